@@ -1,0 +1,119 @@
+#include "platform/base/sysroot.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace orvia::base {
+namespace {
+
+struct SysrootState {
+    std::mutex lock;
+    fs::path root;
+    std::string scope;
+};
+
+SysrootState& state() {
+    static SysrootState* s = new SysrootState;
+    return *s;
+}
+
+fs::path defaultRoot() {
+    if (const char* env = std::getenv("ORVIA_SYSROOT"); env && *env) {
+        return fs::path(env);
+    }
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        return fs::path(xdg) / "orvia";
+    }
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        passwd* pw = getpwuid(getuid());
+        home = pw ? pw->pw_dir : "/tmp";
+    }
+    return fs::path(home) / ".local" / "share" / "orvia";
+}
+
+void makeDirectory(const fs::path& dir, fs::perms perms) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    fs::permissions(dir, perms, fs::perm_options::replace, ec);
+}
+
+std::string hashScope(const fs::path& root) {
+    // FNV-1a over the absolute path and uid: short enough for shm names, stable per sysroot.
+    std::uint64_t h = 1469598103934665603ULL;
+    std::string key = root.string() + "#" + std::to_string(getuid());
+    for (unsigned char c : key) {
+        h = (h ^ c) * 1099511628211ULL;
+    }
+    char buf[17];
+    snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+
+void prepare(const fs::path& requested) {
+    auto& s = state();
+    std::error_code ec;
+    fs::path root = fs::absolute(requested, ec);
+    if (ec) {
+        root = requested;
+    }
+    constexpr auto shared = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec;
+    makeDirectory(root, shared);
+    root = fs::weakly_canonical(root, ec);
+    makeDirectory(root / "registry", fs::perms::owner_all);
+    makeDirectory(root / "windows" / "system32", shared);
+    makeDirectory(root / "program", shared);
+    makeDirectory(root / "spool", fs::perms::owner_all);
+    makeDirectory(root / "run", fs::perms::owner_all);
+    fs::path profile = root / "users" / currentUserName();
+    for (const char* sub : {"Temp", "AppData", "Documents"}) {
+        makeDirectory(profile / sub, fs::perms::owner_all);
+    }
+    s.root = root;
+    s.scope = hashScope(root);
+}
+
+} // namespace
+
+const fs::path& sysroot() {
+    auto& s = state();
+    std::lock_guard guard(s.lock);
+    if (s.root.empty()) {
+        prepare(defaultRoot());
+    }
+    return s.root;
+}
+
+void setSysroot(const fs::path& root) {
+    auto& s = state();
+    std::lock_guard guard(s.lock);
+    prepare(root);
+}
+
+fs::path runDirectory() { return sysroot() / "run"; }
+fs::path registryDirectory() { return sysroot() / "registry"; }
+fs::path windowsDirectory() { return sysroot() / "windows"; }
+fs::path systemDirectory() { return sysroot() / "windows" / "system32"; }
+fs::path programDirectory() { return sysroot() / "program"; }
+fs::path spoolDirectory() { return sysroot() / "spool"; }
+fs::path userProfileDirectory() { return sysroot() / "users" / currentUserName(); }
+
+std::string currentUserName() {
+    if (passwd* pw = getpwuid(getuid()); pw && pw->pw_name) {
+        return pw->pw_name;
+    }
+    return "uid" + std::to_string(getuid());
+}
+
+const std::string& objectScope() {
+    sysroot();
+    return state().scope;
+}
+
+} // namespace orvia::base

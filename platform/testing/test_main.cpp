@@ -1,0 +1,31 @@
+// GoogleTest main: each test process gets a temporary area and a sysroot of its own in it,
+// removed at the end, so tests never touch the real machine and run in parallel.
+#include "platform/base/sysroot.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "orvia-test-XXXXXX").string();
+    char* dir = mkdtemp(pattern.data());
+    if (dir == nullptr) {
+        perror("mkdtemp");
+        return 2;
+    }
+    setenv("ORVIA_TEST_TMP", dir, 1);
+    fs::path root = fs::path(dir) / "sysroot";
+    setenv("ORVIA_SYSROOT", root.c_str(), 1);
+    orvia::base::setSysroot(root);
+
+    ::testing::InitGoogleTest(&argc, argv);
+    int rc = RUN_ALL_TESTS();
+    if (!std::getenv("ORVIA_KEEP_TEST_TMP")) {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    return rc;
+}
