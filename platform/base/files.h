@@ -52,6 +52,10 @@ inline constexpr DWORD FILE_END = 2;
 inline constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
 inline constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFF;
 
+inline constexpr DWORD FILE_CASE_SENSITIVE_SEARCH = 0x00000001;
+inline constexpr DWORD FILE_CASE_PRESERVED_NAMES = 0x00000002;
+inline constexpr DWORD FILE_UNICODE_ON_DISK = 0x00000004;
+
 inline constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
 inline constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2;
 inline constexpr DWORD MOVEFILE_DELAY_UNTIL_REBOOT = 0x4;
@@ -125,6 +129,12 @@ UINT GetTempFileName(LPCSTR pathName, LPCSTR prefixString, UINT unique, LPSTR te
 DWORD GetFullPathName(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart);
 BOOL GetDiskFreeSpaceEx(LPCSTR directoryName, PULARGE_INTEGER freeBytesAvailableToCaller,
                         PULARGE_INTEGER totalNumberOfBytes, PULARGE_INTEGER totalNumberOfFreeBytes);
+// The file system of the folder's mount: its Linux type name ("ext4", "tmpfs" ...), its
+// longest file name and flags; the volume name is empty and the serial is the file system id.
+BOOL GetVolumeInformation(LPCSTR rootPathName, LPSTR volumeNameBuffer, DWORD volumeNameSize,
+                          LPDWORD volumeSerialNumber, LPDWORD maximumComponentLength,
+                          LPDWORD fileSystemFlags, LPSTR fileSystemNameBuffer,
+                          DWORD fileSystemNameSize);
 
 // The spellings with the A suffix that some callers use.
 inline HANDLE CreateFileA(LPCSTR n, DWORD a, DWORD s, LPSECURITY_ATTRIBUTES sa, DWORD d, DWORD f,
@@ -169,4 +179,8 @@ inline DWORD GetFullPathNameA(LPCSTR n, DWORD l, LPSTR b, LPSTR* f) {
 }
 inline BOOL GetDiskFreeSpaceExA(LPCSTR d, PULARGE_INTEGER a, PULARGE_INTEGER t, PULARGE_INTEGER f) {
     return GetDiskFreeSpaceEx(d, a, t, f);
+}
+inline BOOL GetVolumeInformationA(LPCSTR r, LPSTR v, DWORD vs, LPDWORD s, LPDWORD m, LPDWORD f,
+                                  LPSTR n, DWORD ns) {
+    return GetVolumeInformation(r, v, vs, s, m, f, n, ns);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace orvia::base {
 namespace {
@@ -34,12 +35,36 @@ std::string driveRoot(char letter) {
     return root.string();
 }
 
+// Joins a rooted Windows path to the folder that stands for its root. "." and ".." are
+// resolved as Windows resolves them: ".." at the root stays at the root, so no path leaves
+// its drive. A trailing separator is kept.
 std::string joinRoot(const std::string& root, std::string_view rest) {
     std::string tail = slashes(rest);
-    while (!tail.empty() && tail.front() == '/') {
-        tail.erase(0, 1);
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= tail.size()) {
+        std::size_t end = tail.find('/', start);
+        if (end == std::string::npos) {
+            end = tail.size();
+        }
+        std::string part = tail.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) {
+                parts.pop_back();
+            }
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(std::move(part));
+        }
+        start = end + 1;
     }
-    return tail.empty() ? root : root + "/" + tail;
+    std::string out = root;
+    for (const auto& part : parts) {
+        out += "/" + part;
+    }
+    if (!parts.empty() && !tail.empty() && tail.back() == '/') {
+        out += '/';
+    }
+    return out;
 }
 
 } // namespace

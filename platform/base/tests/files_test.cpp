@@ -274,6 +274,8 @@ TEST_F(FilesTest, WindowsPathsLiveInTheSysroot) {
         {"C:\\Arventa\\Orv\\a.ini", drive + "/Arventa/Orv/a.ini"},
         {"c:/x", drive + "/x"},
         {"C:", drive},
+        {"C:\\..\\..\\etc\\passwd", drive + "/etc/passwd"}, // ".." stops at the root
+        {"C:\\a\\.\\b\\..\\c\\", drive + "/a/c/"},
         {"C:rel", drive + "/rel"},
         {"\\Arventa\\Scan", drive + "/Arventa/Scan"},
         {"\\\\server\\share\\f", (sysroot() / "unc").string() + "/server/share/f"},
@@ -427,6 +429,30 @@ TEST(DeviceNames, CreateFileHandsThemToTheirOpener) {
     EXPECT_EQ(
         CreateFile("\\\\.\\nosuchdevice\\x", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
         INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+}
+
+} // namespace
+
+namespace {
+
+TEST(Volume, NamesTheFileSystemOfAFolder) {
+    char type[64];
+    DWORD flags = 0;
+    DWORD longest = 0;
+    const std::string folder = orvia::testing::makeTempDirectory("volume").string();
+    ASSERT_TRUE(GetVolumeInformationA(folder.c_str(), nullptr, 0, nullptr, &longest, &flags, type,
+                                      sizeof type));
+    EXPECT_GT(std::strlen(type), 0u);
+    EXPECT_STRNE(type, "unknown");
+    EXPECT_GE(longest, 255u);
+    EXPECT_TRUE(flags & FILE_CASE_SENSITIVE_SEARCH);
+    char tiny[1];
+    EXPECT_FALSE(GetVolumeInformationA(folder.c_str(), nullptr, 0, nullptr, nullptr, nullptr, tiny,
+                                       sizeof tiny));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_BAD_LENGTH));
+    EXPECT_FALSE(GetVolumeInformationA((folder + "/missing").c_str(), nullptr, 0, nullptr, nullptr,
+                                       nullptr, type, sizeof type));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
 }
 
