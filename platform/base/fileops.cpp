@@ -3,6 +3,7 @@
 #include "platform/base/errors.h"
 #include "platform/base/files.h"
 #include "platform/base/files_internal.h"
+#include "platform/base/handles.h"
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
 
@@ -117,6 +118,48 @@ bool writeName(const std::string& name, LPSTR out) {
 }
 
 } // namespace
+
+HFILE OpenFile(LPCSTR fileName, LPOFSTRUCT reOpenBuff, UINT style) {
+    if (fileName == nullptr || reOpenBuff == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return HFILE_ERROR;
+    }
+    std::memset(reOpenBuff, 0, sizeof *reOpenBuff);
+    reOpenBuff->cBytes = sizeof *reOpenBuff;
+    reOpenBuff->fFixedDisk = 1;
+    char full[4096];
+    DWORD n = GetFullPathName(fileName, sizeof full, full, nullptr);
+    copyTruncatedUtf8(reOpenBuff->szPathName, sizeof reOpenBuff->szPathName,
+                      n > 0 && n < sizeof full ? full : fileName);
+    auto failed = [&]() {
+        reOpenBuff->nErrCode = WORD(GetLastError());
+        return HFILE_ERROR;
+    };
+    if (style & OF_PARSE) {
+        return 0;
+    }
+    if (style & OF_DELETE) {
+        return DeleteFile(fileName) ? 1 : failed();
+    }
+    DWORD access = (style & OF_READWRITE) ? GENERIC_READ | GENERIC_WRITE
+                   : (style & OF_WRITE)   ? GENERIC_WRITE
+                                          : GENERIC_READ;
+    DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    if ((style & 0x70) == OF_SHARE_EXCLUSIVE) {
+        share = 0;
+    }
+    HANDLE h = CreateFile(fileName, access, share, nullptr,
+                          (style & OF_CREATE) ? CREATE_ALWAYS : OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return failed();
+    }
+    if (style & OF_EXIST) {
+        CloseHandle(h);
+        return 1;
+    }
+    return HFILE(reinterpret_cast<std::intptr_t>(h)); // handles are small numbers
+}
 
 BOOL DeleteFile(LPCSTR fileName) {
     if (fileName == nullptr) {

@@ -61,6 +61,32 @@ inline constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2;
 inline constexpr DWORD MOVEFILE_DELAY_UNTIL_REBOOT = 0x4;
 inline constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
 
+// OpenFile, the old way to open, test or delete a file by name.
+using HFILE = int;
+inline constexpr HFILE HFILE_ERROR = -1;
+inline constexpr UINT OF_READ = 0x0000;
+inline constexpr UINT OF_WRITE = 0x0001;
+inline constexpr UINT OF_READWRITE = 0x0002;
+inline constexpr UINT OF_SHARE_EXCLUSIVE = 0x0010;
+inline constexpr UINT OF_SHARE_DENY_WRITE = 0x0020;
+inline constexpr UINT OF_SHARE_DENY_READ = 0x0030;
+inline constexpr UINT OF_SHARE_DENY_NONE = 0x0040;
+inline constexpr UINT OF_PARSE = 0x0100;
+inline constexpr UINT OF_DELETE = 0x0200;
+inline constexpr UINT OF_CREATE = 0x1000;
+inline constexpr UINT OF_EXIST = 0x4000;
+inline constexpr DWORD OFS_MAXPATHNAME = 128;
+struct OFSTRUCT {
+    BYTE cBytes;
+    BYTE fFixedDisk;
+    WORD nErrCode;
+    WORD Reserved1;
+    WORD Reserved2;
+    CHAR szPathName[OFS_MAXPATHNAME];
+};
+static_assert(sizeof(OFSTRUCT) == 136 && offsetof(OFSTRUCT, szPathName) == 8);
+using LPOFSTRUCT = OFSTRUCT*;
+
 struct WIN32_FIND_DATA {
     DWORD dwFileAttributes;
     FILETIME ftCreationTime;
@@ -101,6 +127,11 @@ BOOL GetFileTime(HANDLE file, LPFILETIME creationTime, LPFILETIME lastAccessTime
 BOOL SetFileTime(HANDLE file, const FILETIME* creationTime, const FILETIME* lastAccessTime,
                  const FILETIME* lastWriteTime);
 
+// OF_EXIST opens and closes again (a result other than HFILE_ERROR means the file is there);
+// OF_DELETE deletes; OF_PARSE only fills the full path; otherwise the file is opened (created
+// with OF_CREATE) and the result is a handle for CloseHandle. reOpenBuff gets the full path
+// (cut to 128 bytes) and, on failure, the error in nErrCode.
+HFILE OpenFile(LPCSTR fileName, LPOFSTRUCT reOpenBuff, UINT style);
 BOOL DeleteFile(LPCSTR fileName);
 BOOL CopyFile(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists);
 BOOL MoveFile(LPCSTR existingFileName, LPCSTR newFileName);

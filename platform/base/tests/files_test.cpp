@@ -268,6 +268,25 @@ TEST_F(FilesTest, FileOperationsAndTheirErrors) {
     EXPECT_TRUE(RemoveDirectory(dir.c_str()));
 }
 
+TEST_F(FilesTest, OpenFileTestsOpensAndDeletes) {
+    OFSTRUCT of{};
+    EXPECT_EQ(OpenFile(path("none.dll").c_str(), &of, OF_EXIST), HFILE_ERROR);
+    EXPECT_EQ(of.nErrCode, ERROR_FILE_NOT_FOUND);
+    writeText("dsm.dll", "x");
+    EXPECT_NE(OpenFile(path("dsm.dll").c_str(), &of, OF_EXIST), HFILE_ERROR);
+    EXPECT_EQ(std::string(of.szPathName), path("dsm.dll").substr(0, 127));
+    HFILE file = OpenFile(path("dsm.dll").c_str(), &of, OF_READ);
+    ASSERT_NE(file, HFILE_ERROR);
+    char c = 0;
+    DWORD n = 0;
+    HANDLE h = reinterpret_cast<HANDLE>(std::intptr_t(file));
+    EXPECT_TRUE(ReadFile(h, &c, 1, &n, nullptr));
+    EXPECT_EQ(c, 'x');
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_NE(OpenFile(path("dsm.dll").c_str(), &of, OF_DELETE), HFILE_ERROR);
+    EXPECT_FALSE(fs::exists(path("dsm.dll")));
+}
+
 TEST_F(FilesTest, WindowsPathsLiveInTheSysroot) {
     const std::string drive = (sysroot() / "drives" / "c").string();
     const std::pair<const char*, std::string> cases[] = {
