@@ -93,6 +93,15 @@ bool copyFileNative(const std::string& source, const std::string& target, bool f
     return ok;
 }
 
+void syncFolderOf(const std::string& path) {
+    std::string folder = fs::path(path).parent_path().string();
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 std::string hex4(UINT value) {
     char text[8];
     std::snprintf(text, sizeof text, "%.4X", value & 0xFFFF);
@@ -224,6 +233,9 @@ BOOL MoveFileEx(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags) {
         r = ::rename(source.c_str(), target.c_str()); // a file system without NOREPLACE
     }
     if (r == 0) {
+        if (flags & MOVEFILE_WRITE_THROUGH) {
+            syncFolderOf(target); // the rename itself reaches the disk before we answer
+        }
         return TRUE;
     }
     if (errno == EEXIST) {

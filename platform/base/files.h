@@ -135,6 +135,9 @@ HFILE OpenFile(LPCSTR fileName, LPOFSTRUCT reOpenBuff, UINT style);
 BOOL DeleteFile(LPCSTR fileName);
 BOOL CopyFile(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists);
 BOOL MoveFile(LPCSTR existingFileName, LPCSTR newFileName);
+// A move within a file system is a rename, so MOVEFILE_REPLACE_EXISTING replaces the target
+// atomically (a save through a temporary file never leaves a half-written target);
+// MOVEFILE_WRITE_THROUGH also syncs the target's folder.
 // MOVEFILE_DELAY_UNTIL_REBOOT is not supported (ERROR_NOT_SUPPORTED): nothing here runs
 // "at the next start".
 BOOL MoveFileEx(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags);
