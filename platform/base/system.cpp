@@ -190,14 +190,6 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
     return DWORD(wide.size());
 }
 
-HMODULE GetModuleHandle(LPCSTR moduleName) {
-    if (moduleName == nullptr) {
-        return programHandle();
-    }
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-}
-
 BOOL GetUserName(LPSTR buffer, LPDWORD size) {
     return answerName(currentUserName(), buffer, size, true, ERROR_INSUFFICIENT_BUFFER);
 }

@@ -49,13 +49,10 @@ UINT GetSystemDirectory(LPSTR buffer, UINT size);
 UINT GetWindowsDirectory(LPSTR buffer, UINT size);
 
 // NULL: the program's own file. Otherwise a module handle from LoadLibrary or
-// GetModuleHandle (a dlopen handle): the shared library's file. A name that does not fit is cut
-// on a character boundary and the result is size, with ERROR_INSUFFICIENT_BUFFER.
+// GetModuleHandle (module.h; a dlopen handle): the shared library's file. A name that does not fit
+// is cut on a character boundary and the result is size, with ERROR_INSUFFICIENT_BUFFER.
 DWORD GetModuleFileName(HMODULE module, LPSTR fileName, DWORD size);
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
-// NULL: the program itself. Module names are LoadLibrary's business; here they give NULL with
-// ERROR_MOD_NOT_FOUND.
-HMODULE GetModuleHandle(LPCSTR moduleName);
 
 // *size in: the buffer's size; out: the length with the NUL. Too small: FALSE,
 // ERROR_INSUFFICIENT_BUFFER and the size needed.
@@ -90,9 +87,6 @@ inline UINT GetWindowsDirectoryA(LPSTR b, UINT n) {
 }
 inline DWORD GetModuleFileNameA(HMODULE m, LPSTR b, DWORD n) {
     return GetModuleFileName(m, b, n);
-}
-inline HMODULE GetModuleHandleA(LPCSTR n) {
-    return GetModuleHandle(n);
 }
 inline BOOL GetUserNameA(LPSTR b, LPDWORD n) {
     return GetUserName(b, n);

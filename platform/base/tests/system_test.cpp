@@ -1,6 +1,7 @@
 // Folders, module names, user and computer names, environment and version, with the Windows
 // buffer rules.
 #include "platform/base/errors.h"
+#include "platform/base/module.h"
 #include "platform/base/sysroot.h"
 #include "platform/base/system.h"
 #include "platform/base/text.h"
