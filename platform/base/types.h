@@ -105,11 +105,27 @@ struct FILETIME {
     DWORD dwHighDateTime;
 };
 
+struct SECURITY_ATTRIBUTES {
+    DWORD nLength;
+    LPVOID lpSecurityDescriptor;
+    BOOL bInheritHandle;
+};
+// Only synchronous I/O is offered; the record exists so that calls keep their Windows shape.
+struct OVERLAPPED {
+    ULONG_PTR Internal;
+    ULONG_PTR InternalHigh;
+    DWORD Offset;
+    DWORD OffsetHigh;
+    HANDLE hEvent;
+};
+
 using LPPOINT = POINT*;
 using LPRECT = RECT*;
 using LPCRECT = const RECT*;
 using LPSYSTEMTIME = SYSTEMTIME*;
 using LPFILETIME = FILETIME*;
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+using LPOVERLAPPED = OVERLAPPED*;
 
 static_assert(sizeof(BYTE) == 1 && sizeof(WORD) == 2 && sizeof(DWORD) == 4 && sizeof(LONG) == 4);
 static_assert(sizeof(BOOL) == 4 && sizeof(UINT) == 4 && sizeof(WCHAR) == 2);

@@ -1,0 +1,122 @@
+// Events: a signaled flag and a sequence word in shared memory. Waiters sleep on the
+// sequence, which every SetEvent bumps, so a wake-up between a look at the flag and the
+// sleep is never lost.
+#include "platform/base/errors.h"
+#include "platform/kernel/futex.h"
+#include "platform/kernel/named_object.h"
+#include "platform/kernel/sync_objects.h"
+
+#include <atomic>
+#include <new>
+
+namespace orvia::kernel {
+namespace {
+
+struct EventState {
+    std::atomic<std::uint32_t> signaled;
+    std::atomic<std::uint32_t> sequence;
+    std::uint32_t manualReset;
+};
+static_assert(sizeof(EventState) == 12 && offsetof(EventState, manualReset) == 8);
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
+
+class Event : public base::Waitable {
+public:
+    explicit Event(std::shared_ptr<SharedSegment> segment)
+        : m_segment(std::move(segment)), m_state(static_cast<EventState*>(m_segment->state())) {}
+
+    base::Acquire tryAcquire() override {
+        if (m_state->manualReset) {
+            return m_state->signaled.load() ? base::Acquire::Acquired : base::Acquire::NotSignaled;
+        }
+        std::uint32_t expected = 1;
+        return m_state->signaled.compare_exchange_strong(expected, 0) ? base::Acquire::Acquired
+                                                                      : base::Acquire::NotSignaled;
+    }
+
+    void undoAcquire() override {
+        if (!m_state->manualReset) {
+            set();
+        }
+    }
+
+    base::Acquire waitAcquire(DWORD milliseconds) override {
+        base::Deadline deadline(milliseconds);
+        for (;;) {
+            std::uint32_t seen = m_state->sequence.load();
+            if (tryAcquire() == base::Acquire::Acquired) {
+                return base::Acquire::Acquired;
+            }
+            if (deadline.expired()) {
+                return base::Acquire::NotSignaled;
+            }
+            futexWait(&m_state->sequence, seen, deadline);
+        }
+    }
+
+    void set() {
+        m_state->signaled.store(1);
+        m_state->sequence.fetch_add(1);
+        // Every sleeper wakes; for an auto-reset event one of them wins the flag, the others
+        // sleep again.
+        futexWakeAll(&m_state->sequence);
+    }
+
+    void reset() { m_state->signaled.store(0); }
+
+private:
+    std::shared_ptr<SharedSegment> m_segment;
+    EventState* m_state;
+};
+
+} // namespace
+} // namespace orvia::kernel
+
+using namespace orvia::kernel;
+
+HANDLE CreateEvent(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR name) {
+    DWORD error = ERROR_SUCCESS;
+    auto init = [&](SharedSegment& segment) {
+        auto* state = new (segment.state()) EventState{};
+        state->signaled.store(initialState ? 1 : 0);
+        state->manualReset = manualReset ? 1 : 0;
+    };
+    NamedSegment made = createNamedSegment(name, ObjectKind::Event, 0, 0, init, {}, &error);
+    if (!made.segment) {
+        SetLastError(error);
+        return nullptr;
+    }
+    HANDLE handle = orvia::base::registerHandle(std::make_shared<Event>(made.segment));
+    SetLastError(made.existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return handle;
+}
+
+HANDLE OpenEvent(DWORD, BOOL, LPCSTR name) {
+    DWORD error = ERROR_SUCCESS;
+    auto segment = openNamedSegment(name, ObjectKind::Event, &error);
+    if (!segment) {
+        SetLastError(error);
+        return nullptr;
+    }
+    return orvia::base::registerHandle(std::make_shared<Event>(segment));
+}
+
+BOOL SetEvent(HANDLE handle) {
+    auto event = orvia::base::handleAs<Event>(handle);
+    if (!event) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    event->set();
+    return TRUE;
+}
+
+BOOL ResetEvent(HANDLE handle) {
+    auto event = orvia::base::handleAs<Event>(handle);
+    if (!event) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    event->reset();
+    return TRUE;
+}
