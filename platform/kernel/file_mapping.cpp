@@ -76,8 +76,8 @@ HANDLE CreateFileMapping(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWOR
             return nullptr;
         }
     } else {
-        made = createNamedSegment(name, ObjectKind::Mapping, size, page, [](SharedSegment&) {},
-                                  {}, &error);
+        made = createNamedSegment(
+            name, ObjectKind::Mapping, size, page, [](SharedSegment&) {}, {}, &error);
         if (!made.segment) {
             SetLastError(error);
             return nullptr;

@@ -25,6 +25,8 @@ void futexWait(const void* word, std::uint32_t expected, const base::Deadline& d
     ::syscall(SYS_futex, word, FUTEX_WAIT, expected, limit, nullptr, 0);
 }
 
-void futexWakeAll(const void* word) { ::syscall(SYS_futex, word, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0); }
+void futexWakeAll(const void* word) {
+    ::syscall(SYS_futex, word, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+}
 
 } // namespace orvia::kernel

@@ -36,8 +36,7 @@ struct Message {
 
 class MailslotServer : public Stream {
 public:
-    MailslotServer(fs::path path, int lockFd, int socketFd, DWORD maxMessageSize,
-                   DWORD readTimeout)
+    MailslotServer(fs::path path, int lockFd, int socketFd, DWORD maxMessageSize, DWORD readTimeout)
         : m_path(std::move(path)), m_lockFd(lockFd), m_socket(socketFd),
           m_stop(::eventfd(0, EFD_CLOEXEC)), m_maxMessageSize(maxMessageSize),
           m_readTimeout(readTimeout) {
@@ -201,8 +200,8 @@ public:
             sent = ::send(m_socket, data, size, MSG_NOSIGNAL);
         } while (sent < 0 && errno == EINTR);
         if (sent < 0) {
-            SetLastError(errno == EAGAIN       ? ERROR_TIMEOUT
-                         : errno == EMSGSIZE   ? ERROR_INVALID_PARAMETER
+            SetLastError(errno == EAGAIN         ? ERROR_TIMEOUT
+                         : errno == EMSGSIZE     ? ERROR_INVALID_PARAMETER
                          : errno == ECONNREFUSED ? ERROR_FILE_NOT_FOUND
                                                  : base::errorFromErrno(errno));
             return FALSE;
@@ -256,8 +255,7 @@ BOOL GetMailslotSender(HANDLE handle, DWORD* processId, DWORD* userId) {
 
 using namespace orvia::kernel;
 
-HANDLE CreateMailslot(LPCSTR name, DWORD maxMessageSize, DWORD readTimeout,
-                      LPSECURITY_ATTRIBUTES) {
+HANDLE CreateMailslot(LPCSTR name, DWORD maxMessageSize, DWORD readTimeout, LPSECURITY_ATTRIBUTES) {
     auto path = socketPathFor(name, "mailslot");
     if (!path) {
         SetLastError(ERROR_INVALID_NAME);
@@ -281,14 +279,13 @@ HANDLE CreateMailslot(LPCSTR name, DWORD maxMessageSize, DWORD readTimeout,
     }
     int buffer = 4 * 1024 * 1024;
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
-    auto server =
-        std::make_shared<MailslotServer>(*path, lockFd, fd, maxMessageSize, readTimeout);
+    auto server = std::make_shared<MailslotServer>(*path, lockFd, fd, maxMessageSize, readTimeout);
     SetLastError(ERROR_SUCCESS);
     return orvia::base::registerHandle(server);
 }
 
-BOOL GetMailslotInfo(HANDLE handle, LPDWORD maxMessageSize, LPDWORD nextSize,
-                     LPDWORD messageCount, LPDWORD readTimeout) {
+BOOL GetMailslotInfo(HANDLE handle, LPDWORD maxMessageSize, LPDWORD nextSize, LPDWORD messageCount,
+                     LPDWORD readTimeout) {
     auto server = orvia::base::handleAs<MailslotServer>(handle);
     if (!server) {
         SetLastError(ERROR_INVALID_HANDLE);

@@ -8,8 +8,7 @@ namespace orvia::kernel {
 
 NamedSegment createNamedSegment(const char* name, ObjectKind kind, std::uint64_t dataSize,
                                 DWORD protect, const std::function<void(SharedSegment&)>& init,
-                                const std::function<void(SharedSegment&)>& discard,
-                                DWORD* error) {
+                                const std::function<void(SharedSegment&)>& discard, DWORD* error) {
     if (name == nullptr || *name == 0) {
         auto segment = SharedSegment::create(kind, dataSize, protect, error);
         if (segment) {

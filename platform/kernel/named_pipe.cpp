@@ -165,7 +165,8 @@ PipeListener::~PipeListener() {
     // name is free again.
     auto& r = registry();
     std::lock_guard guard(r.lock);
-    if (auto it = r.listeners.find(path.string()); it != r.listeners.end() && it->second.expired()) {
+    if (auto it = r.listeners.find(path.string());
+        it != r.listeners.end() && it->second.expired()) {
         r.listeners.erase(it);
     }
     ::close(m_socket);
@@ -207,8 +208,8 @@ void PipeListener::answer(int fd) {
                              [](PipeInstance* instance) { return instance->isFree(); });
     bool connect = request->kind == std::uint8_t(PipeRequestKind::Connect);
     reply.status = std::uint8_t(free == instances.end() ? PipeReplyStatus::Busy
-                                : connect              ? PipeReplyStatus::Connected
-                                                       : PipeReplyStatus::Free);
+                                : connect               ? PipeReplyStatus::Connected
+                                                        : PipeReplyStatus::Free);
     if (reply.status == std::uint8_t(PipeReplyStatus::Connected)) {
         // The reply goes first, so that it precedes anything the server writes.
         if ((*free)->take(fd, peer, reply)) {
@@ -262,7 +263,9 @@ Handshake handshake(const fs::path& path, PipeRequestKind kind) {
     return h;
 }
 
-std::shared_ptr<PipeEnd> pipeEnd(HANDLE handle) { return base::handleAs<PipeEnd>(handle); }
+std::shared_ptr<PipeEnd> pipeEnd(HANDLE handle) {
+    return base::handleAs<PipeEnd>(handle);
+}
 
 } // namespace
 
@@ -315,8 +318,8 @@ BOOL GetNamedPipePeerCredentials(HANDLE handle, DWORD* processId, DWORD* userId)
 
 using namespace orvia::kernel;
 
-HANDLE CreateNamedPipe(LPCSTR name, DWORD openMode, DWORD pipeMode, DWORD maxInstances,
-                       DWORD, DWORD, DWORD defaultTimeOut, LPSECURITY_ATTRIBUTES) {
+HANDLE CreateNamedPipe(LPCSTR name, DWORD openMode, DWORD pipeMode, DWORD maxInstances, DWORD,
+                       DWORD, DWORD defaultTimeOut, LPSECURITY_ATTRIBUTES) {
     auto path = socketPathFor(name, "pipe");
     if (!path) {
         SetLastError(ERROR_INVALID_NAME);
@@ -363,9 +366,9 @@ HANDLE CreateNamedPipe(LPCSTR name, DWORD openMode, DWORD pipeMode, DWORD maxIns
                 SetLastError(error);
                 return INVALID_HANDLE_VALUE;
             }
-            listener = std::make_shared<PipeListener>(
-                *path, lockFd, fd, pipeMode, maxInstances,
-                defaultTimeOut == 0 ? kDefaultWaitMs : defaultTimeOut);
+            listener = std::make_shared<PipeListener>(*path, lockFd, fd, pipeMode, maxInstances,
+                                                      defaultTimeOut == 0 ? kDefaultWaitMs
+                                                                          : defaultTimeOut);
             r.listeners[path->string()] = listener;
         }
     }
@@ -483,8 +486,8 @@ BOOL CallNamedPipe(LPCSTR name, LPVOID inBuffer, DWORD inBufferSize, LPVOID outB
     }
     DWORD mode = PIPE_READMODE_MESSAGE;
     BOOL ok = SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr) &&
-              TransactNamedPipe(pipe, inBuffer, inBufferSize, outBuffer, outBufferSize,
-                                bytesRead, nullptr);
+              TransactNamedPipe(pipe, inBuffer, inBufferSize, outBuffer, outBufferSize, bytesRead,
+                                nullptr);
     DWORD error = GetLastError();
     CloseHandle(pipe);
     SetLastError(error);

@@ -44,7 +44,9 @@ bool startsWithNoCase(const std::string& text, const std::string& prefix) {
     return true;
 }
 
-std::string devicePrefix(const char* prefix) { return std::string("\\\\.\\") + prefix + "\\"; }
+std::string devicePrefix(const char* prefix) {
+    return std::string("\\\\.\\") + prefix + "\\";
+}
 
 } // namespace
 

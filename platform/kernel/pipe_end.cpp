@@ -32,12 +32,17 @@ void PipeEnd::attach(int fd, const PeerCredentials& peer) {
 
 bool PipeEnd::attachAfter(int fd, const PeerCredentials& peer, const void* greeting,
                           std::size_t size) {
+    // Attached before the greeting goes out, since the client may act as soon as it has
+    // it; held for writing until then, so that the greeting comes first on the socket.
     std::lock_guard guard(m_writeLock);
-    if (::send(fd, greeting, size, MSG_NOSIGNAL | MSG_DONTWAIT) != ssize_t(size)) {
-        return false;
-    }
     attach(fd, peer);
-    return true;
+    if (::send(fd, greeting, size, MSG_NOSIGNAL | MSG_DONTWAIT) == ssize_t(size)) {
+        return true;
+    }
+    std::lock_guard state(m_stateLock);
+    m_fd = -1; // the caller closes it
+    m_peer = {};
+    return false;
 }
 
 void PipeEnd::detach() {

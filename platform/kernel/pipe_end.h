@@ -32,7 +32,7 @@ public:
 protected:
     // Server instances: a client's socket arrives, or goes on disconnect.
     void attach(int fd, const PeerCredentials& peer);
-    // Sends `greeting` on the socket before anything this end writes, then attaches it.
+    // Attaches the socket and sends `greeting` on it before anything this end writes.
     bool attachAfter(int fd, const PeerCredentials& peer, const void* greeting, std::size_t size);
     void detach();
     bool connected();

@@ -11,9 +11,8 @@ std::optional<PipeRequest> parsePipeRequest(const void* data, std::size_t size) 
         return std::nullopt;
     }
     std::memcpy(&request, data, sizeof request);
-    if (request.magic != kPipeMagic ||
-        (request.kind != std::uint8_t(PipeRequestKind::Connect) &&
-         request.kind != std::uint8_t(PipeRequestKind::Probe))) {
+    if (request.magic != kPipeMagic || (request.kind != std::uint8_t(PipeRequestKind::Connect) &&
+                                        request.kind != std::uint8_t(PipeRequestKind::Probe))) {
         return std::nullopt;
     }
     return request;

@@ -20,8 +20,8 @@ static_assert(std::atomic<std::int32_t>::is_always_lock_free);
 class Semaphore : public base::Waitable {
 public:
     explicit Semaphore(std::shared_ptr<SharedSegment> segment)
-        : m_segment(std::move(segment)),
-          m_state(static_cast<SemaphoreState*>(m_segment->state())) {}
+        : m_segment(std::move(segment)), m_state(static_cast<SemaphoreState*>(m_segment->state())) {
+    }
 
     base::Acquire tryAcquire() override {
         std::int32_t count = m_state->count.load();
@@ -74,8 +74,7 @@ private:
 
 using namespace orvia::kernel;
 
-HANDLE CreateSemaphore(LPSECURITY_ATTRIBUTES, LONG initialCount, LONG maximumCount,
-                       LPCSTR name) {
+HANDLE CreateSemaphore(LPSECURITY_ATTRIBUTES, LONG initialCount, LONG maximumCount, LPCSTR name) {
     if (maximumCount <= 0 || initialCount < 0 || initialCount > maximumCount) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;

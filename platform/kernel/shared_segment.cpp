@@ -33,8 +33,8 @@ SegmentCache& cache() {
 }
 
 std::uint8_t* mapHeader(int fd) {
-    void* p = ::mmap(nullptr, SharedSegment::kHeaderBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd,
-                     0);
+    void* p =
+        ::mmap(nullptr, SharedSegment::kHeaderBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     return p == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(p);
 }
 
@@ -117,7 +117,7 @@ std::shared_ptr<SharedSegment> SharedSegment::open(const fs::path& path, ObjectK
             *error = ERROR_FILE_NOT_FOUND;
             return nullptr;
         }
-        struct stat st{};
+        struct stat st {};
         if (lockShared(fd) != 0 || ::fstat(fd, &st) != 0) {
             *error = base::errorFromErrno(errno);
             ::close(fd);
@@ -127,9 +127,8 @@ std::shared_ptr<SharedSegment> SharedSegment::open(const fs::path& path, ObjectK
             ::close(fd); // its last holder removed it while we waited for the lock
             continue;
         }
-        std::uint8_t* page = st.st_size >= off_t(kHeaderBytes) && st.st_uid == ::getuid()
-                                 ? mapHeader(fd)
-                                 : nullptr;
+        std::uint8_t* page =
+            st.st_size >= off_t(kHeaderBytes) && st.st_uid == ::getuid() ? mapHeader(fd) : nullptr;
         auto* header = reinterpret_cast<SegmentHeader*>(page);
         if (page == nullptr || header->magic != kMagic ||
             std::uint64_t(st.st_size) < kHeaderBytes + header->dataSize) {

@@ -5,8 +5,8 @@
 // it. The process that closes it last gets the lock exclusively and removes the name, so a
 // named object lives while any process holds a handle, and a process that dies lets go of
 // its lock with it; a name that nobody holds any more (its holders ended without closing
-// it) is removed by the next process that looks for it. A new segment is filled in before its name appears (linked from an
-// O_TMPFILE), so nobody sees a half-made object.
+// it) is removed by the next process that looks for it. A new segment is filled in before its name
+// appears (linked from an O_TMPFILE), so nobody sees a half-made object.
 #pragma once
 
 #include "platform/base/types.h"
@@ -45,8 +45,8 @@ public:
     // The published segment of that name: this process's own if it has it open already.
     // ERROR_FILE_NOT_FOUND when there is none; ERROR_INVALID_HANDLE when the name belongs to
     // an object of another kind.
-    static std::shared_ptr<SharedSegment> open(const std::filesystem::path& path,
-                                               ObjectKind kind, DWORD* error);
+    static std::shared_ptr<SharedSegment> open(const std::filesystem::path& path, ObjectKind kind,
+                                               DWORD* error);
     // Gives a segment from create() its name. False when the name exists already.
     bool publish(const std::filesystem::path& path, DWORD* error);
 

@@ -54,7 +54,9 @@ int bindSocket(const fs::path& path, int type) {
     return fd;
 }
 
-int connectSocket(const fs::path& path, int type) { return socketAt(path, type, false); }
+int connectSocket(const fs::path& path, int type) {
+    return socketAt(path, type, false);
+}
 
 bool peerCredentials(int fd, PeerCredentials& peer) {
     ucred cred{};
@@ -99,7 +101,7 @@ int claimName(const fs::path& path) {
             return -1;
         }
         // The previous owner may have removed the file between our open and our lock.
-        struct stat st{};
+        struct stat st {};
         if (::fstat(fd, &st) == 0 && st.st_nlink > 0) {
             ::unlink(path.c_str()); // a socket left behind by an owner that died
             return fd;

@@ -27,10 +27,10 @@ TEST(FileMapping, WhatOneProcessWritesAnotherReads) {
 }
 
 TEST(FileMapping, SecondCreateGetsTheExistingMappingAndItsSize) {
-    HANDLE first = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8192,
-                                     "Table");
-    HANDLE second = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 100,
-                                      "Table");
+    HANDLE first =
+        CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8192, "Table");
+    HANDLE second =
+        CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 100, "Table");
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
     auto* a = static_cast<LONG*>(MapViewOfFile(first, FILE_MAP_ALL_ACCESS, 0, 0, 0));
@@ -49,8 +49,8 @@ TEST(FileMapping, SecondCreateGetsTheExistingMappingAndItsSize) {
 }
 
 TEST(FileMapping, ViewKeepsTheMappingAfterItsHandleCloses) {
-    HANDLE mapping = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64,
-                                       "Viewed");
+    HANDLE mapping =
+        CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, "Viewed");
     auto* view = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
     ASSERT_NE(view, nullptr);
     CloseHandle(mapping);
@@ -62,8 +62,8 @@ TEST(FileMapping, ViewKeepsTheMappingAfterItsHandleCloses) {
 }
 
 TEST(FileMapping, ReadOnlyMappingRefusesWriting) {
-    HANDLE mapping = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0, 64,
-                                       "ReadOnly");
+    HANDLE mapping =
+        CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0, 64, "ReadOnly");
     ASSERT_NE(mapping, nullptr);
     EXPECT_EQ(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
@@ -85,8 +85,8 @@ TEST(FileMapping, BadRequestsAreRefused) {
 }
 
 TEST(FileMapping, CopyViewKeepsItsChangesToItself) {
-    HANDLE mapping = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64,
-                                       nullptr);
+    HANDLE mapping =
+        CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, nullptr);
     auto* shared = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
     auto* copy = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_COPY, 0, 0, 0));
     ASSERT_NE(copy, nullptr);
@@ -111,8 +111,8 @@ TEST(Interlocked, ReturnValuesFollowWindows) {
 }
 
 TEST(Interlocked, CountsBetweenProcessesLoseNothing) {
-    HANDLE mapping = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096,
-                                       "ClientCount");
+    HANDLE mapping =
+        CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "ClientCount");
     auto* counter = static_cast<LONG*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
     ASSERT_NE(counter, nullptr);
     pid_t a = startChild({"increment", "ClientCount", "200000"});

@@ -17,7 +17,9 @@
 
 namespace {
 
-int notFound() { return GetLastError() == DWORD(ERROR_FILE_NOT_FOUND) ? 2 : 1; }
+int notFound() {
+    return GetLastError() == DWORD(ERROR_FILE_NOT_FOUND) ? 2 : 1;
+}
 
 int run(int argc, char** argv) {
     if (argc < 3) {
@@ -100,8 +102,7 @@ int run(int argc, char** argv) {
         }
         for (int i = 3; i < argc; ++i) {
             DWORD written = 0;
-            if (!orvia::kernel::WriteObject(slot, argv[i], DWORD(std::strlen(argv[i])),
-                                            &written)) {
+            if (!orvia::kernel::WriteObject(slot, argv[i], DWORD(std::strlen(argv[i])), &written)) {
                 return 1;
             }
         }
@@ -127,4 +128,6 @@ int run(int argc, char** argv) {
 
 } // namespace
 
-int main(int argc, char** argv) { return run(argc, argv); }
+int main(int argc, char** argv) {
+    return run(argc, argv);
+}

@@ -24,8 +24,7 @@ constexpr const char* kService = "\\\\.\\pipe\\ArventaStartLMService";
 constexpr DWORD kMessagePipe = PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT;
 
 HANDLE messagePipe(const char* name, DWORD instances = 1) {
-    return CreateNamedPipe(name, PIPE_ACCESS_DUPLEX, kMessagePipe, instances, 0, 0, 2000,
-                           nullptr);
+    return CreateNamedPipe(name, PIPE_ACCESS_DUPLEX, kMessagePipe, instances, 0, 0, 2000, nullptr);
 }
 
 std::string readAll(HANDLE h, DWORD size) {
@@ -147,8 +146,8 @@ TEST(NamedPipe, ClientReadsBytesUntilItAsksForMessages) {
 }
 
 TEST(NamedPipe, BytePipeCarriesAStream) {
-    HANDLE pipe = CreateNamedPipe("\\\\.\\pipe\\bytes", PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE, 1,
-                                  0, 0, 0, nullptr);
+    HANDLE pipe = CreateNamedPipe("\\\\.\\pipe\\bytes", PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE, 1, 0,
+                                  0, 0, nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
     HANDLE client = CreateFileForObject("\\\\.\\pipe\\bytes", 0x40000000 /* write */);
     std::string big(300000, 'x');
@@ -157,7 +156,10 @@ TEST(NamedPipe, BytePipeCarriesAStream) {
     std::string received;
     while (received.size() < big.size()) {
         std::string part = readAll(pipe, 70000);
-        ASSERT_FALSE(part.empty() || part[0] == '<');
+        if (part.empty() || part[0] == '<') {
+            ADD_FAILURE() << "read gave " << part;
+            break;
+        }
         received += part;
     }
     writer.join();
@@ -255,8 +257,8 @@ TEST(NamedPipe, TransactAndBrokenPipe) {
 
 TEST(NamedPipe, OverlappedConnectSignalsItsEvent) {
     const char* name = "\\\\.\\pipe\\overlapped";
-    HANDLE pipe = CreateNamedPipe(name, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, kMessagePipe,
-                                  1, 0, 0, 2000, nullptr);
+    HANDLE pipe = CreateNamedPipe(name, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, kMessagePipe, 1,
+                                  0, 0, 2000, nullptr);
     HANDLE event = CreateEvent(nullptr, TRUE, TRUE, nullptr);
     OVERLAPPED overlapped{};
     overlapped.hEvent = event;
@@ -286,8 +288,8 @@ TEST(NamedPipe, BadNamesAndModesAreRefused) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
     EXPECT_EQ(CreateNamedPipe("\\\\.\\pipe\\x", PIPE_ACCESS_DUPLEX, 0, 0, 0, 0, 0, nullptr),
               INVALID_HANDLE_VALUE);
-    HANDLE first = CreateNamedPipe("\\\\.\\pipe\\first", PIPE_ACCESS_DUPLEX, 0, 2, 0, 0, 0,
-                                   nullptr);
+    HANDLE first =
+        CreateNamedPipe("\\\\.\\pipe\\first", PIPE_ACCESS_DUPLEX, 0, 2, 0, 0, 0, nullptr);
     EXPECT_EQ(CreateNamedPipe("\\\\.\\pipe\\first",
                               PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE, 0, 2, 0, 0, 0,
                               nullptr),

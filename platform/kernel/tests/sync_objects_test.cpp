@@ -293,7 +293,7 @@ TEST(Waits, AllTakesEveryObjectOrNone) {
 
     SetEvent(manual);
     EXPECT_EQ(WaitForMultipleObjects(3, objects, TRUE, 1000), WAIT_OBJECT_0);
-    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT); // consumed
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);   // consumed
     EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0); // still set
     EXPECT_TRUE(ReleaseMutex(mutex));
 }

@@ -16,14 +16,13 @@ using namespace orvia::kernel::testing;
 TEST(SysrootScope, ObjectsOfOneSysrootAreInvisibleFromAnother) {
     std::filesystem::path other = orvia::testing::makeTempDirectory("other-sysroot");
     HANDLE mutex = CreateMutex(nullptr, FALSE, "Scoped");
-    HANDLE mapping = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64,
-                                       "Scoped");
+    HANDLE mapping =
+        CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, "Scoped");
     ASSERT_EQ(mapping, nullptr); // one namespace for all kinds: the mutex holds the name
-    mapping = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64,
-                                "ScopedMap");
+    mapping = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, "ScopedMap");
     HANDLE slot = CreateMailslot("\\\\.\\mailslot\\scoped", 0, 0, nullptr);
-    HANDLE pipe = CreateNamedPipe("\\\\.\\pipe\\scoped", PIPE_ACCESS_DUPLEX, 0, 1, 0, 0, 0,
-                                  nullptr);
+    HANDLE pipe =
+        CreateNamedPipe("\\\\.\\pipe\\scoped", PIPE_ACCESS_DUPLEX, 0, 1, 0, 0, 0, nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
 
     struct Case {
