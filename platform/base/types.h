@@ -130,7 +130,8 @@ struct SECURITY_ATTRIBUTES {
     LPVOID lpSecurityDescriptor;
     BOOL bInheritHandle;
 };
-// Only synchronous I/O is offered; the record exists so that calls keep their Windows shape.
+// The record of an overlapped call; which calls complete through it is said where they are
+// declared.
 struct OVERLAPPED {
     ULONG_PTR Internal;
     ULONG_PTR InternalHigh;
