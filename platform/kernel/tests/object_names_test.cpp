@@ -1,0 +1,81 @@
+// Names that need care on Linux: characters a shared-memory name cannot hold, names longer
+// than a file name, and sysroots so deep that a socket path no longer fits sun_path.
+#include "platform/base/errors.h"
+#include "platform/base/handles.h"
+#include "platform/base/sysroot.h"
+#include "platform/kernel/mailslot.h"
+#include "platform/kernel/named_pipe.h"
+#include "platform/kernel/stream.h"
+#include "platform/kernel/sync_objects.h"
+#include "platform/testing/test_support.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+TEST(ObjectNames, UnusualNamesStayDistinctAndReachable) {
+    const std::string names[] = {"with space",
+                                 "with%20space",
+                                 "per cent %",
+                                 "a/b",
+                                 "Ümlaut-Näme",
+                                 "case",
+                                 "CASE",
+                                 "dots...",
+                                 std::string(250, 'x'),
+                                 std::string(250, 'x') + "y"};
+    std::vector<HANDLE> handles;
+    for (const auto& name : names) {
+        HANDLE h = CreateEvent(nullptr, TRUE, FALSE, name.c_str());
+        ASSERT_NE(h, nullptr) << name;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS)) << name << " collided";
+        handles.push_back(h);
+    }
+    for (size_t i = 0; i < std::size(names); ++i) {
+        SetEvent(handles[i]);
+        HANDLE again = OpenEvent(SYNCHRONIZE, FALSE, names[i].c_str());
+        ASSERT_NE(again, nullptr) << names[i];
+        EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_OBJECT_0) << names[i];
+        // Only this one is set: the next name's event is still clear.
+        if (i + 1 < std::size(names)) {
+            EXPECT_EQ(WaitForSingleObject(handles[i + 1], 0), WAIT_TIMEOUT) << names[i + 1];
+        }
+        CloseHandle(again);
+    }
+    for (HANDLE h : handles) {
+        CloseHandle(h);
+    }
+    EXPECT_EQ(CreateEvent(nullptr, TRUE, FALSE, std::string(MAX_PATH, 'n').c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_NAME));
+}
+
+TEST(ObjectNames, SocketsWorkUnderADeepSysroot) {
+    std::filesystem::path original = orvia::base::sysroot();
+    std::filesystem::path deep = orvia::testing::makeTempDirectory("deep");
+    for (int i = 0; i < 4; ++i) {
+        deep /= std::string(40, char('a' + i));
+    }
+    orvia::base::setSysroot(deep);
+    ASSERT_GT((orvia::base::runDirectory() / "mailslot" / "0123456789abcdef").string().size(),
+              108u);
+
+    HANDLE slot = CreateMailslot("\\\\.\\mailslot\\deep", 0, 2000, nullptr);
+    ASSERT_NE(slot, INVALID_HANDLE_VALUE);
+    HANDLE writer = orvia::kernel::CreateFileForObject("\\\\.\\mailslot\\deep", 0);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    EXPECT_TRUE(orvia::kernel::WriteObject(writer, "deep", 4, &done));
+    char buffer[8];
+    EXPECT_TRUE(orvia::kernel::ReadObject(slot, buffer, sizeof buffer, &done));
+    EXPECT_EQ(std::string(buffer, done), "deep");
+
+    HANDLE pipe = CreateNamedPipe("\\\\.\\pipe\\deep", PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 0, 0,
+                                  0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    HANDLE client = orvia::kernel::CreateFileForObject("\\\\.\\pipe\\deep", 0);
+    EXPECT_NE(client, INVALID_HANDLE_VALUE);
+
+    for (HANDLE h : {client, pipe, writer, slot}) {
+        CloseHandle(h);
+    }
+    orvia::base::setSysroot(original);
+}
