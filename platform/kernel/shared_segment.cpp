@@ -56,10 +56,16 @@ std::shared_ptr<SharedSegment> SharedSegment::create(ObjectKind kind, std::uint6
         *error = base::errorFromErrno(errno);
         return nullptr;
     }
-    if (dataSize > (std::uint64_t(1) << 40) ||
-        ::ftruncate(fd, off_t(kHeaderBytes + dataSize)) != 0 || lockShared(fd) != 0) {
-        *error = dataSize > (std::uint64_t(1) << 40) ? ERROR_NOT_ENOUGH_MEMORY
-                                                     : base::errorFromErrno(errno);
+    // The pages are committed now, as Windows commits a mapping's pages: a full /dev/shm
+    // fails here instead of killing a writer with SIGBUS later.
+    int rc = dataSize > (std::uint64_t(1) << 40)
+                 ? ENOMEM
+                 : ::posix_fallocate(fd, 0, off_t(kHeaderBytes + dataSize));
+    if (rc == 0 && lockShared(fd) != 0) {
+        rc = errno;
+    }
+    if (rc != 0) {
+        *error = rc == ENOSPC || rc == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : base::errorFromErrno(rc);
         ::close(fd);
         return nullptr;
     }

@@ -80,6 +80,10 @@ TEST(FileMapping, BadRequestsAreRefused) {
               nullptr);
     EXPECT_EQ(OpenFileMapping(FILE_MAP_READ, FALSE, "None"), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    // More than /dev/shm can hold fails at once rather than when the pages are touched.
+    EXPECT_EQ(CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0x80, 0, nullptr),
+              nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_MEMORY));
     EXPECT_EQ(MapViewOfFile(reinterpret_cast<HANDLE>(12345), FILE_MAP_READ, 0, 0, 0), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
 }
