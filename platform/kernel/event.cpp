@@ -1,6 +1,8 @@
 // Events: a signaled flag and a sequence word in shared memory. Waiters sleep on the
-// sequence, which every SetEvent bumps, so a wake-up between a look at the flag and the
-// sleep is never lost.
+// sequence, which every SetEvent and PulseEvent bumps, so a wake-up between a look at the
+// flag and the sleep is never lost. A pulse counts a generation: a sleeper that began
+// before it is released (all of them for a manual-reset event; for an auto-reset one,
+// whoever takes the pulse's ticket first).
 #include "platform/base/errors.h"
 #include "platform/kernel/futex.h"
 #include "platform/kernel/named_object.h"
@@ -16,8 +18,11 @@ struct EventState {
     std::atomic<std::uint32_t> signaled;
     std::atomic<std::uint32_t> sequence;
     std::uint32_t manualReset;
+    std::atomic<std::uint32_t> pulses;      // generation of the last pulse
+    std::atomic<std::uint32_t> pulseTicket; // an auto-reset pulse not yet taken, or 0
 };
-static_assert(sizeof(EventState) == 12 && offsetof(EventState, manualReset) == 8);
+static_assert(sizeof(EventState) == 20 && offsetof(EventState, manualReset) == 8 &&
+              offsetof(EventState, pulseTicket) == 16);
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
 
 class Event : public base::Waitable {
@@ -42,9 +47,10 @@ public:
 
     base::Acquire waitAcquire(DWORD milliseconds) override {
         base::Deadline deadline(milliseconds);
+        const std::uint32_t pulsesAtStart = m_state->pulses.load();
         for (;;) {
             std::uint32_t seen = m_state->sequence.load();
-            if (tryAcquire() == base::Acquire::Acquired) {
+            if (tryAcquire() == base::Acquire::Acquired || releasedByPulse(pulsesAtStart)) {
                 return base::Acquire::Acquired;
             }
             if (deadline.expired()) {
@@ -64,7 +70,36 @@ public:
 
     void reset() { m_state->signaled.store(0); }
 
+    void pulse() {
+        m_state->signaled.store(0);
+        std::uint32_t generation = m_state->pulses.fetch_add(1) + 1;
+        if (generation == 0) { // 0 means "no ticket"
+            generation = m_state->pulses.fetch_add(1) + 1;
+        }
+        if (!m_state->manualReset) {
+            m_state->pulseTicket.store(generation);
+        }
+        m_state->sequence.fetch_add(1);
+        futexWakeAll(&m_state->sequence);
+    }
+
 private:
+    bool releasedByPulse(std::uint32_t pulsesAtStart) {
+        if (m_state->pulses.load() == pulsesAtStart) {
+            return false;
+        }
+        if (m_state->manualReset) {
+            return true;
+        }
+        std::uint32_t ticket = m_state->pulseTicket.load();
+        while (ticket != 0 && std::int32_t(ticket - pulsesAtStart) > 0) {
+            if (m_state->pulseTicket.compare_exchange_weak(ticket, 0)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     std::shared_ptr<SharedSegment> m_segment;
     EventState* m_state;
 };
@@ -118,5 +153,15 @@ BOOL ResetEvent(HANDLE handle) {
         return FALSE;
     }
     event->reset();
+    return TRUE;
+}
+
+BOOL PulseEvent(HANDLE handle) {
+    auto event = orvia::base::handleAs<Event>(handle);
+    if (!event) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    event->pulse();
     return TRUE;
 }

@@ -32,6 +32,10 @@ HANDLE CreateEvent(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL init
 HANDLE OpenEvent(DWORD desiredAccess, BOOL inheritHandle, LPCSTR name);
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
+// Releases the threads waiting in WaitForSingleObject at this moment (one of them for an
+// auto-reset event) and leaves the event reset. Waits for several objects do not see a
+// pulse, which is as unreliable as Windows documents it to be.
+BOOL PulseEvent(HANDLE event);
 
 // ReleaseSemaphore refuses a release that would pass the maximum (ERROR_TOO_MANY_POSTS)
 // and changes nothing then; `previousCount` receives the count before the release.

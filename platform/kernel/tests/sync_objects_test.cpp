@@ -7,8 +7,11 @@
 #include "platform/kernel/sync_objects.h"
 
 #include <atomic>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
+#include <unistd.h>
 
 using namespace orvia::kernel::testing;
 
@@ -29,6 +32,20 @@ struct Handles {
         }
     }
 };
+
+// Waits until the thread `tid` of this process sleeps in a futex wait (at most 5 s).
+bool sleepsInFutex(pid_t tid) {
+    for (int i = 0; i < 500; ++i) {
+        std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/wchan");
+        std::string where;
+        in >> where;
+        if (where.find("futex") != std::string::npos) {
+            return true;
+        }
+        Sleep(10);
+    }
+    return false;
+}
 
 } // namespace
 
@@ -209,6 +226,53 @@ TEST(Event, WaitingThreadWakesOnSet) {
     waiter.join();
     EXPECT_EQ(result, WAIT_OBJECT_0);
     EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
+}
+
+TEST(Event, PulseReleasesWaitersAndLeavesTheEventReset) {
+    for (BOOL manual : {TRUE, FALSE}) {
+        SCOPED_TRACE(manual ? "manual reset" : "auto reset");
+        Handles h;
+        HANDLE event = h.add(CreateEvent(nullptr, manual, TRUE, nullptr));
+        EXPECT_TRUE(PulseEvent(event)); // nobody waits: nothing but the reset happens
+        EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
+
+        std::atomic<int> released{0};
+        std::atomic<pid_t> tids[2] = {0, 0};
+        std::vector<std::thread> waiters;
+        for (auto& tid : tids) {
+            waiters.emplace_back([&] {
+                tid = gettid();
+                if (WaitForSingleObject(event, 20000) == WAIT_OBJECT_0) {
+                    ++released;
+                }
+            });
+        }
+        for (auto& tid : tids) {
+            while (tid == 0) {
+                Sleep(1);
+            }
+            ASSERT_TRUE(sleepsInFutex(tid));
+        }
+        PulseEvent(event);
+        for (int i = 0; i < 500 && released == 0; ++i) {
+            Sleep(10);
+        }
+        if (manual) {
+            for (int i = 0; i < 500 && released < 2; ++i) {
+                Sleep(10);
+            }
+            EXPECT_EQ(released, 2);
+        } else {
+            Sleep(100);
+            EXPECT_EQ(released, 1) << "an auto-reset pulse releases one waiter";
+            PulseEvent(event);
+        }
+        for (auto& waiter : waiters) {
+            waiter.join();
+        }
+        EXPECT_EQ(released, 2);
+        EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
+    }
 }
 
 TEST(Semaphore, RefusesAReleasePastItsMaximum) {
