@@ -93,16 +93,10 @@ public:
 
     BOOL connect(OVERLAPPED* overlapped) {
         std::unique_lock guard(m_listener->lock);
-        if (m_taken && !m_waited) {
-            m_waited = true;
+        if (m_taken) {
             SetLastError(ERROR_PIPE_CONNECTED);
             return FALSE;
         }
-        if (m_taken) {
-            SetLastError(ERROR_INVALID_PARAMETER); // already connected and waited for
-            return FALSE;
-        }
-        m_waited = true;
         if (overlapped != nullptr) {
             overlapped->Internal = kStatusPending;
             if (overlapped->hEvent != nullptr) {
@@ -120,7 +114,6 @@ public:
         detach();
         std::lock_guard guard(m_listener->lock);
         m_taken = false;
-        m_waited = false;
         m_overlapped = nullptr;
         return TRUE;
     }
@@ -132,7 +125,6 @@ private:
     std::shared_ptr<PipeListener> m_listener;
     // Guarded by the listener's lock.
     bool m_taken{false};  // a client was handed to this instance
-    bool m_waited{false}; // ConnectNamedPipe was called since the last disconnect
     OVERLAPPED* m_overlapped{nullptr};
 };
 
