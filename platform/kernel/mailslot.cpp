@@ -6,7 +6,7 @@
 #include "platform/base/errors.h"
 #include "platform/base/handles.h"
 #include "platform/kernel/object_names.h"
-#include "platform/kernel/stream.h"
+#include "platform/kernel/stream_object.h"
 #include "platform/kernel/unix_socket.h"
 
 #include <condition_variable>
@@ -34,7 +34,7 @@ struct Message {
     PeerCredentials sender;
 };
 
-class MailslotServer : public Stream {
+class MailslotServer : public StreamObject {
 public:
     MailslotServer(fs::path path, int lockFd, int socketFd, DWORD maxMessageSize, DWORD readTimeout)
         : m_path(std::move(path)), m_lockFd(lockFd), m_socket(socketFd),
@@ -57,7 +57,18 @@ public:
         ::close(m_stop);
     }
 
-    BOOL read(void* buffer, DWORD size, DWORD* done) override {
+    BOOL read(void* buffer, DWORD size, DWORD* done, OVERLAPPED* overlapped) override {
+        BOOL ok = take(buffer, size, done);
+        return complete(overlapped, ok, *done);
+    }
+
+    BOOL write(const void*, DWORD, DWORD* done, OVERLAPPED* overlapped) override {
+        *done = 0;
+        SetLastError(ERROR_ACCESS_DENIED);
+        return complete(overlapped, FALSE, 0);
+    }
+
+    BOOL take(void* buffer, DWORD size, DWORD* done) {
         std::unique_lock guard(m_lock);
         base::Deadline deadline(m_readTimeout);
         auto ready = [this] { return !m_queue.empty(); };
@@ -83,12 +94,6 @@ public:
         m_queue.pop_front();
         m_changed.notify_all();
         return TRUE;
-    }
-
-    BOOL write(const void*, DWORD, DWORD* done) override {
-        *done = 0;
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
     }
 
     void info(DWORD* maxMessageSize, DWORD* nextSize, DWORD* count, DWORD* readTimeout) {
@@ -182,18 +187,23 @@ private:
     std::thread m_receiver;
 };
 
-class MailslotClient : public Stream {
+class MailslotClient : public StreamObject {
 public:
     explicit MailslotClient(int fd) : m_socket(fd) {}
     ~MailslotClient() override { ::close(m_socket); }
 
-    BOOL read(void*, DWORD, DWORD* done) override {
+    BOOL read(void*, DWORD, DWORD* done, OVERLAPPED* overlapped) override {
         *done = 0;
         SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
+        return complete(overlapped, FALSE, 0);
     }
 
-    BOOL write(const void* data, DWORD size, DWORD* done) override {
+    BOOL write(const void* data, DWORD size, DWORD* done, OVERLAPPED* overlapped) override {
+        BOOL ok = send(data, size, done);
+        return complete(overlapped, ok, *done);
+    }
+
+    BOOL send(const void* data, DWORD size, DWORD* done) {
         *done = 0;
         ssize_t sent;
         do {

@@ -1,7 +1,8 @@
 // Mailslots: one reader (the process that created the mailslot) receives whole messages
 // written by any number of clients, in the order they were written. A Unix datagram socket
 // under <sysroot>/run/mailslot carries them; the kernel tells the reader who sent each one.
-// Clients open "\\.\mailslot\name" with CreateFileForObject (or CreateFile) and write.
+// Clients open "\\.\mailslot\name" with CreateFile and write to it with WriteFile; the
+// mailslot's own handle is read with ReadFile.
 #pragma once
 
 #include "platform/base/types.h"

@@ -62,9 +62,9 @@ private:
 
 class PipeInstance : public PipeEnd {
 public:
-    PipeInstance(std::shared_ptr<PipeListener> listener, DWORD access)
+    PipeInstance(std::shared_ptr<PipeListener> listener, bool canRead, bool canWrite)
         : PipeEnd(listener->pipeMode & PIPE_TYPE_MESSAGE,
-                  listener->pipeMode & PIPE_READMODE_MESSAGE, access),
+                  listener->pipeMode & PIPE_READMODE_MESSAGE, canRead, canWrite),
           m_listener(std::move(listener)) {}
 
     ~PipeInstance() override {
@@ -124,14 +124,14 @@ protected:
 private:
     std::shared_ptr<PipeListener> m_listener;
     // Guarded by the listener's lock.
-    bool m_taken{false};  // a client was handed to this instance
+    bool m_taken{false}; // a client was handed to this instance
     OVERLAPPED* m_overlapped{nullptr};
 };
 
 class PipeClient : public PipeEnd {
 public:
     PipeClient(int fd, const PeerCredentials& server, bool messageType, DWORD access)
-        : PipeEnd(messageType, false, access) {
+        : PipeEnd(messageType, false, accessReads(access), accessWrites(access)) {
         attach(fd, server);
     }
 
@@ -277,9 +277,6 @@ HANDLE openPipeClient(const char* name, DWORD desiredAccess) {
         SetLastError(h.error);
         return INVALID_HANDLE_VALUE;
     }
-    if (desiredAccess == 0) {
-        desiredAccess = kGenericRead | kGenericWrite;
-    }
     auto client = std::make_shared<PipeClient>(h.fd, h.server, h.reply.pipeMode & PIPE_TYPE_MESSAGE,
                                                desiredAccess);
     SetLastError(ERROR_SUCCESS);
@@ -364,9 +361,8 @@ HANDLE CreateNamedPipe(LPCSTR name, DWORD openMode, DWORD pipeMode, DWORD maxIns
             r.listeners[path->string()] = listener;
         }
     }
-    DWORD access = (direction & PIPE_ACCESS_INBOUND ? kGenericRead : 0) |
-                   (direction & PIPE_ACCESS_OUTBOUND ? kGenericWrite : 0);
-    auto instance = std::make_shared<PipeInstance>(listener, access);
+    auto instance = std::make_shared<PipeInstance>(listener, direction & PIPE_ACCESS_INBOUND,
+                                                   direction & PIPE_ACCESS_OUTBOUND);
     {
         std::lock_guard guard(listener->lock);
         listener->instances.push_back(instance.get());
@@ -466,12 +462,12 @@ BOOL TransactNamedPipe(HANDLE handle, LPVOID inBuffer, DWORD inBufferSize, LPVOI
 
 BOOL CallNamedPipe(LPCSTR name, LPVOID inBuffer, DWORD inBufferSize, LPVOID outBuffer,
                    DWORD outBufferSize, LPDWORD bytesRead, DWORD timeOut) {
-    HANDLE pipe = openPipeClient(name, 0);
+    HANDLE pipe = openPipeClient(name, GENERIC_READ | GENERIC_WRITE);
     if (pipe == INVALID_HANDLE_VALUE && GetLastError() == DWORD(ERROR_PIPE_BUSY)) {
         if (!WaitNamedPipe(name, timeOut)) {
             return FALSE;
         }
-        pipe = openPipeClient(name, 0);
+        pipe = openPipeClient(name, GENERIC_READ | GENERIC_WRITE);
     }
     if (pipe == INVALID_HANDLE_VALUE) {
         return FALSE;

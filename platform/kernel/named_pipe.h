@@ -1,23 +1,21 @@
 // Named pipes: a server process creates instances of "\\.\pipe\name"; each instance serves
 // one client at a time over a Unix seqpacket socket under <sysroot>/run/pipe. Message pipes
 // keep each write as one message; byte pipes deliver a stream. All instances of a name live
-// in the process that created the first one. Clients connect with CreateFileForObject (or
-// CreateFile); both ends know the other's process from the kernel (SO_PEERCRED), and
-// processes of another user are refused.
+// in the process that created the first one. Clients connect with CreateFile; both ends know the
+// other's process from the kernel (SO_PEERCRED), and processes of another user are refused.
 //
-// I/O is synchronous. ConnectNamedPipe also takes an OVERLAPPED with an event: it then
-// returns FALSE with ERROR_IO_PENDING, and when a client connects sets Internal to 0 and
-// signals the event (Internal stays STATUS_PENDING, 0x103, until then).
+// I/O is synchronous (see stream_object.h for OVERLAPPED). ConnectNamedPipe also takes an
+// OVERLAPPED with an event: it then returns FALSE with ERROR_IO_PENDING, and when a client connects
+// sets Internal to 0 and signals the event (Internal stays STATUS_PENDING, 0x103, until then).
 #pragma once
 
+#include "platform/base/files.h"
 #include "platform/base/types.h"
 
 inline constexpr DWORD PIPE_ACCESS_INBOUND = 0x00000001;
 inline constexpr DWORD PIPE_ACCESS_OUTBOUND = 0x00000002;
 inline constexpr DWORD PIPE_ACCESS_DUPLEX = 0x00000003;
 inline constexpr DWORD FILE_FLAG_FIRST_PIPE_INSTANCE = 0x00080000;
-inline constexpr DWORD FILE_FLAG_WRITE_THROUGH = 0x80000000;
-inline constexpr DWORD FILE_FLAG_OVERLAPPED = 0x40000000;
 inline constexpr DWORD PIPE_TYPE_BYTE = 0x00000000;
 inline constexpr DWORD PIPE_TYPE_MESSAGE = 0x00000004;
 inline constexpr DWORD PIPE_READMODE_BYTE = 0x00000000;

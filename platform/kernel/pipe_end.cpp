@@ -116,9 +116,19 @@ std::size_t PipeEnd::queuedBytes() const {
     return total - m_frontOffset;
 }
 
-BOOL PipeEnd::read(void* buffer, DWORD size, DWORD* done) {
+BOOL PipeEnd::read(void* buffer, DWORD size, DWORD* done, OVERLAPPED* overlapped) {
+    BOOL ok = receiveInto(buffer, size, done);
+    return complete(overlapped, ok, *done);
+}
+
+BOOL PipeEnd::write(const void* data, DWORD size, DWORD* done, OVERLAPPED* overlapped) {
+    BOOL ok = send(data, size, done);
+    return complete(overlapped, ok, *done);
+}
+
+BOOL PipeEnd::receiveInto(void* buffer, DWORD size, DWORD* done) {
     *done = 0;
-    if (!(m_access & kGenericRead)) {
+    if (!m_canRead) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -180,9 +190,9 @@ BOOL PipeEnd::read(void* buffer, DWORD size, DWORD* done) {
     return TRUE;
 }
 
-BOOL PipeEnd::write(const void* data, DWORD size, DWORD* done) {
+BOOL PipeEnd::send(const void* data, DWORD size, DWORD* done) {
     *done = 0;
-    if (!(m_access & kGenericWrite)) {
+    if (!m_canWrite) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -275,10 +285,10 @@ BOOL PipeEnd::transact(const void* in, DWORD inSize, void* out, DWORD outSize, D
         }
     }
     DWORD written = 0;
-    if (!write(in, inSize, &written)) {
+    if (!send(in, inSize, &written)) {
         return FALSE;
     }
-    return read(out, outSize, done);
+    return receiveInto(out, outSize, done);
 }
 
 } // namespace orvia::kernel

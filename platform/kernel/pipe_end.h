@@ -3,7 +3,7 @@
 // a queue so that byte reads, partial message reads and peeks can be served from it.
 #pragma once
 
-#include "platform/kernel/stream.h"
+#include "platform/kernel/stream_object.h"
 #include "platform/kernel/unix_socket.h"
 
 #include <atomic>
@@ -13,14 +13,15 @@
 
 namespace orvia::kernel {
 
-class PipeEnd : public Stream {
+class PipeEnd : public StreamObject {
 public:
-    PipeEnd(bool messageType, bool readMessages, DWORD access)
-        : m_messageType(messageType), m_readMessages(readMessages), m_access(access) {}
+    PipeEnd(bool messageType, bool readMessages, bool canRead, bool canWrite)
+        : m_messageType(messageType), m_readMessages(readMessages), m_canRead(canRead),
+          m_canWrite(canWrite) {}
     ~PipeEnd() override;
 
-    BOOL read(void* buffer, DWORD size, DWORD* done) override;
-    BOOL write(const void* data, DWORD size, DWORD* done) override;
+    BOOL read(void* buffer, DWORD size, DWORD* done, OVERLAPPED* overlapped) override;
+    BOOL write(const void* data, DWORD size, DWORD* done, OVERLAPPED* overlapped) override;
     BOOL peek(void* buffer, DWORD size, DWORD* done, DWORD* total, DWORD* leftInMessage);
     BOOL transact(const void* in, DWORD inSize, void* out, DWORD outSize, DWORD* done);
 
@@ -42,6 +43,8 @@ protected:
 
 private:
     int currentFd();
+    BOOL receiveInto(void* buffer, DWORD size, DWORD* done);
+    BOOL send(const void* data, DWORD size, DWORD* done);
     // Takes one packet off the socket into the queue; false at the end of the stream or on
     // an error (and with `wait` false, when nothing is waiting).
     bool receive(int fd, bool wait);
@@ -49,7 +52,8 @@ private:
 
     const bool m_messageType;
     std::atomic<bool> m_readMessages;
-    const DWORD m_access;
+    const bool m_canRead;
+    const bool m_canWrite;
     int m_fd{-1};
     PeerCredentials m_peer;
 
@@ -60,8 +64,5 @@ private:
 
     std::mutex m_writeLock;
 };
-
-inline constexpr DWORD kGenericRead = 0x80000000;
-inline constexpr DWORD kGenericWrite = 0x40000000;
 
 } // namespace orvia::kernel

@@ -2,12 +2,12 @@
 // (in the sysroot named by ORVIA_SYSROOT) and does one thing with it. The exit code is the
 // answer: 0 done, 1 not as expected, 2 object not found, 3 bad command.
 #include "platform/base/errors.h"
+#include "platform/base/files.h"
 #include "platform/base/handles.h"
 #include "platform/kernel/file_mapping.h"
 #include "platform/kernel/interlocked.h"
 #include "platform/kernel/mailslot.h"
 #include "platform/kernel/named_pipe.h"
-#include "platform/kernel/stream.h"
 #include "platform/kernel/sync_objects.h"
 
 #include <cstdlib>
@@ -62,7 +62,8 @@ int run(int argc, char** argv) {
         }
         HANDLE h = kind == "mutex"      ? OpenMutex(SYNCHRONIZE, FALSE, name)
                    : kind == "mapping"  ? OpenFileMapping(FILE_MAP_READ, FALSE, name)
-                   : kind == "mailslot" ? orvia::kernel::CreateFileForObject(name, 0)
+                   : kind == "mailslot" ? CreateFile(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                                     OPEN_EXISTING, 0, nullptr)
                                         : nullptr;
         if (h == nullptr || h == INVALID_HANDLE_VALUE) {
             return notFound();
@@ -96,13 +97,14 @@ int run(int argc, char** argv) {
         return 0;
     }
     if (command == "mailslot-send") {
-        HANDLE slot = orvia::kernel::CreateFileForObject(name, 0);
+        HANDLE slot =
+            CreateFile(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         if (slot == INVALID_HANDLE_VALUE) {
             return notFound();
         }
         for (int i = 3; i < argc; ++i) {
             DWORD written = 0;
-            if (!orvia::kernel::WriteObject(slot, argv[i], DWORD(std::strlen(argv[i])), &written)) {
+            if (!WriteFile(slot, argv[i], DWORD(std::strlen(argv[i])), &written, nullptr)) {
                 return 1;
             }
         }

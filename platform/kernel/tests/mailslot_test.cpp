@@ -3,10 +3,11 @@
 #include "child_process.h"
 
 #include "platform/base/errors.h"
+#include "platform/base/files.h"
 #include "platform/base/handles.h"
 #include "platform/base/timing.h"
 #include "platform/kernel/mailslot.h"
-#include "platform/kernel/stream.h"
+#include "platform/kernel/sync_objects.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -27,7 +28,7 @@ std::string readMessage(HANDLE slot) {
     }
     std::string message(next, '\0');
     DWORD read = 0;
-    EXPECT_TRUE(ReadObject(slot, message.data(), next, &read));
+    EXPECT_TRUE(ReadFile(slot, message.data(), next, &read, nullptr));
     message.resize(read);
     return message;
 }
@@ -64,18 +65,19 @@ TEST(Mailslot, DeliversMessagesInOrderAndNamesTheSender) {
 
 TEST(Mailslot, HoldsMoreMessagesThanTheSocketQueue) {
     HANDLE slot = CreateMailslot("\\\\.\\mailslot\\many", 0, 5000, nullptr);
-    HANDLE client = CreateFileForObject("\\\\.\\MAILSLOT\\Many", 0); // names ignore case
+    HANDLE client = CreateFile("\\\\.\\MAILSLOT\\Many", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, 0, nullptr); // names ignore case
     ASSERT_NE(client, INVALID_HANDLE_VALUE);
     for (int i = 0; i < 300; ++i) {
         std::string text = std::to_string(i);
         DWORD written = 0;
-        ASSERT_TRUE(WriteObject(client, text.data(), DWORD(text.size()), &written)) << i;
+        ASSERT_TRUE(WriteFile(client, text.data(), DWORD(text.size()), &written, nullptr)) << i;
         EXPECT_EQ(written, text.size());
     }
     for (int i = 0; i < 300; ++i) {
         char buffer[16];
         DWORD read = 0;
-        ASSERT_TRUE(ReadObject(slot, buffer, sizeof buffer, &read));
+        ASSERT_TRUE(ReadFile(slot, buffer, sizeof buffer, &read, nullptr));
         EXPECT_EQ(std::string(buffer, read), std::to_string(i));
     }
     CloseHandle(client);
@@ -86,25 +88,26 @@ TEST(Mailslot, ReadTimesOutAndSmallBufferKeepsTheMessage) {
     HANDLE slot = CreateMailslot("\\\\.\\mailslot\\timed", 0, 0, nullptr);
     char buffer[4];
     DWORD read = 7;
-    EXPECT_FALSE(ReadObject(slot, buffer, sizeof buffer, &read));
+    EXPECT_FALSE(ReadFile(slot, buffer, sizeof buffer, &read, nullptr));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_SEM_TIMEOUT));
     EXPECT_EQ(read, 0u);
 
     EXPECT_TRUE(SetMailslotInfo(slot, 100));
     ULONGLONG start = GetTickCount64();
-    EXPECT_FALSE(ReadObject(slot, buffer, sizeof buffer, &read));
+    EXPECT_FALSE(ReadFile(slot, buffer, sizeof buffer, &read, nullptr));
     ULONGLONG elapsed = GetTickCount64() - start;
     EXPECT_GE(elapsed, 100u);
     EXPECT_LT(elapsed, 5000u);
 
-    HANDLE client = CreateFileForObject("\\\\.\\mailslot\\timed", 0);
+    HANDLE client = CreateFile("\\\\.\\mailslot\\timed", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
     DWORD written = 0;
-    ASSERT_TRUE(WriteObject(client, "too long", 8, &written));
+    ASSERT_TRUE(WriteFile(client, "too long", 8, &written, nullptr));
     EXPECT_TRUE(SetMailslotInfo(slot, 5000));
-    EXPECT_FALSE(ReadObject(slot, buffer, sizeof buffer, &read));
+    EXPECT_FALSE(ReadFile(slot, buffer, sizeof buffer, &read, nullptr));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
     char larger[16];
-    EXPECT_TRUE(ReadObject(slot, larger, sizeof larger, &read));
+    EXPECT_TRUE(ReadFile(slot, larger, sizeof larger, &read, nullptr));
     EXPECT_EQ(std::string(larger, read), "too long");
     CloseHandle(client);
     CloseHandle(slot);
@@ -112,13 +115,14 @@ TEST(Mailslot, ReadTimesOutAndSmallBufferKeepsTheMessage) {
 
 TEST(Mailslot, DropsMessagesLargerThanItsMaximum) {
     HANDLE slot = CreateMailslot("\\\\.\\mailslot\\small", 4, 2000, nullptr);
-    HANDLE client = CreateFileForObject("\\\\.\\mailslot\\small", 0);
+    HANDLE client = CreateFile("\\\\.\\mailslot\\small", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
     DWORD written = 0;
-    EXPECT_TRUE(WriteObject(client, "12345", 5, &written));
-    EXPECT_TRUE(WriteObject(client, "1234", 4, &written));
+    EXPECT_TRUE(WriteFile(client, "12345", 5, &written, nullptr));
+    EXPECT_TRUE(WriteFile(client, "1234", 4, &written, nullptr));
     char buffer[8];
     DWORD read = 0;
-    EXPECT_TRUE(ReadObject(slot, buffer, sizeof buffer, &read));
+    EXPECT_TRUE(ReadFile(slot, buffer, sizeof buffer, &read, nullptr));
     EXPECT_EQ(std::string(buffer, read), "1234");
     CloseHandle(client);
     CloseHandle(slot);
@@ -130,15 +134,17 @@ TEST(Mailslot, NamesAreOwnedOnceAndFreedOnClose) {
     ASSERT_NE(slot, INVALID_HANDLE_VALUE);
     EXPECT_EQ(CreateMailslot(name, 0, 0, nullptr), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
-    HANDLE client = CreateFileForObject(name, 0);
+    HANDLE client =
+        CreateFile(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     DWORD read = 0;
-    EXPECT_FALSE(ReadObject(client, nullptr, 0, &read)); // a client only writes
+    EXPECT_FALSE(ReadFile(client, nullptr, 0, &read, nullptr)); // a client only writes
     EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
     CloseHandle(slot);
     DWORD written = 0;
-    EXPECT_FALSE(WriteObject(client, "late", 4, &written));
+    EXPECT_FALSE(WriteFile(client, "late", 4, &written, nullptr));
     CloseHandle(client);
-    EXPECT_EQ(CreateFileForObject(name, 0), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFile(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
     slot = CreateMailslot(name, 0, 0, nullptr);
     EXPECT_NE(slot, INVALID_HANDLE_VALUE);
@@ -148,22 +154,26 @@ TEST(Mailslot, NamesAreOwnedOnceAndFreedOnClose) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_NAME));
 }
 
-TEST(Mailslot, OpenerHookReachesTheClientSide) {
-    ASSERT_NE(streamOpener.load(), nullptr);
-    EXPECT_TRUE(isStreamObjectName("\\\\.\\MailSlot\\x"));
-    EXPECT_TRUE(isStreamObjectName("\\\\.\\pipe\\x"));
-    EXPECT_FALSE(isStreamObjectName("C:\\mailslot\\x"));
-    HANDLE slot = CreateMailslot("\\\\.\\mailslot\\hook", 0, 1000, nullptr);
-    HANDLE client = streamOpener.load()("\\\\.\\mailslot\\hook", 0);
+TEST(Mailslot, OverlappedCallsCompleteAtOnceAndSignalTheirEvent) {
+    HANDLE slot = CreateMailslot("\\\\.\\mailslot\\overlapped", 0, 1000, nullptr);
+    HANDLE client = CreateFile("\\\\.\\mailslot\\overlapped", GENERIC_WRITE, FILE_SHARE_READ,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     ASSERT_NE(client, INVALID_HANDLE_VALUE);
-    auto stream = orvia::base::handleAs<Stream>(client);
-    ASSERT_NE(stream, nullptr);
+    HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = event;
     DWORD written = 0;
-    EXPECT_TRUE(stream->write("via hook", 8, &written));
+    EXPECT_TRUE(WriteFile(client, "queued", 6, &written, &overlapped));
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(overlapped.InternalHigh, 6u);
+    ResetEvent(event);
     char buffer[16];
     DWORD read = 0;
-    EXPECT_TRUE(ReadObject(slot, buffer, sizeof buffer, &read));
-    EXPECT_EQ(std::string(buffer, read), "via hook");
-    CloseHandle(client);
-    CloseHandle(slot);
+    EXPECT_TRUE(ReadFile(slot, buffer, sizeof buffer, &read, &overlapped));
+    EXPECT_EQ(std::string(buffer, read), "queued");
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(overlapped.Internal, 0u);
+    for (HANDLE h : {event, client, slot}) {
+        CloseHandle(h);
+    }
 }

@@ -3,10 +3,10 @@
 #include "child_process.h"
 
 #include "platform/base/errors.h"
+#include "platform/base/files.h"
 #include "platform/base/handles.h"
 #include "platform/base/timing.h"
 #include "platform/kernel/named_pipe.h"
-#include "platform/kernel/stream.h"
 #include "platform/kernel/sync_objects.h"
 
 #include <atomic>
@@ -30,7 +30,8 @@ HANDLE messagePipe(const char* name, DWORD instances = 1) {
 std::string readAll(HANDLE h, DWORD size) {
     std::string data(size, '\0');
     DWORD read = 0;
-    if (!ReadObject(h, data.data(), size, &read) && GetLastError() != DWORD(ERROR_MORE_DATA)) {
+    if (!ReadFile(h, data.data(), size, &read, nullptr) &&
+        GetLastError() != DWORD(ERROR_MORE_DATA)) {
         return "<error " + std::to_string(GetLastError()) + ">";
     }
     data.resize(read);
@@ -39,7 +40,8 @@ std::string readAll(HANDLE h, DWORD size) {
 
 bool writeText(HANDLE h, const std::string& text) {
     DWORD written = 0;
-    return WriteObject(h, text.data(), DWORD(text.size()), &written) && written == text.size();
+    return WriteFile(h, text.data(), DWORD(text.size()), &written, nullptr) &&
+           written == text.size();
 }
 
 // Serves `clients` clients one after another on one instance: answers each message with
@@ -57,7 +59,7 @@ void serveEcho(HANDLE pipe, int clients, std::vector<DWORD>* clientPids = nullpt
         for (;;) {
             char buffer[256];
             DWORD read = 0;
-            if (!ReadObject(pipe, buffer, sizeof buffer, &read)) {
+            if (!ReadFile(pipe, buffer, sizeof buffer, &read, nullptr)) {
                 break; // the client went away
             }
             std::string answer = "re:" + std::string(buffer, read);
@@ -89,7 +91,8 @@ TEST(NamedPipe, ClientProcessesAreServedInTurnAndIdentified) {
 
 TEST(NamedPipe, MessagesKeepTheirBoundariesAndOrder) {
     HANDLE pipe = messagePipe("\\\\.\\pipe\\order");
-    HANDLE client = CreateFileForObject("\\\\.\\pipe\\order", 0);
+    HANDLE client = CreateFile("\\\\.\\pipe\\order", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(client, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(ConnectNamedPipe(pipe, nullptr));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_PIPE_CONNECTED));
@@ -101,12 +104,12 @@ TEST(NamedPipe, MessagesKeepTheirBoundariesAndOrder) {
     // A small buffer gets a message in pieces, each but the last with ERROR_MORE_DATA.
     char piece[2];
     DWORD read = 0;
-    EXPECT_FALSE(ReadObject(pipe, piece, 2, &read));
+    EXPECT_FALSE(ReadFile(pipe, piece, 2, &read, nullptr));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_MORE_DATA));
     EXPECT_EQ(std::string(piece, read), "th");
-    EXPECT_FALSE(ReadObject(pipe, piece, 2, &read));
+    EXPECT_FALSE(ReadFile(pipe, piece, 2, &read, nullptr));
     EXPECT_EQ(std::string(piece, read), "re");
-    EXPECT_TRUE(ReadObject(pipe, piece, 2, &read));
+    EXPECT_TRUE(ReadFile(pipe, piece, 2, &read, nullptr));
     EXPECT_EQ(std::string(piece, read), "e");
 
     DWORD pid = 0, uid = 1;
@@ -122,7 +125,8 @@ TEST(NamedPipe, MessagesKeepTheirBoundariesAndOrder) {
 
 TEST(NamedPipe, ClientReadsBytesUntilItAsksForMessages) {
     HANDLE pipe = messagePipe("\\\\.\\pipe\\modes");
-    HANDLE client = CreateFileForObject("\\\\.\\pipe\\modes", 0);
+    HANDLE client = CreateFile("\\\\.\\pipe\\modes", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(client, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(writeText(pipe, "ab"));
     EXPECT_TRUE(writeText(pipe, "cd"));
@@ -149,7 +153,8 @@ TEST(NamedPipe, BytePipeCarriesAStream) {
     HANDLE pipe = CreateNamedPipe("\\\\.\\pipe\\bytes", PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE, 1, 0,
                                   0, 0, nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
-    HANDLE client = CreateFileForObject("\\\\.\\pipe\\bytes", 0x40000000 /* write */);
+    HANDLE client =
+        CreateFile("\\\\.\\pipe\\bytes", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     std::string big(300000, 'x');
     big[299999] = 'y';
     std::thread writer([&] { EXPECT_TRUE(writeText(client, big)); });
@@ -177,9 +182,11 @@ TEST(NamedPipe, BusyInstanceMakesClientsWait) {
     HANDLE pipe = messagePipe(name);
     EXPECT_EQ(messagePipe(name), INVALID_HANDLE_VALUE); // one instance only
     EXPECT_EQ(GetLastError(), DWORD(ERROR_PIPE_BUSY));
-    HANDLE first = CreateFileForObject(name, 0);
+    HANDLE first =
+        CreateFile(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(first, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(CreateFileForObject(name, 0), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFile(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_PIPE_BUSY));
 
     ULONGLONG start = GetTickCount64();
@@ -193,7 +200,8 @@ TEST(NamedPipe, BusyInstanceMakesClientsWait) {
     DisconnectNamedPipe(pipe);
     waiter.join();
     EXPECT_TRUE(waited);
-    HANDLE second = CreateFileForObject(name, 0);
+    HANDLE second =
+        CreateFile(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_NE(second, INVALID_HANDLE_VALUE);
     CloseHandle(second);
     CloseHandle(pipe);
@@ -206,8 +214,10 @@ TEST(NamedPipe, InstancesServeClientsAtTheSameTime) {
     HANDLE one = messagePipe(name, 2);
     HANDLE two = messagePipe(name, 2);
     ASSERT_NE(two, INVALID_HANDLE_VALUE);
-    HANDLE a = CreateFileForObject(name, 0);
-    HANDLE b = CreateFileForObject(name, 0);
+    HANDLE a =
+        CreateFile(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE b =
+        CreateFile(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(b, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(writeText(b, "to two"));
     EXPECT_TRUE(writeText(a, "to one"));
@@ -222,7 +232,8 @@ TEST(NamedPipe, TransactAndBrokenPipe) {
     const char* name = "\\\\.\\pipe\\transact";
     HANDLE pipe = messagePipe(name);
     std::thread server([&] { serveEcho(pipe, 1); });
-    HANDLE client = CreateFileForObject(name, 0);
+    HANDLE client =
+        CreateFile(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(client, INVALID_HANDLE_VALUE);
     char answer[16];
     DWORD read = 0;
@@ -242,15 +253,16 @@ TEST(NamedPipe, TransactAndBrokenPipe) {
 
     // The server side sees the client's departure as a broken pipe; after a disconnect it
     // is listening again.
-    HANDLE again = CreateFileForObject(name, 0);
+    HANDLE again =
+        CreateFile(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     CloseHandle(again);
     char buffer[4];
-    EXPECT_FALSE(ReadObject(pipe, buffer, sizeof buffer, &read));
+    EXPECT_FALSE(ReadFile(pipe, buffer, sizeof buffer, &read, nullptr));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_BROKEN_PIPE));
     EXPECT_FALSE(writeText(pipe, "gone"));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_NO_DATA));
     DisconnectNamedPipe(pipe);
-    EXPECT_FALSE(ReadObject(pipe, buffer, sizeof buffer, &read));
+    EXPECT_FALSE(ReadFile(pipe, buffer, sizeof buffer, &read, nullptr));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_PIPE_LISTENING));
     CloseHandle(pipe);
 }
@@ -265,7 +277,8 @@ TEST(NamedPipe, OverlappedConnectSignalsItsEvent) {
     EXPECT_FALSE(ConnectNamedPipe(pipe, &overlapped));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_IO_PENDING));
     EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
-    HANDLE client = CreateFileForObject(name, 0);
+    HANDLE client =
+        CreateFile(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(client, INVALID_HANDLE_VALUE);
     EXPECT_EQ(WaitForSingleObject(event, 5000), WAIT_OBJECT_0);
     EXPECT_EQ(overlapped.Internal, 0u);
@@ -277,7 +290,9 @@ TEST(NamedPipe, OverlappedConnectSignalsItsEvent) {
 }
 
 TEST(NamedPipe, BadNamesAndModesAreRefused) {
-    EXPECT_EQ(CreateFileForObject("\\\\.\\pipe\\nobody", 0), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFile("\\\\.\\pipe\\nobody", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                         OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(CreateNamedPipe("\\\\.\\pipe\\", PIPE_ACCESS_DUPLEX, 0, 1, 0, 0, 0, nullptr),
               INVALID_HANDLE_VALUE);

@@ -1,11 +1,11 @@
 // Names that need care on Linux: characters a shared-memory name cannot hold, names longer
 // than a file name, and sysroots so deep that a socket path no longer fits sun_path.
 #include "platform/base/errors.h"
+#include "platform/base/files.h"
 #include "platform/base/handles.h"
 #include "platform/base/sysroot.h"
 #include "platform/kernel/mailslot.h"
 #include "platform/kernel/named_pipe.h"
-#include "platform/kernel/stream.h"
 #include "platform/kernel/sync_objects.h"
 #include "platform/testing/test_support.h"
 
@@ -60,18 +60,20 @@ TEST(ObjectNames, SocketsWorkUnderADeepSysroot) {
 
     HANDLE slot = CreateMailslot("\\\\.\\mailslot\\deep", 0, 2000, nullptr);
     ASSERT_NE(slot, INVALID_HANDLE_VALUE);
-    HANDLE writer = orvia::kernel::CreateFileForObject("\\\\.\\mailslot\\deep", 0);
+    HANDLE writer = CreateFile("\\\\.\\mailslot\\deep", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     DWORD done = 0;
-    EXPECT_TRUE(orvia::kernel::WriteObject(writer, "deep", 4, &done));
+    EXPECT_TRUE(WriteFile(writer, "deep", 4, &done, nullptr));
     char buffer[8];
-    EXPECT_TRUE(orvia::kernel::ReadObject(slot, buffer, sizeof buffer, &done));
+    EXPECT_TRUE(ReadFile(slot, buffer, sizeof buffer, &done, nullptr));
     EXPECT_EQ(std::string(buffer, done), "deep");
 
     HANDLE pipe = CreateNamedPipe("\\\\.\\pipe\\deep", PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 0, 0,
                                   0, nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
-    HANDLE client = orvia::kernel::CreateFileForObject("\\\\.\\pipe\\deep", 0);
+    HANDLE client = CreateFile("\\\\.\\pipe\\deep", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
     EXPECT_NE(client, INVALID_HANDLE_VALUE);
 
     for (HANDLE h : {client, pipe, writer, slot}) {
