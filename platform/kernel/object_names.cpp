@@ -48,6 +48,10 @@ std::string devicePrefix(const char* prefix) {
     return std::string("\\\\.\\") + prefix + "\\";
 }
 
+bool hasDevicePrefix(const char* name, const char* prefix) {
+    return name != nullptr && startsWithNoCase(name, devicePrefix(prefix));
+}
+
 } // namespace
 
 std::optional<fs::path> sharedObjectPath(const char* name) {
@@ -79,10 +83,6 @@ std::optional<fs::path> sharedObjectPath(const char* name) {
         escaped = "h" + hashHex(text);
     }
     return fs::path("/dev/shm") / ("orvia." + base::objectScope() + "." + escaped);
-}
-
-bool hasDevicePrefix(const char* name, const char* prefix) {
-    return name != nullptr && startsWithNoCase(name, devicePrefix(prefix));
 }
 
 std::optional<fs::path> socketPathFor(const char* name, const char* prefix) {

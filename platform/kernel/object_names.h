@@ -23,9 +23,6 @@ std::optional<std::filesystem::path> sharedObjectPath(const char* name);
 // start with it or is empty after it.
 std::optional<std::filesystem::path> socketPathFor(const char* name, const char* prefix);
 
-// True for names of the form "\\.\<prefix>\<something>" (prefix compared without case).
-bool hasDevicePrefix(const char* name, const char* prefix);
-
 // A socket address for `path`. Paths longer than sun_path are reached through an open
 // descriptor of their folder (/proc/self/fd/N/...); `folderFd` then holds it and the caller
 // closes it after bind or connect.
