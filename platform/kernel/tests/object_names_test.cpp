@@ -6,11 +6,13 @@
 #include "platform/base/sysroot.h"
 #include "platform/kernel/mailslot.h"
 #include "platform/kernel/named_pipe.h"
+#include "platform/kernel/object_names.h"
 #include "platform/kernel/sync_objects.h"
 #include "platform/testing/test_support.h"
 
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 
 TEST(ObjectNames, UnusualNamesStayDistinctAndReachable) {
     const std::string names[] = {"with space",
@@ -80,4 +82,26 @@ TEST(ObjectNames, SocketsWorkUnderADeepSysroot) {
         CloseHandle(h);
     }
     orvia::base::setSysroot(original);
+}
+
+TEST(ObjectNames, ObjectsBelongToTheUserAlone) {
+    auto mode = [](const std::filesystem::path& path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    };
+    HANDLE mutex = CreateMutex(nullptr, FALSE, "Private");
+    HANDLE slot = CreateMailslot("\\\\.\\mailslot\\private", 0, 0, nullptr);
+    HANDLE pipe =
+        CreateNamedPipe("\\\\.\\pipe\\private", PIPE_ACCESS_DUPLEX, 0, 1, 0, 0, 0, nullptr);
+    EXPECT_EQ(mode(*orvia::kernel::sharedObjectPath("Private")), 0600u);
+    auto slotPath = *orvia::kernel::socketPathFor("\\\\.\\mailslot\\private", "mailslot");
+    auto pipePath = *orvia::kernel::socketPathFor("\\\\.\\pipe\\private", "pipe");
+    EXPECT_EQ(mode(slotPath), 0600u);
+    EXPECT_EQ(mode(pipePath), 0600u);
+    EXPECT_EQ(mode(slotPath.parent_path()), 0700u);
+    EXPECT_EQ(mode(pipePath.parent_path()), 0700u);
+    for (HANDLE h : {mutex, slot, pipe}) {
+        CloseHandle(h);
+    }
 }
