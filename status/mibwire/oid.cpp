@@ -51,16 +51,4 @@ bool oidToText(const DWORD* subIds, std::size_t count, char* text, std::size_t s
     return true;
 }
 
-bool oidInSubtree(const DWORD* oid, std::size_t count, const DWORD* root, std::size_t rootCount) {
-    if (count <= rootCount) {
-        return false;
-    }
-    for (std::size_t i = 0; i < rootCount; ++i) {
-        if (oid[i] != root[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace orvia::mibwire

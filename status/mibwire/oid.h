@@ -19,6 +19,18 @@ bool oidToText(const DWORD* subIds, std::size_t count, char* text, std::size_t s
 
 // True when oid lies inside the subtree root: it is longer than root and its leading arcs
 // equal root's arcs, compared as whole numbers (1.3.6.1.10 is not inside 1.3.6.1.1).
-bool oidInSubtree(const DWORD* oid, std::size_t count, const DWORD* root, std::size_t rootCount);
+// Inline, so that modules that walk a table can use it without linking this library.
+inline bool oidInSubtree(const DWORD* oid, std::size_t count, const DWORD* root,
+                         std::size_t rootCount) {
+    if (count <= rootCount) {
+        return false;
+    }
+    for (std::size_t i = 0; i < rootCount; ++i) {
+        if (oid[i] != root[i]) {
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace orvia::mibwire

@@ -18,12 +18,15 @@
 #include "platform/testing/test_support.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -41,7 +44,7 @@ bool ip(const std::vector<std::string>& args) {
 
 class Lan {
 public:
-    Lan() : m_prefix("orvmw" + std::to_string(getpid())) {}
+    Lan() : m_prefix("orvmw" + std::to_string(getpid())) { removeStaleNamespaces(); }
     ~Lan() {
         m_agents.clear(); // stops the agents before their namespaces go
         for (const auto& ns : m_namespaces) {
@@ -121,6 +124,22 @@ public:
     }
 
 private:
+    // Namespaces of an earlier run of this test whose process is gone (it died mid-test).
+    static void removeStaleNamespaces() {
+        std::istringstream list(runProgram({"ip", "netns", "list"}, {}).output);
+        std::string line;
+        while (std::getline(list, line)) {
+            std::string name = line.substr(0, line.find(' '));
+            if (!name.starts_with("orvmw")) {
+                continue;
+            }
+            pid_t owner = static_cast<pid_t>(std::atol(name.c_str() + 5));
+            if (owner > 0 && kill(owner, 0) != 0 && errno == ESRCH) {
+                ip({"netns", "del", name});
+            }
+        }
+    }
+
     std::string m_prefix;
     std::vector<std::string> m_namespaces;
     std::vector<std::unique_ptr<PeerProcess>> m_agents;
