@@ -112,10 +112,10 @@ public:
         return true;
     }
 
-    // Runs work on a thread that has joined the PC's network namespace.
-    void inPc(const std::function<void()>& work) {
+    // Runs work on a thread that has joined one of the namespaces.
+    void inNamespace(const std::string& name, const std::function<void()>& work) {
         std::thread([&] {
-            int fd = open(("/run/netns/" + ns("pc")).c_str(), O_RDONLY | O_CLOEXEC);
+            int fd = open(("/run/netns/" + ns(name)).c_str(), O_RDONLY | O_CLOEXEC);
             ASSERT_GE(fd, 0);
             ASSERT_EQ(setns(fd, CLONE_NEWNET), 0);
             close(fd);
@@ -196,7 +196,7 @@ TEST(DeviceSearchOnALan, FindsEveryAgentOnEveryNetworkOfThePc) {
     ASSERT_TRUE(ip({"-n", lan.ns("pc"), "addr", "add", "10.201.2.1/24", "dev", "pcb"}));
     ASSERT_TRUE(lan.agentsReady());
 
-    lan.inPc([] {
+    lan.inNamespace("pc", [] {
         std::set<std::string> broadcasts;
         for (DWORD address : broadcastAddresses()) {
             broadcasts.insert(text(address));
@@ -230,5 +230,21 @@ TEST(DeviceSearchOnALan, FindsEveryAgentOnEveryNetworkOfThePc) {
         answer.vars = &answerVar;
         ASSERT_EQ(snmp_request_simple("10.201.2.13", 2, &request, &answer), 0);
         EXPECT_EQ(textOf(answerVar), "dev3");
+    });
+}
+
+TEST(DeviceSearchOnALan, LoopbackOnlyPcHasNoBroadcastAddressAndFindsNothing) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "network namespaces need root";
+    }
+    Lan lan;
+    if (!lan.addNamespace("alone")) {
+        GTEST_SKIP() << "ip netns is not available here";
+    }
+    lan.inNamespace("alone", [] {
+        EXPECT_TRUE(broadcastAddresses().empty());
+        Found none = search("255.255.255.255");
+        EXPECT_EQ(none.result, -1);
+        EXPECT_EQ(none.count, -1) << "count untouched";
     });
 }
