@@ -205,9 +205,10 @@ private:
                 block(true);
                 std::uint32_t n = m_listElements.back();
                 m_listElements.pop_back();
-                for (size_t pos : pendingCounts)
-                    patch(pos, n);
-                pendingCounts.clear();
+                if (pendingCounts.empty())
+                    throw CompileError(t.line, "a list needs a 'count' before it");
+                patch(pendingCounts.front(), n);
+                pendingCounts.erase(pendingCounts.begin());
             } else if (isWord(t, "count")) {
                 pendingCounts.push_back(m_item.size());
                 slot(0);
@@ -237,16 +238,33 @@ private:
             }
             return;
         case Token::Open: {
+            // [a b c] counts values; [[a b] [c d]] counts the bracketed entries.
             size_t countPos = m_item.size();
             slot(0);
             std::uint32_t n = 0;
+            bool entries = false, values = false;
             for (;;) {
                 const Token& v = next();
                 if (v.kind == Token::Close)
                     break;
-                if (v.kind != Token::Number)
+                if (v.kind == Token::Open) {
+                    entries = true;
+                    for (;;) {
+                        const Token& e = next();
+                        if (e.kind == Token::Close)
+                            break;
+                        if (e.kind != Token::Number)
+                            throw CompileError(e.line, "numbers only in an array entry");
+                        slot(static_cast<std::uint32_t>(e.number));
+                    }
+                } else if (v.kind == Token::Number) {
+                    values = true;
+                    slot(static_cast<std::uint32_t>(v.number));
+                } else {
                     throw CompileError(v.line, "numbers only in a counted array");
-                slot(static_cast<std::uint32_t>(v.number));
+                }
+                if (entries && values)
+                    throw CompileError(v.line, "an array holds values or entries, not both");
                 ++n;
             }
             patch(countPos, n);
