@@ -27,11 +27,11 @@ bool withinLimits(const ModelQuery& m, int item, int width, int length) {
     return width >= minW && width <= maxW && length >= minL && length <= maxL;
 }
 
-// How many elements of a list item carry `id` (record field 0, 16 bits).
-int countIds(const ModelQuery& m, int item, std::uint16_t id) {
+// How many elements of a list item carry `id` (field 0 of its 4-byte {id, value} records).
+int countIds(const ModelQuery& m, int item, int infoType, std::uint16_t id) {
     std::vector<std::uint8_t> buf;
     DWORD n = 0;
-    if (m.ask(item, 0, 1, buf, &n))
+    if (m.ask(item, 0, infoType, buf, &n))
         return 0;
     int found = 0;
     for (DWORD i = 0; i < n; ++i) {
@@ -351,7 +351,7 @@ int checkPaper(const ModelQuery& m, WORD paper, int width, int length) {
         return 0;
     bool sized = width > 0 && length > 0;
     if (paper <= 455 && (!sized || paper != DMPAPER_USER))
-        return countIds(m, MDITEM_PAPERS, paper) > 0 ? 1 : 0;
+        return countIds(m, MDITEM_PAPERS, 3, paper) > 0 ? 1 : 0;
     // Paper 1 to 455 is handled above; only the custom paper id 256 and ids above 455 remain.
     if (withinLimits(m, MDITEM_CUSTOMPAPER, width, length) ||
         withinLimits(m, MDITEM_LONGPAPER, width, length))
@@ -361,7 +361,7 @@ int checkPaper(const ModelQuery& m, WORD paper, int width, int length) {
 
 bool sourceAccepted(const ModelQuery& m, int source) {
     std::uint16_t id = static_cast<std::uint16_t>(source);
-    if (countIds(m, MDITEM_SOURCES, id) == 1)
+    if (countIds(m, MDITEM_SOURCES, 1, id) == 1)
         return true;
     std::vector<std::uint8_t> units;
     DWORD n = 0;
@@ -385,7 +385,7 @@ bool mediaAccepted(const ModelQuery& m, DWORD media) {
     // Ids are 16-bit in the model; a larger value names no media type of it.
     if (media > 0xFFFF)
         return false;
-    return countIds(m, MDITEM_MEDIATYPES, static_cast<std::uint16_t>(media)) == 1;
+    return countIds(m, MDITEM_MEDIATYPES, 1, static_cast<std::uint16_t>(media)) == 1;
 }
 
 DWORD reviseDevmode(const void* model, const DEVMODEA* in, DEVMODEA* out, int mode,
