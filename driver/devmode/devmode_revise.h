@@ -25,6 +25,14 @@ bool mediaAccepted(const ModelQuery& model, DWORD media);
 // Width and length (0.1 mm) of a model paper, for ids 1 to 455 other than 256.
 void fillPaperSize(const ModelQuery& model, DEVMODEA* dm);
 
+// An aligned copy of a private part of either form. The private part of a caller's devmode
+// starts dmSize bytes in and need not be aligned, so it is only ever copied as bytes.
+union PrivateCopy {
+    DRVPRIVATE current;
+    DRVPRIVATE908 older;
+    BYTE bytes[sizeof(DRVPRIVATE)];
+};
+
 inline BYTE* privatePart(DEVMODEA* dm) {
     return reinterpret_cast<BYTE*>(dm) + dm->dmSize;
 }

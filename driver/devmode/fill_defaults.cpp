@@ -165,13 +165,13 @@ bool layoutMargin(const ModelQuery& m, int item, WORD r, bool metric, std::uint3
         std::int16_t v;
         std::memcpy(&v, buf.data() + 4, 2);
         if (v >= 0)
-            margin = static_cast<WORD>(std::int32_t(r) * v / 100);
+            margin = static_cast<WORD>(std::int64_t(r) * v / 100);
         found = true;
     }
     if (m.ask(item, 0, 3, buf) == 0 && buf.size() >= std::max(mmOffset, inchOffset) + 2) {
         std::int16_t v;
         std::memcpy(&v, buf.data() + (metric ? mmOffset : inchOffset), 2);
-        std::int32_t dots = metric ? std::int32_t(r) * v * 567 / 144000 : std::int32_t(r) * v / 100;
+        std::int64_t dots = metric ? std::int64_t(r) * v * 567 / 144000 : std::int64_t(r) * v / 100;
         if (dots >= 0)
             margin = static_cast<WORD>(dots);
         found = true;
@@ -390,11 +390,12 @@ DWORD fillDefaults(const ModelQuery& m, DEVMODEA* dm, const Environment& env) {
     dm->dmLogPixels = static_cast<WORD>(dm->dmPrintQuality);
     dm->dmFields = fields;
 
-    BYTE* priv = privatePart(dm);
+    PrivateCopy priv{};
     if (current)
-        fillPrivate(m, dm, *reinterpret_cast<DRVPRIVATE*>(priv), quality, env);
+        fillPrivate(m, dm, priv.current, quality, env);
     else
-        fillPrivate(m, dm, *reinterpret_cast<DRVPRIVATE908*>(priv), quality, env);
+        fillPrivate(m, dm, priv.older, quality, env);
+    std::memcpy(privatePart(dm), priv.bytes, dm->dmDriverExtra);
     return ERROR_SUCCESS;
 }
 

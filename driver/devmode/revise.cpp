@@ -77,8 +77,9 @@ ZoomRange zoomRange(const ModelQuery& m) {
     return z;
 }
 
-void revisePublic(const ModelQuery& m, const DEVMODEA* in, WORD inQuality, DEVMODEA* out,
-                  const DEVMODEA* def, const Environment& env, bool inSigned) {
+// `quality` holds IN's quality index (0 when IN has none) and returns OUT's.
+void revisePublic(const ModelQuery& m, const DEVMODEA* in, WORD& quality, WORD defQuality,
+                  DEVMODEA* out, const DEVMODEA* def, const Environment& env) {
     const DWORD f = in->dmFields;
     const bool current = out->dmDriverExtra == DRVPRIVATE_SIZE;
     if (f & DM_ORIENTATION) {
@@ -139,9 +140,7 @@ void revisePublic(const ModelQuery& m, const DEVMODEA* in, WORD inQuality, DEVMO
         out->dmFields |= DM_DEFAULTSOURCE;
     }
     if (f & DM_PRINTQUALITY) {
-        auto* outPriv = reinterpret_cast<DRVPRIVATE*>(privatePart(out));
-        const auto* defPriv = reinterpret_cast<const DRVPRIVATE*>(privatePart(def));
-        WORD index = inQuality;
+        WORD index = quality;
         bool found = false;
         if (index >= 1 && index <= 4) {
             MDQUALITYINFO q{};
@@ -160,10 +159,9 @@ void revisePublic(const ModelQuery& m, const DEVMODEA* in, WORD inQuality, DEVMO
         if (!found) {
             out->dmPrintQuality = def->dmPrintQuality;
             out->dmYResolution = def->dmYResolution;
-            index = defPriv->wQuality;
+            index = defQuality;
         }
-        if (inSigned)
-            outPriv->wQuality = index;
+        quality = index;
         out->dmFields |= DM_PRINTQUALITY | DM_YRESOLUTION;
         if (!current && out->dmPrintQuality == out->dmYResolution)
             out->dmFields &= ~DM_YRESOLUTION;
@@ -414,24 +412,27 @@ DWORD reviseDevmode(const void* model, const DEVMODEA* in, DEVMODEA* out, int mo
     if (DWORD e = fillDefaults(m, def, env))
         return e;
 
-    const auto* inPriv = reinterpret_cast<const DRVPRIVATE*>(privatePart(in));
-    const bool inSigned = inPriv->dwSignature == DRVPRIVATE_SIGNATURE;
-    const WORD inQuality = inSigned ? inPriv->wQuality : 0;
+    const WORD extra = out->dmDriverExtra;
+    PrivateCopy inPriv{}, defPriv{}, outPriv{};
+    std::memcpy(inPriv.bytes, privatePart(in), extra);
+    std::memcpy(defPriv.bytes, privatePart(def), extra);
+    const bool inSigned = inPriv.current.dwSignature == DRVPRIVATE_SIGNATURE;
     // IN's public part is read from a copy, so IN and OUT may be one record.
     DEVMODEA inPublic{};
     std::memcpy(&inPublic, in, in->dmSize);
-    if (inSigned && in != out)
-        std::memmove(privatePart(out), privatePart(in), out->dmDriverExtra);
 
-    revisePublic(m, &inPublic, inQuality, out, def, env, inSigned);
-    if (inSigned) {
-        if (out->dmDriverExtra == DRVPRIVATE_SIZE)
-            revisePrivate(m, out, *reinterpret_cast<DRVPRIVATE*>(privatePart(out)),
-                          *reinterpret_cast<const DRVPRIVATE*>(privatePart(def)));
-        else
-            revisePrivate(m, out, *reinterpret_cast<DRVPRIVATE908*>(privatePart(out)),
-                          *reinterpret_cast<const DRVPRIVATE908*>(privatePart(def)));
-    }
+    WORD quality = inSigned ? inPriv.current.wQuality : 0;
+    revisePublic(m, &inPublic, quality, defPriv.current.wQuality, out, def, env);
+    // Without the signature IN's private part is not the driver's: OUT keeps its own.
+    if (!inSigned)
+        return ERROR_SUCCESS;
+    outPriv = inPriv;
+    outPriv.current.wQuality = quality;
+    if (extra == DRVPRIVATE_SIZE)
+        revisePrivate(m, out, outPriv.current, defPriv.current);
+    else
+        revisePrivate(m, out, outPriv.older, defPriv.older);
+    std::memcpy(privatePart(out), outPriv.bytes, extra);
     return ERROR_SUCCESS;
 }
 

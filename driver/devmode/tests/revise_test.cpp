@@ -497,6 +497,51 @@ TEST(Revise, ForeignPrivatePartLeavesTheResultsPrivatePartAlone) {
     EXPECT_EQ(out.priv.wTonerSave, 1);
 }
 
+TEST(Revise, PrivatePartFollowsTheIncomingDmSize) {
+    // An older public part of 150 bytes: the private part starts right after it, unaligned.
+    const auto& model = builtModel();
+    auto source = filled<DRVDEVMODEA>();
+    source.dm.dmCopies = 4;
+    source.priv.wStaple = 2;
+    DRVDEVMODEA buffer{};
+    auto* bytes = reinterpret_cast<BYTE*>(&buffer);
+    std::memcpy(bytes, &source.dm, 150);
+    std::memcpy(bytes + 150, &source.priv, sizeof source.priv);
+    buffer.dm.dmSize = 150;
+    auto out = filled<DRVDEVMODEA>();
+    ASSERT_EQ(reviseDevmode(model.data(), &buffer.dm, &out.dm, 2, kInch), 0u);
+    EXPECT_EQ(out.dm.dmCopies, 4);
+    EXPECT_EQ(out.priv.wStaple, 2);
+    // And a result whose public part is that short gets its private part there too.
+    DRVDEVMODEA shortOut{};
+    shortOut.dm.dmSize = 150;
+    shortOut.dm.dmDriverExtra = DRVPRIVATE_SIZE;
+    ASSERT_EQ(reviseDevmode(model.data(), nullptr, &shortOut.dm, 1, kInch), 0u);
+    DWORD signature;
+    std::memcpy(&signature, reinterpret_cast<BYTE*>(&shortOut) + 150, 4);
+    EXPECT_EQ(signature, DRVPRIVATE_SIGNATURE);
+}
+
+TEST(FillDefaults, LargeResolutionsAndMarginsStayInRange) {
+    auto model = compileModel(R"(version 0x01300000
+        item 20 count 0 9 1 600 list
+          element 9 0 0 2100 2970 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 [] 0 [] 0 0 "A4"/32 ""/32
+            [] [] 0 0 0 end end end
+        item 24 count 7 list element 7 0 0 0 0 0 0 0 0 [] 0 [] 0 0 "Auto"/32 [] 0 0 0 ""/32
+          ""/32 end end end
+        item 41 count 0 1 list element 1 65535 65535 end end end
+        item 29 1 0 0 0 0 0 0 32767 0 32767 0 0 0 0 0 end
+        item 67 1 32767 0 32767 0 end)");
+    for (const Environment& env : {kInch, kMetric}) {
+        auto dm = blank<DRVDEVMODEA>();
+        ASSERT_EQ(reviseDevmode(model.data(), nullptr, &dm.dm, 1, env), 0u);
+        EXPECT_EQ(dm.priv.wLayoutResolution, 65535);
+        std::int64_t booklet = env.metric ? std::int64_t(65535) * 32767 * 567 / 144000
+                                          : std::int64_t(65535) * 32767 / 100;
+        EXPECT_EQ(dm.priv.wBookletMargin, WORD(booklet));
+    }
+}
+
 TEST(Revise, OlderFormIsRevisedInItsOwnForm) {
     const auto& model = builtModel();
     auto in = filled<DRVDEVMODEA908>();
