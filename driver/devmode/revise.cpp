@@ -144,15 +144,14 @@ void revisePublic(const ModelQuery& m, const DEVMODEA* in, WORD& quality, WORD d
         bool found = false;
         if (index >= 1 && index <= 4) {
             MDQUALITYINFO q{};
-            MDRESOLUTIONINFO r{};
+            MDRESOLUTIONENTRY r{};
             if (m.record(MDITEM_QUALITIES, 1, q, index)) {
                 out->dmPrintQuality = static_cast<short>(q.dwXdpi);
                 out->dmYResolution = static_cast<short>(q.dwYdpi);
                 found = true;
             } else if (m.record(MDITEM_RESOLUTIONS, 2, r, index)) {
-                // Info type 2 is {id, x, y, 0}: the resolutions sit at offsets 4 and 8.
-                out->dmPrintQuality = static_cast<short>(r.dwValue);
-                out->dmYResolution = static_cast<short>(r.dwXdpi);
+                out->dmPrintQuality = static_cast<short>(r.dwXdpi);
+                out->dmYResolution = static_cast<short>(r.dwYdpi);
                 found = true;
             }
         }

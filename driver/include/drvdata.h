@@ -178,14 +178,23 @@ struct MDPAPERLIMITS {
 };
 static_assert(sizeof(MDPAPERLIMITS) == 140 && offsetof(MDPAPERLIMITS, wArray2) == 100);
 
-// Item 41 info type 1 (the default resolution) and type 2 (one resolution).
+// Item 41 info type 1: the default resolution.
 struct MDRESOLUTIONINFO {
-    DWORD dwId;
+    DWORD dwId; // the default element's id, also a quality index 1 to 4
     DWORD dwValue;
     DWORD dwXdpi;
     DWORD dwYdpi;
 };
 static_assert(sizeof(MDRESOLUTIONINFO) == 16);
+
+// Item 41 info type 2: one resolution.
+struct MDRESOLUTIONENTRY {
+    DWORD dwId;
+    DWORD dwXdpi;
+    DWORD dwYdpi;
+    DWORD dwZero;
+};
+static_assert(sizeof(MDRESOLUTIONENTRY) == 16);
 
 // Item 42 info type 1: one print quality.
 struct MDQUALITYINFO {

@@ -631,21 +631,31 @@ TEST(Revise, MetricCountries) {
 }
 
 TEST(Exports, BoundByNameLikeTheOtherModules) {
-    void* lib = dlopen((orvia::testing::binDirectory() / "libdevmodefix.so").c_str(), RTLD_NOW);
-    ASSERT_NE(lib, nullptr) << dlerror();
-    auto query = reinterpret_cast<PFN_mdGetMyPrinterInfo>(dlsym(lib, "mdGetMyPrinterInfo"));
-    auto revise = reinterpret_cast<PFN_mdReviseDevmode>(dlsym(lib, "mdReviseDevmode"));
-    ASSERT_NE(query, nullptr);
-    ASSERT_NE(revise, nullptr);
-    EXPECT_EQ(dlsym(lib, "_ZN5orvia7devmode14getPrinterInfoEPKviiiPvPjS4_"), nullptr);
-    const auto& model = builtModel();
-    DWORD size = 0, count = 0;
-    EXPECT_EQ(query(model.data(), 20, 0, 3, nullptr, &size, &count), 0u);
-    EXPECT_EQ(size, 12u * 4);
-    auto dm = blank<DRVDEVMODEA>();
-    EXPECT_EQ(revise(model.data(), nullptr, &dm.dm, 1), 0u);
-    EXPECT_EQ(dm.priv.dwSignature, DRVPRIVATE_SIGNATURE);
-    dlclose(lib);
+    // The x64 name and the x86 name that links to it.
+    for (const char* name : {"libdevmodefix64.so", "libdevmodefix.so"}) {
+        SCOPED_TRACE(name);
+        void* lib = dlopen((orvia::testing::binDirectory() / name).c_str(), RTLD_NOW);
+        ASSERT_NE(lib, nullptr) << dlerror();
+        auto query = reinterpret_cast<PFN_mdGetMyPrinterInfo>(dlsym(lib, "mdGetMyPrinterInfo"));
+        auto revise = reinterpret_cast<PFN_mdReviseDevmode>(dlsym(lib, "mdReviseDevmode"));
+        ASSERT_NE(query, nullptr);
+        ASSERT_NE(revise, nullptr);
+        // Nothing but the two entries leaves the module.
+        EXPECT_EQ(dlsym(lib, "_ZN5orvia7devmode14getPrinterInfoEPKviiiPvPjS4_"), nullptr);
+        const auto& model = builtModel();
+        DWORD size = 0, count = 0;
+        EXPECT_EQ(query(model.data(), 20, 0, 3, nullptr, &size, &count), 0u);
+        EXPECT_EQ(size, 12u * 4);
+        auto dm = blank<DRVDEVMODEA>();
+        EXPECT_EQ(revise(model.data(), nullptr, &dm.dm, 1), 0u);
+        EXPECT_EQ(dm.priv.dwSignature, DRVPRIVATE_SIGNATURE);
+        auto in = dm;
+        in.dm.dmCopies = 2;
+        EXPECT_EQ(revise(model.data(), &in.dm, &dm.dm, 2), 0u);
+        EXPECT_EQ(dm.dm.dmCopies, 2);
+        EXPECT_EQ(revise(model.data(), &in.dm, &dm.dm, 3), DWORD(ERROR_NOT_SUPPORTED));
+        dlclose(lib);
+    }
 }
 
 } // namespace
