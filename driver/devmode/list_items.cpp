@@ -394,34 +394,22 @@ DWORD item39(const Query& q) {
     case 4: {
         if (q.infoType == 4 && q.version() < 0x0120)
             return q.setCount(0), kNoType;
-        ElementFn fn = q.version() >= 0x0120 ? ElementFn([](const Query& q, Walker& w, Rec* r) {
+        ElementFn fn = [](const Query& q, Walker& w, Rec* r) {
+            const std::uint32_t size = q.version() >= 0x0120 ? 168 : 104;
+            const std::uint8_t* e = w.bytes(size);
+            if (!e)
+                return false;
             if (r) {
-                const std::uint8_t* e = w.bytes(168);
-                if (!e)
-                    return false;
+                // Type 2 names the TrueType face, type 4 the device font at entry+104.
                 r->text(0, 64, q.infoType == 2 ? e : e + 104, 64);
                 Walker v(w.image(), w.pos() + 64);
                 r->u32(96, v.u32());
                 r->u32(100, v.u32());
                 r->u32(64, v.u32());
             }
-            w.skipBytes(168);
+            w.skipBytes(size);
             return true;
-        })
-                                             : ElementFn([](const Query&, Walker& w, Rec* r) {
-                                                   if (r) {
-                                                       const std::uint8_t* e = w.bytes(104);
-                                                       if (!e)
-                                                           return false;
-                                                       r->text(0, 64, e, 64);
-                                                       Walker v(w.image(), w.pos() + 64);
-                                                       r->u32(96, v.u32());
-                                                       r->u32(100, v.u32());
-                                                       r->u32(64, v.u32());
-                                                   }
-                                                   w.skipBytes(104);
-                                                   return true;
-                                               });
+        };
         // Entries are keyed by their position; the record is not cleared beyond its fields.
         return elements(q, 8, 12, 104, q.infoType == 2 || q.infoType == 4, KeyMatch::Position, fn);
     }

@@ -9,7 +9,9 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <functional>
+#include <tuple>
 
 namespace orvia::devmode::tests {
 namespace {
@@ -628,6 +630,21 @@ TEST(Revise, MetricCountries) {
     for (auto [code, metric] : codes)
         EXPECT_EQ(isMetricCountry(code), metric) << code;
     EXPECT_FALSE(isMetricCountry(std::nullopt));
+
+    // The system locale: LC_ALL before LC_PAPER before LANG; no territory counts as inch.
+    const std::tuple<const char*, const char*, const char*, bool> locales[] = {
+        {"de_DE.UTF-8", "", "", true},        {"en_US.UTF-8", "de_DE", "", false},
+        {"", "en_CA.UTF-8", "fr_FR", false},  {"", "", "fr_FR.UTF-8", true},
+        {"", "", "es_MX.UTF-8@euro", false},  {"C", "de_DE", "de_DE", false},
+        {"", "", "", false},                  {"", "", "pt_BR", false},
+        {"", "", "en_GB.UTF-8", true}};
+    for (auto [all, paper, lang, metric] : locales) {
+        setenv("LC_ALL", all, 1);
+        setenv("LC_PAPER", paper, 1);
+        setenv("LANG", lang, 1);
+        EXPECT_EQ(currentEnvironment().metric, metric) << all << "/" << paper << "/" << lang;
+        EXPECT_FALSE(currentEnvironment().windows95);
+    }
 }
 
 TEST(Exports, BoundByNameLikeTheOtherModules) {
