@@ -1092,7 +1092,8 @@ DWORD item34(const Query& q) {
                     r->u32(8, slotAt(img, t.three + 4));
                     r->u32(12, slotAt(img, t.three + 8));
                 } else {
-                    r->u32(8, s(12)), r->u32(12, s(16));
+                    r->u32(8, slotAt(img, t.start + 12));
+                    r->u32(12, slotAt(img, t.start + 16));
                 }
                 break;
             case 3: {

@@ -40,18 +40,29 @@ struct Answer {
     DWORD count{0xFFFFFFFF};
     std::vector<std::uint8_t> data;
 
+    // Reads outside the answer fail the test and give 0.
     std::uint16_t u16(size_t off) const {
         std::uint16_t v = 0;
-        std::memcpy(&v, data.data() + off, 2);
+        EXPECT_LE(off + 2, data.size());
+        if (off + 2 <= data.size())
+            std::memcpy(&v, data.data() + off, 2);
         return v;
     }
     std::int16_t i16(size_t off) const { return static_cast<std::int16_t>(u16(off)); }
     std::uint32_t u32(size_t off) const {
         std::uint32_t v = 0;
-        std::memcpy(&v, data.data() + off, 4);
+        EXPECT_LE(off + 4, data.size());
+        if (off + 4 <= data.size())
+            std::memcpy(&v, data.data() + off, 4);
         return v;
     }
-    std::string text(size_t off) const { return reinterpret_cast<const char*>(data.data() + off); }
+    std::string text(size_t off) const {
+        EXPECT_LT(off, data.size());
+        if (off >= data.size())
+            return {};
+        const char* p = reinterpret_cast<const char*>(data.data() + off);
+        return std::string(p, strnlen(p, data.size() - off));
+    }
 };
 
 // Asks for the size, then for the data with a zero-filled buffer of that size.

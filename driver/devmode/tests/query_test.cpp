@@ -299,6 +299,67 @@ TEST(PrinterInfoQuery, VersionRules) {
     EXPECT_EQ(ask(v12Ebis, 60, 0, 2).u32(16), 48u);
 }
 
+TEST(PrinterInfoQuery, OlderLayoutsAreWalkedWithTheirStrides) {
+    // Version 1.18: shorter duplex variants, font entries, halftones, output trays and units.
+    auto model = oneItem("0x01180000", R"(
+        item 20 count 0 9 1 600 list
+          element 9 0 0 2100 2970 4961 7016 100 100 0 0 100 100 0 0 0 0 0 0 0 0 0 [1] 0 [7]
+            0 0 "A4"/32 "A4 long"/32 [[1 2]] end
+          element 11 0 0 1480 2100 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 [] 0 []
+            0 0 "A5"/32 ""/32 [] [] end end end
+        item 25 0x42 0 0 0 0 1 count list
+          element 2 5 0 0 0 "Long"/32 ""/32 end
+          element 3 6 0 0 0 "Short"/32 ""/32 end end 1 2 3 4 end
+        item 27 count list element 99 0 "Std"/16 11 12
+          0 count list element 1 0 0 0 0 0 end end
+          0 count list element 1 0 0 0 0 end end
+          0 count list element 0x101 0 0 0 [[1 2 3 4]] [] 0 5 6 end end end
+          element 5 5 "Fin"/16 0 0
+          0 count list end 0 count list end
+          0 count list element 0x201 0 0 0 [] [] 0 7 8 end end end end end
+        item 34 count 1 list element 1 2 3 [[1 2 3 4]] [] 0 5 6 end
+          element 2 0 0 [] [] 0 0 0 end end end
+        item 39 1 1 count list element "Arial"/64 0 0 1 zeros 28 end
+          element "Courier New"/64 0 0 2 zeros 28 end end 0 end
+        item 47 count 2 list element 1 10 11 12 13 end element 2 20 21 22 23 end end end
+        item 51 5 6 end
+        item 53 1 2 count list element 1 0 0 0 "Off"/32 end end end)");
+    EXPECT_EQ(ask(model, 20, 11, 8).text(4), "A5");
+    EXPECT_EQ(ask(model, 20, 9, 7).u16(136), 2);
+    Answer variants = ask(model, 25, 0, 3);
+    EXPECT_EQ(variants.count, 2u);
+    EXPECT_EQ(variants.u16(6 + 2), 6);
+    EXPECT_EQ(ask(model, 25, 0, 4).result, DWORD(ERROR_NOT_SUPPORTED)); // from 1.1A
+    Answer units = ask(model, 27, 0, 1);
+    EXPECT_EQ(units.count, 2u);
+    EXPECT_EQ(units.u32(4), 11u);
+    EXPECT_EQ(units.u16(24 + 14), 0x201);
+    Answer bins = ask(model, 27, 0, 2);
+    EXPECT_EQ(bins.count, 2u);
+    EXPECT_EQ(bins.u32(4), 5u);
+    EXPECT_EQ(bins.u32(16 + 8), 8u);
+    EXPECT_EQ(ask(model, 27, 0, 3).result, DWORD(ERROR_NOT_SUPPORTED)); // from 1.1B
+    Answer trays = ask(model, 34, 0, 2);
+    EXPECT_EQ(trays.count, 2u);
+    EXPECT_EQ(trays.u16(16), 2);
+    // Before 1.1B the two values come from el+12 and el+16: here the entry count and the
+    // first entry value of array A.
+    EXPECT_EQ(trays.u32(8), 1u);
+    EXPECT_EQ(trays.u32(12), 1u);
+    EXPECT_EQ(ask(model, 34, 1, 4).result, DWORD(ERROR_NOT_SUPPORTED)); // from 1.1B
+    Answer fonts = ask(model, 39, 2, 2);
+    EXPECT_EQ(fonts.text(0), "Courier New");
+    EXPECT_EQ(fonts.u32(64), 2u);
+    EXPECT_EQ(ask(model, 39, 0, 4).result, DWORD(ERROR_NOT_SUPPORTED)); // from 1.20
+    Answer halftones = ask(model, 47, 2, 5);
+    EXPECT_EQ(halftones.u16(2), 20);
+    EXPECT_EQ(halftones.u16(6), 23); // 20-byte elements from 1.18
+    EXPECT_EQ(ask(model, 47, 0, 6).result, DWORD(ERROR_NOT_SUPPORTED)); // from 1.2C
+    EXPECT_EQ(ask(model, 51, 0, 2).u32(4), 6u);
+    EXPECT_EQ(ask(model, 53, 0, 1).u16(4), 2);
+    EXPECT_EQ(ask(model, 53, 0, 2).text(8), "Off");
+}
+
 TEST(PrinterInfoQuery, EdgeCasesOfTheLayouts) {
     // The paper defaults: inch first, metric second.
     auto head = oneItem("0x01300000", R"(item 20 count 0 9 1 600 list

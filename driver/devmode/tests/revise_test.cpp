@@ -633,10 +633,14 @@ TEST(Revise, MetricCountries) {
 
     // The system locale: LC_ALL before LC_PAPER before LANG; no territory counts as inch.
     const std::tuple<const char*, const char*, const char*, bool> locales[] = {
-        {"de_DE.UTF-8", "", "", true},        {"en_US.UTF-8", "de_DE", "", false},
-        {"", "en_CA.UTF-8", "fr_FR", false},  {"", "", "fr_FR.UTF-8", true},
-        {"", "", "es_MX.UTF-8@euro", false},  {"C", "de_DE", "de_DE", false},
-        {"", "", "", false},                  {"", "", "pt_BR", false},
+        {"de_DE.UTF-8", "", "", true},
+        {"en_US.UTF-8", "de_DE", "", false},
+        {"", "en_CA.UTF-8", "fr_FR", false},
+        {"", "", "fr_FR.UTF-8", true},
+        {"", "", "es_MX.UTF-8@euro", false},
+        {"C", "de_DE", "de_DE", false},
+        {"", "", "", false},
+        {"", "", "pt_BR", false},
         {"", "", "en_GB.UTF-8", true}};
     for (auto [all, paper, lang, metric] : locales) {
         setenv("LC_ALL", all, 1);
