@@ -1,4 +1,4 @@
-// Fill defaults: a fresh driver devmode from the model specification, public part first, then
+// Fill defaults: a fresh driver devmode from the model data, public part first, then
 // the private part and its capability words.
 #include "devmode_revise.h"
 

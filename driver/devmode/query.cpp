@@ -177,11 +177,11 @@ DWORD answerFixed(const Query& q) {
         return result;
     std::memset(q.out, 0, row->size);
     Rec rec(q.out);
-    std::string_view spec(row->fields);
-    while (!spec.empty()) {
-        size_t end = spec.find(' ');
-        std::string_view field = spec.substr(0, end);
-        spec = end == std::string_view::npos ? std::string_view() : spec.substr(end + 1);
+    std::string_view layout(row->fields);
+    while (!layout.empty()) {
+        size_t end = layout.find(' ');
+        std::string_view field = layout.substr(0, end);
+        layout = end == std::string_view::npos ? std::string_view() : layout.substr(end + 1);
         char kind = field[0];
         size_t eq = field.find('=');
         std::uint32_t recOff = 0, src = 0;

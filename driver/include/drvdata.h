@@ -1,4 +1,4 @@
-// The driver data file ("ZNDF"): the model specification that every driver module reads through
+// The driver data file ("ZNDF"): the model data that every driver module reads through
 // mdGetMyPrinterInfo of devmodefix, its header, the item ids, the answer records that several
 // modules share, and the two exports of devmodefix as the other modules bind them by name.
 // All numbers in the file are little-endian.
