@@ -1,9 +1,10 @@
-// The country of the system locale. The platform layer has no locale API yet, so the locale
-// is read from the standard locale variables (LC_ALL, LC_PAPER, LANG), the place where this
-// system keeps the user's paper and measurement choice.
+// The country of the system locale and the Windows version. The platform layer has no locale
+// API yet, so the locale is read from the standard locale variables (LC_ALL, LC_PAPER, LANG),
+// the place where this system keeps the user's paper and measurement choice.
 #include "environment.h"
 
-#include <cstdlib>
+#include "platform/base/system.h"
+
 #include <string>
 
 namespace orvia::devmode {
@@ -47,8 +48,9 @@ bool isMetricCountry(std::optional<int> code) {
 
 std::optional<int> systemCountryCode() {
     for (const char* name : {"LC_ALL", "LC_PAPER", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value && *value)
+        char value[256];
+        DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+        if (length > 0 && length < sizeof value)
             return countryOfLocale(value);
     }
     return std::nullopt;
@@ -57,7 +59,10 @@ std::optional<int> systemCountryCode() {
 Environment currentEnvironment() {
     Environment env;
     env.metric = isMetricCountry(systemCountryCode());
-    env.windows95 = false;
+    OSVERSIONINFOA version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    env.windows95 = GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS &&
+                    version.dwMajorVersion == 4 && version.dwMinorVersion == 0;
     return env;
 }
 

@@ -1,6 +1,6 @@
 // What devmodefix takes from the system when it makes devmodes: whether the country measures in
 // inches or millimetres, and whether the system is the first Windows 9x release (only the ICM
-// intent 4 depends on that; this system never is).
+// intent 4 depends on that).
 #pragma once
 
 #include <optional>
