@@ -1,0 +1,116 @@
+// Every image the encoder writes must be read back bit for bit by jbigkit's jbgtopbm, for
+// each template, typical prediction, adaptive pixel, stripe size, bit order, call pattern and
+// output buffer size the driver can choose. Images that the encoder ends early are continued
+// as new images, as the driver does.
+#include "jbig_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace bicodec::testing {
+namespace {
+
+struct RoundTripCase {
+    const char* name;
+    Pattern pattern;
+    int width;
+    int height;
+    EncodeOptions options;
+    int maxImageLines = 1022;
+};
+
+EncodeOptions opts(int templ, bool tpbon, int l0, int mx = 0, int rowsPerCall = 0,
+                   int outputSize = 4096, bool plain = true, bool vlength = false) {
+    EncodeOptions o;
+    o.templateLines = templ;
+    o.tpbon = tpbon;
+    o.l0 = l0;
+    o.mx = mx;
+    o.rowsPerCall = rowsPerCall;
+    o.outputSize = outputSize;
+    o.plainOrder = plain;
+    o.vlength = vlength;
+    return o;
+}
+
+const RoundTripCase kCases[] = {
+    {"blank_tpbon", Pattern::Blank, 640, 100, opts(2, true, 128)},
+    {"blank_plain", Pattern::Blank, 640, 100, opts(2, false, 128)},
+    {"black", Pattern::Black, 333, 77, opts(2, true, 128)},
+    {"black_three", Pattern::Black, 333, 77, opts(3, true, 16)},
+    {"text_two", Pattern::Text, 1728, 300, opts(2, true, 128)},
+    {"text_three", Pattern::Text, 1728, 300, opts(3, true, 128)},
+    {"text_three_no_tp", Pattern::Text, 1000, 257, opts(3, false, 50)},
+    {"halftone_two", Pattern::Halftone, 800, 300, opts(2, true, 512)},
+    {"halftone_three", Pattern::Halftone, 801, 299, opts(3, true, 128)},
+    {"random_two", Pattern::Random, 512, 200, opts(2, false, 64)},
+    {"random_three_tp", Pattern::Random, 515, 203, opts(3, true, 64)},
+    {"stripes", Pattern::Stripes, 97, 61, opts(2, true, 7)},
+    {"one_pixel", Pattern::Black, 1, 1, opts(2, true, 1)},
+    {"tiny_widths_1", Pattern::Random, 1, 40, opts(2, true, 3)},
+    {"tiny_widths_2", Pattern::Random, 2, 40, opts(3, true, 3)},
+    {"tiny_widths_3", Pattern::Random, 3, 40, opts(2, false, 5)},
+    {"width_9", Pattern::Text, 9, 50, opts(3, false, 8)},
+    {"stripe_of_one_line", Pattern::Text, 200, 40, opts(2, true, 1)},
+    {"stripe_divides_height", Pattern::Halftone, 256, 96, opts(2, true, 32)},
+    {"stripe_larger_than_image", Pattern::Text, 300, 50, opts(3, true, 1000)},
+    {"at_two_line", Pattern::Halftone, 640, 130, opts(2, false, 128, 8)},
+    {"at_three_line", Pattern::Halftone, 640, 130, opts(3, true, 40, 5)},
+    {"at_far", Pattern::Text, 640, 90, opts(2, true, 128, 127)},
+    {"at_stripes", Pattern::Random, 200, 70, opts(3, false, 16, 20)},
+    {"one_line_per_call_two", Pattern::Text, 500, 80, opts(2, true, 32, 0, 1)},
+    {"one_line_per_call_three", Pattern::Text, 500, 80, opts(3, true, 32, 0, 1)},
+    {"uneven_calls", Pattern::Halftone, 300, 90, opts(3, true, 20, 0, 7)},
+    {"tiny_output_buffer", Pattern::Text, 700, 120, opts(2, true, 40, 0, 0, 20)},
+    {"reversed_bits", Pattern::Text, 700, 120, opts(2, true, 64, 0, 0, 4096, false)},
+    {"vlength", Pattern::Text, 600, 150, opts(2, true, 150, 0, 0, 4096, true, true)},
+    {"full_height", Pattern::Halftone, 1024, 1022, opts(3, true, 128)},
+    {"page_in_pieces", Pattern::Text, 2480, 2000, opts(2, true, 512), 512},
+};
+
+class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(RoundTrip, JbgtopbmReadsBackEveryLine) {
+    const RoundTripCase& c = GetParam();
+    BitImage image = makeImage(c.pattern, c.width, c.height, 7);
+    dirtyPadding(image);
+    int done = 0;
+    int pieces = 0;
+    while (done < c.height) {
+        const int rows = std::min(c.maxImageLines, c.height - done);
+        const EncodeResult r = encodeImage(image, done, rows, c.options);
+        ASSERT_EQ(r.status, kJbigComplete) << "piece at line " << done;
+        ASSERT_LE(r.rowsCoded, static_cast<unsigned>(rows));
+        ++pieces;
+        if (r.rowsCoded == 0) {
+            ++done; // the driver sends such a line uncompressed
+            continue;
+        }
+        std::vector<std::uint8_t> bie = c.options.plainOrder ? r.bie : reverseBits(r.bie);
+        ASSERT_GE(bie.size(), 20u);
+        if (r.rowsCoded < static_cast<unsigned>(rows) && !c.options.vlength) {
+            for (int i = 0; i < 4; ++i)
+                bie[8 + i] = static_cast<std::uint8_t>(r.rowsCoded >> (24 - 8 * i));
+        }
+        std::string diagnostics;
+        const auto decoded = decodeWithJbgtopbm(bie, &diagnostics);
+        ASSERT_TRUE(decoded.has_value()) << "jbgtopbm: " << diagnostics;
+        ASSERT_EQ(decoded->width, c.width);
+        ASSERT_EQ(decoded->height, static_cast<int>(r.rowsCoded));
+        BitImage expected(c.width, static_cast<int>(r.rowsCoded));
+        for (unsigned y = 0; y < r.rowsCoded; ++y)
+            for (int x = 0; x < c.width; ++x)
+                expected.set(x, static_cast<int>(y), image.pixel(x, done + static_cast<int>(y)));
+        ASSERT_TRUE(decoded->samePixels(expected, static_cast<int>(r.rowsCoded)))
+            << "piece at line " << done;
+        done += static_cast<int>(r.rowsCoded);
+    }
+    RecordProperty("pieces", pieces);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, RoundTrip, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace bicodec::testing
