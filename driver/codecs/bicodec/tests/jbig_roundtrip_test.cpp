@@ -75,41 +75,48 @@ TEST_P(RoundTrip, JbgtopbmReadsBackEveryLine) {
     const RoundTripCase& c = GetParam();
     BitImage image = makeImage(c.pattern, c.width, c.height, 7);
     dirtyPadding(image);
-    int done = 0;
-    int pieces = 0;
-    while (done < c.height) {
-        const int rows = std::min(c.maxImageLines, c.height - done);
-        const EncodeResult r = encodeImage(image, done, rows, c.options);
-        ASSERT_EQ(r.status, kJbigComplete) << "piece at line " << done;
-        ASSERT_LE(r.rowsCoded, static_cast<unsigned>(rows));
-        ++pieces;
-        if (r.rowsCoded == 0) {
-            ++done; // the driver sends such a line uncompressed
-            continue;
-        }
-        std::vector<std::uint8_t> bie = c.options.plainOrder ? r.bie : reverseBits(r.bie);
-        ASSERT_GE(bie.size(), 20u);
-        if (r.rowsCoded < static_cast<unsigned>(rows) && !c.options.vlength) {
-            for (int i = 0; i < 4; ++i)
-                bie[8 + i] = static_cast<std::uint8_t>(r.rowsCoded >> (24 - 8 * i));
-        }
-        std::string diagnostics;
-        const auto decoded = decodeWithJbgtopbm(bie, &diagnostics);
-        ASSERT_TRUE(decoded.has_value()) << "jbgtopbm: " << diagnostics;
-        ASSERT_EQ(decoded->width, c.width);
-        ASSERT_EQ(decoded->height, static_cast<int>(r.rowsCoded));
-        BitImage expected(c.width, static_cast<int>(r.rowsCoded));
-        for (unsigned y = 0; y < r.rowsCoded; ++y)
-            for (int x = 0; x < c.width; ++x)
-                expected.set(x, static_cast<int>(y), image.pixel(x, done + static_cast<int>(y)));
-        ASSERT_TRUE(decoded->samePixels(expected, static_cast<int>(r.rowsCoded)))
-            << "piece at line " << done;
-        done += static_cast<int>(r.rowsCoded);
-    }
-    RecordProperty("pieces", pieces);
+    checkRoundTrip(image, c.options, c.maxImageLines);
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, RoundTrip, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace bicodec::testing
+
+namespace bicodec::testing {
+namespace {
+
+// Sparse noise on which the printer-decoder bookkeeping ends images early (found by search).
+struct EarlyEndCase {
+    const char* name;
+    unsigned seed;
+    int density;
+    EncodeOptions options;
+};
+
+const EarlyEndCase kEarlyEnds[] = {
+    {"one_stripe", 403, 133, opts(2, true, 300)},
+    {"one_stripe_no_tp", 404, 134, opts(2, false, 300)},
+    {"several_stripes", 447, 177, opts(2, false, 64)},
+    {"vlength_newlen", 450, 180, opts(2, true, 64, 0, 0, 4096, true, true)},
+    {"vlength_one_stripe", 430, 160, opts(2, true, 300, 0, 0, 4096, true, true)},
+    {"small_output_buffer", 403, 133, opts(2, true, 300, 0, 0, 64)},
+    {"line_by_line", 431, 161, opts(2, true, 300, 0, 1)},
+    {"reversed_bits", 447, 177, opts(2, false, 64, 0, 0, 4096, false)},
+};
+
+class EarlyEnd : public ::testing::TestWithParam<EarlyEndCase> {};
+
+TEST_P(EarlyEnd, ImageEndsAtALineBoundaryAndTheRestFollows) {
+    const EarlyEndCase& c = GetParam();
+    const BitImage image = makeNoise(c.seed, 620, 300, c.density);
+    const RoundTripOutcome outcome = checkRoundTrip(image, c.options);
+    EXPECT_LT(outcome.firstPieceLines, 300u);
+    EXPECT_GT(outcome.pieces, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Noise, EarlyEnd, ::testing::ValuesIn(kEarlyEnds),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -20,14 +20,6 @@ void BitImage::set(int x, int y, bool black) {
     b = black ? (b | m) : (b & ~m);
 }
 
-bool BitImage::samePixels(const BitImage& other, int lines) const {
-    for (int y = 0; y < lines; ++y)
-        for (int x = 0; x < width; ++x)
-            if (pixel(x, y) != other.pixel(x, y))
-                return false;
-    return true;
-}
-
 BitImage makeImage(Pattern pattern, int width, int height, unsigned seed) {
     BitImage img(width, height);
     std::mt19937 rng(seed);
@@ -86,6 +78,16 @@ BitImage makeImage(Pattern pattern, int width, int height, unsigned seed) {
                 img.set(x, y, ((y / 5) % 2) ^ ((x / 7) % 3 == 0));
         break;
     }
+    return img;
+}
+
+BitImage makeNoise(unsigned seed, int width, int height, int density) {
+    std::mt19937 rng(seed);
+    BitImage img(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (static_cast<int>(rng() % 10000) < density)
+                img.set(x, y, true);
     return img;
 }
 

@@ -3,6 +3,8 @@
 
 #include "platform/testing/test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -134,6 +136,57 @@ std::optional<BitImage> decodeWithJbgtopbm(const std::vector<std::uint8_t>& bie,
     if (!pbm)
         return std::nullopt;
     return img;
+}
+
+RoundTripOutcome checkRoundTrip(const BitImage& image, const EncodeOptions& options,
+                                int maxImageLines) {
+    RoundTripOutcome outcome;
+    int done = 0;
+    while (done < image.height) {
+        const int rows = std::min(maxImageLines, image.height - done);
+        const EncodeResult r = encodeImage(image, done, rows, options);
+        EXPECT_EQ(r.status, kJbigComplete) << "piece at line " << done;
+        EXPECT_LE(r.rowsCoded, static_cast<unsigned>(rows));
+        if (r.status != kJbigComplete || r.rowsCoded > static_cast<unsigned>(rows))
+            return outcome;
+        if (outcome.pieces++ == 0)
+            outcome.firstPieceLines = r.rowsCoded;
+        if (r.rowsCoded == 0) {
+            ++done; // the driver sends such a line uncompressed
+            continue;
+        }
+        std::vector<std::uint8_t> bie = options.plainOrder ? r.bie : reverseBits(r.bie);
+        if (bie.size() < 20) {
+            ADD_FAILURE() << "no header";
+            return outcome;
+        }
+        if (r.rowsCoded < static_cast<unsigned>(rows) && !options.vlength) {
+            for (int i = 0; i < 4; ++i)
+                bie[8 + i] = static_cast<std::uint8_t>(r.rowsCoded >> (24 - 8 * i));
+        }
+        std::string diagnostics;
+        const auto decoded = decodeWithJbgtopbm(bie, &diagnostics);
+        if (!decoded.has_value()) {
+            ADD_FAILURE() << "piece at line " << done << ": jbgtopbm: " << diagnostics;
+            return outcome;
+        }
+        EXPECT_EQ(decoded->width, image.width);
+        EXPECT_EQ(decoded->height, static_cast<int>(r.rowsCoded));
+        if (decoded->width != image.width || decoded->height != static_cast<int>(r.rowsCoded))
+            return outcome;
+        for (unsigned y = 0; y < r.rowsCoded; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                if (decoded->pixel(x, static_cast<int>(y)) !=
+                    image.pixel(x, done + static_cast<int>(y))) {
+                    ADD_FAILURE() << "pixel " << x << "," << done + static_cast<int>(y)
+                                  << " differs";
+                    return outcome;
+                }
+            }
+        }
+        done += static_cast<int>(r.rowsCoded);
+    }
+    return outcome;
 }
 
 } // namespace bicodec::testing

@@ -21,12 +21,12 @@ struct BitImage {
     BitImage(int w, int h, int strideBytes = 0);
     bool pixel(int x, int y) const;
     void set(int x, int y, bool black);
-    // Same pixels (bits after the width of each line are not compared).
-    bool samePixels(const BitImage& other, int lines) const;
 };
 
 enum class Pattern { Blank, Black, Text, Halftone, Random, Stripes };
 BitImage makeImage(Pattern pattern, int width, int height, unsigned seed = 1);
+// Sparse random black pixels, density in 1/10000.
+BitImage makeNoise(unsigned seed, int width, int height, int density);
 // Fills the spare bits after the width of each line with ones, which must not matter.
 void dirtyPadding(BitImage& image);
 
@@ -56,5 +56,14 @@ std::optional<BitImage> decodeWithJbgtopbm(const std::vector<std::uint8_t>& bie,
                                            std::string* diagnostics = nullptr);
 
 std::vector<std::uint8_t> reverseBits(std::vector<std::uint8_t> bytes);
+
+struct RoundTripOutcome {
+    int pieces = 0;
+    unsigned firstPieceLines = 0;
+};
+// Codes the whole image as the driver does (images of at most maxImageLines; an image that
+// ends early is continued as a new one) and checks each piece with jbgtopbm (gtest failures).
+RoundTripOutcome checkRoundTrip(const BitImage& image, const EncodeOptions& options,
+                                int maxImageLines = 1022);
 
 } // namespace bicodec::testing
