@@ -565,11 +565,11 @@ void JbigEncoder::writeMarker(BYTE code) {
     put(code);
 }
 
+// Written at every stripe start; the line number 0 is the stripe's first line.
 void JbigEncoder::writeAtMove() {
     writeMarker(kAtmove);
-    const DWORD line = s_.stripeFirstLine;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        put(static_cast<BYTE>(line >> shift));
+    for (int i = 0; i < 4; ++i)
+        put(0);
     put(block_.mx);
     put(0);
     s_.atActive = 1;

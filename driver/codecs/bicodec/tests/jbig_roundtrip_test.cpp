@@ -58,6 +58,8 @@ const RoundTripCase kCases[] = {
     {"at_two_line", Pattern::Halftone, 640, 130, opts(2, false, 128, 8)},
     {"at_three_line", Pattern::Halftone, 640, 130, opts(3, true, 40, 5)},
     {"at_far", Pattern::Text, 640, 90, opts(2, true, 128, 127)},
+    {"at_offset_one", Pattern::Random, 200, 70, opts(2, false, 70, 1)},
+    {"at_offset_two_three_line", Pattern::Random, 200, 70, opts(3, false, 70, 2)},
     {"at_stripes", Pattern::Random, 200, 70, opts(3, false, 16, 20)},
     {"one_line_per_call_two", Pattern::Text, 500, 80, opts(2, true, 32, 0, 1)},
     {"one_line_per_call_three", Pattern::Text, 500, 80, opts(3, true, 32, 0, 1)},
