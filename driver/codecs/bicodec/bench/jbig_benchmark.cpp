@@ -1,7 +1,7 @@
 // Speed and size of the JBIG encoder against jbigkit on A4 pages at 600 dpi (4960 x 7016),
-// text-like and halftone. Our encoder codes the page the way the driver does: images of 512
-// lines, two-line template, typical prediction. jbigkit codes the page as one image with the
-// same options and 512-line stripes.
+// a text page and a halftoned picture page. Our encoder codes the page the way the driver does:
+// images of 512 lines, two-line template, typical prediction. jbigkit codes the page as one image
+// with the same options and 512-line stripes.
 #include "driver/codecs/bicodec/jbig_codec_block.h"
 #include "driver/codecs/bicodec/tests/jbig_test_support.h"
 
@@ -10,6 +10,7 @@ extern "C" {
 #include <jbig.h>
 }
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -20,8 +21,44 @@ using bicodec::testing::Pattern;
 constexpr int kWidth = 4960;
 constexpr int kHeight = 7016;
 
+// A printed text page: 25 mm margins, 12-point lines (100 pixels apart), glyphs of
+// 6-pixel strokes in 50-pixel cells, word gaps, short last lines of paragraphs.
+BitImage textPage() {
+    BitImage img(kWidth, kHeight);
+    std::mt19937 rng(11);
+    auto fill = [&img](int x0, int y0, int w, int h) {
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x)
+                img.set(x, y, true);
+    };
+    const int margin = 600;
+    for (int top = margin; top + 80 < kHeight - margin; top += 100) {
+        const int lineEnd =
+            (rng() % 9 == 0) ? margin + static_cast<int>(rng() % 3000) : kWidth - margin;
+        for (int left = margin; left + 50 <= lineEnd; left += 50) {
+            if (rng() % 6 == 0)
+                continue; // word gap
+            const unsigned g = static_cast<unsigned>(rng());
+            if (g & 1)
+                fill(left + 4, top + 10, 6, 60); // left stem
+            if (g & 2)
+                fill(left + 34, top + (g & 64 ? 0 : 30), 6, g & 64 ? 70 : 40); // right stem
+            if (g & 4)
+                fill(left + 4, top + 30, 36, 6); // x-height bar
+            if (g & 8)
+                fill(left + 4, top + 64, 36, 6); // base bar
+            if (g & 16)
+                for (int i = 0; i < 34; ++i)
+                    fill(left + 4 + i, top + 30 + i, 6, 2); // diagonal
+            if ((g & 15) == 0)
+                fill(left + 18, top + 30, 6, 40); // narrow glyph
+        }
+    }
+    return img;
+}
+
 const BitImage& page(Pattern pattern) {
-    static const BitImage text = bicodec::testing::makeImage(Pattern::Text, kWidth, kHeight, 3);
+    static const BitImage text = textPage();
     static const BitImage halftone =
         bicodec::testing::makeImage(Pattern::Halftone, kWidth, kHeight, 3);
     return pattern == Pattern::Text ? text : halftone;
