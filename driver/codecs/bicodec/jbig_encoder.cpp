@@ -43,6 +43,11 @@ BYTE JbigEncoder::start() {
     writeHeader();
     if (block_.template_ != 2 && block_.template_ != 3)
         return kJbigError;
+    // An adaptive pixel on a pixel the template already has (the current line's x-1 to x-4,
+    // or x-1 and x-2) is read differently by decoders: refuse it rather than write an
+    // ambiguous image.
+    if (block_.mx != 0 && block_.mx <= (block_.template_ == 2 ? 4 : 2))
+        return kJbigError;
     if (block_.work1 == nullptr || block_.work3 == nullptr ||
         (block_.template_ == 3 && block_.work2 == nullptr))
         return kJbigError;

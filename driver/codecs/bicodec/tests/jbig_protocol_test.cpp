@@ -89,6 +89,13 @@ const StartCheck kStartChecks[] = {
     {"zero_height", [](JbigCodecBlock& b) { b.height = 0; }, false},
     {"zero_stripe", [](JbigCodecBlock& b) { b.l0 = 0; }, false},
     {"template_4", [](JbigCodecBlock& b) { b.template_ = 4; }, true},
+    {"adaptive_pixel_on_two_line_template", [](JbigCodecBlock& b) { b.mx = 4; }, true},
+    {"adaptive_pixel_on_three_line_template",
+     [](JbigCodecBlock& b) {
+         b.template_ = 3;
+         b.mx = 2;
+     },
+     true},
     {"no_statistics", [](JbigCodecBlock& b) { b.work3 = nullptr; }, true},
     {"input_narrower_than_image", [](JbigCodecBlock& b) { b.inputWidth = 199; }, true},
 };

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 namespace bicodec::testing {
 namespace {
@@ -58,8 +59,8 @@ const RoundTripCase kCases[] = {
     {"at_two_line", Pattern::Halftone, 640, 130, opts(2, false, 128, 8)},
     {"at_three_line", Pattern::Halftone, 640, 130, opts(3, true, 40, 5)},
     {"at_far", Pattern::Text, 640, 90, opts(2, true, 128, 127)},
-    {"at_offset_one", Pattern::Random, 200, 70, opts(2, false, 70, 1)},
-    {"at_offset_two_three_line", Pattern::Random, 200, 70, opts(3, false, 70, 2)},
+    {"at_nearest_two_line", Pattern::Random, 200, 70, opts(2, true, 70, 5)},
+    {"at_nearest_three_line", Pattern::Random, 200, 70, opts(3, true, 70, 3)},
     {"at_stripes", Pattern::Random, 200, 70, opts(3, false, 16, 20)},
     {"one_line_per_call_two", Pattern::Text, 500, 80, opts(2, true, 32, 0, 1)},
     {"one_line_per_call_three", Pattern::Text, 500, 80, opts(3, true, 32, 0, 1)},
@@ -120,6 +121,55 @@ TEST_P(EarlyEnd, ImageEndsAtALineBoundaryAndTheRestFollows) {
 
 INSTANTIATE_TEST_SUITE_P(Noise, EarlyEnd, ::testing::ValuesIn(kEarlyEnds),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace bicodec::testing
+
+namespace bicodec::testing {
+namespace {
+
+// Mixed settings drawn from a fixed seed, each image checked piece by piece.
+TEST(RoundTripMixed, RandomSettingsDecodeBitForBit) {
+    std::mt19937 rng(2024);
+    for (int round = 0; round < 40; ++round) {
+        const int width = 1 + static_cast<int>(rng() % 700);
+        const int height = 1 + static_cast<int>(rng() % 260);
+        BitImage image;
+        switch (rng() % 4) {
+        case 0:
+            image = makeNoise(static_cast<unsigned>(rng()), width, height,
+                              50 + static_cast<int>(rng() % 300));
+            break;
+        case 1:
+            image = makeImage(Pattern::Text, width, height, static_cast<unsigned>(rng()));
+            break;
+        case 2:
+            image = makeImage(Pattern::Halftone, width, height, 1);
+            break;
+        default:
+            image = makeImage(Pattern::Random, width, height, static_cast<unsigned>(rng()));
+            break;
+        }
+        dirtyPadding(image);
+        EncodeOptions o;
+        o.templateLines = 2 + static_cast<int>(rng() % 2);
+        o.tpbon = rng() % 2;
+        o.vlength = rng() % 4 == 0;
+        o.mx = rng() % 3 == 0 ? (o.templateLines == 2 ? 5 : 3) + static_cast<int>(rng() % 30) : 0;
+        o.l0 = 1 + static_cast<int>(rng() % 300);
+        o.plainOrder = rng() % 4 != 0;
+        o.rowsPerCall = rng() % 3 == 0 ? 1 + static_cast<int>(rng() % 40) : 0;
+        o.outputSize = rng() % 3 == 0 ? 20 + static_cast<int>(rng() % 200) : 8192;
+        SCOPED_TRACE(::testing::Message()
+                     << "round " << round << ": " << width << "x" << height << " template "
+                     << o.templateLines << " tpbon " << o.tpbon << " vlength " << o.vlength
+                     << " mx " << o.mx << " l0 " << o.l0 << " rows/call " << o.rowsPerCall
+                     << " buffer " << o.outputSize);
+        checkRoundTrip(image, o);
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
 
 } // namespace
 } // namespace bicodec::testing
