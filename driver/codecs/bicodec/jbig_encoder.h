@@ -29,11 +29,20 @@ private:
     BYTE endImage(DWORD count);
     BYTE finish(BYTE status);
 
-    int encode(DWORD context, DWORD pixel);
-    int renormalise();
+    // The coder registers live in locals while a line is coded.
+    struct Registers {
+        DWORD a;
+        DWORD c;
+        LONG ct;
+        BYTE doubleFetch;
+    };
+    Registers loadRegisters() const;
+    void storeRegisters(const Registers& r);
+    int encode(Registers& r, BYTE* stats, DWORD context, DWORD pixel);
+    int renormalise(Registers& r);
     void byteOut(DWORD temp);
     bool flush();
-    void recordLineEnd(DWORD pixelsLeft, int fetched, DWORD line);
+    void recordLineEnd(DWORD pixelsLeft, int fetched, bool doubleFetch, DWORD line);
     bool runCheckHits() const;
     void requestEnd(DWORD count);
     void saveCheckpoint();
