@@ -39,6 +39,7 @@ struct JbigLineCheckpoint {
     DWORD sc;
     LONG fetchCount;
     LONG writtenCount;
+    DWORD scNoted;
     DWORD stripeLines;
     DWORD stripeFirstLine;
     BYTE buffer;
@@ -76,9 +77,10 @@ struct JbigEncoderState {
     BYTE flushed;      // the current stripe's code is terminated
     DWORD bufferEpoch; // output buffers handed to the callback in this image
     JbigLineCheckpoint checkpoints[kJbigCheckpoints]; // the latest line boundaries
-    LONG p[kJbigLineRecords];                         // fetch count after the second-to-last pixel
-    LONG q[kJbigLineRecords];                         // the same when the last two pixels fetched
-    BYTE lineEndsDouble[kJbigLineRecords / 8];        // L: line ended in the double-fetch state
+    JbigLineCheckpoint firstDoubleFetch;       // before the first line that ended double-fetching
+    LONG p[kJbigLineRecords];                  // fetch count after the second-to-last pixel
+    LONG q[kJbigLineRecords];                  // the same when the last two pixels fetched
+    BYTE lineEndsDouble[kJbigLineRecords / 8]; // L: line ended in the double-fetch state
 };
 
 struct JbigCodecBlock {

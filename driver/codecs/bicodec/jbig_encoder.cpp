@@ -52,6 +52,7 @@ BYTE JbigEncoder::start() {
     s_.bufferEpoch = 0;
     for (JbigLineCheckpoint& checkpoint : s_.checkpoints)
         checkpoint.valid = 0;
+    s_.firstDoubleFetch.valid = 0;
     s_.active = 1;
     initCoder();
     if (block_.mx != 0)
@@ -198,6 +199,7 @@ BYTE JbigEncoder::codeLines() {
         ++s_.stripeLines;
         ++block_.rowsCoded;
         saveCheckpoint();
+        keepFirstDoubleFetchBoundary(line);
         if (endRequested_)
             return endImage(endCount_);
         if (block_.rowsCoded >= block_.height)

@@ -46,6 +46,7 @@ private:
     bool runCheckHits() const;
     void requestEnd(DWORD count);
     void saveCheckpoint();
+    void keepFirstDoubleFetchBoundary(DWORD line);
     const JbigLineCheckpoint* usableCheckpoint(DWORD line) const;
     void restore(const JbigLineCheckpoint& checkpoint);
     DWORD firstDoubleFetchLine() const;

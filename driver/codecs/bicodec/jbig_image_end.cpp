@@ -100,6 +100,7 @@ void JbigEncoder::saveCheckpoint() {
     k.sc = s_.sc;
     k.fetchCount = s_.fetchCount;
     k.writtenCount = s_.writtenCount;
+    k.scNoted = s_.scNoted;
     k.stripeLines = s_.stripeLines;
     k.stripeFirstLine = s_.stripeFirstLine;
     k.buffer = s_.buffer;
@@ -109,11 +110,24 @@ void JbigEncoder::saveCheckpoint() {
 
 // A boundary can be returned to while the bytes written since are still in the output buffer.
 const JbigLineCheckpoint* JbigEncoder::usableCheckpoint(DWORD line) const {
-    const JbigLineCheckpoint& k = s_.checkpoints[line % kJbigCheckpoints];
-    if (!k.valid || k.line != line || k.bufferEpoch != s_.bufferEpoch || s_.abandoned ||
-        s_.overflow)
+    if (s_.abandoned || s_.overflow)
         return nullptr;
-    return &k;
+    for (const JbigLineCheckpoint* k :
+         {&s_.checkpoints[line % kJbigCheckpoints], &s_.firstDoubleFetch}) {
+        if (k->valid && k->line == line && k->bufferEpoch == s_.bufferEpoch)
+            return k;
+    }
+    return nullptr;
+}
+
+// The earliest end the bookkeeping can ask for is just before the first line that ended in
+// the double-fetch state: keep that boundary beyond the ring.
+void JbigEncoder::keepFirstDoubleFetchBoundary(DWORD line) {
+    if (s_.firstDoubleFetch.valid || !lineEndsDouble(line))
+        return;
+    const JbigLineCheckpoint& k = s_.checkpoints[line % kJbigCheckpoints];
+    if (k.valid && k.line == line)
+        s_.firstDoubleFetch = k;
 }
 
 void JbigEncoder::restore(const JbigLineCheckpoint& k) {
@@ -129,6 +143,7 @@ void JbigEncoder::restore(const JbigLineCheckpoint& k) {
     s_.sc = k.sc;
     s_.fetchCount = k.fetchCount;
     s_.writtenCount = k.writtenCount;
+    s_.scNoted = k.scNoted;
     s_.stripeLines = k.stripeLines;
     s_.stripeFirstLine = k.stripeFirstLine;
     s_.buffer = k.buffer;
