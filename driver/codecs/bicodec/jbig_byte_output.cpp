@@ -5,6 +5,9 @@
 #include "jbig_format.h"
 #include "probability_table.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace bicodec {
 
 void JbigEncoder::byteOut(DWORD temp) {
@@ -102,11 +105,15 @@ void JbigEncoder::writeAtMove() {
 }
 
 void JbigEncoder::put(BYTE value) {
+    putRaw(s_.plainOrder ? value : kReversedBits[value]);
+}
+
+void JbigEncoder::putRaw(BYTE value) {
     if (s_.abandoned || s_.overflow)
         return;
     if (s_.outputUsed >= block_.outputSize && !takeNewBuffer())
         return;
-    block_.output[s_.outputUsed++] = s_.plainOrder ? value : kReversedBits[value];
+    block_.output[s_.outputUsed++] = value;
 }
 
 void JbigEncoder::putCounted(BYTE value) {
@@ -120,15 +127,40 @@ void JbigEncoder::putStuffed(BYTE value) {
         put(0x00);
 }
 
+// How many bytes at the end of the full buffer to keep back from the callback, so that the
+// latest line boundaries can still be returned to: at most kJbigHoldBack bytes and half the
+// buffer, and only the boundaries within that reach.
+DWORD JbigEncoder::holdBackBytes() const {
+    if (s_.holdBackOff)
+        return 0;
+    const DWORD used = s_.outputUsed;
+    const DWORD reach = std::min<DWORD>(kJbigHoldBack, block_.outputSize / 2);
+    DWORD keep = 0;
+    auto consider = [&](const JbigLineCheckpoint& k) {
+        if (k.valid && k.bufferEpoch == s_.bufferEpoch && k.outputUsed <= used &&
+            used - k.outputUsed <= reach)
+            keep = std::max(keep, used - k.outputUsed);
+    };
+    for (const JbigLineCheckpoint& k : s_.checkpoints)
+        consider(k);
+    consider(s_.firstDoubleFetch);
+    return keep < used ? keep : 0;
+}
+
 // Hands the full buffer to the caller's callback, which may give a new one or abandon output.
+// The bytes kept back start the next buffer.
 bool JbigEncoder::takeNewBuffer() {
     if (block_.callback == nullptr) {
         s_.overflow = 1;
         return false;
     }
+    const DWORD used = s_.outputUsed;
+    const DWORD keep = holdBackBytes();
+    const DWORD handed = used - keep;
+    std::memcpy(s_.held, block_.output + handed, keep);
     const BYTE status = block_.state;
     block_.state = kJbigFlushing;
-    block_.outputLength = s_.outputUsed;
+    block_.outputLength = handed;
     block_.callback(&block_);
     if (block_.state == kJbigEndNow) {
         s_.abandoned = 1;
@@ -136,12 +168,36 @@ bool JbigEncoder::takeNewBuffer() {
     }
     block_.state = status;
     s_.outputUsed = 0;
-    ++s_.bufferEpoch;
+    const DWORD oldEpoch = s_.bufferEpoch++;
     if (block_.output == nullptr || block_.outputSize == 0) {
         s_.overflow = 1;
         return false;
     }
-    return true;
+    if (keep == 0)
+        return true;
+    if (keep < block_.outputSize) {
+        // The kept boundaries move to the new buffer with their bytes.
+        auto rebase = [&](JbigLineCheckpoint& k) {
+            if (k.valid && k.bufferEpoch == oldEpoch && k.outputUsed >= handed) {
+                k.outputUsed -= handed;
+                k.bufferEpoch = s_.bufferEpoch;
+            }
+        };
+        for (JbigLineCheckpoint& k : s_.checkpoints)
+            rebase(k);
+        rebase(s_.firstDoubleFetch);
+        std::memcpy(block_.output, s_.held, keep);
+        s_.outputUsed = keep;
+        return true;
+    }
+    // The new buffer is too small to keep them: pass the bytes on as ordinary output.
+    s_.holdBackOff = 1;
+    for (DWORD i = 0; i < keep; ++i)
+        putRaw(s_.held[i]);
+    s_.holdBackOff = 0;
+    if (s_.abandoned || s_.overflow)
+        return false;
+    return s_.outputUsed < block_.outputSize || takeNewBuffer();
 }
 
 } // namespace bicodec

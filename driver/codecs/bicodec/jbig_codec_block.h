@@ -25,6 +25,9 @@ inline constexpr DWORD kJbigStatisticsBytes = 2048;
 inline constexpr DWORD kJbigHeaderBytes = 20;
 
 struct JbigCodecBlock;
+// Called with `state` 132 when the output buffer is full: the first `outputLength` bytes are
+// the caller's (the last few hundred bytes may be kept back for the next buffer); the callback
+// may put a new buffer in `output` and `outputSize`, or set `state` to 255 to drop the rest.
 using JbigOutputCallback = void(WINAPI*)(JbigCodecBlock* block);
 
 // Coder state at a line boundary (after `line` lines), kept so that an image can still end
@@ -48,6 +51,8 @@ struct JbigLineCheckpoint {
     BYTE reserved;
 };
 inline constexpr int kJbigCheckpoints = 4;
+// Bytes at most that a full output buffer keeps back from the callback for those boundaries.
+inline constexpr DWORD kJbigHoldBack = 1024;
 
 // Encoder state kept between calls. The caller zeroes it with the block and never touches it.
 struct JbigEncoderState {
@@ -78,6 +83,8 @@ struct JbigEncoderState {
     DWORD bufferEpoch; // output buffers handed to the callback in this image
     JbigLineCheckpoint checkpoints[kJbigCheckpoints]; // the latest line boundaries
     JbigLineCheckpoint firstDoubleFetch;       // before the first line that ended double-fetching
+    BYTE holdBackOff;                          // passing kept-back bytes on without keeping any
+    BYTE held[kJbigHoldBack];                  // bytes kept back while the callback runs
     LONG p[kJbigLineRecords];                  // fetch count after the second-to-last pixel
     LONG q[kJbigLineRecords];                  // the same when the last two pixels fetched
     BYTE lineEndsDouble[kJbigLineRecords / 8]; // L: line ended in the double-fetch state

@@ -53,6 +53,7 @@ BYTE JbigEncoder::start() {
     for (JbigLineCheckpoint& checkpoint : s_.checkpoints)
         checkpoint.valid = 0;
     s_.firstDoubleFetch.valid = 0;
+    s_.holdBackOff = 0;
     s_.active = 1;
     initCoder();
     if (block_.mx != 0)

@@ -56,6 +56,8 @@ private:
     void writeMarker(BYTE code);
     void writeAtMove();
     void put(BYTE value);
+    void putRaw(BYTE value);
+    DWORD holdBackBytes() const;
     void putCounted(BYTE value);
     void putStuffed(BYTE value);
     bool takeNewBuffer();

@@ -273,3 +273,45 @@ TEST(JbigProtocol, InterleavedBlocksCodeAsIfAlone) {
 
 } // namespace
 } // namespace bicodec::testing
+
+namespace bicodec::testing {
+namespace {
+
+// Output handed over through a small buffer is the same stream, early ends included: the
+// encoder keeps the bytes of its latest line boundaries back from the callback. An end far
+// back (seed 404 goes back 80 lines to its first double-fetch line end) is out of reach of a
+// small buffer; the image then ends at the earliest boundary still held.
+TEST(JbigProtocol, SmallBufferWithCallbackGivesTheSameStream) {
+    struct Case {
+        unsigned seed;
+        int density;
+        bool tpbon;
+        int l0;
+        bool withinReach;
+    };
+    for (const Case& c : {Case{403, 133, true, 300, true}, Case{404, 134, false, 300, false},
+                          Case{447, 177, false, 64, true}, Case{431, 161, true, 300, true}}) {
+        const BitImage image = makeNoise(c.seed, 620, 300, c.density);
+        EncodeOptions large;
+        large.tpbon = c.tpbon;
+        large.l0 = c.l0;
+        large.outputSize = 1 << 20;
+        EncodeOptions small = large;
+        small.outputSize = 256;
+        const EncodeResult a = encodeImage(image, 0, 300, large);
+        const EncodeResult b = encodeImage(image, 0, 300, small);
+        EXPECT_EQ(a.callbacks, 0);
+        EXPECT_GT(b.callbacks, 0);
+        EXPECT_LT(a.rowsCoded, 300u) << "seed " << c.seed;
+        if (c.withinReach) {
+            EXPECT_EQ(a.rowsCoded, b.rowsCoded) << "seed " << c.seed;
+            EXPECT_EQ(a.bie, b.bie) << "seed " << c.seed;
+        } else {
+            EXPECT_LT(a.rowsCoded, b.rowsCoded) << "seed " << c.seed;
+            EXPECT_LT(b.rowsCoded, 300u) << "seed " << c.seed;
+        }
+    }
+}
+
+} // namespace
+} // namespace bicodec::testing

@@ -160,11 +160,12 @@ TEST(RoundTripMixed, RandomSettingsDecodeBitForBit) {
         o.plainOrder = rng() % 4 != 0;
         o.rowsPerCall = rng() % 3 == 0 ? 1 + static_cast<int>(rng() % 40) : 0;
         o.outputSize = rng() % 3 == 0 ? 20 + static_cast<int>(rng() % 200) : 8192;
+        o.varyBuffer = rng() % 5 == 0;
         SCOPED_TRACE(::testing::Message()
                      << "round " << round << ": " << width << "x" << height << " template "
                      << o.templateLines << " tpbon " << o.tpbon << " vlength " << o.vlength
                      << " mx " << o.mx << " l0 " << o.l0 << " rows/call " << o.rowsPerCall
-                     << " buffer " << o.outputSize);
+                     << " buffer " << o.outputSize << (o.varyBuffer ? " varying" : ""));
         checkRoundTrip(image, o);
         if (::testing::Test::HasFailure())
             return;

@@ -22,12 +22,16 @@ namespace {
 struct Collector {
     std::vector<std::uint8_t> bytes;
     int callbacks = 0;
+    bool vary = false;
+    DWORD capacity = 0;
 };
 
 void WINAPI collect(JbigCodecBlock* block) {
     auto* c = static_cast<Collector*>(block->userContext);
     c->bytes.insert(c->bytes.end(), block->output, block->output + block->outputLength);
     ++c->callbacks;
+    if (c->vary)
+        block->outputSize = 1 + (static_cast<DWORD>(c->callbacks) * 37u) % c->capacity;
 }
 
 } // namespace
@@ -37,6 +41,8 @@ EncodeResult encodeImage(const BitImage& image, int first, int rows, const Encod
     std::vector<std::uint8_t> out(o.outputSize), work1(lineBytes), work2(lineBytes),
         stats(kJbigStatisticsBytes);
     Collector collector;
+    collector.vary = o.varyBuffer;
+    collector.capacity = static_cast<DWORD>(o.outputSize);
     JbigCodecBlock block{};
     block.options = o.plainOrder ? 1 : 0;
     block.output = out.data();

@@ -37,8 +37,9 @@ struct EncodeOptions {
     int mx = 0;
     int l0 = 128;
     bool plainOrder = true;
-    int rowsPerCall = 0;   // 0: all rows in one call
-    int outputSize = 4096; // buffer handed to the encoder
+    int rowsPerCall = 0;     // 0: all rows in one call
+    int outputSize = 4096;   // buffer handed to the encoder
+    bool varyBuffer = false; // the callback hands back buffers of changing, small sizes
 };
 
 struct EncodeResult {
