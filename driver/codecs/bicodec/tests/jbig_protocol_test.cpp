@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <thread>
 
 namespace bicodec::testing {
 namespace {
@@ -310,6 +311,34 @@ TEST(JbigProtocol, SmallBufferWithCallbackGivesTheSameStream) {
             EXPECT_LT(a.rowsCoded, b.rowsCoded) << "seed " << c.seed;
             EXPECT_LT(b.rowsCoded, 300u) << "seed " << c.seed;
         }
+    }
+}
+
+} // namespace
+} // namespace bicodec::testing
+
+namespace bicodec::testing {
+namespace {
+
+TEST(JbigProtocol, ThreadsCodeTheirOwnImagesAtOnce) {
+    std::vector<BitImage> images;
+    for (unsigned i = 0; i < 4; ++i)
+        images.push_back(i % 2 ? makeNoise(403 + i, 620, 300, 133 + static_cast<int>(i))
+                               : makeImage(Pattern::Text, 900, 300, i));
+    EncodeOptions o;
+    o.l0 = 100;
+    o.outputSize = 512;
+    std::vector<EncodeResult> alone, together(images.size());
+    for (const BitImage& image : images)
+        alone.push_back(encodeImage(image, 0, 300, o));
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < images.size(); ++i)
+        threads.emplace_back([&, i] { together[i] = encodeImage(images[i], 0, 300, o); });
+    for (std::thread& t : threads)
+        t.join();
+    for (size_t i = 0; i < images.size(); ++i) {
+        EXPECT_EQ(together[i].rowsCoded, alone[i].rowsCoded) << i;
+        EXPECT_EQ(together[i].bie, alone[i].bie) << i;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -100,7 +101,7 @@ std::vector<std::uint8_t> reverseBits(std::vector<std::uint8_t> bytes) {
 
 std::optional<BitImage> decodeWithJbgtopbm(const std::vector<std::uint8_t>& bie,
                                            std::string* diagnostics) {
-    static int counter = 0;
+    static std::atomic<int> counter{0};
     const auto dir = orvia::testing::makeTempDirectory("jbig");
     const auto in = dir / ("in" + std::to_string(++counter) + ".jbg");
     const auto out = dir / ("out" + std::to_string(counter) + ".pbm");
