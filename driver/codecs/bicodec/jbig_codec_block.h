@@ -26,7 +26,8 @@ inline constexpr DWORD kJbigHeaderBytes = 20;
 
 struct JbigCodecBlock;
 // Called with `state` 132 when the output buffer is full: the first `outputLength` bytes are
-// the caller's (the last few hundred bytes may be kept back for the next buffer); the callback
+// the caller's (up to 1,024 bytes, never more than half the buffer, may be kept back and
+// start the next buffer, so that the image can still end at a recent line); the callback
 // may put a new buffer in `output` and `outputSize`, or set `state` to 255 to drop the rest.
 using JbigOutputCallback = void(WINAPI*)(JbigCodecBlock* block);
 
@@ -100,7 +101,7 @@ struct JbigCodecBlock {
     DWORD outputSize;   // its capacity (at least 20 at the start)
     DWORD outputLength; // bytes in the output buffer at 132 and 192
     const BYTE* input;  // first input line of this call
-    WORD inputWidth;    // input line length in bits
+    WORD inputWidth;    // line pitch in bits: lines are (inputWidth + 7) / 8 bytes apart
     WORD inputRows;     // input lines at `input`
     DWORD reserved36;
     DWORD rowsCoded; // lines coded in the current image
