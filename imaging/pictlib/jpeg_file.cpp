@@ -230,7 +230,8 @@ BOOL JpegWriteFile(LPCSTR path, const BITMAPINFOHEADER* dib, const RESOLUTION& r
     std::memcpy(temporary, pattern.c_str(), pattern.size() + 1);
     int fd = ::mkstemp(temporary);
     if (fd < 0) {
-        setLastImageError(openError(errno));
+        setLastImageError(errno == ENOENT ? kErrorFileBase + CFileException::badPath
+                                          : openError(errno));
         return FALSE;
     }
     struct stat existing {};

@@ -62,8 +62,12 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, CFileException* error) {
     }
     int fd = ::open(fileName, flags, 0666);
     if (fd < 0) {
-        if (error != nullptr)
-            error->m_cause = CFileException::causeFromErrno(errno);
+        if (error != nullptr) {
+            // A file to be created whose folder is missing is a bad path, not a missing file.
+            bool missingFolder = errno == ENOENT && (openFlags & modeCreate);
+            error->m_cause =
+                missingFolder ? CFileException::badPath : CFileException::causeFromErrno(errno);
+        }
         return FALSE;
     }
     struct stat info {};
