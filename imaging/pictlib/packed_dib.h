@@ -2,14 +2,13 @@
 // whole image library uses, and the allocation of DIB blocks as locked global memory.
 #pragma once
 
-#include "imaging/shim/global_memory.h"
+#include "platform/base/memory.h"
 #include "platform/gdi/bitmap.h"
 
 #include <cstdint>
 
 namespace orvia::pictlib {
 
-using namespace orvia::imaging_shim;
 
 // The largest DIB block the library makes; bigger images from files are refused as out of
 // memory rather than letting a header's numbers drive an allocation.

@@ -1,6 +1,6 @@
 // CDIB through the shared library, as the Viewer and the scan applications use it.
 #include "imaging/pictlib/dib.h"
-#include "imaging/shim/global_memory.h"
+#include "platform/base/memory.h"
 #include "platform/testing/test_support.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 #include <cstring>
 
 TEST(PictlibExport, CdibRoundTripsThroughTheSharedLibrary) {
-    using namespace orvia::imaging_shim;
     auto dir = orvia::testing::makeTempDirectory("export");
     // A 2 x 2 image of 24 bits.
     HGLOBAL block = GlobalAlloc(GHND, 40 + 16);
