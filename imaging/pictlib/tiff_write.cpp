@@ -8,6 +8,7 @@
 #include "imaging/pictlib/packed_dib.h"
 #include "imaging/pictlib/tiff_format.h"
 
+#include <cstring>
 #include <unordered_set>
 
 namespace orvia::pictlib {
@@ -168,10 +169,16 @@ BOOL WriteTIFFPage(CFile& file, const BITMAPINFOHEADER* dib, const RESOLUTION& r
         for (int i = 0; i < 3; ++i)
             putU16(data, 8);
     }
-    if (documentLength != 0) {
+    // A description of up to 4 bytes stands in its entry, as TIFF readers expect.
+    if (documentLength > 4) {
         documentOffset = at + DWORD(data.size());
         data.insert(data.end(), static_cast<const BYTE*>(document),
                     static_cast<const BYTE*>(document) + documentLength);
+    } else if (documentLength != 0) {
+        BYTE packed[4] = {0, 0, 0, 0};
+        std::memcpy(packed, document, documentLength);
+        documentOffset = DWORD(packed[0]) | DWORD(packed[1]) << 8 | DWORD(packed[2]) << 16 |
+                         DWORD(packed[3]) << 24;
     }
     stripOffset = at + DWORD(data.size());
     file.Seek(static_cast<LONGLONG>(start), CFile::begin);
