@@ -32,12 +32,13 @@ protected:
 
     fs::path at(const std::string& name) const { return dir / name; }
 
-    void page(const std::string& name, const Picture& picture, const std::string& filter, const std::string& options) {
+    void page(const std::string& name, const Picture& picture, const std::string& filter,
+              const std::string& options) {
         fs::path pnm = at(name + ".ppm");
         writePpm(pnm, picture);
         std::string gray = filter == "pgmtopbm -threshold" ? "ppmtopgm | " : "";
-        ASSERT_EQ(run("cat " + quoted(pnm) + " | " + gray + filter + " | pnmtotiff " + options + " > " +
-                      quoted(at(name + ".tif")) + " 2>/dev/null"),
+        ASSERT_EQ(run("cat " + quoted(pnm) + " | " + gray + filter + " | pnmtotiff " + options +
+                      " > " + quoted(at(name + ".tif")) + " 2>/dev/null"),
                   0);
     }
     void join(const std::vector<std::string>& pages, const std::string& out) {
@@ -71,7 +72,9 @@ protected:
             SCOPED_TRACE(expected[i]);
             std::string suffix = {'a', 'a', char('a' + i)};
             fs::path piece = pieces / ("x" + suffix + ".tif");
-            EXPECT_EQ(run("tiffcmp " + quoted(at(expected[i] + ".tif")) + " " + quoted(piece) + " > /dev/null"), 0);
+            EXPECT_EQ(run("tiffcmp " + quoted(at(expected[i] + ".tif")) + " " + quoted(piece) +
+                          " > /dev/null"),
+                      0);
             EXPECT_EQ(load(path, int(i) + 1), load(at(expected[i] + ".tif"), 1));
             EXPECT_FALSE(load(path, int(i) + 1).rgb.empty());
         }
@@ -93,7 +96,8 @@ TEST_F(TiffEditing, InsertFilePutsThePagesAtThePosition) {
     };
     for (const auto& c : cases) {
         std::string out = "insert" + std::to_string(c.position) + ".tif";
-        ASSERT_TRUE(image.TIFFInsertFile(at("four.tif").c_str(), c.position, at("two.tif").c_str(), at(out).c_str()))
+        ASSERT_TRUE(image.TIFFInsertFile(at("four.tif").c_str(), c.position, at("two.tif").c_str(),
+                                         at(out).c_str()))
             << image.GetErrorInformation();
         expectPages(out, c.pages);
     }
@@ -104,9 +108,10 @@ TEST_F(TiffEditing, InsertDIBObjectPutsTheHeldImageAtThePosition) {
     EXPECT_FALSE(image.TIFFInsertDIBObject(at("four.tif").c_str(), 2, at("x.tif").c_str()));
     EXPECT_EQ(image.GetErrorInformation(), kErrorNoImage);
     ASSERT_TRUE(image.LoadDIBObject(at("q2.tif").c_str(), 1));
-    for (auto [position, pages] : {std::pair<DWORD, std::vector<std::string>>{2, {"p1", "q2", "p2", "p3", "p4"}},
-                                   {0, {"q2", "p1", "p2", "p3", "p4"}},
-                                   {7, {"p1", "p2", "p3", "p4", "q2"}}}) {
+    for (auto [position, pages] :
+         {std::pair<DWORD, std::vector<std::string>>{2, {"p1", "q2", "p2", "p3", "p4"}},
+          {0, {"q2", "p1", "p2", "p3", "p4"}},
+          {7, {"p1", "p2", "p3", "p4", "q2"}}}) {
         std::string out = "dib" + std::to_string(position) + ".tif";
         ASSERT_TRUE(image.TIFFInsertDIBObject(at("four.tif").c_str(), position, at(out).c_str()))
             << image.GetErrorInformation();
@@ -116,13 +121,16 @@ TEST_F(TiffEditing, InsertDIBObjectPutsTheHeldImageAtThePosition) {
 
 TEST_F(TiffEditing, DivideCutsTheFileInTwo) {
     CDIB image;
-    ASSERT_TRUE(image.TIFFDivideFile(at("four.tif").c_str(), 3, at("a.tif").c_str(), at("b.tif").c_str()));
+    ASSERT_TRUE(
+        image.TIFFDivideFile(at("four.tif").c_str(), 3, at("a.tif").c_str(), at("b.tif").c_str()));
     expectPages("a.tif", {"p1", "p2"});
     expectPages("b.tif", {"p3", "p4"});
-    ASSERT_TRUE(image.TIFFDivideFile(at("four.tif").c_str(), 1, at("c.tif").c_str(), at("d.tif").c_str()));
+    ASSERT_TRUE(
+        image.TIFFDivideFile(at("four.tif").c_str(), 1, at("c.tif").c_str(), at("d.tif").c_str()));
     EXPECT_EQ(fs::file_size(at("c.tif")), 8u);
     expectPages("d.tif", {"p1", "p2", "p3", "p4"});
-    ASSERT_TRUE(image.TIFFDivideFile(at("four.tif").c_str(), 5, at("e.tif").c_str(), at("f.tif").c_str()));
+    ASSERT_TRUE(
+        image.TIFFDivideFile(at("four.tif").c_str(), 5, at("e.tif").c_str(), at("f.tif").c_str()));
     expectPages("e.tif", {"p1", "p2", "p3", "p4"});
     EXPECT_EQ(fs::file_size(at("f.tif")), 0u);
 }
@@ -150,7 +158,8 @@ TEST_F(TiffEditing, DeleteLeavesTheUnlistedPages) {
 TEST_F(TiffEditing, EjectSplitsListedAndOtherPages) {
     CDIB image;
     const DWORD list[] = {1, 3, 0};
-    ASSERT_TRUE(image.TIFFEjectPage(at("four.tif").c_str(), list, at("eject.tif").c_str(), at("rest.tif").c_str()));
+    ASSERT_TRUE(image.TIFFEjectPage(at("four.tif").c_str(), list, at("eject.tif").c_str(),
+                                    at("rest.tif").c_str()));
     expectPages("eject.tif", {"p1", "p3"});
     expectPages("rest.tif", {"p2", "p4"});
     ASSERT_TRUE(image.TIFFEjectPage(at("four.tif").c_str(), list, at("only.tif").c_str(), nullptr));
@@ -160,10 +169,12 @@ TEST_F(TiffEditing, EjectSplitsListedAndOtherPages) {
 TEST_F(TiffEditing, ChangeReplacesTheListedPages) {
     CDIB image;
     const DWORD second[] = {2, 0};
-    ASSERT_TRUE(image.TIFFChangePage(at("four.tif").c_str(), second, at("two.tif").c_str(), at("c1.tif").c_str()));
+    ASSERT_TRUE(image.TIFFChangePage(at("four.tif").c_str(), second, at("two.tif").c_str(),
+                                     at("c1.tif").c_str()));
     expectPages("c1.tif", {"p1", "q1", "p3", "p4"});
     const DWORD three[] = {1, 3, 4, 0}; // more pages listed than the replacement file has
-    ASSERT_TRUE(image.TIFFChangePage(at("four.tif").c_str(), three, at("two.tif").c_str(), at("c2.tif").c_str()));
+    ASSERT_TRUE(image.TIFFChangePage(at("four.tif").c_str(), three, at("two.tif").c_str(),
+                                     at("c2.tif").c_str()));
     expectPages("c2.tif", {"q1", "p2", "q2", "p4"});
 }
 
