@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     orvia::codecs::MemorySource source(data + 5, size - 5);
     // Bottom-up like a DIB: the first line is the last row in memory.
     decode(source, coding, msbFirst,
-           Rows{rows.data() + std::size_t(stride) * (lines - 1), -std::ptrdiff_t(stride), width, lines});
+           Rows{rows.data() + std::size_t(stride) * (lines - 1), -std::ptrdiff_t(stride), width,
+                lines});
     return 0;
 }
