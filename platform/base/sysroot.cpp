@@ -96,13 +96,27 @@ void setSysroot(const fs::path& root) {
     prepare(root);
 }
 
-fs::path runDirectory() { return sysroot() / "run"; }
-fs::path registryDirectory() { return sysroot() / "registry"; }
-fs::path windowsDirectory() { return sysroot() / "windows"; }
-fs::path systemDirectory() { return sysroot() / "windows" / "system32"; }
-fs::path programDirectory() { return sysroot() / "program"; }
-fs::path spoolDirectory() { return sysroot() / "spool"; }
-fs::path userProfileDirectory() { return sysroot() / "users" / currentUserName(); }
+fs::path runDirectory() {
+    return sysroot() / "run";
+}
+fs::path registryDirectory() {
+    return sysroot() / "registry";
+}
+fs::path windowsDirectory() {
+    return sysroot() / "windows";
+}
+fs::path systemDirectory() {
+    return sysroot() / "windows" / "system32";
+}
+fs::path programDirectory() {
+    return sysroot() / "program";
+}
+fs::path spoolDirectory() {
+    return sysroot() / "spool";
+}
+fs::path userProfileDirectory() {
+    return sysroot() / "users" / currentUserName();
+}
 
 std::string currentUserName() {
     if (passwd* pw = getpwuid(getuid()); pw && pw->pw_name) {

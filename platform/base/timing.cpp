@@ -80,7 +80,9 @@ ULONGLONG GetTickCount64() {
     return ULONGLONG(ts.tv_sec) * 1000 + ULONGLONG(ts.tv_nsec / 1000000);
 }
 
-DWORD GetTickCount() { return DWORD(GetTickCount64()); }
+DWORD GetTickCount() {
+    return DWORD(GetTickCount64());
+}
 
 void Sleep(DWORD milliseconds) {
     if (milliseconds == INFINITE) {
@@ -95,7 +97,9 @@ void Sleep(DWORD milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-void GetSystemTimeAsFileTime(FILETIME* time) { *time = fileTimeFromUnixNanos(nowNanos()); }
+void GetSystemTimeAsFileTime(FILETIME* time) {
+    *time = fileTimeFromUnixNanos(nowNanos());
+}
 
 void GetSystemTime(SYSTEMTIME* time) {
     FILETIME ft;

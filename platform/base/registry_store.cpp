@@ -1,0 +1,570 @@
+// SQLite storage of the registry hives. One connection per hive file and process, shared by
+// its threads under a mutex; each operation is one transaction, so a writer in another
+// process sees either all of a change or none of it. WAL mode lets readers go on while
+// another process writes.
+#include "platform/base/registry_store.h"
+
+#include "platform/base/errors.h"
+#include "platform/base/handles.h"
+#include "platform/base/registry.h"
+#include "platform/base/sysroot.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sqlite3.h>
+
+namespace orvia::base::registry {
+namespace {
+
+constexpr std::int64_t kRootId = 1;
+constexpr size_t kMaxKeyNameLength = 255;
+constexpr size_t kMaxValueNameLength = 16383;
+
+std::int64_t nowNanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Names compare by their upper-case fold (ASCII; other bytes as they stand).
+std::string fold(const std::string& s) {
+    std::string f = s;
+    for (char& c : f) {
+        if (c >= 'a' && c <= 'z') {
+            c = char(c - 'a' + 'A');
+        }
+    }
+    return f;
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int i, std::int64_t v) {
+        sqlite3_bind_int64(m_stmt, i, v);
+        return *this;
+    }
+    Statement& bind(int i, const std::string& v) {
+        sqlite3_bind_text(m_stmt, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bindBlob(int i, const std::vector<BYTE>& v) {
+        sqlite3_bind_blob(m_stmt, i, v.empty() ? "" : static_cast<const void*>(v.data()),
+                          int(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    bool step() { return m_stmt && sqlite3_step(m_stmt) == SQLITE_ROW; }
+    bool run() {
+        int rc = m_stmt ? sqlite3_step(m_stmt) : SQLITE_ERROR;
+        return rc == SQLITE_DONE || rc == SQLITE_ROW;
+    }
+    std::int64_t integer(int col) { return sqlite3_column_int64(m_stmt, col); }
+    std::string text(int col) {
+        auto p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
+        return p ? std::string(p, size_t(sqlite3_column_bytes(m_stmt, col))) : std::string();
+    }
+    std::vector<BYTE> blob(int col) {
+        auto p = static_cast<const BYTE*>(sqlite3_column_blob(m_stmt, col));
+        int n = sqlite3_column_bytes(m_stmt, col);
+        return p ? std::vector<BYTE>(p, p + n) : std::vector<BYTE>();
+    }
+
+private:
+    sqlite3_stmt* m_stmt{nullptr};
+};
+
+class Database {
+public:
+    explicit Database(const std::string& path) {
+        if (sqlite3_open_v2(path.c_str(), &m_db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                            nullptr) != SQLITE_OK) {
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            return;
+        }
+        sqlite3_busy_timeout(m_db, 30000);
+        exec("PRAGMA journal_mode=WAL");
+        exec("PRAGMA synchronous=NORMAL");
+        exec("BEGIN IMMEDIATE");
+        exec("CREATE TABLE IF NOT EXISTS keys(id INTEGER PRIMARY KEY AUTOINCREMENT,"
+             " parent INTEGER NOT NULL, name TEXT NOT NULL, fold TEXT NOT NULL,"
+             " class TEXT NOT NULL DEFAULT '', modified INTEGER NOT NULL,"
+             " UNIQUE(parent, fold))");
+        exec("CREATE TABLE IF NOT EXISTS vals(seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+             " key INTEGER NOT NULL, name TEXT NOT NULL, fold TEXT NOT NULL,"
+             " type INTEGER NOT NULL, data BLOB NOT NULL, UNIQUE(key, fold))");
+        exec("INSERT OR IGNORE INTO keys(id, parent, name, fold, modified)"
+             " VALUES(1, 0, '', '', 0)");
+        exec("COMMIT");
+    }
+    ~Database() { sqlite3_close(m_db); }
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    bool ok() const { return m_db != nullptr; }
+    sqlite3* handle() { return m_db; }
+    bool exec(const char* sql) {
+        return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    std::mutex& lock() { return m_lock; }
+
+private:
+    sqlite3* m_db{nullptr};
+    std::mutex m_lock;
+};
+
+std::string hiveFile(Hive hive) {
+    switch (hive) {
+    case Hive::LocalMachine:
+        return "HKLM.db";
+    case Hive::Users:
+        return "HKU.db";
+    case Hive::CurrentUser:
+        break;
+    }
+    return "HKCU-" + currentUserName() + ".db";
+}
+
+std::shared_ptr<Database> database(Hive hive) {
+    static std::mutex lock;
+    static auto* open = new std::map<std::string, std::shared_ptr<Database>>;
+    std::string path = (registryDirectory() / hiveFile(hive)).string();
+    std::lock_guard guard(lock);
+    auto& db = (*open)[path];
+    if (!db || !db->ok()) {
+        db = std::make_shared<Database>(path);
+    }
+    return db->ok() ? db : nullptr;
+}
+
+// Holds the hive's connection and a transaction for the length of one operation.
+class Transaction {
+public:
+    Transaction(Hive hive, bool write) : m_db(database(hive)) {
+        if (m_db) {
+            m_guard = std::unique_lock(m_db->lock());
+            m_open = m_db->exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+        }
+    }
+    ~Transaction() {
+        if (m_open) {
+            m_db->exec(m_committed ? "COMMIT" : "ROLLBACK");
+        }
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    bool ok() const { return m_open; }
+    sqlite3* db() { return m_db->handle(); }
+    void commit() { m_committed = true; }
+
+private:
+    std::shared_ptr<Database> m_db;
+    std::unique_lock<std::mutex> m_guard;
+    bool m_open{false};
+    bool m_committed{false};
+};
+
+bool keyExists(Transaction& tx, std::int64_t id) {
+    Statement s(tx.db(), "SELECT 1 FROM keys WHERE id=?");
+    return s.bind(1, id).step();
+}
+
+std::int64_t childId(Transaction& tx, std::int64_t parent, const std::string& name) {
+    Statement s(tx.db(), "SELECT id FROM keys WHERE parent=? AND fold=?");
+    return s.bind(1, parent).bind(2, fold(name)).step() ? s.integer(0) : 0;
+}
+
+// Splits "A\\B\\C" into its names; empty parts (doubled or trailing separators) are skipped.
+bool splitPath(const std::string& path, std::vector<std::string>* parts) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t sep = path.find('\\', start);
+        std::string part =
+            path.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
+        if (!part.empty()) {
+            if (part.size() > kMaxKeyNameLength) {
+                return false;
+            }
+            parts->push_back(part);
+        }
+        if (sep == std::string::npos) {
+            break;
+        }
+        start = sep + 1;
+    }
+    return true;
+}
+
+LONG walk(Transaction& tx, std::int64_t from, const std::vector<std::string>& parts,
+          std::int64_t* out) {
+    std::int64_t id = from;
+    for (const auto& part : parts) {
+        id = childId(tx, id, part);
+        if (id == 0) {
+            return ERROR_FILE_NOT_FOUND;
+        }
+    }
+    *out = id;
+    return ERROR_SUCCESS;
+}
+
+void touch(Transaction& tx, std::int64_t id) {
+    Statement s(tx.db(), "UPDATE keys SET modified=? WHERE id=?");
+    s.bind(1, nowNanos()).bind(2, id).run();
+}
+
+void deleteSubtree(Transaction& tx, std::int64_t id) {
+    std::vector<std::int64_t> children;
+    {
+        Statement s(tx.db(), "SELECT id FROM keys WHERE parent=?");
+        s.bind(1, id);
+        while (s.step()) {
+            children.push_back(s.integer(0));
+        }
+    }
+    for (auto child : children) {
+        deleteSubtree(tx, child);
+    }
+    Statement(tx.db(), "DELETE FROM vals WHERE key=?").bind(1, id).run();
+    Statement(tx.db(), "DELETE FROM keys WHERE id=?").bind(1, id).run();
+}
+
+// An open key in this process's handle table.
+struct OpenKey : KernelObject {
+    explicit OpenKey(const KeyRef& r) : ref(r) {}
+    KeyRef ref;
+};
+
+// HKEY_CLASSES_ROOT is HKLM\Software\Classes, created when first used.
+bool classesRoot(KeyRef* out) {
+    KeyRef machine{Hive::LocalMachine, kRootId};
+    bool created = false;
+    return createKey(machine, "Software\\Classes", "", out, &created) == ERROR_SUCCESS;
+}
+
+} // namespace
+
+bool isPredefined(HKEY key) {
+    auto v = reinterpret_cast<std::uintptr_t>(key);
+    return v >= 0x80000000u && v <= 0x80000003u;
+}
+
+bool resolveHandle(HKEY key, KeyRef* out) {
+    switch (reinterpret_cast<std::uintptr_t>(key)) {
+    case 0x80000000u:
+        return classesRoot(out);
+    case 0x80000001u:
+        *out = {Hive::CurrentUser, kRootId};
+        return true;
+    case 0x80000002u:
+        *out = {Hive::LocalMachine, kRootId};
+        return true;
+    case 0x80000003u:
+        *out = {Hive::Users, kRootId};
+        return true;
+    default:
+        break;
+    }
+    auto open = handleAs<OpenKey>(key);
+    if (!open) {
+        return false;
+    }
+    *out = open->ref;
+    return true;
+}
+
+void* registerKey(const KeyRef& ref) {
+    return registerHandle(std::make_shared<OpenKey>(ref));
+}
+
+bool closeKey(HKEY key) {
+    if (!handleAs<OpenKey>(key)) {
+        return false;
+    }
+    return CloseHandle(key) != FALSE;
+}
+
+LONG createKey(const KeyRef& parent, const std::string& path, const std::string& keyClass,
+               KeyRef* out, bool* created) {
+    std::vector<std::string> parts;
+    if (!splitPath(path, &parts)) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    Transaction tx(parent.hive, true);
+    if (!tx.ok()) {
+        return ERROR_CANTWRITE;
+    }
+    if (!keyExists(tx, parent.id)) {
+        return ERROR_KEY_DELETED;
+    }
+    std::int64_t id = parent.id;
+    *created = false;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::int64_t next = childId(tx, id, parts[i]);
+        if (next == 0) {
+            Statement s(tx.db(), "INSERT INTO keys(parent, name, fold, class, modified)"
+                                 " VALUES(?, ?, ?, ?, ?)");
+            s.bind(1, id).bind(2, parts[i]).bind(3, fold(parts[i]));
+            s.bind(4, i + 1 == parts.size() ? keyClass : std::string()).bind(5, nowNanos());
+            if (!s.run()) {
+                return ERROR_CANTWRITE;
+            }
+            next = sqlite3_last_insert_rowid(tx.db());
+            touch(tx, id);
+            *created = true;
+        }
+        id = next;
+    }
+    tx.commit();
+    *out = {parent.hive, id};
+    return ERROR_SUCCESS;
+}
+
+LONG openKey(const KeyRef& parent, const std::string& path, KeyRef* out) {
+    std::vector<std::string> parts;
+    if (!splitPath(path, &parts)) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    Transaction tx(parent.hive, false);
+    if (!tx.ok()) {
+        return ERROR_CANTREAD;
+    }
+    if (!keyExists(tx, parent.id)) {
+        return ERROR_KEY_DELETED;
+    }
+    std::int64_t id = 0;
+    if (LONG rc = walk(tx, parent.id, parts, &id); rc != ERROR_SUCCESS) {
+        return rc;
+    }
+    *out = {parent.hive, id};
+    return ERROR_SUCCESS;
+}
+
+LONG deleteKey(const KeyRef& parent, const std::string& path, bool recursive) {
+    std::vector<std::string> parts;
+    if (!splitPath(path, &parts)) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    Transaction tx(parent.hive, true);
+    if (!tx.ok()) {
+        return ERROR_CANTWRITE;
+    }
+    if (!keyExists(tx, parent.id)) {
+        return ERROR_KEY_DELETED;
+    }
+    std::int64_t id = 0;
+    if (LONG rc = walk(tx, parent.id, parts, &id); rc != ERROR_SUCCESS) {
+        return rc;
+    }
+    if (id == kRootId) {
+        return ERROR_ACCESS_DENIED;
+    }
+    if (recursive) {
+        if (parts.empty()) { // RegDeleteTree with no name empties the key itself
+            std::vector<std::int64_t> children;
+            Statement s(tx.db(), "SELECT id FROM keys WHERE parent=?");
+            s.bind(1, id);
+            while (s.step()) {
+                children.push_back(s.integer(0));
+            }
+            for (auto child : children) {
+                deleteSubtree(tx, child);
+            }
+            Statement(tx.db(), "DELETE FROM vals WHERE key=?").bind(1, id).run();
+            touch(tx, id);
+            tx.commit();
+            return ERROR_SUCCESS;
+        }
+    } else if (Statement(tx.db(), "SELECT 1 FROM keys WHERE parent=?").bind(1, id).step()) {
+        return ERROR_ACCESS_DENIED;
+    }
+    Statement parentOf(tx.db(), "SELECT parent FROM keys WHERE id=?");
+    std::int64_t up = parentOf.bind(1, id).step() ? parentOf.integer(0) : 0;
+    deleteSubtree(tx, id);
+    touch(tx, up);
+    tx.commit();
+    return ERROR_SUCCESS;
+}
+
+LONG getValue(const KeyRef& key, const std::string& name, Value* out) {
+    Transaction tx(key.hive, false);
+    if (!tx.ok()) {
+        return ERROR_CANTREAD;
+    }
+    Statement s(tx.db(), "SELECT name, type, data FROM vals WHERE key=? AND fold=?");
+    if (!s.bind(1, key.id).bind(2, fold(name)).step()) {
+        return keyExists(tx, key.id) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+    }
+    out->name = s.text(0);
+    out->type = DWORD(s.integer(1));
+    out->data = s.blob(2);
+    return ERROR_SUCCESS;
+}
+
+LONG setValue(const KeyRef& key, const Value& value) {
+    if (value.name.size() > kMaxValueNameLength) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    Transaction tx(key.hive, true);
+    if (!tx.ok()) {
+        return ERROR_CANTWRITE;
+    }
+    if (!keyExists(tx, key.id)) {
+        return ERROR_KEY_DELETED;
+    }
+    // An existing value keeps its place in the enumeration order and its first spelling.
+    Statement update(tx.db(), "UPDATE vals SET type=?, data=? WHERE key=? AND fold=?");
+    update.bind(1, value.type).bindBlob(2, value.data).bind(3, key.id).bind(4, fold(value.name));
+    if (!update.run()) {
+        return ERROR_CANTWRITE;
+    }
+    if (sqlite3_changes(tx.db()) == 0) {
+        Statement insert(tx.db(),
+                         "INSERT INTO vals(key, name, fold, type, data) VALUES(?, ?, ?, ?, ?)");
+        insert.bind(1, key.id).bind(2, value.name).bind(3, fold(value.name));
+        insert.bind(4, value.type).bindBlob(5, value.data);
+        if (!insert.run()) {
+            return ERROR_CANTWRITE;
+        }
+    }
+    touch(tx, key.id);
+    tx.commit();
+    return ERROR_SUCCESS;
+}
+
+LONG deleteValue(const KeyRef& key, const std::string& name) {
+    Transaction tx(key.hive, true);
+    if (!tx.ok()) {
+        return ERROR_CANTWRITE;
+    }
+    if (!keyExists(tx, key.id)) {
+        return ERROR_KEY_DELETED;
+    }
+    Statement s(tx.db(), "DELETE FROM vals WHERE key=? AND fold=?");
+    s.bind(1, key.id).bind(2, fold(name)).run();
+    if (sqlite3_changes(tx.db()) == 0) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    touch(tx, key.id);
+    tx.commit();
+    return ERROR_SUCCESS;
+}
+
+LONG subKeyAt(const KeyRef& key, DWORD index, KeyInfo* out) {
+    Transaction tx(key.hive, false);
+    if (!tx.ok()) {
+        return ERROR_CANTREAD;
+    }
+    if (!keyExists(tx, key.id)) {
+        return ERROR_KEY_DELETED;
+    }
+    Statement s(tx.db(), "SELECT name, class, modified FROM keys WHERE parent=?"
+                         " ORDER BY fold LIMIT 1 OFFSET ?");
+    if (!s.bind(1, key.id).bind(2, std::int64_t(index)).step()) {
+        return ERROR_NO_MORE_ITEMS;
+    }
+    *out = {s.text(0), s.text(1), s.integer(2)};
+    return ERROR_SUCCESS;
+}
+
+LONG valueAt(const KeyRef& key, DWORD index, Value* out) {
+    Transaction tx(key.hive, false);
+    if (!tx.ok()) {
+        return ERROR_CANTREAD;
+    }
+    if (!keyExists(tx, key.id)) {
+        return ERROR_KEY_DELETED;
+    }
+    Statement s(tx.db(), "SELECT name, type, data FROM vals WHERE key=?"
+                         " ORDER BY seq LIMIT 1 OFFSET ?");
+    if (!s.bind(1, key.id).bind(2, std::int64_t(index)).step()) {
+        return ERROR_NO_MORE_ITEMS;
+    }
+    out->name = s.text(0);
+    out->type = DWORD(s.integer(1));
+    out->data = s.blob(2);
+    return ERROR_SUCCESS;
+}
+
+LONG keyStats(const KeyRef& key, KeyStats* out) {
+    Transaction tx(key.hive, false);
+    if (!tx.ok()) {
+        return ERROR_CANTREAD;
+    }
+    Statement self(tx.db(), "SELECT class, modified FROM keys WHERE id=?");
+    if (!self.bind(1, key.id).step()) {
+        return ERROR_KEY_DELETED;
+    }
+    out->keyClass = self.text(0);
+    out->modified = self.integer(1);
+    Statement k(tx.db(), "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0),"
+                         " coalesce(max(length(CAST(class AS BLOB))), 0) FROM keys WHERE parent=?");
+    if (k.bind(1, key.id).step()) {
+        out->subKeys = DWORD(k.integer(0));
+        out->maxSubKeyLen = DWORD(k.integer(1));
+        out->maxClassLen = DWORD(k.integer(2));
+    }
+    Statement v(tx.db(), "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0),"
+                         " coalesce(max(length(data)), 0) FROM vals WHERE key=?");
+    if (v.bind(1, key.id).step()) {
+        out->values = DWORD(v.integer(0));
+        out->maxValueNameLen = DWORD(v.integer(1));
+        out->maxValueLen = DWORD(v.integer(2));
+    }
+    return ERROR_SUCCESS;
+}
+
+std::vector<KeyInfo> subKeys(const KeyRef& key) {
+    std::vector<KeyInfo> list;
+    KeyInfo info;
+    for (DWORD i = 0; subKeyAt(key, i, &info) == ERROR_SUCCESS; ++i) {
+        list.push_back(info);
+    }
+    return list;
+}
+
+std::vector<Value> values(const KeyRef& key) {
+    std::vector<Value> list;
+    Value v;
+    for (DWORD i = 0; valueAt(key, i, &v) == ERROR_SUCCESS; ++i) {
+        list.push_back(v);
+    }
+    return list;
+}
+
+bool parseRoot(const std::string& fullPath, HKEY* root, std::string* rest) {
+    static const struct {
+        const char* name;
+        HKEY key;
+    } roots[] = {
+        {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
+        {"HKLM", HKEY_LOCAL_MACHINE},
+        {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
+        {"HKCU", HKEY_CURRENT_USER},
+        {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
+        {"HKCR", HKEY_CLASSES_ROOT},
+        {"HKEY_USERS", HKEY_USERS},
+        {"HKU", HKEY_USERS},
+    };
+    size_t sep = fullPath.find('\\');
+    std::string first = fold(fullPath.substr(0, sep));
+    for (const auto& r : roots) {
+        if (first == r.name) {
+            *root = r.key;
+            *rest = sep == std::string::npos ? std::string() : fullPath.substr(sep + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace orvia::base::registry

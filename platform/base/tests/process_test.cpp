@@ -1,0 +1,146 @@
+#include "platform/base/errors.h"
+#include "platform/base/handles.h"
+#include "platform/base/process.h"
+#include "platform/base/timing.h"
+#include "platform/testing/test_support.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using orvia::base::joinCommandLine;
+using orvia::base::splitCommandLine;
+using Args = std::vector<std::string>;
+
+TEST(CommandLine, SplitsByTheWindowsRules) {
+    struct Case {
+        std::string line;
+        Args args;
+    } cases[] = {
+        {"prog a b", {"prog", "a", "b"}},
+        {"  prog\t a  ", {"prog", "a"}},
+        {"\"C:\\Program Files\\x.exe\" -drv \"My Printer\"",
+         {"C:\\Program Files\\x.exe", "-drv", "My Printer"}},
+        {"p a\\\\b", {"p", "a\\\\b"}},               // backslashes alone stay
+        {"p \"a\\\\\"", {"p", "a\\"}},               // 2n backslashes + quote: n, quote closes
+        {"p a\\\"b", {"p", "a\"b"}},                 // 2n+1 backslashes + quote: literal quote
+        {"p \"\"", {"p", ""}},                       // empty argument
+        {"p \"a \"\"q\"\" b\"", {"p", "a \"q\" b"}}, // doubled quote inside quotes
+        {"p x;rm$(y)", {"p", "x;rm$(y)"}},           // nothing a shell would see
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(splitCommandLine(c.line), c.args) << c.line;
+    }
+}
+
+TEST(CommandLine, JoinGivesBackTheSameArguments) {
+    Args args = {"/opt/my prog", "plain",  "two words", "",
+                 "q\"uote",      "tail\\", "mid\\\"x",  "dir\\ sub\\\\"};
+    EXPECT_EQ(splitCommandLine(joinCommandLine(args)), args);
+}
+
+namespace {
+
+std::string child() {
+    return (orvia::testing::binDirectory() / "base_test_child").string();
+}
+
+HANDLE start(std::string line) {
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcess(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
+                       &pi)) {
+        return nullptr;
+    }
+    return pi.hProcess;
+}
+
+} // namespace
+
+TEST(Process, ArgumentsArriveLiterallyAndExitCodeIsKept) {
+    std::string out = (orvia::testing::makeTempDirectory("proc") / "args.txt").string();
+    // The program is named the Windows way: found by name with .exe in the program folder.
+    HANDLE h = start("base_test_child.EXE args \"" + out + "\" \"two words\" $HOME \"a;b|c\"");
+    ASSERT_NE(h, nullptr) << GetLastError();
+    EXPECT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    ASSERT_TRUE(GetExitCodeProcess(h, &code));
+    EXPECT_EQ(code, 0u);
+    CloseHandle(h);
+    std::ifstream in(out);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ(ss.str(), "two words\n$HOME\na;b|c\n");
+
+    h = start(joinCommandLine({child(), "exit", "7"}));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
+    ASSERT_TRUE(GetExitCodeProcess(h, &code));
+    EXPECT_EQ(code, 7u);
+    CloseHandle(h);
+}
+
+TEST(Process, WaitTimesOutAndTerminateSetsTheExitCode) {
+    HANDLE h = start(joinCommandLine({child(), "sleep", "20000"}));
+    ASSERT_NE(h, nullptr);
+    ULONGLONG before = GetTickCount64();
+    EXPECT_EQ(WaitForSingleObject(h, 100), WAIT_TIMEOUT);
+    EXPECT_GE(GetTickCount64() - before, 100u);
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeProcess(h, &code));
+    EXPECT_EQ(code, STILL_ACTIVE);
+
+    DWORD pid = GetProcessId(h);
+    auto found = orvia::base::findProcessesByModuleName("Base_Test_Child.exe");
+    EXPECT_NE(std::find(found.begin(), found.end(), pid), found.end());
+
+    ASSERT_TRUE(TerminateProcess(h, 42));
+    EXPECT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
+    ASSERT_TRUE(GetExitCodeProcess(h, &code));
+    EXPECT_EQ(code, 42u);
+    CloseHandle(h);
+}
+
+TEST(Process, OpenProcessWaitsForAnyProcessOfTheUser) {
+    HANDLE h = start(joinCommandLine({child(), "sleep", "200"}));
+    ASSERT_NE(h, nullptr);
+    HANDLE opened = OpenProcess(SYNCHRONIZE, FALSE, GetProcessId(h));
+    ASSERT_NE(opened, nullptr);
+    HANDLE both[] = {opened, h};
+    EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 10000), WAIT_OBJECT_0);
+    CloseHandle(opened);
+    CloseHandle(h);
+}
+
+TEST(Process, MissingProgramFails) {
+    std::string line = "no_such_program_here.exe";
+    PROCESS_INFORMATION pi{};
+    EXPECT_FALSE(CreateProcess(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               nullptr, &pi));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(ShellExecute, DocumentsGoToTheOpenerAndMissingFilesFail) {
+    std::vector<std::string> opened;
+    orvia::base::setShellOpener([&](const std::string& target, const std::string&) {
+        opened.push_back(target);
+        return true;
+    });
+    auto dir = orvia::testing::makeTempDirectory("shell");
+    std::ofstream(dir / "help.html") << "<html></html>";
+    auto rc = [](HINSTANCE h) { return reinterpret_cast<std::intptr_t>(h); };
+    EXPECT_GT(rc(ShellExecute(nullptr, "open", (dir / "help.html").c_str(), nullptr, nullptr,
+                              SW_SHOWNORMAL)),
+              32);
+    EXPECT_GT(rc(ShellExecute(nullptr, "open", "https://example.invalid/x", nullptr, nullptr,
+                              SW_SHOWNORMAL)),
+              32);
+    EXPECT_EQ(rc(ShellExecute(nullptr, "open", (dir / "none.html").c_str(), nullptr, nullptr,
+                              SW_SHOWNORMAL)),
+              SE_ERR_FNF);
+    EXPECT_EQ(opened, (std::vector<std::string>{(dir / "help.html").string(),
+                                                "https://example.invalid/x"}));
+    orvia::base::setShellOpener(nullptr);
+}

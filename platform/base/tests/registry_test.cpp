@@ -1,0 +1,249 @@
+#include "platform/base/errors.h"
+#include "platform/base/registry.h"
+#include "platform/testing/test_support.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class Registry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvia::testing::useFreshSysroot();
+        ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvia", 0, nullptr, 0,
+                                 KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+    }
+    void TearDown() override { RegCloseKey(key); }
+    LONG set(const char* name, DWORD type, const void* data, DWORD size) {
+        return RegSetValueEx(key, name, 0, type, static_cast<const BYTE*>(data), size);
+    }
+    HKEY key{};
+};
+
+} // namespace
+
+TEST_F(Registry, ValuesRoundTripWithTypesAndSizes) {
+    const char sz[] = "C:\\Program Files\\Orvia";
+    const char multi[] = "one\0two\0";
+    DWORD dw = 0x12345678;
+    BYTE bin[] = {0, 1, 2, 0xff};
+    struct Case {
+        const char* name;
+        DWORD type;
+        const void* data;
+        DWORD size;
+    } cases[] = {
+        {"Path", REG_SZ, sz, sizeof sz},
+        {"Expand", REG_EXPAND_SZ, "%TEMP%\\x", 9},
+        {"List", REG_MULTI_SZ, multi, sizeof multi},
+        {"Port", REG_DWORD, &dw, 4},
+        {"Blob", REG_BINARY, bin, 4},
+        {"Empty", REG_BINARY, nullptr, 0},
+        {"", REG_SZ, "default", 8},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(set(c.name, c.type, c.data, c.size), ERROR_SUCCESS) << c.name;
+    }
+    for (const auto& c : cases) {
+        DWORD type = 0, size = 0;
+        ASSERT_EQ(RegQueryValueEx(key, c.name, nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+        EXPECT_EQ(type, c.type) << c.name;
+        EXPECT_EQ(size, c.size) << c.name;
+        std::vector<BYTE> buf(size + 1, 0xAA);
+        ASSERT_EQ(RegQueryValueEx(key, c.name, nullptr, &type, buf.data(), &size), ERROR_SUCCESS);
+        EXPECT_EQ(size, c.size);
+        EXPECT_TRUE(c.size == 0 || std::memcmp(buf.data(), c.data, c.size) == 0) << c.name;
+    }
+}
+
+TEST_F(Registry, ShortBufferGivesMoreDataAndTheSizeNeeded) {
+    ASSERT_EQ(set("Name", REG_SZ, "abcdef", 7), ERROR_SUCCESS);
+    char buf[4] = {'x', 'x', 'x', 'x'};
+    DWORD size = sizeof buf;
+    EXPECT_EQ(RegQueryValueEx(key, "name", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size),
+              ERROR_MORE_DATA);
+    EXPECT_EQ(size, 7u);
+    EXPECT_EQ(RegQueryValueEx(key, "Missing", nullptr, nullptr, nullptr, &size),
+              ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Registry, StringStoredWithoutTerminatorGetsOneWhenThereIsRoom) {
+    ASSERT_EQ(set("Bare", REG_SZ, "abc", 3), ERROR_SUCCESS);
+    char buf[8];
+    std::memset(buf, 'x', sizeof buf);
+    DWORD size = sizeof buf;
+    ASSERT_EQ(RegQueryValueEx(key, "Bare", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(size, 3u);
+    EXPECT_STREQ(buf, "abc");
+}
+
+TEST_F(Registry, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
+    HKEY sub{};
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyEx(key, "Device List", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub,
+                             &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+    RegCloseKey(sub);
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\arventa\\ORVIA\\device list", 0,
+                             nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+    RegCloseKey(sub);
+    char name[32];
+    DWORD size = sizeof name;
+    ASSERT_EQ(RegEnumKeyEx(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_STREQ(name, "Device List");
+    EXPECT_EQ(size, 11u);
+}
+
+TEST_F(Registry, EnumeratesKeysByNameAndValuesByFirstWrite) {
+    for (const char* k : {"beta", "Alpha", "gamma"}) {
+        HKEY sub{};
+        ASSERT_EQ(RegCreateKey(key, k, &sub), ERROR_SUCCESS);
+        RegCloseKey(sub);
+    }
+    DWORD one = 1;
+    for (const char* v : {"Zulu", "alpha", "Mike"}) {
+        ASSERT_EQ(set(v, REG_DWORD, &one, 4), ERROR_SUCCESS);
+    }
+    ASSERT_EQ(set("ZULU", REG_DWORD, &one, 4), ERROR_SUCCESS); // rewrite keeps its place
+
+    std::vector<std::string> keys, values;
+    char name[64];
+    for (DWORD i = 0;; ++i) {
+        DWORD size = sizeof name;
+        LONG rc = RegEnumKeyEx(key, i, name, &size, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS) {
+            break;
+        }
+        ASSERT_EQ(rc, ERROR_SUCCESS);
+        keys.push_back(name);
+    }
+    for (DWORD i = 0;; ++i) {
+        DWORD size = sizeof name;
+        LONG rc = RegEnumValue(key, i, name, &size, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS) {
+            break;
+        }
+        ASSERT_EQ(rc, ERROR_SUCCESS);
+        values.push_back(name);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"Alpha", "beta", "gamma"}));
+    EXPECT_EQ(values, (std::vector<std::string>{"Zulu", "alpha", "Mike"}));
+
+    DWORD subKeys = 0, maxSub = 0, valueCount = 0, maxName = 0, maxData = 0;
+    ASSERT_EQ(RegQueryInfoKey(key, nullptr, nullptr, nullptr, &subKeys, &maxSub, nullptr,
+                              &valueCount, &maxName, &maxData, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(subKeys, 3u);
+    EXPECT_EQ(maxSub, 5u);
+    EXPECT_EQ(valueCount, 3u);
+    EXPECT_EQ(maxName, 5u);
+    EXPECT_EQ(maxData, 4u);
+
+    DWORD small = 3;
+    EXPECT_EQ(RegEnumKeyEx(key, 0, name, &small, nullptr, nullptr, nullptr, nullptr),
+              ERROR_MORE_DATA);
+}
+
+TEST_F(Registry, DeleteKeyRefusesSubkeysAndHandlesSeeTheDeletion) {
+    HKEY parent{}, child{};
+    ASSERT_EQ(RegCreateKey(key, "Parent\\Child", &child), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKey(key, "Parent", &parent), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKey(key, "Parent"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteKey(key, "Parent\\Child"), ERROR_SUCCESS);
+    DWORD one = 1;
+    EXPECT_EQ(RegSetValueEx(child, "x", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4),
+              ERROR_KEY_DELETED);
+    EXPECT_EQ(RegDeleteTree(key, "Parent"), ERROR_SUCCESS);
+    HKEY gone{};
+    EXPECT_EQ(RegOpenKeyEx(key, "Parent", 0, KEY_READ, &gone), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegQueryInfoKey(parent, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr),
+              ERROR_KEY_DELETED);
+    RegCloseKey(child);
+    RegCloseKey(parent);
+    EXPECT_EQ(RegCloseKey(parent), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(Registry, HivesAreSeparate) {
+    DWORD one = 1;
+    ASSERT_EQ(set("OnlyHere", REG_DWORD, &one, 4), ERROR_SUCCESS);
+    HKEY user{};
+    ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Software\\Arventa\\Orvia", &user), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueEx(user, "OnlyHere", nullptr, nullptr, nullptr, nullptr),
+              ERROR_FILE_NOT_FOUND);
+    RegCloseKey(user);
+}
+
+TEST_F(Registry, TwoProcessesWritingAtOnceLoseNothing) {
+    const int kEach = 50;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    const char* who = child == 0 ? "c" : "p";
+    for (int i = 0; i < kEach; ++i) {
+        HKEY k{};
+        std::string sub = std::string(who) + std::to_string(i % 5);
+        if (RegCreateKey(HKEY_LOCAL_MACHINE, ("Software\\Arventa\\Orvia\\" + sub).c_str(), &k) ==
+            ERROR_SUCCESS) {
+            DWORD v = DWORD(i);
+            std::string name = "v" + std::to_string(i);
+            RegSetValueEx(k, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4);
+            RegCloseKey(k);
+        }
+    }
+    if (child == 0) {
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    DWORD total = 0;
+    for (const char* w : {"c", "p"}) {
+        for (int s = 0; s < 5; ++s) {
+            HKEY k{};
+            ASSERT_EQ(RegOpenKey(key, (std::string(w) + std::to_string(s)).c_str(), &k),
+                      ERROR_SUCCESS);
+            DWORD values = 0;
+            RegQueryInfoKey(k, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
+                            nullptr, nullptr, nullptr, nullptr);
+            total += values;
+            RegCloseKey(k);
+        }
+    }
+    EXPECT_EQ(total, DWORD(2 * kEach));
+}
+
+TEST_F(Registry, ExportAndImportRoundTrip) {
+    const std::string text = "[HKEY_LOCAL_MACHINE\\Software\\Arventa\\Orvia\\Device List]\n"
+                             "@=\"default\"\n"
+                             "\"Name\"=\"say \\\"hi\\\" C:\\\\dir\"\n"
+                             "\"Port\"=dword:00000f34\n"
+                             "\"Blob\"=hex:01,ff\n"
+                             "\"List\"=hex(7):61,00,62,00,00\n"
+                             "\n"
+                             "[HKEY_LOCAL_MACHINE\\Software\\Arventa\\Orvia\\Device List\\Sub]\n"
+                             "\n";
+    ASSERT_EQ(orvia::base::registryImport(text), ERROR_SUCCESS);
+    DWORD port = 0, size = 4;
+    HKEY list{};
+    ASSERT_EQ(RegOpenKey(key, "Device List", &list), ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegQueryValueEx(list, "Port", nullptr, nullptr, reinterpret_cast<BYTE*>(&port), &size),
+        ERROR_SUCCESS);
+    EXPECT_EQ(port, 3892u);
+    RegCloseKey(list);
+    EXPECT_EQ(
+        orvia::base::registryExport("HKEY_LOCAL_MACHINE\\Software\\Arventa\\Orvia\\Device List"),
+        text);
+    std::string bad;
+    EXPECT_EQ(orvia::base::registryImport("[HKLM\\X]\n\"v\"=weird\n", &bad), ERROR_INVALID_DATA);
+    EXPECT_EQ(bad, "\"v\"=weird");
+}
