@@ -2,6 +2,7 @@
 // windows of every process of the same user and sysroot.
 #include "platform/base/errors.h"
 #include "platform/base/handles.h"
+#include "platform/base/process.h"
 #include "platform/base/timing.h"
 #include "platform/window/published.h"
 #include "platform/window/queue.h"
@@ -185,7 +186,7 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
     return TRUE;
 }
 
-DWORD WaitForInputIdle(pid_t processId, DWORD milliseconds) {
+DWORD orvia::window::waitForInputIdle(pid_t processId, DWORD milliseconds) {
     orvia::base::Deadline deadline(milliseconds);
     orvia::base::PollBackoff backoff;
     for (;;) {
@@ -205,4 +206,13 @@ DWORD WaitForInputIdle(pid_t processId, DWORD milliseconds) {
         }
         backoff.pause();
     }
+}
+
+DWORD WaitForInputIdle(HANDLE process, DWORD milliseconds) {
+    DWORD pid = GetProcessId(process);
+    if (pid == 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
+    return orvia::window::waitForInputIdle(static_cast<pid_t>(pid), milliseconds);
 }

@@ -30,7 +30,10 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id);
 UINT RegisterWindowMessage(LPCSTR name);
 
 // 0 once the process runs its message loop, WAIT_TIMEOUT, or WAIT_FAILED if it is gone.
-DWORD WaitForInputIdle(pid_t processId, DWORD milliseconds);
+DWORD WaitForInputIdle(HANDLE process, DWORD milliseconds);
+namespace orvia::window {
+DWORD waitForInputIdle(pid_t processId, DWORD milliseconds);
+}
 
 // Sends a message together with a data area of the caller. The receiver's handler reads and
 // may change the area (InSendMessageData); the changed bytes come back into `data` with the

@@ -107,7 +107,7 @@ protected:
     void TearDown() override { DestroyWindow(m_local); }
 
     HWND startPeer(Helper& helper) {
-        EXPECT_EQ(WaitForInputIdle(helper.pid, 20000), 0u);
+        EXPECT_EQ(orvia::window::waitForInputIdle(helper.pid, 20000), 0u);
         HWND peer = FindWindow(peer::kClass, nullptr);
         EXPECT_NE(peer, nullptr);
         return peer;
@@ -224,7 +224,7 @@ TEST_F(ProcessTest, HungAndDeadReceiversGiveFailureResults) {
     // The receiver exits while handling our message: we learn at once, without a time-out.
     Helper second({});
     HWND other = nullptr;
-    ASSERT_EQ(WaitForInputIdle(second.pid, 20000), 0u);
+    ASSERT_EQ(orvia::window::waitForInputIdle(second.pid, 20000), 0u);
     for (HWND h = FindWindow(peer::kClass, nullptr); h;
          h = FindWindowEx(nullptr, h, peer::kClass, nullptr)) {
         DWORD pid = 0;
