@@ -586,6 +586,18 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
     });
 }
 
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
+    if (!rect) {
+        return FALSE;
+    }
+    RECT in = nonClientInsets(style, exStyle);
+    rect->left -= in.left;
+    rect->top -= in.top + (menu ? GetSystemMetrics(SM_CYMENU) : 0);
+    rect->right += in.right;
+    rect->bottom += in.bottom;
+    return TRUE;
+}
+
 BOOL ClientToScreen(HWND hwnd, POINT* point) {
     std::lock_guard g(table().lock());
     Window* w = table().find(hwnd);
