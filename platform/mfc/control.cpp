@@ -2,6 +2,7 @@
 #include "platform/mfc/control.h"
 
 #include "platform/mfc/font.h"
+#include "platform/mfc/keys.h"
 #include "platform/window/message.h"
 
 #include <QApplication>
@@ -29,10 +30,16 @@ void ensureMfc() {
         new QApplication(argc, argv); // lives for the whole process
     }
     static std::once_flag once;
-    std::call_once(once, registerStandardClasses);
+    std::call_once(once, [] {
+        registerStandardClasses();
+        installKeyFilter();
+    });
 }
 
-Control::Control(HWND hwnd, QWidget* widget) : m_hwnd(hwnd), m_widget(widget) {}
+Control::Control(HWND hwnd, QWidget* widget) : m_hwnd(hwnd), m_widget(widget) {
+    // Lets key presses find their window (keys.cpp).
+    widget->setProperty("orviaHwnd", qulonglong(reinterpret_cast<std::uintptr_t>(hwnd)));
+}
 
 Control::~Control() {
     if (m_widget) {

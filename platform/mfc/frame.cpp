@@ -13,11 +13,13 @@ CFrameWnd::~CFrameWnd() {
 BOOL CFrameWnd::Create(LPCSTR className, LPCSTR title, DWORD style, const RECT& rect, CWnd* parent,
                        LPCSTR, DWORD exStyle) {
     m_title = title ? title : "";
+    constexpr int kDefault = static_cast<int>(0x80000000); // CW_USEDEFAULT
     bool useDefault = rect.left == rectDefault.left;
-    return CreateEx(exStyle, className ? className : "AfxFrameOrView", title, style,
-                    useDefault ? static_cast<int>(0x80000000) : rect.left, rect.top,
-                    useDefault ? static_cast<int>(0x80000000) : rect.right - rect.left,
-                    rect.bottom - rect.top, parent ? parent->m_hWnd : nullptr, nullptr);
+    int x = useDefault ? kDefault : rect.left, y = useDefault ? kDefault : rect.top;
+    int w = useDefault ? kDefault : rect.right - rect.left;
+    int h = useDefault ? 0 : rect.bottom - rect.top;
+    return CreateEx(exStyle, className ? className : "AfxFrameOrView", title, style, x, y, w, h,
+                    parent ? parent->m_hWnd : nullptr, nullptr);
 }
 
 BOOL CFrameWnd::LoadAccelTable(const ACCEL* entries, int count) {
