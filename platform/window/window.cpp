@@ -241,7 +241,15 @@ int GetClassName(HWND hwnd, LPSTR buffer, int size) {
     if (!buffer || size <= 0) {
         return 0;
     }
-    std::string name = withWindow(hwnd, [](Window& w) { return w.className; });
+    std::string name;
+    if (isLocalWindow(hwnd)) {
+        name = withWindow(hwnd, [](Window& w) { return w.className; });
+    } else if (auto published = publishedClass(hwnd)) {
+        name = *published; // another process's top-level window
+    } else {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
     std::size_t n = utf8Cut(name, static_cast<std::size_t>(size - 1));
     std::memcpy(buffer, name.data(), n);
     buffer[n] = 0;
