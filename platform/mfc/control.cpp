@@ -20,7 +20,38 @@ std::map<HWND, Control*>& controls() {
 }
 } // namespace
 
-void registerStandardClasses(); // controls_register.cpp
+void registerStandardClasses(); // window_control.cpp
+
+HWND hwndOfWidget(QObject* object) {
+    for (QObject* o = object; o; o = o->parent()) {
+        QVariant v = o->property("orviaHwnd");
+        if (v.isValid()) {
+            return reinterpret_cast<HWND>(v.toULongLong());
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+// Focus moves the user makes become WM_SETFOCUS / WM_KILLFOCUS and the controls' notices.
+void trackFocus() {
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* old, QWidget* now) {
+        HWND from = hwndOfWidget(old), to = hwndOfWidget(now);
+        if (from == to) {
+            return;
+        }
+        if (Control* c = from ? controlOf(from) : nullptr) {
+            c->focusChanged(false);
+        }
+        if (to) {
+            window::notePeerFocus(to);
+            if (Control* c = controlOf(to)) {
+                c->focusChanged(true);
+            }
+        }
+    });
+}
+} // namespace
 
 void ensureMfc() {
     if (QCoreApplication::instance() == nullptr) {
@@ -31,8 +62,12 @@ void ensureMfc() {
     }
     static std::once_flag once;
     std::call_once(once, [] {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            qFatal("The MFC layer needs a QApplication; this program made a QCoreApplication.");
+        }
         registerStandardClasses();
         installKeyFilter();
+        trackFocus();
     });
 }
 

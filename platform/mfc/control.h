@@ -36,6 +36,8 @@ public:
     void invalidated() override;
     void focused() override;
     void windowDestroyed() override;
+    // The user moved the keyboard focus into (true) or out of this control.
+    virtual void focusChanged(bool in) {}
 
 protected:
     virtual void applyText(const QString& text);
@@ -70,6 +72,8 @@ private:
 };
 
 QWidget* widgetOf(HWND hwnd);
+// The window of a widget or of the nearest parent widget that has one.
+HWND hwndOfWidget(QObject* widget);
 Control* controlOf(HWND hwnd);
 void registerControl(HWND hwnd, Control* control);
 

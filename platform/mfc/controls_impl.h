@@ -42,6 +42,7 @@ public:
     EditControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);
     LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
     std::optional<std::string> liveText() override;
+    void focusChanged(bool in) override { command(in ? EN_SETFOCUS : EN_KILLFOCUS); }
 
 protected:
     void applyText(const QString& text) override;
@@ -57,6 +58,11 @@ class ListBoxControl : public Control {
 public:
     ListBoxControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);
     LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    void focusChanged(bool in) override {
+        if (style() & LBS_NOTIFY) {
+            command(in ? LBN_SETFOCUS : LBN_KILLFOCUS);
+        }
+    }
 };
 
 class ComboBoxControl : public Control {
@@ -64,6 +70,7 @@ public:
     ComboBoxControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);
     LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
     std::optional<std::string> liveText() override;
+    void focusChanged(bool in) override { command(in ? CBN_SETFOCUS : CBN_KILLFOCUS); }
     // A drop-down combo's rectangle includes its list; the closed box is one line high.
     void rectChanged(const RECT& rect) override;
 

@@ -4,6 +4,7 @@
 
 #include "platform/mfc/accel.h"
 #include "platform/mfc/app.h"
+#include "platform/mfc/control.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -12,16 +13,6 @@
 namespace orvia::mfc {
 
 namespace {
-
-HWND hwndOf(QObject* object) {
-    for (QObject* o = object; o; o = o->parent()) {
-        QVariant v = o->property("orviaHwnd");
-        if (v.isValid()) {
-            return reinterpret_cast<HWND>(v.toULongLong());
-        }
-    }
-    return nullptr;
-}
 
 class KeyFilter : public QObject {
 public:
@@ -43,7 +34,7 @@ public:
         m_lastTime = key->timestamp();
         m_lastKey = key->key();
         WORD vk = virtualKeyOf(key->key());
-        HWND hwnd = hwndOf(watched);
+        HWND hwnd = hwndOfWidget(watched);
         if (!vk || !hwnd) {
             return false;
         }

@@ -194,6 +194,18 @@ void notePeerText(HWND hwnd, const std::string& text) {
     setTextInternal(hwnd, text, false);
 }
 
+void notePeerFocus(HWND hwnd) {
+    HWND old = t_focus;
+    if (hwnd == old || !isLocalWindow(hwnd)) {
+        return;
+    }
+    t_focus = hwnd;
+    if (old && isLocalWindow(old)) {
+        SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    }
+    SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+}
+
 void notePeerRect(HWND hwnd, const RECT& rect) {
     withWindow(hwnd, [&](Window& w) {
         w.rect = rect;

@@ -92,6 +92,9 @@ public:
 void setWindowPeer(HWND hwnd, WindowPeer* peer);
 // Records text the peer changed itself (the user typed), without calling the peer back.
 void notePeerText(HWND hwnd, const std::string& text);
+// Records that the user moved the focus to this window (WM_KILLFOCUS and WM_SETFOCUS follow),
+// without calling the peer back.
+void notePeerFocus(HWND hwnd);
 // Records a rectangle the peer changed itself, without calling the peer back.
 void notePeerRect(HWND hwnd, const RECT& windowRect);
 

@@ -2,6 +2,7 @@
 // modal loops end and nest.
 #include "mfc_test_support.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QListWidget>
@@ -77,6 +78,8 @@ protected:
         });
         events.push_back("nested-done");
     }
+    afx_msg void OnEditFocus() { events.push_back("edit-focus"); }
+    afx_msg void OnEditLeave() { events.push_back("edit-leave"); }
     afx_msg void OnAsk() { answer = AfxMessageBox("Really?", MB_YESNO | MB_ICONQUESTION); }
     DECLARE_MESSAGE_MAP()
 };
@@ -88,6 +91,8 @@ ON_LBN_SELCHANGE(IDC_LIST, OnListChange)
 ON_BN_CLICKED(IDC_END42, OnEnd42)
 ON_BN_CLICKED(IDC_NESTED, OnNested)
 ON_BN_CLICKED(IDC_ASK, OnAsk)
+ON_EN_SETFOCUS(IDC_EDIT, OnEditFocus)
+ON_EN_KILLFOCUS(IDC_EDIT, OnEditLeave)
 END_MESSAGE_MAP()
 
 class DialogTest : public ::testing::Test {
@@ -198,6 +203,20 @@ TEST_F(DialogTest, NestedModalLoopsEndInnermostFirst) {
     EXPECT_EQ(result, 42);
     EXPECT_EQ(outer.nestedResult, 7);
     EXPECT_EQ(outer.events.back(), "nested-done");
+}
+
+TEST_F(DialogTest, FocusMovesAreNotified) {
+    CTestDialog dlg;
+    mfctest::runModal(dlg, [&] {
+        QApplication::setActiveWindow(dlg.GetWidget());
+        dlg.events.clear();
+        mfctest::widget(dlg.m_hWnd, IDC_EDIT)->setFocus();
+        EXPECT_EQ(::GetFocus(), ::GetDlgItem(dlg.m_hWnd, IDC_EDIT));
+        mfctest::widget(dlg.m_hWnd, IDC_LIST)->setFocus();
+        EXPECT_EQ(CWnd::GetFocus()->m_hWnd, ::GetDlgItem(dlg.m_hWnd, IDC_LIST));
+        EXPECT_EQ(dlg.events, (std::vector<std::string>{"edit-focus", "edit-leave"}));
+        dlg.EndDialog(IDCANCEL);
+    });
 }
 
 TEST_F(DialogTest, MessageBoxesAreAnsweredThroughTheHook) {
