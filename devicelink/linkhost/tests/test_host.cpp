@@ -1,0 +1,55 @@
+// linkhost with a request handler for tests, in place of the device handlers: the service
+// command (11) sleeps, inverts its data area and answers a chosen result, so tests can see a
+// request's data travel both ways, requests run one after the other, and a stop end a wait.
+//
+//     linkhost_test_host [--save-as PATH]
+//
+// param of command 11: bits 0..15 milliseconds to sleep, bits 16..23 the result.
+// --save-as: the file the log window's "Save As..." chooses (no file dialog here).
+// Device events are printed as "event app=.. code=.. length=.." lines.
+#include "linkhost.h"
+
+#include "log_window.h"
+#include "platform/base/timing.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+LONG testHandler(const DEVMANREQUEST& request, std::span<std::byte> data) {
+    if (request.command != DEVMAN_CMD_SERVICECOMMAND) {
+        return DEVMAN_ERR_UNAVAILABLE;
+    }
+    DWORD sleep = request.param & 0xFFFF;
+    for (DWORD slept = 0; slept < sleep && !linkhost::current().stopping; slept += 10) {
+        Sleep(10);
+    }
+    for (std::byte& b : data) {
+        b = ~b;
+    }
+    return static_cast<LONG>((request.param >> 16) & 0xFF);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string saveAs;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--save-as") {
+            saveAs = argv[i + 1];
+        }
+    }
+    if (!saveAs.empty()) {
+        linkhost::logWindowUi().askSaveFile = [saveAs]() -> std::optional<std::string> {
+            return saveAs;
+        };
+    }
+    return linkhost::runLinkhost(
+        argc, argv,
+        {testHandler, [](BYTE application, BYTE event, const BYTE*, BYTE length,
+                         const USB_DEVICE_ID&) {
+             std::printf("event app=%02x code=%02x length=%u\n", application, event, length);
+             std::fflush(stdout);
+         }});
+}
