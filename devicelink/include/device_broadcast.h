@@ -55,8 +55,8 @@ inline std::string deviceInterfaceRecord(const GUID& classGuid, const std::strin
     std::string record(nameOffset + deviceName.size() + 1, '\0');
     DEV_BROADCAST_HDR header{static_cast<DWORD>(record.size()), DBT_DEVTYP_DEVICEINTERFACE, 0};
     std::memcpy(record.data(), &header, sizeof header);
-    std::memcpy(record.data() + offsetof(DEV_BROADCAST_DEVICEINTERFACE, dbcc_classguid),
-                &classGuid, sizeof classGuid);
+    std::memcpy(record.data() + offsetof(DEV_BROADCAST_DEVICEINTERFACE, dbcc_classguid), &classGuid,
+                sizeof classGuid);
     std::memcpy(record.data() + nameOffset, deviceName.data(), deviceName.size());
     return record;
 }

@@ -33,8 +33,8 @@ std::optional<std::string> createFileName(HKEY classKey, const char* subkey) {
     char value[MAX_PATH + 1] = {};
     DWORD type = 0;
     DWORD size = MAX_PATH;
-    LONG rc = RegQueryValueEx(key, "CreateFileName", nullptr, &type,
-                              reinterpret_cast<BYTE*>(value), &size);
+    LONG rc = RegQueryValueEx(key, "CreateFileName", nullptr, &type, reinterpret_cast<BYTE*>(value),
+                              &size);
     RegCloseKey(key);
     if (rc != ERROR_SUCCESS || type != REG_SZ) {
         return std::nullopt;
@@ -64,8 +64,7 @@ std::vector<WORD> installedProductIds() {
         }
         std::string path = std::string(kDeviceListKey) + "\\" + name;
         HKEY model = nullptr;
-        if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &model) !=
-            ERROR_SUCCESS) {
+        if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &model) != ERROR_SUCCESS) {
             continue;
         }
         DWORD productId = 0;
@@ -128,8 +127,8 @@ void DeviceManager::detectDevices() {
         for (;; ++index) {
             char subkey[32] = {};
             DWORD size = sizeof subkey;
-            if (RegEnumKeyEx(classKey, index, subkey, &size, nullptr, nullptr, nullptr,
-                             nullptr) != ERROR_SUCCESS) {
+            if (RegEnumKeyEx(classKey, index, subkey, &size, nullptr, nullptr, nullptr, nullptr) !=
+                ERROR_SUCCESS) {
                 break;
             }
             path = createFileName(classKey, subkey);

@@ -209,9 +209,8 @@ LONG unavailableHandler(const DEVMANREQUEST&, std::span<std::byte>) {
 }
 
 Linkhost::Linkhost(Hooks h)
-    : hooks(std::move(h)),
-      devices([this](BYTE application, BYTE event, const BYTE* data, BYTE length,
-                     const USB_DEVICE_ID& device) {
+    : hooks(std::move(h)), devices([this](BYTE application, BYTE event, const BYTE* data,
+                                          BYTE length, const USB_DEVICE_ID& device) {
           logLine("USB EVENT: app=" + std::to_string(application) +
                   " event=" + std::to_string(event) + " length=" + std::to_string(length) + "\n");
           if (hooks.deviceEvent) {
@@ -246,9 +245,8 @@ int runLinkhost(int argc, char** argv, Hooks hooks) {
     if (!RegisterClass(&wc)) {
         return 0;
     }
-    HWND hwnd = CreateWindow(kLinkhostWindowClass, logWindowTitle("").c_str(),
-                             WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr, nullptr,
-                             nullptr);
+    HWND hwnd = CreateWindow(kLinkhostWindowClass, logWindowTitle("").c_str(), WS_OVERLAPPEDWINDOW,
+                             0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
     if (!hwnd) {
         return 0;
     }

@@ -18,8 +18,7 @@ namespace linkhost {
 
 // Runs one request on the worker thread and gives its DEVMAN_ERR. `data` is linkhost's copy
 // of the caller's data area; what the handler leaves in it goes back to the caller.
-using RequestHandler =
-    std::function<LONG(const DEVMANREQUEST& request, std::span<std::byte> data)>;
+using RequestHandler = std::function<LONG(const DEVMANREQUEST& request, std::span<std::byte> data)>;
 
 struct Hooks {
     RequestHandler runRequest;

@@ -51,7 +51,8 @@ bool askAndSave(Linkhost& host) {
 
 const std::initializer_list<MenuColumn>& logWindowMenu() {
     static const std::initializer_list<MenuColumn> menu = {
-        {"&File", {{"&Save", ID_FILE_SAVE}, {"Save &As...", ID_FILE_SAVEAS}, {"E&xit", ID_FILE_EXIT}}},
+        {"&File",
+         {{"&Save", ID_FILE_SAVE}, {"Save &As...", ID_FILE_SAVEAS}, {"E&xit", ID_FILE_EXIT}}},
         {"&Edit",
          {{"&Undo\tCtrl+Z", ID_EDIT_UNDO},
           {"Cu&t\tCtrl+X", ID_EDIT_CUT},
@@ -75,10 +76,9 @@ void createLogEdit(Linkhost& host) {
     wc.lpfnWndProc = logEditProc;
     wc.lpszClassName = kLogEditClass;
     RegisterClass(&wc);
-    host.logEdit = CreateWindow(kLogEditClass, "",
-                                WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL, 0, 0,
-                                0, 0, host.window, reinterpret_cast<HMENU>(kLogEditId), nullptr,
-                                nullptr);
+    host.logEdit = CreateWindow(
+        kLogEditClass, "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL, 0, 0, 0, 0,
+        host.window, reinterpret_cast<HMENU>(kLogEditId), nullptr, nullptr);
 }
 
 void flushLog(Linkhost& host) {
@@ -88,8 +88,8 @@ void flushLog(Linkhost& host) {
 void layoutLog(Linkhost& host) {
     RECT client{};
     if (host.logEdit && GetClientRect(host.window, &client)) {
-        int height = std::max(0, static_cast<int>(client.bottom - client.top) -
-                                     kDialogBaseUnitHeight - 4);
+        int height =
+            std::max(0, static_cast<int>(client.bottom - client.top) - kDialogBaseUnitHeight - 4);
         MoveWindow(host.logEdit, 0, 0, client.right - client.left, height, TRUE);
     }
 }

@@ -45,9 +45,9 @@ void UsbDeviceObject::open(const std::string& path, const USB_DEVICE_ID& id,
                            DeviceEventCallback onEvent) {
     m_path = path;
     m_onEvent = std::move(onEvent);
-    HANDLE control = CreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_SYSTEM, nullptr);
+    HANDLE control =
+        CreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                   nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_SYSTEM, nullptr);
     if (control == INVALID_HANDLE_VALUE) {
         m_lastError = GetLastError();
         return;

@@ -98,9 +98,8 @@ void Worker::run(Linkhost& host) {
                 break; // nobody waits for it any more
             }
             std::span<std::byte> data(request.buffer);
-            LONG result = host.hooks.runRequest
-                              ? host.hooks.runRequest(request.record, data)
-                              : DEVMAN_ERR_UNAVAILABLE;
+            LONG result = host.hooks.runRequest ? host.hooks.runRequest(request.record, data)
+                                                : DEVMAN_ERR_UNAVAILABLE;
             if (host.table.view) {
                 host.table.view->lastResult = result; // kept for readers of the table
             }

@@ -11,8 +11,8 @@ namespace devman {
 namespace {
 
 bool mapWhole(SharedTable* table) {
-    table->view = static_cast<DEVMAN_TABLE*>(
-        MapViewOfFile(table->mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    table->view =
+        static_cast<DEVMAN_TABLE*>(MapViewOfFile(table->mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
     if (!table->view) {
         CloseHandle(table->mapping);
         table->mapping = nullptr;

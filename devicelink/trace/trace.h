@@ -5,6 +5,7 @@
 
 #include "platform/base/types.h"
 
+#include <cstdarg>
 #include <string>
 
 void devmanTrace(bool lineEnd, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -48,8 +48,7 @@ fs::path programFolder() {
 // linkhost by absolute path: beside the loading program, beside unitlink, then the
 // installation's program folder. Never through a search path or the current folder.
 std::string linkhostProgram() {
-    for (const fs::path& folder :
-         {programFolder(), ownFolder(), orvia::base::programDirectory()}) {
+    for (const fs::path& folder : {programFolder(), ownFolder(), orvia::base::programDirectory()}) {
         if (folder.empty()) {
             continue;
         }

@@ -45,10 +45,10 @@ LONG appendDbItem(WORD item, const BYTE* data, DWORD length) {
         return DEVMAN_ERR_INVALIDARG;
     }
     DWORD written = 0;
-    bool ok = SetFilePointer(file, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
-              WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written,
-                        nullptr) &&
-              written == record.size();
+    bool ok =
+        SetFilePointer(file, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
+        WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr) &&
+        written == record.size();
     CloseHandle(file);
     return ok ? DEVMAN_OK : DEVMAN_ERR_INVALIDARG;
 }

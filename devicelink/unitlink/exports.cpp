@@ -100,8 +100,8 @@ BOOL DEVMAN_SetFaxDest(HANDLE handle, TELPLACEINFO* places, DWORD count, DWORD o
         if (!validHandle(handle) || !places) {
             return DEVMAN_ERR_INVALIDARG;
         }
-        return sendRequest(handle, DEVMAN_CMD_SETFAXDEST, options,
-                           reinterpret_cast<BYTE*>(places), count * sizeof(TELPLACEINFO));
+        return sendRequest(handle, DEVMAN_CMD_SETFAXDEST, options, reinterpret_cast<BYTE*>(places),
+                           count * sizeof(TELPLACEINFO));
     });
     return result == DEVMAN_OK ? TRUE : FALSE;
 }

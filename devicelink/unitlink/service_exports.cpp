@@ -93,8 +93,7 @@ LONG DEVMAN_GetSystemInfo(HANDLE handle, DWORD item, BYTE* buffer, DWORD length)
     });
 }
 
-LONG DEVMAN_GetDevInfo(HANDLE handle, BYTE* buffer, DWORD length, BYTE application,
-                       BYTE command) {
+LONG DEVMAN_GetDevInfo(HANDLE handle, BYTE* buffer, DWORD length, BYTE application, BYTE command) {
     return guarded([&]() -> LONG {
         devmanTrace(true, "API: GetDevInfo APP=0x%02x CMD=0x%02x", application, command);
         if (!validHandle(handle) || !buffer) {

@@ -55,12 +55,9 @@ TEST(ModelTest, WithoutTheIniOnlyTheTwoUsualSpellingsPass) {
         const char* text;
         bool passes;
     } cases[] = {
-        {"USB#VID_2F6B&PID_1501#x", true},
-        {"USB\\Vid_2f6b&Pid_1502", true},
-        {"USB#vid_2f6b&pid_1501", false},
-        {"USB#VID_2F6B&PID_2501", false},
-        {"USB#VID_2F6C&PID_1501", false},
-        {"USB#VID_2F6B&Pid_1501", false},
+        {"USB#VID_2F6B&PID_1501#x", true}, {"USB\\Vid_2f6b&Pid_1502", true},
+        {"USB#vid_2f6b&pid_1501", false},  {"USB#VID_2F6B&PID_2501", false},
+        {"USB#VID_2F6C&PID_1501", false},  {"USB#VID_2F6B&Pid_1501", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(linkhost::passesModelTest(c.text, none), c.passes) << c.text;

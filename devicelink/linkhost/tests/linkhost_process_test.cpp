@@ -56,8 +56,8 @@ protected:
         DEVMANREQUEST request{-1, DEVMAN_CMD_SERVICECOMMAND, 0, nullptr, 0};
         auto area = devman::packRequest(request);
         DWORD_PTR result = 99;
-        SendMessageWithData(window, WM_DEVMAN_REQUEST, getpid(), 0, area.data(), area.size(),
-                            10000, &result);
+        SendMessageWithData(window, WM_DEVMAN_REQUEST, getpid(), 0, area.data(), area.size(), 10000,
+                            &result);
         return static_cast<LONG>(result);
     }
 
@@ -71,8 +71,8 @@ TEST_F(LinkhostProcessTest, DebugTextsArriveInlineAndTheLogIsSaved) {
     ASSERT_TRUE(SendMessageWithData(window, WM_DEVMAN_DEBUGTEXT, getpid(), 0, text.data(),
                                     text.size() + 1, 5000, nullptr));
     std::string ignored = "from process id 0\n";
-    SendMessageWithData(window, WM_DEVMAN_DEBUGTEXT, 0, 0, ignored.data(), ignored.size() + 1,
-                        5000, nullptr);
+    SendMessageWithData(window, WM_DEVMAN_DEBUGTEXT, 0, 0, ignored.data(), ignored.size() + 1, 5000,
+                        nullptr);
     // A text named only by its address in our memory is never read.
     SendMessage(window, WM_DEVMAN_DEBUGTEXT, getpid(), reinterpret_cast<LPARAM>("secret"));
 
@@ -90,15 +90,16 @@ TEST_F(LinkhostProcessTest, DebugTextsArriveInlineAndTheLogIsSaved) {
 TEST_F(LinkhostProcessTest, SimulatedUsbDeviceIsDetectedAnnouncedHeardAndReleased) {
     HKEY model = nullptr;
     ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE,
-                             "Software\\Arventa\\Orvia\\Device List\\Orvia Test Model", 0,
-                             nullptr, 0, KEY_ALL_ACCESS, nullptr, &model, nullptr),
+                             "Software\\Arventa\\Orvia\\Device List\\Orvia Test Model", 0, nullptr,
+                             0, KEY_ALL_ACCESS, nullptr, &model, nullptr),
               0);
     DWORD productId = 0x1501;
     RegSetValueEx(model, "Product ID", 0, REG_DWORD, reinterpret_cast<BYTE*>(&productId),
                   sizeof productId);
     RegCloseKey(model);
 
-    auto device = std::make_unique<ChildProcess>("devsim", std::vector<std::string>{"--usb", "dev1"});
+    auto device =
+        std::make_unique<ChildProcess>("devsim", std::vector<std::string>{"--usb", "dev1"});
     ASSERT_TRUE(device->waitFor("ready", 10s));
     // Plugging in reached linkhost, which found the device by its product id and told it the
     // PC's environment.
@@ -114,8 +115,8 @@ TEST_F(LinkhostProcessTest, SimulatedUsbDeviceIsDetectedAnnouncedHeardAndRelease
     // Another arrival notice for the same device gives it no second object.
     std::string record = deviceInterfaceRecord(
         kStillImageClass, "\\\\?\\USB#VID_2F6B&PID_1501#SIM000000001#{6BDD1FC6}");
-    SendMessageWithData(window, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0, record.data(),
-                        record.size(), 5000, nullptr);
+    SendMessageWithData(window, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0, record.data(), record.size(),
+                        5000, nullptr);
     EXPECT_EQ(requestThroughWorker(), 0);
     EXPECT_FALSE(device->waitFor("recv", 300ms));
 

@@ -26,7 +26,8 @@ TEST(RequestAreaTest, RecordAndDataTravelTogetherAndComeBack) {
 
 TEST(RequestAreaTest, NoDataWhenAddressOrLengthIsZero) {
     BYTE data[2] = {};
-    for (DEVMANREQUEST request : {DEVMANREQUEST{0, 1, 0, nullptr, 5}, DEVMANREQUEST{0, 1, 0, data, 0}}) {
+    for (DEVMANREQUEST request :
+         {DEVMANREQUEST{0, 1, 0, nullptr, 5}, DEVMANREQUEST{0, 1, 0, data, 0}}) {
         auto area = devman::packRequest(request);
         EXPECT_EQ(area.size(), sizeof(DEVMANREQUEST));
         DEVMANREQUEST record{};

@@ -5,6 +5,8 @@
 //     linkhost_test_host [--save-as PATH]
 //
 // param of command 11: bits 0..15 milliseconds to sleep, bits 16..23 the result.
+// Command 2 answers 50 + the length of its data, command 14 its param, command 8 success; the
+// others answer 10.
 // --save-as: the file the log window's "Save As..." chooses (no file dialog here).
 // Device events are printed as "event app=.. code=.. length=.." lines.
 #include "linkhost.h"
@@ -18,7 +20,16 @@
 namespace {
 
 LONG testHandler(const DEVMANREQUEST& request, std::span<std::byte> data) {
-    if (request.command != DEVMAN_CMD_SERVICECOMMAND) {
+    switch (request.command) {
+    case DEVMAN_CMD_WRITEDEVCONSOLE:
+        return 50 + static_cast<LONG>(data.size());
+    case DEVMAN_CMD_GETDEVINFO:
+        return static_cast<LONG>(request.param);
+    case DEVMAN_CMD_SERVICEOPEN:
+        return DEVMAN_OK;
+    case DEVMAN_CMD_SERVICECOMMAND:
+        break;
+    default:
         return DEVMAN_ERR_UNAVAILABLE;
     }
     DWORD sleep = request.param & 0xFFFF;
@@ -47,8 +58,8 @@ int main(int argc, char** argv) {
     }
     return linkhost::runLinkhost(
         argc, argv,
-        {testHandler, [](BYTE application, BYTE event, const BYTE*, BYTE length,
-                         const USB_DEVICE_ID&) {
+        {testHandler,
+         [](BYTE application, BYTE event, const BYTE*, BYTE length, const USB_DEVICE_ID&) {
              std::printf("event app=%02x code=%02x length=%u\n", application, event, length);
              std::fflush(stdout);
          }});

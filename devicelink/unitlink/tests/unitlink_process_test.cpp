@@ -7,8 +7,11 @@
 #include "platform/testing/test_support.h"
 #include "platform/window/message.h"
 
-#include <gtest/gtest.h>
+#include "platform/base/system.h"
+
 #include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
 #include <thread>
 
 using devlink::testing::ChildProcess;
@@ -122,6 +125,37 @@ TEST_F(UnitlinkProcessTest, LinkhostKilledDuringARequestAnswersNoDevice) {
     std::this_thread::sleep_for(300ms);
     host->kill();
     EXPECT_EQ(client.readLine(kAnswer), std::optional<std::string>("result 1 44"));
+}
+
+TEST_F(UnitlinkProcessTest, RemoteControlFileIsCollectedAndSentWhole) {
+    auto host = startTestHost();
+    ChildProcess client("devman_client");
+    ASSERT_TRUE(client.waitFor("ready", kAttach));
+    expectAnswer(client, "service-open printer", "handle 0");
+    expectAnswer(client, "devconsole 0 0", "result 0");
+    expectAnswer(client, "devconsole 0 1", "result 0"); // no file: nothing is sent
+
+    expectAnswer(client, "writeitem 0 5 0x8000", "result 8");
+    expectAnswer(client, "writeitem 0 0x10007 3", "result 0");
+    expectAnswer(client, "writeitem 0 6 0x7fff", "result 0");
+    char temp[MAX_PATH];
+    GetTempPath(sizeof temp, temp);
+    std::ifstream in(std::string(temp) + "PRCWRT86.DAT", std::ios::binary);
+    std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(file.size(), 4 + 3 + 2 + 4 + 0x7fffu + 2);
+    EXPECT_EQ(std::vector<unsigned char>(file.begin(), file.begin() + 9),
+              (std::vector<unsigned char>{0x07, 0x00, 0x03, 0x00, 'A', 'A', 'A', 0x0D, 0x0A}));
+    EXPECT_EQ(file[9 + 2], 0xFF);
+    EXPECT_EQ(file[9 + 3], 0x7F);
+
+    // The file and a final CR LF go in one request (the test handler answers 50 + length).
+    expectAnswer(client, "devconsole 0 1", "result " + std::to_string(50 + file.size() + 2));
+    expectAnswer(client, "devconsole 0 0", "result 0");
+    expectAnswer(client, "writeitem 0 1 0", "result 0");
+    expectAnswer(client, "devconsole 0 1", "result " + std::to_string(50 + 6 + 2));
+
+    // The device information query carries application and command in its param.
+    expectAnswer(client, "devinfo 0 12 52 42", "result " + std::to_string(0x2A34));
 }
 
 } // namespace
