@@ -94,15 +94,31 @@ void publishWindows() {
     }
 }
 
-std::optional<std::string> publishedTitle(HWND hwnd) {
-    if (auto p = readProcess(windowProcess(hwnd))) {
-        for (const auto& w : p->windows) {
+namespace {
+std::optional<PublishedWindow> publishedRecord(HWND hwnd) {
+    pid_t pid = windowProcess(hwnd);
+    if (pid == getpid()) {
+        return std::nullopt;
+    }
+    if (auto p = readProcess(pid)) {
+        for (auto& w : p->windows) {
             if (w.hwnd == reinterpret_cast<std::uint64_t>(hwnd)) {
-                return w.title;
+                return std::move(w);
             }
         }
     }
     return std::nullopt;
+}
+} // namespace
+
+std::optional<std::string> publishedTitle(HWND hwnd) {
+    auto w = publishedRecord(hwnd);
+    return w ? std::optional<std::string>(w->title) : std::nullopt;
+}
+
+std::optional<std::string> publishedClass(HWND hwnd) {
+    auto w = publishedRecord(hwnd);
+    return w ? std::optional<std::string>(w->className) : std::nullopt;
 }
 
 void markInputIdle() {

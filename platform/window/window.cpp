@@ -194,6 +194,18 @@ void notePeerText(HWND hwnd, const std::string& text) {
     setTextInternal(hwnd, text, false);
 }
 
+void notePeerFocus(HWND hwnd) {
+    HWND old = t_focus;
+    if (hwnd == old || !isLocalWindow(hwnd)) {
+        return;
+    }
+    t_focus = hwnd;
+    if (old && isLocalWindow(old)) {
+        SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    }
+    SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+}
+
 void notePeerRect(HWND hwnd, const RECT& rect) {
     withWindow(hwnd, [&](Window& w) {
         w.rect = rect;
@@ -241,7 +253,15 @@ int GetClassName(HWND hwnd, LPSTR buffer, int size) {
     if (!buffer || size <= 0) {
         return 0;
     }
-    std::string name = withWindow(hwnd, [](Window& w) { return w.className; });
+    std::string name;
+    if (isLocalWindow(hwnd)) {
+        name = withWindow(hwnd, [](Window& w) { return w.className; });
+    } else if (auto published = publishedClass(hwnd)) {
+        name = *published; // another process's top-level window
+    } else {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
     std::size_t n = utf8Cut(name, static_cast<std::size_t>(size - 1));
     std::memcpy(buffer, name.data(), n);
     buffer[n] = 0;
@@ -584,6 +604,18 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
         *rect = RECT{0, 0, std::max<LONG>(width, 0), std::max<LONG>(height, 0)};
         return TRUE;
     });
+}
+
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
+    if (!rect) {
+        return FALSE;
+    }
+    RECT in = nonClientInsets(style, exStyle);
+    rect->left -= in.left;
+    rect->top -= in.top + (menu ? GetSystemMetrics(SM_CYMENU) : 0);
+    rect->right += in.right;
+    rect->bottom += in.bottom;
+    return TRUE;
 }
 
 BOOL ClientToScreen(HWND hwnd, POINT* point) {

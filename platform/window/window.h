@@ -40,6 +40,8 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL GetClientRect(HWND hwnd, RECT* rect);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+// The window rectangle that gives a client rectangle of `rect` with this style.
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
 BOOL ClientToScreen(HWND hwnd, POINT* point);
 BOOL ScreenToClient(HWND hwnd, POINT* point);
 BOOL ShowWindow(HWND hwnd, int cmd);
@@ -90,6 +92,9 @@ public:
 void setWindowPeer(HWND hwnd, WindowPeer* peer);
 // Records text the peer changed itself (the user typed), without calling the peer back.
 void notePeerText(HWND hwnd, const std::string& text);
+// Records that the user moved the focus to this window (WM_KILLFOCUS and WM_SETFOCUS follow),
+// without calling the peer back.
+void notePeerFocus(HWND hwnd);
 // Records a rectangle the peer changed itself, without calling the peer back.
 void notePeerRect(HWND hwnd, const RECT& windowRect);
 

@@ -19,6 +19,7 @@ void runOnOwner(HWND hwnd, const std::function<void()>& fn);
 void publishWindows();
 // The published title of another process's top-level window.
 std::optional<std::string> publishedTitle(HWND hwnd);
+std::optional<std::string> publishedClass(HWND hwnd);
 // Starts serving this process's window socket (once).
 void startTransport();
 

@@ -94,6 +94,10 @@ int main(int argc, char** argv) {
     }
     MSG msg;
     while (GetMessage(&msg, nullptr, 0, 0)) {
+        if (msg.hwnd == nullptr && msg.message == peer::kRecord) {
+            peerProc(hwnd, msg.message, msg.wParam, msg.lParam); // a thread message
+            continue;
+        }
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }

@@ -205,6 +205,27 @@ TEST_F(ProcessTest, PostedMessagesArriveInOrder) {
     EXPECT_EQ(seen, kCount);
 }
 
+TEST_F(ProcessTest, ThreadMessagesReachTheOtherProcessInOrder) {
+    Helper helper({});
+    HWND peer = startPeer(helper);
+    DWORD pid = 0;
+    DWORD thread = GetWindowThreadProcessId(peer, &pid);
+    ASSERT_NE(thread, 0u);
+    char cls[32];
+    EXPECT_EQ(GetClassName(peer, cls, sizeof cls), int(std::strlen(peer::kClass)));
+    EXPECT_STREQ(cls, peer::kClass);
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(PostThreadMessage(thread, peer::kRecord, i, 0));
+    }
+    LRESULT seen = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (seen >= 0 && seen < 50 && std::chrono::steady_clock::now() < end) {
+        seen = SendMessage(peer, peer::kCheckOrder, 0, 0);
+    }
+    EXPECT_EQ(seen, 50);
+    EXPECT_FALSE(PostThreadMessage(0x7FFFFFF0, peer::kRecord, 0, 0)); // no such thread
+}
+
 TEST_F(ProcessTest, SendingToEachOtherDoesNotDeadlock) {
     Helper helper({});
     HWND peer = startPeer(helper);
