@@ -57,7 +57,8 @@ BOOL CancelIo(HANDLE file) {
     return TRUE; // an object without blocking calls has nothing in progress
 }
 
-BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytesTransferred, BOOL) {
+BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytesTransferred,
+                         BOOL wait) {
     if (overlapped == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -65,6 +66,16 @@ BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytesTran
     if (!lookupHandle(file)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
+    }
+    // Only a call of another layer that really pends (ConnectNamedPipe) leaves this status;
+    // it sets the OVERLAPPED's event when it completes.
+    constexpr ULONG_PTR kStatusPending = 0x103;
+    if (overlapped->Internal == kStatusPending) {
+        if (!wait) {
+            SetLastError(ERROR_IO_INCOMPLETE);
+            return FALSE;
+        }
+        WaitForSingleObject(overlapped->hEvent ? overlapped->hEvent : file, INFINITE);
     }
     if (bytesTransferred) {
         *bytesTransferred = DWORD(overlapped->InternalHigh);

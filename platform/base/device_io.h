@@ -20,8 +20,9 @@ BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, LPVOID inBuffer, DWORD 
                      LPOVERLAPPED overlapped);
 // TRUE also when nothing was in progress; FALSE with ERROR_INVALID_HANDLE for a bad handle.
 BOOL CancelIo(HANDLE file);
-// The outcome that the completed call left in overlapped; wait is accepted and has nothing to
-// wait for.
+// The outcome that the completed call left in overlapped. A call that is still pending (only
+// ConnectNamedPipe pends) gives ERROR_IO_INCOMPLETE, or with wait is waited for on the
+// OVERLAPPED's event.
 BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytesTransferred, BOOL wait);
 
 namespace orvia::base {

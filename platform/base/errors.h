@@ -56,6 +56,7 @@ inline constexpr LONG ERROR_PIPE_CONNECTED = 535;
 inline constexpr LONG ERROR_PIPE_LISTENING = 536;
 inline constexpr LONG ERROR_INVALID_ADDRESS = 487;
 inline constexpr LONG ERROR_OPERATION_ABORTED = 995;
+inline constexpr LONG ERROR_IO_INCOMPLETE = 996;
 inline constexpr LONG ERROR_IO_PENDING = 997;
 inline constexpr LONG ERROR_NOACCESS = 998;
 inline constexpr LONG ERROR_INVALID_FLAGS = 1004;

@@ -87,6 +87,10 @@ TEST(DeviceIo, DispatchesToTheObjectAndRecordsTheOutcome) {
     SetLastError(0);
     EXPECT_FALSE(GetOverlappedResult(h, &ov, &count, FALSE));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_FUNCTION));
+    OVERLAPPED pending{};
+    pending.Internal = 0x103; // left by a call that really pends
+    EXPECT_FALSE(GetOverlappedResult(h, &pending, &count, FALSE));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_IO_INCOMPLETE));
     EXPECT_FALSE(DeviceIoControl(h, kEcho, nullptr, 3, out, 4, &returned, nullptr));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_NOACCESS));
     EXPECT_TRUE(CloseHandle(h));

@@ -285,9 +285,11 @@ TEST_F(UsbSim, AnEventReachesTheBlockedWait) {
 TEST_F(UsbSim, CancelIoEndsABlockedWaitAndTheHandleStaysUsable) {
     openAll();
     auto wait = waitForEvent(interruptPipe);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(CancelIo(interruptPipe));
-    ASSERT_EQ(wait.wait_for(2s), std::future_status::ready);
+    // CancelIo ends only a call in progress: repeat it until the wait has begun and ended.
+    for (int i = 0; i < 40 && wait.wait_for(50ms) != std::future_status::ready; ++i) {
+        EXPECT_TRUE(CancelIo(interruptPipe));
+    }
+    ASSERT_EQ(wait.wait_for(0s), std::future_status::ready);
     CallOutcome r = wait.get();
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, DWORD(ERROR_OPERATION_ABORTED));

@@ -7,6 +7,7 @@
 #include "platform/usb/usb_device.h"
 #include "platform/usb/usbsim_protocol.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -137,8 +138,10 @@ TEST(DevsimProgram, ConnectionsOfAnotherUserAreDropped) {
         timeval limit{5, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         char byte;
-        // Dropped: end of stream (0), never an answer.
-        ::_exit(::recv(fd, &byte, 1, 0) == 0 ? 0 : 5);
+        // Dropped: end of stream, or a reset since the request was never read; never an
+        // answer and never the time-out.
+        ssize_t n = ::recv(fd, &byte, 1, 0);
+        ::_exit(n == 0 || (n < 0 && errno == ECONNRESET) ? 0 : 5);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
