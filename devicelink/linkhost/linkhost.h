@@ -33,7 +33,7 @@ public:
     explicit Linkhost(Hooks hooks);
 
     Hooks hooks;
-    HWND window{nullptr};
+    std::atomic<HWND> window{nullptr}; // read by the worker and interrupt threads too
     HWND logEdit{nullptr};
     devman::SharedTable table;
     HANDLE requestMutex{nullptr};

@@ -19,6 +19,9 @@ constexpr int kWaitSteps = 18000; // 30 minutes
 } // namespace
 
 LRESULT relayRequest(Linkhost& host, LPARAM) {
+    if (host.stopping) {
+        return DEVMAN_ERR_NODEVICE;
+    }
     std::span<std::byte> area = InSendMessageData();
     MessageSender sender;
     if (area.empty() || !InSendMessageSender(&sender) || !host.table.present()) {
