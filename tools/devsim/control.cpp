@@ -102,9 +102,11 @@ ControlOutcome runControl(const std::string& line, DeviceModel& model, Simulated
         if (path.empty() || !file) {
             return failure("cannot read " + path);
         }
+        // The PC's fax buffer holds at most 8 MiB.
+        constexpr size_t kMaxFax = 0x800000;
         data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        if (data.empty()) {
-            return failure("empty fax file " + path);
+        if (data.empty() || data.size() > kMaxFax) {
+            return failure("fax file " + path + " is empty or larger than 8 MiB");
         }
         model.setWaitingFax(data);
         return {};
