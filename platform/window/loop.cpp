@@ -62,7 +62,13 @@ LRESULT DispatchMessage(const MSG* msg) {
         return 0;
     }
     if (msg->message == WM_TIMER && msg->lParam != 0) {
-        reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+        // Anyone may post WM_TIMER; only a procedure SetTimer registered here is ever called.
+        auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+        if (!currentQueue()->isTimerProc(msg->hwnd, msg->wParam, proc)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
         return 0;
     }
     if (msg->hwnd == nullptr) {

@@ -393,6 +393,15 @@ bool ThreadQueue::killTimer(HWND hwnd, UINT_PTR id) {
     return false;
 }
 
+bool ThreadQueue::isTimerProc(HWND hwnd, UINT_PTR id, TIMERPROC proc) const {
+    for (const auto& t : m_timers) {
+        if (t.hwnd == hwnd && t.id == id && t.proc == proc) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void ThreadQueue::killTimersOf(HWND hwnd) {
     for (auto it = m_timers.begin(); it != m_timers.end();) {
         if (it->hwnd == hwnd) {

@@ -77,6 +77,8 @@ public:
     UINT_PTR setTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
     bool killTimer(HWND hwnd, UINT_PTR id);
     void killTimersOf(HWND hwnd);
+    // True if `proc` is the procedure SetTimer gave this thread for that timer.
+    bool isTimerProc(HWND hwnd, UINT_PTR id, TIMERPROC proc) const;
 
     int sendDepth{0};
 

@@ -6,6 +6,7 @@
 #include "platform/window/delivery.h"
 #include "platform/window/message.h"
 #include "platform/window/queue.h"
+#include "platform/window/remote_policy.h"
 #include "platform/window/transport.h"
 #include "platform/window/window.h"
 #include "platform/window/window_internal.h"
@@ -166,7 +167,7 @@ Outcome sendOtherProcess(const Request& r, pid_t pid) {
         if (cds->lpData) {
             put(cds->lpData, cds->cbData);
         }
-    } else if (r.msg == WM_SETTEXT) {
+    } else if (takesStringLParam(r.msg) && (r.lParam || r.msg == WM_SETTEXT)) {
         const char* text = r.lParam ? reinterpret_cast<const char*>(r.lParam) : "";
         f.header.dataKind = static_cast<std::uint32_t>(wire::DataKind::LParamBuffer);
         put(text, std::strlen(text) + 1);

@@ -7,6 +7,7 @@
 #include "platform/base/timing.h"
 #include "platform/window/published.h"
 #include "platform/window/queue.h"
+#include "platform/window/remote_policy.h"
 #include "platform/window/window_internal.h"
 #include "platform/window/window_table.h"
 
@@ -105,7 +106,7 @@ struct ServerConnection {
     }
 };
 
-std::shared_ptr<ThreadQueue> queueOfWindow(HWND hwnd) {
+std::shared_ptr<ThreadQueue> queueOfWindow(HWND hwnd, std::string* className = nullptr) {
     DWORD tid = 0;
     {
         auto& table = WindowTable::instance();
@@ -115,24 +116,42 @@ std::shared_ptr<ThreadQueue> queueOfWindow(HWND hwnd) {
             return nullptr;
         }
         tid = w->threadId;
+        if (className) {
+            *className = w->className;
+        }
     }
     return findQueue(tid);
+}
+
+// A message from another process that would hand a handler one of its addresses, or data
+// in a form its message does not take.
+bool refused(const wire::Frame& f, const std::string& className) {
+    UINT msg = f.header.message;
+    if (msg == kInvokeMessage) {
+        return true;
+    }
+    switch (f.dataKind()) {
+    case wire::DataKind::CopyData:
+        return msg != WM_COPYDATA;
+    case wire::DataKind::LParamBuffer:
+        return msg != WM_GETTEXT && !takesStringLParam(msg);
+    case wire::DataKind::None:
+    case wire::DataKind::Inline:
+        break;
+    }
+    return carriesAddress(className, msg, WPARAM(f.header.wParam), LPARAM(f.header.lParam));
 }
 
 void route(const std::shared_ptr<ServerConnection>& conn, wire::Frame& f) {
     const auto& h = f.header;
     HWND hwnd = reinterpret_cast<HWND>(h.hwnd);
-    if (h.message == kInvokeMessage) {
-        if (f.kind() == wire::Kind::Send) {
-            conn->reply(h.seq, wire::Status::InvalidWindow, 0, {});
-        }
-        return;
-    }
+    std::string className;
     switch (f.kind()) {
     case wire::Kind::Post:
     case wire::Kind::PostThread: {
-        auto q = f.kind() == wire::Kind::Post ? queueOfWindow(hwnd) : findQueue(h.threadId);
-        if (q) {
+        auto q =
+            f.kind() == wire::Kind::Post ? queueOfWindow(hwnd, &className) : findQueue(h.threadId);
+        if (q && !refused(f, className)) {
             q->post(MSG{f.kind() == wire::Kind::Post ? hwnd : nullptr,
                         h.message,
                         static_cast<WPARAM>(h.wParam),
@@ -143,9 +162,13 @@ void route(const std::shared_ptr<ServerConnection>& conn, wire::Frame& f) {
         return;
     }
     case wire::Kind::Send: {
-        auto q = queueOfWindow(hwnd);
+        auto q = queueOfWindow(hwnd, &className);
         if (!q) {
             conn->reply(h.seq, wire::Status::InvalidWindow, 0, {});
+            return;
+        }
+        if (refused(f, className)) {
+            conn->reply(h.seq, wire::Status::Refused, 0, {});
             return;
         }
         if ((h.flags & SMTO_ABORTIFHUNG) && q->looksHung()) {
@@ -161,6 +184,10 @@ void route(const std::shared_ptr<ServerConnection>& conn, wire::Frame& f) {
         s->copyTag = h.copyTag;
         s->data = std::move(f.payload);
         if (s->dataKind == wire::DataKind::LParamBuffer) {
+            if (s->message == WM_GETTEXT) {
+                // The buffer is as large as what came, whatever size wParam claims.
+                s->wParam = std::min<WPARAM>(s->wParam, s->data.size());
+            }
             s->data.push_back(std::byte{0}); // the receiver always sees a terminated string
         }
         s->sender = MessageSender{conn->peer.pid, conn->peer.uid};
@@ -438,7 +465,9 @@ Outcome send(pid_t pid, wire::Frame& request, DWORD timeoutMs, std::vector<std::
                     *dataBack = std::move(reply->payload);
                 }
             } else {
-                out = status == wire::Status::Hung ? Outcome{false, 0, ERROR_TIMEOUT} : gone;
+                out = status == wire::Status::Hung      ? Outcome{false, 0, ERROR_TIMEOUT}
+                      : status == wire::Status::Refused ? Outcome{false, 0, ERROR_ACCESS_DENIED}
+                                                        : gone;
             }
             break;
         }

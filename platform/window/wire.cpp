@@ -37,7 +37,7 @@ bool valid(const Header& h) {
     if ((kind == Kind::Post || kind == Kind::PostThread) && h.dataKind != 0) {
         return false; // posted messages carry no data, as on Windows
     }
-    if (kind == Kind::Reply && h.flags > 2) {
+    if (kind == Kind::Reply && h.flags > 3) {
         return false;
     }
     return true;

@@ -24,7 +24,7 @@ enum class DataKind : std::uint32_t {
     LParamBuffer = 2, // lParam points at the payload in the receiver (WM_SETTEXT, WM_GETTEXT)
     Inline = 3,       // an inline data area; lParam travels unchanged
 };
-enum class Status : std::uint32_t { Ok = 0, InvalidWindow = 1, Hung = 2 };
+enum class Status : std::uint32_t { Ok = 0, InvalidWindow = 1, Hung = 2, Refused = 3 };
 
 struct Header {
     std::uint32_t magic;

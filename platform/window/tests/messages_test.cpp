@@ -257,6 +257,23 @@ TEST_F(MessageTest, TimersFireUntilKilled) {
     EXPECT_TRUE(KillTimer(nullptr, id));
 }
 
+TEST_F(MessageTest, PostedTimerMessagesNeverCallForeignAddresses) {
+    static int calls = 0;
+    TIMERPROC proc = [](HWND, UINT, UINT_PTR, DWORD) { ++calls; };
+    // A WM_TIMER that names a procedure nobody registered is not called (it could be any
+    // address, posted by another process).
+    PostMessage(m_window, WM_TIMER, 5, reinterpret_cast<LPARAM>(proc));
+    MSG m;
+    ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+    DispatchMessage(&m);
+    EXPECT_EQ(calls, 0);
+    UINT_PTR id = SetTimer(m_window, 5, 10000, proc);
+    ASSERT_NE(id, 0u);
+    DispatchMessage(&m);
+    EXPECT_EQ(calls, 1);
+    KillTimer(m_window, 5);
+}
+
 TEST_F(MessageTest, RegisteredMessagesShareOneNumberPerName) {
     UINT a = RegisterWindowMessage("Orvia.Test.Message");
     EXPECT_GE(a, 0xC000u);

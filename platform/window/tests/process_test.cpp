@@ -7,6 +7,7 @@
 #include "platform/window/published.h"
 #include "platform/window/queue.h"
 #include "platform/window/window.h"
+#include "platform/window/wire.h"
 
 #include <chrono>
 #include <csignal>
@@ -14,7 +15,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -224,6 +227,90 @@ TEST_F(ProcessTest, ThreadMessagesReachTheOtherProcessInOrder) {
     }
     EXPECT_EQ(seen, 50);
     EXPECT_FALSE(PostThreadMessage(0x7FFFFFF0, peer::kRecord, 0, 0)); // no such thread
+}
+
+TEST_F(ProcessTest, AddressesNeverCrossTheProcessBoundary) {
+    Helper helper({});
+    HWND peer = startPeer(helper);
+    // A list-box message whose lParam is an address here is refused there...
+    char buffer[64];
+    EXPECT_EQ(SendMessage(peer, 0x0189 /* LB_GETTEXT */, 0, reinterpret_cast<LPARAM>(buffer)), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    // ...and so is a WM_COPYDATA without its data, or the layer's private message.
+    EXPECT_EQ(SendMessage(peer, WM_COPYDATA, 0, 0), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    // A WM_GETTEXT that claims a larger buffer than it brings gets no more than it brought.
+    char small[3];
+    EXPECT_EQ(SendMessage(peer, WM_GETTEXT, sizeof small, reinterpret_cast<LPARAM>(small)), 2);
+    EXPECT_STREQ(small, "pe");
+    // The helper is alive and well.
+    EXPECT_EQ(SendMessage(peer, peer::kArithmetic, 1, 1), 3);
+}
+
+// Frames written straight to the helper's socket, as a faulty or hostile peer could.
+TEST_F(ProcessTest, CraftedFramesAreHandledSafely) {
+    Helper helper({});
+    HWND peer = startPeer(helper);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string path = orvia::window::socketFile(helper.pid).string();
+    ASSERT_LT(path.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    namespace wire = orvia::window::wire;
+    auto sendFrame = [&](std::uint32_t message, std::uint64_t wParam, wire::DataKind kind,
+                         std::size_t payload, std::int64_t lParam = 0) {
+        wire::Frame f;
+        f.header.kind = std::uint32_t(wire::Kind::Send);
+        f.header.seq = 77;
+        f.header.hwnd = reinterpret_cast<std::uint64_t>(peer);
+        f.header.message = message;
+        f.header.wParam = wParam;
+        f.header.lParam = lParam;
+        f.header.dataKind = std::uint32_t(kind);
+        f.payload.assign(payload, std::byte{'x'});
+        auto bytes = wire::encode(f);
+        ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    };
+    auto readReply = [&]() -> std::optional<wire::Frame> {
+        wire::FrameReader reader;
+        for (int i = 0; i < 200; ++i) {
+            std::byte buf[4096];
+            ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n > 0) {
+                reader.append(std::span<const std::byte>(buf, std::size_t(n)));
+                if (auto f = reader.next()) {
+                    return f;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::nullopt;
+    };
+    // WM_GETTEXT claiming a 1 MiB buffer but bringing 2 bytes: the answer fits the 2 bytes
+    // (the title "peer" would overrun them).
+    sendFrame(WM_GETTEXT, 1 << 20, wire::DataKind::LParamBuffer, 2);
+    auto reply = readReply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->header.flags, std::uint32_t(wire::Status::Ok));
+    EXPECT_EQ(reply->header.result, 1); // "p" and its terminator
+    EXPECT_LE(reply->payload.size(), 3u);
+    // The private invoke message with an "address" and an inline area is refused.
+    sendFrame(0x03FE, 0, wire::DataKind::Inline, 8, 0x4141414141);
+    reply = readReply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->header.flags, std::uint32_t(wire::Status::Refused));
+    // Copy data under another message's number is refused too.
+    sendFrame(peer::kArithmetic, 0, wire::DataKind::CopyData, 8);
+    reply = readReply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->header.flags, std::uint32_t(wire::Status::Refused));
+    // Garbage ends the connection, not the helper.
+    const char junk[] = "this is not a frame at all, not even close to one......................";
+    ASSERT_GT(write(fd, junk, sizeof junk), 0);
+    close(fd);
+    EXPECT_EQ(SendMessage(peer, peer::kArithmetic, 2, 1), 5);
 }
 
 TEST_F(ProcessTest, SendingToEachOtherDoesNotDeadlock) {
