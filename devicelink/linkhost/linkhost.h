@@ -23,6 +23,8 @@ using RequestHandler = std::function<LONG(const DEVMANREQUEST& request, std::spa
 struct Hooks {
     RequestHandler runRequest;
     DeviceEventCallback deviceEvent;
+    // How long the relay waits for a request before it answers 1 (30 minutes).
+    DWORD requestTimeoutMs{30 * 60 * 1000};
 };
 
 // The answer of a request whose command linkhost cannot run.

@@ -7,6 +7,7 @@
 #include "request_area.h"
 #include "trace.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace linkhost {
@@ -14,7 +15,6 @@ namespace linkhost {
 namespace {
 
 constexpr DWORD kWaitStep = 100;
-constexpr int kWaitSteps = 18000; // 30 minutes
 
 } // namespace
 
@@ -52,7 +52,8 @@ LRESULT relayRequest(Linkhost& host, LPARAM) {
     }
 
     bool finished = false;
-    for (int step = 0; step < kWaitSteps && !host.stopping; ++step) {
+    const DWORD steps = std::max<DWORD>(1, host.hooks.requestTimeoutMs / kWaitStep);
+    for (DWORD step = 0; step < steps && !host.stopping; ++step) {
         if (WaitForSingleObject(request->done, kWaitStep) == WAIT_OBJECT_0) {
             finished = true;
             break;

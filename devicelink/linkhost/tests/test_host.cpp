@@ -2,12 +2,13 @@
 // command (11) sleeps, inverts its data area and answers a chosen result, so tests can see a
 // request's data travel both ways, requests run one after the other, and a stop end a wait.
 //
-//     linkhost_test_host [--save-as PATH]
+//     linkhost_test_host [--save-as PATH] [--request-timeout MS]
 //
 // param of command 11: bits 0..15 milliseconds to sleep, bits 16..23 the result.
 // Command 2 answers 50 + the length of its data, command 14 its param, command 8 success; the
 // others answer 10.
 // --save-as: the file the log window's "Save As..." chooses (no file dialog here).
+// --request-timeout: the relay's wait for a request, shorter than its 30 minutes.
 // Device events are printed as "event app=.. code=.. length=.." lines.
 #include "linkhost.h"
 
@@ -46,9 +47,12 @@ LONG testHandler(const DEVMANREQUEST& request, std::span<std::byte> data) {
 
 int main(int argc, char** argv) {
     std::string saveAs;
+    DWORD requestTimeout = 30 * 60 * 1000;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--save-as") {
             saveAs = argv[i + 1];
+        } else if (std::string(argv[i]) == "--request-timeout") {
+            requestTimeout = static_cast<DWORD>(std::stoul(argv[i + 1]));
         }
     }
     if (!saveAs.empty()) {
@@ -62,5 +66,6 @@ int main(int argc, char** argv) {
          [](BYTE application, BYTE event, const BYTE*, BYTE length, const USB_DEVICE_ID&) {
              std::printf("event app=%02x code=%02x length=%u\n", application, event, length);
              std::fflush(stdout);
-         }});
+         },
+         requestTimeout});
 }

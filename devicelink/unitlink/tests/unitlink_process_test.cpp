@@ -127,6 +127,21 @@ TEST_F(UnitlinkProcessTest, LinkhostKilledDuringARequestAnswersNoDevice) {
     EXPECT_EQ(client.readLine(kAnswer), std::optional<std::string>("result 1 44"));
 }
 
+TEST_F(UnitlinkProcessTest, RequestThatOutlastsTheRelayAnswersNoDeviceAndItsLateResultIsDropped) {
+    ChildProcess host("linkhost_test_host", {"--request-timeout", "500"});
+    ASSERT_NE(devlink::testing::waitForLinkhost(10s), nullptr);
+    ChildProcess client("devman_client");
+    ASSERT_TRUE(client.waitFor("ready", kAttach));
+    expectAnswer(client, "open f", "handle 0");
+
+    // 1.5 s of work against a 0.5 s wait: no answer, and the data area stays as it was.
+    expectAnswer(client, "service 0 0x0705dc 1234", "result 1 1234");
+    // Once the worker is through with it, the next request gets its own result and data, not
+    // what the late one left behind.
+    std::this_thread::sleep_for(1500ms);
+    expectAnswer(client, "service 0 0x090000 0f", "result 9 f0");
+}
+
 TEST_F(UnitlinkProcessTest, RemoteControlFileIsCollectedAndSentWhole) {
     auto host = startTestHost();
     ChildProcess client("devman_client");
