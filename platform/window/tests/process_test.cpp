@@ -1,6 +1,8 @@
 // Messages between two processes: the test process and window_peer_helper, started directly.
 #include "peer_protocol.h"
 #include "platform/base/errors.h"
+#include "platform/base/handles.h"
+#include "platform/base/process.h"
 #include "platform/base/sysroot.h"
 #include "platform/testing/test_support.h"
 #include "platform/window/message.h"
@@ -311,6 +313,31 @@ TEST_F(ProcessTest, CraftedFramesAreHandledSafely) {
     ASSERT_GT(write(fd, junk, sizeof junk), 0);
     close(fd);
     EXPECT_EQ(SendMessage(peer, peer::kArithmetic, 2, 1), 5);
+}
+
+TEST_F(ProcessTest, WaitForInputIdleOnAStartedProcess) {
+    std::string program = (orvia::testing::binDirectory() / "window_peer_helper").string();
+    std::string commandLine = "\"" + program + "\" qt";
+    STARTUPINFO si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcess(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                              nullptr, nullptr, &si, &pi));
+    EXPECT_EQ(WaitForInputIdle(pi.hProcess, 20000), 0u);
+    HWND peer = FindWindow(peer::kClass, nullptr);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(peer, &pid);
+    EXPECT_EQ(pid, pi.dwProcessId);
+    // WM_CLOSE destroys its window, whose WM_DESTROY posts WM_QUIT: that ends its Qt loop.
+    PostMessage(peer, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
+    DWORD code = 99;
+    EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+    EXPECT_EQ(code, 0u);
+    TerminateProcess(pi.hProcess, 1); // in case it did not end
+    EXPECT_EQ(WaitForInputIdle(pi.hProcess, 0), WAIT_FAILED);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
 }
 
 TEST_F(ProcessTest, SendingToEachOtherDoesNotDeadlock) {
