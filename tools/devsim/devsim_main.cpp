@@ -11,13 +11,17 @@
 //     recv app=.. code=.. params=...     for every command packet received
 //     ok <verb> | error <text>           for every control command
 // It unplugs (deletes its subkey, closes every handle's connection) on quit, end of stdin,
-// SIGTERM or SIGINT.
+// SIGTERM or SIGINT. Plugging in and out is announced as the system would: WM_DEVICECHANGE
+// with a device-interface record of the still-image class, sent to every top-level window.
 #include "control.h"
+#include "device_broadcast.h"
 #include "device_model.h"
 #include "platform/base/sysroot.h"
 #include "platform/usb/class_key.h"
 #include "platform/usb/usb_device.h"
 #include "platform/usb/usb_path.h"
+#include "platform/window/message.h"
+#include "platform/window/window.h"
 #include "simulated_usb.h"
 #include "usb_server.h"
 
@@ -123,6 +127,31 @@ bool control(const std::string& line, devsim::DeviceModel& model, devsim::Simula
     return outcome.quit;
 }
 
+// The interface name the system gives a still-image device: its hardware id, serial number
+// and class, which is what programs match their models against.
+std::string interfaceName(const Options& o) {
+    char name[160];
+    std::snprintf(name, sizeof name,
+                  "\\\\?\\USB#VID_%04X&PID_%04X#%s#{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}",
+                  o.vendorId, o.productId, o.serial.c_str());
+    return name;
+}
+
+void broadcastDeviceChange(WPARAM event, const Options& o) {
+    std::string record = deviceInterfaceRecord(kStillImageClass, interfaceName(o));
+    std::vector<HWND> windows;
+    EnumWindows(
+        [](HWND h, LPARAM list) {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    for (HWND h : windows) {
+        SendMessageWithData(h, WM_DEVICECHANGE, event, 0, record.data(), record.size(), 5000,
+                            nullptr);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -170,6 +199,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     say("plugged " + *subkey + " " + path);
+    broadcastDeviceChange(DBT_DEVICEARRIVAL, options);
     say("ready");
 
     std::string pending;
@@ -217,6 +247,7 @@ int main(int argc, char** argv) {
 
     orvia::usb::removeClassKey(*subkey);
     server.close();
+    broadcastDeviceChange(DBT_DEVICEREMOVECOMPLETE, options);
     say("unplugged");
     return 0;
 }
