@@ -42,6 +42,10 @@ public:
     // Holds a copy of a packed DIB (the caller keeps its own); an invalid resolution becomes
     // (0, 0, 1) in the caller's structure too.
     BOOL SetDIBObject(const BITMAPINFOHEADER* dib, RESOLUTION& resolution);
+    // Decodes a coded fax page of dataLength bytes (type 0 rows, 1 MH, 2 MR, 3 MMR; bit order 1:
+    // first pixel in the most significant bit) into a 1-bit image of size.cx x size.cy.
+    BOOL SetFAXObject(const BYTE* data, DWORD dataLength, CSize& size, int type, int bitOrder,
+                      RESOLUTION& resolution);
     // A copy of the held image, which the caller releases (GlobalFree of GlobalHandle).
     BITMAPINFOHEADER* GetCopyOrgDIB();
 
@@ -49,6 +53,15 @@ public:
     BOOL SetDocument(const void* bytes, DWORD& length);
 
     DWORD GetTotalPage(LPCSTR fileName);
+
+    // Multi-page TIFF editing into new files; page lists are ascending and end with 0.
+    BOOL TIFFInsertFile(LPCSTR fileName, DWORD position, LPCSTR insertName, LPCSTR outputName);
+    BOOL TIFFInsertDIBObject(LPCSTR fileName, DWORD position, LPCSTR outputName);
+    BOOL TIFFDivideFile(LPCSTR fileName, DWORD position, LPCSTR firstName, LPCSTR secondName);
+    BOOL TIFFDeletePage(LPCSTR fileName, const DWORD* pages, LPCSTR outputName);
+    BOOL TIFFEjectPage(LPCSTR fileName, const DWORD* pages, LPCSTR ejectName, LPCSTR restName);
+    BOOL TIFFChangePage(LPCSTR fileName, const DWORD* pages, LPCSTR replacementName,
+                        LPCSTR outputName);
     int GetPalette(const void* dib);
 
     void SetDIBAddress(BITMAPINFOHEADER* dib) { m_pDIB = dib; }

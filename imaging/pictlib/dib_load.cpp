@@ -84,7 +84,9 @@ BOOL CDIB::LoadFromOpenFile(LPCSTR fileName, int page) {
         dib = LoadBMPImage(file, resolution);
         break;
     case Format::Tiff:
-        dib = ReadTIFFPage(file, page, resolution, m_pDocument, m_dwDocumentLength);
+        // The page's resolution tags update the held resolution even when decoding fails.
+        dib = ReadTIFFPage(file, page, m_resDIB, m_pDocument, m_dwDocumentLength);
+        resolution = m_resDIB;
         fromTiff = true;
         if (dib != nullptr && resolution.unit == 3) {
             resolution.x = (resolution.x * 254 + 50) / 100;

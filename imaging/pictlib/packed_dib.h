@@ -9,7 +9,6 @@
 
 namespace orvia::pictlib {
 
-
 // The largest DIB block the library makes; bigger images from files are refused as out of
 // memory rather than letting a header's numbers drive an allocation.
 inline constexpr std::uint64_t kMaxDibBytes = std::uint64_t(1) << 30;

@@ -81,8 +81,9 @@ TEST_F(JpegFiles, CjpegFilesLoadWithDjpegsPixelsAndTheirDensity) {
         EXPECT_EQ(r.x, c.expected.x);
         EXPECT_EQ(r.y, c.expected.y);
         EXPECT_EQ(r.unit, c.expected.unit);
-        if (c.bits == 8)
+        if (c.bits == 8) {
             EXPECT_TRUE(IsGrayPalette256(image.GetDIBAddress()));
+        }
         EXPECT_EQ(image.GetTotalPage(jpeg.c_str()), 1u);
     }
 }

@@ -87,8 +87,9 @@ TEST_F(PcxFiles, FilesWeWriteDecodeInNetpbmAndImageMagick) {
             EXPECT_EQ(readPnm(viaNetpbm), source);
             // ImageMagick takes a 0 bit of a two-colour PCX as white, unlike netpbm and the
             // format's convention; it is the judge for the other depths only.
-            if (c.bits != 1)
+            if (c.bits != 1) {
                 EXPECT_EQ(readPnm(viaIm), source);
+            }
 
             CDIB back;
             ASSERT_TRUE(back.LoadDIBObject(pcx.c_str(), 1));
