@@ -3,9 +3,9 @@
 #include "fax/engine/dib_helpers.h"
 #include "fax/engine/fax_image.h"
 #include "fax/engine/image_error.h"
+#include "fax/engine/limited_source.h"
 #include "imaging/codecs/fax/fax_decode.h"
 #include "imaging/codecs/fax/mmr_encode.h"
-#include "imaging/pictlib/codec_glue.h"
 
 #include <cstring>
 
@@ -24,7 +24,8 @@ bool decodedWhole(const fax::Result& result) {
 } // namespace
 
 int CFaxImage::DecodeFaxStrip(CFile& file, BYTE* firstRow, std::uint32_t width, std::uint32_t rows,
-                              int compression, BOOL msbFirst, bool twoDimensional) {
+                              int compression, BOOL msbFirst, bool twoDimensional,
+                              std::uint64_t byteLimit) {
     m_szMessage[0] = '\0';
     fax::Coding coding;
     switch (compression) {
@@ -45,7 +46,7 @@ int CFaxImage::DecodeFaxStrip(CFile& file, BYTE* firstRow, std::uint32_t width, 
         SetImageError(kImageErrorCorrupt);
         return -1;
     }
-    orvia::pictlib::CFileSource source(file);
+    LimitedFileSource source(file, byteLimit);
     const std::ptrdiff_t stride = DIBStride(width, 1);
     const fax::Result result =
         fax::decode(source, coding, msbFirst != FALSE, fax::Rows{firstRow, -stride, width, rows});

@@ -61,7 +61,8 @@ public:
     // 3 T.4 (two-dimensional when twoDimensional), 4 T.6. 0, or -1 with the code stored: a
     // page cut short by damage or by the end of its data is an error, not a short page.
     int DecodeFaxStrip(CFile& file, BYTE* firstRow, std::uint32_t width, std::uint32_t rows,
-                       int compression, BOOL msbFirst, bool twoDimensional = false);
+                       int compression, BOOL msbFirst, bool twoDimensional = false,
+                       std::uint64_t byteLimit = UINT64_MAX);
     // Decodes length bytes of coded data (kind 0 rows, 1 T.4 one-dimensional, 2 T.4
     // two-dimensional, 3 T.6) into a new 1-bit DIB, white first; none with the code stored.
     BITMAPINFOHEADER* DecodeFaxData(const BYTE* data, std::size_t length, std::uint32_t width,

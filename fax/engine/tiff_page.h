@@ -17,6 +17,8 @@ struct TiffPageTags {
     bool twoDimensional{false};
     DWORD rowsPerStrip{0};
     std::vector<DWORD> stripOffsets;
+    // Bytes of each strip when the file gives a usable list, else empty (read to the end).
+    std::vector<DWORD> stripByteCounts;
     DWORD predictor{1};
     // 16-bit map values, all red, then all green, then all blue.
     std::vector<DWORD> colorMap;

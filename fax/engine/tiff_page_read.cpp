@@ -4,8 +4,9 @@
 #include "fax/engine/dib_helpers.h"
 #include "fax/engine/fax_image.h"
 #include "fax/engine/image_error.h"
+#include "fax/engine/limited_source.h"
 #include "fax/engine/tiff_page.h"
-#include "imaging/pictlib/codec_glue.h"
+#include "imaging/codecs/lzw/lzw.h"
 #include "imaging/pictlib/last_error.h"
 #include "imaging/pictlib/tiff_format.h"
 
@@ -43,9 +44,12 @@ BOOL CFaxImage::ReadStrips(CFile& file, const TiffPageTags& tags, BITMAPINFOHEAD
     const bool oneStrip = tags.stripOffsets.size() == 1;
     const bool bilevel = tags.bits == 1;
     std::uint32_t done = 0;
-    for (DWORD offset : tags.stripOffsets) {
+    for (std::size_t strip = 0; strip < tags.stripOffsets.size(); ++strip) {
         if (done == height)
             break;
+        const DWORD offset = tags.stripOffsets[strip];
+        const std::uint64_t limit =
+            tags.stripByteCounts.empty() ? UINT64_MAX : tags.stripByteCounts[strip];
         const std::uint32_t rows = oneStrip && tags.compression == 1
                                        ? height
                                        : std::min<std::uint32_t>(tags.rowsPerStrip, height - done);
@@ -67,19 +71,21 @@ BOOL CFaxImage::ReadStrips(CFile& file, const TiffPageTags& tags, BITMAPINFOHEAD
         case 3:
         case 4:
             if (DecodeFaxStrip(file, top, width, rows, int(tags.compression),
-                               tags.msbFirst ? TRUE : FALSE, tags.twoDimensional) != 0)
+                               tags.msbFirst ? TRUE : FALSE, tags.twoDimensional, limit) != 0)
                 return FALSE;
             if (tags.photometric == 1)
                 for (std::uint32_t y = 0; y < rows; ++y)
                     invertRow(top - std::ptrdiff_t(stride) * y, stride);
             break;
-        case 5:
-            if (orvia::pictlib::LzwDecodeStrip(file, top, LONG(width), rows, tags.bits) != 0) {
-                orvia::pictlib::takeLastImageError();
+        case 5: {
+            LimitedFileSource source(file, limit);
+            if (orvia::codecs::lzw::decode(source, top, -std::ptrdiff_t(stride), rowBytes, rows) !=
+                orvia::codecs::lzw::Status::Ok) {
                 SetImageError(kImageErrorCorrupt);
                 return FALSE;
             }
             break;
+        }
         default:
             SetImageError(kImageErrorCompression);
             return FALSE;
@@ -286,6 +292,15 @@ BITMAPINFOHEADER* CFaxImage::ReadTIFF(CFile& file, int pageNumber) {
         if (strips->count > reader.length() / 4 + 1 ||
             !reader.readValues(*strips, tags.stripOffsets))
             return fail(kImageErrorDataMissing);
+
+        // Strips are read no further than their byte counts say, when the counts are usable,
+        // so a cut strip does not run on into whatever follows it in the file.
+        if (const Entry* counts = findEntry(entries, kStripByteCounts);
+            counts != nullptr && counts->count == strips->count) {
+            std::vector<DWORD> values;
+            if (reader.readValues(*counts, values))
+                tags.stripByteCounts = std::move(values);
+        }
 
         if (tags.bits == 1)
             return ReadBilevelStrips(file, tags);
