@@ -168,7 +168,7 @@ BOOL WriteTIFFPage(CFile& file, const BITMAPINFOHEADER* dib, const RESOLUTION& r
         for (int i = 0; i < 3; ++i)
             putU16(data, 8);
     }
-    if (documentLength != 0) {
+    if (documentLength > 4) {
         documentOffset = at + DWORD(data.size());
         data.insert(data.end(), static_cast<const BYTE*>(document),
                     static_cast<const BYTE*>(document) + documentLength);
@@ -208,8 +208,15 @@ BOOL WriteTIFFPage(CFile& file, const BITMAPINFOHEADER* dib, const RESOLUTION& r
     entry(kPhotometric, kTypeShort, 1, strip.photometric);
     if (bilevel)
         entry(kFillOrder, kTypeShort, 1, 2);
-    if (documentLength != 0)
+    if (documentLength > 4) {
         entry(kImageDescription, kTypeAscii, documentLength, documentOffset);
+    } else if (documentLength != 0) {
+        // Up to four bytes live in the entry itself, where TIFF readers look for them.
+        DWORD inline_ = 0;
+        for (DWORD i = 0; i < documentLength; ++i)
+            inline_ |= DWORD(static_cast<const BYTE*>(document)[i]) << (8 * i);
+        entry(kImageDescription, kTypeAscii, documentLength, inline_);
+    }
     entry(kStripOffsets, kTypeLong, 1, stripOffset);
     entry(kSamplesPerPixel, kTypeShort, 1, strip.samples);
     entry(kRowsPerStrip, kTypeShort, 1, DWORD(dib->biHeight));

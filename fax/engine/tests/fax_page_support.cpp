@@ -107,7 +107,21 @@ Bilevel bilevelOf(const BITMAPINFOHEADER* dib) {
     for (int y = 0; y < page.height; ++y) {
         const BYTE* row = DIBRowFromTop(writable, y);
         for (int x = 0; x < page.width; ++x) {
-            const RGBQUAD& c = table[(row[x / 8] >> (7 - x % 8)) & 1];
+            RGBQUAD c{};
+            switch (dib->biBitCount) {
+            case 1:
+                c = table[(row[x / 8] >> (7 - x % 8)) & 1];
+                break;
+            case 4:
+                c = table[(row[x / 2] >> (x % 2 != 0 ? 0 : 4)) & 15];
+                break;
+            case 8:
+                c = table[row[x]];
+                break;
+            default:
+                c = RGBQUAD{row[3 * x], row[3 * x + 1], row[3 * x + 2], 0};
+                break;
+            }
             page.black[std::size_t(y) * page.width + x] = c.rgbRed + c.rgbGreen + c.rgbBlue < 384;
         }
     }
