@@ -81,7 +81,8 @@ bool openInput(Source& source, LPCSTR name) {
 
 bool openOutput(Output& output, LPCSTR name, bool truncate = true) {
     CFileException error;
-    UINT mode = CFile::modeReadWrite | CFile::modeCreate | (truncate ? 0u : UINT(CFile::modeNoTruncate));
+    UINT mode =
+        CFile::modeReadWrite | CFile::modeCreate | (truncate ? 0u : UINT(CFile::modeNoTruncate));
     if (output.file.Open(name, mode, &error))
         return true;
     setLastImageError(kErrorFileBase + error.m_cause);

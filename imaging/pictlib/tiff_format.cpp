@@ -46,9 +46,13 @@ bool Reader::readDirectory(DWORD offset, std::vector<Entry>& entries, DWORD& nex
         e.count = u32(p + 4);
         for (int k = 0; k < 4; ++k)
             e.raw[k] = p[8 + k];
-        if (e.type == kTypeShort)
+        // A value that fits the field stands in it; otherwise the field is a 32-bit offset.
+        const std::uint64_t size = e.type == kTypeShort                            ? 2
+                                   : (e.type == kTypeByte || e.type == kTypeAscii) ? 1
+                                                                                   : 4;
+        if (e.type == kTypeShort && size * e.count <= 4)
             e.value = u16(p + 8);
-        else if (e.type == kTypeByte)
+        else if (e.type == kTypeByte && size * e.count <= 4)
             e.value = p[8];
         else
             e.value = u32(p + 8);

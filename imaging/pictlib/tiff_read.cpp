@@ -48,6 +48,12 @@ void undoPredictorBytes(BYTE* row, std::size_t bytes) {
         row[i] = static_cast<BYTE>(row[i] + row[i - 1]);
 }
 
+BYTE reverseBits(BYTE b) {
+    b = static_cast<BYTE>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+    b = static_cast<BYTE>((b & 0xCC) >> 2 | (b & 0x33) << 2);
+    return static_cast<BYTE>((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
 void rgbToBgr(BYTE* row, LONG width) {
     for (LONG x = 0; x < width; ++x)
         std::swap(row[3 * x], row[3 * x + 2]);
@@ -98,11 +104,17 @@ BITMAPINFOHEADER* readStrips(Reader& reader, const Page& page, int dibBits) {
         file.Seek(offset, CFile::begin);
         if (page.compression == 1) {
             for (DWORD y = 0; y < rows; ++y) {
-                if (file.Read(top - stride * y, static_cast<UINT>(rowBytes)) != rowBytes) {
+                BYTE* row = top - stride * y;
+                if (file.Read(row, static_cast<UINT>(rowBytes)) != rowBytes) {
                     if (!bilevel && oneStrip)
                         return fail(kErrorShortFile, dib);
                     break;
                 }
+                // Bilevel rows stored first pixel in the least significant bit are turned
+                // around, as the fax codings are.
+                if (bilevel && page.lsbFirst)
+                    for (std::size_t i = 0; i < rowBytes; ++i)
+                        row[i] = reverseBits(row[i]);
             }
         } else if (page.compression == 5) {
             if (LzwDecodeStrip(file, top, width, rows, page.bits) < 0)

@@ -8,6 +8,7 @@
 #include "imaging/pictlib/packed_dib.h"
 #include "imaging/pictlib/tiff_format.h"
 
+#include <cstring>
 #include <unordered_set>
 
 namespace orvia::pictlib {
@@ -168,10 +169,16 @@ BOOL WriteTIFFPage(CFile& file, const BITMAPINFOHEADER* dib, const RESOLUTION& r
         for (int i = 0; i < 3; ++i)
             putU16(data, 8);
     }
+    // A description of up to 4 bytes stands in its entry, as TIFF readers expect.
     if (documentLength > 4) {
         documentOffset = at + DWORD(data.size());
         data.insert(data.end(), static_cast<const BYTE*>(document),
                     static_cast<const BYTE*>(document) + documentLength);
+    } else if (documentLength != 0) {
+        BYTE packed[4] = {0, 0, 0, 0};
+        std::memcpy(packed, document, documentLength);
+        documentOffset = DWORD(packed[0]) | DWORD(packed[1]) << 8 | DWORD(packed[2]) << 16 |
+                         DWORD(packed[3]) << 24;
     }
     stripOffset = at + DWORD(data.size());
     file.Seek(static_cast<LONGLONG>(start), CFile::begin);
@@ -208,15 +215,8 @@ BOOL WriteTIFFPage(CFile& file, const BITMAPINFOHEADER* dib, const RESOLUTION& r
     entry(kPhotometric, kTypeShort, 1, strip.photometric);
     if (bilevel)
         entry(kFillOrder, kTypeShort, 1, 2);
-    if (documentLength > 4) {
+    if (documentLength != 0)
         entry(kImageDescription, kTypeAscii, documentLength, documentOffset);
-    } else if (documentLength != 0) {
-        // Up to four bytes live in the entry itself, where TIFF readers look for them.
-        DWORD inline_ = 0;
-        for (DWORD i = 0; i < documentLength; ++i)
-            inline_ |= DWORD(static_cast<const BYTE*>(document)[i]) << (8 * i);
-        entry(kImageDescription, kTypeAscii, documentLength, inline_);
-    }
     entry(kStripOffsets, kTypeLong, 1, stripOffset);
     entry(kSamplesPerPixel, kTypeShort, 1, strip.samples);
     entry(kRowsPerStrip, kTypeShort, 1, DWORD(dib->biHeight));

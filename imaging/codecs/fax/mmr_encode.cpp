@@ -51,21 +51,20 @@ void changesOf(const std::uint8_t* row, std::uint32_t firstColumn, std::uint32_t
     bool black = false;
     std::uint32_t x = 0;
     if (firstColumn % 8 == 0) {
+        // Byte by byte: the next change is the first bit that differs from the current colour.
         const std::uint8_t* bytes = row + firstColumn / 8;
         while (x < width) {
-            if ((x & 7) == 0 && x + 8 <= width) {
-                std::uint8_t b = bytes[x >> 3];
-                if (b == (black ? 0xFF : 0x00)) {
-                    x += 8;
-                    continue;
-                }
+            std::uint32_t differing = (bytes[x >> 3] ^ (black ? 0xFF : 0x00)) & (0xFFu >> (x & 7));
+            if (differing == 0) {
+                x = (x | 7) + 1;
+                continue;
             }
-            bool pixel = (bytes[x >> 3] >> (7 - (x & 7))) & 1;
-            if (pixel != black) {
-                changes.push_back(x);
-                black = pixel;
-            }
-            ++x;
+            const std::uint32_t at = (x & ~7u) + std::uint32_t(__builtin_clz(differing) - 24);
+            if (at >= width)
+                break;
+            changes.push_back(at);
+            black = !black;
+            x = at;
         }
     } else {
         for (; x < width; ++x) {

@@ -1,9 +1,11 @@
 // The LZW coder keeps its string table as an open-addressing hash of (prefix, byte) with 5021
-// entries; the decoder keeps code n's prefix, last byte and length, and unwinds a code's string
-// backwards into a buffer of the longest possible string. All state belongs to the call.
+// entries; the decoder keeps where each code's string already stands in its output. All state
+// belongs to the call.
 #include "imaging/codecs/lzw/lzw.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 
 namespace orvia::codecs::lzw {
@@ -131,35 +133,10 @@ private:
     int m_bits{0};
 };
 
-class RowSink {
-public:
-    RowSink(std::uint8_t* first, std::ptrdiff_t step, std::size_t rowBytes, std::uint32_t rows)
-        : m_first(first), m_step(step), m_rowBytes(rowBytes), m_rows(rows) {}
-    void write(const std::uint8_t* bytes, std::size_t count) {
-        for (std::size_t i = 0; i < count && m_row < m_rows; ++i) {
-            m_first[m_step * std::ptrdiff_t(m_row) + std::ptrdiff_t(m_column)] = bytes[i];
-            if (++m_column == m_rowBytes) {
-                m_column = 0;
-                ++m_row;
-            }
-        }
-    }
-    bool full() const { return m_row >= m_rows; }
-
-private:
-    std::uint8_t* m_first;
-    std::ptrdiff_t m_step;
-    std::size_t m_rowBytes;
-    std::uint32_t m_rows;
-    std::uint32_t m_row{0};
-    std::size_t m_column{0};
-};
-
+// Where each code's string stands in the decoded output, and its length.
 struct DecodeTable {
-    std::array<std::uint16_t, kMaxCodes> prefix{};
-    std::array<std::uint8_t, kMaxCodes> last{};
-    std::array<std::uint16_t, kMaxCodes> length{};
-    std::array<std::uint8_t, kMaxCodes> first{};
+    std::array<std::uint32_t, kMaxCodes> offset{};
+    std::array<std::uint32_t, kMaxCodes> length{};
 };
 
 } // namespace
@@ -183,65 +160,91 @@ Status decode(ByteSource& input, std::uint8_t* first, std::ptrdiff_t step, std::
               std::uint32_t rows) {
     if (rows == 0 || rowBytes == 0)
         return Status::Ok;
+    // The strip is decoded into one contiguous block: every table entry is a string that
+    // already stands in the output (the previous code's string and the first byte after it),
+    // so a code is copied from where its string was written instead of being unwound.
+    const std::size_t total = rowBytes * rows;
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[total]);
+    std::uint8_t* const out = buffer.get();
     auto table = std::make_unique<DecodeTable>();
-    for (int i = 0; i < 256; ++i) {
-        table->last[i] = table->first[i] = std::uint8_t(i);
-        table->length[i] = 1;
-    }
     CodeReader reader(input);
-    RowSink sink(first, step, rowBytes, rows);
-    std::array<std::uint8_t, kMaxCodes> string{};
-
+    std::size_t pos = 0;
+    std::size_t previousAt = 0, previousLength = 0;
     int width = 9, limit = 511, next = kFirstFree, previous = -1;
+    Status status = Status::Ok;
+
+    auto finish = [&] {
+        for (std::uint32_t y = 0; y < rows && std::size_t(y) * rowBytes < pos; ++y)
+            std::memcpy(first + step * std::ptrdiff_t(y), out + std::size_t(y) * rowBytes,
+                        std::min(rowBytes, pos - std::size_t(y) * rowBytes));
+        return status;
+    };
+
     int code = reader.get(width);
     if (code != kClear)
         return Status::Damaged;
-    while (!sink.full()) {
-        if (code < 0)
-            return Status::Damaged;
+    while (pos < total) {
+        if (code < 0) {
+            status = Status::Damaged;
+            break;
+        }
         if (code == kEndOfInformation)
-            return Status::Ok;
+            break;
         if (code == kClear) {
             width = 9, limit = 511, next = kFirstFree;
             code = reader.get(width);
             if (code == kEndOfInformation)
-                return Status::Ok;
-            if (code < 0 || code > 255)
-                return Status::Damaged;
-            std::uint8_t byte = std::uint8_t(code);
-            sink.write(&byte, 1);
+                break;
+            if (code < 0 || code > 255) {
+                status = Status::Damaged;
+                break;
+            }
+            previousAt = pos;
+            previousLength = 1;
+            out[pos++] = std::uint8_t(code);
             previous = code;
             code = reader.get(width);
             continue;
         }
-        // A code up to the next free one (the next one: the previous string and its own first
-        // byte); anything beyond is damage.
-        if (code > next || code == kFirstFree - 1 || (code >= 256 && code < kFirstFree) ||
-            next >= kMaxCodes)
-            return Status::Damaged;
-        const bool kwkwk = code == next;
-        const int known = kwkwk ? previous : code;
-        std::size_t length = table->length[known];
-        std::size_t at = length;
-        for (int c = known; at > 0; c = table->prefix[c])
-            string[--at] = table->last[c];
-        if (kwkwk)
-            string[length++] = string[0];
-        sink.write(string.data(), length);
-        table->prefix[next] = std::uint16_t(previous);
-        table->last[next] = string[0];
-        table->length[next] = std::uint16_t(table->length[previous] + 1);
+        if (code > next || (code >= 256 && code < kFirstFree) || next >= kMaxCodes) {
+            status = Status::Damaged;
+            break;
+        }
+        const std::size_t at = pos;
+        std::size_t length;
+        if (code < 256) {
+            out[pos++] = std::uint8_t(code);
+            length = 1;
+        } else if (code < next) {
+            length = table->length[code];
+            const std::size_t count = std::min(length, total - pos);
+            std::memcpy(out + pos, out + table->offset[code], count);
+            pos += count;
+        } else {
+            // The code being defined: the previous string and its own first byte. Copied
+            // forwards byte by byte, the copy supplies that last byte itself.
+            length = previousLength + 1;
+            const std::size_t count = std::min(length, total - pos);
+            for (std::size_t i = 0; i < count; ++i)
+                out[pos + i] = out[previousAt + i];
+            pos += count;
+        }
+        table->offset[next] = static_cast<std::uint32_t>(previousAt);
+        table->length[next] = static_cast<std::uint32_t>(previousLength + 1);
         ++next;
         if (next >= limit && width < 12) {
             ++width;
             limit = (1 << width) - 1;
         }
         previous = code;
-        if (sink.full())
+        previousAt = at;
+        previousLength = length;
+        if (pos >= total)
             break;
         code = reader.get(width);
     }
-    return Status::Ok;
+    (void)previous;
+    return finish();
 }
 
 } // namespace orvia::codecs::lzw
