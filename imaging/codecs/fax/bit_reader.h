@@ -33,34 +33,40 @@ public:
     // Drops what is left of the current byte.
     void alignToByte() { consume(static_cast<int>(m_consumed % 8 == 0 ? 0 : 8 - m_consumed % 8)); }
     bool exhausted() const { return m_consumed > m_realBits; }
-    bool atEnd() {
-        if (m_consumed < m_realBits)
-            return false;
-        peek(8);
-        return m_consumed >= m_realBits;
-    }
 
 private:
+    // Fills the reservoir with as many whole bytes as it takes (at least one).
     void load() {
         if (m_at == m_have && !m_ended) {
             m_have = m_source.read(m_buffer.data(), m_buffer.size());
             m_at = 0;
             m_ended = m_have == 0;
         }
-        std::uint8_t byte = 0;
-        if (m_at < m_have) {
-            byte = m_buffer[m_at++];
-            if (!m_msbFirst)
-                byte = reverse(byte);
+        if (m_at == m_have) {
+            m_acc <<= 8; // past the end: zero bits
+            m_bits += 8;
+            return;
+        }
+        while (m_bits <= 56 && m_at < m_have) {
+            std::uint8_t byte = m_buffer[m_at++];
+            m_acc = (m_acc << 8) | (m_msbFirst ? byte : reversed()[byte]);
+            m_bits += 8;
             m_realBits += 8;
         }
-        m_acc = (m_acc << 8) | byte;
-        m_bits += 8;
     }
-    static std::uint8_t reverse(std::uint8_t b) {
-        b = static_cast<std::uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
-        b = static_cast<std::uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
-        return static_cast<std::uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
+    static const std::array<std::uint8_t, 256>& reversed() {
+        static const std::array<std::uint8_t, 256> table = [] {
+            std::array<std::uint8_t, 256> t{};
+            for (int i = 0; i < 256; ++i) {
+                std::uint8_t r = 0;
+                for (int b = 0; b < 8; ++b)
+                    if (i & (1 << b))
+                        r = static_cast<std::uint8_t>(r | (0x80 >> b));
+                t[i] = r;
+            }
+            return t;
+        }();
+        return table;
     }
 
     ByteSource& m_source;

@@ -11,8 +11,8 @@ namespace orvia::pictlib::fuzz {
 
 inline std::string writeInput(const std::uint8_t* data, std::size_t size, const char* extension) {
     const char* tmp = std::getenv("TMPDIR");
-    std::string path = std::string(tmp != nullptr ? tmp : "/tmp") + "/pictlib-fuzz-" + std::to_string(::getpid()) +
-                       extension;
+    std::string path = std::string(tmp != nullptr ? tmp : "/tmp") + "/pictlib-fuzz-" +
+                       std::to_string(::getpid()) + extension;
     if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
         if (size > 0)
             std::fwrite(data, 1, size, file);

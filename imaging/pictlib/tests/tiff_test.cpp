@@ -186,6 +186,9 @@ TEST_F(TiffFiles, PagesWeWritePassTiffinfoAndMatchTheSourceInTiffcmp) {
         {"palette8 lzw", blockPicture(77, 33, 60), 8, 1, nullptr},
         {"palette4 none", blockPicture(77, 33, 12), 4, 0, nullptr},
         {"palette4 lzw", blockPicture(78, 33, 12), 4, 1, nullptr},
+        // Large enough for the LZW table to fill and be cleared several times.
+        {"rgb lzw large", smoothPicture(640, 200), 24, 1, "-truecolor"},
+        {"palette8 lzw large", blockPicture(640, 200, 200), 8, 1, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
