@@ -61,6 +61,11 @@ function(orvia_test name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock
                                         orvia_test_main Threads::Threads)
+  if(ORVIA_SANITIZE)
+    # Test code is mostly GoogleTest macros: unoptimised it compiles twice as fast, and the
+    # product code it calls keeps its own optimisation and instrumentation.
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
