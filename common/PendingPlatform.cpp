@@ -18,13 +18,14 @@
 #include <sys/sysinfo.h>
 
 namespace orvia::common::pending {
-namespace {
 
 std::string nativePath(const char* path) {
     std::string p(path ? path : "");
     std::replace(p.begin(), p.end(), '\\', '/');
     return p;
 }
+
+namespace {
 
 // Copies text and its NUL into a caller's buffer of size characters, as the Windows calls
 // that answer with text do.

@@ -10,7 +10,8 @@
 
 namespace orvia::common::pending {
 
-// Files.
+// Files. A Windows path as the file layer takes it: backslashes are folder separators.
+std::string nativePath(const char* windowsPath);
 inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
