@@ -9,12 +9,6 @@
 #include <string>
 #include <vector>
 
-struct SECURITY_ATTRIBUTES {
-    DWORD nLength;
-    LPVOID lpSecurityDescriptor;
-    BOOL bInheritHandle;
-};
-
 struct STARTUPINFO {
     DWORD cb;
     LPSTR lpReserved;

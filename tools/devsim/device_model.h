@@ -1,0 +1,77 @@
+// The simulated device's behaviour: what it answers to each command packet, the data it
+// queues on its bulk IN pipe, and the events it raises. Transports (the USB stand-in, UDP)
+// feed it packets and carry its answers; tests and the control script change its state.
+#pragma once
+
+#include "mfpp_records.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace devsim {
+
+using Bytes = std::vector<BYTE>;
+
+struct ReceivedCommand {
+    BYTE application{0};
+    BYTE code{0};
+    Bytes parameters; // as the PC meant them, substitution undone
+};
+
+class DeviceModel {
+public:
+    // Identity on USB.
+    WORD productId{0x1501};
+    std::u16string serial{u"SIM000000001"};
+
+    // Handles one command packet; returns the answer packet, or nothing for a malformed one.
+    // Data that follows an answer (items, fax data) is queued for the bulk IN pipe.
+    std::optional<Bytes> handlePacket(const Bytes& packet);
+
+    // Takes up to max bytes queued for the bulk IN pipe; empty when nothing is queued.
+    Bytes takeBulk(size_t max);
+    bool hasBulk() const;
+
+    // Database items and system information items, stored as the PC reads them.
+    void setItem(WORD item, Bytes data);
+    void setSystemInfo(WORD item, Bytes data);
+    // Answer payload of a device information query (application, command).
+    void setDevInfo(BYTE application, BYTE code, Bytes data);
+    void setServiceStatus(BYTE status) { m_serviceStatus = status; }
+    // Status code for every further command (0x80 done, 0x81 busy ...).
+    void setStatus(BYTE status) { m_status = status; }
+    // A received fax that waits in the device's memory.
+    void setWaitingFax(Bytes data) { m_fax = std::move(data); }
+    bool faxWaiting() const { return !m_fax.empty(); }
+    // Damages the checksum of the next fax transfer.
+    void corruptFaxTrailer(bool corrupt) { m_corruptTrailer = corrupt; }
+
+    std::vector<ReceivedCommand> received() const;
+    BYTE lastOperatingSystemCode() const { return m_osCode; }
+
+private:
+    Bytes answer(const MFPP_HEADER& request, BYTE status, const Bytes& payload) const;
+    void queueBulk(const Bytes& data, bool substitute);
+
+    mutable std::mutex m_lock;
+    std::map<WORD, Bytes> m_items;
+    std::map<WORD, Bytes> m_systemInfo;
+    std::map<std::pair<BYTE, BYTE>, Bytes> m_devInfo;
+    std::deque<BYTE> m_bulk;
+    std::vector<ReceivedCommand> m_received;
+    Bytes m_fax;
+    BYTE m_status{0x80};
+    BYTE m_serviceStatus{0x80};
+    BYTE m_osCode{0xFF};
+    bool m_corruptTrailer{false};
+};
+
+// Parses "0a ff 10" or "0aff10" into bytes; false on anything that is not hex.
+bool parseHex(const std::string& text, Bytes* out);
+
+} // namespace devsim
