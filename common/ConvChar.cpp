@@ -54,8 +54,7 @@ unsigned short CConvChar::SpecialConv(unsigned short character) {
     return character;
 }
 
-int CConvChar::MBCStoWKTCS(unsigned char* source, unsigned int length,
-                           unsigned char* destination) {
+int CConvChar::MBCStoWKTCS(unsigned char* source, unsigned int length, unsigned char* destination) {
     if (source == nullptr || destination == nullptr) {
         return 0;
     }
@@ -79,8 +78,7 @@ int CConvChar::MBCStoWKTCS(unsigned char* source, unsigned int length,
     return result;
 }
 
-int CConvChar::WKTCStoMBCS(unsigned char* source, unsigned int length,
-                           unsigned char* destination) {
+int CConvChar::WKTCStoMBCS(unsigned char* source, unsigned int length, unsigned char* destination) {
     if (source == nullptr || destination == nullptr) {
         return 0;
     }

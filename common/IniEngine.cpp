@@ -2,13 +2,13 @@
 // section and key names compare exactly; \n, \r and \t are expanded when the file is loaded.
 #include "common/IniEngine.h"
 
-#include "common/PendingPlatform.h"
 #include "common/Utf8Step.h"
+#include "platform/base/files.h"
+#include "platform/base/handles.h"
 #include "platform/base/text.h"
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -56,28 +56,32 @@ size_t keyLength(const char* line) {
     return length;
 }
 
-// Reads the whole file; nullptr when it cannot be read whole.
-char* readWholeFile(const char* path, size_t* length) {
-    std::FILE* file = std::fopen(pending::nativePath(path).c_str(), "rb");
-    if (file == nullptr) {
+// Reads the whole file: measured in 256-byte steps, then read again in one piece, which must
+// give exactly the measured length. nullptr when it cannot be read whole.
+char* readWholeFile(const char* path) {
+    HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
         return nullptr;
     }
     size_t measured = 0;
     char chunk[256];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    DWORD got = 0;
+    bool ok = true;
+    while ((ok = ReadFile(file, chunk, sizeof chunk, &got, nullptr) != FALSE) && got > 0) {
         measured += got;
     }
-    char* text = std::ferror(file) ? nullptr : new (std::nothrow) char[measured + 1]();
-    if (text != nullptr) {
-        std::rewind(file);
-        if (std::fread(text, 1, measured, file) != measured) {
+    char* text = nullptr;
+    if (ok && SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0) {
+        text = new (std::nothrow) char[measured + 1]();
+        DWORD read = 0;
+        if (text != nullptr &&
+            (!ReadFile(file, text, DWORD(measured), &read, nullptr) || read != measured)) {
             delete[] text;
             text = nullptr;
         }
     }
-    std::fclose(file);
-    *length = measured;
+    CloseHandle(file);
     return text;
 }
 
@@ -87,8 +91,7 @@ INI_ENTRY* ReadIniFileData(const char* path) {
     if (path == nullptr || *path == 0) {
         return nullptr;
     }
-    size_t length = 0;
-    char* text = readWholeFile(path, &length);
+    char* text = readWholeFile(path);
     if (text == nullptr) {
         return nullptr;
     }
@@ -117,8 +120,8 @@ INI_ENTRY* ReadIniFileData(const char* path) {
         }
         expandEscapes(content);
         auto* entry = new (std::nothrow) INI_ENTRY{kind, nullptr, nullptr};
-        if (entry == nullptr || (entry->text = duplicate(content, std::strlen(content))) ==
-                                    nullptr) {
+        if (entry == nullptr ||
+            (entry->text = duplicate(content, std::strlen(content))) == nullptr) {
             delete entry;
             failed = true;
             break;
@@ -223,8 +226,8 @@ int IniReadInt(INI_ENTRY* first, const char* section, const char* key, int defau
     return value;
 }
 
-DWORD IniReadString(INI_ENTRY* first, const char* section, const char* key,
-                    const char* defaultText, char* buffer, DWORD size) {
+DWORD IniReadString(INI_ENTRY* first, const char* section, const char* key, const char* defaultText,
+                    char* buffer, DWORD size) {
     INI_KEYVALUE* kv = FindKeyValue(first, section, key);
     const char* text = kv ? kv->value : defaultText;
     DWORD length = DWORD(std::strlen(text));

@@ -32,8 +32,8 @@ INI_KEYVALUE* FindKeyValue(INI_ENTRY* first, const char* section, const char* ke
 void FreeIniKeyValue(INI_KEYVALUE* keyValue);
 
 int IniReadInt(INI_ENTRY* first, const char* section, const char* key, int defaultValue);
-DWORD IniReadString(INI_ENTRY* first, const char* section, const char* key,
-                    const char* defaultText, char* buffer, DWORD size);
+DWORD IniReadString(INI_ENTRY* first, const char* section, const char* key, const char* defaultText,
+                    char* buffer, DWORD size);
 DWORD IniEnumSections(INI_ENTRY* first, char* buffer, DWORD size);
 
 // Decimal conversion as the language INI values use it: leading blanks and a sign, digits up

@@ -99,8 +99,8 @@ CMyString::CMyString(const WCHAR* text, int count) {
         return;
     }
     AllocBuffer(count * 3);
-    int written = WideCharToMultiByte(CP_ACP, 0, text, count, m_pchData, count * 3, nullptr,
-                                      nullptr);
+    int written =
+        WideCharToMultiByte(CP_ACP, 0, text, count, m_pchData, count * 3, nullptr, nullptr);
     if (written <= 0) {
         Release();
         return;
@@ -186,10 +186,11 @@ void CMyString::AllocBeforeWrite(int count) {
 }
 
 void CMyString::AssignCopy(int count, const char* text) {
-    AllocBeforeWrite(count);
     if (count == 0) {
+        Release(); // an empty text is the shared empty block
         return;
     }
+    AllocBeforeWrite(count);
     std::memcpy(m_pchData, text, size_t(count));
     GetData()->nDataLength = count;
     m_pchData[count] = 0;

@@ -7,6 +7,7 @@
 #include "common/OrvInfo.h"
 #include "common/PendingPlatform.h"
 #include "common/ProductKey.h"
+#include "platform/base/files.h"
 #include "platform/base/profile.h"
 
 #include <algorithm>
@@ -134,7 +135,7 @@ CString COrvCfgInfo::GetDefaultStrData(int id) {
     }
     case DEF_SAVEFOLDER: {
         CString folder = GetUserProfilePath() + "\\Arventa\\Orv\\Scan";
-        if (pending::GetFileAttributes(folder) == pending::INVALID_FILE_ATTRIBUTES) {
+        if (GetFileAttributes(folder) == INVALID_FILE_ATTRIBUTES) {
             pending::MakeSureDirectoryPathExists(folder + "\\");
         }
         return folder;
@@ -220,7 +221,7 @@ BOOL COrvCfgInfo::GetSaveFolder(TYPE_SHEET sheet, char* buffer, DWORD* size) {
     const std::string& key = sheet == SHEET_SCANUNIT ? kScanUnitKey : kScanPcKey;
     DWORD capacity = *size;
     if (cfg::readText(HKEY_CURRENT_USER, key.c_str(), "SaveFolder", buffer, size)) {
-        if (pending::GetFileAttributes(buffer) != pending::INVALID_FILE_ATTRIBUTES) {
+        if (GetFileAttributes(buffer) != INVALID_FILE_ATTRIBUTES) {
             return TRUE;
         }
         // A stored folder that went away is made again, and keeps the trailing backslash.
@@ -230,7 +231,7 @@ BOOL COrvCfgInfo::GetSaveFolder(TYPE_SHEET sheet, char* buffer, DWORD* size) {
             buffer[length + 1] = 0;
             *size = DWORD(length + 1);
             if (pending::MakeSureDirectoryPathExists(buffer) &&
-                pending::GetFileAttributes(buffer) != pending::INVALID_FILE_ATTRIBUTES) {
+                GetFileAttributes(buffer) != INVALID_FILE_ATTRIBUTES) {
                 return TRUE;
             }
         }

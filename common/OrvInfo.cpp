@@ -5,6 +5,7 @@
 #include "common/PendingPlatform.h"
 #include "common/ProductKey.h"
 #include "common/RegOpe.h"
+#include "platform/base/files.h"
 
 #include <cstring>
 #include <string>
@@ -142,7 +143,7 @@ CString COrvInfo::GetOcrPath() {
         return GetOcrPath(2);
     }
     CString path = GetOcrPath(0);
-    if (path.IsEmpty() || pending::GetFileAttributes(path) == pending::INVALID_FILE_ATTRIBUTES) {
+    if (path.IsEmpty() || GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES) {
         path = GetOcrPath(1);
     }
     return path;

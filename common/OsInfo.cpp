@@ -7,31 +7,13 @@
 
 #include <cstring>
 
-namespace pending = orvia::common::pending;
-
 namespace {
-
-struct OSVERSIONINFOEXA {
-    DWORD dwOSVersionInfoSize;
-    DWORD dwMajorVersion;
-    DWORD dwMinorVersion;
-    DWORD dwBuildNumber;
-    DWORD dwPlatformId;
-    CHAR szCSDVersion[128];
-    WORD wServicePackMajor;
-    WORD wServicePackMinor;
-    WORD wSuiteMask;
-    BYTE wProductType;
-    BYTE wReserved;
-};
-static_assert(sizeof(OSVERSIONINFOEXA) == 156);
 
 constexpr DWORD VER_MAJORVERSION = 0x0000002;
 constexpr DWORD VER_SERVICEPACKMAJOR = 0x0000020;
 constexpr DWORD VER_PRODUCT_TYPE = 0x0000080;
 constexpr BYTE VER_EQUAL = 1;
 constexpr BYTE VER_GREATER_EQUAL = 3;
-constexpr BYTE VER_NT_SERVER = 3;
 
 using VerSetConditionMaskFn = ULONGLONG (*)(ULONGLONG, DWORD, BYTE);
 using VerifyVersionInfoFn = BOOL (*)(OSVERSIONINFOEXA*, DWORD, ULONGLONG);
@@ -60,17 +42,17 @@ VersionCheck lookUpVersionCheck() {
 
 COsInfo::COsInfo() {
     m_osVersion.dwOSVersionInfoSize = sizeof m_osVersion;
-    pending::GetVersionEx(&m_osVersion);
+    GetVersionEx(&m_osVersion);
 }
 
 COsInfo::COsInfo(const OSVERSIONINFOA& version) : m_osVersion(version) {}
 
 BOOL COsInfo::IsPlatformNT() {
-    return m_osVersion.dwPlatformId == pending::VER_PLATFORM_WIN32_NT;
+    return m_osVersion.dwPlatformId == VER_PLATFORM_WIN32_NT;
 }
 
 BOOL COsInfo::IsPlatformWin32() {
-    return m_osVersion.dwPlatformId == pending::VER_PLATFORM_WIN32_WINDOWS;
+    return m_osVersion.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
 }
 
 // Windows 2000 and every later NT: a test of major version 5 alone would take Vista for an
@@ -136,8 +118,8 @@ BOOL COsInfo::IsWin(int kind) {
     auto is = [&](DWORD p, DWORD ma, DWORD mi) {
         return platform == p && major == ma && minor == mi;
     };
-    constexpr DWORD W9X = pending::VER_PLATFORM_WIN32_WINDOWS;
-    constexpr DWORD NT = pending::VER_PLATFORM_WIN32_NT;
+    constexpr DWORD W9X = VER_PLATFORM_WIN32_WINDOWS;
+    constexpr DWORD NT = VER_PLATFORM_WIN32_NT;
     const bool secondEdition = m_osVersion.szCSDVersion[1] == 'A';
     switch (kind) {
     case OSKIND_WIN95:

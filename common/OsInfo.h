@@ -2,10 +2,8 @@
 // construction; the programs choose between the Windows 9x and NT behaviour with it.
 #pragma once
 
-#include "common/PendingPlatform.h"
+#include "platform/base/system.h"
 #include "platform/base/types.h"
-
-using OSVERSIONINFOA = orvia::common::pending::OSVERSIONINFOA;
 
 // Kinds of IsWin.
 enum {

@@ -1,6 +1,9 @@
 // CPCInfo: memory, disk and volume facts through the platform; the rest are placeholders.
 #include "common/PCInfo.h"
 
+#include "common/PendingPlatform.h"
+#include "platform/base/files.h"
+
 namespace pending = orvia::common::pending;
 
 BOOL CPCInfo::GetMemInfo(DWORD* totalPhysical, DWORD* memoryLoad) {
@@ -22,13 +25,13 @@ BOOL CPCInfo::GetDiskInfo(const char* folder, ULARGE_INTEGER* freeBytesAvailable
     if (freeBytesAvailable == nullptr || totalBytes == nullptr) {
         return FALSE;
     }
-    return pending::GetDiskFreeSpaceEx(folder, freeBytesAvailable, totalBytes, nullptr);
+    return GetDiskFreeSpaceEx(folder, freeBytesAvailable, totalBytes, nullptr);
 }
 
 BOOL CPCInfo::GetVolumeInfo(const char* rootPath, char* fileSystemName, DWORD size,
                             DWORD* fileSystemFlags) {
-    return pending::GetVolumeInformation(rootPath, nullptr, 0, nullptr, nullptr, fileSystemFlags,
-                                         fileSystemName, size);
+    return GetVolumeInformation(rootPath, nullptr, 0, nullptr, nullptr, fileSystemFlags,
+                                fileSystemName, size);
 }
 
 CString CPCInfo::GetPcOemName() {

@@ -2,11 +2,8 @@
 // placeholders that answer with nothing, kept so that programs can call them.
 #pragma once
 
-#include "common/PendingPlatform.h"
 #include "common/PendingStrings.h"
 #include "platform/base/types.h"
-
-using ULARGE_INTEGER = orvia::common::pending::ULARGE_INTEGER;
 
 class ORVIA_EXPORT CPCInfo {
 public:

@@ -3,27 +3,20 @@
 #include "common/PendingPlatform.h"
 
 #include "platform/base/errors.h"
+#include "platform/base/files.h"
 #include "platform/base/registry.h"
 #include "platform/base/sysroot.h"
+#include "platform/base/text.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
+#include <map>
 #include <sys/sysinfo.h>
+#include <utility>
 
 namespace orvia::common::pending {
-
-std::string nativePath(const char* path) {
-    std::string p(path ? path : "");
-    std::replace(p.begin(), p.end(), '\\', '/');
-    return p;
-}
 
 namespace {
 
@@ -73,92 +66,26 @@ std::string territoryOf(const char* locale) {
 
 } // namespace
 
-DWORD GetFileAttributes(LPCSTR fileName) {
-    struct stat st {};
-    if (fileName == nullptr || *fileName == 0 || ::stat(nativePath(fileName).c_str(), &st) != 0) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return INVALID_FILE_ATTRIBUTES;
-    }
-    return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
-}
-
-BOOL GetDiskFreeSpaceEx(LPCSTR directoryName, ULARGE_INTEGER* freeBytesAvailableToCaller,
-                        ULARGE_INTEGER* totalBytes, ULARGE_INTEGER* totalFreeBytes) {
-    struct statvfs vfs {};
-    std::string path = directoryName ? nativePath(directoryName) : std::string(".");
-    if (::statvfs(path.c_str(), &vfs) != 0) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return FALSE;
-    }
-    if (freeBytesAvailableToCaller) {
-        freeBytesAvailableToCaller->QuadPart = ULONGLONG(vfs.f_bavail) * vfs.f_frsize;
-    }
-    if (totalBytes) {
-        totalBytes->QuadPart = ULONGLONG(vfs.f_blocks) * vfs.f_frsize;
-    }
-    if (totalFreeBytes) {
-        totalFreeBytes->QuadPart = ULONGLONG(vfs.f_bfree) * vfs.f_frsize;
-    }
-    return TRUE;
-}
-
-BOOL GetVolumeInformation(LPCSTR rootPathName, LPSTR volumeName, DWORD volumeNameSize,
-                          LPDWORD serialNumber, LPDWORD maxComponentLength, LPDWORD fileSystemFlags,
-                          LPSTR fileSystemName, DWORD fileSystemNameSize) {
-    std::error_code ec;
-    std::filesystem::path root =
-        std::filesystem::weakly_canonical(rootPathName ? nativePath(rootPathName) : ".", ec);
-    if (ec || !std::filesystem::exists(root, ec)) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return FALSE;
-    }
-    // The file system is that of the longest mount point holding the folder.
-    std::ifstream mounts("/proc/self/mounts");
-    std::string line, best, bestType;
-    while (std::getline(mounts, line)) {
-        std::istringstream fields(line);
-        std::string device, mountPoint, type;
-        fields >> device >> mountPoint >> type;
-        std::string r = root.string();
-        bool under = r == mountPoint || mountPoint == "/" ||
-                     (r.rfind(mountPoint, 0) == 0 && r.size() > mountPoint.size() &&
-                      r[mountPoint.size()] == '/');
-        if (under && mountPoint.size() >= best.size()) {
-            best = mountPoint;
-            bestType = type;
-        }
-    }
-    if (volumeName && !copyOut("", volumeName, volumeNameSize)) {
-        return FALSE;
-    }
-    if (serialNumber) {
-        *serialNumber = 0;
-    }
-    if (maxComponentLength) {
-        *maxComponentLength = 255;
-    }
-    if (fileSystemFlags) {
-        *fileSystemFlags = 0x1 | 0x2; // case-sensitive search, case-preserved names
-    }
-    if (fileSystemName && !copyOut(bestType, fileSystemName, fileSystemNameSize)) {
-        return FALSE;
-    }
-    return TRUE;
-}
-
 BOOL MakeSureDirectoryPathExists(LPCSTR dirPath) {
     if (dirPath == nullptr) {
         return FALSE;
     }
-    std::string path = nativePath(dirPath);
-    size_t last = path.rfind('/');
-    if (last == std::string::npos || last == 0) {
+    std::string path(dirPath);
+    size_t last = path.find_last_of("\\/");
+    if (last == std::string::npos) {
         return TRUE;
     }
-    std::error_code ec;
-    std::filesystem::path folder(path.substr(0, last));
-    std::filesystem::create_directories(folder, ec);
-    return std::filesystem::is_directory(folder, ec) ? TRUE : FALSE;
+    // Each folder on the way, from the root down; one that exists already is fine.
+    for (size_t sep = path.find_first_of("\\/", 1); sep != std::string::npos && sep <= last;
+         sep = path.find_first_of("\\/", sep + 1)) {
+        std::string folder = path.substr(0, sep);
+        if (GetFileAttributes(folder.c_str()) == INVALID_FILE_ATTRIBUTES &&
+            !CreateDirectory(folder.c_str(), nullptr)) {
+            return FALSE;
+        }
+    }
+    DWORD attributes = GetFileAttributes(path.substr(0, last).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 LONG SHGetFolderPath(void*, int folder, HANDLE, DWORD, LPSTR path) {
@@ -171,21 +98,6 @@ LONG SHGetFolderPath(void*, int folder, HANDLE, DWORD, LPSTR path) {
     }
     std::memcpy(path, documents.c_str(), documents.size() + 1);
     return 0;
-}
-
-BOOL GetVersionEx(OSVERSIONINFOA* info) {
-    if (info == nullptr || info->dwOSVersionInfoSize < sizeof(OSVERSIONINFOA)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
-    }
-    // The suite's newest system: Windows Vista.
-    info->dwMajorVersion = 6;
-    info->dwMinorVersion = 0;
-    info->dwBuildNumber = 6002;
-    info->dwPlatformId = VER_PLATFORM_WIN32_NT;
-    std::memset(info->szCSDVersion, 0, sizeof info->szCSDVersion);
-    std::strcpy(info->szCSDVersion, "Service Pack 2");
-    return TRUE;
 }
 
 void GlobalMemoryStatus(MEMORYSTATUS* status) {
@@ -261,6 +173,64 @@ bool GetPrinterDriverName(const char* printerName, std::string* driverName) {
     }
     RegCloseKey(printer);
     return ok;
+}
+
+SHORT VkKeyScan(CHAR ch) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c >= 'a' && c <= 'z') {
+        return SHORT(c - 'a' + 'A');
+    }
+    if (c >= 'A' && c <= 'Z') {
+        return SHORT(0x100 | c);
+    }
+    if (c >= '0' && c <= '9') {
+        return SHORT(c);
+    }
+    // The rest of the US layout: the unshifted and shifted character of each key.
+    struct Key {
+        char plain, shifted;
+        BYTE vk;
+    };
+    static constexpr Key keys[] = {
+        {' ', 0, 0x20},    {';', ':', 0xBA},  {'=', '+', 0xBB}, {',', '<', 0xBC}, {'-', '_', 0xBD},
+        {'.', '>', 0xBE},  {'/', '?', 0xBF},  {'`', '~', 0xC0}, {'[', '{', 0xDB}, {'\\', '|', 0xDC},
+        {']', '}', 0xDD},  {'\'', '"', 0xDE}, {'1', '!', 0x31}, {'2', '@', 0x32}, {'3', '#', 0x33},
+        {'4', '$', 0x34},  {'5', '%', 0x35},  {'6', '^', 0x36}, {'7', '&', 0x37}, {'8', '*', 0x38},
+        {'9', '(', 0x39},  {'0', ')', 0x30},  {'\t', 0, 0x09},  {'\r', 0, 0x0D},  {'\b', 0, 0x08},
+        {'\x1B', 0, 0x1B},
+    };
+    for (const auto& k : keys) {
+        if (k.plain == ch) {
+            return SHORT(k.vk);
+        }
+        if (k.shifted != 0 && k.shifted == ch) {
+            return SHORT(0x100 | k.vk);
+        }
+    }
+    return -1;
+}
+
+namespace {
+std::map<std::pair<HINSTANCE, UINT>, std::string>& stringResources() {
+    static std::map<std::pair<HINSTANCE, UINT>, std::string> table;
+    return table;
+}
+} // namespace
+
+int LoadString(HINSTANCE module, UINT id, LPSTR buffer, int size) {
+    if (buffer == nullptr || size <= 0) {
+        return 0;
+    }
+    auto it = stringResources().find({module, id});
+    if (it == stringResources().end()) {
+        buffer[0] = 0;
+        return 0;
+    }
+    return int(orvia::base::copyTruncatedUtf8(buffer, size_t(size), it->second));
+}
+
+void SetStringResource(HINSTANCE module, UINT id, const char* text) {
+    stringResources()[{module, id}] = text ? text : "";
 }
 
 } // namespace orvia::common::pending

@@ -1,7 +1,7 @@
 // The few platform calls the common classes need that the platform layer does not offer yet
-// (files, system information, locale, shell folders, the spooler's printer records). Each is
-// declared with its Windows name and behaviour inside orvia::common::pending and gives way to
-// the layer's own function as soon as that is in the tree.
+// (imagehlp's folder maker, shell folders, memory status, locale, the spooler's printer
+// records). Each is declared with its Windows name and behaviour inside
+// orvia::common::pending and gives way to the layer's own function once that is in the tree.
 #pragma once
 
 #include "platform/base/types.h"
@@ -10,48 +10,13 @@
 
 namespace orvia::common::pending {
 
-// Files. A Windows path as the file layer takes it: backslashes are folder separators.
-std::string nativePath(const char* windowsPath);
-inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
-inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
-inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
-DWORD GetFileAttributes(LPCSTR fileName);
-
-union ULARGE_INTEGER {
-    struct {
-        DWORD LowPart;
-        DWORD HighPart;
-    } u;
-    ULONGLONG QuadPart;
-};
-BOOL GetDiskFreeSpaceEx(LPCSTR directoryName, ULARGE_INTEGER* freeBytesAvailableToCaller,
-                        ULARGE_INTEGER* totalBytes, ULARGE_INTEGER* totalFreeBytes);
-BOOL GetVolumeInformation(LPCSTR rootPathName, LPSTR volumeName, DWORD volumeNameSize,
-                          LPDWORD serialNumber, LPDWORD maxComponentLength, LPDWORD fileSystemFlags,
-                          LPSTR fileSystemName, DWORD fileSystemNameSize);
-
-// imagehlp: creates every folder of the path up to its last backslash.
+// imagehlp: creates every folder of the path up to its last separator.
 BOOL MakeSureDirectoryPathExists(LPCSTR dirPath);
 
 // Shell folders: CSIDL_PERSONAL is the user's documents folder in the sysroot.
 inline constexpr int CSIDL_PERSONAL = 0x0005;
 inline constexpr DWORD SHGFP_TYPE_CURRENT = 0;
 LONG SHGetFolderPath(void* hwndOwner, int folder, HANDLE token, DWORD flags, LPSTR path);
-
-// System information.
-inline constexpr DWORD VER_PLATFORM_WIN32s = 0;
-inline constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;
-inline constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
-struct OSVERSIONINFOA {
-    DWORD dwOSVersionInfoSize;
-    DWORD dwMajorVersion;
-    DWORD dwMinorVersion;
-    DWORD dwBuildNumber;
-    DWORD dwPlatformId;
-    CHAR szCSDVersion[128];
-};
-static_assert(sizeof(OSVERSIONINFOA) == 148);
-BOOL GetVersionEx(OSVERSIONINFOA* info);
 
 struct MEMORYSTATUS {
     DWORD dwLength;
@@ -66,7 +31,7 @@ struct MEMORYSTATUS {
 void GlobalMemoryStatus(MEMORYSTATUS* status);
 
 // Locale: the system default locale comes from LC_ALL, else LANG; its territory gives the
-// country's telephone code as Windows reports it.
+// country's telephone code as Windows reports it (the C locale answers as the United States).
 using LCID = DWORD;
 using LCTYPE = DWORD;
 inline constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
@@ -77,5 +42,45 @@ int GetLocaleInfo(LCID locale, LCTYPE type, LPSTR data, int size);
 // key (HKLM SYSTEM\CurrentControlSet\Control\Print\Printers\<printer>, value "Printer Driver").
 // False when there is no such printer.
 bool GetPrinterDriverName(const char* printerName, std::string* driverName);
+
+// GDI: a logical font.
+inline constexpr int LF_FACESIZE = 32;
+struct LOGFONT {
+    LONG lfHeight;
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    CHAR lfFaceName[LF_FACESIZE];
+};
+static_assert(sizeof(LOGFONT) == 60);
+
+// User: accelerator records and the key a character is typed with (US keyboard layout):
+// virtual-key code in the low byte, shift state in the high byte (1 Shift); -1 for none.
+inline constexpr BYTE FVIRTKEY = 0x01;
+inline constexpr BYTE FSHIFT = 0x04;
+inline constexpr BYTE FCONTROL = 0x08;
+inline constexpr BYTE FALT = 0x10;
+struct ACCEL {
+    BYTE fVirt;
+    WORD key;
+    WORD cmd;
+};
+static_assert(sizeof(ACCEL) == 6);
+SHORT VkKeyScan(CHAR ch);
+
+// User: string resources of a module (a NULL module is the program). LoadString copies at
+// most size - 1 bytes and a NUL and returns the bytes copied, 0 when there is no such string.
+int LoadString(HINSTANCE module, UINT id, LPSTR buffer, int size);
+// Adds a string to a module's resources; the resource tables of programs and tests use it.
+void SetStringResource(HINSTANCE module, UINT id, const char* text);
 
 } // namespace orvia::common::pending
