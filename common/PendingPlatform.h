@@ -8,6 +8,9 @@
 
 #include <string>
 
+// A window handle, as the window layer declares it.
+using HWND = struct HWND__*;
+
 namespace orvia::common::pending {
 
 // imagehlp: creates every folder of the path up to its last separator.
