@@ -3,6 +3,7 @@
 #include "platform/base/module.h"
 
 #include "platform/base/errors.h"
+#include "platform/base/paths.h"
 #include "platform/base/sysroot.h"
 
 #include <algorithm>
@@ -77,9 +78,7 @@ HMODULE load(LPCSTR fileName, const void* caller) {
 } // namespace
 
 std::string findModule(const std::string& name, const std::string& loaderFolder) {
-    std::string native = name;
-    std::replace(native.begin(), native.end(), '\\', '/');
-    fs::path p(native);
+    fs::path p(toNativePath(name));
     std::vector<fs::path> folders;
     if (p.has_parent_path()) {
         if (!p.is_absolute()) {

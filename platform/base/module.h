@@ -23,7 +23,7 @@ std::string findModule(const std::string& name, const std::string& loaderFolder)
 
 // Calls an exported function through its address with the right type.
 template <class Fn> Fn procAs(HMODULE module, const char* name) {
-    return reinterpret_cast<Fn>(GetProcAddress(module, name));
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
 } // namespace orvia::base

@@ -5,6 +5,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/base/handles.h"
+#include "platform/base/paths.h"
 #include "platform/base/sysroot.h"
 #include "platform/base/timing.h"
 
@@ -287,9 +288,7 @@ std::string findProgram(const std::string& name) {
     if (name.empty()) {
         return {};
     }
-    std::string native = name;
-    std::replace(native.begin(), native.end(), '\\', '/');
-    fs::path p(native);
+    fs::path p(toNativePath(name));
     std::string file = stripExe(p.filename().string());
     if (p.has_parent_path()) {
         fs::path found = findNoCase(p.parent_path(), file);
@@ -403,8 +402,7 @@ BOOL CreateProcess(LPCSTR applicationName, LPSTR commandLine, SECURITY_ATTRIBUTE
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (currentDirectory && *currentDirectory) {
-        std::string dir = currentDirectory;
-        std::replace(dir.begin(), dir.end(), '\\', '/');
+        std::string dir = toNativePath(currentDirectory);
         if (!fs::is_directory(dir)) {
             posix_spawn_file_actions_destroy(&actions);
             SetLastError(ERROR_DIRECTORY);
@@ -548,8 +546,7 @@ HINSTANCE ShellExecute(void*, LPCSTR operation, LPCSTR file, LPCSTR parameters, 
             CloseHandle(pi.hProcess);
             return result(42);
         }
-        std::string native = target;
-        std::replace(native.begin(), native.end(), '\\', '/');
+        std::string native = toNativePath(target);
         if (!fs::exists(native)) {
             return result(SE_ERR_FNF);
         }

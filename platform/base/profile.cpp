@@ -4,6 +4,7 @@
 #include "platform/base/profile.h"
 
 #include "platform/base/errors.h"
+#include "platform/base/paths.h"
 #include "platform/base/sysroot.h"
 
 #include <algorithm>
@@ -272,9 +273,7 @@ Line makeEntry(std::string_view key, std::string_view value) {
 } // namespace
 
 fs::path profilePath(const char* fileName) {
-    std::string name = fileName ? fileName : "win.ini";
-    std::replace(name.begin(), name.end(), '\\', '/');
-    fs::path p(name);
+    fs::path p(toNativePath(fileName ? fileName : "win.ini"));
     if (!p.has_parent_path()) {
         return windowsDirectory() / p;
     }

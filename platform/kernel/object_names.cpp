@@ -1,0 +1,132 @@
+// Name rules for named kernel objects: escaping for shared-memory names, short hashed file
+// names for sockets (socket paths are limited to 108 bytes), and the device prefixes.
+#include "platform/kernel/object_names.h"
+
+#include "platform/base/sysroot.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace orvia::kernel {
+namespace {
+
+std::string hashHex(const std::string& text) {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (unsigned char c : text) {
+        h = (h ^ c) * 1099511628211ULL;
+    }
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+
+bool startsWithNoCase(const std::string& text, const std::string& prefix) {
+    if (text.size() < prefix.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char a = text[i], b = prefix[i];
+        if (a >= 'A' && a <= 'Z') {
+            a = char(a - 'A' + 'a');
+        }
+        if (b >= 'A' && b <= 'Z') {
+            b = char(b - 'A' + 'a');
+        }
+        if (a != b) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string devicePrefix(const char* prefix) {
+    return std::string("\\\\.\\") + prefix + "\\";
+}
+
+bool hasDevicePrefix(const char* name, const char* prefix) {
+    return name != nullptr && startsWithNoCase(name, devicePrefix(prefix));
+}
+
+} // namespace
+
+std::optional<fs::path> sharedObjectPath(const char* name) {
+    if (name == nullptr) {
+        return std::nullopt;
+    }
+    std::string text = name;
+    for (const char* scope : {"Global\\", "Local\\"}) {
+        if (text.rfind(scope, 0) == 0) {
+            text.erase(0, std::strlen(scope));
+            break;
+        }
+    }
+    if (text.empty() || text.size() >= MAX_PATH || text.find('\\') != std::string::npos) {
+        return std::nullopt;
+    }
+    std::string escaped;
+    for (unsigned char c : text) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            c == '_' || c == '-' || c == '.') {
+            escaped += char(c);
+        } else {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            escaped += buf;
+        }
+    }
+    if (escaped.size() > 180) {
+        escaped = "h" + hashHex(text);
+    }
+    return fs::path("/dev/shm") / ("orvia." + base::objectScope() + "." + escaped);
+}
+
+std::optional<fs::path> socketPathFor(const char* name, const char* prefix) {
+    if (!hasDevicePrefix(name, prefix)) {
+        return std::nullopt;
+    }
+    std::string rest = std::string(name).substr(devicePrefix(prefix).size());
+    if (rest.empty() || rest.size() >= MAX_PATH) {
+        return std::nullopt;
+    }
+    for (char& c : rest) {
+        if (c >= 'A' && c <= 'Z') {
+            c = char(c - 'A' + 'a');
+        }
+    }
+    fs::path folder = base::runDirectory() / prefix;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        ::mkdir(folder.c_str(), 0700);
+    }
+    return folder / hashHex(rest);
+}
+
+bool socketAddressFor(const fs::path& path, sockaddr_un& address, socklen_t& length,
+                      int& folderFd) {
+    folderFd = -1;
+    address = {};
+    address.sun_family = AF_UNIX;
+    std::string target = path.string();
+    if (target.size() >= sizeof address.sun_path) {
+        folderFd = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd < 0) {
+            return false;
+        }
+        target = "/proc/self/fd/" + std::to_string(folderFd) + "/" + path.filename().string();
+        if (target.size() >= sizeof address.sun_path) {
+            ::close(folderFd);
+            folderFd = -1;
+            return false;
+        }
+    }
+    std::memcpy(address.sun_path, target.c_str(), target.size() + 1);
+    length = socklen_t(offsetof(sockaddr_un, sun_path) + target.size() + 1);
+    return true;
+}
+
+} // namespace orvia::kernel
