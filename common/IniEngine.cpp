@@ -2,6 +2,7 @@
 // section and key names compare exactly; \n, \r and \t are expanded when the file is loaded.
 #include "common/IniEngine.h"
 
+#include "common/Revision.h"
 #include "common/Utf8Step.h"
 #include "platform/base/files.h"
 #include "platform/base/handles.h"
@@ -118,7 +119,9 @@ INI_ENTRY* ReadIniFileData(const char* path) {
         } else if (line[0] != ';' && std::strchr(line, '=') != nullptr) {
             kind = INI_KEY;
         }
-        expandEscapes(content);
+        if (kExpandEscapes) {
+            expandEscapes(content);
+        }
         auto* entry = new (std::nothrow) INI_ENTRY{kind, nullptr, nullptr};
         if (entry == nullptr ||
             (entry->text = duplicate(content, std::strlen(content))) == nullptr) {
@@ -180,7 +183,8 @@ INI_KEYVALUE* FindKeyValue(INI_ENTRY* first, const char* section, const char* ke
         return nullptr;
     }
     const char* value = std::strchr(line->text, '=') + 1;
-    while (*value != '\n' && isBlank(static_cast<unsigned char>(*value))) {
+    // A line feed (from an escape) may start a value; the older form takes it for a blank.
+    while ((*value != '\n' || !kExpandEscapes) && isBlank(static_cast<unsigned char>(*value))) {
         ++value;
     }
     auto* kv = new (std::nothrow) INI_KEYVALUE{nullptr, nullptr};

@@ -7,6 +7,7 @@
 #include "common/OrvInfo.h"
 #include "common/PendingPlatform.h"
 #include "common/ProductKey.h"
+#include "common/Revision.h"
 #include "platform/base/files.h"
 #include "platform/base/profile.h"
 
@@ -221,7 +222,7 @@ BOOL COrvCfgInfo::GetSaveFolder(TYPE_SHEET sheet, char* buffer, DWORD* size) {
     const std::string& key = sheet == SHEET_SCANUNIT ? kScanUnitKey : kScanPcKey;
     DWORD capacity = *size;
     if (cfg::readText(HKEY_CURRENT_USER, key.c_str(), "SaveFolder", buffer, size)) {
-        if (GetFileAttributes(buffer) != INVALID_FILE_ATTRIBUTES) {
+        if (GetFileAttributes(buffer) != INVALID_FILE_ATTRIBUTES || orvia::common::kOlderRevision) {
             return TRUE;
         }
         // A stored folder that went away is made again, and keeps the trailing backslash.

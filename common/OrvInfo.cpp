@@ -5,6 +5,7 @@
 #include "common/PendingPlatform.h"
 #include "common/ProductKey.h"
 #include "common/RegOpe.h"
+#include "common/Revision.h"
 #include "platform/base/files.h"
 
 #include <cstring>
@@ -242,7 +243,8 @@ BOOL COrvInfo::IsSupportedModel(const char* name) {
         }
         std::string entry = std::string(kDeviceListKey) + "\\" + key;
         CString search = GetRegString(HKEY_LOCAL_MACHINE, entry.c_str(), "Search Name");
-        if (!search.IsEmpty() && std::strstr(name, search) != nullptr) {
+        if (!search.IsEmpty() && std::strstr(name, search) != nullptr &&
+            (!orvia::common::kOlderRevision || Is3digit(CString(name)))) {
             return TRUE;
         }
     }

@@ -7,6 +7,7 @@
 #include "common/IniEngine.h"
 #include "common/PendingPlatform.h"
 #include "common/PendingStrings.h"
+#include "common/Revision.h"
 #include "platform/base/types.h"
 
 // Names one INI entry: a text (id = string id, section "Message", key "IDS_..."), a dialog's
@@ -35,17 +36,12 @@ struct _column_info {
 // One entry of the string and tooltip tables.
 struct RESINI_TEXT {
     DWORD id;
-    char text[520];
+    char text[orvia::common::kTextEntrySize];
 };
-static_assert(sizeof(RESINI_TEXT) == 524);
+static_assert(sizeof(RESINI_TEXT) == 4 + orvia::common::kTextEntrySize);
 
 using LOGFONT = orvia::common::pending::LOGFONT;
 using ACCEL = orvia::common::pending::ACCEL;
-
-namespace orvia::common {
-// What a text or layout value can hold: 518-byte buffers, at most 517 bytes.
-inline constexpr int kIniValueSize = 518;
-} // namespace orvia::common
 
 class ORVIA_EXPORT CResIni {
 public:

@@ -6,6 +6,7 @@
 #include "common/OrvInfo.h"
 #include "common/PendingPlatform.h"
 #include "common/ProductKey.h"
+#include "common/Revision.h"
 
 #include <cstdlib>
 #include <string>
@@ -105,12 +106,14 @@ void COrvCfgInfo::CheckLimitation(SCANSETTINGS_VALTYPE value, int* number,
         *number = IsMetricCountry() ? 0 : 1;
         break;
     case VALTYPE_SCANMODE:
-        if (printerName != nullptr && *number == 3 && !IsColorSupport(printerName)) {
+        if (!orvia::common::kOlderRevision && printerName != nullptr && *number == 3 &&
+            !IsColorSupport(printerName)) {
             *number = 2;
         }
         break;
     case VALTYPE_FILETYPE:
-        if (printerName != nullptr && *number == 2 && !IsColorSupport(printerName)) {
+        if (!orvia::common::kOlderRevision && printerName != nullptr && *number == 2 &&
+            !IsColorSupport(printerName)) {
             *number = 0;
         }
         break;
