@@ -151,6 +151,9 @@ void FreeIniEntry(INI_ENTRY* first) {
 }
 
 INI_ENTRY* FindSection(INI_ENTRY* first, const char* section) {
+    if (section == nullptr) {
+        return nullptr;
+    }
     for (INI_ENTRY* e = first; e != nullptr; e = e->next) {
         if (e->kind == INI_SECTION && std::strcmp(e->text, section) == 0) {
             return e;
@@ -233,7 +236,7 @@ int IniReadInt(INI_ENTRY* first, const char* section, const char* key, int defau
 DWORD IniReadString(INI_ENTRY* first, const char* section, const char* key, const char* defaultText,
                     char* buffer, DWORD size) {
     INI_KEYVALUE* kv = FindKeyValue(first, section, key);
-    const char* text = kv ? kv->value : defaultText;
+    const char* text = kv ? kv->value : defaultText ? defaultText : "";
     DWORD length = DWORD(std::strlen(text));
     if (buffer != nullptr && size > 0) {
         // A cut never splits a character.

@@ -1,6 +1,7 @@
 // COrvCfgInfo per-user settings: defaults from the defaults INI or built in, written back on
 // first use; limits of the setters; save folders; custom applications.
 #include "common/OrvCfgInfo.h"
+#include "common/OrvInfo.h"
 
 #include "fixtures.h"
 #include "platform/base/sysroot.h"
@@ -261,6 +262,67 @@ TEST_F(CustomAppTest, SetWritesAtMostTenAndResetLeavesTheViewer) {
     ASSERT_TRUE(cfg.GetCustomAppInfo(&rn, &rp, "P"));
     EXPECT_EQ(names(rn), (std::vector<std::string>{"Orvia Viewer"}));
     EXPECT_FALSE(cfg.ResetCustomAppInfo(nullptr));
+}
+
+} // namespace
+
+namespace {
+
+// What the first run of a program on a fresh machine sees: the installation's answers, and a
+// complete set of per-user settings in the registry afterwards.
+TEST(FirstRunTest, FreshSysrootWithOneInstalledModel) {
+    orvia::testing::useFreshSysroot();
+    auto install = fixtures::setInstallFolder();
+    fixtures::setString(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvia", "VIEWEREXE",
+                        (install / "Viewer").string());
+    fixtures::setString(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvia", "OLM Dest Name", "PC-1");
+    fixtures::Capabilities caps;
+    caps.pcFax = caps.scan = caps.network = 1;
+    caps.scanColor = 1;
+    fixtures::addDevice("Arventa MX-350", "MX-3", caps);
+    fixtures::addPrinter("Arventa MX-350 (Office)", "Arventa MX-350");
+    const char* printer = "Arventa MX-350 (Office)";
+
+    COrvInfo info;
+    EXPECT_EQ(std::string(info.GetInstPath()), install.string());
+    EXPECT_TRUE(info.GetDevFaxInfo(printer));
+    EXPECT_TRUE(info.GetDevScanInfo(printer));
+    EXPECT_TRUE(info.GetDevNetworkInfo(printer));
+    EXPECT_FALSE(info.GetDevDevconsoleInfo(printer));
+    EXPECT_TRUE(info.IsSupportedModel(printer));
+
+    COrvCfgInfo cfg;
+    char text[260];
+    DWORD size = sizeof text;
+    EXPECT_EQ(cfg.GetLauncherUIMode(), 0);
+    EXPECT_EQ(cfg.GetPcNameListUp(), 0);
+    EXPECT_EQ(cfg.GetScanNoticeMode(), 2);
+    ASSERT_TRUE(cfg.GetListUpPcName(text, &size));
+    EXPECT_STREQ(text, "PC-1");
+    size = sizeof text;
+    ASSERT_TRUE(cfg.GetSaveFolder(SHEET_SCANUNIT, text, &size));
+    size = sizeof text;
+    ASSERT_TRUE(cfg.GetCurrentCustomAppPath(printer, text, &size));
+    EXPECT_EQ(std::string(text), (install / "Viewer").string());
+    for (auto d : {PAGESEND_VIEWER, PAGESEND_FILE, PAGESEND_EMAIL, PAGESEND_OCR, PAGESEND_CUSTOM}) {
+        cfg.GetScanSettings(d, printer);
+    }
+
+    const std::string settings = "Software\\Arventa\\Orvia\\Settings";
+    EXPECT_EQ(fixtures::text(HKEY_CURRENT_USER, settings + "\\General", "PcName"), "PC-1");
+    EXPECT_NE(fixtures::text(HKEY_CURRENT_USER, settings + "\\ScanUnitSettings", "SaveFolder"),
+              "<missing>");
+    for (const char* d : {"Viewer", "File", "E-mail", "OCR", "Custom"}) {
+        std::string key = settings + "\\ScanPcSettings\\Arventa MX-350\\" + d;
+        for (const char* v : {"ShowTwainUI", "ScanMode", "PaperSize", "FileType", "Resolution",
+                              "Brightness", "Contrast"}) {
+            EXPECT_NE(fixtures::dword(HKEY_CURRENT_USER, key, v), -1) << key << " " << v;
+        }
+    }
+    EXPECT_EQ(fixtures::text(HKEY_CURRENT_USER,
+                             settings + "\\ScanPcSettings\\Arventa MX-350\\Custom",
+                             "CustomAppName0"),
+              "Orvia Viewer");
 }
 
 } // namespace
