@@ -3,6 +3,7 @@
 // CloseHandle closes the descriptor (and deletes a FILE_FLAG_DELETE_ON_CLOSE file).
 #include "platform/base/files.h"
 
+#include "platform/base/device_io.h"
 #include "platform/base/errors.h"
 #include "platform/base/files_internal.h"
 #include "platform/base/handles.h"
@@ -319,6 +320,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead,
     if (bytesRead) {
         *bytesRead = transferred;
     }
+    completeOverlapped(overlapped, ok, transferred);
     return ok;
 }
 
@@ -341,6 +343,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWri
     if (bytesWritten) {
         *bytesWritten = transferred;
     }
+    completeOverlapped(overlapped, ok, transferred);
     return ok;
 }
 

@@ -3,6 +3,7 @@
 // mutexes and events), so there is no single kernel primitive to block on.
 #include "platform/base/handles.h"
 
+#include "platform/base/device_io.h"
 #include "platform/base/errors.h"
 #include "platform/base/timing.h"
 
@@ -79,6 +80,10 @@ BOOL CloseHandle(HANDLE handle) {
         }
         object = std::move(it->second);
         t.objects.erase(it);
+    }
+    // Closing ends the calls still blocked on the object (they hold it alive meanwhile).
+    if (auto io = std::dynamic_pointer_cast<IoCancel>(object)) {
+        io->closeIo();
     }
     object.reset(); // destroyed outside the table lock: a destructor may close other handles
     return TRUE;

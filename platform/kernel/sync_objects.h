@@ -7,9 +7,9 @@
 #pragma once
 
 #include "platform/base/handles.h"
+#include "platform/base/process.h" // SYNCHRONIZE, shared with the process rights
 #include "platform/base/types.h"
 
-inline constexpr DWORD SYNCHRONIZE = 0x00100000;
 inline constexpr DWORD MUTEX_MODIFY_STATE = 0x0001;
 inline constexpr DWORD MUTEX_ALL_ACCESS = 0x001F0001;
 inline constexpr DWORD EVENT_MODIFY_STATE = 0x0002;

@@ -1,0 +1,62 @@
+// linkhost, the hidden program that owns every conversation with the devices: its process
+// state, and what the program that runs it plugs in (the request handlers and the receiver
+// of device events).
+#pragma once
+
+#include "device_manager.h"
+#include "devman_table.h"
+#include "log_buffer.h"
+#include "platform/window/message_ids.h"
+#include "shared_table.h"
+#include "worker.h"
+
+#include <atomic>
+#include <functional>
+#include <span>
+
+namespace linkhost {
+
+// Runs one request on the worker thread and gives its DEVMAN_ERR. `data` is linkhost's copy
+// of the caller's data area; what the handler leaves in it goes back to the caller.
+using RequestHandler = std::function<LONG(const DEVMANREQUEST& request, std::span<std::byte> data)>;
+
+struct Hooks {
+    RequestHandler runRequest;
+    DeviceEventCallback deviceEvent;
+    // How long the relay waits for a request before it answers 1 (30 minutes).
+    DWORD requestTimeoutMs{30 * 60 * 1000};
+};
+
+// The answer of a request whose command linkhost cannot run.
+LONG unavailableHandler(const DEVMANREQUEST& request, std::span<std::byte> data);
+
+class Linkhost {
+public:
+    explicit Linkhost(Hooks hooks);
+
+    Hooks hooks;
+    std::atomic<HWND> window{nullptr}; // read by the worker and interrupt threads too
+    HWND logEdit{nullptr};
+    devman::SharedTable table;
+    HANDLE requestMutex{nullptr};
+    HANDLE deviceNotification{nullptr};
+    // Set once the stop begins; every loop and wait of linkhost ends on it.
+    std::atomic<bool> stopping{false};
+    bool stopped{false};
+    Worker worker;
+    DeviceManager devices;
+    LogBuffer log;
+    LogText logText;
+    std::string logFile; // where "Save" writes, once chosen
+
+    // Appends a line to the debug log from any thread and asks the window to show it.
+    void logLine(const std::string& text);
+};
+
+// The process's linkhost (the window procedure reaches it through this).
+Linkhost& current();
+
+// The program: a second instance exits with 0; otherwise runs until its window closes.
+int runLinkhost(int argc, char** argv, Hooks hooks);
+
+} // namespace linkhost

@@ -1,0 +1,56 @@
+// The log side of linkhost's window: its edit control (id 100), the menu commands, the flush
+// of buffered text, and debug texts that arrive from other processes.
+#pragma once
+
+#include "platform/window/message.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace linkhost {
+
+class Linkhost;
+
+inline constexpr int kLogEditId = 100;
+inline constexpr UINT kMenuResource = 4501;
+inline constexpr WORD ID_FILE_SAVE = 37270;
+inline constexpr WORD ID_FILE_SAVEAS = 37271;
+inline constexpr WORD ID_FILE_EXIT = 37272;
+inline constexpr WORD ID_EDIT_UNDO = 37273;
+inline constexpr WORD ID_EDIT_CUT = 37274;
+inline constexpr WORD ID_EDIT_COPY = 37275;
+inline constexpr WORD ID_EDIT_PASTE = 37276;
+inline constexpr WORD ID_EDIT_CLEAR = 37277;
+inline constexpr WORD ID_EDIT_SELECTALL = 37278;
+
+// The menu of resource 4501, as "&File" and "&Edit" with their items (text, id).
+struct MenuItem {
+    const char* text;
+    WORD id;
+};
+struct MenuColumn {
+    const char* title;
+    std::initializer_list<MenuItem> items;
+};
+const std::initializer_list<MenuColumn>& logWindowMenu();
+
+// Asks the user for a file to save to; nothing when cancelled or when no dialog can be shown.
+using SaveFileQuestion = std::function<std::optional<std::string>()>;
+// Tells the user something went wrong (caption, text).
+using MessageNotice = std::function<void(const std::string&, const std::string&)>;
+
+struct LogWindowUi {
+    SaveFileQuestion askSaveFile;
+    MessageNotice showMessage;
+};
+LogWindowUi& logWindowUi();
+
+void createLogEdit(Linkhost& host);
+void flushLog(Linkhost& host);
+void layoutLog(Linkhost& host);
+LRESULT logCommand(Linkhost& host, WORD id);
+// WM_DEVMAN_DEBUGTEXT: the text travels inline with the message.
+LRESULT receiveDebugText(Linkhost& host, WPARAM wParam, LPARAM lParam);
+
+} // namespace linkhost

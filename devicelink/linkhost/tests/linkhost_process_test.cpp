@@ -1,0 +1,132 @@
+// linkhost as a process: debug texts into its log and the log window's menu, and a simulated
+// USB device that is detected, announced to, heard from and released.
+#include "child_process.h"
+#include "device_broadcast.h"
+#include "devman_records.h"
+#include "linkhost_control.h"
+#include "log_window.h"
+#include "platform/base/registry.h"
+#include "platform/testing/test_support.h"
+#include "platform/window/message.h"
+#include "platform/window/window.h"
+#include "request_area.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+using devlink::testing::ChildProcess;
+using namespace std::chrono_literals;
+
+namespace {
+
+class LinkhostProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvia::testing::useFreshSysroot();
+        logPath = (orvia::testing::makeTempDirectory("linkhost") / "log.txt").string();
+        host = std::make_unique<ChildProcess>("linkhost_test_host",
+                                              std::vector<std::string>{"--save-as", logPath});
+        window = devlink::testing::waitForLinkhost(10s);
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override { devlink::testing::stopLinkhost(); }
+
+    // Saves the log through the menu and reads the file back.
+    std::string savedLog() {
+        std::remove(logPath.c_str());
+        PostMessage(window, WM_COMMAND, linkhost::ID_FILE_SAVEAS, 0);
+        for (int i = 0; i < 250; ++i) {
+            std::ifstream in(logPath, std::ios::binary);
+            if (in) {
+                std::stringstream text;
+                text << in.rdbuf();
+                return text.str();
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return {};
+    }
+
+    // A request through the worker: once it is answered, everything posted to the worker
+    // before it has been done.
+    LONG requestThroughWorker() {
+        DEVMANREQUEST request{-1, DEVMAN_CMD_SERVICECOMMAND, 0, nullptr, 0};
+        auto area = devman::packRequest(request);
+        DWORD_PTR result = 99;
+        SendMessageWithData(window, WM_DEVMAN_REQUEST, getpid(), 0, area.data(), area.size(), 10000,
+                            &result);
+        return static_cast<LONG>(result);
+    }
+
+    std::string logPath;
+    std::unique_ptr<ChildProcess> host;
+    HWND window{};
+};
+
+TEST_F(LinkhostProcessTest, DebugTextsArriveInlineAndTheLogIsSaved) {
+    std::string text = "API: ReadDBItem DBITEM=0x05\r\n";
+    ASSERT_TRUE(SendMessageWithData(window, WM_DEVMAN_DEBUGTEXT, getpid(), 0, text.data(),
+                                    text.size() + 1, 5000, nullptr));
+    std::string ignored = "from process id 0\n";
+    SendMessageWithData(window, WM_DEVMAN_DEBUGTEXT, 0, 0, ignored.data(), ignored.size() + 1, 5000,
+                        nullptr);
+    // A text named only by its address in our memory is never read.
+    SendMessage(window, WM_DEVMAN_DEBUGTEXT, getpid(), reinterpret_cast<LPARAM>("secret"));
+
+    std::string log = savedLog();
+    EXPECT_EQ(log, "API: ReadDBItem DBITEM=0x05\r\nDEVMAN: OpenProcess failed (5)\r\n");
+    char title[128] = {};
+    GetWindowText(window, title, sizeof title);
+    EXPECT_STREQ(title, "ResistUnitlinkR7Q - log.txt");
+
+    // Exit from the menu ends linkhost.
+    PostMessage(window, WM_COMMAND, linkhost::ID_FILE_EXIT, 0);
+    EXPECT_EQ(host->waitExit(15s), std::optional<int>(0));
+}
+
+TEST_F(LinkhostProcessTest, SimulatedUsbDeviceIsDetectedAnnouncedHeardAndReleased) {
+    HKEY model = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE,
+                             "Software\\Arventa\\Orvia\\Device List\\Orvia Test Model", 0, nullptr,
+                             0, KEY_ALL_ACCESS, nullptr, &model, nullptr),
+              0);
+    DWORD productId = 0x1501;
+    RegSetValueEx(model, "Product ID", 0, REG_DWORD, reinterpret_cast<BYTE*>(&productId),
+                  sizeof productId);
+    RegCloseKey(model);
+
+    auto device =
+        std::make_unique<ChildProcess>("devsim", std::vector<std::string>{"--usb", "dev1"});
+    ASSERT_TRUE(device->waitFor("ready", 10s));
+    // Plugging in reached linkhost, which found the device by its product id and told it the
+    // PC's environment.
+    auto announcement = device->waitFor("recv app=34 code=30", 10s);
+    ASSERT_TRUE(announcement);
+    EXPECT_EQ(*announcement, "recv app=34 code=30 params=0000000000000000");
+
+    // An event raised by the device reaches linkhost's interrupt thread.
+    ASSERT_TRUE(device->writeLine("event 35 02 0102"));
+    EXPECT_TRUE(host->waitFor("event app=35 code=02 length=2", 10s));
+    EXPECT_NE(savedLog().find("USB EVENT: app=53 event=2 length=2\r\n"), std::string::npos);
+
+    // Another arrival notice for the same device gives it no second object.
+    std::string record = deviceInterfaceRecord(
+        kStillImageClass, "\\\\?\\USB#VID_2F6B&PID_1501#SIM000000001#{6BDD1FC6}");
+    SendMessageWithData(window, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0, record.data(), record.size(),
+                        5000, nullptr);
+    EXPECT_EQ(requestThroughWorker(), 0);
+    EXPECT_FALSE(device->waitFor("recv", 300ms));
+
+    // Unplugging releases the object: the same device plugged in again is announced to again.
+    ASSERT_TRUE(device->writeLine("quit"));
+    ASSERT_TRUE(device->waitFor("unplugged", 10s));
+    EXPECT_EQ(device->waitExit(10s), std::optional<int>(0));
+    device = std::make_unique<ChildProcess>("devsim", std::vector<std::string>{"--usb", "dev1"});
+    ASSERT_TRUE(device->waitFor("ready", 10s));
+    EXPECT_TRUE(device->waitFor("recv app=34 code=30", 10s));
+}
+
+} // namespace

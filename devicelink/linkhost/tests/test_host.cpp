@@ -1,0 +1,71 @@
+// linkhost with a request handler for tests, in place of the device handlers: the service
+// command (11) sleeps, inverts its data area and answers a chosen result, so tests can see a
+// request's data travel both ways, requests run one after the other, and a stop end a wait.
+//
+//     linkhost_test_host [--save-as PATH] [--request-timeout MS]
+//
+// param of command 11: bits 0..15 milliseconds to sleep, bits 16..23 the result.
+// Command 2 answers 50 + the length of its data, command 14 its param, command 8 success; the
+// others answer 10.
+// --save-as: the file the log window's "Save As..." chooses (no file dialog here).
+// --request-timeout: the relay's wait for a request, shorter than its 30 minutes.
+// Device events are printed as "event app=.. code=.. length=.." lines.
+#include "linkhost.h"
+
+#include "log_window.h"
+#include "platform/base/timing.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+LONG testHandler(const DEVMANREQUEST& request, std::span<std::byte> data) {
+    switch (request.command) {
+    case DEVMAN_CMD_WRITEDEVCONSOLE:
+        return 50 + static_cast<LONG>(data.size());
+    case DEVMAN_CMD_GETDEVINFO:
+        return static_cast<LONG>(request.param);
+    case DEVMAN_CMD_SERVICEOPEN:
+        return DEVMAN_OK;
+    case DEVMAN_CMD_SERVICECOMMAND:
+        break;
+    default:
+        return DEVMAN_ERR_UNAVAILABLE;
+    }
+    DWORD sleep = request.param & 0xFFFF;
+    for (DWORD slept = 0; slept < sleep && !linkhost::current().stopping; slept += 10) {
+        Sleep(10);
+    }
+    for (std::byte& b : data) {
+        b = ~b;
+    }
+    return static_cast<LONG>((request.param >> 16) & 0xFF);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string saveAs;
+    DWORD requestTimeout = 30 * 60 * 1000;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--save-as") {
+            saveAs = argv[i + 1];
+        } else if (std::string(argv[i]) == "--request-timeout") {
+            requestTimeout = static_cast<DWORD>(std::stoul(argv[i + 1]));
+        }
+    }
+    if (!saveAs.empty()) {
+        linkhost::logWindowUi().askSaveFile = [saveAs]() -> std::optional<std::string> {
+            return saveAs;
+        };
+    }
+    return linkhost::runLinkhost(
+        argc, argv,
+        {testHandler,
+         [](BYTE application, BYTE event, const BYTE*, BYTE length, const USB_DEVICE_ID&) {
+             std::printf("event app=%02x code=%02x length=%u\n", application, event, length);
+             std::fflush(stdout);
+         },
+         requestTimeout});
+}

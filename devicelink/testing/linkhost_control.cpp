@@ -1,0 +1,68 @@
+// Finding and stopping linkhost.
+#include "linkhost_control.h"
+
+#include "devman_records.h"
+#include "platform/window/message.h"
+#include "platform/window/window.h"
+
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace devlink::testing {
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Alive and not a zombie waiting for its parent.
+bool running(pid_t pid) {
+    if (::kill(pid, 0) != 0) {
+        return false;
+    }
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+} // namespace
+
+HWND waitForLinkhost(std::chrono::milliseconds timeout) {
+    auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (HWND h = FindWindow(kLinkhostWindowClass, nullptr)) {
+            return h;
+        }
+        if (Clock::now() >= deadline) {
+            return nullptr;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+pid_t linkhostProcess() {
+    HWND h = FindWindow(kLinkhostWindowClass, nullptr);
+    DWORD pid = 0;
+    if (h) {
+        GetWindowThreadProcessId(h, &pid);
+    }
+    return static_cast<pid_t>(pid);
+}
+
+void stopLinkhost() {
+    pid_t pid = linkhostProcess();
+    if (pid <= 0) {
+        return;
+    }
+    PostMessage(FindWindow(kLinkhostWindowClass, nullptr), WM_CLOSE, 0, 0);
+    auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (running(pid) && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+}
+
+} // namespace devlink::testing

@@ -1,0 +1,41 @@
+// unitlink's per-process state: the table view and the request mutex, opened when the
+// library is loaded and closed when it is unloaded, and the slot operations under that mutex.
+#pragma once
+
+#include "devman_table.h"
+#include "shared_table.h"
+
+namespace unitlink {
+
+struct ClientState {
+    devman::SharedTable table;
+    HANDLE requestMutex{nullptr};
+    devman::TableView view() const { return devman::TableView(table.view); }
+};
+
+ClientState& state();
+
+// Holds the request mutex for a scope. An abandoned mutex counts as taken.
+class RequestLock {
+public:
+    explicit RequestLock(DWORD milliseconds);
+    ~RequestLock();
+    RequestLock(const RequestLock&) = delete;
+    RequestLock& operator=(const RequestLock&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    bool m_held{false};
+};
+
+inline constexpr DWORD kRequestLockWait = 10000;
+
+// A handle is valid when it lies in the slot range of our view and its slot is in use.
+bool validHandle(HANDLE handle);
+// The slot index sent with a request: -1 when the handle is not on a slot boundary.
+LONG slotIndex(HANDLE handle);
+
+HANDLE openSlot(const char* deviceName);
+void closeSlot(HANDLE handle);
+
+} // namespace unitlink

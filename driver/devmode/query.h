@@ -1,0 +1,173 @@
+// The printer information query inside devmodefix: one call answers one item, key and info
+// type with fixed-layout records, following the two-call protocol (null buffer: size only).
+#pragma once
+
+#include "model_image.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace orvia::devmode {
+
+// Answers like mdGetMyPrinterInfo.
+DWORD getPrinterInfo(const void* model, int item, int key, int infoType, void* out, DWORD* size,
+                     DWORD* count);
+
+// A record being written into the caller's buffer. Offsets are checked against the record
+// size when the record is laid out, so writes stay inside it.
+class Rec {
+public:
+    explicit Rec(std::uint8_t* p) : m_p(p) {}
+    void u16(std::uint32_t off, std::uint32_t v) {
+        std::uint16_t w = static_cast<std::uint16_t>(v);
+        std::memcpy(m_p + off, &w, 2);
+    }
+    void u32(std::uint32_t off, std::uint32_t v) { std::memcpy(m_p + off, &v, 4); }
+    // Copies a zero-terminated text of at most width - 1 characters from a field of
+    // `srcWidth` bytes, with its terminator; the bytes after the terminator stay as they are.
+    void text(std::uint32_t off, std::uint32_t width, const std::uint8_t* src,
+              std::uint32_t srcWidth) {
+        std::uint32_t n = 0;
+        while (n + 1 < width && n < srcWidth && src[n])
+            ++n;
+        std::memcpy(m_p + off, src, n);
+        m_p[off + n] = 0;
+    }
+    std::uint8_t* data() const { return m_p; }
+
+private:
+    std::uint8_t* m_p;
+};
+
+// One query in progress: the located item and the caller's arguments.
+struct Query {
+    const ModelImage& image;
+    std::uint32_t it; // offset of the item
+    int item;
+    int key; // low 16 bits of the caller's key, sign-extended
+    int infoType;
+    std::uint8_t* out;
+    DWORD* size;
+    DWORD* count;
+
+    std::uint32_t version() const { return image.version(); }
+    Walker at(std::uint32_t itemOffset) const {
+        return Walker(image, std::uint64_t(it) + itemOffset);
+    }
+    void setCount(DWORD n) const {
+        if (count)
+            *count = n;
+    }
+    // Answers a request for `needed` bytes: size only, short buffer, or go ahead (true).
+    bool fits(DWORD needed, DWORD& result) const {
+        if (!out) {
+            *size = needed;
+            setCount(0);
+            result = ERROR_SUCCESS;
+            return false;
+        }
+        if (*size < needed) {
+            *size = needed;
+            setCount(0);
+            result = ERROR_INSUFFICIENT_BUFFER;
+            return false;
+        }
+        return true;
+    }
+};
+
+// How an element's 32-bit id is compared with the key.
+enum class KeyMatch { SignExtended, Low16, Position };
+
+// Walks one element from the walker's position to the start of the next element, and fills
+// `rec` when it is not null.
+using ElementFn = bool (*)(const Query& q, Walker& w, Rec* rec);
+
+// The common rule of list items: one record per element (key 0) or of the first element that
+// matches the key. `elementCount` is the count slot as stored (signed).
+DWORD answerElements(const Query& q, Walker w, std::int32_t elementCount, std::uint32_t recSize,
+                     bool clear, KeyMatch match, ElementFn fn, bool sizeAlwaysAll = false);
+
+// One record that does not depend on the key (a list item's head record).
+template <class Fill>
+DWORD answerSingle(const Query& q, std::uint32_t recSize, bool clear, Fill fill) {
+    DWORD result;
+    if (!q.fits(recSize, result))
+        return result;
+    if (clear)
+        std::memset(q.out, 0, recSize);
+    Rec rec(q.out);
+    if (!fill(rec))
+        return ERROR_INVALID_DATA;
+    q.setCount(1);
+    return ERROR_SUCCESS;
+}
+
+// Records of sub-elements (trays, bins, entries): every record is counted, a record is written
+// only while it fits; the caller decides the answers when none was produced.
+class SubRecords {
+public:
+    explicit SubRecords(const Query& q) : m_q(q) {}
+    // Returns the place for a record of `recSize` bytes, zero-filled when `clear`, or null when
+    // the caller only measures or the buffer is full.
+    Rec* next(std::uint32_t recSize, bool clear) {
+        std::uint64_t end = m_total + recSize;
+        Rec* r = nullptr;
+        if (m_q.out && end <= *m_q.size) {
+            m_rec = Rec(m_q.out + m_total);
+            if (clear)
+                std::memset(m_q.out + m_total, 0, recSize);
+            r = &m_rec;
+            ++m_written;
+        }
+        m_total = end;
+        ++m_records;
+        return r;
+    }
+    std::uint64_t total() const { return m_total; }
+    std::uint32_t records() const { return m_records; }
+    // The usual close: size-only or short-buffer answers, else the count of records.
+    DWORD finish() const {
+        if (m_total > 0xFFFFFFFFull)
+            return ERROR_INVALID_DATA;
+        if (!m_q.out) {
+            *m_q.size = static_cast<DWORD>(m_total);
+            m_q.setCount(0);
+            return ERROR_SUCCESS;
+        }
+        if (*m_q.size < m_total) {
+            *m_q.size = static_cast<DWORD>(m_total);
+            m_q.setCount(0);
+            return ERROR_INSUFFICIENT_BUFFER;
+        }
+        m_q.setCount(m_written);
+        return ERROR_SUCCESS;
+    }
+
+private:
+    const Query& m_q;
+    Rec m_rec{nullptr};
+    std::uint64_t m_total{0};
+    std::uint32_t m_records{0};
+    std::uint32_t m_written{0};
+};
+
+// True when `key` selects element id `id` under the given rule (position counts from 1).
+bool keyMatches(int key, std::uint32_t id, KeyMatch match, std::uint32_t position);
+
+// Answers of the list items by id (list_items.cpp, paper_items.cpp); false when the id is not
+// one of theirs.
+bool answerListItem(const Query& q, DWORD& result);
+bool answerPaperItem(const Query& q, DWORD& result);
+
+// Skips a text block of `slots` slots.
+inline void skipText(Walker& w, std::uint32_t slots) {
+    w.skip(slots);
+}
+
+// Copies a counted array at the walker into a record: the kept count (at most `max`) as u16 at
+// `countOff` (unless it is ~0u) and the low 16 bits of each kept value at `valuesOff`.
+void copyArray16(Walker& w, Rec* rec, std::uint32_t countOff, std::uint32_t valuesOff,
+                 std::uint32_t max, std::uint32_t valueWidth = 2);
+
+} // namespace orvia::devmode

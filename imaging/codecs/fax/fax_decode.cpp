@@ -1,0 +1,414 @@
+// The T.4 and T.6 decoders. Every coding reads codes through the same lookups; the codings
+// differ in how lines end and in what damage ends the page quietly (the lines decoded so far
+// are kept) or fails it. All state lives in the call; only the last fault text is shared.
+#include "imaging/codecs/fax/fax_decode.h"
+
+#include "imaging/codecs/fax/bit_reader.h"
+#include "imaging/codecs/fax/fax_tables.h"
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace orvia::codecs::fax {
+namespace {
+
+std::mutex g_faultMutex;
+std::string g_faultText;
+
+void recordFault(const char* text) {
+    std::lock_guard lock(g_faultMutex);
+    g_faultText = std::string(text) + "\n";
+}
+
+constexpr int kInvalid = -1;
+constexpr int kEol = -2;
+
+void fillBlack(std::uint8_t* row, std::uint32_t from, std::uint32_t to) {
+    if (from >= to)
+        return;
+    std::uint32_t first = from >> 3, last = (to - 1) >> 3;
+    std::uint8_t firstMask = static_cast<std::uint8_t>(0xFF >> (from & 7));
+    std::uint8_t lastMask = static_cast<std::uint8_t>(0xFF << (7 - ((to - 1) & 7)));
+    if (first == last) {
+        row[first] |= firstMask & lastMask;
+        return;
+    }
+    row[first] |= firstMask;
+    if (last > first + 1)
+        std::memset(row + first + 1, 0xFF, last - first - 1);
+    row[last] |= lastMask;
+}
+
+enum class LineEnd { Done, PageEnd, Eol, BadMode, BadRun, PastWidth };
+
+class Decoder {
+public:
+    Decoder(BitReader& in, const Rows& rows)
+        : m_in(in), m_rows(rows), m_width(rows.width), m_reference(rows.width + 8),
+          m_coding(rows.width + 8) {
+        m_reference.assign({m_width, m_width, m_width});
+    }
+
+    Result run(Coding coding) {
+        switch (coding) {
+        case Coding::MhNoEol:
+            return mhWithoutEol();
+        case Coding::MhEol:
+            return mhWithEol();
+        case Coding::Mr:
+            return mr();
+        case Coding::Mmr:
+            return mmr();
+        case Coding::Uncompressed:
+            break;
+        }
+        return {Status::Damaged, 0};
+    }
+
+private:
+    std::uint8_t* row(std::uint32_t line) const {
+        return m_rows.top + m_rows.step * std::ptrdiff_t(line);
+    }
+
+    // A run of one colour: make-up codes add up until a terminating code. EOL (after any
+    // number of zero fill bits) discards the make-up sum.
+    std::int64_t readRun(bool white) {
+        const RunEntry* lookup = white ? whiteLookup() : blackLookup();
+        std::int64_t total = 0;
+        for (;;) {
+            const RunEntry& e = lookup[m_in.peek(kLookupBits)];
+            if (e.run == -2)
+                return readEolRest();
+            if (e.run == kInvalid)
+                return kInvalid;
+            m_in.consume(e.length);
+            if (m_in.exhausted())
+                return kInvalid;
+            if (e.run < 64)
+                return total + e.run;
+            total += e.run;
+            if (total > std::int64_t(m_width) + 2560)
+                return total; // past the width whatever follows
+        }
+    }
+
+    Mode readMode() {
+        const ModeEntry& e = modeLookup()[m_in.peek(kLookupBits)];
+        if (e.mode == Mode::Eol)
+            return readEolRest() == kEol ? Mode::Eol : Mode::Invalid;
+        if (e.mode == Mode::Invalid || e.mode == Mode::Extension)
+            return Mode::Invalid;
+        m_in.consume(e.length);
+        return m_in.exhausted() ? Mode::Invalid : e.mode;
+    }
+
+    // Eleven zero bits have been seen: skip the zeros up to the 1 that ends the EOL.
+    int readEolRest() {
+        m_in.consume(11);
+        while (m_in.peek(1) == 0) {
+            m_in.consume(1);
+            if (m_in.exhausted())
+                return kInvalid;
+        }
+        m_in.consume(1);
+        return m_in.exhausted() ? kInvalid : kEol;
+    }
+
+    void faultForRun(bool white) {
+        recordFault(white ? "White Encode Error" : "Black Encode Error");
+    }
+
+    // Modified Huffman without EOL: each line from a byte boundary.
+    Result mhWithoutEol() {
+        for (std::uint32_t line = 0; line < m_rows.lines; ++line) {
+            std::uint8_t* r = row(line);
+            std::uint32_t pos = 0;
+            bool white = true;
+            while (pos < m_width) {
+                std::int64_t run = readRun(white);
+                if (run == kInvalid) {
+                    faultForRun(white);
+                    return {Status::Ok, line};
+                }
+                if (run == kEol || pos + run > m_width) {
+                    recordFault("line dot count error");
+                    return {Status::Damaged, line};
+                }
+                if (!white)
+                    fillBlack(r, pos, pos + std::uint32_t(run));
+                pos += std::uint32_t(run);
+                white = !white;
+            }
+            m_in.alignToByte();
+        }
+        return {Status::Ok, m_rows.lines};
+    }
+
+    // Modified Huffman with EOL codes; a second EOL in a row (return to control) ends the page.
+    Result mhWithEol() {
+        if (readRun(true) != kEol) {
+            recordFault("Start is not EOL");
+            return {Status::Damaged, 0};
+        }
+        std::uint32_t line = 0, pos = 0;
+        bool white = true;
+        int lineEnds = 0;
+        while (line < m_rows.lines) {
+            bool complete = pos == m_width;
+            std::int64_t run = readRun(white);
+            if (run == kInvalid) {
+                faultForRun(white);
+                return {Status::Ok, line};
+            }
+            if (run == kEol || complete) {
+                if (lineEnds == 1)
+                    return {Status::Ok, line};
+                ++line;
+                lineEnds = 1;
+                white = true;
+                pos = 0;
+                continue;
+            }
+            if (pos + run > m_width) {
+                recordFault("line dot count error");
+                return {Status::Damaged, line};
+            }
+            if (!white)
+                fillBlack(row(line), pos, pos + std::uint32_t(run));
+            pos += std::uint32_t(run);
+            lineEnds = 0;
+            white = !white;
+        }
+        return {Status::Ok, line};
+    }
+
+    // One-dimensional line of an MR page, its changing elements recorded for the next line.
+    LineEnd oneDimensionalLine(std::uint8_t* r, bool& sawRunBeforeEol) {
+        m_coding.clear();
+        std::uint32_t pos = 0;
+        bool white = true;
+        sawRunBeforeEol = false;
+        while (pos < m_width) {
+            std::int64_t run = readRun(white);
+            if (run == kInvalid) {
+                faultForRun(white);
+                return LineEnd::BadRun;
+            }
+            if (run == kEol)
+                return LineEnd::Eol;
+            sawRunBeforeEol = true;
+            if (pos + run > m_width)
+                return LineEnd::PastWidth;
+            if (!white)
+                fillBlack(r, pos, pos + std::uint32_t(run));
+            pos += std::uint32_t(run);
+            if (pos < m_width)
+                m_coding.push_back(pos);
+            white = !white;
+        }
+        return LineEnd::Done;
+    }
+
+    // Two-dimensional line against the reference line (MR and MMR). An EOL is handed back to
+    // the caller, with the line's progress kept so that MMR can skip it and go on.
+    LineEnd twoDimensionalLine(std::uint8_t* r, bool resume) {
+        if (!resume) {
+            m_coding.clear();
+            m_a0 = -1;
+            m_white = true;
+            m_b = 0;
+        }
+        const std::vector<std::uint32_t>& ref = m_reference;
+        while (m_a0 < std::int64_t(m_width)) {
+            Mode mode = readMode();
+            if (mode == Mode::Eol)
+                return LineEnd::Eol;
+            if (mode == Mode::Invalid)
+                return LineEnd::BadMode;
+            // b1: first changing element of the reference line right of a0 with the colour
+            // opposite to a0's (changes to black stand at even indexes).
+            while (m_b > 0 && std::int64_t(ref[m_b - 1]) > m_a0)
+                --m_b;
+            while (std::int64_t(ref[m_b]) <= m_a0)
+                ++m_b;
+            if ((m_b & 1) != (m_white ? 0u : 1u))
+                ++m_b;
+            const std::uint32_t b1 = ref[m_b];
+            const std::uint32_t b2 = ref[m_b + 1];
+            const std::uint32_t start = m_a0 < 0 ? 0 : std::uint32_t(m_a0);
+            switch (mode) {
+            case Mode::Pass:
+                if (!m_white)
+                    fillBlack(r, start, b2);
+                m_a0 = b2;
+                break;
+            case Mode::Horizontal: {
+                std::int64_t first = readRun(m_white);
+                if (first < 0) {
+                    faultForRun(m_white);
+                    return LineEnd::BadRun;
+                }
+                std::int64_t second = readRun(!m_white);
+                if (second < 0) {
+                    faultForRun(!m_white);
+                    return LineEnd::BadRun;
+                }
+                std::int64_t a1 = start + first, a2 = a1 + second;
+                if (a2 > std::int64_t(m_width))
+                    return LineEnd::PastWidth;
+                fillBlack(r, m_white ? std::uint32_t(a1) : start,
+                          m_white ? std::uint32_t(a2) : std::uint32_t(a1));
+                m_coding.push_back(std::uint32_t(a1));
+                m_coding.push_back(std::uint32_t(a2));
+                m_a0 = a2;
+                break;
+            }
+            default: {
+                static constexpr int kOffset[] = {0, 0, 0, 1, 2, 3, -1, -2, -3};
+                std::int64_t a1 = std::int64_t(b1) + kOffset[int(mode)];
+                if (a1 > std::int64_t(m_width))
+                    return LineEnd::PastWidth;
+                if (a1 < std::int64_t(start) || (m_a0 >= 0 && a1 == m_a0))
+                    return LineEnd::BadMode;
+                if (!m_white)
+                    fillBlack(r, start, std::uint32_t(a1));
+                m_coding.push_back(std::uint32_t(a1));
+                m_a0 = a1;
+                m_white = !m_white;
+                break;
+            }
+            }
+        }
+        return LineEnd::Done;
+    }
+
+    void endLine() {
+        m_coding.push_back(m_width);
+        m_coding.push_back(m_width);
+        m_coding.push_back(m_width);
+        m_reference.swap(m_coding);
+        m_b = 0;
+    }
+
+    // T.4 two-dimensional: EOL and a tag bit before every line.
+    Result mr() {
+        if (readMode() != Mode::Eol) {
+            recordFault("Start is not EOL");
+            return {Status::Damaged, 0};
+        }
+        bool seenOneDimensional = false;
+        std::uint32_t line = 0;
+        while (line < m_rows.lines) {
+            int tag = m_in.readBit();
+            if (m_in.exhausted())
+                return {Status::Ok, line};
+            if (tag == 0 && !seenOneDimensional)
+                return {Status::Damaged, line};
+            seenOneDimensional |= tag == 1;
+            LineEnd end;
+            bool anyCode = true;
+            if (tag == 1) {
+                end = oneDimensionalLine(row(line), anyCode);
+                if (end == LineEnd::BadRun)
+                    return {Status::Ok, line}; // ends the page, as for MH
+            } else {
+                end = twoDimensionalLine(row(line), false);
+                anyCode = m_a0 >= 0 || !m_coding.empty();
+                if (end == LineEnd::BadRun)
+                    return {Status::Damaged, line};
+                if (end == LineEnd::BadMode) {
+                    recordFault("Error dimension code");
+                    return {Status::Damaged, line};
+                }
+            }
+            if (end == LineEnd::Eol && !anyCode)
+                return {Status::Ok, line}; // EOL right after EOL: return to control
+            if (end != LineEnd::Done) {
+                recordFault("line dot count error");
+                return {Status::Damaged, line};
+            }
+            endLine();
+            ++line;
+            if (line == m_rows.lines)
+                break;
+            Mode next = readMode();
+            if (next == Mode::Invalid)
+                return {Status::Ok, line}; // the data end after a whole line
+            if (next != Mode::Eol) {
+                recordFault("line dot count error");
+                return {Status::Damaged, line};
+            }
+        }
+        return {Status::Ok, line};
+    }
+
+    // T.6: no EOL between lines; EOL EOL ends the page, a single EOL is skipped.
+    Result mmr() {
+        bool lastWasEol = false;
+        for (std::uint32_t line = 0; line < m_rows.lines; ++line) {
+            bool resume = false;
+            for (;;) {
+                LineEnd end = twoDimensionalLine(row(line), resume);
+                if (end == LineEnd::Eol) {
+                    if (lastWasEol)
+                        return {Status::Ok, line};
+                    lastWasEol = true;
+                    resume = true;
+                    continue;
+                }
+                lastWasEol = false;
+                if (end == LineEnd::Done)
+                    break;
+                if (end == LineEnd::BadMode)
+                    recordFault("Error dimension code");
+                return {Status::Ok, line};
+            }
+            endLine();
+        }
+        return {Status::Ok, m_rows.lines};
+    }
+
+    BitReader& m_in;
+    const Rows& m_rows;
+    const std::uint32_t m_width;
+    std::vector<std::uint32_t> m_reference;
+    std::vector<std::uint32_t> m_coding;
+    std::int64_t m_a0{-1};
+    bool m_white{true};
+    std::size_t m_b{0};
+};
+
+Result copyUncompressed(ByteSource& input, const Rows& rows) {
+    const std::size_t bytes = (std::size_t(rows.width) + 7) / 8;
+    for (std::uint32_t line = 0; line < rows.lines; ++line) {
+        std::uint8_t* r = rows.top + rows.step * std::ptrdiff_t(line);
+        std::size_t got = 0;
+        while (got < bytes) {
+            std::size_t n = input.read(r + got, bytes - got);
+            if (n == 0)
+                return {Status::Ok, line};
+            got += n;
+        }
+    }
+    return {Status::Ok, rows.lines};
+}
+
+} // namespace
+
+Result decode(ByteSource& input, Coding coding, bool msbFirst, const Rows& rows) {
+    if (rows.width == 0 || rows.lines == 0)
+        return {Status::Ok, 0};
+    if (coding == Coding::Uncompressed)
+        return copyUncompressed(input, rows);
+    BitReader in(input, msbFirst);
+    Decoder decoder(in, rows);
+    return decoder.run(coding);
+}
+
+std::string lastFaultText() {
+    std::lock_guard lock(g_faultMutex);
+    return g_faultText;
+}
+
+} // namespace orvia::codecs::fax

@@ -1,0 +1,43 @@
+// Decoding of bilevel images coded by ITU-T T.4 (MH, MR) and T.6 (MMR) into 1-bit rows (bit 1
+// black, leftmost pixel in the most significant bit). Rows the data never reach, and the ends
+// of lines an EOL cuts short, are left as they are: callers hand in cleared rows.
+#pragma once
+
+#include "imaging/codecs/byte_source.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace orvia::codecs::fax {
+
+enum class Coding {
+    Uncompressed, // (width + 7) / 8 bytes a line, copied as they stand
+    MhNoEol,      // TIFF compression 2: MH without EOL, every line from a byte boundary
+    MhEol,        // TIFF compression 3 one-dimensional, and fax type 1: MH with EOL codes
+    Mr,           // T.4 two-dimensional (fax type 2, TIFF compression 3 with 2-D coding)
+    Mmr,          // T.6: TIFF compression 4, fax type 3
+};
+
+struct Rows {
+    std::uint8_t* top;   // the first line's row
+    std::ptrdiff_t step; // bytes from one line's row to the next (negative for bottom-up DIBs)
+    std::uint32_t width; // pixels a line
+    std::uint32_t lines; // lines to decode at most
+};
+
+enum class Status { Ok, Damaged };
+
+struct Result {
+    Status status;
+    std::uint32_t linesDone;
+};
+
+// msbFirst: each byte from its most significant bit (TIFF FillOrder 1), else from its least.
+Result decode(ByteSource& input, Coding coding, bool msbFirst, const Rows& rows);
+
+// The text of the last decoding fault in this process ("White Encode Error\n" ...), for
+// diagnosis only.
+std::string lastFaultText();
+
+} // namespace orvia::codecs::fax

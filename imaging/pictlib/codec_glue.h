@@ -1,0 +1,50 @@
+// The image library's entries into the shared fax and LZW codecs, in the library's terms:
+// DIB rows, CFile and the last-error value.
+#pragma once
+
+#include "imaging/codecs/byte_source.h"
+#include "imaging/shim/cfile.h"
+#include "platform/gdi/bitmap.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace orvia::pictlib {
+
+// Reads a file from its current position for a decoder; file errors throw CFileException.
+class CFileSource final : public orvia::codecs::ByteSource {
+public:
+    explicit CFileSource(orvia::imaging_shim::CFile& file) : m_file(file) {}
+    std::size_t read(std::uint8_t* buffer, std::size_t size) override {
+        return m_file.Read(buffer, static_cast<UINT>(size));
+    }
+
+private:
+    orvia::imaging_shim::CFile& m_file;
+};
+
+// TIFF fax codings: 2 MH without EOL, 3 T.4 (one-dimensional, or two-dimensional when
+// twoDimensional), 4 T.6. Decodes lines from the top row of a bottom-up 1-bit DIB downward.
+// 0, or negative with the last error set (2003 for damage and unknown codings).
+int FaxDecodeFile(orvia::imaging_shim::CFile& file, BYTE* topRow, LONG width, DWORD lines,
+                  int coding, int bitOrder, bool twoDimensional = false);
+
+// Decodes a coded page (type 0 rows, 1 MH, 2 MR, 3 MMR) of `length` bytes into a new 1-bit DIB
+// with the table (white, black); none with the last error set.
+BITMAPINFOHEADER* FaxDecodeMemory(const BYTE* data, std::size_t length, LONG width, DWORD lines,
+                                  int type, int bitOrder);
+
+// Codes 1-bit rows (bit 1 black) as one T.6 strip with the first pixel of each byte in its least
+// significant bit; the output grows as needed and its length is a multiple of 4.
+DWORD MmrEncodeDIB(const BYTE* topRow, DWORD rowBits, DWORD firstColumn, DWORD firstRow,
+                   DWORD width, DWORD rows, std::vector<BYTE>& output);
+
+// LZW strip of `rows` rows of a DIB at `bits` per pixel, decoded from the file's position.
+int LzwDecodeStrip(orvia::imaging_shim::CFile& file, BYTE* topRow, LONG width, DWORD rows,
+                   int bits);
+// LZW coding of a 1-, 4- or 8-bit DIB's rows, top row first.
+std::vector<BYTE> LzwEncodeDIB(const BITMAPINFOHEADER* dib);
+// LZW coding of a 24-bit DIB as RGB rows with horizontal differencing (TIFF predictor 2).
+std::vector<BYTE> LzwEncodeRgbDIB(const BITMAPINFOHEADER* dib);
+
+} // namespace orvia::pictlib

@@ -1,0 +1,147 @@
+// Storing CDIB's image as BMP, PCX, DCX, JPEG or TIFF, and the widening of 1- and 4-bit
+// images that JPEG output needs.
+#include "imaging/pictlib/dib.h"
+
+#include "imaging/pictlib/bmp.h"
+#include "imaging/pictlib/jpeg_file.h"
+#include "imaging/pictlib/last_error.h"
+#include "imaging/pictlib/packed_dib.h"
+#include "imaging/pictlib/pcx.h"
+#include "imaging/pictlib/tiff_write.h"
+
+#include <cstring>
+
+using namespace orvia::pictlib;
+using orvia::imaging_shim::CFile;
+using orvia::imaging_shim::CFileException;
+
+namespace {
+
+constexpr UINT kCreateOrKeep = CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate;
+constexpr UINT kCreateOrTruncate = CFile::modeReadWrite | CFile::modeCreate;
+
+// Opens the file, storing the cause on failure.
+bool openForStore(CFile& file, LPCSTR fileName, UINT mode) {
+    CFileException error;
+    if (file.Open(fileName, mode, &error))
+        return true;
+    setLastImageError(kErrorFileBase + error.m_cause);
+    return false;
+}
+
+} // namespace
+
+BOOL CDIB::StoreDIBObject(LPCSTR fileName) {
+    if (m_pDIB == nullptr) {
+        setLastImageError(kErrorNoImage);
+        return FALSE;
+    }
+    CFile file;
+    if (!openForStore(file, fileName, kCreateOrKeep))
+        return FALSE;
+    try {
+        return WriteTIFFPage(file, m_pDIB, m_resDIB, m_pDocument, m_dwDocumentLength,
+                             m_nCompressMode);
+    } catch (const CFileException& e) {
+        setLastImageError(kErrorFileBase + e.m_cause);
+    } catch (const std::bad_alloc&) {
+        setLastImageError(kErrorMemory);
+    }
+    return FALSE;
+}
+
+BOOL CDIB::StoreDCXFile(LPCSTR fileName) {
+    if (m_pDIB == nullptr) {
+        setLastImageError(kErrorNoImage);
+        return FALSE;
+    }
+    CFile file;
+    if (!openForStore(file, fileName, kCreateOrKeep))
+        return FALSE;
+    if (DcxAppendPage(file, m_pDIB, m_resDIB) < 0) {
+        setLastImageError(PcxGetError());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CDIB::StorePCXFile(LPCSTR fileName) {
+    if (m_pDIB == nullptr) {
+        setLastImageError(kErrorNoImage);
+        return FALSE;
+    }
+    CFile file;
+    if (!openForStore(file, fileName, kCreateOrTruncate))
+        return FALSE;
+    if (PcxStore(file, m_pDIB, m_resDIB) < 0) {
+        setLastImageError(PcxGetError());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CDIB::StoreBMPFile(LPCSTR fileName) {
+    if (m_pDIB == nullptr) {
+        setLastImageError(kErrorNoImage);
+        return FALSE;
+    }
+    CFile file;
+    if (!openForStore(file, fileName, kCreateOrTruncate))
+        return FALSE;
+    try {
+        WriteBMPFile(file, m_pDIB, m_resDIB);
+        return TRUE;
+    } catch (const CFileException& e) {
+        setLastImageError(kErrorFileBase + e.m_cause);
+    }
+    return FALSE;
+}
+
+BOOL CDIB::StoreJPEGFile(LPCSTR fileName) {
+    if (m_pDIB == nullptr) {
+        setLastImageError(kErrorNoImage);
+        return FALSE;
+    }
+    if ((m_pDIB->biBitCount == 1 || m_pDIB->biBitCount == 4) && !WidenTo8Bits())
+        return FALSE;
+    return JpegWriteFile(fileName, m_pDIB, m_resDIB) != 0;
+}
+
+BOOL CDIB::WidenTo8Bits() {
+    const BITMAPINFOHEADER* source = m_pDIB;
+    const LONG width = source->biWidth;
+    const LONG height = source->biHeight;
+    const int bits = source->biBitCount;
+    BITMAPINFOHEADER* wide =
+        AllocDIBBlock(sizeof(BITMAPINFOHEADER) + 1024 + DIBRowBytes(width, 8) * height);
+    if (wide == nullptr)
+        return FALSE;
+    *wide = BITMAPINFOHEADER{};
+    wide->biSize = sizeof(BITMAPINFOHEADER);
+    wide->biWidth = width;
+    wide->biHeight = height;
+    wide->biPlanes = source->biPlanes;
+    wide->biBitCount = 8;
+    wide->biCompression = source->biCompression;
+    wide->biSizeImage = source->biSizeImage;
+    wide->biXPelsPerMeter = source->biXPelsPerMeter;
+    wide->biYPelsPerMeter = source->biYPelsPerMeter;
+    const int colors = bits == 1 ? 2 : 16;
+    std::memcpy(DIBColorTable(wide), DIBColorTable(source), std::size_t(colors) * sizeof(RGBQUAD));
+
+    const BYTE* from = DIBBitsAddress(source);
+    BYTE* to = DIBBitsAddress(wide);
+    const std::uint64_t fromStride = DIBRowBytes(width, bits);
+    const std::uint64_t toStride = DIBRowBytes(width, 8);
+    for (LONG y = 0; y < height; ++y) {
+        const BYTE* in = from + fromStride * y;
+        BYTE* out = to + toStride * y;
+        for (LONG x = 0; x < width; ++x) {
+            out[x] = bits == 1 ? BYTE((in[x / 8] >> (7 - x % 8)) & 1)
+                               : BYTE((x & 1) ? in[x / 2] & 0x0F : in[x / 2] >> 4);
+        }
+    }
+    FreeDIBBlock(m_pDIB);
+    m_pDIB = wide;
+    return TRUE;
+}

@@ -1,0 +1,207 @@
+// Helpers shared by the image library's tests.
+#include "image_oracle.h"
+
+#include "imaging/pictlib/packed_dib.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace orvia::pictlib::test {
+namespace {
+
+int readNumber(std::istream& in) {
+    int c = in.get();
+    while (c == '#' || std::isspace(c)) {
+        if (c == '#')
+            while (c != '\n' && c != EOF)
+                c = in.get();
+        c = in.get();
+    }
+    int value = 0;
+    while (std::isdigit(c)) {
+        value = value * 10 + (c - '0');
+        c = in.get();
+    }
+    return value;
+}
+
+} // namespace
+
+Picture readPnm(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    char p = 0, kind = 0;
+    in.get(p).get(kind);
+    if (p != 'P')
+        throw std::runtime_error("not a netpbm file: " + path.string());
+    Picture picture;
+    picture.width = readNumber(in);
+    picture.height = readNumber(in);
+    int maxval = kind == '4' ? 1 : readNumber(in);
+    picture.rgb.resize(std::size_t(picture.width) * picture.height * 3);
+    for (int y = 0; y < picture.height; ++y) {
+        if (kind == '4') {
+            std::vector<char> row((picture.width + 7) / 8);
+            in.read(row.data(), std::streamsize(row.size()));
+            for (int x = 0; x < picture.width; ++x) {
+                bool black = (std::uint8_t(row[x / 8]) >> (7 - x % 8)) & 1;
+                for (int c = 0; c < 3; ++c)
+                    picture.rgb[(std::size_t(y) * picture.width + x) * 3 + c] = black ? 0 : 255;
+            }
+        } else {
+            int samples = kind == '5' ? 1 : 3;
+            std::vector<char> row(std::size_t(picture.width) * samples * (maxval > 255 ? 2 : 1));
+            in.read(row.data(), std::streamsize(row.size()));
+            for (int x = 0; x < picture.width; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    std::size_t i = std::size_t(x) * samples + (samples == 3 ? c : 0);
+                    int v = maxval > 255 ? std::uint8_t(row[2 * i]) : std::uint8_t(row[i]);
+                    picture.rgb[(std::size_t(y) * picture.width + x) * 3 + c] = std::uint8_t(v);
+                }
+        }
+    }
+    return picture;
+}
+
+void writePpm(const std::filesystem::path& path, const Picture& picture) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << picture.width << ' ' << picture.height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(picture.rgb.data()),
+              std::streamsize(picture.rgb.size()));
+}
+
+Picture pictureOf(const BITMAPINFOHEADER* dib) {
+    Picture picture;
+    picture.width = dib->biWidth;
+    picture.height = dib->biHeight;
+    picture.rgb.resize(std::size_t(picture.width) * picture.height * 3);
+    const int bits = dib->biBitCount;
+    const std::uint64_t stride = DIBRowBytes(dib->biWidth, bits);
+    const BYTE* rows = DIBBitsAddress(dib);
+    const RGBQUAD* table = DIBColorTable(dib);
+    for (int y = 0; y < picture.height; ++y) {
+        const BYTE* row = rows + stride * (picture.height - 1 - y);
+        for (int x = 0; x < picture.width; ++x) {
+            std::uint8_t* out = &picture.rgb[(std::size_t(y) * picture.width + x) * 3];
+            if (bits == 24) {
+                out[0] = row[3 * x + 2], out[1] = row[3 * x + 1], out[2] = row[3 * x];
+                continue;
+            }
+            int index = bits == 8   ? row[x]
+                        : bits == 4 ? ((x & 1) ? row[x / 2] & 15 : row[x / 2] >> 4)
+                                    : (row[x / 8] >> (7 - x % 8)) & 1;
+            out[0] = table[index].rgbRed, out[1] = table[index].rgbGreen,
+            out[2] = table[index].rgbBlue;
+        }
+    }
+    return picture;
+}
+
+int run(const std::string& command) {
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string quoted(const std::filesystem::path& path) {
+    return "'" + path.string() + "'";
+}
+
+Picture blockPicture(int width, int height, int colours) {
+    Picture picture{width, height, {}};
+    picture.rgb.resize(std::size_t(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            int index = ((x / 3) + (y / 2) * 5 + (x * y) % 7) % colours;
+            std::uint8_t* p = &picture.rgb[(std::size_t(y) * width + x) * 3];
+            if (colours == 2) {
+                p[0] = p[1] = p[2] = index ? 0 : 255;
+            } else {
+                p[0] = std::uint8_t(index * 37 % 256);
+                p[1] = std::uint8_t(index * 91 % 256);
+                p[2] = std::uint8_t(255 - index * 13 % 256);
+            }
+        }
+    return picture;
+}
+
+Picture smoothPicture(int width, int height) {
+    Picture picture{width, height, {}};
+    picture.rgb.resize(std::size_t(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = &picture.rgb[(std::size_t(y) * width + x) * 3];
+            p[0] = std::uint8_t(x * 255 / (width > 1 ? width - 1 : 1));
+            p[1] = std::uint8_t(y * 255 / (height > 1 ? height - 1 : 1));
+            p[2] = std::uint8_t((x + y) * 2);
+        }
+    return picture;
+}
+
+int maxDifference(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height)
+        return 1000;
+    int worst = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); ++i)
+        worst = std::max(worst, std::abs(int(a.rgb[i]) - int(b.rgb[i])));
+    return worst;
+}
+
+double meanDifference(const Picture& a, const Picture& b) {
+    double sum = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); ++i)
+        sum += std::abs(int(a.rgb[i]) - int(b.rgb[i]));
+    return a.rgb.empty() ? 0 : sum / double(a.rgb.size());
+}
+
+std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+} // namespace orvia::pictlib::test
+
+#include <map>
+
+namespace orvia::pictlib::test {
+
+BITMAPINFOHEADER* dibOf(const Picture& picture, int bits) {
+    BITMAPINFOHEADER* dib = NewPackedDIB(picture.width, picture.height, bits, 0);
+    if (dib == nullptr)
+        throw std::runtime_error("no memory");
+    std::map<std::uint32_t, int> palette;
+    RGBQUAD* table = DIBColorTable(dib);
+    const std::uint64_t stride = DIBRowBytes(picture.width, bits);
+    BYTE* rows = DIBBitsAddress(dib);
+    for (int y = 0; y < picture.height; ++y) {
+        BYTE* row = rows + stride * (picture.height - 1 - y);
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint8_t* p = &picture.rgb[(std::size_t(y) * picture.width + x) * 3];
+            if (bits == 24) {
+                row[3 * x] = p[2], row[3 * x + 1] = p[1], row[3 * x + 2] = p[0];
+                continue;
+            }
+            std::uint32_t key = p[0] << 16 | p[1] << 8 | p[2];
+            auto [it, added] = palette.emplace(key, int(palette.size()));
+            if (added) {
+                if (it->second >= (1 << bits))
+                    throw std::runtime_error("too many colours for the depth");
+                table[it->second] = RGBQUAD{p[2], p[1], p[0], 0};
+            }
+            int index = it->second;
+            if (bits == 8)
+                row[x] = BYTE(index);
+            else if (bits == 4)
+                row[x / 2] |= BYTE(index << ((x & 1) ? 0 : 4));
+            else if (index)
+                row[x / 8] |= BYTE(0x80 >> (x % 8));
+        }
+    }
+    return dib;
+}
+
+} // namespace orvia::pictlib::test

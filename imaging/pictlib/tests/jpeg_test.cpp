@@ -1,0 +1,184 @@
+// JPEG files against libjpeg's own tools: cjpeg's files load with the right depth, pixels and
+// density; ours decode in djpeg with the density we wrote; failures map to the library's codes.
+#include "image_oracle.h"
+
+#include "imaging/pictlib/dib.h"
+#include "imaging/pictlib/last_error.h"
+#include "imaging/pictlib/packed_dib.h"
+#include "platform/testing/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace orvia::pictlib::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class JpegFiles : public ::testing::Test {
+protected:
+    fs::path dir = orvia::testing::makeTempDirectory("jpeg");
+    fs::path at(const std::string& name) const { return dir / name; }
+
+    // A BMP of the picture at the given pixels per metre, as cjpeg's input.
+    fs::path bmpOf(const Picture& picture, int bits, LONG pixelsPerMetre) {
+        BITMAPINFOHEADER* dib = dibOf(picture, bits);
+        CDIB image;
+        RESOLUTION none{0, 0, 1};
+        image.SetDIBObject(dib, none);
+        FreeDIBBlock(dib);
+        fs::path bmp = at("in.bmp");
+        image.StoreBMPFile(bmp.c_str());
+        auto bytes = readBytes(bmp);
+        std::memcpy(&bytes[38], &pixelsPerMetre, 4);
+        std::memcpy(&bytes[42], &pixelsPerMetre, 4);
+        writeBytes(bmp, bytes);
+        return bmp;
+    }
+};
+
+struct Jfif {
+    int unit;
+    int x;
+    int y;
+};
+
+Jfif jfifOf(const fs::path& jpeg) {
+    auto b = readBytes(jpeg);
+    if (b.size() < 18 || b[2] != 0xFF || b[3] != 0xE0 || std::memcmp(&b[6], "JFIF", 5) != 0)
+        return {-1, -1, -1};
+    return {b[13], b[14] << 8 | b[15], b[16] << 8 | b[17]};
+}
+
+TEST_F(JpegFiles, CjpegFilesLoadWithDjpegsPixelsAndTheirDensity) {
+    const struct {
+        const char* name;
+        const char* options;
+        int bits;
+        LONG pixelsPerMetre;
+        RESOLUTION expected;
+    } cases[] = {
+        // cjpeg carries the BMP's pixels per metre over as dots per centimetre: 118 -> 300 dpi.
+        {"colour 300 dpi", "", 24, 11811, {300, 300, 2}},
+        {"gray 200 dpi", "-grayscale", 8, 7874, {198, 198, 2}}, // 78 per cm
+        {"colour no density", "", 24, 0, {0, 0, 1}},
+        {"progressive", "-progressive -optimize", 24, 11811, {300, 300, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path bmp = bmpOf(smoothPicture(45, 31), 24, c.pixelsPerMetre);
+        fs::path jpeg = at("cjpeg.jpg"), viaDjpeg = at("djpeg.pnm");
+        ASSERT_EQ(run(std::string("cjpeg ") + c.options + " -outfile " + quoted(jpeg) + " " +
+                      quoted(bmp)),
+                  0);
+        ASSERT_EQ(run("djpeg -pnm -outfile " + quoted(viaDjpeg) + " " + quoted(jpeg)), 0);
+        CDIB image;
+        ASSERT_TRUE(image.LoadDIBObject(jpeg.c_str(), 5)) << image.GetErrorInformation();
+        EXPECT_EQ(image.GetDIBitCount(), c.bits);
+        EXPECT_EQ(pictureOf(image.GetDIBAddress()), readPnm(viaDjpeg));
+        RESOLUTION r = image.GetDIBResolution();
+        EXPECT_EQ(r.x, c.expected.x);
+        EXPECT_EQ(r.y, c.expected.y);
+        EXPECT_EQ(r.unit, c.expected.unit);
+        if (c.bits == 8) {
+            EXPECT_TRUE(IsGrayPalette256(image.GetDIBAddress()));
+        }
+        EXPECT_EQ(image.GetTotalPage(jpeg.c_str()), 1u);
+    }
+}
+
+TEST_F(JpegFiles, DensityInDotsPerInchIsTakenAsItStands) {
+    fs::path in = at("in.ppm"), jpeg = at("im.jpg");
+    writePpm(in, smoothPicture(16, 16));
+    ASSERT_EQ(
+        run("convert " + quoted(in) + " -units PixelsPerInch -density 300x150 " + quoted(jpeg)), 0);
+    ASSERT_EQ(jfifOf(jpeg).unit, 1);
+    CDIB image;
+    ASSERT_TRUE(image.LoadDIBObject(jpeg.c_str(), 1));
+    EXPECT_EQ(image.GetDIBResolution().x, 300);
+    EXPECT_EQ(image.GetDIBResolution().y, 150);
+}
+
+TEST_F(JpegFiles, FilesWeWriteDecodeInDjpegWithOurDensity) {
+    const struct {
+        const char* name;
+        int bits;
+        int colours;
+        RESOLUTION resolution;
+        Jfif jfif;
+    } cases[] = {
+        {"24-bit inch", 24, 0, {300, 300, 2}, {1, 300, 300}},
+        {"8-bit centimetre", 8, 200, {118, 118, 3}, {2, 118, 118}},
+        {"4-bit none", 4, 12, {0, 0, 1}, {0, 0, 0}},
+        {"1-bit", 1, 2, {200, 100, 2}, {1, 200, 100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture source = c.colours ? blockPicture(64, 40, c.colours) : smoothPicture(64, 40);
+        BITMAPINFOHEADER* dib = dibOf(source, c.bits);
+        CDIB image;
+        RESOLUTION resolution = c.resolution;
+        ASSERT_TRUE(image.SetDIBObject(dib, resolution));
+        image.SetDIBResolution(resolution = c.resolution);
+        FreeDIBBlock(dib);
+        fs::path jpeg = at("ours.jpg"), viaDjpeg = at("ours.ppm");
+        ASSERT_TRUE(image.StoreJPEGFile(jpeg.c_str())) << image.GetErrorInformation();
+        EXPECT_EQ(image.GetDIBitCount(), c.bits == 24 ? 24 : 8);
+        EXPECT_EQ(image.GetDIBSize(), CDIB::CSize(64, 40));
+        ASSERT_EQ(run("djpeg -pnm -outfile " + quoted(viaDjpeg) + " " + quoted(jpeg)), 0);
+        // libjpeg's defaults on both sides: cjpeg's coding of the same picture decodes alike.
+        fs::path ppm = at("source.ppm"), reference = at("reference.jpg"),
+                 viaReference = at("reference.ppm");
+        writePpm(ppm, source);
+        ASSERT_EQ(run("cjpeg -outfile " + quoted(reference) + " " + quoted(ppm)), 0);
+        ASSERT_EQ(run("djpeg -pnm -outfile " + quoted(viaReference) + " " + quoted(reference)), 0);
+        EXPECT_EQ(readPnm(viaDjpeg), readPnm(viaReference));
+        fs::remove(ppm), fs::remove(reference), fs::remove(viaReference);
+        Jfif jfif = jfifOf(jpeg);
+        EXPECT_EQ(jfif.unit, c.jfif.unit);
+        EXPECT_EQ(jfif.x, c.jfif.x);
+        EXPECT_EQ(jfif.y, c.jfif.y);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()),
+              2); // no temporaries left
+}
+
+TEST_F(JpegFiles, FailuresMapToTheLibrarysCodes) {
+    fs::path in = at("in.ppm"), cmyk = at("cmyk.jpg"), good = at("good.jpg");
+    writePpm(in, smoothPicture(200, 200));
+    ASSERT_EQ(run("convert " + quoted(in) + " -colorspace CMYK " + quoted(cmyk)), 0);
+    ASSERT_EQ(run("cjpeg -outfile " + quoted(good) + " " + quoted(in)), 0);
+    auto bytes = readBytes(good);
+
+    CDIB image;
+    // CMYK is refused with a code rather than silently.
+    EXPECT_FALSE(image.LoadDIBObject(cmyk.c_str(), 1));
+    EXPECT_EQ(image.GetErrorInformation(), kErrorFormat);
+
+    // A file cut in its entropy-coded data is only a warning: it loads.
+    writeBytes(at("cut.jpg"),
+               std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + bytes.size() * 2 / 3));
+    EXPECT_TRUE(image.LoadDIBObject(at("cut.jpg").c_str(), 1));
+
+    // Cut in its headers, or garbage after the start marker: damaged data.
+    const std::vector<std::uint8_t> damaged[] = {
+        std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 40),
+        {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x02, 1, 2, 3},
+        {0xFF, 0xD8},
+    };
+    for (const auto& d : damaged) {
+        writeBytes(at("bad.jpg"), d);
+        EXPECT_FALSE(image.LoadDIBObject(at("bad.jpg").c_str(), 1));
+        EXPECT_EQ(image.GetErrorInformation(), kErrorDamaged);
+        EXPECT_EQ(image.GetDIBAddress(), nullptr);
+    }
+
+    // A missing folder for the output.
+    ASSERT_TRUE(image.LoadDIBObject(good.c_str(), 1));
+    EXPECT_FALSE(image.StoreJPEGFile((dir / "missing" / "x.jpg").c_str()));
+    EXPECT_EQ(image.GetErrorInformation(), kErrorFileBase + 3);
+}
+
+} // namespace
+} // namespace orvia::pictlib::test

@@ -1,0 +1,309 @@
+// Reading one page of a TIFF file into a packed DIB: bilevel (uncompressed, MH, T.4, T.6,
+// LZW), gray and palette (4 or 8 bits, uncompressed or LZW) and RGB (8 bits a sample,
+// interleaved). Values are taken in the file's byte order; every count and offset is checked
+// against the file before it is used, and rows the strips never reach stay cleared.
+#include "imaging/pictlib/codec_glue.h"
+#include "imaging/pictlib/last_error.h"
+#include "imaging/pictlib/packed_dib.h"
+#include "imaging/pictlib/tiff_format.h"
+#include "imaging/pictlib/tiff_pages.h"
+
+#include <cstring>
+
+namespace orvia::pictlib {
+namespace {
+
+using namespace orvia::pictlib::tiff;
+using orvia::imaging_shim::CFile;
+
+struct Page {
+    DWORD width{0};
+    DWORD height{0};
+    int bits{1};
+    DWORD compression{0};
+    DWORD photometric{1};
+    bool lsbFirst{false};
+    DWORD rowsPerStrip{0};
+    std::vector<DWORD> stripOffsets;
+    DWORD predictor{1};
+    DWORD t4Options{0};
+    const Entry* colorMap{nullptr};
+};
+
+// Fails with a code; the DIB, when there is one, is released.
+BITMAPINFOHEADER* fail(DWORD code, BITMAPINFOHEADER* dib = nullptr) {
+    if (code != 0)
+        setLastImageError(code);
+    FreeDIBBlock(dib);
+    return nullptr;
+}
+
+void undoPredictorRgb(BYTE* row, LONG width) {
+    for (std::size_t i = 3; i < std::size_t(width) * 3; ++i)
+        row[i] = static_cast<BYTE>(row[i] + row[i - 3]);
+}
+
+void undoPredictorBytes(BYTE* row, std::size_t bytes) {
+    for (std::size_t i = 1; i < bytes; ++i)
+        row[i] = static_cast<BYTE>(row[i] + row[i - 1]);
+}
+
+BYTE reverseBits(BYTE b) {
+    b = static_cast<BYTE>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+    b = static_cast<BYTE>((b & 0xCC) >> 2 | (b & 0x33) << 2);
+    return static_cast<BYTE>((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
+void rgbToBgr(BYTE* row, LONG width) {
+    for (LONG x = 0; x < width; ++x)
+        std::swap(row[3 * x], row[3 * x + 2]);
+}
+
+BITMAPINFOHEADER* readStrips(Reader& reader, const Page& page, int dibBits) {
+    const LONG width = static_cast<LONG>(page.width), height = static_cast<LONG>(page.height);
+    BITMAPINFOHEADER* dib = NewPackedDIB(width, height, dibBits, 0);
+    if (dib == nullptr)
+        return nullptr;
+    RGBQUAD* table = DIBColorTable(dib);
+    const bool bilevel = page.bits == 1;
+    if (bilevel) {
+        bool blackFirst = page.photometric == 1;
+        table[0] = blackFirst ? RGBQUAD{0, 0, 0, 0} : RGBQUAD{255, 255, 255, 0};
+        table[1] = blackFirst ? RGBQUAD{255, 255, 255, 0} : RGBQUAD{0, 0, 0, 0};
+    } else if (page.photometric <= 1) {
+        const int entries = 1 << page.bits;
+        for (int i = 0; i < entries; ++i) {
+            BYTE gray = static_cast<BYTE>(i * 255 / (entries - 1));
+            if (page.photometric == 0)
+                gray = static_cast<BYTE>(255 - gray);
+            table[i] = RGBQUAD{gray, gray, gray, 0};
+        }
+    } else if (page.photometric == 3) {
+        std::vector<DWORD> map;
+        if (!reader.readValues(*page.colorMap, map))
+            return fail(kErrorShortFile, dib);
+        const std::size_t entries =
+            std::min<std::size_t>(map.size() / 3, std::size_t(1) << page.bits);
+        const std::size_t third = map.size() / 3;
+        for (std::size_t i = 0; i < entries; ++i)
+            table[i] = RGBQUAD{BYTE(map[2 * third + i] >> 8), BYTE(map[third + i] >> 8),
+                               BYTE(map[i] >> 8), 0};
+    }
+
+    const std::uint64_t stride = DIBRowBytes(width, dibBits);
+    const std::size_t rowBytes = (std::size_t(page.bits == 24 ? 24 : page.bits) * width + 7) / 8;
+    BYTE* top = DIBBitsAddress(dib) + stride * (height - 1);
+    const bool oneStrip = page.stripOffsets.size() == 1;
+    DWORD rowsLeft = page.height;
+    CFile& file = reader.file();
+    for (DWORD offset : page.stripOffsets) {
+        if (rowsLeft == 0)
+            break;
+        const DWORD rows =
+            oneStrip && page.compression == 1 ? page.height : std::min(page.rowsPerStrip, rowsLeft);
+        file.Seek(offset, CFile::begin);
+        if (page.compression == 1) {
+            for (DWORD y = 0; y < rows; ++y) {
+                BYTE* row = top - stride * y;
+                if (file.Read(row, static_cast<UINT>(rowBytes)) != rowBytes) {
+                    if (!bilevel && oneStrip)
+                        return fail(kErrorShortFile, dib);
+                    break;
+                }
+                // Bilevel rows stored first pixel in the least significant bit are turned
+                // around, as the fax codings are.
+                if (bilevel && page.lsbFirst)
+                    for (std::size_t i = 0; i < rowBytes; ++i)
+                        row[i] = reverseBits(row[i]);
+            }
+        } else if (page.compression == 5) {
+            if (LzwDecodeStrip(file, top, width, rows, page.bits) < 0)
+                return fail(0, dib);
+        } else if (FaxDecodeFile(file, top, width, rows, static_cast<int>(page.compression),
+                                 page.lsbFirst ? 0 : 1, (page.t4Options & 1) != 0) < 0) {
+            return fail(0, dib);
+        }
+        for (DWORD y = 0; y < rows; ++y) {
+            BYTE* row = top - stride * y;
+            if (page.bits == 24) {
+                if (page.compression == 5 && page.predictor == 2)
+                    undoPredictorRgb(row, width);
+                rgbToBgr(row, width);
+            } else if (!bilevel && page.compression == 5 && page.predictor == 2) {
+                undoPredictorBytes(row, rowBytes);
+            }
+        }
+        top -= stride * rows;
+        rowsLeft -= rows;
+    }
+    return dib;
+}
+
+BITMAPINFOHEADER* readPage(CFile& file, int pageNumber, RESOLUTION& resolution, void*& document,
+                           DWORD& documentLength) {
+    if (pageNumber <= 0)
+        return nullptr;
+    Reader reader(file);
+    DWORD first = 0;
+    BYTE signature[2];
+    if (!reader.readHeader(first, signature))
+        return fail(kErrorShortFile);
+    std::optional<DWORD> at = directoryOfPage(reader, first, static_cast<DWORD>(pageNumber));
+    std::vector<Entry> entries;
+    DWORD next = 0;
+    if (!at || !reader.readDirectory(*at, entries, next))
+        return fail(kErrorShortFile);
+
+    Page page;
+    const Entry *description = nullptr, *xResolution = nullptr, *yResolution = nullptr,
+                *strips = nullptr;
+    DWORD unit = 2;
+    bool rowsGiven = false;
+    for (const Entry& e : entries) {
+        switch (e.tag) {
+        case kImageWidth:
+            page.width = e.value;
+            break;
+        case kImageLength:
+            page.height = e.value;
+            break;
+        case kBitsPerSample:
+            if (e.count == 1) {
+                page.bits = static_cast<int>(e.value);
+            } else if (e.count == 3) {
+                page.bits = 24;
+                std::vector<DWORD> values;
+                if (!reader.readValues(e, values) || values[0] != 8 || values[1] != 8 ||
+                    values[2] != 8)
+                    return fail(kErrorFormat);
+            } else {
+                return fail(kErrorFormat);
+            }
+            break;
+        case kCompression:
+            page.compression = e.value;
+            break;
+        case kPhotometric:
+            page.photometric = e.value;
+            break;
+        case kFillOrder:
+            page.lsbFirst = e.value == 2;
+            break;
+        case kImageDescription:
+            description = &e;
+            break;
+        case kStripOffsets:
+            strips = &e;
+            break;
+        case kRowsPerStrip:
+            page.rowsPerStrip = e.value;
+            rowsGiven = true;
+            break;
+        case kXResolution:
+            xResolution = &e;
+            break;
+        case kYResolution:
+            yResolution = &e;
+            break;
+        case kResolutionUnit:
+            unit = e.value;
+            break;
+        case kPredictor:
+            page.predictor = e.value;
+            break;
+        case kColorMap:
+            page.colorMap = &e;
+            break;
+        case kT4Options:
+            page.t4Options = e.value;
+            break;
+        case kPlanarConfiguration:
+            if (e.value == 2)
+                return fail(kErrorFormat);
+            break;
+        default:
+            break;
+        }
+    }
+    if (!rowsGiven || page.rowsPerStrip == 0 || page.rowsPerStrip > page.height)
+        page.rowsPerStrip = page.height;
+    if (page.compression > 5)
+        return fail(kErrorCompression);
+
+    // The document and the resolution change before the image is decoded.
+    if (description != nullptr && description->count != 0) {
+        std::vector<BYTE> bytes;
+        std::uint64_t where = description->count <= 4 ? 0 : description->value;
+        if (description->count <= 4) {
+            bytes.assign(description->raw, description->raw + description->count);
+        } else if (!reader.readAt(where, description->count, bytes)) {
+            return fail(kErrorShortFile);
+        }
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+        void* copy = block != nullptr ? GlobalLock(block) : nullptr;
+        if (copy == nullptr) {
+            if (block != nullptr)
+                GlobalFree(block);
+            return fail(kErrorMemory);
+        }
+        std::memcpy(copy, bytes.data(), bytes.size());
+        FreeDIBBlock(document);
+        document = copy;
+        documentLength = static_cast<DWORD>(bytes.size());
+    } else {
+        documentLength = 0;
+    }
+    for (auto [entry, target] :
+         {std::pair{xResolution, &resolution.x}, std::pair{yResolution, &resolution.y}}) {
+        if (entry == nullptr)
+            continue;
+        std::vector<BYTE> rational;
+        if (!reader.readAt(entry->value, 8, rational))
+            return fail(kErrorShortFile);
+        DWORD numerator = reader.u32(rational.data()),
+              denominator = reader.u32(rational.data() + 4);
+        if (denominator == 0)
+            return fail(kErrorDamaged);
+        *target = static_cast<LONG>(numerator / denominator);
+    }
+    resolution.unit = unit;
+
+    // Sizes beyond what a DIB holds would wrap: refused rather than cut to 16 bits.
+    if (page.width == 0 || page.height == 0 || page.width > 65535 || page.height > 65535)
+        return fail(kErrorFormat);
+    if (strips == nullptr || strips->count == 0)
+        return fail(kErrorFormat); // tiles or no image data
+    if (strips->count > reader.length() / 4 + 1 || !reader.readValues(*strips, page.stripOffsets))
+        return fail(kErrorShortFile);
+
+    int dibBits;
+    if (page.bits == 1) {
+        if (page.compression == 0)
+            return fail(kErrorCompression);
+        dibBits = 1;
+    } else {
+        if (page.compression != 1 && page.compression != 5)
+            return fail(kErrorCompression);
+        if (page.photometric <= 1 || page.photometric == 3) {
+            if (page.bits != 4 && page.bits != 8)
+                return fail(kErrorFormat);
+            if (page.photometric == 3 && page.colorMap == nullptr)
+                return fail(kErrorFormat);
+            dibBits = page.bits;
+        } else if (page.photometric == 2 && page.bits == 24) {
+            dibBits = 24;
+        } else {
+            return fail(kErrorFormat);
+        }
+    }
+    return readStrips(reader, page, dibBits);
+}
+
+} // namespace
+
+BITMAPINFOHEADER* ReadTIFFPage(CFile& file, int page, RESOLUTION& resolution, void*& document,
+                               DWORD& documentLength) {
+    return readPage(file, page, resolution, document, documentLength);
+}
+
+} // namespace orvia::pictlib

@@ -1,0 +1,177 @@
+// The Button class (push buttons, check boxes, radio buttons, group boxes) and the Static
+// class. Radio buttons with BS_AUTORADIOBUTTON check themselves and clear the others of
+// their group (from a WS_GROUP control up to the next), as the Windows dialog manager does.
+#include "platform/mfc/controls_impl.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace orvia::mfc {
+
+namespace {
+
+DWORD kindOf(DWORD style) {
+    return style & BS_TYPEMASK;
+}
+
+QWidget* makeButtonWidget(DWORD style, QWidget* parent) {
+    switch (kindOf(style)) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE: {
+        auto* box = new QCheckBox(parent);
+        box->setTristate(kindOf(style) == BS_3STATE || kindOf(style) == BS_AUTO3STATE);
+        return box;
+    }
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: {
+        auto* radio = new QRadioButton(parent);
+        radio->setAutoExclusive(false); // the group is ours to manage, as on Windows
+        return radio;
+    }
+    case BS_GROUPBOX:
+        return new QGroupBox(parent);
+    default: {
+        auto* push = new QPushButton(parent);
+        push->setDefault(kindOf(style) == BS_DEFPUSHBUTTON);
+        push->setAutoDefault(false);
+        return push;
+    }
+    }
+}
+
+Qt::CheckState toQt(UINT state) {
+    return state == BST_CHECKED
+               ? Qt::Checked
+               : (state == BST_INDETERMINATE ? Qt::PartiallyChecked : Qt::Unchecked);
+}
+
+} // namespace
+
+ButtonControl::ButtonControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs)
+    : Control(hwnd, makeButtonWidget(DWORD(cs.style), parent)) {
+    if (auto* button = qobject_cast<QAbstractButton*>(widget())) {
+        QObject::connect(button, &QAbstractButton::clicked, context(), [this] { onClicked(); });
+    }
+}
+
+void ButtonControl::applyText(const QString& text) {
+    if (auto* button = qobject_cast<QAbstractButton*>(widget())) {
+        button->setText(text);
+    } else if (auto* group = qobject_cast<QGroupBox*>(widget())) {
+        group->setTitle(withoutMnemonics(text));
+    }
+}
+
+UINT ButtonControl::checkState() const {
+    if (auto* box = qobject_cast<QCheckBox*>(widget())) {
+        return box->checkState() == Qt::Checked
+                   ? BST_CHECKED
+                   : (box->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE
+                                                                : BST_UNCHECKED);
+    }
+    if (auto* radio = qobject_cast<QRadioButton*>(widget())) {
+        return radio->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+    }
+    return BST_UNCHECKED;
+}
+
+void ButtonControl::setCheckState(UINT state) {
+    Programmatic guard(this);
+    if (auto* box = qobject_cast<QCheckBox*>(widget())) {
+        box->setCheckState(toQt(state));
+    } else if (auto* radio = qobject_cast<QRadioButton*>(widget())) {
+        radio->setChecked(state == BST_CHECKED);
+    }
+    m_check = state;
+}
+
+void ButtonControl::onClicked() {
+    DWORD kind = kindOf(style());
+    if (kind == BS_CHECKBOX || kind == BS_3STATE || kind == BS_RADIOBUTTON) {
+        setCheckState(m_check); // a plain (not "auto") button leaves its state to the program
+    } else if (kind == BS_AUTORADIOBUTTON) {
+        setCheckState(BST_CHECKED);
+        clearGroupRadios();
+    } else {
+        m_check = checkState();
+    }
+    command(BN_CLICKED);
+}
+
+void ButtonControl::clearGroupRadios() {
+    HWND parent = GetParent(hwnd());
+    // The group starts at the nearest control at or before us that has WS_GROUP.
+    HWND first = hwnd();
+    for (HWND h = hwnd(); h; h = GetWindow(h, GW_HWNDPREV)) {
+        first = h;
+        if (GetWindowLongPtr(h, GWL_STYLE) & WS_GROUP) {
+            break;
+        }
+    }
+    for (HWND h = first; h; h = GetWindow(h, GW_HWNDNEXT)) {
+        if (h != first && (GetWindowLongPtr(h, GWL_STYLE) & WS_GROUP)) {
+            break;
+        }
+        auto* other = dynamic_cast<ButtonControl*>(controlOf(h));
+        if (h != hwnd() && other && kindOf(other->style()) == BS_AUTORADIOBUTTON) {
+            other->setCheckState(BST_UNCHECKED);
+        }
+    }
+    (void)parent;
+}
+
+LRESULT ButtonControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
+    handled = true;
+    switch (msg) {
+    case BM_GETCHECK:
+        return checkState();
+    case BM_SETCHECK:
+        setCheckState(UINT(wParam));
+        return 0;
+    case BM_GETSTATE:
+        return checkState();
+    case BM_CLICK:
+        if (auto* button = qobject_cast<QAbstractButton*>(widget());
+            button && button->isEnabled()) {
+            button->click();
+        }
+        return 0;
+    case BM_SETSTYLE: {
+        DWORD s = (style() & ~BS_TYPEMASK) | (DWORD(wParam) & BS_TYPEMASK);
+        SetWindowLongPtr(hwnd(), GWL_STYLE, LONG_PTR(s));
+        if (auto* push = qobject_cast<QPushButton*>(widget())) {
+            push->setDefault(kindOf(s) == BS_DEFPUSHBUTTON);
+        }
+        return 0;
+    }
+    default:
+        return Control::handle(msg, wParam, lParam, handled);
+    }
+}
+
+StaticControl::StaticControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs)
+    : Control(hwnd, new QLabel(parent)) {
+    auto* label = static_cast<QLabel*>(widget());
+    DWORD kind = DWORD(cs.style) & SS_TYPEMASK;
+    label->setAlignment((kind == SS_CENTER  ? Qt::AlignHCenter
+                         : kind == SS_RIGHT ? Qt::AlignRight
+                                            : Qt::AlignLeft) |
+                        Qt::AlignTop);
+    label->setWordWrap(kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT);
+    if (kind == SS_ETCHEDHORZ) {
+        label->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    } else if (cs.style & SS_SUNKEN) {
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    }
+}
+
+void StaticControl::applyText(const QString& text) {
+    static_cast<QLabel*>(widget())->setText(withoutMnemonics(text));
+}
+
+} // namespace orvia::mfc

@@ -1,0 +1,252 @@
+// The Control base: state mirroring and notifications, and the map from windows to controls.
+#include "platform/mfc/control.h"
+
+#include "platform/mfc/font.h"
+#include "platform/mfc/keys.h"
+#include "platform/window/message.h"
+
+#include <QApplication>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace orvia::mfc {
+
+namespace {
+std::mutex g_lock;
+std::map<HWND, Control*>& controls() {
+    static auto* m = new std::map<HWND, Control*>;
+    return *m;
+}
+} // namespace
+
+void registerStandardClasses(); // window_control.cpp
+
+HWND hwndOfWidget(QObject* object) {
+    for (QObject* o = object; o; o = o->parent()) {
+        QVariant v = o->property("orviaHwnd");
+        if (v.isValid()) {
+            return reinterpret_cast<HWND>(v.toULongLong());
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+// Focus moves the user makes become WM_SETFOCUS / WM_KILLFOCUS and the controls' notices.
+void trackFocus() {
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* old, QWidget* now) {
+        HWND from = hwndOfWidget(old), to = hwndOfWidget(now);
+        if (from == to) {
+            return;
+        }
+        if (Control* c = from ? controlOf(from) : nullptr) {
+            c->focusChanged(false);
+        }
+        if (to) {
+            window::notePeerFocus(to);
+            if (Control* c = controlOf(to)) {
+                c->focusChanged(true);
+            }
+        }
+    });
+}
+} // namespace
+
+void ensureMfc() {
+    if (QCoreApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "orvia";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv); // lives for the whole process
+    }
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            qFatal("The MFC layer needs a QApplication; this program made a QCoreApplication.");
+        }
+        registerStandardClasses();
+        installKeyFilter();
+        trackFocus();
+    });
+}
+
+Control::Control(HWND hwnd, QWidget* widget) : m_hwnd(hwnd), m_widget(widget) {
+    // Lets key presses find their window (keys.cpp).
+    widget->setProperty("orviaHwnd", qulonglong(reinterpret_cast<std::uintptr_t>(hwnd)));
+}
+
+Control::~Control() {
+    if (m_widget) {
+        m_widget->hide();
+        m_widget->deleteLater();
+    }
+}
+
+void registerControl(HWND hwnd, Control* control) {
+    {
+        std::lock_guard g(g_lock);
+        controls()[hwnd] = control;
+    }
+    control->syncFromWindow(); // before it is the peer, so the text read is the window's own
+    window::setWindowPeer(hwnd, control);
+}
+
+Control* controlOf(HWND hwnd) {
+    std::lock_guard g(g_lock);
+    auto it = controls().find(hwnd);
+    return it == controls().end() ? nullptr : it->second;
+}
+
+QWidget* widgetOf(HWND hwnd) {
+    Control* c = controlOf(hwnd);
+    return c ? c->widget() : nullptr;
+}
+
+DWORD Control::style() const {
+    return static_cast<DWORD>(GetWindowLongPtr(m_hwnd, GWL_STYLE));
+}
+int Control::controlId() const {
+    return GetDlgCtrlID(m_hwnd);
+}
+
+void Control::syncFromWindow() {
+    if (!m_widget) {
+        return;
+    }
+    RECT r{};
+    GetWindowRect(m_hwnd, &r);
+    if (style() & WS_CHILD) {
+        POINT origin{r.left, r.top};
+        ScreenToClient(GetParent(m_hwnd), &origin);
+        r = RECT{origin.x, origin.y, origin.x + (r.right - r.left), origin.y + (r.bottom - r.top)};
+    }
+    rectChanged(r);
+    char text[4096];
+    ::DefWindowProc(m_hwnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    textChanged(text);
+    m_widget->setEnabled(!(style() & WS_DISABLED));
+    m_widget->setFont(qfontOf(nullptr));
+    if (style() & WS_VISIBLE) {
+        m_widget->show();
+    } else {
+        m_widget->hide();
+    }
+    m_ready = true;
+}
+
+LRESULT Control::handle(UINT msg, WPARAM wParam, LPARAM, bool& handled) {
+    handled = false;
+    if (msg == WM_SETFONT && m_widget) {
+        m_widget->setFont(qfontOf(reinterpret_cast<HFONT>(wParam)));
+    }
+    return 0;
+}
+
+void Control::applyText(const QString& text) {
+    if (m_widget) {
+        m_widget->setWindowTitle(text);
+    }
+}
+
+void Control::textChanged(const std::string& text) {
+    Programmatic guard(this);
+    applyText(qs(text));
+}
+
+void Control::rectChanged(const RECT& r) {
+    if (!m_widget) {
+        return;
+    }
+    if (style() & WS_CHILD) {
+        m_widget->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        return;
+    }
+    // A top-level widget is the client area; the frame around it is the desktop's.
+    POINT origin{0, 0};
+    ClientToScreen(m_hwnd, &origin);
+    RECT client{};
+    GetClientRect(m_hwnd, &client);
+    m_widget->setGeometry(origin.x, origin.y, client.right, client.bottom);
+}
+
+void Control::visibleChanged(bool visible) {
+    if (m_widget) {
+        m_widget->setVisible(visible);
+    }
+}
+
+void Control::enabledChanged(bool enabled) {
+    if (m_widget) {
+        m_widget->setEnabled(enabled);
+    }
+}
+
+void Control::invalidated() {
+    if (m_widget) {
+        m_widget->update();
+    }
+}
+
+void Control::focused() {
+    if (m_widget) {
+        m_widget->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void Control::windowDestroyed() {
+    {
+        std::lock_guard g(g_lock);
+        controls().erase(m_hwnd);
+    }
+    delete this;
+}
+
+void Control::command(WORD code) {
+    HWND parent = GetParent(m_hwnd);
+    if (parent) {
+        SendMessage(parent, WM_COMMAND, MAKEWPARAM(WORD(controlId()), code),
+                    reinterpret_cast<LPARAM>(m_hwnd));
+    }
+}
+
+LRESULT Control::notify(NMHDR& header, UINT code) {
+    header.hwndFrom = m_hwnd;
+    header.idFrom = static_cast<UINT_PTR>(controlId());
+    header.code = code;
+    HWND parent = GetParent(m_hwnd);
+    return parent ? SendMessage(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header))
+                  : 0;
+}
+
+LRESULT copyOut(const QString& text, char* buffer, std::size_t size) {
+    QByteArray utf8 = text.toUtf8();
+    if (!buffer || size == 0) {
+        return utf8.size();
+    }
+    std::size_t n = std::min<std::size_t>(std::size_t(utf8.size()), size - 1);
+    while (n > 0 && n < std::size_t(utf8.size()) &&
+           (static_cast<unsigned char>(utf8[qsizetype(n)]) & 0xC0) == 0x80) {
+        --n;
+    }
+    std::memcpy(buffer, utf8.constData(), n);
+    buffer[n] = 0;
+    return static_cast<LRESULT>(n);
+}
+
+QString withoutMnemonics(const QString& text) {
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '&') {
+            if (i + 1 < text.size() && text[i + 1] == '&') {
+                out += '&';
+                ++i;
+            }
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+} // namespace orvia::mfc

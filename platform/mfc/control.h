@@ -1,0 +1,121 @@
+// The Qt side of windows created by the MFC layer: each window of one of our classes has a
+// Control that owns its widget, mirrors the window's state into it, answers the class's
+// messages (BM_, LB_, LVM_ ...) and turns the user's actions into notifications to the parent.
+#pragma once
+
+#include "platform/mfc/control_ids.h"
+#include "platform/window/window.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <string>
+
+namespace orvia::mfc {
+
+// Makes sure there is a QApplication and that the window classes are registered.
+void ensureMfc();
+
+class Control : public window::WindowPeer {
+public:
+    Control(HWND hwnd, QWidget* widget);
+    ~Control() override;
+
+    HWND hwnd() const { return m_hwnd; }
+    QWidget* widget() const { return m_widget; }
+    // Answers a message of the window's class; `handled` false passes it on to DefWindowProc.
+    virtual LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+    // Mirrors the window's current state into the widget (after creation).
+    void syncFromWindow();
+
+    void textChanged(const std::string& text) override;
+    void rectChanged(const RECT& rect) override;
+    void visibleChanged(bool visible) override;
+    void enabledChanged(bool enabled) override;
+    void invalidated() override;
+    void focused() override;
+    void windowDestroyed() override;
+    // The user moved the keyboard focus into (true) or out of this control.
+    virtual void focusChanged(bool in) {}
+
+protected:
+    virtual void applyText(const QString& text);
+    DWORD style() const;
+    int controlId() const;
+    // WM_COMMAND to the parent with this control's id and `code`.
+    void command(WORD code);
+    // WM_NOTIFY to the parent; fills the header.
+    LRESULT notify(NMHDR& header, UINT code);
+    // Receiver of the widget's signals: goes away with the Control.
+    QObject* context() { return &m_context; }
+
+    // False until the widget shows the window's first state (no notifications before).
+    bool ready() const { return m_ready; }
+
+    // Set while a message changes the widget, so its signals do not report a user action.
+    bool m_programmatic{false};
+    struct Programmatic {
+        explicit Programmatic(Control* c) : control(c), saved(c->m_programmatic) {
+            c->m_programmatic = true;
+        }
+        ~Programmatic() { control->m_programmatic = saved; }
+        Control* control;
+        bool saved;
+    };
+
+private:
+    HWND m_hwnd;
+    bool m_ready{false};
+    QPointer<QWidget> m_widget;
+    QObject m_context;
+};
+
+QWidget* widgetOf(HWND hwnd);
+// The window of a widget or of the nearest parent widget that has one.
+HWND hwndOfWidget(QObject* widget);
+Control* controlOf(HWND hwnd);
+void registerControl(HWND hwnd, Control* control);
+
+// Implemented by CWnd: attaches the CWnd being created on this thread (if any) to `hwnd`.
+void attachCreatingWindow(HWND hwnd, WNDPROC classProc);
+
+// Text from and to the window's UTF-8.
+inline QString qs(const char* text) {
+    return QString::fromUtf8(text ? text : "");
+}
+inline QString qs(const std::string& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+// Copies text into a caller's buffer of `size` bytes the Windows way; returns the length.
+LRESULT copyOut(const QString& text, char* buffer, std::size_t size);
+// A label without the '&' marks of mnemonics ("&&" stays one '&').
+QString withoutMnemonics(const QString& text);
+
+template <class T> LRESULT CALLBACK classProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
+        QWidget* parent = (cs->style & WS_CHILD) ? widgetOf(cs->hwndParent) : nullptr;
+        auto* control = new T(hwnd, parent, *cs);
+        registerControl(hwnd, control);
+        attachCreatingWindow(hwnd, &classProc<T>);
+        return TRUE;
+    }
+    if (Control* c = controlOf(hwnd)) {
+        bool handled = false;
+        LRESULT r = c->handle(msg, wParam, lParam, handled);
+        if (handled) {
+            return r;
+        }
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+template <class T> void registerControlClass(const char* name) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = &classProc<T>;
+    wc.lpszClassName = name;
+    RegisterClass(&wc);
+}
+
+} // namespace orvia::mfc

@@ -1,0 +1,319 @@
+// MFC's control classes: thin wrappers that send the control's messages to its window.
+#pragma once
+
+#include "platform/mfc/resources.h"
+#include "platform/mfc/wnd.h"
+
+class CStatic : public CWnd {
+public:
+    BOOL Create(LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF) {
+        return CWnd::CreateEx(0, WC_STATIC, text, style | WS_CHILD, rect, parent, id);
+    }
+};
+
+class CButton : public CWnd {
+public:
+    BOOL Create(LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+        return CWnd::CreateEx(0, WC_BUTTON, text, style | WS_CHILD, rect, parent, id);
+    }
+    int GetCheck() const { return int(SendMessage(BM_GETCHECK)); }
+    void SetCheck(int check) { SendMessage(BM_SETCHECK, WPARAM(check)); }
+    UINT GetState() const { return UINT(SendMessage(BM_GETSTATE)); }
+    void SetButtonStyle(UINT style, BOOL redraw = TRUE) { SendMessage(BM_SETSTYLE, style, redraw); }
+    UINT GetButtonStyle() const { return GetStyle() & 0xFF; }
+    void Click() { SendMessage(BM_CLICK); }
+};
+
+class CEdit : public CWnd {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+        return CWnd::CreateEx(WS_EX_CLIENTEDGE, WC_EDIT, "", style | WS_CHILD, rect, parent, id);
+    }
+    void SetLimitText(UINT max) { SendMessage(EM_LIMITTEXT, max); }
+    void LimitText(int max = 0) { SendMessage(EM_LIMITTEXT, WPARAM(max)); }
+    UINT GetLimitText() const { return UINT(SendMessage(EM_GETLIMITTEXT)); }
+    BOOL SetReadOnly(BOOL readOnly = TRUE) { return BOOL(SendMessage(EM_SETREADONLY, readOnly)); }
+    void SetSel(int start, int end, BOOL noScroll = FALSE) {
+        SendMessage(EM_SETSEL, WPARAM(start), LPARAM(end));
+    }
+    void GetSel(int& start, int& end) const {
+        DWORD s = 0, e = 0;
+        SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+        start = int(s);
+        end = int(e);
+    }
+    void ReplaceSel(LPCSTR text, BOOL canUndo = FALSE) {
+        SendMessage(EM_REPLACESEL, canUndo, reinterpret_cast<LPARAM>(text));
+    }
+    int GetLineCount() const { return int(SendMessage(EM_GETLINECOUNT)); }
+    BOOL GetModify() const { return BOOL(SendMessage(EM_GETMODIFY)); }
+    void SetModify(BOOL modified = TRUE) { SendMessage(EM_SETMODIFY, modified); }
+};
+
+class CListBox : public CWnd {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+        return CWnd::CreateEx(WS_EX_CLIENTEDGE, WC_LISTBOX, "", style | WS_CHILD, rect, parent, id);
+    }
+    int AddString(LPCSTR text) {
+        return int(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)));
+    }
+    int InsertString(int index, LPCSTR text) {
+        return int(SendMessage(LB_INSERTSTRING, WPARAM(index), reinterpret_cast<LPARAM>(text)));
+    }
+    int DeleteString(UINT index) { return int(SendMessage(LB_DELETESTRING, index)); }
+    void ResetContent() { SendMessage(LB_RESETCONTENT); }
+    int GetCount() const { return int(SendMessage(LB_GETCOUNT)); }
+    int GetCurSel() const { return int(SendMessage(LB_GETCURSEL)); }
+    int SetCurSel(int index) { return int(SendMessage(LB_SETCURSEL, WPARAM(index))); }
+    int GetSel(int index) const { return int(SendMessage(LB_GETSEL, WPARAM(index))); }
+    int SetSel(int index, BOOL select = TRUE) { return int(SendMessage(LB_SETSEL, select, index)); }
+    int GetSelCount() const { return int(SendMessage(LB_GETSELCOUNT)); }
+    int GetText(int index, CString& text) const {
+        int n = int(SendMessage(LB_GETTEXTLEN, WPARAM(index)));
+        if (n < 0) {
+            text.Empty();
+            return n;
+        }
+        SendMessage(LB_GETTEXT, WPARAM(index), reinterpret_cast<LPARAM>(text.GetBuffer(n + 1)));
+        text.ReleaseBuffer();
+        return n;
+    }
+    int GetTextLen(int index) const { return int(SendMessage(LB_GETTEXTLEN, WPARAM(index))); }
+    DWORD_PTR GetItemData(int index) const {
+        return DWORD_PTR(SendMessage(LB_GETITEMDATA, WPARAM(index)));
+    }
+    int SetItemData(int index, DWORD_PTR data) {
+        return int(SendMessage(LB_SETITEMDATA, WPARAM(index), LPARAM(data)));
+    }
+    int FindString(int start, LPCSTR text) const {
+        return int(SendMessage(LB_FINDSTRING, WPARAM(start), reinterpret_cast<LPARAM>(text)));
+    }
+    int FindStringExact(int start, LPCSTR text) const {
+        return int(SendMessage(LB_FINDSTRINGEXACT, WPARAM(start), reinterpret_cast<LPARAM>(text)));
+    }
+    int SelectString(int start, LPCSTR text) {
+        return int(SendMessage(LB_SELECTSTRING, WPARAM(start), reinterpret_cast<LPARAM>(text)));
+    }
+};
+
+class CComboBox : public CWnd {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+        return CWnd::CreateEx(0, WC_COMBOBOX, "", style | WS_CHILD, rect, parent, id);
+    }
+    int AddString(LPCSTR text) {
+        return int(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)));
+    }
+    int InsertString(int index, LPCSTR text) {
+        return int(SendMessage(CB_INSERTSTRING, WPARAM(index), reinterpret_cast<LPARAM>(text)));
+    }
+    int DeleteString(UINT index) { return int(SendMessage(CB_DELETESTRING, index)); }
+    void ResetContent() { SendMessage(CB_RESETCONTENT); }
+    int GetCount() const { return int(SendMessage(CB_GETCOUNT)); }
+    int GetCurSel() const { return int(SendMessage(CB_GETCURSEL)); }
+    int SetCurSel(int index) { return int(SendMessage(CB_SETCURSEL, WPARAM(index))); }
+    void GetLBText(int index, CString& text) const {
+        int n = int(SendMessage(CB_GETLBTEXTLEN, WPARAM(index)));
+        if (n < 0) {
+            text.Empty();
+            return;
+        }
+        SendMessage(CB_GETLBTEXT, WPARAM(index), reinterpret_cast<LPARAM>(text.GetBuffer(n + 1)));
+        text.ReleaseBuffer();
+    }
+    int GetLBTextLen(int index) const { return int(SendMessage(CB_GETLBTEXTLEN, WPARAM(index))); }
+    DWORD_PTR GetItemData(int index) const {
+        return DWORD_PTR(SendMessage(CB_GETITEMDATA, WPARAM(index)));
+    }
+    int SetItemData(int index, DWORD_PTR data) {
+        return int(SendMessage(CB_SETITEMDATA, WPARAM(index), LPARAM(data)));
+    }
+    int FindString(int start, LPCSTR text) const {
+        return int(SendMessage(CB_FINDSTRING, WPARAM(start), reinterpret_cast<LPARAM>(text)));
+    }
+    int FindStringExact(int start, LPCSTR text) const {
+        return int(SendMessage(CB_FINDSTRINGEXACT, WPARAM(start), reinterpret_cast<LPARAM>(text)));
+    }
+    int SelectString(int start, LPCSTR text) {
+        return int(SendMessage(CB_SELECTSTRING, WPARAM(start), reinterpret_cast<LPARAM>(text)));
+    }
+    BOOL LimitText(int max) { return BOOL(SendMessage(CB_LIMITTEXT, WPARAM(max))); }
+};
+
+class CListCtrl : public CWnd {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+        return CWnd::CreateEx(WS_EX_CLIENTEDGE, WC_LISTVIEW, "", style | WS_CHILD, rect, parent,
+                              id);
+    }
+    int InsertColumn(int column, LPCSTR heading, int format = LVCFMT_LEFT, int width = -1,
+                     int subItem = -1);
+    int InsertItem(int item, LPCSTR text);
+    int InsertItem(const LVITEM* item) {
+        return int(SendMessage(LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(item)));
+    }
+    BOOL SetItemText(int item, int subItem, LPCSTR text);
+    CString GetItemText(int item, int subItem) const;
+    BOOL SetItemData(int item, DWORD_PTR data);
+    DWORD_PTR GetItemData(int item) const;
+    BOOL SetItemState(int item, UINT state, UINT mask);
+    UINT GetItemState(int item, UINT mask) const {
+        return UINT(SendMessage(LVM_GETITEMSTATE, WPARAM(item), LPARAM(mask)));
+    }
+    int GetNextItem(int item, int flags) const {
+        return int(SendMessage(LVM_GETNEXTITEM, WPARAM(item), LPARAM(flags)));
+    }
+    int GetSelectionMark() const { return GetNextItem(-1, LVNI_SELECTED); }
+    UINT GetSelectedCount() const { return UINT(SendMessage(LVM_GETSELECTEDCOUNT)); }
+    int GetItemCount() const { return int(SendMessage(LVM_GETITEMCOUNT)); }
+    BOOL DeleteItem(int item) { return BOOL(SendMessage(LVM_DELETEITEM, WPARAM(item))); }
+    BOOL DeleteAllItems() { return BOOL(SendMessage(LVM_DELETEALLITEMS)); }
+    BOOL SetColumnWidth(int column, int width) {
+        return BOOL(SendMessage(LVM_SETCOLUMNWIDTH, WPARAM(column), MAKELPARAM(WORD(width), 0)));
+    }
+    int GetColumnWidth(int column) const {
+        return int(SendMessage(LVM_GETCOLUMNWIDTH, WPARAM(column)));
+    }
+    BOOL EnsureVisible(int item, BOOL partialOk) {
+        return BOOL(SendMessage(LVM_ENSUREVISIBLE, WPARAM(item), partialOk));
+    }
+    DWORD SetExtendedStyle(DWORD style) {
+        return DWORD(SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LPARAM(style)));
+    }
+    DWORD GetExtendedStyle() const { return DWORD(SendMessage(LVM_GETEXTENDEDLISTVIEWSTYLE)); }
+};
+
+class CTreeCtrl : public CWnd {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+        return CWnd::CreateEx(WS_EX_CLIENTEDGE, WC_TREEVIEW, "", style | WS_CHILD, rect, parent,
+                              id);
+    }
+    HTREEITEM InsertItem(LPCSTR text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);
+    HTREEITEM InsertItem(const TVINSERTSTRUCT* insert) {
+        return reinterpret_cast<HTREEITEM>(
+            SendMessage(TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(insert)));
+    }
+    BOOL DeleteItem(HTREEITEM item) {
+        return BOOL(SendMessage(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item)));
+    }
+    BOOL DeleteAllItems() { return DeleteItem(TVI_ROOT); }
+    BOOL Expand(HTREEITEM item, UINT code) {
+        return BOOL(SendMessage(TVM_EXPAND, code, reinterpret_cast<LPARAM>(item)));
+    }
+    HTREEITEM GetNextItem(HTREEITEM item, UINT code) const {
+        return reinterpret_cast<HTREEITEM>(
+            SendMessage(TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
+    }
+    HTREEITEM GetRootItem() const { return GetNextItem(nullptr, TVGN_ROOT); }
+    HTREEITEM GetChildItem(HTREEITEM item) const { return GetNextItem(item, TVGN_CHILD); }
+    HTREEITEM GetNextSiblingItem(HTREEITEM item) const { return GetNextItem(item, TVGN_NEXT); }
+    HTREEITEM GetParentItem(HTREEITEM item) const { return GetNextItem(item, TVGN_PARENT); }
+    HTREEITEM GetSelectedItem() const { return GetNextItem(nullptr, TVGN_CARET); }
+    BOOL SelectItem(HTREEITEM item) {
+        return BOOL(SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item)));
+    }
+    CString GetItemText(HTREEITEM item) const;
+    BOOL SetItemText(HTREEITEM item, LPCSTR text);
+    DWORD_PTR GetItemData(HTREEITEM item) const;
+    BOOL SetItemData(HTREEITEM item, DWORD_PTR data);
+    BOOL ItemHasChildren(HTREEITEM item) const { return GetChildItem(item) != nullptr; }
+    UINT GetCount() const { return UINT(SendMessage(TVM_GETCOUNT)); }
+};
+
+class CProgressCtrl : public CWnd {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+        return CWnd::CreateEx(0, PROGRESS_CLASS, "", style | WS_CHILD, rect, parent, id);
+    }
+    void SetRange(short lower, short upper) {
+        SendMessage(PBM_SETRANGE, 0, MAKELPARAM(WORD(lower), WORD(upper)));
+    }
+    void SetRange32(int lower, int upper) {
+        SendMessage(PBM_SETRANGE32, WPARAM(lower), LPARAM(upper));
+    }
+    int SetPos(int pos) { return int(SendMessage(PBM_SETPOS, WPARAM(pos))); }
+    int GetPos() const { return int(SendMessage(PBM_GETPOS)); }
+    int OffsetPos(int delta) { return int(SendMessage(PBM_DELTAPOS, WPARAM(delta))); }
+    int SetStep(int step) { return int(SendMessage(PBM_SETSTEP, WPARAM(step))); }
+    int StepIt() { return int(SendMessage(PBM_STEPIT)); }
+};
+
+class CSliderCtrl : public CWnd {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+        return CWnd::CreateEx(0, TRACKBAR_CLASS, "", style | WS_CHILD, rect, parent, id);
+    }
+    void SetRange(int minimum, int maximum, BOOL redraw = FALSE) {
+        SendMessage(TBM_SETRANGE, redraw, MAKELPARAM(WORD(minimum), WORD(maximum)));
+    }
+    void SetRangeMin(int minimum, BOOL redraw = FALSE) {
+        SendMessage(TBM_SETRANGEMIN, redraw, minimum);
+    }
+    void SetRangeMax(int maximum, BOOL redraw = FALSE) {
+        SendMessage(TBM_SETRANGEMAX, redraw, maximum);
+    }
+    int GetRangeMin() const { return int(SendMessage(TBM_GETRANGEMIN)); }
+    int GetRangeMax() const { return int(SendMessage(TBM_GETRANGEMAX)); }
+    void SetPos(int pos) { SendMessage(TBM_SETPOS, TRUE, pos); }
+    int GetPos() const { return int(SendMessage(TBM_GETPOS)); }
+    void SetTicFreq(int freq) { SendMessage(TBM_SETTICFREQ, WPARAM(freq)); }
+    int SetPageSize(int size) { return int(SendMessage(TBM_SETPAGESIZE, 0, size)); }
+    int SetLineSize(int size) { return int(SendMessage(TBM_SETLINESIZE, 0, size)); }
+};
+
+class CSpinButtonCtrl : public CWnd {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+        return CWnd::CreateEx(0, UPDOWN_CLASS, "", style | WS_CHILD, rect, parent, id);
+    }
+    void SetRange(short lower, short upper) {
+        SendMessage(UDM_SETRANGE, 0, MAKELPARAM(WORD(upper), WORD(lower)));
+    }
+    void SetRange32(int lower, int upper) {
+        SendMessage(UDM_SETRANGE32, WPARAM(lower), LPARAM(upper));
+    }
+    void GetRange32(int& lower, int& upper) const {
+        SendMessage(UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lower),
+                    reinterpret_cast<LPARAM>(&upper));
+    }
+    int SetPos(int pos) { return int(SendMessage(UDM_SETPOS, 0, MAKELPARAM(WORD(pos), 0))); }
+    int SetPos32(int pos) { return int(SendMessage(UDM_SETPOS32, 0, pos)); }
+    int GetPos() const { return int(SendMessage(UDM_GETPOS)); }
+    int GetPos32(BOOL* error = nullptr) const {
+        return int(SendMessage(UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(error)));
+    }
+    CWnd* SetBuddy(CWnd* buddy) {
+        return CWnd::FromHandle(reinterpret_cast<HWND>(
+            SendMessage(UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy ? buddy->m_hWnd : nullptr))));
+    }
+    CWnd* GetBuddy() const {
+        return CWnd::FromHandle(reinterpret_cast<HWND>(SendMessage(UDM_GETBUDDY)));
+    }
+};
+
+class CTabCtrl : public CWnd {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+        return CWnd::CreateEx(0, WC_TABCONTROL, "", style | WS_CHILD, rect, parent, id);
+    }
+    LONG InsertItem(int item, LPCSTR text);
+    LONG InsertItem(int item, const TCITEM* tab) {
+        return LONG(SendMessage(TCM_INSERTITEM, WPARAM(item), reinterpret_cast<LPARAM>(tab)));
+    }
+    BOOL GetItem(int item, TCITEM* tab) const {
+        return BOOL(SendMessage(TCM_GETITEM, WPARAM(item), reinterpret_cast<LPARAM>(tab)));
+    }
+    BOOL SetItem(int item, TCITEM* tab) {
+        return BOOL(SendMessage(TCM_SETITEM, WPARAM(item), reinterpret_cast<LPARAM>(tab)));
+    }
+    int GetItemCount() const { return int(SendMessage(TCM_GETITEMCOUNT)); }
+    int GetCurSel() const { return int(SendMessage(TCM_GETCURSEL)); }
+    int SetCurSel(int item) { return int(SendMessage(TCM_SETCURSEL, WPARAM(item))); }
+    BOOL DeleteItem(int item) { return BOOL(SendMessage(TCM_DELETEITEM, WPARAM(item))); }
+    BOOL DeleteAllItems() { return BOOL(SendMessage(TCM_DELETEALLITEMS)); }
+    void AdjustRect(BOOL larger, LPRECT rect) {
+        SendMessage(TCM_ADJUSTRECT, larger, reinterpret_cast<LPARAM>(rect));
+    }
+};

@@ -1,0 +1,173 @@
+// The controls behind the window classes that the MFC layer registers. Each answers its
+// class's messages and reports the user's actions to its parent as Windows controls do.
+#pragma once
+
+#include "platform/mfc/control.h"
+#include "platform/window/message.h"
+
+#include <QList>
+#include <set>
+#include <vector>
+
+class QTreeWidgetItem;
+
+namespace orvia::mfc {
+
+class ButtonControl : public Control {
+public:
+    ButtonControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);
+    LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+
+protected:
+    void applyText(const QString& text) override;
+
+private:
+    UINT checkState() const;
+    void setCheckState(UINT state);
+    void onClicked();
+    void clearGroupRadios();
+    UINT m_check{0};
+};
+
+class StaticControl : public Control {
+public:
+    StaticControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);
+
+protected:
+    void applyText(const QString& text) override;
+};
+
+class EditControl : public Control {
+public:
+    EditControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);
+    LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    std::optional<std::string> liveText() override;
+    void focusChanged(bool in) override { command(in ? EN_SETFOCUS : EN_KILLFOCUS); }
+
+protected:
+    void applyText(const QString& text) override;
+
+private:
+    void onEdited();
+    bool m_multiLine{false};
+    int m_limit{0};
+    bool m_modified{false};
+};
+
+class ListBoxControl : public Control {
+public:
+    ListBoxControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);
+    LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    void focusChanged(bool in) override {
+        if (style() & LBS_NOTIFY) {
+            command(in ? LBN_SETFOCUS : LBN_KILLFOCUS);
+        }
+    }
+};
+
+class ComboBoxControl : public Control {
+public:
+    ComboBoxControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);
+    LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    std::optional<std::string> liveText() override;
+    void focusChanged(bool in) override { command(in ? CBN_SETFOCUS : CBN_KILLFOCUS); }
+    // A drop-down combo's rectangle includes its list; the closed box is one line high.
+    void rectChanged(const RECT& rect) override;
+
+protected:
+    void applyText(const QString& text) override;
+};
+
+class ListViewControl : public Control {
+public:
+    ListViewControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);
+    LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+
+private:
+    void reportSelectionChanges();
+    UINT stateOf(int item) const;
+    std::vector<UINT> m_states;
+};
+
+class TreeViewControl : public Control {
+public:
+    TreeViewControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);
+    LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+
+private:
+    QTreeWidgetItem* item(HTREEITEM h) const;
+    void forget(QTreeWidgetItem* item);
+    void fillItem(TVITEM& out, QTreeWidgetItem* item) const;
+    std::set<QTreeWidgetItem*> m_items;
+};
+
+class ProgressControl : public Control {
+public:
+    ProgressControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);
+    LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+
+private:
+    int m_step{10};
+};
+
+class SliderControl : public Control {
+public:
+    SliderControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);
+    LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+
+private:
+    void scroll(WORD code);
+};
+
+class SpinControl : public Control {
+public:
+    SpinControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);
+    LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    // One step up (+1) or down (-1), as a click on an arrow.
+    void step(int direction);
+
+private:
+    void setBuddy(HWND buddy);
+    void showOnBuddy();
+    int m_lower{100}; // Windows' default range runs from 100 down to 0
+    int m_upper{0};
+    int m_pos{0};
+    HWND m_buddy{};
+};
+
+class TabControl : public Control {
+public:
+    TabControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);
+    LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+
+private:
+    void onCurrentChanged(int index);
+    std::vector<LPARAM> m_params;
+    int m_current{-1};
+};
+
+// Windows of the MFC layer's own classes: dialogs ("#32770") and plain windows ("AfxWnd",
+// frames). Top-level ones answer the close box, Enter and Escape.
+class WindowControl : public Control {
+public:
+    WindowControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);
+    LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    bool isDialog() const { return m_dialog; }
+    // Dialog base units of the dialog's font, for MapDialogRect.
+    void setBaseUnits(int x, int y) {
+        m_baseX = x;
+        m_baseY = y;
+    }
+    int baseX() const { return m_baseX; }
+    int baseY() const { return m_baseY; }
+    void pressDefaultButton();
+    void pressCancel();
+
+private:
+    bool m_dialog{false};
+    int m_defId{IDOK};
+    int m_baseX{6};
+    int m_baseY{13};
+};
+
+} // namespace orvia::mfc

@@ -1,0 +1,169 @@
+// The Edit class: QLineEdit for one line, QPlainTextEdit for ES_MULTILINE. Windows separates
+// lines of a multi-line edit with CR LF; Qt with LF: the text is converted at this border.
+#include "platform/mfc/controls_impl.h"
+
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpressionValidator>
+#include <QTextBlock>
+#include <QTextCursor>
+
+namespace orvia::mfc {
+
+namespace {
+QWidget* makeEdit(const CREATESTRUCT& cs, QWidget* parent) {
+    DWORD style = DWORD(cs.style);
+    if (style & ES_MULTILINE) {
+        auto* edit = new QPlainTextEdit(parent);
+        edit->setReadOnly(style & ES_READONLY);
+        edit->setLineWrapMode((style & ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap
+                                                       : QPlainTextEdit::WidgetWidth);
+        return edit;
+    }
+    auto* edit = new QLineEdit(parent);
+    edit->setReadOnly(style & ES_READONLY);
+    edit->setAlignment(style & ES_RIGHT ? Qt::AlignRight
+                                        : (style & ES_CENTER ? Qt::AlignHCenter : Qt::AlignLeft));
+    if (style & ES_PASSWORD) {
+        edit->setEchoMode(QLineEdit::Password);
+    }
+    if (style & ES_NUMBER) {
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
+    }
+    edit->setFrame(true);
+    return edit;
+}
+} // namespace
+
+EditControl::EditControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs)
+    : Control(hwnd, makeEdit(cs, parent)), m_multiLine(cs.style & ES_MULTILINE) {
+    if (auto* line = qobject_cast<QLineEdit*>(widget())) {
+        QObject::connect(line, &QLineEdit::textChanged, context(), [this] { onEdited(); });
+    } else if (auto* text = qobject_cast<QPlainTextEdit*>(widget())) {
+        QObject::connect(text, &QPlainTextEdit::textChanged, context(), [this] { onEdited(); });
+    }
+}
+
+void EditControl::onEdited() {
+    if (!ready()) {
+        return;
+    }
+    if (m_multiLine && m_limit > 0) {
+        auto* text = static_cast<QPlainTextEdit*>(widget());
+        QString now = text->toPlainText();
+        if (now.toUtf8().size() > m_limit) {
+            Programmatic guard(this);
+            text->setPlainText(qs(now.toUtf8().left(m_limit).toStdString()));
+            text->moveCursor(QTextCursor::End);
+        }
+    }
+    if (!m_programmatic) {
+        m_modified = true;
+    }
+    // Windows tells the parent of every change, also of one made with WM_SETTEXT.
+    command(EN_CHANGE);
+}
+
+std::optional<std::string> EditControl::liveText() {
+    if (auto* line = qobject_cast<QLineEdit*>(widget())) {
+        return line->text().toStdString();
+    }
+    if (auto* text = qobject_cast<QPlainTextEdit*>(widget())) {
+        return text->toPlainText().replace("\n", "\r\n").toStdString();
+    }
+    return std::nullopt;
+}
+
+void EditControl::applyText(const QString& text) {
+    if (auto* line = qobject_cast<QLineEdit*>(widget())) {
+        line->setText(text);
+    } else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget())) {
+        QString plain = text;
+        edit->setPlainText(plain.replace("\r\n", "\n"));
+    }
+    m_modified = false;
+}
+
+LRESULT EditControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
+    auto* line = qobject_cast<QLineEdit*>(widget());
+    auto* multi = qobject_cast<QPlainTextEdit*>(widget());
+    handled = true;
+    switch (msg) {
+    case EM_LIMITTEXT:
+        m_limit = int(wParam);
+        if (line) {
+            line->setMaxLength(m_limit > 0 ? m_limit : 32767);
+        }
+        return 0;
+    case EM_GETLIMITTEXT:
+        return m_limit > 0 ? m_limit : 30000;
+    case EM_SETREADONLY:
+        if (line) {
+            line->setReadOnly(wParam != 0);
+        } else if (multi) {
+            multi->setReadOnly(wParam != 0);
+        }
+        SetWindowLongPtr(hwnd(), GWL_STYLE,
+                         wParam ? LONG_PTR(style() | ES_READONLY)
+                                : LONG_PTR(style() & ~ES_READONLY));
+        return TRUE;
+    case EM_SETSEL: {
+        int start = int(static_cast<int>(wParam)), end = int(lParam);
+        if (line) {
+            int len = int(line->text().size());
+            if (start < 0) {
+                line->deselect();
+                return 0;
+            }
+            end = (end < 0 || end > len) ? len : end;
+            line->setSelection(start, end - start);
+        } else if (multi) {
+            QTextCursor c = multi->textCursor();
+            int len = int(multi->toPlainText().size());
+            c.setPosition(std::min(std::max(start, 0), len));
+            c.setPosition(end < 0 || end > len ? len : end, QTextCursor::KeepAnchor);
+            multi->setTextCursor(c);
+        }
+        return 0;
+    }
+    case EM_GETSEL: {
+        int start = 0, end = 0;
+        if (line) {
+            start = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+            end = start + int(line->selectedText().size());
+        } else if (multi) {
+            start = multi->textCursor().selectionStart();
+            end = multi->textCursor().selectionEnd();
+        }
+        if (wParam) {
+            *reinterpret_cast<DWORD*>(wParam) = DWORD(start);
+        }
+        if (lParam) {
+            *reinterpret_cast<DWORD*>(lParam) = DWORD(end);
+        }
+        return LRESULT(MAKELONG(WORD(start), WORD(end)));
+    }
+    case EM_REPLACESEL: {
+        QString text = qs(reinterpret_cast<const char*>(lParam));
+        if (line) {
+            line->insert(text);
+        } else if (multi) {
+            multi->insertPlainText(text.replace("\r\n", "\n"));
+        }
+        window::notePeerText(hwnd(), *liveText());
+        return 0;
+    }
+    case EM_GETLINECOUNT:
+        return multi ? multi->document()->blockCount() : 1;
+    case EM_GETMODIFY:
+        return m_modified;
+    case EM_SETMODIFY:
+        m_modified = wParam != 0;
+        return 0;
+    default:
+        return Control::handle(msg, wParam, lParam, handled);
+    }
+}
+
+} // namespace orvia::mfc

@@ -1,0 +1,14 @@
+// Key presses on the layer's widgets, offered to the program's PreTranslateMessage chain as
+// WM_KEYDOWN messages first (accelerators), the way MFC's message loop offers them.
+#pragma once
+
+#include "platform/window/message_ids.h"
+
+class QObject;
+
+namespace orvia::mfc {
+// The virtual-key code of a Qt key, 0 if none.
+WORD virtualKeyOf(int qtKey);
+// Installs the application-wide key filter (once).
+void installKeyFilter();
+} // namespace orvia::mfc

@@ -1,0 +1,292 @@
+// The ListBox and ComboBox classes. Item data lives beside each item; sorted lists insert in
+// case-insensitive order. Only the user's changes of selection are notified, as on Windows.
+#include "platform/mfc/controls_impl.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+
+namespace orvia::mfc {
+
+namespace {
+
+constexpr int kDataRole = Qt::UserRole + 1;
+
+int sortedPosition(const QStringList& items, const QString& text) {
+    int i = 0;
+    while (i < items.size() && QString::compare(items[i], text, Qt::CaseInsensitive) <= 0) {
+        ++i;
+    }
+    return i;
+}
+
+// LB_FINDSTRING / CB_FINDSTRING: the first item after `start` that begins with (or equals)
+// the text, ignoring case, wrapping around.
+int findItem(const QStringList& items, int start, const QString& text, bool exact) {
+    int n = int(items.size());
+    for (int k = 1; k <= n; ++k) {
+        int i = (start + k) % n;
+        if (start < 0) {
+            i = k - 1;
+        }
+        bool match = exact ? QString::compare(items[i], text, Qt::CaseInsensitive) == 0
+                           : items[i].startsWith(text, Qt::CaseInsensitive);
+        if (match) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+QStringList listTexts(QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) {
+        out << list->item(i)->text();
+    }
+    return out;
+}
+
+QStringList comboTexts(QComboBox* combo) {
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i) {
+        out << combo->itemText(i);
+    }
+    return out;
+}
+
+} // namespace
+
+ListBoxControl::ListBoxControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs)
+    : Control(hwnd, new QListWidget(parent)) {
+    auto* list = static_cast<QListWidget*>(widget());
+    DWORD s = DWORD(cs.style);
+    list->setSelectionMode(s & LBS_EXTENDEDSEL   ? QAbstractItemView::ExtendedSelection
+                           : s & LBS_MULTIPLESEL ? QAbstractItemView::MultiSelection
+                                                 : QAbstractItemView::SingleSelection);
+    QObject::connect(list, &QListWidget::itemSelectionChanged, context(), [this] {
+        if (!m_programmatic && ready() && (style() & LBS_NOTIFY)) {
+            command(LBN_SELCHANGE);
+        }
+    });
+    QObject::connect(list, &QListWidget::itemDoubleClicked, context(), [this] {
+        if (style() & LBS_NOTIFY) {
+            command(LBN_DBLCLK);
+        }
+    });
+}
+
+LRESULT ListBoxControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
+    auto* list = static_cast<QListWidget*>(widget());
+    Programmatic guard(this);
+    handled = true;
+    int count = list->count();
+    int index = static_cast<int>(wParam);
+    auto valid = [&](int i) { return i >= 0 && i < count; };
+    switch (msg) {
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING: {
+        QString text = qs(reinterpret_cast<const char*>(lParam));
+        int at = msg == LB_INSERTSTRING ? (index < 0 || index > count ? count : index)
+                 : (style() & LBS_SORT) ? sortedPosition(listTexts(list), text)
+                                        : count;
+        list->insertItem(at, text);
+        return at;
+    }
+    case LB_DELETESTRING:
+        if (!valid(index)) {
+            return LB_ERR;
+        }
+        delete list->takeItem(index);
+        return list->count();
+    case LB_RESETCONTENT:
+        list->clear();
+        return 0;
+    case LB_GETCOUNT:
+        return count;
+    case LB_GETCURSEL: {
+        if (list->selectionMode() != QAbstractItemView::SingleSelection) {
+            return list->currentRow();
+        }
+        auto sel = list->selectedItems();
+        return sel.isEmpty() ? LB_ERR : list->row(sel.first());
+    }
+    case LB_SETCURSEL:
+        if (!valid(index)) {
+            list->clearSelection();
+            return index == -1 ? 0 : LB_ERR;
+        }
+        list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+        return index;
+    case LB_SETSEL: { // wParam: select or not; lParam: index or -1 for all
+        int i = int(lParam);
+        for (int k = 0; k < count; ++k) {
+            if (i == -1 || k == i) {
+                list->item(k)->setSelected(wParam != 0);
+            }
+        }
+        return (i == -1 || valid(i)) ? 0 : LB_ERR;
+    }
+    case LB_GETSEL:
+        return valid(index) ? (list->item(index)->isSelected() ? 1 : 0) : LB_ERR;
+    case LB_GETSELCOUNT:
+        return list->selectedItems().size();
+    case LB_GETSELITEMS: {
+        int n = 0;
+        auto* out = reinterpret_cast<int*>(lParam);
+        for (int k = 0; k < count && n < index; ++k) {
+            if (list->item(k)->isSelected()) {
+                out[n++] = k;
+            }
+        }
+        return n;
+    }
+    case LB_GETTEXT:
+        return valid(index)
+                   ? copyOut(list->item(index)->text(), reinterpret_cast<char*>(lParam), SIZE_MAX)
+                   : LB_ERR;
+    case LB_GETTEXTLEN:
+        return valid(index) ? list->item(index)->text().toUtf8().size() : LB_ERR;
+    case LB_GETITEMDATA:
+        return valid(index) ? list->item(index)->data(kDataRole).toLongLong() : LB_ERR;
+    case LB_SETITEMDATA:
+        if (!valid(index)) {
+            return LB_ERR;
+        }
+        list->item(index)->setData(kDataRole, qlonglong(lParam));
+        return 0;
+    case LB_FINDSTRING:
+    case LB_FINDSTRINGEXACT:
+        return findItem(listTexts(list), index, qs(reinterpret_cast<const char*>(lParam)),
+                        msg == LB_FINDSTRINGEXACT);
+    case LB_SELECTSTRING: {
+        int found =
+            findItem(listTexts(list), index, qs(reinterpret_cast<const char*>(lParam)), false);
+        if (found >= 0) {
+            list->setCurrentRow(found, QItemSelectionModel::ClearAndSelect);
+        }
+        return found;
+    }
+    default:
+        return Control::handle(msg, wParam, lParam, handled);
+    }
+}
+
+ComboBoxControl::ComboBoxControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs)
+    : Control(hwnd, new QComboBox(parent)) {
+    auto* combo = static_cast<QComboBox*>(widget());
+    DWORD kind = DWORD(cs.style) & 3;
+    combo->setEditable(kind == CBS_SIMPLE || kind == CBS_DROPDOWN);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    QObject::connect(combo, &QComboBox::currentIndexChanged, context(), [this] {
+        if (!m_programmatic && ready()) {
+            command(CBN_SELCHANGE);
+        }
+    });
+    if (combo->lineEdit()) {
+        QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, context(), [this] {
+            if (!m_programmatic && ready()) {
+                command(CBN_EDITCHANGE);
+            }
+        });
+    }
+}
+
+std::optional<std::string> ComboBoxControl::liveText() {
+    return static_cast<QComboBox*>(widget())->currentText().toStdString();
+}
+
+void ComboBoxControl::rectChanged(const RECT& r) {
+    RECT closed = r;
+    if ((style() & 3) != CBS_SIMPLE) {
+        closed.bottom = r.top + std::min<LONG>(r.bottom - r.top, widget()->sizeHint().height());
+    }
+    Control::rectChanged(closed);
+}
+
+void ComboBoxControl::applyText(const QString& text) {
+    auto* combo = static_cast<QComboBox*>(widget());
+    if (combo->isEditable()) {
+        combo->setEditText(text);
+    }
+}
+
+LRESULT ComboBoxControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
+    auto* combo = static_cast<QComboBox*>(widget());
+    Programmatic guard(this);
+    handled = true;
+    int count = combo->count();
+    int index = static_cast<int>(wParam);
+    auto valid = [&](int i) { return i >= 0 && i < count; };
+    switch (msg) {
+    case CB_ADDSTRING:
+    case CB_INSERTSTRING: {
+        QString text = qs(reinterpret_cast<const char*>(lParam));
+        int at = msg == CB_INSERTSTRING ? (index < 0 || index > count ? count : index)
+                 : (style() & CBS_SORT) ? sortedPosition(comboTexts(combo), text)
+                                        : count;
+        int current = combo->currentIndex();
+        combo->insertItem(at, text);
+        // Windows has no selection until one is set; Qt selects the first item it gets.
+        combo->setCurrentIndex(current < 0 ? -1 : (current >= at ? current + 1 : current));
+        return at;
+    }
+    case CB_DELETESTRING:
+        if (!valid(index)) {
+            return CB_ERR;
+        }
+        combo->removeItem(index);
+        return combo->count();
+    case CB_RESETCONTENT:
+        combo->clear();
+        return 0;
+    case CB_GETCOUNT:
+        return count;
+    case CB_GETCURSEL:
+        return combo->currentIndex();
+    case CB_SETCURSEL:
+        combo->setCurrentIndex(valid(index) ? index : -1);
+        return valid(index) ? index : CB_ERR;
+    case CB_GETLBTEXT:
+        return valid(index)
+                   ? copyOut(combo->itemText(index), reinterpret_cast<char*>(lParam), SIZE_MAX)
+                   : CB_ERR;
+    case CB_GETLBTEXTLEN:
+        return valid(index) ? combo->itemText(index).toUtf8().size() : CB_ERR;
+    case CB_GETITEMDATA:
+        return valid(index) ? combo->itemData(index, kDataRole).toLongLong() : CB_ERR;
+    case CB_SETITEMDATA:
+        if (!valid(index)) {
+            return CB_ERR;
+        }
+        combo->setItemData(index, qlonglong(lParam), kDataRole);
+        return 0;
+    case CB_FINDSTRING:
+    case CB_FINDSTRINGEXACT:
+        return findItem(comboTexts(combo), index, qs(reinterpret_cast<const char*>(lParam)),
+                        msg == CB_FINDSTRINGEXACT);
+    case CB_SELECTSTRING: {
+        int found =
+            findItem(comboTexts(combo), index, qs(reinterpret_cast<const char*>(lParam)), false);
+        if (found >= 0) {
+            combo->setCurrentIndex(found);
+        }
+        return found;
+    }
+    case CB_LIMITTEXT:
+        if (combo->lineEdit()) {
+            combo->lineEdit()->setMaxLength(wParam ? int(wParam) : 32767);
+        }
+        return TRUE;
+    case CB_SHOWDROPDOWN:
+        if (wParam) {
+            combo->showPopup();
+        } else {
+            combo->hidePopup();
+        }
+        return TRUE;
+    default:
+        return Control::handle(msg, wParam, lParam, handled);
+    }
+}
+
+} // namespace orvia::mfc

@@ -1,0 +1,263 @@
+// The SysListView32 class in report view: columns, items with sub-item texts, item data and
+// states. Every change of an item's state, by the user or by a message, is told to the
+// parent with LVN_ITEMCHANGED, as the Windows control does.
+#include "platform/mfc/controls_impl.h"
+
+#include <QHeaderView>
+#include <QTreeWidget>
+
+namespace orvia::mfc {
+
+namespace {
+constexpr int kDataRole = Qt::UserRole + 1;
+}
+
+ListViewControl::ListViewControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs)
+    : Control(hwnd, new QTreeWidget(parent)) {
+    auto* tree = static_cast<QTreeWidget*>(widget());
+    tree->setRootIsDecorated(false);
+    tree->setItemsExpandable(false);
+    tree->setUniformRowHeights(true);
+    tree->setColumnCount(0);
+    tree->setSelectionMode(cs.style & LVS_SINGLESEL ? QAbstractItemView::SingleSelection
+                                                    : QAbstractItemView::ExtendedSelection);
+    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionsClickable(!(cs.style & LVS_NOSORTHEADER));
+    if ((cs.style & LVS_TYPEMASK) != LVS_REPORT) {
+        tree->setHeaderHidden(true);
+    }
+    QObject::connect(tree, &QTreeWidget::itemSelectionChanged, context(),
+                     [this] { reportSelectionChanges(); });
+    auto activate = [this](QTreeWidgetItem* item, int column, UINT code) {
+        NMITEMACTIVATE nm{};
+        nm.iItem = static_cast<QTreeWidget*>(widget())->indexOfTopLevelItem(item);
+        nm.iSubItem = column;
+        notify(nm.hdr, code);
+    };
+    QObject::connect(tree, &QTreeWidget::itemClicked, context(),
+                     [activate](QTreeWidgetItem* i, int c) { activate(i, c, NM_CLICK); });
+    QObject::connect(tree, &QTreeWidget::itemDoubleClicked, context(),
+                     [activate](QTreeWidgetItem* i, int c) { activate(i, c, NM_DBLCLK); });
+    QObject::connect(tree->header(), &QHeaderView::sectionClicked, context(), [this](int column) {
+        NMLISTVIEW nm{};
+        nm.iItem = -1;
+        nm.iSubItem = column;
+        notify(nm.hdr, LVN_COLUMNCLICK);
+    });
+}
+
+UINT ListViewControl::stateOf(int index) const {
+    auto* tree = static_cast<QTreeWidget*>(widget());
+    QTreeWidgetItem* item = tree->topLevelItem(index);
+    if (!item) {
+        return 0;
+    }
+    return (item->isSelected() ? LVIS_SELECTED : 0) |
+           (tree->currentItem() == item ? LVIS_FOCUSED : 0);
+}
+
+void ListViewControl::reportSelectionChanges() {
+    auto* tree = static_cast<QTreeWidget*>(widget());
+    int n = tree->topLevelItemCount();
+    m_states.resize(std::size_t(n), 0);
+    for (int i = 0; i < n; ++i) {
+        UINT now = stateOf(i);
+        UINT before = m_states[std::size_t(i)];
+        if (now == before) {
+            continue;
+        }
+        m_states[std::size_t(i)] = now;
+        if (!ready()) {
+            continue;
+        }
+        NMLISTVIEW nm{};
+        nm.iItem = i;
+        nm.uNewState = now;
+        nm.uOldState = before;
+        nm.uChanged = LVIF_STATE;
+        nm.lParam = tree->topLevelItem(i)->data(0, kDataRole).toLongLong();
+        notify(nm.hdr, LVN_ITEMCHANGED);
+    }
+}
+
+LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
+    auto* tree = static_cast<QTreeWidget*>(widget());
+    handled = true;
+    int count = tree->topLevelItemCount();
+    int index = static_cast<int>(wParam);
+    auto valid = [&](int i) { return i >= 0 && i < count; };
+    auto syncStates = [&] {
+        m_states.resize(std::size_t(tree->topLevelItemCount()));
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            m_states[std::size_t(i)] = stateOf(i);
+        }
+    };
+    switch (msg) {
+    case LVM_INSERTCOLUMN: {
+        const auto* col = reinterpret_cast<const LVCOLUMN*>(lParam);
+        int columns = tree->columnCount();
+        int at = std::clamp(index, 0, columns);
+        QStringList labels;
+        for (int c = 0; c < columns; ++c) {
+            labels << tree->headerItem()->text(c);
+        }
+        labels.insert(at, (col->mask & LVCF_TEXT) ? qs(col->pszText) : QString());
+        tree->setColumnCount(columns + 1);
+        tree->setHeaderLabels(labels);
+        if (col->mask & LVCF_WIDTH) {
+            tree->setColumnWidth(at, col->cx);
+        }
+        if (col->mask & LVCF_FMT) {
+            tree->headerItem()->setTextAlignment(at, col->fmt == LVCFMT_RIGHT    ? Qt::AlignRight
+                                                     : col->fmt == LVCFMT_CENTER ? Qt::AlignHCenter
+                                                                                 : Qt::AlignLeft);
+        }
+        return at;
+    }
+    case LVM_DELETECOLUMN:
+        if (index < 0 || index >= tree->columnCount()) {
+            return FALSE;
+        }
+        tree->setColumnHidden(index, true);
+        return TRUE;
+    case LVM_SETCOLUMNWIDTH:
+        tree->setColumnWidth(index, int(static_cast<short>(LOWORD(DWORD_PTR(lParam)))));
+        return TRUE;
+    case LVM_GETCOLUMNWIDTH:
+        return tree->columnWidth(index);
+    case LVM_INSERTITEM: {
+        const auto* item = reinterpret_cast<const LVITEM*>(lParam);
+        int at = std::clamp(item->iItem, 0, count);
+        auto* row = new QTreeWidgetItem;
+        if (item->mask & LVIF_TEXT) {
+            row->setText(0, qs(item->pszText));
+        }
+        row->setData(0, kDataRole, qlonglong((item->mask & LVIF_PARAM) ? item->lParam : 0));
+        {
+            Programmatic guard(this);
+            tree->insertTopLevelItem(at, row);
+        }
+        syncStates();
+        return at;
+    }
+    case LVM_SETITEMTEXT:
+    case LVM_GETITEMTEXT: {
+        auto* item = reinterpret_cast<LVITEM*>(lParam);
+        if (!valid(index) || item->iSubItem < 0) {
+            return msg == LVM_SETITEMTEXT ? FALSE : 0;
+        }
+        if (msg == LVM_SETITEMTEXT) {
+            if (item->iSubItem >= tree->columnCount()) {
+                return FALSE;
+            }
+            tree->topLevelItem(index)->setText(item->iSubItem, qs(item->pszText));
+            return TRUE;
+        }
+        return copyOut(tree->topLevelItem(index)->text(item->iSubItem), item->pszText,
+                       std::size_t(std::max(item->cchTextMax, 0)));
+    }
+    case LVM_GETITEM:
+    case LVM_SETITEM: {
+        auto* item = reinterpret_cast<LVITEM*>(lParam);
+        if (!valid(item->iItem)) {
+            return FALSE;
+        }
+        QTreeWidgetItem* row = tree->topLevelItem(item->iItem);
+        if (msg == LVM_GETITEM) {
+            if (item->mask & LVIF_TEXT) {
+                copyOut(row->text(item->iSubItem), item->pszText,
+                        std::size_t(std::max(item->cchTextMax, 0)));
+            }
+            if (item->mask & LVIF_PARAM) {
+                item->lParam = row->data(0, kDataRole).toLongLong();
+            }
+            if (item->mask & LVIF_STATE) {
+                item->state = stateOf(item->iItem) & item->stateMask;
+            }
+            return TRUE;
+        }
+        if (item->mask & LVIF_TEXT) {
+            row->setText(item->iSubItem, qs(item->pszText));
+        }
+        if (item->mask & LVIF_PARAM) {
+            row->setData(0, kDataRole, qlonglong(item->lParam));
+        }
+        if (item->mask & LVIF_STATE) {
+            SendMessage(hwnd(), LVM_SETITEMSTATE, WPARAM(item->iItem), lParam);
+        }
+        return TRUE;
+    }
+    case LVM_SETITEMSTATE: {
+        const auto* item = reinterpret_cast<const LVITEM*>(lParam);
+        for (int i = 0; i < count; ++i) {
+            if (index != -1 && i != index) {
+                continue;
+            }
+            QTreeWidgetItem* row = tree->topLevelItem(i);
+            if (item->stateMask & LVIS_SELECTED) {
+                row->setSelected(item->state & LVIS_SELECTED);
+            }
+            if ((item->stateMask & LVIS_FOCUSED) && (item->state & LVIS_FOCUSED)) {
+                tree->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
+            }
+        }
+        reportSelectionChanges(); // programmatic changes are told too
+        return (index == -1 || valid(index)) ? TRUE : FALSE;
+    }
+    case LVM_GETITEMSTATE:
+        return valid(index) ? LRESULT(stateOf(index) & UINT(lParam)) : 0;
+    case LVM_GETNEXTITEM: {
+        UINT flags = UINT(lParam);
+        for (int i = index + 1; i < count; ++i) {
+            UINT s = stateOf(i);
+            if ((!(flags & LVNI_SELECTED) || (s & LVIS_SELECTED)) &&
+                (!(flags & LVNI_FOCUSED) || (s & LVIS_FOCUSED))) {
+                return i;
+            }
+        }
+        return -1;
+    }
+    case LVM_GETSELECTEDCOUNT:
+        return tree->selectedItems().size();
+    case LVM_GETITEMCOUNT:
+        return count;
+    case LVM_DELETEITEM:
+        if (!valid(index)) {
+            return FALSE;
+        }
+        {
+            Programmatic guard(this);
+            delete tree->takeTopLevelItem(index);
+        }
+        syncStates();
+        return TRUE;
+    case LVM_DELETEALLITEMS: {
+        Programmatic guard(this);
+        tree->clear();
+    }
+        m_states.clear();
+        return TRUE;
+    case LVM_ENSUREVISIBLE:
+        if (valid(index)) {
+            tree->scrollToItem(tree->topLevelItem(index));
+        }
+        return valid(index);
+    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
+        DWORD old = DWORD(GetProp(hwnd(), "Orvia.ListViewEx") ? 1 : 0);
+        DWORD ex = DWORD(lParam);
+        tree->setAlternatingRowColors(false);
+        tree->setStyleSheet(ex & LVS_EX_GRIDLINES ? "QTreeView::item { border-right: 1px solid "
+                                                    "#d0d0d0; border-bottom: 1px solid #d0d0d0; }"
+                                                  : "");
+        SetProp(hwnd(), "Orvia.ListViewEx", reinterpret_cast<HANDLE>(std::uintptr_t(ex)));
+        return old;
+    }
+    case LVM_GETEXTENDEDLISTVIEWSTYLE:
+        return LRESULT(reinterpret_cast<std::uintptr_t>(GetProp(hwnd(), "Orvia.ListViewEx")));
+    default:
+        return Control::handle(msg, wParam, lParam, handled);
+    }
+}
+
+} // namespace orvia::mfc

@@ -1,0 +1,117 @@
+// Message boxes on QMessageBox, or answered by the hook.
+#include "platform/mfc/msgbox.h"
+
+#include "platform/mfc/app.h"
+#include "platform/mfc/control.h"
+#include "platform/mfc/resources.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <vector>
+
+namespace {
+
+orvia::mfc::MessageBoxHook& hook() {
+    static auto* h = new orvia::mfc::MessageBoxHook;
+    return *h;
+}
+
+struct ButtonSpec {
+    int id;
+    const char* label;
+    QMessageBox::ButtonRole role;
+};
+
+std::vector<ButtonSpec> buttonsFor(UINT type) {
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        return {{IDOK, "OK", QMessageBox::AcceptRole},
+                {IDCANCEL, "Cancel", QMessageBox::RejectRole}};
+    case MB_ABORTRETRYIGNORE:
+        return {{IDABORT, "&Abort", QMessageBox::RejectRole},
+                {IDRETRY, "&Retry", QMessageBox::AcceptRole},
+                {IDIGNORE, "&Ignore", QMessageBox::AcceptRole}};
+    case MB_YESNOCANCEL:
+        return {{IDYES, "&Yes", QMessageBox::YesRole},
+                {IDNO, "&No", QMessageBox::NoRole},
+                {IDCANCEL, "Cancel", QMessageBox::RejectRole}};
+    case MB_YESNO:
+        return {{IDYES, "&Yes", QMessageBox::YesRole}, {IDNO, "&No", QMessageBox::NoRole}};
+    case MB_RETRYCANCEL:
+        return {{IDRETRY, "&Retry", QMessageBox::AcceptRole},
+                {IDCANCEL, "Cancel", QMessageBox::RejectRole}};
+    default:
+        return {{IDOK, "OK", QMessageBox::AcceptRole}};
+    }
+}
+
+} // namespace
+
+namespace orvia::mfc {
+void setMessageBoxHook(MessageBoxHook h) {
+    hook() = std::move(h);
+}
+} // namespace orvia::mfc
+
+int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    std::string title = caption ? caption : "Error";
+    if (hook()) {
+        return hook()(orvia::mfc::MessageBoxRequest{owner, text ? text : "", title, type});
+    }
+    orvia::mfc::ensureMfc();
+    QMessageBox box(orvia::mfc::widgetOf(owner));
+    box.setWindowTitle(orvia::mfc::qs(title));
+    box.setText(orvia::mfc::qs(text));
+    switch (type & MB_ICONMASK) {
+    case MB_ICONERROR:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MB_ICONQUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MB_ICONWARNING:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MB_ICONINFORMATION:
+        box.setIcon(QMessageBox::Information);
+        break;
+    }
+    auto specs = buttonsFor(type);
+    std::vector<QPushButton*> buttons;
+    for (const auto& s : specs) {
+        buttons.push_back(box.addButton(QString::fromUtf8(s.label), s.role));
+    }
+    std::size_t def = (type & MB_DEFMASK) >> 8;
+    box.setDefaultButton(buttons[def < buttons.size() ? def : 0]);
+    // Escape gives IDCANCEL when there is a Cancel button, or the only button's id.
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        if (specs[i].id == IDCANCEL || specs.size() == 1) {
+            box.setEscapeButton(buttons[i]);
+        }
+    }
+    HWND disabled = owner && IsWindowEnabled(owner) ? owner : nullptr;
+    if (disabled) {
+        EnableWindow(disabled, FALSE);
+    }
+    box.exec();
+    if (disabled) {
+        EnableWindow(disabled, TRUE);
+    }
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        if (box.clickedButton() == buttons[i]) {
+            return specs[i].id;
+        }
+    }
+    return (type & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL;
+}
+
+int AfxMessageBox(LPCSTR text, UINT type, UINT) {
+    CWinApp* app = AfxGetApp();
+    CWnd* main = AfxGetMainWnd();
+    return MessageBox(main ? main->m_hWnd : nullptr, text, app ? app->m_pszAppName : nullptr, type);
+}
+
+int AfxMessageBox(UINT promptId, UINT type, UINT helpId) {
+    const char* text = orvia::mfc::findString(promptId);
+    return AfxMessageBox(text ? text : "", type, helpId);
+}

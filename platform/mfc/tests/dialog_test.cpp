@@ -1,0 +1,280 @@
+// Dialogs from templates: where their controls land, how clicks reach the message map, how
+// modal loops end and nest.
+#include "mfc_test_support.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+enum { IDC_GO = 200, IDC_CHECK, IDC_LIST, IDC_EDIT, IDC_END42, IDC_NESTED, IDC_ASK };
+
+const DialogTemplate kTemplate = {
+    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+    0,
+    10,
+    10,
+    200,
+    120,
+    "Test dialog",
+    "MS Shell Dlg",
+    8,
+    {
+        {IDC_GO, WC_BUTTON, "&Go", BS_PUSHBUTTON | WS_TABSTOP, 7, 7, 50, 14},
+        {IDC_CHECK, WC_BUTTON, "Check", BS_AUTOCHECKBOX | WS_TABSTOP, 7, 25, 60, 10},
+        {IDC_LIST, WC_LISTBOX, "", LBS_NOTIFY | WS_BORDER, 80, 7, 100, 40},
+        {IDC_EDIT, WC_EDIT, "", WS_BORDER | ES_AUTOHSCROLL, 80, 55, 100, 14},
+        {IDC_END42, WC_BUTTON, "42", BS_PUSHBUTTON, 7, 40, 50, 14},
+        {IDC_NESTED, WC_BUTTON, "Nested", BS_PUSHBUTTON, 7, 58, 50, 14},
+        {IDC_ASK, WC_BUTTON, "Ask", BS_PUSHBUTTON, 7, 76, 50, 14},
+        {IDOK, WC_BUTTON, "OK", BS_DEFPUSHBUTTON, 86, 99, 50, 14},
+        {IDCANCEL, WC_BUTTON, "Cancel", BS_PUSHBUTTON, 143, 99, 50, 14},
+    }};
+
+class CTestDialog : public CDialog {
+public:
+    explicit CTestDialog(CWnd* parent = nullptr) : CDialog(&kTemplate, parent) {}
+    std::vector<std::string> events;
+    CString text{"initial"};
+    int checked{1};
+    INT_PTR nestedResult{0};
+    int answer{0};
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override {
+        DDX_Text(dx, IDC_EDIT, text);
+        DDX_Check(dx, IDC_CHECK, checked);
+    }
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        auto* list = static_cast<CListBox*>(GetDlgItem(IDC_LIST));
+        list->AddString("one");
+        list->AddString("two");
+        list->AddString("three");
+        events.push_back("init");
+        return TRUE;
+    }
+    afx_msg void OnGo() { events.push_back("go"); }
+    afx_msg void OnCheck() {
+        events.push_back(IsDlgButtonChecked(IDC_CHECK) ? "checked" : "unchecked");
+    }
+    afx_msg void OnListChange() {
+        CString s;
+        auto* list = static_cast<CListBox*>(GetDlgItem(IDC_LIST));
+        list->GetText(list->GetCurSel(), s);
+        events.push_back("list:" + s.str());
+    }
+    afx_msg void OnEnd42() { EndDialog(42); }
+    afx_msg void OnNested() {
+        CTestDialog inner(this);
+        nestedResult = mfctest::runModal(inner, [&inner] {
+            EXPECT_FALSE(inner.GetParent() == nullptr);
+            inner.EndDialog(7);
+        });
+        events.push_back("nested-done");
+    }
+    afx_msg void OnEditFocus() { events.push_back("edit-focus"); }
+    afx_msg void OnEditLeave() { events.push_back("edit-leave"); }
+    afx_msg void OnAsk() { answer = AfxMessageBox("Really?", MB_YESNO | MB_ICONQUESTION); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CTestDialog, CDialog)
+ON_BN_CLICKED(IDC_GO, OnGo)
+ON_BN_CLICKED(IDC_CHECK, OnCheck)
+ON_LBN_SELCHANGE(IDC_LIST, OnListChange)
+ON_BN_CLICKED(IDC_END42, OnEnd42)
+ON_BN_CLICKED(IDC_NESTED, OnNested)
+ON_BN_CLICKED(IDC_ASK, OnAsk)
+ON_EN_SETFOCUS(IDC_EDIT, OnEditFocus)
+ON_EN_KILLFOCUS(IDC_EDIT, OnEditLeave)
+END_MESSAGE_MAP()
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { orvia::mfc::ensureMfc(); }
+    void click(HWND dialog, int id) { mfctest::click(dialog, id); }
+};
+
+TEST_F(DialogTest, ControlsSitAtTheDialogUnitsOfTheFont) {
+    CTestDialog dlg;
+    ASSERT_TRUE(dlg.CreateIndirect(&kTemplate));
+    // Base units measured here the way Windows defines them, from the dialog's own font.
+    QFontMetrics fm(dlg.GetWidget()->font());
+    int baseX =
+        (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
+    int baseY = fm.height();
+    ASSERT_GT(baseX, 2);
+    auto px = [&](int dlu, int base, int div) { return MulDiv(dlu, base, div); };
+
+    RECT client{};
+    dlg.GetClientRect(&client);
+    EXPECT_EQ(client.right, px(200, baseX, 4));
+    EXPECT_EQ(client.bottom, px(120, baseY, 8));
+    RECT window{};
+    dlg.GetWindowRect(&window);
+    int frame = GetSystemMetrics(SM_CXFIXEDFRAME);
+    EXPECT_EQ(window.right - window.left, client.right + 2 * frame);
+    EXPECT_EQ(window.bottom - window.top,
+              client.bottom + 2 * frame + GetSystemMetrics(SM_CYCAPTION));
+
+    for (const DialogItem& item : kTemplate.items) {
+        RECT r{};
+        ::GetWindowRect(::GetDlgItem(dlg.m_hWnd, item.id), &r);
+        dlg.ScreenToClient(&r);
+        RECT expected{px(item.x, baseX, 4), px(item.y, baseY, 8), px(item.x + item.cx, baseX, 4),
+                      px(item.y + item.cy, baseY, 8)};
+        EXPECT_EQ(r.left, expected.left) << item.id;
+        EXPECT_EQ(r.top, expected.top) << item.id;
+        EXPECT_EQ(r.right, expected.right) << item.id;
+        EXPECT_EQ(r.bottom, expected.bottom) << item.id;
+        QWidget* w = mfctest::widget(dlg.m_hWnd, item.id);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->geometry(), QRect(expected.left, expected.top, expected.right - expected.left,
+                                       expected.bottom - expected.top))
+            << item.id;
+    }
+    RECT mapped{4, 8, 8, 16};
+    dlg.MapDialogRect(&mapped);
+    EXPECT_EQ(mapped.left, baseX);
+    EXPECT_EQ(mapped.top, baseY);
+    dlg.DestroyWindow();
+}
+
+TEST_F(DialogTest, ClicksAndSelectionsReachTheMessageMap) {
+    CTestDialog dlg;
+    INT_PTR result = mfctest::runModal(dlg, [&] {
+        click(dlg.m_hWnd, IDC_GO);
+        click(dlg.m_hWnd, IDC_CHECK); // initially checked by DDX: now unchecked
+        click(dlg.m_hWnd, IDC_CHECK);
+        auto* list = mfctest::widget<QListWidget>(dlg.m_hWnd, IDC_LIST);
+        QRect row = list->visualItemRect(list->item(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        // A selection the program makes is not a user's and is not notified.
+        static_cast<CListBox*>(dlg.GetDlgItem(IDC_LIST))->SetCurSel(2);
+        dlg.SetDlgItemText(IDC_EDIT, "typed");
+        click(dlg.m_hWnd, IDOK);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(dlg.events,
+              (std::vector<std::string>{"init", "go", "unchecked", "checked", "list:two"}));
+    EXPECT_EQ(dlg.text, "typed"); // OnOK saved the controls with DDX
+    EXPECT_EQ(dlg.checked, 1);
+    EXPECT_EQ(dlg.m_hWnd, nullptr);
+}
+
+TEST_F(DialogTest, ModalDialogsReturnTheIdThatEndedThem) {
+    struct Case {
+        const char* what;
+        std::function<void(CTestDialog&)> act;
+        INT_PTR expected;
+    } cases[] = {
+        {"cancel button", [this](CTestDialog& d) { click(d.m_hWnd, IDCANCEL); }, IDCANCEL},
+        {"EndDialog(42)", [this](CTestDialog& d) { click(d.m_hWnd, IDC_END42); }, 42},
+        {"Enter presses the default button",
+         [](CTestDialog& d) { QTest::keyClick(d.GetWidget(), Qt::Key_Return); }, IDOK},
+        {"Escape", [](CTestDialog& d) { QTest::keyClick(d.GetWidget(), Qt::Key_Escape); },
+         IDCANCEL},
+        {"close box", [](CTestDialog& d) { d.GetWidget()->close(); }, IDCANCEL},
+    };
+    for (auto& c : cases) {
+        CTestDialog dlg;
+        INT_PTR result = mfctest::runModal(dlg, [&] {
+            c.act(dlg);
+            // The close box posts WM_CLOSE; give the loop a message to end on otherwise.
+        });
+        EXPECT_EQ(result, c.expected) << c.what;
+    }
+}
+
+TEST_F(DialogTest, NestedModalLoopsEndInnermostFirst) {
+    CTestDialog outer;
+    INT_PTR result = mfctest::runModal(outer, [&] {
+        click(outer.m_hWnd, IDC_NESTED);
+        // Runs after the inner dialog's loop is over: the outer one is enabled again.
+        EXPECT_TRUE(outer.IsWindowEnabled());
+        click(outer.m_hWnd, IDC_END42);
+    });
+    EXPECT_EQ(result, 42);
+    EXPECT_EQ(outer.nestedResult, 7);
+    EXPECT_EQ(outer.events.back(), "nested-done");
+}
+
+TEST_F(DialogTest, FocusMovesAreNotified) {
+    CTestDialog dlg;
+    mfctest::runModal(dlg, [&] {
+        QApplication::setActiveWindow(dlg.GetWidget());
+        dlg.events.clear();
+        mfctest::widget(dlg.m_hWnd, IDC_EDIT)->setFocus();
+        EXPECT_EQ(::GetFocus(), ::GetDlgItem(dlg.m_hWnd, IDC_EDIT));
+        mfctest::widget(dlg.m_hWnd, IDC_LIST)->setFocus();
+        EXPECT_EQ(CWnd::GetFocus()->m_hWnd, ::GetDlgItem(dlg.m_hWnd, IDC_LIST));
+        EXPECT_EQ(dlg.events, (std::vector<std::string>{"edit-focus", "edit-leave"}));
+        dlg.EndDialog(IDCANCEL);
+    });
+}
+
+TEST_F(DialogTest, MessageBoxesAreAnsweredThroughTheHook) {
+    std::vector<orvia::mfc::MessageBoxRequest> asked;
+    orvia::mfc::setMessageBoxHook([&](const orvia::mfc::MessageBoxRequest& r) {
+        asked.push_back(r);
+        return IDNO;
+    });
+    CTestDialog dlg;
+    mfctest::runModal(dlg, [&] {
+        click(dlg.m_hWnd, IDC_ASK);
+        click(dlg.m_hWnd, IDCANCEL);
+    });
+    orvia::mfc::setMessageBoxHook(nullptr);
+    EXPECT_EQ(dlg.answer, IDNO);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "Really?");
+    EXPECT_EQ(asked[0].type, MB_YESNO | MB_ICONQUESTION);
+}
+
+TEST_F(DialogTest, ValidationFailureKeepsTheDialogOpen) {
+    static const DialogTemplate numberTemplate = {
+        WS_POPUP | WS_CAPTION,
+        0,
+        0,
+        0,
+        100,
+        40,
+        "Number",
+        nullptr,
+        0,
+        {{IDC_EDIT, WC_EDIT, "", WS_BORDER, 5, 5, 50, 14},
+         {IDOK, WC_BUTTON, "OK", BS_DEFPUSHBUTTON, 45, 22, 50, 14}}};
+    struct CNumberDialog : CDialog {
+        CNumberDialog() : CDialog(&numberTemplate) {}
+        int value{5};
+        void DoDataExchange(CDataExchange* dx) override {
+            DDX_Text(dx, IDC_EDIT, value);
+            DDV_MinMaxInt(dx, value, 1, 10);
+        }
+    } dlg;
+    int boxes = 0;
+    orvia::mfc::setMessageBoxHook(
+        [&](const orvia::mfc::MessageBoxRequest&) { return ++boxes, IDOK; });
+    INT_PTR result = mfctest::runModal(dlg, [&] {
+        dlg.SetDlgItemText(IDC_EDIT, "abc");
+        click(dlg.m_hWnd, IDOK);
+        EXPECT_TRUE(dlg.IsWindowVisible());
+        dlg.SetDlgItemText(IDC_EDIT, "11");
+        click(dlg.m_hWnd, IDOK);
+        EXPECT_TRUE(dlg.IsWindowVisible());
+        dlg.SetDlgItemText(IDC_EDIT, "9");
+        click(dlg.m_hWnd, IDOK);
+    });
+    orvia::mfc::setMessageBoxHook(nullptr);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(dlg.value, 9);
+    EXPECT_EQ(boxes, 2);
+}
+
+} // namespace

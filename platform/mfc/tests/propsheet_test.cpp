@@ -1,0 +1,137 @@
+// Property sheets: pages built on first view, switching by the tab, a page that refuses to be
+// left, Apply and OK.
+#include "mfc_test_support.h"
+
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+enum { IDC_FIELD = 400 };
+
+const DialogTemplate kPageTemplate1 = {WS_CHILD | WS_CAPTION,
+                                       0,
+                                       0,
+                                       0,
+                                       160,
+                                       80,
+                                       "General",
+                                       nullptr,
+                                       0,
+                                       {{IDC_FIELD, WC_EDIT, "", WS_BORDER, 10, 10, 100, 14}}};
+const DialogTemplate kPageTemplate2 = {WS_CHILD | WS_CAPTION,
+                                       0,
+                                       0,
+                                       0,
+                                       180,
+                                       90,
+                                       "Advanced",
+                                       nullptr,
+                                       0,
+                                       {{IDC_FIELD, WC_EDIT, "", WS_BORDER, 10, 10, 100, 14}}};
+
+class CTestPage : public CPropertyPage {
+public:
+    explicit CTestPage(const DialogTemplate* t) : CPropertyPage(t) {}
+    CString value;
+    int applied{0};
+    int activated{0};
+    bool keep{false};
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override { DDX_Text(dx, IDC_FIELD, value); }
+    BOOL OnSetActive() override {
+        ++activated;
+        return CPropertyPage::OnSetActive();
+    }
+    BOOL OnKillActive() override { return keep ? FALSE : CPropertyPage::OnKillActive(); }
+    BOOL OnApply() override {
+        ++applied;
+        return CPropertyPage::OnApply();
+    }
+    afx_msg void OnFieldChange() { SetModified(TRUE); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CTestPage, CPropertyPage)
+ON_EN_CHANGE(IDC_FIELD, OnFieldChange)
+END_MESSAGE_MAP()
+
+class PropertySheetTest : public ::testing::Test {
+protected:
+    void SetUp() override { orvia::mfc::ensureMfc(); }
+};
+
+TEST_F(PropertySheetTest, SwitchesPagesAppliesAndCloses) {
+    CTestPage general(&kPageTemplate1), advanced(&kPageTemplate2);
+    general.value = "alpha";
+    CPropertySheet sheet("Settings");
+    sheet.AddPage(&general);
+    sheet.AddPage(&advanced);
+    INT_PTR result = mfctest::runModal(sheet, [&] {
+        char title[64];
+        ::GetWindowText(sheet.m_hWnd, title, sizeof title);
+        EXPECT_STREQ(title, "Settings");
+        sheet.SetTitle("Scanner", PSH_PROPTITLE);
+        ::GetWindowText(sheet.m_hWnd, title, sizeof title);
+        EXPECT_STREQ(title, "Scanner Properties");
+        EXPECT_EQ(sheet.GetPageCount(), 2);
+        EXPECT_EQ(sheet.GetActivePage(), &general);
+        EXPECT_NE(general.m_hWnd, nullptr);
+        EXPECT_EQ(advanced.m_hWnd, nullptr); // built when first shown
+        CString field;
+        general.GetDlgItemText(IDC_FIELD, field);
+        EXPECT_EQ(field, "alpha");
+
+        auto* bar = sheet.GetTabControl()->GetWidget()->findChild<QTabBar*>();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->tabText(1), "Advanced");
+        bar->setCurrentIndex(1); // the user clicks the second tab
+        EXPECT_EQ(sheet.GetActiveIndex(), 1);
+        EXPECT_TRUE(advanced.IsWindowVisible());
+        EXPECT_FALSE(general.IsWindowVisible());
+        EXPECT_EQ(general.value, "alpha"); // OnKillActive saved it
+
+        // A page that refuses to be left stays in front.
+        advanced.keep = true;
+        bar->setCurrentIndex(0);
+        EXPECT_EQ(sheet.GetActiveIndex(), 1);
+        EXPECT_EQ(sheet.GetTabControl()->GetCurSel(), 1);
+        advanced.keep = false;
+
+        // DDX wrote "alpha" into the first page: EN_CHANGE, as on Windows, so it is modified.
+        HWND apply = ::GetDlgItem(sheet.m_hWnd, ID_APPLY_NOW);
+        EXPECT_TRUE(general.IsModified());
+        EXPECT_FALSE(advanced.IsModified());
+        QTest::keyClicks(mfctest::widget<QLineEdit>(advanced.m_hWnd, IDC_FIELD), "beta");
+        EXPECT_TRUE(advanced.IsModified());
+        EXPECT_TRUE(::IsWindowEnabled(apply));
+        mfctest::click(sheet.m_hWnd, ID_APPLY_NOW);
+        EXPECT_EQ(advanced.value, "beta");
+        EXPECT_FALSE(general.IsModified());
+        EXPECT_FALSE(advanced.IsModified());
+        EXPECT_EQ(general.applied, 1);
+        EXPECT_EQ(advanced.applied, 1);
+        EXPECT_FALSE(::IsWindowEnabled(apply));
+        EXPECT_TRUE(sheet.SetActivePage(&general));
+        EXPECT_EQ(general.activated, 2);
+        mfctest::click(sheet.m_hWnd, IDOK);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(general.applied, 2);
+    EXPECT_EQ(advanced.applied, 2);
+    EXPECT_EQ(sheet.m_hWnd, nullptr);
+}
+
+TEST_F(PropertySheetTest, CancelAppliesNothing) {
+    CTestPage general(&kPageTemplate1);
+    CPropertySheet sheet("Settings");
+    sheet.AddPage(&general);
+    INT_PTR result = mfctest::runModal(sheet, [&] { mfctest::click(sheet.m_hWnd, IDCANCEL); });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(general.applied, 0);
+}
+
+} // namespace

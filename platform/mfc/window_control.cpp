@@ -1,0 +1,110 @@
+// Windows of the layer's own classes: dialogs and plain windows. A top-level one is a
+// Qt window whose close box sends WM_CLOSE; in a dialog, Enter presses the default button and
+// Escape means IDCANCEL, as the Windows dialog manager does.
+#include "platform/mfc/controls_impl.h"
+#include "platform/mfc/resources.h"
+#include "platform/window/message.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+
+namespace orvia::mfc {
+
+namespace {
+
+class TopLevelWidget : public QWidget {
+public:
+    explicit TopLevelWidget(HWND hwnd) : QWidget(nullptr, Qt::Window), m_hwnd(hwnd) {}
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore(); // the program decides, through WM_CLOSE
+        if (IsWindow(m_hwnd)) {
+            PostMessage(m_hwnd, WM_CLOSE, 0, 0);
+        }
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        auto* c = dynamic_cast<WindowControl*>(controlOf(m_hwnd));
+        if (c && c->isDialog() && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+            c->pressDefaultButton();
+        } else if (c && c->isDialog() && e->key() == Qt::Key_Escape) {
+            c->pressCancel();
+        } else {
+            QWidget::keyPressEvent(e);
+        }
+    }
+
+private:
+    HWND m_hwnd;
+};
+
+bool isDialogClass(const CREATESTRUCT& cs) {
+    return cs.lpszClass && std::string(cs.lpszClass) == WC_DIALOG;
+}
+
+} // namespace
+
+WindowControl::WindowControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs)
+    : Control(hwnd, (cs.style & WS_CHILD) ? new QWidget(parent) : new TopLevelWidget(hwnd)),
+      m_dialog(isDialogClass(cs)) {
+    widget()->setAutoFillBackground(true);
+}
+
+void WindowControl::pressDefaultButton() {
+    LRESULT def = SendMessage(hwnd(), DM_GETDEFID, 0, 0);
+    int id = HIWORD(DWORD_PTR(def)) == DC_HASDEFID ? LOWORD(DWORD_PTR(def)) : IDOK;
+    HWND button = GetDlgItem(hwnd(), id);
+    if (button && !IsWindowEnabled(button)) {
+        return;
+    }
+    SendMessage(hwnd(), WM_COMMAND, MAKEWPARAM(WORD(id), BN_CLICKED),
+                reinterpret_cast<LPARAM>(button));
+}
+
+void WindowControl::pressCancel() {
+    HWND button = GetDlgItem(hwnd(), IDCANCEL);
+    if (button && !IsWindowEnabled(button)) {
+        return;
+    }
+    SendMessage(hwnd(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                reinterpret_cast<LPARAM>(button));
+}
+
+LRESULT WindowControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
+    handled = false;
+    if (!m_dialog) {
+        return Control::handle(msg, wParam, lParam, handled);
+    }
+    handled = true;
+    switch (msg) {
+    case WM_CLOSE:
+        pressCancel();
+        return 0;
+    case DM_GETDEFID:
+        return MAKELONG(WORD(m_defId), DC_HASDEFID);
+    case DM_SETDEFID:
+        m_defId = int(wParam);
+        return TRUE;
+    default:
+        return Control::handle(msg, wParam, lParam, handled);
+    }
+}
+
+void registerStandardClasses() {
+    registerControlClass<ButtonControl>(WC_BUTTON);
+    registerControlClass<StaticControl>(WC_STATIC);
+    registerControlClass<EditControl>(WC_EDIT);
+    registerControlClass<ListBoxControl>(WC_LISTBOX);
+    registerControlClass<ComboBoxControl>(WC_COMBOBOX);
+    registerControlClass<ListViewControl>(WC_LISTVIEW);
+    registerControlClass<TreeViewControl>(WC_TREEVIEW);
+    registerControlClass<ProgressControl>(PROGRESS_CLASS);
+    registerControlClass<SliderControl>(TRACKBAR_CLASS);
+    registerControlClass<SpinControl>(UPDOWN_CLASS);
+    registerControlClass<TabControl>(WC_TABCONTROL);
+    registerControlClass<WindowControl>(WC_DIALOG);
+    registerControlClass<WindowControl>("AfxWnd");
+    registerControlClass<WindowControl>("AfxFrameOrView");
+}
+
+} // namespace orvia::mfc

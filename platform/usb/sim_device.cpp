@@ -1,0 +1,368 @@
+// One handle on the simulated device. A call sends one request and waits for its Result, at
+// most for the call's time limit; CancelIo and CloseHandle wake the waiting thread through an
+// eventfd. A call that gives up tells the device (Cancel) and takes the one Result that is
+// still owed, so the connection stays in step for the next call. A lost or garbled connection
+// is never used again, as an unplugged device's handle.
+#include "sim_device.h"
+
+#include "platform/base/device_io.h"
+#include "platform/base/errors.h"
+#include "platform/base/files.h"
+#include "platform/base/handles.h"
+#include "platform/base/stream.h"
+#include "platform/base/timing.h"
+#include "usb_device.h"
+#include "usbsim_protocol.h"
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace orvia::usb {
+namespace {
+
+using base::Deadline;
+using sim::Bytes;
+
+constexpr DWORD kCancelAnswerMs = 1000;
+
+enum class Wait { Answered, Woken, TimedOut, Lost, Garbled };
+
+class SimDevice final : public base::KernelObject,
+                        public base::Stream,
+                        public base::IoControl,
+                        public base::IoCancel {
+public:
+    SimDevice(int fd, bool canRead, bool canWrite)
+        : m_fd(fd), m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_canRead(canRead),
+          m_canWrite(canWrite) {}
+    ~SimDevice() override {
+        ::close(m_fd);
+        if (m_wakeFd >= 0) {
+            ::close(m_wakeFd);
+        }
+    }
+    bool valid() const { return m_wakeFd >= 0; }
+
+    // Sends Open for the target and takes its Result; the Win32 error, 0 on success.
+    DWORD open(DWORD target) {
+        sim::Result result;
+        DWORD error = exchange(sim::openRequest(target), Deadline(kControlTimeoutMs), &result);
+        return error ? error : result.error;
+    }
+
+    BOOL read(void* buffer, DWORD size, DWORD* transferred, OVERLAPPED*) override {
+        *transferred = 0;
+        if (!m_canRead) {
+            return fail(ERROR_ACCESS_DENIED);
+        }
+        if (size == 0) {
+            return TRUE;
+        }
+        DWORD wanted = size < sim::kMaxResultData ? size : DWORD(sim::kMaxResultData);
+        sim::Result result;
+        if (DWORD error = exchange(sim::readRequest(wanted), Deadline(kReadTimeoutMs), &result)) {
+            return fail(error);
+        }
+        if (result.error) {
+            return fail(result.error);
+        }
+        if (result.data.empty() || result.data.size() > wanted) {
+            return fail(ERROR_GEN_FAILURE);
+        }
+        std::memcpy(buffer, result.data.data(), result.data.size());
+        *transferred = DWORD(result.data.size());
+        return TRUE;
+    }
+
+    BOOL write(const void* buffer, DWORD size, DWORD* transferred, OVERLAPPED*) override {
+        *transferred = 0;
+        if (!m_canWrite) {
+            return fail(ERROR_ACCESS_DENIED);
+        }
+        // The time limit covers the whole buffer, as a single USB write would.
+        Deadline deadline(kWriteTimeoutMs);
+        const BYTE* bytes = static_cast<const BYTE*>(buffer);
+        DWORD done = 0;
+        do {
+            DWORD chunk = size - done;
+            if (chunk > sim::kMaxFramePayload) {
+                chunk = DWORD(sim::kMaxFramePayload);
+            }
+            sim::Result result;
+            if (DWORD error = exchange(sim::writeRequest(bytes + done, chunk), deadline, &result)) {
+                *transferred = done;
+                return fail(error);
+            }
+            if (result.error) {
+                *transferred = done;
+                return fail(result.error);
+            }
+            if (result.data.size() != 4) {
+                return fail(ERROR_GEN_FAILURE);
+            }
+            DWORD written = DWORD(result.data[0]) | (DWORD(result.data[1]) << 8) |
+                            (DWORD(result.data[2]) << 16) | (DWORD(result.data[3]) << 24);
+            if (written > chunk) {
+                return fail(ERROR_GEN_FAILURE);
+            }
+            done += written;
+            if (written < chunk) {
+                break; // a short write: the caller sees the count
+            }
+        } while (done < size);
+        *transferred = done;
+        return TRUE;
+    }
+
+    BOOL ioControl(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize,
+                   DWORD* returned) override {
+        *returned = 0;
+        if (inSize > sim::kMaxFramePayload - 8 || outSize > sim::kMaxResultData) {
+            return fail(ERROR_INVALID_PARAMETER);
+        }
+        // The wait for a device event has no time limit: it ends with an event or a cancel.
+        Deadline deadline(code == STILL_IOCTL_WAIT_ON_DEVICE_EVENT ? INFINITE : kControlTimeoutMs);
+        sim::Result result;
+        DWORD error =
+            exchange(sim::controlRequest(code, outSize, static_cast<const BYTE*>(in), inSize),
+                     deadline, &result);
+        if (error) {
+            return fail(error);
+        }
+        if (result.data.size() > outSize) {
+            return fail(ERROR_GEN_FAILURE);
+        }
+        if (!result.data.empty()) {
+            std::memcpy(out, result.data.data(), result.data.size());
+        }
+        *returned = DWORD(result.data.size());
+        return result.error ? fail(result.error) : TRUE;
+    }
+
+    void cancelIo() override {
+        std::lock_guard state(m_stateLock);
+        if (m_busy) {
+            m_cancelled = true;
+            wake();
+        }
+    }
+
+    void closeIo() override {
+        std::lock_guard state(m_stateLock);
+        m_closed = true;
+        wake();
+    }
+
+private:
+    static BOOL fail(DWORD error) {
+        SetLastError(error);
+        return FALSE;
+    }
+
+    void wake() {
+        std::uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(m_wakeFd, &one, sizeof one);
+    }
+
+    void drainWake() {
+        std::uint64_t value;
+        [[maybe_unused]] auto n = ::read(m_wakeFd, &value, sizeof value);
+    }
+
+    // One request and its Result; returns 0 with *result filled, or the call's error.
+    DWORD exchange(const Bytes& request, const Deadline& deadline, sim::Result* result) {
+        std::lock_guard call(m_callLock);
+        {
+            std::lock_guard state(m_stateLock);
+            if (m_closed) {
+                return ERROR_OPERATION_ABORTED;
+            }
+            m_busy = true;
+            m_cancelled = false;
+            drainWake();
+        }
+        DWORD error = transact(request, deadline, result);
+        std::lock_guard state(m_stateLock);
+        m_busy = false;
+        m_cancelled = false;
+        return error;
+    }
+
+    DWORD transact(const Bytes& request, const Deadline& deadline, sim::Result* result) {
+        if (m_lost) {
+            return ERROR_DEVICE_NOT_CONNECTED;
+        }
+        if (!sendAll(request, deadline)) {
+            m_lost = true;
+            return ERROR_DEVICE_NOT_CONNECTED;
+        }
+        for (;;) {
+            switch (awaitResult(deadline, true, result)) {
+            case Wait::Answered:
+                return 0;
+            case Wait::Lost:
+                m_lost = true;
+                return ERROR_DEVICE_NOT_CONNECTED;
+            case Wait::Garbled:
+                m_lost = true;
+                return ERROR_GEN_FAILURE;
+            case Wait::TimedOut:
+                return giveUp(ERROR_SEM_TIMEOUT, result);
+            case Wait::Woken: {
+                bool closed, cancelled;
+                {
+                    std::lock_guard state(m_stateLock);
+                    closed = m_closed;
+                    cancelled = m_cancelled;
+                    drainWake();
+                }
+                if (closed) {
+                    m_lost = true; // the handle is going; its connection is not used again
+                    return ERROR_OPERATION_ABORTED;
+                }
+                if (cancelled) {
+                    return giveUp(ERROR_OPERATION_ABORTED, result);
+                }
+                break;
+            }
+            }
+        }
+    }
+
+    // Tells the device to stop waiting and takes the Result still owed. A request the device
+    // finished in the meantime keeps its outcome.
+    DWORD giveUp(DWORD error, sim::Result* result) {
+        Bytes cancel = sim::cancelRequest();
+        if (!sendAll(cancel, Deadline(kCancelAnswerMs)) ||
+            awaitResult(Deadline(kCancelAnswerMs), false, result) != Wait::Answered) {
+            m_lost = true;
+            return error;
+        }
+        return result->error == 0 ? 0 : error;
+    }
+
+    bool sendAll(const Bytes& data, const Deadline& deadline) {
+        size_t sent = 0;
+        while (sent < data.size()) {
+            ssize_t n =
+                ::send(m_fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                sent += size_t(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                pollfd p{m_fd, POLLOUT, 0};
+                DWORD left = deadline.remaining();
+                if (::poll(&p, 1, left == INFINITE ? -1 : int(left)) <= 0 && deadline.expired()) {
+                    return false;
+                }
+                continue;
+            }
+            return false;
+        }
+        return true;
+    }
+
+    Wait awaitResult(const Deadline& deadline, bool wakeable, sim::Result* result) {
+        for (;;) {
+            if (auto frame = m_reader.next()) {
+                auto parsed = sim::parseResult(*frame);
+                if (!parsed) {
+                    return Wait::Garbled;
+                }
+                *result = std::move(*parsed);
+                return Wait::Answered;
+            }
+            if (m_reader.failed()) {
+                return Wait::Garbled;
+            }
+            pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+            DWORD left = deadline.remaining();
+            int rc = ::poll(fds, wakeable ? 2 : 1, left == INFINITE ? -1 : int(left));
+            if (rc < 0 && errno != EINTR) {
+                return Wait::Lost;
+            }
+            if (rc <= 0) {
+                if (deadline.expired()) {
+                    return Wait::TimedOut;
+                }
+                continue;
+            }
+            if (wakeable && (fds[1].revents & POLLIN)) {
+                return Wait::Woken;
+            }
+            if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+                BYTE buffer[64 * 1024];
+                ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                    return Wait::Lost;
+                }
+                if (n > 0) {
+                    m_reader.feed(buffer, size_t(n));
+                }
+            }
+        }
+    }
+
+    const int m_fd;
+    const int m_wakeFd;
+    const bool m_canRead;
+    const bool m_canWrite;
+    std::mutex m_callLock; // one call at a time on the connection
+    sim::FrameReader m_reader;
+    bool m_lost{false};
+    std::mutex m_stateLock; // what cancelIo and closeIo change
+    bool m_busy{false};
+    bool m_cancelled{false};
+    bool m_closed{false};
+};
+
+DWORD errorForConnect(int err) {
+    switch (err) {
+    case ENOENT:
+    case ECONNREFUSED:
+    case ENOTDIR:
+        return ERROR_FILE_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+        return ERROR_ACCESS_DENIED;
+    case ENAMETOOLONG:
+        return ERROR_BAD_PATHNAME;
+    default:
+        return base::errorFromErrno(err);
+    }
+}
+
+} // namespace
+
+HANDLE openSimulatedDevice(const DevicePath& path, DWORD desiredAccess) {
+    int fd = sim::connectSocket(sim::socketPath(path.device));
+    if (fd < 0) {
+        SetLastError(errorForConnect(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    const bool canRead = desiredAccess & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA);
+    const bool canWrite = desiredAccess & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA);
+    auto device = std::make_shared<SimDevice>(fd, canRead, canWrite);
+    if (!device->valid()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (DWORD error = device->open(path.pipe ? DWORD(*path.pipe) : sim::kControlTarget)) {
+        SetLastError(error == ERROR_DEVICE_NOT_CONNECTED ? ERROR_FILE_NOT_FOUND : error);
+        return INVALID_HANDLE_VALUE;
+    }
+    HANDLE handle = base::registerHandle(device);
+    SetLastError(ERROR_SUCCESS);
+    return handle;
+}
+
+} // namespace orvia::usb

@@ -1,0 +1,242 @@
+// Frames of the USB stand-in and the sockets that carry them.
+#include "usbsim_protocol.h"
+
+#include "platform/base/sysroot.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace orvia::usb::sim {
+namespace {
+
+void putU32(Bytes& out, DWORD v) {
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(BYTE(v >> (8 * i)));
+    }
+}
+
+DWORD getU32(const BYTE* p) {
+    return DWORD(p[0]) | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16) | (DWORD(p[3]) << 24);
+}
+
+bool knownType(BYTE type) {
+    return type == kOpen || type == kControl || type == kWrite || type == kRead ||
+           type == kCancel || type == kResult;
+}
+
+bool socketAddress(const std::filesystem::path& path, sockaddr_un& addr) {
+    const std::string& text = path.native();
+    if (text.size() >= sizeof addr.sun_path) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, text.c_str(), text.size() + 1);
+    return true;
+}
+
+} // namespace
+
+Bytes encodeFrame(BYTE type, const BYTE* payload, size_t size) {
+    Bytes out{type, 0, 0, 0};
+    putU32(out, DWORD(size));
+    if (size) {
+        out.insert(out.end(), payload, payload + size);
+    }
+    return out;
+}
+
+Bytes openRequest(DWORD target) {
+    Bytes p;
+    putU32(p, kProtocolVersion);
+    putU32(p, target);
+    return encodeFrame(kOpen, p.data(), p.size());
+}
+
+Bytes controlRequest(DWORD code, DWORD outSize, const BYTE* input, size_t inputSize) {
+    Bytes p;
+    putU32(p, code);
+    putU32(p, outSize);
+    if (inputSize) {
+        p.insert(p.end(), input, input + inputSize);
+    }
+    return encodeFrame(kControl, p.data(), p.size());
+}
+
+Bytes writeRequest(const BYTE* data, size_t size) {
+    return encodeFrame(kWrite, data, size);
+}
+
+Bytes readRequest(DWORD maxBytes) {
+    Bytes p;
+    putU32(p, maxBytes);
+    return encodeFrame(kRead, p.data(), p.size());
+}
+
+Bytes cancelRequest() {
+    return encodeFrame(kCancel, nullptr, 0);
+}
+
+Bytes resultFrame(DWORD error, const BYTE* data, size_t size) {
+    Bytes p;
+    putU32(p, error);
+    if (size) {
+        p.insert(p.end(), data, data + size);
+    }
+    return encodeFrame(kResult, p.data(), p.size());
+}
+
+void FrameReader::feed(const BYTE* data, size_t size) {
+    if (m_failed || size == 0) {
+        return;
+    }
+    if (m_start > 0 && m_start == m_buffer.size()) {
+        m_buffer.clear();
+        m_start = 0;
+    }
+    m_buffer.insert(m_buffer.end(), data, data + size);
+}
+
+std::optional<Frame> FrameReader::next() {
+    if (m_failed || m_buffer.size() - m_start < kFrameHeaderSize) {
+        return std::nullopt;
+    }
+    const BYTE* h = m_buffer.data() + m_start;
+    DWORD length = getU32(h + 4);
+    if (!knownType(h[0]) || h[1] != 0 || h[2] != 0 || h[3] != 0 || length > kMaxFramePayload) {
+        m_failed = true;
+        m_buffer.clear();
+        m_start = 0;
+        return std::nullopt;
+    }
+    if (m_buffer.size() - m_start < kFrameHeaderSize + length) {
+        return std::nullopt;
+    }
+    Frame frame;
+    frame.type = h[0];
+    frame.payload.assign(h + kFrameHeaderSize, h + kFrameHeaderSize + length);
+    m_start += kFrameHeaderSize + length;
+    if (m_start == m_buffer.size()) {
+        m_buffer.clear();
+        m_start = 0;
+    } else if (m_start > 64 * 1024) {
+        m_buffer.erase(m_buffer.begin(), m_buffer.begin() + long(m_start));
+        m_start = 0;
+    }
+    return frame;
+}
+
+std::optional<OpenRequest> parseOpen(const Frame& frame) {
+    if (frame.type != kOpen || frame.payload.size() != 8) {
+        return std::nullopt;
+    }
+    return OpenRequest{getU32(frame.payload.data()), getU32(frame.payload.data() + 4)};
+}
+
+std::optional<ControlRequest> parseControl(const Frame& frame) {
+    if (frame.type != kControl || frame.payload.size() < 8) {
+        return std::nullopt;
+    }
+    ControlRequest r;
+    r.code = getU32(frame.payload.data());
+    r.outSize = getU32(frame.payload.data() + 4);
+    r.input.assign(frame.payload.begin() + 8, frame.payload.end());
+    return r;
+}
+
+std::optional<DWORD> parseRead(const Frame& frame) {
+    if (frame.type != kRead || frame.payload.size() != 4) {
+        return std::nullopt;
+    }
+    DWORD n = getU32(frame.payload.data());
+    if (n == 0) {
+        return std::nullopt;
+    }
+    return n;
+}
+
+std::optional<Result> parseResult(const Frame& frame) {
+    if (frame.type != kResult || frame.payload.size() < 4) {
+        return std::nullopt;
+    }
+    return Result{getU32(frame.payload.data()),
+                  Bytes(frame.payload.begin() + 4, frame.payload.end())};
+}
+
+std::filesystem::path socketDirectory() {
+    return orvia::base::runDirectory() / "usbsim";
+}
+
+std::filesystem::path socketPath(const std::string& name) {
+    return socketDirectory() / (name + ".sock");
+}
+
+bool peerIsSameUser(int fd) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
+}
+
+int connectSocket(const std::filesystem::path& path) {
+    sockaddr_un addr;
+    if (!socketAddress(path, addr)) {
+        return -1;
+    }
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        int err = errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    if (!peerIsSameUser(fd)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
+}
+
+int listenSocket(const std::filesystem::path& path) {
+    sockaddr_un addr;
+    if (!socketAddress(path, addr)) {
+        return -1;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    ::chmod(path.parent_path().c_str(), 0700);
+    // A socket file that nobody answers on is left from a device that did not end cleanly.
+    int probe = connectSocket(path);
+    if (probe >= 0) {
+        ::close(probe);
+        errno = EADDRINUSE;
+        return -1;
+    }
+    if (errno == ECONNREFUSED) {
+        ::unlink(path.c_str());
+    }
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    mode_t old = ::umask(0177);
+    int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::umask(old);
+    if (rc != 0 || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 16) != 0) {
+        int err = errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace orvia::usb::sim

@@ -1,0 +1,121 @@
+// The USB stand-in between platform/usb and the simulated device (tools/devsim).
+//
+// The device listens on the Unix stream socket <sysroot>/run/usbsim/<name>.sock (0600; each side
+// checks with SO_PEERCRED that the other runs as the same user). Every handle that CreateFile
+// opens on "\\.\OrviaUsb\sim\<name>[\<pipe>]" is one connection. Both directions carry frames:
+//
+//     offset 0  u8   type
+//     offset 1  u8   0
+//     offset 2  u16  0
+//     offset 4  u32  payload length, at most kMaxFramePayload
+//     offset 8       payload
+//
+// All numbers are little-endian. The PC sends requests, one at a time; the device answers each
+// with exactly one Result, in order:
+//
+//     Open    (1)  u32 protocol version (1), u32 target: kControlTarget or a pipe index.
+//                  Always the first request. Fails with ERROR_FILE_NOT_FOUND for a pipe that
+//                  the configuration does not have.
+//     Control (2)  u32 request code, u32 output bytes wanted, then the input bytes.
+//                  The answer's data is the output (at most the bytes wanted). The wait on a
+//                  device event is answered only when an event comes.
+//     Write   (3)  the bytes for the bulk OUT pipe. The answer's data is the u32 count written.
+//     Read    (4)  u32 most bytes wanted (1 or more). Answered when the bulk IN pipe has data:
+//                  at least 1 byte, and never more than is left of one transfer of the device.
+//     Cancel  (5)  no payload and no answer of its own: a request still waiting is answered at
+//                  once with ERROR_OPERATION_ABORTED; after an answer it changes nothing.
+//     Result  (0x81, device to PC)  u32 Win32 error (0 = success), then the data.
+//
+// A malformed frame ends the connection. When the device program ends, its connections close
+// and the PC's calls fail with ERROR_DEVICE_NOT_CONNECTED.
+#pragma once
+
+#include "platform/base/types.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvia::usb::sim {
+
+using Bytes = std::vector<BYTE>;
+
+inline constexpr DWORD kProtocolVersion = 1;
+inline constexpr size_t kFrameHeaderSize = 8;
+inline constexpr size_t kMaxFramePayload = 1u << 20;
+// The most data one Result carries.
+inline constexpr size_t kMaxResultData = kMaxFramePayload - 4;
+inline constexpr DWORD kControlTarget = 0xFFFFFFFF;
+
+enum FrameType : BYTE {
+    kOpen = 1,
+    kControl = 2,
+    kWrite = 3,
+    kRead = 4,
+    kCancel = 5,
+    kResult = 0x81,
+};
+
+struct Frame {
+    BYTE type{0};
+    Bytes payload;
+};
+
+Bytes encodeFrame(BYTE type, const BYTE* payload, size_t size);
+Bytes openRequest(DWORD target);
+Bytes controlRequest(DWORD code, DWORD outSize, const BYTE* input, size_t inputSize);
+Bytes writeRequest(const BYTE* data, size_t size);
+Bytes readRequest(DWORD maxBytes);
+Bytes cancelRequest();
+Bytes resultFrame(DWORD error, const BYTE* data, size_t size);
+
+// Collects received bytes and cuts them into frames.
+class FrameReader {
+public:
+    void feed(const BYTE* data, size_t size);
+    // The next complete frame; nothing while more bytes are needed or after a malformed header
+    // (unknown type, non-zero reserved bytes, too long a payload), which failed() then reports.
+    std::optional<Frame> next();
+    bool failed() const { return m_failed; }
+
+private:
+    Bytes m_buffer;
+    size_t m_start{0};
+    bool m_failed{false};
+};
+
+struct OpenRequest {
+    DWORD version{0};
+    DWORD target{0};
+};
+struct ControlRequest {
+    DWORD code{0};
+    DWORD outSize{0};
+    Bytes input;
+};
+struct Result {
+    DWORD error{0};
+    Bytes data;
+};
+
+// Each checks the frame's type and payload size; nothing when they do not fit.
+std::optional<OpenRequest> parseOpen(const Frame& frame);
+std::optional<ControlRequest> parseControl(const Frame& frame);
+std::optional<DWORD> parseRead(const Frame& frame);
+std::optional<Result> parseResult(const Frame& frame);
+
+// <sysroot>/run/usbsim and the socket of a device name in it.
+std::filesystem::path socketDirectory();
+std::filesystem::path socketPath(const std::string& name);
+
+// Connects to a device's socket and checks that the device runs as this user; -1 with errno
+// set otherwise (EACCES for another user, ENAMETOOLONG for a path a socket cannot have).
+int connectSocket(const std::filesystem::path& path);
+// Binds and listens on a device's socket (mode 0600), replacing a stale socket file that no
+// one listens on; -1 with errno set (EADDRINUSE while another device has the name).
+int listenSocket(const std::filesystem::path& path);
+// Whether the process at the other end of a connected socket runs as this user.
+bool peerIsSameUser(int fd);
+
+} // namespace orvia::usb::sim

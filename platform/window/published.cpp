@@ -1,0 +1,225 @@
+// Reading and writing published window records. Lines are tab-separated; tabs, newlines and
+// backslashes inside names are escaped. Files of another user are ignored, whoever put them
+// there, and so are files of processes that have exited.
+#include "platform/window/published.h"
+
+#include "platform/base/sysroot.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace orvia::window {
+
+namespace {
+
+constexpr const char* kHeader = "orvia-windows 1";
+constexpr std::size_t kMaxFile = 1u << 20;
+
+std::string escape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> unescape(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\') {
+            out += s[i];
+            continue;
+        }
+        if (++i == s.size()) {
+            return std::nullopt;
+        }
+        switch (s[i]) {
+        case '\\':
+            out += '\\';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        default:
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> splitTabs(const std::string& line) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t tab = line.find('\t', start);
+        parts.push_back(line.substr(start, tab - start));
+        if (tab == std::string::npos) {
+            return parts;
+        }
+        start = tab + 1;
+    }
+}
+
+template <class T> bool parseNumber(const std::string& s, T& out, int base = 10) {
+    if (s.empty() || s.size() > 20) {
+        return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long v = std::strtoull(s.c_str(), &end, base);
+    if (errno != 0 || *end != 0 || s[0] == '-' || s[0] == '+' || s[0] == ' ') {
+        return false;
+    }
+    out = static_cast<T>(v);
+    return static_cast<unsigned long long>(out) == v;
+}
+
+bool alive(pid_t pid) {
+    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+}
+
+} // namespace
+
+std::string formatPublished(const PublishedProcess& p) {
+    std::ostringstream out;
+    out << kHeader << '\t' << p.pid << '\t' << (p.inputIdle ? 1 : 0) << '\n';
+    for (const auto& w : p.windows) {
+        out << std::hex << w.hwnd << std::dec << '\t' << w.threadId << '\t' << w.createdNs << '\t'
+            << (w.visible ? 1 : 0) << '\t' << escape(w.className) << '\t' << escape(w.title)
+            << '\n';
+    }
+    return out.str();
+}
+
+std::optional<PublishedProcess> parsePublished(const std::string& text) {
+    if (text.size() > kMaxFile) {
+        return std::nullopt;
+    }
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line)) {
+        return std::nullopt;
+    }
+    auto head = splitTabs(line);
+    PublishedProcess p;
+    unsigned idle = 0;
+    if (head.size() != 3 || head[0] != kHeader || !parseNumber(head[1], p.pid) || p.pid <= 0 ||
+        !parseNumber(head[2], idle) || idle > 1) {
+        return std::nullopt;
+    }
+    p.inputIdle = idle == 1;
+    while (std::getline(in, line)) {
+        auto f = splitTabs(line);
+        PublishedWindow w;
+        unsigned visible = 0;
+        if (f.size() != 6 || !parseNumber(f[0], w.hwnd, 16) || !parseNumber(f[1], w.threadId) ||
+            !parseNumber(f[2], w.createdNs) || !parseNumber(f[3], visible) || visible > 1) {
+            return std::nullopt;
+        }
+        // A process publishes only its own handles (they carry its pid).
+        if (static_cast<pid_t>(w.hwnd >> 32) != p.pid) {
+            return std::nullopt;
+        }
+        auto cls = unescape(f[4]);
+        auto title = unescape(f[5]);
+        if (!cls || !title) {
+            return std::nullopt;
+        }
+        w.visible = visible == 1;
+        w.className = std::move(*cls);
+        w.title = std::move(*title);
+        p.windows.push_back(std::move(w));
+    }
+    return p;
+}
+
+fs::path windowsRunDirectory() {
+    fs::path dir = base::runDirectory() / "windows";
+    std::error_code ec;
+    if (fs::create_directory(dir, ec)) {
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+    }
+    return dir;
+}
+
+fs::path publishedFile(pid_t pid) {
+    return windowsRunDirectory() / (std::to_string(pid) + ".list");
+}
+
+fs::path socketFile(pid_t pid) {
+    return windowsRunDirectory() / (std::to_string(pid) + ".sock");
+}
+
+std::optional<PublishedProcess> readProcess(pid_t pid) {
+    fs::path path = publishedFile(pid);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat st {};
+    std::string text;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+        static_cast<std::size_t>(st.st_size) <= kMaxFile) {
+        text.resize(static_cast<std::size_t>(st.st_size));
+        ssize_t n = read(fd, text.data(), text.size());
+        text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    } else {
+        close(fd);
+        return std::nullopt;
+    }
+    close(fd);
+    auto p = parsePublished(text);
+    if (!p || p->pid != pid || !alive(pid)) {
+        return std::nullopt;
+    }
+    return p;
+}
+
+std::vector<PublishedProcess> readOtherProcesses() {
+    std::vector<PublishedProcess> out;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(windowsRunDirectory(), ec)) {
+        const fs::path& path = entry.path();
+        if (path.extension() != ".list") {
+            continue;
+        }
+        pid_t pid = 0;
+        if (!parseNumber(path.stem().string(), pid) || pid == getpid()) {
+            continue;
+        }
+        if (auto p = readProcess(pid)) {
+            out.push_back(std::move(*p));
+        }
+    }
+    return out;
+}
+
+} // namespace orvia::window

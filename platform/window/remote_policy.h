@@ -1,0 +1,19 @@
+// Which messages from another process are safe to deliver. A parameter that is an address
+// means nothing in this process, so a message whose parameter is one (and that did not come
+// with its data marshalled) is refused rather than let a handler read or write there.
+#pragma once
+
+#include "platform/base/types.h"
+
+#include <string>
+
+namespace orvia::window {
+
+// True if `msg`, sent to a window of class `className`, takes an address in wParam or lParam.
+bool carriesAddress(const std::string& className, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// True if lParam of `msg` is a NUL-terminated string that is copied to the other process
+// (as Windows marshals these standard messages).
+bool takesStringLParam(UINT msg);
+
+} // namespace orvia::window

@@ -1,0 +1,409 @@
+// Messages between two processes: the test process and window_peer_helper, started directly.
+#include "peer_protocol.h"
+#include "platform/base/errors.h"
+#include "platform/base/handles.h"
+#include "platform/base/process.h"
+#include "platform/base/sysroot.h"
+#include "platform/testing/test_support.h"
+#include "platform/window/message.h"
+#include "platform/window/published.h"
+#include "platform/window/queue.h"
+#include "platform/window/window.h"
+#include "platform/window/wire.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+std::vector<pid_t> g_broadcastSeen;
+
+LRESULT CALLBACK localProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    static UINT broadcast = RegisterWindowMessage(peer::kBroadcastName);
+    if (msg == broadcast) {
+        g_broadcastSeen.push_back(getpid());
+        return 0;
+    }
+    if (msg == peer::kAnswer) {
+        return 41;
+    }
+    if (msg == peer::kBroadcastSeen) {
+        g_broadcastSeen.push_back(static_cast<pid_t>(lParam));
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+class Helper {
+public:
+    explicit Helper(std::vector<std::string> args, std::vector<std::string> env = {}) {
+        std::string program = (orvia::testing::binDirectory() / "window_peer_helper").string();
+        args.insert(args.begin(), program);
+        std::vector<char*> argv;
+        for (auto& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        auto key = [](const std::string& e) { return e.substr(0, e.find('=')); };
+        std::vector<std::string> envStrings = env;
+        for (char** e = environ; *e; ++e) {
+            std::string entry(*e);
+            if (std::none_of(env.begin(), env.end(),
+                             [&](const std::string& o) { return key(o) == key(entry); })) {
+                envStrings.push_back(entry);
+            }
+        }
+        std::vector<char*> envp;
+        for (auto& e : envStrings) {
+            envp.push_back(e.data());
+        }
+        envp.push_back(nullptr);
+        EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()),
+                  0);
+    }
+    ~Helper() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    // Waits for the helper to leave by itself; false if it does not within the time.
+    bool exited(std::chrono::milliseconds within) {
+        auto end = std::chrono::steady_clock::now() + within;
+        while (std::chrono::steady_clock::now() < end) {
+            if (waitpid(pid, nullptr, WNOHANG) == pid) {
+                pid = -1;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    pid_t pid{-1};
+};
+
+class ProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvia::window::ensureApplication();
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASS wc{};
+            wc.lpfnWndProc = localProc;
+            wc.lpszClassName = "OrviaLocalTest";
+            RegisterClass(&wc);
+            registered = true;
+        }
+        m_local = CreateWindow("OrviaLocalTest", "local", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                               nullptr);
+        g_broadcastSeen.clear();
+    }
+    void TearDown() override { DestroyWindow(m_local); }
+
+    HWND startPeer(Helper& helper) {
+        EXPECT_EQ(orvia::window::waitForInputIdle(helper.pid, 20000), 0u);
+        HWND peer = FindWindow(peer::kClass, nullptr);
+        EXPECT_NE(peer, nullptr);
+        return peer;
+    }
+    void pumpFor(std::chrono::milliseconds time, std::function<bool()> done) {
+        auto end = std::chrono::steady_clock::now() + time;
+        MSG m;
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+                DispatchMessage(&m);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    HWND m_local{};
+};
+
+TEST_F(ProcessTest, FindSendAndCopyData) {
+    Helper helper({});
+    HWND peer = startPeer(helper);
+    ASSERT_NE(peer, nullptr);
+    DWORD pid = 0;
+    EXPECT_NE(GetWindowThreadProcessId(peer, &pid), 0u);
+    EXPECT_EQ(pid_t(pid), helper.pid);
+    EXPECT_TRUE(IsWindow(peer));
+    char title[16];
+    EXPECT_EQ(GetWindowText(peer, title, sizeof title), 4);
+    EXPECT_STREQ(title, "peer");
+
+    EXPECT_EQ(SendMessage(peer, peer::kArithmetic, 20, 2), 42);
+    EXPECT_EQ(SendMessage(peer, peer::kSenderPid, 0, 0), getpid());
+
+    COPYDATASTRUCT cds{peer::kCopyTag, DWORD(std::strlen(peer::kCopyText)),
+                       const_cast<char*>(peer::kCopyText)};
+    EXPECT_EQ(SendMessage(peer, WM_COPYDATA, reinterpret_cast<WPARAM>(m_local),
+                          reinterpret_cast<LPARAM>(&cds)),
+              1);
+    cds.dwData = 1;
+    EXPECT_EQ(SendMessage(peer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 0);
+
+    EXPECT_TRUE(SetWindowText(peer, "renamed"));
+    EXPECT_EQ(GetWindowText(peer, title, sizeof title), 7);
+    EXPECT_STREQ(title, "renamed");
+}
+
+TEST_F(ProcessTest, InlineDataComesBackChanged) {
+    Helper helper({});
+    HWND peer = startPeer(helper);
+    std::vector<char> data{'1', '2', '3', '4', '5'};
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(
+        SendMessageWithData(peer, peer::kInline, 0, 0, data.data(), data.size(), 5000, &result));
+    EXPECT_EQ(result, 5u);
+    EXPECT_EQ(std::string(data.begin(), data.end()), "54321");
+    std::vector<char> big(300000);
+    for (std::size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<char>(i % 251);
+    }
+    ASSERT_TRUE(
+        SendMessageWithData(peer, peer::kInline, 0, 0, big.data(), big.size(), 5000, &result));
+    EXPECT_EQ(big.front(), static_cast<char>((big.size() - 1) % 251));
+    EXPECT_EQ(big.back(), 0);
+}
+
+TEST_F(ProcessTest, RegisteredNumbersMatchAndBroadcastReachesBothProcesses) {
+    Helper helper({"qt"}); // this one runs Qt's loop, not a GetMessage loop
+    HWND peer = startPeer(helper);
+    char name[] = "Orvia.Test.SharedName";
+    DWORD_PTR theirs = 0;
+    ASSERT_TRUE(
+        SendMessageWithData(peer, peer::kRegister, 0, 0, name, std::strlen(name), 5000, &theirs));
+    EXPECT_EQ(theirs, RegisterWindowMessage("orvia.test.sharedname"));
+
+    UINT broadcast = RegisterWindowMessage(peer::kBroadcastName);
+    ASSERT_TRUE(PostMessage(HWND_BROADCAST, broadcast, reinterpret_cast<WPARAM>(m_local), 0));
+    pumpFor(std::chrono::seconds(10), [] { return g_broadcastSeen.size() >= 2; });
+    std::sort(g_broadcastSeen.begin(), g_broadcastSeen.end());
+    std::vector<pid_t> expected{getpid(), helper.pid};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(g_broadcastSeen, expected);
+}
+
+TEST_F(ProcessTest, PostedMessagesArriveInOrder) {
+    Helper helper({});
+    HWND peer = startPeer(helper);
+    constexpr int kCount = 2000;
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(PostMessage(peer, peer::kRecord, i, 0));
+    }
+    LRESULT seen = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (seen >= 0 && seen < kCount && std::chrono::steady_clock::now() < end) {
+        seen = SendMessage(peer, peer::kCheckOrder, 0, 0);
+    }
+    EXPECT_EQ(seen, kCount);
+}
+
+TEST_F(ProcessTest, ThreadMessagesReachTheOtherProcessInOrder) {
+    Helper helper({});
+    HWND peer = startPeer(helper);
+    DWORD pid = 0;
+    DWORD thread = GetWindowThreadProcessId(peer, &pid);
+    ASSERT_NE(thread, 0u);
+    char cls[32];
+    EXPECT_EQ(GetClassName(peer, cls, sizeof cls), int(std::strlen(peer::kClass)));
+    EXPECT_STREQ(cls, peer::kClass);
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(PostThreadMessage(thread, peer::kRecord, i, 0));
+    }
+    LRESULT seen = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (seen >= 0 && seen < 50 && std::chrono::steady_clock::now() < end) {
+        seen = SendMessage(peer, peer::kCheckOrder, 0, 0);
+    }
+    EXPECT_EQ(seen, 50);
+    EXPECT_FALSE(PostThreadMessage(0x7FFFFFF0, peer::kRecord, 0, 0)); // no such thread
+}
+
+TEST_F(ProcessTest, AddressesNeverCrossTheProcessBoundary) {
+    Helper helper({});
+    HWND peer = startPeer(helper);
+    // A list-box message whose lParam is an address here is refused there...
+    char buffer[64];
+    EXPECT_EQ(SendMessage(peer, 0x0189 /* LB_GETTEXT */, 0, reinterpret_cast<LPARAM>(buffer)), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    // ...and so is a WM_COPYDATA without its data, or the layer's private message.
+    EXPECT_EQ(SendMessage(peer, WM_COPYDATA, 0, 0), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    // A WM_GETTEXT that claims a larger buffer than it brings gets no more than it brought.
+    char small[3];
+    EXPECT_EQ(SendMessage(peer, WM_GETTEXT, sizeof small, reinterpret_cast<LPARAM>(small)), 2);
+    EXPECT_STREQ(small, "pe");
+    // The helper is alive and well.
+    EXPECT_EQ(SendMessage(peer, peer::kArithmetic, 1, 1), 3);
+}
+
+// Frames written straight to the helper's socket, as a faulty or hostile peer could.
+TEST_F(ProcessTest, CraftedFramesAreHandledSafely) {
+    Helper helper({});
+    HWND peer = startPeer(helper);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string path = orvia::window::socketFile(helper.pid).string();
+    ASSERT_LT(path.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    namespace wire = orvia::window::wire;
+    auto sendFrame = [&](std::uint32_t message, std::uint64_t wParam, wire::DataKind kind,
+                         std::size_t payload, std::int64_t lParam = 0) {
+        wire::Frame f;
+        f.header.kind = std::uint32_t(wire::Kind::Send);
+        f.header.seq = 77;
+        f.header.hwnd = reinterpret_cast<std::uint64_t>(peer);
+        f.header.message = message;
+        f.header.wParam = wParam;
+        f.header.lParam = lParam;
+        f.header.dataKind = std::uint32_t(kind);
+        f.payload.assign(payload, std::byte{'x'});
+        auto bytes = wire::encode(f);
+        ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    };
+    auto readReply = [&]() -> std::optional<wire::Frame> {
+        wire::FrameReader reader;
+        for (int i = 0; i < 200; ++i) {
+            std::byte buf[4096];
+            ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n > 0) {
+                reader.append(std::span<const std::byte>(buf, std::size_t(n)));
+                if (auto f = reader.next()) {
+                    return f;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::nullopt;
+    };
+    // WM_GETTEXT claiming a 1 MiB buffer but bringing 2 bytes: the answer fits the 2 bytes
+    // (the title "peer" would overrun them).
+    sendFrame(WM_GETTEXT, 1 << 20, wire::DataKind::LParamBuffer, 2);
+    auto reply = readReply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->header.flags, std::uint32_t(wire::Status::Ok));
+    EXPECT_EQ(reply->header.result, 1); // "p" and its terminator
+    EXPECT_LE(reply->payload.size(), 3u);
+    // The private invoke message with an "address" and an inline area is refused.
+    sendFrame(0x03FE, 0, wire::DataKind::Inline, 8, 0x4141414141);
+    reply = readReply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->header.flags, std::uint32_t(wire::Status::Refused));
+    // Copy data under another message's number is refused too.
+    sendFrame(peer::kArithmetic, 0, wire::DataKind::CopyData, 8);
+    reply = readReply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->header.flags, std::uint32_t(wire::Status::Refused));
+    // Garbage ends the connection, not the helper.
+    const char junk[] = "this is not a frame at all, not even close to one......................";
+    ASSERT_GT(write(fd, junk, sizeof junk), 0);
+    close(fd);
+    EXPECT_EQ(SendMessage(peer, peer::kArithmetic, 2, 1), 5);
+}
+
+TEST_F(ProcessTest, WaitForInputIdleOnAStartedProcess) {
+    std::string program = (orvia::testing::binDirectory() / "window_peer_helper").string();
+    std::string commandLine = "\"" + program + "\" qt";
+    STARTUPINFO si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcess(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                              nullptr, nullptr, &si, &pi));
+    EXPECT_EQ(WaitForInputIdle(pi.hProcess, 20000), 0u);
+    HWND peer = FindWindow(peer::kClass, nullptr);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(peer, &pid);
+    EXPECT_EQ(pid, pi.dwProcessId);
+    // WM_CLOSE destroys its window, whose WM_DESTROY posts WM_QUIT: that ends its Qt loop.
+    PostMessage(peer, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
+    DWORD code = 99;
+    EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+    EXPECT_EQ(code, 0u);
+    TerminateProcess(pi.hProcess, 1); // in case it did not end
+    EXPECT_EQ(WaitForInputIdle(pi.hProcess, 0), WAIT_FAILED);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+}
+
+TEST_F(ProcessTest, SendingToEachOtherDoesNotDeadlock) {
+    Helper helper({});
+    HWND peer = startPeer(helper);
+    // The helper's handler sends back to our window while we wait for its reply.
+    EXPECT_EQ(SendMessage(peer, peer::kAskBack, reinterpret_cast<WPARAM>(m_local), 0), 42);
+}
+
+TEST_F(ProcessTest, HungAndDeadReceiversGiveFailureResults) {
+    Helper helper({});
+    HWND peer = startPeer(helper);
+    DWORD_PTR result = 99;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SendMessageTimeout(peer, peer::kHang, 3000, 0, SMTO_NORMAL, 200, &result), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_TIMEOUT));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+
+    // The receiver exits while handling our message: we learn at once, without a time-out.
+    Helper second({});
+    HWND other = nullptr;
+    ASSERT_EQ(orvia::window::waitForInputIdle(second.pid, 20000), 0u);
+    for (HWND h = FindWindow(peer::kClass, nullptr); h;
+         h = FindWindowEx(nullptr, h, peer::kClass, nullptr)) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(h, &pid);
+        if (pid_t(pid) == second.pid) {
+            other = h;
+        }
+    }
+    ASSERT_NE(other, nullptr);
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SendMessageTimeout(other, peer::kExit, 0, 0, SMTO_NORMAL, 20000, &result), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(second.exited(std::chrono::seconds(5)));
+    EXPECT_FALSE(IsWindow(other));
+    EXPECT_EQ(SendMessage(other, peer::kArithmetic, 1, 1), 0);
+}
+
+TEST_F(ProcessTest, WindowsOfAnotherSysrootOrUserAreNeverFound) {
+    auto otherRoot = orvia::testing::makeTempDirectory("other-sysroot");
+    auto readyFile = otherRoot / "ready";
+    Helper helper({"getmessage", readyFile.string()},
+                  {"ORVIA_SYSROOT=" + (otherRoot / "root").string()});
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!std::filesystem::exists(readyFile) && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(std::filesystem::exists(readyFile));
+    EXPECT_EQ(FindWindow(peer::kClass, nullptr), nullptr);
+
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to make a file of another user";
+    }
+    // A record in our folder that belongs to another user is ignored.
+    auto fake = orvia::window::publishedFile(helper.pid);
+    char line[160];
+    std::snprintf(line, sizeof line, "orvia-windows 1\t%d\t1\n%llx\t1\t1\t1\tOrviaFakeOther\tx\n",
+                  helper.pid, static_cast<unsigned long long>(std::uint64_t(helper.pid) << 32 | 8));
+    std::ofstream(fake) << line;
+    ASSERT_EQ(chown(fake.c_str(), 0, 0), 0);
+    EXPECT_NE(FindWindow("OrviaFakeOther", nullptr), nullptr); // the record itself is good
+    ASSERT_EQ(chown(fake.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(FindWindow("OrviaFakeOther", nullptr), nullptr);
+    std::filesystem::remove(fake);
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+// The two records that come from other processes: window-socket frames and published window
+// lists. Both must take any bytes without harm and refuse what is malformed.
+#include "platform/window/published.h"
+#include "platform/window/wire.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+using namespace orvia::window;
+
+namespace {
+
+wire::Frame sendFrame(std::size_t payload) {
+    wire::Frame f;
+    f.header.kind = static_cast<std::uint32_t>(wire::Kind::Send);
+    f.header.dataKind = static_cast<std::uint32_t>(wire::DataKind::Inline);
+    f.header.seq = 9;
+    f.header.message = 0x401;
+    f.payload.assign(payload, std::byte{0x5A});
+    return f;
+}
+
+TEST(WireReader, ReassemblesFramesSplitAnywhere) {
+    auto a = wire::encode(sendFrame(3));
+    auto b = wire::encode(sendFrame(70000));
+    std::vector<std::byte> stream(a);
+    stream.insert(stream.end(), b.begin(), b.end());
+    wire::FrameReader reader;
+    std::vector<wire::Frame> frames;
+    for (std::size_t i = 0; i < stream.size(); i += 997) {
+        std::size_t n = std::min<std::size_t>(997, stream.size() - i);
+        reader.append(std::span(stream).subspan(i, n));
+        while (auto f = reader.next()) {
+            frames.push_back(std::move(*f));
+        }
+    }
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].payload.size(), 3u);
+    EXPECT_EQ(frames[1].payload.size(), 70000u);
+    EXPECT_EQ(frames[1].header.seq, 9u);
+    EXPECT_FALSE(reader.failed());
+}
+
+TEST(WireReader, RefusesMalformedHeaders) {
+    struct Case {
+        const char* what;
+        void (*spoil)(wire::Header&);
+    } cases[] = {
+        {"magic", [](wire::Header& h) { h.magic = 0; }},
+        {"kind", [](wire::Header& h) { h.kind = 9; }},
+        {"data kind", [](wire::Header& h) { h.dataKind = 7; }},
+        {"oversized", [](wire::Header& h) { h.payloadSize = wire::kMaxPayload + 1; }},
+        {"posted data", [](wire::Header& h) { h.kind = 1; }},
+        {"reply status",
+         [](wire::Header& h) {
+             h.kind = 3;
+             h.dataKind = 0;
+             h.flags = 77;
+         }},
+    };
+    for (const auto& c : cases) {
+        auto bytes = wire::encode(sendFrame(1));
+        wire::Header h;
+        std::memcpy(&h, bytes.data(), sizeof h);
+        c.spoil(h);
+        std::memcpy(bytes.data(), &h, sizeof h);
+        wire::FrameReader reader;
+        reader.append(bytes);
+        EXPECT_FALSE(reader.next()) << c.what;
+        EXPECT_TRUE(reader.failed()) << c.what;
+    }
+}
+
+TEST(PublishedRecord, RoundTripsNamesWithSpecialCharacters) {
+    PublishedProcess p;
+    p.pid = 4242;
+    p.inputIdle = true;
+    std::uint64_t hwnd = (std::uint64_t(4242) << 32) | 0x1234;
+    p.windows.push_back({hwnd, 77, 123456789, true, "Cls\\Name", "Tab\there\nnew line"});
+    auto back = parsePublished(formatPublished(p));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pid, 4242);
+    EXPECT_TRUE(back->inputIdle);
+    ASSERT_EQ(back->windows.size(), 1u);
+    EXPECT_EQ(back->windows[0].hwnd, hwnd);
+    EXPECT_EQ(back->windows[0].className, "Cls\\Name");
+    EXPECT_EQ(back->windows[0].title, "Tab\there\nnew line");
+}
+
+TEST(PublishedRecord, RefusesMalformedOrForeignEntries) {
+    const char* bad[] = {
+        "",
+        "orvia-windows 1\tabc\t0\n",
+        "orvia-windows 2\t10\t0\n",
+        "orvia-windows 1\t10\t0\n1234\t1\t1\t1\tc\tt\n", // handle of another process
+        "orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\n",
+        "orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\\q\tt\n",
+        "orvia-windows 1\t10\t3\n",
+    };
+    for (const char* text : bad) {
+        EXPECT_FALSE(parsePublished(text)) << text;
+    }
+    EXPECT_TRUE(parsePublished("orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\tt\n"));
+}
+
+} // namespace

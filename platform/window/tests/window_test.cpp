@@ -1,0 +1,179 @@
+// Windows of one process: classes, creation order, the tree, text, rectangles, state, props.
+#include "platform/base/errors.h"
+#include "platform/window/message.h"
+#include "platform/window/queue.h"
+#include "platform/window/window.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_events;
+
+LRESULT CALLBACK recordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    char text[64] = "";
+    switch (msg) {
+    case WM_CREATE: {
+        auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
+        g_events.push_back(std::string("create:") + (cs->lpszName ? cs->lpszName : ""));
+        return std::string(cs->lpszName ? cs->lpszName : "") == "refuse" ? -1 : 0;
+    }
+    case WM_DESTROY:
+        GetWindowText(hwnd, text, sizeof text);
+        g_events.push_back(std::string("destroy:") + text);
+        return 0;
+    case WM_NCDESTROY:
+        GetWindowText(hwnd, text, sizeof text);
+        g_events.push_back(std::string("ncdestroy:") + text);
+        return 0;
+    case WM_SIZE:
+        g_events.push_back("size:" + std::to_string(LOWORD(lParam)) + "x" +
+                           std::to_string(HIWORD(lParam)));
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvia::window::ensureApplication();
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASS wc{};
+            wc.lpfnWndProc = recordingProc;
+            wc.lpszClassName = "OrviaRecorder";
+            ASSERT_NE(RegisterClass(&wc), 0);
+            registered = true;
+        }
+        g_events.clear();
+    }
+    HWND make(const char* title, DWORD style = 0, HWND parent = nullptr, int id = 0) {
+        return CreateWindowEx(0, "OrviaRecorder", title, style, 10, 20, 300, 200, parent,
+                              reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
+    }
+};
+
+TEST_F(WindowTest, ClassesAreCaseInsensitiveAndUnique) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "orviarecorder";
+    EXPECT_EQ(RegisterClass(&wc), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_CLASS_ALREADY_EXISTS));
+    WNDCLASS info{};
+    EXPECT_TRUE(GetClassInfo(nullptr, "ORVIARECORDER", &info));
+    EXPECT_EQ(info.lpfnWndProc, &recordingProc);
+    EXPECT_EQ(
+        CreateWindowEx(0, "NoSuchClass", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+        nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_CANNOT_FIND_WND_CLASS));
+}
+
+TEST_F(WindowTest, CreateAndDestroyInWindowsOrder) {
+    HWND top = make("top");
+    ASSERT_NE(top, nullptr);
+    HWND child = make("child", WS_CHILD | WS_VISIBLE, top, 101);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(GetParent(child), top);
+    EXPECT_EQ(GetDlgItem(top, 101), child);
+    EXPECT_EQ(GetDlgCtrlID(child), 101);
+    EXPECT_TRUE(IsChild(top, child));
+    EXPECT_TRUE(DestroyWindow(top));
+    EXPECT_FALSE(IsWindow(top));
+    EXPECT_FALSE(IsWindow(child));
+    std::vector<std::string> expected{"create:top",    "create:child",    "destroy:top",
+                                      "destroy:child", "ncdestroy:child", "ncdestroy:top"};
+    EXPECT_EQ(g_events, expected);
+}
+
+TEST_F(WindowTest, CreateFailsWhenCreateHandlerRefuses) {
+    EXPECT_EQ(make("refuse"), nullptr);
+}
+
+TEST_F(WindowTest, TextIsTruncatedOnCharacterBoundaries) {
+    HWND w = make("Grüße");
+    char buf[5];
+    // "Grü" is 4 bytes; a 5-byte buffer holds 4 bytes and the terminator.
+    EXPECT_EQ(GetWindowText(w, buf, sizeof buf), 4);
+    EXPECT_STREQ(buf, "Gr\xc3\xbc");
+    char small[4];
+    EXPECT_EQ(GetWindowText(w, small, sizeof small), 2); // no half of "ü"
+    EXPECT_STREQ(small, "Gr");
+    EXPECT_TRUE(SetWindowText(w, "new"));
+    EXPECT_EQ(GetWindowTextLength(w), 3);
+    DestroyWindow(w);
+}
+
+TEST_F(WindowTest, RectanglesAccountForCaptionAndFrame) {
+    HWND top = make("framed", WS_CAPTION | WS_SYSMENU | WS_DLGFRAME);
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(top, &r));
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.bottom, 220);
+    RECT c{};
+    ASSERT_TRUE(GetClientRect(top, &c));
+    int frame = GetSystemMetrics(SM_CXFIXEDFRAME);
+    EXPECT_EQ(c.right, 300 - 2 * frame);
+    EXPECT_EQ(c.bottom, 200 - 2 * frame - GetSystemMetrics(SM_CYCAPTION));
+
+    HWND child = CreateWindowEx(0, "OrviaRecorder", "c", WS_CHILD, 5, 6, 50, 20, top, nullptr,
+                                nullptr, nullptr);
+    RECT cr{};
+    GetWindowRect(child, &cr);
+    EXPECT_EQ(cr.left, 10 + frame + 5);
+    EXPECT_EQ(cr.top, 20 + frame + GetSystemMetrics(SM_CYCAPTION) + 6);
+    g_events.clear();
+    EXPECT_TRUE(MoveWindow(child, 1, 2, 70, 30, TRUE));
+    EXPECT_EQ(g_events, std::vector<std::string>{"size:70x30"});
+    DestroyWindow(top);
+}
+
+TEST_F(WindowTest, VisibilityEnabledStateAndProperties) {
+    HWND top = make("state");
+    HWND child = make("kid", WS_CHILD | WS_VISIBLE, top, 1);
+    EXPECT_FALSE(IsWindowVisible(child)); // its parent is hidden
+    EXPECT_FALSE(ShowWindow(top, SW_SHOW));
+    EXPECT_TRUE(IsWindowVisible(child));
+    EXPECT_TRUE(ShowWindow(top, SW_HIDE));
+    EXPECT_TRUE(IsWindowEnabled(child));
+    EXPECT_FALSE(EnableWindow(child, FALSE));
+    EXPECT_FALSE(IsWindowEnabled(child));
+    EXPECT_TRUE(EnableWindow(child, TRUE));
+
+    int value = 5;
+    EXPECT_TRUE(SetProp(top, "Orvia.Data", &value));
+    EXPECT_EQ(GetProp(top, "ORVIA.DATA"), &value);
+    EXPECT_EQ(RemoveProp(top, "orvia.data"), &value);
+    EXPECT_EQ(GetProp(top, "Orvia.Data"), nullptr);
+
+    SetWindowLongPtr(top, GWLP_USERDATA, 77);
+    EXPECT_EQ(GetWindowLongPtr(top, GWLP_USERDATA), 77);
+    DWORD pid = 0;
+    EXPECT_EQ(GetWindowThreadProcessId(top, &pid), orvia::window::currentThreadId());
+    EXPECT_EQ(pid, DWORD(getpid()));
+    DestroyWindow(top);
+}
+
+TEST_F(WindowTest, FindWindowSeesHiddenTopLevelWindowsNewestFirst) {
+    HWND a = make("Alpha");
+    HWND b = make("Beta");
+    EXPECT_EQ(FindWindow("orviarecorder", "alpha"), a);
+    EXPECT_EQ(FindWindow("OrviaRecorder", nullptr), b);
+    EXPECT_EQ(FindWindowEx(nullptr, b, "OrviaRecorder", nullptr), a);
+    EXPECT_EQ(FindWindow(nullptr, "Gamma"), nullptr);
+    std::vector<HWND> seen;
+    EnumWindows(
+        [](HWND h, LPARAM p) {
+            reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&seen));
+    EXPECT_EQ(seen, (std::vector<HWND>{b, a}));
+    DestroyWindow(a);
+    DestroyWindow(b);
+    EXPECT_EQ(FindWindow("OrviaRecorder", nullptr), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,914 @@
+// Window classes, creation and destruction, and the attributes of windows of this process.
+// State lives in the window table; a peer (a Qt widget) mirrors it on the window's thread.
+#include "platform/base/errors.h"
+#include "platform/window/delivery.h"
+#include "platform/window/message.h"
+#include "platform/window/queue.h"
+#include "platform/window/window_internal.h"
+#include "platform/window/window_table.h"
+
+#include <algorithm>
+#include <cstring>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+using namespace orvia::window;
+
+namespace {
+
+constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
+
+WindowTable& table() {
+    return WindowTable::instance();
+}
+
+thread_local HWND t_focus = nullptr;
+
+// The part of a window outside its client area, from its style.
+RECT nonClientInsets(DWORD style, DWORD exStyle) {
+    int frame = 0;
+    if (style & WS_THICKFRAME) {
+        frame = GetSystemMetrics(SM_CXSIZEFRAME);
+    } else if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME)) {
+        frame = GetSystemMetrics(SM_CXFIXEDFRAME);
+    } else if (style & WS_BORDER) {
+        frame = GetSystemMetrics(SM_CXBORDER);
+    }
+    if (exStyle & WS_EX_CLIENTEDGE) {
+        frame += GetSystemMetrics(SM_CXEDGE);
+    }
+    int caption = (style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) : 0;
+    return RECT{frame, frame + caption, frame, frame};
+}
+
+// The screen position of a window's client origin; lock held.
+POINT clientOriginLocked(Window* w) {
+    POINT origin{0, 0};
+    while (w) {
+        RECT in = nonClientInsets(w->style, w->exStyle);
+        origin.x += w->rect.left + in.left;
+        origin.y += w->rect.top + in.top;
+        w = (w->style & WS_CHILD) ? table().find(w->parent) : nullptr;
+    }
+    return origin;
+}
+
+bool isTopLevel(const Window* w) {
+    return !(w->style & WS_CHILD);
+}
+
+// Truncates UTF-8 text to at most `max` bytes without splitting a character.
+std::size_t utf8Cut(const std::string& s, std::size_t max) {
+    if (s.size() <= max) {
+        return s.size();
+    }
+    std::size_t n = max;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) {
+        --n;
+    }
+    return n;
+}
+
+std::string currentText(HWND hwnd) {
+    WindowPeer* peer = nullptr;
+    std::string text;
+    {
+        std::lock_guard g(table().lock());
+        Window* w = table().find(hwnd);
+        if (!w) {
+            return {};
+        }
+        peer = w->peer;
+        text = w->text;
+    }
+    if (peer) {
+        if (auto live = peer->liveText()) {
+            return *live;
+        }
+    }
+    return text;
+}
+
+void setTextInternal(HWND hwnd, const std::string& text, bool notifyPeer) {
+    WindowPeer* peer = nullptr;
+    bool top = false;
+    {
+        std::lock_guard g(table().lock());
+        Window* w = table().find(hwnd);
+        if (!w) {
+            return;
+        }
+        w->text = text;
+        peer = notifyPeer ? w->peer : nullptr;
+        top = isTopLevel(w);
+    }
+    if (peer) {
+        peer->textChanged(text);
+    }
+    if (top) {
+        publishWindows();
+    }
+}
+
+void collectSubtree(HWND hwnd, std::vector<HWND>& out) {
+    out.push_back(hwnd);
+    std::vector<HWND> children;
+    {
+        std::lock_guard g(table().lock());
+        if (Window* w = table().find(hwnd)) {
+            children = w->children;
+        }
+    }
+    for (HWND c : children) {
+        collectSubtree(c, out);
+    }
+}
+
+template <class F> auto withWindow(HWND hwnd, F&& f) -> decltype(f(std::declval<Window&>())) {
+    std::lock_guard g(table().lock());
+    Window* w = table().find(hwnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return {};
+    }
+    return f(*w);
+}
+
+} // namespace
+
+namespace orvia::window {
+
+DWORD currentThreadId() {
+    return static_cast<DWORD>(syscall(SYS_gettid));
+}
+
+bool isLocalWindow(HWND hwnd) {
+    std::lock_guard g(table().lock());
+    return table().find(hwnd) != nullptr;
+}
+
+LRESULT callWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool* found) {
+    WNDPROC proc = nullptr;
+    {
+        std::lock_guard g(table().lock());
+        Window* w = table().find(hwnd);
+        if (!w || w->threadId != currentThreadId()) {
+            *found = false;
+            return 0;
+        }
+        proc = w->proc;
+    }
+    *found = true;
+    if (msg == kInvokeMessage) {
+        (*reinterpret_cast<const std::function<void()>*>(lParam))();
+        return 0;
+    }
+    return proc ? proc(hwnd, msg, wParam, lParam) : DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+void runOnOwner(HWND hwnd, const std::function<void()>& fn) {
+    DWORD owner = 0;
+    {
+        std::lock_guard g(table().lock());
+        Window* w = table().find(hwnd);
+        if (!w) {
+            return;
+        }
+        owner = w->threadId;
+    }
+    if (owner == currentThreadId()) {
+        fn();
+    } else {
+        SendMessage(hwnd, kInvokeMessage, 0, reinterpret_cast<LPARAM>(&fn));
+    }
+}
+
+void setWindowPeer(HWND hwnd, WindowPeer* peer) {
+    withWindow(hwnd, [&](Window& w) {
+        w.peer = peer;
+        return true;
+    });
+}
+
+void notePeerText(HWND hwnd, const std::string& text) {
+    setTextInternal(hwnd, text, false);
+}
+
+void notePeerFocus(HWND hwnd) {
+    HWND old = t_focus;
+    if (hwnd == old || !isLocalWindow(hwnd)) {
+        return;
+    }
+    t_focus = hwnd;
+    if (old && isLocalWindow(old)) {
+        SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    }
+    SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+}
+
+void notePeerRect(HWND hwnd, const RECT& rect) {
+    withWindow(hwnd, [&](Window& w) {
+        w.rect = rect;
+        return true;
+    });
+}
+
+} // namespace orvia::window
+
+ATOM RegisterClass(const WNDCLASS* wndClass) {
+    if (!wndClass || !wndClass->lpszClassName || !*wndClass->lpszClassName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    static std::atomic<ATOM> nextAtom{0xC000};
+    std::lock_guard g(table().lock());
+    if (!table().addClass(WindowClass{wndClass->lpszClassName, *wndClass})) {
+        SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+        return 0;
+    }
+    return nextAtom++;
+}
+
+BOOL UnregisterClass(LPCSTR className, HINSTANCE) {
+    std::lock_guard g(table().lock());
+    if (!className || !table().removeClass(className)) {
+        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL GetClassInfo(HINSTANCE, LPCSTR className, WNDCLASS* wndClass) {
+    std::lock_guard g(table().lock());
+    const WindowClass* c = className ? table().findClass(className) : nullptr;
+    if (!c) {
+        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+        return FALSE;
+    }
+    *wndClass = c->info;
+    return TRUE;
+}
+
+int GetClassName(HWND hwnd, LPSTR buffer, int size) {
+    if (!buffer || size <= 0) {
+        return 0;
+    }
+    std::string name;
+    if (isLocalWindow(hwnd)) {
+        name = withWindow(hwnd, [](Window& w) { return w.className; });
+    } else if (auto published = publishedClass(hwnd)) {
+        name = *published; // another process's top-level window
+    } else {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    std::size_t n = utf8Cut(name, static_cast<std::size_t>(size - 1));
+    std::memcpy(buffer, name.data(), n);
+    buffer[n] = 0;
+    return static_cast<int>(n);
+}
+
+HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                    int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                    LPVOID param) {
+    auto w = std::make_unique<Window>();
+    {
+        std::lock_guard g(table().lock());
+        const WindowClass* cls = className ? table().findClass(className) : nullptr;
+        if (!cls) {
+            SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+            return nullptr;
+        }
+        w->className = cls->name;
+        w->proc = cls->info.lpfnWndProc;
+        if ((style & WS_CHILD) && !table().find(parent)) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+    }
+    if (x == CW_USEDEFAULT) {
+        x = y = 0;
+    }
+    if (width == CW_USEDEFAULT) {
+        width = 640;
+        height = 480;
+    }
+    w->text = windowName ? windowName : "";
+    w->rect = RECT{x, y, x + width, y + height};
+    w->style = style;
+    w->exStyle = exStyle;
+    w->instance = instance;
+    w->threadId = currentThreadId();
+    w->createdNs = monotonicNs();
+    if (style & WS_CHILD) {
+        w->parent = parent;
+        w->id = reinterpret_cast<LONG_PTR>(menu);
+    } else {
+        w->owner = parent;
+    }
+    currentQueue()->ensurePump();
+    HWND hwnd;
+    {
+        std::lock_guard g(table().lock());
+        hwnd = table().add(std::move(w));
+        if (style & WS_CHILD) {
+            table().find(parent)->children.push_back(hwnd);
+        }
+    }
+    CREATESTRUCT cs{param, instance, menu,        parent,     height,    width,
+                    y,     x,        LONG(style), windowName, className, exStyle};
+    if (!SendMessage(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) ||
+        SendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+        DestroyWindow(hwnd);
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (!(style & WS_CHILD)) {
+        startTransport();
+        publishWindows();
+    }
+    return hwnd;
+}
+
+HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                  int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+    return CreateWindowEx(0, className, windowName, style, x, y, width, height, parent, menu,
+                          instance, param);
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+    {
+        std::lock_guard g(table().lock());
+        Window* w = table().find(hwnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        if (w->threadId != currentThreadId()) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        if (w->destroying) {
+            return TRUE;
+        }
+        w->destroying = true;
+    }
+    std::vector<HWND> subtree;
+    collectSubtree(hwnd, subtree);
+    bool top = false;
+    for (HWND h : subtree) {
+        SendMessage(h, WM_DESTROY, 0, 0);
+    }
+    auto queue = currentQueue();
+    for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+        SendMessage(*it, WM_NCDESTROY, 0, 0);
+        queue->killTimersOf(*it);
+        if (t_focus == *it) {
+            t_focus = nullptr;
+        }
+        std::unique_ptr<Window> gone;
+        {
+            std::lock_guard g(table().lock());
+            gone = table().remove(*it);
+            if (gone) {
+                top = top || isTopLevel(gone.get());
+                if (Window* p = table().find(gone->parent)) {
+                    std::erase(p->children, *it);
+                }
+            }
+        }
+        if (gone && gone->peer) {
+            gone->peer->windowDestroyed();
+        }
+    }
+    if (top) {
+        publishWindows();
+    }
+    return TRUE;
+}
+
+BOOL IsWindow(HWND hwnd) {
+    if (hwnd == nullptr) {
+        return FALSE;
+    }
+    if (isLocalWindow(hwnd)) {
+        return TRUE;
+    }
+    if (windowProcess(hwnd) == getpid()) {
+        return FALSE;
+    }
+    return GetWindowThreadProcessId(hwnd, nullptr) != 0;
+}
+
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_NCCREATE:
+        return TRUE;
+    case WM_SETTEXT:
+        setTextInternal(hwnd, lParam ? reinterpret_cast<const char*>(lParam) : "", true);
+        return TRUE;
+    case WM_GETTEXT: {
+        if (wParam == 0 || lParam == 0) {
+            return 0;
+        }
+        std::string text = currentText(hwnd);
+        std::size_t n = utf8Cut(text, wParam - 1);
+        std::memcpy(reinterpret_cast<char*>(lParam), text.data(), n);
+        reinterpret_cast<char*>(lParam)[n] = 0;
+        return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(currentText(hwnd).size());
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_SETFONT:
+        withWindow(hwnd, [&](Window& w) {
+            w.font = reinterpret_cast<HFONT>(wParam);
+            return true;
+        });
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(withWindow(hwnd, [](Window& w) { return w.font; }));
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    default:
+        return 0;
+    }
+}
+
+LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return proc ? proc(hwnd, msg, wParam, lParam) : 0;
+}
+
+HWND GetParent(HWND hwnd) {
+    return withWindow(hwnd, [](Window& w) { return (w.style & WS_CHILD) ? w.parent : w.owner; });
+}
+
+HWND SetParent(HWND child, HWND newParent) {
+    std::lock_guard g(table().lock());
+    Window* w = table().find(child);
+    Window* p = table().find(newParent);
+    if (!w || (newParent && !p)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    HWND old = w->parent;
+    if (Window* op = table().find(old)) {
+        std::erase(op->children, child);
+    }
+    w->parent = newParent;
+    if (p) {
+        p->children.push_back(child);
+    }
+    return old;
+}
+
+HWND GetWindow(HWND hwnd, UINT cmd) {
+    std::lock_guard g(table().lock());
+    Window* w = table().find(hwnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    if (cmd == GW_CHILD) {
+        return w->children.empty() ? nullptr : w->children.front();
+    }
+    if (cmd == GW_OWNER) {
+        return w->owner;
+    }
+    Window* p = table().find(w->parent);
+    if (!p) {
+        return nullptr;
+    }
+    const auto& sib = p->children;
+    auto it = std::find(sib.begin(), sib.end(), hwnd);
+    switch (cmd) {
+    case GW_HWNDFIRST:
+        return sib.front();
+    case GW_HWNDLAST:
+        return sib.back();
+    case GW_HWNDNEXT:
+        return (it == sib.end() || it + 1 == sib.end()) ? nullptr : *(it + 1);
+    case GW_HWNDPREV:
+        return (it == sib.begin() || it == sib.end()) ? nullptr : *(it - 1);
+    default:
+        return nullptr;
+    }
+}
+
+BOOL IsChild(HWND parent, HWND hwnd) {
+    std::lock_guard g(table().lock());
+    Window* w = table().find(hwnd);
+    while (w && (w->style & WS_CHILD)) {
+        if (w->parent == parent) {
+            return TRUE;
+        }
+        w = table().find(w->parent);
+    }
+    return FALSE;
+}
+
+HWND GetDlgItem(HWND dialog, int id) {
+    std::lock_guard g(table().lock());
+    Window* d = table().find(dialog);
+    if (!d) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    for (HWND c : d->children) {
+        if (Window* w = table().find(c); w && w->id == id) {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+int GetDlgCtrlID(HWND hwnd) {
+    return static_cast<int>(withWindow(hwnd, [](Window& w) { return w.id; }));
+}
+
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam) {
+    std::vector<HWND> all;
+    collectSubtree(parent, all);
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        if (IsWindow(all[i]) && !proc(all[i], lParam)) {
+            break;
+        }
+    }
+    return TRUE;
+}
+
+BOOL SetWindowText(HWND hwnd, LPCSTR text) {
+    if (!IsWindow(hwnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) != 0;
+}
+
+int GetWindowText(HWND hwnd, LPSTR buffer, int size) {
+    if (!buffer || size <= 0) {
+        return 0;
+    }
+    buffer[0] = 0;
+    if (!isLocalWindow(hwnd)) {
+        // Another process's title is read from its record, without asking it (it may hang).
+        if (auto title = publishedTitle(hwnd)) {
+            std::size_t n = utf8Cut(*title, static_cast<std::size_t>(size - 1));
+            std::memcpy(buffer, title->data(), n);
+            buffer[n] = 0;
+            return static_cast<int>(n);
+        }
+    }
+    if (!IsWindow(hwnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    return static_cast<int>(
+        SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
+}
+
+int GetWindowTextLength(HWND hwnd) {
+    if (!isLocalWindow(hwnd)) {
+        if (auto title = publishedTitle(hwnd)) {
+            return static_cast<int>(title->size());
+        }
+    }
+    return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+    std::lock_guard g(table().lock());
+    Window* w = table().find(hwnd);
+    if (!w || !rect) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    POINT origin{0, 0};
+    if (w->style & WS_CHILD) {
+        if (Window* p = table().find(w->parent)) {
+            origin = clientOriginLocked(p);
+        }
+    }
+    *rect = RECT{w->rect.left + origin.x, w->rect.top + origin.y, w->rect.right + origin.x,
+                 w->rect.bottom + origin.y};
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* rect) {
+    return withWindow(hwnd, [&](Window& w) {
+        RECT in = nonClientInsets(w.style, w.exStyle);
+        LONG width = (w.rect.right - w.rect.left) - in.left - in.right;
+        LONG height = (w.rect.bottom - w.rect.top) - in.top - in.bottom;
+        *rect = RECT{0, 0, std::max<LONG>(width, 0), std::max<LONG>(height, 0)};
+        return TRUE;
+    });
+}
+
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
+    if (!rect) {
+        return FALSE;
+    }
+    RECT in = nonClientInsets(style, exStyle);
+    rect->left -= in.left;
+    rect->top -= in.top + (menu ? GetSystemMetrics(SM_CYMENU) : 0);
+    rect->right += in.right;
+    rect->bottom += in.bottom;
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, POINT* point) {
+    std::lock_guard g(table().lock());
+    Window* w = table().find(hwnd);
+    if (!w) {
+        return FALSE;
+    }
+    POINT o = clientOriginLocked(w);
+    point->x += o.x;
+    point->y += o.y;
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* point) {
+    std::lock_guard g(table().lock());
+    Window* w = table().find(hwnd);
+    if (!w) {
+        return FALSE;
+    }
+    POINT o = clientOriginLocked(w);
+    point->x -= o.x;
+    point->y -= o.y;
+    return TRUE;
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
+    if (!isLocalWindow(hwnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    runOnOwner(hwnd, [&] {
+        WindowPeer* peer = nullptr;
+        RECT r{};
+        bool moved = false, sized = false;
+        {
+            std::lock_guard g(table().lock());
+            Window* w = table().find(hwnd);
+            if (!w) {
+                return;
+            }
+            r = w->rect;
+            if (!(flags & SWP_NOMOVE)) {
+                moved = r.left != x || r.top != y;
+                r = RECT{x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
+            }
+            if (!(flags & SWP_NOSIZE)) {
+                sized = (r.right - r.left) != cx || (r.bottom - r.top) != cy;
+                r.right = r.left + std::max(cx, 0);
+                r.bottom = r.top + std::max(cy, 0);
+            }
+            w->rect = r;
+            peer = w->peer;
+        }
+        if (peer && (moved || sized)) {
+            peer->rectChanged(r);
+        }
+        if (moved) {
+            SendMessage(hwnd, WM_MOVE, 0, MAKELONG(WORD(x), WORD(y)));
+        }
+        if (sized) {
+            RECT c{};
+            GetClientRect(hwnd, &c);
+            SendMessage(hwnd, WM_SIZE, 0, MAKELONG(WORD(c.right), WORD(c.bottom)));
+        }
+    });
+    if (flags & SWP_SHOWWINDOW) {
+        ShowWindow(hwnd, SW_SHOWNA);
+    } else if (flags & SWP_HIDEWINDOW) {
+        ShowWindow(hwnd, SW_HIDE);
+    }
+    return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
+    return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+BOOL ShowWindow(HWND hwnd, int cmd) {
+    bool was = false;
+    if (!isLocalWindow(hwnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    runOnOwner(hwnd, [&] {
+        bool show = cmd != SW_HIDE;
+        WindowPeer* peer = nullptr;
+        bool top = false;
+        {
+            std::lock_guard g(table().lock());
+            Window* w = table().find(hwnd);
+            if (!w) {
+                return;
+            }
+            was = (w->style & WS_VISIBLE) != 0;
+            if (was == show) {
+                return;
+            }
+            w->style = show ? (w->style | WS_VISIBLE) : (w->style & ~WS_VISIBLE);
+            peer = w->peer;
+            top = isTopLevel(w);
+        }
+        SendMessage(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+        if (peer) {
+            peer->visibleChanged(show);
+        }
+        if (top) {
+            publishWindows();
+        }
+    });
+    return was ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+    std::lock_guard g(table().lock());
+    Window* w = table().find(hwnd);
+    while (w) {
+        if (!(w->style & WS_VISIBLE)) {
+            return FALSE;
+        }
+        if (!(w->style & WS_CHILD)) {
+            return TRUE;
+        }
+        w = table().find(w->parent);
+    }
+    return FALSE;
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+    bool wasDisabled = false;
+    runOnOwner(hwnd, [&] {
+        WindowPeer* peer = nullptr;
+        {
+            std::lock_guard g(table().lock());
+            Window* w = table().find(hwnd);
+            if (!w) {
+                return;
+            }
+            wasDisabled = (w->style & WS_DISABLED) != 0;
+            if (wasDisabled == !enable) {
+                return;
+            }
+            w->style = enable ? (w->style & ~WS_DISABLED) : (w->style | WS_DISABLED);
+            peer = w->peer;
+        }
+        SendMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
+        if (peer) {
+            peer->enabledChanged(enable != FALSE);
+        }
+    });
+    return wasDisabled ? TRUE : FALSE;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+    return withWindow(hwnd, [](Window& w) { return (w.style & WS_DISABLED) ? FALSE : TRUE; });
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
+    runOnOwner(hwnd, [&] {
+        WindowPeer* peer = withWindow(hwnd, [](Window& w) { return w.peer; });
+        if (peer) {
+            peer->invalidated();
+        }
+    });
+    return TRUE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+    return IsWindow(hwnd);
+}
+
+HWND SetFocus(HWND hwnd) {
+    HWND old = t_focus;
+    if (hwnd == old) {
+        return old;
+    }
+    WindowPeer* peer = hwnd ? withWindow(hwnd, [](Window& w) { return w.peer; }) : nullptr;
+    if (hwnd && !isLocalWindow(hwnd)) {
+        return nullptr;
+    }
+    if (old) {
+        SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    }
+    t_focus = hwnd;
+    if (hwnd) {
+        if (peer) {
+            peer->focused();
+        }
+        SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    }
+    return old;
+}
+
+HWND GetFocus() {
+    return t_focus;
+}
+
+BOOL SetForegroundWindow(HWND hwnd) {
+    return IsWindow(hwnd);
+}
+
+LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
+    return withWindow(hwnd, [&](Window& w) -> LONG_PTR {
+        switch (index) {
+        case GWLP_WNDPROC:
+            return reinterpret_cast<LONG_PTR>(w.proc);
+        case GWLP_HINSTANCE:
+            return reinterpret_cast<LONG_PTR>(w.instance);
+        case GWLP_HWNDPARENT:
+            return reinterpret_cast<LONG_PTR>(w.owner);
+        case GWLP_ID:
+            return w.id;
+        case GWL_STYLE:
+            return static_cast<LONG_PTR>(w.style);
+        case GWL_EXSTYLE:
+            return static_cast<LONG_PTR>(w.exStyle);
+        case GWLP_USERDATA:
+            return w.userData;
+        case DWLP_MSGRESULT:
+            return w.dialogResult;
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+    });
+}
+
+LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
+    return withWindow(hwnd, [&](Window& w) -> LONG_PTR {
+        LONG_PTR old = 0;
+        switch (index) {
+        case GWLP_WNDPROC:
+            old = reinterpret_cast<LONG_PTR>(w.proc);
+            w.proc = reinterpret_cast<WNDPROC>(value);
+            break;
+        case GWLP_ID:
+            old = w.id;
+            w.id = value;
+            break;
+        case GWL_STYLE:
+            old = static_cast<LONG_PTR>(w.style);
+            w.style = static_cast<DWORD>(value);
+            break;
+        case GWL_EXSTYLE:
+            old = static_cast<LONG_PTR>(w.exStyle);
+            w.exStyle = static_cast<DWORD>(value);
+            break;
+        case GWLP_USERDATA:
+            old = w.userData;
+            w.userData = value;
+            break;
+        case DWLP_MSGRESULT:
+            old = w.dialogResult;
+            w.dialogResult = value;
+            break;
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+        }
+        return old;
+    });
+}
+
+BOOL SetProp(HWND hwnd, LPCSTR name, HANDLE data) {
+    if (!name) {
+        return FALSE;
+    }
+    return withWindow(hwnd, [&](Window& w) {
+        w.props[upperAscii(name)] = data;
+        return TRUE;
+    });
+}
+
+HANDLE GetProp(HWND hwnd, LPCSTR name) {
+    if (!name) {
+        return nullptr;
+    }
+    return withWindow(hwnd, [&](Window& w) -> HANDLE {
+        auto it = w.props.find(upperAscii(name));
+        return it == w.props.end() ? nullptr : it->second;
+    });
+}
+
+HANDLE RemoveProp(HWND hwnd, LPCSTR name) {
+    if (!name) {
+        return nullptr;
+    }
+    return withWindow(hwnd, [&](Window& w) -> HANDLE {
+        auto it = w.props.find(upperAscii(name));
+        if (it == w.props.end()) {
+            return nullptr;
+        }
+        HANDLE h = it->second;
+        w.props.erase(it);
+        return h;
+    });
+}

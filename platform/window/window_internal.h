@@ -1,0 +1,26 @@
+// Hooks between the window table and the rest of the library.
+#pragma once
+
+#include "platform/window/window.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace orvia::window {
+
+// A private message that runs a function on a window's own thread (never crosses processes).
+inline constexpr UINT kInvokeMessage = 0x03FE;
+
+// Runs `fn` on the window's thread: directly when the caller owns the window, else by sending.
+void runOnOwner(HWND hwnd, const std::function<void()>& fn);
+
+// Rewrites this process's published record of its top-level windows.
+void publishWindows();
+// The published title of another process's top-level window.
+std::optional<std::string> publishedTitle(HWND hwnd);
+std::optional<std::string> publishedClass(HWND hwnd);
+// Starts serving this process's window socket (once).
+void startTransport();
+
+} // namespace orvia::window

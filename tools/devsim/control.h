@@ -1,0 +1,33 @@
+// The control commands of the devsim program, one a line (from --script and from stdin):
+//
+//     item <n> <hex>               database item n (decimal, or 0x...) and its data
+//     sysinfo <n> <hex>            system information item n
+//     devinfo <app> <cmd> <hex>    answer payload of a device information command
+//     status <hex>                 status code for every further command (80 = done)
+//     service-status <hex>         status code of the service status query
+//     fax <hex> | fax-file <path>  a received fax waiting in the device
+//     corrupt-trailer on|off       damage the checksum of the next fax transfer
+//     event <app> <code> [<hex>]   raise an event on the interrupt pipe (data up to 24 bytes)
+//     quit                         unplug and end
+//
+// Application, command and status codes are two hex digits, as the "recv" lines print them.
+#pragma once
+
+#include "simulated_usb.h"
+
+#include <string>
+
+namespace devsim {
+
+struct ControlOutcome {
+    bool ok{true};
+    bool quit{false};
+    std::string message; // what went wrong
+};
+
+ControlOutcome runControl(const std::string& line, DeviceModel& model, SimulatedUsb& usb);
+
+// "recv app=34 code=30 params=07000000..." for a received command.
+std::string describeCommand(const ReceivedCommand& command);
+
+} // namespace devsim

@@ -1,0 +1,253 @@
+// devsim: plays a device of the family for tests and for running the suite without hardware.
+//
+//     devsim --usb NAME [--product-id 0x1501] [--vendor-id 0x2F6B] [--serial TEXT]
+//            [--interrupt-endpoint 0x84|0x81] [--script FILE]
+//
+// With --usb it listens on the USB stand-in under the name and "plugs in": it lists itself
+// under the still-image class key (next free numbered subkey). It reads control commands
+// (control.h) from the script, then from stdin, one a line, and prints:
+//     plugged <subkey> <device path>     once, then
+//     ready                              when it serves requests
+//     recv app=.. code=.. params=...     for every command packet received
+//     ok <verb> | error <text>           for every control command
+// It unplugs (deletes its subkey, closes every handle's connection) on quit, end of stdin,
+// SIGTERM or SIGINT. Plugging in and out is announced as the system would: WM_DEVICECHANGE
+// with a device-interface record of the still-image class, sent to every top-level window.
+#include "control.h"
+#include "device_broadcast.h"
+#include "device_model.h"
+#include "platform/base/sysroot.h"
+#include "platform/usb/class_key.h"
+#include "platform/usb/usb_device.h"
+#include "platform/usb/usb_path.h"
+#include "platform/window/message.h"
+#include "platform/window/window.h"
+#include "simulated_usb.h"
+#include "usb_server.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <poll.h>
+#include <string>
+#include <sys/signalfd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Options {
+    std::string usbName;
+    WORD productId{0x1501};
+    WORD vendorId{0x2F6B};
+    std::string serial{"SIM000000001"};
+    BYTE interruptEndpoint{0x84};
+    std::string script;
+};
+
+void say(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+[[noreturn]] void usage(const std::string& problem) {
+    std::fprintf(stderr,
+                 "devsim: %s\nusage: devsim --usb NAME [--product-id N] [--vendor-id N] "
+                 "[--serial TEXT] [--interrupt-endpoint 0x84|0x81] [--script FILE]\n",
+                 problem.c_str());
+    std::exit(2);
+}
+
+WORD parseWord(const std::string& text) {
+    char* end = nullptr;
+    unsigned long v = std::strtoul(text.c_str(), &end, 0);
+    if (text.empty() || *end != '\0' || v > 0xFFFF) {
+        usage("not a 16-bit number: " + text);
+    }
+    return WORD(v);
+}
+
+Options parseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                usage(arg + " needs a value");
+            }
+            return argv[++i];
+        };
+        if (arg == "--usb") {
+            o.usbName = value();
+        } else if (arg == "--product-id") {
+            o.productId = parseWord(value());
+        } else if (arg == "--vendor-id") {
+            o.vendorId = parseWord(value());
+        } else if (arg == "--serial") {
+            o.serial = value();
+            if (o.serial.empty() || o.serial.size() > 126) {
+                usage("the serial number has 1 to 126 characters");
+            }
+            for (unsigned char c : o.serial) {
+                if (c < 0x20 || c > 0x7E) {
+                    usage("the serial number is printable ASCII");
+                }
+            }
+        } else if (arg == "--interrupt-endpoint") {
+            WORD ep = parseWord(value());
+            if (ep != 0x84 && ep != 0x81) {
+                usage("the interrupt endpoint is 0x84 or 0x81");
+            }
+            o.interruptEndpoint = BYTE(ep);
+        } else if (arg == "--script") {
+            o.script = value();
+        } else {
+            usage("unknown option " + arg);
+        }
+    }
+    if (o.usbName.empty()) {
+        usage("--usb NAME is required");
+    }
+    if (!orvia::usb::validSimulatedName(o.usbName)) {
+        usage("a device name has 1 to 32 of A-Z a-z 0-9 _ - .");
+    }
+    return o;
+}
+
+// Runs one control line and reports it; true when it asks to quit.
+bool control(const std::string& line, devsim::DeviceModel& model, devsim::SimulatedUsb& usb) {
+    auto outcome = devsim::runControl(line, model, usb);
+    std::string verb = line.substr(0, line.find(' '));
+    if (!verb.empty() && verb[0] != '#') {
+        say(outcome.ok ? "ok " + verb : "error " + outcome.message);
+    }
+    return outcome.quit;
+}
+
+// The interface name the system gives a still-image device: its hardware id, serial number
+// and class, which is what programs match their models against.
+std::string interfaceName(const Options& o) {
+    char name[160];
+    std::snprintf(name, sizeof name,
+                  "\\\\?\\USB#VID_%04X&PID_%04X#%s#{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}",
+                  o.vendorId, o.productId, o.serial.c_str());
+    return name;
+}
+
+void broadcastDeviceChange(WPARAM event, const Options& o) {
+    std::string record = deviceInterfaceRecord(kStillImageClass, interfaceName(o));
+    std::vector<HWND> windows;
+    EnumWindows(
+        [](HWND h, LPARAM list) {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    for (HWND h : windows) {
+        SendMessageWithData(h, WM_DEVICECHANGE, event, 0, record.data(), record.size(), 5000,
+                            nullptr);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options = parseOptions(argc, argv);
+    std::signal(SIGPIPE, SIG_IGN);
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGHUP);
+    sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+    int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+
+    devsim::DeviceModel model;
+    model.productId = options.productId;
+    model.serial.assign(options.serial.begin(), options.serial.end());
+    devsim::SimulatedUsb usb(model, {options.vendorId, 0x0100, options.interruptEndpoint});
+    usb.onCommand = [](const devsim::ReceivedCommand& c) { say(devsim::describeCommand(c)); };
+    usb.onProblem = [](const std::string& text) { say("error " + text); };
+
+    bool quit = false;
+    if (!options.script.empty()) {
+        std::ifstream script(options.script);
+        if (!script) {
+            usage("cannot read " + options.script);
+        }
+        for (std::string line; !quit && std::getline(script, line);) {
+            quit = control(line, model, usb);
+        }
+    }
+
+    devsim::UsbServer server(usb);
+    if (!server.listen(orvia::usb::sim::socketPath(options.usbName))) {
+        std::fprintf(stderr, "devsim: cannot listen as %s: %s\n", options.usbName.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    const std::string path = orvia::usb::simulatedDevicePath(options.usbName);
+    char matching[32];
+    std::snprintf(matching, sizeof matching, "USB\\VID_%04X&PID_%04X", options.vendorId,
+                  options.productId);
+    auto subkey = orvia::usb::addClassKey(path, "Orvia Simulated Device", matching);
+    if (!subkey) {
+        std::fprintf(stderr, "devsim: cannot list the device in the registry\n");
+        return 1;
+    }
+    say("plugged " + *subkey + " " + path);
+    broadcastDeviceChange(DBT_DEVICEARRIVAL, options);
+    say("ready");
+
+    std::string pending;
+    bool stdinOpen = true;
+    while (!quit) {
+        std::vector<pollfd> fds;
+        if (stdinOpen) {
+            fds.push_back({STDIN_FILENO, POLLIN, 0});
+        }
+        fds.push_back({signalFd, POLLIN, 0});
+        server.addPollFds(&fds);
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        for (const pollfd& p : fds) {
+            if (p.fd == signalFd && (p.revents & POLLIN)) {
+                quit = true;
+            }
+            if (p.fd == STDIN_FILENO && stdinOpen && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
+                char buffer[4096];
+                ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+                if (n <= 0) {
+                    quit = true; // the controlling program has gone
+                    break;
+                }
+                pending.append(buffer, size_t(n));
+                for (size_t nl; !quit && (nl = pending.find('\n')) != std::string::npos;) {
+                    std::string line = pending.substr(0, nl);
+                    pending.erase(0, nl + 1);
+                    if (!line.empty() && line.back() == '\r') {
+                        line.pop_back();
+                    }
+                    quit = control(line, model, usb);
+                }
+                server.serveWaiting(); // a new event or new data may answer a waiting handle
+            }
+        }
+        if (!quit) {
+            server.handlePoll(fds);
+        }
+    }
+
+    orvia::usb::removeClassKey(*subkey);
+    server.close();
+    broadcastDeviceChange(DBT_DEVICEREMOVECOMPLETE, options);
+    say("unplugged");
+    return 0;
+}

@@ -1,0 +1,82 @@
+// The simulated device's USB side without the sockets: what it answers on each connection of
+// the USB stand-in (usbsim_protocol.h). The bulk OUT pipe takes command packets for the
+// DeviceModel; the bulk IN pipe gives back, transfer by transfer, each answer and the data that
+// follows it; the interrupt pipe gives the events raised by the control script.
+#pragma once
+
+#include "device_model.h"
+#include "platform/usb/usb_device.h"
+#include "platform/usb/usbsim_protocol.h"
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <map>
+
+namespace devsim {
+
+struct UsbIdentity {
+    WORD vendorId{0x2F6B};
+    WORD release{0x0100};
+    BYTE interruptEndpoint{0x84}; // 0x81 on some models
+};
+
+// Pipe indexes of the configuration the device reports.
+inline constexpr DWORD kBulkOutPipe = 0;
+inline constexpr DWORD kBulkInPipe = 1;
+inline constexpr DWORD kInterruptPipe = 2;
+inline constexpr size_t kMaxQueuedEvents = 64;
+
+using EventRecord = std::array<BYTE, 32>;
+
+class SimulatedUsb {
+public:
+    using ConnectionId = int;
+    struct Outgoing {
+        ConnectionId connection;
+        Bytes frame;
+    };
+
+    SimulatedUsb(DeviceModel& model, UsbIdentity identity);
+
+    // Told for every command packet the device took, and for input it threw away.
+    std::function<void(const ReceivedCommand&)> onCommand;
+    std::function<void(const std::string&)> onProblem;
+
+    void connect(ConnectionId id);
+    void disconnect(ConnectionId id);
+    // Handles one frame of a connection; answers go to out. False when the frame breaks the
+    // protocol (the connection is then to be closed).
+    bool handle(ConnectionId id, const orvia::usb::sim::Frame& frame, std::vector<Outgoing>* out);
+    // Answers the waiting reads and event waits that can now be served.
+    void serveWaiting(std::vector<Outgoing>* out);
+
+    // Queues an event for the interrupt pipe; false when the data is longer than 24 bytes or
+    // too many events wait.
+    bool raiseEvent(BYTE application, BYTE event, const Bytes& data);
+
+    USB_PIPE_CONFIGURATION pipeConfiguration() const;
+    const UsbIdentity& identity() const { return m_identity; }
+
+private:
+    enum class Pending { None, Read, Event };
+    struct Connection {
+        bool opened{false};
+        DWORD target{0};
+        Pending pending{Pending::None};
+        DWORD wanted{0};
+    };
+
+    Bytes control(const Connection& c, const orvia::usb::sim::ControlRequest& r, DWORD* error);
+    void takePackets();
+    Bytes takeBulkIn(DWORD wanted);
+
+    DeviceModel& m_model;
+    UsbIdentity m_identity;
+    std::map<ConnectionId, Connection> m_connections; // the oldest connection is served first
+    Bytes m_bulkOut;                                  // start of a packet still coming in
+    std::deque<Bytes> m_bulkIn;                       // transfers for the bulk IN pipe
+    std::deque<EventRecord> m_events;
+};
+
+} // namespace devsim

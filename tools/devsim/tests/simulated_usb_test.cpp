@@ -1,0 +1,200 @@
+// The simulated device's USB side and control commands without sockets: the order of the
+// protocol, the transfers of the bulk IN pipe, the event queue and the control lines.
+#include "control.h"
+#include "mfpp_packet.h"
+#include "platform/base/errors.h"
+#include "simulated_usb.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+using namespace devsim;
+namespace sim = orvia::usb::sim;
+
+namespace {
+
+sim::Frame frameOf(const sim::Bytes& encoded) {
+    sim::FrameReader reader;
+    reader.feed(encoded.data(), encoded.size());
+    return *reader.next();
+}
+
+sim::Result resultOf(const SimulatedUsb::Outgoing& out) {
+    return *sim::parseResult(frameOf(out.frame));
+}
+
+class UsbSide : public ::testing::Test {
+protected:
+    // Connection 1 is the bulk OUT pipe, 2 the bulk IN pipe, 3 the interrupt pipe.
+    void SetUp() override {
+        usb.onCommand = [this](const ReceivedCommand& c) { commands.push_back(c); };
+        usb.onProblem = [this](const std::string& p) { problems.push_back(p); };
+        for (DWORD pipe : {kBulkOutPipe, kBulkInPipe, kInterruptPipe}) {
+            int id = int(pipe) + 1;
+            usb.connect(id);
+            EXPECT_EQ(request(id, sim::openRequest(pipe)).error, 0u);
+        }
+    }
+
+    sim::Result request(int id, const sim::Bytes& encoded) {
+        std::vector<SimulatedUsb::Outgoing> out;
+        EXPECT_TRUE(usb.handle(id, frameOf(encoded), &out));
+        EXPECT_EQ(out.size(), 1u);
+        return out.empty() ? sim::Result{0xFFFFFFFF, {}} : resultOf(out[0]);
+    }
+
+    // Sends a request that is not answered at once.
+    void leavePending(int id, const sim::Bytes& encoded) {
+        std::vector<SimulatedUsb::Outgoing> out;
+        EXPECT_TRUE(usb.handle(id, frameOf(encoded), &out));
+        EXPECT_TRUE(out.empty());
+    }
+
+    sim::Bytes packet(BYTE app, BYTE code, const sim::Bytes& params) {
+        sim::Bytes copy = params;
+        DEVCMD_RECORD cmd{code, app, {}, DWORD(copy.size()), 0, copy.data()};
+        sim::Bytes out(mfpp::kMaxPacket);
+        out.resize(mfpp::buildCommand(cmd, 9, mfpp::ByteOrder::HighFirst, out.data(), out.size()));
+        return out;
+    }
+
+    DeviceModel model;
+    SimulatedUsb usb{model, UsbIdentity{}};
+    std::vector<ReceivedCommand> commands;
+    std::vector<std::string> problems;
+};
+
+TEST_F(UsbSide, EachAnswerAndItsDataAreSeparateTransfers) {
+    model.setItem(7, {0xAA, 0xBB, 0xCC});
+    auto item = mfpp::itemParameter(7);
+    sim::Bytes p = packet(MFPP_APP_SETTINGS, MFPP_CMD_ITEM_QUERY_USB, {item.begin(), item.end()});
+    // A packet may come in pieces.
+    sim::Bytes first(p.begin(), p.begin() + 5), rest(p.begin() + 5, p.end());
+    EXPECT_EQ(request(1, sim::writeRequest(first.data(), first.size())).data,
+              (sim::Bytes{5, 0, 0, 0}));
+    EXPECT_TRUE(commands.empty());
+    request(1, sim::writeRequest(rest.data(), rest.size()));
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(describeCommand(commands[0]), "recv app=34 code=28 params=6400000014000700");
+
+    EXPECT_EQ(request(2, sim::readRequest(1000)).data.size(), 28u); // the answer alone
+    EXPECT_EQ(request(2, sim::readRequest(2)).data.size(), 2u);
+    sim::Result last = request(2, sim::readRequest(1000));
+    ASSERT_EQ(last.data.size(), 1u);
+    EXPECT_EQ(last.data[0], mfpp::substitute(0xCC));
+    leavePending(2, sim::readRequest(1000)); // nothing more: the read waits
+}
+
+TEST_F(UsbSide, AWaitingReadIsAnsweredByTheNextCommand) {
+    leavePending(2, sim::readRequest(100));
+    sim::Bytes p = packet(MFPP_APP_SETTINGS, MFPP_CMD_SERVICE_STATUS, {});
+    std::vector<SimulatedUsb::Outgoing> out;
+    ASSERT_TRUE(usb.handle(1, frameOf(sim::writeRequest(p.data(), p.size())), &out));
+    ASSERT_EQ(out.size(), 2u); // the write's Result, then the read's
+    EXPECT_EQ(out[1].connection, 2);
+    EXPECT_EQ(resultOf(out[1]).data.size(), 20u);
+}
+
+TEST_F(UsbSide, GarbageOnTheBulkPipeIsThrownAway) {
+    sim::Bytes junk{'X', 'Y', 'Z', 'W', 1, 2, 3};
+    request(1, sim::writeRequest(junk.data(), junk.size()));
+    EXPECT_EQ(problems.size(), 1u);
+    sim::Bytes p = packet(MFPP_APP_SETTINGS, MFPP_CMD_SERVICE_STATUS, {});
+    request(1, sim::writeRequest(p.data(), p.size()));
+    EXPECT_EQ(commands.size(), 1u); // the device is in step again
+}
+
+TEST_F(UsbSide, EventsQueueUntilAWaitTakesThem) {
+    const DWORD wait = STILL_IOCTL_WAIT_ON_DEVICE_EVENT;
+    EXPECT_TRUE(usb.raiseEvent(0x35, 2, {}));
+    sim::Result r = request(3, sim::controlRequest(wait, 32, nullptr, 0));
+    ASSERT_EQ(r.data.size(), 32u);
+    EXPECT_EQ(r.data[5], 0x35);
+    EXPECT_EQ(r.data[6], 2);
+
+    leavePending(3, sim::controlRequest(wait, 32, nullptr, 0));
+    EXPECT_TRUE(usb.raiseEvent(0x37, 50, sim::Bytes(24, 0x11)));
+    std::vector<SimulatedUsb::Outgoing> out;
+    usb.serveWaiting(&out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(resultOf(out[0]).data[7], 24);
+
+    EXPECT_FALSE(usb.raiseEvent(0x37, 50, sim::Bytes(25, 0)));
+    for (size_t i = 0; i < kMaxQueuedEvents; ++i) {
+        EXPECT_TRUE(usb.raiseEvent(0x35, 2, {}));
+    }
+    EXPECT_FALSE(usb.raiseEvent(0x35, 2, {}));
+    EXPECT_EQ(request(3, sim::controlRequest(wait, 16, nullptr, 0)).error,
+              DWORD(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(request(1, sim::controlRequest(wait, 32, nullptr, 0)).error,
+              DWORD(ERROR_INVALID_FUNCTION));
+}
+
+TEST_F(UsbSide, CancelAnswersAWaitingRequestOnceAndOtherwiseNothing) {
+    std::vector<SimulatedUsb::Outgoing> out;
+    ASSERT_TRUE(usb.handle(2, frameOf(sim::cancelRequest()), &out));
+    EXPECT_TRUE(out.empty());
+    leavePending(2, sim::readRequest(10));
+    EXPECT_EQ(request(2, sim::cancelRequest()).error, DWORD(ERROR_OPERATION_ABORTED));
+    ASSERT_TRUE(usb.handle(2, frameOf(sim::cancelRequest()), &out));
+    EXPECT_TRUE(out.empty());
+}
+
+TEST_F(UsbSide, RequestsOutOfOrderEndTheConnection) {
+    std::vector<SimulatedUsb::Outgoing> out;
+    usb.connect(9);
+    // Nothing but Open before Open.
+    EXPECT_FALSE(usb.handle(9, frameOf(sim::readRequest(10)), &out));
+    // A second Open, and a second request while one waits.
+    EXPECT_FALSE(usb.handle(1, frameOf(sim::openRequest(0)), &out));
+    leavePending(2, sim::readRequest(10));
+    EXPECT_FALSE(usb.handle(2, frameOf(sim::readRequest(10)), &out));
+    // A Result is never a request.
+    EXPECT_FALSE(usb.handle(3, frameOf(sim::resultFrame(0, nullptr, 0)), &out));
+    // Pipes the configuration does not have.
+    usb.connect(10);
+    EXPECT_EQ(request(10, sim::openRequest(3)).error, DWORD(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(DevsimControl, LinesChangeTheDeviceOrAreRefused) {
+    DeviceModel model;
+    SimulatedUsb usb(model, UsbIdentity{});
+    struct Case {
+        const char* line;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"item 20 0102", true},
+        {"item 0x14 01 02", true},
+        {"sysinfo 3 ff", true},
+        {"devinfo 34 40 aabb", true},
+        {"status 81", true},
+        {"service-status 80", true},
+        {"fax 0102030405", true},
+        {"corrupt-trailer on", true},
+        {"event 35 02", true},
+        {"event 37 32 0102", true},
+        {"# a comment", true},
+        {"", true},
+        {"item", false},
+        {"item 70000 01", false},
+        {"item 5 0g", false},
+        {"item 5 012", false},
+        {"status 100", false},
+        {"status -1", false},
+        {"devinfo 34", false},
+        {"fax", false},
+        {"fax-file /nonexistent/fax.bin", false},
+        {"corrupt-trailer maybe", false},
+        {"event 35", false},
+        {"event 35 02 00000000000000000000000000000000000000000000000000", false},
+        {"unplug", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(runControl(c.line, model, usb).ok, c.ok) << c.line;
+    }
+    EXPECT_TRUE(runControl("quit", model, usb).quit);
+    EXPECT_TRUE(model.faxWaiting());
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+// Connections of the USB stand-in. Answers are sent with a bounded blocking send: a handle that
+// stops reading is dropped instead of stalling the device.
+#include "usb_server.h"
+
+#include <cerrno>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace devsim {
+
+namespace sim = orvia::usb::sim;
+
+bool UsbServer::listen(const std::filesystem::path& socketPath) {
+    m_listenFd = sim::listenSocket(socketPath);
+    if (m_listenFd < 0) {
+        return false;
+    }
+    m_path = socketPath;
+    return true;
+}
+
+void UsbServer::addPollFds(std::vector<pollfd>* fds) const {
+    if (m_listenFd >= 0) {
+        fds->push_back({m_listenFd, POLLIN, 0});
+    }
+    for (const auto& [fd, c] : m_connections) {
+        fds->push_back({fd, POLLIN, 0});
+    }
+}
+
+void UsbServer::handlePoll(const std::vector<pollfd>& fds) {
+    for (const pollfd& p : fds) {
+        if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) {
+            continue;
+        }
+        if (p.fd == m_listenFd) {
+            accept();
+        } else if (m_connections.count(p.fd)) {
+            receive(p.fd);
+        }
+    }
+}
+
+void UsbServer::accept() {
+    int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    // Only this user's programs reach the device, as only they could open its socket file.
+    if (!sim::peerIsSameUser(fd)) {
+        ::close(fd);
+        return;
+    }
+    timeval limit{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    m_connections[fd].fd = fd;
+    m_usb.connect(fd);
+}
+
+void UsbServer::receive(int fd) {
+    BYTE buffer[64 * 1024];
+    ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+        drop(fd);
+        return;
+    }
+    if (n < 0) {
+        return;
+    }
+    Connection& c = m_connections[fd];
+    c.reader.feed(buffer, size_t(n));
+    std::vector<SimulatedUsb::Outgoing> out;
+    bool broken = false;
+    while (auto frame = c.reader.next()) {
+        if (!m_usb.handle(fd, *frame, &out)) {
+            broken = true;
+            break;
+        }
+    }
+    broken = broken || c.reader.failed();
+    send(out);
+    if (broken) {
+        drop(fd);
+    }
+}
+
+void UsbServer::serveWaiting() {
+    std::vector<SimulatedUsb::Outgoing> out;
+    m_usb.serveWaiting(&out);
+    send(out);
+}
+
+void UsbServer::send(std::vector<SimulatedUsb::Outgoing>& out) {
+    for (auto& item : out) {
+        if (!m_connections.count(item.connection)) {
+            continue;
+        }
+        size_t sent = 0;
+        while (sent < item.frame.size()) {
+            ssize_t n = ::send(item.connection, item.frame.data() + sent, item.frame.size() - sent,
+                               MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                drop(item.connection);
+                break;
+            }
+            sent += size_t(n);
+        }
+    }
+    out.clear();
+}
+
+void UsbServer::drop(int fd) {
+    m_usb.disconnect(fd);
+    m_connections.erase(fd);
+    ::close(fd);
+}
+
+void UsbServer::close() {
+    while (!m_connections.empty()) {
+        drop(m_connections.begin()->first);
+    }
+    if (m_listenFd >= 0) {
+        ::close(m_listenFd);
+        m_listenFd = -1;
+        std::error_code ec;
+        std::filesystem::remove(m_path, ec);
+    }
+}
+
+} // namespace devsim
