@@ -4,8 +4,8 @@
 // a help viewer where one is installed for the other kinds.
 #pragma once
 
-#include "common/PendingPlatform.h"
 #include "platform/base/types.h"
+#include "platform/window/message_ids.h"
 
 // HTML Help commands that the wrapper itself uses.
 inline constexpr UINT HH_DISPLAY_TOPIC = 0x0000;

@@ -6,15 +6,12 @@
 #include "platform/base/files.h"
 #include "platform/base/registry.h"
 #include "platform/base/sysroot.h"
-#include "platform/base/text.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <sys/sysinfo.h>
-#include <utility>
 
 namespace orvia::common::pending {
 
@@ -173,64 +170,6 @@ bool GetPrinterDriverName(const char* printerName, std::string* driverName) {
     }
     RegCloseKey(printer);
     return ok;
-}
-
-SHORT VkKeyScan(CHAR ch) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c >= 'a' && c <= 'z') {
-        return SHORT(c - 'a' + 'A');
-    }
-    if (c >= 'A' && c <= 'Z') {
-        return SHORT(0x100 | c);
-    }
-    if (c >= '0' && c <= '9') {
-        return SHORT(c);
-    }
-    // The rest of the US layout: the unshifted and shifted character of each key.
-    struct Key {
-        char plain, shifted;
-        BYTE vk;
-    };
-    static constexpr Key keys[] = {
-        {' ', 0, 0x20},    {';', ':', 0xBA},  {'=', '+', 0xBB}, {',', '<', 0xBC}, {'-', '_', 0xBD},
-        {'.', '>', 0xBE},  {'/', '?', 0xBF},  {'`', '~', 0xC0}, {'[', '{', 0xDB}, {'\\', '|', 0xDC},
-        {']', '}', 0xDD},  {'\'', '"', 0xDE}, {'1', '!', 0x31}, {'2', '@', 0x32}, {'3', '#', 0x33},
-        {'4', '$', 0x34},  {'5', '%', 0x35},  {'6', '^', 0x36}, {'7', '&', 0x37}, {'8', '*', 0x38},
-        {'9', '(', 0x39},  {'0', ')', 0x30},  {'\t', 0, 0x09},  {'\r', 0, 0x0D},  {'\b', 0, 0x08},
-        {'\x1B', 0, 0x1B},
-    };
-    for (const auto& k : keys) {
-        if (k.plain == ch) {
-            return SHORT(k.vk);
-        }
-        if (k.shifted != 0 && k.shifted == ch) {
-            return SHORT(0x100 | k.vk);
-        }
-    }
-    return -1;
-}
-
-namespace {
-std::map<std::pair<HINSTANCE, UINT>, std::string>& stringResources() {
-    static std::map<std::pair<HINSTANCE, UINT>, std::string> table;
-    return table;
-}
-} // namespace
-
-int LoadString(HINSTANCE module, UINT id, LPSTR buffer, int size) {
-    if (buffer == nullptr || size <= 0) {
-        return 0;
-    }
-    auto it = stringResources().find({module, id});
-    if (it == stringResources().end()) {
-        buffer[0] = 0;
-        return 0;
-    }
-    return int(orvia::base::copyTruncatedUtf8(buffer, size_t(size), it->second));
-}
-
-void SetStringResource(HINSTANCE module, UINT id, const char* text) {
-    stringResources()[{module, id}] = text ? text : "";
 }
 
 } // namespace orvia::common::pending

@@ -8,9 +8,6 @@
 
 #include <string>
 
-// A window handle, as the window layer declares it.
-using HWND = struct HWND__*;
-
 namespace orvia::common::pending {
 
 // imagehlp: creates every folder of the path up to its last separator.
@@ -45,45 +42,5 @@ int GetLocaleInfo(LCID locale, LCTYPE type, LPSTR data, int size);
 // key (HKLM SYSTEM\CurrentControlSet\Control\Print\Printers\<printer>, value "Printer Driver").
 // False when there is no such printer.
 bool GetPrinterDriverName(const char* printerName, std::string* driverName);
-
-// GDI: a logical font.
-inline constexpr int LF_FACESIZE = 32;
-struct LOGFONT {
-    LONG lfHeight;
-    LONG lfWidth;
-    LONG lfEscapement;
-    LONG lfOrientation;
-    LONG lfWeight;
-    BYTE lfItalic;
-    BYTE lfUnderline;
-    BYTE lfStrikeOut;
-    BYTE lfCharSet;
-    BYTE lfOutPrecision;
-    BYTE lfClipPrecision;
-    BYTE lfQuality;
-    BYTE lfPitchAndFamily;
-    CHAR lfFaceName[LF_FACESIZE];
-};
-static_assert(sizeof(LOGFONT) == 60);
-
-// User: accelerator records and the key a character is typed with (US keyboard layout):
-// virtual-key code in the low byte, shift state in the high byte (1 Shift); -1 for none.
-inline constexpr BYTE FVIRTKEY = 0x01;
-inline constexpr BYTE FSHIFT = 0x04;
-inline constexpr BYTE FCONTROL = 0x08;
-inline constexpr BYTE FALT = 0x10;
-struct ACCEL {
-    BYTE fVirt;
-    WORD key;
-    WORD cmd;
-};
-static_assert(sizeof(ACCEL) == 6);
-SHORT VkKeyScan(CHAR ch);
-
-// User: string resources of a module (a NULL module is the program). LoadString copies at
-// most size - 1 bytes and a NUL and returns the bytes copied, 0 when there is no such string.
-int LoadString(HINSTANCE module, UINT id, LPSTR buffer, int size);
-// Adds a string to a module's resources; the resource tables of programs and tests use it.
-void SetStringResource(HINSTANCE module, UINT id, const char* text);
 
 } // namespace orvia::common::pending

@@ -12,8 +12,10 @@ namespace {
 
 // The string-resource fallback of the text table.
 int loadResourceString(HINSTANCE module, UINT id, LPSTR buffer, int size) {
-    return orvia::common::pending::LoadString(module ? module : resini::CurrentResourceModule(), id,
-                                              buffer, size);
+    if (buffer != nullptr && size > 0) {
+        buffer[0] = 0; // a missing resource gives an empty text
+    }
+    return ::LoadString(module ? module : resini::CurrentResourceModule(), id, buffer, size);
 }
 
 } // namespace

@@ -5,10 +5,14 @@
 #pragma once
 
 #include "common/IniEngine.h"
-#include "common/PendingPlatform.h"
 #include "common/PendingStrings.h"
 #include "common/Revision.h"
 #include "platform/base/types.h"
+#include "platform/mfc/accel.h"
+#include "platform/mfc/dialog.h"
+#include "platform/mfc/font.h"
+#include "platform/mfc/propsheet.h"
+#include "platform/mfc/resources.h"
 
 // Names one INI entry: a text (id = string id, section "Message", key "IDS_..."), a dialog's
 // font or title, a control (id = control id, key "IDC_..."), a tooltip or an accelerator.
@@ -40,9 +44,6 @@ struct RESINI_TEXT {
 };
 static_assert(sizeof(RESINI_TEXT) == 4 + orvia::common::kTextEntrySize);
 
-using LOGFONT = orvia::common::pending::LOGFONT;
-using ACCEL = orvia::common::pending::ACCEL;
-
 class ORVIA_EXPORT CResIni {
 public:
     CResIni();
@@ -67,7 +68,23 @@ public:
     int GetIniString(const char* section, const char* key, const char* defaultText, char* buffer,
                      int size);
 
-    // Layout values, list columns, tooltips and accelerators.
+    // The dialog font of a font description ("ID_FONT"): 1 when the description was complete
+    // (the font object may still be empty when the system refuses the font), else 0.
+    int GetDlgFont(_res_def def, CFont* font);
+
+    // Layout applied to live windows ("ID_TITLE" of a dialog, "IDC_" keys of its controls):
+    // 0 when the dialog is missing or the value missing or malformed. A nonzero flag gives the
+    // dialog the font (NULL: the system font); a control gets it for a flag of 1.
+    int SetDlgMain(_res_def def, CFont* font, int flag, CDialog* dialog);
+    int SetDlgMain(_res_def def, CFont* font, int flag, HWND dialog);
+    int SetDlgCtrl(_res_def def, CFont* font, int flag, CDialog* dialog);
+    int SetDlgCtrl(_res_def def, CFont* font, int flag, HWND dialog);
+    // The page's title from its "ID_TITLE"; buffer (518 bytes) lives as long as the page.
+    int SetPropPageCaption(_res_def def, CPropertyPage* page, char* buffer);
+    // The sheet's tab control to the rectangle of "ID_TABCTRL", its active page laid out again.
+    int SetPropPageSize(_res_def def, CTabCtrl* tab, CPropertySheet* sheet);
+
+    // List columns, control texts, tooltips and accelerators.
     int SetListColumn(_res_def def, _column_info* info);
     CString LoadCtrlStringEX(const char* section, const char* key);
     int InitToolTipString(_res_def* defs, int count);

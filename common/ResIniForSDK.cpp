@@ -6,12 +6,14 @@
 
 namespace resini = orvia::common::resini;
 namespace ini = orvia::common::ini;
-namespace pending = orvia::common::pending;
 
 namespace {
 
 int loadFromModule(HINSTANCE module, UINT id, LPSTR buffer, int size) {
-    return pending::LoadString(module ? module : resini::CurrentResourceModule(), id, buffer, size);
+    if (buffer != nullptr && size > 0) {
+        buffer[0] = 0; // a missing resource gives an empty text
+    }
+    return ::LoadString(module ? module : resini::CurrentResourceModule(), id, buffer, size);
 }
 
 } // namespace

@@ -28,6 +28,13 @@ public:
     int GetIniString(const char* section, const char* key, const char* defaultText, char* buffer,
                      int size);
 
+    // The font of a description; the caller owns and deletes the handle.
+    int GetDlgFont(_res_def def, HFONT* font);
+    int SetDlgMain(_res_def def, HFONT* font, int flag, HWND dialog);
+    int SetDlgCtrl(_res_def def, HFONT* font, int flag, HWND dialog);
+    // The caption of the tab at index from "ID_TITLE" of the section.
+    int SetPropSheetMain(const char* section, HWND tabControl, int index);
+
     int SetListColumn(_res_def def, _column_info* info);
     CMyString LoadCtrlStringEX(const char* section, const char* key);
     int InitToolTipString(_res_def* defs, int count);

@@ -112,7 +112,7 @@ int GetFontInfo(const char* description, LOGFONT* font) {
         rest = comma ? comma + 1 : faceEnd;
     }
     if (faceEnd > p) {
-        orvia::base::copyTruncatedUtf8(font->lfFaceName, pending::LF_FACESIZE,
+        orvia::base::copyTruncatedUtf8(font->lfFaceName, LF_FACESIZE,
                                        std::string_view(p, size_t(faceEnd - p)));
     }
     LONG* longs[] = {&font->lfHeight, &font->lfWidth, &font->lfEscapement, &font->lfOrientation,
@@ -178,16 +178,16 @@ bool LoadCtrlString(INI_ENTRY* ini, const char* section, const char* key, std::s
 BYTE GetSpecialKey(const char* word) {
     if (word != nullptr) {
         if (lstrcmpi(word, "ALT") == 0) {
-            return pending::FALT | pending::FVIRTKEY;
+            return FALT | FVIRTKEY;
         }
         if (lstrcmpi(word, "SHIFT") == 0) {
-            return pending::FSHIFT | pending::FVIRTKEY;
+            return FSHIFT | FVIRTKEY;
         }
         if (lstrcmpi(word, "CONTROL") == 0) {
-            return pending::FCONTROL | pending::FVIRTKEY;
+            return FCONTROL | FVIRTKEY;
         }
     }
-    return pending::FVIRTKEY;
+    return FVIRTKEY;
 }
 
 ACCEL* InitAcceleratorTable(INI_ENTRY* ini, const _res_def* defs, int count) {
@@ -210,7 +210,7 @@ ACCEL* InitAcceleratorTable(INI_ENTRY* ini, const _res_def* defs, int count) {
         CharLowerBuff(keyText, DWORD(std::strlen(keyText)));
         table[i].cmd = LOWORD(defs[i].id);
         table[i].fVirt = GetSpecialKey(value);
-        table[i].key = WORD(pending::VkKeyScan(keyText[0]));
+        table[i].key = WORD(VkKeyScan(keyText[0]));
     }
     return table;
 }

@@ -28,6 +28,15 @@ bool LoadCtrlString(INI_ENTRY* ini, const char* section, const char* key, std::s
 ACCEL* InitAcceleratorTable(INI_ENTRY* ini, const _res_def* defs, int count);
 BYTE GetSpecialKey(const char* word);
 
+// Live windows: a dialog resized at its place, a control moved within its dialog; the font is
+// given by WM_SETFONT when setFont.
+int SetDlgMain(INI_ENTRY* ini, const _res_def& def, HFONT font, bool setFont, HWND dialog);
+int SetDlgCtrl(INI_ENTRY* ini, const _res_def& def, HFONT font, bool setFont, HWND dialog);
+// The font of a description; *complete tells whether all its numbers were there.
+HFONT CreateDlgFont(INI_ENTRY* ini, const _res_def& def, bool* complete, LOGFONT* font);
+// The layout value's text; false when it is missing or malformed.
+bool ReadLayout(INI_ENTRY* ini, const char* section, const char* key, _wnd_info* info);
+
 // The program's current resource module: the program itself.
 HINSTANCE CurrentResourceModule();
 

@@ -10,8 +10,6 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace pending = orvia::common::pending;
-
 namespace {
 
 std::string writeIni(const std::string& content) {
@@ -140,12 +138,14 @@ TEST(ResIniEngineTest, EnumSections) {
 class ResIniTextTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        program = GetModuleHandle(nullptr);
-        other = reinterpret_cast<HINSTANCE>(std::uintptr_t(0x5000));
-        pending::SetStringResource(program, 101, "Resource 101");
-        pending::SetStringResource(program, 102, "Resource 102");
-        pending::SetStringResource(program, 300, "Outside the table");
-        pending::SetStringResource(other, 101, "Other module 101");
+        static const std::string longResource(300, 'r');
+        static const StringResource strings[] = {
+            {101, "Resource 101"},
+            {102, "Resource 102"},
+            {300, "Outside the table"},
+            {301, longResource.c_str()},
+        };
+        AfxRegisterStringTable(strings);
         ASSERT_EQ(r.InitIniFile(writeIni("[Message]\n"
                                          "IDS_ONE=From INI\n"
                                          "IDS_TWO=\n"
@@ -157,7 +157,6 @@ protected:
                                     .c_str()),
                   0);
     }
-    HINSTANCE program{}, other{};
     CResIni r;
     _res_def defs[5] = {
         {100, "Message", "IDS_ONE"},  {101, "Message", "IDS_TWO"},    {102, "Message", "IDS_NONE"},
@@ -190,13 +189,14 @@ TEST_F(ResIniTextTest, TableFromTheIniWithResourceFallback) {
     EXPECT_EQ(std::string(small), std::string(9, 'z'));
 }
 
-TEST_F(ResIniTextTest, ModulesOfTheFallback) {
-    ASSERT_EQ(r.InitStringTable(defs, 2, other), 1);
-    char buffer[64];
-    r.GetString(101, buffer, sizeof buffer, nullptr);
-    EXPECT_STREQ(buffer, "Other module 101"); // the table was built from that module
-    r.GetString(300, buffer, sizeof buffer, other);
-    EXPECT_STREQ(buffer, ""); // the other module has no 300
+TEST_F(ResIniTextTest, FallbackLimitsAndReloads) {
+    ASSERT_EQ(r.InitStringTable(defs, 2, GetModuleHandle(nullptr)), 1);
+    char buffer[400];
+    r.GetString(101, buffer, sizeof buffer, GetModuleHandle(nullptr));
+    EXPECT_STREQ(buffer, "Resource 101");
+    r.GetString(301, buffer, sizeof buffer, nullptr);
+    EXPECT_EQ(std::string(buffer), std::string(300, 'r'));
+    EXPECT_EQ(std::string(r.LoadStringEX(301, nullptr)), std::string(259, 'r'));
     // A reload of the INI does not rebuild the table.
     ASSERT_EQ(r.InitIniFile(writeIni("[Message]\nIDS_ONE=New\n").c_str()), 0);
     r.GetString(100, buffer, sizeof buffer, nullptr);

@@ -8,8 +8,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
-namespace pending = orvia::common::pending;
-
 namespace {
 
 class ResIniForSDKTest : public ::testing::Test {
@@ -18,9 +16,8 @@ protected:
         path = (orvia::testing::makeTempDirectory("sdk") / "prog.ini").string();
         std::ofstream(path) << "[Message]\nIDS_ONE=From INI\n"
                                "[IDD_MAIN]\nIDC_OK=&OK,1,2,3,4\nIDC_BAD=&OK,1,2,3\n";
-        pending::SetStringResource(kept, 200, "Kept module 200");
-        pending::SetStringResource(given, 200, "Given module 200");
-        pending::SetStringResource(GetModuleHandle(nullptr), 200, "Program 200");
+        static const StringResource strings[] = {{200, "Resource 200"}};
+        AfxRegisterStringTable(strings);
     }
     std::string path;
     HINSTANCE kept = reinterpret_cast<HINSTANCE>(std::uintptr_t(0x7000));
@@ -47,9 +44,9 @@ TEST_F(ResIniForSDKTest, FallbackModules) {
     r.GetString(100, buffer, sizeof buffer);
     EXPECT_STREQ(buffer, "From INI");
     r.GetString(200, buffer, sizeof buffer);
-    EXPECT_STREQ(buffer, "Kept module 200");
-    EXPECT_STREQ(r.LoadStringEX(200, given), "Given module 200");
-    EXPECT_STREQ(r.LoadStringEX(200, nullptr), "Program 200");
+    EXPECT_STREQ(buffer, "Resource 200");
+    EXPECT_STREQ(r.LoadStringEX(200, given), "Resource 200");
+    EXPECT_STREQ(r.LoadStringEX(200, nullptr), "Resource 200");
     EXPECT_STREQ(r.LoadStringEX(100, given), "From INI");
     EXPECT_STREQ(r.LoadCtrlStringEX("IDD_MAIN", "IDC_OK"), "&OK");
     EXPECT_TRUE(r.LoadCtrlStringEX("IDD_MAIN", "IDC_BAD").IsEmpty());
