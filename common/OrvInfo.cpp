@@ -186,6 +186,9 @@ CString COrvInfo::GetDriverName(const char* printerName) {
 
 DWORD COrvInfo::GetDevKeyValue(const char* printerName, const char* valueName) {
     CString driver = GetDriverName(printerName);
+    if (driver.IsEmpty()) {
+        return 0; // an unknown printer must not match an entry without a driver name
+    }
     for (DWORD index = 0;; ++index) {
         char name[kDeviceNameChars] = {};
         DWORD nameSize = kDeviceNameChars;

@@ -8,16 +8,12 @@
 namespace resini = orvia::common::resini;
 
 int CResIniForSDK::GetDlgFont(_res_def def, HFONT* font) {
-    bool complete = false;
     LOGFONT logFont{};
-    HFONT created = resini::CreateDlgFont(m_pIniEntry, def, &complete, &logFont);
-    if (!complete) {
+    if (!resini::ReadDlgFont(m_pIniEntry, def, &logFont)) {
         return 0;
     }
     if (font != nullptr) {
-        *font = created; // the caller owns the handle
-    } else if (created != nullptr) {
-        ::DeleteObject(created);
+        *font = ::CreateFontIndirect(&logFont); // the caller owns the handle
     }
     return 1;
 }

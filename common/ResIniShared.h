@@ -32,8 +32,9 @@ BYTE GetSpecialKey(const char* word);
 // given by WM_SETFONT when setFont.
 int SetDlgMain(INI_ENTRY* ini, const _res_def& def, HFONT font, bool setFont, HWND dialog);
 int SetDlgCtrl(INI_ENTRY* ini, const _res_def& def, HFONT font, bool setFont, HWND dialog);
-// The font of a description; *complete tells whether all its numbers were there.
-HFONT CreateDlgFont(INI_ENTRY* ini, const _res_def& def, bool* complete, LOGFONT* font);
+// The logical font of a description, parsed into a zeroed record; false when the description
+// is missing or incomplete.
+bool ReadDlgFont(INI_ENTRY* ini, const _res_def& def, LOGFONT* font);
 // The layout value's text; false when it is missing or malformed.
 bool ReadLayout(INI_ENTRY* ini, const char* section, const char* key, _wnd_info* info);
 

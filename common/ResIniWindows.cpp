@@ -26,16 +26,15 @@ HFONT handleOf(CFont* font) {
 } // namespace
 
 int CResIni::GetDlgFont(_res_def def, CFont* font) {
-    bool complete = false;
     LOGFONT logFont{};
-    HFONT created = resini::CreateDlgFont(m_pIniEntry, def, &complete, &logFont);
-    if (font != nullptr && created != nullptr) {
-        font->DeleteObject();
-        font->Attach(created);
-    } else if (created != nullptr) {
-        ::DeleteObject(created);
+    if (!resini::ReadDlgFont(m_pIniEntry, def, &logFont)) {
+        return 0;
     }
-    return complete ? 1 : 0;
+    // A font the system refuses leaves the object empty; the description was still complete.
+    if (font != nullptr) {
+        font->CreateFontIndirect(&logFont);
+    }
+    return 1;
 }
 
 int CResIni::SetDlgMain(_res_def def, CFont* font, int flag, CDialog* dialog) {

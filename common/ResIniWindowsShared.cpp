@@ -78,13 +78,12 @@ int SetDlgCtrl(INI_ENTRY* ini, const _res_def& def, HFONT font, bool setFont, HW
     return 1;
 }
 
-HFONT CreateDlgFont(INI_ENTRY* ini, const _res_def& def, bool* complete, LOGFONT* font) {
+bool ReadDlgFont(INI_ENTRY* ini, const _res_def& def, LOGFONT* font) {
     char value[kIniValueSize];
     value[0] = 0;
     ini::IniReadString(ini, def.section, def.key, "", value, kIniValueSize);
     *font = LOGFONT{};
-    *complete = value[0] != 0 && GetFontInfo(value, font);
-    return *complete ? ::CreateFontIndirect(font) : nullptr;
+    return value[0] != 0 && GetFontInfo(value, font);
 }
 
 } // namespace orvia::common::resini

@@ -137,6 +137,12 @@ TEST_F(OrvInfoTest, DeviceListEntryGivesTheCapabilitiesOfAPrinter) {
     }
 }
 
+TEST_F(OrvInfoTest, UnknownPrinterMatchesNoEntryWithoutADriverName) {
+    fixtures::setDword(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvia\\Device List\\Half", "Scan",
+                       1);
+    EXPECT_EQ(info.GetDevScanInfo("Nobody"), FALSE);
+}
+
 TEST_F(OrvInfoTest, DriverNamesMatchExactlyCaseIncluded) {
     fixtures::Capabilities scan;
     scan.scan = 1;
