@@ -129,7 +129,7 @@ private:
                 std::int64_t run = readRun(white);
                 if (run == kInvalid) {
                     faultForRun(white);
-                    return {Status::Ok, line};
+                    return {Status::Ok, line, true};
                 }
                 if (run == kEol || pos + run > m_width) {
                     recordFault("line dot count error");
@@ -158,8 +158,11 @@ private:
             bool complete = pos == m_width;
             std::int64_t run = readRun(white);
             if (run == kInvalid) {
+                // Data that end after a whole line (no EOL after the last one) lose nothing.
+                if (complete)
+                    ++line;
                 faultForRun(white);
-                return {Status::Ok, line};
+                return {Status::Ok, line, line < m_rows.lines};
             }
             if (run == kEol || complete) {
                 if (lineEnds == 1)
@@ -302,7 +305,7 @@ private:
         while (line < m_rows.lines) {
             int tag = m_in.readBit();
             if (m_in.exhausted())
-                return {Status::Ok, line};
+                return {Status::Ok, line, true};
             if (tag == 0 && !seenOneDimensional)
                 return {Status::Damaged, line};
             seenOneDimensional |= tag == 1;
@@ -311,7 +314,7 @@ private:
             if (tag == 1) {
                 end = oneDimensionalLine(row(line), anyCode);
                 if (end == LineEnd::BadRun)
-                    return {Status::Ok, line}; // ends the page, as for MH
+                    return {Status::Ok, line, true}; // ends the page, as for MH
             } else {
                 end = twoDimensionalLine(row(line), false);
                 anyCode = m_a0 >= 0 || !m_coding.empty();
@@ -334,7 +337,7 @@ private:
                 break;
             Mode next = readMode();
             if (next == Mode::Invalid)
-                return {Status::Ok, line}; // the data end after a whole line
+                return {Status::Ok, line, true}; // the data end after a whole line
             if (next != Mode::Eol) {
                 recordFault("line dot count error");
                 return {Status::Damaged, line};
@@ -362,7 +365,7 @@ private:
                     break;
                 if (end == LineEnd::BadMode)
                     recordFault("Error dimension code");
-                return {Status::Ok, line};
+                return {Status::Ok, line, true};
             }
             endLine();
         }

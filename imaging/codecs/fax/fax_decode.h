@@ -31,6 +31,9 @@ enum class Status { Ok, Damaged };
 struct Result {
     Status status;
     std::uint32_t linesDone;
+    // Ok, but damage or the end of the data stopped the page before its lines were done
+    // (the codings that end such pages quietly); not set for RTC, EOFB or the line count.
+    bool cutShort{false};
 };
 
 // msbFirst: each byte from its most significant bit (TIFF FillOrder 1), else from its least.

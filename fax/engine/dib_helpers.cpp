@@ -1,0 +1,51 @@
+// Packed-DIB helpers on the image library's layout routines.
+#include "fax/engine/dib_helpers.h"
+
+#include "fax/engine/image_error.h"
+#include "imaging/pictlib/last_error.h"
+#include "imaging/pictlib/packed_dib.h"
+
+namespace orvia::faxengine {
+
+BYTE* DIBBits(void* dib) {
+    return pictlib::DIBBitsAddress(dib);
+}
+const BYTE* DIBBits(const void* dib) {
+    return pictlib::DIBBitsAddress(dib);
+}
+int DIBColorEntries(const void* dib) {
+    return pictlib::DIBColorCount(dib);
+}
+int DIBColorTableSize(const void* dib) {
+    return pictlib::DIBColorTableSize(dib);
+}
+LONG DIBWidth(const void* dib) {
+    return pictlib::DIBWidthOf(dib);
+}
+LONG DIBHeight(const void* dib) {
+    return pictlib::DIBHeightOf(dib);
+}
+
+BITMAPINFOHEADER* CreateDIB(LONG width, LONG height, int bits) {
+    BITMAPINFOHEADER* dib = pictlib::NewPackedDIB(width, height, bits, 0);
+    if (dib == nullptr) {
+        pictlib::takeLastImageError();
+        SetImageError(kImageErrorMemory);
+    }
+    return dib;
+}
+
+void FreeDIB(const void* dib) {
+    pictlib::FreeDIBBlock(dib);
+}
+
+std::uint64_t DIBTotalSize(const BITMAPINFOHEADER* dib) {
+    return dib->biSize + DIBColorTableSize(dib) +
+           std::uint64_t(DIBStride(dib->biWidth, dib->biBitCount)) * std::uint32_t(dib->biHeight);
+}
+
+void SetBilevelPalette(BYTE level0, BYTE level1, BITMAPINFOHEADER* dib) {
+    pictlib::SetBilevelPaletteOrder(level0, level1, dib);
+}
+
+} // namespace orvia::faxengine

@@ -1,0 +1,39 @@
+// Test helpers for fax pages: bilevel pictures as bits (top row first, 1 = black), their PBM
+// files, and turning them into and out of the holder's DIBs.
+#pragma once
+
+#include "platform/gdi/bitmap.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orvia::faxengine::test {
+
+struct Bilevel {
+    int width{0};
+    int height{0};
+    std::vector<std::uint8_t> black; // one byte a dot, top row first
+    bool operator==(const Bilevel&) const = default;
+    bool at(int x, int y) const { return black[std::size_t(y) * width + x] != 0; }
+};
+
+// A page like a fax: text strokes, boxes, long runs, a black column at dot 0, noisy rows and
+// blank rows, from a seed.
+Bilevel faxLikePage(int width, int height, unsigned seed);
+
+void writePbm(const std::filesystem::path& path, const Bilevel& page);
+Bilevel readPbm(const std::filesystem::path& path);
+
+// A 1-bit DIB of the page (white first unless blackFirst), made with CreateDIB.
+BITMAPINFOHEADER* dibOf(const Bilevel& page, bool blackFirst = false);
+// How a 1-bit DIB looks through its colour table.
+Bilevel bilevelOf(const BITMAPINFOHEADER* dib);
+
+int run(const std::string& command);
+std::string quoted(const std::filesystem::path& path);
+std::vector<std::uint8_t> readBytes(const std::filesystem::path& path);
+void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+} // namespace orvia::faxengine::test

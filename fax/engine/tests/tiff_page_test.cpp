@@ -1,0 +1,335 @@
+// TIFF page files: what the page reader accepts and refuses, the damage it reports instead of
+// passing a cut page as good, appending pages and page editing.
+#include "fax/engine/dib_helpers.h"
+#include "fax/engine/fax_image.h"
+#include "fax/engine/image_error.h"
+#include "fax_page_support.h"
+#include "platform/testing/test_support.h"
+#include "tiff_builder.h"
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cstring>
+#include <functional>
+
+namespace orvia::faxengine::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A page written by libtiff itself, for the codings its command-line tools do not offer.
+void writeWithLibtiff(const fs::path& path, const Bilevel& page, int compression, int fillOrder,
+                      int rowsPerStrip = 0) {
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, page.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, page.height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_FILLORDER, fillOrder);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip > 0 ? rowsPerStrip : page.height);
+    std::vector<std::uint8_t> row((page.width + 7) / 8);
+    for (int y = 0; y < page.height; ++y) {
+        std::fill(row.begin(), row.end(), 0);
+        for (int x = 0; x < page.width; ++x)
+            if (page.at(x, y))
+                row[x / 8] = std::uint8_t(row[x / 8] | (0x80 >> (x % 8)));
+        ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, 0), 1);
+    }
+    TIFFClose(tif);
+}
+
+class TiffPages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = orvia::testing::makeTempDirectory("tiff-pages");
+        page = faxLikePage(1001, 40, 3);
+    }
+    fs::path file(const std::string& name) const { return dir / name; }
+
+    // The strip of a G4 or G3 page coded by tiffcp, for building damaged files around it.
+    std::vector<std::uint8_t> codedStrip(const char* compression, int rows) {
+        Bilevel part = page;
+        part.height = rows;
+        part.black.resize(std::size_t(part.width) * rows);
+        writePbm(file("part.pbm"), part);
+        EXPECT_EQ(run("pamtotiff -none -miniswhite " + quoted(file("part.pbm")) + " > " +
+                      quoted(file("part.tif")) + " && tiffcp -c " + compression + " " +
+                      quoted(file("part.tif")) + " " + quoted(file("part-coded.tif"))),
+                  0);
+        TIFF* tif = TIFFOpen(file("part-coded.tif").c_str(), "r");
+        std::vector<std::uint8_t> strip(TIFFRawStripSize(tif, 0));
+        TIFFReadRawStrip(tif, 0, strip.data(), tmsize_t(strip.size()));
+        TIFFClose(tif);
+        return strip;
+    }
+
+    static TiffBuilder bilevelPage(int width, int height, int compression) {
+        TiffBuilder tiff;
+        tiff.entry(256, 4, 1, width);
+        tiff.entry(257, 4, 1, height);
+        tiff.entry(258, 3, 1, 1);
+        if (compression != 0)
+            tiff.entry(259, 3, 1, compression);
+        tiff.entry(262, 3, 1, 0);
+        tiff.entry(278, 4, 1, height);
+        tiff.rational(282, 204, 1);
+        tiff.rational(283, 196, 1);
+        return tiff;
+    }
+
+    struct Read {
+        bool ok;
+        DWORD error;
+        Bilevel image;
+    };
+    Read readFile(const std::vector<std::uint8_t>& bytes, int pageNumber = 1) {
+        writeBytes(file("case.tif"), bytes);
+        CFaxImage holder;
+        int result = holder.LoadPage(file("case.tif").c_str(), pageNumber);
+        Read read{result == 0, holder.GetLastError(), {}};
+        if (read.ok)
+            read.image = bilevelOf(holder.GetImage());
+        return read;
+    }
+
+    fs::path dir;
+    Bilevel page;
+};
+
+TEST_F(TiffPages, ModifiedHuffmanPagesInBothFillOrders) {
+    for (int fillOrder : {FILLORDER_MSB2LSB, FILLORDER_LSB2MSB}) {
+        writeWithLibtiff(file("mh.tif"), page, COMPRESSION_CCITTRLE, fillOrder, 16);
+        CFaxImage holder;
+        ASSERT_EQ(holder.LoadPage(file("mh.tif").c_str(), 1), 0) << holder.GetLastError();
+        EXPECT_TRUE(bilevelOf(holder.GetImage()) == page) << "fill order " << fillOrder;
+    }
+}
+
+TEST_F(TiffPages, DamagedOrCutPagesAreErrors) {
+    const std::vector<std::uint8_t> g4 = codedStrip("g4", 40);
+    const std::vector<std::uint8_t> g3 = codedStrip("g3", 40);
+    struct Case {
+        const char* name;
+        int compression;
+        std::vector<std::uint8_t> strip;
+    };
+    std::vector<std::uint8_t> g4Half(g4.begin(), g4.begin() + std::ptrdiff_t(g4.size() / 2));
+    std::vector<std::uint8_t> g3Half(g3.begin(), g3.begin() + std::ptrdiff_t(g3.size() / 2));
+    std::vector<std::uint8_t> g4Garbled = g4;
+    for (std::size_t i = g4.size() / 3; i < g4.size() / 3 + 8; ++i)
+        g4Garbled[i] = 0x00;                                     // zeros are no valid mode code
+    std::vector<std::uint8_t> g3NoEol(g3.begin() + 2, g3.end()); // starts inside the first EOL
+    const Case cases[] = {
+        {"T.6 cut in half", 4, g4Half},
+        {"T.4 cut in half", 3, g3Half},
+        {"T.6 with invalid codes", 4, g4Garbled},
+        {"T.4 not starting with EOL", 3, {0x98, 0x00, 0x00}},
+        {"T.4 without data", 3, {}},
+    };
+    for (const Case& c : cases) {
+        TiffBuilder tiff = bilevelPage(page.width, 40, c.compression);
+        tiff.strip(c.strip.empty() ? std::vector<std::uint8_t>{0} : c.strip);
+        Read read = readFile(tiff.build());
+        EXPECT_FALSE(read.ok) << c.name;
+        EXPECT_EQ(read.error, kImageErrorCorrupt) << c.name;
+    }
+    // The whole strips themselves are fine.
+    for (auto [compression, strip] : {std::pair{4, g4}, std::pair{3, g3}}) {
+        TiffBuilder tiff = bilevelPage(page.width, 40, compression);
+        tiff.strip(strip);
+        Read read = readFile(tiff.build());
+        ASSERT_TRUE(read.ok) << read.error;
+        EXPECT_TRUE(read.image == page);
+    }
+}
+
+TEST_F(TiffPages, RtcBeforeTheLastRowEndsThePageWithWhiteRows) {
+    ASSERT_EQ(run("pbmtog3 -nofixedwidth " +
+                  [&] {
+                      Bilevel top = page;
+                      top.height = 25;
+                      top.black.resize(std::size_t(page.width) * 25);
+                      writePbm(file("top.pbm"), top);
+                      return quoted(file("top.pbm"));
+                  }() +
+                  " > " + quoted(file("top.g3")) + " 2>/dev/null"),
+              0);
+    TiffBuilder tiff = bilevelPage(page.width, 40, 3);
+    tiff.strip(readBytes(file("top.g3")));
+    Read read = readFile(tiff.build());
+    ASSERT_TRUE(read.ok) << read.error;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < page.width; ++x)
+            ASSERT_EQ(read.image.at(x, y), y < 25 && page.at(x, y)) << x << "," << y;
+}
+
+TEST_F(TiffPages, BlackIsZeroCodedPageShowsBlackWhereTheDataCodeBlack) {
+    const std::vector<std::uint8_t> g4 = codedStrip("g4", 40);
+    TiffBuilder tiff;
+    tiff.entry(256, 4, 1, page.width);
+    tiff.entry(257, 4, 1, 40);
+    tiff.entry(259, 3, 1, 4);
+    tiff.entry(262, 3, 1, 1);
+    tiff.strip(g4);
+    writeBytes(file("biz.tif"), tiff.build());
+    CFaxImage holder;
+    ASSERT_EQ(holder.LoadPage(file("biz.tif").c_str(), 1), 0);
+    EXPECT_EQ(DIBColors(holder.GetImage())[0].rgbRed, 0); // black first
+    EXPECT_TRUE(bilevelOf(holder.GetImage()) == page);
+}
+
+TEST_F(TiffPages, RefusedDirectories) {
+    const std::vector<std::uint8_t> rows(((1001 + 7) / 8) * 2, 0);
+    struct Case {
+        const char* name;
+        std::function<void(TiffBuilder&)> change;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"no Compression tag", [](TiffBuilder& t) {}, kImageErrorCompression},
+        {"Compression 7", [](TiffBuilder& t) { t.entry(259, 3, 1, 7); }, kImageErrorCompression},
+        {"XResolution denominator 0",
+         [](TiffBuilder& t) {
+             t.entry(259, 3, 1, 1);
+             t.rational(282, 204, 0);
+         },
+         kImageErrorCorrupt},
+        {"T.4 uncompressed mode",
+         [](TiffBuilder& t) {
+             t.entry(259, 3, 1, 3);
+             t.entry(292, 4, 1, 2);
+         },
+         kImageErrorCompression},
+        {"strip list beyond the file",
+         [](TiffBuilder& t) {
+             t.entry(259, 3, 1, 1);
+             t.entry(273, 4, 5000, 8);
+         },
+         kImageErrorDataMissing},
+    };
+    for (const Case& c : cases) {
+        TiffBuilder tiff;
+        tiff.entry(256, 4, 1, 1001);
+        tiff.entry(257, 4, 1, 2);
+        c.change(tiff);
+        if (std::string(c.name) != "strip list beyond the file")
+            tiff.strip(rows);
+        Read read = readFile(tiff.build());
+        EXPECT_FALSE(read.ok) << c.name;
+        EXPECT_EQ(read.error, c.error) << c.name;
+    }
+    // Sizes a 16-bit field would wrap.
+    for (std::uint32_t width : {70000u, 65536u + 1001u}) {
+        TiffBuilder tiff;
+        tiff.entry(256, 4, 1, width);
+        tiff.entry(257, 4, 1, 2);
+        tiff.entry(259, 3, 1, 4);
+        tiff.strip({0, 0, 0, 0});
+        Read read = readFile(tiff.build());
+        EXPECT_FALSE(read.ok);
+        EXPECT_EQ(read.error, kImageErrorFormat);
+    }
+}
+
+TEST_F(TiffPages, PaletteMapLargerThanTheDepthIsCut) {
+    TiffBuilder tiff;
+    tiff.entry(256, 4, 1, 4);
+    tiff.entry(257, 4, 1, 1);
+    tiff.entry(258, 3, 1, 4);
+    tiff.entry(259, 3, 1, 1);
+    tiff.entry(262, 3, 1, 3);
+    std::vector<std::uint8_t> map;
+    for (int i = 0; i < 3 * 256; ++i) { // 256 colours for a 4-bit page
+        map.push_back(0);
+        map.push_back(std::uint8_t(i));
+    }
+    tiff.entryData(320, 3, 3 * 256, map);
+    tiff.strip({0x01, 0x23});
+    writeBytes(file("map.tif"), tiff.build());
+    CFaxImage holder;
+    ASSERT_EQ(holder.LoadPage(file("map.tif").c_str(), 1), 0) << holder.GetLastError();
+    EXPECT_EQ(holder.GetImage()->biBitCount, 4);
+    EXPECT_EQ(DIBColors(holder.GetImage())[3].rgbRed, 3);
+    EXPECT_EQ(DIBColors(holder.GetImage())[3].rgbBlue, std::uint8_t(512 + 3));
+}
+
+TEST_F(TiffPages, AppendingLinksPagesAndKeepsTheEarlierOnes) {
+    const fs::path doc = file("doc.tif");
+    Bilevel second = faxLikePage(1001, 40, 9);
+    CFaxImage holder;
+    holder.SetImage(dibOf(page), 204, 98, 2);
+    const BYTE text[] = "private area of the document";
+    ASSERT_TRUE(holder.SetDocument(text, sizeof(text)));
+    ASSERT_TRUE(holder.StorePage(doc.c_str()));
+    const std::vector<std::uint8_t> first = readBytes(doc);
+    holder.SetImage(dibOf(second), 204, 196, 2);
+    ASSERT_TRUE(holder.StorePage(doc.c_str()));
+    const std::vector<std::uint8_t> both = readBytes(doc);
+    // The first page's bytes stay; only its next-directory link changed.
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        differing += first[i] != both[i];
+    EXPECT_LE(differing, 4u);
+    // The description is the first data of a new file, at offset 8.
+    EXPECT_EQ(std::memcmp(both.data() + 8, text, sizeof(text)), 0);
+
+    EXPECT_EQ(holder.GetPageCount(doc.c_str()), 2);
+    CFaxImage reader;
+    ASSERT_EQ(reader.LoadPage(doc.c_str(), 2), 0);
+    EXPECT_TRUE(bilevelOf(reader.GetImage()) == second);
+    EXPECT_EQ(reader.GetYResolution(), 196);
+    int length = 0;
+    ASSERT_NE(reader.GetDocument(length), nullptr);
+    EXPECT_EQ(length, int(sizeof(text)));
+    EXPECT_EQ(reader.LoadPage(doc.c_str(), 3), -1);
+    EXPECT_EQ(reader.GetLastError(), 0u);
+}
+
+TEST_F(TiffPages, AppendingToABigEndianFileFailsAndLeavesItAlone) {
+    TiffBuilder tiff = bilevelPage(8, 1, 1);
+    tiff.strip({0xFF});
+    const std::vector<std::uint8_t> bytes = tiff.build(true);
+    writeBytes(file("mm.tif"), bytes);
+    CFaxImage holder;
+    holder.SetImage(dibOf(page), 204, 98, 2);
+    EXPECT_FALSE(holder.StorePage(file("mm.tif").c_str()));
+    EXPECT_EQ(readBytes(file("mm.tif")), bytes);
+}
+
+TEST_F(TiffPages, DeletingAPageKeepsTheOthersInOrder) {
+    const Bilevel pages[] = {faxLikePage(64, 8, 1), faxLikePage(64, 8, 2), faxLikePage(64, 8, 3)};
+    CFaxImage holder;
+    for (const Bilevel& p : pages) {
+        holder.SetImage(dibOf(p), 200, 200, 2);
+        ASSERT_TRUE(holder.StorePage(file("three.tif").c_str()));
+    }
+    const DWORD list[] = {2, 0};
+    ASSERT_TRUE(holder.TIFFDeletePage(file("three.tif").c_str(), list, file("two.tif").c_str()));
+    ASSERT_EQ(holder.GetPageCount(file("two.tif").c_str()), 2);
+    ASSERT_EQ(holder.LoadPage(file("two.tif").c_str(), 2), 0);
+    EXPECT_TRUE(bilevelOf(holder.GetImage()) == pages[2]);
+}
+
+TEST_F(TiffPages, DirectoryChainThatLoopsEnds) {
+    TiffBuilder tiff = bilevelPage(8, 1, 1);
+    tiff.strip({0xFF});
+    std::vector<std::uint8_t> bytes = tiff.build();
+    // Point the directory's next link at itself.
+    const std::uint32_t directory = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | bytes[7] << 24;
+    const std::size_t link = bytes.size() - 4;
+    for (int i = 0; i < 4; ++i)
+        bytes[link + i] = std::uint8_t(directory >> (8 * i));
+    writeBytes(file("loop.tif"), bytes);
+    CFaxImage holder;
+    EXPECT_EQ(holder.GetPageCount(file("loop.tif").c_str()), 1);
+    EXPECT_EQ(holder.LoadPage(file("loop.tif").c_str(), 5), -1);
+    holder.SetImage(dibOf(page), 204, 98, 2);
+    EXPECT_FALSE(holder.StorePage(file("loop.tif").c_str()));
+}
+
+} // namespace
+} // namespace orvia::faxengine::test
