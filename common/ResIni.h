@@ -79,7 +79,8 @@ public:
     int SetDlgMain(_res_def def, CFont* font, int flag, HWND dialog);
     int SetDlgCtrl(_res_def def, CFont* font, int flag, CDialog* dialog);
     int SetDlgCtrl(_res_def def, CFont* font, int flag, HWND dialog);
-    // The page's title from its "ID_TITLE"; buffer (518 bytes) lives as long as the page.
+    // The page's title from its "ID_TITLE", for a page not yet added to its sheet; buffer (518
+    // bytes) lives as long as the page.
     int SetPropPageCaption(_res_def def, CPropertyPage* page, char* buffer);
     // The sheet's tab control to the rectangle of "ID_TABCTRL", its active page laid out again.
     int SetPropPageSize(_res_def def, CTabCtrl* tab, CPropertySheet* sheet);

@@ -11,14 +11,6 @@ using orvia::common::kIniValueSize;
 
 namespace {
 
-// Makes buffer the page's title (its title flag set), where the page has that record.
-template <class Page> void setPageTitle(Page* page, char* buffer) {
-    if constexpr (requires { page->m_psp.pszTitle; }) {
-        page->m_psp.pszTitle = buffer;
-        page->m_psp.dwFlags |= 0x20; // PSP_USETITLE
-    }
-}
-
 HFONT handleOf(CFont* font) {
     return font ? font->m_hObject : nullptr;
 }
@@ -60,7 +52,9 @@ int CResIni::SetPropPageCaption(_res_def def, CPropertyPage* page, char* buffer)
     }
     if (info.text[0] != 0 && buffer != nullptr) {
         std::memcpy(buffer, info.text, std::strlen(info.text) + 1);
-        setPageTitle(page, buffer);
+        // The page shows buffer as its tab text from when it is added to a sheet.
+        page->m_psp.pszTitle = buffer;
+        page->m_psp.dwFlags |= PSP_USETITLE;
     }
     return 1;
 }

@@ -246,14 +246,22 @@ TEST(PropertySheetLayoutTest, TabAreaFromTheIni) {
         8,
         {{IDC_NAME, WC_STATIC, "On the page", SS_LEFT, 5, 5, 80, 10}}};
     CPropertyPage first(&page);
+    char caption[518] = {};
+    EXPECT_EQ(r.SetPropPageCaption({0, "IDD_PAGE", "ID_NONE"}, &first, caption), 0);
+    EXPECT_EQ(first.GetCaption(), "Page");
+    EXPECT_EQ(r.SetPropPageCaption({0, "IDD_PAGE", "ID_TITLE"}, nullptr, caption), 0);
+    EXPECT_EQ(r.SetPropPageCaption({0, "IDD_PAGE", "ID_TITLE"}, &first, caption), 1);
+    EXPECT_STREQ(caption, "Page caption");
     CPropertySheet sheet("Sheet");
     sheet.AddPage(&first);
     ASSERT_TRUE(sheet.Create());
-    char caption[518] = {};
-    EXPECT_EQ(r.SetPropPageCaption({0, "IDD_PAGE", "ID_TITLE"}, &first, caption), 1);
-    EXPECT_STREQ(caption, "Page caption");
-    EXPECT_EQ(r.SetPropPageCaption({0, "IDD_PAGE", "ID_NONE"}, &first, caption), 0);
-    EXPECT_EQ(r.SetPropPageCaption({0, "IDD_PAGE", "ID_TITLE"}, nullptr, caption), 0);
+    char tabText[64] = {};
+    TCITEM item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = tabText;
+    item.cchTextMax = sizeof tabText;
+    SendMessage(sheet.GetTabControl()->m_hWnd, TCM_GETITEM, 0, reinterpret_cast<LPARAM>(&item));
+    EXPECT_STREQ(tabText, "Page caption");
 
     EXPECT_EQ(r.SetPropPageSize({0, "IDD_PROPSHEET", "ID_TABCTRL"}, nullptr, &sheet), 0);
     EXPECT_EQ(r.SetPropPageSize({0, "IDD_PROPSHEET", "ID_NONE"}, sheet.GetTabControl(), &sheet), 0);

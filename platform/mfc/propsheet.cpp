@@ -15,6 +15,9 @@ CPropertyPage::CPropertyPage(UINT templateId, UINT captionId) : CDialog(template
 CPropertyPage::CPropertyPage(const DialogTemplate* t) : CDialog(t) {}
 
 CString CPropertyPage::GetCaption() const {
+    if ((m_psp.dwFlags & PSP_USETITLE) && m_psp.pszTitle) {
+        return CString(m_psp.pszTitle);
+    }
     CString caption;
     if (m_captionId && caption.LoadString(m_captionId)) {
         return caption;

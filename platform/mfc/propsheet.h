@@ -13,6 +13,15 @@ class CPropertySheet;
 inline constexpr UINT PSH_PROPTITLE = 0x1;
 inline constexpr int AFX_IDC_TAB_CONTROL = 0x3020;
 
+// The page record's fields this layer honours; callers set them before the page is added.
+inline constexpr DWORD PSP_USETITLE = 0x0008;
+
+struct PROPSHEETPAGE {
+    DWORD dwSize;
+    DWORD dwFlags;
+    LPCSTR pszTitle; // the tab's text when dwFlags has PSP_USETITLE; not copied
+};
+
 class CPropertyPage : public CDialog {
 public:
     CPropertyPage() = default;
@@ -21,6 +30,8 @@ public:
 
     void SetModified(BOOL changed = TRUE);
     BOOL IsModified() const { return m_modified; }
+    // The tab text: m_psp's title when PSP_USETITLE is set, else the caption string, else the
+    // template's caption.
     CString GetCaption() const;
 
     virtual BOOL OnSetActive();
@@ -30,6 +41,8 @@ public:
     virtual BOOL OnQueryCancel() { return TRUE; }
     void OnOK() override {}
     void OnCancel() override {}
+
+    PROPSHEETPAGE m_psp{sizeof(PROPSHEETPAGE), 0, nullptr};
 
 private:
     friend class CPropertySheet;

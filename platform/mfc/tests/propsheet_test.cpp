@@ -6,6 +6,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -123,6 +124,31 @@ TEST_F(PropertySheetTest, SwitchesPagesAppliesAndCloses) {
     EXPECT_EQ(general.applied, 2);
     EXPECT_EQ(advanced.applied, 2);
     EXPECT_EQ(sheet.m_hWnd, nullptr);
+}
+
+// The tab text comes from m_psp's title only when its flag says so, also for a page added to a
+// sheet that is already open.
+TEST_F(PropertySheetTest, TabTextFromThePageRecordTitle) {
+    CTestPage titled(&kPageTemplate1), untitled(&kPageTemplate2), late(&kPageTemplate1);
+    titled.m_psp.dwFlags |= PSP_USETITLE;
+    titled.m_psp.pszTitle = "Scan settings";
+    untitled.m_psp.pszTitle = "Not used without the flag";
+    late.m_psp.dwFlags |= PSP_USETITLE;
+    late.m_psp.pszTitle = "Added later";
+    EXPECT_EQ(titled.m_psp.dwSize, sizeof(PROPSHEETPAGE));
+    CPropertySheet sheet("Settings");
+    sheet.AddPage(&titled);
+    sheet.AddPage(&untitled);
+    ASSERT_TRUE(sheet.Create());
+    sheet.AddPage(&late);
+    auto* bar = sheet.GetTabControl()->GetWidget()->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    for (auto [index, expected] :
+         {std::pair{0, "Scan settings"}, std::pair{1, "Advanced"}, std::pair{2, "Added later"}}) {
+        EXPECT_EQ(bar->tabText(index), expected) << index;
+        EXPECT_EQ(sheet.GetPage(index)->GetCaption(), expected) << index;
+    }
+    sheet.DestroyWindow();
 }
 
 TEST_F(PropertySheetTest, CancelAppliesNothing) {
