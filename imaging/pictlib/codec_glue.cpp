@@ -15,7 +15,7 @@ namespace fax = orvia::codecs::fax;
 namespace lzw = orvia::codecs::lzw;
 
 int FaxDecodeFile(orvia::imaging_shim::CFile& file, BYTE* topRow, LONG width, DWORD lines,
-                  int coding, int bitOrder, bool twoDimensional) {
+                  int coding, int bitOrder, bool twoDimensional, std::uint64_t byteLimit) {
     fax::Coding chosen;
     switch (coding) {
     case 2:
@@ -31,12 +31,13 @@ int FaxDecodeFile(orvia::imaging_shim::CFile& file, BYTE* topRow, LONG width, DW
         setLastImageError(kErrorDamaged);
         return -1;
     }
-    CFileSource source(file);
+    LimitedFileSource source(file, byteLimit);
     const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(DIBRowBytes(width, 1));
     fax::Result result =
         fax::decode(source, chosen, bitOrder != 0,
                     fax::Rows{topRow, -stride, static_cast<std::uint32_t>(width), lines});
-    if (result.status != fax::Status::Ok) {
+    // A strip stopped by damage or by the end of its data is a damaged page, not a short one.
+    if (result.status != fax::Status::Ok || result.cutShort) {
         setLastImageError(kErrorDamaged);
         return -1;
     }
@@ -78,9 +79,9 @@ DWORD MmrEncodeDIB(const BYTE* topRow, DWORD rowBits, DWORD firstColumn, DWORD f
     return static_cast<DWORD>(output.size());
 }
 
-int LzwDecodeStrip(orvia::imaging_shim::CFile& file, BYTE* topRow, LONG width, DWORD rows,
-                   int bits) {
-    CFileSource source(file);
+int LzwDecodeStrip(orvia::imaging_shim::CFile& file, BYTE* topRow, LONG width, DWORD rows, int bits,
+                   std::uint64_t byteLimit) {
+    LimitedFileSource source(file, byteLimit);
     const std::size_t rowBytes = (std::size_t(width) * bits + 7) / 8;
     const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>((rowBytes + 3) & ~std::size_t(3));
     if (lzw::decode(source, topRow, -stride, rowBytes, rows) != lzw::Status::Ok) {

@@ -25,6 +25,7 @@ struct Page {
     bool lsbFirst{false};
     DWORD rowsPerStrip{0};
     std::vector<DWORD> stripOffsets;
+    std::vector<DWORD> stripByteCounts; // one a strip, or empty when the file gives none usable
     DWORD predictor{1};
     DWORD t4Options{0};
     const Entry* colorMap{nullptr};
@@ -96,9 +97,15 @@ BITMAPINFOHEADER* readStrips(Reader& reader, const Page& page, int dibBits) {
     const bool oneStrip = page.stripOffsets.size() == 1;
     DWORD rowsLeft = page.height;
     CFile& file = reader.file();
-    for (DWORD offset : page.stripOffsets) {
+    for (std::size_t strip = 0; strip < page.stripOffsets.size(); ++strip) {
         if (rowsLeft == 0)
             break;
+        const DWORD offset = page.stripOffsets[strip];
+        // A count of 0 says nothing about the strip's length (some writers leave it so).
+        const std::uint64_t byteLimit =
+            page.stripByteCounts.empty() || page.stripByteCounts[strip] == 0
+                ? kNoByteLimit
+                : page.stripByteCounts[strip];
         const DWORD rows =
             oneStrip && page.compression == 1 ? page.height : std::min(page.rowsPerStrip, rowsLeft);
         file.Seek(offset, CFile::begin);
@@ -117,10 +124,10 @@ BITMAPINFOHEADER* readStrips(Reader& reader, const Page& page, int dibBits) {
                         row[i] = reverseBits(row[i]);
             }
         } else if (page.compression == 5) {
-            if (LzwDecodeStrip(file, top, width, rows, page.bits) < 0)
+            if (LzwDecodeStrip(file, top, width, rows, page.bits, byteLimit) < 0)
                 return fail(0, dib);
         } else if (FaxDecodeFile(file, top, width, rows, static_cast<int>(page.compression),
-                                 page.lsbFirst ? 0 : 1, (page.t4Options & 1) != 0) < 0) {
+                                 page.lsbFirst ? 0 : 1, (page.t4Options & 1) != 0, byteLimit) < 0) {
             return fail(0, dib);
         }
         for (DWORD y = 0; y < rows; ++y) {
@@ -156,7 +163,7 @@ BITMAPINFOHEADER* readPage(CFile& file, int pageNumber, RESOLUTION& resolution, 
 
     Page page;
     const Entry *description = nullptr, *xResolution = nullptr, *yResolution = nullptr,
-                *strips = nullptr;
+                *strips = nullptr, *stripByteCounts = nullptr;
     DWORD unit = 2;
     bool rowsGiven = false;
     for (const Entry& e : entries) {
@@ -194,6 +201,9 @@ BITMAPINFOHEADER* readPage(CFile& file, int pageNumber, RESOLUTION& resolution, 
             break;
         case kStripOffsets:
             strips = &e;
+            break;
+        case kStripByteCounts:
+            stripByteCounts = &e;
             break;
         case kRowsPerStrip:
             page.rowsPerStrip = e.value;
@@ -275,6 +285,11 @@ BITMAPINFOHEADER* readPage(CFile& file, int pageNumber, RESOLUTION& resolution, 
         return fail(kErrorFormat); // tiles or no image data
     if (strips->count > reader.length() / 4 + 1 || !reader.readValues(*strips, page.stripOffsets))
         return fail(kErrorShortFile);
+    // Coded strips are read no further than their byte counts, when there is one a strip, so a
+    // cut strip does not run on into what follows it (a directory's zeros would read as RTC).
+    if (stripByteCounts != nullptr && stripByteCounts->count == strips->count &&
+        !reader.readValues(*stripByteCounts, page.stripByteCounts))
+        page.stripByteCounts.clear();
 
     int dibBits;
     if (page.bits == 1) {

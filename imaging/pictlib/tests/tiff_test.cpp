@@ -353,6 +353,96 @@ TEST_F(TiffFiles, DamagedFilesFailWithTheirCode) {
     EXPECT_EQ(image.GetErrorInformation(), kErrorShortFile);
 }
 
+// The one strip of a little-endian single-strip file (as tiffcp writes them on this machine).
+std::vector<std::uint8_t> onlyStripOf(const std::vector<std::uint8_t>& file) {
+    auto u16 = [&](std::size_t at) { return std::uint32_t(file.at(at) | file.at(at + 1) << 8); };
+    auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    EXPECT_EQ(file.at(0), 'I');
+    const std::uint32_t directory = u32(4);
+    std::uint32_t offset = 0, count = 0;
+    for (std::uint32_t i = 0; i < u16(directory); ++i) {
+        const std::size_t entry = directory + 2 + 12 * std::size_t(i);
+        const std::uint32_t tag = u16(entry), type = u16(entry + 2);
+        EXPECT_TRUE((tag != 0x111 && tag != 0x117) || u32(entry + 4) == 1);
+        const std::uint32_t value = type == 3 ? u16(entry + 8) : u32(entry + 8);
+        if (tag == 0x111)
+            offset = value;
+        else if (tag == 0x117)
+            count = value;
+    }
+    return {file.begin() + offset, file.begin() + offset + count};
+}
+
+TEST_F(TiffFiles, CodedStripsEndAtTheirByteCount) {
+    const Picture source = bilevelPicture(203, 61);
+    const fs::path original = pnmToTiff(source, "bilevel", "-bilevel -miniswhite");
+    const struct {
+        const char* options;
+        std::uint32_t compression;
+    } codings[] = {{"-c g4", 4}, {"-c g3", 3}, {"-c g3 -f lsb2msb", 3}};
+    for (const auto& coding : codings) {
+        SCOPED_TRACE(coding.options);
+        const fs::path coded = at("coded.tif");
+        ASSERT_EQ(run("tiffcp " + std::string(coding.options) + " -r 1000 " + quoted(original) +
+                      " " + quoted(coded)),
+                  0);
+        const Picture whole = load(coded);
+        ASSERT_EQ(whole, source);
+        const std::vector<std::uint8_t> strip = onlyStripOf(readBytes(coded));
+        ASSERT_GT(strip.size(), 16u);
+        const std::uint32_t fillOrder = std::strstr(coding.options, "lsb2msb") ? 2 : 1;
+
+        // Directory at 8 with 8 entries (the byte counts' last); the strip follows it.
+        const std::uint32_t stripAt = 8 + 2 + 12 * 8 + 4;
+        auto page = [&](std::uint32_t byteCount) {
+            std::vector<std::array<std::uint32_t, 4>> entries{
+                {0x100, 4, 1, 203}, {0x101, 4, 1, 61},        {0x103, 3, 1, coding.compression},
+                {0x106, 3, 1, 0},   {0x10A, 3, 1, fillOrder}, {0x111, 4, 1, stripAt},
+                {0x116, 4, 1, 61},  {0x117, 4, 1, byteCount}};
+            if (byteCount == 0) // no counts at all: the strip runs to the end of the file
+                entries.back() = {0x124, 4, 1, 0};
+            return entries;
+        };
+        const std::size_t half = strip.size() / 2;
+        const std::vector<std::uint8_t> front(strip.begin(), strip.begin() + half), zeros(256, 0);
+        auto join = [](std::vector<std::uint8_t> first, const std::vector<std::uint8_t>& second) {
+            first.insert(first.end(), second.begin(), second.end());
+            return first;
+        };
+        const auto cutCount = std::uint32_t(half), wholeCount = std::uint32_t(strip.size());
+        auto zeroCount = page(1);
+        zeroCount.back()[3] = 0;
+        const struct {
+            const char* name;
+            std::vector<std::uint8_t> bytes;
+            bool loads;
+        } cases[] = {
+            // A cut strip fails whatever follows it: the end of the file, zeros (where a reader
+            // that runs on looks for EOLs and RTC), or even the rest of the original data.
+            {"cut at the end of the file", tiffWith(page(0), front), false},
+            {"cut, counted", tiffWith(page(cutCount), front), false},
+            {"cut, counted, zeros after", tiffWith(page(cutCount), join(front, zeros)), false},
+            {"cut, counted, the rest after", tiffWith(page(cutCount), strip), false},
+            // Whole strips load; without usable counts the strip is read on, as before.
+            {"whole, counted, zeros after", tiffWith(page(wholeCount), join(strip, zeros)), true},
+            {"whole, uncounted", tiffWith(page(0), strip), true},
+            {"whole, count 0", tiffWith(zeroCount, strip), true},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            fs::path path = at("strip.tif");
+            writeBytes(path, c.bytes);
+            CDIB image;
+            const bool loaded = image.LoadDIBObject(path.c_str(), 1);
+            EXPECT_EQ(loaded, c.loads);
+            if (loaded)
+                EXPECT_EQ(pictureOf(image.GetDIBAddress()), source);
+            else
+                EXPECT_EQ(image.GetErrorInformation(), kErrorDamaged);
+        }
+    }
+}
+
 TEST_F(TiffFiles, LoopingChainsEndWithoutHanging) {
     // Three directories chained 1 -> 2 -> 1.
     CDIB image;
