@@ -165,7 +165,8 @@ bool orvia::pictlib::tiff::CopyTIFFDirectory(Reader& reader, DWORD at, CFile& ou
         setLastImageError(kErrorShortFile);
         return false;
     }
-    if (stripOffsets.size() == 1 && stripCounts[0] == 0) {
+    // A page needs a strip to copy; the offset of the first is its directory's value.
+    if (stripOffsets.empty() || (stripOffsets.size() == 1 && stripCounts[0] == 0)) {
         setLastImageError(kErrorDamaged);
         return false;
     }

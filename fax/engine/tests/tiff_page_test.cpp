@@ -442,6 +442,22 @@ TEST_F(TiffPageCopy, AppendingAMissingPageOrToABigEndianDocument) {
     EXPECT_EQ(error, 2007u);
 }
 
+TEST_F(TiffPageCopy, APageWithoutStripsOrOfAnUnknownCodingIsNotAppended) {
+    TiffBuilder noStrips = bilevelPage(8, 1, 1);
+    noStrips.entry(273, 4, 0, 0);
+    noStrips.entry(279, 4, 0, 0);
+    writeBytes(file("no-strips.tif"), noStrips.build());
+    DWORD error = 0;
+    EXPECT_EQ(append(file("no-strips.tif"), file("out.tif"), 1, &error), -1);
+    EXPECT_EQ(error, 2003u);
+
+    TiffBuilder jpeg = bilevelPage(8, 1, 7);
+    jpeg.strip({0xFF});
+    writeBytes(file("jpeg.tif"), jpeg.build());
+    EXPECT_EQ(append(file("jpeg.tif"), file("out.tif"), 1, &error), -1);
+    EXPECT_EQ(error, 2002u);
+}
+
 TEST_F(TiffPageCopy, CopyingACountOfPagesThenTheRest) {
     using CFile = CFaxImage::CFile;
     CFile in, out;
