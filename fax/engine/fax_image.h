@@ -44,6 +44,16 @@ public:
     BOOL TIFFDeletePage(LPCSTR file, const DWORD* list, LPCSTR output);
     BOOL TIFFEjectPage(LPCSTR file, const DWORD* list, LPCSTR ejected, LPCSTR rest);
     BOOL TIFFChangePage(LPCSTR file, const DWORD* list, LPCSTR replacements, LPCSTR output);
+    // Appends page `page` of an open TIFF source to an open destination (an empty one becomes a
+    // new file): 0 appended, 1 the source has no such page, -1 with the code stored.
+    int AppendTIFFPage(CFile& source, CFile& destination, int page);
+    // Copies pages from the directory at the source's position to the end of the destination,
+    // the first linked from the 4 bytes before the destination's position: 1 when the source's
+    // chain ended, 0 after `count` pages (10000: all) with the source at the next directory,
+    // -1 with the code stored.
+    int CopyTIFFPages(CFile& source, CFile& destination, DWORD count, BOOL bigEndian);
+    // One page of CopyTIFFPages: 0, or -1 with the code stored.
+    int CopyTIFFIFD(CFile& source, CFile& destination, BOOL bigEndian);
 
     // Other page formats and colour reduction.
     BOOL StoreBMPFile(LPCSTR path);

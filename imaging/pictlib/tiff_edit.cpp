@@ -5,6 +5,7 @@
 #include "imaging/pictlib/dib.h"
 
 #include "imaging/pictlib/last_error.h"
+#include "imaging/pictlib/tiff_copy.h"
 #include "imaging/pictlib/tiff_format.h"
 #include "imaging/pictlib/tiff_write.h"
 
@@ -61,14 +62,6 @@ struct Output {
         file.Write(header.data(), 8);
         link = 4;
     }
-    // Appends bytes at the end of the file; their offset.
-    DWORD append(const std::vector<BYTE>& bytes) {
-        std::uint64_t at = file.SeekToEnd();
-        if (at + bytes.size() > 0xFFFFFFFFull)
-            throw CFileException(CFileException::diskFull);
-        file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-        return static_cast<DWORD>(at);
-    }
 };
 
 bool openInput(Source& source, LPCSTR name) {
@@ -101,13 +94,22 @@ std::vector<BYTE> littleEndian(const std::vector<DWORD>& values, WORD type) {
     return out;
 }
 
-// Copies the page at the source's current directory to the end of the output; false with the
-// code stored.
-bool copyPage(Source& source, Output& output) {
-    Reader& reader = source.reader;
+// Appends bytes at the end of the file; their offset.
+DWORD append(CFile& file, const std::vector<BYTE>& bytes) {
+    std::uint64_t at = file.SeekToEnd();
+    if (at + bytes.size() > 0xFFFFFFFFull)
+        throw CFileException(CFileException::diskFull);
+    file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+    return static_cast<DWORD>(at);
+}
+
+} // namespace
+
+bool orvia::pictlib::tiff::CopyTIFFDirectory(Reader& reader, DWORD at, CFile& output,
+                                             std::uint64_t& link) {
     std::vector<Entry> entries;
     DWORD next = 0;
-    if (!reader.readDirectory(source.directory, entries, next)) {
+    if (!reader.readDirectory(at, entries, next)) {
         setLastImageError(kErrorShortFile);
         return false;
     }
@@ -163,7 +165,8 @@ bool copyPage(Source& source, Output& output) {
         setLastImageError(kErrorShortFile);
         return false;
     }
-    if (stripOffsets.size() == 1 && stripCounts[0] == 0) {
+    // A page needs a strip to copy; the offset of the first is its directory's value.
+    if (stripOffsets.empty() || (stripOffsets.size() == 1 && stripCounts[0] == 0)) {
         setLastImageError(kErrorDamaged);
         return false;
     }
@@ -171,9 +174,9 @@ bool copyPage(Source& source, Output& output) {
     // Blocks in order, then the directory, then the link to it.
     DWORD bitsOffset = 0, descriptionOffset = 0, xOffset = 0, yOffset = 0, mapOffset = 0;
     if (bits->count > 1)
-        bitsOffset = output.append(littleEndian(bitValues, kTypeShort));
+        bitsOffset = append(output, littleEndian(bitValues, kTypeShort));
     if (descriptionEntry != nullptr)
-        descriptionOffset = output.append(description);
+        descriptionOffset = append(output, description);
     std::vector<DWORD> newOffsets;
     for (std::size_t i = 0; i < stripOffsets.size(); ++i) {
         std::vector<BYTE> strip;
@@ -181,19 +184,19 @@ bool copyPage(Source& source, Output& output) {
             setLastImageError(kErrorShortFile);
             return false;
         }
-        newOffsets.push_back(output.append(strip));
+        newOffsets.push_back(append(output, strip));
     }
     DWORD offsetsValue = newOffsets[0], countsValue = stripCounts[0];
     if (newOffsets.size() > 1) {
-        offsetsValue = output.append(littleEndian(newOffsets, kTypeLong));
-        countsValue = output.append(littleEndian(stripCounts, kTypeLong));
+        offsetsValue = append(output, littleEndian(newOffsets, kTypeLong));
+        countsValue = append(output, littleEndian(stripCounts, kTypeLong));
     }
     if (xEntry != nullptr)
-        xOffset = output.append(xResolution);
+        xOffset = append(output, xResolution);
     if (yEntry != nullptr)
-        yOffset = output.append(yResolution);
+        yOffset = append(output, yResolution);
     if (mapEntry != nullptr)
-        mapOffset = output.append(littleEndian(colorMap, kTypeShort));
+        mapOffset = append(output, littleEndian(colorMap, kTypeShort));
 
     std::vector<BYTE> body;
     WORD count = 0;
@@ -232,14 +235,22 @@ bool copyPage(Source& source, Output& output) {
     putU16(directory, count);
     directory.insert(directory.end(), body.begin(), body.end());
     putU32(directory, 0);
-    const DWORD directoryOffset = output.append(directory);
+    const DWORD directoryOffset = append(output, directory);
 
-    std::vector<BYTE> link;
-    putU32(link, directoryOffset);
-    output.file.Seek(static_cast<LONGLONG>(output.link), CFile::begin);
-    output.file.Write(link.data(), 4);
-    output.link = std::uint64_t(directoryOffset) + directory.size() - 4;
+    std::vector<BYTE> linkBytes;
+    putU32(linkBytes, directoryOffset);
+    output.Seek(static_cast<LONGLONG>(link), CFile::begin);
+    output.Write(linkBytes.data(), 4);
+    link = std::uint64_t(directoryOffset) + directory.size() - 4;
     return true;
+}
+
+namespace {
+
+// Copies the page at the source's current directory to the end of the output; false with the
+// code stored.
+bool copyPage(Source& source, Output& output) {
+    return CopyTIFFDirectory(source.reader, source.directory, output.file, output.link);
 }
 
 // Copies up to n pages from the source's current directory: 1 when the source's chain ended,

@@ -1,5 +1,6 @@
 // The holder's own coding entries: T.6 output as the fax line sees it, coded pages in memory,
-// and pages wider than the old encoder's 20 000-dot lists.
+// pages wider than the old encoder's 20 000-dot lists, and finding the next dot of a colour.
+#include "fax/engine/bit_scan.h"
 #include "fax/engine/dib_helpers.h"
 #include "fax/engine/fax_image.h"
 #include "fax/engine/image_error.h"
@@ -113,6 +114,39 @@ TEST(PageEditing, InsertingTheHeldPage) {
     EXPECT_FALSE(
         holder.TIFFDeletePage((dir / "missing.tif").c_str(), nullptr, (dir / "c.tif").c_str()));
     EXPECT_EQ(holder.GetLastError(), 1002u);
+}
+
+TEST(BitScan, NextBlackAndWhiteDotWithinTheLimit) {
+    struct Case {
+        std::vector<BYTE> row;
+        std::uint32_t offset;
+        std::int32_t start, limit;
+        std::int32_t black, white;
+    };
+    const Case cases[] = {
+        // Start inside a byte: the dots before it do not count.
+        {{0xF0, 0x00}, 0, 2, 15, 2, 4},
+        {{0xF0, 0x00}, 0, 5, 15, 16, 5},
+        // No change within the limit, though one follows just past it.
+        {{0x00, 0x01}, 0, 0, 13, 14, 0},
+        {{0xFF, 0xFE}, 0, 0, 13, 0, 14},
+        // A change exactly at the limit is found.
+        {{0x00, 0x01}, 0, 0, 15, 15, 0},
+        {{0xFF, 0xFF, 0xC0}, 0, 3, 16, 3, 17},
+        {{0xFF, 0xFF, 0x7F}, 0, 3, 16, 3, 16},
+        // Positions count from the offset; whole white bytes are passed.
+        {{0xFF, 0x00, 0x00, 0x10}, 3, 5, 28, 24, 5},
+        {{0x1F, 0xFF, 0xFF, 0xEF}, 3, 0, 28, 0, 24},
+        // A start past the limit.
+        {{0xFF}, 0, 6, 5, 6, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "offset " << c.offset << " start " << c.start << " limit " << c.limit
+                     << " first byte " << int(c.row[0]));
+        EXPECT_EQ(FindNextBlackBit(c.row.data(), c.offset, c.start, c.limit), c.black);
+        EXPECT_EQ(FindNextWhiteBit(c.row.data(), c.offset, c.start, c.limit), c.white);
+    }
 }
 
 } // namespace

@@ -331,5 +331,164 @@ TEST_F(TiffPages, DirectoryChainThatLoopsEnds) {
     EXPECT_FALSE(holder.StorePage(file("loop.tif").c_str()));
 }
 
+// Copying pages between open files, checked with libtiff's tools on a three-page file that
+// tiffcp made (G4, several strips per page).
+class TiffPageCopy : public TiffPages {
+protected:
+    void SetUp() override {
+        TiffPages::SetUp();
+        three = file("three.tif");
+        std::string names;
+        for (int i = 0; i < 3; ++i) {
+            pages[i] = faxLikePage(300, 40, unsigned(20 + i));
+            const fs::path pbm = file("p" + std::to_string(i) + ".pbm");
+            const fs::path tif = file("p" + std::to_string(i) + ".tif");
+            writePbm(pbm, pages[i]);
+            ASSERT_EQ(run("pamtotiff -none -miniswhite " + quoted(pbm) + " > " + quoted(tif)), 0);
+            names += quoted(tif) + " ";
+        }
+        ASSERT_EQ(run("tiffcp -c g4 -r 16 " + names + quoted(three)), 0);
+    }
+    static bool open(CFaxImage::CFile& f, const fs::path& path, bool create) {
+        using CFile = CFaxImage::CFile;
+        UINT mode = create ? CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate
+                           : CFile::modeRead | CFile::shareDenyNone;
+        return f.Open(path.c_str(), mode) != FALSE;
+    }
+    int append(const fs::path& source, const fs::path& destination, int page,
+               DWORD* error = nullptr) {
+        CFaxImage::CFile in, out;
+        EXPECT_TRUE(open(in, source, false));
+        EXPECT_TRUE(open(out, destination, true));
+        CFaxImage holder;
+        const int result = holder.AppendTIFFPage(in, out, page);
+        if (error != nullptr)
+            *error = holder.GetLastError();
+        return result;
+    }
+    // Splits a file and compares its pages, as libtiff decodes them, with the expected pages of
+    // the three.
+    void expectPages(const fs::path& path, const std::vector<int>& expected) {
+        CFaxImage holder;
+        ASSERT_EQ(holder.GetPageCount(path.c_str()), int(expected.size()));
+        const std::string prefix = path.stem().string() + "-";
+        ASSERT_EQ(run("cd " + quoted(dir) + " && tiffsplit " + quoted(path) + " " + prefix), 0);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const fs::path part = file(prefix + "aa" + char('a' + i) + ".tif");
+            const fs::path pbm = file(prefix + std::to_string(i) + ".pbm");
+            ASSERT_EQ(run("tifftopnm " + quoted(part) + " > " + quoted(pbm) + " 2>/dev/null"), 0);
+            EXPECT_TRUE(readPbm(pbm) == pages[expected[i] - 1]) << "page " << i + 1;
+            ASSERT_EQ(holder.LoadPage(path.c_str(), int(i) + 1), 0);
+            EXPECT_TRUE(bilevelOf(holder.GetImage()) == pages[expected[i] - 1]);
+        }
+        EXPECT_EQ(run("tiffinfo " + quoted(path) + " > /dev/null 2>&1"), 0);
+    }
+
+    Bilevel pages[3];
+    fs::path three;
+};
+
+TEST_F(TiffPageCopy, AppendingAPageToAnEmptyAndToAFullDocument) {
+    ASSERT_EQ(append(three, file("new.tif"), 2), 0);
+    expectPages(file("new.tif"), {2});
+
+    ASSERT_EQ(run("tiffcp -c g4 " + quoted(file("p0.tif")) + " " + quoted(file("full.tif"))), 0);
+    ASSERT_EQ(append(three, file("full.tif"), 2), 0);
+    ASSERT_EQ(append(three, file("full.tif"), 3), 0);
+    expectPages(file("full.tif"), {1, 2, 3});
+
+    // A big-endian source is turned into the destination's little-endian order.
+    ASSERT_EQ(run("tiffcp -B " + quoted(three) + " " + quoted(file("mm.tif"))), 0);
+    ASSERT_EQ(append(file("mm.tif"), file("from-mm.tif"), 3), 0);
+    expectPages(file("from-mm.tif"), {3});
+}
+
+TEST_F(TiffPageCopy, AppendingAMissingPageOrToABigEndianDocument) {
+    fs::copy_file(file("p0.tif"), file("one.tif"));
+    const std::vector<std::uint8_t> before = readBytes(file("one.tif"));
+    DWORD error = 99;
+    EXPECT_EQ(append(three, file("one.tif"), 4, &error), 1);
+    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(append(three, file("one.tif"), 0, &error), 1);
+    EXPECT_EQ(readBytes(file("one.tif")), before);
+
+    ASSERT_EQ(run("tiffcp -B " + quoted(file("p0.tif")) + " " + quoted(file("mm.tif"))), 0);
+    const std::vector<std::uint8_t> mm = readBytes(file("mm.tif"));
+    EXPECT_EQ(append(three, file("mm.tif"), 2, &error), -1);
+    EXPECT_EQ(error, 2001u);
+    EXPECT_EQ(readBytes(file("mm.tif")), mm);
+
+    writeBytes(file("junk.tif"), {'X', 'Y', 42, 0, 8, 0, 0, 0});
+    EXPECT_EQ(append(three, file("new.tif"), 2, &error), 0);
+    EXPECT_EQ(append(file("junk.tif"), file("new.tif"), 1, &error), -1);
+    EXPECT_EQ(error, 2001u);
+
+    // A source cut inside page 2's directory.
+    std::vector<std::uint8_t> cut = readBytes(three);
+    CFaxImage::CFile in;
+    ASSERT_TRUE(open(in, three, false));
+    BYTE header[8];
+    ASSERT_EQ(in.Read(header, 8), 8u);
+    in.Close();
+    const std::uint32_t first = header[4] | header[5] << 8 | header[6] << 16 | header[7] << 24;
+    const std::size_t entries = cut[first] | cut[first + 1] << 8;
+    const std::size_t link = first + 2 + entries * 12;
+    const std::uint32_t second =
+        cut[link] | cut[link + 1] << 8 | cut[link + 2] << 16 | std::uint32_t(cut[link + 3]) << 24;
+    ASSERT_LT(second, cut.size());
+    cut.resize(second + 1);
+    writeBytes(file("cut.tif"), cut);
+    EXPECT_EQ(append(file("cut.tif"), file("other.tif"), 3, &error), -1);
+    EXPECT_EQ(error, 2007u);
+}
+
+TEST_F(TiffPageCopy, APageWithoutStripsOrOfAnUnknownCodingIsNotAppended) {
+    TiffBuilder noStrips = bilevelPage(8, 1, 1);
+    noStrips.entry(273, 4, 0, 0);
+    noStrips.entry(279, 4, 0, 0);
+    writeBytes(file("no-strips.tif"), noStrips.build());
+    DWORD error = 0;
+    EXPECT_EQ(append(file("no-strips.tif"), file("out.tif"), 1, &error), -1);
+    EXPECT_EQ(error, 2003u);
+
+    TiffBuilder jpeg = bilevelPage(8, 1, 7);
+    jpeg.strip({0xFF});
+    writeBytes(file("jpeg.tif"), jpeg.build());
+    EXPECT_EQ(append(file("jpeg.tif"), file("out.tif"), 1, &error), -1);
+    EXPECT_EQ(error, 2002u);
+}
+
+TEST_F(TiffPageCopy, CopyingACountOfPagesThenTheRest) {
+    using CFile = CFaxImage::CFile;
+    CFile in, out;
+    ASSERT_TRUE(open(in, three, false));
+    ASSERT_TRUE(open(out, file("copy.tif"), true));
+    const BYTE header[8] = {'I', 'I', 42, 0, 0, 0, 0, 0};
+    out.Write(header, 8);
+    BYTE sourceHeader[8];
+    ASSERT_EQ(in.Read(sourceHeader, 8), 8u);
+    in.Seek(LONGLONG(sourceHeader[4] | sourceHeader[5] << 8 | sourceHeader[6] << 16 |
+                     sourceHeader[7] << 24),
+            CFile::begin);
+    CFaxImage holder;
+    EXPECT_EQ(holder.CopyTIFFPages(in, out, 0, FALSE), 0);
+    EXPECT_EQ(holder.CopyTIFFPages(in, out, 2, FALSE), 0);
+    EXPECT_EQ(holder.CopyTIFFPages(in, out, 10000, FALSE), 1);
+    out.Close();
+    expectPages(file("copy.tif"), {1, 2, 3});
+
+    // More pages asked for than the chain holds: it ends.
+    CFile again, into;
+    ASSERT_TRUE(open(again, three, false));
+    ASSERT_TRUE(open(into, file("again.tif"), true));
+    into.Write(header, 8);
+    again.Seek(LONGLONG(sourceHeader[4] | sourceHeader[5] << 8 | sourceHeader[6] << 16 |
+                        sourceHeader[7] << 24),
+               CFile::begin);
+    EXPECT_EQ(holder.CopyTIFFPages(again, into, 5, FALSE), 1);
+    into.Close();
+    expectPages(file("again.tif"), {1, 2, 3});
+}
+
 } // namespace
 } // namespace orvia::faxengine::test
