@@ -1,6 +1,6 @@
-// The LZW coder keeps its string table as an open-addressing hash of (prefix, byte) with 5021
-// entries; the decoder keeps where each code's string already stands in its output. All state
-// belongs to the call.
+// The LZW coder keeps its string table as an open-addressing hash of (prefix, byte); the
+// decoder keeps where each code's string already stands in its output. All state belongs to
+// the call.
 #include "imaging/codecs/lzw/lzw.h"
 
 #include <algorithm>
@@ -11,22 +11,39 @@
 namespace orvia::codecs::lzw {
 namespace {
 
-constexpr int kTableSize = 5021; // prime
 constexpr int kFirstFree = kEndOfInformation + 1;
 constexpr int kMaxCodes = 4096;
 
+// Codes packed most significant bit first through a 64-bit accumulator, written out four bytes
+// at a time into a buffer that grows by doubling.
 class CodeWriter {
 public:
-    explicit CodeWriter(std::vector<std::uint8_t>& out) : m_out(out) {}
-    void put(int code, int width) {
-        m_acc = (m_acc << width) | std::uint32_t(code);
+    explicit CodeWriter(std::vector<std::uint8_t>& out) : m_out(out) {
+        m_out.resize(std::max<std::size_t>(m_out.capacity(), 64));
+    }
+    void put(std::uint32_t code, int width) {
+        m_acc = (m_acc << width) | code;
         m_bits += width;
+        if (m_bits >= 32) {
+            m_bits -= 32;
+            if (m_out.size() - m_used < 4)
+                m_out.resize(m_out.size() * 2);
+            const auto word = static_cast<std::uint32_t>(m_acc >> m_bits);
+            std::uint8_t* at = m_out.data() + m_used;
+            at[0] = static_cast<std::uint8_t>(word >> 24);
+            at[1] = static_cast<std::uint8_t>(word >> 16);
+            at[2] = static_cast<std::uint8_t>(word >> 8);
+            at[3] = static_cast<std::uint8_t>(word);
+            m_used += 4;
+        }
+    }
+    // The last bits, the final byte padded with zero bits; the output cut to its length.
+    void finish() {
+        m_out.resize(m_used);
         while (m_bits >= 8) {
             m_bits -= 8;
             m_out.push_back(static_cast<std::uint8_t>(m_acc >> m_bits));
         }
-    }
-    void flush() {
         if (m_bits > 0)
             m_out.push_back(static_cast<std::uint8_t>(m_acc << (8 - m_bits)));
         m_bits = 0;
@@ -34,75 +51,55 @@ public:
 
 private:
     std::vector<std::uint8_t>& m_out;
+    std::size_t m_used{0};
     std::uint64_t m_acc{0};
     int m_bits{0};
 };
 
-struct HashEntry {
-    std::int32_t code;
-    std::int32_t prefix;
-    std::uint8_t byte;
-};
-
-class Encoder {
+// The string table as an open-addressing hash of (prefix code, byte) with linear probing. A slot
+// holds the 20-bit key above the 12-bit code; codes of strings are 258 and up, so 0 marks a
+// free slot. In front of it, each code remembers the last string found or added that extends
+// it by one byte: runs of one value and repeated patterns are then found by one lookup.
+class StringTable {
 public:
-    explicit Encoder(std::vector<std::uint8_t>& out) : m_writer(out) {}
-
-    void reset() {
-        for (auto& e : m_table)
-            e.code = -1;
-        m_next = kFirstFree;
-        m_width = 9;
-        m_limit = 511;
+    StringTable() : m_slots(new std::uint32_t[kSlots]), m_lastChild(new std::uint32_t[kMaxCodes]) {
+        clear();
+    }
+    void clear() {
+        std::memset(m_slots.get(), 0, kSlots * sizeof(std::uint32_t));
+        std::memset(m_lastChild.get(), 0, kMaxCodes * sizeof(std::uint32_t));
     }
 
-    void begin() {
-        reset();
-        m_writer.put(kClear, m_width);
-    }
-
-    void add(std::uint8_t c) {
-        if (m_prefix < 0) {
-            m_prefix = c;
-            return;
-        }
-        int h = m_prefix ^ (int(c) << 4);
-        const int step = h == 0 ? 1 : kTableSize - h;
-        while (m_table[h].code >= 0 && !(m_table[h].prefix == m_prefix && m_table[h].byte == c)) {
-            h -= step;
-            if (h < 0)
-                h += kTableSize;
-        }
-        if (m_table[h].code >= 0) {
-            m_prefix = m_table[h].code;
-            return;
-        }
-        m_table[h] = HashEntry{m_next++, m_prefix, c};
-        m_writer.put(m_prefix, m_width);
-        m_prefix = c;
-        if (m_next == 4094) {
-            m_writer.put(kClear, m_width);
-            reset();
-        } else if (m_next > m_limit) {
-            ++m_width;
-            m_limit = (1 << m_width) - 1;
+    // The code of prefix + byte, or -1 with `slot` where to add it.
+    int find(std::uint32_t prefix, std::uint8_t byte, std::uint32_t& slot) {
+        const std::uint32_t last = m_lastChild[prefix];
+        if ((last & 0xFF) == byte && last != 0)
+            return static_cast<int>(last >> 8);
+        const std::uint32_t key = prefix << 8 | byte;
+        std::uint32_t h = (std::uint32_t(byte) << 5 ^ prefix) & (kSlots - 1);
+        for (;;) {
+            const std::uint32_t entry = m_slots[h];
+            if (entry == 0) {
+                slot = h;
+                return -1;
+            }
+            if ((entry >> 12) == key) {
+                m_lastChild[prefix] = (entry & 0xFFF) << 8 | byte;
+                return static_cast<int>(entry & 0xFFF);
+            }
+            h = (h + 1) & (kSlots - 1);
         }
     }
-
-    void end() {
-        if (m_prefix >= 0)
-            m_writer.put(m_prefix, m_width);
-        m_writer.put(kEndOfInformation, m_width);
-        m_writer.flush();
+    void add(std::uint32_t slot, std::uint32_t prefix, std::uint8_t byte, int code) {
+        m_slots[slot] = (prefix << 8 | byte) << 12 | std::uint32_t(code);
+        m_lastChild[prefix] = std::uint32_t(code) << 8 | byte;
     }
 
 private:
-    CodeWriter m_writer;
-    std::array<HashEntry, kTableSize> m_table{};
-    int m_prefix{-1};
-    int m_next{kFirstFree};
-    int m_width{9};
-    int m_limit{511};
+    static constexpr int kSlotBits = 13;
+    static constexpr std::uint32_t kSlots = 1u << kSlotBits;
+    std::unique_ptr<std::uint32_t[]> m_slots;
+    std::unique_ptr<std::uint32_t[]> m_lastChild;
 };
 
 class CodeReader {
@@ -145,14 +142,41 @@ std::vector<std::uint8_t> encode(const std::uint8_t* first, std::ptrdiff_t step,
                                  std::size_t rowBytes, std::uint32_t rows) {
     std::vector<std::uint8_t> out;
     out.reserve(rowBytes * rows / 2 + 16);
-    auto encoder = std::make_unique<Encoder>(out);
-    encoder->begin();
+    CodeWriter writer(out);
+    StringTable table;
+    int next = kFirstFree, width = 9, limit = 511;
+    int prefix = -1;
+    writer.put(kClear, width);
     for (std::uint32_t y = 0; y < rows; ++y) {
         const std::uint8_t* row = first + step * std::ptrdiff_t(y);
-        for (std::size_t x = 0; x < rowBytes; ++x)
-            encoder->add(row[x]);
+        std::size_t x = 0;
+        if (prefix < 0 && rowBytes > 0)
+            prefix = row[x++];
+        for (; x < rowBytes; ++x) {
+            const std::uint8_t c = row[x];
+            std::uint32_t slot;
+            const int code = table.find(std::uint32_t(prefix), c, slot);
+            if (code >= 0) {
+                prefix = code;
+                continue;
+            }
+            table.add(slot, std::uint32_t(prefix), c, next++);
+            writer.put(std::uint32_t(prefix), width);
+            prefix = c;
+            if (next == 4094) {
+                writer.put(kClear, width);
+                table.clear();
+                next = kFirstFree, width = 9, limit = 511;
+            } else if (next > limit) {
+                ++width;
+                limit = (1 << width) - 1;
+            }
+        }
     }
-    encoder->end();
+    if (prefix >= 0)
+        writer.put(std::uint32_t(prefix), width);
+    writer.put(kEndOfInformation, width);
+    writer.finish();
     return out;
 }
 
