@@ -24,7 +24,7 @@ void recordFault(const char* text) {
 constexpr int kInvalid = -1;
 constexpr int kEol = -2;
 
-void fillBlack(std::uint8_t* row, std::uint32_t from, std::uint32_t to) {
+inline void fillBlack(std::uint8_t* row, std::uint32_t from, std::uint32_t to) {
     if (from >= to)
         return;
     std::uint32_t first = from >> 3, last = (to - 1) >> 3;
@@ -46,7 +46,8 @@ class Decoder {
 public:
     Decoder(BitReader& in, const Rows& rows)
         : m_in(in), m_rows(rows), m_width(rows.width), m_reference(rows.width + 8),
-          m_coding(rows.width + 8) {
+          m_coding(rows.width + 8), m_whiteRuns(whiteLookup()), m_blackRuns(blackLookup()),
+          m_modes(modeLookup()) {
         m_reference.assign({m_width, m_width, m_width});
     }
 
@@ -74,7 +75,7 @@ private:
     // A run of one colour: make-up codes add up until a terminating code. EOL (after any
     // number of zero fill bits) discards the make-up sum.
     std::int64_t readRun(bool white) {
-        const RunEntry* lookup = white ? whiteLookup() : blackLookup();
+        const RunEntry* lookup = white ? m_whiteRuns : m_blackRuns;
         std::int64_t total = 0;
         for (;;) {
             const RunEntry& e = lookup[m_in.peek(kLookupBits)];
@@ -94,7 +95,7 @@ private:
     }
 
     Mode readMode() {
-        const ModeEntry& e = modeLookup()[m_in.peek(kLookupBits)];
+        const ModeEntry& e = m_modes[m_in.peek(kLookupBits)];
         if (e.mode == Mode::Eol)
             return readEolRest() == kEol ? Mode::Eol : Mode::Invalid;
         if (e.mode == Mode::Invalid || e.mode == Mode::Extension)
@@ -374,6 +375,9 @@ private:
     const std::uint32_t m_width;
     std::vector<std::uint32_t> m_reference;
     std::vector<std::uint32_t> m_coding;
+    const RunEntry* const m_whiteRuns;
+    const RunEntry* const m_blackRuns;
+    const ModeEntry* const m_modes;
     std::int64_t m_a0{-1};
     bool m_white{true};
     std::size_t m_b{0};
