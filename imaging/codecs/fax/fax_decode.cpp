@@ -220,68 +220,80 @@ private:
             m_white = true;
             m_b = 0;
         }
-        const std::vector<std::uint32_t>& ref = m_reference;
-        while (m_a0 < std::int64_t(m_width)) {
+        // The line's progress in locals, which stay in registers across the writes to the row,
+        // and back in the members whenever the line stops.
+        std::int64_t a0 = m_a0;
+        bool white = m_white;
+        std::size_t b = m_b;
+        auto stop = [&](LineEnd end) {
+            m_a0 = a0;
+            m_white = white;
+            m_b = b;
+            return end;
+        };
+        const std::uint32_t* const ref = m_reference.data();
+        const std::int64_t width = m_width;
+        while (a0 < width) {
             Mode mode = readMode();
             if (mode == Mode::Eol)
-                return LineEnd::Eol;
+                return stop(LineEnd::Eol);
             if (mode == Mode::Invalid)
-                return LineEnd::BadMode;
+                return stop(LineEnd::BadMode);
             // b1: first changing element of the reference line right of a0 with the colour
             // opposite to a0's (changes to black stand at even indexes).
-            while (m_b > 0 && std::int64_t(ref[m_b - 1]) > m_a0)
-                --m_b;
-            while (std::int64_t(ref[m_b]) <= m_a0)
-                ++m_b;
-            if ((m_b & 1) != (m_white ? 0u : 1u))
-                ++m_b;
-            const std::uint32_t b1 = ref[m_b];
-            const std::uint32_t b2 = ref[m_b + 1];
-            const std::uint32_t start = m_a0 < 0 ? 0 : std::uint32_t(m_a0);
+            while (b > 0 && std::int64_t(ref[b - 1]) > a0)
+                --b;
+            while (std::int64_t(ref[b]) <= a0)
+                ++b;
+            if ((b & 1) != (white ? 0u : 1u))
+                ++b;
+            const std::uint32_t b1 = ref[b];
+            const std::uint32_t b2 = ref[b + 1];
+            const std::uint32_t start = a0 < 0 ? 0 : std::uint32_t(a0);
             switch (mode) {
             case Mode::Pass:
-                if (!m_white)
+                if (!white)
                     fillBlack(r, start, b2);
-                m_a0 = b2;
+                a0 = b2;
                 break;
             case Mode::Horizontal: {
-                std::int64_t first = readRun(m_white);
+                std::int64_t first = readRun(white);
                 if (first < 0) {
-                    faultForRun(m_white);
-                    return LineEnd::BadRun;
+                    faultForRun(white);
+                    return stop(LineEnd::BadRun);
                 }
-                std::int64_t second = readRun(!m_white);
+                std::int64_t second = readRun(!white);
                 if (second < 0) {
-                    faultForRun(!m_white);
-                    return LineEnd::BadRun;
+                    faultForRun(!white);
+                    return stop(LineEnd::BadRun);
                 }
                 std::int64_t a1 = start + first, a2 = a1 + second;
-                if (a2 > std::int64_t(m_width))
-                    return LineEnd::PastWidth;
-                fillBlack(r, m_white ? std::uint32_t(a1) : start,
-                          m_white ? std::uint32_t(a2) : std::uint32_t(a1));
+                if (a2 > width)
+                    return stop(LineEnd::PastWidth);
+                fillBlack(r, white ? std::uint32_t(a1) : start,
+                          white ? std::uint32_t(a2) : std::uint32_t(a1));
                 m_coding.push_back(std::uint32_t(a1));
                 m_coding.push_back(std::uint32_t(a2));
-                m_a0 = a2;
+                a0 = a2;
                 break;
             }
             default: {
                 static constexpr int kOffset[] = {0, 0, 0, 1, 2, 3, -1, -2, -3};
                 std::int64_t a1 = std::int64_t(b1) + kOffset[int(mode)];
-                if (a1 > std::int64_t(m_width))
-                    return LineEnd::PastWidth;
-                if (a1 < std::int64_t(start) || (m_a0 >= 0 && a1 == m_a0))
-                    return LineEnd::BadMode;
-                if (!m_white)
+                if (a1 > width)
+                    return stop(LineEnd::PastWidth);
+                if (a1 < std::int64_t(start) || (a0 >= 0 && a1 == a0))
+                    return stop(LineEnd::BadMode);
+                if (!white)
                     fillBlack(r, start, std::uint32_t(a1));
                 m_coding.push_back(std::uint32_t(a1));
-                m_a0 = a1;
-                m_white = !m_white;
+                a0 = a1;
+                white = !white;
                 break;
             }
             }
         }
-        return LineEnd::Done;
+        return stop(LineEnd::Done);
     }
 
     void endLine() {
