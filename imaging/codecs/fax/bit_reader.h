@@ -36,7 +36,7 @@ public:
 
 private:
     // Fills the reservoir with as many whole bytes as it takes (at least one).
-    void load() {
+    [[gnu::noinline]] void load() {
         if (m_at == m_have && !m_ended) {
             m_have = m_source.read(m_buffer.data(), m_buffer.size());
             m_at = 0;
