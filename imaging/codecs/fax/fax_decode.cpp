@@ -24,7 +24,7 @@ void recordFault(const char* text) {
 constexpr int kInvalid = -1;
 constexpr int kEol = -2;
 
-void fillBlack(std::uint8_t* row, std::uint32_t from, std::uint32_t to) {
+inline void fillBlack(std::uint8_t* row, std::uint32_t from, std::uint32_t to) {
     if (from >= to)
         return;
     std::uint32_t first = from >> 3, last = (to - 1) >> 3;
@@ -46,7 +46,8 @@ class Decoder {
 public:
     Decoder(BitReader& in, const Rows& rows)
         : m_in(in), m_rows(rows), m_width(rows.width), m_reference(rows.width + 8),
-          m_coding(rows.width + 8) {
+          m_coding(rows.width + 8), m_whiteRuns(whiteLookup()), m_blackRuns(blackLookup()),
+          m_modes(modeLookup()) {
         m_reference.assign({m_width, m_width, m_width});
     }
 
@@ -74,7 +75,7 @@ private:
     // A run of one colour: make-up codes add up until a terminating code. EOL (after any
     // number of zero fill bits) discards the make-up sum.
     std::int64_t readRun(bool white) {
-        const RunEntry* lookup = white ? whiteLookup() : blackLookup();
+        const RunEntry* lookup = white ? m_whiteRuns : m_blackRuns;
         std::int64_t total = 0;
         for (;;) {
             const RunEntry& e = lookup[m_in.peek(kLookupBits)];
@@ -94,7 +95,7 @@ private:
     }
 
     Mode readMode() {
-        const ModeEntry& e = modeLookup()[m_in.peek(kLookupBits)];
+        const ModeEntry& e = m_modes[m_in.peek(kLookupBits)];
         if (e.mode == Mode::Eol)
             return readEolRest() == kEol ? Mode::Eol : Mode::Invalid;
         if (e.mode == Mode::Invalid || e.mode == Mode::Extension)
@@ -222,68 +223,80 @@ private:
             m_white = true;
             m_b = 0;
         }
-        const std::vector<std::uint32_t>& ref = m_reference;
-        while (m_a0 < std::int64_t(m_width)) {
+        // The line's progress in locals, which stay in registers across the writes to the row,
+        // and back in the members whenever the line stops.
+        std::int64_t a0 = m_a0;
+        bool white = m_white;
+        std::size_t b = m_b;
+        auto stop = [&](LineEnd end) {
+            m_a0 = a0;
+            m_white = white;
+            m_b = b;
+            return end;
+        };
+        const std::uint32_t* const ref = m_reference.data();
+        const std::int64_t width = m_width;
+        while (a0 < width) {
             Mode mode = readMode();
             if (mode == Mode::Eol)
-                return LineEnd::Eol;
+                return stop(LineEnd::Eol);
             if (mode == Mode::Invalid)
-                return LineEnd::BadMode;
+                return stop(LineEnd::BadMode);
             // b1: first changing element of the reference line right of a0 with the colour
             // opposite to a0's (changes to black stand at even indexes).
-            while (m_b > 0 && std::int64_t(ref[m_b - 1]) > m_a0)
-                --m_b;
-            while (std::int64_t(ref[m_b]) <= m_a0)
-                ++m_b;
-            if ((m_b & 1) != (m_white ? 0u : 1u))
-                ++m_b;
-            const std::uint32_t b1 = ref[m_b];
-            const std::uint32_t b2 = ref[m_b + 1];
-            const std::uint32_t start = m_a0 < 0 ? 0 : std::uint32_t(m_a0);
+            while (b > 0 && std::int64_t(ref[b - 1]) > a0)
+                --b;
+            while (std::int64_t(ref[b]) <= a0)
+                ++b;
+            if ((b & 1) != (white ? 0u : 1u))
+                ++b;
+            const std::uint32_t b1 = ref[b];
+            const std::uint32_t b2 = ref[b + 1];
+            const std::uint32_t start = a0 < 0 ? 0 : std::uint32_t(a0);
             switch (mode) {
             case Mode::Pass:
-                if (!m_white)
+                if (!white)
                     fillBlack(r, start, b2);
-                m_a0 = b2;
+                a0 = b2;
                 break;
             case Mode::Horizontal: {
-                std::int64_t first = readRun(m_white);
+                std::int64_t first = readRun(white);
                 if (first < 0) {
-                    faultForRun(m_white);
-                    return LineEnd::BadRun;
+                    faultForRun(white);
+                    return stop(LineEnd::BadRun);
                 }
-                std::int64_t second = readRun(!m_white);
+                std::int64_t second = readRun(!white);
                 if (second < 0) {
-                    faultForRun(!m_white);
-                    return LineEnd::BadRun;
+                    faultForRun(!white);
+                    return stop(LineEnd::BadRun);
                 }
                 std::int64_t a1 = start + first, a2 = a1 + second;
-                if (a2 > std::int64_t(m_width))
-                    return LineEnd::PastWidth;
-                fillBlack(r, m_white ? std::uint32_t(a1) : start,
-                          m_white ? std::uint32_t(a2) : std::uint32_t(a1));
+                if (a2 > width)
+                    return stop(LineEnd::PastWidth);
+                fillBlack(r, white ? std::uint32_t(a1) : start,
+                          white ? std::uint32_t(a2) : std::uint32_t(a1));
                 m_coding.push_back(std::uint32_t(a1));
                 m_coding.push_back(std::uint32_t(a2));
-                m_a0 = a2;
+                a0 = a2;
                 break;
             }
             default: {
                 static constexpr int kOffset[] = {0, 0, 0, 1, 2, 3, -1, -2, -3};
                 std::int64_t a1 = std::int64_t(b1) + kOffset[int(mode)];
-                if (a1 > std::int64_t(m_width))
-                    return LineEnd::PastWidth;
-                if (a1 < std::int64_t(start) || (m_a0 >= 0 && a1 == m_a0))
-                    return LineEnd::BadMode;
-                if (!m_white)
+                if (a1 > width)
+                    return stop(LineEnd::PastWidth);
+                if (a1 < std::int64_t(start) || (a0 >= 0 && a1 == a0))
+                    return stop(LineEnd::BadMode);
+                if (!white)
                     fillBlack(r, start, std::uint32_t(a1));
                 m_coding.push_back(std::uint32_t(a1));
-                m_a0 = a1;
-                m_white = !m_white;
+                a0 = a1;
+                white = !white;
                 break;
             }
             }
         }
-        return LineEnd::Done;
+        return stop(LineEnd::Done);
     }
 
     void endLine() {
@@ -377,6 +390,9 @@ private:
     const std::uint32_t m_width;
     std::vector<std::uint32_t> m_reference;
     std::vector<std::uint32_t> m_coding;
+    const RunEntry* const m_whiteRuns;
+    const RunEntry* const m_blackRuns;
+    const ModeEntry* const m_modes;
     std::int64_t m_a0{-1};
     bool m_white{true};
     std::size_t m_b{0};
