@@ -4,11 +4,11 @@
 #include "fax/engine/dib_helpers.h"
 #include "fax/engine/fax_image.h"
 #include "fax/engine/image_error.h"
-#include "fax/engine/limited_source.h"
 #include "fax/engine/tiff_page.h"
 #include "imaging/codecs/lzw/lzw.h"
 #include "imaging/pictlib/last_error.h"
 #include "imaging/pictlib/tiff_format.h"
+#include "imaging/shim/limited_file_source.h"
 
 #include <algorithm>
 
@@ -78,7 +78,7 @@ BOOL CFaxImage::ReadStrips(CFile& file, const TiffPageTags& tags, BITMAPINFOHEAD
                     invertRow(top - std::ptrdiff_t(stride) * y, stride);
             break;
         case 5: {
-            LimitedFileSource source(file, limit);
+            orvia::imaging_shim::LimitedFileSource source(file, limit);
             if (orvia::codecs::lzw::decode(source, top, -std::ptrdiff_t(stride), rowBytes, rows) !=
                 orvia::codecs::lzw::Status::Ok) {
                 SetImageError(kImageErrorCorrupt);

@@ -4,6 +4,7 @@
 
 #include "imaging/codecs/byte_source.h"
 #include "imaging/shim/cfile.h"
+#include "imaging/shim/limited_file_source.h"
 #include "platform/gdi/bitmap.h"
 
 #include <algorithm>
@@ -12,26 +13,7 @@
 
 namespace orvia::pictlib {
 
-// Reads a file from its current position for a decoder, at most `limit` bytes (a strip's byte
-// count), so that a cut strip ends where its data end instead of running on into whatever
-// follows it in the file. File errors throw CFileException.
-class LimitedFileSource final : public orvia::codecs::ByteSource {
-public:
-    LimitedFileSource(orvia::imaging_shim::CFile& file, std::uint64_t limit)
-        : m_file(file), m_left(limit) {}
-    std::size_t read(std::uint8_t* buffer, std::size_t size) override {
-        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, m_left));
-        if (wanted == 0)
-            return 0;
-        const std::size_t got = m_file.Read(buffer, static_cast<UINT>(wanted));
-        m_left -= got;
-        return got;
-    }
-
-private:
-    orvia::imaging_shim::CFile& m_file;
-    std::uint64_t m_left;
-};
+using orvia::imaging_shim::LimitedFileSource;
 
 // Strip length when the file gives none: read on to the end of the file.
 inline constexpr std::uint64_t kNoByteLimit = UINT64_MAX;

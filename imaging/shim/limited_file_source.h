@@ -1,6 +1,7 @@
 // A file read for a decoder from its current position, at most a given number of bytes (a
-// strip's byte count), so that a cut strip ends where its data end. File errors throw
-// CFileException through the decoder.
+// strip's byte count), so that a cut strip ends where its data end instead of running on into
+// whatever follows it. File errors throw CFileException through the decoder. Shared by the
+// image library and the fax engine.
 #pragma once
 
 #include "imaging/codecs/byte_source.h"
@@ -9,12 +10,11 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace orvia::faxengine {
+namespace orvia::imaging_shim {
 
 class LimitedFileSource final : public orvia::codecs::ByteSource {
 public:
-    LimitedFileSource(orvia::imaging_shim::CFile& file, std::uint64_t limit)
-        : m_file(file), m_left(limit) {}
+    LimitedFileSource(CFile& file, std::uint64_t limit) : m_file(file), m_left(limit) {}
     std::size_t read(std::uint8_t* buffer, std::size_t size) override {
         const std::size_t wanted = std::size_t(std::min<std::uint64_t>(size, m_left));
         if (wanted == 0)
@@ -25,8 +25,8 @@ public:
     }
 
 private:
-    orvia::imaging_shim::CFile& m_file;
+    CFile& m_file;
     std::uint64_t m_left;
 };
 
-} // namespace orvia::faxengine
+} // namespace orvia::imaging_shim
