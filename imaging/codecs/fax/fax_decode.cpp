@@ -40,7 +40,7 @@ inline void fillBlack(std::uint8_t* row, std::uint32_t from, std::uint32_t to) {
     row[last] |= lastMask;
 }
 
-enum class LineEnd { Done, PageEnd, Eol, BadMode, BadRun, PastWidth };
+enum class LineEnd { Done, PageEnd, Eol, BadMode, BadRun, PastWidth, PairPastWidth };
 
 class Decoder {
 public:
@@ -351,7 +351,7 @@ private:
                 }
                 std::int64_t a1 = start + first, a2 = a1 + second;
                 if (a2 > width) {
-                    end = LineEnd::PastWidth, stopped = true;
+                    end = LineEnd::PairPastWidth, stopped = true;
                     break;
                 }
                 // Room for this pair and for every vertical change the line can still have
@@ -472,7 +472,9 @@ private:
                     break;
                 if (end == LineEnd::BadMode)
                     recordFault("Error dimension code");
-                return {Status::Ok, line, true};
+                Result result{Status::Ok, line, true};
+                result.pastWidthInPair = end == LineEnd::PairPastWidth;
+                return result;
             }
             endLine();
         }
