@@ -8,8 +8,6 @@
 #include "imaging/pictlib/last_error.h"
 #include "imaging/pictlib/pcx.h"
 
-using orvia::imaging_shim::CFileException;
-
 namespace orvia::faxengine {
 
 BITMAPINFOHEADER* LoadBMPImage(CFile& file, RESOLUTION& resolution) {

@@ -11,7 +11,6 @@
 #include <unordered_set>
 
 using namespace orvia::faxengine;
-using orvia::imaging_shim::CFileException;
 namespace tiff = orvia::pictlib::tiff;
 
 namespace {

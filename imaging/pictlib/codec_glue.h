@@ -3,9 +3,9 @@
 #pragma once
 
 #include "imaging/codecs/byte_source.h"
-#include "imaging/shim/cfile.h"
-#include "imaging/shim/limited_file_source.h"
+#include "imaging/codecs/limited_file_source.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/mfc/file.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,7 +13,7 @@
 
 namespace orvia::pictlib {
 
-using orvia::imaging_shim::LimitedFileSource;
+using orvia::codecs::LimitedFileSource;
 
 // Strip length when the file gives none: read on to the end of the file.
 inline constexpr std::uint64_t kNoByteLimit = UINT64_MAX;
@@ -22,9 +22,8 @@ inline constexpr std::uint64_t kNoByteLimit = UINT64_MAX;
 // twoDimensional), 4 T.6. Decodes lines from the top row of a bottom-up 1-bit DIB downward,
 // reading at most byteLimit bytes. 0, or negative with the last error set (2003 for damage,
 // for a strip that ends before its lines without RTC or EOFB, and for unknown codings).
-int FaxDecodeFile(orvia::imaging_shim::CFile& file, BYTE* topRow, LONG width, DWORD lines,
-                  int coding, int bitOrder, bool twoDimensional = false,
-                  std::uint64_t byteLimit = kNoByteLimit);
+int FaxDecodeFile(CFile& file, BYTE* topRow, LONG width, DWORD lines, int coding, int bitOrder,
+                  bool twoDimensional = false, std::uint64_t byteLimit = kNoByteLimit);
 
 // Decodes a coded page (type 0 rows, 1 MH, 2 MR, 3 MMR) of `length` bytes into a new 1-bit DIB
 // with the table (white, black); none with the last error set.
@@ -38,7 +37,7 @@ DWORD MmrEncodeDIB(const BYTE* topRow, DWORD rowBits, DWORD firstColumn, DWORD f
 
 // LZW strip of `rows` rows of a DIB at `bits` per pixel, decoded from the file's position,
 // reading at most byteLimit bytes.
-int LzwDecodeStrip(orvia::imaging_shim::CFile& file, BYTE* topRow, LONG width, DWORD rows, int bits,
+int LzwDecodeStrip(CFile& file, BYTE* topRow, LONG width, DWORD rows, int bits,
                    std::uint64_t byteLimit = kNoByteLimit);
 // LZW coding of a 1-, 4- or 8-bit DIB's rows, top row first.
 std::vector<BYTE> LzwEncodeDIB(const BITMAPINFOHEADER* dib);

@@ -14,7 +14,6 @@ namespace orvia::pictlib {
 namespace {
 
 using namespace orvia::pictlib::tiff;
-using orvia::imaging_shim::CFile;
 
 struct Page {
     DWORD width{0};
