@@ -1,6 +1,5 @@
 // The few platform calls the common classes need that the platform layer does not offer yet
-// (imagehlp's folder maker, shell folders, memory status, locale, the spooler's printer
-// records). Each is declared with its Windows name and behaviour inside
+// (imagehlp's folder maker, shell folders, memory status, locale). Each is declared with its Windows name and behaviour inside
 // orvia::common::pending and gives way to the layer's own function once that is in the tree.
 #pragma once
 
@@ -37,10 +36,5 @@ using LCTYPE = DWORD;
 inline constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
 inline constexpr LCTYPE LOCALE_ICOUNTRY = 0x0005;
 int GetLocaleInfo(LCID locale, LCTYPE type, LPSTR data, int size);
-
-// Spooler: the driver a printer uses, from the printer's record under the spooler's registry
-// key (HKLM SYSTEM\CurrentControlSet\Control\Print\Printers\<printer>, value "Printer Driver").
-// False when there is no such printer.
-bool GetPrinterDriverName(const char* printerName, std::string* driverName);
 
 } // namespace orvia::common::pending
