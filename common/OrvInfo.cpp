@@ -2,7 +2,6 @@
 // HKCU). A missing, empty or mistyped value yields the getter's default; nothing is written.
 #include "common/OrvInfo.h"
 
-#include "common/PendingPlatform.h"
 #include "platform/spool/winspool.h"
 #include "common/ProductKey.h"
 #include "common/RegOpe.h"
