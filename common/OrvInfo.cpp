@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-namespace pending = orvia::common::pending;
 using orvia::common::kDeviceListKey;
 using orvia::common::kProductKey;
 
