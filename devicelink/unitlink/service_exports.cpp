@@ -4,28 +4,13 @@
 
 #include "client_state.h"
 #include "delegate.h"
+#include "export_faults.h"
 #include "trace.h"
-
-#include <new>
 
 using namespace unitlink;
 
-namespace {
-
-template <class Body> LONG guarded(Body body) {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return DEVMAN_ERR_RESOURCE;
-    } catch (...) {
-        return DEVMAN_ERR_UNAVAILABLE;
-    }
-}
-
-} // namespace
-
 HANDLE DEVMAN_ServiceOpen(const char* deviceName) {
-    try {
+    return guarded([&] {
         devmanTrace(true, "API: ServiceOpen");
         HANDLE handle = openSlot(deviceName);
         if (handle == INVALID_HANDLE_VALUE) {
@@ -36,9 +21,7 @@ HANDLE DEVMAN_ServiceOpen(const char* deviceName) {
             return INVALID_HANDLE_VALUE;
         }
         return handle;
-    } catch (...) {
-        return INVALID_HANDLE_VALUE;
-    }
+    });
 }
 
 LONG DEVMAN_ServiceClose(HANDLE handle) {
