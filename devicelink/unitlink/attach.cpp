@@ -1,6 +1,6 @@
 // Attaching to linkhost when a process loads unitlink, and detaching when it unloads: start
 // linkhost when its window is missing, then open the device table and the request mutex.
-#include "client_state.h"
+#include "devicelink/unitlink/client_state.h"
 
 #include "platform/base/handles.h"
 #include "platform/base/module_face.h"
@@ -19,7 +19,7 @@
 
 namespace fs = std::filesystem;
 
-namespace unitlink {
+namespace orvia::unitlink {
 
 namespace {
 
@@ -98,7 +98,7 @@ void attach() {
         // Loading still succeeds; every call then fails for want of the table.
         return;
     }
-    retry([&] { return devman::openTable(&s.table); });
+    retry([&] { return orvia::devman::openTable(&s.table); });
     retry([&] {
         s.requestMutex = OpenMutex(MUTEX_ALL_ACCESS, FALSE, kDevmanRequestMutex);
         return s.requestMutex != nullptr;
@@ -112,7 +112,7 @@ void detach() {
         CloseHandle(s.requestMutex);
         s.requestMutex = nullptr;
     }
-    devman::closeTable(&s.table);
+    orvia::devman::closeTable(&s.table);
 }
 
 } // namespace
@@ -126,4 +126,4 @@ BOOL DllMain(HINSTANCE, DWORD reason, LPVOID) {
     return TRUE;
 }
 
-} // namespace unitlink
+} // namespace orvia::unitlink

@@ -4,11 +4,11 @@
 #pragma once
 
 #include "platform/base/export_guard.h"
-#include "unitlink.h"
+#include "devicelink/unitlink/unitlink.h"
 
 #include <type_traits>
 
-namespace unitlink {
+namespace orvia::unitlink {
 
 struct DevmanFaults {
     template <class R> R operator()(orvia::base::ExportFault fault) const noexcept {
@@ -26,4 +26,4 @@ template <class Body> auto guarded(Body&& body) noexcept {
     return orvia::base::exportGuard(DevmanFaults{}, body);
 }
 
-} // namespace unitlink
+} // namespace orvia::unitlink

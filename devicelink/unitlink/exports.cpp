@@ -1,16 +1,16 @@
 // The DEVMAN_ functions of ordinary clients: opening and closing a handle, and the requests
 // for database items, device status and PC faxes. No exception leaves an export.
-#include "unitlink.h"
+#include "devicelink/unitlink/unitlink.h"
 
-#include "client_state.h"
-#include "dbitem_file.h"
-#include "delegate.h"
-#include "export_faults.h"
-#include "trace.h"
+#include "devicelink/trace/trace.h"
+#include "devicelink/unitlink/client_state.h"
+#include "devicelink/unitlink/dbitem_file.h"
+#include "devicelink/unitlink/delegate.h"
+#include "devicelink/unitlink/export_faults.h"
 
 #include "platform/base/module_face.h"
 
-using namespace unitlink;
+using namespace orvia::unitlink;
 
 HANDLE DEVMAN_Open(const char* deviceName) {
     return guarded([&] {
@@ -123,7 +123,7 @@ LONG DEVMAN_ManualRecvRequest(HANDLE handle) {
 }
 
 // unitlink's face: programs link it or bind these names; none is bound by ordinal.
-ORVIA_MODULE(unitlink::DllMain, {0, "DEVMAN_Open", DEVMAN_Open}, {0, "DEVMAN_Close", DEVMAN_Close},
+ORVIA_MODULE(orvia::unitlink::DllMain, {0, "DEVMAN_Open", DEVMAN_Open}, {0, "DEVMAN_Close", DEVMAN_Close},
              {0, "DEVMAN_WriteDBItem", DEVMAN_WriteDBItem},
              {0, "DEVMAN_WriteDevconsole", DEVMAN_WriteDevconsole},
              {0, "DEVMAN_ReadDBItem", DEVMAN_ReadDBItem},

@@ -1,13 +1,13 @@
 // The DEVMAN_ functions of a service session (the device stays selected inside linkhost from
 // ServiceOpen to ServiceClose) and the device information queries.
-#include "unitlink.h"
+#include "devicelink/unitlink/unitlink.h"
 
-#include "client_state.h"
-#include "delegate.h"
-#include "export_faults.h"
-#include "trace.h"
+#include "devicelink/trace/trace.h"
+#include "devicelink/unitlink/client_state.h"
+#include "devicelink/unitlink/delegate.h"
+#include "devicelink/unitlink/export_faults.h"
 
-using namespace unitlink;
+using namespace orvia::unitlink;
 
 HANDLE DEVMAN_ServiceOpen(const char* deviceName) {
     return guarded([&] {

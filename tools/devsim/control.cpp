@@ -1,5 +1,5 @@
 // Parsing and running the control commands of the devsim program.
-#include "control.h"
+#include "tools/devsim/control.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include <iterator>
 #include <sstream>
 
-namespace devsim {
+namespace orvia::devsim {
 namespace {
 
 bool parseNumber(const std::string& text, int base, unsigned long max, unsigned long* value) {
@@ -62,6 +62,13 @@ ControlOutcome runControl(const std::string& line, DeviceModel& model, Simulated
     Bytes data;
     if (verb == "quit") {
         return {true, true, {}};
+    }
+    if (verb == "device-id") {
+        // The rest of the line, as it is, is the printer interface's device ID.
+        std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t start = rest.find_first_not_of(' ');
+        usb.deviceId = start == std::string::npos ? std::string() : rest.substr(start);
+        return {};
     }
     if (verb == "item" || verb == "sysinfo") {
         in >> word1;
@@ -133,4 +140,4 @@ ControlOutcome runControl(const std::string& line, DeviceModel& model, Simulated
     return failure("unknown command " + verb);
 }
 
-} // namespace devsim
+} // namespace orvia::devsim

@@ -8,16 +8,17 @@
 //     fax <hex> | fax-file <path>  a received fax waiting in the device
 //     corrupt-trailer on|off       damage the checksum of the next fax transfer
 //     event <app> <code> [<hex>]   raise an event on the interrupt pipe (data up to 24 bytes)
+//     device-id <text>             the IEEE 1284 device ID of the printer interface
 //     quit                         unplug and end
 //
 // Application, command and status codes are two hex digits, as the "recv" lines print them.
 #pragma once
 
-#include "simulated_usb.h"
+#include "tools/devsim/simulated_usb.h"
 
 #include <string>
 
-namespace devsim {
+namespace orvia::devsim {
 
 struct ControlOutcome {
     bool ok{true};
@@ -30,4 +31,4 @@ ControlOutcome runControl(const std::string& line, DeviceModel& model, Simulated
 // "recv app=34 code=30 params=07000000..." for a received command.
 std::string describeCommand(const ReceivedCommand& command);
 
-} // namespace devsim
+} // namespace orvia::devsim

@@ -1,7 +1,7 @@
 // devsim: plays a device of the family for tests and for running the suite without hardware.
 //
 //     devsim --usb NAME [--product-id 0x1501] [--vendor-id 0x2F6B] [--serial TEXT]
-//            [--interrupt-endpoint 0x84|0x81] [--script FILE]
+//            [--interrupt-endpoint 0x84|0x81] [--script FILE] [--print-capture FILE]
 //
 // With --usb it listens on the USB stand-in under the name and "plugs in": it lists itself
 // under the still-image class key (next free numbered subkey). It reads control commands
@@ -9,21 +9,23 @@
 //     plugged <subkey> <device path>     once, then
 //     ready                              when it serves requests
 //     recv app=.. code=.. params=...     for every command packet received
+//     print <n>                          for every piece of print data (kept in the
+//                                        --print-capture file when one is given)
 //     ok <verb> | error <text>           for every control command
 // It unplugs (deletes its subkey, closes every handle's connection) on quit, end of stdin,
 // SIGTERM or SIGINT. Plugging in and out is announced as the system would: WM_DEVICECHANGE
 // with a device-interface record of the still-image class, sent to every top-level window.
-#include "control.h"
-#include "device_broadcast.h"
-#include "device_model.h"
+#include "devicelink/include/device_broadcast.h"
 #include "platform/base/sysroot.h"
 #include "platform/usb/class_key.h"
 #include "platform/usb/usb_device.h"
 #include "platform/usb/usb_path.h"
 #include "platform/window/message.h"
 #include "platform/window/window.h"
-#include "simulated_usb.h"
-#include "usb_server.h"
+#include "tools/devsim/control.h"
+#include "tools/devsim/device_model.h"
+#include "tools/devsim/simulated_usb.h"
+#include "tools/devsim/usb_server.h"
 
 #include <cerrno>
 #include <csignal>
@@ -46,6 +48,7 @@ struct Options {
     std::string serial{"SIM000000001"};
     BYTE interruptEndpoint{0x84};
     std::string script;
+    std::string printCapture;
 };
 
 void say(const std::string& line) {
@@ -56,7 +59,8 @@ void say(const std::string& line) {
 [[noreturn]] void usage(const std::string& problem) {
     std::fprintf(stderr,
                  "devsim: %s\nusage: devsim --usb NAME [--product-id N] [--vendor-id N] "
-                 "[--serial TEXT] [--interrupt-endpoint 0x84|0x81] [--script FILE]\n",
+                 "[--serial TEXT] [--interrupt-endpoint 0x84|0x81] [--script FILE] "
+                 "[--print-capture FILE]\n",
                  problem.c_str());
     std::exit(2);
 }
@@ -104,6 +108,8 @@ Options parseOptions(int argc, char** argv) {
             o.interruptEndpoint = BYTE(ep);
         } else if (arg == "--script") {
             o.script = value();
+        } else if (arg == "--print-capture") {
+            o.printCapture = value();
         } else {
             usage("unknown option " + arg);
         }
@@ -118,8 +124,9 @@ Options parseOptions(int argc, char** argv) {
 }
 
 // Runs one control line and reports it; true when it asks to quit.
-bool control(const std::string& line, devsim::DeviceModel& model, devsim::SimulatedUsb& usb) {
-    auto outcome = devsim::runControl(line, model, usb);
+bool control(const std::string& line, orvia::devsim::DeviceModel& model,
+             orvia::devsim::SimulatedUsb& usb) {
+    auto outcome = orvia::devsim::runControl(line, model, usb);
     std::string verb = line.substr(0, line.find(' '));
     if (!verb.empty() && verb[0] != '#') {
         say(outcome.ok ? "ok " + verb : "error " + outcome.message);
@@ -165,12 +172,28 @@ int main(int argc, char** argv) {
     sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
     int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
 
-    devsim::DeviceModel model;
+    orvia::devsim::DeviceModel model;
     model.productId = options.productId;
     model.serial.assign(options.serial.begin(), options.serial.end());
-    devsim::SimulatedUsb usb(model, {options.vendorId, 0x0100, options.interruptEndpoint});
-    usb.onCommand = [](const devsim::ReceivedCommand& c) { say(devsim::describeCommand(c)); };
+    orvia::devsim::SimulatedUsb usb(model, {options.vendorId, 0x0100, options.interruptEndpoint});
+    usb.onCommand = [](const orvia::devsim::ReceivedCommand& c) {
+        say(orvia::devsim::describeCommand(c));
+    };
     usb.onProblem = [](const std::string& text) { say("error " + text); };
+    std::ofstream printCapture;
+    if (!options.printCapture.empty()) {
+        printCapture.open(options.printCapture, std::ios::binary | std::ios::app);
+        if (!printCapture) {
+            usage("cannot write " + options.printCapture);
+        }
+    }
+    usb.onPrintData = [&](const std::vector<BYTE>& data) {
+        if (printCapture.is_open()) {
+            printCapture.write(reinterpret_cast<const char*>(data.data()), long(data.size()));
+            printCapture.flush();
+        }
+        say("print " + std::to_string(data.size()));
+    };
 
     bool quit = false;
     if (!options.script.empty()) {
@@ -183,7 +206,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    devsim::UsbServer server(usb);
+    orvia::devsim::UsbServer server(usb);
     if (!server.listen(orvia::usb::sim::socketPath(options.usbName))) {
         std::fprintf(stderr, "devsim: cannot listen as %s: %s\n", options.usbName.c_str(),
                      std::strerror(errno));

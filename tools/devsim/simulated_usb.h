@@ -4,16 +4,16 @@
 // follows it; the interrupt pipe gives the events raised by the control script.
 #pragma once
 
-#include "device_model.h"
 #include "platform/usb/usb_device.h"
 #include "platform/usb/usbsim_protocol.h"
+#include "tools/devsim/device_model.h"
 
 #include <array>
 #include <deque>
 #include <functional>
 #include <map>
 
-namespace devsim {
+namespace orvia::devsim {
 
 struct UsbIdentity {
     WORD vendorId{0x2F6B};
@@ -42,6 +42,10 @@ public:
     // Told for every command packet the device took, and for input it threw away.
     std::function<void(const ReceivedCommand&)> onCommand;
     std::function<void(const std::string&)> onProblem;
+    // Print data that arrived on the printer interface's pipe (USB_PRINT_PIPE).
+    std::function<void(const Bytes&)> onPrintData;
+    // The IEEE 1284 device ID the printer interface answers (set by the "device-id" command).
+    std::string deviceId{"MFG:Arventa;MDL:Orvalis;CMD:GDI;"};
 
     void connect(ConnectionId id);
     void disconnect(ConnectionId id);
@@ -79,4 +83,4 @@ private:
     std::deque<EventRecord> m_events;
 };
 
-} // namespace devsim
+} // namespace orvia::devsim
