@@ -1,7 +1,7 @@
 // The exports of devmodefix: the printer information query and the devmode revision, and the
 // module's face. A fault that escapes either becomes the matching Win32 code.
-#include "devmode_revise.h"
-#include "query.h"
+#include "driver/devmode/devmode_revise.h"
+#include "driver/devmode/query.h"
 
 #include "driver/include/drvdata.h"
 #include "platform/base/export_guard.h"
