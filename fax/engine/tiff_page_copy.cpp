@@ -10,7 +10,6 @@
 #include <unordered_set>
 
 using namespace orvia::faxengine;
-using orvia::imaging_shim::CFileException;
 namespace tiff = orvia::pictlib::tiff;
 
 namespace {
@@ -43,6 +42,7 @@ std::optional<DWORD> findPage(tiff::Reader& reader, DWORD first, int page) {
         SetImageError(kImageErrorCorrupt);
         return std::nullopt;
     case tiff::PageLookup::CutShort:
+    case tiff::PageLookup::DirectoryCutShort:
         break;
     }
     SetImageError(kImageErrorDataMissing);

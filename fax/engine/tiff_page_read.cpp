@@ -5,17 +5,16 @@
 #include "fax/engine/fax_image.h"
 #include "fax/engine/image_error.h"
 #include "fax/engine/tiff_page.h"
+#include "imaging/codecs/limited_file_source.h"
 #include "imaging/codecs/lzw/lzw.h"
 #include "imaging/pictlib/last_error.h"
 #include "imaging/pictlib/tiff_format.h"
 #include "imaging/pictlib/tiff_page_tags.h"
-#include "imaging/shim/limited_file_source.h"
 
 #include <algorithm>
 
 using namespace orvia::faxengine;
 using namespace orvia::pictlib::tiff;
-using orvia::imaging_shim::CFileException;
 
 namespace {
 
@@ -84,7 +83,7 @@ BOOL CFaxImage::ReadStrips(CFile& file, const TiffPageTags& tags, BITMAPINFOHEAD
                     invertRow(top - std::ptrdiff_t(stride) * y, stride);
             break;
         case 5: {
-            orvia::imaging_shim::LimitedFileSource source(file, limit);
+            orvia::codecs::LimitedFileSource source(file, limit);
             if (orvia::codecs::lzw::decode(source, top, -std::ptrdiff_t(stride), rowBytes, rows) !=
                 orvia::codecs::lzw::Status::Ok) {
                 SetImageError(kImageErrorCorrupt);
@@ -182,8 +181,8 @@ BITMAPINFOHEADER* CFaxImage::ReadTIFF(CFile& file, int pageNumber) {
         BYTE signature[2];
         if (!reader.readHeader(first, signature))
             return nullptr;
-        DWORD at = 0;
-        switch (findDirectoryOfPage(reader, first, DWORD(pageNumber), at)) {
+        PageTags page;
+        switch (readPageTags(reader, first, DWORD(pageNumber), page)) {
         case PageLookup::Found:
             break;
         case PageLookup::Looping:
@@ -192,17 +191,13 @@ BITMAPINFOHEADER* CFaxImage::ReadTIFF(CFile& file, int pageNumber) {
         case PageLookup::Missing:
         case PageLookup::CutShort:
             return nullptr; // no such page
-        }
-        std::vector<Entry> entries;
-        DWORD next = 0;
-        if (!reader.readDirectory(at, entries, next))
+        case PageLookup::DirectoryCutShort:
             return fail(kImageErrorDataMissing);
-
-        const PageTags page = parsePageTags(entries);
+        }
         TiffPageTags tags;
         tags.width = page.width;
         tags.height = page.height;
-        if (page.bitsPerSample && page.bitsPerSample->count != 1 && page.bitsPerSample->count != 3)
+        if (!page.knownSamples())
             return fail(kImageErrorFormat);
         tags.bits = page.bits();
         tags.compression = page.compression.value_or(0);

@@ -16,7 +16,6 @@ namespace orvia::pictlib {
 namespace {
 
 using namespace orvia::pictlib::tiff;
-using orvia::imaging_shim::CFile;
 namespace lzw = orvia::codecs::lzw;
 
 struct Page {
@@ -131,27 +130,22 @@ BITMAPINFOHEADER* readPage(CFile& file, int pageNumber, RESOLUTION& resolution, 
     BYTE signature[2];
     if (!reader.readHeader(first, signature))
         return fail(kErrorShortFile);
-    DWORD at = 0;
-    switch (findDirectoryOfPage(reader, first, static_cast<DWORD>(pageNumber), at)) {
+    PageTags tags;
+    switch (readPageTags(reader, first, static_cast<DWORD>(pageNumber), tags)) {
     case PageLookup::Found:
         break;
     case PageLookup::Looping:
         return fail(kErrorDamaged); // a chain that comes back on itself is damage, not an end
     case PageLookup::Missing:
     case PageLookup::CutShort:
+    case PageLookup::DirectoryCutShort:
         return fail(kErrorShortFile);
     }
-    std::vector<Entry> entries;
-    DWORD next = 0;
-    if (!reader.readDirectory(at, entries, next))
-        return fail(kErrorShortFile);
-
-    const PageTags tags = parsePageTags(entries);
     Page page;
     page.width = tags.width;
     page.height = tags.height;
     page.bits = tags.bits();
-    if (tags.bitsPerSample && tags.bitsPerSample->count != 1 && tags.bitsPerSample->count != 3)
+    if (!tags.knownSamples())
         return fail(kErrorFormat);
     if (page.bits == 24) {
         std::vector<DWORD> values;
