@@ -99,7 +99,7 @@ public:
     DWORD GetZoomMode() const { return m_nZoomMode; }
     void SetCompressMode(DWORD mode) { m_nCompressMode = mode; }
     DWORD GetLastError() const { return m_nLastError; }
-    orvia::faxengine::HPALETTE GetHalftonePalette() const { return m_hHalftonePalette; }
+    HPALETTE GetHalftonePalette() const { return m_hHalftonePalette; }
     // The text of the last decoding error ("" when none).
     const char* GetDecodeMessage() const { return m_szMessage; }
 
@@ -129,7 +129,7 @@ private:
     DWORD m_nShowKind{0};
     DWORD m_nZoomMode{0};
     SIZE m_sizeShown{1, 1};
-    orvia::faxengine::HPALETTE m_hHalftonePalette{nullptr};
+    HPALETTE m_hHalftonePalette{nullptr};
     DWORD m_nLastError{0};
     char m_szMessage[32]{};
 };
