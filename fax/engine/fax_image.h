@@ -1,7 +1,8 @@
 // CFaxImage, the fax engine's page image holder: one page of a document file held in memory as
 // a packed DIB with its resolution and description text, moved between that form and TIFF, BMP,
 // PCX and DCX files, resized and dithered. Operations give TRUE/FALSE (or a count, or 0/-1) and
-// leave the reason in the image error cell, which the holder copies as its last error.
+// leave the reason in the image error cell, which the holder copies as its last error. A fax
+// page that damage cut short opens with the rows decoded before it, and 2003 as the last error.
 #pragma once
 
 #include "fax/engine/palette.h"
