@@ -11,6 +11,7 @@
 #include "platform/base/process.h"
 #include "platform/base/registry.h"
 #include "platform/base/sysroot.h"
+#include "platform/base/timing.h"
 #include "platform/window/message.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/window.h"
@@ -23,6 +24,8 @@ namespace {
 
 constexpr const char* kModel = "Orvia MF4250";
 constexpr DWORD kProductId = 0x1501;
+// Bounds, not delays: a machine busy with a parallel test run may need most of them.
+constexpr DWORD kLongWait = 30000;
 
 bool installDeviceModel() {
     HKEY key{};
@@ -43,6 +46,38 @@ void step(const char* what, bool ok, const std::string& detail = {}) {
                 detail.c_str());
 }
 
+// Closes every linkhost of this sysroot, the one loading unitlink started and the one started
+// here, and waits for each to end; one that does not end is killed so no later run finds it.
+bool stopLinkhosts(HANDLE started) {
+    bool clean = true;
+    for (int round = 0; round < 8; ++round) {
+        HWND window = FindWindow(kLinkhostWindowClass, nullptr);
+        if (!window) {
+            break;
+        }
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        HANDLE process = pid ? OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid) : nullptr;
+        PostMessage(window, WM_CLOSE, 0, 0);
+        if (process) {
+            if (WaitForSingleObject(process, kLongWait) != WAIT_OBJECT_0) {
+                clean = false;
+                TerminateProcess(process, 1);
+                WaitForSingleObject(process, kLongWait);
+            }
+            CloseHandle(process);
+        } else {
+            Sleep(100); // its window goes with the process
+        }
+    }
+    if (started && WaitForSingleObject(started, kLongWait) != WAIT_OBJECT_0) {
+        clean = false;
+        TerminateProcess(started, 1);
+        WaitForSingleObject(started, kLongWait);
+    }
+    return clean && !FindWindow(kLinkhostWindowClass, nullptr);
+}
+
 } // namespace
 
 int main() {
@@ -56,18 +91,27 @@ int main() {
     char pidText[16];
     std::snprintf(pidText, sizeof pidText, "0x%04X", unsigned(kProductId));
     bool started = device.start((bin / "devsim").string(), "demo", pidText);
-    std::string plugged = started ? device.waitFor("plugged", 5000) : "";
+    std::string plugged = started ? device.waitFor("plugged", int(kLongWait)) : "";
     step("simulated device plugged in", !plugged.empty(), plugged);
     if (plugged.empty()) {
+        stopLinkhosts(nullptr);
         return 1;
     }
 
+    // Loading unitlink has started linkhost already, so the one started here normally finds
+    // the instance taken and ends at once. Wait until it has decided, ended or running with
+    // its window: closing the other while it still starts would leave it the only instance.
     std::string line = orvia::base::joinCommandLine({(bin / "linkhost").string()});
     PROCESS_INFORMATION pi{};
     bool linkhost = CreateProcess(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                   nullptr, nullptr, &pi);
-    step("device manager started", linkhost);
-    std::string announced = device.waitFor("recv app=34 code=30", 10000);
+    if (linkhost) {
+        CloseHandle(pi.hThread);
+        WaitForInputIdle(pi.hProcess, kLongWait);
+    }
+    bool running = linkhost || FindWindow(kLinkhostWindowClass, nullptr) != nullptr;
+    step("device manager started", running);
+    std::string announced = device.waitFor("recv app=34 code=30", int(kLongWait));
     step("device manager found the device and announced the PC", !announced.empty(), announced);
 
     HANDLE handle = DEVMAN_Open(kModel);
@@ -77,14 +121,12 @@ int main() {
         DEVMAN_Close(handle);
     }
 
-    if (HWND window = FindWindow(kLinkhostWindowClass, nullptr)) {
-        PostMessage(window, WM_CLOSE, 0, 0);
-    }
+    bool stopped = stopLinkhosts(linkhost ? pi.hProcess : nullptr);
+    step("device manager stopped", stopped);
     if (linkhost) {
-        step("device manager stopped", WaitForSingleObject(pi.hProcess, 15000) == WAIT_OBJECT_0);
         CloseHandle(pi.hProcess);
     }
     device.stop();
     step("simulated device unplugged", true);
-    return announced.empty() ? 1 : 0;
+    return announced.empty() || !stopped ? 1 : 0;
 }
