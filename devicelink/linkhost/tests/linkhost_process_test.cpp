@@ -9,6 +9,7 @@
 #include "platform/base/registry.h"
 #include "platform/testing/test_support.h"
 #include "platform/window/message.h"
+#include "platform/window/message_ids.h"
 #include "platform/window/window.h"
 
 #include <fstream>
@@ -34,20 +35,27 @@ protected:
     }
     void TearDown() override { orvia::devlink::testing::stopLinkhost(); }
 
-    // Saves the log through the menu and reads the file back.
+    // Saves the log through the menu and reads the file back. The file appears empty before
+    // it is written: once it exists, a sent message answered means linkhost's thread is back
+    // in its message loop, so the save has finished.
     std::string savedLog() {
         std::remove(logPath.c_str());
         PostMessage(window, WM_COMMAND, orvia::linkhost::ID_FILE_SAVEAS, 0);
-        for (int i = 0; i < 250; ++i) {
-            std::ifstream in(logPath, std::ios::binary);
-            if (in) {
-                std::stringstream text;
-                text << in.rdbuf();
-                return text.str();
+        auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (access(logPath.c_str(), F_OK) != 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return {};
             }
             std::this_thread::sleep_for(20ms);
         }
-        return {};
+        DWORD_PTR ignored = 0;
+        if (!SendMessageTimeout(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &ignored)) {
+            return {};
+        }
+        std::ifstream in(logPath, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
 
     // A request through the worker: once it is answered, everything posted to the worker
