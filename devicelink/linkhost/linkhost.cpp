@@ -16,7 +16,11 @@
 #include "platform/window/window.h"
 
 #include <QCoreApplication>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace orvia::linkhost {
@@ -202,6 +206,65 @@ LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
+// A termination signal (the session ending, a service manager stopping us) closes the window
+// as WM_CLOSE would, so the stop runs and every named object goes. The handler only wakes a
+// thread of ours; a second signal ends the process at once.
+int g_signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+    char one = 1;
+    [[maybe_unused]] auto n = ::write(g_signalPipe[1], &one, 1);
+}
+
+void closeOnTerminationSignals() {
+    if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) {
+        return;
+    }
+    std::thread([] {
+        char one;
+        ssize_t n;
+        while ((n = ::read(g_signalPipe[0], &one, 1)) < 0 && errno == EINTR) {
+        }
+        if (n != 1) {
+            return;
+        }
+        if (HWND hwnd = current().window) {
+            PostMessage(hwnd, WM_CLOSE, 0, 0);
+        }
+    }).detach();
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+}
+
+int runMainWindow() {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = mainWindowProc;
+    wc.cbClsExtra = 4;
+    wc.cbWndExtra = 4;
+    wc.lpszClassName = kLinkhostWindowClass;
+    if (!RegisterClass(&wc)) {
+        return 0;
+    }
+    HWND hwnd = CreateWindow(kLinkhostWindowClass, logWindowTitle("").c_str(), WS_OVERLAPPEDWINDOW,
+                             0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+    if (!hwnd) {
+        return 0;
+    }
+    ShowWindow(hwnd, SW_HIDE);
+    closeOnTerminationSignals();
+
+    MSG msg{};
+    while (GetMessage(&msg, nullptr, 0, 0)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    return 0;
+}
+
 } // namespace
 
 LONG unavailableHandler(const DEVMANREQUEST&, std::span<std::byte>) {
@@ -232,36 +295,21 @@ int runLinkhost(int argc, char** argv, Hooks hooks) {
     QCoreApplication app(argc, argv);
     HANDLE instance = CreateMutex(nullptr, TRUE, kLinkhostInstanceMutex);
     if (!instance || GetLastError() == ERROR_ALREADY_EXISTS) {
+        if (instance) {
+            CloseHandle(instance);
+        }
         return 0;
     }
     // Lives until the process ends: a worker stuck in a device call may still reach it.
     g_linkhost = new Linkhost(std::move(hooks));
-
-    WNDCLASS wc{};
-    wc.lpfnWndProc = mainWindowProc;
-    wc.cbClsExtra = 4;
-    wc.cbWndExtra = 4;
-    wc.lpszClassName = kLinkhostWindowClass;
-    if (!RegisterClass(&wc)) {
-        return 0;
-    }
-    HWND hwnd = CreateWindow(kLinkhostWindowClass, logWindowTitle("").c_str(), WS_OVERLAPPEDWINDOW,
-                             0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
-    if (!hwnd) {
-        return 0;
-    }
-    ShowWindow(hwnd, SW_HIDE);
-
-    MSG msg{};
-    while (GetMessage(&msg, nullptr, 0, 0)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
+    int code = runMainWindow();
+    ReleaseMutex(instance);
+    CloseHandle(instance);
     std::fflush(stdout);
     if (g_linkhost->worker.running()) {
-        _exit(0); // a worker that never came back must not run during the static clean-up
+        _exit(code); // a worker that never came back must not run during the static clean-up
     }
-    return 0;
+    return code;
 }
 
 } // namespace orvia::linkhost

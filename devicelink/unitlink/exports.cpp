@@ -7,6 +7,8 @@
 #include "devicelink/unitlink/dbitem_file.h"
 #include "devicelink/unitlink/delegate.h"
 
+#include <cstdint>
+#include <limits>
 #include <new>
 
 using namespace orvia::unitlink;
@@ -100,8 +102,14 @@ BOOL DEVMAN_SetFaxDest(HANDLE handle, TELPLACEINFO* places, DWORD count, DWORD o
         if (!validHandle(handle) || !places) {
             return DEVMAN_ERR_INVALIDARG;
         }
+        // The request's length is 32 bits: a count whose records do not fit is refused rather
+        // than sent as a wrapped, shorter length.
+        std::uint64_t length = std::uint64_t(count) * sizeof(TELPLACEINFO);
+        if (length > std::numeric_limits<DWORD>::max()) {
+            return DEVMAN_ERR_INVALIDARG;
+        }
         return sendRequest(handle, DEVMAN_CMD_SETFAXDEST, options, reinterpret_cast<BYTE*>(places),
-                           count * sizeof(TELPLACEINFO));
+                           static_cast<DWORD>(length));
     });
     return result == DEVMAN_OK ? TRUE : FALSE;
 }
