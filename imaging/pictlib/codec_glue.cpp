@@ -14,8 +14,8 @@ namespace orvia::pictlib {
 namespace fax = orvia::codecs::fax;
 namespace lzw = orvia::codecs::lzw;
 
-int FaxDecodeFile(orvia::imaging_shim::CFile& file, BYTE* topRow, LONG width, DWORD lines,
-                  int coding, int bitOrder, bool twoDimensional, std::uint64_t byteLimit) {
+int FaxDecodeFile(CFile& file, BYTE* topRow, LONG width, DWORD lines, int coding, int bitOrder,
+                  bool twoDimensional, std::uint64_t byteLimit) {
     fax::Coding chosen;
     switch (coding) {
     case 2:
@@ -36,11 +36,14 @@ int FaxDecodeFile(orvia::imaging_shim::CFile& file, BYTE* topRow, LONG width, DW
     fax::Result result =
         fax::decode(source, chosen, bitOrder != 0,
                     fax::Rows{topRow, -stride, static_cast<std::uint32_t>(width), lines});
-    // A strip stopped by damage or by the end of its data is a damaged page, not a short one.
-    if (result.status != fax::Status::Ok || result.cutShort) {
+    if (result.status != fax::Status::Ok) {
         setLastImageError(kErrorDamaged);
         return -1;
     }
+    // Damage that ends the strip quietly keeps the rows decoded before it; the stored code
+    // tells the caller that the page it got is not whole.
+    if (result.cutShort)
+        setLastImageError(kErrorDamaged);
     return 0;
 }
 
@@ -68,6 +71,9 @@ BITMAPINFOHEADER* FaxDecodeMemory(const BYTE* data, std::size_t length, LONG wid
         setLastImageError(kErrorDamaged);
         return nullptr;
     }
+    // Kept with the rows decoded before the damage; the code tells the page is not whole.
+    if (result.cutShort || (type == 0 && result.linesDone < lines))
+        setLastImageError(kErrorDamaged);
     return dib;
 }
 
@@ -79,12 +85,16 @@ DWORD MmrEncodeDIB(const BYTE* topRow, DWORD rowBits, DWORD firstColumn, DWORD f
     return static_cast<DWORD>(output.size());
 }
 
-int LzwDecodeStrip(orvia::imaging_shim::CFile& file, BYTE* topRow, LONG width, DWORD rows, int bits,
-                   std::uint64_t byteLimit) {
+int LzwDecodeStrip(CFile& file, BYTE* topRow, LONG width, DWORD rows, int bits,
+                   std::uint64_t byteLimit, bool differenced) {
     LimitedFileSource source(file, byteLimit);
     const std::size_t rowBytes = (std::size_t(width) * bits + 7) / 8;
     const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>((rowBytes + 3) & ~std::size_t(3));
-    if (lzw::decode(source, topRow, -stride, rowBytes, rows) != lzw::Status::Ok) {
+    const lzw::RowFinish finish =
+        bits == 24
+            ? (differenced ? lzw::RowFinish::UndifferencedBgr : lzw::RowFinish::Bgr)
+            : (differenced && bits != 1 ? lzw::RowFinish::Undifferenced : lzw::RowFinish::AsCoded);
+    if (lzw::decode(source, topRow, -stride, rowBytes, rows, finish) != lzw::Status::Ok) {
         setLastImageError(kErrorDamaged);
         return -1;
     }

@@ -4,9 +4,11 @@
 // leave the reason in the library's last-error value (GetErrorInformation).
 #pragma once
 
-#include "imaging/shim/mfc_types.h"
 #include "platform/base/types.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/handles.h"
+#include "platform/mfc/object.h"
+#include "platform/mfc/size.h"
 
 #include <cstddef>
 
@@ -19,10 +21,10 @@ struct RESOLUTION {
 static_assert(sizeof(RESOLUTION) == 12 && offsetof(RESOLUTION, y) == 4 &&
               offsetof(RESOLUTION, unit) == 8);
 
-class ORVIA_EXPORT CDIB : public orvia::imaging_shim::CObject {
+class ORVIA_EXPORT CDIB : public CObject {
 public:
-    using CSize = orvia::imaging_shim::CSize;
-    using HPALETTE = orvia::imaging_shim::HPALETTE;
+    using CSize = ::CSize;
+    using HPALETTE = ::HPALETTE;
 
     CDIB();
     ~CDIB() override;

@@ -14,8 +14,6 @@
 #include <strings.h>
 
 using namespace orvia::pictlib;
-using orvia::imaging_shim::CFile;
-using orvia::imaging_shim::CFileException;
 
 namespace {
 

@@ -12,8 +12,6 @@
 #include <cstring>
 
 using namespace orvia::pictlib;
-using orvia::imaging_shim::CFile;
-using orvia::imaging_shim::CFileException;
 
 namespace {
 

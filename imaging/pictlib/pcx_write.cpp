@@ -12,8 +12,6 @@
 namespace orvia::pictlib {
 namespace {
 
-using orvia::imaging_shim::CFileException;
-
 // Codes one line: runs of equal bytes (at most 63) as a count byte and the value; a single
 // byte below 0xC0 stands for itself.
 void encodeLine(const BYTE* line, std::size_t length, std::vector<BYTE>& out) {
@@ -142,7 +140,9 @@ int writeImage(CFile& file, const BITMAPINFOHEADER* dib, std::uint64_t offset,
     file.Seek(static_cast<LONGLONG>(offset), CFile::begin);
     file.Write(&header, sizeof(header));
     file.Write(coded.data(), static_cast<UINT>(coded.size()));
-    if (colors > 16) {
+    // Readers find the colours of an 8-bit image only in the trailer, whatever their count;
+    // without it the file opens nowhere.
+    if (colors > 16 || bits == 8) {
         BYTE trailer[769] = {12};
         for (int i = 0; i < colors && i < 256; ++i) {
             trailer[1 + 3 * i] = table[i].rgbRed;

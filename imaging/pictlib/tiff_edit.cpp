@@ -13,8 +13,6 @@
 
 using namespace orvia::pictlib;
 using namespace orvia::pictlib::tiff;
-using orvia::imaging_shim::CFile;
-using orvia::imaging_shim::CFileException;
 
 namespace {
 

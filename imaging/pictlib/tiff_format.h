@@ -2,8 +2,8 @@
 // types, byte order, and reading of directory entries and the values they point to.
 #pragma once
 
-#include "imaging/shim/cfile.h"
 #include "platform/base/types.h"
+#include "platform/mfc/file.h"
 
 #include <cstdint>
 #include <optional>
@@ -52,7 +52,7 @@ struct Entry {
 // A TIFF file opened for reading, with its byte order.
 class Reader {
 public:
-    explicit Reader(orvia::imaging_shim::CFile& file) : m_file(file) {}
+    explicit Reader(CFile& file) : m_file(file) {}
 
     // Reads the 8-byte header; false when the file is shorter. Sets the byte order from "MM".
     bool readHeader(DWORD& firstDirectory, BYTE signature[2]);
@@ -76,18 +76,21 @@ public:
     // The values of an entry of SHORT or LONG type (inline or at its offset); false when cut short.
     bool readValues(const Entry& entry, std::vector<DWORD>& out);
     std::uint64_t length() const { return m_file.GetLength(); }
-    orvia::imaging_shim::CFile& file() { return m_file; }
+    CFile& file() { return m_file; }
 
 private:
-    orvia::imaging_shim::CFile& m_file;
+    CFile& m_file;
     bool m_big{false};
 };
 
 const Entry* findEntry(const std::vector<Entry>& entries, WORD tag);
 
-// Walks from the first directory to directory `page` (from 1); nullopt when the chain ends,
-// is cut short or loops before it.
-std::optional<DWORD> directoryOfPage(Reader& reader, DWORD first, DWORD page);
+// Where directory `page` (from 1) of the chain from `first` stands. Missing: the chain ends
+// before it. Looping: the chain comes back to a directory already walked, or runs past
+// kMaxPages, before it: the file is damaged, not short. CutShort: a directory on the way is cut
+// off by the end of the file (DirectoryCutShort: the page's own directory).
+enum class PageLookup { Found, Missing, Looping, CutShort, DirectoryCutShort };
+PageLookup findDirectoryOfPage(Reader& reader, DWORD first, DWORD page, DWORD& offset);
 
 // Little-endian output helpers for the writer and the editors.
 void putU16(std::vector<BYTE>& out, WORD v);

@@ -1,13 +1,11 @@
-// A file opened the way MFC's CFile opens one, with failures reported as a CFileException
-// cause. Stand-in until platform/mfc has CFile: reads, writes and seeks throw CFileException,
-// which the image library catches inside each operation.
+// CFile and CFileException: a file opened the way MFC opens one. Open reports its failure as a
+// CFileException cause; reads, writes and seeks throw CFileException (by value), which callers
+// catch inside each of their operations.
 #pragma once
 
 #include "platform/base/types.h"
 
 #include <string>
-
-namespace orvia::imaging_shim {
 
 class CFileException {
 public:
@@ -53,6 +51,8 @@ public:
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
 
+    // The name is a Windows path or a Linux one, taken as every file function of the layer
+    // takes it.
     BOOL Open(LPCSTR fileName, UINT openFlags, CFileException* error = nullptr);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
@@ -71,5 +71,3 @@ private:
     int m_fd{-1};
     std::string m_path;
 };
-
-} // namespace orvia::imaging_shim

@@ -5,14 +5,14 @@
 #pragma once
 
 #include "imaging/codecs/byte_source.h"
-#include "imaging/shim/cfile.h"
+#include "platform/mfc/file.h"
 
 #include <algorithm>
 #include <cstdint>
 
-namespace orvia::imaging_shim {
+namespace orvia::codecs {
 
-class LimitedFileSource final : public orvia::codecs::ByteSource {
+class LimitedFileSource final : public ByteSource {
 public:
     LimitedFileSource(CFile& file, std::uint64_t limit) : m_file(file), m_left(limit) {}
     std::size_t read(std::uint8_t* buffer, std::size_t size) override {
@@ -29,4 +29,4 @@ private:
     std::uint64_t m_left;
 };
 
-} // namespace orvia::imaging_shim
+} // namespace orvia::codecs

@@ -1,12 +1,13 @@
-// CFile over a POSIX descriptor; errno values become CFileException causes.
-#include "imaging/shim/cfile.h"
+// CFile over a POSIX descriptor: the one place the MFC layer opens files itself; errno values
+// become CFileException causes.
+#include "platform/mfc/file.h"
+
+#include "platform/base/paths.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace orvia::imaging_shim {
 
 int CFileException::causeFromErrno(int err) {
     switch (err) {
@@ -60,7 +61,13 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, CFileException* error) {
         if (!(openFlags & modeNoTruncate))
             flags |= O_TRUNC;
     }
-    int fd = ::open(fileName, flags, 0666);
+    if (fileName == nullptr) {
+        if (error != nullptr)
+            error->m_cause = CFileException::badPath;
+        return FALSE;
+    }
+    const std::string path = orvia::base::toNativePath(fileName);
+    int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) {
         if (error != nullptr) {
             // A file to be created whose folder is missing is a bad path, not a missing file.
@@ -78,7 +85,7 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, CFileException* error) {
         return FALSE;
     }
     m_fd = fd;
-    m_path = fileName;
+    m_path = path;
     return TRUE;
 }
 
@@ -140,5 +147,3 @@ ULONGLONG CFile::GetPosition() const {
         throw CFileException(CFileException::badSeek);
     return static_cast<ULONGLONG>(at);
 }
-
-} // namespace orvia::imaging_shim
