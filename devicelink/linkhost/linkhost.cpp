@@ -12,6 +12,7 @@
 #include "platform/base/module.h"
 #include "platform/base/system.h"
 #include "platform/kernel/sync_objects.h"
+#include "platform/usb/usb_device.h"
 #include "platform/window/message.h"
 #include "platform/window/window.h"
 
@@ -37,10 +38,24 @@ constexpr UINT_PTR kSessionTimer = 2;
 
 Linkhost* g_linkhost = nullptr;
 
-// Stands in for the system's device-interface registration: the window takes notices of the
-// still-image class from now on.
-HANDLE registerStillImageNotices() {
+constexpr WORD kSuiteVendorId = 0x2F6B;
+
+// The system's device-interface registration: real USB devices of the suite's vendor are
+// listed under the still-image class key as they come and go, and the window gets the
+// arrival or removal notice of each, as it gets those the simulated device broadcasts.
+HANDLE registerStillImageNotices(Linkhost& host) {
     static int token;
+    host.usbMonitor =
+        orvia::usb::HotplugMonitor::start(kSuiteVendorId, [](const orvia::usb::HotplugEvent& e) {
+            orvia::usb::publishLibusbDevices();
+            std::string record = deviceInterfaceRecord(kStillImageClass, e.interfaceName);
+            if (HWND hwnd = current().window) {
+                // A short wait: the stop waits for this thread while it serves no messages.
+                SendMessageWithData(hwnd, WM_DEVICECHANGE,
+                                    e.arrived ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE, 0,
+                                    record.data(), record.size(), 1000, nullptr);
+            }
+        });
     return &token;
 }
 
@@ -73,7 +88,7 @@ void devmanInitial(Linkhost& host) {
         SetTimer(host.window, kSessionTimer, 1000, nullptr);
     }
     if (!host.deviceNotification) {
-        host.deviceNotification = registerStillImageNotices();
+        host.deviceNotification = registerStillImageNotices(host);
     }
     orvia::devman::createTable(&host.table);
     if (!host.requestMutex) {
@@ -101,6 +116,7 @@ void stop(Linkhost& host) {
         host.requestMutex = nullptr;
     }
     orvia::devman::closeTable(&host.table);
+    host.usbMonitor.reset();
     host.deviceNotification = nullptr;
     if (HMODULE wts = LoadLibrary("wtsapi32.dll")) {
         using Unregister = BOOL (*)(HWND);
