@@ -129,7 +129,15 @@ TEST_F(LinkhostProcessTest, StopsRemoveTheirNamedObjects) {
     };
     for (bool bySignal : {true, false}) {
         SCOPED_TRACE(bySignal ? "SIGTERM" : "WM_CLOSE");
-        EXPECT_EQ(requestThroughWorker(), 0); // the table and the request mutex exist now
+        // Once a request is answered, the table and the request mutex exist (a linkhost just
+        // started makes them after its window).
+        LONG ready = -1;
+        for (int i = 0; i < 100 && ready != 0; ++i) {
+            if ((ready = requestThroughWorker()) != 0) {
+                std::this_thread::sleep_for(50ms);
+            }
+        }
+        ASSERT_EQ(ready, 0);
         std::vector<std::filesystem::path> all = objects;
         all.push_back(orvia::window::publishedFile(host->pid()));
         all.push_back(orvia::window::socketFile(host->pid()));
