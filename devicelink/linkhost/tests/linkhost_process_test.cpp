@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -42,16 +43,22 @@ protected:
     std::string savedLog() {
         std::remove(logPath.c_str());
         PostMessage(window, WM_COMMAND, orvia::linkhost::ID_FILE_SAVEAS, 0);
+        // The file may be seen between its creation and its write: it is taken once two reads
+        // in a row agree.
+        std::optional<std::string> last;
         for (int i = 0; i < 250; ++i) {
             std::ifstream in(logPath, std::ios::binary);
             if (in) {
                 std::stringstream text;
                 text << in.rdbuf();
-                return text.str();
+                if (last == text.str() && !last->empty()) {
+                    return *last;
+                }
+                last = text.str();
             }
             std::this_thread::sleep_for(20ms);
         }
-        return {};
+        return last.value_or("");
     }
 
     // A request through the worker: once it is answered, everything posted to the worker
