@@ -3,11 +3,12 @@
 // names), the default copied as given, and the refusal of texts that could not be read back.
 #include "status/profstore/profstore.h"
 
+#include "platform/base/export_guard.h"
 #include "platform/base/profile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -57,10 +58,31 @@ bool writable(const char* text, const char* forbidden) {
     return text != nullptr && std::strpbrk(text, forbidden) == nullptr;
 }
 
+// The reader's answer: the text cut to size - 1 bytes and terminated; its full length plus 1.
+int answerText(const char* text, std::size_t length, char* buffer, int size) noexcept {
+    if (buffer != nullptr && size > 0) {
+        std::size_t n = std::min(length, static_cast<std::size_t>(size - 1));
+        std::memcpy(buffer, text, n);
+        buffer[n] = 0;
+    }
+    return static_cast<int>(length + 1);
+}
+
+// A write that failed inside leaves the file as it was.
+int writeFailed(orvia::base::ExportFault) noexcept {
+    return -1;
+}
+
 } // namespace
 
 extern "C" int PROFSTORE_IniEnumSections(char* buffer, int size, const char* fileName) {
-    try {
+    auto nothing = [&](orvia::base::ExportFault) {
+        if (buffer != nullptr && size > 0) {
+            buffer[0] = 0;
+        }
+        return 0;
+    };
+    return orvia::base::exportGuard(nothing, [&] {
         std::vector<std::string> names;
         if (hasText(fileName)) {
             names = sectionNames(fileName);
@@ -79,52 +101,47 @@ extern "C" int PROFSTORE_IniEnumSections(char* buffer, int size, const char* fil
             buffer[used] = 0;
         }
         return static_cast<int>(total);
-    } catch (const std::bad_alloc&) {
-        if (buffer != nullptr && size > 0) {
-            buffer[0] = 0;
-        }
-        return 0;
-    }
+    });
 }
 
 extern "C" int PROFSTORE_IniReadString(const char* section, const char* key,
                                        const char* defaultText, char* buffer, int size,
                                        const char* fileName) {
-    std::string value;
-    try {
+    const char* fallback = defaultText != nullptr ? defaultText : "";
+    // A read that failed inside answers as a missing key does.
+    auto asMissing = [&](orvia::base::ExportFault) {
+        return answerText(fallback, std::strlen(fallback), buffer, size);
+    };
+    return orvia::base::exportGuard(asMissing, [&] {
+        std::string value;
         if (!hasText(fileName) || section == nullptr || key == nullptr ||
             !readValue(section, key, fileName, value)) {
-            value = defaultText != nullptr ? defaultText : "";
+            value = fallback;
         }
-    } catch (const std::bad_alloc&) {
-        value.clear();
-        if (defaultText != nullptr) {
-            value = defaultText;
-        }
-    }
-    if (buffer != nullptr && size > 0) {
-        std::size_t n = std::min(value.size(), static_cast<std::size_t>(size - 1));
-        std::memcpy(buffer, value.data(), n);
-        buffer[n] = 0;
-    }
-    return static_cast<int>(value.size() + 1);
+        return answerText(value.data(), value.size(), buffer, size);
+    });
 }
 
 extern "C" int PROFSTORE_IniReadInt(const char* section, const char* key, int defaultValue,
                                     const char* fileName) {
-    if (!hasText(fileName) || section == nullptr || key == nullptr) {
-        return defaultValue;
-    }
-    return static_cast<int>(GetPrivateProfileInt(section, key, defaultValue, fileName));
+    auto asMissing = [&](orvia::base::ExportFault) { return defaultValue; };
+    return orvia::base::exportGuard(asMissing, [&] {
+        if (!hasText(fileName) || section == nullptr || key == nullptr) {
+            return defaultValue;
+        }
+        return static_cast<int>(GetPrivateProfileInt(section, key, defaultValue, fileName));
+    });
 }
 
 extern "C" int PROFSTORE_IniWriteString(const char* section, const char* key, const char* value,
                                         const char* fileName) {
-    if (!hasText(fileName) || !writable(section, "]\r\n") || !hasText(key) ||
-        !writable(key, "=\r\n") || !writable(value, "\r\n")) {
-        return -1;
-    }
-    return WritePrivateProfileString(section, key, value, fileName) ? 0 : -1;
+    return orvia::base::exportGuard(writeFailed, [&] {
+        if (!hasText(fileName) || !writable(section, "]\r\n") || !hasText(key) ||
+            !writable(key, "=\r\n") || !writable(value, "\r\n")) {
+            return -1;
+        }
+        return WritePrivateProfileString(section, key, value, fileName) ? 0 : -1;
+    });
 }
 
 extern "C" int PROFSTORE_IniWriteInt(const char* section, const char* key, int value,
