@@ -11,6 +11,7 @@
 #include "platform/base/errors.h"
 #include "platform/base/module.h"
 #include "platform/base/profile.h"
+#include "platform/testing/module_exports.h"
 #include "platform/testing/test_support.h"
 
 #include <algorithm>
@@ -459,5 +460,8 @@ TEST(SharedLibrary, ExportsTheLibrarysNamesAndOrdinals) {
     }
     EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCE(11)), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_PROC_NOT_FOUND));
+    // The table is the module's whole face: nothing else is exported.
+    EXPECT_EQ(orvia::testing::dynamicExports(orvia::testing::binDirectory() / "libmibwire.so"),
+              orvia::testing::faceExports(module));
     FreeLibrary(module);
 }

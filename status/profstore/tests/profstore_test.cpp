@@ -4,6 +4,7 @@
 #include "status/profstore/profstore.h"
 
 #include "platform/base/module.h"
+#include "platform/testing/module_exports.h"
 #include "platform/testing/test_support.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,9 @@ TEST_F(Profstore, OrdinalsBindTheExports) {
     EXPECT_STREQ(buffer, "1.3.6");
     EXPECT_EQ(readInt("MODEL", "WAIT", 0, path.c_str()), 7);
     EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCE(6)), nullptr);
+    // The table is the module's whole face: nothing else is exported.
+    EXPECT_EQ(orvia::testing::dynamicExports(orvia::testing::binDirectory() / "libprofstore.so"),
+              orvia::testing::faceExports(module));
     FreeLibrary(module);
 }
 
