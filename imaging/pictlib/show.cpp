@@ -1,6 +1,7 @@
 // The zoomed copy of CDIB and drawing it: SetZoom and the fit rules, ShowDIB, PrintDIB with
 // banding, and cutting out a rectangle.
 #include "imaging/pictlib/dib.h"
+#include "imaging/pictlib/export_faults.h"
 #include "imaging/pictlib/last_error.h"
 #include "imaging/pictlib/packed_dib.h"
 #include "imaging/pictlib/zoom.h"
@@ -10,72 +11,74 @@
 using namespace orvia::pictlib;
 
 int CDIB::SetZoom(CSize& size) {
-    LONG a = size.cx, b = size.cy;
-    if ((a == 0) != (b == 0)) {
-        return 1;
-    }
-    if (m_pDIB == nullptr) {
-        setLastImageError(kErrorNoImage);
-        return 0;
-    }
-    LONG w = m_pDIB->biWidth, h = m_pDIB->biHeight;
-    if (a == 0) {
-        a = w;
-        b = h;
-    }
-    int bits = m_pDIB->biBitCount;
-    bool bilevel = bits == 1 && DIBColorCount(m_pDIB) == 2;
-    BITMAPINFOHEADER* zoomed = nullptr;
-    if ((a > w && b < h) || (b > h && a < w)) {
-        if (bits != 1 || m_nZoomMode < 0 || m_nZoomMode > 3) {
-            return 0;
-        }
-        // Enlarge the one side first, then reduce to the size by the zoom mode.
-        BITMAPINFOHEADER* wide =
-            a > w ? EnlargeBilevel(m_pDIB, a, h) : EnlargeBilevel(m_pDIB, w, b);
-        if (wide == nullptr) {
-            return 0;
-        }
-        zoomed = ReduceBilevel(wide, a, b, m_nZoomMode);
-        FreeDIBBlock(wide);
-    } else if (a >= w && b >= h && (a != w || b != h)) {
-        if (bits == 4 || bits == 8 || bits == 24) {
-            zoomed = EnlargeDIB(m_pDIB, a, b);
-        } else if (bits == 1) {
-            zoomed = EnlargeBilevel(m_pDIB, a, b);
-        } else {
-            m_sizeShow = CSize(a, b); // the device stretches it
-            m_nShowState = 3;
+    return guarded([&]() -> int {
+        LONG a = size.cx, b = size.cy;
+        if ((a == 0) != (b == 0)) {
             return 1;
         }
-    } else if (a == w && b == h) {
-        if (bits == 1 || !m_bPaletteDevice) {
-            m_sizeShow = CSize(w, h);
-            m_nShowState = 1;
-            return 1;
+        if (m_pDIB == nullptr) {
+            setLastImageError(kErrorNoImage);
+            return 0;
         }
-        zoomed = GetCopyOrgDIB();
-    } else {
-        if (bilevel) {
-            if (m_nZoomMode < 0 || m_nZoomMode > 3) {
+        LONG w = m_pDIB->biWidth, h = m_pDIB->biHeight;
+        if (a == 0) {
+            a = w;
+            b = h;
+        }
+        int bits = m_pDIB->biBitCount;
+        bool bilevel = bits == 1 && DIBColorCount(m_pDIB) == 2;
+        BITMAPINFOHEADER* zoomed = nullptr;
+        if ((a > w && b < h) || (b > h && a < w)) {
+            if (bits != 1 || m_nZoomMode < 0 || m_nZoomMode > 3) {
                 return 0;
             }
-            zoomed = ReduceBilevel(m_pDIB, a, b, m_nZoomMode);
+            // Enlarge the one side first, then reduce to the size by the zoom mode.
+            BITMAPINFOHEADER* wide =
+                a > w ? EnlargeBilevel(m_pDIB, a, h) : EnlargeBilevel(m_pDIB, w, b);
+            if (wide == nullptr) {
+                return 0;
+            }
+            zoomed = ReduceBilevel(wide, a, b, m_nZoomMode);
+            FreeDIBBlock(wide);
+        } else if (a >= w && b >= h && (a != w || b != h)) {
+            if (bits == 4 || bits == 8 || bits == 24) {
+                zoomed = EnlargeDIB(m_pDIB, a, b);
+            } else if (bits == 1) {
+                zoomed = EnlargeBilevel(m_pDIB, a, b);
+            } else {
+                m_sizeShow = CSize(a, b); // the device stretches it
+                m_nShowState = 3;
+                return 1;
+            }
+        } else if (a == w && b == h) {
+            if (bits == 1 || !m_bPaletteDevice) {
+                m_sizeShow = CSize(w, h);
+                m_nShowState = 1;
+                return 1;
+            }
+            zoomed = GetCopyOrgDIB();
         } else {
-            zoomed = ReduceDIB(m_pDIB, a, b);
+            if (bilevel) {
+                if (m_nZoomMode < 0 || m_nZoomMode > 3) {
+                    return 0;
+                }
+                zoomed = ReduceBilevel(m_pDIB, a, b, m_nZoomMode);
+            } else {
+                zoomed = ReduceDIB(m_pDIB, a, b);
+            }
         }
-    }
-    if (zoomed == nullptr) {
-        return 0;
-    }
-    FreeDIBBlock(m_pZoomDIB);
-    m_pZoomDIB = zoomed;
-    m_sizeShow = CSize(zoomed->biWidth, zoomed->biHeight);
-    m_nShowState = 2;
-    if (bits != 1 && m_bPaletteDevice) {
-        Dither();
-    }
-    return 1;
+        if (zoomed == nullptr) {
+            return 0;
+        }
+        FreeDIBBlock(m_pZoomDIB);
+        m_pZoomDIB = zoomed;
+        m_sizeShow = CSize(zoomed->biWidth, zoomed->biHeight);
+        m_nShowState = 2;
+        if (bits != 1 && m_bPaletteDevice) {
+            Dither();
+        }
+        return 1;
+    });
 }
 
 int CDIB::FitWidth(CRect& rect) {

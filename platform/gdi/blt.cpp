@@ -141,8 +141,11 @@ Pattern patternOf(DeviceContext& dc, const Surface& s) {
 // Converts a block to the representation of the target surface, using the target DC's text
 // and background colours for a monochrome block and the source's background colour for a
 // colour block going to a monochrome surface.
-std::vector<std::uint32_t> blockToDest(const PixelBlock& b, const Surface& s, DeviceContext& dc) {
-    std::vector<std::uint32_t> out(b.px.size());
+void blockToDest(PixelBlock& b, const Surface& s, DeviceContext& dc) {
+    if (b.bpp > 8 && !s.indexed() && !b.monoBitmap) {
+        return; // RGB to RGB: nothing to convert
+    }
+    std::vector<std::uint32_t>& out = b.px;
     auto convert = [&](std::uint32_t v) -> std::uint32_t {
         if (b.bpp == 1 && b.monoBitmap) {
             if (s.bpp == 1) {
@@ -159,19 +162,36 @@ std::vector<std::uint32_t> blockToDest(const PixelBlock& b, const Surface& s, De
         return s.indexed() ? s.indexOf(c) : (c & 0xFFFFFF);
     };
     std::uint32_t lastIn = 0, lastOut = convert(0);
-    for (size_t i = 0; i < b.px.size(); ++i) {
-        if (b.px[i] != lastIn) {
-            lastIn = b.px[i];
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (out[i] != lastIn) {
+            lastIn = out[i];
             lastOut = convert(lastIn);
         }
         out[i] = lastOut;
     }
-    return out;
 }
 
 } // namespace
 
-bool combine(DeviceContext& dc, const QRect& dest, const PixelBlock* block, BYTE rop3,
+static std::vector<std::uint32_t>& spareBuffer() {
+    thread_local std::vector<std::uint32_t> spare;
+    return spare;
+}
+
+std::vector<std::uint32_t> takeScratch(std::size_t size) {
+    std::vector<std::uint32_t> v;
+    v.swap(spareBuffer());
+    v.resize(size);
+    return v;
+}
+
+void giveScratch(std::vector<std::uint32_t>&& buffer) {
+    if (buffer.capacity() > spareBuffer().capacity()) {
+        spareBuffer().swap(buffer);
+    }
+}
+
+bool combine(DeviceContext& dc, const QRect& dest, PixelBlock* block, BYTE rop3,
              const PixelBlock* mask, BYTE backRop3) {
     Surface* s = dc.surface();
     if (!s) {
@@ -183,9 +203,10 @@ bool combine(DeviceContext& dc, const QRect& dest, const PixelBlock* block, BYTE
     bool needP = usesPattern(rop3) || (mask && usesPattern(backRop3));
     bool needS = usesSource(rop3) || (mask && usesSource(backRop3));
     Pattern pat = needP ? patternOf(dc, *s) : Pattern{};
-    std::vector<std::uint32_t> src;
+    const std::uint32_t* src = nullptr;
     if (needS && block) {
-        src = blockToDest(*block, *s, dc);
+        blockToDest(*block, *s, dc);
+        src = block->px.data();
     }
     std::uint32_t keep = s->indexed() ? ((1u << s->bpp) - 1) : 0xFFFFFFu;
     size_t ncolors = s->colors.size();
@@ -196,7 +217,7 @@ bool combine(DeviceContext& dc, const QRect& dest, const PixelBlock* block, BYTE
             for (int x = r.left(); x <= r.right(); ++x) {
                 int bx = x - dest.left();
                 std::uint32_t sv = 0;
-                if (!src.empty()) {
+                if (src) {
                     sv = src[size_t(by) * block->width + bx];
                 }
                 BYTE code = rop3;
@@ -220,6 +241,9 @@ bool combine(DeviceContext& dc, const QRect& dest, const PixelBlock* block, BYTE
         }
     }
     s->push();
+    if (block) {
+        giveScratch(std::move(block->px));
+    }
     return true;
 }
 
@@ -242,8 +266,9 @@ PixelBlock stretchBlock(const RowSource& src, int sx, int sy, int sw, int sh, in
         out.bpp = src.bpp;
         out.colors = src.colors;
     }
-    out.px.assign(static_cast<size_t>(dw) * dh, 0);
+    out.px = takeScratch(static_cast<size_t>(std::max(dw, 0)) * std::max(dh, 0));
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) {
+        std::fill(out.px.begin(), out.px.end(), 0u);
         return out;
     }
     std::vector<std::uint32_t> row(static_cast<size_t>(src.width));

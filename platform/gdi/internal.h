@@ -212,8 +212,13 @@ PixelBlock stretchBlock(const RowSource& src, int sx, int sy, int sw, int sh, in
                         int mode, bool flipX = false, bool flipY = false);
 // Combines a block (or only the pattern when block is null) into the DC's surface at the
 // device rectangle with a ternary raster operation.
-bool combine(DeviceContext& dc, const QRect& dest, const PixelBlock* block, BYTE rop3,
+// The block's pixels are converted in place (the block is used up).
+bool combine(DeviceContext& dc, const QRect& dest, PixelBlock* block, BYTE rop3,
              const PixelBlock* mask = nullptr, BYTE backRop3 = 0);
+// Pixel buffers of page-sized transfers are reused per thread rather than allocated (and
+// faulted in) anew for every call.
+std::vector<std::uint32_t> takeScratch(std::size_t size);
+void giveScratch(std::vector<std::uint32_t>&& buffer);
 // Evaluates a ternary operation on whole words: bit by bit as the code's truth table says.
 std::uint32_t rop3Apply(BYTE code, std::uint32_t p, std::uint32_t s, std::uint32_t d);
 std::uint32_t rop2Apply(int rop2, std::uint32_t p, std::uint32_t d);
