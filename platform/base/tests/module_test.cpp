@@ -1,5 +1,7 @@
 #include "platform/base/errors.h"
+#include "platform/base/handles.h"
 #include "platform/base/module.h"
+#include "platform/base/process.h"
 #include "platform/base/system.h"
 #include "platform/testing/test_support.h"
 
@@ -104,6 +106,39 @@ TEST_F(ModuleEntry, AnEntryThatRefusesFailsTheLoadAndLeavesNothingLoaded) {
         EXPECT_EQ(lines[i].substr(0, 6), i % 2 == 0 ? "attach" : "detach") << lines[i];
     }
     EXPECT_EQ(lines[1].substr(lines[1].size() - 5), " free");
+}
+
+// A program linked with a module: attached before main, detached at the end with lpReserved
+// set; a refusing entry keeps the program from starting.
+TEST_F(ModuleEntry, AProgramLinkedWithAModuleStartsOnlyWhenItsEntryAgrees) {
+    struct Case {
+        const char* program;
+        DWORD exitCode;
+        std::vector<std::string> calls;
+    };
+    for (const Case& c : {Case{"basetestmod_user", 0, {"attach", "detach end"}},
+                          Case{"basetestrefuse_user", 1, {"attach", "detach free"}}}) {
+        SCOPED_TRACE(c.program);
+        std::filesystem::remove(m_log);
+        std::string line = (orvia::testing::binDirectory() / c.program).string();
+        PROCESS_INFORMATION pi{};
+        ASSERT_TRUE(CreateProcess(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                  nullptr, nullptr, &pi));
+        ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+        DWORD code = 99;
+        ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+        EXPECT_EQ(code, c.exitCode);
+        std::vector<std::string> seen;
+        for (const std::string& call : calls()) {
+            // "attach 0x...", "detach 0x... end": the call without its instance
+            std::string what = call.substr(0, call.find(' '));
+            std::size_t how = call.find(' ', what.size() + 1);
+            seen.push_back(how == std::string::npos ? what : what + call.substr(how));
+        }
+        EXPECT_EQ(seen, c.calls);
+    }
 }
 
 TEST(Module, FunctionsAreFoundByTheOrdinalsOfTheModulesTable) {

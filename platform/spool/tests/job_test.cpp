@@ -219,17 +219,17 @@ TEST_F(SpoolJobs, PausedJobWaitsAndResumesWhereItStopped) {
     ASSERT_TRUE(SetJob(p, job, 0, nullptr, JOB_CONTROL_PAUSE));
     EXPECT_TRUE(waitStatus(p, job, JOB_STATUS_PAUSED));
     sink.hold(false);
-    // Everything sent before the pause arrives, then the flow stops.
+    // Everything sent before the pause arrives (what the socket buffers held), then the flow
+    // stops: a full second without a byte.
     size_t before = 0;
-    for (int i = 0; i < 100; ++i) {
+    int quiet = 0;
+    for (int i = 0; i < 400 && quiet < 20; ++i) {
         std::this_thread::sleep_for(50ms);
         size_t now = sink.bytesSoFar();
-        if (now == before && now > 0) {
-            break;
-        }
+        quiet = now == before && now > 0 ? quiet + 1 : 0;
         before = now;
     }
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(500ms);
     EXPECT_EQ(sink.bytesSoFar(), before);
     EXPECT_LT(before, data.size());
     ASSERT_TRUE(SetJob(p, job, 0, nullptr, JOB_CONTROL_RESUME));
