@@ -1,7 +1,7 @@
 // The list items of the model: modules, texts, punch and staple positions, amounts, memory,
 // resolutions, qualities, patterns, halftones, font substitution, feature tables and value
 // lists. Each element is walked slot by slot from its start to the next element.
-#include "query.h"
+#include "driver/devmode/query.h"
 
 namespace orvia::devmode {
 namespace {

@@ -1,7 +1,7 @@
 // The paper path items of the model: paper sizes (20), custom and long paper limits (21, 75),
 // media types (22), paper sources (24), duplex (25), option units with input trays (26),
 // output units (27), output trays (34) and installable options (37).
-#include "query.h"
+#include "driver/devmode/query.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // type with fixed-layout records, following the two-call protocol (null buffer: size only).
 #pragma once
 
-#include "model_image.h"
+#include "driver/devmode/model_image.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Test images, the CMPJDLL driver loop and the jbgtopbm oracle.
-#include "jbig_test_support.h"
+#include "driver/codecs/bicodec/tests/jbig_test_support.h"
 
 #include "platform/testing/test_support.h"
 
@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace bicodec::testing {
+namespace orvia::bicodec::testing {
 
 namespace {
 
@@ -196,4 +196,4 @@ RoundTripOutcome checkRoundTrip(const BitImage& image, const EncodeOptions& opti
     return outcome;
 }
 
-} // namespace bicodec::testing
+} // namespace orvia::bicodec::testing
