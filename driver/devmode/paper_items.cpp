@@ -261,19 +261,28 @@ DWORD limitsItem(const Query& q) {
     return answerSingle(q, kSize[q.infoType], false, [&](Rec& r) {
         switch (q.infoType) {
         case 1:
-            r.u32(0, flags);
-            for (std::uint32_t i = 0; i < limitSlots; ++i)
-                r.u16(4 + 2 * i, slotAt(img, limits + 4 * i));
-            r.u32(36, slotAt(img, seven));
-            r.u32(40, slotAt(img, seven + 4));
-            r.u32(44, slotAt(img, seven + 8));
-            r.u32(48, slotAt(img, seven + 16));
-            r.u32(52, slotAt(img, seven + 12));
-            r.u32(56, slotAt(img, seven + 20));
-            r.u16(60, slotAt(img, seven + 24));
-            arrayAt(img, r, arr1, 62, 68, 16);
-            r.u16(64, after1);
-            arrayAt(img, r, arr2, 66, 100, 20);
+            r.fill<MDPAPERLIMITS>([&](MDPAPERLIMITS& l) {
+                l.dwFlags = flags;
+                // The model's limit slots in record order; older models have the first eight.
+                WORD* const slots[] = {
+                    &l.wMaxWidth,    &l.wMaxLength,   &l.wMaxWidth600, &l.wMaxLength600,
+                    &l.wMinWidth,    &l.wMinLength,   &l.wMinWidth600, &l.wMinLength600,
+                    &l.wValues20[0], &l.wValues20[1], &l.wValues20[2], &l.wValues20[3],
+                    &l.wValues20[4], &l.wValues20[5], &l.wValues20[6], &l.wValues20[7]};
+                for (std::uint32_t i = 0; i < limitSlots && i < std::size(slots); ++i)
+                    *slots[i] = WORD(slotAt(img, limits + 4 * i));
+                // The model keeps the fourth and fifth values the other way round.
+                const std::uint32_t values[] = {slotAt(img, seven),      slotAt(img, seven + 4),
+                                                slotAt(img, seven + 8),  slotAt(img, seven + 16),
+                                                slotAt(img, seven + 12), slotAt(img, seven + 20)};
+                std::copy(std::begin(values), std::end(values), l.dwValues36);
+                l.wValue60 = WORD(slotAt(img, seven + 24));
+                l.wSlotAfter1 = WORD(after1);
+            });
+            arrayAt(img, r, arr1, offsetof(MDPAPERLIMITS, wCount1),
+                    offsetof(MDPAPERLIMITS, wArray1), std::size(MDPAPERLIMITS{}.wArray1));
+            arrayAt(img, r, arr2, offsetof(MDPAPERLIMITS, wCount2),
+                    offsetof(MDPAPERLIMITS, wArray2), std::size(MDPAPERLIMITS{}.wArray2));
             break;
         case 2:
         case 3:
