@@ -77,11 +77,30 @@ int main() {
         DEVMAN_Close(handle);
     }
 
-    if (HWND window = FindWindow(kLinkhostWindowClass, nullptr)) {
-        PostMessage(window, WM_CLOSE, 0, 0);
-    }
     if (linkhost) {
-        step("device manager stopped", WaitForSingleObject(pi.hProcess, 15000) == WAIT_OBJECT_0);
+        // Loading unitlink started a device manager already; ours either left as a second
+        // instance or, when it came first, is the one running. Let it settle before the stop.
+        for (int i = 0; i < 100 && WaitForSingleObject(pi.hProcess, 100) != WAIT_OBJECT_0; ++i) {
+            DWORD owner = 0;
+            HWND window = FindWindow(kLinkhostWindowClass, nullptr);
+            if (window && GetWindowThreadProcessId(window, &owner) && owner == pi.dwProcessId) {
+                break;
+            }
+        }
+        DWORD running = 0;
+        HWND window = FindWindow(kLinkhostWindowClass, nullptr);
+        HANDLE process = window && GetWindowThreadProcessId(window, &running)
+                             ? OpenProcess(SYNCHRONIZE, FALSE, running)
+                             : nullptr;
+        if (window) {
+            PostMessage(window, WM_CLOSE, 0, 0);
+        }
+        bool stopped = !process || WaitForSingleObject(process, 15000) == WAIT_OBJECT_0;
+        stopped = WaitForSingleObject(pi.hProcess, 15000) == WAIT_OBJECT_0 && stopped;
+        step("device manager stopped", stopped);
+        if (process) {
+            CloseHandle(process);
+        }
         CloseHandle(pi.hProcess);
     }
     device.stop();
