@@ -1,7 +1,9 @@
-// Name rules for named kernel objects: escaping for shared-memory names, short hashed file
-// names for sockets (socket paths are limited to 108 bytes), and the device prefixes.
+// Name rules for named kernel objects: escaped file names for shared-memory objects, short
+// hashed file names for sockets (socket paths are limited to 108 bytes), the device prefixes,
+// and the private folders under <sysroot>/run that hold them.
 #include "platform/kernel/object_names.h"
 
+#include "platform/base/errors.h"
 #include "platform/base/sysroot.h"
 
 #include <cstdio>
@@ -52,9 +54,30 @@ bool hasDevicePrefix(const char* name, const char* prefix) {
     return name != nullptr && startsWithNoCase(name, devicePrefix(prefix));
 }
 
+// A folder that only this user can add names to: ours, not a link, closed to others. A
+// missing one is made 0700; one that fails the test is never used.
+bool isPrivateFolder(const fs::path& folder) {
+    struct stat st {};
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+std::optional<fs::path> privateFolder(const char* sub) {
+    fs::path run = base::runDirectory();
+    fs::path folder = run / sub;
+    ::mkdir(folder.c_str(), 0700);
+    if (!isPrivateFolder(run) || !isPrivateFolder(folder)) {
+        return std::nullopt;
+    }
+    return folder;
+}
+
 } // namespace
 
-std::optional<fs::path> sharedObjectPath(const char* name) {
+std::optional<fs::path> sharedObjectPath(const char* name, DWORD* error) {
+    DWORD ignored = 0;
+    DWORD& err = error != nullptr ? *error : ignored;
+    err = ERROR_INVALID_NAME;
     if (name == nullptr) {
         return std::nullopt;
     }
@@ -82,7 +105,12 @@ std::optional<fs::path> sharedObjectPath(const char* name) {
     if (escaped.size() > 180) {
         escaped = "h" + hashHex(text);
     }
-    return fs::path("/dev/shm") / ("orvia." + base::objectScope() + "." + escaped);
+    auto folder = privateFolder("objects");
+    if (!folder) {
+        err = ERROR_ACCESS_DENIED;
+        return std::nullopt;
+    }
+    return *folder / escaped;
 }
 
 std::optional<fs::path> socketPathFor(const char* name, const char* prefix) {
@@ -98,12 +126,11 @@ std::optional<fs::path> socketPathFor(const char* name, const char* prefix) {
             c = char(c - 'A' + 'a');
         }
     }
-    fs::path folder = base::runDirectory() / prefix;
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
-        ::mkdir(folder.c_str(), 0700);
+    auto folder = privateFolder(prefix);
+    if (!folder) {
+        return std::nullopt;
     }
-    return folder / hashHex(rest);
+    return *folder / hashHex(rest);
 }
 
 bool socketAddressFor(const fs::path& path, sockaddr_un& address, socklen_t& length,

@@ -384,9 +384,11 @@ void startTransport() {
             return;
         }
         int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        mode_t old = umask(0077);
-        int rc = fd < 0 ? -1 : bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        umask(old);
+        // The socket file takes the descriptor's mode, set here instead of through the
+        // process umask, which other threads share.
+        int rc = fd < 0 || fchmod(fd, 0600) != 0
+                     ? -1
+                     : bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
         if (dirFd >= 0) {
             close(dirFd);
         }
