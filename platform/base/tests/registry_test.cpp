@@ -324,7 +324,7 @@ TEST_F(Registry, TheWriteAheadLogStaysSmall) {
             largest = std::max(largest, entry.file_size());
         }
     }
-    EXPECT_LT(largest, std::uintmax_t(3) << 20);
+    EXPECT_LT(largest, std::uintmax_t(2) << 20);
 }
 
 TEST_F(Registry, AProcessClosesItsHivesWhenItEnds) {
