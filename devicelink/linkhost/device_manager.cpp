@@ -1,21 +1,21 @@
 // Detection, the table of USB device objects, and the USB command routine.
-#include "device_manager.h"
+#include "devicelink/linkhost/device_manager.h"
 
-#include "devman_records.h"
+#include "devicelink/include/devman_records.h"
 #include "platform/base/errors.h"
 
+#include "devicelink/trace/trace.h"
 #include "platform/base/device_io.h"
 #include "platform/base/files.h"
 #include "platform/base/handles.h"
 #include "platform/base/registry.h"
 #include "platform/base/system.h"
 #include "platform/usb/usb_device.h"
-#include "trace.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace linkhost {
+namespace orvia::linkhost {
 
 namespace {
 
@@ -174,10 +174,10 @@ void DeviceManager::announceEnvironment(size_t index) {
     OSVERSIONINFO version{};
     version.dwOSVersionInfoSize = sizeof version;
     GetVersionEx(&version);
-    BYTE os = mfpp::operatingSystemCode(version.dwMajorVersion, version.dwMinorVersion,
-                                        version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS,
-                                        version.szCSDVersion);
-    std::array<BYTE, 8> parameter = mfpp::environmentParameter(os);
+    BYTE os = orvia::mfpp::operatingSystemCode(version.dwMajorVersion, version.dwMinorVersion,
+                                               version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS,
+                                               version.szCSDVersion);
+    std::array<BYTE, 8> parameter = orvia::mfpp::environmentParameter(os);
     DEVCMD_RECORD command{};
     command.application = MFPP_APP_SETTINGS;
     command.code = MFPP_CMD_PC_ENVIRONMENT;
@@ -219,18 +219,20 @@ LONG DeviceManager::usbCommand(size_t index, const DEVCMD_RECORD& command, DEVCM
     if (!object) {
         return DEVMAN_ERR_NODEVICE;
     }
-    std::vector<BYTE> packet(mfpp::kMaxPacket);
-    size_t size = mfpp::buildCommand(command, m_sequence.current(), mfpp::ByteOrder::HighFirst,
-                                     packet.data(), packet.size());
-    std::vector<BYTE> received(answer->length + mfpp::kHeaderSize);
+    std::vector<BYTE> packet(orvia::mfpp::kMaxPacket);
+    size_t size =
+        orvia::mfpp::buildCommand(command, m_sequence.current(), orvia::mfpp::ByteOrder::HighFirst,
+                                  packet.data(), packet.size());
+    std::vector<BYTE> received(answer->length + orvia::mfpp::kHeaderSize);
     LONG result = DEVMAN_ERR_NODEVICE;
     DWORD got = 0;
-    mfpp::Answer parsed;
+    orvia::mfpp::Answer parsed;
     if (size != 0 && object->writePacket(packet.data(), static_cast<DWORD>(size)) &&
         object->read(received.data(), static_cast<DWORD>(received.size()), &got) &&
-        mfpp::parseAnswer(received.data(), got, mfpp::ByteOrder::HighFirst, &parsed)) {
-        mfpp::copyAnswer(parsed, answer);
-        result = mfpp::statusResult(parsed.status);
+        orvia::mfpp::parseAnswer(received.data(), got, orvia::mfpp::ByteOrder::HighFirst,
+                                 &parsed)) {
+        orvia::mfpp::copyAnswer(parsed, answer);
+        result = orvia::mfpp::statusResult(parsed.status);
     }
     m_sequence.advance();
     return result;
@@ -247,4 +249,4 @@ std::vector<std::string> DeviceManager::devicePaths() {
     return paths;
 }
 
-} // namespace linkhost
+} // namespace orvia::linkhost

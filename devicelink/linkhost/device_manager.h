@@ -3,8 +3,8 @@
 // device. Selection and the LAN transport join it with the command layer.
 #pragma once
 
-#include "mfpp_packet.h"
-#include "usb_device_object.h"
+#include "devicelink/linkhost/usb_device_object.h"
+#include "devicelink/packet/mfpp_packet.h"
 
 #include <array>
 #include <memory>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace linkhost {
+namespace orvia::linkhost {
 
 inline constexpr size_t kMaxUsbDevices = 8;
 
@@ -46,7 +46,7 @@ private:
 
     std::recursive_mutex m_lock;
     std::array<std::unique_ptr<UsbDeviceObject>, kMaxUsbDevices> m_objects;
-    mfpp::SequenceCounter m_sequence;
+    orvia::mfpp::SequenceCounter m_sequence;
     DeviceEventCallback m_onEvent;
 };
 
@@ -55,4 +55,4 @@ std::vector<WORD> installedProductIds();
 // Reads a device's descriptors; false when either cannot be read.
 bool identifyDevice(const std::string& path, USB_DEVICE_ID* id);
 
-} // namespace linkhost
+} // namespace orvia::linkhost

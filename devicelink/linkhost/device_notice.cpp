@@ -1,12 +1,12 @@
 // Reading device broadcast records, which come from another process and are checked before
 // anything in them is used.
-#include "device_notice.h"
+#include "devicelink/linkhost/device_notice.h"
 
-#include "model_test.h"
+#include "devicelink/linkhost/model_test.h"
 
 #include <cstring>
 
-namespace linkhost {
+namespace orvia::linkhost {
 
 std::optional<std::string> stillImageInterfaceName(std::span<const std::byte> record) {
     constexpr size_t nameOffset = offsetof(DEV_BROADCAST_DEVICEINTERFACE, dbcc_name);
@@ -42,4 +42,4 @@ NoticeAction noticeAction(WPARAM event, std::span<const std::byte> record,
     return event == DBT_DEVICEARRIVAL ? NoticeAction::Detect : NoticeAction::Release;
 }
 
-} // namespace linkhost
+} // namespace orvia::linkhost

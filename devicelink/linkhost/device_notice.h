@@ -2,7 +2,7 @@
 // inline with the message, and the decision what the worker is to do.
 #pragma once
 
-#include "device_broadcast.h"
+#include "devicelink/include/device_broadcast.h"
 #include "platform/base/types.h"
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-namespace linkhost {
+namespace orvia::linkhost {
 
 // The device name of a device-interface record of the still-image class; nothing for any
 // other record or one whose size fields do not match the bytes received.
@@ -23,4 +23,4 @@ enum class NoticeAction { None, Detect, Release };
 NoticeAction noticeAction(WPARAM event, std::span<const std::byte> record,
                           const std::string& modelInfoIni);
 
-} // namespace linkhost
+} // namespace orvia::linkhost

@@ -1,10 +1,12 @@
 // linkhost's start, its main window and the stop: one instance per session, a hidden window
 // that relays the clients' requests and takes device notices, and the worker behind it.
-#include "linkhost.h"
+#include "devicelink/linkhost/linkhost.h"
 
-#include "device_notice.h"
-#include "log_window.h"
-#include "model_test.h"
+#include "devicelink/linkhost/device_notice.h"
+#include "devicelink/linkhost/log_window.h"
+#include "devicelink/linkhost/model_test.h"
+#include "devicelink/linkhost/relay.h"
+#include "devicelink/trace/trace.h"
 #include "platform/base/errors.h"
 #include "platform/base/handles.h"
 #include "platform/base/module.h"
@@ -12,14 +14,12 @@
 #include "platform/kernel/sync_objects.h"
 #include "platform/window/message.h"
 #include "platform/window/window.h"
-#include "relay.h"
-#include "trace.h"
 
 #include <QCoreApplication>
 #include <cstdio>
 #include <unistd.h>
 
-namespace linkhost {
+namespace orvia::linkhost {
 
 namespace {
 
@@ -71,7 +71,7 @@ void devmanInitial(Linkhost& host) {
     if (!host.deviceNotification) {
         host.deviceNotification = registerStillImageNotices();
     }
-    devman::createTable(&host.table);
+    orvia::devman::createTable(&host.table);
     if (!host.requestMutex) {
         host.requestMutex = CreateMutex(nullptr, FALSE, kDevmanRequestMutex);
     }
@@ -91,12 +91,12 @@ void stop(Linkhost& host) {
     host.stopped = true;
     host.stopping = true;
     host.worker.finish();
-    devman::TableView(host.table.view).freeAllSlots();
+    orvia::devman::TableView(host.table.view).freeAllSlots();
     if (host.requestMutex) {
         CloseHandle(host.requestMutex);
         host.requestMutex = nullptr;
     }
-    devman::closeTable(&host.table);
+    orvia::devman::closeTable(&host.table);
     host.deviceNotification = nullptr;
     if (HMODULE wts = LoadLibrary("wtsapi32.dll")) {
         using Unregister = BOOL (*)(HWND);
@@ -264,4 +264,4 @@ int runLinkhost(int argc, char** argv, Hooks hooks) {
     return 0;
 }
 
-} // namespace linkhost
+} // namespace orvia::linkhost

@@ -3,18 +3,18 @@
 // of device events).
 #pragma once
 
-#include "device_manager.h"
-#include "devman_table.h"
-#include "log_buffer.h"
+#include "devicelink/linkhost/device_manager.h"
+#include "devicelink/linkhost/log_buffer.h"
+#include "devicelink/linkhost/worker.h"
+#include "devicelink/table/devman_table.h"
+#include "devicelink/table/shared_table.h"
 #include "platform/window/message_ids.h"
-#include "shared_table.h"
-#include "worker.h"
 
 #include <atomic>
 #include <functional>
 #include <span>
 
-namespace linkhost {
+namespace orvia::linkhost {
 
 // Runs one request on the worker thread and gives its DEVMAN_ERR. `data` is linkhost's copy
 // of the caller's data area; what the handler leaves in it goes back to the caller.
@@ -37,7 +37,7 @@ public:
     Hooks hooks;
     std::atomic<HWND> window{nullptr}; // read by the worker and interrupt threads too
     HWND logEdit{nullptr};
-    devman::SharedTable table;
+    orvia::devman::SharedTable table;
     HANDLE requestMutex{nullptr};
     HANDLE deviceNotification{nullptr};
     // Set once the stop begins; every loop and wait of linkhost ends on it.
@@ -59,4 +59,4 @@ Linkhost& current();
 // The program: a second instance exits with 0; otherwise runs until its window closes.
 int runLinkhost(int argc, char** argv, Hooks hooks);
 
-} // namespace linkhost
+} // namespace orvia::linkhost

@@ -1,14 +1,14 @@
 // Appending, flushing and saving the debug log.
-#include "log_buffer.h"
+#include "devicelink/linkhost/log_buffer.h"
 
-#include "devman_records.h"
+#include "devicelink/include/devman_records.h"
 #include "platform/base/files.h"
 #include "platform/base/handles.h"
 #include "platform/base/text.h"
 
 #include <algorithm>
 
-namespace linkhost {
+namespace orvia::linkhost {
 
 namespace {
 
@@ -110,4 +110,4 @@ std::string logWindowTitle(const std::string& path) {
     return std::string(kLinkhostWindowClass) + " - " + title;
 }
 
-} // namespace linkhost
+} // namespace orvia::linkhost

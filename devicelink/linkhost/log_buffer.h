@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace linkhost {
+namespace orvia::linkhost {
 
 class LogBuffer {
 public:
@@ -50,4 +50,4 @@ bool saveLogText(const std::string& path, const std::string& text);
 // "ResistUnitlinkR7Q - <title>", the window title for a file (or "Untitled").
 std::string logWindowTitle(const std::string& path);
 
-} // namespace linkhost
+} // namespace orvia::linkhost

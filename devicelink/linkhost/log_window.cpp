@@ -1,8 +1,8 @@
 // The log window's behaviour on the window layer. The edit control is a plain child window
 // whose text the log keeps; showing it and the file dialog belong to the control layer.
-#include "log_window.h"
+#include "devicelink/linkhost/log_window.h"
 
-#include "linkhost.h"
+#include "devicelink/linkhost/linkhost.h"
 #include "platform/base/text.h"
 #include "platform/window/window.h"
 
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <unistd.h>
 
-namespace linkhost {
+namespace orvia::linkhost {
 
 namespace {
 
@@ -144,4 +144,4 @@ LRESULT receiveDebugText(Linkhost& host, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-} // namespace linkhost
+} // namespace orvia::linkhost

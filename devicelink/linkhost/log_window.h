@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace linkhost {
+namespace orvia::linkhost {
 
 class Linkhost;
 
@@ -53,4 +53,4 @@ LRESULT logCommand(Linkhost& host, WORD id);
 // WM_DEVMAN_DEBUGTEXT: the text travels inline with the message.
 LRESULT receiveDebugText(Linkhost& host, WPARAM wParam, LPARAM lParam);
 
-} // namespace linkhost
+} // namespace orvia::linkhost

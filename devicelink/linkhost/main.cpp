@@ -1,7 +1,7 @@
 // linkhost: the device manager program. Requests whose handlers are not part of this build
 // are answered as commands it cannot run.
-#include "linkhost.h"
+#include "devicelink/linkhost/linkhost.h"
 
 int main(int argc, char** argv) {
-    return linkhost::runLinkhost(argc, argv, {linkhost::unavailableHandler, nullptr});
+    return orvia::linkhost::runLinkhost(argc, argv, {orvia::linkhost::unavailableHandler, nullptr});
 }

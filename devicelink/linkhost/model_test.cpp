@@ -1,5 +1,5 @@
 // The model test of device names.
-#include "model_test.h"
+#include "devicelink/linkhost/model_test.h"
 
 #include "platform/base/files.h"
 #include "platform/base/profile.h"
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-namespace linkhost {
+namespace orvia::linkhost {
 
 namespace {
 
@@ -50,4 +50,4 @@ std::string modelInfoPath() {
     return (self.parent_path() / "OrvModelInfo.ini").string();
 }
 
-} // namespace linkhost
+} // namespace orvia::linkhost

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace linkhost {
+namespace orvia::linkhost {
 
 // iniPath: OrvModelInfo.ini in linkhost's folder (it may be missing).
 bool passesModelTest(const std::string& text, const std::string& iniPath);
@@ -13,4 +13,4 @@ bool passesModelTest(const std::string& text, const std::string& iniPath);
 // OrvModelInfo.ini in the folder of the running program.
 std::string modelInfoPath();
 
-} // namespace linkhost
+} // namespace orvia::linkhost

@@ -1,16 +1,16 @@
 // The request relay. The record and the client's data area arrive inline with the message
 // and go back with the reply; the sender is known from the kernel, not from the message.
-#include "relay.h"
+#include "devicelink/linkhost/relay.h"
 
-#include "linkhost.h"
+#include "devicelink/linkhost/linkhost.h"
+#include "devicelink/table/request_area.h"
+#include "devicelink/trace/trace.h"
 #include "platform/base/handles.h"
-#include "request_area.h"
-#include "trace.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace linkhost {
+namespace orvia::linkhost {
 
 namespace {
 
@@ -29,7 +29,7 @@ LRESULT relayRequest(Linkhost& host, LPARAM) {
     }
     DEVMANREQUEST record{};
     std::span<std::byte> callerData;
-    if (!devman::parseRequest(area, &record, &callerData)) {
+    if (!orvia::devman::parseRequest(area, &record, &callerData)) {
         return DEVMAN_ERR_RESOURCE;
     }
     auto request = std::make_shared<PendingRequest>();
@@ -80,4 +80,4 @@ LRESULT relayRequest(Linkhost& host, LPARAM) {
     return request->result;
 }
 
-} // namespace linkhost
+} // namespace orvia::linkhost

@@ -4,11 +4,11 @@
 
 #include "platform/window/message.h"
 
-namespace linkhost {
+namespace orvia::linkhost {
 
 class Linkhost;
 
 // Handles WM_DEVMAN_REQUEST; the result is the request's DEVMAN_ERR.
 LRESULT relayRequest(Linkhost& host, LPARAM lParam);
 
-} // namespace linkhost
+} // namespace orvia::linkhost

@@ -1,7 +1,7 @@
 // Opening a USB device object, its interrupt thread, transfers and closing. Calls of the
 // device layer complete before they return, so the interrupt thread blocks in its wait and is
 // stopped by cancelling that wait.
-#include "usb_device_object.h"
+#include "devicelink/linkhost/usb_device_object.h"
 
 #include "platform/base/device_io.h"
 #include "platform/base/errors.h"
@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <array>
 
-namespace linkhost {
+namespace orvia::linkhost {
 
 namespace {
 
@@ -176,4 +176,4 @@ bool UsbDeviceObject::read(BYTE* data, DWORD size, DWORD* received) {
     return true;
 }
 
-} // namespace linkhost
+} // namespace orvia::linkhost

@@ -2,7 +2,7 @@
 // commands and answers, and the interrupt pipe with the thread that waits for device events.
 #pragma once
 
-#include "mfpp_records.h"
+#include "devicelink/include/mfpp_records.h"
 #include "platform/base/types.h"
 
 #include <atomic>
@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-namespace linkhost {
+namespace orvia::linkhost {
 
 // Called on the interrupt thread for every event the device reports.
 using DeviceEventCallback = std::function<void(BYTE application, BYTE event, const BYTE* data,
@@ -67,4 +67,4 @@ private:
     DeviceEventCallback m_onEvent;
 };
 
-} // namespace linkhost
+} // namespace orvia::linkhost

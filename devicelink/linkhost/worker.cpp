@@ -1,18 +1,18 @@
 // The worker thread's loop: polls its thread queue every 10 ms, runs requests, and detects or
 // releases the USB devices when told.
-#include "worker.h"
+#include "devicelink/linkhost/worker.h"
 
-#include "linkhost.h"
+#include "devicelink/linkhost/linkhost.h"
+#include "devicelink/trace/trace.h"
 #include "platform/base/handles.h"
 #include "platform/base/timing.h"
 #include "platform/kernel/sync_objects.h"
 #include "platform/window/message.h"
 #include "platform/window/window.h"
-#include "trace.h"
 
 #include <future>
 
-namespace linkhost {
+namespace orvia::linkhost {
 
 namespace {
 
@@ -147,4 +147,4 @@ void Worker::finish() {
     }
 }
 
-} // namespace linkhost
+} // namespace orvia::linkhost

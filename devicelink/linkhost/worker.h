@@ -2,7 +2,7 @@
 // USB devices, all on one thread, so a removal never frees an object a request is using.
 #pragma once
 
-#include "devman_records.h"
+#include "devicelink/include/devman_records.h"
 #include "platform/base/types.h"
 
 #include <atomic>
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace linkhost {
+namespace orvia::linkhost {
 
 class Linkhost;
 
@@ -49,4 +49,4 @@ private:
     std::atomic<DWORD> m_threadId{0};
 };
 
-} // namespace linkhost
+} // namespace orvia::linkhost

@@ -1,8 +1,8 @@
-#include "mfpp_packet.h"
+#include "devicelink/packet/mfpp_packet.h"
 
 #include <cstring>
 
-namespace mfpp {
+namespace orvia::mfpp {
 
 size_t buildCommand(const DEVCMD_RECORD& command, WORD sequence, ByteOrder order, BYTE* out,
                     size_t outSize) {
@@ -116,4 +116,4 @@ std::array<BYTE, 8> environmentParameter(BYTE osCode) {
     return {osCode, 0, BYTE(osCode == 6 ? 0x28 : 0), 0, 0, 0, 0, 0};
 }
 
-} // namespace mfpp
+} // namespace orvia::mfpp

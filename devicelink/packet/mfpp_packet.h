@@ -3,12 +3,12 @@
 // so one table serves both directions.
 #pragma once
 
-#include "mfpp_records.h"
+#include "devicelink/include/mfpp_records.h"
 
 #include <array>
 #include <cstddef>
 
-namespace mfpp {
+namespace orvia::mfpp {
 
 inline constexpr size_t kHeaderSize = sizeof(MFPP_HEADER);
 inline constexpr size_t kMaxPayload = 255;
@@ -71,4 +71,4 @@ std::array<BYTE, 8> itemParameter(WORD item);
 BYTE operatingSystemCode(DWORD major, DWORD minor, bool nineXFamily, const char* servicePack);
 std::array<BYTE, 8> environmentParameter(BYTE osCode);
 
-} // namespace mfpp
+} // namespace orvia::mfpp

@@ -1,8 +1,8 @@
 // The byte substitution the devices share with the PC: a fixed pairing of byte values, so
 // applying it twice gives the original back and no byte maps to itself.
-#include "mfpp_packet.h"
+#include "devicelink/packet/mfpp_packet.h"
 
-namespace mfpp {
+namespace orvia::mfpp {
 
 const std::array<BYTE, 256> kSubstitution = {
     0xB4, 0x18, 0xEB, 0x78, 0x37, 0x4A, 0xB0, 0xF2, 0x7E, 0xC6, 0x70, 0x51, 0x4F, 0xC4, 0x3C, 0x7C,
@@ -29,4 +29,4 @@ void substituteBytes(BYTE* data, size_t size) {
     }
 }
 
-} // namespace mfpp
+} // namespace orvia::mfpp

@@ -1,5 +1,5 @@
 // Slot primitives of the device manager table.
-#include "devman_table.h"
+#include "devicelink/table/devman_table.h"
 
 #include "platform/base/text.h"
 #include "platform/kernel/interlocked.h"
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace devman {
+namespace orvia::devman {
 
 namespace {
 
@@ -129,4 +129,4 @@ void TableView::freeAllSlots() {
     InterlockedExchange(&m_view->clientCount, 0);
 }
 
-} // namespace devman
+} // namespace orvia::devman

@@ -4,10 +4,10 @@
 // slot index only.
 #pragma once
 
-#include "devman_records.h"
+#include "devicelink/include/devman_records.h"
 #include "platform/base/types.h"
 
-namespace devman {
+namespace orvia::devman {
 
 // The value of "no handle".
 inline DEVMAN_CLIENTSLOT* const kNoSlot = reinterpret_cast<DEVMAN_CLIENTSLOT*>(-1);
@@ -44,4 +44,4 @@ private:
     DEVMAN_TABLE* m_view;
 };
 
-} // namespace devman
+} // namespace orvia::devman

@@ -1,9 +1,9 @@
 // Packing and checking the inline area of a request message.
-#include "request_area.h"
+#include "devicelink/table/request_area.h"
 
 #include <cstring>
 
-namespace devman {
+namespace orvia::devman {
 
 std::vector<std::byte> packRequest(const DEVMANREQUEST& request) {
     size_t dataSize = hasDataArea(request) ? request.length : 0;
@@ -35,4 +35,4 @@ bool parseRequest(std::span<std::byte> area, DEVMANREQUEST* record, std::span<st
     return true;
 }
 
-} // namespace devman
+} // namespace orvia::devman

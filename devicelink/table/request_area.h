@@ -3,13 +3,13 @@
 // place, and the reply carries the area back to unitlink.
 #pragma once
 
-#include "devman_records.h"
+#include "devicelink/include/devman_records.h"
 
 #include <cstddef>
 #include <span>
 #include <vector>
 
-namespace devman {
+namespace orvia::devman {
 
 // Whether a request carries a data area (a data address and a length, both non-zero).
 inline bool hasDataArea(const DEVMANREQUEST& request) {
@@ -25,4 +25,4 @@ void unpackData(std::span<const std::byte> area, DEVMANREQUEST* request);
 // when the request has none). False when the area's size does not match its record.
 bool parseRequest(std::span<std::byte> area, DEVMANREQUEST* record, std::span<std::byte>* data);
 
-} // namespace devman
+} // namespace orvia::devman

@@ -1,12 +1,12 @@
 // The named mapping of the device manager table. The kernel layer makes every named object
 // the user's alone, so the table needs no security attributes of its own.
-#include "shared_table.h"
+#include "devicelink/table/shared_table.h"
 
 #include "platform/base/errors.h"
 #include "platform/base/handles.h"
 #include "platform/kernel/file_mapping.h"
 
-namespace devman {
+namespace orvia::devman {
 
 namespace {
 
@@ -59,4 +59,4 @@ void closeTable(SharedTable* table) {
     }
 }
 
-} // namespace devman
+} // namespace orvia::devman

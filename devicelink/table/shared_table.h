@@ -2,10 +2,10 @@
 // that holds the device manager table.
 #pragma once
 
-#include "devman_records.h"
+#include "devicelink/include/devman_records.h"
 #include "platform/base/types.h"
 
-namespace devman {
+namespace orvia::devman {
 
 struct SharedTable {
     HANDLE mapping{nullptr};
@@ -21,4 +21,4 @@ bool openTable(SharedTable* table);
 // Unmaps the view and closes the mapping; safe on a table that is not present.
 void closeTable(SharedTable* table);
 
-} // namespace devman
+} // namespace orvia::devman

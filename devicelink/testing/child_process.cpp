@@ -1,5 +1,5 @@
 // Starting and talking to test programs over pipes.
-#include "child_process.h"
+#include "devicelink/testing/child_process.h"
 
 #include "platform/testing/test_support.h"
 
@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace devlink::testing {
+namespace orvia::devlink::testing {
 
 using Clock = std::chrono::steady_clock;
 
@@ -140,4 +140,4 @@ void ChildProcess::kill() {
     }
 }
 
-} // namespace devlink::testing
+} // namespace orvia::devlink::testing

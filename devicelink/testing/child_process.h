@@ -8,7 +8,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace devlink::testing {
+namespace orvia::devlink::testing {
 
 class ChildProcess {
 public:
@@ -40,4 +40,4 @@ private:
     std::vector<std::string> m_transcript;
 };
 
-} // namespace devlink::testing
+} // namespace orvia::devlink::testing

@@ -1,7 +1,7 @@
 // Finding and stopping linkhost.
-#include "linkhost_control.h"
+#include "devicelink/testing/linkhost_control.h"
 
-#include "devman_records.h"
+#include "devicelink/include/devman_records.h"
 #include "platform/window/message.h"
 #include "platform/window/window.h"
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-namespace devlink::testing {
+namespace orvia::devlink::testing {
 
 using Clock = std::chrono::steady_clock;
 
@@ -65,4 +65,4 @@ void stopLinkhost() {
     ::kill(pid, SIGKILL);
 }
 
-} // namespace devlink::testing
+} // namespace orvia::devlink::testing

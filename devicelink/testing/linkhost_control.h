@@ -6,7 +6,7 @@
 #include <chrono>
 #include <sys/types.h>
 
-namespace devlink::testing {
+namespace orvia::devlink::testing {
 
 // linkhost's window, waiting up to `timeout` for it to appear.
 HWND waitForLinkhost(std::chrono::milliseconds timeout);
@@ -14,4 +14,4 @@ pid_t linkhostProcess();
 // Closes linkhost's window and waits for its process to end; kills it after 10 s.
 void stopLinkhost();
 
-} // namespace devlink::testing
+} // namespace orvia::devlink::testing

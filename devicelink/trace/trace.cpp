@@ -1,8 +1,8 @@
 // Trace lines go to linkhost's window as an inline text (linkhost never reads our memory) and
 // to the debugger output, here the standard error stream.
-#include "trace.h"
+#include "devicelink/trace/trace.h"
 
-#include "devman_records.h"
+#include "devicelink/include/devman_records.h"
 #include "platform/base/text.h"
 #include "platform/window/message.h"
 #include "platform/window/window.h"
@@ -15,7 +15,7 @@
 #define ORVIA_DEVMAN_TRACE 0
 #endif
 
-namespace devman {
+namespace orvia::devman {
 
 std::string formatTrace(bool lineEnd, const char* format, va_list args) {
     char buffer[512];
@@ -28,7 +28,7 @@ std::string formatTrace(bool lineEnd, const char* format, va_list args) {
     return text;
 }
 
-} // namespace devman
+} // namespace orvia::devman
 
 void devmanTrace(bool lineEnd, const char* format, ...) {
     if constexpr (!ORVIA_DEVMAN_TRACE) {
@@ -36,7 +36,7 @@ void devmanTrace(bool lineEnd, const char* format, ...) {
     }
     va_list args;
     va_start(args, format);
-    std::string text = devman::formatTrace(lineEnd, format, args);
+    std::string text = orvia::devman::formatTrace(lineEnd, format, args);
     va_end(args);
     if (HWND linkhost = FindWindow(kLinkhostWindowClass, nullptr)) {
         // The text travels with its NUL, inside the message.

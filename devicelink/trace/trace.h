@@ -10,7 +10,7 @@
 
 void devmanTrace(bool lineEnd, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-namespace devman {
+namespace orvia::devman {
 
 inline constexpr size_t kTraceTextMax = 127;
 
@@ -18,4 +18,4 @@ inline constexpr size_t kTraceTextMax = 127;
 // when asked.
 std::string formatTrace(bool lineEnd, const char* format, va_list args);
 
-} // namespace devman
+} // namespace orvia::devman

@@ -1,6 +1,6 @@
 // Attaching to linkhost when a process loads unitlink, and detaching when it unloads: start
 // linkhost when its window is missing, then open the device table and the request mutex.
-#include "client_state.h"
+#include "devicelink/unitlink/client_state.h"
 
 #include "platform/base/handles.h"
 #include "platform/base/process.h"
@@ -18,7 +18,7 @@
 
 namespace fs = std::filesystem;
 
-namespace unitlink {
+namespace orvia::unitlink {
 
 namespace {
 
@@ -97,7 +97,7 @@ void attach() {
         // Loading still succeeds; every call then fails for want of the table.
         return;
     }
-    retry([&] { return devman::openTable(&s.table); });
+    retry([&] { return orvia::devman::openTable(&s.table); });
     retry([&] {
         s.requestMutex = OpenMutex(MUTEX_ALL_ACCESS, FALSE, kDevmanRequestMutex);
         return s.requestMutex != nullptr;
@@ -111,7 +111,7 @@ void detach() {
         CloseHandle(s.requestMutex);
         s.requestMutex = nullptr;
     }
-    devman::closeTable(&s.table);
+    orvia::devman::closeTable(&s.table);
 }
 
 __attribute__((constructor)) void onLoad() {
@@ -124,4 +124,4 @@ __attribute__((destructor)) void onUnload() {
 
 } // namespace
 
-} // namespace unitlink
+} // namespace orvia::unitlink

@@ -1,12 +1,12 @@
 // Slot taking and freeing under the request mutex, and the handle checks of the exports.
-#include "client_state.h"
+#include "devicelink/unitlink/client_state.h"
 
 #include "platform/base/errors.h"
 #include "platform/base/handles.h"
 #include "platform/kernel/interlocked.h"
 #include "platform/kernel/sync_objects.h"
 
-namespace unitlink {
+namespace orvia::unitlink {
 
 ClientState& state() {
     static ClientState s;
@@ -46,7 +46,7 @@ HANDLE openSlot(const char* deviceName) {
         return INVALID_HANDLE_VALUE;
     }
     DEVMAN_CLIENTSLOT* slot = s.view().takeSlot(deviceName);
-    if (slot == devman::kNoSlot) {
+    if (slot == orvia::devman::kNoSlot) {
         return INVALID_HANDLE_VALUE;
     }
     InterlockedIncrement(&s.table.view->clientCount);
@@ -64,4 +64,4 @@ void closeSlot(HANDLE handle) {
     s.view().freeSlot(handle);
 }
 
-} // namespace unitlink
+} // namespace orvia::unitlink

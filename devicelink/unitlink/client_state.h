@@ -2,15 +2,15 @@
 // library is loaded and closed when it is unloaded, and the slot operations under that mutex.
 #pragma once
 
-#include "devman_table.h"
-#include "shared_table.h"
+#include "devicelink/table/devman_table.h"
+#include "devicelink/table/shared_table.h"
 
-namespace unitlink {
+namespace orvia::unitlink {
 
 struct ClientState {
-    devman::SharedTable table;
+    orvia::devman::SharedTable table;
     HANDLE requestMutex{nullptr};
-    devman::TableView view() const { return devman::TableView(table.view); }
+    orvia::devman::TableView view() const { return orvia::devman::TableView(table.view); }
 };
 
 ClientState& state();
@@ -38,4 +38,4 @@ LONG slotIndex(HANDLE handle);
 HANDLE openSlot(const char* deviceName);
 void closeSlot(HANDLE handle);
 
-} // namespace unitlink
+} // namespace orvia::unitlink

@@ -1,15 +1,15 @@
 // Reading and writing PRCWRT86.DAT through the files layer, so another process of the user
 // may read the file while we append to it.
-#include "dbitem_file.h"
+#include "devicelink/unitlink/dbitem_file.h"
 
-#include "devman_records.h"
+#include "devicelink/include/devman_records.h"
 #include "platform/base/files.h"
 #include "platform/base/handles.h"
 #include "platform/base/system.h"
 
 #include <string>
 
-namespace unitlink {
+namespace orvia::unitlink {
 
 namespace {
 
@@ -85,4 +85,4 @@ void deleteDbItemFile() {
     }
 }
 
-} // namespace unitlink
+} // namespace orvia::unitlink

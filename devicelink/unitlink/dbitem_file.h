@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace unitlink {
+namespace orvia::unitlink {
 
 inline constexpr DWORD kMaxDbItemLength = 0x8000; // lengths must stay below this
 inline constexpr LONG kNoDbItemFile = -1;
@@ -17,4 +17,4 @@ LONG appendDbItem(WORD item, const BYTE* data, DWORD length);
 LONG readDbItemFile(std::vector<BYTE>* contents);
 void deleteDbItemFile();
 
-} // namespace unitlink
+} // namespace orvia::unitlink

@@ -1,20 +1,20 @@
 // The request path to linkhost. linkhost never reads our memory: the record and the data
 // area are carried inline in the message, and its changes to the data area come back with
 // the reply.
-#include "delegate.h"
+#include "devicelink/unitlink/delegate.h"
 
-#include "client_state.h"
+#include "devicelink/table/request_area.h"
+#include "devicelink/unitlink/client_state.h"
 #include "platform/base/errors.h"
 #include "platform/window/message.h"
 #include "platform/window/window.h"
-#include "request_area.h"
 
 #include <cstring>
 #include <new>
 #include <unistd.h>
 #include <vector>
 
-namespace unitlink {
+namespace orvia::unitlink {
 
 namespace {
 
@@ -32,7 +32,7 @@ LONG delegateMessage(DEVMANREQUEST* request) {
     }
     std::vector<std::byte> area;
     try {
-        area = devman::packRequest(*request);
+        area = orvia::devman::packRequest(*request);
     } catch (const std::bad_alloc&) {
         return DEVMAN_ERR_RESOURCE;
     }
@@ -54,7 +54,7 @@ LONG delegateMessage(DEVMANREQUEST* request) {
         return GetLastError() == ERROR_INVALID_PARAMETER ? DEVMAN_ERR_INVALIDARG
                                                          : DEVMAN_ERR_NODEVICE;
     }
-    devman::unpackData(area, request);
+    orvia::devman::unpackData(area, request);
     return static_cast<LONG>(result);
 }
 
@@ -68,4 +68,4 @@ LONG sendRequest(HANDLE handle, DWORD command, DWORD param, BYTE* data, DWORD le
     return delegateMessage(&request);
 }
 
-} // namespace unitlink
+} // namespace orvia::unitlink

@@ -2,9 +2,9 @@
 // together in one sent message, and the data area comes back with the result.
 #pragma once
 
-#include "devman_records.h"
+#include "devicelink/include/devman_records.h"
 
-namespace unitlink {
+namespace orvia::unitlink {
 
 // The request's DEVMAN_ERR. Holds the request mutex for the whole exchange, so requests of
 // all processes reach linkhost one at a time.
@@ -13,4 +13,4 @@ LONG delegateMessage(DEVMANREQUEST* request);
 // Builds the request for a handle and sends it.
 LONG sendRequest(HANDLE handle, DWORD command, DWORD param, BYTE* data, DWORD length);
 
-} // namespace unitlink
+} // namespace orvia::unitlink

@@ -1,15 +1,15 @@
 // The DEVMAN_ functions of ordinary clients: opening and closing a handle, and the requests
 // for database items, device status and PC faxes. No exception leaves an export.
-#include "unitlink.h"
+#include "devicelink/unitlink/unitlink.h"
 
-#include "client_state.h"
-#include "dbitem_file.h"
-#include "delegate.h"
-#include "trace.h"
+#include "devicelink/trace/trace.h"
+#include "devicelink/unitlink/client_state.h"
+#include "devicelink/unitlink/dbitem_file.h"
+#include "devicelink/unitlink/delegate.h"
 
 #include <new>
 
-using namespace unitlink;
+using namespace orvia::unitlink;
 
 namespace {
 

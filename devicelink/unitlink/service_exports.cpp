@@ -1,14 +1,14 @@
 // The DEVMAN_ functions of a service session (the device stays selected inside linkhost from
 // ServiceOpen to ServiceClose) and the device information queries.
-#include "unitlink.h"
+#include "devicelink/unitlink/unitlink.h"
 
-#include "client_state.h"
-#include "delegate.h"
-#include "trace.h"
+#include "devicelink/trace/trace.h"
+#include "devicelink/unitlink/client_state.h"
+#include "devicelink/unitlink/delegate.h"
 
 #include <new>
 
-using namespace unitlink;
+using namespace orvia::unitlink;
 
 namespace {
 

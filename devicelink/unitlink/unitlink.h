@@ -3,7 +3,7 @@
 // DEVMAN_ERR values unless a function says otherwise.
 #pragma once
 
-#include "devman_records.h"
+#include "devicelink/include/devman_records.h"
 #include "platform/base/types.h"
 
 extern "C" {

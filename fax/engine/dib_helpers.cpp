@@ -2,7 +2,6 @@
 #include "fax/engine/dib_helpers.h"
 
 #include "fax/engine/image_error.h"
-#include "imaging/pictlib/last_error.h"
 #include "imaging/pictlib/packed_dib.h"
 
 namespace orvia::faxengine {
@@ -28,10 +27,8 @@ LONG DIBHeight(const void* dib) {
 
 BITMAPINFOHEADER* CreateDIB(LONG width, LONG height, int bits) {
     BITMAPINFOHEADER* dib = pictlib::NewPackedDIB(width, height, bits, 0);
-    if (dib == nullptr) {
-        pictlib::takeLastImageError();
+    if (dib == nullptr)
         SetImageError(kImageErrorMemory);
-    }
     return dib;
 }
 

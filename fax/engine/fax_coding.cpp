@@ -16,9 +16,11 @@ namespace {
 
 constexpr std::uint32_t kMaxSide = 65535;
 
-// Ok only when every wanted row was decoded, or the page's own end code came first.
-bool decodedWhole(const fax::Result& result) {
-    return result.status == fax::Status::Ok && !result.cutShort;
+// Damage that fails the page; everything else keeps the rows decoded before it. A T.6 line
+// that runs past the width in a horizontal pair fails the page; overshoots of the other modes
+// end it quietly.
+bool failsThePage(const fax::Result& result) {
+    return result.status != fax::Status::Ok || result.pastWidthInPair;
 }
 
 } // namespace
@@ -50,13 +52,14 @@ int CFaxImage::DecodeFaxStrip(CFile& file, BYTE* firstRow, std::uint32_t width, 
     const std::ptrdiff_t stride = DIBStride(width, 1);
     const fax::Result result =
         fax::decode(source, coding, msbFirst != FALSE, fax::Rows{firstRow, -stride, width, rows});
-    if (decodedWhole(result))
+    if (result.status == fax::Status::Ok && !result.cutShort)
         return 0;
     const std::string text = fax::lastFaultText();
     std::strncpy(m_szMessage, text.c_str(), sizeof(m_szMessage) - 1);
     m_szMessage[sizeof(m_szMessage) - 1] = '\0';
+    // A page cut short keeps its rows and succeeds; the code tells the caller it is not whole.
     SetImageError(kImageErrorCorrupt);
-    return -1;
+    return failsThePage(result) ? -1 : 0;
 }
 
 BITMAPINFOHEADER* CFaxImage::DecodeFaxData(const BYTE* data, std::size_t length,
@@ -77,13 +80,15 @@ BITMAPINFOHEADER* CFaxImage::DecodeFaxData(const BYTE* data, std::size_t length,
     const std::ptrdiff_t stride = DIBStride(width, 1);
     const fax::Result result = fax::decode(source, kByKind[kind], msbFirst != FALSE,
                                            fax::Rows{DIBRowFromTop(dib, 0), -stride, width, rows});
-    // Uncompressed data shorter than the page is as damaged as a coded page cut short.
-    const bool whole = decodedWhole(result) && (kind != 0 || result.linesDone == rows);
-    if (!whole) {
+    if (failsThePage(result)) {
         FreeDIB(dib);
         SetImageError(kImageErrorCorrupt);
         return nullptr;
     }
+    // Uncompressed data shorter than the page is as damaged as a coded page cut short: both are
+    // kept with the rows they reach, and the code tells the caller.
+    if (result.cutShort || (kind == 0 && result.linesDone < rows))
+        SetImageError(kImageErrorCorrupt);
     return dib;
 }
 

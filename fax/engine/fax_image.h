@@ -68,13 +68,15 @@ public:
     // CCITT decoding and T.6 encoding.
     // Decodes up to `rows` rows of a strip at the file's position into the rows of a bottom-up
     // 1-bit DIB from `firstRow` (the strip's top row) downward. Compression 2 MH without EOL,
-    // 3 T.4 (two-dimensional when twoDimensional), 4 T.6. 0, or -1 with the code stored: a
-    // page cut short by damage or by the end of its data is an error, not a short page.
+    // 3 T.4 (two-dimensional when twoDimensional), 4 T.6. -1 with the code stored when the
+    // damage fails the page; 0 otherwise. Damage, or the end of the data, that ends the page
+    // quietly keeps the rows decoded before it and stores 2003, so the caller learns of it.
     int DecodeFaxStrip(CFile& file, BYTE* firstRow, std::uint32_t width, std::uint32_t rows,
                        int compression, BOOL msbFirst, bool twoDimensional = false,
                        std::uint64_t byteLimit = UINT64_MAX);
     // Decodes length bytes of coded data (kind 0 rows, 1 T.4 one-dimensional, 2 T.4
-    // two-dimensional, 3 T.6) into a new 1-bit DIB, white first; none with the code stored.
+    // two-dimensional, 3 T.6) into a new 1-bit DIB, white first; none with the code stored. A
+    // page cut short is kept with 2003 stored.
     BITMAPINFOHEADER* DecodeFaxData(const BYTE* data, std::size_t length, std::uint32_t width,
                                     std::uint32_t rows, int kind, BOOL msbFirst);
     // T.6 coding, FillOrder 2, ending with EOFB, of `rows` rows (1 = black) starting startY rows

@@ -1,31 +1,31 @@
-// Error cells of the image routines.
+// Error cells of the image routines. The routines behind them are the image library's, which
+// store every code in a cell of the storing thread as well; the engine's cells are those thread
+// cells, so it keeps no copy of its own and never takes a code another thread stored.
 #include "fax/engine/image_error.h"
 
+#include "imaging/pictlib/last_error.h"
 #include "imaging/pictlib/pcx.h"
 
 namespace orvia::faxengine {
-namespace {
-thread_local DWORD t_imageError = kImageErrorNone;
-}
 
 void ClearImageError() {
-    t_imageError = kImageErrorNone;
+    pictlib::setThreadImageError(kImageErrorNone);
 }
 DWORD GetImageError() {
-    return t_imageError;
+    return pictlib::threadImageError();
 }
 void SetImageError(DWORD code) {
-    t_imageError = code;
+    pictlib::setThreadImageError(code);
 }
 
 void PcxClearError() {
-    pictlib::PcxClearError();
+    pictlib::PcxSetThreadError(kImageErrorNone);
 }
 DWORD PcxGetError() {
-    return pictlib::PcxGetError();
+    return pictlib::PcxThreadError();
 }
 void PcxSetError(DWORD code) {
-    pictlib::PcxSetError(code);
+    pictlib::PcxSetThreadError(code);
 }
 
 } // namespace orvia::faxengine

@@ -1,7 +1,8 @@
 // The error cells of the fax engine's image routines: the image cell that most page operations
 // clear when they begin and set when they fail, and the cell of the PCX and DCX routines, which
-// callers copy into the image cell. Each thread has its own image cell, so a page operation on
-// the transfer worker never overwrites the code that the window side is about to read.
+// callers copy into the image cell. Each thread has its own cells (the image library's thread
+// cells, where the shared routines store their codes), so a page operation on the transfer
+// worker never overwrites the code that the window side is about to read.
 #pragma once
 
 #include "platform/base/types.h"
@@ -24,7 +25,7 @@ void ClearImageError();
 DWORD GetImageError();
 void SetImageError(DWORD code);
 
-// The PCX/DCX cell; the routines behind it are the image library's, so this is its cell.
+// The PCX/DCX cell.
 void PcxClearError();
 DWORD PcxGetError();
 void PcxSetError(DWORD code);

@@ -5,33 +5,45 @@
 #include "fax/engine/fax_image.h"
 #include "fax/engine/image_error.h"
 #include "imaging/pictlib/bmp.h"
-#include "imaging/pictlib/last_error.h"
 #include "imaging/pictlib/pcx.h"
 
 using orvia::imaging_shim::CFileException;
 
 namespace orvia::faxengine {
+namespace {
+
+// The PCX readers' allocation failures land in the image cell; they belong to the PCX cell.
+void moveImageCodeToPcxCell(DWORD before) {
+    if (GetImageError() != kImageErrorNone && PcxGetError() == kImageErrorNone)
+        PcxSetError(GetImageError());
+    SetImageError(before);
+}
+
+} // namespace
 
 BITMAPINFOHEADER* LoadBMPImage(CFile& file, RESOLUTION& resolution) {
-    pictlib::takeLastImageError();
+    const DWORD before = GetImageError();
+    SetImageError(kImageErrorNone);
     BITMAPINFOHEADER* dib = pictlib::LoadBMPImage(file, resolution);
-    DWORD code = pictlib::takeLastImageError();
-    if (dib == nullptr)
-        SetImageError(code != 0 ? code : kImageErrorFormat);
+    if (dib != nullptr)
+        SetImageError(before);
+    else if (GetImageError() == kImageErrorNone)
+        SetImageError(kImageErrorFormat);
     return dib;
 }
 
 BITMAPINFOHEADER* DcxReadPage(CFile& file, int page, RESOLUTION& resolution) {
+    const DWORD before = GetImageError();
+    SetImageError(kImageErrorNone);
     BITMAPINFOHEADER* dib = pictlib::DcxReadPage(file, page, resolution);
-    // Allocation failures of the library land in its image cell; they belong to the PCX cell.
-    if (DWORD code = pictlib::takeLastImageError();
-        dib == nullptr && code != 0 && PcxGetError() == 0)
-        PcxSetError(code);
+    moveImageCodeToPcxCell(before);
     return dib;
 }
 
 BITMAPINFOHEADER* PcxReadImageAt(CFile& file, std::uint64_t offset, std::uint64_t length,
                                  RESOLUTION& resolution) {
+    const DWORD before = GetImageError();
+    SetImageError(kImageErrorNone);
     PcxClearError();
     BITMAPINFOHEADER* dib = nullptr;
     try {
@@ -39,10 +51,8 @@ BITMAPINFOHEADER* PcxReadImageAt(CFile& file, std::uint64_t offset, std::uint64_
     } catch (const CFileException& e) {
         PcxSetError(kImageErrorFile + e.m_cause);
     }
-    if (DWORD code = pictlib::takeLastImageError();
-        dib == nullptr && code != 0 && PcxGetError() == 0)
-        PcxSetError(code);
-    if (dib == nullptr && PcxGetError() == 0)
+    moveImageCodeToPcxCell(before);
+    if (dib == nullptr && PcxGetError() == kImageErrorNone)
         PcxSetError(kImageErrorFormat);
     return dib;
 }

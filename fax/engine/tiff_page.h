@@ -1,5 +1,5 @@
-// What the page reader keeps of a TIFF page's directory, between reading the tags and reading
-// the strips.
+// The strips of a TIFF page as the page reader takes them, from the page's tags (read by the
+// image library's PageTags) with this reader's own rules applied.
 #pragma once
 
 #include "platform/base/types.h"

@@ -4,7 +4,6 @@
 // new directory goes into.
 #include "fax/engine/fax_image.h"
 #include "fax/engine/image_error.h"
-#include "imaging/pictlib/last_error.h"
 #include "imaging/pictlib/tiff_copy.h"
 #include "imaging/pictlib/tiff_format.h"
 
@@ -18,33 +17,36 @@ namespace {
 
 constexpr DWORD kAllPages = 10000;
 
-// Copies the page at `at` with the library's routine and moves its code into the engine's cell.
+// Copies the page at `at` with the library's routine, which stores its code in this thread's
+// cell (the engine's).
 bool copyDirectory(tiff::Reader& reader, DWORD at, CFaxImage::CFile& destination,
                    std::uint64_t& link) {
-    orvia::pictlib::takeLastImageError();
+    const DWORD before = GetImageError();
     if (tiff::CopyTIFFDirectory(reader, at, destination, link)) {
+        SetImageError(before);
         destination.SeekToEnd();
         return true;
     }
-    SetImageError(orvia::pictlib::takeLastImageError());
     return false;
 }
 
-// The source's directory of `page` (from 1); 0 when the chain ends (or loops) before it, nullopt
-// with 2007 when it is cut short.
+// The source's directory of `page` (from 1); 0 when the chain ends before it, nullopt with the
+// code stored when it is cut short (2007) or comes back on itself (2003, damage).
 std::optional<DWORD> findPage(tiff::Reader& reader, DWORD first, int page) {
-    DWORD directory = first;
-    std::unordered_set<DWORD> seen;
-    for (int n = 1; n < page && directory != 0; ++n) {
-        seen.insert(directory);
-        std::optional<DWORD> next = reader.nextDirectory(directory);
-        if (!next) {
-            SetImageError(kImageErrorDataMissing);
-            return std::nullopt;
-        }
-        directory = seen.count(*next) != 0 || seen.size() >= tiff::kMaxPages ? 0 : *next;
+    DWORD directory = 0;
+    switch (tiff::findDirectoryOfPage(reader, first, DWORD(page), directory)) {
+    case tiff::PageLookup::Found:
+        return directory;
+    case tiff::PageLookup::Missing:
+        return 0;
+    case tiff::PageLookup::Looping:
+        SetImageError(kImageErrorCorrupt);
+        return std::nullopt;
+    case tiff::PageLookup::CutShort:
+        break;
     }
-    return directory;
+    SetImageError(kImageErrorDataMissing);
+    return std::nullopt;
 }
 
 // Where the offset of a page appended to the destination goes: the header's first-directory

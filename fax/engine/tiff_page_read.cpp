@@ -8,6 +8,7 @@
 #include "imaging/codecs/lzw/lzw.h"
 #include "imaging/pictlib/last_error.h"
 #include "imaging/pictlib/tiff_format.h"
+#include "imaging/pictlib/tiff_page_tags.h"
 #include "imaging/shim/limited_file_source.h"
 
 #include <algorithm>
@@ -58,13 +59,18 @@ BOOL CFaxImage::ReadStrips(CFile& file, const TiffPageTags& tags, BITMAPINFOHEAD
         switch (tags.compression) {
         case 1:
             for (std::uint32_t y = 0; y < rows; ++y) {
-                if (file.Read(top - std::ptrdiff_t(stride) * y, rowBytes) != rowBytes) {
+                BYTE* row = top - std::ptrdiff_t(stride) * y;
+                if (file.Read(row, rowBytes) != rowBytes) {
                     if (!bilevel && oneStrip) {
                         SetImageError(kImageErrorDataMissing);
                         return FALSE;
                     }
                     break;
                 }
+                // Bilevel rows stored first dot in the least significant bit are turned
+                // around, as the coded strips are.
+                if (bilevel && !tags.msbFirst)
+                    reverseBitOrder(row, rowBytes);
             }
             break;
         case 2:
@@ -176,131 +182,75 @@ BITMAPINFOHEADER* CFaxImage::ReadTIFF(CFile& file, int pageNumber) {
         BYTE signature[2];
         if (!reader.readHeader(first, signature))
             return nullptr;
-        std::optional<DWORD> at = directoryOfPage(reader, first, DWORD(pageNumber));
-        if (!at)
+        DWORD at = 0;
+        switch (findDirectoryOfPage(reader, first, DWORD(pageNumber), at)) {
+        case PageLookup::Found:
+            break;
+        case PageLookup::Looping:
+            // A chain that comes back on itself is damage; a caller tells it from a short file.
+            return fail(kImageErrorCorrupt);
+        case PageLookup::Missing:
+        case PageLookup::CutShort:
             return nullptr; // no such page
+        }
         std::vector<Entry> entries;
         DWORD next = 0;
-        if (!reader.readDirectory(*at, entries, next))
+        if (!reader.readDirectory(at, entries, next))
             return fail(kImageErrorDataMissing);
 
+        const PageTags page = parsePageTags(entries);
         TiffPageTags tags;
-        const Entry *description = nullptr, *xResolution = nullptr, *yResolution = nullptr,
-                    *strips = nullptr, *colorMap = nullptr;
-        DWORD unit = 2, t4Options = 0;
-        bool rowsGiven = false;
-        for (const Entry& e : entries) {
-            switch (e.tag) {
-            case kImageWidth:
-                tags.width = e.value;
-                break;
-            case kImageLength:
-                tags.height = e.value;
-                break;
-            case kBitsPerSample:
-                if (e.count == 1)
-                    tags.bits = int(e.value);
-                else if (e.count == 3)
-                    tags.bits = 24;
-                else
-                    return fail(kImageErrorFormat);
-                break;
-            case kCompression:
-                tags.compression = e.value;
-                break;
-            case kPhotometric:
-                tags.photometric = e.value;
-                break;
-            case kFillOrder:
-                tags.msbFirst = e.value != 2 && e.value != 0;
-                break;
-            case kImageDescription:
-                description = &e;
-                break;
-            case kStripOffsets:
-                strips = &e;
-                break;
-            case kRowsPerStrip:
-                tags.rowsPerStrip = e.value;
-                rowsGiven = true;
-                break;
-            case kXResolution:
-                xResolution = &e;
-                break;
-            case kYResolution:
-                yResolution = &e;
-                break;
-            case kResolutionUnit:
-                unit = e.value;
-                break;
-            case kPredictor:
-                tags.predictor = e.value;
-                break;
-            case kColorMap:
-                colorMap = &e;
-                break;
-            case kT4Options:
-                t4Options = e.value;
-                break;
-            default:
-                break;
-            }
-        }
+        tags.width = page.width;
+        tags.height = page.height;
+        if (page.bitsPerSample && page.bitsPerSample->count != 1 && page.bitsPerSample->count != 3)
+            return fail(kImageErrorFormat);
+        tags.bits = page.bits();
+        tags.compression = page.compression.value_or(0);
+        tags.photometric = page.photometric;
+        // FillOrder 0 takes the first dot from the least significant bit here, as 2 does; the
+        // image library's reader takes 0 the other way.
+        tags.msbFirst = page.fillOrder != 2u && page.fillOrder != 0u;
+        tags.predictor = page.predictor;
         if (tags.compression == 0 || tags.compression > 5)
             return fail(kImageErrorCompression);
         if (tags.compression == 3) {
             // Two-dimensional pages go to the two-dimensional decoder; the uncompressed mode
             // of T.4 is not decoded at all.
-            if ((t4Options & kT4Uncompressed) != 0)
+            if ((page.t4Options & kT4Uncompressed) != 0)
                 return fail(kImageErrorCompression);
-            tags.twoDimensional = (t4Options & kT4TwoDimensional) != 0;
+            tags.twoDimensional = (page.t4Options & kT4TwoDimensional) != 0;
         }
 
-        if (description != nullptr && description->count > 0) {
+        if (page.description && page.description->count > 0) {
             std::vector<BYTE> bytes;
-            if (description->count <= 4)
-                bytes.assign(description->raw, description->raw + description->count);
-            else if (!reader.readAt(description->value, description->count, bytes))
+            if (!readDescription(reader, *page.description, bytes))
                 return fail(kImageErrorDataMissing);
             if (!ReplaceDescription(bytes.data(), std::uint32_t(bytes.size())))
                 return nullptr;
         } else {
             m_nDescriptionLength = 0;
         }
-        for (auto [entry, target] :
-             {std::pair{xResolution, &m_nXResolution}, std::pair{yResolution, &m_nYResolution}}) {
-            if (entry == nullptr)
+        for (auto [entry, target] : {std::pair{&page.xResolution, &m_nXResolution},
+                                     std::pair{&page.yResolution, &m_nYResolution}}) {
+            if (!*entry)
                 continue;
-            std::vector<BYTE> rational;
-            if (!reader.readAt(entry->value, 8, rational))
+            DWORD numerator = 0, denominator = 0;
+            if (!readRational(reader, **entry, numerator, denominator))
                 return fail(kImageErrorDataMissing);
-            const DWORD numerator = reader.u32(rational.data());
-            const DWORD denominator = reader.u32(rational.data() + 4);
             if (denominator == 0)
                 return fail(kImageErrorCorrupt);
             *target = LONG(std::min<DWORD>(numerator / denominator, 0x7FFFFFFF));
         }
-        m_nResolutionUnit = unit;
+        m_nResolutionUnit = page.resolutionUnit;
 
         // Sizes that a 16-bit field would wrap are refused, not cut.
         if (tags.width == 0 || tags.height == 0 || tags.width > kMaxSide || tags.height > kMaxSide)
             return fail(kImageErrorFormat);
-        if (!rowsGiven || tags.rowsPerStrip == 0 || tags.rowsPerStrip > tags.height)
-            tags.rowsPerStrip = tags.height;
-        if (strips == nullptr || strips->count == 0)
+        tags.rowsPerStrip = page.rowsInStrip();
+        if (!page.stripOffsets || page.stripOffsets->count == 0)
             return fail(kImageErrorFormat);
-        if (strips->count > reader.length() / 4 + 1 ||
-            !reader.readValues(*strips, tags.stripOffsets))
+        if (!readStripLists(reader, page, tags.stripOffsets, tags.stripByteCounts))
             return fail(kImageErrorDataMissing);
-
-        // Strips are read no further than their byte counts say, when the counts are usable,
-        // so a cut strip does not run on into whatever follows it in the file.
-        if (const Entry* counts = findEntry(entries, kStripByteCounts);
-            counts != nullptr && counts->count == strips->count) {
-            std::vector<DWORD> values;
-            if (reader.readValues(*counts, values))
-                tags.stripByteCounts = std::move(values);
-        }
 
         if (tags.bits == 1)
             return ReadBilevelStrips(file, tags);
@@ -315,9 +265,9 @@ BITMAPINFOHEADER* CFaxImage::ReadTIFF(CFile& file, int pageNumber) {
         case 3:
             if (tags.bits != 4 && tags.bits != 8)
                 return fail(kImageErrorFormat);
-            if (colorMap == nullptr)
+            if (!page.colorMap)
                 return nullptr;
-            if (!reader.readValues(*colorMap, tags.colorMap) || tags.colorMap.size() < 3)
+            if (!reader.readValues(*page.colorMap, tags.colorMap) || tags.colorMap.size() < 3)
                 return fail(kImageErrorDataMissing);
             return ReadPaletteStrips(file, tags);
         case 2:

@@ -4,7 +4,6 @@
 // takes the library's code into its own error cell.
 #include "fax/engine/fax_image.h"
 #include "fax/engine/image_error.h"
-#include "imaging/pictlib/last_error.h"
 #include "imaging/pictlib/tiff_write.h"
 
 using namespace orvia::faxengine;
@@ -12,13 +11,13 @@ using orvia::imaging_shim::CFileException;
 
 namespace {
 
-// Runs an image-library operation and moves its code into the engine's cell.
+// Runs an image-library operation, which stores its code in this thread's cell (the engine's);
+// a code that a step stored on the way to success is dropped.
 template <class Operation> BOOL withLibraryError(Operation operation) {
-    orvia::pictlib::takeLastImageError();
+    const DWORD before = GetImageError();
     BOOL done = operation();
-    const DWORD code = orvia::pictlib::takeLastImageError();
-    if (!done)
-        SetImageError(code);
+    if (done)
+        SetImageError(before);
     return done;
 }
 

@@ -36,11 +36,14 @@ int FaxDecodeFile(orvia::imaging_shim::CFile& file, BYTE* topRow, LONG width, DW
     fax::Result result =
         fax::decode(source, chosen, bitOrder != 0,
                     fax::Rows{topRow, -stride, static_cast<std::uint32_t>(width), lines});
-    // A strip stopped by damage or by the end of its data is a damaged page, not a short one.
-    if (result.status != fax::Status::Ok || result.cutShort) {
+    if (result.status != fax::Status::Ok) {
         setLastImageError(kErrorDamaged);
         return -1;
     }
+    // Damage that ends the strip quietly keeps the rows decoded before it; the stored code
+    // tells the caller that the page it got is not whole.
+    if (result.cutShort)
+        setLastImageError(kErrorDamaged);
     return 0;
 }
 
@@ -68,6 +71,9 @@ BITMAPINFOHEADER* FaxDecodeMemory(const BYTE* data, std::size_t length, LONG wid
         setLastImageError(kErrorDamaged);
         return nullptr;
     }
+    // Kept with the rows decoded before the damage; the code tells the page is not whole.
+    if (result.cutShort || (type == 0 && result.linesDone < lines))
+        setLastImageError(kErrorDamaged);
     return dib;
 }
 

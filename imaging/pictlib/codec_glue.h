@@ -20,14 +20,16 @@ inline constexpr std::uint64_t kNoByteLimit = UINT64_MAX;
 
 // TIFF fax codings: 2 MH without EOL, 3 T.4 (one-dimensional, or two-dimensional when
 // twoDimensional), 4 T.6. Decodes lines from the top row of a bottom-up 1-bit DIB downward,
-// reading at most byteLimit bytes. 0, or negative with the last error set (2003 for damage,
-// for a strip that ends before its lines without RTC or EOFB, and for unknown codings).
+// reading at most byteLimit bytes. Negative with the last error set (2003) for damage that
+// fails the page and for unknown codings; 0 otherwise, with 2003 stored when damage or the end
+// of the data stopped the strip early (the rows decoded before it are kept).
 int FaxDecodeFile(orvia::imaging_shim::CFile& file, BYTE* topRow, LONG width, DWORD lines,
                   int coding, int bitOrder, bool twoDimensional = false,
                   std::uint64_t byteLimit = kNoByteLimit);
 
 // Decodes a coded page (type 0 rows, 1 MH, 2 MR, 3 MMR) of `length` bytes into a new 1-bit DIB
-// with the table (white, black); none with the last error set.
+// with the table (white, black); none with the last error set. A page that damage or the end
+// of its data cut short is kept with 2003 stored.
 BITMAPINFOHEADER* FaxDecodeMemory(const BYTE* data, std::size_t length, LONG width, DWORD lines,
                                   int type, int bitOrder);
 

@@ -44,9 +44,13 @@ static_assert(sizeof(DCX_HEADER) == 4100 && offsetof(DCX_HEADER, pageOffsets) ==
 inline constexpr DWORD kDcxMagic = 0x3ADE68B1;
 inline constexpr int kDcxMaxWrittenPages = 1023;
 
+// The module's value; a store also goes to the calling thread's cell, which callers sharing the
+// routines across threads (the fax engine) read and keep instead.
 DWORD PcxGetError();
 void PcxClearError();
 void PcxSetError(DWORD code);
+DWORD PcxThreadError();
+void PcxSetThreadError(DWORD code);
 
 // Bits per pixel of a (bits per plane, planes) layout: 1, 4, 8, 24, or 0 when not supported.
 int PcxBitCount(int bitsPerPlane, int planes);

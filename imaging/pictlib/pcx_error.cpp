@@ -1,4 +1,4 @@
-// The PCX and DCX module's own last-error value.
+// The PCX and DCX module's own last-error value, and the storing thread's cell beside it.
 #include "imaging/pictlib/pcx.h"
 
 #include <atomic>
@@ -6,16 +6,25 @@
 namespace orvia::pictlib {
 namespace {
 std::atomic<DWORD> g_pcxError{0};
-}
+thread_local DWORD t_pcxError = 0;
+} // namespace
 
 DWORD PcxGetError() {
     return g_pcxError.load(std::memory_order_relaxed);
 }
 void PcxClearError() {
-    g_pcxError.store(0, std::memory_order_relaxed);
+    PcxSetError(0);
 }
 void PcxSetError(DWORD code) {
     g_pcxError.store(code, std::memory_order_relaxed);
+    t_pcxError = code;
+}
+
+DWORD PcxThreadError() {
+    return t_pcxError;
+}
+void PcxSetThreadError(DWORD code) {
+    t_pcxError = code;
 }
 
 int PcxBitCount(int bitsPerPlane, int planes) {

@@ -142,7 +142,9 @@ int writeImage(CFile& file, const BITMAPINFOHEADER* dib, std::uint64_t offset,
     file.Seek(static_cast<LONGLONG>(offset), CFile::begin);
     file.Write(&header, sizeof(header));
     file.Write(coded.data(), static_cast<UINT>(coded.size()));
-    if (colors > 16) {
+    // Readers find the colours of an 8-bit image only in the trailer, whatever their count;
+    // without it the file opens nowhere.
+    if (colors > 16 || bits == 8) {
         BYTE trailer[769] = {12};
         for (int i = 0; i < colors && i < 256; ++i) {
             trailer[1 + 3 * i] = table[i].rgbRed;

@@ -98,20 +98,22 @@ const Entry* findEntry(const std::vector<Entry>& entries, WORD tag) {
     return nullptr;
 }
 
-std::optional<DWORD> directoryOfPage(Reader& reader, DWORD first, DWORD page) {
+PageLookup findDirectoryOfPage(Reader& reader, DWORD first, DWORD page, DWORD& offset) {
     std::unordered_set<DWORD> seen;
-    DWORD offset = first;
+    offset = first;
     for (DWORD n = 1; n < page; ++n) {
-        if (offset == 0 || !seen.insert(offset).second || n > kMaxPages)
-            return std::nullopt;
+        if (offset == 0)
+            return PageLookup::Missing;
+        if (!seen.insert(offset).second || n > kMaxPages)
+            return PageLookup::Looping;
         std::optional<DWORD> next = reader.nextDirectory(offset);
         if (!next)
-            return std::nullopt;
+            return PageLookup::CutShort;
         offset = *next;
     }
-    if (offset == 0 || seen.count(offset) != 0)
-        return std::nullopt;
-    return offset;
+    if (offset == 0)
+        return PageLookup::Missing;
+    return seen.count(offset) != 0 ? PageLookup::Looping : PageLookup::Found;
 }
 
 void putU16(std::vector<BYTE>& out, WORD v) {

@@ -85,9 +85,12 @@ private:
 
 const Entry* findEntry(const std::vector<Entry>& entries, WORD tag);
 
-// Walks from the first directory to directory `page` (from 1); nullopt when the chain ends,
-// is cut short or loops before it.
-std::optional<DWORD> directoryOfPage(Reader& reader, DWORD first, DWORD page);
+// Where directory `page` (from 1) of the chain from `first` stands. Missing: the chain ends
+// before it. Looping: the chain comes back to a directory already walked, or runs past
+// kMaxPages, before it: the file is damaged, not short. CutShort: a directory on the way is cut
+// off by the end of the file.
+enum class PageLookup { Found, Missing, Looping, CutShort };
+PageLookup findDirectoryOfPage(Reader& reader, DWORD first, DWORD page, DWORD& offset);
 
 // Little-endian output helpers for the writer and the editors.
 void putU16(std::vector<BYTE>& out, WORD v);

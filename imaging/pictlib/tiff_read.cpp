@@ -6,6 +6,7 @@
 #include "imaging/pictlib/last_error.h"
 #include "imaging/pictlib/packed_dib.h"
 #include "imaging/pictlib/tiff_format.h"
+#include "imaging/pictlib/tiff_page_tags.h"
 #include "imaging/pictlib/tiff_pages.h"
 
 #include <cstring>
@@ -47,12 +48,6 @@ void undoPredictorRgb(BYTE* row, LONG width) {
 void undoPredictorBytes(BYTE* row, std::size_t bytes) {
     for (std::size_t i = 1; i < bytes; ++i)
         row[i] = static_cast<BYTE>(row[i] + row[i - 1]);
-}
-
-BYTE reverseBits(BYTE b) {
-    b = static_cast<BYTE>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
-    b = static_cast<BYTE>((b & 0xCC) >> 2 | (b & 0x33) << 2);
-    return static_cast<BYTE>((b & 0xAA) >> 1 | (b & 0x55) << 1);
 }
 
 void rgbToBgr(BYTE* row, LONG width) {
@@ -120,8 +115,7 @@ BITMAPINFOHEADER* readStrips(Reader& reader, const Page& page, int dibBits) {
                 // Bilevel rows stored first pixel in the least significant bit are turned
                 // around, as the fax codings are.
                 if (bilevel && page.lsbFirst)
-                    for (std::size_t i = 0; i < rowBytes; ++i)
-                        row[i] = reverseBits(row[i]);
+                    reverseBitOrder(row, rowBytes);
             }
         } else if (page.compression == 5) {
             if (LzwDecodeStrip(file, top, width, rows, page.bits, byteLimit) < 0)
@@ -155,100 +149,54 @@ BITMAPINFOHEADER* readPage(CFile& file, int pageNumber, RESOLUTION& resolution, 
     BYTE signature[2];
     if (!reader.readHeader(first, signature))
         return fail(kErrorShortFile);
-    std::optional<DWORD> at = directoryOfPage(reader, first, static_cast<DWORD>(pageNumber));
+    DWORD at = 0;
+    switch (findDirectoryOfPage(reader, first, static_cast<DWORD>(pageNumber), at)) {
+    case PageLookup::Found:
+        break;
+    case PageLookup::Looping:
+        return fail(kErrorDamaged); // a chain that comes back on itself is damage, not an end
+    case PageLookup::Missing:
+    case PageLookup::CutShort:
+        return fail(kErrorShortFile);
+    }
     std::vector<Entry> entries;
     DWORD next = 0;
-    if (!at || !reader.readDirectory(*at, entries, next))
+    if (!reader.readDirectory(at, entries, next))
         return fail(kErrorShortFile);
 
+    const PageTags tags = parsePageTags(entries);
     Page page;
-    const Entry *description = nullptr, *xResolution = nullptr, *yResolution = nullptr,
-                *strips = nullptr, *stripByteCounts = nullptr;
-    DWORD unit = 2;
-    bool rowsGiven = false;
-    for (const Entry& e : entries) {
-        switch (e.tag) {
-        case kImageWidth:
-            page.width = e.value;
-            break;
-        case kImageLength:
-            page.height = e.value;
-            break;
-        case kBitsPerSample:
-            if (e.count == 1) {
-                page.bits = static_cast<int>(e.value);
-            } else if (e.count == 3) {
-                page.bits = 24;
-                std::vector<DWORD> values;
-                if (!reader.readValues(e, values) || values[0] != 8 || values[1] != 8 ||
-                    values[2] != 8)
-                    return fail(kErrorFormat);
-            } else {
-                return fail(kErrorFormat);
-            }
-            break;
-        case kCompression:
-            page.compression = e.value;
-            break;
-        case kPhotometric:
-            page.photometric = e.value;
-            break;
-        case kFillOrder:
-            page.lsbFirst = e.value == 2;
-            break;
-        case kImageDescription:
-            description = &e;
-            break;
-        case kStripOffsets:
-            strips = &e;
-            break;
-        case kStripByteCounts:
-            stripByteCounts = &e;
-            break;
-        case kRowsPerStrip:
-            page.rowsPerStrip = e.value;
-            rowsGiven = true;
-            break;
-        case kXResolution:
-            xResolution = &e;
-            break;
-        case kYResolution:
-            yResolution = &e;
-            break;
-        case kResolutionUnit:
-            unit = e.value;
-            break;
-        case kPredictor:
-            page.predictor = e.value;
-            break;
-        case kColorMap:
-            page.colorMap = &e;
-            break;
-        case kT4Options:
-            page.t4Options = e.value;
-            break;
-        case kPlanarConfiguration:
-            if (e.value == 2)
-                return fail(kErrorFormat);
-            break;
-        default:
-            break;
-        }
+    page.width = tags.width;
+    page.height = tags.height;
+    page.bits = tags.bits();
+    if (tags.bitsPerSample && tags.bitsPerSample->count != 1 && tags.bitsPerSample->count != 3)
+        return fail(kErrorFormat);
+    if (page.bits == 24) {
+        std::vector<DWORD> values;
+        if (!reader.readValues(*tags.bitsPerSample, values) || values[0] != 8 || values[1] != 8 ||
+            values[2] != 8)
+            return fail(kErrorFormat);
     }
-    if (!rowsGiven || page.rowsPerStrip == 0 || page.rowsPerStrip > page.height)
-        page.rowsPerStrip = page.height;
+    page.compression = tags.compression.value_or(0);
+    page.photometric = tags.photometric;
+    // Only FillOrder 2 puts the first pixel in the least significant bit here; the fax engine
+    // takes 0 that way too.
+    page.lsbFirst = tags.fillOrder == 2u;
+    page.predictor = tags.predictor;
+    page.t4Options = tags.t4Options;
+    if (tags.colorMap)
+        page.colorMap = &*tags.colorMap;
+    if (tags.planarConfiguration == 2)
+        return fail(kErrorFormat);
+    page.rowsPerStrip = tags.rowsInStrip();
     if (page.compression > 5)
         return fail(kErrorCompression);
 
     // The document and the resolution change before the image is decoded.
-    if (description != nullptr && description->count != 0) {
+    if (tags.description && tags.description->count != 0) {
         std::vector<BYTE> bytes;
-        std::uint64_t where = description->count <= 4 ? 0 : description->value;
-        if (description->count <= 4) {
-            bytes.assign(description->raw, description->raw + description->count);
-        } else if (!reader.readAt(where, description->count, bytes)) {
+        if (!readDescription(reader, *tags.description, bytes))
             return fail(kErrorShortFile);
-        }
         HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
         void* copy = block != nullptr ? GlobalLock(block) : nullptr;
         if (copy == nullptr) {
@@ -263,33 +211,26 @@ BITMAPINFOHEADER* readPage(CFile& file, int pageNumber, RESOLUTION& resolution, 
     } else {
         documentLength = 0;
     }
-    for (auto [entry, target] :
-         {std::pair{xResolution, &resolution.x}, std::pair{yResolution, &resolution.y}}) {
-        if (entry == nullptr)
+    for (auto [entry, target] : {std::pair{&tags.xResolution, &resolution.x},
+                                 std::pair{&tags.yResolution, &resolution.y}}) {
+        if (!*entry)
             continue;
-        std::vector<BYTE> rational;
-        if (!reader.readAt(entry->value, 8, rational))
+        DWORD numerator = 0, denominator = 0;
+        if (!readRational(reader, **entry, numerator, denominator))
             return fail(kErrorShortFile);
-        DWORD numerator = reader.u32(rational.data()),
-              denominator = reader.u32(rational.data() + 4);
         if (denominator == 0)
             return fail(kErrorDamaged);
         *target = static_cast<LONG>(numerator / denominator);
     }
-    resolution.unit = unit;
+    resolution.unit = tags.resolutionUnit;
 
     // Sizes beyond what a DIB holds would wrap: refused rather than cut to 16 bits.
     if (page.width == 0 || page.height == 0 || page.width > 65535 || page.height > 65535)
         return fail(kErrorFormat);
-    if (strips == nullptr || strips->count == 0)
+    if (!tags.stripOffsets || tags.stripOffsets->count == 0)
         return fail(kErrorFormat); // tiles or no image data
-    if (strips->count > reader.length() / 4 + 1 || !reader.readValues(*strips, page.stripOffsets))
+    if (!readStripLists(reader, tags, page.stripOffsets, page.stripByteCounts))
         return fail(kErrorShortFile);
-    // Coded strips are read no further than their byte counts, when there is one a strip, so a
-    // cut strip does not run on into what follows it (a directory's zeros would read as RTC).
-    if (stripByteCounts != nullptr && stripByteCounts->count == strips->count &&
-        !reader.readValues(*stripByteCounts, page.stripByteCounts))
-        page.stripByteCounts.clear();
 
     int dibBits;
     if (page.bits == 1) {

@@ -82,23 +82,24 @@ BITMAPINFOHEADER* WktReadPage(CFile& file, int page, RESOLUTION& resolution) {
             return nullptr;
         }
     }
-    // The data length is believed only as far as the file goes.
-    if (header.dataLength > length - at) {
-        setLastImageError(kErrorDamaged);
-        return nullptr;
-    }
-    std::vector<BYTE> data(header.dataLength);
-    if (file.Read(data.data(), header.dataLength) != header.dataLength) {
-        setLastImageError(kErrorDamaged);
-        return nullptr;
-    }
     if (header.width == 0 || header.width > 65535 || header.lines == 0 || header.lines > 65535) {
+        setLastImageError(kErrorDamaged);
+        return nullptr;
+    }
+    // The data length is believed only as far as the file goes: a page cut short keeps the
+    // lines its data reach, and the damage is reported.
+    const bool cut = header.dataLength > length - at;
+    const std::size_t available = static_cast<std::size_t>(cut ? length - at : header.dataLength);
+    std::vector<BYTE> data(available);
+    if (file.Read(data.data(), static_cast<UINT>(available)) != available) {
         setLastImageError(kErrorDamaged);
         return nullptr;
     }
     BITMAPINFOHEADER* dib =
         FaxDecodeMemory(data.data(), data.size(), static_cast<LONG>(header.width), header.lines,
                         decoderType(header.tag), header.bitOrder);
+    if (dib != nullptr && cut)
+        setLastImageError(kErrorDamaged);
     resolution = resolutionOf(header.horizontalDensity, header.verticalDensity);
     return dib;
 }

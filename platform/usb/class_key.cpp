@@ -1,9 +1,9 @@
 // Listing devices under the still-image class key in the registry.
-#include "class_key.h"
+#include "platform/usb/class_key.h"
 
 #include "platform/base/errors.h"
 #include "platform/base/registry.h"
-#include "usb_device.h"
+#include "platform/usb/usb_device.h"
 
 #include <cstdio>
 #include <cstring>

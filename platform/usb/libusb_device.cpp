@@ -1,7 +1,7 @@
 // The libusb backend. Transfers are synchronous libusb calls; the long ones (a read waiting for
 // data, the wait for an interrupt event) run in slices of kSliceMs so that CancelIo and
 // CloseHandle end them within a slice.
-#include "libusb_device.h"
+#include "platform/usb/libusb_device.h"
 
 #include "platform/base/device_io.h"
 #include "platform/base/errors.h"
@@ -9,7 +9,7 @@
 #include "platform/base/handles.h"
 #include "platform/base/stream.h"
 #include "platform/base/timing.h"
-#include "usb_device.h"
+#include "platform/usb/usb_device.h"
 
 #include <atomic>
 #include <cstring>

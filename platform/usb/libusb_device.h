@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/base/types.h"
-#include "usb_path.h"
+#include "platform/usb/usb_path.h"
 
 #include <string>
 #include <vector>

@@ -1,12 +1,12 @@
 // Registers the CreateFile opener for "\\.\OrviaUsb\..." and sends each path to its backend.
-#include "usb_device.h"
+#include "platform/usb/usb_device.h"
 
-#include "libusb_device.h"
 #include "platform/base/errors.h"
 #include "platform/base/files.h"
 #include "platform/base/stream.h"
-#include "sim_device.h"
-#include "usb_path.h"
+#include "platform/usb/libusb_device.h"
+#include "platform/usb/sim_device.h"
+#include "platform/usb/usb_path.h"
 
 #include <mutex>
 

@@ -1,9 +1,9 @@
 // Lists the attached real devices under the still-image class key, the way the system's
 // device installation would on Windows. Not exercised by the tests: no USB bus here.
-#include "usb_device.h"
+#include "platform/usb/usb_device.h"
 
-#include "class_key.h"
-#include "libusb_device.h"
+#include "platform/usb/class_key.h"
+#include "platform/usb/libusb_device.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // eventfd. A call that gives up tells the device (Cancel) and takes the one Result that is
 // still owed, so the connection stays in step for the next call. A lost or garbled connection
 // is never used again, as an unplugged device's handle.
-#include "sim_device.h"
+#include "platform/usb/sim_device.h"
 
 #include "platform/base/device_io.h"
 #include "platform/base/errors.h"
@@ -11,8 +11,8 @@
 #include "platform/base/handles.h"
 #include "platform/base/stream.h"
 #include "platform/base/timing.h"
-#include "usb_device.h"
-#include "usbsim_protocol.h"
+#include "platform/usb/usb_device.h"
+#include "platform/usb/usbsim_protocol.h"
 
 #include <cerrno>
 #include <cstring>

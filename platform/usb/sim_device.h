@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/base/types.h"
-#include "usb_path.h"
+#include "platform/usb/usb_path.h"
 
 namespace orvia::usb {
 

@@ -1,8 +1,8 @@
 // Device path parsing. Strict on purpose: a simulated name becomes a socket file name, so
 // nothing that could leave the socket folder gets through.
-#include "usb_path.h"
+#include "platform/usb/usb_path.h"
 
-#include "usb_device.h"
+#include "platform/usb/usb_device.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Frames of the USB stand-in and the sockets that carry them.
-#include "usbsim_protocol.h"
+#include "platform/usb/usbsim_protocol.h"
 
 #include "platform/base/sysroot.h"
 

@@ -2,9 +2,10 @@
 // registry, plugs in a simulated USB device, lets the device manager find it and talk to it,
 // opens the device through the device interface library the way an application does, and
 // tells what happened at each step.
-#include "simulated_device.h"
+#include "tools/demo/simulated_device.h"
 
-#include "devman_records.h"
+#include "devicelink/include/devman_records.h"
+#include "devicelink/unitlink/unitlink.h"
 #include "platform/base/errors.h"
 #include "platform/base/handles.h"
 #include "platform/base/process.h"
@@ -13,7 +14,6 @@
 #include "platform/window/message.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/window.h"
-#include "unitlink.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,6 +1,6 @@
 // devsim is a tool of ours with a line protocol on stdin and stdout, so the demo drives it
 // through plain pipes rather than the suite's process layer, which has no standard handles.
-#include "simulated_device.h"
+#include "tools/demo/simulated_device.h"
 
 #include <chrono>
 #include <csignal>

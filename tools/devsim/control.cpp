@@ -1,5 +1,5 @@
 // Parsing and running the control commands of the devsim program.
-#include "control.h"
+#include "tools/devsim/control.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include <iterator>
 #include <sstream>
 
-namespace devsim {
+namespace orvia::devsim {
 namespace {
 
 bool parseNumber(const std::string& text, int base, unsigned long max, unsigned long* value) {
@@ -133,4 +133,4 @@ ControlOutcome runControl(const std::string& line, DeviceModel& model, Simulated
     return failure("unknown command " + verb);
 }
 
-} // namespace devsim
+} // namespace orvia::devsim

@@ -13,11 +13,11 @@
 // Application, command and status codes are two hex digits, as the "recv" lines print them.
 #pragma once
 
-#include "simulated_usb.h"
+#include "tools/devsim/simulated_usb.h"
 
 #include <string>
 
-namespace devsim {
+namespace orvia::devsim {
 
 struct ControlOutcome {
     bool ok{true};
@@ -30,4 +30,4 @@ ControlOutcome runControl(const std::string& line, DeviceModel& model, Simulated
 // "recv app=34 code=30 params=07000000..." for a received command.
 std::string describeCommand(const ReceivedCommand& command);
 
-} // namespace devsim
+} // namespace orvia::devsim

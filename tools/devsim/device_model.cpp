@@ -2,14 +2,14 @@
 // over USB: the PC environment announcement, item and system information queries (8-byte
 // answer, then the data on the bulk pipe), the service status, service commands, device
 // information, and the fax reception sequence with its checksum trailer.
-#include "device_model.h"
+#include "tools/devsim/device_model.h"
 
-#include "mfpp_packet.h"
+#include "devicelink/packet/mfpp_packet.h"
 
 #include <cctype>
 #include <cstring>
 
-namespace devsim {
+namespace orvia::devsim {
 namespace {
 
 Bytes lengthAnswer(bool present, DWORD length) {
@@ -22,8 +22,9 @@ Bytes lengthAnswer(bool present, DWORD length) {
 } // namespace
 
 std::optional<Bytes> DeviceModel::handlePacket(const Bytes& packet) {
-    mfpp::Answer parsed;
-    if (!mfpp::parseAnswer(packet.data(), packet.size(), mfpp::ByteOrder::HighFirst, &parsed)) {
+    orvia::mfpp::Answer parsed;
+    if (!orvia::mfpp::parseAnswer(packet.data(), packet.size(), orvia::mfpp::ByteOrder::HighFirst,
+                                  &parsed)) {
         return std::nullopt;
     }
     MFPP_HEADER request;
@@ -31,7 +32,7 @@ std::optional<Bytes> DeviceModel::handlePacket(const Bytes& packet) {
     ReceivedCommand cmd{parsed.application, parsed.status,
                         Bytes(parsed.payload, parsed.payload + parsed.payloadLength)};
     if (parsed.substituted) {
-        mfpp::substituteBytes(cmd.parameters.data(), cmd.parameters.size());
+        orvia::mfpp::substituteBytes(cmd.parameters.data(), cmd.parameters.size());
     }
 
     std::lock_guard guard(m_lock);
@@ -110,7 +111,8 @@ std::optional<Bytes> DeviceModel::handlePacket(const Bytes& packet) {
 Bytes DeviceModel::answer(const MFPP_HEADER& request, BYTE status, const Bytes& payload) const {
     MFPP_HEADER h = request;
     h.code = status;
-    size_t n = payload.size() > mfpp::kMaxPayload ? mfpp::kMaxPayload : payload.size();
+    size_t n =
+        payload.size() > orvia::mfpp::kMaxPayload ? orvia::mfpp::kMaxPayload : payload.size();
     h.payloadLength = BYTE(n);
     h.substituted = request.application == MFPP_APP_SETTINGS ? 1 : 0;
     Bytes out(sizeof h + n);
@@ -119,14 +121,14 @@ Bytes DeviceModel::answer(const MFPP_HEADER& request, BYTE status, const Bytes& 
         std::memcpy(out.data() + sizeof h, payload.data(), n);
     }
     if (h.substituted) {
-        mfpp::substituteBytes(out.data() + sizeof h, n);
+        orvia::mfpp::substituteBytes(out.data() + sizeof h, n);
     }
     return out;
 }
 
 void DeviceModel::queueBulk(const Bytes& data, bool substitute) {
     for (BYTE b : data) {
-        m_bulk.push_back(substitute ? mfpp::substitute(b) : b);
+        m_bulk.push_back(substitute ? orvia::mfpp::substitute(b) : b);
     }
 }
 
@@ -184,4 +186,4 @@ bool parseHex(const std::string& text, Bytes* out) {
     return high < 0;
 }
 
-} // namespace devsim
+} // namespace orvia::devsim

@@ -3,7 +3,7 @@
 // feed it packets and carry its answers; tests and the control script change its state.
 #pragma once
 
-#include "mfpp_records.h"
+#include "devicelink/include/mfpp_records.h"
 
 #include <cstdint>
 #include <deque>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace devsim {
+namespace orvia::devsim {
 
 using Bytes = std::vector<BYTE>;
 
@@ -74,4 +74,4 @@ private:
 // Parses "0a ff 10" or "0aff10" into bytes; false on anything that is not hex.
 bool parseHex(const std::string& text, Bytes* out);
 
-} // namespace devsim
+} // namespace orvia::devsim

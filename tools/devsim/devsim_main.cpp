@@ -13,17 +13,17 @@
 // It unplugs (deletes its subkey, closes every handle's connection) on quit, end of stdin,
 // SIGTERM or SIGINT. Plugging in and out is announced as the system would: WM_DEVICECHANGE
 // with a device-interface record of the still-image class, sent to every top-level window.
-#include "control.h"
-#include "device_broadcast.h"
-#include "device_model.h"
+#include "devicelink/include/device_broadcast.h"
 #include "platform/base/sysroot.h"
 #include "platform/usb/class_key.h"
 #include "platform/usb/usb_device.h"
 #include "platform/usb/usb_path.h"
 #include "platform/window/message.h"
 #include "platform/window/window.h"
-#include "simulated_usb.h"
-#include "usb_server.h"
+#include "tools/devsim/control.h"
+#include "tools/devsim/device_model.h"
+#include "tools/devsim/simulated_usb.h"
+#include "tools/devsim/usb_server.h"
 
 #include <cerrno>
 #include <csignal>
@@ -118,8 +118,9 @@ Options parseOptions(int argc, char** argv) {
 }
 
 // Runs one control line and reports it; true when it asks to quit.
-bool control(const std::string& line, devsim::DeviceModel& model, devsim::SimulatedUsb& usb) {
-    auto outcome = devsim::runControl(line, model, usb);
+bool control(const std::string& line, orvia::devsim::DeviceModel& model,
+             orvia::devsim::SimulatedUsb& usb) {
+    auto outcome = orvia::devsim::runControl(line, model, usb);
     std::string verb = line.substr(0, line.find(' '));
     if (!verb.empty() && verb[0] != '#') {
         say(outcome.ok ? "ok " + verb : "error " + outcome.message);
@@ -165,11 +166,13 @@ int main(int argc, char** argv) {
     sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
     int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
 
-    devsim::DeviceModel model;
+    orvia::devsim::DeviceModel model;
     model.productId = options.productId;
     model.serial.assign(options.serial.begin(), options.serial.end());
-    devsim::SimulatedUsb usb(model, {options.vendorId, 0x0100, options.interruptEndpoint});
-    usb.onCommand = [](const devsim::ReceivedCommand& c) { say(devsim::describeCommand(c)); };
+    orvia::devsim::SimulatedUsb usb(model, {options.vendorId, 0x0100, options.interruptEndpoint});
+    usb.onCommand = [](const orvia::devsim::ReceivedCommand& c) {
+        say(orvia::devsim::describeCommand(c));
+    };
     usb.onProblem = [](const std::string& text) { say("error " + text); };
 
     bool quit = false;
@@ -183,7 +186,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    devsim::UsbServer server(usb);
+    orvia::devsim::UsbServer server(usb);
     if (!server.listen(orvia::usb::sim::socketPath(options.usbName))) {
         std::fprintf(stderr, "devsim: cannot listen as %s: %s\n", options.usbName.c_str(),
                      std::strerror(errno));

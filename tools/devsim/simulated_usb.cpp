@@ -1,11 +1,11 @@
 // The simulated device's pipes and driver requests.
-#include "simulated_usb.h"
+#include "tools/devsim/simulated_usb.h"
 
 #include "platform/base/errors.h"
 
 #include <cstring>
 
-namespace devsim {
+namespace orvia::devsim {
 
 namespace sim = orvia::usb::sim;
 
@@ -262,4 +262,4 @@ void SimulatedUsb::serveWaiting(std::vector<Outgoing>* out) {
     }
 }
 
-} // namespace devsim
+} // namespace orvia::devsim

@@ -4,16 +4,16 @@
 // follows it; the interrupt pipe gives the events raised by the control script.
 #pragma once
 
-#include "device_model.h"
 #include "platform/usb/usb_device.h"
 #include "platform/usb/usbsim_protocol.h"
+#include "tools/devsim/device_model.h"
 
 #include <array>
 #include <deque>
 #include <functional>
 #include <map>
 
-namespace devsim {
+namespace orvia::devsim {
 
 struct UsbIdentity {
     WORD vendorId{0x2F6B};
@@ -79,4 +79,4 @@ private:
     std::deque<EventRecord> m_events;
 };
 
-} // namespace devsim
+} // namespace orvia::devsim

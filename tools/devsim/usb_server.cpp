@@ -1,13 +1,13 @@
 // Connections of the USB stand-in. Answers are sent with a bounded blocking send: a handle that
 // stops reading is dropped instead of stalling the device.
-#include "usb_server.h"
+#include "tools/devsim/usb_server.h"
 
 #include <cerrno>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
-namespace devsim {
+namespace orvia::devsim {
 
 namespace sim = orvia::usb::sim;
 
@@ -131,4 +131,4 @@ void UsbServer::close() {
     }
 }
 
-} // namespace devsim
+} // namespace orvia::devsim

@@ -2,14 +2,14 @@
 // bytes into frames for SimulatedUsb and sends the answers back.
 #pragma once
 
-#include "simulated_usb.h"
+#include "tools/devsim/simulated_usb.h"
 
 #include <filesystem>
 #include <map>
 #include <poll.h>
 #include <vector>
 
-namespace devsim {
+namespace orvia::devsim {
 
 class UsbServer {
 public:
@@ -44,4 +44,4 @@ private:
     std::map<int, Connection> m_connections; // by descriptor
 };
 
-} // namespace devsim
+} // namespace orvia::devsim

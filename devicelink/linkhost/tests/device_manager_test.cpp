@@ -1,8 +1,8 @@
 // The detection pass and the USB device objects against simulated devices, in this process:
 // which devices get an object, the announcement each one receives, events from the interrupt
 // pipe, and the release.
-#include "child_process.h"
-#include "device_manager.h"
+#include "devicelink/linkhost/device_manager.h"
+#include "devicelink/testing/child_process.h"
 #include "platform/base/registry.h"
 #include "platform/testing/test_support.h"
 #include "platform/usb/usb_device.h"
@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 
-using devlink::testing::ChildProcess;
+using orvia::devlink::testing::ChildProcess;
 using namespace std::chrono_literals;
 
 namespace {
@@ -47,8 +47,8 @@ protected:
     std::mutex lock;
     std::condition_variable changed;
     std::vector<SeenEvent> events;
-    linkhost::DeviceManager devices{[this](BYTE application, BYTE event, const BYTE*, BYTE length,
-                                           const USB_DEVICE_ID& device) {
+    orvia::linkhost::DeviceManager devices{[this](BYTE application, BYTE event, const BYTE*,
+                                                  BYTE length, const USB_DEVICE_ID& device) {
         std::lock_guard g(lock);
         events.push_back({application, event, length, device.productId});
         changed.notify_all();
@@ -125,7 +125,7 @@ TEST_F(DeviceManagerTest, TheNinthDeviceGetsNoObject) {
             {"--usb", "dev" + std::to_string(i), "--serial", "SERIAL00000" + std::to_string(i)}));
     }
     devices.detectDevices();
-    EXPECT_EQ(devices.devicePaths().size(), linkhost::kMaxUsbDevices);
+    EXPECT_EQ(devices.devicePaths().size(), orvia::linkhost::kMaxUsbDevices);
     devices.releaseAll();
 }
 

@@ -1,7 +1,7 @@
 // Device notices: reading the broadcast record and the model test that decides whether a
 // notice concerns one of the suite's devices.
-#include "device_notice.h"
-#include "model_test.h"
+#include "devicelink/linkhost/device_notice.h"
+#include "devicelink/linkhost/model_test.h"
 
 #include "platform/testing/test_support.h"
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-using linkhost::NoticeAction;
+using orvia::linkhost::NoticeAction;
 
 std::span<const std::byte> bytes(const std::string& s) {
     return {reinterpret_cast<const std::byte*>(s.data()), s.size()};
@@ -20,33 +20,35 @@ const std::string kDeviceName = "\\\\?\\USB#VID_2F6B&PID_1501#SIM1#{6BDD1FC6-810
 
 TEST(DeviceNoticeTest, ArrivalAndRemovalOfASuiteDevice) {
     std::string record = deviceInterfaceRecord(kStillImageClass, kDeviceName);
-    EXPECT_EQ(linkhost::stillImageInterfaceName(bytes(record)), kDeviceName);
-    EXPECT_EQ(linkhost::noticeAction(DBT_DEVICEARRIVAL, bytes(record), "/no/such.ini"),
+    EXPECT_EQ(orvia::linkhost::stillImageInterfaceName(bytes(record)), kDeviceName);
+    EXPECT_EQ(orvia::linkhost::noticeAction(DBT_DEVICEARRIVAL, bytes(record), "/no/such.ini"),
               NoticeAction::Detect);
-    EXPECT_EQ(linkhost::noticeAction(DBT_DEVICEREMOVECOMPLETE, bytes(record), "/no/such.ini"),
-              NoticeAction::Release);
-    EXPECT_EQ(linkhost::noticeAction(0x8001, bytes(record), "/no/such.ini"), NoticeAction::None);
+    EXPECT_EQ(
+        orvia::linkhost::noticeAction(DBT_DEVICEREMOVECOMPLETE, bytes(record), "/no/such.ini"),
+        NoticeAction::Release);
+    EXPECT_EQ(orvia::linkhost::noticeAction(0x8001, bytes(record), "/no/such.ini"),
+              NoticeAction::None);
 }
 
 TEST(DeviceNoticeTest, RecordsThatDoNotHoldUpAreIgnored) {
     GUID otherClass = kStillImageClass;
     otherClass.data1 ^= 1;
     std::string other = deviceInterfaceRecord(otherClass, kDeviceName);
-    EXPECT_FALSE(linkhost::stillImageInterfaceName(bytes(other)));
+    EXPECT_FALSE(orvia::linkhost::stillImageInterfaceName(bytes(other)));
 
     std::string record = deviceInterfaceRecord(kStillImageClass, kDeviceName);
-    EXPECT_FALSE(linkhost::stillImageInterfaceName(bytes(record.substr(0, 20))));
+    EXPECT_FALSE(orvia::linkhost::stillImageInterfaceName(bytes(record.substr(0, 20))));
     std::string lying = record;
     lying[0] = static_cast<char>(record.size() + 1); // claims more than arrived
-    EXPECT_FALSE(linkhost::stillImageInterfaceName(bytes(lying)));
+    EXPECT_FALSE(orvia::linkhost::stillImageInterfaceName(bytes(lying)));
     std::string devnode = record;
     devnode[4] = static_cast<char>(DBT_DEVTYP_DEVNODE);
-    EXPECT_FALSE(linkhost::stillImageInterfaceName(bytes(devnode)));
+    EXPECT_FALSE(orvia::linkhost::stillImageInterfaceName(bytes(devnode)));
 
     // A name without its terminator ends at the record's end.
     std::string unterminated = record.substr(0, record.size() - 1);
     unterminated[0] = static_cast<char>(unterminated.size());
-    EXPECT_EQ(linkhost::stillImageInterfaceName(bytes(unterminated)), kDeviceName);
+    EXPECT_EQ(orvia::linkhost::stillImageInterfaceName(bytes(unterminated)), kDeviceName);
 }
 
 TEST(ModelTest, WithoutTheIniOnlyTheTwoUsualSpellingsPass) {
@@ -60,7 +62,7 @@ TEST(ModelTest, WithoutTheIniOnlyTheTwoUsualSpellingsPass) {
         {"USB#VID_2F6C&PID_1501", false},  {"USB#VID_2F6B&Pid_1501", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(linkhost::passesModelTest(c.text, none), c.passes) << c.text;
+        EXPECT_EQ(orvia::linkhost::passesModelTest(c.text, none), c.passes) << c.text;
     }
 }
 
@@ -68,11 +70,12 @@ TEST(ModelTest, TheIniListsModelsAndIgnoresCase) {
     auto ini = (orvia::testing::makeTempDirectory("model") / "OrvModelInfo.ini").string();
     std::ofstream(ini) << "[MODEL1]\nREG_PidVid=vid_2f6b&pid_1601\n[MODEL2]\nREG_PidVid=\n"
                           "[MODEL3]\nREG_PidVid=VID_2F6B&PID_1701\n[MODEL5]\nREG_PidVid=PID_1801\n";
-    EXPECT_TRUE(linkhost::passesModelTest("usb#VID_2F6B&PID_1601#x", ini));
-    EXPECT_TRUE(linkhost::passesModelTest("usb#vid_2f6b&pid_1701#x", ini));
-    EXPECT_FALSE(linkhost::passesModelTest("USB#VID_2F6B&PID_1501#x", ini)); // not listed
-    EXPECT_FALSE(linkhost::passesModelTest("USB#VID_2F6B&PID_1801#x", ini)); // after a gap
-    EXPECT_FALSE(linkhost::passesModelTest("anything", ini)); // the empty value matches nothing
+    EXPECT_TRUE(orvia::linkhost::passesModelTest("usb#VID_2F6B&PID_1601#x", ini));
+    EXPECT_TRUE(orvia::linkhost::passesModelTest("usb#vid_2f6b&pid_1701#x", ini));
+    EXPECT_FALSE(orvia::linkhost::passesModelTest("USB#VID_2F6B&PID_1501#x", ini)); // not listed
+    EXPECT_FALSE(orvia::linkhost::passesModelTest("USB#VID_2F6B&PID_1801#x", ini)); // after a gap
+    EXPECT_FALSE(
+        orvia::linkhost::passesModelTest("anything", ini)); // the empty value matches nothing
 }
 
 } // namespace

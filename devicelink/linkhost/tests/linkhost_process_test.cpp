@@ -1,15 +1,15 @@
 // linkhost as a process: debug texts into its log and the log window's menu, and a simulated
 // USB device that is detected, announced to, heard from and released.
-#include "child_process.h"
-#include "device_broadcast.h"
-#include "devman_records.h"
-#include "linkhost_control.h"
-#include "log_window.h"
+#include "devicelink/include/device_broadcast.h"
+#include "devicelink/include/devman_records.h"
+#include "devicelink/linkhost/log_window.h"
+#include "devicelink/table/request_area.h"
+#include "devicelink/testing/child_process.h"
+#include "devicelink/testing/linkhost_control.h"
 #include "platform/base/registry.h"
 #include "platform/testing/test_support.h"
 #include "platform/window/message.h"
 #include "platform/window/window.h"
-#include "request_area.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include <thread>
 #include <unistd.h>
 
-using devlink::testing::ChildProcess;
+using orvia::devlink::testing::ChildProcess;
 using namespace std::chrono_literals;
 
 namespace {
@@ -29,15 +29,15 @@ protected:
         logPath = (orvia::testing::makeTempDirectory("linkhost") / "log.txt").string();
         host = std::make_unique<ChildProcess>("linkhost_test_host",
                                               std::vector<std::string>{"--save-as", logPath});
-        window = devlink::testing::waitForLinkhost(10s);
+        window = orvia::devlink::testing::waitForLinkhost(10s);
         ASSERT_NE(window, nullptr);
     }
-    void TearDown() override { devlink::testing::stopLinkhost(); }
+    void TearDown() override { orvia::devlink::testing::stopLinkhost(); }
 
     // Saves the log through the menu and reads the file back.
     std::string savedLog() {
         std::remove(logPath.c_str());
-        PostMessage(window, WM_COMMAND, linkhost::ID_FILE_SAVEAS, 0);
+        PostMessage(window, WM_COMMAND, orvia::linkhost::ID_FILE_SAVEAS, 0);
         for (int i = 0; i < 250; ++i) {
             std::ifstream in(logPath, std::ios::binary);
             if (in) {
@@ -54,7 +54,7 @@ protected:
     // before it has been done.
     LONG requestThroughWorker() {
         DEVMANREQUEST request{-1, DEVMAN_CMD_SERVICECOMMAND, 0, nullptr, 0};
-        auto area = devman::packRequest(request);
+        auto area = orvia::devman::packRequest(request);
         DWORD_PTR result = 99;
         SendMessageWithData(window, WM_DEVMAN_REQUEST, getpid(), 0, area.data(), area.size(), 10000,
                             &result);
@@ -83,7 +83,7 @@ TEST_F(LinkhostProcessTest, DebugTextsArriveInlineAndTheLogIsSaved) {
     EXPECT_STREQ(title, "ResistUnitlinkR7Q - log.txt");
 
     // Exit from the menu ends linkhost.
-    PostMessage(window, WM_COMMAND, linkhost::ID_FILE_EXIT, 0);
+    PostMessage(window, WM_COMMAND, orvia::linkhost::ID_FILE_EXIT, 0);
     EXPECT_EQ(host->waitExit(15s), std::optional<int>(0));
 }
 

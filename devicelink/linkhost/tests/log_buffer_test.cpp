@@ -1,6 +1,6 @@
 // The debug log: buffering, line ends, the cut at the capacity, trimming of the log text and
 // saving it.
-#include "log_buffer.h"
+#include "devicelink/linkhost/log_buffer.h"
 
 #include "platform/testing/test_support.h"
 
@@ -10,8 +10,8 @@
 
 namespace {
 
-using linkhost::LogBuffer;
-using linkhost::LogText;
+using orvia::linkhost::LogBuffer;
+using orvia::linkhost::LogText;
 
 TEST(LogBufferTest, LineEndsBecomeCrLfAndOnlyTheFirstAppendAsksForAFlush) {
     LogBuffer log;
@@ -71,15 +71,15 @@ TEST(LogTextTest, DropFirstHalfOfLinesCutsAtALineStart) {
 
 TEST(LogSaveTest, SavingTwiceLeavesExactlyTheCurrentText) {
     auto path = (orvia::testing::makeTempDirectory("log") / "log.txt").string();
-    ASSERT_TRUE(linkhost::saveLogText(path, "a much longer first text\r\n"));
-    ASSERT_TRUE(linkhost::saveLogText(path, "short"));
+    ASSERT_TRUE(orvia::linkhost::saveLogText(path, "a much longer first text\r\n"));
+    ASSERT_TRUE(orvia::linkhost::saveLogText(path, "short"));
     std::ifstream in(path, std::ios::binary);
     std::stringstream content;
     content << in.rdbuf();
     EXPECT_EQ(content.str(), "short");
-    EXPECT_FALSE(linkhost::saveLogText("/nonexistent-folder/log.txt", "x"));
-    EXPECT_EQ(linkhost::logWindowTitle(path), "ResistUnitlinkR7Q - log.txt");
-    EXPECT_EQ(linkhost::logWindowTitle(""), "ResistUnitlinkR7Q - Untitled");
+    EXPECT_FALSE(orvia::linkhost::saveLogText("/nonexistent-folder/log.txt", "x"));
+    EXPECT_EQ(orvia::linkhost::logWindowTitle(path), "ResistUnitlinkR7Q - log.txt");
+    EXPECT_EQ(orvia::linkhost::logWindowTitle(""), "ResistUnitlinkR7Q - Untitled");
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Fuzz target for what linkhost reads from other processes: request areas and device
 // broadcast records.
-#include "device_notice.h"
-#include "request_area.h"
+#include "devicelink/linkhost/device_notice.h"
+#include "devicelink/table/request_area.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,12 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                 reinterpret_cast<const std::byte*>(data) + size);
     DEVMANREQUEST record{};
     std::span<std::byte> inside;
-    if (devman::parseRequest(area, &record, &inside)) {
+    if (orvia::devman::parseRequest(area, &record, &inside)) {
         for (std::byte& b : inside) {
             b = ~b;
         }
     }
-    linkhost::stillImageInterfaceName(area);
-    linkhost::noticeAction(DBT_DEVICEARRIVAL, area, "/nonexistent/OrvModelInfo.ini");
+    orvia::linkhost::stillImageInterfaceName(area);
+    orvia::linkhost::noticeAction(DBT_DEVICEARRIVAL, area, "/nonexistent/OrvModelInfo.ini");
     return 0;
 }

@@ -10,9 +10,9 @@
 // --save-as: the file the log window's "Save As..." chooses (no file dialog here).
 // --request-timeout: the relay's wait for a request, shorter than its 30 minutes.
 // Device events are printed as "event app=.. code=.. length=.." lines.
-#include "linkhost.h"
+#include "devicelink/linkhost/linkhost.h"
 
-#include "log_window.h"
+#include "devicelink/linkhost/log_window.h"
 #include "platform/base/timing.h"
 
 #include <cstdio>
@@ -34,7 +34,7 @@ LONG testHandler(const DEVMANREQUEST& request, std::span<std::byte> data) {
         return DEVMAN_ERR_UNAVAILABLE;
     }
     DWORD sleep = request.param & 0xFFFF;
-    for (DWORD slept = 0; slept < sleep && !linkhost::current().stopping; slept += 10) {
+    for (DWORD slept = 0; slept < sleep && !orvia::linkhost::current().stopping; slept += 10) {
         Sleep(10);
     }
     for (std::byte& b : data) {
@@ -56,11 +56,11 @@ int main(int argc, char** argv) {
         }
     }
     if (!saveAs.empty()) {
-        linkhost::logWindowUi().askSaveFile = [saveAs]() -> std::optional<std::string> {
+        orvia::linkhost::logWindowUi().askSaveFile = [saveAs]() -> std::optional<std::string> {
             return saveAs;
         };
     }
-    return linkhost::runLinkhost(
+    return orvia::linkhost::runLinkhost(
         argc, argv,
         {testHandler,
          [](BYTE application, BYTE event, const BYTE*, BYTE length, const USB_DEVICE_ID&) {

@@ -1,11 +1,11 @@
-#include "mfpp_packet.h"
+#include "devicelink/packet/mfpp_packet.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-using namespace mfpp;
+using namespace orvia::mfpp;
 
 namespace {
 std::vector<BYTE> bytes(const std::string& s) {

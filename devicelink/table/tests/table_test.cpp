@@ -1,6 +1,6 @@
 // Slot primitives and the shared mapping of the device manager table.
-#include "devman_table.h"
-#include "shared_table.h"
+#include "devicelink/table/devman_table.h"
+#include "devicelink/table/shared_table.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -11,7 +11,7 @@ namespace {
 class TableViewTest : public ::testing::Test {
 protected:
     std::unique_ptr<DEVMAN_TABLE> table = std::make_unique<DEVMAN_TABLE>();
-    devman::TableView view{table.get()};
+    orvia::devman::TableView view{table.get()};
 };
 
 TEST_F(TableViewTest, TakesLowestFreeSlotUntilAllAreTaken) {
@@ -20,7 +20,7 @@ TEST_F(TableViewTest, TakesLowestFreeSlotUntilAllAreTaken) {
         ASSERT_EQ(view.indexOf(slot), i);
         EXPECT_EQ(slot->inUse, 1);
     }
-    EXPECT_EQ(view.takeSlot("one more"), devman::kNoSlot);
+    EXPECT_EQ(view.takeSlot("one more"), orvia::devman::kNoSlot);
 
     view.freeSlot(view.slotAt(5));
     EXPECT_FALSE(view.isOpen(view.slotAt(5)));
@@ -47,15 +47,15 @@ TEST_F(TableViewTest, AddressInsideASlotPassesTheRangeButHasNoIndex) {
     auto* base = reinterpret_cast<char*>(table.get());
     EXPECT_EQ(view.lockSlot(base + 15), nullptr);
     EXPECT_EQ(view.lockSlot(base + sizeof(DEVMAN_TABLE)), nullptr);
-    EXPECT_EQ(view.indexOf(devman::kNoSlot), -1);
-    EXPECT_FALSE(view.isOpen(devman::kNoSlot));
+    EXPECT_EQ(view.indexOf(orvia::devman::kNoSlot), -1);
+    EXPECT_FALSE(view.isOpen(orvia::devman::kNoSlot));
     EXPECT_EQ(view.slotAt(32), nullptr);
     EXPECT_EQ(view.slotAt(-1), nullptr);
 }
 
 TEST_F(TableViewTest, UnmappedViewAnswersNone) {
-    devman::TableView none;
-    EXPECT_EQ(none.takeSlot("p"), devman::kNoSlot);
+    orvia::devman::TableView none;
+    EXPECT_EQ(none.takeSlot("p"), orvia::devman::kNoSlot);
     EXPECT_EQ(none.firstOpenSlot(), nullptr);
     EXPECT_EQ(none.slotAt(0), nullptr);
     EXPECT_FALSE(none.isOpen(table->slots));
@@ -71,26 +71,26 @@ TEST_F(TableViewTest, FreeAllSlotsEmptiesTheTable) {
 }
 
 TEST(SharedTableTest, CreateReusesAnExistingTableWithItsContents) {
-    devman::SharedTable first;
-    ASSERT_TRUE(devman::createTable(&first));
+    orvia::devman::SharedTable first;
+    ASSERT_TRUE(orvia::devman::createTable(&first));
     EXPECT_EQ(first.view->clientCount, 0);
     first.view->clientCount = 3;
-    devman::TableView(first.view).takeSlot("kept");
+    orvia::devman::TableView(first.view).takeSlot("kept");
 
-    devman::SharedTable second;
-    ASSERT_TRUE(devman::createTable(&second));
+    orvia::devman::SharedTable second;
+    ASSERT_TRUE(orvia::devman::createTable(&second));
     EXPECT_EQ(second.view->clientCount, 3);
     EXPECT_STREQ(second.view->slots[0].deviceName, "kept");
 
-    devman::SharedTable client;
-    ASSERT_TRUE(devman::openTable(&client));
+    orvia::devman::SharedTable client;
+    ASSERT_TRUE(orvia::devman::openTable(&client));
     EXPECT_EQ(client.view->clientCount, 3);
     for (auto* t : {&first, &second, &client}) {
-        devman::closeTable(t);
+        orvia::devman::closeTable(t);
         EXPECT_FALSE(t->present());
     }
-    devman::SharedTable none;
-    EXPECT_FALSE(devman::openTable(&none));
+    orvia::devman::SharedTable none;
+    EXPECT_FALSE(orvia::devman::openTable(&none));
 }
 
 } // namespace

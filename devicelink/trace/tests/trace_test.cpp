@@ -1,10 +1,10 @@
 // Trace lines of a build with tracing switched on reach linkhost's log window as texts that
 // travel with the message.
-#include "child_process.h"
-#include "linkhost_control.h"
+#include "devicelink/testing/child_process.h"
+#include "devicelink/testing/linkhost_control.h"
+#include "devicelink/trace/trace.h"
 #include "platform/testing/test_support.h"
 #include "platform/window/message.h"
-#include "trace.h"
 
 #include <cstdarg>
 #include <fstream>
@@ -21,7 +21,7 @@ constexpr WORD kSaveAs = 37271;
 std::string format(bool lineEnd, const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
-    std::string text = devman::formatTrace(lineEnd, fmt, args);
+    std::string text = orvia::devman::formatTrace(lineEnd, fmt, args);
     va_end(args);
     return text;
 }
@@ -36,8 +36,8 @@ TEST(TraceTest, TextsAreCutTo127BytesBeforeTheLineEnd) {
 TEST(TraceTest, LinesReachTheLogWindowOfLinkhost) {
     orvia::testing::useFreshSysroot();
     std::string logPath = (orvia::testing::makeTempDirectory("trace") / "trace.txt").string();
-    devlink::testing::ChildProcess host("linkhost_test_host", {"--save-as", logPath});
-    HWND window = devlink::testing::waitForLinkhost(10s);
+    orvia::devlink::testing::ChildProcess host("linkhost_test_host", {"--save-as", logPath});
+    HWND window = orvia::devlink::testing::waitForLinkhost(10s);
     ASSERT_NE(window, nullptr);
 
     devmanTrace(true, "API: ReadDBItem DBITEM=0x%02x", 0x2A);
@@ -53,7 +53,7 @@ TEST(TraceTest, LinesReachTheLogWindowOfLinkhost) {
         log = text.str();
     }
     EXPECT_EQ(log, "API: ReadDBItem DBITEM=0x2a\r\nno line end, then one\r\n");
-    devlink::testing::stopLinkhost();
+    orvia::devlink::testing::stopLinkhost();
 }
 
 } // namespace

@@ -12,9 +12,9 @@
 //     lock-and-die               takes the request mutex and ends without releasing it
 //     quit
 // It prints "ready" once it is attached.
+#include "devicelink/unitlink/unitlink.h"
 #include "platform/base/handles.h"
 #include "platform/kernel/sync_objects.h"
-#include "unitlink.h"
 
 #include <algorithm>
 #include <cstdio>

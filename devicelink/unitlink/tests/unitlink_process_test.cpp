@@ -1,9 +1,9 @@
 // The request path between processes: client programs that load unitlink, linkhost (the
 // product, started on demand by unitlink) or linkhost with the test handler, each test in a
 // sysroot of its own.
-#include "child_process.h"
-#include "devman_records.h"
-#include "linkhost_control.h"
+#include "devicelink/include/devman_records.h"
+#include "devicelink/testing/child_process.h"
+#include "devicelink/testing/linkhost_control.h"
 #include "platform/testing/test_support.h"
 #include "platform/window/message.h"
 
@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-using devlink::testing::ChildProcess;
+using orvia::devlink::testing::ChildProcess;
 using namespace std::chrono_literals;
 
 namespace {
@@ -26,7 +26,7 @@ constexpr auto kAnswer = 10s;
 class UnitlinkProcessTest : public ::testing::Test {
 protected:
     void SetUp() override { orvia::testing::useFreshSysroot(); }
-    void TearDown() override { devlink::testing::stopLinkhost(); }
+    void TearDown() override { orvia::devlink::testing::stopLinkhost(); }
 
     static void expectAnswer(ChildProcess& client, const std::string& command,
                              const std::string& answer) {
@@ -39,7 +39,7 @@ protected:
     // linkhost with the test handler, started before any client.
     std::unique_ptr<ChildProcess> startTestHost() {
         auto host = std::make_unique<ChildProcess>("linkhost_test_host");
-        EXPECT_NE(devlink::testing::waitForLinkhost(10s), nullptr);
+        EXPECT_NE(orvia::devlink::testing::waitForLinkhost(10s), nullptr);
         return host;
     }
 };
@@ -47,7 +47,7 @@ protected:
 TEST_F(UnitlinkProcessTest, LoadingStartsLinkhostAndOpensThirtyTwoHandles) {
     ChildProcess client("devman_client");
     ASSERT_TRUE(client.waitFor("ready", kAttach));
-    ASSERT_NE(devlink::testing::linkhostProcess(), 0) << "unitlink started no linkhost";
+    ASSERT_NE(orvia::devlink::testing::linkhostProcess(), 0) << "unitlink started no linkhost";
 
     for (int i = 0; i < kDevmanSlotCount; ++i) {
         expectAnswer(client, i == 0 ? "open-null" : "open printer", "handle " + std::to_string(i));
@@ -66,7 +66,7 @@ TEST_F(UnitlinkProcessTest, LoadingStartsLinkhostAndOpensThirtyTwoHandles) {
     // A second linkhost leaves at once.
     ChildProcess second("linkhost");
     EXPECT_EQ(second.waitExit(10s), std::optional<int>(0));
-    EXPECT_NE(devlink::testing::linkhostProcess(), second.pid());
+    EXPECT_NE(orvia::devlink::testing::linkhostProcess(), second.pid());
 }
 
 TEST_F(UnitlinkProcessTest, RequestsOfTwoClientsRunOneAfterTheOther) {
@@ -111,7 +111,7 @@ TEST_F(UnitlinkProcessTest, LinkhostEndingDuringARequestAnswersNoDevice) {
     // A 30 s request; linkhost is closed while it runs.
     ASSERT_TRUE(client.writeLine("service 0 0x037530 33"));
     std::this_thread::sleep_for(300ms);
-    PostMessage(devlink::testing::waitForLinkhost(1s), WM_CLOSE, 0, 0);
+    PostMessage(orvia::devlink::testing::waitForLinkhost(1s), WM_CLOSE, 0, 0);
     EXPECT_EQ(client.readLine(kAnswer), std::optional<std::string>("result 1 33"));
     EXPECT_EQ(host->waitExit(15s), std::optional<int>(0));
 }
@@ -129,7 +129,7 @@ TEST_F(UnitlinkProcessTest, LinkhostKilledDuringARequestAnswersNoDevice) {
 
 TEST_F(UnitlinkProcessTest, RequestThatOutlastsTheRelayAnswersNoDeviceAndItsLateResultIsDropped) {
     ChildProcess host("linkhost_test_host", {"--request-timeout", "500"});
-    ASSERT_NE(devlink::testing::waitForLinkhost(10s), nullptr);
+    ASSERT_NE(orvia::devlink::testing::waitForLinkhost(10s), nullptr);
     ChildProcess client("devman_client");
     ASSERT_TRUE(client.waitFor("ready", kAttach));
     expectAnswer(client, "open f", "handle 0");

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace orvia::faxengine::test {
 namespace {
 
@@ -56,9 +58,15 @@ TEST(DecodeFaxData, KindsAndRefusals) {
     ASSERT_NE(plain, nullptr);
     EXPECT_TRUE(bilevelOf(plain) == page);
     FreeDIB(plain);
-    // Rows missing at the end, an unknown kind and sizes out of range are refused.
-    EXPECT_EQ(holder.DecodeFaxData(rows.data(), rows.size() - 1, 64, 6, 0, TRUE), nullptr);
+    // Rows missing at the end: the rows there are kept, and the damage is reported.
+    ClearImageError();
+    BITMAPINFOHEADER* cut = holder.DecodeFaxData(rows.data(), rows.size() - 1, 64, 6, 0, TRUE);
+    ASSERT_NE(cut, nullptr);
     EXPECT_EQ(GetImageError(), kImageErrorCorrupt);
+    Bilevel kept = bilevelOf(cut);
+    EXPECT_TRUE(std::equal(page.black.begin(), page.black.begin() + 5 * 64, kept.black.begin()));
+    FreeDIB(cut);
+    // An unknown kind and sizes out of range are refused.
     SetImageError(0);
     EXPECT_EQ(holder.DecodeFaxData(rows.data(), rows.size(), 64, 6, 4, TRUE), nullptr);
     EXPECT_EQ(GetImageError(), kImageErrorCorrupt);

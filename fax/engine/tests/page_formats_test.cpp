@@ -4,9 +4,15 @@
 #include "fax/engine/image_error.h"
 #include "fax/engine/palette.h"
 #include "fax_page_support.h"
+#include "imaging/pictlib/dib.h"
 #include "platform/testing/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <thread>
 
 namespace orvia::faxengine::test {
 namespace {
@@ -85,6 +91,98 @@ TEST_F(PageFormats, PcxPagesOfEveryDepth) {
         EXPECT_EQ(reader.GetImage()->biBitCount, bits);
         EXPECT_TRUE(bilevelOf(reader.GetImage()) == look) << bits;
     }
+}
+
+TEST_F(PageFormats, EightBitPcxOfSixteenColoursOrFewerReadsBackWithItsPalette) {
+    // Ten colours in a 256-entry depth: the file needs the 256-colour trailer to be read at all.
+    BITMAPINFOHEADER* dib = CreateDIB(21, 7, 8);
+    dib->biClrUsed = 10;
+    for (int i = 0; i < 10; ++i)
+        DIBColors(dib)[i] = RGBQUAD{BYTE(20 * i), BYTE(255 - 7 * i), BYTE(100 + 15 * i), 0};
+    BYTE* rows = DIBBits(dib);
+    const std::uint32_t stride = DIBStride(21, 8);
+    for (std::uint32_t y = 0; y < 7; ++y)
+        for (std::uint32_t x = 0; x < 21; ++x)
+            rows[y * stride + x] = BYTE((x + 3 * y) % 10);
+    // What the picture looks like, top row first, as a PPM would hold it.
+    std::vector<std::uint8_t> expected;
+    for (int y = 6; y >= 0; --y)
+        for (int x = 0; x < 21; ++x) {
+            const RGBQUAD& c = DIBColors(dib)[rows[y * stride + x]];
+            expected.insert(expected.end(), {c.rgbRed, c.rgbGreen, c.rgbBlue});
+        }
+    CFaxImage holder;
+    holder.SetImage(dib, 150, 150, 2);
+    ASSERT_TRUE(holder.StorePCXFile(file("ten.pcx").c_str()));
+
+    // netpbm reads it to the same colours; so does ImageMagick.
+    ASSERT_EQ(run("pcxtoppm " + quoted(file("ten.pcx")) + " > " + quoted(file("ten.ppm")) +
+                  " 2>/dev/null"),
+              0);
+    const std::vector<std::uint8_t> ppm = readBytes(file("ten.ppm"));
+    ASSERT_GE(ppm.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), ppm.end() - expected.size()));
+    ASSERT_EQ(run("convert " + quoted(file("ten.pcx")) + " " + quoted(file("magick.ppm"))), 0);
+    const std::vector<std::uint8_t> magick = readBytes(file("magick.ppm"));
+    ASSERT_GE(magick.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), magick.end() - expected.size()));
+
+    CFaxImage reader;
+    ASSERT_TRUE(reader.OpenDocument(file("ten.pcx").c_str(), 1)) << reader.GetLastError();
+    const BITMAPINFOHEADER* back = reader.GetImage();
+    ASSERT_EQ(back->biBitCount, 8);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 21; ++x) {
+            const RGBQUAD& c = DIBColors(back)[DIBBits(back)[y * stride + x]];
+            const std::uint8_t* want = &expected[(std::size_t(6 - y) * 21 + x) * 3];
+            ASSERT_EQ((std::array{c.rgbRed, c.rgbGreen, c.rgbBlue}),
+                      (std::array{want[0], want[1], want[2]}))
+                << x << "," << y;
+        }
+}
+
+TEST_F(PageFormats, ErrorCellsNeverTakeAnotherThreadsImageLibraryCode) {
+    // A BMP cut inside its rows (2007) and a DCX with a wrong magic (2001), opened over and over
+    // while another thread keeps failing image-library loads with codes of its own.
+    const Bilevel page = faxLikePage(64, 16, 4);
+    CFaxImage holder;
+    holder.SetImage(dibOf(page), 200, 200, 2);
+    ASSERT_TRUE(holder.StoreBMPFile(file("page.bmp").c_str()));
+    ASSERT_TRUE(holder.StoreDCXFile(file("page.dcx").c_str()));
+    std::vector<std::uint8_t> bytes = readBytes(file("page.bmp"));
+    bytes.resize(bytes.size() - 20);
+    writeBytes(file("cut.bmp"), bytes);
+    bytes = readBytes(file("page.dcx"));
+    bytes[3] = 0;
+    writeBytes(file("bad.dcx"), bytes);
+    writeBytes(file("bad.pcx"), {0x0A, 0x05, 0x01});
+
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        const std::string missing = file("missing.bmp").string();
+        const std::string badPcx = file("bad.pcx").string();
+        while (!stop.load()) {
+            CDIB image;
+            image.LoadDIBObject(missing.c_str(), 1);
+            image.LoadDIBObject(badPcx.c_str(), 1);
+        }
+    });
+    int wrong = 0;
+    for (int i = 0; i < 1500; ++i) {
+        CFaxImage reader;
+        if (reader.OpenDocument(file("cut.bmp").c_str(), 1) ||
+            reader.GetLastError() != kImageErrorDataMissing)
+            ++wrong;
+        if (reader.OpenDocument(file("bad.dcx").c_str(), 1) ||
+            reader.GetLastError() != kImageErrorFormat)
+            ++wrong;
+        if (!reader.OpenDocument(file("page.dcx").c_str(), 1) ||
+            reader.GetLastError() != kImageErrorNone)
+            ++wrong;
+    }
+    stop = true;
+    other.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(Palettes, HalftonePaletteEntries) {

@@ -1,15 +1,17 @@
-// TIFF page files: what the page reader accepts and refuses, the damage it reports instead of
-// passing a cut page as good, appending pages and page editing.
+// TIFF page files: what the page reader accepts and refuses, the damaged pages it keeps and
+// reports, appending pages and page editing.
 #include "fax/engine/dib_helpers.h"
 #include "fax/engine/fax_image.h"
 #include "fax/engine/image_error.h"
 #include "fax_page_support.h"
+#include "imaging/pictlib/dib.h"
 #include "platform/testing/test_support.h"
 #include "tiff_builder.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -109,40 +111,125 @@ TEST_F(TiffPages, ModifiedHuffmanPagesInBothFillOrders) {
     }
 }
 
-TEST_F(TiffPages, DamagedOrCutPagesAreErrors) {
+TEST_F(TiffPages, FillOrdersReadTheSameHereAndInTheImageLibrary) {
+    writePbm(file("page.pbm"), page);
+    ASSERT_EQ(run("pamtotiff -none -miniswhite " + quoted(file("page.pbm")) + " > " +
+                  quoted(file("page.tif"))),
+              0);
+    const char* variants[] = {
+        "-c none",          "-c none -f lsb2msb", "-c none -f lsb2msb -r 7",
+        "-c g3 -f lsb2msb", "-c g4 -f lsb2msb",   "-c g3:2d -f lsb2msb",
+    };
+    for (const char* options : variants) {
+        SCOPED_TRACE(options);
+        ASSERT_EQ(run("tiffcp " + std::string(options) + " " + quoted(file("page.tif")) + " " +
+                      quoted(file("variant.tif"))),
+                  0);
+        CFaxImage holder;
+        ASSERT_EQ(holder.LoadPage(file("variant.tif").c_str(), 1), 0) << holder.GetLastError();
+        EXPECT_TRUE(bilevelOf(holder.GetImage()) == page);
+        CDIB image;
+        ASSERT_TRUE(image.LoadDIBObject(file("variant.tif").c_str(), 1));
+        EXPECT_TRUE(bilevelOf(image.GetDIBAddress()) == page);
+    }
+}
+
+// Bytes from a string of '0' and '1' (other characters ignored), first bit most significant.
+std::vector<std::uint8_t> bitsOf(const std::string& text) {
+    std::vector<std::uint8_t> out;
+    int n = 0;
+    for (char c : text) {
+        if (c != '0' && c != '1')
+            continue;
+        if (n % 8 == 0)
+            out.push_back(0);
+        if (c == '1')
+            out.back() = std::uint8_t(out.back() | 0x80 >> (n % 8));
+        ++n;
+    }
+    return out;
+}
+
+// Rows from the top that equal the page's.
+int rowsKept(const Bilevel& image, const Bilevel& page) {
+    int y = 0;
+    while (y < page.height && std::equal(page.black.begin() + std::ptrdiff_t(y) * page.width,
+                                         page.black.begin() + std::ptrdiff_t(y + 1) * page.width,
+                                         image.black.begin() + std::ptrdiff_t(y) * page.width))
+        ++y;
+    return y;
+}
+
+bool whiteFrom(const Bilevel& image, int row) {
+    return std::all_of(image.black.begin() + std::ptrdiff_t(row) * image.width, image.black.end(),
+                       [](std::uint8_t b) { return b == 0; });
+}
+
+TEST_F(TiffPages, DamagedOrCutPagesKeepTheRowsBeforeTheDamage) {
     const std::vector<std::uint8_t> g4 = codedStrip("g4", 40);
     const std::vector<std::uint8_t> g3 = codedStrip("g3", 40);
+    auto cutAt = [](const std::vector<std::uint8_t>& strip, std::size_t length) {
+        return std::vector<std::uint8_t>(strip.begin(), strip.begin() + std::ptrdiff_t(length));
+    };
+    auto zeroedFrom = [](std::vector<std::uint8_t> strip, std::size_t from, std::size_t count) {
+        std::fill_n(strip.begin() + std::ptrdiff_t(from), std::min(count, strip.size() - from), 0);
+        return strip; // runs of zeros are no valid code
+    };
+    // An 8-dot page by hand: a whole first row (white 3, black 2, V0), then a second row that
+    // runs past the width, in a horizontal pair or by a vertical mode.
+    const std::string firstRow = "001 1000 11 1";
+    const Bilevel small{8, 2, {0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
     struct Case {
         const char* name;
+        const Bilevel& source;
         int compression;
         std::vector<std::uint8_t> strip;
+        bool loads;
+        int leastRowsKept;
     };
-    std::vector<std::uint8_t> g4Half(g4.begin(), g4.begin() + std::ptrdiff_t(g4.size() / 2));
-    std::vector<std::uint8_t> g3Half(g3.begin(), g3.begin() + std::ptrdiff_t(g3.size() / 2));
-    std::vector<std::uint8_t> g4Garbled = g4;
-    for (std::size_t i = g4.size() / 3; i < g4.size() / 3 + 8; ++i)
-        g4Garbled[i] = 0x00;                                     // zeros are no valid mode code
-    std::vector<std::uint8_t> g3NoEol(g3.begin() + 2, g3.end()); // starts inside the first EOL
     const Case cases[] = {
-        {"T.6 cut in half", 4, g4Half},
-        {"T.4 cut in half", 3, g3Half},
-        {"T.6 with invalid codes", 4, g4Garbled},
-        {"T.4 not starting with EOL", 3, {0x98, 0x00, 0x00}},
-        {"T.4 without data", 3, {}},
+        {"T.6 cut in half", page, 4, cutAt(g4, g4.size() / 2), true, 10},
+        {"T.4 cut in half", page, 3, cutAt(g3, g3.size() / 2), true, 10},
+        {"T.6 with invalid codes", page, 4, zeroedFrom(g4, g4.size() / 3, 8), true, 5},
+        {"T.6 received with a bad tail", page, 4, zeroedFrom(g4, g4.size() * 3 / 4, g4.size()),
+         true, 12},
+        {"T.4 received with a bad tail", page, 3, zeroedFrom(g3, g3.size() * 3 / 4, g3.size()),
+         true, 12},
+        {"T.6 vertical mode past the width", small, 4, bitsOf(firstRow + "001 1000 11 0000011"),
+         true, 1},
+        {"T.6 horizontal pair past the width", small, 4, bitsOf(firstRow + "001 1000 0010"), false,
+         0},
+        {"T.4 not starting with EOL", page, 3, {0x98, 0x00, 0x00}, false, 0},
+        {"T.4 without data", page, 3, {0}, false, 0},
     };
     for (const Case& c : cases) {
-        TiffBuilder tiff = bilevelPage(page.width, 40, c.compression);
-        tiff.strip(c.strip.empty() ? std::vector<std::uint8_t>{0} : c.strip);
+        SCOPED_TRACE(c.name);
+        TiffBuilder tiff = bilevelPage(c.source.width, c.source.height, c.compression);
+        tiff.strip(c.strip);
         Read read = readFile(tiff.build());
-        EXPECT_FALSE(read.ok) << c.name;
-        EXPECT_EQ(read.error, kImageErrorCorrupt) << c.name;
+        EXPECT_EQ(read.ok, c.loads);
+        EXPECT_EQ(read.error, kImageErrorCorrupt); // the caller learns of the damage either way
+        if (!read.ok)
+            continue;
+        const int kept = rowsKept(read.image, c.source);
+        EXPECT_GE(kept, c.leastRowsKept);
+        EXPECT_LT(kept, c.source.height);
+        // Past the row the damage stopped, the page is white.
+        EXPECT_TRUE(whiteFrom(read.image, kept + 1));
+
+        // A received fax with such a page opens, with the rows it has and the damage reported.
+        CFaxImage holder;
+        EXPECT_TRUE(holder.OpenDocument(file("case.tif").c_str(), 1));
+        EXPECT_EQ(holder.GetLastError(), kImageErrorCorrupt);
+        EXPECT_EQ(rowsKept(bilevelOf(holder.GetImage()), c.source), kept);
     }
-    // The whole strips themselves are fine.
+    // The whole strips themselves are fine, and no damage is reported.
     for (auto [compression, strip] : {std::pair{4, g4}, std::pair{3, g3}}) {
         TiffBuilder tiff = bilevelPage(page.width, 40, compression);
         tiff.strip(strip);
         Read read = readFile(tiff.build());
         ASSERT_TRUE(read.ok) << read.error;
+        EXPECT_EQ(read.error, kImageErrorNone);
         EXPECT_TRUE(read.image == page);
     }
 }
@@ -326,7 +413,26 @@ TEST_F(TiffPages, DirectoryChainThatLoopsEnds) {
     writeBytes(file("loop.tif"), bytes);
     CFaxImage holder;
     EXPECT_EQ(holder.GetPageCount(file("loop.tif").c_str()), 1);
+    // A page past the loop is damage (2003); a page past the end of a whole chain is only
+    // missing, with no code.
     EXPECT_EQ(holder.LoadPage(file("loop.tif").c_str(), 5), -1);
+    EXPECT_EQ(holder.GetLastError(), kImageErrorCorrupt);
+    writeBytes(file("short.tif"), tiff.build());
+    EXPECT_EQ(holder.LoadPage(file("short.tif").c_str(), 5), -1);
+    EXPECT_EQ(holder.GetLastError(), kImageErrorNone);
+    {
+        using CFile = CFaxImage::CFile;
+        CFile source, destination;
+        ASSERT_TRUE(source.Open(file("loop.tif").c_str(), CFile::modeRead));
+        ASSERT_TRUE(
+            destination.Open(file("out.tif").c_str(), CFile::modeCreate | CFile::modeReadWrite));
+        EXPECT_EQ(holder.AppendTIFFPage(source, destination, 5), -1);
+        EXPECT_EQ(holder.GetLastError(), kImageErrorCorrupt);
+        source.Close();
+        ASSERT_TRUE(source.Open(file("short.tif").c_str(), CFile::modeRead));
+        EXPECT_EQ(holder.AppendTIFFPage(source, destination, 5), 1);
+        EXPECT_EQ(holder.GetLastError(), kImageErrorNone);
+    }
     holder.SetImage(dibOf(page), 204, 98, 2);
     EXPECT_FALSE(holder.StorePage(file("loop.tif").c_str()));
 }

@@ -40,7 +40,7 @@ inline void fillBlack(std::uint8_t* row, std::uint32_t from, std::uint32_t to) {
     row[last] |= lastMask;
 }
 
-enum class LineEnd { Done, PageEnd, Eol, BadMode, BadRun, PastWidth };
+enum class LineEnd { Done, PageEnd, Eol, BadMode, BadRun, PastWidth, PairPastWidth };
 
 class Decoder {
 public:
@@ -272,7 +272,7 @@ private:
                 }
                 std::int64_t a1 = start + first, a2 = a1 + second;
                 if (a2 > width)
-                    return stop(LineEnd::PastWidth);
+                    return stop(LineEnd::PairPastWidth);
                 fillBlack(r, white ? std::uint32_t(a1) : start,
                           white ? std::uint32_t(a2) : std::uint32_t(a1));
                 m_coding.push_back(std::uint32_t(a1));
@@ -378,7 +378,9 @@ private:
                     break;
                 if (end == LineEnd::BadMode)
                     recordFault("Error dimension code");
-                return {Status::Ok, line, true};
+                Result result{Status::Ok, line, true};
+                result.pastWidthInPair = end == LineEnd::PairPastWidth;
+                return result;
             }
             endLine();
         }

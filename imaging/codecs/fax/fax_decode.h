@@ -34,6 +34,9 @@ struct Result {
     // Ok, but damage or the end of the data stopped the page before its lines were done
     // (the codings that end such pages quietly); not set for RTC, EOFB or the line count.
     bool cutShort{false};
+    // With cutShort on a T.6 page: the line that ran past the width did so in a horizontal-mode
+    // pair (some callers fail that overshoot and keep the others).
+    bool pastWidthInPair{false};
 };
 
 // msbFirst: each byte from its most significant bit (TIFF FillOrder 1), else from its least.

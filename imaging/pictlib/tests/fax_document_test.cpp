@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace orvia::pictlib::test {
@@ -137,28 +138,36 @@ TEST_F(FaxDocuments, DamagedDocumentsFailWithTheirCode) {
         DWORD code;
     } cases[] = {
         {"header cut", std::vector<std::uint8_t>(40, 0), kErrorFormat},
-        {"data cut", cut, kErrorDamaged},
         {"no width", wktFile({{"MH", mh, 0, 30, 1, 200, 200}}), kErrorDamaged},
         {"width beyond an image", wktFile({{"MH", mh, 0x40000000, 30, 1, 200, 200}}),
          kErrorDamaged},
         {"lines beyond an image", wktFile({{"MH", mh, 88, 0xFFFFFFFF, 1, 200, 200}}),
          kErrorDamaged},
-        {"data length beyond the file", wktFile({{"MZ", {0xFF, 0xFF}, 88, 30, 1, 200, 200}}),
-         kErrorNone},
         {"MH without EOL first", wktFile({{"MH", {0xFF, 0xFF, 0xFF}, 88, 30, 1, 200, 200}}),
          kErrorDamaged},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto bytes = c.bytes;
-        if (c.code == kErrorNone) {
-            std::uint32_t huge = 0x7FFFFFFF;
-            std::memcpy(&bytes[2], &huge, 4);
-        }
-        writeBytes(at("bad.wkt"), bytes);
+        writeBytes(at("bad.wkt"), c.bytes);
         CDIB image;
         EXPECT_FALSE(image.LoadDIBObject(at("bad.wkt").c_str(), 1));
-        EXPECT_EQ(image.GetErrorInformation(), c.code == kErrorNone ? kErrorDamaged : c.code);
+        EXPECT_EQ(image.GetErrorInformation(), c.code);
+    }
+    // Data shorter than the header says, by a little or by a length beyond any file: the page
+    // keeps the lines decoded from what is there, and the damage is reported.
+    auto huge = wktFile({{"MZ", stripOf("g4"), 88, 30, 1, 200, 200}});
+    const std::uint32_t hugeLength = 0x7FFFFFFF;
+    std::memcpy(&huge[2], &hugeLength, 4);
+    huge.resize(huge.size() - 20);
+    for (const auto& [name, bytes] : {std::pair{"data cut", cut}, std::pair{"length huge", huge}}) {
+        SCOPED_TRACE(name);
+        writeBytes(at("cut.wkt"), bytes);
+        CDIB image;
+        ASSERT_TRUE(image.LoadDIBObject(at("cut.wkt").c_str(), 1));
+        EXPECT_EQ(image.GetErrorInformation(), kErrorDamaged);
+        const Picture got = pictureOf(image.GetDIBAddress());
+        const std::size_t row = std::size_t(source.width) * 3;
+        EXPECT_TRUE(std::equal(got.rgb.begin(), got.rgb.begin() + 10 * row, source.rgb.begin()));
     }
     // Densities of 0 give the standard resolution instead of dividing by them.
     writeBytes(at("zero.wkt"), wktFile({{"MH", mh, 88, 30, 1, 0, 0}}));

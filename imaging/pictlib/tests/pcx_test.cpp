@@ -144,7 +144,7 @@ TEST_F(PcxFiles, RunsAreCodedAsTheFormatSays) {
     EXPECT_EQ(bytes[12] | bytes[13] << 8, 0); // no resolution: 0 dots per inch
 }
 
-TEST_F(PcxFiles, EightBitImageWithFewColoursUsesTheHeaderPaletteAndNoTrailer) {
+TEST_F(PcxFiles, EightBitImageWithFewColoursReadsBackWithItsPalette) {
     Picture source = blockPicture(10, 4, 12);
     BITMAPINFOHEADER* dib = dibOf(source, 8);
     dib->biClrUsed = 12;
@@ -161,8 +161,20 @@ TEST_F(PcxFiles, EightBitImageWithFewColoursUsesTheHeaderPaletteAndNoTrailer) {
     fs::path pcx = at("few.pcx");
     ASSERT_TRUE(image.StorePCXFile(pcx.c_str()));
     auto bytes = readBytes(pcx);
-    EXPECT_EQ(bytes[16], source.rgb[0]);        // first palette entry: the first colour's red
-    EXPECT_LE(bytes.size(), 128u + 2 * 10 * 4); // header and data only
+    EXPECT_EQ(bytes[16], source.rgb[0]); // first header palette entry: the first colour's red
+    // The colours also stand in the 256-colour trailer, where every reader of an 8-bit PCX
+    // looks for them: without it no reader opened the file.
+    ASSERT_GT(bytes.size(), 128u + 769);
+    EXPECT_EQ(bytes[bytes.size() - 769], 12);
+    EXPECT_EQ(bytes[bytes.size() - 768], source.rgb[0]);
+    fs::path viaNetpbm = at("few-netpbm.ppm"), viaIm = at("few-im.ppm");
+    ASSERT_EQ(run("pcxtoppm " + quoted(pcx) + " > " + quoted(viaNetpbm) + " 2>/dev/null"), 0);
+    ASSERT_EQ(run("convert " + quoted(pcx) + " -depth 8 ppm:" + quoted(viaIm)), 0);
+    EXPECT_EQ(readPnm(viaNetpbm), source);
+    EXPECT_EQ(readPnm(viaIm), source);
+    CDIB back;
+    ASSERT_TRUE(back.LoadDIBObject(pcx.c_str(), 1)) << back.GetErrorInformation();
+    EXPECT_EQ(pictureOf(back.GetDIBAddress()), source);
 }
 
 TEST_F(PcxFiles, DcxPagesFromImageMagickLoadPageByPage) {

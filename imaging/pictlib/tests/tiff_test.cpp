@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace orvia::pictlib::test {
@@ -415,10 +416,11 @@ TEST_F(TiffFiles, CodedStripsEndAtTheirByteCount) {
         const struct {
             const char* name;
             std::vector<std::uint8_t> bytes;
-            bool loads;
+            bool whole;
         } cases[] = {
-            // A cut strip fails whatever follows it: the end of the file, zeros (where a reader
-            // that runs on looks for EOLs and RTC), or even the rest of the original data.
+            // A cut strip is damage whatever follows it: the end of the file, zeros (where a
+            // reader that runs on looks for EOLs and RTC), or even the rest of the original
+            // data. The page keeps the rows decoded before the cut and reports the damage.
             {"cut at the end of the file", tiffWith(page(0), front), false},
             {"cut, counted", tiffWith(page(cutCount), front), false},
             {"cut, counted, zeros after", tiffWith(page(cutCount), join(front, zeros)), false},
@@ -433,12 +435,25 @@ TEST_F(TiffFiles, CodedStripsEndAtTheirByteCount) {
             fs::path path = at("strip.tif");
             writeBytes(path, c.bytes);
             CDIB image;
-            const bool loaded = image.LoadDIBObject(path.c_str(), 1);
-            EXPECT_EQ(loaded, c.loads);
-            if (loaded)
-                EXPECT_EQ(pictureOf(image.GetDIBAddress()), source);
-            else
-                EXPECT_EQ(image.GetErrorInformation(), kErrorDamaged);
+            ASSERT_TRUE(image.LoadDIBObject(path.c_str(), 1)) << image.GetErrorInformation();
+            const Picture got = pictureOf(image.GetDIBAddress());
+            if (c.whole) {
+                EXPECT_EQ(got, source);
+                EXPECT_EQ(image.GetErrorInformation(), kErrorNone);
+                continue;
+            }
+            EXPECT_EQ(image.GetErrorInformation(), kErrorDamaged);
+            const std::size_t row = std::size_t(source.width) * 3;
+            int kept = 0;
+            while (kept < source.height &&
+                   std::equal(got.rgb.begin() + kept * row, got.rgb.begin() + (kept + 1) * row,
+                              source.rgb.begin() + kept * row))
+                ++kept;
+            EXPECT_GE(kept, source.height / 4);
+            EXPECT_LT(kept, source.height);
+            // Past the row the cut stopped, the page is white.
+            EXPECT_TRUE(std::all_of(got.rgb.begin() + std::min(kept + 1, source.height) * row,
+                                    got.rgb.end(), [](std::uint8_t v) { return v == 255; }));
         }
     }
 }
@@ -463,8 +478,9 @@ TEST_F(TiffFiles, LoopingChainsEndWithoutHanging) {
     EXPECT_TRUE(image.LoadDIBObject(path.c_str(), 2));
     EXPECT_FALSE(image.StoreDIBObject(path.c_str()));
     EXPECT_EQ(image.GetErrorInformation(), kErrorFormat);
+    // A page the loop never reaches is damage, told apart from a page past a chain's end.
     EXPECT_FALSE(image.LoadDIBObject(path.c_str(), 3));
-    EXPECT_EQ(image.GetErrorInformation(), kErrorShortFile);
+    EXPECT_EQ(image.GetErrorInformation(), kErrorDamaged);
     const DWORD all[] = {5, 0};
     EXPECT_TRUE(image.TIFFDeletePage(path.c_str(), all, at("copy.tif").c_str()));
     EXPECT_EQ(image.GetTotalPage(at("copy.tif").c_str()), 2u);

@@ -3,7 +3,10 @@
 #include "mfc_test_support.h"
 
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -81,10 +84,19 @@ TEST(FrameTest, MessageMapEntriesAndTheProgramLoop) {
     frame->SetTimer(9, 10);
     COPYDATASTRUCT cds{1, 5, const_cast<char*>("bytes")};
     EXPECT_EQ(frame->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), TRUE);
-    QTimer::singleShot(100, [frame] {
+    // The user acts once the timer has fired, however loaded the machine is (5 s at most).
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [frame, poll, waited = 0]() mutable {
+        bool fired = std::find(g_events.begin(), g_events.end(), "timer:9") != g_events.end();
+        if (!fired && (waited += 10) < 5000) {
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
         QTest::keyClick(frame->GetWidget(), Qt::Key_S, Qt::ControlModifier);
         frame->GetWidget()->close(); // the close box
     });
+    poll->start(10);
     int code = app.Run();
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(IsWindow(hwnd));

@@ -2,8 +2,7 @@
 // the layer as the device manager does: the class key's "CreateFileName", CreateFile, the
 // driver requests, the pipes by "%s\%d", command packets on the bulk pipes and events on the
 // interrupt pipe.
-#include "devsim_child.h"
-#include "mfpp_packet.h"
+#include "devicelink/packet/mfpp_packet.h"
 #include "platform/base/device_io.h"
 #include "platform/base/errors.h"
 #include "platform/base/files.h"
@@ -12,13 +11,14 @@
 #include "platform/base/sysroot.h"
 #include "platform/testing/test_support.h"
 #include "platform/usb/usb_device.h"
+#include "tools/devsim/tests/devsim_child.h"
 
 #include <cstring>
 #include <future>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
-using devsim::testing::DevsimChild;
+using orvia::devsim::testing::DevsimChild;
 
 namespace {
 
@@ -200,11 +200,11 @@ TEST_F(UsbSim, ItemQueryAnswerAndDataComeOnTheBulkInPipe) {
     openAll();
     ASSERT_TRUE(device->control("item 20 0102030405"));
 
-    auto parameter = mfpp::itemParameter(20);
+    auto parameter = orvia::mfpp::itemParameter(20);
     DEVCMD_RECORD command{MFPP_CMD_ITEM_QUERY_USB, MFPP_APP_SETTINGS, {}, 8, 0, parameter.data()};
-    BYTE packet[mfpp::kMaxPacket];
-    size_t size =
-        mfpp::buildCommand(command, 0x0102, mfpp::ByteOrder::HighFirst, packet, sizeof packet);
+    BYTE packet[orvia::mfpp::kMaxPacket];
+    size_t size = orvia::mfpp::buildCommand(command, 0x0102, orvia::mfpp::ByteOrder::HighFirst,
+                                            packet, sizeof packet);
     ASSERT_EQ(size, 28u);
     DWORD written = 0;
     OVERLAPPED ov{};
@@ -216,17 +216,17 @@ TEST_F(UsbSim, ItemQueryAnswerAndDataComeOnTheBulkInPipe) {
     EXPECT_EQ(device->waitForLine("recv"), "recv app=34 code=28 params=6400000014001400");
 
     // One read takes the whole answer and nothing of the data behind it.
-    BYTE answer[mfpp::kMaxPacket];
+    BYTE answer[orvia::mfpp::kMaxPacket];
     DWORD got = 0;
     ASSERT_TRUE(ReadFile(readPipe, answer, sizeof answer, &got, nullptr));
     ASSERT_EQ(got, 28u);
-    mfpp::Answer parsed;
-    ASSERT_TRUE(mfpp::parseAnswer(answer, got, mfpp::ByteOrder::HighFirst, &parsed));
+    orvia::mfpp::Answer parsed;
+    ASSERT_TRUE(orvia::mfpp::parseAnswer(answer, got, orvia::mfpp::ByteOrder::HighFirst, &parsed));
     EXPECT_EQ(parsed.status, MFPP_STATUS_DONE);
     EXPECT_EQ(parsed.sequence, 0x0102);
     BYTE lengthInfo[8] = {};
     DEVCMD_RECORD reply{0, 0, {}, 8, 0, lengthInfo};
-    ASSERT_EQ(mfpp::copyAnswer(parsed, &reply), 8u);
+    ASSERT_EQ(orvia::mfpp::copyAnswer(parsed, &reply), 8u);
     EXPECT_EQ(lengthInfo[0], 0x66);
     DWORD length = 0;
     std::memcpy(&length, lengthInfo + 4, 4);
@@ -238,22 +238,23 @@ TEST_F(UsbSim, ItemQueryAnswerAndDataComeOnTheBulkInPipe) {
     ASSERT_EQ(got, 2u);
     ASSERT_TRUE(ReadFile(readPipe, data + 2, 3, &got, nullptr));
     ASSERT_EQ(got, 3u);
-    mfpp::substituteBytes(data, 5);
+    orvia::mfpp::substituteBytes(data, 5);
     EXPECT_EQ(std::vector<BYTE>(data, data + 5), (std::vector<BYTE>{1, 2, 3, 4, 5}));
 }
 
 TEST_F(UsbSim, AReadWaitsForTheAnswerOfALaterWrite) {
     openAll();
     auto read = std::async(std::launch::async, [&] {
-        BYTE answer[mfpp::kMaxPacket];
+        BYTE answer[orvia::mfpp::kMaxPacket];
         DWORD got = 0;
         BOOL ok = ReadFile(readPipe, answer, sizeof answer, &got, nullptr);
         return ok ? got : 0;
     });
     std::this_thread::sleep_for(100ms);
     DEVCMD_RECORD command{MFPP_CMD_SERVICE_STATUS, MFPP_APP_SETTINGS, {}, 0, 0, nullptr};
-    BYTE packet[mfpp::kMaxPacket];
-    size_t size = mfpp::buildCommand(command, 7, mfpp::ByteOrder::HighFirst, packet, sizeof packet);
+    BYTE packet[orvia::mfpp::kMaxPacket];
+    size_t size = orvia::mfpp::buildCommand(command, 7, orvia::mfpp::ByteOrder::HighFirst, packet,
+                                            sizeof packet);
     DWORD written = 0;
     ASSERT_TRUE(WriteFile(writePipe, packet, DWORD(size), &written, nullptr));
     ASSERT_EQ(read.wait_for(5s), std::future_status::ready);

@@ -2,9 +2,9 @@
 // OrviaPeerTest answering the messages of peer_protocol.h. With an argument "qt" it runs Qt's
 // event loop instead of a GetMessage loop; a second argument names a file it creates once
 // its window exists (for sysroots the test cannot see).
-#include "peer_protocol.h"
 #include "platform/window/message.h"
 #include "platform/window/queue.h"
+#include "platform/window/tests/peer_protocol.h"
 #include "platform/window/window.h"
 
 #include <QCoreApplication>
@@ -24,45 +24,47 @@ UINT g_broadcast = 0;
 
 LRESULT CALLBACK peerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == g_broadcast && g_broadcast != 0) {
-        PostMessage(reinterpret_cast<HWND>(wParam), peer::kBroadcastSeen, 0, getpid());
+        PostMessage(reinterpret_cast<HWND>(wParam), orvia::window::peer::kBroadcastSeen, 0,
+                    getpid());
         return 0;
     }
     switch (msg) {
-    case peer::kArithmetic:
+    case orvia::window::peer::kArithmetic:
         return static_cast<LRESULT>(wParam * 2) + lParam;
-    case peer::kInline: {
+    case orvia::window::peer::kInline: {
         auto data = InSendMessageData();
         std::reverse(data.begin(), data.end());
         return static_cast<LRESULT>(data.size());
     }
-    case peer::kHang:
+    case orvia::window::peer::kHang:
         std::this_thread::sleep_for(std::chrono::milliseconds(wParam));
         return 1;
-    case peer::kRecord:
+    case orvia::window::peer::kRecord:
         if (wParam != g_records.size()) {
             g_inOrder = false;
         }
         g_records.push_back(wParam);
         return 0;
-    case peer::kCheckOrder:
+    case orvia::window::peer::kCheckOrder:
         return g_inOrder ? static_cast<LRESULT>(g_records.size()) : -1;
-    case peer::kSenderPid: {
+    case orvia::window::peer::kSenderPid: {
         MessageSender sender;
         return InSendMessageSender(&sender) ? sender.pid : -1;
     }
-    case peer::kAskBack:
-        return SendMessage(reinterpret_cast<HWND>(wParam), peer::kAnswer, 0, 0) + 1;
-    case peer::kExit:
+    case orvia::window::peer::kAskBack:
+        return SendMessage(reinterpret_cast<HWND>(wParam), orvia::window::peer::kAnswer, 0, 0) + 1;
+    case orvia::window::peer::kExit:
         _exit(0);
-    case peer::kRegister: {
+    case orvia::window::peer::kRegister: {
         auto data = InSendMessageData();
         std::string name(reinterpret_cast<const char*>(data.data()), data.size());
         return RegisterWindowMessage(name.c_str());
     }
     case WM_COPYDATA: {
         auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        return cds->dwData == peer::kCopyTag && cds->cbData == std::strlen(peer::kCopyText) &&
-               std::memcmp(cds->lpData, peer::kCopyText, cds->cbData) == 0;
+        return cds->dwData == orvia::window::peer::kCopyTag &&
+               cds->cbData == std::strlen(orvia::window::peer::kCopyText) &&
+               std::memcmp(cds->lpData, orvia::window::peer::kCopyText, cds->cbData) == 0;
     }
     case WM_DESTROY:
         PostQuitMessage(0);
@@ -76,13 +78,13 @@ LRESULT CALLBACK peerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     bool qtLoop = argc > 1 && std::string(argv[1]) == "qt";
-    g_broadcast = RegisterWindowMessage(peer::kBroadcastName);
+    g_broadcast = RegisterWindowMessage(orvia::window::peer::kBroadcastName);
     WNDCLASS wc{};
     wc.lpfnWndProc = peerProc;
-    wc.lpszClassName = peer::kClass;
+    wc.lpszClassName = orvia::window::peer::kClass;
     RegisterClass(&wc);
-    HWND hwnd =
-        CreateWindow(peer::kClass, "peer", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    HWND hwnd = CreateWindow(orvia::window::peer::kClass, "peer", 0, 0, 0, 0, 0, nullptr, nullptr,
+                             nullptr, nullptr);
     if (!hwnd) {
         return 2;
     }
@@ -94,7 +96,7 @@ int main(int argc, char** argv) {
     }
     MSG msg;
     while (GetMessage(&msg, nullptr, 0, 0)) {
-        if (msg.hwnd == nullptr && msg.message == peer::kRecord) {
+        if (msg.hwnd == nullptr && msg.message == orvia::window::peer::kRecord) {
             peerProc(hwnd, msg.message, msg.wParam, msg.lParam); // a thread message
             continue;
         }

@@ -3,7 +3,7 @@
 
 #include "platform/window/message_ids.h"
 
-namespace peer {
+namespace orvia::window::peer {
 inline constexpr const char* kClass = "OrviaPeerTest";
 inline constexpr UINT kArithmetic = WM_USER + 1;     // returns wParam * 2 + lParam
 inline constexpr UINT kInline = WM_USER + 2;         // reverses its data area, returns its size
@@ -20,4 +20,4 @@ inline constexpr const char* kBroadcastName = "Orvia.Test.PeerBroadcast";
 // The helper checks a WM_COPYDATA with this tag and these bytes and returns 1 if they match.
 inline constexpr ULONG_PTR kCopyTag = 0x5EED;
 inline constexpr const char* kCopyText = "copied \x01\x02\x03 bytes";
-} // namespace peer
+} // namespace orvia::window::peer

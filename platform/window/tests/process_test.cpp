@@ -1,5 +1,4 @@
 // Messages between two processes: the test process and window_peer_helper, started directly.
-#include "peer_protocol.h"
 #include "platform/base/errors.h"
 #include "platform/base/handles.h"
 #include "platform/base/process.h"
@@ -8,6 +7,7 @@
 #include "platform/window/message.h"
 #include "platform/window/published.h"
 #include "platform/window/queue.h"
+#include "platform/window/tests/peer_protocol.h"
 #include "platform/window/window.h"
 #include "platform/window/wire.h"
 
@@ -30,15 +30,15 @@ namespace {
 std::vector<pid_t> g_broadcastSeen;
 
 LRESULT CALLBACK localProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    static UINT broadcast = RegisterWindowMessage(peer::kBroadcastName);
+    static UINT broadcast = RegisterWindowMessage(orvia::window::peer::kBroadcastName);
     if (msg == broadcast) {
         g_broadcastSeen.push_back(getpid());
         return 0;
     }
-    if (msg == peer::kAnswer) {
+    if (msg == orvia::window::peer::kAnswer) {
         return 41;
     }
-    if (msg == peer::kBroadcastSeen) {
+    if (msg == orvia::window::peer::kBroadcastSeen) {
         g_broadcastSeen.push_back(static_cast<pid_t>(lParam));
         return 0;
     }
@@ -113,7 +113,7 @@ protected:
 
     HWND startPeer(Helper& helper) {
         EXPECT_EQ(orvia::window::waitForInputIdle(helper.pid, 20000), 0u);
-        HWND peer = FindWindow(peer::kClass, nullptr);
+        HWND peer = FindWindow(orvia::window::peer::kClass, nullptr);
         EXPECT_NE(peer, nullptr);
         return peer;
     }
@@ -142,11 +142,12 @@ TEST_F(ProcessTest, FindSendAndCopyData) {
     EXPECT_EQ(GetWindowText(peer, title, sizeof title), 4);
     EXPECT_STREQ(title, "peer");
 
-    EXPECT_EQ(SendMessage(peer, peer::kArithmetic, 20, 2), 42);
-    EXPECT_EQ(SendMessage(peer, peer::kSenderPid, 0, 0), getpid());
+    EXPECT_EQ(SendMessage(peer, orvia::window::peer::kArithmetic, 20, 2), 42);
+    EXPECT_EQ(SendMessage(peer, orvia::window::peer::kSenderPid, 0, 0), getpid());
 
-    COPYDATASTRUCT cds{peer::kCopyTag, DWORD(std::strlen(peer::kCopyText)),
-                       const_cast<char*>(peer::kCopyText)};
+    COPYDATASTRUCT cds{orvia::window::peer::kCopyTag,
+                       DWORD(std::strlen(orvia::window::peer::kCopyText)),
+                       const_cast<char*>(orvia::window::peer::kCopyText)};
     EXPECT_EQ(SendMessage(peer, WM_COPYDATA, reinterpret_cast<WPARAM>(m_local),
                           reinterpret_cast<LPARAM>(&cds)),
               1);
@@ -163,16 +164,16 @@ TEST_F(ProcessTest, InlineDataComesBackChanged) {
     HWND peer = startPeer(helper);
     std::vector<char> data{'1', '2', '3', '4', '5'};
     DWORD_PTR result = 0;
-    ASSERT_TRUE(
-        SendMessageWithData(peer, peer::kInline, 0, 0, data.data(), data.size(), 5000, &result));
+    ASSERT_TRUE(SendMessageWithData(peer, orvia::window::peer::kInline, 0, 0, data.data(),
+                                    data.size(), 5000, &result));
     EXPECT_EQ(result, 5u);
     EXPECT_EQ(std::string(data.begin(), data.end()), "54321");
     std::vector<char> big(300000);
     for (std::size_t i = 0; i < big.size(); ++i) {
         big[i] = static_cast<char>(i % 251);
     }
-    ASSERT_TRUE(
-        SendMessageWithData(peer, peer::kInline, 0, 0, big.data(), big.size(), 5000, &result));
+    ASSERT_TRUE(SendMessageWithData(peer, orvia::window::peer::kInline, 0, 0, big.data(),
+                                    big.size(), 5000, &result));
     EXPECT_EQ(big.front(), static_cast<char>((big.size() - 1) % 251));
     EXPECT_EQ(big.back(), 0);
 }
@@ -182,11 +183,11 @@ TEST_F(ProcessTest, RegisteredNumbersMatchAndBroadcastReachesBothProcesses) {
     HWND peer = startPeer(helper);
     char name[] = "Orvia.Test.SharedName";
     DWORD_PTR theirs = 0;
-    ASSERT_TRUE(
-        SendMessageWithData(peer, peer::kRegister, 0, 0, name, std::strlen(name), 5000, &theirs));
+    ASSERT_TRUE(SendMessageWithData(peer, orvia::window::peer::kRegister, 0, 0, name,
+                                    std::strlen(name), 5000, &theirs));
     EXPECT_EQ(theirs, RegisterWindowMessage("orvia.test.sharedname"));
 
-    UINT broadcast = RegisterWindowMessage(peer::kBroadcastName);
+    UINT broadcast = RegisterWindowMessage(orvia::window::peer::kBroadcastName);
     ASSERT_TRUE(PostMessage(HWND_BROADCAST, broadcast, reinterpret_cast<WPARAM>(m_local), 0));
     pumpFor(std::chrono::seconds(10), [] { return g_broadcastSeen.size() >= 2; });
     std::sort(g_broadcastSeen.begin(), g_broadcastSeen.end());
@@ -200,12 +201,12 @@ TEST_F(ProcessTest, PostedMessagesArriveInOrder) {
     HWND peer = startPeer(helper);
     constexpr int kCount = 2000;
     for (int i = 0; i < kCount; ++i) {
-        ASSERT_TRUE(PostMessage(peer, peer::kRecord, i, 0));
+        ASSERT_TRUE(PostMessage(peer, orvia::window::peer::kRecord, i, 0));
     }
     LRESULT seen = 0;
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (seen >= 0 && seen < kCount && std::chrono::steady_clock::now() < end) {
-        seen = SendMessage(peer, peer::kCheckOrder, 0, 0);
+        seen = SendMessage(peer, orvia::window::peer::kCheckOrder, 0, 0);
     }
     EXPECT_EQ(seen, kCount);
 }
@@ -217,18 +218,19 @@ TEST_F(ProcessTest, ThreadMessagesReachTheOtherProcessInOrder) {
     DWORD thread = GetWindowThreadProcessId(peer, &pid);
     ASSERT_NE(thread, 0u);
     char cls[32];
-    EXPECT_EQ(GetClassName(peer, cls, sizeof cls), int(std::strlen(peer::kClass)));
-    EXPECT_STREQ(cls, peer::kClass);
+    EXPECT_EQ(GetClassName(peer, cls, sizeof cls), int(std::strlen(orvia::window::peer::kClass)));
+    EXPECT_STREQ(cls, orvia::window::peer::kClass);
     for (int i = 0; i < 50; ++i) {
-        ASSERT_TRUE(PostThreadMessage(thread, peer::kRecord, i, 0));
+        ASSERT_TRUE(PostThreadMessage(thread, orvia::window::peer::kRecord, i, 0));
     }
     LRESULT seen = 0;
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (seen >= 0 && seen < 50 && std::chrono::steady_clock::now() < end) {
-        seen = SendMessage(peer, peer::kCheckOrder, 0, 0);
+        seen = SendMessage(peer, orvia::window::peer::kCheckOrder, 0, 0);
     }
     EXPECT_EQ(seen, 50);
-    EXPECT_FALSE(PostThreadMessage(0x7FFFFFF0, peer::kRecord, 0, 0)); // no such thread
+    EXPECT_FALSE(
+        PostThreadMessage(0x7FFFFFF0, orvia::window::peer::kRecord, 0, 0)); // no such thread
 }
 
 TEST_F(ProcessTest, AddressesNeverCrossTheProcessBoundary) {
@@ -246,7 +248,7 @@ TEST_F(ProcessTest, AddressesNeverCrossTheProcessBoundary) {
     EXPECT_EQ(SendMessage(peer, WM_GETTEXT, sizeof small, reinterpret_cast<LPARAM>(small)), 2);
     EXPECT_STREQ(small, "pe");
     // The helper is alive and well.
-    EXPECT_EQ(SendMessage(peer, peer::kArithmetic, 1, 1), 3);
+    EXPECT_EQ(SendMessage(peer, orvia::window::peer::kArithmetic, 1, 1), 3);
 }
 
 // Frames written straight to the helper's socket, as a faulty or hostile peer could.
@@ -304,7 +306,7 @@ TEST_F(ProcessTest, CraftedFramesAreHandledSafely) {
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->header.flags, std::uint32_t(wire::Status::Refused));
     // Copy data under another message's number is refused too.
-    sendFrame(peer::kArithmetic, 0, wire::DataKind::CopyData, 8);
+    sendFrame(orvia::window::peer::kArithmetic, 0, wire::DataKind::CopyData, 8);
     reply = readReply();
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->header.flags, std::uint32_t(wire::Status::Refused));
@@ -312,7 +314,7 @@ TEST_F(ProcessTest, CraftedFramesAreHandledSafely) {
     const char junk[] = "this is not a frame at all, not even close to one......................";
     ASSERT_GT(write(fd, junk, sizeof junk), 0);
     close(fd);
-    EXPECT_EQ(SendMessage(peer, peer::kArithmetic, 2, 1), 5);
+    EXPECT_EQ(SendMessage(peer, orvia::window::peer::kArithmetic, 2, 1), 5);
 }
 
 TEST_F(ProcessTest, WaitForInputIdleOnAStartedProcess) {
@@ -324,7 +326,7 @@ TEST_F(ProcessTest, WaitForInputIdleOnAStartedProcess) {
     ASSERT_TRUE(CreateProcess(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
                               nullptr, nullptr, &si, &pi));
     EXPECT_EQ(WaitForInputIdle(pi.hProcess, 20000), 0u);
-    HWND peer = FindWindow(peer::kClass, nullptr);
+    HWND peer = FindWindow(orvia::window::peer::kClass, nullptr);
     DWORD pid = 0;
     GetWindowThreadProcessId(peer, &pid);
     EXPECT_EQ(pid, pi.dwProcessId);
@@ -344,7 +346,8 @@ TEST_F(ProcessTest, SendingToEachOtherDoesNotDeadlock) {
     Helper helper({});
     HWND peer = startPeer(helper);
     // The helper's handler sends back to our window while we wait for its reply.
-    EXPECT_EQ(SendMessage(peer, peer::kAskBack, reinterpret_cast<WPARAM>(m_local), 0), 42);
+    EXPECT_EQ(
+        SendMessage(peer, orvia::window::peer::kAskBack, reinterpret_cast<WPARAM>(m_local), 0), 42);
 }
 
 TEST_F(ProcessTest, HungAndDeadReceiversGiveFailureResults) {
@@ -352,7 +355,9 @@ TEST_F(ProcessTest, HungAndDeadReceiversGiveFailureResults) {
     HWND peer = startPeer(helper);
     DWORD_PTR result = 99;
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(SendMessageTimeout(peer, peer::kHang, 3000, 0, SMTO_NORMAL, 200, &result), 0);
+    EXPECT_EQ(
+        SendMessageTimeout(peer, orvia::window::peer::kHang, 3000, 0, SMTO_NORMAL, 200, &result),
+        0);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_TIMEOUT));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
 
@@ -360,8 +365,8 @@ TEST_F(ProcessTest, HungAndDeadReceiversGiveFailureResults) {
     Helper second({});
     HWND other = nullptr;
     ASSERT_EQ(orvia::window::waitForInputIdle(second.pid, 20000), 0u);
-    for (HWND h = FindWindow(peer::kClass, nullptr); h;
-         h = FindWindowEx(nullptr, h, peer::kClass, nullptr)) {
+    for (HWND h = FindWindow(orvia::window::peer::kClass, nullptr); h;
+         h = FindWindowEx(nullptr, h, orvia::window::peer::kClass, nullptr)) {
         DWORD pid = 0;
         GetWindowThreadProcessId(h, &pid);
         if (pid_t(pid) == second.pid) {
@@ -370,12 +375,14 @@ TEST_F(ProcessTest, HungAndDeadReceiversGiveFailureResults) {
     }
     ASSERT_NE(other, nullptr);
     start = std::chrono::steady_clock::now();
-    EXPECT_EQ(SendMessageTimeout(other, peer::kExit, 0, 0, SMTO_NORMAL, 20000, &result), 0);
+    EXPECT_EQ(
+        SendMessageTimeout(other, orvia::window::peer::kExit, 0, 0, SMTO_NORMAL, 20000, &result),
+        0);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_TRUE(second.exited(std::chrono::seconds(5)));
     EXPECT_FALSE(IsWindow(other));
-    EXPECT_EQ(SendMessage(other, peer::kArithmetic, 1, 1), 0);
+    EXPECT_EQ(SendMessage(other, orvia::window::peer::kArithmetic, 1, 1), 0);
 }
 
 TEST_F(ProcessTest, WindowsOfAnotherSysrootOrUserAreNeverFound) {
@@ -388,7 +395,7 @@ TEST_F(ProcessTest, WindowsOfAnotherSysrootOrUserAreNeverFound) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(std::filesystem::exists(readyFile));
-    EXPECT_EQ(FindWindow(peer::kClass, nullptr), nullptr);
+    EXPECT_EQ(FindWindow(orvia::window::peer::kClass, nullptr), nullptr);
 
     if (geteuid() != 0) {
         GTEST_SKIP() << "needs root to make a file of another user";

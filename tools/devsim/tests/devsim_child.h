@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-namespace devsim::testing {
+namespace orvia::devsim::testing {
 
 class DevsimChild {
 public:
@@ -157,4 +157,4 @@ private:
     size_t m_next{0};
 };
 
-} // namespace devsim::testing
+} // namespace orvia::devsim::testing

@@ -1,11 +1,11 @@
 // The devsim program: plugging in and out under the class key, its output lines, one device
 // per name, and connections of other users refused.
-#include "devsim_child.h"
 #include "platform/base/errors.h"
 #include "platform/base/sysroot.h"
 #include "platform/usb/class_key.h"
 #include "platform/usb/usb_device.h"
 #include "platform/usb/usbsim_protocol.h"
+#include "tools/devsim/tests/devsim_child.h"
 
 #include <cerrno>
 #include <csignal>
@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
-using devsim::testing::DevsimChild;
+using orvia::devsim::testing::DevsimChild;
 using orvia::usb::listClassKeys;
 
 namespace {

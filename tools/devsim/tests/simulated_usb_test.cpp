@@ -1,14 +1,14 @@
 // The simulated device's USB side and control commands without sockets: the order of the
 // protocol, the transfers of the bulk IN pipe, the event queue and the control lines.
-#include "control.h"
-#include "mfpp_packet.h"
+#include "devicelink/packet/mfpp_packet.h"
 #include "platform/base/errors.h"
-#include "simulated_usb.h"
+#include "tools/devsim/control.h"
+#include "tools/devsim/simulated_usb.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
 
-using namespace devsim;
+using namespace orvia::devsim;
 namespace sim = orvia::usb::sim;
 
 namespace {
@@ -53,8 +53,9 @@ protected:
     sim::Bytes packet(BYTE app, BYTE code, const sim::Bytes& params) {
         sim::Bytes copy = params;
         DEVCMD_RECORD cmd{code, app, {}, DWORD(copy.size()), 0, copy.data()};
-        sim::Bytes out(mfpp::kMaxPacket);
-        out.resize(mfpp::buildCommand(cmd, 9, mfpp::ByteOrder::HighFirst, out.data(), out.size()));
+        sim::Bytes out(orvia::mfpp::kMaxPacket);
+        out.resize(orvia::mfpp::buildCommand(cmd, 9, orvia::mfpp::ByteOrder::HighFirst, out.data(),
+                                             out.size()));
         return out;
     }
 
@@ -66,7 +67,7 @@ protected:
 
 TEST_F(UsbSide, EachAnswerAndItsDataAreSeparateTransfers) {
     model.setItem(7, {0xAA, 0xBB, 0xCC});
-    auto item = mfpp::itemParameter(7);
+    auto item = orvia::mfpp::itemParameter(7);
     sim::Bytes p = packet(MFPP_APP_SETTINGS, MFPP_CMD_ITEM_QUERY_USB, {item.begin(), item.end()});
     // A packet may come in pieces.
     sim::Bytes first(p.begin(), p.begin() + 5), rest(p.begin() + 5, p.end());
@@ -81,7 +82,7 @@ TEST_F(UsbSide, EachAnswerAndItsDataAreSeparateTransfers) {
     EXPECT_EQ(request(2, sim::readRequest(2)).data.size(), 2u);
     sim::Result last = request(2, sim::readRequest(1000));
     ASSERT_EQ(last.data.size(), 1u);
-    EXPECT_EQ(last.data[0], mfpp::substitute(0xCC));
+    EXPECT_EQ(last.data[0], orvia::mfpp::substitute(0xCC));
     leavePending(2, sim::readRequest(1000)); // nothing more: the read waits
 }
 

@@ -122,6 +122,30 @@ TEST(FaxDecode, MmrStopsAtEndOfBlockAndKeepsLinesWhenDataEnd) {
     EXPECT_EQ(lastFaultText(), "Error dimension code\n");
 }
 
+TEST(FaxDecode, MmrTellsAPairPastTheWidthFromOtherOvershoots) {
+    // The first line is whole; the second runs past the 8-pixel width, by a horizontal pair
+    // (white 3, black 6) or by a vertical mode (VR3 from the end of the line).
+    const std::string first = "001 1000 11 1";
+    struct Case {
+        const char* name;
+        std::string secondLine;
+        bool inPair;
+    } cases[] = {
+        {"horizontal pair", "001 1000 0010", true},
+        {"vertical mode", "001 1000 11 0000011", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page{8, 4, {}};
+        Result result = decodeInto(page, bits(first + c.secondLine), Coding::Mmr);
+        EXPECT_EQ(result.status, Status::Ok);
+        EXPECT_TRUE(result.cutShort);
+        EXPECT_EQ(result.linesDone, 1u);
+        EXPECT_EQ(result.pastWidthInPair, c.inPair);
+        EXPECT_TRUE(page.black(3, 0) && page.black(4, 0));
+    }
+}
+
 TEST(FaxDecode, LeastSignificantBitFirstStreamsDecodeTheSame) {
     std::vector<std::uint8_t> data = bits("001 1000 11 1" + kEol + kEol);
     for (auto& b : data) {
