@@ -43,6 +43,7 @@ std::optional<DWORD> findPage(tiff::Reader& reader, DWORD first, int page) {
         SetImageError(kImageErrorCorrupt);
         return std::nullopt;
     case tiff::PageLookup::CutShort:
+    case tiff::PageLookup::DirectoryCutShort:
         break;
     }
     SetImageError(kImageErrorDataMissing);

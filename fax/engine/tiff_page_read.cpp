@@ -182,8 +182,8 @@ BITMAPINFOHEADER* CFaxImage::ReadTIFF(CFile& file, int pageNumber) {
         BYTE signature[2];
         if (!reader.readHeader(first, signature))
             return nullptr;
-        DWORD at = 0;
-        switch (findDirectoryOfPage(reader, first, DWORD(pageNumber), at)) {
+        PageTags page;
+        switch (readPageTags(reader, first, DWORD(pageNumber), page)) {
         case PageLookup::Found:
             break;
         case PageLookup::Looping:
@@ -192,17 +192,13 @@ BITMAPINFOHEADER* CFaxImage::ReadTIFF(CFile& file, int pageNumber) {
         case PageLookup::Missing:
         case PageLookup::CutShort:
             return nullptr; // no such page
-        }
-        std::vector<Entry> entries;
-        DWORD next = 0;
-        if (!reader.readDirectory(at, entries, next))
+        case PageLookup::DirectoryCutShort:
             return fail(kImageErrorDataMissing);
-
-        const PageTags page = parsePageTags(entries);
+        }
         TiffPageTags tags;
         tags.width = page.width;
         tags.height = page.height;
-        if (page.bitsPerSample && page.bitsPerSample->count != 1 && page.bitsPerSample->count != 3)
+        if (!page.knownSamples())
             return fail(kImageErrorFormat);
         tags.bits = page.bits();
         tags.compression = page.compression.value_or(0);

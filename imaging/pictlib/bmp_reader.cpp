@@ -6,6 +6,7 @@
 #include "imaging/pictlib/last_error.h"
 #include "imaging/pictlib/packed_dib.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -93,13 +94,16 @@ BITMAPINFOHEADER* LoadBMPImage(CFile& file, RESOLUTION& resolution) {
         setLastImageError(kErrorMemory);
         return nullptr;
     }
-    std::vector<BYTE> bytes(fileLength);
+    // The file header, the info header and the colour table come first, in at most this many
+    // bytes; the rows are read from the file straight into the image.
+    constexpr std::uint64_t kHeadBytes = 14 + 1024 + 256 * 4;
+    std::vector<BYTE> head(static_cast<std::size_t>(std::min(fileLength, kHeadBytes)));
     file.SeekToBegin();
-    if (file.Read(bytes.data(), static_cast<UINT>(fileLength)) != fileLength) {
+    if (file.Read(head.data(), static_cast<UINT>(head.size())) != head.size()) {
         setLastImageError(kErrorShortFile);
         return nullptr;
     }
-    const BYTE* dib = bytes.data() + 14;
+    const BYTE* dib = head.data() + 14;
     const std::uint64_t length = fileLength - 14;
 
     BmpLayout layout;
@@ -117,14 +121,22 @@ BITMAPINFOHEADER* LoadBMPImage(CFile& file, RESOLUTION& resolution) {
     // Rows normally follow the table; a file that places them further on says so in its
     // offset field, which is taken when it points past the table and into the file.
     std::uint64_t rowsAt = tableEnd;
-    std::uint64_t offBits = u32At(bytes.data() + 10);
+    std::uint64_t offBits = u32At(head.data() + 10);
     if (offBits >= 14 + tableEnd && offBits < fileLength)
         rowsAt = offBits - 14;
 
     const LONG width = static_cast<LONG>(layout.width);
     const LONG height = static_cast<LONG>(layout.height < 0 ? -layout.height : layout.height);
+    const std::uint64_t stride = DIBRowBytes(width, layout.bits);
+    const std::uint64_t available = length - rowsAt;
+    const bool plain = layout.compression == BI_RGB;
+    if (plain && available < stride * height) {
+        setLastImageError(kErrorShortFile);
+        return nullptr;
+    }
+    // Plain rows fill every byte of the image, so it is not cleared first.
     BITMAPINFOHEADER* out =
-        NewPackedDIB(width, height, layout.bits, static_cast<int>(layout.keptColors));
+        NewPackedDIB(width, height, layout.bits, static_cast<int>(layout.keptColors), !plain);
     if (out == nullptr)
         return nullptr;
     out->biXPelsPerMeter = layout.xPelsPerMeter;
@@ -139,22 +151,33 @@ BITMAPINFOHEADER* LoadBMPImage(CFile& file, RESOLUTION& resolution) {
     }
 
     BYTE* rows = DIBBitsAddress(out);
-    const std::uint64_t stride = DIBRowBytes(width, layout.bits);
-    const std::uint64_t available = length - rowsAt;
-    if (layout.compression == BI_RGB) {
-        if (available < stride * height) {
+    file.Seek(static_cast<LONGLONG>(14 + rowsAt), CFile::begin);
+    if (plain) {
+        const UINT size = static_cast<UINT>(stride * height);
+        bool whole;
+        if (layout.height > 0) {
+            whole = file.Read(rows, size) == size;
+        } else {
+            // Stored top row first: each row goes to its place from the bottom up.
+            whole = true;
+            for (LONG y = height - 1; y >= 0 && whole; --y)
+                whole = file.Read(rows + stride * y, static_cast<UINT>(stride)) == stride;
+        }
+        if (!whole) {
             FreeDIBBlock(out);
             setLastImageError(kErrorShortFile);
             return nullptr;
         }
-        for (LONG y = 0; y < height; ++y) {
-            LONG from = layout.height < 0 ? height - 1 - y : y;
-            std::memcpy(rows + stride * y, dib + rowsAt + stride * from, stride);
-        }
-        out->biSizeImage = static_cast<DWORD>(stride * height);
+        out->biSizeImage = size;
     } else {
+        std::vector<BYTE> coded(static_cast<std::size_t>(available));
+        if (file.Read(coded.data(), static_cast<UINT>(coded.size())) != coded.size()) {
+            FreeDIBBlock(out);
+            setLastImageError(kErrorShortFile);
+            return nullptr;
+        }
         out->biCompression = layout.compression;
-        DecodeRleDIB(out, dib + rowsAt, available);
+        DecodeRleDIB(out, coded.data(), coded.size());
         out->biCompression = BI_RGB;
         out->biSizeImage = 0;
     }

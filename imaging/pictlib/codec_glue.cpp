@@ -86,11 +86,15 @@ DWORD MmrEncodeDIB(const BYTE* topRow, DWORD rowBits, DWORD firstColumn, DWORD f
 }
 
 int LzwDecodeStrip(orvia::imaging_shim::CFile& file, BYTE* topRow, LONG width, DWORD rows, int bits,
-                   std::uint64_t byteLimit) {
+                   std::uint64_t byteLimit, bool differenced) {
     LimitedFileSource source(file, byteLimit);
     const std::size_t rowBytes = (std::size_t(width) * bits + 7) / 8;
     const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>((rowBytes + 3) & ~std::size_t(3));
-    if (lzw::decode(source, topRow, -stride, rowBytes, rows) != lzw::Status::Ok) {
+    const lzw::RowFinish finish =
+        bits == 24
+            ? (differenced ? lzw::RowFinish::UndifferencedBgr : lzw::RowFinish::Bgr)
+            : (differenced && bits != 1 ? lzw::RowFinish::Undifferenced : lzw::RowFinish::AsCoded);
+    if (lzw::decode(source, topRow, -stride, rowBytes, rows, finish) != lzw::Status::Ok) {
         setLastImageError(kErrorDamaged);
         return -1;
     }

@@ -39,9 +39,10 @@ DWORD MmrEncodeDIB(const BYTE* topRow, DWORD rowBits, DWORD firstColumn, DWORD f
                    DWORD width, DWORD rows, std::vector<BYTE>& output);
 
 // LZW strip of `rows` rows of a DIB at `bits` per pixel, decoded from the file's position,
-// reading at most byteLimit bytes.
+// reading at most byteLimit bytes; horizontal differencing undone when `differenced`, and 24-bit
+// rows turned from RGB into BGR.
 int LzwDecodeStrip(orvia::imaging_shim::CFile& file, BYTE* topRow, LONG width, DWORD rows, int bits,
-                   std::uint64_t byteLimit = kNoByteLimit);
+                   std::uint64_t byteLimit = kNoByteLimit, bool differenced = false);
 // LZW coding of a 1-, 4- or 8-bit DIB's rows, top row first.
 std::vector<BYTE> LzwEncodeDIB(const BITMAPINFOHEADER* dib);
 // LZW coding of a 24-bit DIB as RGB rows with horizontal differencing (TIFF predictor 2).

@@ -73,12 +73,12 @@ std::uint64_t FullDIBBlockSize(LONG width, LONG height, int bits) {
     return size > kMaxDibBytes ? 0 : size;
 }
 
-BITMAPINFOHEADER* AllocDIBBlock(std::uint64_t bytes) {
+BITMAPINFOHEADER* AllocDIBBlock(std::uint64_t bytes, bool cleared) {
     if (bytes < sizeof(BITMAPINFOHEADER) || bytes > kMaxDibBytes) {
         setLastImageError(kErrorMemory);
         return nullptr;
     }
-    HGLOBAL block = GlobalAlloc(GHND, static_cast<SIZE_T>(bytes));
+    HGLOBAL block = GlobalAlloc(cleared ? GHND : GMEM_MOVEABLE, static_cast<SIZE_T>(bytes));
     void* locked = block != nullptr ? GlobalLock(block) : nullptr;
     if (locked == nullptr) {
         if (block != nullptr)
@@ -101,15 +101,27 @@ std::uint64_t DIBBlockSize(const void* dib) {
     return dib == nullptr ? 0 : GlobalSize(GlobalHandle(dib));
 }
 
-BITMAPINFOHEADER* NewPackedDIB(LONG width, LONG height, int bits, int colorCount) {
+BITMAPINFOHEADER* NewPackedDIB(LONG width, LONG height, int bits, int colorCount, bool clearRows) {
     std::uint64_t size = FullDIBBlockSize(width, height, bits);
     if (size == 0) {
         setLastImageError(kErrorMemory);
         return nullptr;
     }
-    BITMAPINFOHEADER* dib = AllocDIBBlock(size);
+    BITMAPINFOHEADER* dib = AllocDIBBlock(size, clearRows);
     if (dib == nullptr)
         return nullptr;
+    if (!clearRows) {
+        // Everything but the rows is cleared: the table and the block's end past the rows.
+        const std::uint64_t table = std::uint64_t(colorCount != 0 ? colorCount
+                                                  : bits <= 8     ? 1 << bits
+                                                                  : 0) *
+                                    sizeof(RGBQUAD);
+        const std::uint64_t rowsEnd =
+            sizeof(BITMAPINFOHEADER) + table + DIBRowBytes(width, bits) * std::uint64_t(height);
+        BYTE* block = reinterpret_cast<BYTE*>(dib);
+        std::memset(block + sizeof(BITMAPINFOHEADER), 0, table);
+        std::memset(block + rowsEnd, 0, size - rowsEnd);
+    }
     *dib = BITMAPINFOHEADER{};
     dib->biSize = sizeof(BITMAPINFOHEADER);
     dib->biWidth = width;

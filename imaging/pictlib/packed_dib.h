@@ -35,15 +35,18 @@ inline const RGBQUAD* DIBColorTable(const BITMAPINFOHEADER* dib) {
 // are out of range or the block would exceed kMaxDibBytes.
 std::uint64_t FullDIBBlockSize(LONG width, LONG height, int bits);
 
-// A locked, zero-filled global block of the given size, or none with 3001 stored.
-BITMAPINFOHEADER* AllocDIBBlock(std::uint64_t bytes);
+// A locked, zero-filled (unless not cleared) global block of the given size, or none with 3001
+// stored.
+BITMAPINFOHEADER* AllocDIBBlock(std::uint64_t bytes, bool cleared = true);
 // Releases a block made by AllocDIBBlock (or any locked global block); none is ignored.
 void FreeDIBBlock(const void* dib);
 // The size of the block holding a DIB.
 std::uint64_t DIBBlockSize(const void* dib);
 
-// A new image of the given size and depth, table sized for the depth; rows are cleared.
-BITMAPINFOHEADER* NewPackedDIB(LONG width, LONG height, int bits, int colorCount);
+// A new image of the given size and depth, table sized for the depth; rows are cleared, unless
+// the caller fills every row byte itself (clearRows false).
+BITMAPINFOHEADER* NewPackedDIB(LONG width, LONG height, int bits, int colorCount,
+                               bool clearRows = true);
 
 void SetBilevelPaletteOrder(BYTE firstGray, BYTE secondGray, BITMAPINFOHEADER* dib);
 bool IsGrayPalette256(const BITMAPINFOHEADER* dib);

@@ -88,8 +88,8 @@ const Entry* findEntry(const std::vector<Entry>& entries, WORD tag);
 // Where directory `page` (from 1) of the chain from `first` stands. Missing: the chain ends
 // before it. Looping: the chain comes back to a directory already walked, or runs past
 // kMaxPages, before it: the file is damaged, not short. CutShort: a directory on the way is cut
-// off by the end of the file.
-enum class PageLookup { Found, Missing, Looping, CutShort };
+// off by the end of the file (DirectoryCutShort: the page's own directory).
+enum class PageLookup { Found, Missing, Looping, CutShort, DirectoryCutShort };
 PageLookup findDirectoryOfPage(Reader& reader, DWORD first, DWORD page, DWORD& offset);
 
 // Little-endian output helpers for the writer and the editors.

@@ -3,6 +3,10 @@
 
 namespace orvia::pictlib::tiff {
 
+bool PageTags::knownSamples() const {
+    return !bitsPerSample || bitsPerSample->count == 1 || bitsPerSample->count == 3;
+}
+
 int PageTags::bits() const {
     if (!bitsPerSample)
         return 1;
@@ -77,6 +81,19 @@ PageTags parsePageTags(const std::vector<Entry>& entries) {
         }
     }
     return tags;
+}
+
+PageLookup readPageTags(Reader& reader, DWORD first, DWORD page, PageTags& tags) {
+    DWORD at = 0;
+    const PageLookup lookup = findDirectoryOfPage(reader, first, page, at);
+    if (lookup != PageLookup::Found)
+        return lookup;
+    std::vector<Entry> entries;
+    DWORD next = 0;
+    if (!reader.readDirectory(at, entries, next))
+        return PageLookup::DirectoryCutShort;
+    tags = parsePageTags(entries);
+    return PageLookup::Found;
 }
 
 bool readDescription(Reader& reader, const Entry& entry, std::vector<BYTE>& bytes) {

@@ -29,6 +29,8 @@ struct PageTags {
     DWORD t4Options{0};
     DWORD planarConfiguration{1};
 
+    // One sample or three (or no BitsPerSample at all): the only layouts either reader takes.
+    bool knownSamples() const;
     // Bits per pixel: 1 without the tag, its value for one sample, 24 for three; 0 for any
     // other count of samples.
     int bits() const;
@@ -37,6 +39,9 @@ struct PageTags {
 };
 
 PageTags parsePageTags(const std::vector<Entry>& entries);
+// Finds directory `page` (from 1) of the chain from `first` and reads it into tags; anything
+// but Found says why not.
+PageLookup readPageTags(Reader& reader, DWORD first, DWORD page, PageTags& tags);
 
 // The description's bytes (inside the entry when they fit there); false when cut short.
 bool readDescription(Reader& reader, const Entry& entry, std::vector<BYTE>& bytes);

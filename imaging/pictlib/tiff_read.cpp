@@ -2,6 +2,7 @@
 // LZW), gray and palette (4 or 8 bits, uncompressed or LZW) and RGB (8 bits a sample,
 // interleaved). Values are taken in the file's byte order; every count and offset is checked
 // against the file before it is used, and rows the strips never reach stay cleared.
+#include "imaging/codecs/lzw/predictor.h"
 #include "imaging/pictlib/codec_glue.h"
 #include "imaging/pictlib/last_error.h"
 #include "imaging/pictlib/packed_dib.h"
@@ -16,6 +17,7 @@ namespace {
 
 using namespace orvia::pictlib::tiff;
 using orvia::imaging_shim::CFile;
+namespace lzw = orvia::codecs::lzw;
 
 struct Page {
     DWORD width{0};
@@ -38,21 +40,6 @@ BITMAPINFOHEADER* fail(DWORD code, BITMAPINFOHEADER* dib = nullptr) {
         setLastImageError(code);
     FreeDIBBlock(dib);
     return nullptr;
-}
-
-void undoPredictorRgb(BYTE* row, LONG width) {
-    for (std::size_t i = 3; i < std::size_t(width) * 3; ++i)
-        row[i] = static_cast<BYTE>(row[i] + row[i - 3]);
-}
-
-void undoPredictorBytes(BYTE* row, std::size_t bytes) {
-    for (std::size_t i = 1; i < bytes; ++i)
-        row[i] = static_cast<BYTE>(row[i] + row[i - 1]);
-}
-
-void rgbToBgr(BYTE* row, LONG width) {
-    for (LONG x = 0; x < width; ++x)
-        std::swap(row[3 * x], row[3 * x + 2]);
 }
 
 BITMAPINFOHEADER* readStrips(Reader& reader, const Page& page, int dibBits) {
@@ -118,22 +105,17 @@ BITMAPINFOHEADER* readStrips(Reader& reader, const Page& page, int dibBits) {
                     reverseBitOrder(row, rowBytes);
             }
         } else if (page.compression == 5) {
-            if (LzwDecodeStrip(file, top, width, rows, page.bits, byteLimit) < 0)
+            // The codec undoes the differencing and turns RGB into BGR row by row.
+            if (LzwDecodeStrip(file, top, width, rows, page.bits, byteLimit, page.predictor == 2) <
+                0)
                 return fail(0, dib);
         } else if (FaxDecodeFile(file, top, width, rows, static_cast<int>(page.compression),
                                  page.lsbFirst ? 0 : 1, (page.t4Options & 1) != 0, byteLimit) < 0) {
             return fail(0, dib);
         }
-        for (DWORD y = 0; y < rows; ++y) {
-            BYTE* row = top - stride * y;
-            if (page.bits == 24) {
-                if (page.compression == 5 && page.predictor == 2)
-                    undoPredictorRgb(row, width);
-                rgbToBgr(row, width);
-            } else if (!bilevel && page.compression == 5 && page.predictor == 2) {
-                undoPredictorBytes(row, rowBytes);
-            }
-        }
+        if (page.compression != 5 && page.bits == 24)
+            for (DWORD y = 0; y < rows; ++y)
+                lzw::rgbToBgr(top - stride * y, std::size_t(width), false);
         top -= stride * rows;
         rowsLeft -= rows;
     }
@@ -149,27 +131,22 @@ BITMAPINFOHEADER* readPage(CFile& file, int pageNumber, RESOLUTION& resolution, 
     BYTE signature[2];
     if (!reader.readHeader(first, signature))
         return fail(kErrorShortFile);
-    DWORD at = 0;
-    switch (findDirectoryOfPage(reader, first, static_cast<DWORD>(pageNumber), at)) {
+    PageTags tags;
+    switch (readPageTags(reader, first, static_cast<DWORD>(pageNumber), tags)) {
     case PageLookup::Found:
         break;
     case PageLookup::Looping:
         return fail(kErrorDamaged); // a chain that comes back on itself is damage, not an end
     case PageLookup::Missing:
     case PageLookup::CutShort:
+    case PageLookup::DirectoryCutShort:
         return fail(kErrorShortFile);
     }
-    std::vector<Entry> entries;
-    DWORD next = 0;
-    if (!reader.readDirectory(at, entries, next))
-        return fail(kErrorShortFile);
-
-    const PageTags tags = parsePageTags(entries);
     Page page;
     page.width = tags.width;
     page.height = tags.height;
     page.bits = tags.bits();
-    if (tags.bitsPerSample && tags.bitsPerSample->count != 1 && tags.bitsPerSample->count != 3)
+    if (!tags.knownSamples())
         return fail(kErrorFormat);
     if (page.bits == 24) {
         std::vector<DWORD> values;

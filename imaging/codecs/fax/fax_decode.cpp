@@ -45,11 +45,9 @@ enum class LineEnd { Done, PageEnd, Eol, BadMode, BadRun, PastWidth, PairPastWid
 class Decoder {
 public:
     Decoder(BitReader& in, const Rows& rows)
-        : m_in(in), m_rows(rows), m_width(rows.width), m_reference(rows.width + 8),
+        : m_in(in), m_rows(rows), m_width(rows.width), m_reference(rows.width + 8, rows.width),
           m_coding(rows.width + 8), m_whiteRuns(whiteLookup()), m_blackRuns(blackLookup()),
-          m_modes(modeLookup()) {
-        m_reference.assign({m_width, m_width, m_width});
-    }
+          m_modes(modeLookup()) {}
 
     Result run(Coding coding) {
         switch (coding) {
@@ -76,29 +74,28 @@ private:
     // number of zero fill bits) discards the make-up sum.
     std::int64_t readRun(bool white) {
         const RunEntry* lookup = white ? m_whiteRuns : m_blackRuns;
+        const int lookupBits = white ? kWhiteLookupBits : kBlackLookupBits;
         std::int64_t total = 0;
         for (;;) {
-            const RunEntry& e = lookup[m_in.peek(kLookupBits)];
-            if (e.run == -2)
-                return readEolRest();
-            if (e.run == kInvalid)
-                return kInvalid;
-            m_in.consume(e.length);
+            const RunEntry e = lookup[m_in.peek(lookupBits)];
+            if (runLength(e) == 0)
+                return runOf(e) == kEolRun ? readEolRest() : kInvalid;
+            m_in.consume(runLength(e));
             if (m_in.exhausted())
                 return kInvalid;
-            if (e.run < 64)
-                return total + e.run;
-            total += e.run;
+            if (runOf(e) < 64)
+                return total + runOf(e);
+            total += runOf(e);
             if (total > std::int64_t(m_width) + 2560)
                 return total; // past the width whatever follows
         }
     }
 
     Mode readMode() {
-        const ModeEntry& e = m_modes[m_in.peek(kLookupBits)];
-        if (e.mode == Mode::Eol)
-            return readEolRest() == kEol ? Mode::Eol : Mode::Invalid;
-        if (e.mode == Mode::Invalid || e.mode == Mode::Extension)
+        const ModeEntry e = m_modes[m_in.peek(kModeLookupBits)];
+        if (e.mode == Mode::Eol) // seven zero bits
+            return m_in.peek(11) == 0 && readEolRest() == kEol ? Mode::Eol : Mode::Invalid;
+        if (e.mode == Mode::Extension)
             return Mode::Invalid;
         m_in.consume(e.length);
         return m_in.exhausted() ? Mode::Invalid : e.mode;
@@ -187,61 +184,142 @@ private:
         return {Status::Ok, line};
     }
 
-    // One-dimensional line of an MR page, its changing elements recorded for the next line.
+    // A run as readRun reads it, from a window the caller keeps in registers; kEolAhead (nothing
+    // consumed) where the lookup finds the zeros that begin an EOL, for the caller to take the
+    // slow way.
+    static constexpr std::int64_t kEolAhead = -3;
+    [[gnu::always_inline]] std::int64_t readRunFast(BitReader::Window& w, bool white) {
+        const RunEntry* lookup = white ? m_whiteRuns : m_blackRuns;
+        const int lookupBits = white ? kWhiteLookupBits : kBlackLookupBits;
+        std::int64_t total = 0;
+        for (;;) {
+            if (w.bits < kBlackLookupBits)
+                w = m_in.fill(w);
+            const RunEntry e = lookup[w.acc >> (64 - lookupBits)];
+            const int length = runLength(e);
+            if (length == 0)
+                return runOf(e) == kEolRun ? kEolAhead : kInvalid;
+            w.acc <<= length;
+            w.bits -= length;
+            if (m_in.exhausted(w))
+                return kInvalid;
+            if (runOf(e) < 64)
+                return total + runOf(e);
+            total += runOf(e);
+            if (total > std::int64_t(m_width) + 2560)
+                return total; // past the width whatever follows
+        }
+    }
+
+    // One-dimensional line of an MR page, its changing elements recorded for the next line and
+    // the row filled from them when the line stops.
     LineEnd oneDimensionalLine(std::uint8_t* r, bool& sawRunBeforeEol) {
-        m_coding.clear();
+        m_codingCount = 0;
         std::uint32_t pos = 0;
         bool white = true;
         sawRunBeforeEol = false;
+        BitReader::Window w = m_in.window();
+        LineEnd end = LineEnd::Done;
         while (pos < m_width) {
-            std::int64_t run = readRun(white);
+            std::int64_t run = readRunFast(w, white);
+            if (run == kEolAhead) {
+                m_in.setWindow(w);
+                run = readEolRest();
+                w = m_in.window();
+            }
             if (run == kInvalid) {
                 faultForRun(white);
-                return LineEnd::BadRun;
+                end = LineEnd::BadRun;
+                break;
             }
-            if (run == kEol)
-                return LineEnd::Eol;
+            if (run == kEol) {
+                end = LineEnd::Eol;
+                break;
+            }
             sawRunBeforeEol = true;
-            if (pos + run > m_width)
-                return LineEnd::PastWidth;
-            if (!white)
-                fillBlack(r, pos, pos + std::uint32_t(run));
+            if (pos + run > m_width) {
+                end = LineEnd::PastWidth;
+                break;
+            }
             pos += std::uint32_t(run);
-            if (pos < m_width)
-                m_coding.push_back(pos);
+            if (pos < m_width) {
+                reserveChanges(1);
+                m_coding[m_codingCount++] = pos;
+            }
             white = !white;
         }
-        return LineEnd::Done;
+        m_in.setWindow(w);
+        fillRow(r, pos);
+        return end;
+    }
+
+    // Room for `count` more changing elements and the three that end the line.
+    void reserveChanges(std::size_t count) {
+        if (m_codingCount + count + 3 > m_coding.size()) [[unlikely]]
+            m_coding.resize(2 * (m_codingCount + count + 3));
+    }
+
+    // The black runs between the line's changing elements (the first change is to black), the
+    // last one open up to a0, into the row. Filling twice is harmless: a line taken up again
+    // after an EOL fills its row once more.
+    void fillRow(std::uint8_t* r, std::int64_t a0) const {
+        const std::uint32_t* c = m_coding.data();
+        const std::size_t n = m_codingCount;
+        for (std::size_t i = 0; i + 1 < n; i += 2)
+            fillBlack(r, c[i], c[i + 1]);
+        if (n % 2 != 0 && a0 > 0)
+            fillBlack(r, c[n - 1], std::uint32_t(a0));
     }
 
     // Two-dimensional line against the reference line (MR and MMR). An EOL is handed back to
     // the caller, with the line's progress kept so that MMR can skip it and go on.
+    // The line's changing elements are collected first and the row is filled from them when the
+    // line stops, so the bit window and the line's progress stay in registers throughout.
     LineEnd twoDimensionalLine(std::uint8_t* r, bool resume) {
         if (!resume) {
-            m_coding.clear();
+            m_codingCount = 0;
             m_a0 = -1;
             m_white = true;
             m_b = 0;
         }
-        // The line's progress in locals, which stay in registers across the writes to the row,
-        // and back in the members whenever the line stops.
         std::int64_t a0 = m_a0;
         bool white = m_white;
         std::size_t b = m_b;
-        auto stop = [&](LineEnd end) {
-            m_a0 = a0;
-            m_white = white;
-            m_b = b;
-            return end;
-        };
+        std::size_t n = m_codingCount;
+        std::uint32_t* coding = m_coding.data();
+        std::size_t room = m_coding.size() - 3;
+        BitReader::Window w = m_in.window();
         const std::uint32_t* const ref = m_reference.data();
         const std::int64_t width = m_width;
+        const ModeEntry* const modes = m_modes;
+
+        auto makeRoom = [&](std::size_t count) {
+            m_codingCount = n;
+            reserveChanges(count);
+            coding = m_coding.data();
+            room = m_coding.size() - 3;
+        };
+
+        LineEnd end = LineEnd::Done;
+        bool stopped = false;
         while (a0 < width) {
-            Mode mode = readMode();
-            if (mode == Mode::Eol)
-                return stop(LineEnd::Eol);
-            if (mode == Mode::Invalid)
-                return stop(LineEnd::BadMode);
+            if (w.bits < kModeLookupBits)
+                w = m_in.fill(w);
+            const ModeEntry entry = modes[w.acc >> (64 - kModeLookupBits)];
+            Mode mode = entry.mode;
+            if (mode == Mode::Eol || mode == Mode::Extension) [[unlikely]] {
+                m_in.setWindow(w);
+                mode = readMode();
+                w = m_in.window();
+                end = mode == Mode::Eol ? LineEnd::Eol : LineEnd::BadMode;
+                break;
+            }
+            w.acc <<= entry.length;
+            w.bits -= entry.length;
+            if (m_in.exhausted(w)) {
+                end = LineEnd::BadMode;
+                break;
+            }
             // b1: first changing element of the reference line right of a0 with the colour
             // opposite to a0's (changes to black stand at even indexes).
             while (b > 0 && std::int64_t(ref[b - 1]) > a0)
@@ -255,55 +333,71 @@ private:
             const std::uint32_t start = a0 < 0 ? 0 : std::uint32_t(a0);
             switch (mode) {
             case Mode::Pass:
-                if (!white)
-                    fillBlack(r, start, b2);
                 a0 = b2;
                 break;
             case Mode::Horizontal: {
-                std::int64_t first = readRun(white);
+                // An EOL inside a pair is damage, as an invalid code is.
+                std::int64_t first = readRunFast(w, white);
                 if (first < 0) {
                     faultForRun(white);
-                    return stop(LineEnd::BadRun);
+                    end = LineEnd::BadRun, stopped = true;
+                    break;
                 }
-                std::int64_t second = readRun(!white);
+                std::int64_t second = readRunFast(w, !white);
                 if (second < 0) {
                     faultForRun(!white);
-                    return stop(LineEnd::BadRun);
+                    end = LineEnd::BadRun, stopped = true;
+                    break;
                 }
                 std::int64_t a1 = start + first, a2 = a1 + second;
-                if (a2 > width)
-                    return stop(LineEnd::PairPastWidth);
-                fillBlack(r, white ? std::uint32_t(a1) : start,
-                          white ? std::uint32_t(a2) : std::uint32_t(a1));
-                m_coding.push_back(std::uint32_t(a1));
-                m_coding.push_back(std::uint32_t(a2));
+                if (a2 > width) {
+                    end = LineEnd::PairPastWidth, stopped = true;
+                    break;
+                }
+                // Room for this pair and for every vertical change the line can still have
+                // (they only move right), so that vertical modes need no check.
+                if (n + 2 + m_width + 1 > room) [[unlikely]]
+                    makeRoom(2 + m_width + 1);
+                coding[n++] = std::uint32_t(a1);
+                coding[n++] = std::uint32_t(a2);
                 a0 = a2;
                 break;
             }
             default: {
                 static constexpr int kOffset[] = {0, 0, 0, 1, 2, 3, -1, -2, -3};
                 std::int64_t a1 = std::int64_t(b1) + kOffset[int(mode)];
-                if (a1 > width)
-                    return stop(LineEnd::PastWidth);
-                if (a1 < std::int64_t(start) || (a0 >= 0 && a1 == a0))
-                    return stop(LineEnd::BadMode);
-                if (!white)
-                    fillBlack(r, start, std::uint32_t(a1));
-                m_coding.push_back(std::uint32_t(a1));
+                if (a1 > width) {
+                    end = LineEnd::PastWidth, stopped = true;
+                    break;
+                }
+                if (a1 < std::int64_t(start) || (a0 >= 0 && a1 == a0)) {
+                    end = LineEnd::BadMode, stopped = true;
+                    break;
+                }
+                coding[n++] = std::uint32_t(a1);
                 a0 = a1;
                 white = !white;
                 break;
             }
             }
+            if (stopped)
+                break;
         }
-        return stop(LineEnd::Done);
+        m_a0 = a0;
+        m_white = white;
+        m_b = b;
+        m_codingCount = n;
+        m_in.setWindow(w);
+        fillRow(r, a0);
+        return end;
     }
 
     void endLine() {
-        m_coding.push_back(m_width);
-        m_coding.push_back(m_width);
-        m_coding.push_back(m_width);
+        reserveChanges(0);
+        m_coding[m_codingCount] = m_coding[m_codingCount + 1] = m_coding[m_codingCount + 2] =
+            m_width;
         m_reference.swap(m_coding);
+        m_codingCount = 0;
         m_b = 0;
     }
 
@@ -330,7 +424,7 @@ private:
                     return {Status::Ok, line, true}; // ends the page, as for MH
             } else {
                 end = twoDimensionalLine(row(line), false);
-                anyCode = m_a0 >= 0 || !m_coding.empty();
+                anyCode = m_a0 >= 0 || m_codingCount != 0;
                 if (end == LineEnd::BadRun)
                     return {Status::Damaged, line};
                 if (end == LineEnd::BadMode) {
@@ -390,8 +484,11 @@ private:
     BitReader& m_in;
     const Rows& m_rows;
     const std::uint32_t m_width;
+    // Changing elements of the line above and of the line being decoded; the reference line ends
+    // with three at the width.
     std::vector<std::uint32_t> m_reference;
     std::vector<std::uint32_t> m_coding;
+    std::size_t m_codingCount{0};
     const RunEntry* const m_whiteRuns;
     const RunEntry* const m_blackRuns;
     const ModeEntry* const m_modes;

@@ -71,32 +71,36 @@ struct Tables {
     std::array<Code, 40> blackMakeUp{};
     RunCodeSet white{};
     RunCodeSet black{};
-    std::array<RunEntry, 1 << kLookupBits> whiteLookup{};
-    std::array<RunEntry, 1 << kLookupBits> blackLookup{};
-    std::array<ModeEntry, 1 << kLookupBits> modeLookup{};
+    std::array<RunEntry, 1 << kWhiteLookupBits> whiteLookup{};
+    std::array<RunEntry, 1 << kBlackLookupBits> blackLookup{};
+    std::array<ModeEntry, 1 << kModeLookupBits> modeLookup{};
 
-    template <class Entry>
-    static void place(std::array<Entry, 1 << kLookupBits>& table, const Code& code, Entry entry) {
-        const int shift = kLookupBits - code.length;
+    // Every index that begins with the code gets the entry; `taken` says which already have one.
+    template <class Entry, std::size_t N>
+    static void place(std::array<Entry, N>& table, std::array<bool, N>& taken, int bits,
+                      const Code& code, Entry entry) {
+        const int shift = bits - code.length;
         for (int i = code.bits << shift; i < (code.bits + 1) << shift; ++i) {
-            if (table[i].length != 0)
+            if (taken[i])
                 std::abort(); // two codes share a prefix: the table text is wrong
+            taken[i] = true;
             table[i] = entry;
         }
     }
 
-    static void placeRuns(std::array<RunEntry, 1 << kLookupBits>& table,
+    template <std::size_t N>
+    static void placeRuns(std::array<RunEntry, N>& table, int bits,
                           const std::array<Code, 64>& terminating,
                           const std::array<Code, 40>& makeUp) {
+        std::array<bool, N> taken{};
+        auto entry = [](const Code& c) { return RunEntry(c.run << 4 | c.length); };
         for (const Code& c : terminating)
-            place(table, c, RunEntry{c.length, static_cast<std::int16_t>(c.run)});
+            place(table, taken, bits, c, entry(c));
         for (const Code& c : makeUp)
-            place(table, c, RunEntry{c.length, static_cast<std::int16_t>(c.run)});
+            place(table, taken, bits, c, entry(c));
         // Eleven zero bits begin an EOL, however many more zeros (fill) come before its 1.
-        place(table, Code{0, 11, 0}, RunEntry{11, -2});
-        for (auto& e : table)
-            if (e.length == 0)
-                e = RunEntry{0, -1};
+        place(table, taken, bits, Code{0, 11, 0}, RunEntry(kEolRun << 4));
+        // What is left stays 0: no code.
     }
 
     Tables() {
@@ -114,15 +118,14 @@ struct Tables {
         }
         white = RunCodeSet{whiteTerminating.data(), whiteMakeUp.data()};
         black = RunCodeSet{blackTerminating.data(), blackMakeUp.data()};
-        placeRuns(whiteLookup, whiteTerminating, whiteMakeUp);
-        placeRuns(blackLookup, blackTerminating, blackMakeUp);
+        placeRuns(whiteLookup, kWhiteLookupBits, whiteTerminating, whiteMakeUp);
+        placeRuns(blackLookup, kBlackLookupBits, blackTerminating, blackMakeUp);
+        std::array<bool, 1 << kModeLookupBits> taken{};
         for (Mode m : {Mode::Pass, Mode::Horizontal, Mode::V0, Mode::VR1, Mode::VR2, Mode::VR3,
                        Mode::VL1, Mode::VL2, Mode::VL3, Mode::Extension})
-            place(modeLookup, modeCode(m), ModeEntry{modeCode(m).length, m});
-        place(modeLookup, Code{0, 11, 0}, ModeEntry{11, Mode::Eol});
-        for (auto& e : modeLookup)
-            if (e.length == 0)
-                e = ModeEntry{0, Mode::Invalid};
+            place(modeLookup, taken, kModeLookupBits, modeCode(m),
+                  ModeEntry{modeCode(m).length, m});
+        place(modeLookup, taken, kModeLookupBits, Code{0, 7, 0}, ModeEntry{7, Mode::Eol});
     }
 };
 

@@ -37,21 +37,32 @@ enum class Mode : std::uint8_t {
     Invalid
 };
 
-inline constexpr int kLookupBits = 13;
+// Lookups of what the next bits begin with, first bit most significant: white run codes are at
+// most 12 bits, black ones 13 and mode codes 7 (beyond those, only EOL's zeros).
+inline constexpr int kWhiteLookupBits = 12;
+inline constexpr int kBlackLookupBits = 13;
+inline constexpr int kModeLookupBits = 7;
 
-// What the next kLookupBits bits (first bit most significant) begin with.
-struct RunEntry {
-    std::uint8_t length; // 0: no code
-    std::int16_t run;    // -1 invalid; -2 EOL prefix (11 zero bits)
-};
+// A run entry in 16 bits, small enough that both colours' lookups stay in the first-level cache:
+// the run above the code's length. Length 0 means no code: run 0 invalid, kEolRun the 11 zero
+// bits that begin an EOL.
+using RunEntry = std::uint16_t;
+inline constexpr int kEolRun = 4095;
+constexpr int runLength(RunEntry e) {
+    return e & 15;
+}
+constexpr int runOf(RunEntry e) {
+    return e >> 4;
+}
+
 struct ModeEntry {
     std::uint8_t length;
-    Mode mode;
+    Mode mode; // Eol: seven zero bits, an EOL if four more follow, else invalid
 };
 
-const RunEntry* whiteLookup(); // 1 << kLookupBits entries
-const RunEntry* blackLookup();
-const ModeEntry* modeLookup();
+const RunEntry* whiteLookup(); // 1 << kWhiteLookupBits entries
+const RunEntry* blackLookup(); // 1 << kBlackLookupBits entries
+const ModeEntry* modeLookup(); // 1 << kModeLookupBits entries
 
 // Mode codes for the encoder.
 Code modeCode(Mode mode);

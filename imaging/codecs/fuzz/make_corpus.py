@@ -38,3 +38,5 @@ with tempfile.TemporaryDirectory() as work:
     lzw = os.path.join(work, 'lzw.tif')
     subprocess.run(['tiffcp', '-r', '1000', '-c', 'lzw', gray, lzw], check=True)
     open(os.path.join(here, 'corpus/lzw', 'gray'), 'wb').write(bytes([30, 0, 9]) + strip_of(lzw))
+    # The same strip with its rows undifferenced and turned from RGB into BGR.
+    open(os.path.join(here, 'corpus/lzw', 'gray-bgr-undifferenced'), 'wb').write(bytes([30, 0x18, 9]) + strip_of(lzw))

@@ -3,6 +3,8 @@
 // to the call.
 #include "imaging/codecs/lzw/lzw.h"
 
+#include "imaging/codecs/lzw/predictor.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -102,205 +104,240 @@ private:
     std::unique_ptr<std::uint32_t[]> m_lastChild;
 };
 
+// Codes read most significant bit first from a 64-bit accumulator whose valid bits stand at its
+// top, refilled eight bytes at a time while the source's buffer holds them.
 class CodeReader {
 public:
     explicit CodeReader(ByteSource& input) : m_input(input) {}
-    // The next code, or -1 when the input ends. The source is read only when the bits at hand
-    // run short.
+    // The next code, or -1 when the input ends before it.
     int get(int width) {
-        if (m_bits < width) {
-            take();
-            while (m_bits < width) {
-                m_have = m_input.read(m_buffer.data(), m_buffer.size());
-                m_at = 0;
-                if (m_have == 0)
-                    return -1;
-                take();
-            }
+        if (m_bits < width) [[unlikely]] {
+            refill();
+            if (m_bits < width)
+                return -1;
         }
+        const int code = static_cast<int>(m_acc >> (64 - width));
+        m_acc <<= width;
         m_bits -= width;
-        return static_cast<int>((m_acc >> m_bits) & ((1u << width) - 1));
+        return code;
     }
 
 private:
-    // Moves buffered bytes into the accumulator while whole bytes fit.
-    void take() {
-        while (m_bits <= 56 && m_at < m_have) {
-            m_acc = (m_acc << 8) | m_buffer[m_at++];
+    [[gnu::noinline]] void refill() {
+        if (m_have - m_at >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, m_buffer.data() + m_at, 8);
+            word = __builtin_bswap64(word);
+            m_acc |= word >> m_bits;
+            m_at += std::size_t(63 - m_bits) >> 3;
+            m_bits |= 56;
+            return;
+        }
+        while (m_bits <= 56) {
+            if (m_at == m_have) {
+                m_have = m_input.read(m_buffer.data(), m_buffer.size());
+                m_at = 0;
+                if (m_have == 0)
+                    return;
+                if (m_have >= 8) {
+                    refill();
+                    return;
+                }
+            }
+            m_acc |= std::uint64_t(m_buffer[m_at++]) << (56 - m_bits);
             m_bits += 8;
         }
     }
 
     ByteSource& m_input;
-    std::array<std::uint8_t, 8192> m_buffer{};
+    std::array<std::uint8_t, 8192> m_buffer;
     std::size_t m_have{0};
     std::size_t m_at{0};
     std::uint64_t m_acc{0};
     int m_bits{0};
 };
 
-// The output rows seen as one stream of bytes: position p is byte p % rowBytes of row
-// p / rowBytes.
-struct Layout {
-    std::uint8_t* first;
-    std::ptrdiff_t step;
-    std::size_t rowBytes;
-    std::size_t total;
-    std::uint8_t* at(std::size_t p) const {
-        return first + step * std::ptrdiff_t(p / rowBytes) + std::ptrdiff_t(p % rowBytes);
-    }
-    // Copies count bytes from position `from` to position `to`, piece by piece where either
-    // crosses into another row. The two ranges do not overlap.
-    void copy(std::size_t to, std::size_t from, std::size_t count) const {
-        while (count > 0) {
-            const std::size_t piece =
-                std::min({count, rowBytes - to % rowBytes, rowBytes - from % rowBytes});
-            std::memcpy(at(to), at(from), piece);
-            to += piece, from += piece, count -= piece;
-        }
-    }
-};
-
-// Where each code's string stands in the output: its address when it lies within one row (else
-// null, and it is copied in pieces from its position), and its length.
-struct DecodeTable {
-    std::array<const std::uint8_t*, kMaxCodes> address{};
-    std::array<std::size_t, kMaxCodes> position{};
-    std::array<std::uint32_t, kMaxCodes> length{};
-};
-
-// A string's bytes to a place that does not overlap them; short strings, the common case, by
-// two overlapping fixed-size moves instead of a call.
-void copyBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
-    if (count >= 8) {
-        if (count > 16) {
-            std::memcpy(to, from, count);
-            return;
-        }
-        std::uint64_t head, tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + count - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + count - 8, &tail, 8);
-    } else if (count >= 4) {
-        std::uint32_t head, tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + count - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + count - 4, &tail, 4);
+// A string of the output to a later place in it: its bytes all stand before `to`, so it is
+// moved in 16-byte pieces that may run up to 15 bytes past its end (the work area leaves room).
+inline void copy16(std::uint8_t* to, const std::uint8_t* from) {
+    std::uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + 8, &b, 8);
+}
+inline void copyString(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+    if (count <= 16) [[likely]] {
+        copy16(to, from);
+    } else if (count <= 64) {
+        for (std::size_t i = 0; i < count; i += 16)
+            copy16(to + i, from + i);
     } else {
-        to[0] = from[0];
-        if (count > 1) {
-            to[1] = from[1];
-            if (count > 2)
-                to[2] = from[2];
-        }
+        std::memcpy(to, from, count);
     }
 }
 
-// Decodes into rows that do not overlap. Every table entry is a string that already stands in
-// the output (the previous code's string and the first byte after it), so a code is copied from
-// where its string was written instead of being unwound.
-// `pos` ends as the count of bytes decoded.
-Status decodeInto(CodeReader& reader, const Layout& out, std::size_t& pos) {
-    auto table = std::make_unique<DecodeTable>();
-    const std::size_t total = out.total, rowBytes = out.rowBytes;
-    std::size_t column = 0;
-    pos = 0;
-    std::uint8_t* rowStart = out.first;
-    // The string written last: its position, column, address and length.
-    std::size_t previousAt = 0, previousColumn = 0, previousLength = 0;
-    const std::uint8_t* previousAddress = nullptr;
-    int width = 9, limit = 511, next = kFirstFree;
-
-    auto advance = [&](std::size_t count) {
-        pos += count;
-        column += count;
-        if (column >= rowBytes) {
-            column = pos % rowBytes;
-            rowStart = out.first + out.step * std::ptrdiff_t(pos / rowBytes);
+// The decoder writes into a work area that holds the 256 single bytes, then the output since
+// the last row it could give away. Each code is a place and a length in that area: every
+// table string already stands in the output (the previous code's string and the first byte
+// after it), so a code is copied from there instead of being unwound. Whole rows go out to the
+// caller's rows as soon as they are done, finished on the way; the area is compacted (or grown)
+// only when full, and only output older than both the last Clear and the first unfinished row
+// is given up.
+class Decoder {
+public:
+    Decoder(CodeReader& reader, std::uint8_t* first, std::ptrdiff_t step, std::size_t rowBytes,
+            std::uint32_t rows, RowFinish finish)
+        : m_reader(reader), m_first(first), m_step(step), m_rowBytes(rowBytes), m_rows(rows),
+          m_finish(finish), m_table(new Entry[kMaxCodes]) {
+        const std::size_t total = rowBytes * rows;
+        m_capacity = kData +
+                     std::min<std::size_t>(total, std::max<std::size_t>(kStartSize, 2 * rowBytes)) +
+                     kRoom;
+        m_area.reset(new std::uint8_t[m_capacity]);
+        for (int i = 0; i < 256; ++i) {
+            m_area[i] = std::uint8_t(i);
+            m_table[i] = Entry{std::uint32_t(i), 1};
         }
-    };
+        m_table[kClear] = m_table[kEndOfInformation] = Entry{0, 0};
+    }
 
-    int code = reader.get(width);
-    if (code != kClear)
-        return Status::Damaged;
-    while (pos < total) {
-        if (code < 0)
+    Status run() {
+        std::uint8_t* area = m_area.get();
+        Entry* const table = m_table.get();
+        std::size_t pos = kData;                 // where the next string goes
+        std::size_t rowEnd = kData + m_rowBytes; // end of the first row not yet given out
+        std::size_t lastClear = kData;
+        std::size_t previous = 0, previousLength = 0;
+        std::uint32_t next = kFirstFree, limit = 511;
+        int width = 9;
+
+        auto giveOutRows = [&] {
+            while (pos >= rowEnd) {
+                finishRow(m_first + m_step * std::ptrdiff_t(m_done), area + rowEnd - m_rowBytes,
+                          m_rowBytes, m_finish);
+                rowEnd += m_rowBytes;
+                if (++m_done == m_rows)
+                    return true;
+            }
+            return false;
+        };
+        // The partial row at the end of the data, as far as it goes, then finished whole.
+        auto endOfData = [&](Status status) {
+            const std::size_t partial = pos - (rowEnd - m_rowBytes);
+            if (m_done < m_rows && partial > 0) {
+                std::uint8_t* row = m_first + m_step * std::ptrdiff_t(m_done);
+                std::memcpy(row, area + rowEnd - m_rowBytes, std::min(partial, m_rowBytes));
+                finishRow(row, row, m_rowBytes, m_finish);
+            }
+            return status;
+        };
+        // Room for `count` more bytes at pos, keeping what a code may still name.
+        auto makeRoom = [&](std::size_t count) {
+            while (pos + count + kRoom > m_capacity) {
+                const std::size_t keep = std::min(lastClear, rowEnd - m_rowBytes);
+                const std::size_t drop = keep - kData;
+                if (drop >= (m_capacity - kData) / 2) {
+                    std::memmove(area + kData, area + keep, pos - keep);
+                    for (std::uint32_t c = kFirstFree; c < next; ++c)
+                        table[c].place -= std::uint32_t(drop);
+                    pos -= drop, rowEnd -= drop, lastClear -= drop, previous -= drop;
+                } else {
+                    const std::size_t larger = m_capacity * 2;
+                    std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[larger]);
+                    std::memcpy(grown.get(), area, pos);
+                    m_area = std::move(grown);
+                    m_capacity = larger;
+                    area = m_area.get();
+                }
+            }
+        };
+
+        int code = m_reader.get(width);
+        if (code != kClear)
             return Status::Damaged;
-        if (code == kEndOfInformation)
-            break;
-        if (code == kClear) {
-            width = 9, limit = 511, next = kFirstFree;
-            code = reader.get(width);
+        for (;;) {
+            // code is Clear.
+            next = kFirstFree, width = 9, limit = 511;
+            lastClear = pos;
+            code = m_reader.get(width);
             if (code == kEndOfInformation)
-                break;
+                return endOfData(Status::Ok);
             if (code < 0 || code > 255)
-                return Status::Damaged;
-            previousAt = pos;
-            previousColumn = column;
-            previousAddress = rowStart + column;
-            previousLength = 1;
-            rowStart[column] = std::uint8_t(code);
-            advance(1);
-            code = reader.get(width);
-            continue;
-        }
-        if (code > next || (code >= 256 && code < kFirstFree) || next >= kMaxCodes)
-            return Status::Damaged;
-        const std::size_t at = pos, atColumn = column;
-        std::uint8_t* const to = rowStart + column;
-        std::size_t length;
-        if (code < 256) {
-            *to = std::uint8_t(code);
-            length = 1;
-            advance(1);
-        } else if (code < next) {
-            length = table->length[code];
-            const std::size_t count = std::min(length, total - pos);
-            const std::uint8_t* from = table->address[code];
-            if (from != nullptr && column + count <= rowBytes) {
-                copyBytes(to, from, count);
-            } else {
-                out.copy(pos, table->position[code], count);
+                return endOfData(Status::Damaged);
+            if (pos + 1 + kRoom > m_capacity)
+                makeRoom(1);
+            area[pos] = std::uint8_t(code);
+            previous = pos, previousLength = 1;
+            ++pos;
+            if (pos >= rowEnd && giveOutRows())
+                return Status::Ok;
+            for (;;) {
+                code = m_reader.get(width);
+                if (code < 0) [[unlikely]]
+                    return endOfData(Status::Damaged);
+                std::size_t length;
+                if (std::uint32_t(code) < next) [[likely]] {
+                    Entry e = table[code];
+                    if (e.length == 0) [[unlikely]] {
+                        if (code == kClear)
+                            break;
+                        return endOfData(Status::Ok);
+                    }
+                    if (next >= kMaxCodes) [[unlikely]]
+                        return endOfData(Status::Damaged);
+                    length = e.length;
+                    if (pos + length + kRoom > m_capacity) [[unlikely]] {
+                        makeRoom(length);
+                        e = table[code];
+                    }
+                    copyString(area + pos, area + e.place, length);
+                } else if (std::uint32_t(code) == next) {
+                    // The code being defined: the previous string and its own first byte. The
+                    // previous string ends where this one begins.
+                    length = previousLength + 1;
+                    if (pos + length + kRoom > m_capacity) [[unlikely]]
+                        makeRoom(length);
+                    copyString(area + pos, area + previous, previousLength);
+                    area[pos + previousLength] = area[previous];
+                } else {
+                    return endOfData(Status::Damaged);
+                }
+                // The new entry runs from the previous string's start to this string's first
+                // byte.
+                table[next] = Entry{std::uint32_t(previous), std::uint32_t(previousLength + 1)};
+                previous = pos, previousLength = length;
+                pos += length;
+                if (++next >= limit && width < 12) [[unlikely]] {
+                    ++width;
+                    limit = (1u << width) - 1;
+                }
+                if (pos >= rowEnd && giveOutRows())
+                    return Status::Ok;
             }
-            advance(count);
-        } else {
-            // The code being defined: the previous string and its own first byte. The previous
-            // string ends where this one begins.
-            length = previousLength + 1;
-            const std::size_t count = std::min(length, total - pos);
-            if (previousAddress != nullptr && column + count <= rowBytes) {
-                copyBytes(to, previousAddress, std::min(count, previousLength));
-                if (count == length)
-                    to[previousLength] = previousAddress[0];
-            } else {
-                out.copy(pos, previousAt, std::min(count, previousLength));
-                if (count == length)
-                    *out.at(pos + previousLength) = *out.at(previousAt);
-            }
-            advance(count);
         }
-        // The new entry runs from the previous string's start to this string's first byte.
-        table->address[next] =
-            previousColumn + previousLength < rowBytes ? previousAddress : nullptr;
-        table->position[next] = previousAt;
-        table->length[next] = static_cast<std::uint32_t>(previousLength + 1);
-        ++next;
-        if (next >= limit && width < 12) {
-            ++width;
-            limit = (1 << width) - 1;
-        }
-        previousAt = at;
-        previousColumn = atColumn;
-        previousAddress = atColumn + length <= rowBytes ? to : nullptr;
-        previousLength = length;
-        if (pos >= total)
-            break;
-        code = reader.get(width);
     }
-    return Status::Ok;
-}
+
+private:
+    struct Entry {
+        std::uint32_t place;  // where the string stands in the work area
+        std::uint32_t length; // 0 for Clear and End of Information
+    };
+    static constexpr std::size_t kData = 256;          // the output starts after the single bytes
+    static constexpr std::size_t kRoom = 16;           // for copies that run past a string's end
+    static constexpr std::size_t kStartSize = 1 << 18; // output kept at first, cache-sized
+
+    CodeReader& m_reader;
+    std::uint8_t* const m_first;
+    const std::ptrdiff_t m_step;
+    const std::size_t m_rowBytes;
+    const std::uint32_t m_rows;
+    const RowFinish m_finish;
+    std::unique_ptr<Entry[]> m_table;
+    std::unique_ptr<std::uint8_t[]> m_area;
+    std::size_t m_capacity{0};
+    std::uint32_t m_done{0}; // rows given out
+};
 
 } // namespace
 
@@ -347,25 +384,15 @@ std::vector<std::uint8_t> encode(const std::uint8_t* first, std::ptrdiff_t step,
 }
 
 Status decode(ByteSource& input, std::uint8_t* first, std::ptrdiff_t step, std::size_t rowBytes,
-              std::uint32_t rows) {
+              std::uint32_t rows, RowFinish finish) {
     if (rows == 0 || rowBytes == 0)
         return Status::Ok;
-    const std::size_t total = rowBytes * rows;
+    // Places in the work area are 32-bit; no image the readers take has rows near this long.
+    if (rowBytes > (std::size_t(1) << 30))
+        return Status::Damaged;
     CodeReader reader(input);
-    std::size_t done = 0;
-    const std::size_t apart = step < 0 ? std::size_t(-step) : std::size_t(step);
-    if (rows == 1 || step == std::ptrdiff_t(rowBytes))
-        return decodeInto(reader, Layout{first, 0, total, total}, done);
-    if (apart >= rowBytes)
-        return decodeInto(reader, Layout{first, step, rowBytes, total}, done);
-    // Rows that overlap: decoded whole first, then copied row by row as far as the data went.
-    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[total]);
-    std::uint8_t* const block = buffer.get();
-    const Status status = decodeInto(reader, Layout{block, 0, total, total}, done);
-    for (std::uint32_t y = 0; y < rows && std::size_t(y) * rowBytes < done; ++y)
-        std::memcpy(first + step * std::ptrdiff_t(y), block + std::size_t(y) * rowBytes,
-                    std::min(rowBytes, done - std::size_t(y) * rowBytes));
-    return status;
+    Decoder decoder(reader, first, step, rowBytes, rows, finish);
+    return decoder.run();
 }
 
 } // namespace orvia::codecs::lzw

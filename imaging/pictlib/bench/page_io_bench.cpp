@@ -1,11 +1,14 @@
 // Loads and stores an A4 page at 300 dpi (2480 x 3508) in each format through CDIB: a colour
-// page of 24 bits, and a bilevel page of 1 bit for the formats that fax pages travel in.
+// page of 24 bits, and a bilevel page of 1 bit for the formats that fax pages travel in; and a
+// plain read of the 24-bit BMP file, the floor for loading it.
 #include "imaging/pictlib/dib.h"
 #include "imaging/pictlib/packed_dib.h"
+#include "imaging/shim/cfile.h"
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -110,6 +113,30 @@ void BM_Load(benchmark::State& state) {
     state.SetLabel(std::string(format.extension) + " " + std::to_string(bits) + "-bit");
 }
 
+// A plain read of the 24-bit BMP file into memory: the floor for loading it.
+void BM_ReadBmpFile(benchmark::State& state) {
+    fs::path path = workFolder() / "read.bmp";
+    {
+        CDIB image;
+        holdPage(image, 24);
+        fs::remove(path);
+        image.StoreBMPFile(path.c_str());
+    }
+    for (auto _ : state) {
+        orvia::imaging_shim::CFile file;
+        if (!file.Open(path.c_str(), orvia::imaging_shim::CFile::modeRead)) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        const auto length = static_cast<UINT>(file.GetLength());
+        std::unique_ptr<BYTE[]> bytes(new BYTE[length]);
+        if (file.Read(bytes.get(), length) != length)
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(bytes.get());
+    }
+    state.SetLabel("bmp 24-bit");
+}
+
 void pageArguments(benchmark::internal::Benchmark* b) {
     for (int format = 0; format < 4; ++format)
         b->Args({format, 24});
@@ -120,6 +147,7 @@ void pageArguments(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Load)->Apply(pageArguments);
+BENCHMARK(BM_ReadBmpFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Store)->Apply(pageArguments);
 
 } // namespace

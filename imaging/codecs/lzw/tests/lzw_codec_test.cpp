@@ -52,6 +52,24 @@ TEST(LzwDecode, DamagedStreamsFail) {
     EXPECT_EQ(decodeBytes(pack({{256, 9}, {'a', 9}, {257, 9}}), out, 4, 1), Status::Ok);
 }
 
+TEST(LzwDecode, RowsAreFinishedWholeWhereTheDataEnd) {
+    // Two rows of 4 bytes, differenced; the data end after two bytes of the first. That row
+    // keeps what it held beyond them and is undifferenced whole; the second is not touched.
+    const std::vector<std::uint8_t> data = pack({{256, 9}, {1, 9}, {1, 9}, {257, 9}});
+    std::vector<std::uint8_t> out = {0, 0, 5, 0, 9, 9, 9, 9};
+    MemorySource source(data.data(), data.size());
+    EXPECT_EQ(decode(source, out.data(), 4, 4, 2, RowFinish::Undifferenced), Status::Ok);
+    EXPECT_EQ(out, (std::vector<std::uint8_t>{1, 2, 7, 7, 9, 9, 9, 9}));
+
+    // RGB to BGR, the rows bottom-up.
+    const std::vector<std::uint8_t> rgb =
+        pack({{256, 9}, {1, 9}, {2, 9}, {3, 9}, {4, 9}, {5, 9}, {6, 9}, {257, 9}});
+    std::vector<std::uint8_t> dib(8, 0);
+    MemorySource rgbSource(rgb.data(), rgb.size());
+    EXPECT_EQ(decode(rgbSource, dib.data() + 4, -4, 3, 2, RowFinish::Bgr), Status::Ok);
+    EXPECT_EQ(dib, (std::vector<std::uint8_t>{6, 5, 4, 0, 3, 2, 1, 0}));
+}
+
 TEST(LzwEncode, OneSignificantByteARowCodesOnlyThatByte) {
     // Rows 4 bytes apart of which only the first counts.
     std::vector<std::uint8_t> rows = {7, 99, 99, 99, 8, 99, 99, 99, 9, 99, 99, 99};
