@@ -6,9 +6,11 @@
 #include "platform/base/errors.h"
 #include "platform/base/sysroot.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,11 +56,17 @@ bool hasDevicePrefix(const char* name, const char* prefix) {
     return name != nullptr && startsWithNoCase(name, devicePrefix(prefix));
 }
 
-// A folder that only this user can add names to: ours, not a link, closed to others. A
-// missing one is made 0700; one that fails the test is never used.
+// A folder that only this user can add names to: ours and closed to others (a link is
+// followed; the link itself lies in the run folder, where only we can change it).
 bool isPrivateFolder(const fs::path& folder) {
     struct stat st {};
-    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+bool isPrivateRun(const fs::path& run) {
+    struct stat st {};
+    return ::lstat(run.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
            (st.st_mode & 077) == 0;
 }
 
@@ -66,10 +74,51 @@ std::optional<fs::path> privateFolder(const char* sub) {
     fs::path run = base::runDirectory();
     fs::path folder = run / sub;
     ::mkdir(folder.c_str(), 0700);
-    if (!isPrivateFolder(run) || !isPrivateFolder(folder)) {
+    if (!isPrivateRun(run) || !isPrivateFolder(folder)) {
         return std::nullopt;
     }
     return folder;
+}
+
+// <sysroot>/run/objects links to a folder in shared memory made with an unpredictable name,
+// so the objects stay in memory, as Windows keeps them, and no other user can make a name
+// there first. The link is made again when its folder went (after a restart). Without shared
+// memory, run/objects is a plain folder.
+std::optional<fs::path> objectFolder() {
+    fs::path run = base::runDirectory();
+    fs::path link = run / "objects";
+    if (!isPrivateRun(run)) {
+        return std::nullopt;
+    }
+    if (isPrivateFolder(link)) {
+        return link;
+    }
+    // One process of the sysroot makes the folder; the others wait and take it.
+    int lock =
+        ::open((run / "objects.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock < 0) {
+        return std::nullopt;
+    }
+    while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct stat st {};
+    bool missing = ::lstat(link.c_str(), &st) != 0;
+    struct stat target {};
+    bool dangling =
+        !missing && S_ISLNK(st.st_mode) && ::stat(link.c_str(), &target) != 0 && errno == ENOENT;
+    if (missing || dangling) {
+        char memory[] = "/dev/shm/orvia-XXXXXX";
+        fs::path fresh = run / "objects.new";
+        ::unlink(fresh.c_str());
+        if (::mkdtemp(memory) != nullptr && ::symlink(memory, fresh.c_str()) == 0) {
+            ::rename(fresh.c_str(), link.c_str());
+        } else {
+            ::unlink(link.c_str());
+            ::mkdir(link.c_str(), 0700);
+        }
+    }
+    ::close(lock);
+    return isPrivateFolder(link) ? std::optional<fs::path>(link) : std::nullopt;
 }
 
 } // namespace
@@ -105,7 +154,7 @@ std::optional<fs::path> sharedObjectPath(const char* name, DWORD* error) {
     if (escaped.size() > 180) {
         escaped = "h" + hashHex(text);
     }
-    auto folder = privateFolder("objects");
+    auto folder = objectFolder();
     if (!folder) {
         err = ERROR_ACCESS_DENIED;
         return std::nullopt;

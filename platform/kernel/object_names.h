@@ -1,7 +1,7 @@
 // Where named kernel objects live on Linux: synchronisation objects and file mappings are
-// shared files in <sysroot>/run/objects, mailslots and named pipes sockets in
-// <sysroot>/run/mailslot and <sysroot>/run/pipe. Each folder is the user's own and closed to
-// others, so no other user can reach an object or put a name there first.
+// files in shared memory reached through <sysroot>/run/objects, mailslots and named pipes
+// sockets in <sysroot>/run/mailslot and <sysroot>/run/pipe. Each folder is the user's own and
+// closed to others, so no other user can reach an object or put a name there first.
 #pragma once
 
 #include "platform/base/types.h"

@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -184,5 +185,26 @@ TEST(ObjectNames, AFolderOthersCanReachIsNeverUsed) {
     }
     HANDLE event = CreateEvent(nullptr, TRUE, FALSE, "Open");
     EXPECT_NE(event, nullptr);
+    CloseHandle(event);
+}
+
+TEST(ObjectNames, ObjectsStayInMemoryAndTheirFolderComesBackAfterARestart) {
+    struct statfs memory {};
+    if (::statfs("/dev/shm", &memory) != 0 || memory.f_type != 0x01021994 /* tmpfs */) {
+        GTEST_SKIP() << "no shared memory file system here";
+    }
+    makeObjectFolders();
+    auto path = orvia::kernel::sharedObjectPath("InMemory");
+    ASSERT_TRUE(path);
+    struct statfs where {};
+    ASSERT_EQ(::statfs(path->parent_path().c_str(), &where), 0);
+    EXPECT_EQ(where.f_type, memory.f_type) << "objects live in memory, not on disk";
+    // A restart empties shared memory: the folder is made anew.
+    std::filesystem::path folder = std::filesystem::canonical(path->parent_path());
+    ASSERT_EQ(::rmdir(folder.c_str()), 0);
+    HANDLE event = CreateEvent(nullptr, TRUE, FALSE, "InMemory");
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
+    EXPECT_NE(std::filesystem::canonical(path->parent_path()), folder);
     CloseHandle(event);
 }
