@@ -11,6 +11,7 @@
 #include "platform/base/process.h"
 #include "platform/base/registry.h"
 #include "platform/base/sysroot.h"
+#include "platform/base/timing.h"
 #include "platform/window/message.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/window.h"
@@ -77,6 +78,20 @@ int main() {
         DEVMAN_Close(handle);
     }
 
+    // Loading unitlink started a device manager already, so the one started here ends as soon
+    // as it sees that one; wait until it has ended or shown its own window, or a close sent
+    // now could reach the first one while this one is still starting and then stays.
+    for (int i = 0; linkhost && i < 150 && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT;
+         ++i) {
+        DWORD owner = 0;
+        if (HWND window = FindWindow(kLinkhostWindowClass, nullptr)) {
+            GetWindowThreadProcessId(window, &owner);
+        }
+        if (owner == pi.dwProcessId) {
+            break;
+        }
+        Sleep(100);
+    }
     if (HWND window = FindWindow(kLinkhostWindowClass, nullptr)) {
         PostMessage(window, WM_CLOSE, 0, 0);
     }
