@@ -19,33 +19,82 @@ function(orvia_add_subdirs)
   endforeach()
 endfunction()
 
-# orvia_library(name SHARED|STATIC SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...]
+# orvia_library(name SHARED|STATIC SOURCES ... [CORE ...] [PUBLIC_DEPS ...] [PRIVATE_DEPS ...]
 #               [INCLUDE dir] [EXPORT_ALL])
 # The folder of the CMakeLists.txt is the public include folder unless INCLUDE names another.
 # A shared library exports only what its sources mark (ORVIA_EXPORT), unless EXPORT_ALL: the
 # platform layer exports everything.
+# With CORE, the module's code is the static library name_core (see orvia_core) and the
+# deliverable is its exports file (SOURCES, may be empty) with the whole core inside.
 function(orvia_library name kind)
-  cmake_parse_arguments(A "EXPORT_ALL" "INCLUDE" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
-  add_library(${name} ${kind} ${A_SOURCES})
-  if(A_INCLUDE)
-    target_include_directories(${name} PUBLIC ${A_INCLUDE})
-  else()
-    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  cmake_parse_arguments(A "EXPORT_ALL" "INCLUDE" "SOURCES;CORE;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  if(A_CORE)
+    orvia_core(${name}_core SOURCES ${A_CORE} INCLUDE ${A_INCLUDE}
+               PUBLIC_DEPS ${A_PUBLIC_DEPS} PRIVATE_DEPS ${A_PRIVATE_DEPS})
+    if(NOT A_SOURCES)
+      set(A_SOURCES ${ORVIA_EMPTY_SOURCE})
+    endif()
+    set(A_PRIVATE_DEPS "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_core>")
   endif()
+  add_library(${name} ${kind} ${A_SOURCES})
+  orvia_include(${name} "${A_INCLUDE}")
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_PRIVATE_DEPS})
-  if(kind STREQUAL "SHARED" AND NOT A_EXPORT_ALL)
-    # Exported functions are named in the sources; nothing else leaks out of a module.
+  if(NOT A_EXPORT_ALL)
+    # Exported functions are named in the sources; nothing else leaks out of a module, nor out
+    # of a module that links a static library.
     set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden
                                              VISIBILITY_INLINES_HIDDEN ON)
+  endif()
+  if(kind STREQUAL "SHARED" AND NOT A_EXPORT_ALL)
+    target_link_options(${name} PRIVATE -Wl,--version-script=${ORVIA_EXPORTS_MAP})
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${ORVIA_EXPORTS_MAP})
   endif()
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)
     add_subdirectory(tests)
   endif()
 endfunction()
 
-# orvia_program(name SOURCES ... [DEPS ...])
+# orvia_core(name SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [INCLUDE dir])
+# A deliverable's code as a static library with hidden visibility: the deliverable takes it
+# whole, tests link it to reach what the deliverable keeps hidden, and a product that embeds the
+# module links it. Compiled once for all three.
+function(orvia_core name)
+  cmake_parse_arguments(A "" "INCLUDE" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  orvia_include(${name} "${A_INCLUDE}")
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden
+                                           VISIBILITY_INLINES_HIDDEN ON)
+  if(ORVIA_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Fuzz targets link the cores: coverage must reach the code they exercise.
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
+function(orvia_include name dir)
+  if(dir)
+    target_include_directories(${name} PUBLIC ${dir})
+  else()
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+endfunction()
+
+set(ORVIA_EXPORTS_MAP ${CMAKE_CURRENT_LIST_DIR}/module_exports.map)
+
+# A deliverable whose exports all live in its core (a class such as CDIB) has no source of its
+# own; CMake wants one.
+set(ORVIA_EMPTY_SOURCE ${CMAKE_BINARY_DIR}/orvia_empty.cpp)
+file(CONFIGURE OUTPUT ${ORVIA_EMPTY_SOURCE} CONTENT "// Empty: the module's code is its core.\n")
+
+# orvia_program(name SOURCES ... [CORE ...] [DEPS ...])
+# With CORE, the program's code but its main file is the static library name_core (see
+# orvia_core), so tests can run the same program with parts of their own.
 function(orvia_program name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;CORE;DEPS" ${ARGN})
+  if(A_CORE)
+    orvia_core(${name}_core SOURCES ${A_CORE} PUBLIC_DEPS ${A_DEPS})
+    set(A_DEPS ${name}_core)
+  endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)

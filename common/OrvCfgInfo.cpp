@@ -5,10 +5,11 @@
 
 #include "common/CfgValues.h"
 #include "common/OrvInfo.h"
-#include "common/PendingPlatform.h"
 #include "common/ProductKey.h"
 #include "common/Revision.h"
 #include "platform/base/files.h"
+#include "platform/base/known_folders.h"
+#include "platform/base/make_folders.h"
 #include "platform/base/profile.h"
 
 #include <algorithm>
@@ -18,7 +19,6 @@
 #include <string>
 
 namespace cfg = orvia::common::cfg;
-namespace pending = orvia::common::pending;
 using orvia::common::kProductKey;
 using orvia::common::kSettingsKey;
 
@@ -114,8 +114,7 @@ int COrvCfgInfo::GetDefaultIntData(int id) {
 
 CString COrvCfgInfo::GetUserProfilePath() {
     char path[MAX_PATH] = {};
-    if (pending::SHGetFolderPath(nullptr, pending::CSIDL_PERSONAL, nullptr,
-                                 pending::SHGFP_TYPE_CURRENT, path) != 0) {
+    if (SHGetFolderPath(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) {
         return CString();
     }
     return CString(path);
@@ -137,7 +136,7 @@ CString COrvCfgInfo::GetDefaultStrData(int id) {
     case DEF_SAVEFOLDER: {
         CString folder = GetUserProfilePath() + "\\Arventa\\Orv\\Scan";
         if (GetFileAttributes(folder) == INVALID_FILE_ATTRIBUTES) {
-            pending::MakeSureDirectoryPathExists(folder + "\\");
+            MakeSureDirectoryPathExists(folder + "\\");
         }
         return folder;
     }
@@ -231,7 +230,7 @@ BOOL COrvCfgInfo::GetSaveFolder(TYPE_SHEET sheet, char* buffer, DWORD* size) {
             buffer[length] = '\\';
             buffer[length + 1] = 0;
             *size = DWORD(length + 1);
-            if (pending::MakeSureDirectoryPathExists(buffer) &&
+            if (MakeSureDirectoryPathExists(buffer) &&
                 GetFileAttributes(buffer) != INVALID_FILE_ATTRIBUTES) {
                 return TRUE;
             }

@@ -4,8 +4,8 @@
 // INI beside the programs, else a built-in value), stores it and returns it.
 #pragma once
 
-#include "common/PendingStrings.h"
 #include "platform/base/types.h"
+#include "platform/mfc/string_array.h"
 
 // Which save folder: scans started at the device, or from the PC.
 enum TYPE_SHEET {

@@ -2,7 +2,7 @@
 // HKCU). A missing, empty or mistyped value yields the getter's default; nothing is written.
 #include "common/OrvInfo.h"
 
-#include "common/PendingPlatform.h"
+#include "platform/spool/winspool.h"
 #include "common/ProductKey.h"
 #include "common/RegOpe.h"
 #include "common/Revision.h"
@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-namespace pending = orvia::common::pending;
 using orvia::common::kDeviceListKey;
 using orvia::common::kProductKey;
 
@@ -164,9 +163,19 @@ CString COrvInfo::GetOcrPath(int source) {
 BOOL COrvInfo::GetPrnInfo2(const char* printerName) {
     DeletePrnInfo2();
     auto info = std::make_unique<PrinterInfo>();
-    if (!pending::GetPrinterDriverName(printerName, &info->driverName)) {
+    HANDLE printer = nullptr;
+    if (printerName == nullptr || *printerName == 0 || !OpenPrinter(printerName, &printer, nullptr)) {
         return FALSE;
     }
+    DWORD needed = 0;
+    GetPrinterDriver(printer, nullptr, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    BOOL ok = needed > 0 && GetPrinterDriver(printer, nullptr, 2, buffer.data(), needed, &needed);
+    ClosePrinter(printer);
+    if (!ok) {
+        return FALSE;
+    }
+    info->driverName = reinterpret_cast<DRIVER_INFO_2A*>(buffer.data())->pName;
     m_pPrnInfo2 = std::move(info);
     return TRUE;
 }

@@ -2,8 +2,8 @@
 // viewer programs) and about each installed device model (its Device List entry). Read-only.
 #pragma once
 
-#include "common/PendingStrings.h"
 #include "platform/base/types.h"
+#include "platform/mfc/string_array.h"
 
 #include <memory>
 

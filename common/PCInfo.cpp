@@ -1,15 +1,13 @@
 // CPCInfo: memory, disk and volume facts through the platform; the rest are placeholders.
 #include "common/PCInfo.h"
 
-#include "common/PendingPlatform.h"
 #include "platform/base/files.h"
-
-namespace pending = orvia::common::pending;
+#include "platform/base/memory_status.h"
 
 BOOL CPCInfo::GetMemInfo(DWORD* totalPhysical, DWORD* memoryLoad) {
-    pending::MEMORYSTATUS status{};
+    MEMORYSTATUS status{};
     status.dwLength = sizeof status;
-    pending::GlobalMemoryStatus(&status);
+    GlobalMemoryStatus(&status);
     if (totalPhysical) {
         // A DWORD holds at most 4 GB, as GlobalMemoryStatus reports it.
         *totalPhysical = status.dwTotalPhys > 0xFFFFFFFFu ? 0xFFFFFFFFu : DWORD(status.dwTotalPhys);

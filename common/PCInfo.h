@@ -2,8 +2,8 @@
 // placeholders that answer with nothing, kept so that programs can call them.
 #pragma once
 
-#include "common/PendingStrings.h"
 #include "platform/base/types.h"
+#include "platform/mfc/string_array.h"
 
 class ORVIA_EXPORT CPCInfo {
 public:

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "common/IniEngine.h"
-#include "common/PendingStrings.h"
 #include "common/Revision.h"
 #include "platform/base/types.h"
 #include "platform/mfc/accel.h"
@@ -13,6 +12,7 @@
 #include "platform/mfc/font.h"
 #include "platform/mfc/propsheet.h"
 #include "platform/mfc/resources.h"
+#include "platform/mfc/string_array.h"
 
 // Names one INI entry: a text (id = string id, section "Message", key "IDS_..."), a dialog's
 // font or title, a control (id = control id, key "IDC_..."), a tooltip or an accelerator.

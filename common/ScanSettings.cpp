@@ -4,16 +4,15 @@
 #include "common/CfgValues.h"
 #include "common/OrvCfgInfo.h"
 #include "common/OrvInfo.h"
-#include "common/PendingPlatform.h"
 #include "common/ProductKey.h"
 #include "common/Revision.h"
+#include "platform/base/locale.h"
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace cfg = orvia::common::cfg;
-namespace pending = orvia::common::pending;
 using orvia::common::kDeviceListKey;
 using orvia::common::kSettingsKey;
 
@@ -65,14 +64,12 @@ CString COrvCfgInfo::GetTabRegKey(TYPE_PAGESEND destination, const char* driverN
 }
 
 BOOL COrvCfgInfo::IsMetricCountry() {
-    int size = pending::GetLocaleInfo(pending::LOCALE_SYSTEM_DEFAULT, pending::LOCALE_ICOUNTRY,
-                                      nullptr, 0);
+    int size = GetLocaleInfo(LOCALE_SYSTEM_DEFAULT, LOCALE_ICOUNTRY, nullptr, 0);
     if (size <= 0) {
         return FALSE;
     }
     std::vector<char> text(size_t(size), '\0');
-    if (pending::GetLocaleInfo(pending::LOCALE_SYSTEM_DEFAULT, pending::LOCALE_ICOUNTRY,
-                               text.data(), size) == 0) {
+    if (GetLocaleInfo(LOCALE_SYSTEM_DEFAULT, LOCALE_ICOUNTRY, text.data(), size) == 0) {
         return FALSE;
     }
     int country = std::atoi(text.data());

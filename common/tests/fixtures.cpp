@@ -3,6 +3,7 @@
 
 #include "common/RegOpe.h"
 #include "platform/base/errors.h"
+#include "platform/spool/winspool.h"
 #include "platform/testing/test_support.h"
 
 #include <fstream>
@@ -57,9 +58,19 @@ std::string text(HKEY root, const std::string& key, const char* name) {
 }
 
 void addPrinter(const std::string& printerName, const std::string& driverName) {
-    setString(HKEY_LOCAL_MACHINE,
-              "SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\" + printerName,
-              "Printer Driver", driverName);
+    // Through the spooler layer, as an installation adds them: the driver, then its printer.
+    DRIVER_INFO_3A driver{};
+    driver.cVersion = 3;
+    driver.pName = const_cast<LPSTR>(driverName.c_str());
+    AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&driver));
+    PRINTER_INFO_2A printer{};
+    printer.pPrinterName = const_cast<LPSTR>(printerName.c_str());
+    printer.pPortName = const_cast<LPSTR>("FILE:");
+    printer.pDriverName = const_cast<LPSTR>(driverName.c_str());
+    HANDLE h = AddPrinter(nullptr, 2, reinterpret_cast<LPBYTE>(&printer));
+    if (h) {
+        ClosePrinter(h);
+    }
 }
 
 void addDevice(const std::string& driverName, const std::string& searchName,

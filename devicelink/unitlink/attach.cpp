@@ -3,6 +3,7 @@
 #include "devicelink/unitlink/client_state.h"
 
 #include "platform/base/handles.h"
+#include "platform/base/module_face.h"
 #include "platform/base/process.h"
 #include "platform/base/sysroot.h"
 #include "platform/base/timing.h"
@@ -114,14 +115,15 @@ void detach() {
     orvia::devman::closeTable(&s.table);
 }
 
-__attribute__((constructor)) void onLoad() {
-    attach();
-}
-
-__attribute__((destructor)) void onUnload() {
-    detach();
-}
-
 } // namespace
+
+BOOL DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        attach();
+    } else if (reason == DLL_PROCESS_DETACH) {
+        detach();
+    }
+    return TRUE;
+}
 
 } // namespace orvia::unitlink

@@ -35,6 +35,10 @@ bool validHandle(HANDLE handle);
 // The slot index sent with a request: -1 when the handle is not on a slot boundary.
 LONG slotIndex(HANDLE handle);
 
+// The module's entry: attaching starts linkhost when needed and opens the table and the
+// request mutex; a failed attach still loads, and every call then fails.
+BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
+
 HANDLE openSlot(const char* deviceName);
 void closeSlot(HANDLE handle);
 

@@ -6,39 +6,25 @@
 #include "devicelink/unitlink/client_state.h"
 #include "devicelink/unitlink/dbitem_file.h"
 #include "devicelink/unitlink/delegate.h"
+#include "devicelink/unitlink/export_faults.h"
 
-#include <new>
+#include "platform/base/module_face.h"
 
 using namespace orvia::unitlink;
 
-namespace {
-
-// Runs an export's body; an allocation failure becomes the resource error.
-template <class Body> LONG guarded(Body body) {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return DEVMAN_ERR_RESOURCE;
-    } catch (...) {
-        return DEVMAN_ERR_UNAVAILABLE;
-    }
-}
-
-} // namespace
-
 HANDLE DEVMAN_Open(const char* deviceName) {
-    try {
+    return guarded([&] {
         devmanTrace(true, "API: Open");
         return openSlot(deviceName);
-    } catch (...) {
-        return INVALID_HANDLE_VALUE;
-    }
+    });
 }
 
 LONG DEVMAN_Close(HANDLE handle) {
-    devmanTrace(true, "API: Close");
-    closeSlot(handle);
-    return 0;
+    return guarded([&]() -> LONG {
+        devmanTrace(true, "API: Close");
+        closeSlot(handle);
+        return 0;
+    });
 }
 
 LONG DEVMAN_WriteDBItem(HANDLE handle, DWORD item, const BYTE* data, DWORD length, int) {
@@ -135,3 +121,20 @@ LONG DEVMAN_ManualRecvRequest(HANDLE handle) {
         return sendRequest(handle, DEVMAN_CMD_MANUALRECVREQUEST, 0, nullptr, 0);
     });
 }
+
+// unitlink's face: programs link it or bind these names; none is bound by ordinal.
+ORVIA_MODULE(orvia::unitlink::DllMain, {0, "DEVMAN_Open", DEVMAN_Open}, {0, "DEVMAN_Close", DEVMAN_Close},
+             {0, "DEVMAN_WriteDBItem", DEVMAN_WriteDBItem},
+             {0, "DEVMAN_WriteDevconsole", DEVMAN_WriteDevconsole},
+             {0, "DEVMAN_ReadDBItem", DEVMAN_ReadDBItem},
+             {0, "DEVMAN_GetDeviceStatus", DEVMAN_GetDeviceStatus},
+             {0, "DEVMAN_SetFaxDest", DEVMAN_SetFaxDest}, {0, "DEVMAN_SendPcFax", DEVMAN_SendPcFax},
+             {0, "DEVMAN_RecvPcFax", DEVMAN_RecvPcFax},
+             {0, "DEVMAN_ManualRecvRequest", DEVMAN_ManualRecvRequest},
+             {0, "DEVMAN_ServiceOpen", DEVMAN_ServiceOpen},
+             {0, "DEVMAN_ServiceClose", DEVMAN_ServiceClose},
+             {0, "DEVMAN_GetServiceStatus", DEVMAN_GetServiceStatus},
+             {0, "DEVMAN_ServiceCommand", DEVMAN_ServiceCommand},
+             {0, "DEVMAN_ServiceData", DEVMAN_ServiceData},
+             {0, "DEVMAN_GetSystemInfo", DEVMAN_GetSystemInfo},
+             {0, "DEVMAN_GetDevInfo", DEVMAN_GetDevInfo})

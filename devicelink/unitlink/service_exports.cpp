@@ -5,27 +5,12 @@
 #include "devicelink/trace/trace.h"
 #include "devicelink/unitlink/client_state.h"
 #include "devicelink/unitlink/delegate.h"
-
-#include <new>
+#include "devicelink/unitlink/export_faults.h"
 
 using namespace orvia::unitlink;
 
-namespace {
-
-template <class Body> LONG guarded(Body body) {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return DEVMAN_ERR_RESOURCE;
-    } catch (...) {
-        return DEVMAN_ERR_UNAVAILABLE;
-    }
-}
-
-} // namespace
-
 HANDLE DEVMAN_ServiceOpen(const char* deviceName) {
-    try {
+    return guarded([&] {
         devmanTrace(true, "API: ServiceOpen");
         HANDLE handle = openSlot(deviceName);
         if (handle == INVALID_HANDLE_VALUE) {
@@ -36,9 +21,7 @@ HANDLE DEVMAN_ServiceOpen(const char* deviceName) {
             return INVALID_HANDLE_VALUE;
         }
         return handle;
-    } catch (...) {
-        return INVALID_HANDLE_VALUE;
-    }
+    });
 }
 
 LONG DEVMAN_ServiceClose(HANDLE handle) {

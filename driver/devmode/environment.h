@@ -16,7 +16,7 @@ struct Environment {
 // that cannot be read counts as an inch country.
 bool isMetricCountry(std::optional<int> countryCode);
 
-// The country of the system's default locale as a telephone country code, when known.
+// The country code of the system's default locale (LOCALE_ICOUNTRY), when it can be read.
 std::optional<int> systemCountryCode();
 
 Environment currentEnvironment();

@@ -5,7 +5,7 @@
 #include "fax/engine/image_error.h"
 #include "imaging/codecs/fax/fax_decode.h"
 #include "imaging/codecs/fax/mmr_encode.h"
-#include "imaging/shim/limited_file_source.h"
+#include "imaging/codecs/limited_file_source.h"
 
 #include <cstring>
 
@@ -48,7 +48,7 @@ int CFaxImage::DecodeFaxStrip(CFile& file, BYTE* firstRow, std::uint32_t width, 
         SetImageError(kImageErrorCorrupt);
         return -1;
     }
-    orvia::imaging_shim::LimitedFileSource source(file, byteLimit);
+    orvia::codecs::LimitedFileSource source(file, byteLimit);
     const std::ptrdiff_t stride = DIBStride(width, 1);
     const fax::Result result =
         fax::decode(source, coding, msbFirst != FALSE, fax::Rows{firstRow, -stride, width, rows});

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <new>
 
-using orvia::imaging_shim::CFileException;
 using namespace orvia::faxengine;
 
 namespace {

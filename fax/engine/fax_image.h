@@ -6,17 +6,17 @@
 
 #include "fax/engine/palette.h"
 #include "imaging/pictlib/dib.h"
-#include "imaging/shim/cfile.h"
-#include "imaging/shim/mfc_types.h"
 #include "platform/base/types.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/mfc/file.h"
+#include "platform/mfc/object.h"
 
 #include <cstdint>
 #include <vector>
 
-class CFaxImage : public orvia::imaging_shim::CObject {
+class CFaxImage : public CObject {
 public:
-    using CFile = orvia::imaging_shim::CFile;
+    using CFile = ::CFile;
 
     CFaxImage();
     ~CFaxImage() override;

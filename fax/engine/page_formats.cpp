@@ -7,8 +7,6 @@
 #include "imaging/pictlib/bmp.h"
 #include "imaging/pictlib/pcx.h"
 
-using orvia::imaging_shim::CFileException;
-
 namespace orvia::faxengine {
 namespace {
 

@@ -3,14 +3,12 @@
 #pragma once
 
 #include "imaging/pictlib/dib.h"
-#include "imaging/shim/cfile.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/mfc/file.h"
 
 #include <cstdint>
 
 namespace orvia::faxengine {
-
-using orvia::imaging_shim::CFile;
 
 // The DIB of a BMP file: two-colour images with white first, run-length data expanded, the
 // resolution from pixels per metre. None with the code in the image cell. May throw

@@ -10,7 +10,6 @@
 #include <unordered_set>
 
 using namespace orvia::faxengine;
-using orvia::imaging_shim::CFileException;
 namespace tiff = orvia::pictlib::tiff;
 
 namespace {

@@ -5,17 +5,16 @@
 #include "fax/engine/fax_image.h"
 #include "fax/engine/image_error.h"
 #include "fax/engine/tiff_page.h"
+#include "imaging/codecs/limited_file_source.h"
 #include "imaging/codecs/lzw/lzw.h"
 #include "imaging/pictlib/last_error.h"
 #include "imaging/pictlib/tiff_format.h"
 #include "imaging/pictlib/tiff_page_tags.h"
-#include "imaging/shim/limited_file_source.h"
 
 #include <algorithm>
 
 using namespace orvia::faxengine;
 using namespace orvia::pictlib::tiff;
-using orvia::imaging_shim::CFileException;
 
 namespace {
 
@@ -84,7 +83,7 @@ BOOL CFaxImage::ReadStrips(CFile& file, const TiffPageTags& tags, BITMAPINFOHEAD
                     invertRow(top - std::ptrdiff_t(stride) * y, stride);
             break;
         case 5: {
-            orvia::imaging_shim::LimitedFileSource source(file, limit);
+            orvia::codecs::LimitedFileSource source(file, limit);
             if (orvia::codecs::lzw::decode(source, top, -std::ptrdiff_t(stride), rowBytes, rows) !=
                 orvia::codecs::lzw::Status::Ok) {
                 SetImageError(kImageErrorCorrupt);

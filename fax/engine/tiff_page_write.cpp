@@ -7,7 +7,6 @@
 #include "imaging/pictlib/tiff_write.h"
 
 using namespace orvia::faxengine;
-using orvia::imaging_shim::CFileException;
 
 namespace {
 

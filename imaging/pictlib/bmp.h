@@ -3,14 +3,12 @@
 #pragma once
 
 #include "imaging/pictlib/dib.h"
-#include "imaging/shim/cfile.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/mfc/file.h"
 
 #include <cstddef>
 
 namespace orvia::pictlib {
-
-using orvia::imaging_shim::CFile;
 
 // Reads the DIB of a BMP file (from offset 14); a new packed DIB with a 40-byte header, or none
 // with the code stored. Throws CFileException on a failing read or seek.

@@ -14,8 +14,8 @@ namespace orvia::pictlib {
 namespace fax = orvia::codecs::fax;
 namespace lzw = orvia::codecs::lzw;
 
-int FaxDecodeFile(orvia::imaging_shim::CFile& file, BYTE* topRow, LONG width, DWORD lines,
-                  int coding, int bitOrder, bool twoDimensional, std::uint64_t byteLimit) {
+int FaxDecodeFile(CFile& file, BYTE* topRow, LONG width, DWORD lines, int coding, int bitOrder,
+                  bool twoDimensional, std::uint64_t byteLimit) {
     fax::Coding chosen;
     switch (coding) {
     case 2:
@@ -85,7 +85,7 @@ DWORD MmrEncodeDIB(const BYTE* topRow, DWORD rowBits, DWORD firstColumn, DWORD f
     return static_cast<DWORD>(output.size());
 }
 
-int LzwDecodeStrip(orvia::imaging_shim::CFile& file, BYTE* topRow, LONG width, DWORD rows, int bits,
+int LzwDecodeStrip(CFile& file, BYTE* topRow, LONG width, DWORD rows, int bits,
                    std::uint64_t byteLimit, bool differenced) {
     LimitedFileSource source(file, byteLimit);
     const std::size_t rowBytes = (std::size_t(width) * bits + 7) / 8;

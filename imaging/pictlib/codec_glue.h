@@ -3,9 +3,9 @@
 #pragma once
 
 #include "imaging/codecs/byte_source.h"
-#include "imaging/shim/cfile.h"
-#include "imaging/shim/limited_file_source.h"
+#include "imaging/codecs/limited_file_source.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/mfc/file.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,7 +13,7 @@
 
 namespace orvia::pictlib {
 
-using orvia::imaging_shim::LimitedFileSource;
+using orvia::codecs::LimitedFileSource;
 
 // Strip length when the file gives none: read on to the end of the file.
 inline constexpr std::uint64_t kNoByteLimit = UINT64_MAX;
@@ -23,9 +23,8 @@ inline constexpr std::uint64_t kNoByteLimit = UINT64_MAX;
 // reading at most byteLimit bytes. Negative with the last error set (2003) for damage that
 // fails the page and for unknown codings; 0 otherwise, with 2003 stored when damage or the end
 // of the data stopped the strip early (the rows decoded before it are kept).
-int FaxDecodeFile(orvia::imaging_shim::CFile& file, BYTE* topRow, LONG width, DWORD lines,
-                  int coding, int bitOrder, bool twoDimensional = false,
-                  std::uint64_t byteLimit = kNoByteLimit);
+int FaxDecodeFile(CFile& file, BYTE* topRow, LONG width, DWORD lines, int coding, int bitOrder,
+                  bool twoDimensional = false, std::uint64_t byteLimit = kNoByteLimit);
 
 // Decodes a coded page (type 0 rows, 1 MH, 2 MR, 3 MMR) of `length` bytes into a new 1-bit DIB
 // with the table (white, black); none with the last error set. A page that damage or the end
@@ -41,7 +40,7 @@ DWORD MmrEncodeDIB(const BYTE* topRow, DWORD rowBits, DWORD firstColumn, DWORD f
 // LZW strip of `rows` rows of a DIB at `bits` per pixel, decoded from the file's position,
 // reading at most byteLimit bytes; horizontal differencing undone when `differenced`, and 24-bit
 // rows turned from RGB into BGR.
-int LzwDecodeStrip(orvia::imaging_shim::CFile& file, BYTE* topRow, LONG width, DWORD rows, int bits,
+int LzwDecodeStrip(CFile& file, BYTE* topRow, LONG width, DWORD rows, int bits,
                    std::uint64_t byteLimit = kNoByteLimit, bool differenced = false);
 // LZW coding of a 1-, 4- or 8-bit DIB's rows, top row first.
 std::vector<BYTE> LzwEncodeDIB(const BITMAPINFOHEADER* dib);

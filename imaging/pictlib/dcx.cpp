@@ -8,8 +8,6 @@
 namespace orvia::pictlib {
 namespace {
 
-using orvia::imaging_shim::CFileException;
-
 // Reads the header; false when the file is shorter than it.
 bool readDcxHeader(CFile& file, DCX_HEADER& header) {
     file.SeekToBegin();

@@ -24,14 +24,18 @@ std::uint64_t usedBytes(const BITMAPINFOHEADER* dib) {
 } // namespace
 
 CDIB::CDIB() {
-    // No screen is consulted here: without the GDI layer the screen counts as a true-colour
-    // device and no halftone palette is made.
-    m_bPaletteDevice = FALSE;
-    m_hPalette = nullptr;
+    // A screen of one 8-bit plane (or eight 1-bit planes) is a palette device.
+    HDC screen = GetDC(nullptr);
+    int planes = GetDeviceCaps(screen, PLANES), bits = GetDeviceCaps(screen, BITSPIXEL);
+    ReleaseDC(nullptr, screen);
+    m_bPaletteDevice = (planes == 1 && bits == 8) || (planes == 8 && bits == 1);
+    m_hPalette = CreateHalftonePalette(nullptr);
     setLastImageError(kErrorNone);
 }
 
 CDIB::~CDIB() {
+    if (m_hPalette != nullptr)
+        DeleteObject(m_hPalette);
     FreeDIBBlock(m_pDIB);
     FreeDIBBlock(m_pZoomDIB);
     FreeDIBBlock(m_pDocument);

@@ -4,9 +4,12 @@
 // leave the reason in the library's last-error value (GetErrorInformation).
 #pragma once
 
-#include "imaging/shim/mfc_types.h"
 #include "platform/base/types.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/handles.h"
+#include "platform/mfc/dc.h"
+#include "platform/mfc/object.h"
+#include "platform/mfc/size.h"
 
 #include <cstddef>
 
@@ -19,10 +22,10 @@ struct RESOLUTION {
 static_assert(sizeof(RESOLUTION) == 12 && offsetof(RESOLUTION, y) == 4 &&
               offsetof(RESOLUTION, unit) == 8);
 
-class ORVIA_EXPORT CDIB : public orvia::imaging_shim::CObject {
+class ORVIA_EXPORT CDIB : public CObject {
 public:
-    using CSize = orvia::imaging_shim::CSize;
-    using HPALETTE = orvia::imaging_shim::HPALETTE;
+    using CSize = ::CSize;
+    using HPALETTE = ::HPALETTE;
 
     CDIB();
     ~CDIB() override;
@@ -81,6 +84,26 @@ public:
         return previous;
     }
     void SetZoomMode(int mode) { m_nZoomMode = mode; }
+
+    // Every page of a file appended to a TIFF file with equal x and y resolutions.
+    BOOL ConvertFormat(LPCSTR source, LPCSTR target);
+
+    // Zoomed copy, drawing and printing.
+    int SetZoom(CSize& size);
+    int FitWidth(CRect& rect);
+    int FitHeight(CRect& rect);
+    int FitWindow(CRect& rect);
+    int FitActual(CDC* dc);
+    void ShowDIB(CDC* dc, CPoint& point);
+    int PrintDIB(CDC* dc, int fit);
+    int StretchDIBitsPrint(CDC* dc, int cx, int cy, BITMAPINFOHEADER* dib);
+    BITMAPINFOHEADER* GetRectDIB(CRect& rect);
+
+    // 1 a quarter turn clockwise, 2 a half turn, 3 a quarter turn counter-clockwise.
+    int Rotate(int type);
+    int Invert();
+    // The zoomed copy reduced to the halftone palette's colours.
+    int Dither();
     BITMAPINFOHEADER* GetZoomDIBAddress() const { return m_pZoomDIB; }
 
 private:

@@ -2,13 +2,14 @@
 #include "imaging/pictlib/dib.h"
 
 #include "imaging/pictlib/codec_glue.h"
+#include "imaging/pictlib/export_faults.h"
 #include "imaging/pictlib/last_error.h"
 
 using namespace orvia::pictlib;
 
 BOOL CDIB::SetFAXObject(const BYTE* data, DWORD dataLength, CSize& size, int type, int bitOrder,
                         RESOLUTION& resolution) {
-    try {
+    return guarded([&]() -> BOOL {
         BITMAPINFOHEADER* dib =
             FaxDecodeMemory(data, dataLength, size.cx,
                             static_cast<DWORD>(size.cy < 0 ? 0 : size.cy), type, bitOrder);
@@ -16,8 +17,5 @@ BOOL CDIB::SetFAXObject(const BYTE* data, DWORD dataLength, CSize& size, int typ
             return FALSE;
         HoldImage(dib, resolution);
         return TRUE;
-    } catch (const std::bad_alloc&) {
-        setLastImageError(kErrorMemory);
-    }
-    return FALSE;
+    });
 }

@@ -3,6 +3,7 @@
 #include "imaging/pictlib/dib.h"
 
 #include "imaging/pictlib/bmp.h"
+#include "imaging/pictlib/export_faults.h"
 #include "imaging/pictlib/format_readers.h"
 #include "imaging/pictlib/jpeg_file.h"
 #include "imaging/pictlib/last_error.h"
@@ -14,8 +15,6 @@
 #include <strings.h>
 
 using namespace orvia::pictlib;
-using orvia::imaging_shim::CFile;
-using orvia::imaging_shim::CFileException;
 
 namespace {
 
@@ -48,16 +47,13 @@ Format formatOf(const BYTE first[2], UINT got, LPCSTR fileName) {
 } // namespace
 
 BOOL CDIB::LoadDIBObject(LPCSTR fileName, int page) {
-    try {
-        return LoadFromOpenFile(fileName, page);
-    } catch (const CFileException& e) {
-        setLastImageError(kErrorFileBase + e.m_cause);
-    } catch (const std::bad_alloc&) {
-        setLastImageError(kErrorMemory);
-    }
     // A read failed inside a format reader: the file was recognised, so no image is left.
-    ClearDIBObject();
-    return FALSE;
+    auto failed = [&](orvia::base::ExportFault fault) -> BOOL {
+        ImageFaults{}.operator()<void>(fault);
+        ClearDIBObject();
+        return FALSE;
+    };
+    return orvia::base::exportGuard(failed, [&] { return LoadFromOpenFile(fileName, page); });
 }
 
 BOOL CDIB::LoadFromOpenFile(LPCSTR fileName, int page) {
@@ -139,8 +135,13 @@ DWORD CDIB::GetTotalPage(LPCSTR fileName) {
         setLastImageError(kErrorFileBase + openError.m_cause);
         return 0;
     }
+    // A file fault while counting answers the pages counted so far.
     DWORD pages = 0;
-    try {
+    auto counted = [&](orvia::base::ExportFault fault) -> DWORD {
+        ImageFaults{}.operator()<void>(fault);
+        return pages;
+    };
+    return orvia::base::exportGuard(counted, [&]() -> DWORD {
         BYTE first[2] = {0, 0};
         UINT got = file.Read(first, 2);
         if (got < 2)
@@ -166,8 +167,6 @@ DWORD CDIB::GetTotalPage(LPCSTR fileName) {
             setLastImageError(kErrorFormat);
             return 0;
         }
-    } catch (const CFileException& e) {
-        setLastImageError(kErrorFileBase + e.m_cause);
-    }
-    return pages;
+        return pages;
+    });
 }

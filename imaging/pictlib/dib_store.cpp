@@ -3,6 +3,7 @@
 #include "imaging/pictlib/dib.h"
 
 #include "imaging/pictlib/bmp.h"
+#include "imaging/pictlib/export_faults.h"
 #include "imaging/pictlib/jpeg_file.h"
 #include "imaging/pictlib/last_error.h"
 #include "imaging/pictlib/packed_dib.h"
@@ -12,8 +13,6 @@
 #include <cstring>
 
 using namespace orvia::pictlib;
-using orvia::imaging_shim::CFile;
-using orvia::imaging_shim::CFileException;
 
 namespace {
 
@@ -39,15 +38,10 @@ BOOL CDIB::StoreDIBObject(LPCSTR fileName) {
     CFile file;
     if (!openForStore(file, fileName, kCreateOrKeep))
         return FALSE;
-    try {
+    return guarded([&]() -> BOOL {
         return WriteTIFFPage(file, m_pDIB, m_resDIB, m_pDocument, m_dwDocumentLength,
                              m_nCompressMode);
-    } catch (const CFileException& e) {
-        setLastImageError(kErrorFileBase + e.m_cause);
-    } catch (const std::bad_alloc&) {
-        setLastImageError(kErrorMemory);
-    }
-    return FALSE;
+    });
 }
 
 BOOL CDIB::StoreDCXFile(LPCSTR fileName) {
@@ -88,13 +82,10 @@ BOOL CDIB::StoreBMPFile(LPCSTR fileName) {
     CFile file;
     if (!openForStore(file, fileName, kCreateOrTruncate))
         return FALSE;
-    try {
+    return guarded([&]() -> BOOL {
         WriteBMPFile(file, m_pDIB, m_resDIB);
         return TRUE;
-    } catch (const CFileException& e) {
-        setLastImageError(kErrorFileBase + e.m_cause);
-    }
-    return FALSE;
+    });
 }
 
 BOOL CDIB::StoreJPEGFile(LPCSTR fileName) {
@@ -102,9 +93,11 @@ BOOL CDIB::StoreJPEGFile(LPCSTR fileName) {
         setLastImageError(kErrorNoImage);
         return FALSE;
     }
-    if ((m_pDIB->biBitCount == 1 || m_pDIB->biBitCount == 4) && !WidenTo8Bits())
-        return FALSE;
-    return JpegWriteFile(fileName, m_pDIB, m_resDIB) != 0;
+    return guarded([&]() -> BOOL {
+        if ((m_pDIB->biBitCount == 1 || m_pDIB->biBitCount == 4) && !WidenTo8Bits())
+            return FALSE;
+        return JpegWriteFile(fileName, m_pDIB, m_resDIB) != 0;
+    });
 }
 
 BOOL CDIB::WidenTo8Bits() {

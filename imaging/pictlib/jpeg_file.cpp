@@ -6,7 +6,7 @@
 
 #include "imaging/pictlib/last_error.h"
 #include "imaging/pictlib/packed_dib.h"
-#include "imaging/shim/cfile.h"
+#include "platform/mfc/file.h"
 
 #include <cerrno>
 #include <csetjmp>
@@ -23,8 +23,6 @@
 
 namespace orvia::pictlib {
 namespace {
-
-using orvia::imaging_shim::CFileException;
 
 struct ErrorManager {
     jpeg_error_mgr standard;

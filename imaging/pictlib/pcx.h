@@ -4,14 +4,12 @@
 #pragma once
 
 #include "imaging/pictlib/dib.h"
-#include "imaging/shim/cfile.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/mfc/file.h"
 
 #include <cstdint>
 
 namespace orvia::pictlib {
-
-using orvia::imaging_shim::CFile;
 
 // The 128-byte file header, little-endian.
 #pragma pack(push, 1)

@@ -12,8 +12,6 @@
 namespace orvia::pictlib {
 namespace {
 
-using orvia::imaging_shim::CFileException;
-
 constexpr std::uint64_t kTrailerBytes = 769;
 
 // Run-length decoding: a byte of 0xC0 or more repeats the next byte (its low six bits) times.

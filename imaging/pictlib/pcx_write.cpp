@@ -12,8 +12,6 @@
 namespace orvia::pictlib {
 namespace {
 
-using orvia::imaging_shim::CFileException;
-
 // Codes one line: runs of equal bytes (at most 63) as a count byte and the value; a single
 // byte below 0xC0 stands for itself.
 void encodeLine(const BYTE* line, std::size_t length, std::vector<BYTE>& out) {

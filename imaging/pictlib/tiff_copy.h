@@ -4,7 +4,7 @@
 #pragma once
 
 #include "imaging/pictlib/tiff_format.h"
-#include "imaging/shim/cfile.h"
+#include "platform/mfc/file.h"
 
 #include <cstdint>
 
@@ -15,7 +15,6 @@ namespace orvia::pictlib::tiff {
 // names the new directory's next-offset field (0). Everything is read before anything is
 // written. false with the code stored (2007 cut short, 2001 tags missing, 2002 compression,
 // 2003 damaged); file exceptions pass through.
-bool CopyTIFFDirectory(Reader& reader, DWORD at, orvia::imaging_shim::CFile& output,
-                       std::uint64_t& link);
+bool CopyTIFFDirectory(Reader& reader, DWORD at, CFile& output, std::uint64_t& link);
 
 } // namespace orvia::pictlib::tiff

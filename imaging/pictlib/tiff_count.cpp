@@ -5,7 +5,7 @@
 
 namespace orvia::pictlib {
 
-DWORD CountTIFFPages(orvia::imaging_shim::CFile& file, DWORD& pages) {
+DWORD CountTIFFPages(CFile& file, DWORD& pages) {
     pages = 0;
     BYTE header[8];
     file.SeekToBegin();
@@ -23,10 +23,10 @@ DWORD CountTIFFPages(orvia::imaging_shim::CFile& file, DWORD& pages) {
     std::unordered_set<DWORD> seen;
     while (offset != 0 && pages < kMaxTiffPages && seen.insert(offset).second) {
         BYTE count[2];
-        file.Seek(offset, orvia::imaging_shim::CFile::begin);
+        file.Seek(offset, CFile::begin);
         if (file.Read(count, 2) != 2)
             break;
-        file.Seek(LONGLONG(u16(count)) * 12, orvia::imaging_shim::CFile::current);
+        file.Seek(LONGLONG(u16(count)) * 12, CFile::current);
         BYTE next[4];
         if (file.Read(next, 4) != 4)
             break;

@@ -3,6 +3,7 @@
 // Each output keeps the position of the 4-byte link that the next page's directory offset goes
 // into; a source chain that loops ends where it comes back.
 #include "imaging/pictlib/dib.h"
+#include "imaging/pictlib/export_faults.h"
 
 #include "imaging/pictlib/last_error.h"
 #include "imaging/pictlib/tiff_copy.h"
@@ -13,8 +14,6 @@
 
 using namespace orvia::pictlib;
 using namespace orvia::pictlib::tiff;
-using orvia::imaging_shim::CFile;
-using orvia::imaging_shim::CFileException;
 
 namespace {
 
@@ -277,17 +276,6 @@ constexpr DWORD kRest = 10000;
 // Skips the current page; false when cut short.
 bool skipPage(Source& source) {
     return source.advance();
-}
-
-template <class Operation> BOOL guarded(Operation operation) {
-    try {
-        return operation() ? TRUE : FALSE;
-    } catch (const CFileException& e) {
-        setLastImageError(kErrorFileBase + e.m_cause);
-    } catch (const std::bad_alloc&) {
-        setLastImageError(kErrorMemory);
-    }
-    return FALSE;
 }
 
 // Copies all pages of the source to the output, however many there are.

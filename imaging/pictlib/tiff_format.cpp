@@ -21,7 +21,7 @@ bool Reader::readAt(std::uint64_t offset, std::size_t size, std::vector<BYTE>& o
     if (offset > length() || size > length() - offset)
         return false;
     out.resize(size);
-    m_file.Seek(static_cast<LONGLONG>(offset), orvia::imaging_shim::CFile::begin);
+    m_file.Seek(static_cast<LONGLONG>(offset), CFile::begin);
     return m_file.Read(out.data(), static_cast<UINT>(size)) == size;
 }
 

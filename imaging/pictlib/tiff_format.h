@@ -2,8 +2,8 @@
 // types, byte order, and reading of directory entries and the values they point to.
 #pragma once
 
-#include "imaging/shim/cfile.h"
 #include "platform/base/types.h"
+#include "platform/mfc/file.h"
 
 #include <cstdint>
 #include <optional>
@@ -52,7 +52,7 @@ struct Entry {
 // A TIFF file opened for reading, with its byte order.
 class Reader {
 public:
-    explicit Reader(orvia::imaging_shim::CFile& file) : m_file(file) {}
+    explicit Reader(CFile& file) : m_file(file) {}
 
     // Reads the 8-byte header; false when the file is shorter. Sets the byte order from "MM".
     bool readHeader(DWORD& firstDirectory, BYTE signature[2]);
@@ -76,10 +76,10 @@ public:
     // The values of an entry of SHORT or LONG type (inline or at its offset); false when cut short.
     bool readValues(const Entry& entry, std::vector<DWORD>& out);
     std::uint64_t length() const { return m_file.GetLength(); }
-    orvia::imaging_shim::CFile& file() { return m_file; }
+    CFile& file() { return m_file; }
 
 private:
-    orvia::imaging_shim::CFile& m_file;
+    CFile& m_file;
     bool m_big{false};
 };
 

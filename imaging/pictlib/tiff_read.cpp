@@ -16,7 +16,6 @@ namespace orvia::pictlib {
 namespace {
 
 using namespace orvia::pictlib::tiff;
-using orvia::imaging_shim::CFile;
 namespace lzw = orvia::codecs::lzw;
 
 struct Page {

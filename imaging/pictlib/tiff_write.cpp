@@ -15,7 +15,6 @@ namespace orvia::pictlib {
 namespace {
 
 using namespace orvia::pictlib::tiff;
-using orvia::imaging_shim::CFile;
 
 struct Strip {
     std::vector<BYTE> data;
@@ -155,7 +154,7 @@ BOOL WriteTIFFPage(CFile& file, const BITMAPINFOHEADER* dib, const RESOLUTION& r
         start = length;
     }
     if (start + strip.data.size() + documentLength + 4096 > 0xFFFFFFFFull) {
-        setLastImageError(kErrorFileBase + orvia::imaging_shim::CFileException::diskFull);
+        setLastImageError(kErrorFileBase + CFileException::diskFull);
         return FALSE;
     }
 

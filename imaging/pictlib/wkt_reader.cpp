@@ -11,8 +11,6 @@
 namespace orvia::pictlib {
 namespace {
 
-using orvia::imaging_shim::CFile;
-
 #pragma pack(push, 1)
 struct FAX_PAGE_HEADER {
     char tag[2];

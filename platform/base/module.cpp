@@ -1,14 +1,25 @@
 // dlopen with Windows module naming. The loading module is found from the return address of
-// the LoadLibrary call, so a library that loads its plug-ins finds them beside itself.
+// the LoadLibrary call, so a library that loads its plug-ins finds them beside itself. A module
+// that declares a face (module_face.h) is attached by its registration while dlopen runs its
+// static objects; the loader's own reference count decides when the last FreeLibrary detaches.
+// A module's HINSTANCE is its link map, the same value dlopen answers.
 #include "platform/base/module.h"
 
 #include "platform/base/errors.h"
+#include "platform/base/module_face.h"
 #include "platform/base/paths.h"
 #include "platform/base/sysroot.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
+#include <link.h>
+#include <mutex>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -52,6 +63,52 @@ std::string folderOf(const void* address) {
     return fs::canonical(info.dli_fname, ec).parent_path().string();
 }
 
+struct Attachment {
+    HINSTANCE instance;
+    const ModuleFace* face;
+    bool attached;
+};
+
+// Faces of the loaded modules. Never held while an entry runs or dlopen/dlclose works, since
+// those load and unload other modules.
+std::mutex& attachmentsLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<Attachment>& attachments() {
+    static std::vector<Attachment> list;
+    return list;
+}
+
+// Set on the loading thread: LoadLibrary is inside dlopen, a module's entry refused, or
+// FreeLibrary is inside dlclose.
+thread_local int t_loading = 0;
+thread_local bool t_attachFailed = false;
+thread_local bool t_freeing = false;
+
+HINSTANCE instanceOf(const void* address) {
+    Dl_info info{};
+    link_map* map = nullptr;
+    if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0) {
+        return nullptr;
+    }
+    return reinterpret_cast<HINSTANCE>(map);
+}
+
+std::string fileOf(const void* address) {
+    Dl_info info{};
+    return dladdr(address, &info) != 0 && info.dli_fname != nullptr ? info.dli_fname : "";
+}
+
+BOOL callEntry(const ModuleFace& face, HINSTANCE instance, DWORD reason, LPVOID reserved) {
+    try {
+        return face.entry(instance, reason, reserved);
+    } catch (...) {
+        return FALSE; // an entry that throws has failed
+    }
+}
+
 fs::path programFolder() {
     std::error_code ec;
     return fs::read_symlink("/proc/self/exe", ec).parent_path();
@@ -67,12 +124,37 @@ HMODULE load(LPCSTR fileName, const void* caller) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
+    ++t_loading;
+    bool outerFailure = std::exchange(t_attachFailed, false);
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    bool refused = std::exchange(t_attachFailed, outerFailure);
+    --t_loading;
     if (handle == nullptr) {
         SetLastError(ERROR_BAD_EXE_FORMAT);
         return nullptr;
     }
+    if (refused) {
+        // The refusing module was detached already; unloading runs no entry again.
+        t_freeing = true;
+        dlclose(handle);
+        t_freeing = false;
+        SetLastError(ERROR_DLL_INIT_FAILED);
+        return nullptr;
+    }
     return static_cast<HMODULE>(handle);
+}
+
+FARPROC procByOrdinal(HMODULE module, WORD ordinal) {
+    const ModuleFace* face = moduleFace(module);
+    if (face != nullptr && ordinal != 0) {
+        for (std::size_t i = 0; i < face->count; ++i) {
+            if (face->exports[i].ordinal == ordinal) {
+                return face->exports[i].address;
+            }
+        }
+    }
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
 }
 
 } // namespace
@@ -104,6 +186,62 @@ std::string findModule(const std::string& name, const std::string& loaderFolder)
     return {};
 }
 
+ModuleRegistration::ModuleRegistration(const ModuleFace& face) noexcept
+    : m_face(face), m_instance(instanceOf(&face)) {
+    {
+        std::lock_guard lock(attachmentsLock());
+        attachments().push_back({m_instance, &face, false});
+    }
+    if (face.entry == nullptr) {
+        return;
+    }
+    if (callEntry(face, m_instance, DLL_PROCESS_ATTACH, nullptr)) {
+        std::lock_guard lock(attachmentsLock());
+        for (Attachment& a : attachments()) {
+            if (a.face == &face) {
+                a.attached = true;
+            }
+        }
+        return;
+    }
+    callEntry(face, m_instance, DLL_PROCESS_DETACH, nullptr);
+    if (t_loading > 0) {
+        t_attachFailed = true; // LoadLibrary unloads it and fails
+        return;
+    }
+    // Linked with the program: the program cannot start without it.
+    std::fprintf(stderr, "%s: the module's initialisation failed\n", fileOf(&face).c_str());
+    std::_Exit(EXIT_FAILURE);
+}
+
+ModuleRegistration::~ModuleRegistration() {
+    bool attached = false;
+    {
+        std::lock_guard lock(attachmentsLock());
+        auto& list = attachments();
+        auto it = std::find_if(list.begin(), list.end(),
+                               [&](const Attachment& a) { return a.face == &m_face; });
+        if (it != list.end()) {
+            attached = it->attached;
+            list.erase(it);
+        }
+    }
+    if (attached) {
+        callEntry(m_face, m_instance, DLL_PROCESS_DETACH,
+                  t_freeing ? nullptr : reinterpret_cast<LPVOID>(1));
+    }
+}
+
+const ModuleFace* moduleFace(HMODULE module) {
+    std::lock_guard lock(attachmentsLock());
+    for (const Attachment& a : attachments()) {
+        if (a.instance == module) {
+            return a.face;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace orvia::base
 
 using namespace orvia::base;
@@ -117,7 +255,14 @@ HMODULE LoadLibraryEx(LPCSTR fileName, HANDLE, DWORD) {
 }
 
 BOOL FreeLibrary(HMODULE module) {
-    if (module == nullptr || dlclose(module) != 0) {
+    if (module == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    t_freeing = true;
+    int closed = dlclose(module);
+    t_freeing = false;
+    if (closed != 0) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -125,9 +270,12 @@ BOOL FreeLibrary(HMODULE module) {
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
-    if (module == nullptr || procName == nullptr) {
+    if (module == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
+    }
+    if (IS_INTRESOURCE(procName)) {
+        return procByOrdinal(module, LOWORD(reinterpret_cast<std::uintptr_t>(procName)));
     }
     void* symbol = dlsym(module, procName);
     if (symbol == nullptr) {

@@ -6,11 +6,22 @@
 
 #include "platform/base/types.h"
 
+#include <cstdint>
 #include <string>
 
+// An ordinal or a resource number in place of a name: a value below 0x10000 in the pointer.
+inline LPCSTR MAKEINTRESOURCE(WORD id) {
+    return reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(id));
+}
+inline bool IS_INTRESOURCE(LPCSTR name) {
+    return reinterpret_cast<std::uintptr_t>(name) >> 16 == 0;
+}
+
+// A module's entry and ordinals come from the face it declares (platform/base/module_face.h).
 HMODULE LoadLibrary(LPCSTR fileName);
 HMODULE LoadLibraryEx(LPCSTR fileName, HANDLE reserved, DWORD flags);
 BOOL FreeLibrary(HMODULE module);
+// procName is a name, or MAKEINTRESOURCE(ordinal) from the module's face.
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 // NULL gives the program itself; a name gives a module that is loaded already, or NULL.
 HMODULE GetModuleHandle(LPCSTR moduleName);

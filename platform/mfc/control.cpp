@@ -1,5 +1,6 @@
 // The Control base: state mirroring and notifications, and the map from windows to controls.
 #include "platform/mfc/control.h"
+#include "platform/mfc/paint.h"
 
 #include "platform/mfc/font.h"
 #include "platform/mfc/keys.h"
@@ -183,6 +184,7 @@ void Control::enabledChanged(bool enabled) {
 }
 
 void Control::invalidated() {
+    markNeedsPaint(m_hwnd);
     if (m_widget) {
         m_widget->update();
     }

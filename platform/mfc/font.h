@@ -1,61 +1,10 @@
-// Fonts: LOGFONT, font handles backed by QFont, the stock fonts, and MFC's CFont.
+// MFC's CFont on the graphics layer's font handles, and the Qt font of a handle.
 #pragma once
 
+#include "platform/gdi/gdi.h"
 #include "platform/window/message_ids.h"
 
 #include <QFont>
-
-inline constexpr int LF_FACESIZE = 32;
-
-struct LOGFONT {
-    LONG lfHeight;
-    LONG lfWidth;
-    LONG lfEscapement;
-    LONG lfOrientation;
-    LONG lfWeight;
-    BYTE lfItalic;
-    BYTE lfUnderline;
-    BYTE lfStrikeOut;
-    BYTE lfCharSet;
-    BYTE lfOutPrecision;
-    BYTE lfClipPrecision;
-    BYTE lfQuality;
-    BYTE lfPitchAndFamily;
-    CHAR lfFaceName[LF_FACESIZE];
-};
-static_assert(sizeof(LOGFONT) == 60 && offsetof(LOGFONT, lfFaceName) == 28);
-using LPLOGFONT = LOGFONT*;
-
-inline constexpr LONG FW_DONTCARE = 0;
-inline constexpr LONG FW_THIN = 100;
-inline constexpr LONG FW_LIGHT = 300;
-inline constexpr LONG FW_NORMAL = 400;
-inline constexpr LONG FW_MEDIUM = 500;
-inline constexpr LONG FW_SEMIBOLD = 600;
-inline constexpr LONG FW_BOLD = 700;
-inline constexpr LONG FW_HEAVY = 900;
-inline constexpr BYTE ANSI_CHARSET = 0;
-inline constexpr BYTE DEFAULT_CHARSET = 1;
-inline constexpr BYTE SYMBOL_CHARSET = 2;
-inline constexpr BYTE SHIFTJIS_CHARSET = 128;
-inline constexpr BYTE HANGUL_CHARSET = 129;
-inline constexpr BYTE GB2312_CHARSET = 134;
-inline constexpr BYTE CHINESEBIG5_CHARSET = 136;
-inline constexpr BYTE OEM_CHARSET = 255;
-
-inline constexpr int OEM_FIXED_FONT = 10;
-inline constexpr int ANSI_FIXED_FONT = 11;
-inline constexpr int ANSI_VAR_FONT = 12;
-inline constexpr int SYSTEM_FONT = 13;
-inline constexpr int DEVICE_DEFAULT_FONT = 14;
-inline constexpr int SYSTEM_FIXED_FONT = 16;
-inline constexpr int DEFAULT_GUI_FONT = 17;
-
-HFONT CreateFontIndirect(const LOGFONT* logFont);
-HGDIOBJ GetStockObject(int index);
-// Font handles only; stock objects are never deleted.
-BOOL DeleteObject(HGDIOBJ object);
-int GetObject(HGDIOBJ object, int size, LPVOID buffer);
 
 namespace orvia::mfc {
 // The Qt font of a handle (the default GUI font for nullptr or an unknown handle).

@@ -72,6 +72,13 @@ struct USB_PIPE_CONFIGURATION {
 static_assert(sizeof(USB_PIPE_ENTRY) == 8 && offsetof(USB_PIPE_ENTRY, pipeType) == 4);
 static_assert(sizeof(USB_PIPE_CONFIGURATION) == 68 && offsetof(USB_PIPE_CONFIGURATION, pipes) == 4);
 
+// The printer interface of the suite's devices beside the still-image one: pipe 7 (not in the
+// still-image pipe configuration) takes print data on its bulk OUT endpoint, and on its handle
+// IOCTL_USBPRINT_GET_1284_ID answers the IEEE 1284 device ID (a big-endian 16-bit length that
+// counts itself, then the text).
+inline constexpr DWORD USB_PRINT_PIPE = 7;
+inline constexpr DWORD IOCTL_USBPRINT_GET_1284_ID = 0x00220034;
+
 // HKLM key whose numbered subkeys ("0000", "0001" ...) list the attached still-image devices.
 inline constexpr const char* STILL_IMAGE_CLASS_KEY =
     "SYSTEM\\CurrentControlSet\\Control\\Class\\{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}";

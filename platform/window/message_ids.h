@@ -4,16 +4,13 @@
 
 #include "platform/base/process.h" // the ShowWindow codes it shares with ShellExecute
 #include "platform/base/types.h"
+#include "platform/gdi/handles.h"
 
 using HWND = struct HWND__*;
 using HMENU = struct HMENU__*;
 using HICON = struct HICON__*;
 using HCURSOR = struct HCURSOR__*;
-using HBRUSH = struct HBRUSH__*;
-using HGDIOBJ = void*;
-using HFONT = struct HFONT__*;
 using HACCEL = struct HACCEL__*;
-using HDC = struct HDC__*;
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);

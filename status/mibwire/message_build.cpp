@@ -1,5 +1,6 @@
 // snmp_build: a message in the standard form to its SNMPv1 BER encoding.
 #include "status/mibwire/ber.h"
+#include "status/mibwire/export_faults.h"
 #include "status/mibwire/mibwire.h"
 
 #include <cstring>
@@ -118,7 +119,7 @@ extern "C" int snmp_build(SNMP_PDU* pdu, unsigned char* buffer, int* length) {
         pdu->version != 0) {
         return -1;
     }
-    try {
+    return orvia::mibwire::guarded([&] {
         Bytes message;
         if (!buildMessage(*pdu, message) || message.size() > static_cast<std::size_t>(*length)) {
             return -1;
@@ -126,7 +127,5 @@ extern "C" int snmp_build(SNMP_PDU* pdu, unsigned char* buffer, int* length) {
         std::memcpy(buffer, message.data(), message.size());
         *length = static_cast<int>(message.size());
         return 0;
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
+    });
 }

@@ -2,6 +2,7 @@
 // that free what the library returns. Every length is checked against the datagram; any
 // malformed item fails the whole message and frees what was built.
 #include "status/mibwire/ber.h"
+#include "status/mibwire/export_faults.h"
 #include "status/mibwire/mibwire.h"
 
 #include <cstdlib>
@@ -221,11 +222,17 @@ extern "C" SNMP_PDU* snmp_parse(const unsigned char* message, int length, DWORD 
         return nullptr;
     }
     pdu->peer = peer;
-    if (!parseMessage(Span{message, static_cast<std::size_t>(length)}, *pdu)) {
+    auto refused = [&](orvia::base::ExportFault) -> SNMP_PDU* {
         free_snmp_pdu(pdu);
         return nullptr;
-    }
-    return pdu;
+    };
+    return orvia::base::exportGuard(refused, [&]() -> SNMP_PDU* {
+        if (!parseMessage(Span{message, static_cast<std::size_t>(length)}, *pdu)) {
+            free_snmp_pdu(pdu);
+            return nullptr;
+        }
+        return pdu;
+    });
 }
 
 extern "C" void free_snmp_pdu(SNMP_PDU* pdu) {

@@ -2,6 +2,7 @@
 // and its conversion to and from the standard form.
 #include "status/mibwire/ber.h"
 #include "status/mibwire/community.h"
+#include "status/mibwire/export_faults.h"
 #include "status/mibwire/mibwire.h"
 #include "status/mibwire/oid.h"
 #include "status/mibwire/request_id.h"
@@ -54,48 +55,7 @@ bool addBinding(SNMP_PDU& pdu, SNMP_VARBIND**& tail, const SNMP_SIMPLE_VAR& var)
     return true;
 }
 
-} // namespace
-
-extern "C" SNMP_PDU* snmp_simple2standard(SNMP_SIMPLE_PDU* simple) {
-    if (simple == nullptr || (simple->count > 0 && simple->vars == nullptr)) {
-        return nullptr;
-    }
-    auto* pdu = static_cast<SNMP_PDU*>(std::calloc(1, sizeof(SNMP_PDU)));
-    if (pdu == nullptr) {
-        return nullptr;
-    }
-    try {
-        pdu->type = simple->type;
-        if (simple->community[0] == 0) {
-            std::string community = mw::defaultCommunity();
-            std::memset(simple->community, 0, sizeof simple->community);
-            std::strncpy(simple->community, community.c_str(), sizeof simple->community - 1);
-        }
-        std::size_t length = strnlen(simple->community, sizeof simple->community - 1);
-        pdu->community = static_cast<char*>(std::malloc(length + 1));
-        if (pdu->community == nullptr) {
-            free_snmp_pdu(pdu);
-            return nullptr;
-        }
-        std::memcpy(pdu->community, simple->community, length);
-        pdu->community[length] = 0;
-        pdu->communityLength = static_cast<DWORD>(length);
-        pdu->requestId = mw::nextRequestId();
-        SNMP_VARBIND** tail = &pdu->varbinds;
-        for (DWORD i = 0; i < simple->count; ++i) {
-            if (!addBinding(*pdu, tail, simple->vars[i])) {
-                free_snmp_pdu(pdu);
-                return nullptr;
-            }
-        }
-        return pdu;
-    } catch (const std::bad_alloc&) {
-        free_snmp_pdu(pdu);
-        return nullptr;
-    }
-}
-
-extern "C" int snmp_standard2simple(SNMP_PDU* pdu, SNMP_SIMPLE_PDU* simple) {
+int standardToSimple(SNMP_PDU* pdu, SNMP_SIMPLE_PDU* simple) {
     if (pdu == nullptr || simple == nullptr) {
         return -1;
     }
@@ -129,6 +89,52 @@ extern "C" int snmp_standard2simple(SNMP_PDU* pdu, SNMP_SIMPLE_PDU* simple) {
         }
     }
     return 0;
+}
+
+} // namespace
+
+extern "C" SNMP_PDU* snmp_simple2standard(SNMP_SIMPLE_PDU* simple) {
+    if (simple == nullptr || (simple->count > 0 && simple->vars == nullptr)) {
+        return nullptr;
+    }
+    auto* pdu = static_cast<SNMP_PDU*>(std::calloc(1, sizeof(SNMP_PDU)));
+    if (pdu == nullptr) {
+        return nullptr;
+    }
+    auto failed = [&](orvia::base::ExportFault) -> SNMP_PDU* {
+        free_snmp_pdu(pdu);
+        return nullptr;
+    };
+    return orvia::base::exportGuard(failed, [&]() -> SNMP_PDU* {
+        pdu->type = simple->type;
+        if (simple->community[0] == 0) {
+            std::string community = mw::defaultCommunity();
+            std::memset(simple->community, 0, sizeof simple->community);
+            std::strncpy(simple->community, community.c_str(), sizeof simple->community - 1);
+        }
+        std::size_t length = strnlen(simple->community, sizeof simple->community - 1);
+        pdu->community = static_cast<char*>(std::malloc(length + 1));
+        if (pdu->community == nullptr) {
+            free_snmp_pdu(pdu);
+            return nullptr;
+        }
+        std::memcpy(pdu->community, simple->community, length);
+        pdu->community[length] = 0;
+        pdu->communityLength = static_cast<DWORD>(length);
+        pdu->requestId = mw::nextRequestId();
+        SNMP_VARBIND** tail = &pdu->varbinds;
+        for (DWORD i = 0; i < simple->count; ++i) {
+            if (!addBinding(*pdu, tail, simple->vars[i])) {
+                free_snmp_pdu(pdu);
+                return nullptr;
+            }
+        }
+        return pdu;
+    });
+}
+
+extern "C" int snmp_standard2simple(SNMP_PDU* pdu, SNMP_SIMPLE_PDU* simple) {
+    return orvia::mibwire::guarded([&] { return standardToSimple(pdu, simple); });
 }
 
 extern "C" SNMP_SIMPLE_PDU* MIBWIRE_MallocSnmpSimplePdu(int count, int variables) {

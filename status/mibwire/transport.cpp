@@ -3,6 +3,7 @@
 #include "status/mibwire/transport.h"
 
 #include "status/mibwire/broadcast_list.h"
+#include "status/mibwire/export_faults.h"
 #include "status/mibwire/udp_socket.h"
 
 #include <chrono>
@@ -206,31 +207,31 @@ int requestBroadcastSimple(const char* host, std::uint16_t port, int timeoutSeco
 } // namespace orvia::mibwire
 
 extern "C" SNMP_PDU* snmp_request(const char* host, int timeout, SNMP_PDU* request) {
-    return orvia::mibwire::requestOne(host, orvia::mibwire::kSnmpPort, timeout, request);
+    return orvia::mibwire::guarded([&] {
+        return orvia::mibwire::requestOne(host, orvia::mibwire::kSnmpPort, timeout, request);
+    });
 }
 
 extern "C" int snmp_request_simple(const char* host, int timeout, SNMP_SIMPLE_PDU* request,
                                    SNMP_SIMPLE_PDU* answer) {
-    return orvia::mibwire::requestOneSimple(host, orvia::mibwire::kSnmpPort, timeout, request,
-                                            answer);
+    return orvia::mibwire::guarded([&] {
+        return orvia::mibwire::requestOneSimple(host, orvia::mibwire::kSnmpPort, timeout, request,
+                                                answer);
+    });
 }
 
 extern "C" SNMP_PDU_LIST* multi_snmp_request(const char* host, int timeout, SNMP_PDU* request) {
-    try {
+    return orvia::mibwire::guarded([&] {
         return orvia::mibwire::requestBroadcast(host, orvia::mibwire::kSnmpPort, timeout, request,
                                                 orvia::mibwire::broadcastAddresses());
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 extern "C" int multi_snmp_request_simple(const char* host, int timeout, SNMP_SIMPLE_PDU* request,
                                          SNMP_SIMPLE_PDU* answers, int capacity, int* count) {
-    try {
+    return orvia::mibwire::guarded([&] {
         return orvia::mibwire::requestBroadcastSimple(host, orvia::mibwire::kSnmpPort, timeout,
                                                       request, answers, capacity, count,
                                                       orvia::mibwire::broadcastAddresses());
-    } catch (...) {
-        return -1;
-    }
+    });
 }

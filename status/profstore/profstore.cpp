@@ -3,6 +3,7 @@
 // whole, so readers see the old or the new file and two writers never lose an update.
 #include "status/profstore/profstore.h"
 
+#include "platform/base/export_guard.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings_file.h"
 #include "status/profstore/ini_lines.h"
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -54,10 +54,31 @@ bool writable(const char* section, const char* key, const char* value) {
            !orvia::profstore::isBlank(key[keyLength - 1]) && !breaksLines(value);
 }
 
+// The reader's answer: the text cut to size - 1 bytes and terminated; its full length plus 1.
+int answerText(const char* text, std::size_t length, char* buffer, int size) noexcept {
+    if (buffer != nullptr && size > 0) {
+        std::size_t n = std::min(length, static_cast<std::size_t>(size - 1));
+        std::memcpy(buffer, text, n);
+        buffer[n] = 0;
+    }
+    return static_cast<int>(length + 1);
+}
+
+// A write that failed inside leaves the file as it was.
+int writeFailed(orvia::base::ExportFault) noexcept {
+    return -1;
+}
+
 } // namespace
 
 extern "C" int PROFSTORE_IniEnumSections(char* buffer, int size, const char* fileName) {
-    try {
+    auto nothing = [&](orvia::base::ExportFault) {
+        if (buffer != nullptr && size > 0) {
+            buffer[0] = 0;
+        }
+        return 0;
+    };
+    return orvia::base::exportGuard(nothing, [&] {
         std::optional<IniLines> ini;
         if (hasText(fileName)) {
             ini = IniLines::read(filePath(fileName));
@@ -82,51 +103,39 @@ extern "C" int PROFSTORE_IniEnumSections(char* buffer, int size, const char* fil
             buffer[used] = 0;
         }
         return static_cast<int>(total);
-    } catch (const std::bad_alloc&) {
-        if (buffer != nullptr && size > 0) {
-            buffer[0] = 0;
-        }
-        return 0;
-    }
+    });
 }
 
 extern "C" int PROFSTORE_IniReadString(const char* section, const char* key,
                                        const char* defaultText, char* buffer, int size,
                                        const char* fileName) {
-    std::string value;
-    try {
+    const char* fallback = defaultText != nullptr ? defaultText : "";
+    // A read that failed inside answers as a missing key does.
+    auto asMissing = [&](orvia::base::ExportFault) {
+        return answerText(fallback, std::strlen(fallback), buffer, size);
+    };
+    return orvia::base::exportGuard(asMissing, [&] {
         auto found = lookUp(section, key, fileName);
-        value = found ? std::move(*found) : std::string(defaultText != nullptr ? defaultText : "");
-    } catch (const std::bad_alloc&) {
-        value.clear();
-        if (defaultText != nullptr) {
-            value = defaultText;
-        }
-    }
-    if (buffer != nullptr && size > 0) {
-        std::size_t n = std::min(value.size(), static_cast<std::size_t>(size - 1));
-        std::memcpy(buffer, value.data(), n);
-        buffer[n] = 0;
-    }
-    return static_cast<int>(value.size() + 1);
+        return found ? answerText(found->data(), found->size(), buffer, size)
+                     : answerText(fallback, std::strlen(fallback), buffer, size);
+    });
 }
 
 extern "C" int PROFSTORE_IniReadInt(const char* section, const char* key, int defaultValue,
                                     const char* fileName) {
-    try {
+    auto asMissing = [&](orvia::base::ExportFault) { return defaultValue; };
+    return orvia::base::exportGuard(asMissing, [&] {
         auto found = lookUp(section, key, fileName);
         return found ? orvia::profstore::parseInteger(*found) : defaultValue;
-    } catch (const std::bad_alloc&) {
-        return defaultValue;
-    }
+    });
 }
 
 extern "C" int PROFSTORE_IniWriteString(const char* section, const char* key, const char* value,
                                         const char* fileName) {
-    if (!hasText(fileName) || !writable(section, key, value)) {
-        return -1;
-    }
-    try {
+    return orvia::base::exportGuard(writeFailed, [&] {
+        if (!hasText(fileName) || !writable(section, key, value)) {
+            return -1;
+        }
         fs::path path = orvia::base::canonicalFilePath(filePath(fileName));
         std::error_code ec;
         if (!fs::is_directory(path.parent_path(), ec)) {
@@ -143,9 +152,7 @@ extern "C" int PROFSTORE_IniWriteString(const char* section, const char* key, co
         }
         ini->set(section, key, value);
         return orvia::base::replaceSettingsFile(path, ini->text()) ? 0 : -1;
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
+    });
 }
 
 extern "C" int PROFSTORE_IniWriteInt(const char* section, const char* key, int value,

@@ -63,6 +63,13 @@ ControlOutcome runControl(const std::string& line, DeviceModel& model, Simulated
     if (verb == "quit") {
         return {true, true, {}};
     }
+    if (verb == "device-id") {
+        // The rest of the line, as it is, is the printer interface's device ID.
+        std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t start = rest.find_first_not_of(' ');
+        usb.deviceId = start == std::string::npos ? std::string() : rest.substr(start);
+        return {};
+    }
     if (verb == "item" || verb == "sysinfo") {
         in >> word1;
         if (!parseNumber(word1, 0, 0xFFFF, &a) || !restAsHex(in, &data)) {

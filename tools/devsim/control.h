@@ -8,6 +8,7 @@
 //     fax <hex> | fax-file <path>  a received fax waiting in the device
 //     corrupt-trailer on|off       damage the checksum of the next fax transfer
 //     event <app> <code> [<hex>]   raise an event on the interrupt pipe (data up to 24 bytes)
+//     device-id <text>             the IEEE 1284 device ID of the printer interface
 //     quit                         unplug and end
 //
 // Application, command and status codes are two hex digits, as the "recv" lines print them.

@@ -1,7 +1,7 @@
 // devsim: plays a device of the family for tests and for running the suite without hardware.
 //
 //     devsim --usb NAME [--product-id 0x1501] [--vendor-id 0x2F6B] [--serial TEXT]
-//            [--interrupt-endpoint 0x84|0x81] [--script FILE]
+//            [--interrupt-endpoint 0x84|0x81] [--script FILE] [--print-capture FILE]
 //
 // With --usb it listens on the USB stand-in under the name and "plugs in": it lists itself
 // under the still-image class key (next free numbered subkey). It reads control commands
@@ -9,6 +9,8 @@
 //     plugged <subkey> <device path>     once, then
 //     ready                              when it serves requests
 //     recv app=.. code=.. params=...     for every command packet received
+//     print <n>                          for every piece of print data (kept in the
+//                                        --print-capture file when one is given)
 //     ok <verb> | error <text>           for every control command
 // It unplugs (deletes its subkey, closes every handle's connection) on quit, end of stdin,
 // SIGTERM or SIGINT. Plugging in and out is announced as the system would: WM_DEVICECHANGE
@@ -46,6 +48,7 @@ struct Options {
     std::string serial{"SIM000000001"};
     BYTE interruptEndpoint{0x84};
     std::string script;
+    std::string printCapture;
 };
 
 void say(const std::string& line) {
@@ -56,7 +59,8 @@ void say(const std::string& line) {
 [[noreturn]] void usage(const std::string& problem) {
     std::fprintf(stderr,
                  "devsim: %s\nusage: devsim --usb NAME [--product-id N] [--vendor-id N] "
-                 "[--serial TEXT] [--interrupt-endpoint 0x84|0x81] [--script FILE]\n",
+                 "[--serial TEXT] [--interrupt-endpoint 0x84|0x81] [--script FILE] "
+                 "[--print-capture FILE]\n",
                  problem.c_str());
     std::exit(2);
 }
@@ -104,6 +108,8 @@ Options parseOptions(int argc, char** argv) {
             o.interruptEndpoint = BYTE(ep);
         } else if (arg == "--script") {
             o.script = value();
+        } else if (arg == "--print-capture") {
+            o.printCapture = value();
         } else {
             usage("unknown option " + arg);
         }
@@ -174,6 +180,20 @@ int main(int argc, char** argv) {
         say(orvia::devsim::describeCommand(c));
     };
     usb.onProblem = [](const std::string& text) { say("error " + text); };
+    std::ofstream printCapture;
+    if (!options.printCapture.empty()) {
+        printCapture.open(options.printCapture, std::ios::binary | std::ios::app);
+        if (!printCapture) {
+            usage("cannot write " + options.printCapture);
+        }
+    }
+    usb.onPrintData = [&](const std::vector<BYTE>& data) {
+        if (printCapture.is_open()) {
+            printCapture.write(reinterpret_cast<const char*>(data.data()), long(data.size()));
+            printCapture.flush();
+        }
+        say("print " + std::to_string(data.size()));
+    };
 
     bool quit = false;
     if (!options.script.empty()) {

@@ -3,6 +3,7 @@
 
 #include "platform/base/errors.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orvia::devsim {
@@ -78,7 +79,7 @@ bool SimulatedUsb::handle(ConnectionId id, const sim::Frame& frame, std::vector<
         }
         if (open->version != sim::kProtocolVersion) {
             answer(ERROR_NOT_SUPPORTED, {});
-        } else if (open->target != sim::kControlTarget &&
+        } else if (open->target != sim::kControlTarget && open->target != USB_PRINT_PIPE &&
                    open->target >= pipeConfiguration().numberOfPipes) {
             answer(ERROR_FILE_NOT_FOUND, {});
         } else {
@@ -114,6 +115,14 @@ bool SimulatedUsb::handle(ConnectionId id, const sim::Frame& frame, std::vector<
         return true;
     }
     case sim::kWrite:
+        if (c.target == USB_PRINT_PIPE) {
+            // The printer interface takes the print stream as it is.
+            if (onPrintData) {
+                onPrintData(frame.payload);
+            }
+            answer(ERROR_SUCCESS, countBytes(DWORD(frame.payload.size())));
+            return true;
+        }
         if (c.target != kBulkOutPipe) {
             answer(ERROR_INVALID_FUNCTION, {});
             return true;
@@ -142,8 +151,19 @@ bool SimulatedUsb::handle(ConnectionId id, const sim::Frame& frame, std::vector<
     }
 }
 
-Bytes SimulatedUsb::control(const Connection&, const sim::ControlRequest& r, DWORD* error) {
+Bytes SimulatedUsb::control(const Connection& c, const sim::ControlRequest& r, DWORD* error) {
     switch (r.code) {
+    case IOCTL_USBPRINT_GET_1284_ID: {
+        if (c.target != USB_PRINT_PIPE) {
+            *error = ERROR_INVALID_FUNCTION;
+            return {};
+        }
+        // A big-endian length that counts its own two bytes, then the text.
+        size_t n = std::min<size_t>(deviceId.size(), 0xFFFF - 2) + 2;
+        Bytes out{BYTE(n >> 8), BYTE(n)};
+        out.insert(out.end(), deviceId.begin(), deviceId.begin() + long(n - 2));
+        return out;
+    }
     case STILL_IOCTL_GET_DEVICE_DESCRIPTOR: {
         STILL_DEVICE_DESCRIPTOR d{m_identity.vendorId, m_model.productId, m_identity.release,
                                   0x0409};

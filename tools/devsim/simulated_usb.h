@@ -42,6 +42,10 @@ public:
     // Told for every command packet the device took, and for input it threw away.
     std::function<void(const ReceivedCommand&)> onCommand;
     std::function<void(const std::string&)> onProblem;
+    // Print data that arrived on the printer interface's pipe (USB_PRINT_PIPE).
+    std::function<void(const Bytes&)> onPrintData;
+    // The IEEE 1284 device ID the printer interface answers (set by the "device-id" command).
+    std::string deviceId{"MFG:Arventa;MDL:Orvalis;CMD:GDI;"};
 
     void connect(ConnectionId id);
     void disconnect(ConnectionId id);

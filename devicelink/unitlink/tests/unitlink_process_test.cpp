@@ -4,6 +4,7 @@
 #include "devicelink/include/devman_records.h"
 #include "devicelink/testing/child_process.h"
 #include "devicelink/testing/linkhost_control.h"
+#include "platform/testing/module_exports.h"
 #include "platform/testing/test_support.h"
 #include "platform/window/message.h"
 
@@ -12,6 +13,8 @@
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
+#include <string>
 #include <thread>
 
 using orvia::devlink::testing::ChildProcess;
@@ -171,6 +174,29 @@ TEST_F(UnitlinkProcessTest, RemoteControlFileIsCollectedAndSentWhole) {
 
     // The device information query carries application and command in its param.
     expectAnswer(client, "devinfo 0 12 52 42", "result " + std::to_string(0x2A34));
+}
+
+// The module shows the dynamic linker the DEVMAN_ family and nothing of its inner parts.
+TEST(UnitlinkExports, OnlyTheDevmanFunctions) {
+    std::set<std::string> expected = {"DEVMAN_Open",
+                                      "DEVMAN_Close",
+                                      "DEVMAN_WriteDBItem",
+                                      "DEVMAN_WriteDevconsole",
+                                      "DEVMAN_ReadDBItem",
+                                      "DEVMAN_GetDeviceStatus",
+                                      "DEVMAN_SetFaxDest",
+                                      "DEVMAN_SendPcFax",
+                                      "DEVMAN_RecvPcFax",
+                                      "DEVMAN_ManualRecvRequest",
+                                      "DEVMAN_ServiceOpen",
+                                      "DEVMAN_ServiceClose",
+                                      "DEVMAN_GetServiceStatus",
+                                      "DEVMAN_ServiceCommand",
+                                      "DEVMAN_ServiceData",
+                                      "DEVMAN_GetSystemInfo",
+                                      "DEVMAN_GetDevInfo"};
+    EXPECT_EQ(orvia::testing::dynamicExports(orvia::testing::binDirectory() / "libunitlink.so"),
+              expected);
 }
 
 } // namespace

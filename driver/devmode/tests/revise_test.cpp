@@ -6,11 +6,14 @@
 
 #include "driver/include/drvdata.h"
 #include "driver/include/drvdevmode.h"
+#include "platform/testing/module_exports.h"
 
 #include <dlfcn.h>
 
 #include <cstdlib>
 #include <functional>
+#include <set>
+#include <string>
 #include <tuple>
 
 namespace orvia::devmode::tests {
@@ -661,8 +664,12 @@ TEST(Exports, BoundByNameLikeTheOtherModules) {
         auto revise = reinterpret_cast<PFN_mdReviseDevmode>(dlsym(lib, "mdReviseDevmode"));
         ASSERT_NE(query, nullptr);
         ASSERT_NE(revise, nullptr);
-        // Nothing but the two entries leaves the module.
+        // Nothing but the two entries of its table leaves the module.
         EXPECT_EQ(dlsym(lib, "_ZN5orvia7devmode14getPrinterInfoEPKviiiPvPjS4_"), nullptr);
+        EXPECT_EQ(orvia::testing::dynamicExports(orvia::testing::binDirectory() / name),
+                  (std::set<std::string>{"mdGetMyPrinterInfo", "mdReviseDevmode"}));
+        EXPECT_EQ(orvia::testing::faceExports(lib),
+                  (std::set<std::string>{"mdGetMyPrinterInfo", "mdReviseDevmode"}));
         const auto& model = builtModel();
         DWORD size = 0, count = 0;
         EXPECT_EQ(query(model.data(), 20, 0, 3, nullptr, &size, &count), 0u);

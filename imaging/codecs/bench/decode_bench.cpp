@@ -32,6 +32,9 @@ const FaxCase kFaxCases[] = {
     {"T6", fax::Coding::Mmr, {4}},
     {"T4-2D", fax::Coding::Mr, {3, true}},
     {"T4-1D", fax::Coding::MhEol, {3, false}},
+    // Fax machines and fax software write their bytes least significant bit first.
+    {"T6-lsb", fax::Coding::Mmr, {4, false, true}},
+    {"T4-2D-lsb", fax::Coding::Mr, {3, true, true}},
 };
 
 // DIB rows as the readers hand them to the decoders: bottom-up, padded to four bytes.
@@ -66,11 +69,11 @@ void mustMatch(const std::vector<std::uint8_t>& dib, std::size_t stride,
     }
 }
 
-void checkFax(const FaxFixture& f, fax::Coding coding) {
+void checkFax(const FaxFixture& f, const FaxCase& c) {
     const std::size_t stride = dibStride(f.rowBytes);
     std::vector<std::uint8_t> dib(stride * f.height, 0), peer(f.rowBytes * f.height);
     MemorySource source(f.raw.data(), f.raw.size());
-    fax::decode(source, coding, true,
+    fax::decode(source, c.coding, !c.options.lsbFirst,
                 fax::Rows{dib.data() + stride * (f.height - 1), -std::ptrdiff_t(stride), f.width,
                           f.height});
     PeerFile(f.file).decodeStrip(0, peer.data(), peer.size());
@@ -87,7 +90,7 @@ void registerFax(BilevelKind kind, const FaxCase& c) {
             std::vector<std::uint8_t> raw = PeerFile(file).rawStrip(0);
             cache->emplace(FaxFixture{page.width, page.height, page.rowBytes, std::move(file),
                                       std::move(raw)});
-            checkFax(**cache, c.coding);
+            checkFax(**cache, c);
         }
         return **cache;
     };
@@ -99,7 +102,7 @@ void registerFax(BilevelKind kind, const FaxCase& c) {
             std::memset(dib.data(), 0, dib.size());
             MemorySource source(f.raw.data(), f.raw.size());
             const fax::Result r =
-                fax::decode(source, c.coding, true,
+                fax::decode(source, c.coding, !c.options.lsbFirst,
                             fax::Rows{dib.data() + stride * (f.height - 1), -std::ptrdiff_t(stride),
                                       f.width, f.height});
             if (r.status != fax::Status::Ok || r.linesDone != f.height)

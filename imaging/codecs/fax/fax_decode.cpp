@@ -279,15 +279,14 @@ private:
         if (!resume) {
             m_codingCount = 0;
             m_a0 = -1;
-            m_white = true;
             m_b = 0;
         }
+        // a0's colour is told by the count of changes: a vertical mode adds one and changes the
+        // colour, a horizontal pair adds two and keeps it, a pass adds none.
         std::int64_t a0 = m_a0;
-        bool white = m_white;
         std::size_t b = m_b;
         std::size_t n = m_codingCount;
         std::uint32_t* coding = m_coding.data();
-        std::size_t room = m_coding.size() - 3;
         BitReader::Window w = m_in.window();
         const std::uint32_t* const ref = m_reference.data();
         const std::int64_t width = m_width;
@@ -297,7 +296,6 @@ private:
             m_codingCount = n;
             reserveChanges(count);
             coding = m_coding.data();
-            room = m_coding.size() - 3;
         };
 
         LineEnd end = LineEnd::Done;
@@ -320,22 +318,19 @@ private:
                 end = LineEnd::BadMode;
                 break;
             }
-            // b1: first changing element of the reference line right of a0 with the colour
-            // opposite to a0's (changes to black stand at even indexes).
-            while (b > 0 && std::int64_t(ref[b - 1]) > a0)
-                --b;
-            while (std::int64_t(ref[b]) <= a0)
-                ++b;
-            if ((b & 1) != (white ? 0u : 1u))
-                ++b;
-            const std::uint32_t b1 = ref[b];
-            const std::uint32_t b2 = ref[b + 1];
-            const std::uint32_t start = a0 < 0 ? 0 : std::uint32_t(a0);
+            // ref[b] is b1: the first changing element of the reference line right of a0 with
+            // the colour opposite to a0's (changes to black stand at even indexes). Each mode
+            // moves a0 right, and b follows it by pairs from where b1 was.
             switch (mode) {
             case Mode::Pass:
-                a0 = b2;
+                a0 = ref[b + 1];
+                if (a0 < width)
+                    for (b += 2; std::int64_t(ref[b]) <= a0;)
+                        b += 2;
                 break;
             case Mode::Horizontal: {
+                const bool white = n % 2 == 0;
+                const std::int64_t start = a0 < 0 ? 0 : a0;
                 // An EOL inside a pair is damage, as an invalid code is.
                 std::int64_t first = readRunFast(w, white);
                 if (first < 0) {
@@ -356,27 +351,40 @@ private:
                 }
                 // Room for this pair and for every vertical change the line can still have
                 // (they only move right), so that vertical modes need no check.
-                if (n + 2 + m_width + 1 > room) [[unlikely]]
+                if (n + 2 + m_width + 1 + 3 > m_coding.size()) [[unlikely]]
                     makeRoom(2 + m_width + 1);
                 coding[n++] = std::uint32_t(a1);
                 coding[n++] = std::uint32_t(a2);
                 a0 = a2;
+                if (a0 < width)
+                    while (std::int64_t(ref[b]) <= a0)
+                        b += 2;
                 break;
             }
             default: {
                 static constexpr int kOffset[] = {0, 0, 0, 1, 2, 3, -1, -2, -3};
-                std::int64_t a1 = std::int64_t(b1) + kOffset[int(mode)];
+                const std::int64_t a1 = std::int64_t(ref[b]) + kOffset[int(mode)];
                 if (a1 > width) {
                     end = LineEnd::PastWidth, stopped = true;
                     break;
                 }
-                if (a1 < std::int64_t(start) || (a0 >= 0 && a1 == a0)) {
+                if (a1 <= a0) { // left of a0, or a0 itself after the line's start
                     end = LineEnd::BadMode, stopped = true;
                     break;
                 }
                 coding[n++] = std::uint32_t(a1);
                 a0 = a1;
-                white = !white;
+                // The colour changes, and so does the parity b1 is sought at: the change just
+                // left of b1 when a0 is still short of it (a left vertical mode), else the one
+                // after.
+                if (a0 < width) {
+                    if (b > 0 && std::int64_t(ref[b - 1]) > a0)
+                        --b;
+                    else
+                        ++b;
+                    while (std::int64_t(ref[b]) <= a0)
+                        b += 2;
+                }
                 break;
             }
             }
@@ -384,7 +392,6 @@ private:
                 break;
         }
         m_a0 = a0;
-        m_white = white;
         m_b = b;
         m_codingCount = n;
         m_in.setWindow(w);
@@ -493,7 +500,6 @@ private:
     const RunEntry* const m_blackRuns;
     const ModeEntry* const m_modes;
     std::int64_t m_a0{-1};
-    bool m_white{true};
     std::size_t m_b{0};
 };
 

@@ -3,7 +3,7 @@
 // plain read of the 24-bit BMP file, the floor for loading it.
 #include "imaging/pictlib/dib.h"
 #include "imaging/pictlib/packed_dib.h"
-#include "imaging/shim/cfile.h"
+#include "platform/mfc/file.h"
 
 #include <benchmark/benchmark.h>
 
@@ -123,8 +123,8 @@ void BM_ReadBmpFile(benchmark::State& state) {
         image.StoreBMPFile(path.c_str());
     }
     for (auto _ : state) {
-        orvia::imaging_shim::CFile file;
-        if (!file.Open(path.c_str(), orvia::imaging_shim::CFile::modeRead)) {
+        CFile file;
+        if (!file.Open(path.c_str(), CFile::modeRead)) {
             state.SkipWithError("open failed");
             break;
         }

@@ -1,6 +1,7 @@
 // CDIB through the shared library, as the Viewer and the scan applications use it.
 #include "imaging/pictlib/dib.h"
 #include "platform/base/memory.h"
+#include "platform/testing/module_exports.h"
 #include "platform/testing/test_support.h"
 
 #include <gtest/gtest.h>
@@ -31,4 +32,15 @@ TEST(PictlibExport, CdibRoundTripsThroughTheSharedLibrary) {
     HGLOBAL handle = GlobalHandle(copy);
     GlobalUnlock(handle);
     EXPECT_EQ(GlobalFree(handle), nullptr);
+}
+
+// CDIB is the module's one export: its members, its virtual table and its type information.
+TEST(PictlibExport, NothingButCdibLeavesTheModule) {
+    auto names = orvia::testing::dynamicExports(orvia::testing::binDirectory() / "libpictlib.so");
+    EXPECT_TRUE(names.count("_ZTV4CDIB"));
+    for (const std::string& name : names) {
+        bool cdib = name.starts_with("_ZN4CDIB") || name.starts_with("_ZNK4CDIB") ||
+                    name == "_ZTV4CDIB" || name == "_ZTI4CDIB" || name == "_ZTS4CDIB";
+        EXPECT_TRUE(cdib) << name;
+    }
 }

@@ -65,8 +65,8 @@ protected:
                   0);
         EXPECT_EQ(run("tiffcp -r 100000 -c " + coding + " " + quoted(plain) + " " + quoted(coded)),
                   0);
-        orvia::imaging_shim::CFile file;
-        EXPECT_TRUE(file.Open(coded.c_str(), orvia::imaging_shim::CFile::modeRead));
+        CFile file;
+        EXPECT_TRUE(file.Open(coded.c_str(), CFile::modeRead));
         tiff::Reader reader(file);
         DWORD first = 0;
         BYTE signature[2];

@@ -1,10 +1,18 @@
 #include "platform/base/errors.h"
+#include "platform/base/handles.h"
 #include "platform/base/module.h"
+#include "platform/base/process.h"
+#include "platform/base/system.h"
 #include "platform/testing/test_support.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 TEST(Module, WindowsNamesFindOurLibraryBesideTheProgram) {
     for (const char* name : {"basetestmod.dll", "BaseTestMod.DLL", "basetestmod"}) {
@@ -32,5 +40,130 @@ TEST(Module, NeverLoadsFromTheCurrentFolderOrARelativePath) {
     fs::current_path(old);
     HMODULE m = LoadLibrary((dir / "planted.dll").c_str()); // an absolute path is honoured
     EXPECT_NE(m, nullptr);
+    FreeLibrary(m);
+}
+
+namespace {
+
+// The module entry's calls, as the test modules log them (test_module.cpp).
+class ModuleEntry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_log = orvia::testing::makeTempDirectory("entry") / "calls.txt";
+        setenv("ORVIA_TEST_MODULE_LOG", m_log.c_str(), 1);
+    }
+    void TearDown() override { unsetenv("ORVIA_TEST_MODULE_LOG"); }
+
+    std::vector<std::string> calls() const {
+        std::vector<std::string> lines;
+        std::ifstream in(m_log);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    static std::string call(const char* what, HMODULE m, const char* how = "") {
+        char text[64];
+        std::snprintf(text, sizeof text, "%s %p%s", what, static_cast<void*>(m), how);
+        return text;
+    }
+
+    std::filesystem::path m_log;
+};
+
+} // namespace
+
+TEST_F(ModuleEntry, AttachesOnceWithItsOwnInstanceAndTheLastFreeLibraryDetaches) {
+    HMODULE first = LoadLibrary("basetestmod.dll");
+    ASSERT_NE(first, nullptr);
+    HMODULE second = LoadLibrary("BaseTestMod");
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(calls(), std::vector<std::string>{call("attach", first)});
+
+    char path[MAX_PATH];
+    ASSERT_GT(GetModuleFileName(first, path, sizeof path), 0u);
+    EXPECT_EQ(std::filesystem::path(path).filename(), "libbasetestmod.so");
+
+    EXPECT_TRUE(FreeLibrary(second));
+    EXPECT_EQ(calls().size(), 1u) << "a reference is left: no detach yet";
+    EXPECT_TRUE(FreeLibrary(first));
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{call("attach", first), call("detach", first, " free")}));
+    EXPECT_EQ(GetModuleHandle("basetestmod"), nullptr);
+}
+
+TEST_F(ModuleEntry, AnEntryThatRefusesFailsTheLoadAndLeavesNothingLoaded) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SetLastError(0);
+        EXPECT_EQ(LoadLibrary("basetestrefuse.dll"), nullptr);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_DLL_INIT_FAILED));
+        EXPECT_EQ(GetModuleHandle("basetestrefuse"), nullptr);
+    }
+    // Each attempt attached and was detached at once, as a refused load is.
+    std::vector<std::string> lines = calls();
+    ASSERT_EQ(lines.size(), 4u);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].substr(0, 6), i % 2 == 0 ? "attach" : "detach") << lines[i];
+    }
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 5), " free");
+}
+
+// A program linked with a module: attached before main, detached at the end with lpReserved
+// set; a refusing entry keeps the program from starting.
+TEST_F(ModuleEntry, AProgramLinkedWithAModuleStartsOnlyWhenItsEntryAgrees) {
+    struct Case {
+        const char* program;
+        DWORD exitCode;
+        std::vector<std::string> calls;
+    };
+    for (const Case& c : {Case{"basetestmod_user", 0, {"attach", "detach end"}},
+                          Case{"basetestrefuse_user", 1, {"attach", "detach free"}}}) {
+        SCOPED_TRACE(c.program);
+        std::filesystem::remove(m_log);
+        std::string line = (orvia::testing::binDirectory() / c.program).string();
+        PROCESS_INFORMATION pi{};
+        ASSERT_TRUE(CreateProcess(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                  nullptr, nullptr, &pi));
+        ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+        DWORD code = 99;
+        ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+        EXPECT_EQ(code, c.exitCode);
+        std::vector<std::string> seen;
+        for (const std::string& call : calls()) {
+            // "attach 0x...", "detach 0x... end": the call without its instance
+            std::string what = call.substr(0, call.find(' '));
+            std::size_t how = call.find(' ', what.size() + 1);
+            seen.push_back(how == std::string::npos ? what : what + call.substr(how));
+        }
+        EXPECT_EQ(seen, c.calls);
+    }
+}
+
+TEST(Module, FunctionsAreFoundByTheOrdinalsOfTheModulesTable) {
+    HMODULE m = LoadLibrary("basetestmod");
+    ASSERT_NE(m, nullptr);
+    auto answer = reinterpret_cast<int (*)(int)>(GetProcAddress(m, MAKEINTRESOURCE(7)));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(20), 41);
+    EXPECT_EQ(reinterpret_cast<void*>(answer),
+              reinterpret_cast<void*>(GetProcAddress(m, "OrviaTestAnswer")));
+    EXPECT_NE(GetProcAddress(m, "OrviaTestSecond"), nullptr) << "bound by name only";
+
+    HMODULE noFace = GetModuleHandle("orvia_base");
+    ASSERT_NE(noFace, nullptr);
+    struct Case {
+        HMODULE module;
+        WORD ordinal;
+        const char* why;
+    };
+    for (const Case& c : {Case{m, 8, "no such ordinal"}, Case{m, 0, "ordinal 0 names nothing"},
+                          Case{noFace, 1, "a module without a table"}}) {
+        SCOPED_TRACE(c.why);
+        SetLastError(0);
+        EXPECT_EQ(GetProcAddress(c.module, MAKEINTRESOURCE(c.ordinal)), nullptr);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_PROC_NOT_FOUND));
+    }
     FreeLibrary(m);
 }

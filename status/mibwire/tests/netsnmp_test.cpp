@@ -8,12 +8,14 @@
 
 #include "status/mibwire/transport.h"
 
+#include "platform/base/errors.h"
+#include "platform/base/module.h"
 #include "platform/base/profile.h"
+#include "platform/testing/module_exports.h"
 #include "platform/testing/test_support.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <dlfcn.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -435,15 +437,31 @@ TEST_F(NetSnmp, WeDecodeNetSnmpRequests) {
     }
 }
 
-TEST(SharedLibrary, ExportsTheLibrarysNames) {
-    fs::path path = orvia::testing::binDirectory() / "libmibwire.so";
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
-    for (const char* name :
-         {"snmp_request", "snmp_request_simple", "multi_snmp_request", "multi_snmp_request_simple",
-          "free_snmp_pdu", "free_snmp_pdu_list", "snmp_parse", "snmp_build", "snmp_simple2standard",
-          "snmp_standard2simple", "MIBWIRE_MallocSnmpSimplePdu", "MIBWIRE_FreeSnmpSimplePdu"}) {
-        EXPECT_NE(dlsym(module, name), nullptr) << name;
+TEST(SharedLibrary, ExportsTheLibrarysNamesAndOrdinals) {
+    HMODULE module = LoadLibrary("mibwire.dll");
+    ASSERT_NE(module, nullptr);
+    struct Export {
+        WORD ordinal; // 0: by name only
+        const char* name;
+    };
+    for (const Export& e :
+         {Export{1, "snmp_request"}, Export{2, "snmp_request_simple"},
+          Export{3, "multi_snmp_request"}, Export{4, "multi_snmp_request_simple"},
+          Export{5, "free_snmp_pdu"}, Export{6, "free_snmp_pdu_list"}, Export{7, "snmp_parse"},
+          Export{8, "snmp_build"}, Export{9, "snmp_simple2standard"},
+          Export{10, "snmp_standard2simple"}, Export{0, "MIBWIRE_MallocSnmpSimplePdu"},
+          Export{0, "MIBWIRE_FreeSnmpSimplePdu"}}) {
+        SCOPED_TRACE(e.name);
+        FARPROC byName = GetProcAddress(module, e.name);
+        EXPECT_NE(byName, nullptr);
+        if (e.ordinal != 0) {
+            EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCE(e.ordinal)), byName);
+        }
     }
-    dlclose(module);
+    EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCE(11)), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PROC_NOT_FOUND));
+    // The table is the module's whole face: nothing else is exported.
+    EXPECT_EQ(orvia::testing::dynamicExports(orvia::testing::binDirectory() / "libmibwire.so"),
+              orvia::testing::faceExports(module));
+    FreeLibrary(module);
 }

@@ -3,6 +3,8 @@
 // half-way leaves the old file whole and concurrent writers lose nothing.
 #include "status/profstore/profstore.h"
 
+#include "platform/base/module.h"
+#include "platform/testing/module_exports.h"
 #include "platform/testing/test_support.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +102,35 @@ TEST_F(Profstore, ReadsFollowProfstoresOwnRules) {
         EXPECT_EQ(read(path, c.section, c.key), c.text) << c.what;
         EXPECT_EQ(PROFSTORE_IniReadInt(c.section, c.key, 55, path.c_str()), c.number) << c.what;
     }
+}
+
+// statapi binds ordinals 2 and 3 and the status modules ordinal 2: each ordinal is its export.
+TEST_F(Profstore, OrdinalsBindTheExports) {
+    HMODULE module = LoadLibrary("profstore.dll");
+    ASSERT_NE(module, nullptr);
+    const char* names[] = {"PROFSTORE_IniEnumSections", "PROFSTORE_IniReadString",
+                           "PROFSTORE_IniReadInt", "PROFSTORE_IniWriteString",
+                           "PROFSTORE_IniWriteInt"};
+    for (WORD ordinal = 1; ordinal <= 5; ++ordinal) {
+        SCOPED_TRACE(names[ordinal - 1]);
+        FARPROC byName = GetProcAddress(module, names[ordinal - 1]);
+        ASSERT_NE(byName, nullptr);
+        EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCE(ordinal)), byName);
+    }
+    std::string path = file("[MODEL]\r\nDEVICETRAP=1.3.6\r\nWAIT=7\r\n");
+    auto readString = reinterpret_cast<decltype(&PROFSTORE_IniReadString)>(
+        GetProcAddress(module, MAKEINTRESOURCE(2)));
+    auto readInt = reinterpret_cast<decltype(&PROFSTORE_IniReadInt)>(
+        GetProcAddress(module, MAKEINTRESOURCE(3)));
+    char buffer[32];
+    EXPECT_EQ(readString("MODEL", "DEVICETRAP", "", buffer, sizeof buffer, path.c_str()), 6);
+    EXPECT_STREQ(buffer, "1.3.6");
+    EXPECT_EQ(readInt("MODEL", "WAIT", 0, path.c_str()), 7);
+    EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCE(6)), nullptr);
+    // The table is the module's whole face: nothing else is exported.
+    EXPECT_EQ(orvia::testing::dynamicExports(orvia::testing::binDirectory() / "libprofstore.so"),
+              orvia::testing::faceExports(module));
+    FreeLibrary(module);
 }
 
 TEST_F(Profstore, MissingFilesAndNamesGiveTheDefault) {

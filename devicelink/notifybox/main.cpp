@@ -1,0 +1,54 @@
+// notifybox: tells every top-level window, four seconds after it starts, that a device error
+// has occurred ("Tvk command message", wParam TVK_COMMAND_DEVICE_ERROR, lParam 1), then ends.
+// Its one window is disabled and never shown, so it never paints.
+#include "platform/base/timing.h"
+#include "platform/window/message.h"
+#include "platform/window/message_ids.h"
+#include "platform/window/window.h"
+#include "status/portstatus/port_status.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// String resources 103 and 109, the menu command 105.
+constexpr const char* kTitle = "notifybox";
+constexpr const char* kClassName = "NOTIFYBOX";
+constexpr WORD kCloseCommand = 105;
+constexpr DWORD kWaitMs = 4000;
+
+LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == kCloseCommand) {
+            DestroyWindow(hwnd);
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    WNDCLASS wc{};
+    wc.lpfnWndProc = windowProc;
+    wc.lpszClassName = kClassName;
+    RegisterClass(&wc);
+    HWND hwnd = CreateWindow(kClassName, nullptr, WS_DISABLED, 0, 0, 0, 0, nullptr, nullptr,
+                             nullptr, nullptr);
+    (void)kTitle;
+    if (!hwnd) {
+        return 0;
+    }
+    Sleep(kWaitMs);
+    orvia::portstatus::broadcastDeviceError();
+    return 0;
+}

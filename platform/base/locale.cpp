@@ -1,0 +1,110 @@
+// LOCALE_ICOUNTRY from the locale variables. The territory is read from LC_ALL, else LC_PAPER
+// (where this system keeps the paper and measurement choice that callers ask the country
+// for), else LANG; one table turns it into the Windows answer.
+#include "platform/base/locale.h"
+
+#include "platform/base/errors.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace orvia::base {
+namespace {
+
+struct Territory {
+    char code[3];
+    int country;
+};
+
+// Sorted by territory. Windows reports a locale's telephone country code, with one old
+// exception kept for compatibility: Canada answers 2, not 1.
+constexpr Territory kTerritories[] = {
+    {"AD", 376}, {"AE", 971}, {"AF", 93},  {"AG", 1},   {"AL", 355}, {"AM", 374}, {"AR", 54},
+    {"AT", 43},  {"AU", 61},  {"AW", 297}, {"AZ", 994}, {"BA", 387}, {"BD", 880}, {"BE", 32},
+    {"BG", 359}, {"BH", 973}, {"BO", 591}, {"BR", 55},  {"BT", 975}, {"BW", 267}, {"BY", 375},
+    {"BZ", 501}, {"CA", 2},   {"CD", 243}, {"CH", 41},  {"CL", 56},  {"CN", 86},  {"CO", 57},
+    {"CR", 506}, {"CU", 53},  {"CW", 599}, {"CY", 357}, {"CZ", 420}, {"DE", 49},  {"DJ", 253},
+    {"DK", 45},  {"DO", 1},   {"DZ", 213}, {"EC", 593}, {"EE", 372}, {"EG", 20},  {"ER", 291},
+    {"ES", 34},  {"ET", 251}, {"FI", 358}, {"FJ", 679}, {"FO", 298}, {"FR", 33},  {"GB", 44},
+    {"GE", 995}, {"GH", 233}, {"GL", 299}, {"GR", 30},  {"GT", 502}, {"HK", 852}, {"HN", 504},
+    {"HR", 385}, {"HT", 509}, {"HU", 36},  {"ID", 62},  {"IE", 353}, {"IL", 972}, {"IN", 91},
+    {"IQ", 964}, {"IR", 98},  {"IS", 354}, {"IT", 39},  {"JO", 962}, {"JP", 81},  {"KE", 254},
+    {"KG", 996}, {"KH", 855}, {"KR", 82},  {"KW", 965}, {"KZ", 7},   {"LA", 856}, {"LB", 961},
+    {"LI", 423}, {"LK", 94},  {"LT", 370}, {"LU", 352}, {"LV", 371}, {"LY", 218}, {"MA", 212},
+    {"MC", 377}, {"ME", 382}, {"MG", 261}, {"MK", 389}, {"MM", 95},  {"MN", 976}, {"MT", 356},
+    {"MU", 230}, {"MV", 960}, {"MX", 52},  {"MY", 60},  {"NG", 234}, {"NI", 505}, {"NL", 31},
+    {"NO", 47},  {"NP", 977}, {"NU", 683}, {"NZ", 64},  {"OM", 968}, {"PA", 507}, {"PE", 51},
+    {"PG", 675}, {"PH", 63},  {"PK", 92},  {"PL", 48},  {"PR", 1},   {"PT", 351}, {"PY", 595},
+    {"QA", 974}, {"RO", 40},  {"RS", 381}, {"RU", 7},   {"RW", 250}, {"SA", 966}, {"SC", 248},
+    {"SD", 249}, {"SE", 46},  {"SG", 65},  {"SI", 386}, {"SK", 421}, {"SN", 221}, {"SO", 252},
+    {"SS", 211}, {"SV", 503}, {"SY", 963}, {"TH", 66},  {"TJ", 992}, {"TM", 993}, {"TN", 216},
+    {"TO", 676}, {"TR", 90},  {"TT", 1},   {"TW", 886}, {"TZ", 255}, {"UA", 380}, {"UG", 256},
+    {"US", 1},   {"UY", 598}, {"UZ", 998}, {"VE", 58},  {"VN", 84},  {"VU", 678}, {"WS", 685},
+    {"YE", 967}, {"ZA", 27},  {"ZM", 260}, {"ZW", 263},
+};
+
+constexpr bool sortedByCode() {
+    for (std::size_t i = 1; i < std::size(kTerritories); ++i)
+        if (std::string_view(kTerritories[i - 1].code) >= std::string_view(kTerritories[i].code))
+            return false;
+    return true;
+}
+static_assert(sortedByCode());
+
+// The locale variable that names the system's locale here; null when none is set.
+const char* systemLocaleName() {
+    for (const char* name : {"LC_ALL", "LC_PAPER", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != 0)
+            return value;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int windowsCountryOfLocale(const char* localeName) {
+    std::string_view name = localeName ? localeName : "";
+    if (name.empty() || name == "C" || name == "POSIX" || name.starts_with("C."))
+        return 1;
+    // language[_TERRITORY][.codeset][@modifier]
+    std::size_t underscore = name.find('_');
+    if (underscore == std::string_view::npos || underscore + 3 > name.size())
+        return 0;
+    std::string territory(name.substr(underscore + 1, 2));
+    std::transform(territory.begin(), territory.end(), territory.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    auto it = std::lower_bound(std::begin(kTerritories), std::end(kTerritories), territory,
+                               [](const Territory& t, const std::string& code) {
+                                   return std::string_view(t.code) < code;
+                               });
+    return it != std::end(kTerritories) && territory == it->code ? it->country : 0;
+}
+
+} // namespace orvia::base
+
+int GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size) {
+    bool systemOrUser = locale == LOCALE_SYSTEM_DEFAULT || locale == LOCALE_USER_DEFAULT;
+    if (!systemOrUser || type != LOCALE_ICOUNTRY || size < 0 || (size > 0 && data == nullptr)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    int country = orvia::base::windowsCountryOfLocale(orvia::base::systemLocaleName());
+    if (country == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::string text = std::to_string(country);
+    int needed = int(text.size() + 1);
+    if (size == 0)
+        return needed;
+    if (size < needed) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::memcpy(data, text.c_str(), text.size() + 1);
+    return needed;
+}

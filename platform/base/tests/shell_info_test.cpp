@@ -1,0 +1,143 @@
+// The locale's country, the shell's documents folder, the folder maker and the memory status.
+#include "platform/base/errors.h"
+#include "platform/base/known_folders.h"
+#include "platform/base/locale.h"
+#include "platform/base/make_folders.h"
+#include "platform/base/memory_status.h"
+#include "platform/base/sysroot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class LocaleVariables : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (const char* name : {"LC_ALL", "LC_PAPER", "LANG"})
+            unsetenv(name);
+    }
+    static void set(const char* all, const char* paper, const char* lang) {
+        setenv("LC_ALL", all, 1);
+        setenv("LC_PAPER", paper, 1);
+        setenv("LANG", lang, 1);
+    }
+};
+
+TEST_F(LocaleVariables, CountryIsWhatWindowsAnswersForTheTerritory) {
+    struct Case {
+        const char* locale;
+        int country; // 0: the locale cannot be read
+    } cases[] = {
+        {"en_US.UTF-8", 1},
+        {"en_CA.UTF-8", 2},
+        {"fr_CA", 2},
+        {"de_DE.UTF-8@euro", 49},
+        {"ja_JP.UTF-8", 81},
+        {"es_MX", 52},
+        {"es_GT.UTF-8", 502},
+        {"pt_BR", 55},
+        {"en_GB.ISO-8859-1", 44},
+        {"de_ch.utf8", 41},
+        {"C", 1},
+        {"POSIX", 1},
+        {"C.UTF-8", 1},
+        {"", 1},
+        {"de", 0},
+        {"xx_ZZ.UTF-8", 0},
+        {"en_", 0},
+        {"en_U", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(orvia::base::windowsCountryOfLocale(c.locale), c.country);
+        set(c.locale, "", "");
+        char text[8] = "#######";
+        int needed = GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, LOCALE_ICOUNTRY, nullptr, 0);
+        if (c.country == 0) {
+            EXPECT_EQ(needed, 0);
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+            continue;
+        }
+        std::string expected = std::to_string(c.country);
+        ASSERT_EQ(needed, int(expected.size() + 1));
+        // One byte short: nothing written, the buffer error.
+        EXPECT_EQ(GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, LOCALE_ICOUNTRY, text, needed - 1), 0);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+        EXPECT_EQ(text[0], '#');
+        EXPECT_EQ(GetLocaleInfo(LOCALE_SYSTEM_DEFAULT, LOCALE_ICOUNTRY, text, needed), needed);
+        EXPECT_EQ(std::string(text), expected);
+    }
+}
+
+TEST_F(LocaleVariables, AllBeforePaperBeforeLang) {
+    struct Case {
+        const char *all, *paper, *lang;
+        int country;
+    } cases[] = {
+        {"de_DE.UTF-8", "en_US", "fr_FR", 49},
+        {"", "en_CA.UTF-8", "fr_FR", 2},
+        {"", "", "fr_FR.UTF-8", 33},
+        {"C", "de_DE", "de_DE", 1},
+        {"", "", "", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.all << "/" << c.paper << "/" << c.lang);
+        set(c.all, c.paper, c.lang);
+        char text[8] = {};
+        ASSERT_GT(GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, LOCALE_ICOUNTRY, text, sizeof text), 0);
+        EXPECT_EQ(std::atoi(text), c.country);
+    }
+}
+
+TEST(Locale, OtherQuestionsAreRefused) {
+    char text[8] = {};
+    EXPECT_EQ(GetLocaleInfoA(0x0409, LOCALE_ICOUNTRY, text, sizeof text), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, 0x0002, text, sizeof text), 0);
+    EXPECT_EQ(GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, LOCALE_ICOUNTRY, nullptr, 8), 0);
+}
+
+TEST(KnownFolders, DocumentsIsInTheUsersProfile) {
+    char path[MAX_PATH] = {};
+    ASSERT_EQ(SHGetFolderPath(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, path), S_OK);
+    EXPECT_EQ(fs::path(path), orvia::base::userProfileDirectory() / "Documents");
+    EXPECT_EQ(SHGetFolderPath(nullptr, 0x001a, nullptr, SHGFP_TYPE_CURRENT, path), E_INVALIDARG);
+    EXPECT_EQ(SHGetFolderPath(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, nullptr),
+              E_INVALIDARG);
+}
+
+TEST(MakeFolders, MakesEveryFolderUpToTheLastSeparator) {
+    const fs::path root = fs::path(std::getenv("ORVIA_TEST_TMP")) / "mkpath";
+    const std::string base = root.string();
+    // Windows separators, a trailing name that is not made, a folder that exists already.
+    EXPECT_TRUE(MakeSureDirectoryPathExists((base + "\\a\\b\\c\\").c_str()));
+    EXPECT_TRUE(fs::is_directory(root / "a/b/c"));
+    EXPECT_TRUE(MakeSureDirectoryPathExists((base + "/a/b/d/file.txt").c_str()));
+    EXPECT_TRUE(fs::is_directory(root / "a/b/d"));
+    EXPECT_FALSE(fs::exists(root / "a/b/d/file.txt"));
+    EXPECT_TRUE(MakeSureDirectoryPathExists("no-separator"));
+    // A file in the way of a folder fails.
+    std::ofstream(root / "a/plain") << "x";
+    EXPECT_FALSE(MakeSureDirectoryPathExists((base + "/a/plain/sub/").c_str()));
+    EXPECT_FALSE(MakeSureDirectoryPathExists(nullptr));
+}
+
+TEST(MemoryStatus, ReportsThisMachine) {
+    MEMORYSTATUS status{};
+    GlobalMemoryStatus(&status);
+    EXPECT_EQ(status.dwLength, sizeof(MEMORYSTATUS));
+    EXPECT_GT(status.dwTotalPhys, SIZE_T(16) << 20);
+    EXPECT_LE(status.dwAvailPhys, status.dwTotalPhys);
+    EXPECT_LE(status.dwMemoryLoad, 100u);
+    EXPECT_GE(status.dwTotalPageFile, status.dwTotalPhys);
+    GlobalMemoryStatus(nullptr); // no crash
+}
+
+} // namespace

@@ -1,0 +1,509 @@
+// Raster transfers: the ternary raster operations on whole pixels, colour conversion between
+// monochrome and colour surfaces, stretching with the four stretch modes, and PatBlt, BitBlt,
+// StretchBlt and MaskBlt on top of them.
+#include "platform/base/errors.h"
+#include "platform/gdi/internal.h"
+
+#include <cstdlib>
+
+namespace orvia::gdi {
+
+std::uint32_t rop3Apply(BYTE code, std::uint32_t p, std::uint32_t s, std::uint32_t d) {
+    switch (code) { // the frequent ones directly
+    case 0xCC:
+        return s;
+    case 0xF0:
+        return p;
+    case 0xAA:
+        return d;
+    case 0x88:
+        return s & d;
+    case 0xEE:
+        return s | d;
+    case 0x66:
+        return s ^ d;
+    case 0x5A:
+        return p ^ d;
+    case 0x00:
+        return 0;
+    case 0xFF:
+        return ~0u;
+    default:
+        break;
+    }
+    // Bit i of the code is the result for pattern bit (i>>2)&1, source (i>>1)&1, dest i&1.
+    std::uint32_t r = 0;
+    for (int i = 0; i < 8; ++i) {
+        if ((code >> i) & 1) {
+            r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+        }
+    }
+    return r;
+}
+
+std::uint32_t rop2Apply(int rop2, std::uint32_t p, std::uint32_t d) {
+    // R2 codes minus one are the truth table over (pen, dest) with the pen as the high bit.
+    int table = (rop2 - 1) & 15;
+    std::uint32_t r = 0;
+    for (int i = 0; i < 4; ++i) {
+        if ((table >> i) & 1) {
+            r |= ((i & 2) ? p : ~p) & ((i & 1) ? d : ~d);
+        }
+    }
+    return r;
+}
+
+namespace {
+
+bool usesPattern(BYTE code) {
+    return ((code >> 4) & 0x0F) != (code & 0x0F);
+}
+bool usesSource(BYTE code) {
+    return ((code >> 2) & 0x33) != (code & 0x33);
+}
+
+const BYTE kHatch[6][8] = {
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF}, // horizontal
+    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08}, // vertical
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}, // forward diagonal
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80}, // backward diagonal
+    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0xFF}, // cross
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}, // diagonal cross
+};
+
+// Converts a colour to the surface's representation (RGB, or a colour index).
+std::uint32_t colourToDest(const Surface& s, COLORREF c) {
+    QRgb q = toQRgb(c);
+    return s.indexed() ? s.indexOf(q) : (q & 0xFFFFFF);
+}
+
+// The pattern of the DC's brush as a function of device position, in the surface's
+// representation.
+struct Pattern {
+    bool none{true};
+    std::uint32_t solid{0};
+    int w{0};
+    int h{0};
+    std::vector<std::uint32_t> px;
+    POINT org{0, 0};
+    std::uint32_t at(int x, int y) const {
+        if (w == 0) {
+            return solid;
+        }
+        int px_ = ((x - org.x) % w + w) % w;
+        int py_ = ((y - org.y) % h + h) % h;
+        return px[size_t(py_) * w + px_];
+    }
+};
+
+Pattern patternOf(DeviceContext& dc, const Surface& s) {
+    Pattern p;
+    p.org = dc.st.brushOrg;
+    auto* b = objectAs<BrushObject>(dc.st.brush, Kind::Brush);
+    if (!b) {
+        return p;
+    }
+    p.none = false;
+    const LOGBRUSH& lb = b->brush;
+    if (b->dcBrush) {
+        p.solid = colourToDest(s, dc.st.dcBrushColor);
+    } else if (lb.lbStyle == BS_SOLID) {
+        p.solid = colourToDest(s, lb.lbColor);
+    } else if (lb.lbStyle == BS_HATCHED) {
+        p.w = p.h = 8;
+        std::uint32_t fg = colourToDest(s, lb.lbColor), bg = colourToDest(s, dc.st.bkColor);
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                p.px.push_back((kHatch[lb.lbHatch % 6][y] >> (7 - x)) & 1 ? fg : bg);
+            }
+        }
+    } else if (!b->pattern.empty()) {
+        p.w = b->patternWidth;
+        p.h = b->patternHeight;
+        p.px.reserve(b->pattern.size());
+        bool monoBoth = b->patternMono && s.bpp == 1;
+        std::uint32_t zero = colourToDest(s, dc.st.textColor), one = colourToDest(s, dc.st.bkColor);
+        for (std::uint32_t v : b->pattern) {
+            if (monoBoth) {
+                p.px.push_back(v);
+            } else if (b->patternMono) {
+                p.px.push_back(v ? one : zero);
+            } else {
+                p.px.push_back(colourToDest(s, toColorRef(v)));
+            }
+        }
+    } else {
+        p.solid = 0; // a null brush patterns as black
+    }
+    return p;
+}
+
+// Converts a block to the representation of the target surface, using the target DC's text
+// and background colours for a monochrome block and the source's background colour for a
+// colour block going to a monochrome surface.
+void blockToDest(PixelBlock& b, const Surface& s, DeviceContext& dc) {
+    if (b.bpp > 8 && !s.indexed() && !b.monoBitmap) {
+        return; // RGB to RGB: nothing to convert
+    }
+    std::vector<std::uint32_t>& out = b.px;
+    auto convert = [&](std::uint32_t v) -> std::uint32_t {
+        if (b.bpp == 1 && b.monoBitmap) {
+            if (s.bpp == 1) {
+                return v & 1;
+            }
+            return colourToDest(s, v ? dc.st.bkColor : dc.st.textColor);
+        }
+        QRgb c = b.bpp <= 8
+                     ? (b.colors.empty() ? 0 : b.colors[std::min<size_t>(v, b.colors.size() - 1)])
+                     : v;
+        if (s.bpp == 1 && !b.dibData) {
+            return (c & 0xFFFFFF) == (toQRgb(b.bkColor) & 0xFFFFFF) ? 1 : 0;
+        }
+        return s.indexed() ? s.indexOf(c) : (c & 0xFFFFFF);
+    };
+    std::uint32_t lastIn = 0, lastOut = convert(0);
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (out[i] != lastIn) {
+            lastIn = out[i];
+            lastOut = convert(lastIn);
+        }
+        out[i] = lastOut;
+    }
+}
+
+} // namespace
+
+static std::vector<std::uint32_t>& spareBuffer() {
+    thread_local std::vector<std::uint32_t> spare;
+    return spare;
+}
+
+std::vector<std::uint32_t> takeScratch(std::size_t size) {
+    std::vector<std::uint32_t> v;
+    v.swap(spareBuffer());
+    v.resize(size);
+    return v;
+}
+
+void giveScratch(std::vector<std::uint32_t>&& buffer) {
+    if (buffer.capacity() > spareBuffer().capacity()) {
+        spareBuffer().swap(buffer);
+    }
+}
+
+bool combine(DeviceContext& dc, const QRect& dest, PixelBlock* block, BYTE rop3,
+             const PixelBlock* mask, BYTE backRop3) {
+    Surface* s = dc.surface();
+    if (!s) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    s->pull();
+    QRegion vis = visibleRegion(dc).intersected(dest);
+    bool needP = usesPattern(rop3) || (mask && usesPattern(backRop3));
+    bool needS = usesSource(rop3) || (mask && usesSource(backRop3));
+    Pattern pat = needP ? patternOf(dc, *s) : Pattern{};
+    const std::uint32_t* src = nullptr;
+    if (needS && block) {
+        blockToDest(*block, *s, dc);
+        src = block->px.data();
+    }
+    std::uint32_t keep = s->indexed() ? ((1u << s->bpp) - 1) : 0xFFFFFFu;
+    size_t ncolors = s->colors.size();
+    for (const QRect& r : vis) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(s->image.scanLine(y));
+            int by = y - dest.top();
+            for (int x = r.left(); x <= r.right(); ++x) {
+                int bx = x - dest.left();
+                std::uint32_t sv = 0;
+                if (src) {
+                    sv = src[size_t(by) * block->width + bx];
+                }
+                BYTE code = rop3;
+                if (mask && !(mask->px[size_t(by) * mask->width + bx] & 1)) {
+                    code = backRop3;
+                }
+                std::uint32_t pv = needP ? pat.at(x, y) : 0;
+                std::uint32_t dv;
+                if (s->indexed()) {
+                    dv = s->indexOf(line[x]);
+                } else {
+                    dv = line[x] & 0xFFFFFF;
+                }
+                std::uint32_t res = rop3Apply(code, pv, sv, dv) & keep;
+                if (s->indexed()) {
+                    line[x] = s->colors[std::min<size_t>(res, ncolors - 1)];
+                } else {
+                    line[x] = res | 0xFF000000u;
+                }
+            }
+        }
+    }
+    s->push();
+    if (block) {
+        giveScratch(std::move(block->px));
+    }
+    return true;
+}
+
+PixelBlock stretchBlock(const RowSource& src, int sx, int sy, int sw, int sh, int dw, int dh,
+                        int mode, bool flipX, bool flipY) {
+    PixelBlock out;
+    out.width = dw;
+    out.height = dh;
+    out.bkColor = src.bkColor;
+    out.monoBitmap = src.monoBitmap;
+    out.dibData = src.dibData;
+    bool reduceX = sw > dw, reduceY = sh > dh;
+    bool average = mode == HALFTONE && (reduceX || reduceY);
+    bool merge = (mode == BLACKONWHITE || mode == WHITEONBLACK) && (reduceX || reduceY);
+    if ((average || merge) && src.bpp <= 8) {
+        // Averages fall between the table's colours; AND and OR act on colours, so black
+        // (or white) survives whatever index it has.
+        out.bpp = 32;
+    } else {
+        out.bpp = src.bpp;
+        out.colors = src.colors;
+    }
+    out.px = takeScratch(static_cast<size_t>(std::max(dw, 0)) * std::max(dh, 0));
+    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) {
+        std::fill(out.px.begin(), out.px.end(), 0u);
+        return out;
+    }
+    std::vector<std::uint32_t> row(static_cast<size_t>(src.width));
+    int cached = -1;
+    auto fetch = [&](int y) -> const std::uint32_t* {
+        if (y < 0 || y >= src.height) {
+            return nullptr;
+        }
+        if (y != cached) {
+            src.row(y, row.data());
+            cached = y;
+        }
+        return row.data();
+    };
+    auto pixel = [&](const std::uint32_t* r, int x) -> std::uint32_t {
+        return (r && x >= 0 && x < src.width) ? r[x] : 0;
+    };
+    // Span of source columns/rows for each destination column/row.
+    auto spanStart = [](int i, int s, int d) { return int(std::int64_t(i) * s / d); };
+    auto spanEnd = [](int i, int s, int d) {
+        int e = int(std::int64_t(i + 1) * s / d);
+        int b = int(std::int64_t(i) * s / d);
+        return e > b ? e : b + 1;
+    };
+    auto centre = [](int i, int s, int d) {
+        return int((2 * std::int64_t(i) + 1) * s / (2 * std::int64_t(d)));
+    };
+    std::vector<int> mapX(static_cast<size_t>(dw));
+    for (int i = 0; i < dw; ++i) {
+        mapX[size_t(i)] = sx + centre(i, sw, dw);
+    }
+    auto toRgb = [&](std::uint32_t v) -> QRgb {
+        return src.bpp <= 8
+                   ? (src.colors.empty() ? 0
+                                         : src.colors[std::min<size_t>(v, src.colors.size() - 1)]) &
+                         0xFFFFFF
+                   : v;
+    };
+    for (int j = 0; j < dh; ++j) {
+        int oj = flipY ? dh - 1 - j : j;
+        std::uint32_t* o = out.px.data() + size_t(oj) * dw;
+        if (!average && !merge) {
+            const std::uint32_t* r = fetch(sy + centre(j, sh, dh));
+            for (int i = 0; i < dw; ++i) {
+                o[flipX ? dw - 1 - i : i] = pixel(r, mapX[size_t(i)]);
+            }
+            continue;
+        }
+        int y0 = reduceY ? sy + spanStart(j, sh, dh) : sy + centre(j, sh, dh);
+        int y1 = reduceY ? sy + spanEnd(j, sh, dh) : y0 + 1;
+        if (merge) {
+            bool andMode = mode == BLACKONWHITE;
+            std::vector<std::uint32_t> acc(static_cast<size_t>(dw), andMode ? ~0u : 0u);
+            for (int y = y0; y < y1; ++y) {
+                const std::uint32_t* r = fetch(y);
+                for (int i = 0; i < dw; ++i) {
+                    int x0 = reduceX ? sx + spanStart(i, sw, dw) : mapX[size_t(i)];
+                    int x1 = reduceX ? sx + spanEnd(i, sw, dw) : x0 + 1;
+                    for (int x = x0; x < x1; ++x) {
+                        std::uint32_t v = toRgb(pixel(r, x));
+                        acc[size_t(i)] = andMode ? acc[size_t(i)] & v : acc[size_t(i)] | v;
+                    }
+                }
+            }
+            for (int i = 0; i < dw; ++i) {
+                o[flipX ? dw - 1 - i : i] = acc[size_t(i)] & 0xFFFFFFu;
+            }
+            continue;
+        }
+        std::vector<std::uint32_t> sr(static_cast<size_t>(dw)), sg(static_cast<size_t>(dw)),
+            sb(static_cast<size_t>(dw)), n(static_cast<size_t>(dw));
+        for (int y = y0; y < y1; ++y) {
+            const std::uint32_t* r = fetch(y);
+            for (int i = 0; i < dw; ++i) {
+                int x0 = reduceX ? sx + spanStart(i, sw, dw) : mapX[size_t(i)];
+                int x1 = reduceX ? sx + spanEnd(i, sw, dw) : x0 + 1;
+                std::uint32_t ar = 0, ag = 0, ab = 0;
+                for (int x = x0; x < x1; ++x) {
+                    QRgb c = toRgb(pixel(r, x));
+                    ar += qRed(c);
+                    ag += qGreen(c);
+                    ab += qBlue(c);
+                }
+                sr[size_t(i)] += ar;
+                sg[size_t(i)] += ag;
+                sb[size_t(i)] += ab;
+                n[size_t(i)] += std::uint32_t(x1 - x0);
+            }
+        }
+        for (int i = 0; i < dw; ++i) {
+            std::uint32_t c = n[size_t(i)] ? n[size_t(i)] : 1;
+            o[flipX ? dw - 1 - i : i] =
+                qRgb(int((sr[size_t(i)] + c / 2) / c), int((sg[size_t(i)] + c / 2) / c),
+                     int((sb[size_t(i)] + c / 2) / c)) &
+                0xFFFFFF;
+        }
+    }
+    return out;
+}
+
+} // namespace orvia::gdi
+
+using namespace orvia::gdi;
+
+namespace orvia::gdi {
+// A destination of negative width or height runs back from its origin, which stays inside.
+QRect mirroredRect(DeviceContext& dc, int x, int y, int width, int height) {
+    if (width < 0) {
+        x += width + 1;
+        width = -width;
+    }
+    if (height < 0) {
+        y += height + 1;
+        height = -height;
+    }
+    return deviceRect(dc, x, y, x + width, y + height);
+}
+} // namespace orvia::gdi
+
+static BYTE ropCode(DWORD rop) {
+    return BYTE((rop >> 16) & 0xFF);
+}
+
+BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
+    DeviceContext* dc = dcOf(hdc);
+    if (!dc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    BYTE code = ropCode(rop);
+    if (usesSource(code)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    QRect r = deviceRect(*dc, x, y, x + width, y + height);
+    return combine(*dc, r, nullptr, code) ? TRUE : FALSE;
+}
+
+// A block of the source DC's pixels for the device rectangle of a transfer.
+static bool sourceBlock(HDC src, int xSrc, int ySrc, int wSrc, int hSrc, int dw, int dh, int mode,
+                        bool flipX, bool flipY, PixelBlock& out) {
+    DeviceContext* sdc = dcOf(src);
+    Surface* ss = sdc ? sdc->surface() : nullptr;
+    if (!ss) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    ss->pull();
+    QRect sr = deviceRect(*sdc, xSrc, ySrc, xSrc + wSrc, ySrc + hSrc);
+    RowSource rows = surfaceRows(*ss, sdc->st.bkColor);
+    out = stretchBlock(rows, sr.left(), sr.top(), sr.width(), sr.height(), dw, dh, mode, flipX,
+                       flipY);
+    return true;
+}
+
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
+                int wSrc, int hSrc, DWORD rop) {
+    DeviceContext* dc = dcOf(dest);
+    if (!dc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    BYTE code = ropCode(rop);
+    QRect r = mirroredRect(*dc, x, y, width, height);
+    if (!usesSource(code)) {
+        return combine(*dc, r, nullptr, code) ? TRUE : FALSE;
+    }
+    bool flipX = (width < 0) != (wSrc < 0), flipY = (height < 0) != (hSrc < 0);
+    int sx = wSrc < 0 ? xSrc + wSrc : xSrc, sy = hSrc < 0 ? ySrc + hSrc : ySrc;
+    PixelBlock block;
+    if (!sourceBlock(src, sx, sy, std::abs(wSrc), std::abs(hSrc), r.width(), r.height(),
+                     dc->st.stretchMode, flipX, flipY, block)) {
+        return FALSE;
+    }
+    return combine(*dc, r, &block, code) ? TRUE : FALSE;
+}
+
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop) {
+    DeviceContext* dc = dcOf(dest);
+    if (!dc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    BYTE code = ropCode(rop);
+    QRect r = deviceRect(*dc, x, y, x + width, y + height);
+    if (!usesSource(code)) {
+        return combine(*dc, r, nullptr, code) ? TRUE : FALSE;
+    }
+    DeviceContext* sdc = dcOf(src);
+    if (!sdc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    // The source rectangle has the destination's device size, in the source's mapping.
+    QRect sr = deviceRect(*sdc, xSrc, ySrc, xSrc + width, ySrc + height);
+    Surface* ss = sdc->surface();
+    if (!ss) {
+        return FALSE;
+    }
+    ss->pull();
+    RowSource rows = surfaceRows(*ss, sdc->st.bkColor);
+    PixelBlock block = stretchBlock(rows, sr.left(), sr.top(), r.width(), r.height(), r.width(),
+                                    r.height(), COLORONCOLOR);
+    return combine(*dc, r, &block, code) ? TRUE : FALSE;
+}
+
+BOOL MaskBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
+             HBITMAP mask, int xMask, int yMask, DWORD rop4) {
+    if (!mask) {
+        return BitBlt(dest, x, y, width, height, src, xSrc, ySrc, rop4 & 0x00FFFFFF);
+    }
+    DeviceContext* dc = dcOf(dest);
+    auto* mb = objectAs<BitmapObject>(mask, Kind::Bitmap);
+    if (!dc || !mb || mb->surface.bpp != 1) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    BYTE fore = ropCode(rop4), back = BYTE((rop4 >> 24) & 0xFF);
+    QRect r = deviceRect(*dc, x, y, x + width, y + height);
+    mb->surface.pull();
+    PixelBlock maskBlock = stretchBlock(surfaceRows(mb->surface, 0xFFFFFF), xMask, yMask, r.width(),
+                                        r.height(), r.width(), r.height(), COLORONCOLOR);
+    PixelBlock block;
+    bool needS = usesSource(fore) || usesSource(back);
+    if (needS) {
+        DeviceContext* sdc = dcOf(src);
+        Surface* ss = sdc ? sdc->surface() : nullptr;
+        if (!ss) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        ss->pull();
+        QRect sr = deviceRect(*sdc, xSrc, ySrc, xSrc + width, ySrc + height);
+        block = stretchBlock(surfaceRows(*ss, sdc->st.bkColor), sr.left(), sr.top(), r.width(),
+                             r.height(), r.width(), r.height(), COLORONCOLOR);
+    }
+    return combine(*dc, r, needS ? &block : nullptr, fore, &maskBlock, back) ? TRUE : FALSE;
+}

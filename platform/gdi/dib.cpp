@@ -1,0 +1,384 @@
+// Device-independent bitmaps on devices: reading rows of a packed DIB (1, 4, 8, 16, 24 and
+// 32 bits, top-down or bottom-up), SetDIBitsToDevice, StretchDIBits, GetDIBits and SetDIBits.
+#include "platform/base/errors.h"
+#include "platform/gdi/internal.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace orvia::gdi {
+
+namespace {
+
+int tableSize(const BITMAPINFOHEADER& h) {
+    if (h.biBitCount > 8) {
+        return 0;
+    }
+    int full = 1 << h.biBitCount;
+    return h.biClrUsed && int(h.biClrUsed) < full ? int(h.biClrUsed) : full;
+}
+
+int shiftOf(DWORD mask) {
+    int s = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++s;
+    }
+    return s;
+}
+int bitsOf(DWORD mask) {
+    mask >>= shiftOf(mask);
+    int n = 0;
+    while (mask & 1) {
+        mask >>= 1;
+        ++n;
+    }
+    return n;
+}
+int channel(DWORD v, DWORD mask) {
+    if (!mask) {
+        return 0;
+    }
+    int n = bitsOf(mask);
+    DWORD c = (v & mask) >> shiftOf(mask);
+    return n >= 8 ? int(c >> (n - 8)) : int((c * 255 + ((1u << n) - 1) / 2) / ((1u << n) - 1));
+}
+
+} // namespace
+
+bool dibInfoValid(const BITMAPINFO* info) {
+    if (!info || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) {
+        return false;
+    }
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    LONG height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    switch (h.biBitCount) {
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        break;
+    default:
+        return false;
+    }
+    return h.biWidth > 0 && h.biWidth <= 65535 && height > 0 && height <= 65535 &&
+           (h.biCompression == BI_RGB ||
+            (h.biCompression == BI_BITFIELDS && (h.biBitCount == 16 || h.biBitCount == 32)));
+}
+
+std::vector<QRgb> dibColors(const BITMAPINFO* info, UINT usage, DeviceContext* dc) {
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    std::vector<QRgb> colors;
+    int n = tableSize(h);
+    const auto* table = reinterpret_cast<const BYTE*>(info) + h.biSize;
+    PaletteObject* pal = usage == DIB_PAL_COLORS && dc
+                             ? objectAs<PaletteObject>(dc->st.palette, Kind::Palette)
+                             : nullptr;
+    for (int i = 0; i < n; ++i) {
+        if (usage == DIB_PAL_COLORS) {
+            WORD index = WORD(table[2 * i] | (table[2 * i + 1] << 8));
+            if (pal && index < pal->entries.size()) {
+                const auto& e = pal->entries[index];
+                colors.push_back(qRgb(e.peRed, e.peGreen, e.peBlue));
+            } else {
+                colors.push_back(qRgb(0, 0, 0));
+            }
+        } else {
+            const BYTE* q = table + 4 * i;
+            colors.push_back(qRgb(q[2], q[1], q[0]));
+        }
+    }
+    return colors;
+}
+
+RowSource dibRows(const BITMAPINFO* info, const void* bits, UINT usage, DeviceContext* dc) {
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    RowSource r;
+    r.width = h.biWidth;
+    r.height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    int bpp = h.biBitCount;
+    r.bpp = bpp <= 8 ? bpp : 32;
+    r.colors = dibColors(info, usage, dc);
+    r.dibData = true;
+    if (bpp <= 8 && r.colors.empty()) {
+        r.colors.push_back(0);
+    }
+    size_t stride = size_t(((h.biWidth * bpp + 31) / 32) * 4);
+    bool bottomUp = h.biHeight > 0;
+    const auto* base = static_cast<const BYTE*>(bits);
+    int height = r.height, width = r.width;
+    DWORD masks[3] = {0x7C00, 0x03E0, 0x001F};
+    if (bpp == 32) {
+        masks[0] = 0xFF0000;
+        masks[1] = 0xFF00;
+        masks[2] = 0xFF;
+    }
+    if (h.biCompression == BI_BITFIELDS) {
+        std::memcpy(masks, reinterpret_cast<const BYTE*>(info) + h.biSize, sizeof(masks));
+    }
+    std::uint32_t maxIndex = std::uint32_t(r.colors.size() - (bpp <= 8 ? 1 : 0));
+    r.row = [=](int y, std::uint32_t* out) {
+        const BYTE* row = base + stride * size_t(bottomUp ? height - 1 - y : y);
+        switch (bpp) {
+        case 1:
+            for (int x = 0; x < width; ++x) {
+                out[x] = std::min<std::uint32_t>((row[x >> 3] >> (7 - (x & 7))) & 1, maxIndex);
+            }
+            break;
+        case 4:
+            for (int x = 0; x < width; ++x) {
+                out[x] = std::min<std::uint32_t>((row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15, maxIndex);
+            }
+            break;
+        case 8:
+            for (int x = 0; x < width; ++x) {
+                out[x] = std::min<std::uint32_t>(row[x], maxIndex);
+            }
+            break;
+        case 16:
+            for (int x = 0; x < width; ++x) {
+                DWORD v = DWORD(row[2 * x] | (row[2 * x + 1] << 8));
+                out[x] = qRgb(channel(v, masks[0]), channel(v, masks[1]), channel(v, masks[2])) &
+                         0xFFFFFF;
+            }
+            break;
+        case 24:
+            for (int x = 0; x < width; ++x) {
+                out[x] = (DWORD(row[3 * x + 2]) << 16) | (DWORD(row[3 * x + 1]) << 8) | row[3 * x];
+            }
+            break;
+        default:
+            for (int x = 0; x < width; ++x) {
+                DWORD v;
+                std::memcpy(&v, row + 4 * x, 4);
+                out[x] =
+                    h.biCompression == BI_BITFIELDS
+                        ? qRgb(channel(v, masks[0]), channel(v, masks[1]), channel(v, masks[2])) &
+                              0xFFFFFF
+                        : (v & 0xFFFFFF);
+            }
+        }
+    };
+    return r;
+}
+
+} // namespace orvia::gdi
+
+using namespace orvia::gdi;
+
+int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSrc, int ySrc, int wSrc,
+                  int hSrc, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
+    DeviceContext* dc = dcOf(hdc);
+    if (!dc || !bits || !dibInfoValid(info) || info->bmiHeader.biCompression == BI_RLE8) {
+        SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    RowSource rows = dibRows(info, bits, usage, dc);
+    // Source coordinates count rows from the bottom of a bottom-up DIB.
+    int sx = wSrc < 0 ? xSrc + wSrc : xSrc;
+    int sh = std::abs(hSrc), sw = std::abs(wSrc);
+    int syBottom = hSrc < 0 ? ySrc + hSrc : ySrc;
+    int sy = info->bmiHeader.biHeight > 0 ? rows.height - syBottom - sh : syBottom;
+    QRect r = mirroredRect(*dc, x, y, width, height);
+    bool flipX = (width < 0) != (wSrc < 0), flipY = (height < 0) != (hSrc < 0);
+    PixelBlock block =
+        stretchBlock(rows, sx, sy, sw, sh, r.width(), r.height(), dc->st.stretchMode, flipX, flipY);
+    if (!combine(*dc, r, &block, BYTE((rop >> 16) & 0xFF))) {
+        return 0;
+    }
+    return sh;
+}
+
+int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int xSrc, int ySrc,
+                      UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info,
+                      UINT usage) {
+    DeviceContext* dc = dcOf(hdc);
+    if (!dc || !bits || !dibInfoValid(info)) {
+        SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    int fullHeight = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    if (startScan >= UINT(fullHeight) || scanLines == 0) {
+        return 0;
+    }
+    scanLines = std::min<UINT>(scanLines, UINT(fullHeight) - startScan);
+    // The bits hold the scan lines startScan .. startScan + scanLines - 1 (bottom-up numbering).
+    BITMAPINFOHEADER part = h;
+    part.biHeight = h.biHeight < 0 ? -LONG(scanLines) : LONG(scanLines);
+    std::vector<BYTE> infoCopy(reinterpret_cast<const BYTE*>(info),
+                               reinterpret_cast<const BYTE*>(info) + h.biSize +
+                                   (tableSize(h) + (h.biCompression == BI_BITFIELDS ? 3 : 0)) * 4);
+    std::memcpy(infoCopy.data(), &part, sizeof(part));
+    const auto* pinfo = reinterpret_cast<const BITMAPINFO*>(infoCopy.data());
+    RowSource rows = dibRows(pinfo, bits, usage, dc);
+    // Rows of the full image: bottom-up index b lives at part row (scanLines - 1 - (b - start)).
+    int sw = int(width), sh = int(height);
+    int srcTopFull = fullHeight - ySrc - sh; // top-down index of the first source row
+    int offset = fullHeight - int(startScan) - int(scanLines);
+    QPoint p = devicePoint(*dc, x, y);
+    PixelBlock block;
+    block.width = sw;
+    block.height = sh;
+    block.bpp = rows.bpp;
+    block.colors = rows.colors;
+    block.px.assign(static_cast<size_t>(sw) * sh, 0);
+    std::vector<std::uint32_t> line(static_cast<size_t>(rows.width));
+    std::vector<bool> have(static_cast<size_t>(sh), false);
+    for (int j = 0; j < sh; ++j) {
+        int full = srcTopFull + j;
+        int partRow = h.biHeight < 0 ? full - int(startScan) : full - offset;
+        if (partRow < 0 || partRow >= int(scanLines)) {
+            continue;
+        }
+        rows.row(partRow, line.data());
+        have[size_t(j)] = true;
+        for (int i = 0; i < sw; ++i) {
+            int sx = xSrc + i;
+            block.px[size_t(j) * sw + i] = sx >= 0 && sx < rows.width ? line[size_t(sx)] : 0;
+        }
+    }
+    // Only rows the bits hold are drawn.
+    Surface* s = dc->surface();
+    if (!s) {
+        return 0;
+    }
+    std::optional<QRegion> savedClip = dc->st.clip;
+    QRegion rowsRegion;
+    for (int j = 0; j < sh; ++j) {
+        if (have[size_t(j)]) {
+            rowsRegion += QRect(p.x(), p.y() + j, sw, 1);
+        }
+    }
+    dc->st.clip = savedClip ? savedClip->intersected(rowsRegion) : rowsRegion;
+    bool ok = combine(*dc, QRect(p.x(), p.y(), sw, sh), &block, 0xCC);
+    dc->st.clip = savedClip;
+    return ok ? int(scanLines) : 0;
+}
+
+int GetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scanLines, LPVOID bits,
+              BITMAPINFO* info, UINT usage) {
+    auto* b = objectAs<BitmapObject>(bitmap, Kind::Bitmap);
+    if (!b || !info || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    Surface& s = b->surface;
+    s.pull();
+    BITMAPINFOHEADER& h = info->bmiHeader;
+    if (h.biBitCount == 0) { // a query of the bitmap's format
+        h.biWidth = s.width();
+        h.biHeight = s.height();
+        h.biPlanes = 1;
+        h.biBitCount = WORD(s.bpp == 1 ? 1 : 32);
+        h.biCompression = BI_RGB;
+        h.biSizeImage = DWORD(((s.width() * h.biBitCount + 31) / 32) * 4 * s.height());
+        h.biClrUsed = 0;
+        return 1;
+    }
+    int bpp = h.biBitCount;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (h.biWidth != s.width()) {
+        h.biWidth = s.width();
+    }
+    bool topDown = h.biHeight < 0;
+    int height = s.height();
+    h.biHeight = topDown ? -height : height;
+    h.biPlanes = 1;
+    h.biCompression = BI_RGB;
+    int stride = ((s.width() * bpp + 31) / 32) * 4;
+    h.biSizeImage = DWORD(stride * height);
+    // The colour table: the bitmap's own for matching depths, else a standard one.
+    std::vector<QRgb> table;
+    if (bpp <= 8) {
+        if (s.indexed() && s.bpp == bpp) {
+            table = s.colors;
+        } else if (bpp == 1) {
+            table = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
+        } else {
+            HPALETTE pal = CreateHalftonePalette(hdc);
+            PALETTEENTRY e[256];
+            UINT n = GetPaletteEntries(pal, 0, 256, e);
+            DeleteObject(pal);
+            for (UINT i = 0; i < n && table.size() < (1u << bpp); ++i) {
+                table.push_back(qRgb(e[i].peRed, e[i].peGreen, e[i].peBlue));
+            }
+        }
+        table.resize(static_cast<size_t>(1) << bpp, qRgb(0, 0, 0));
+        if (usage == DIB_RGB_COLORS) {
+            for (size_t i = 0; i < table.size(); ++i) {
+                info->bmiColors[i] = {BYTE(qBlue(table[i])), BYTE(qGreen(table[i])),
+                                      BYTE(qRed(table[i])), 0};
+            }
+        }
+        h.biClrUsed = 0;
+    }
+    if (!bits) {
+        return height;
+    }
+    Surface tmp;
+    tmp.bpp = bpp <= 8 ? bpp : 32;
+    tmp.colors = table;
+    UINT done = 0;
+    for (UINT k = 0; k < scanLines && startScan + k < UINT(height); ++k, ++done) {
+        int bottomIndex = int(startScan + k);
+        int y = height - 1 - bottomIndex; // image row (top-down)
+        BYTE* dst = static_cast<BYTE*>(bits) + size_t(topDown ? bottomIndex : k) * size_t(stride);
+        if (topDown) {
+            dst = static_cast<BYTE*>(bits) + size_t(k) * size_t(stride);
+            y = int(startScan + k);
+        }
+        std::memset(dst, 0, size_t(stride));
+        const auto* in = reinterpret_cast<const QRgb*>(s.image.constScanLine(y));
+        for (int x = 0; x < s.width(); ++x) {
+            if (bpp <= 8) {
+                std::uint32_t i = tmp.indexOf(in[x]);
+                int bit = x * bpp;
+                dst[bit / 8] |= BYTE(i << (8 - bpp - bit % 8));
+            } else {
+                BYTE* o = dst + x * (bpp / 8);
+                o[0] = BYTE(qBlue(in[x]));
+                o[1] = BYTE(qGreen(in[x]));
+                o[2] = BYTE(qRed(in[x]));
+            }
+        }
+    }
+    return int(done);
+}
+
+int SetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scanLines, const void* bits,
+              const BITMAPINFO* info, UINT usage) {
+    auto* b = objectAs<BitmapObject>(bitmap, Kind::Bitmap);
+    if (!b || !bits || !dibInfoValid(info)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    Surface& s = b->surface;
+    s.pull();
+    RowSource rows = dibRows(info, bits, usage, dcOf(hdc));
+    int height = s.height();
+    std::vector<std::uint32_t> line(static_cast<size_t>(rows.width));
+    UINT done = 0;
+    bool bottomUp = info->bmiHeader.biHeight > 0;
+    for (UINT k = 0; k < scanLines && int(k) < rows.height; ++k) {
+        int bottomIndex = int(startScan + k);
+        if (bottomIndex >= height) {
+            break;
+        }
+        int y = bottomUp ? height - 1 - bottomIndex : bottomIndex;
+        rows.row(bottomUp ? rows.height - 1 - int(k) : int(k), line.data());
+        auto* out = reinterpret_cast<QRgb*>(s.image.scanLine(y));
+        for (int x = 0; x < s.width() && x < rows.width; ++x) {
+            QRgb c = rows.bpp <= 8 ? rows.colors[line[size_t(x)]] : line[size_t(x)];
+            out[x] = s.nearest(c);
+        }
+        ++done;
+    }
+    s.push();
+    return int(done);
+}

@@ -1,0 +1,257 @@
+// The layer's own side of the graphics objects: what a handle points at, and the surfaces
+// drawing lands on. Qt's raster engine is used here and in the .cpp files only.
+#pragma once
+
+#include "platform/gdi/gdi.h"
+
+#include <QImage>
+#include <QPainterPath>
+#include <QRegion>
+#include <QTransform>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QPainter;
+
+namespace orvia::gdi {
+
+enum class Kind { Pen, Brush, Font, Bitmap, Palette, Region };
+
+struct GdiObject {
+    explicit GdiObject(Kind k) : kind(k) {}
+    virtual ~GdiObject() = default;
+    Kind kind;
+    bool stock{false};
+    int selections{0}; // DCs that hold it now
+    bool deletePending{false};
+};
+
+struct PenObject : GdiObject {
+    PenObject() : GdiObject(Kind::Pen) {}
+    LOGPEN pen{};
+    bool dcPen{false}; // DC_PEN: the DC's pen colour
+};
+
+struct BrushObject : GdiObject {
+    BrushObject() : GdiObject(Kind::Brush) {}
+    LOGBRUSH brush{};
+    bool dcBrush{false};
+    // BS_PATTERN / BS_DIBPATTERNPT: the pattern's pixels. A 1-bit pattern takes the DC's text
+    // (0) and background (1) colours, as a monochrome bitmap does.
+    std::vector<std::uint32_t> pattern;
+    int patternWidth{0};
+    int patternHeight{0};
+    bool patternMono{false};
+};
+
+struct FontObject : GdiObject {
+    FontObject() : GdiObject(Kind::Font) {}
+    LOGFONT logFont{};
+};
+
+struct PaletteObject : GdiObject {
+    PaletteObject() : GdiObject(Kind::Palette) {}
+    std::vector<PALETTEENTRY> entries;
+};
+
+struct RegionObject : GdiObject {
+    RegionObject() : GdiObject(Kind::Region) {}
+    QRegion region;
+};
+
+// Pixels of a bitmap, a window or a printer page. Colour surfaces keep RGB in a 32-bit image;
+// surfaces of 1, 4 or 8 bits keep the same image with every pixel one of `colors`, and raster
+// operations work on the colour indices as the device does. A DIB section also has the bits the
+// program sees; they are read before and written after every drawing call.
+struct Surface {
+    QImage image; // Format_RGB32
+    int bpp{32};
+    std::vector<QRgb> colors;
+    // DIB section
+    std::unique_ptr<BYTE[]> dibBits;
+    std::vector<BYTE> dibInfo; // header and colour table
+    bool isDib() const { return dibBits != nullptr; }
+    bool indexed() const { return bpp <= 8; }
+    int width() const { return image.width(); }
+    int height() const { return image.height(); }
+
+    void pull();                         // DIB bits -> image
+    void push();                         // image -> DIB bits
+    std::uint32_t indexOf(QRgb c) const; // nearest colour index
+    QRgb nearest(QRgb c) const { return indexed() ? colors[indexOf(c)] : (c | 0xFF000000u); }
+};
+
+struct BitmapObject : GdiObject {
+    BitmapObject() : GdiObject(Kind::Bitmap) {}
+    Surface surface;
+    HDC selectedIn{nullptr};
+};
+
+enum class DcKind { Memory, Window, Screen, Printer, Info };
+
+struct DcState {
+    HGDIOBJ pen{};
+    HGDIOBJ brush{};
+    HGDIOBJ font{};
+    HGDIOBJ palette{};
+    COLORREF textColor{0};
+    COLORREF bkColor{0xFFFFFF};
+    COLORREF dcBrushColor{0xFFFFFF};
+    COLORREF dcPenColor{0};
+    int bkMode{OPAQUE};
+    int rop2{R2_COPYPEN};
+    int stretchMode{BLACKONWHITE};
+    int polyFillMode{ALTERNATE};
+    UINT textAlign{0};
+    POINT brushOrg{0, 0};
+    int mapMode{MM_TEXT};
+    POINT windowOrg{0, 0};
+    SIZE windowExt{1, 1};
+    POINT viewportOrg{0, 0};
+    SIZE viewportExt{1, 1};
+    int graphicsMode{GM_COMPATIBLE};
+    QTransform world;
+    std::optional<QRegion> clip; // device pixels; none = the whole surface
+    POINT current{0, 0};
+};
+
+struct PrintJob;
+
+struct DeviceContext {
+    DeviceContext();
+    ~DeviceContext(); // the print job is complete only in printer.cpp
+    DcKind kind{DcKind::Memory};
+    DcState st;
+    std::vector<DcState> saved;
+    HBITMAP bitmap{}; // memory DC
+    HWND hwnd{};      // window DC
+    int dpiX{96};
+    int dpiY{96};
+    int bitsPixel{32};
+    bool paletteDevice{false};
+    std::unique_ptr<PrintJob> job; // printer DC
+    // Paths
+    bool pathOpen{false};
+    std::optional<QPainterPath> path;
+
+    Surface* surface();               // what drawing lands on; nullptr for an information DC
+    QTransform pageTransform() const; // logical -> device
+    int widthPx() const;
+    int heightPx() const;
+};
+
+// Handles
+DeviceContext* dcOf(HDC hdc);
+GdiObject* objectOf(HGDIOBJ h);
+template <class T> T* objectAs(HGDIOBJ h, Kind k) {
+    GdiObject* o = objectOf(h);
+    return o && o->kind == k ? static_cast<T*>(o) : nullptr;
+}
+HGDIOBJ addObject(std::unique_ptr<GdiObject> object);
+HDC addDc(std::unique_ptr<DeviceContext> dc);
+void removeDc(HDC hdc);
+void releaseSelection(HGDIOBJ h);
+void initDcDefaults(DeviceContext& dc);
+
+// Colours
+inline QRgb toQRgb(COLORREF c) {
+    return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+inline COLORREF toColorRef(QRgb c) {
+    return RGB(BYTE(qRed(c)), BYTE(qGreen(c)), BYTE(qBlue(c)));
+}
+
+// Surfaces
+bool makeSurface(Surface& s, int width, int height, int bpp, const std::vector<QRgb>& colors);
+// The surface of a window (client area), made or resized to the window's client size.
+Surface* windowSurface(HWND hwnd);
+Surface* screenSurface();
+
+// Device-space rectangle of a logical one (normalised).
+QRect deviceRect(DeviceContext& dc, int left, int top, int right, int bottom);
+QPoint devicePoint(DeviceContext& dc, int x, int y);
+QRect mirroredRect(DeviceContext& dc, int x, int y, int width, int height);
+// Device pixels of a logical length along x (for pen widths and font heights).
+double deviceScale(DeviceContext& dc);
+
+// The visible part of the surface for drawing: clip region and surface bounds.
+QRegion visibleRegion(DeviceContext& dc);
+
+// Raster transfers. A block of pixels in one representation: indices into `colors` (bpp <= 8)
+// or RGB.
+struct PixelBlock {
+    int width{0};
+    int height{0};
+    int bpp{32};
+    std::vector<QRgb> colors;
+    std::vector<std::uint32_t> px; // row-major, top row first
+    COLORREF bkColor{0xFFFFFF};    // of the source DC: the colour that becomes 1 on a mono target
+    bool monoBitmap{false};        // a monochrome bitmap: 0 and 1 take the target DC's colours
+    bool dibData{false};           // DIB bits handed in: colours go to the nearest on any target
+};
+// Source rows of width w from any source, on demand.
+struct RowSource {
+    int width{0};
+    int height{0};
+    int bpp{32};
+    std::vector<QRgb> colors;
+    COLORREF bkColor{0xFFFFFF};
+    bool monoBitmap{false};
+    bool dibData{false};
+    std::function<void(int y, std::uint32_t* out)> row; // top row = 0
+};
+RowSource surfaceRows(Surface& s, COLORREF bkColor);
+// Scales the source rectangle (sx, sy, sw, sh) to dw x dh with the stretch mode; negative sizes
+// mirror.
+PixelBlock stretchBlock(const RowSource& src, int sx, int sy, int sw, int sh, int dw, int dh,
+                        int mode, bool flipX = false, bool flipY = false);
+// Combines a block (or only the pattern when block is null) into the DC's surface at the
+// device rectangle with a ternary raster operation.
+// The block's pixels are converted in place (the block is used up).
+bool combine(DeviceContext& dc, const QRect& dest, PixelBlock* block, BYTE rop3,
+             const PixelBlock* mask = nullptr, BYTE backRop3 = 0);
+// Pixel buffers of page-sized transfers are reused per thread rather than allocated (and
+// faulted in) anew for every call.
+std::vector<std::uint32_t> takeScratch(std::size_t size);
+void giveScratch(std::vector<std::uint32_t>&& buffer);
+// Evaluates a ternary operation on whole words: bit by bit as the code's truth table says.
+std::uint32_t rop3Apply(BYTE code, std::uint32_t p, std::uint32_t s, std::uint32_t d);
+std::uint32_t rop2Apply(int rop2, std::uint32_t p, std::uint32_t d);
+
+// Drawing with the DC's pen and brush. The painter works in device pixels with the page and
+// world transforms set; `bounds` is a device rectangle that holds everything drawn.
+void drawShape(DeviceContext& dc, const QRect& bounds, bool usePen, bool useBrush,
+               const std::function<void(QPainter&)>& draw);
+// Fills the device region with a brush (FillRect, FillRgn, ExtTextOut's background).
+void fillDeviceRegion(DeviceContext& dc, const QRegion& region, HBRUSH brush);
+void fillDeviceRegionColor(DeviceContext& dc, const QRegion& region, COLORREF color);
+
+// Fonts
+QFont qfontFor(const LOGFONT& lf, double scale);
+LOGFONT stockLogFont(int index);
+
+// DIBs
+bool dibInfoValid(const BITMAPINFO* info);
+std::vector<QRgb> dibColors(const BITMAPINFO* info, UINT usage, DeviceContext* dc);
+RowSource dibRows(const BITMAPINFO* info, const void* bits, UINT usage, DeviceContext* dc);
+
+// Printer pages
+bool printerBeginPage(DeviceContext& dc);
+Surface* printerSurface(DeviceContext& dc);
+int printerPageWidth(DeviceContext& dc);
+int printerPageHeight(DeviceContext& dc);
+void printerDestroy(DeviceContext& dc);
+
+// Window surfaces: drawing through a window DC has finished (the window shows it).
+void windowSurfaceChanged(HWND hwnd);
+
+// Screen settings
+int screenBits();
+int screenDpi();
+
+} // namespace orvia::gdi

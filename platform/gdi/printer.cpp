@@ -1,0 +1,342 @@
+// Printer and information DCs. Until a driver takes the pages, each page is drawn into an image
+// at the device's resolution and written, at EndPage, as a page of a PDF file (QPdfWriter) or
+// as a PNG file; the output file is the job's output name, else the DC's output, else a file in
+// the spool folder.
+#include "platform/base/errors.h"
+#include "platform/base/paths.h"
+#include "platform/base/sysroot.h"
+#include "platform/gdi/internal.h"
+#include "platform/spool/devmode.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+namespace orvia::gdi {
+
+struct PrintJob {
+    std::string device;
+    std::string output; // from CreateDC
+    double pageWmm{210};
+    double pageHmm{297};
+    int pageW{2480};
+    int pageH{3508};
+    bool docOpen{false};
+    bool pageOpen{false};
+    int pages{0};
+    std::string path; // the document's output file
+    bool png{false};
+    Surface page;
+    std::unique_ptr<QPdfWriter> pdf;
+    std::unique_ptr<QPainter> pdfPainter;
+    std::vector<std::string> written;
+    ABORTPROC abortProc{nullptr};
+};
+
+namespace {
+
+void applyDevMode(DeviceContext& dc, PrintJob& job, const DEVMODEA* dm) {
+    int dpiX = 300, dpiY = 300;
+    double w = 210, h = 297;
+    bool landscape = false;
+    if (dm) {
+        if ((dm->dmFields & DM_PRINTQUALITY) && dm->dmPrintQuality > 0) {
+            dpiX = dpiY = dm->dmPrintQuality;
+        }
+        if ((dm->dmFields & DM_YRESOLUTION) && dm->dmYResolution > 0) {
+            dpiY = dm->dmYResolution;
+        }
+        if (dm->dmFields & DM_PAPERSIZE) {
+            switch (dm->dmPaperSize) {
+            case DMPAPER_LETTER:
+                w = 215.9;
+                h = 279.4;
+                break;
+            case DMPAPER_LEGAL:
+                w = 215.9;
+                h = 355.6;
+                break;
+            default:
+                break;
+            }
+        }
+        if ((dm->dmFields & DM_PAPERWIDTH) && (dm->dmFields & DM_PAPERLENGTH) &&
+            dm->dmPaperWidth > 0 && dm->dmPaperLength > 0) {
+            w = dm->dmPaperWidth / 10.0;
+            h = dm->dmPaperLength / 10.0;
+        }
+        landscape = (dm->dmFields & DM_ORIENTATION) && dm->dmOrientation == DMORIENT_LANDSCAPE;
+    }
+    dpiX = std::clamp(dpiX, 36, 1200);
+    dpiY = std::clamp(dpiY, 36, 1200);
+    if (landscape) {
+        std::swap(w, h);
+    }
+    dc.dpiX = dpiX;
+    dc.dpiY = dpiY;
+    job.pageWmm = w;
+    job.pageHmm = h;
+    job.pageW = int(w / 25.4 * dpiX + 0.5);
+    job.pageH = int(h / 25.4 * dpiY + 0.5);
+}
+
+bool isFileName(const std::string& s) {
+    // Port names ("LPT1:", "FILE:") are not files.
+    return !s.empty() && !(s.size() <= 6 && s.back() == ':');
+}
+
+std::string defaultOutput() {
+    static std::atomic<int> counter{0};
+    std::filesystem::path dir = orvia::base::spoolDirectory() / "output";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return (dir / ("job-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".pdf"))
+        .string();
+}
+
+bool endsWith(const std::string& s, const char* tail) {
+    size_t n = std::strlen(tail);
+    if (s.size() < n) {
+        return false;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != tail[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string pngName(const std::string& path, int page) {
+    return path.substr(0, path.size() - 4) + "-" + std::to_string(page) + ".png";
+}
+
+} // namespace
+
+DeviceContext::DeviceContext() = default;
+DeviceContext::~DeviceContext() = default;
+
+Surface* printerSurface(DeviceContext& dc) {
+    return dc.job ? &dc.job->page : nullptr;
+}
+int printerPageWidth(DeviceContext& dc) {
+    return dc.job ? dc.job->pageW : 0;
+}
+int printerPageHeight(DeviceContext& dc) {
+    return dc.job ? dc.job->pageH : 0;
+}
+
+bool printerBeginPage(DeviceContext& dc) {
+    if (dc.kind != DcKind::Printer || !dc.job) {
+        return false;
+    }
+    PrintJob& job = *dc.job;
+    if (job.page.image.isNull() || job.page.width() != job.pageW ||
+        job.page.height() != job.pageH) {
+        if (!makeSurface(job.page, job.pageW, job.pageH, 32, {})) {
+            return false;
+        }
+        job.page.image.fill(qRgb(255, 255, 255));
+        job.page.image.setDotsPerMeterX(int(dc.dpiX / 0.0254 + 0.5));
+        job.page.image.setDotsPerMeterY(int(dc.dpiY / 0.0254 + 0.5));
+    }
+    return true;
+}
+
+void printerDestroy(DeviceContext& dc) {
+    if (dc.job && dc.job->docOpen) {
+        AbortDoc(reinterpret_cast<HDC>(&dc));
+    }
+    dc.job.reset();
+}
+
+} // namespace orvia::gdi
+
+using namespace orvia::gdi;
+
+static HDC makePrinterDc(DcKind kind, LPCSTR driver, LPCSTR device, LPCSTR output,
+                         const DEVMODEA* devMode) {
+    std::string drv = driver ? driver : "";
+    for (auto& c : drv) {
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    }
+    if (drv == "DISPLAY") {
+        return GetDC(nullptr);
+    }
+    if ((!device || !*device) && !devMode) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto dc = std::make_unique<DeviceContext>();
+    dc->kind = kind;
+    dc->bitsPixel = 24;
+    dc->job = std::make_unique<PrintJob>();
+    dc->job->device = device ? device : "";
+    dc->job->output = output ? output : "";
+    applyDevMode(*dc, *dc->job, devMode);
+    initDcDefaults(*dc);
+    return addDc(std::move(dc));
+}
+
+HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* devMode) {
+    return makePrinterDc(DcKind::Printer, driver, device, output, devMode);
+}
+
+HDC CreateIC(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* devMode) {
+    HDC h = makePrinterDc(DcKind::Info, driver, device, output, devMode);
+    return h;
+}
+
+HDC ResetDC(HDC hdc, const DEVMODEA* devMode) {
+    DeviceContext* dc = dcOf(hdc);
+    if (!dc || !dc->job || dc->job->pageOpen) {
+        return nullptr;
+    }
+    applyDevMode(*dc, *dc->job, devMode);
+    return hdc;
+}
+
+int StartDoc(HDC hdc, const DOCINFO* docInfo) {
+    DeviceContext* dc = dcOf(hdc);
+    if (!dc || dc->kind != DcKind::Printer || dc->job->docOpen) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    PrintJob& job = *dc->job;
+    std::string out = docInfo && docInfo->lpszOutput && *docInfo->lpszOutput
+                          ? docInfo->lpszOutput
+                          : (isFileName(job.output) ? job.output : "");
+    job.path = out.empty() ? defaultOutput() : orvia::base::toNativePath(out);
+    job.png = endsWith(job.path, ".png");
+    job.pages = 0;
+    job.written.clear();
+    job.docOpen = true;
+    return 1;
+}
+
+int StartPage(HDC hdc) {
+    DeviceContext* dc = dcOf(hdc);
+    if (!dc || !dc->job || !dc->job->docOpen || dc->job->pageOpen) {
+        return 0;
+    }
+    if (!printerBeginPage(*dc)) {
+        return 0;
+    }
+    dc->job->page.image.fill(qRgb(255, 255, 255));
+    dc->job->pageOpen = true;
+    return 1;
+}
+
+int EndPage(HDC hdc) {
+    DeviceContext* dc = dcOf(hdc);
+    if (!dc || !dc->job || !dc->job->pageOpen) {
+        return 0;
+    }
+    PrintJob& job = *dc->job;
+    job.pageOpen = false;
+    ++job.pages;
+    if (job.abortProc && !job.abortProc(hdc, 0)) {
+        AbortDoc(hdc);
+        return 0;
+    }
+    if (job.png) {
+        std::string name = pngName(job.path, job.pages);
+        if (!job.page.image.save(QString::fromStdString(name), "PNG")) {
+            SetLastError(ERROR_WRITE_FAULT);
+            return -1;
+        }
+        job.written.push_back(name);
+        return 1;
+    }
+    QPageSize size(QSizeF(job.pageWmm, job.pageHmm), QPageSize::Millimeter);
+    if (!job.pdf) {
+        job.pdf = std::make_unique<QPdfWriter>(QString::fromStdString(job.path));
+        job.pdf->setResolution(dc->dpiX);
+        job.pdf->setPageSize(size);
+        job.pdf->setPageMargins(QMarginsF(0, 0, 0, 0));
+        job.pdf->setCreator("Orvia");
+        job.pdfPainter = std::make_unique<QPainter>();
+        if (!job.pdfPainter->begin(job.pdf.get())) {
+            job.pdfPainter.reset();
+            job.pdf.reset();
+            SetLastError(ERROR_WRITE_FAULT);
+            return -1;
+        }
+        job.written.push_back(job.path);
+    } else {
+        job.pdf->setPageSize(size);
+        job.pdf->newPage();
+    }
+    QRect target(0, 0, job.pdf->width(), job.pdf->height());
+    job.pdfPainter->drawImage(target, job.page.image);
+    return 1;
+}
+
+int EndDoc(HDC hdc) {
+    DeviceContext* dc = dcOf(hdc);
+    if (!dc || !dc->job || !dc->job->docOpen) {
+        return 0;
+    }
+    PrintJob& job = *dc->job;
+    if (job.pageOpen) {
+        EndPage(hdc);
+    }
+    if (job.pdfPainter) {
+        job.pdfPainter->end();
+    }
+    job.pdfPainter.reset();
+    job.pdf.reset();
+    job.docOpen = false;
+    return 1;
+}
+
+int AbortDoc(HDC hdc) {
+    DeviceContext* dc = dcOf(hdc);
+    if (!dc || !dc->job) {
+        return 0;
+    }
+    PrintJob& job = *dc->job;
+    if (job.pdfPainter) {
+        job.pdfPainter->end();
+    }
+    job.pdfPainter.reset();
+    job.pdf.reset();
+    std::error_code ec;
+    for (const std::string& f : job.written) {
+        std::filesystem::remove(f, ec);
+    }
+    job.written.clear();
+    job.docOpen = job.pageOpen = false;
+    return 1;
+}
+
+int SetAbortProc(HDC hdc, ABORTPROC proc) {
+    DeviceContext* dc = dcOf(hdc);
+    if (!dc || !dc->job) {
+        return 0;
+    }
+    dc->job->abortProc = proc;
+    return 1;
+}
+
+int Escape(HDC hdc, int escape, int inSize, LPCSTR in, LPVOID) {
+    DeviceContext* dc = dcOf(hdc);
+    if (!dc) {
+        return 0;
+    }
+    if (escape == QUERYESCSUPPORT) {
+        return 0;
+    }
+    (void)inSize;
+    (void)in;
+    return 0;
+}
+
+int ExtEscape(HDC hdc, int escape, int inSize, LPCSTR in, int, LPSTR) {
+    return Escape(hdc, escape, inSize, in, nullptr);
+}

@@ -1,0 +1,256 @@
+// Drawing semantics programs rely on: exclusive right and bottom edges, line end points, ROP2,
+// clipping, mapping modes, text extents and metrics that agree with Qt's for the same font.
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/qt_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontMetricsF>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+struct MemDc {
+    HDC dc{};
+    HBITMAP bmp{};
+    MemDc(int w, int h) {
+        HDC screen = GetDC(nullptr);
+        dc = CreateCompatibleDC(screen);
+        bmp = CreateCompatibleBitmap(screen, w, h);
+        ReleaseDC(nullptr, screen);
+        SelectObject(dc, bmp);
+        RECT r{0, 0, w, h};
+        FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    ~MemDc() {
+        DeleteDC(dc);
+        DeleteObject(bmp);
+    }
+};
+
+TEST(Drawing, RectanglesAndLinesLeaveOutTheirLastPixels) {
+    MemDc m(20, 20);
+    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    RECT r{2, 3, 6, 8};
+    FillRect(m.dc, &r, black);
+    EXPECT_EQ(GetPixel(m.dc, 2, 3), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(m.dc, 5, 7), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(m.dc, 6, 7), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(m.dc, 5, 8), RGB(255, 255, 255));
+
+    MoveToEx(m.dc, 0, 12, nullptr);
+    LineTo(m.dc, 10, 12);
+    EXPECT_EQ(GetPixel(m.dc, 9, 12), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(m.dc, 10, 12), RGB(255, 255, 255));
+    POINT cur{};
+    MoveToEx(m.dc, 0, 0, &cur);
+    EXPECT_EQ(cur.x, 10);
+
+    SelectObject(m.dc, GetStockObject(NULL_BRUSH));
+    Rectangle(m.dc, 12, 2, 18, 6); // frame only: inside pixel stays white
+    EXPECT_EQ(GetPixel(m.dc, 12, 2), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(m.dc, 17, 5), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(m.dc, 14, 4), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(m.dc, 18, 5), RGB(255, 255, 255));
+}
+
+TEST(Drawing, XorPenDrawnTwiceRestoresTheSurface) {
+    MemDc m(16, 16);
+    SetPixel(m.dc, 5, 5, RGB(10, 200, 30));
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
+    SelectObject(m.dc, pen);
+    SetROP2(m.dc, R2_XORPEN);
+    MoveToEx(m.dc, 0, 5, nullptr);
+    LineTo(m.dc, 16, 5);
+    EXPECT_EQ(GetPixel(m.dc, 5, 5), RGB(245, 55, 225));
+    EXPECT_EQ(GetPixel(m.dc, 1, 5), RGB(0, 0, 0));
+    MoveToEx(m.dc, 0, 5, nullptr);
+    LineTo(m.dc, 16, 5);
+    EXPECT_EQ(GetPixel(m.dc, 5, 5), RGB(10, 200, 30));
+    EXPECT_EQ(GetPixel(m.dc, 1, 5), RGB(255, 255, 255));
+    SelectObject(m.dc, GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
+}
+
+TEST(Drawing, ClipRegionsLimitEveryOperation) {
+    MemDc m(20, 20);
+    HRGN clip = CreateRectRgn(5, 5, 10, 10);
+    EXPECT_EQ(SelectClipRgn(m.dc, clip), SIMPLEREGION);
+    PatBlt(m.dc, 0, 0, 20, 20, BLACKNESS);
+    EXPECT_EQ(GetPixel(m.dc, 4, 5), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(m.dc, 5, 5), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(m.dc, 9, 9), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(m.dc, 10, 9), RGB(255, 255, 255));
+    ExcludeClipRect(m.dc, 5, 5, 7, 7);
+    PatBlt(m.dc, 0, 0, 20, 20, WHITENESS);
+    EXPECT_EQ(GetPixel(m.dc, 5, 5), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(m.dc, 8, 8), RGB(255, 255, 255));
+    RECT box{};
+    GetClipBox(m.dc, &box);
+    EXPECT_EQ(box.left, 5);
+    EXPECT_EQ(box.right, 10);
+    SelectClipRgn(m.dc, nullptr);
+    HRGN a = CreateRectRgn(0, 0, 10, 10), b = CreateRectRgn(5, 5, 15, 15);
+    HRGN c = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(CombineRgn(c, a, b, RGN_XOR), COMPLEXREGION);
+    EXPECT_TRUE(PtInRegion(c, 2, 2));
+    EXPECT_FALSE(PtInRegion(c, 7, 7));
+    for (HRGN h : {clip, a, b, c}) {
+        DeleteObject(h);
+    }
+}
+
+TEST(Drawing, MappingModesAndOrigins) {
+    MemDc m(200, 200);
+    // 100 dpi memory DC would be unusual; the screen's 96 dpi gives 0.1 mm = 96/254 pixels.
+    SetMapMode(m.dc, MM_LOMETRIC);
+    POINT p{254, -254};
+    LPtoDP(m.dc, &p, 1);
+    EXPECT_EQ(p.x, GetDeviceCaps(m.dc, LOGPIXELSX));
+    EXPECT_EQ(p.y, GetDeviceCaps(m.dc, LOGPIXELSY));
+    SetMapMode(m.dc, MM_TEXT);
+    SetViewportOrgEx(m.dc, 50, 60, nullptr);
+    SetWindowOrgEx(m.dc, 10, 10, nullptr);
+    PatBlt(m.dc, 10, 10, 1, 1, BLACKNESS);
+    SetViewportOrgEx(m.dc, 0, 0, nullptr);
+    SetWindowOrgEx(m.dc, 0, 0, nullptr);
+    EXPECT_EQ(GetPixel(m.dc, 50, 60), RGB(0, 0, 0));
+    SetMapMode(m.dc, MM_ANISOTROPIC);
+    SetWindowExtEx(m.dc, 10, 10, nullptr);
+    SetViewportExtEx(m.dc, 20, 40, nullptr);
+    POINT q{3, 3};
+    LPtoDP(m.dc, &q, 1);
+    EXPECT_EQ(q.x, 6);
+    EXPECT_EQ(q.y, 12);
+    SetMapMode(m.dc, MM_ISOTROPIC);
+    SetWindowExtEx(m.dc, 10, 10, nullptr);
+    SetViewportExtEx(m.dc, 20, 40, nullptr);
+    SIZE ext{};
+    GetViewportExtEx(m.dc, &ext);
+    EXPECT_EQ(ext.cx, 20);
+    EXPECT_EQ(ext.cy, 20); // the smaller scale on both axes
+}
+
+TEST(Drawing, SaveAndRestoreKeepTheState) {
+    MemDc m(8, 8);
+    SetTextColor(m.dc, RGB(1, 2, 3));
+    int saved = SaveDC(m.dc);
+    SetTextColor(m.dc, RGB(4, 5, 6));
+    SetMapMode(m.dc, MM_TWIPS);
+    EXPECT_TRUE(RestoreDC(m.dc, saved));
+    EXPECT_EQ(GetTextColor(m.dc), RGB(1, 2, 3));
+    EXPECT_EQ(GetMapMode(m.dc), MM_TEXT);
+    EXPECT_FALSE(RestoreDC(m.dc, saved));
+}
+
+TEST(Text, ExtentsAndMetricsAgreeWithQt) {
+    MemDc m(300, 60);
+    const struct {
+        const char* face;
+        LONG height;
+        LONG weight;
+    } cases[] = {{"DejaVu Sans", -13, FW_NORMAL},
+                 {"DejaVu Sans", -24, FW_BOLD},
+                 {"DejaVu Sans Mono", -16, FW_NORMAL}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.face);
+        LOGFONT lf{};
+        lf.lfHeight = c.height;
+        lf.lfWeight = c.weight;
+        std::strcpy(lf.lfFaceName, c.face);
+        HFONT f = CreateFontIndirect(&lf);
+        HGDIOBJ old = SelectObject(m.dc, f);
+        QFont q(c.face);
+        q.setPixelSize(int(-c.height));
+        q.setBold(c.weight >= FW_BOLD);
+        QImage probe(1, 1, QImage::Format_RGB32);
+        QFontMetricsF qm(q, &probe);
+        const char* text = "Fax page 12 of 30";
+        SIZE sz{};
+        ASSERT_TRUE(GetTextExtentPoint32(m.dc, text, int(std::strlen(text)), &sz));
+        EXPECT_EQ(sz.cx, std::lround(qm.horizontalAdvance(text)));
+        EXPECT_EQ(sz.cy, std::lround(qm.height()));
+        TEXTMETRIC tm{};
+        ASSERT_TRUE(GetTextMetrics(m.dc, &tm));
+        EXPECT_EQ(tm.tmAscent, std::lround(qm.ascent()));
+        EXPECT_EQ(tm.tmDescent, std::lround(qm.descent()));
+        EXPECT_EQ(tm.tmAveCharWidth, std::lround(qm.averageCharWidth()));
+        SelectObject(m.dc, old);
+        DeleteObject(f);
+    }
+}
+
+TEST(Text, DrawTextCentresAndMeasures) {
+    MemDc m(200, 60);
+    LOGFONT lf{};
+    lf.lfHeight = -16;
+    std::strcpy(lf.lfFaceName, "DejaVu Sans");
+    HFONT f = CreateFontIndirect(&lf);
+    SelectObject(m.dc, f);
+    RECT calc{0, 0, 0, 0};
+    int h = DrawText(m.dc, "&Open", -1, &calc, DT_CALCRECT | DT_SINGLELINE);
+    SIZE sz{};
+    GetTextExtentPoint32(m.dc, "Open", 4, &sz);
+    EXPECT_EQ(calc.right, sz.cx); // the prefix mark is not drawn
+    EXPECT_EQ(h, sz.cy);
+    RECT r{0, 0, 200, 60};
+    DrawText(m.dc, "Open", -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    QImage img = orvia::gdi::imageOfDc(m.dc);
+    int minX = 200, maxX = -1;
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            if (qGray(img.pixel(x, y)) < 128) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+            }
+        }
+    }
+    ASSERT_GE(maxX, 0);
+    EXPECT_NEAR((minX + maxX) / 2.0, 100.0, 3.0);
+    RECT wrap{0, 0, 60, 0};
+    int two = DrawText(m.dc, "one two three four", -1, &wrap, DT_CALCRECT | DT_WORDBREAK);
+    EXPECT_GE(two, 2 * sz.cy);
+    SelectObject(m.dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(f);
+}
+
+TEST(Objects, StockObjectsSurviveDeletionAndSelectedObjectsWait) {
+    HGDIOBJ white = GetStockObject(WHITE_BRUSH);
+    EXPECT_TRUE(DeleteObject(white));
+    EXPECT_EQ(GetObjectType(white), OBJ_BRUSH);
+    MemDc m(4, 4);
+    HBRUSH b = CreateSolidBrush(RGB(1, 2, 3));
+    SelectObject(m.dc, b);
+    EXPECT_TRUE(DeleteObject(b));
+    EXPECT_EQ(GetObjectType(b), OBJ_BRUSH); // still selected
+    SelectObject(m.dc, white);
+    EXPECT_EQ(GetObjectType(b), 0u);
+    LOGPEN lp{};
+    HPEN pen = CreatePen(PS_DASH, 2, RGB(9, 8, 7));
+    ASSERT_EQ(GetObject(pen, sizeof lp, &lp), int(sizeof lp));
+    EXPECT_EQ(lp.lopnStyle, UINT(PS_DASH));
+    EXPECT_EQ(lp.lopnColor, RGB(9, 8, 7));
+    DeleteObject(pen);
+    HBITMAP bmp = CreateBitmap(10, 3, 1, 1, nullptr);
+    BITMAP bm{};
+    ASSERT_EQ(GetObject(bmp, sizeof bm, &bm), int(sizeof bm));
+    EXPECT_EQ(bm.bmWidthBytes, 2);
+    EXPECT_EQ(bm.bmBitsPixel, 1);
+    DeleteObject(bmp);
+}
+
+TEST(Objects, HalftonePaletteHoldsTheColourCube) {
+    HPALETTE pal = CreateHalftonePalette(nullptr);
+    PALETTEENTRY e[256];
+    ASSERT_EQ(GetPaletteEntries(pal, 0, 256, e), 256u);
+    for (int r = 0; r <= 255; r += 51) {
+        for (int b = 0; b <= 255; b += 51) {
+            UINT i = GetNearestPaletteIndex(pal, RGB(r, 102, b));
+            EXPECT_EQ(RGB(e[i].peRed, e[i].peGreen, e[i].peBlue), RGB(r, 102, b));
+        }
+    }
+    DeleteObject(pal);
+}
+
+} // namespace

@@ -1,0 +1,230 @@
+// Printer drivers: their records in the registry, their files in the driver folder, and the
+// document properties that the driver's UI module answers once it has one.
+#include "platform/base/errors.h"
+#include "platform/base/module.h"
+#include "platform/base/sysroot.h"
+#include "platform/spool/info_buffer.h"
+#include "platform/spool/model.h"
+#include "platform/spool/names.h"
+#include "platform/spool/printer_handle.h"
+#include "platform/spool/winspool.h"
+
+#include <cstring>
+#include <filesystem>
+#include <strings.h>
+
+using namespace orvia::spool;
+namespace fs = std::filesystem;
+
+namespace {
+
+// <system folder>/spool/drivers/x64/3: the folder every driver's files are copied into.
+fs::path driverFolder() {
+    fs::path folder = orvia::base::systemDirectory() / "spool" / "drivers" / "x64" / "3";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return folder;
+}
+
+// A driver file is kept by its bare name: whatever folder a caller names, the file is the one
+// in the driver folder.
+std::string fileName(LPSTR path) {
+    if (!path || !*path) {
+        return {};
+    }
+    std::string p(path);
+    size_t cut = p.find_last_of("\\/");
+    return cut == std::string::npos ? p : p.substr(cut + 1);
+}
+
+std::string inFolder(const std::string& name) {
+    return name.empty() ? std::string() : (driverFolder() / name).string();
+}
+
+bool environmentOk(LPSTR environment) {
+    return !environment || !*environment || strcasecmp(environment, kEnvironment) == 0;
+}
+
+using DrvDocumentPropertiesFn = LONG (*)(HWND, HANDLE, LPSTR, DEVMODEA*, DEVMODEA*, DWORD);
+
+DEVMODEA defaultDevmode(const std::string& printer) {
+    DEVMODEA d{};
+    std::strncpy(reinterpret_cast<char*>(d.dmDeviceName), printer.c_str(), CCHDEVICENAME - 1);
+    d.dmSpecVersion = DM_SPECVERSION;
+    d.dmSize = sizeof(DEVMODEA);
+    d.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_COLOR;
+    d.dmOrientation = DMORIENT_PORTRAIT;
+    d.dmPaperSize = 9; // A4
+    d.dmCopies = 1;
+    d.dmColor = 1;
+    return d;
+}
+
+} // namespace
+
+BOOL AddPrinterDriver(LPSTR serverName, DWORD level, LPBYTE driverInfo) {
+    if ((serverName && *serverName) || !driverInfo) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (level != 2 && level != 3) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    const auto* i = reinterpret_cast<const DRIVER_INFO_3A*>(driverInfo);
+    if (!i->pName || !validModelName(i->pName) || !environmentOk(i->pEnvironment)) {
+        SetLastError(i->pName ? ERROR_INVALID_ENVIRONMENT : ERROR_INVALID_PARAMETER);
+        if (i->pName && !validModelName(i->pName)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+        }
+        return FALSE;
+    }
+    DriverRecord d;
+    d.name = i->pName;
+    d.version = i->cVersion ? i->cVersion : 3;
+    d.driverPath = fileName(i->pDriverPath);
+    d.dataFile = fileName(i->pDataFile);
+    d.configFile = fileName(i->pConfigFile);
+    if (level == 3) {
+        d.helpFile = fileName(i->pHelpFile);
+        for (const char* f = i->pDependentFiles; f && *f; f += std::strlen(f) + 1) {
+            d.dependentFiles.push_back(fileName(const_cast<LPSTR>(f)));
+        }
+        if (i->pMonitorName && *i->pMonitorName) {
+            if (!validModelName(i->pMonitorName)) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return FALSE;
+            }
+            d.monitorName = i->pMonitorName;
+        }
+        d.defaultDataType = i->pDefaultDataType ? i->pDefaultDataType : "";
+    }
+    return saveDriver(d) ? TRUE : FALSE;
+}
+
+BOOL GetPrinterDriver(HANDLE printer, LPSTR environment, DWORD level, LPBYTE buffer, DWORD size,
+                      LPDWORD needed) {
+    PrinterHandle* h = lookupHandle(printer);
+    if (!h) {
+        return FALSE;
+    }
+    if (!needed) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!environmentOk(environment)) {
+        SetLastError(ERROR_INVALID_ENVIRONMENT);
+        return FALSE;
+    }
+    auto p = loadPrinter(h->printer);
+    if (!p) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return FALSE;
+    }
+    auto d = loadDriver(p->driver);
+    if (!d) {
+        SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+        return FALSE;
+    }
+    auto common = [&](auto& r, auto* record) {
+        using R = std::remove_pointer_t<decltype(record)>;
+        r.record.cVersion = d->version;
+        r.text(offsetof(R, pName), d->name);
+        r.text(offsetof(R, pEnvironment), std::string(kEnvironment));
+        r.text(offsetof(R, pDriverPath), inFolder(d->driverPath));
+        r.text(offsetof(R, pDataFile), inFolder(d->dataFile));
+        r.text(offsetof(R, pConfigFile), inFolder(d->configFile));
+    };
+    if (level == 2) {
+        PackedRecord<DRIVER_INFO_2A> r;
+        common(r, &r.record);
+        return packRecords(std::vector{r}, buffer, size, needed, nullptr);
+    }
+    if (level == 3) {
+        PackedRecord<DRIVER_INFO_3A> r;
+        common(r, &r.record);
+        r.text(offsetof(DRIVER_INFO_3A, pHelpFile), inFolder(d->helpFile));
+        std::string files;
+        for (const auto& f : d->dependentFiles) {
+            files += inFolder(f);
+            files.push_back('\0');
+        }
+        // The list ends with an empty text: the packer adds the final terminator.
+        r.text(offsetof(DRIVER_INFO_3A, pDependentFiles), files);
+        r.text(offsetof(DRIVER_INFO_3A, pMonitorName), d->monitorName);
+        r.text(offsetof(DRIVER_INFO_3A, pDefaultDataType), d->defaultDataType);
+        return packRecords(std::vector{r}, buffer, size, needed, nullptr);
+    }
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+}
+
+BOOL GetPrinterDriverDirectory(LPSTR serverName, LPSTR environment, DWORD level, LPBYTE buffer,
+                               DWORD size, LPDWORD needed) {
+    if ((serverName && *serverName) || !needed) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (level != 1) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    if (!environmentOk(environment)) {
+        SetLastError(ERROR_INVALID_ENVIRONMENT);
+        return FALSE;
+    }
+    std::string folder = driverFolder().string();
+    *needed = DWORD(folder.size() + 1);
+    if (!buffer || size < *needed) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::memcpy(buffer, folder.c_str(), folder.size() + 1);
+    return TRUE;
+}
+
+LONG DocumentProperties(HWND hwnd, HANDLE printer, LPSTR deviceName, DEVMODEA* out, DEVMODEA* in,
+                        DWORD mode) {
+    PrinterHandle* h = lookupHandle(printer);
+    if (!h) {
+        return -1;
+    }
+    auto p = loadPrinter(h->printer);
+    auto d = p ? loadDriver(p->driver) : std::nullopt;
+    if (!p || !d) {
+        SetLastError(p ? ERROR_UNKNOWN_PRINTER_DRIVER : ERROR_INVALID_PRINTER_NAME);
+        return -1;
+    }
+    // The driver's UI module answers when it has the entry point.
+    if (!d->configFile.empty()) {
+        if (HMODULE ui = LoadLibrary(inFolder(d->configFile).c_str())) {
+            auto fn = orvia::base::procAs<DrvDocumentPropertiesFn>(ui, "DrvDocumentPropertiesA");
+            if (fn) {
+                LONG result = fn(hwnd, printer, deviceName, out, in, mode);
+                FreeLibrary(ui);
+                return result;
+            }
+            FreeLibrary(ui);
+        }
+    }
+    // Without one: the printer's stored devmode (or a plain default) is the answer, changed by
+    // the public fields an input devmode sets.
+    std::string stored = p->devmode;
+    if (stored.size() < sizeof(DEVMODEA)) {
+        DEVMODEA def = defaultDevmode(p->name);
+        stored.assign(reinterpret_cast<const char*>(&def), sizeof def);
+    }
+    if (mode == 0) {
+        return LONG(stored.size());
+    }
+    if ((mode & DM_IN_BUFFER) && in && in->dmSize == sizeof(DEVMODEA)) {
+        // The public part of the input replaces ours; our private part stays.
+        std::memcpy(stored.data(), in, sizeof(DEVMODEA));
+        auto* merged = reinterpret_cast<DEVMODEA*>(stored.data());
+        merged->dmDriverExtra = WORD(stored.size() - sizeof(DEVMODEA));
+    }
+    if ((mode & DM_OUT_BUFFER) && out) {
+        std::memcpy(out, stored.data(), stored.size());
+    }
+    return 1; // IDOK
+}

@@ -1,0 +1,223 @@
+// Connecting to the spooler process and starting it when it is not running.
+#include "platform/spool/spooler_link.h"
+
+#include "platform/base/errors.h"
+#include "platform/base/handles.h"
+#include "platform/base/process.h"
+#include "platform/base/sysroot.h"
+#include "platform/kernel/unix_socket.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace orvia::spool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A request may wait for the spooler's worker (a language monitor's status read); it never
+// waits longer than this.
+constexpr int kAnswerTimeoutMs = 60000;
+constexpr auto kStartWait = std::chrono::seconds(10);
+
+int tryConnect() {
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string path = wire::socketPath().string();
+    if (path.size() >= sizeof addr.sun_path) {
+        ::close(fd);
+        return -1;
+    }
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+fs::path ownFolder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&tryConnect), &info) && info.dli_fname) {
+        std::error_code ec;
+        fs::path p = fs::canonical(info.dli_fname, ec);
+        if (!ec) {
+            return p.parent_path();
+        }
+    }
+    return {};
+}
+
+fs::path programFolder() {
+    std::error_code ec;
+    fs::path p = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : p.parent_path();
+}
+
+// The spooler by absolute path, never through a search path or the current folder.
+std::string spoolerProgram() {
+    if (const char* bin = std::getenv("ORVIA_BIN"); bin && *bin) {
+        fs::path candidate = fs::path(bin) / "spooler";
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return candidate.string();
+        }
+    }
+    for (const fs::path& folder : {programFolder(), ownFolder(), base::programDirectory()}) {
+        if (folder.empty()) {
+            continue;
+        }
+        fs::path candidate = folder / "spooler";
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return candidate.string();
+        }
+    }
+    return {};
+}
+
+// Alive and not merely waiting to be reaped by the process that started it.
+bool processAlive(int pid) {
+    if (::kill(pid, 0) != 0) {
+        return false;
+    }
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+bool startSpooler() {
+    std::string program = spoolerProgram();
+    if (program.empty()) {
+        return false;
+    }
+    std::string commandLine = base::joinCommandLine({program});
+    STARTUPINFO startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcess(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                       DETACHED_PROCESS, nullptr, nullptr, &startup, &process)) {
+        return false;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+} // namespace
+
+SpoolerLink::~SpoolerLink() {
+    close();
+}
+
+void SpoolerLink::close() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+bool SpoolerLink::connect(bool start) {
+    if (m_fd >= 0) {
+        return true;
+    }
+    m_fd = tryConnect();
+    if (m_fd >= 0) {
+        return true;
+    }
+    if (!start) {
+        SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+        return false;
+    }
+    if (!startSpooler()) {
+        SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+        return false;
+    }
+    auto deadline = std::chrono::steady_clock::now() + kStartWait;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        m_fd = tryConnect();
+        if (m_fd >= 0) {
+            return true;
+        }
+    }
+    SetLastError(ERROR_TIMEOUT);
+    return false;
+}
+
+std::optional<DWORD> SpoolerLink::call(const wire::Message& request, wire::Message* answer) {
+    if (!connect()) {
+        return std::nullopt;
+    }
+    if (!wire::sendMessage(m_fd, request)) {
+        close();
+        SetLastError(ERROR_BROKEN_PIPE);
+        return std::nullopt;
+    }
+    auto reply = wire::receiveMessage(m_fd, kAnswerTimeoutMs);
+    if (!reply) {
+        close();
+        SetLastError(ERROR_BROKEN_PIPE);
+        return std::nullopt;
+    }
+    if (reply->op != 1) {
+        SetLastError(reply->value);
+        return std::nullopt;
+    }
+    DWORD value = reply->value;
+    if (answer) {
+        *answer = std::move(*reply);
+    }
+    return value;
+}
+
+bool stopSpooler() {
+    SpoolerLink link;
+    if (!link.connect(false)) {
+        return true;
+    }
+    int pid = spoolerProcessId();
+    wire::Message request;
+    request.op = DWORD(wire::Op::Quit);
+    link.call(request);
+    link.close();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (pid <= 0 || !processAlive(pid)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+int spoolerProcessId() {
+    int fd = tryConnect();
+    if (fd < 0) {
+        return 0;
+    }
+    kernel::PeerCredentials peer;
+    bool ok = kernel::peerCredentials(fd, peer);
+    ::close(fd);
+    return ok ? int(peer.pid) : 0;
+}
+
+std::optional<DWORD> callSpooler(const wire::Message& request, wire::Message* answer) {
+    SpoolerLink link;
+    return link.call(request, answer);
+}
+
+} // namespace orvia::spool

@@ -1,0 +1,342 @@
+// The spooler's model without the spooler process: printers, drivers, ports, forms, printer
+// data, the default printer and the buffer rules of every query.
+#include "platform/base/errors.h"
+#include "platform/base/registry.h"
+#include "platform/base/sysroot.h"
+#include "platform/spool/model.h"
+#include "platform/spool/tests/spool_fixture.h"
+#include "platform/testing/test_support.h"
+
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace spooltest;
+
+namespace {
+
+class SpoolModel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvia::testing::useFreshSysroot();
+        ASSERT_TRUE(addDriver("Orvalis MF4250"));
+        ASSERT_TRUE(addTcpPort("IP_127.0.0.1", 9100));
+        printer = addPrinter("Office", "IP_127.0.0.1", "Orvalis MF4250");
+        ASSERT_NE(printer, nullptr);
+    }
+    void TearDown() override {
+        if (printer) {
+            ClosePrinter(printer);
+        }
+    }
+    HANDLE printer{nullptr};
+};
+
+TEST_F(SpoolModel, EnumPrintersAtEachLevel) {
+    HANDLE second = addPrinter("Lab", "FILE:", "Orvalis MF4250");
+    ASSERT_NE(second, nullptr);
+    ClosePrinter(second);
+    DWORD count = 0;
+    auto b1 = enumBytes(PRINTER_ENUM_LOCAL, 1, &count);
+    ASSERT_EQ(count, 2u);
+    auto* p1 = reinterpret_cast<PRINTER_INFO_1A*>(b1.data());
+    EXPECT_STREQ(p1[0].pName, "Lab"); // registry order: by name
+    EXPECT_STREQ(p1[1].pName, "Office");
+    EXPECT_STREQ(p1[1].pDescription, "Office,Orvalis MF4250,Room 2");
+
+    auto b2 = enumBytes(PRINTER_ENUM_LOCAL, 2, &count);
+    ASSERT_EQ(count, 2u);
+    auto* p2 = reinterpret_cast<PRINTER_INFO_2A*>(b2.data());
+    EXPECT_STREQ(p2[1].pPrinterName, "Office");
+    EXPECT_STREQ(p2[1].pPortName, "IP_127.0.0.1");
+    EXPECT_STREQ(p2[1].pDriverName, "Orvalis MF4250");
+    EXPECT_STREQ(p2[1].pLocation, "Room 2");
+    EXPECT_STREQ(p2[1].pDatatype, "RAW");
+    EXPECT_EQ(p2[1].pServerName, nullptr);
+    EXPECT_TRUE(p2[1].Attributes & PRINTER_ATTRIBUTE_LOCAL);
+    // Every text lies inside the buffer, behind the records.
+    for (LPSTR s : {p2[0].pPrinterName, p2[1].pComment, p2[1].pParameters}) {
+        EXPECT_GE(reinterpret_cast<BYTE*>(s), b2.data() + 2 * sizeof(PRINTER_INFO_2A));
+        EXPECT_LT(reinterpret_cast<BYTE*>(s), b2.data() + b2.size());
+    }
+
+    auto b4 = enumBytes(PRINTER_ENUM_LOCAL, 4, &count);
+    ASSERT_EQ(count, 2u);
+    EXPECT_STREQ(reinterpret_cast<PRINTER_INFO_4A*>(b4.data())[1].pPrinterName, "Office");
+    auto b5 = enumBytes(PRINTER_ENUM_LOCAL, 5, &count);
+    ASSERT_EQ(count, 2u);
+    EXPECT_STREQ(reinterpret_cast<PRINTER_INFO_5A*>(b5.data())[0].pPortName, "FILE:");
+
+    DWORD needed = 0;
+    EXPECT_FALSE(EnumPrinters(PRINTER_ENUM_LOCAL, nullptr, 3, nullptr, 0, &needed, &count));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_LEVEL));
+}
+
+TEST_F(SpoolModel, TooSmallBuffersAreLeftUntouched) {
+    DWORD needed = 0, count = 99;
+    EXPECT_FALSE(EnumPrinters(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(count, 0u);
+    ASSERT_GT(needed, sizeof(PRINTER_INFO_2A));
+    std::vector<BYTE> buffer(needed, 0xAB);
+    EXPECT_FALSE(
+        EnumPrinters(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed - 1, &needed, &count));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+    for (BYTE b : buffer) {
+        ASSERT_EQ(b, 0xAB);
+    }
+    DWORD got = 0;
+    EXPECT_FALSE(GetPrinter(printer, 2, buffer.data(), 8, &got));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(got, needed);
+}
+
+TEST_F(SpoolModel, NamesAreCheckedBeforeTheyBecomeKeys) {
+    struct Case {
+        const char* name;
+        bool valid;
+    } cases[] = {
+        {"Office 2", true},   {"Büro-Drucker (Farbe)", true},
+        {"..", false},        {"a\\b", false},
+        {"a/b", false},       {"a,b", false},
+        {"tab\there", false}, {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(orvia::spool::validPrinterName(c.name), c.valid);
+        HANDLE h = addPrinter(c.name, "FILE:", "Orvalis MF4250");
+        EXPECT_EQ(h != nullptr, c.valid);
+        if (h) {
+            EXPECT_TRUE(DeletePrinter(h));
+            ClosePrinter(h);
+        } else {
+            EXPECT_EQ(GetLastError(),
+                      DWORD(c.name[0] ? ERROR_INVALID_PRINTER_NAME : ERROR_INVALID_PRINTER_NAME));
+        }
+    }
+    std::string longName(221, 'x');
+    EXPECT_FALSE(orvia::spool::validPrinterName(longName));
+    for (const char* port : {"..\\..\\x", "C:\\out.prn", "a/b", "USB001,USB002"}) {
+        SCOPED_TRACE(port);
+        EXPECT_FALSE(addPort(port, orvia::spool::kLocalPortMonitor));
+    }
+    // Nothing reached the registry outside the printers' key.
+    HKEY key = nullptr;
+    EXPECT_NE(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Print\\a", 0,
+                           KEY_READ, &key),
+              ERROR_SUCCESS);
+}
+
+TEST_F(SpoolModel, AddPrinterChecksItsParts) {
+    EXPECT_EQ(addPrinter("Office", "FILE:", "Orvalis MF4250"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PRINTER_ALREADY_EXISTS));
+    EXPECT_EQ(addPrinter("P2", "USB009", "Orvalis MF4250"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_UNKNOWN_PORT));
+    EXPECT_EQ(addPrinter("P2", "FILE:", "No Such Driver"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_UNKNOWN_PRINTER_DRIVER));
+    HANDLE h = nullptr;
+    EXPECT_FALSE(OpenPrinter("P2", &h, nullptr));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PRINTER_NAME));
+    // Printer names compare without case, as registry names do.
+    EXPECT_TRUE(OpenPrinter("OFFICE", &h, nullptr));
+    DWORD needed = 0;
+    GetPrinter(h, 1, nullptr, 0, &needed);
+    std::vector<BYTE> b(needed);
+    ASSERT_TRUE(GetPrinter(h, 1, b.data(), needed, &needed));
+    EXPECT_STREQ(reinterpret_cast<PRINTER_INFO_1A*>(b.data())->pName, "Office");
+    ClosePrinter(h);
+}
+
+TEST_F(SpoolModel, SetPrinterChangesTheRecord) {
+    DWORD needed = 0;
+    GetPrinter(printer, 2, nullptr, 0, &needed);
+    std::vector<BYTE> b(needed);
+    ASSERT_TRUE(GetPrinter(printer, 2, b.data(), needed, &needed));
+    auto* i = reinterpret_cast<PRINTER_INFO_2A*>(b.data());
+    i->pLocation = const_cast<LPSTR>("Room 7");
+    i->pPortName = const_cast<LPSTR>("FILE:");
+    ASSERT_TRUE(SetPrinter(printer, 2, b.data(), 0));
+    i->pPortName = const_cast<LPSTR>("LPT9:");
+    EXPECT_FALSE(SetPrinter(printer, 2, b.data(), 0));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_UNKNOWN_PORT));
+    auto p = orvia::spool::loadPrinter("Office");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->location, "Room 7");
+    EXPECT_EQ(p->port, "FILE:");
+
+    DWORD status = PRINTER_STATUS_PAPER_JAM | PRINTER_STATUS_USER_INTERVENTION;
+    ASSERT_TRUE(
+        SetPrinter(printer, 0, reinterpret_cast<LPBYTE>(&status), PRINTER_CONTROL_SET_STATUS));
+    ASSERT_TRUE(SetPrinter(printer, 0, nullptr, PRINTER_CONTROL_PAUSE));
+    EXPECT_EQ(orvia::spool::loadPrinter("Office")->status, status | PRINTER_STATUS_PAUSED);
+    status = 0;
+    ASSERT_TRUE(
+        SetPrinter(printer, 0, reinterpret_cast<LPBYTE>(&status), PRINTER_CONTROL_SET_STATUS));
+    EXPECT_EQ(orvia::spool::loadPrinter("Office")->status, PRINTER_STATUS_PAUSED);
+    EXPECT_FALSE(SetPrinter(printer, 0, nullptr, 77));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PRINTER_COMMAND));
+}
+
+TEST_F(SpoolModel, PrinterDataAnswersMoreDataWithTheSize) {
+    std::string text = "Orvalis";
+    ASSERT_EQ(SetPrinterData(printer, const_cast<LPSTR>("Model"), REG_SZ,
+                             reinterpret_cast<LPBYTE>(text.data()), DWORD(text.size() + 1)),
+              DWORD(ERROR_SUCCESS));
+    DWORD type = 0, needed = 0;
+    BYTE small[3];
+    EXPECT_EQ(
+        GetPrinterData(printer, const_cast<LPSTR>("Model"), &type, small, sizeof small, &needed),
+        DWORD(ERROR_MORE_DATA));
+    EXPECT_EQ(needed, text.size() + 1);
+    char out[32]{};
+    EXPECT_EQ(GetPrinterData(printer, const_cast<LPSTR>("Model"), &type,
+                             reinterpret_cast<LPBYTE>(out), sizeof out, &needed),
+              DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_STREQ(out, "Orvalis");
+    EXPECT_EQ(GetPrinterData(printer, const_cast<LPSTR>("Missing"), &type,
+                             reinterpret_cast<LPBYTE>(out), sizeof out, &needed),
+              DWORD(ERROR_FILE_NOT_FOUND));
+
+    DWORD mono = 1;
+    ASSERT_EQ(SetPrinterDataEx(printer, "DsDriver", "Orv_MonoMode", REG_DWORD,
+                               reinterpret_cast<LPBYTE>(&mono), sizeof mono),
+              DWORD(ERROR_SUCCESS));
+    DWORD read = 0;
+    EXPECT_EQ(GetPrinterDataEx(printer, "DsDriver", "Orv_MonoMode", &type,
+                               reinterpret_cast<LPBYTE>(&read), sizeof read, &needed),
+              DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(read, 1u);
+    EXPECT_EQ(GetPrinterDataEx(printer, "DsDriver", "Orv_MonoMode", &type, nullptr, 0, &needed),
+              DWORD(ERROR_MORE_DATA));
+    EXPECT_EQ(needed, 4u);
+    // A key name never leaves the printer's key.
+    for (const char* key : {"..\\..\\Other", "a\\..\\b", "", "a\\\\b"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(SetPrinterDataEx(printer, key, "x", REG_DWORD, reinterpret_cast<LPBYTE>(&mono),
+                                   sizeof mono),
+                  DWORD(ERROR_INVALID_PARAMETER));
+    }
+    // The registry folder that holds printer data is the user's alone.
+    auto perms = std::filesystem::status(orvia::base::registryDirectory()).permissions();
+    EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+}
+
+TEST_F(SpoolModel, DriverLevelsNameFilesInTheDriverFolder) {
+    char folder[512];
+    DWORD needed = 0;
+    ASSERT_TRUE(GetPrinterDriverDirectory(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder),
+                                          sizeof folder, &needed));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    std::string base = std::string(folder) + "/";
+
+    GetPrinterDriver(printer, nullptr, 3, nullptr, 0, &needed);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+    std::vector<BYTE> b(needed);
+    ASSERT_TRUE(GetPrinterDriver(printer, nullptr, 3, b.data(), needed, &needed));
+    auto* d = reinterpret_cast<DRIVER_INFO_3A*>(b.data());
+    EXPECT_STREQ(d->pName, "Orvalis MF4250");
+    EXPECT_STREQ(d->pEnvironment, "Windows x64");
+    EXPECT_EQ(std::string(d->pDataFile), base + "mf4250.ndf"); // only the file's name is kept
+    EXPECT_EQ(std::string(d->pConfigFile), base + "drventry64.dll");
+    EXPECT_STREQ(d->pMonitorName, "");
+    const char* dep = d->pDependentFiles;
+    EXPECT_EQ(std::string(dep), base + "drvpanel64.dll");
+    dep += std::strlen(dep) + 1;
+    EXPECT_EQ(std::string(dep), base + "devmodefix64.dll");
+    dep += std::strlen(dep) + 1;
+    EXPECT_EQ(*dep, '\0');
+
+    GetPrinterDriver(printer, nullptr, 2, nullptr, 0, &needed);
+    std::vector<BYTE> b2(needed);
+    ASSERT_TRUE(GetPrinterDriver(printer, nullptr, 2, b2.data(), needed, &needed));
+    EXPECT_STREQ(reinterpret_cast<DRIVER_INFO_2A*>(b2.data())->pName, "Orvalis MF4250");
+    EXPECT_FALSE(
+        GetPrinterDriver(printer, const_cast<LPSTR>("Windows 4.0"), 2, b2.data(), needed, &needed));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_ENVIRONMENT));
+}
+
+TEST_F(SpoolModel, PortsMonitorsAndForms) {
+    ASSERT_TRUE(addPort("USB001", orvia::spool::kUsbPortMonitor));
+    EXPECT_FALSE(addPort("usb001", orvia::spool::kUsbPortMonitor));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+    EXPECT_FALSE(addPort("X1", "No Such Monitor"));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PRINT_MONITOR));
+    DWORD needed = 0, count = 0;
+    EnumPorts(nullptr, 2, nullptr, 0, &needed, &count);
+    std::vector<BYTE> b(needed);
+    ASSERT_TRUE(EnumPorts(nullptr, 2, b.data(), needed, &needed, &count));
+    ASSERT_EQ(count, 3u);
+    auto* p = reinterpret_cast<PORT_INFO_2A*>(b.data());
+    EXPECT_STREQ(p[0].pPortName, "FILE:");
+    EXPECT_STREQ(p[1].pPortName, "IP_127.0.0.1");
+    EXPECT_STREQ(p[1].pMonitorName, "Standard TCP/IP Port");
+    EXPECT_STREQ(p[2].pPortName, "USB001");
+    EXPECT_STREQ(p[2].pMonitorName, "USB Monitor");
+    // A port in use stays.
+    EXPECT_FALSE(DeletePort(nullptr, nullptr, const_cast<LPSTR>("IP_127.0.0.1")));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_BUSY));
+    EXPECT_TRUE(DeletePort(nullptr, nullptr, const_cast<LPSTR>("USB001")));
+
+    MONITOR_INFO_2A m{const_cast<LPSTR>("Orvalis Language Monitor"), nullptr,
+                      const_cast<LPSTR>("portwatch")};
+    EXPECT_TRUE(AddMonitor(nullptr, 2, reinterpret_cast<LPBYTE>(&m)));
+    EXPECT_EQ(orvia::spool::monitorModule("Orvalis Language Monitor"), "portwatch");
+    m.pDLLName = const_cast<LPSTR>("..\\evil");
+    EXPECT_FALSE(AddMonitor(nullptr, 2, reinterpret_cast<LPBYTE>(&m)));
+
+    EnumForms(printer, 1, nullptr, 0, &needed, &count);
+    std::vector<BYTE> f(needed);
+    ASSERT_TRUE(EnumForms(printer, 1, f.data(), needed, &needed, &count));
+    auto* forms = reinterpret_cast<FORM_INFO_1A*>(f.data());
+    bool a4 = false;
+    for (DWORD i = 0; i < count; ++i) {
+        if (std::string(forms[i].pName) == "A4") {
+            a4 = forms[i].Size.cx == 210000 && forms[i].Size.cy == 297000 &&
+                 forms[i].Flags == FORM_BUILTIN;
+        }
+    }
+    EXPECT_TRUE(a4);
+}
+
+TEST_F(SpoolModel, DefaultPrinterFollowsItsPrinter) {
+    char name[64];
+    DWORD size = sizeof name;
+    EXPECT_FALSE(GetDefaultPrinter(name, &size));
+    ASSERT_TRUE(SetDefaultPrinter("Office"));
+    size = 3;
+    EXPECT_FALSE(GetDefaultPrinter(name, &size));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(size, 7u);
+    ASSERT_TRUE(GetDefaultPrinter(name, &size));
+    EXPECT_STREQ(name, "Office");
+    DWORD count = 0;
+    auto b = enumBytes(PRINTER_ENUM_DEFAULT, 4, &count);
+    ASSERT_EQ(count, 1u);
+    EXPECT_FALSE(SetDefaultPrinter("Nobody"));
+    ASSERT_TRUE(DeletePrinter(printer));
+    size = sizeof name;
+    EXPECT_FALSE(GetDefaultPrinter(name, &size));
+    HANDLE h = nullptr;
+    EXPECT_FALSE(OpenPrinter("Office", &h, nullptr));
+}
+
+TEST_F(SpoolModel, DocumentPropertiesWithoutAUiModule) {
+    LONG size =
+        DocumentProperties(nullptr, printer, const_cast<LPSTR>("Office"), nullptr, nullptr, 0);
+    ASSERT_EQ(size, LONG(sizeof(DEVMODEA)));
+    DEVMODEA out{};
+    ASSERT_EQ(DocumentProperties(nullptr, printer, nullptr, &out, nullptr, DM_OUT_BUFFER), 1);
+    EXPECT_STREQ(reinterpret_cast<char*>(out.dmDeviceName), "Office");
+    EXPECT_EQ(out.dmCopies, 1);
+    DEVMODEA in = out;
+    in.dmCopies = 3;
+    ASSERT_EQ(
+        DocumentProperties(nullptr, printer, nullptr, &out, &in, DM_IN_BUFFER | DM_OUT_BUFFER), 1);
+    EXPECT_EQ(out.dmCopies, 3);
+    EXPECT_EQ(DocumentProperties(nullptr, reinterpret_cast<HANDLE>(0x1234), nullptr, &out, nullptr,
+                                 DM_OUT_BUFFER),
+              -1);
+}
+
+} // namespace
