@@ -12,11 +12,16 @@
 #include "platform/base/module.h"
 #include "platform/base/system.h"
 #include "platform/kernel/sync_objects.h"
+#include "platform/usb/usb_device.h"
 #include "platform/window/message.h"
 #include "platform/window/window.h"
 
 #include <QCoreApplication>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace orvia::linkhost {
@@ -33,10 +38,24 @@ constexpr UINT_PTR kSessionTimer = 2;
 
 Linkhost* g_linkhost = nullptr;
 
-// Stands in for the system's device-interface registration: the window takes notices of the
-// still-image class from now on.
-HANDLE registerStillImageNotices() {
+constexpr WORD kSuiteVendorId = 0x2F6B;
+
+// The system's device-interface registration: real USB devices of the suite's vendor are
+// listed under the still-image class key as they come and go, and the window gets the
+// arrival or removal notice of each, as it gets those the simulated device broadcasts.
+HANDLE registerStillImageNotices(Linkhost& host) {
     static int token;
+    host.usbMonitor =
+        orvia::usb::HotplugMonitor::start(kSuiteVendorId, [](const orvia::usb::HotplugEvent& e) {
+            orvia::usb::publishLibusbDevices();
+            std::string record = deviceInterfaceRecord(kStillImageClass, e.interfaceName);
+            if (HWND hwnd = current().window) {
+                // A short wait: the stop waits for this thread while it serves no messages.
+                SendMessageWithData(hwnd, WM_DEVICECHANGE,
+                                    e.arrived ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE, 0,
+                                    record.data(), record.size(), 1000, nullptr);
+            }
+        });
     return &token;
 }
 
@@ -69,7 +88,7 @@ void devmanInitial(Linkhost& host) {
         SetTimer(host.window, kSessionTimer, 1000, nullptr);
     }
     if (!host.deviceNotification) {
-        host.deviceNotification = registerStillImageNotices();
+        host.deviceNotification = registerStillImageNotices(host);
     }
     orvia::devman::createTable(&host.table);
     if (!host.requestMutex) {
@@ -97,6 +116,7 @@ void stop(Linkhost& host) {
         host.requestMutex = nullptr;
     }
     orvia::devman::closeTable(&host.table);
+    host.usbMonitor.reset();
     host.deviceNotification = nullptr;
     if (HMODULE wts = LoadLibrary("wtsapi32.dll")) {
         using Unregister = BOOL (*)(HWND);
@@ -202,6 +222,65 @@ LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
+// A termination signal (the session ending, a service manager stopping us) closes the window
+// as WM_CLOSE would, so the stop runs and every named object goes. The handler only wakes a
+// thread of ours; a second signal ends the process at once.
+int g_signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+    char one = 1;
+    [[maybe_unused]] auto n = ::write(g_signalPipe[1], &one, 1);
+}
+
+void closeOnTerminationSignals() {
+    if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) {
+        return;
+    }
+    std::thread([] {
+        char one;
+        ssize_t n;
+        while ((n = ::read(g_signalPipe[0], &one, 1)) < 0 && errno == EINTR) {
+        }
+        if (n != 1) {
+            return;
+        }
+        if (HWND hwnd = current().window) {
+            PostMessage(hwnd, WM_CLOSE, 0, 0);
+        }
+    }).detach();
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+}
+
+int runMainWindow() {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = mainWindowProc;
+    wc.cbClsExtra = 4;
+    wc.cbWndExtra = 4;
+    wc.lpszClassName = kLinkhostWindowClass;
+    if (!RegisterClass(&wc)) {
+        return 0;
+    }
+    HWND hwnd = CreateWindow(kLinkhostWindowClass, logWindowTitle("").c_str(), WS_OVERLAPPEDWINDOW,
+                             0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+    if (!hwnd) {
+        return 0;
+    }
+    ShowWindow(hwnd, SW_HIDE);
+    closeOnTerminationSignals();
+
+    MSG msg{};
+    while (GetMessage(&msg, nullptr, 0, 0)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    return 0;
+}
+
 } // namespace
 
 LONG unavailableHandler(const DEVMANREQUEST&, std::span<std::byte>) {
@@ -232,36 +311,21 @@ int runLinkhost(int argc, char** argv, Hooks hooks) {
     QCoreApplication app(argc, argv);
     HANDLE instance = CreateMutex(nullptr, TRUE, kLinkhostInstanceMutex);
     if (!instance || GetLastError() == ERROR_ALREADY_EXISTS) {
+        if (instance) {
+            CloseHandle(instance);
+        }
         return 0;
     }
     // Lives until the process ends: a worker stuck in a device call may still reach it.
     g_linkhost = new Linkhost(std::move(hooks));
-
-    WNDCLASS wc{};
-    wc.lpfnWndProc = mainWindowProc;
-    wc.cbClsExtra = 4;
-    wc.cbWndExtra = 4;
-    wc.lpszClassName = kLinkhostWindowClass;
-    if (!RegisterClass(&wc)) {
-        return 0;
-    }
-    HWND hwnd = CreateWindow(kLinkhostWindowClass, logWindowTitle("").c_str(), WS_OVERLAPPEDWINDOW,
-                             0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
-    if (!hwnd) {
-        return 0;
-    }
-    ShowWindow(hwnd, SW_HIDE);
-
-    MSG msg{};
-    while (GetMessage(&msg, nullptr, 0, 0)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
+    int code = runMainWindow();
+    ReleaseMutex(instance);
+    CloseHandle(instance);
     std::fflush(stdout);
     if (g_linkhost->worker.running()) {
-        _exit(0); // a worker that never came back must not run during the static clean-up
+        _exit(code); // a worker that never came back must not run during the static clean-up
     }
-    return 0;
+    return code;
 }
 
 } // namespace orvia::linkhost

@@ -8,10 +8,12 @@
 #include "devicelink/linkhost/worker.h"
 #include "devicelink/table/devman_table.h"
 #include "devicelink/table/shared_table.h"
+#include "platform/usb/hotplug.h"
 #include "platform/window/message_ids.h"
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <span>
 
 namespace orvia::linkhost {
@@ -40,6 +42,8 @@ public:
     orvia::devman::SharedTable table;
     HANDLE requestMutex{nullptr};
     HANDLE deviceNotification{nullptr};
+    // Real USB devices: libusb's hot-plug events, turned into the window's device notices.
+    std::unique_ptr<orvia::usb::HotplugMonitor> usbMonitor;
     // Set once the stop begins; every loop and wait of linkhost ends on it.
     std::atomic<bool> stopping{false};
     bool stopped{false};

@@ -17,6 +17,7 @@ namespace {
 constexpr const char* kLogEditClass = "OrvLinkhostLogEdit";
 constexpr size_t kReceivedTextMax = 255;
 constexpr int kDialogBaseUnitHeight = 16;
+constexpr UINT kWarningBeep = 0x30; // MB_ICONWARNING
 
 LRESULT CALLBACK logEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -121,24 +122,22 @@ LRESULT logCommand(Linkhost& host, WORD id) {
     return 0;
 }
 
-LRESULT receiveDebugText(Linkhost& host, WPARAM wParam, LPARAM lParam) {
+LRESULT receiveDebugText(Linkhost& host, WPARAM wParam, LPARAM) {
     if (wParam == 0) {
         return 0;
     }
+    // A text is taken only from the copy that came with the message, from whichever process,
+    // linkhost's own threads included: lParam is never read, since a posted message or one
+    // from another process may name any address.
     std::span<std::byte> data = InSendMessageData();
-    MessageSender sender;
     std::string text;
     if (!data.empty()) {
         const char* chars = reinterpret_cast<const char*>(data.data());
         size_t length = strnlen(chars, std::min(data.size(), kReceivedTextMax));
         text.assign(chars, orvia::base::truncatedUtf8Length({chars, length}, kReceivedTextMax));
-    } else if ((!InSendMessageSender(&sender) || sender.pid == getpid()) && lParam) {
-        // Our own threads may still name a text by its address.
-        text.assign(reinterpret_cast<const char*>(lParam),
-                    strnlen(reinterpret_cast<const char*>(lParam), kReceivedTextMax));
     } else {
-        // Another process's memory is never read: a text must come with the message.
         text = "DEVMAN: OpenProcess failed (5)\n";
+        MessageBeep(kWarningBeep);
     }
     host.logLine(text);
     return 0;

@@ -19,10 +19,6 @@ namespace {
 constexpr DWORD kPollStep = 10;
 constexpr int kPollSteps = 100;
 
-void dropRequest(LPARAM lParam) {
-    delete reinterpret_cast<std::shared_ptr<PendingRequest>*>(lParam);
-}
-
 } // namespace
 
 PendingRequest::PendingRequest() : done(CreateEvent(nullptr, FALSE, FALSE, nullptr)) {}
@@ -61,12 +57,26 @@ bool Worker::post(std::shared_ptr<PendingRequest> request) {
     if (!m_thread.joinable() || !m_running) {
         return false;
     }
-    auto* holder = new std::shared_ptr<PendingRequest>(std::move(request));
-    if (!PostThreadMessage(m_threadId, WM_DEVMAN_REQUEST, 0, reinterpret_cast<LPARAM>(holder))) {
-        delete holder;
+    {
+        std::lock_guard g(m_lock);
+        m_requests.push_back(request);
+    }
+    if (!PostThreadMessage(m_threadId, WM_DEVMAN_REQUEST, 0, 0)) {
+        std::lock_guard g(m_lock);
+        std::erase(m_requests, request);
         return false;
     }
     return true;
+}
+
+std::shared_ptr<PendingRequest> Worker::nextRequest() {
+    std::lock_guard g(m_lock);
+    if (m_requests.empty()) {
+        return nullptr;
+    }
+    auto request = std::move(m_requests.front());
+    m_requests.pop_front();
+    return request;
 }
 
 bool Worker::postCommand(UINT message) {
@@ -91,20 +101,19 @@ void Worker::run(Linkhost& host) {
         }
         switch (msg.message) {
         case WM_DEVMAN_REQUEST: {
-            std::unique_ptr<std::shared_ptr<PendingRequest>> holder(
-                reinterpret_cast<std::shared_ptr<PendingRequest>*>(msg.lParam));
-            PendingRequest& request = **holder;
-            if (request.abandoned) {
+            // One wake-up per request; the requests themselves come from the queue.
+            std::shared_ptr<PendingRequest> request = nextRequest();
+            if (!request || request->abandoned) {
                 break; // nobody waits for it any more
             }
-            std::span<std::byte> data(request.buffer);
-            LONG result = host.hooks.runRequest ? host.hooks.runRequest(request.record, data)
+            std::span<std::byte> data(request->buffer);
+            LONG result = host.hooks.runRequest ? host.hooks.runRequest(request->record, data)
                                                 : DEVMAN_ERR_UNAVAILABLE;
             if (host.table.view) {
                 host.table.view->lastResult = result; // kept for readers of the table
             }
-            request.result = result;
-            SetEvent(request.done);
+            request->result = result;
+            SetEvent(request->done);
             break;
         }
         case WM_DEVMAN_DETECT:
@@ -119,11 +128,9 @@ void Worker::run(Linkhost& host) {
         }
     }
     // Requests still queued are dropped; their relays have given up on the stop.
-    MSG msg{};
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_DEVMAN_REQUEST) {
-            dropRequest(msg.lParam);
-        }
+    {
+        std::lock_guard g(m_lock);
+        m_requests.clear();
     }
     host.devices.releaseAll();
     m_running = false;

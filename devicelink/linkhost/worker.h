@@ -6,7 +6,9 @@
 #include "platform/base/types.h"
 
 #include <atomic>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -34,7 +36,9 @@ public:
     bool exists() const { return m_thread.joinable(); }
     bool running() const { return m_running; }
     DWORD threadId() const { return m_threadId; }
-    // Hands a request to the worker; false when there is no worker or the post failed.
+    // Hands a request to the worker; false when there is no worker or the post failed. The
+    // request waits in a queue of this process; the thread message 0x500 only wakes the
+    // worker and carries nothing, so a message from elsewhere cannot name a request.
     bool post(std::shared_ptr<PendingRequest> request);
     bool postCommand(UINT message);
     // After the stop flag was set: waits up to 10 s (serving the window thread's messages)
@@ -43,7 +47,10 @@ public:
 
 private:
     void run(Linkhost& host);
+    std::shared_ptr<PendingRequest> nextRequest();
 
+    std::mutex m_lock;
+    std::deque<std::shared_ptr<PendingRequest>> m_requests;
     std::thread m_thread;
     std::atomic<bool> m_running{false};
     std::atomic<DWORD> m_threadId{0};

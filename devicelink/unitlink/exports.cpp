@@ -10,6 +10,9 @@
 
 #include "platform/base/module_face.h"
 
+#include <cstdint>
+#include <limits>
+
 using namespace orvia::unitlink;
 
 HANDLE DEVMAN_Open(const char* deviceName) {
@@ -86,8 +89,14 @@ BOOL DEVMAN_SetFaxDest(HANDLE handle, TELPLACEINFO* places, DWORD count, DWORD o
         if (!validHandle(handle) || !places) {
             return DEVMAN_ERR_INVALIDARG;
         }
+        // The request's length is 32 bits: a count whose records do not fit is refused rather
+        // than sent as a wrapped, shorter length.
+        std::uint64_t length = std::uint64_t(count) * sizeof(TELPLACEINFO);
+        if (length > std::numeric_limits<DWORD>::max()) {
+            return DEVMAN_ERR_INVALIDARG;
+        }
         return sendRequest(handle, DEVMAN_CMD_SETFAXDEST, options, reinterpret_cast<BYTE*>(places),
-                           count * sizeof(TELPLACEINFO));
+                           static_cast<DWORD>(length));
     });
     return result == DEVMAN_OK ? TRUE : FALSE;
 }

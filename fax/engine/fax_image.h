@@ -1,7 +1,8 @@
 // CFaxImage, the fax engine's page image holder: one page of a document file held in memory as
 // a packed DIB with its resolution and description text, moved between that form and TIFF, BMP,
 // PCX and DCX files, resized and dithered. Operations give TRUE/FALSE (or a count, or 0/-1) and
-// leave the reason in the image error cell, which the holder copies as its last error.
+// leave the reason in the image error cell, which the holder copies as its last error. A fax
+// page that damage cut short opens with the rows decoded before it, and 2003 as the last error.
 #pragma once
 
 #include "fax/engine/palette.h"
@@ -99,7 +100,7 @@ public:
     DWORD GetZoomMode() const { return m_nZoomMode; }
     void SetCompressMode(DWORD mode) { m_nCompressMode = mode; }
     DWORD GetLastError() const { return m_nLastError; }
-    orvia::faxengine::HPALETTE GetHalftonePalette() const { return m_hHalftonePalette; }
+    HPALETTE GetHalftonePalette() const { return m_hHalftonePalette; }
     // The text of the last decoding error ("" when none).
     const char* GetDecodeMessage() const { return m_szMessage; }
 
@@ -129,7 +130,7 @@ private:
     DWORD m_nShowKind{0};
     DWORD m_nZoomMode{0};
     SIZE m_sizeShown{1, 1};
-    orvia::faxengine::HPALETTE m_hHalftonePalette{nullptr};
+    HPALETTE m_hHalftonePalette{nullptr};
     DWORD m_nLastError{0};
     char m_szMessage[32]{};
 };

@@ -1,7 +1,8 @@
 // CDIB, the image object of pictlib: one image in memory as a packed DIB (40-byte header,
 // colour table, bottom-up rows padded to 4 bytes) with its resolution and document block, and
 // the loading and storing of image files. Operations return 1 or 0 (or a pointer or none) and
-// leave the reason in the library's last-error value (GetErrorInformation).
+// leave the reason in the library's last-error value (GetErrorInformation). A fax page that
+// damage cut short loads with the rows decoded before it, and 2003 stored beside the success.
 #pragma once
 
 #include "platform/base/types.h"

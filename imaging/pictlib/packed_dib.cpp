@@ -1,5 +1,4 @@
-// Packed-DIB helpers. A header whose size field is below 40 is the old core header with 16-bit
-// fields and 3-byte colour entries.
+// Packed-DIB blocks: allocation as locked global memory, new images, palette checks.
 #include "imaging/pictlib/packed_dib.h"
 
 #include "imaging/pictlib/last_error.h"
@@ -7,62 +6,6 @@
 #include <cstring>
 
 namespace orvia::pictlib {
-namespace {
-
-bool isCoreHeader(const void* dib) {
-    return static_cast<const BITMAPINFOHEADER*>(dib)->biSize < 40;
-}
-
-int bitCountOf(const void* dib) {
-    if (isCoreHeader(dib))
-        return static_cast<const BITMAPCOREHEADER*>(dib)->bcBitCount;
-    return static_cast<const BITMAPINFOHEADER*>(dib)->biBitCount;
-}
-
-} // namespace
-
-int DIBColorCount(const void* dib) {
-    if (!isCoreHeader(dib)) {
-        DWORD used = static_cast<const BITMAPINFOHEADER*>(dib)->biClrUsed;
-        if (used != 0)
-            return static_cast<int>(used & 0xFFFF);
-    }
-    switch (bitCountOf(dib)) {
-    case 1:
-        return 2;
-    case 4:
-        return 16;
-    case 8:
-        return 256;
-    default:
-        return 0;
-    }
-}
-
-int DIBColorTableSize(const void* dib) {
-    return DIBColorCount(dib) * (isCoreHeader(dib) ? 3 : 4);
-}
-
-BYTE* DIBBitsAddress(void* dib) {
-    return static_cast<BYTE*>(dib) + static_cast<BITMAPINFOHEADER*>(dib)->biSize +
-           DIBColorTableSize(dib);
-}
-
-const BYTE* DIBBitsAddress(const void* dib) {
-    return DIBBitsAddress(const_cast<void*>(dib));
-}
-
-LONG DIBWidthOf(const void* dib) {
-    if (isCoreHeader(dib))
-        return static_cast<const BITMAPCOREHEADER*>(dib)->bcWidth;
-    return static_cast<const BITMAPINFOHEADER*>(dib)->biWidth;
-}
-
-LONG DIBHeightOf(const void* dib) {
-    if (isCoreHeader(dib))
-        return static_cast<const BITMAPCOREHEADER*>(dib)->bcHeight;
-    return static_cast<const BITMAPINFOHEADER*>(dib)->biHeight;
-}
 
 std::uint64_t FullDIBBlockSize(LONG width, LONG height, int bits) {
     if (width <= 0 || height <= 0 || width > 65535 || height > 65535)

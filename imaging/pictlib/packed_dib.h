@@ -4,6 +4,7 @@
 
 #include "platform/base/memory.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/packed_dib.h"
 
 #include <cstdint>
 
@@ -13,23 +14,14 @@ namespace orvia::pictlib {
 // memory rather than letting a header's numbers drive an allocation.
 inline constexpr std::uint64_t kMaxDibBytes = std::uint64_t(1) << 30;
 
-// Bytes of one row of width pixels at bits per pixel, padded to a multiple of 4.
-constexpr std::uint64_t DIBRowBytes(std::uint64_t width, std::uint64_t bits) {
-    return ((width * bits + 31) / 32) * 4;
-}
-
-int DIBColorCount(const void* dib);
-int DIBColorTableSize(const void* dib);
-BYTE* DIBBitsAddress(void* dib);
-const BYTE* DIBBitsAddress(const void* dib);
-LONG DIBWidthOf(const void* dib);
-LONG DIBHeightOf(const void* dib);
-inline RGBQUAD* DIBColorTable(BITMAPINFOHEADER* dib) {
-    return reinterpret_cast<RGBQUAD*>(dib + 1);
-}
-inline const RGBQUAD* DIBColorTable(const BITMAPINFOHEADER* dib) {
-    return reinterpret_cast<const RGBQUAD*>(dib + 1);
-}
+// The geometry of packed DIBs lives with the graphics layer.
+using orvia::gdi::DIBBitsAddress;
+using orvia::gdi::DIBColorCount;
+using orvia::gdi::DIBColorTable;
+using orvia::gdi::DIBColorTableSize;
+using orvia::gdi::DIBHeightOf;
+using orvia::gdi::DIBRowBytes;
+using orvia::gdi::DIBWidthOf;
 
 // Size of a block for a new image with the full colour table of its depth; 0 when the numbers
 // are out of range or the block would exceed kMaxDibBytes.

@@ -72,7 +72,7 @@ HGDIOBJ makeStock(int index) {
         auto p = std::make_unique<PaletteObject>();
         static const BYTE system20[20][3] = {
             {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
-            {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
+            {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {164, 202, 240},
             {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
             {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
         for (const auto& c : system20) {
@@ -407,18 +407,19 @@ HPALETTE CreateHalftonePalette(HDC) {
     std::vector<PALETTEENTRY>& e = p->entries;
     auto* def = objectAs<PaletteObject>(GetStockObject(DEFAULT_PALETTE), Kind::Palette);
     e.insert(e.end(), def->entries.begin(), def->entries.begin() + 10);
-    for (int r = 0; r < 6; ++r) {
-        for (int g = 0; g < 6; ++g) {
-            for (int b = 0; b < 6; ++b) {
-                e.push_back({BYTE(r * 51), BYTE(g * 51), BYTE(b * 51), 0});
+    // The 6-level cube, blue innermost; its eight corners are among the static colours.
+    auto extreme = [](int v) { return v == 0 || v == 255; };
+    for (int r = 0; r <= 255; r += 51) {
+        for (int g = 0; g <= 255; g += 51) {
+            for (int b = 0; b <= 255; b += 51) {
+                if (!(extreme(r) && extreme(g) && extreme(b))) {
+                    e.push_back({BYTE(r), BYTE(g), BYTE(b), 0});
+                }
             }
         }
     }
-    // Grays between the cube's levels fill the rest.
-    for (int v = 8; e.size() < 246; v += 9) {
-        if (v % 51 != 0) {
-            e.push_back({BYTE(v), BYTE(v), BYTE(v), 0});
-        }
+    for (int i = 1; i <= 28; ++i) { // a gray ramp between the cube's levels
+        e.push_back({BYTE(i * 9), BYTE(i * 9), BYTE(i * 9), 0});
     }
     e.insert(e.end(), def->entries.begin() + 10, def->entries.end());
     return static_cast<HPALETTE>(addObject(std::move(p)));

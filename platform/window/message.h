@@ -6,6 +6,7 @@
 #include "platform/window/message_ids.h"
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <sys/types.h>
 
@@ -33,7 +34,15 @@ UINT RegisterWindowMessage(LPCSTR name);
 DWORD WaitForInputIdle(HANDLE process, DWORD milliseconds);
 namespace orvia::window {
 DWORD waitForInputIdle(pid_t processId, DWORD milliseconds);
-}
+// Lets other processes post `msg` (WM_USER or above) to the calling thread with
+// PostThreadMessage: the thread takes its parameters as numbers only. Thread messages of
+// that range that a thread did not accept this way come only from its own process.
+void acceptRemoteThreadMessage(UINT msg);
+// What MessageBeep does in this process (the toolkit's beep); without one a terminal rings.
+void setBeepHandler(std::function<void(UINT type)> beep);
+} // namespace orvia::window
+
+BOOL MessageBeep(UINT type);
 
 // Sends a message together with a data area of the caller. The receiver's handler reads and
 // may change the area (InSendMessageData); the changed bytes come back into `data` with the

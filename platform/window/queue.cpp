@@ -145,6 +145,16 @@ bool ThreadQueue::looksHung() const {
     return idle > 5'000'000'000LL; // Windows calls a thread hung after 5 s without a look
 }
 
+void ThreadQueue::acceptRemote(UINT msg) {
+    std::lock_guard g(m_lock);
+    m_remoteAccepted.insert(msg);
+}
+
+bool ThreadQueue::acceptsRemote(UINT msg) const {
+    std::lock_guard g(m_lock);
+    return m_remoteAccepted.count(msg) != 0;
+}
+
 bool ThreadQueue::post(const MSG& msg) {
     {
         std::lock_guard g(m_lock);

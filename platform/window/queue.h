@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 class QObject;
@@ -59,6 +60,11 @@ public:
     // Seconds since the owner last looked at its queue while work was waiting.
     bool looksHung() const;
 
+    // Thread messages of the program's range that other processes may post (see
+    // acceptRemoteThreadMessage).
+    void acceptRemote(UINT msg);
+    bool acceptsRemote(UINT msg) const;
+
     // From the owning thread only.
     void postQuit(int exitCode);
     bool deliverSent();
@@ -100,6 +106,7 @@ private:
     std::atomic<bool> m_wakePosted{false};
     int m_getMessageLevel{-1};
     std::vector<Timer> m_timers;
+    std::set<UINT> m_remoteAccepted;
     UINT_PTR m_nextTimerId{0x7FFF0000};
     std::atomic<std::int64_t> m_lastLookNs{0};
 };

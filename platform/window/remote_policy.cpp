@@ -81,6 +81,13 @@ bool carriesAddress(const std::string& cls, UINT msg, WPARAM wParam, LPARAM lPar
     return false;
 }
 
+bool threadMessageRefused(UINT msg, WPARAM wParam, LPARAM lParam, bool declaredNumeric) {
+    if (msg >= 0x0400) { // WM_USER
+        return !declaredNumeric;
+    }
+    return carriesAddress("", msg, wParam, lParam);
+}
+
 bool takesStringLParam(UINT msg) {
     switch (msg) {
     case 0x000C: // WM_SETTEXT

@@ -12,6 +12,13 @@ namespace orvia::window {
 // True if `msg`, sent to a window of class `className`, takes an address in wParam or lParam.
 bool carriesAddress(const std::string& className, UINT msg, WPARAM wParam, LPARAM lParam);
 
+// True if a thread message from another process must be refused. A thread message has no
+// class to tell what its parameters mean: system messages that take an address are refused,
+// and so is every message of the program's range (WM_USER and up) unless the receiving thread
+// declared it as carrying only numbers (`declaredNumeric`), since programs hand their own
+// threads records by address this way.
+bool threadMessageRefused(UINT msg, WPARAM wParam, LPARAM lParam, bool declaredNumeric);
+
 // True if lParam of `msg` is a NUL-terminated string that is copied to the other process
 // (as Windows marshals these standard messages).
 bool takesStringLParam(UINT msg);

@@ -291,6 +291,10 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return transport::post(pid, f) ? TRUE : FALSE;
 }
 
+void orvia::window::acceptRemoteThreadMessage(UINT msg) {
+    currentQueue()->acceptRemote(msg);
+}
+
 BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (auto q = findQueue(threadId)) {
         if (!q->post(MSG{nullptr, msg, wParam, lParam, GetTickCount(), {}})) {

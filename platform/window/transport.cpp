@@ -149,9 +149,14 @@ void route(const std::shared_ptr<ServerConnection>& conn, wire::Frame& f) {
     switch (f.kind()) {
     case wire::Kind::Post:
     case wire::Kind::PostThread: {
-        auto q =
-            f.kind() == wire::Kind::Post ? queueOfWindow(hwnd, &className) : findQueue(h.threadId);
-        if (q && !refused(f, className)) {
+        bool toThread = f.kind() == wire::Kind::PostThread;
+        auto q = toThread ? findQueue(h.threadId) : queueOfWindow(hwnd, &className);
+        bool refuse = !q || (toThread ? f.dataKind() != wire::DataKind::None ||
+                                            threadMessageRefused(h.message, WPARAM(h.wParam),
+                                                                 LPARAM(h.lParam),
+                                                                 q->acceptsRemote(h.message))
+                                      : refused(f, className));
+        if (!refuse) {
             q->post(MSG{f.kind() == wire::Kind::Post ? hwnd : nullptr,
                         h.message,
                         static_cast<WPARAM>(h.wParam),
@@ -294,6 +299,9 @@ void stopServer() {
         g_server->quit();
         g_server->wait();
     }
+    // The process's windows cannot be reached any more: its socket and record go with it.
+    unlink(socketFile(getpid()).c_str());
+    unlink(publishedFile(getpid()).c_str());
 }
 
 // ---- client ----
@@ -384,11 +392,9 @@ void startTransport() {
             return;
         }
         int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        // The socket file takes the descriptor's mode, set here instead of through the
-        // process umask, which other threads share.
-        int rc = fd < 0 || fchmod(fd, 0600) != 0
-                     ? -1
-                     : bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        // The folder is the user's alone (0700), so the socket's mode before the chmod below
+        // opens it to nobody; the process-wide umask is left alone, other threads run.
+        int rc = fd < 0 ? -1 : bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
         if (dirFd >= 0) {
             close(dirFd);
         }

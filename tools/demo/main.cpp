@@ -11,7 +11,6 @@
 #include "platform/base/process.h"
 #include "platform/base/registry.h"
 #include "platform/base/sysroot.h"
-#include "platform/base/timing.h"
 #include "platform/window/message.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/window.h"
@@ -78,25 +77,30 @@ int main() {
         DEVMAN_Close(handle);
     }
 
-    // Loading unitlink started a device manager already, so the one started here ends as soon
-    // as it sees that one; wait until it has ended or shown its own window, or a close sent
-    // now could reach the first one while this one is still starting and then stays.
-    for (int i = 0; linkhost && i < 150 && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT;
-         ++i) {
-        DWORD owner = 0;
-        if (HWND window = FindWindow(kLinkhostWindowClass, nullptr)) {
-            GetWindowThreadProcessId(window, &owner);
-        }
-        if (owner == pi.dwProcessId) {
-            break;
-        }
-        Sleep(100);
-    }
-    if (HWND window = FindWindow(kLinkhostWindowClass, nullptr)) {
-        PostMessage(window, WM_CLOSE, 0, 0);
-    }
     if (linkhost) {
-        step("device manager stopped", WaitForSingleObject(pi.hProcess, 15000) == WAIT_OBJECT_0);
+        // Loading unitlink started a device manager already; ours either left as a second
+        // instance or, when it came first, is the one running. Let it settle before the stop.
+        for (int i = 0; i < 100 && WaitForSingleObject(pi.hProcess, 100) != WAIT_OBJECT_0; ++i) {
+            DWORD owner = 0;
+            HWND window = FindWindow(kLinkhostWindowClass, nullptr);
+            if (window && GetWindowThreadProcessId(window, &owner) && owner == pi.dwProcessId) {
+                break;
+            }
+        }
+        DWORD running = 0;
+        HWND window = FindWindow(kLinkhostWindowClass, nullptr);
+        HANDLE process = window && GetWindowThreadProcessId(window, &running)
+                             ? OpenProcess(SYNCHRONIZE, FALSE, running)
+                             : nullptr;
+        if (window) {
+            PostMessage(window, WM_CLOSE, 0, 0);
+        }
+        bool stopped = !process || WaitForSingleObject(process, 15000) == WAIT_OBJECT_0;
+        stopped = WaitForSingleObject(pi.hProcess, 15000) == WAIT_OBJECT_0 && stopped;
+        step("device manager stopped", stopped);
+        if (process) {
+            CloseHandle(process);
+        }
         CloseHandle(pi.hProcess);
     }
     device.stop();

@@ -7,12 +7,17 @@
 #include "devicelink/testing/child_process.h"
 #include "devicelink/testing/linkhost_control.h"
 #include "platform/base/registry.h"
+#include "platform/kernel/object_names.h"
 #include "platform/testing/test_support.h"
 #include "platform/window/message.h"
+#include "platform/window/published.h"
 #include "platform/window/window.h"
 
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -38,16 +43,22 @@ protected:
     std::string savedLog() {
         std::remove(logPath.c_str());
         PostMessage(window, WM_COMMAND, orvia::linkhost::ID_FILE_SAVEAS, 0);
+        // The file may be seen between its creation and its write: it is taken once two reads
+        // in a row agree.
+        std::optional<std::string> last;
         for (int i = 0; i < 250; ++i) {
             std::ifstream in(logPath, std::ios::binary);
             if (in) {
                 std::stringstream text;
                 text << in.rdbuf();
-                return text.str();
+                if (last == text.str() && !last->empty()) {
+                    return *last;
+                }
+                last = text.str();
             }
             std::this_thread::sleep_for(20ms);
         }
-        return {};
+        return last.value_or("");
     }
 
     // A request through the worker: once it is answered, everything posted to the worker
@@ -85,6 +96,75 @@ TEST_F(LinkhostProcessTest, DebugTextsArriveInlineAndTheLogIsSaved) {
     // Exit from the menu ends linkhost.
     PostMessage(window, WM_COMMAND, orvia::linkhost::ID_FILE_EXIT, 0);
     EXPECT_EQ(host->waitExit(15s), std::optional<int>(0));
+}
+
+// Messages another process can post or send to linkhost with addresses in them: none is read
+// through, none is taken for a request, and linkhost answers the next request.
+TEST_F(LinkhostProcessTest, HostileMessagesFromAnotherProcessAreSurvived) {
+    static const char secret[] = "never read";
+    const LPARAM addresses[] = {0x10, reinterpret_cast<LPARAM>(secret), LPARAM(0x7FFFDEAD0000)};
+    for (LPARAM address : addresses) {
+        PostMessage(window, WM_DEVMAN_DEBUGTEXT, getpid(), address);
+        PostMessage(window, WM_DEVMAN_REQUEST, getpid(), address);
+        PostMessage(window, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, address);
+        SendMessage(window, WM_DEVMAN_DEBUGTEXT, getpid(), address);
+        // The worker's thread messages, to every thread of linkhost: a request named by
+        // address, and detection and release.
+        for (const auto& task : std::filesystem::directory_iterator(
+                 "/proc/" + std::to_string(host->pid()) + "/task")) {
+            DWORD thread = static_cast<DWORD>(std::stoul(task.path().filename().string()));
+            for (UINT message : {UINT(WM_DEVMAN_REQUEST), 0x501u, 0x502u}) {
+                PostThreadMessage(thread, message, getpid(), address);
+            }
+        }
+    }
+    EXPECT_EQ(requestThroughWorker(), 0);
+    EXPECT_TRUE(host->waitFor("beep", 5s)); // a text that came without its copy
+    std::string log = savedLog();
+    EXPECT_EQ(log.find("never read"), std::string::npos);
+    EXPECT_NE(log.find("DEVMAN: OpenProcess failed (5)\r\n"), std::string::npos);
+    EXPECT_EQ(requestThroughWorker(), 0);
+    EXPECT_FALSE(host->waitExit(0ms));
+}
+
+// A clean stop and a termination signal leave none of linkhost's named objects behind.
+TEST_F(LinkhostProcessTest, StopsRemoveTheirNamedObjects) {
+    const std::vector<std::filesystem::path> objects = {
+        *orvia::kernel::sharedObjectPath(kLinkhostInstanceMutex),
+        *orvia::kernel::sharedObjectPath(kDevmanTableName),
+        *orvia::kernel::sharedObjectPath(kDevmanRequestMutex),
+    };
+    for (bool bySignal : {true, false}) {
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "WM_CLOSE");
+        // Once a request is answered, the table and the request mutex exist (a linkhost just
+        // started makes them after its window).
+        LONG ready = -1;
+        for (int i = 0; i < 100 && ready != 0; ++i) {
+            if ((ready = requestThroughWorker()) != 0) {
+                std::this_thread::sleep_for(50ms);
+            }
+        }
+        ASSERT_EQ(ready, 0);
+        std::vector<std::filesystem::path> all = objects;
+        all.push_back(orvia::window::publishedFile(host->pid()));
+        all.push_back(orvia::window::socketFile(host->pid()));
+        for (const auto& path : all) {
+            EXPECT_TRUE(std::filesystem::exists(path)) << path;
+        }
+        if (bySignal) {
+            ::kill(host->pid(), SIGTERM);
+        } else {
+            PostMessage(window, WM_CLOSE, 0, 0);
+        }
+        EXPECT_EQ(host->waitExit(15s), std::optional<int>(0));
+        for (const auto& path : all) {
+            EXPECT_FALSE(std::filesystem::exists(path)) << path;
+        }
+        // The next linkhost starts in the same place.
+        host = std::make_unique<ChildProcess>("linkhost_test_host");
+        window = orvia::devlink::testing::waitForLinkhost(10s);
+        ASSERT_NE(window, nullptr);
+    }
 }
 
 TEST_F(LinkhostProcessTest, SimulatedUsbDeviceIsDetectedAnnouncedHeardAndReleased) {

@@ -5,15 +5,16 @@
 //     linkhost_test_host [--save-as PATH] [--request-timeout MS]
 //
 // param of command 11: bits 0..15 milliseconds to sleep, bits 16..23 the result.
-// Command 2 answers 50 + the length of its data, command 14 its param, command 8 success; the
-// others answer 10.
+// Command 2 answers 50 + the length of its data, command 14 its param, command 8 success,
+// command 4 success when its data is whole 80-byte records; the others answer 10.
 // --save-as: the file the log window's "Save As..." chooses (no file dialog here).
 // --request-timeout: the relay's wait for a request, shorter than its 30 minutes.
-// Device events are printed as "event app=.. code=.. length=.." lines.
+// Device events are printed as "event app=.. code=.. length=.." lines, warning beeps as "beep".
 #include "devicelink/linkhost/linkhost.h"
 
 #include "devicelink/linkhost/log_window.h"
 #include "platform/base/timing.h"
+#include "platform/window/message.h"
 
 #include <cstdio>
 #include <string>
@@ -28,6 +29,8 @@ LONG testHandler(const DEVMANREQUEST& request, std::span<std::byte> data) {
         return static_cast<LONG>(request.param);
     case DEVMAN_CMD_SERVICEOPEN:
         return DEVMAN_OK;
+    case DEVMAN_CMD_SETFAXDEST:
+        return data.size() % sizeof(TELPLACEINFO) == 0 ? DEVMAN_OK : DEVMAN_ERR_INVALIDARG;
     case DEVMAN_CMD_SERVICECOMMAND:
         break;
     default:
@@ -55,6 +58,10 @@ int main(int argc, char** argv) {
             requestTimeout = static_cast<DWORD>(std::stoul(argv[i + 1]));
         }
     }
+    orvia::window::setBeepHandler([](UINT) {
+        std::printf("beep\n");
+        std::fflush(stdout);
+    });
     if (!saveAs.empty()) {
         orvia::linkhost::logWindowUi().askSaveFile = [saveAs]() -> std::optional<std::string> {
             return saveAs;

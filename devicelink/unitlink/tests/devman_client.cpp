@@ -9,6 +9,8 @@
 //     service N PARAM HEX        -> "result <r> <hex>"           DEVMAN_ServiceCommand
 //     devinfo N LENGTH APP CMD   -> "result <r>"                 DEVMAN_GetDevInfo
 //     readitem N ITEM | readitem-null N ITEM | service-bad  -> "result <r>"
+//     faxdest N COUNT            -> "result <TRUE/FALSE>"       DEVMAN_SetFaxDest (at most
+//                                   2 records are really there, whatever COUNT claims)
 //     lock-and-die               takes the request mutex and ends without releasing it
 //     quit
 // It prints "ready" once it is attached.
@@ -123,6 +125,14 @@ int main() {
             say("result " + std::to_string(DEVMAN_ReadDBItem(handleAt(n), item,
                                                              verb == "readitem" ? buffer : nullptr,
                                                              sizeof buffer)));
+        } else if (verb == "faxdest") {
+            size_t n = 0;
+            std::string count;
+            in >> n >> count;
+            DWORD claimed = static_cast<DWORD>(std::stoul(count, nullptr, 0));
+            std::vector<TELPLACEINFO> places(std::clamp<DWORD>(claimed, 1, 2));
+            say("result " +
+                std::to_string(DEVMAN_SetFaxDest(handleAt(n), places.data(), claimed, 0)));
         } else if (verb == "lock-and-die") {
             HANDLE mutex = OpenMutex(MUTEX_ALL_ACCESS, FALSE, kDevmanRequestMutex);
             DWORD wait = WaitForSingleObject(mutex, 10000);

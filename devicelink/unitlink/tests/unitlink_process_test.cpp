@@ -90,6 +90,17 @@ TEST_F(UnitlinkProcessTest, RequestsOfTwoClientsRunOneAfterTheOther) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, 1150ms);
 }
 
+TEST_F(UnitlinkProcessTest, FaxDestinationsWhoseSizeWouldWrapAreRefused) {
+    auto host = startTestHost();
+    ChildProcess client("devman_client");
+    ASSERT_TRUE(client.waitFor("ready", kAttach));
+    expectAnswer(client, "open a", "handle 0");
+    expectAnswer(client, "faxdest 0 2", "result 1");
+    // 0x10000001 records of 80 bytes are 5 x 2^32 + 80 bytes: in 32 bits they would go out as
+    // one record. Nothing is sent.
+    expectAnswer(client, "faxdest 0 0x10000001", "result 0");
+}
+
 TEST_F(UnitlinkProcessTest, ClientThatDiesHoldingTheLockDoesNotBlockTheNext) {
     auto host = startTestHost();
     ChildProcess dying("devman_client");

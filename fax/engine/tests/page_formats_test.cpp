@@ -188,9 +188,10 @@ TEST_F(PageFormats, ErrorCellsNeverTakeAnotherThreadsImageLibraryCode) {
 TEST(Palettes, HalftonePaletteEntries) {
     HPALETTE palette = MakeHalftonePalette();
     ASSERT_NE(palette, nullptr);
-    ASSERT_EQ(palette->entries.size(), 256u);
+    std::vector<PALETTEENTRY> entries(256);
+    ASSERT_EQ(GetPaletteEntries(palette, 0, 256, entries.data()), 256u);
     auto rgb = [&](int i) {
-        const PALETTEENTRY& e = palette->entries[i];
+        const PALETTEENTRY& e = entries[std::size_t(i)];
         return std::array<int, 3>{e.peRed, e.peGreen, e.peBlue};
     };
     EXPECT_EQ(rgb(0), (std::array<int, 3>{0, 0, 0}));
@@ -206,10 +207,10 @@ TEST(Palettes, HalftonePaletteEntries) {
 
     BITMAPINFOHEADER* colour = CreateDIB(1, 1, 24);
     HPALETTE cube = CreateDIBPalette(colour);
-    ASSERT_EQ(cube->entries.size(), 256u);
-    EXPECT_EQ(cube->entries[1].peRed, 32); // red varies fastest
-    EXPECT_EQ(cube->entries[8].peGreen, 32);
-    EXPECT_EQ(cube->entries[64].peBlue, 64);
+    ASSERT_EQ(GetPaletteEntries(cube, 0, 256, entries.data()), 256u);
+    EXPECT_EQ(entries[1].peRed, 32); // red varies fastest
+    EXPECT_EQ(entries[8].peGreen, 32);
+    EXPECT_EQ(entries[64].peBlue, 64);
     DeletePalette(cube);
     FreeDIB(colour);
 }

@@ -134,22 +134,6 @@ TEST_F(TiffPages, FillOrdersReadTheSameHereAndInTheImageLibrary) {
     }
 }
 
-// Bytes from a string of '0' and '1' (other characters ignored), first bit most significant.
-std::vector<std::uint8_t> bitsOf(const std::string& text) {
-    std::vector<std::uint8_t> out;
-    int n = 0;
-    for (char c : text) {
-        if (c != '0' && c != '1')
-            continue;
-        if (n % 8 == 0)
-            out.push_back(0);
-        if (c == '1')
-            out.back() = std::uint8_t(out.back() | 0x80 >> (n % 8));
-        ++n;
-    }
-    return out;
-}
-
 // Rows from the top that equal the page's.
 int rowsKept(const Bilevel& image, const Bilevel& page) {
     int y = 0;
@@ -175,9 +159,11 @@ TEST_F(TiffPages, DamagedOrCutPagesKeepTheRowsBeforeTheDamage) {
         std::fill_n(strip.begin() + std::ptrdiff_t(from), std::min(count, strip.size() - from), 0);
         return strip; // runs of zeros are no valid code
     };
-    // An 8-dot page by hand: a whole first row (white 3, black 2, V0), then a second row that
-    // runs past the width, in a horizontal pair or by a vertical mode.
-    const std::string firstRow = "001 1000 11 1";
+    // An 8-dot page by hand: a whole first row (H, white 3 "1000", black 2 "11", then V0), then
+    // a second row that runs past the width, in a horizontal pair (H, white 3, black 6 "0010")
+    // or by a vertical mode (H, white 3, black 2, VR3 "0000011"). Bits from the top of each byte.
+    const std::vector<std::uint8_t> pairPast{0x31, 0xCC, 0x10}; // 0011000111 0011000 0010
+    const std::vector<std::uint8_t> verticalPast{0x31, 0xCC, 0x60, 0xC0};
     const Bilevel small{8, 2, {0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
     struct Case {
         const char* name;
@@ -195,10 +181,8 @@ TEST_F(TiffPages, DamagedOrCutPagesKeepTheRowsBeforeTheDamage) {
          true, 12},
         {"T.4 received with a bad tail", page, 3, zeroedFrom(g3, g3.size() * 3 / 4, g3.size()),
          true, 12},
-        {"T.6 vertical mode past the width", small, 4, bitsOf(firstRow + "001 1000 11 0000011"),
-         true, 1},
-        {"T.6 horizontal pair past the width", small, 4, bitsOf(firstRow + "001 1000 0010"), false,
-         0},
+        {"T.6 vertical mode past the width", small, 4, verticalPast, true, 1},
+        {"T.6 horizontal pair past the width", small, 4, pairPast, false, 0},
         {"T.4 not starting with EOL", page, 3, {0x98, 0x00, 0x00}, false, 0},
         {"T.4 without data", page, 3, {0}, false, 0},
     };

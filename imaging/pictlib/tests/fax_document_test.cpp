@@ -192,9 +192,13 @@ TEST_F(FaxDocuments, SetFaxObjectDecodesRawDataAndKeepsTheDocument) {
     EXPECT_FALSE(image.SetFAXObject(mmr.data(), DWORD(mmr.size()), size, 7, 1, resolution));
     EXPECT_EQ(image.GetErrorInformation(), kErrorDamaged);
     EXPECT_EQ(image.GetDIBAddress(), held);
-    // The length bounds the decoder: the first bytes alone give the first lines only.
+    // The length bounds the decoder: the first bytes alone give the first lines only, and the
+    // page cut short is reported.
     ASSERT_TRUE(image.SetFAXObject(mmr.data(), 4, size, 3, 1, resolution));
     EXPECT_EQ(image.GetDIBSize(), CDIB::CSize(88, 30));
+    EXPECT_EQ(image.GetErrorInformation(), kErrorDamaged);
+    ASSERT_TRUE(image.SetFAXObject(mmr.data(), DWORD(mmr.size()), size, 3, 1, resolution));
+    EXPECT_EQ(image.GetErrorInformation(), kErrorNone);
 }
 
 } // namespace

@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
     if (!hwnd) {
         return 2;
     }
+    orvia::window::acceptRemoteThreadMessage(orvia::window::peer::kRecord);
     if (argc > 2) {
         std::ofstream(argv[2]) << "ready\n";
     }
@@ -96,8 +97,10 @@ int main(int argc, char** argv) {
     }
     MSG msg;
     while (GetMessage(&msg, nullptr, 0, 0)) {
-        if (msg.hwnd == nullptr && msg.message == orvia::window::peer::kRecord) {
-            peerProc(hwnd, msg.message, msg.wParam, msg.lParam); // a thread message
+        if (msg.hwnd == nullptr && (msg.message == orvia::window::peer::kRecord ||
+                                    msg.message == orvia::window::peer::kLocalOnly)) {
+            // A thread message.
+            peerProc(hwnd, orvia::window::peer::kRecord, msg.wParam, msg.lParam);
             continue;
         }
         TranslateMessage(&msg);

@@ -16,6 +16,9 @@ inline constexpr UINT kAnswer = WM_USER + 8;         // handled by the test's wi
 inline constexpr UINT kExit = WM_USER + 9;           // the helper exits inside the handler
 inline constexpr UINT kBroadcastSeen = WM_USER + 10; // posted back: lParam = helper pid
 inline constexpr UINT kRegister = WM_USER + 11;      // RegisterWindowMessage(inline data name)
+// A thread message the helper's thread never accepted from other processes: were it delivered,
+// the helper would record it as kRecord does.
+inline constexpr UINT kLocalOnly = WM_USER + 12;
 inline constexpr const char* kBroadcastName = "Orvia.Test.PeerBroadcast";
 // The helper checks a WM_COPYDATA with this tag and these bytes and returns 1 if they match.
 inline constexpr ULONG_PTR kCopyTag = 0x5EED;

@@ -220,6 +220,9 @@ TEST_F(ProcessTest, ThreadMessagesReachTheOtherProcessInOrder) {
     char cls[32];
     EXPECT_EQ(GetClassName(peer, cls, sizeof cls), int(std::strlen(orvia::window::peer::kClass)));
     EXPECT_STREQ(cls, orvia::window::peer::kClass);
+    // A message of the program's range that the thread did not accept from other processes
+    // never arrives (it would break the order below), whatever its parameters are.
+    PostThreadMessage(thread, orvia::window::peer::kLocalOnly, 0, 0x1000);
     for (int i = 0; i < 50; ++i) {
         ASSERT_TRUE(PostThreadMessage(thread, orvia::window::peer::kRecord, i, 0));
     }

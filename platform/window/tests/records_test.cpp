@@ -1,6 +1,8 @@
 // The two records that come from other processes: window-socket frames and published window
 // lists. Both must take any bytes without harm and refuse what is malformed.
+#include "platform/window/message_ids.h"
 #include "platform/window/published.h"
+#include "platform/window/remote_policy.h"
 #include "platform/window/wire.h"
 
 #include <cstring>
@@ -104,3 +106,28 @@ TEST(PublishedRecord, RefusesMalformedOrForeignEntries) {
 }
 
 } // namespace
+
+// Thread messages from another process have no class to explain their parameters.
+TEST(RemotePolicy, ThreadMessagesThatMayCarryAddressesAreRefused) {
+    struct Case {
+        const char* name;
+        UINT msg;
+        LPARAM lParam;
+        bool declaredNumeric;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"quit", WM_QUIT, 0, false, false},
+        {"set text with an address", WM_SETTEXT, 0x1000, false, true},
+        {"device change with a record", 0x0219, 0x1000, false, true},
+        {"device change without one", 0x0219, 0, false, false},
+        {"layer's invoke message", 0x03FE, 0, false, true},
+        {"program's message, not accepted", WM_USER, 0x1000, false, true},
+        {"program's message without parameters, not accepted", 0x500, 0, false, true},
+        {"program's message the thread accepted", 0x500, 0x1000, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(threadMessageRefused(c.msg, 0, c.lParam, c.declaredNumeric), c.refused);
+    }
+}
