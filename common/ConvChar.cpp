@@ -79,13 +79,24 @@ int CConvChar::MBCStoWKTCS(unsigned char* source, unsigned int length, unsigned 
 }
 
 int CConvChar::WKTCStoMBCS(unsigned char* source, unsigned int length, unsigned char* destination) {
-    if (source == nullptr || destination == nullptr) {
+    return WKTCStoMBCS(source, length, destination, 3 * std::size_t(length) + 1);
+}
+
+int CConvChar::WKTCStoMBCS(unsigned char* source, unsigned int length, unsigned char* destination,
+                           std::size_t destinationSize) {
+    if (source == nullptr || destination == nullptr || destinationSize == 0) {
         return 0;
     }
     int result = 1;
     char* out = reinterpret_cast<char*>(destination);
+    // Room for the NUL is kept back at every step.
+    char* const last = out + (destinationSize - 1);
     for (unsigned int i = 0; i < length; ++i) {
         if (source[i] == 0) {
+            if (out == last) {
+                result = 0;
+                break;
+            }
             *out++ = 0; // kept in place; the conversion goes on behind it
             continue;
         }
@@ -95,9 +106,13 @@ int CConvChar::WKTCStoMBCS(unsigned char* source, unsigned int length, unsigned 
         int written = WideCharToMultiByte(CP_ACP, WC_ERR_INVALID_CHARS, &wide, 1, bytes,
                                           int(sizeof bytes), nullptr, nullptr);
         if (written <= 0 || bytes[0] == 0) {
-            *out++ = char(kUnknown);
+            written = 1;
+            bytes[0] = char(kUnknown);
             result = 0;
-            continue;
+        }
+        if (last - out < written) {
+            result = 0;
+            break;
         }
         for (int b = 0; b < written; ++b) {
             *out++ = bytes[b];

@@ -5,6 +5,8 @@
 
 #include "platform/base/types.h"
 
+#include <cstddef>
+
 class ORVIA_EXPORT CConvChar {
 public:
     explicit CConvChar(unsigned short* table);
@@ -19,6 +21,11 @@ public:
     // The destination holds 3 * length + 1 bytes (a character takes up to three bytes of
     // UTF-8) and gets a NUL after the last character. Returns 1 or 0 as above.
     int WKTCStoMBCS(unsigned char* source, unsigned int length, unsigned char* destination);
+    // The same into a destination of destinationSize bytes: nothing is written past it. A
+    // character that would not fit with the NUL behind it ends the text there, and the result
+    // is 0.
+    int WKTCStoMBCS(unsigned char* source, unsigned int length, unsigned char* destination,
+                    std::size_t destinationSize);
 
 protected:
     int SearchWKTCS(unsigned short character, unsigned char* code);

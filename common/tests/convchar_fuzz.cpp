@@ -19,5 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     conv.MBCStoWKTCS(text.data(), unsigned(text.size()), codes.data());
     std::vector<unsigned char> back(3 * text.size() + 1);
     conv.WKTCStoMBCS(text.data(), unsigned(text.size()), back.data());
+    // A buffer shorter than that is never written past.
+    std::vector<unsigned char> cut(text.size() / 2 + 1);
+    conv.WKTCStoMBCS(text.data(), unsigned(text.size()), cut.data(), cut.size());
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 
 namespace {
@@ -83,6 +84,48 @@ TEST(ConvCharTest, DeviceCodesToAnsi) {
                   c.result);
         EXPECT_EQ(out.substr(0, c.text.size() + 1), c.text + '\0');
     }
+}
+
+TEST(ConvCharTest, DeviceCodesToAnsiStayInsideTheGivenSize) {
+    auto table = deviceTable();
+    CConvChar conv(table.data());
+    // Buffers on the heap of exactly the size given, so that a byte written past it is caught.
+    struct Case {
+        std::string codes;
+        std::size_t size;
+        int result;
+        std::string text;
+    } cases[] = {
+        {"\x81\x81", 7, 1, "\xE2\x82\xAC\xE2\x82\xAC"}, // 3 * length + 1, all of it used
+        {"\x81\x81", 6, 0, "\xE2\x82\xAC"},             // one short: the second euro is left out
+        {"\x81\x91", 6, 1, "\xE2\x82\xAC\xCE\xB1"},
+        {"\x81\x91", 5, 0, "\xE2\x82\xAC"},
+        {"ab", 3, 1, "ab"},
+        {"ab", 2, 0, "a"},
+        {std::string("a\0b", 3), 3, 0, std::string("a\0", 2)},
+        {"\x05x", 2, 0, "?"},
+        {"x", 1, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.codes.size() << " codes into " << c.size);
+        std::string in = c.codes;
+        auto out = std::make_unique<unsigned char[]>(c.size);
+        EXPECT_EQ(conv.WKTCStoMBCS(reinterpret_cast<unsigned char*>(in.data()), unsigned(in.size()),
+                                   out.get(), c.size),
+                  c.result);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(out.get()), c.text.size() + 1),
+                  c.text + '\0');
+    }
+    // The form without a size writes at most 3 * length + 1 bytes, the size its callers give.
+    std::string worst(40, '\x81');
+    auto out = std::make_unique<unsigned char[]>(3 * worst.size() + 1);
+    EXPECT_EQ(conv.WKTCStoMBCS(reinterpret_cast<unsigned char*>(worst.data()),
+                               unsigned(worst.size()), out.get()),
+              1);
+    unsigned char in[] = {'A'};
+    unsigned char none[1] = {0x55};
+    EXPECT_EQ(conv.WKTCStoMBCS(in, 1, none, 0), 0);
+    EXPECT_EQ(none[0], 0x55);
 }
 
 TEST(ConvCharTest, NoTableAndNullPointers) {

@@ -2,6 +2,7 @@
 // sections and reads every key of every section as a text, a layout, a column, a font and an
 // accelerator value.
 #include "common/ResIni.h"
+#include "platform/testing/fuzz_input.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -21,17 +22,8 @@ public:
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    char path[] = "/tmp/langini-fuzz-XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) {
-        return 0;
-    }
-    if (write(fd, data, size) != ssize_t(size)) {
-        close(fd);
-        unlink(path);
-        return 0;
-    }
-    close(fd);
+    const std::string file = orvia::testing::writeFuzzInput(data, size, "lang.ini");
+    const char* path = file.c_str();
 
     Probe ini;
     if (ini.InitIniFile(path) == 0) {
@@ -67,6 +59,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             keys.clear();
         }
     }
-    unlink(path);
     return 0;
 }

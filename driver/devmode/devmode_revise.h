@@ -1,8 +1,8 @@
 // Fill defaults and revise: devmodefix makes driver devmodes (narrow shape) from the model.
 #pragma once
 
-#include "environment.h"
-#include "model_query.h"
+#include "driver/devmode/environment.h"
+#include "driver/devmode/model_query.h"
 
 #include "driver/include/drvdevmode.h"
 

@@ -1,6 +1,6 @@
 // Fill defaults: a fresh driver devmode from the model data, public part first, then
 // the private part and its capability words.
-#include "devmode_revise.h"
+#include "driver/devmode/devmode_revise.h"
 
 #include "driver/include/drvdata.h"
 

@@ -1,7 +1,8 @@
 // The list items of the model: modules, texts, punch and staple positions, amounts, memory,
 // resolutions, qualities, patterns, halftones, font substitution, feature tables and value
 // lists. Each element is walked slot by slot from its start to the next element.
-#include "query.h"
+#include "driver/devmode/query.h"
+#include "driver/include/drvdata.h"
 
 namespace orvia::devmode {
 namespace {
@@ -50,10 +51,12 @@ DWORD item7(const Query& q) {
     return elements(q, 0, 4, 40, true, KeyMatch::Low16, [](const Query&, Walker& w, Rec* r) {
         std::uint32_t id = w.u32(), subtype = w.u32();
         if (r) {
-            r->u16(0, id);
-            r->u32(4, subtype);
+            r->fill<MDMODULEINFO>([&](MDMODULEINFO& m) {
+                m.wId = WORD(id);
+                m.dwSubtype = subtype;
+            });
         }
-        textField(w, r, 8, 16, 16);
+        textField(w, r, offsetof(MDMODULEINFO, szName), 16, 16);
         return true;
     });
 }

@@ -1,5 +1,5 @@
 // Header checks and item lookup of the model image.
-#include "model_image.h"
+#include "driver/devmode/model_image.h"
 
 #include "driver/include/drvdata.h"
 

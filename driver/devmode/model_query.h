@@ -2,7 +2,7 @@
 // element lists, and the "item n bit b" tests of the capability words.
 #pragma once
 
-#include "query.h"
+#include "driver/devmode/query.h"
 
 #include <cstdint>
 #include <vector>

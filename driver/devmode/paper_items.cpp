@@ -1,8 +1,12 @@
 // The paper path items of the model: paper sizes (20), custom and long paper limits (21, 75),
 // media types (22), paper sources (24), duplex (25), option units with input trays (26),
 // output units (27), output trays (34) and installable options (37).
-#include "query.h"
+#include "driver/devmode/query.h"
+#include "driver/include/drvdata.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <vector>
 
 namespace orvia::devmode {
@@ -89,47 +93,46 @@ void paperRecord(const ModelImage& image, const PaperElement& e, std::int32_t dp
     auto perDpi = [&](std::int16_t v) -> std::int16_t {
         return dpi == 0 ? 0 : i16(static_cast<std::int32_t>(v) * 254 / dpi);
     };
-    r.u16(0, s(0));
-    r.u16(2, s(4));
-    r.u32(4, s(8));
-    r.u16(8, s(12));
-    r.u16(10, s(16));
-    r.u16(12, s(20));
-    r.u16(14, s(24));
-    r.u16(24, s(28));
-    r.u16(26, s(32));
-    r.u16(28, s(36));
-    r.u16(30, s(40));
-    std::int16_t printW = i16(i16(s(20)) - 2 * i16(s(28)));
-    std::int16_t printL = i16(i16(s(24)) - 2 * i16(s(32)));
-    r.u16(20, std::uint16_t(printW));
-    r.u16(22, std::uint16_t(printL));
-    r.u16(16, std::uint16_t(perDpi(printW)));
-    r.u16(18, std::uint16_t(perDpi(printL)));
-    r.u16(32, s(16));
-    r.u16(34, s(12));
-    r.u16(36, s(24));
-    r.u16(38, s(20));
-    r.u16(48, s(44));
-    r.u16(50, s(48));
-    r.u16(52, s(52));
-    r.u16(54, s(56));
-    std::int16_t landW = i16(i16(s(24)) - 2 * i16(s(44)));
-    std::int16_t landL = i16(i16(s(20)) - 2 * i16(s(48)));
-    r.u16(44, std::uint16_t(landW));
-    r.u16(46, std::uint16_t(landL));
-    r.u16(40, std::uint16_t(perDpi(landW)));
-    r.u16(42, std::uint16_t(perDpi(landL)));
-    r.u32(56, s(60));
-    r.u32(60, s(64));
-    r.u32(64, s(68));
-    r.u32(68, s(76));
-    r.u32(72, s(72));
-    r.u32(76, s(80));
-    r.u16(80, s(84));
-    arrayAt(image, r, e.arrA, 82, 88, 16);
-    r.u16(84, e.afterA);
-    arrayAt(image, r, e.arrB, 86, 120, 20);
+    r.fill<MDPAPERINFO>([&](MDPAPERINFO& p) {
+        p.wId = WORD(s(0));
+        p.wKind = WORD(s(4));
+        p.dwFlags = s(8);
+        p.sWidth = i16(s(12));
+        p.sLength = i16(s(16));
+        p.sWidthDots = i16(s(20));
+        p.sLengthDots = i16(s(24));
+        p.sMarginX = i16(s(28));
+        p.sMarginY = i16(s(32));
+        p.sValue28 = i16(s(36));
+        p.sValue30 = i16(s(40));
+        // The printable area: the paper less a margin on each side, in dots and in 0.1 mm.
+        p.sPrintWidthDots = i16(p.sWidthDots - 2 * p.sMarginX);
+        p.sPrintLengthDots = i16(p.sLengthDots - 2 * p.sMarginY);
+        p.sPrintWidth = perDpi(p.sPrintWidthDots);
+        p.sPrintLength = perDpi(p.sPrintLengthDots);
+        // Landscape: width and length change places, with margins of their own.
+        p.sLandWidth = i16(s(16));
+        p.sLandLength = i16(s(12));
+        p.sLandWidthDots = i16(s(24));
+        p.sLandLengthDots = i16(s(20));
+        p.sLandMarginX = i16(s(44));
+        p.sLandMarginY = i16(s(48));
+        p.sLandValue52 = i16(s(52));
+        p.sLandValue54 = i16(s(56));
+        p.sLandPrintWidthDots = i16(p.sLandWidthDots - 2 * p.sLandMarginX);
+        p.sLandPrintLengthDots = i16(p.sLandLengthDots - 2 * p.sLandMarginY);
+        p.sLandPrintWidth = perDpi(p.sLandPrintWidthDots);
+        p.sLandPrintLength = perDpi(p.sLandPrintLengthDots);
+        // The model keeps the fourth and fifth values the other way round.
+        const std::uint32_t values[] = {s(60), s(64), s(68), s(76), s(72), s(80)};
+        std::copy(std::begin(values), std::end(values), p.dwValues56);
+        p.wValue80 = WORD(s(84));
+        p.wSlotAfterA = WORD(e.afterA);
+    });
+    arrayAt(image, r, e.arrA, offsetof(MDPAPERINFO, wCountA), offsetof(MDPAPERINFO, wArrayA),
+            std::size(MDPAPERINFO{}.wArrayA));
+    arrayAt(image, r, e.arrB, offsetof(MDPAPERINFO, wCountB), offsetof(MDPAPERINFO, wArrayB),
+            std::size(MDPAPERINFO{}.wArrayB));
 }
 
 DWORD item20(const Query& q) {
@@ -258,19 +261,28 @@ DWORD limitsItem(const Query& q) {
     return answerSingle(q, kSize[q.infoType], false, [&](Rec& r) {
         switch (q.infoType) {
         case 1:
-            r.u32(0, flags);
-            for (std::uint32_t i = 0; i < limitSlots; ++i)
-                r.u16(4 + 2 * i, slotAt(img, limits + 4 * i));
-            r.u32(36, slotAt(img, seven));
-            r.u32(40, slotAt(img, seven + 4));
-            r.u32(44, slotAt(img, seven + 8));
-            r.u32(48, slotAt(img, seven + 16));
-            r.u32(52, slotAt(img, seven + 12));
-            r.u32(56, slotAt(img, seven + 20));
-            r.u16(60, slotAt(img, seven + 24));
-            arrayAt(img, r, arr1, 62, 68, 16);
-            r.u16(64, after1);
-            arrayAt(img, r, arr2, 66, 100, 20);
+            r.fill<MDPAPERLIMITS>([&](MDPAPERLIMITS& l) {
+                l.dwFlags = flags;
+                // The model's limit slots in record order; older models have the first eight.
+                WORD* const slots[] = {
+                    &l.wMaxWidth,    &l.wMaxLength,   &l.wMaxWidth600, &l.wMaxLength600,
+                    &l.wMinWidth,    &l.wMinLength,   &l.wMinWidth600, &l.wMinLength600,
+                    &l.wValues20[0], &l.wValues20[1], &l.wValues20[2], &l.wValues20[3],
+                    &l.wValues20[4], &l.wValues20[5], &l.wValues20[6], &l.wValues20[7]};
+                for (std::uint32_t i = 0; i < limitSlots && i < std::size(slots); ++i)
+                    *slots[i] = WORD(slotAt(img, limits + 4 * i));
+                // The model keeps the fourth and fifth values the other way round.
+                const std::uint32_t values[] = {slotAt(img, seven),      slotAt(img, seven + 4),
+                                                slotAt(img, seven + 8),  slotAt(img, seven + 16),
+                                                slotAt(img, seven + 12), slotAt(img, seven + 20)};
+                std::copy(std::begin(values), std::end(values), l.dwValues36);
+                l.wValue60 = WORD(slotAt(img, seven + 24));
+                l.wSlotAfter1 = WORD(after1);
+            });
+            arrayAt(img, r, arr1, offsetof(MDPAPERLIMITS, wCount1),
+                    offsetof(MDPAPERLIMITS, wArray1), std::size(MDPAPERLIMITS{}.wArray1));
+            arrayAt(img, r, arr2, offsetof(MDPAPERLIMITS, wCount2),
+                    offsetof(MDPAPERLIMITS, wArray2), std::size(MDPAPERLIMITS{}.wArray2));
             break;
         case 2:
         case 3:

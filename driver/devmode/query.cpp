@@ -1,6 +1,6 @@
 // mdGetMyPrinterInfo's dispatch: locating the item, the text items and the fixed items, and
 // the list rule that the element items share.
-#include "query.h"
+#include "driver/devmode/query.h"
 
 #include <algorithm>
 #include <charconv>

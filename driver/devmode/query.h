@@ -2,10 +2,11 @@
 // type with fixed-layout records, following the two-call protocol (null buffer: size only).
 #pragma once
 
-#include "model_image.h"
+#include "driver/devmode/model_image.h"
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace orvia::devmode {
 
@@ -34,6 +35,15 @@ public:
         m_p[off + n] = 0;
     }
     std::uint8_t* data() const { return m_p; }
+    // Fills the answer as the declared record R, by field name; fields the filler leaves alone
+    // keep their bytes. The answer is at least sizeof(R) bytes.
+    template <class R, class Filler> void fill(Filler filler) {
+        static_assert(std::is_trivially_copyable_v<R>);
+        R record;
+        std::memcpy(&record, m_p, sizeof record);
+        filler(record);
+        std::memcpy(m_p, &record, sizeof record);
+    }
 
 private:
     std::uint8_t* m_p;

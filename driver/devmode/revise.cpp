@@ -1,6 +1,6 @@
 // Revise: merges a devmode from outside onto the model's defaults and corrects every setting the
 // model cannot serve. Also the paper, source and media checks that both modes use.
-#include "devmode_revise.h"
+#include "driver/devmode/devmode_revise.h"
 
 #include "driver/include/drvdata.h"
 

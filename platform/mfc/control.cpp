@@ -2,6 +2,7 @@
 #include "platform/mfc/control.h"
 #include "platform/mfc/paint.h"
 
+#include "platform/base/text.h"
 #include "platform/mfc/font.h"
 #include "platform/mfc/keys.h"
 #include "platform/window/message.h"
@@ -226,14 +227,8 @@ LRESULT copyOut(const QString& text, char* buffer, std::size_t size) {
     if (!buffer || size == 0) {
         return utf8.size();
     }
-    std::size_t n = std::min<std::size_t>(std::size_t(utf8.size()), size - 1);
-    while (n > 0 && n < std::size_t(utf8.size()) &&
-           (static_cast<unsigned char>(utf8[qsizetype(n)]) & 0xC0) == 0x80) {
-        --n;
-    }
-    std::memcpy(buffer, utf8.constData(), n);
-    buffer[n] = 0;
-    return static_cast<LRESULT>(n);
+    return static_cast<LRESULT>(orvia::base::copyTruncatedUtf8(
+        buffer, size, std::string_view(utf8.constData(), std::size_t(utf8.size()))));
 }
 
 QString withoutMnemonics(const QString& text) {

@@ -1,6 +1,8 @@
 // The registered string tables and dialog templates of this program.
 #include "platform/mfc/resources.h"
 
+#include "platform/base/text.h"
+
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -36,13 +38,8 @@ int LoadString(HINSTANCE, UINT id, LPSTR buffer, int size) {
     if (!text || !buffer || size <= 0) {
         return 0;
     }
-    std::size_t n = std::min<std::size_t>(std::strlen(text), std::size_t(size - 1));
-    while (n > 0 && n < std::strlen(text) && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) {
-        --n; // never cut a character in half
-    }
-    std::memcpy(buffer, text, n);
-    buffer[n] = 0;
-    return static_cast<int>(n);
+    // Never cuts a character in half.
+    return static_cast<int>(orvia::base::copyTruncatedUtf8(buffer, std::size_t(size), text));
 }
 
 namespace orvia::mfc {

@@ -1,6 +1,7 @@
 // Window classes, creation and destruction, and the attributes of windows of this process.
 // State lives in the window table; a peer (a Qt widget) mirrors it on the window's thread.
 #include "platform/base/errors.h"
+#include "platform/base/text.h"
 #include "platform/window/delivery.h"
 #include "platform/window/message.h"
 #include "platform/window/queue.h"
@@ -59,14 +60,7 @@ bool isTopLevel(const Window* w) {
 
 // Truncates UTF-8 text to at most `max` bytes without splitting a character.
 std::size_t utf8Cut(const std::string& s, std::size_t max) {
-    if (s.size() <= max) {
-        return s.size();
-    }
-    std::size_t n = max;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) {
-        --n;
-    }
-    return n;
+    return orvia::base::truncatedUtf8Length(s, max);
 }
 
 std::string currentText(HWND hwnd) {

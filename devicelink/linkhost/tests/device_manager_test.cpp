@@ -2,7 +2,7 @@
 // which devices get an object, the announcement each one receives, events from the interrupt
 // pipe, and the release.
 #include "devicelink/linkhost/device_manager.h"
-#include "devicelink/testing/child_process.h"
+#include "platform/testing/child_process.h"
 #include "platform/base/registry.h"
 #include "platform/testing/test_support.h"
 #include "platform/usb/usb_device.h"
@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 
-using orvia::devlink::testing::ChildProcess;
+using orvia::testing::ChildProcess;
 using namespace std::chrono_literals;
 
 namespace {

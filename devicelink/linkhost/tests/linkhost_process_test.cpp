@@ -4,7 +4,7 @@
 #include "devicelink/include/devman_records.h"
 #include "devicelink/linkhost/log_window.h"
 #include "devicelink/table/request_area.h"
-#include "devicelink/testing/child_process.h"
+#include "platform/testing/child_process.h"
 #include "devicelink/testing/linkhost_control.h"
 #include "platform/base/registry.h"
 #include "platform/kernel/object_names.h"
@@ -22,7 +22,7 @@
 #include <thread>
 #include <unistd.h>
 
-using orvia::devlink::testing::ChildProcess;
+using orvia::testing::ChildProcess;
 using namespace std::chrono_literals;
 
 namespace {

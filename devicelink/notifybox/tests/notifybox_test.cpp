@@ -1,5 +1,5 @@
 // notifybox broadcasts the device error about four seconds after each start, and ends.
-#include "devicelink/testing/child_process.h"
+#include "platform/testing/child_process.h"
 #include "status/portstatus/tests/broadcast_listener.h"
 
 #include <chrono>
@@ -12,7 +12,7 @@ TEST(Notifybox, EachRunBroadcastsAfterItsWait) {
     for (size_t run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         auto start = std::chrono::steady_clock::now();
-        orvia::devlink::testing::ChildProcess notifybox("notifybox");
+        orvia::testing::ChildProcess notifybox("notifybox");
         auto& got = listener.waitFor(run, 15s);
         auto waited = std::chrono::steady_clock::now() - start;
         ASSERT_EQ(got.size(), run);

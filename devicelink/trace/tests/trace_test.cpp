@@ -1,6 +1,6 @@
 // Trace lines of a build with tracing switched on reach linkhost's log window as texts that
 // travel with the message.
-#include "devicelink/testing/child_process.h"
+#include "platform/testing/child_process.h"
 #include "devicelink/testing/linkhost_control.h"
 #include "devicelink/trace/trace.h"
 #include "platform/testing/test_support.h"
@@ -36,7 +36,7 @@ TEST(TraceTest, TextsAreCutTo127BytesBeforeTheLineEnd) {
 TEST(TraceTest, LinesReachTheLogWindowOfLinkhost) {
     orvia::testing::useFreshSysroot();
     std::string logPath = (orvia::testing::makeTempDirectory("trace") / "trace.txt").string();
-    orvia::devlink::testing::ChildProcess host("linkhost_test_host", {"--save-as", logPath});
+    orvia::testing::ChildProcess host("linkhost_test_host", {"--save-as", logPath});
     HWND window = orvia::devlink::testing::waitForLinkhost(10s);
     ASSERT_NE(window, nullptr);
 

@@ -2,7 +2,7 @@
 // product, started on demand by unitlink) or linkhost with the test handler, each test in a
 // sysroot of its own.
 #include "devicelink/include/devman_records.h"
-#include "devicelink/testing/child_process.h"
+#include "platform/testing/child_process.h"
 #include "devicelink/testing/linkhost_control.h"
 #include "platform/testing/module_exports.h"
 #include "platform/testing/test_support.h"
@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-using orvia::devlink::testing::ChildProcess;
+using orvia::testing::ChildProcess;
 using namespace std::chrono_literals;
 
 namespace {

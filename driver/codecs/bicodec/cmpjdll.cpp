@@ -1,6 +1,6 @@
 // The module's export: dispatches a call block by its operation and status.
-#include "jbig_codec_block.h"
-#include "jbig_encoder.h"
+#include "driver/codecs/bicodec/jbig_codec_block.h"
+#include "driver/codecs/bicodec/jbig_encoder.h"
 
 extern "C" ORVIA_EXPORT INT_PTR WINAPI CMPJDLL(JbigCodecBlock* block) {
     if (block == nullptr)
@@ -10,7 +10,7 @@ extern "C" ORVIA_EXPORT INT_PTR WINAPI CMPJDLL(JbigCodecBlock* block) {
         return reinterpret_cast<INT_PTR>(block);
     if (operation > 10)
         return kJbigError;
-    bicodec::JbigEncoder encoder(*block);
+    orvia::bicodec::JbigEncoder encoder(*block);
     switch (block->state) {
     case kJbigStart:
         return encoder.start();

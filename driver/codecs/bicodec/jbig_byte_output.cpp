@@ -1,14 +1,14 @@
 // Output of the JBIG encoder: the coder's byte-out and flush with byte stuffing, the image
 // header and markers, bit reversal, and the hand-over of full buffers to the caller.
-#include "jbig_encoder.h"
+#include "driver/codecs/bicodec/jbig_encoder.h"
 
-#include "jbig_format.h"
-#include "probability_table.h"
+#include "driver/codecs/bicodec/jbig_format.h"
+#include "driver/codecs/bicodec/probability_table.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace bicodec {
+namespace orvia::bicodec {
 
 void JbigEncoder::byteOut(DWORD temp) {
     if (temp > 0xFF) {
@@ -200,4 +200,4 @@ bool JbigEncoder::takeNewBuffer() {
     return s_.outputUsed < block_.outputSize || takeNewBuffer();
 }
 
-} // namespace bicodec
+} // namespace orvia::bicodec

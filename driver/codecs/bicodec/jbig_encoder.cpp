@@ -1,16 +1,16 @@
 // The JBIG encoder's line coding: the start and continuation of an image, typical
 // prediction, the two- and three-line context templates with the adaptive pixel, and the
 // arithmetic coder itself (kept in this file so that it inlines into the pixel loop).
-#include "jbig_encoder.h"
+#include "driver/codecs/bicodec/jbig_encoder.h"
 
-#include "jbig_format.h"
-#include "probability_table.h"
+#include "driver/codecs/bicodec/jbig_format.h"
+#include "driver/codecs/bicodec/probability_table.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-namespace bicodec {
+namespace orvia::bicodec {
 
 JbigEncoder::JbigEncoder(JbigCodecBlock& block)
     : block_(block), s_(block.encoder), lineBytes_((block.width + 7u) / 8u),
@@ -316,4 +316,4 @@ void JbigEncoder::codeLine(const BYTE* cur, const BYTE* above, const BYTE* twoAb
     storeRegisters(r);
 }
 
-} // namespace bicodec
+} // namespace orvia::bicodec

@@ -3,9 +3,9 @@
 // buffers. All state lives in the call block, so blocks are independent of each other.
 #pragma once
 
-#include "jbig_codec_block.h"
+#include "driver/codecs/bicodec/jbig_codec_block.h"
 
-namespace bicodec {
+namespace orvia::bicodec {
 
 class JbigEncoder {
 public:
@@ -70,4 +70,4 @@ private:
     DWORD endCount_ = 0;
 };
 
-} // namespace bicodec
+} // namespace orvia::bicodec

@@ -1,11 +1,11 @@
 // Bookkeeping of how many bytes a decoder of the printer fetches at each line end, and where
 // that makes the printer read badly: two double fetches in a row, a line end inside a run of
 // 0xFF bytes, an image ending in the double-fetch state. Records cover this image only.
-#include "jbig_encoder.h"
+#include "driver/codecs/bicodec/jbig_encoder.h"
 
-#include "jbig_format.h"
+#include "driver/codecs/bicodec/jbig_format.h"
 
-namespace bicodec {
+namespace orvia::bicodec {
 
 void JbigEncoder::recordLineEnd(DWORD pixelsLeft, int fetched, bool doubleFetch, DWORD line) {
     if (pixelsLeft == 2) {
@@ -51,4 +51,4 @@ DWORD JbigEncoder::firstDoubleFetchLine() const {
     return block_.rowsCoded;
 }
 
-} // namespace bicodec
+} // namespace orvia::bicodec

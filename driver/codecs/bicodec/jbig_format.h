@@ -4,7 +4,7 @@
 
 #include "platform/base/types.h"
 
-namespace bicodec {
+namespace orvia::bicodec {
 
 inline constexpr BYTE kMarkerEscape = 0xFF;
 inline constexpr BYTE kSdnorm = 0x02;
@@ -18,4 +18,4 @@ inline constexpr DWORD kTwoLineTypicalContext = 0x195;
 inline constexpr DWORD kThreeLineTypicalContext = 0x0E5;
 inline constexpr LONG kNoRecord = -1;
 
-} // namespace bicodec
+} // namespace orvia::bicodec

@@ -1,14 +1,14 @@
 // Stripe ends and the image end. An image must stop exactly after its last line, so the
 // coder state is kept at the latest line boundaries; when the decoder bookkeeping asks for an
 // earlier end, the encoder returns to that boundary while its bytes are still in the buffer.
-#include "jbig_encoder.h"
+#include "driver/codecs/bicodec/jbig_encoder.h"
 
-#include "jbig_format.h"
+#include "driver/codecs/bicodec/jbig_format.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace bicodec {
+namespace orvia::bicodec {
 
 void JbigEncoder::initCoder() {
     if (s_.statsReset) {
@@ -158,4 +158,4 @@ void JbigEncoder::requestEnd(DWORD count) {
     }
 }
 
-} // namespace bicodec
+} // namespace orvia::bicodec

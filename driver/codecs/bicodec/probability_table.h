@@ -7,7 +7,7 @@
 
 #include <array>
 
-namespace bicodec {
+namespace orvia::bicodec {
 
 inline constexpr int kProbabilityStates = 113;
 
@@ -92,4 +92,4 @@ constexpr std::array<BYTE, 256> buildReversal() {
 inline constexpr auto kTransitions = detail::buildTransitions();
 inline constexpr auto kReversedBits = detail::buildReversal();
 
-} // namespace bicodec
+} // namespace orvia::bicodec

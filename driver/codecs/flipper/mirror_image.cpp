@@ -1,6 +1,6 @@
 // MirrorImage. A horizontal mirror reverses each line as a bit string, padding included,
 // one 32-bit little-endian word at a time; a vertical flip exchanges lines top to bottom.
-#include "mirror_image.h"
+#include "driver/codecs/flipper/mirror_image.h"
 
 #include <algorithm>
 #include <cstring>

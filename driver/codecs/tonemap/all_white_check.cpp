@@ -1,5 +1,5 @@
 // icAllWhiteCheck: is a band blank, so that the driver can skip it?
-#include "image_rows.h"
+#include "driver/codecs/tonemap/image_rows.h"
 
 #include <algorithm>
 
@@ -28,7 +28,7 @@ extern "C" ORVIA_EXPORT int WINAPI icAllWhiteCheck(const ICIMAGEINFO* image) {
     }
     // Only the pixel bytes count; padding at the end of a row is not looked at.
     for (DWORD row = 0; row < image->rows; ++row) {
-        const BYTE* bytes = tonemap::imageRow(*image, row);
+        const BYTE* bytes = orvia::tonemap::imageRow(*image, row);
         if (!std::all_of(bytes, bytes + rowLength, [](BYTE b) { return b == 0xFF; }))
             return 0;
     }

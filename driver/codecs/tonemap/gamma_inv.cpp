@@ -1,6 +1,6 @@
 // icGammaInv: moves halftone thresholds from output levels to input levels through the
 // inverse of the tone curve, so that the dither applies the curve for free.
-#include "tonemap.h"
+#include "driver/codecs/tonemap/tonemap.h"
 
 extern "C" ORVIA_EXPORT int WINAPI icGammaInv(const BYTE* curve, HALFTONEMATRIX* matrix) {
     if (curve == nullptr || matrix == nullptr)

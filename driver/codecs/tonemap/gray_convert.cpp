@@ -1,5 +1,5 @@
 // icImageTypeConvertTo256Gray_speed: 24-bit colour band to 8-bit gray.
-#include "image_rows.h"
+#include "driver/codecs/tonemap/image_rows.h"
 
 #include <algorithm>
 
@@ -12,8 +12,8 @@ extern "C" ORVIA_EXPORT BYTE WINAPI icImageTypeConvertTo256Gray_speed(
     const DWORD width = std::min(source->width, destination->width);
     const bool redFirst = source->channelOrder == 1;
     for (DWORD row = 0; row < rows; ++row) {
-        const BYTE* in = tonemap::imageRow(*source, row);
-        BYTE* out = tonemap::imageRow(*destination, row);
+        const BYTE* in = orvia::tonemap::imageRow(*source, row);
+        BYTE* out = orvia::tonemap::imageRow(*destination, row);
         for (DWORD x = 0; x < width; ++x, in += 3) {
             const DWORD red = redFirst ? in[0] : in[2];
             const DWORD blue = redFirst ? in[2] : in[0];

@@ -1,6 +1,6 @@
 // icImageTypeConvertToBWDitherHalftone_speed: 8-bit gray band to 1 bit by an ordered
 // threshold matrix that continues from band to band through the caller's row phase.
-#include "image_rows.h"
+#include "driver/codecs/tonemap/image_rows.h"
 
 #include <algorithm>
 
@@ -18,8 +18,8 @@ extern "C" ORVIA_EXPORT BYTE WINAPI icImageTypeConvertToBWDitherHalftone_speed(
     const DWORD width = std::min(source->width, destination->width);
     const DWORD firstColumn = *columnPhase % w;
     for (DWORD row = 0; row < rows; ++row) {
-        const BYTE* gray = tonemap::imageRow(*source, row);
-        BYTE* out = tonemap::imageRow(*destination, row);
+        const BYTE* gray = orvia::tonemap::imageRow(*source, row);
+        BYTE* out = orvia::tonemap::imageRow(*destination, row);
         const WORD* matrixRow = thresholds + ((row + *rowPhase) % h) * w;
         DWORD column = firstColumn;
         for (DWORD x = 0; x < width; ++x) {

@@ -2,13 +2,13 @@
 // bottom-up.
 #pragma once
 
-#include "tonemap.h"
+#include "driver/codecs/tonemap/tonemap.h"
 
-namespace tonemap {
+namespace orvia::tonemap {
 
 inline BYTE* imageRow(const ICIMAGEINFO& image, DWORD row) {
     const DWORD memoryRow = image.bottomUp ? image.rows - 1 - row : row;
     return image.bits + static_cast<std::ptrdiff_t>(memoryRow) * image.rowBytes;
 }
 
-} // namespace tonemap
+} // namespace orvia::tonemap

@@ -1,7 +1,7 @@
 // Fuzz target of the devmode revision: the input is an incoming narrow devmode (public part and
 // private part as they arrive from an application or a stored profile), revised against a
 // small model of the family in both private forms and in place.
-#include "devmode_revise.h"
+#include "driver/devmode/devmode_revise.h"
 
 #include "driver/tools/ndfcompile/ndf_compiler.h"
 

@@ -1,7 +1,7 @@
 // Fuzz target of the driver data file reader: every item, info type and a few keys are asked
 // (size first, then data), and devmodes of both forms are filled from the model.
-#include "devmode_revise.h"
-#include "query.h"
+#include "driver/devmode/devmode_revise.h"
+#include "driver/devmode/query.h"
 
 #include <algorithm>
 #include <cstdint>

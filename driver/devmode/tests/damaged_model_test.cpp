@@ -1,8 +1,8 @@
 // Damaged driver data files: truncated files and slots overwritten with large counts and
 // offsets are answered with result codes, never by reading outside the image (the sanitizers
 // of the test build watch every read).
-#include "devmode_revise.h"
-#include "model_fixture.h"
+#include "driver/devmode/devmode_revise.h"
+#include "driver/devmode/tests/model_fixture.h"
 
 #include <random>
 #include <set>

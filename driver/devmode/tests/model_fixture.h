@@ -2,7 +2,7 @@
 // descriptions in the tests, and a two-call query helper.
 #pragma once
 
-#include "query.h"
+#include "driver/devmode/query.h"
 
 #include "driver/tools/ndfcompile/ndf_compiler.h"
 #include "platform/testing/test_support.h"

@@ -1,7 +1,7 @@
 // The printer information query against the built model: the two-call protocol and the element
 // counts of every item and info type, the records' contents, the result codes, and small models
 // that show the version rules and the edge cases of the item layouts.
-#include "model_fixture.h"
+#include "driver/devmode/tests/model_fixture.h"
 
 #include "driver/include/drvdata.h"
 

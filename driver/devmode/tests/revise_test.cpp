@@ -1,8 +1,8 @@
 // Fill defaults and revise against the built model: the defaults of both private forms, a table
 // of merge cases (clamps, paper checks, sources, media, qualities, private settings), the forms
 // kept apart, the result codes, and the exports as other modules bind them.
-#include "devmode_revise.h"
-#include "model_fixture.h"
+#include "driver/devmode/devmode_revise.h"
+#include "driver/devmode/tests/model_fixture.h"
 
 #include "driver/include/drvdata.h"
 #include "driver/include/drvdevmode.h"

@@ -3,7 +3,7 @@
 // TIFF strips carry. Input: a 16-bit width, a fill-order byte, then the coded data.
 #include "fax/engine/dib_helpers.h"
 #include "fax/engine/fax_image.h"
-#include "fuzz_file.h"
+#include "platform/testing/fuzz_input.h"
 
 #include <cstdio>
 
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CFaxImage holder;
 #if FAX_KIND == 0
     // Modified Huffman without EOL lives only in TIFF strips.
-    const std::string path = orvia::faxengine::fuzz::writeInput(data, size, "strip");
+    const std::string path = orvia::testing::writeFuzzInput(data, size, "strip");
     BITMAPINFOHEADER* dib = orvia::faxengine::CreateDIB(LONG(width), LONG(kRows), 1);
     CFaxImage::CFile file;
     if (dib != nullptr && file.Open(path.c_str(), CFaxImage::CFile::modeRead)) {

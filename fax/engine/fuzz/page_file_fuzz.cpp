@@ -3,12 +3,12 @@
 // first pages into a new file.
 #include "fax/engine/dib_helpers.h"
 #include "fax/engine/fax_image.h"
-#include "fuzz_file.h"
+#include "platform/testing/fuzz_input.h"
 
 #include <cstdio>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string path = orvia::faxengine::fuzz::writeInput(data, size, "page");
+    const std::string path = orvia::testing::writeFuzzInput(data, size, "page");
     CFaxImage holder;
     const int pages = holder.GetPageCount(path.c_str());
     for (int page = 1; page <= 3 && page <= std::max(pages, 1); ++page)

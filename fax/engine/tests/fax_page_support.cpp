@@ -2,6 +2,7 @@
 #include "fax_page_support.h"
 
 #include "fax/engine/dib_helpers.h"
+#include "platform/testing/pnm.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -41,49 +42,14 @@ Bilevel faxLikePage(int width, int height, unsigned seed) {
 }
 
 void writePbm(const std::filesystem::path& path, const Bilevel& page) {
-    std::ofstream out(path, std::ios::binary);
-    out << "P4\n" << page.width << " " << page.height << "\n";
-    const int rowBytes = (page.width + 7) / 8;
-    std::vector<char> row(rowBytes);
-    for (int y = 0; y < page.height; ++y) {
-        std::fill(row.begin(), row.end(), 0);
-        for (int x = 0; x < page.width; ++x)
-            if (page.at(x, y))
-                row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
-        out.write(row.data(), rowBytes);
-    }
+    orvia::testing::writePnm(path, {page.width, page.height, 1, 1, page.black});
 }
 
 Bilevel readPbm(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    in >> magic;
-    auto number = [&] {
-        in >> std::ws;
-        while (in.peek() == '#') {
-            std::string comment;
-            std::getline(in, comment);
-            in >> std::ws;
-        }
-        int value = 0;
-        in >> value;
-        return value;
-    };
-    Bilevel page;
-    page.width = number();
-    page.height = number();
-    in.get();
-    if (magic != "P4")
+    const orvia::testing::PnmImage image = orvia::testing::readPnm(path);
+    if (image.maxval != 1)
         throw std::runtime_error("not a raw PBM: " + path.string());
-    page.black.assign(std::size_t(page.width) * page.height, 0);
-    const int rowBytes = (page.width + 7) / 8;
-    std::vector<char> row(rowBytes);
-    for (int y = 0; y < page.height; ++y) {
-        in.read(row.data(), rowBytes);
-        for (int x = 0; x < page.width; ++x)
-            page.black[std::size_t(y) * page.width + x] = (row[x / 8] >> (7 - x % 8)) & 1;
-    }
-    return page;
+    return {image.width, image.height, image.samples};
 }
 
 BITMAPINFOHEADER* dibOf(const Bilevel& page, bool blackFirst) {

@@ -1,8 +1,8 @@
 // Feeds one input to CDIB's loading (the first bytes choose the reader: BMP, PCX, DCX, JPEG,
 // TIFF; the ".WKT" name the fax document reader), to its page count and, when a page loads,
 // to the writer of the same format. TIFF input also goes through the page editors.
-#include "fuzz_file.h"
 #include "imaging/pictlib/dib.h"
+#include "platform/testing/fuzz_input.h"
 
 #include <cstdio>
 
@@ -11,7 +11,7 @@
 #endif
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string in = orvia::pictlib::fuzz::writeInput(data, size, FUZZ_EXTENSION);
+    std::string in = orvia::testing::writeFuzzInput(data, size, "input" FUZZ_EXTENSION);
     std::string out = in + ".out", second = in + ".second";
     const bool tiff = size >= 2 && (data[0] == 'I' || data[0] == 'M');
     CDIB image;

@@ -2,72 +2,31 @@
 #include "image_oracle.h"
 
 #include "imaging/pictlib/packed_dib.h"
+#include "platform/testing/pnm.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
 namespace orvia::pictlib::test {
-namespace {
-
-int readNumber(std::istream& in) {
-    int c = in.get();
-    while (c == '#' || std::isspace(c)) {
-        if (c == '#')
-            while (c != '\n' && c != EOF)
-                c = in.get();
-        c = in.get();
-    }
-    int value = 0;
-    while (std::isdigit(c)) {
-        value = value * 10 + (c - '0');
-        c = in.get();
-    }
-    return value;
-}
-
-} // namespace
 
 Picture readPnm(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    char p = 0, kind = 0;
-    in.get(p).get(kind);
-    if (p != 'P')
-        throw std::runtime_error("not a netpbm file: " + path.string());
+    const orvia::testing::PnmImage image = orvia::testing::readPnm(path);
     Picture picture;
-    picture.width = readNumber(in);
-    picture.height = readNumber(in);
-    int maxval = kind == '4' ? 1 : readNumber(in);
+    picture.width = image.width;
+    picture.height = image.height;
     picture.rgb.resize(std::size_t(picture.width) * picture.height * 3);
-    for (int y = 0; y < picture.height; ++y) {
-        if (kind == '4') {
-            std::vector<char> row((picture.width + 7) / 8);
-            in.read(row.data(), std::streamsize(row.size()));
-            for (int x = 0; x < picture.width; ++x) {
-                bool black = (std::uint8_t(row[x / 8]) >> (7 - x % 8)) & 1;
-                for (int c = 0; c < 3; ++c)
-                    picture.rgb[(std::size_t(y) * picture.width + x) * 3 + c] = black ? 0 : 255;
-            }
-        } else {
-            int samples = kind == '5' ? 1 : 3;
-            std::vector<char> row(std::size_t(picture.width) * samples * (maxval > 255 ? 2 : 1));
-            in.read(row.data(), std::streamsize(row.size()));
-            for (int x = 0; x < picture.width; ++x)
-                for (int c = 0; c < 3; ++c) {
-                    std::size_t i = std::size_t(x) * samples + (samples == 3 ? c : 0);
-                    int v = maxval > 255 ? std::uint8_t(row[2 * i]) : std::uint8_t(row[i]);
-                    picture.rgb[(std::size_t(y) * picture.width + x) * 3 + c] = std::uint8_t(v);
-                }
+    for (std::size_t i = 0; i < std::size_t(picture.width) * picture.height; ++i)
+        for (int c = 0; c < 3; ++c) {
+            const std::uint8_t v =
+                image.samples[i * image.channels + (image.channels == 3 ? c : 0)];
+            picture.rgb[i * 3 + c] = image.maxval == 1 ? (v ? 0 : 255) : v;
         }
-    }
     return picture;
 }
 
 void writePpm(const std::filesystem::path& path, const Picture& picture) {
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << picture.width << ' ' << picture.height << "\n255\n";
-    out.write(reinterpret_cast<const char*>(picture.rgb.data()),
-              std::streamsize(picture.rgb.size()));
+    orvia::testing::writePnm(path, {picture.width, picture.height, 3, 255, picture.rgb});
 }
 
 Picture pictureOf(const BITMAPINFOHEADER* dib) {

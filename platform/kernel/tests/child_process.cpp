@@ -1,69 +1,60 @@
-// posix_spawn of the helper program with an argument vector and a copied environment.
-#include "child_process.h"
+// The kernel tests name their helper processes by pid; the processes themselves are the shared
+// test helper's, kept here until they are waited for (and killed if a test never does).
+#include "platform/kernel/tests/child_process.h"
 
-#include "platform/testing/test_support.h"
+#include "platform/testing/child_process.h"
 
-#include <cerrno>
-#include <cstring>
-#include <spawn.h>
 #include <stdexcept>
-#include <sys/wait.h>
 
-extern char** environ;
+#include <map>
 
 namespace orvia::kernel::testing {
+namespace {
+
+std::map<pid_t, orvia::testing::ChildProcess>& children() {
+    static std::map<pid_t, orvia::testing::ChildProcess> running;
+    return running;
+}
+
+int exitCodeOf(pid_t pid, std::chrono::milliseconds timeout, bool* ended) {
+    auto it = children().find(pid);
+    if (it == children().end()) {
+        *ended = true;
+        return -1;
+    }
+    auto code = it->second.waitExit(timeout);
+    *ended = code.has_value();
+    if (!code)
+        return -1;
+    children().erase(it);
+    return *code >= 128 ? -1 : *code; // killed by a signal
+}
+
+} // namespace
 
 pid_t startChild(const std::vector<std::string>& arguments, const std::filesystem::path& sysroot) {
-    std::string program = (orvia::testing::binDirectory() / "kernel_test_child").string();
-    std::vector<std::string> args{program};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        if (sysroot.empty() || std::strncmp(*e, "ORVIA_SYSROOT=", 14) != 0) {
-            env.emplace_back(*e);
-        }
-    }
-    if (!sysroot.empty()) {
-        env.push_back("ORVIA_SYSROOT=" + sysroot.string());
-    }
-    std::vector<char*> envp;
-    for (auto& e : env) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data());
-    if (rc != 0) {
-        throw std::runtime_error("cannot start " + program + ": " + std::strerror(rc));
-    }
+    orvia::testing::ChildOptions options;
+    if (!sysroot.empty())
+        options.environment.push_back("ORVIA_SYSROOT=" + sysroot.string());
+    orvia::testing::ChildProcess child("kernel_test_child", arguments, options);
+    const pid_t pid = child.pid();
+    if (pid <= 0)
+        throw std::runtime_error("cannot start kernel_test_child");
+    children().emplace(pid, std::move(child));
     return pid;
 }
 
 int waitChild(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return -1;
-        }
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    bool ended = false;
+    return exitCodeOf(pid, std::chrono::hours(1), &ended);
 }
 
 bool childEnded(pid_t pid, int& code) {
-    int status = 0;
-    pid_t rc = waitpid(pid, &status, WNOHANG);
-    if (rc != pid) {
-        return false;
-    }
-    code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return true;
+    bool ended = false;
+    int result = exitCodeOf(pid, std::chrono::milliseconds(0), &ended);
+    if (ended)
+        code = result;
+    return ended;
 }
 
 int runChild(const std::vector<std::string>& arguments, const std::filesystem::path& sysroot) {

@@ -1,6 +1,6 @@
 // The device's USB port (the simulated device takes the print stream on its printer
 // interface) and the CUPS port (a private cupsd with a queue that prints into a file).
-#include "devicelink/testing/child_process.h"
+#include "platform/testing/child_process.h"
 #include "platform/base/sysroot.h"
 #include "platform/spool/job_log.h"
 #include "platform/spool/monitor.h"
@@ -75,7 +75,7 @@ protected:
 
 TEST_F(SpoolPorts, UsbPortReachesTheSimulatedDevice) {
     fs::path capture = orvia::testing::makeTempDirectory("usb") / "print.bin";
-    orvia::devlink::testing::ChildProcess devsim("devsim",
+    orvia::testing::ChildProcess devsim("devsim",
                                           {"--usb", "spoolsim", "--print-capture", capture});
     ASSERT_TRUE(devsim.waitFor("ready", 10s));
     ASSERT_TRUE(addPort("USB001", orvia::spool::kUsbPortMonitor));

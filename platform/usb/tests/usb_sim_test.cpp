@@ -139,7 +139,7 @@ TEST_F(UsbSim, PluggingListsTheDeviceAndUnpluggingRemovesIt) {
     EXPECT_EQ(path, "\\\\.\\OrviaUsb\\sim\\usbtest");
     device->send("quit");
     ASSERT_TRUE(device->waitExit(5000));
-    EXPECT_TRUE(WIFEXITED(device->exitStatus()) && WEXITSTATUS(device->exitStatus()) == 0);
+    EXPECT_EQ(device->exitCode(), 0);
     EXPECT_TRUE(listedDevicePaths().empty());
     EXPECT_EQ(openPath(path), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));

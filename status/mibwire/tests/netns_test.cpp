@@ -9,7 +9,7 @@
 // and falls back). A device answers from its own address, so each device namespace maps its
 // network's broadcast address onto its own for port 161 with a stateless nft rule before
 // routing; the request still travels as an Ethernet broadcast to every device.
-#include "peer_process.h"
+#include "status/mibwire/tests/peer_process.h"
 #include "test_messages.h"
 
 #include "status/mibwire/broadcast_list.h"

@@ -3,7 +3,7 @@
 // messages we encode (snmptrapd, snmpd) and we decode the messages they encode (snmptrap,
 // snmpget), for every value type of the message library.
 #include "netsnmp_text.h"
-#include "peer_process.h"
+#include "status/mibwire/tests/peer_process.h"
 #include "test_messages.h"
 
 #include "status/mibwire/transport.h"

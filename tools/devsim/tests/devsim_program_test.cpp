@@ -53,7 +53,7 @@ TEST(DevsimProgram, EveryWayOfEndingUnplugs) {
             break;
         }
         ASSERT_TRUE(device.waitExit(5000)) << int(end);
-        EXPECT_TRUE(WIFEXITED(device.exitStatus()) && WEXITSTATUS(device.exitStatus()) == 0);
+        EXPECT_EQ(device.exitCode(), 0);
         EXPECT_TRUE(listedPaths().empty()) << int(end);
         EXPECT_FALSE(std::filesystem::exists(orvia::usb::sim::socketPath("ending")));
     }
@@ -72,7 +72,7 @@ TEST(DevsimProgram, DevicesTakeTheNextFreeKeyAndANameOnlyOnce) {
 
     DevsimChild same({"--usb", "one"});
     ASSERT_TRUE(same.waitExit(5000));
-    EXPECT_EQ(WEXITSTATUS(same.exitStatus()), 1);
+    EXPECT_EQ(same.exitCode(), 1);
     EXPECT_EQ(listClassKeys().size(), 2u);
 
     // The first device's key is free again once it is gone, and is taken next.
@@ -103,7 +103,7 @@ TEST(DevsimProgram, ScriptAndBadOptions) {
                                          {"--usb", "x", "--serial", ""}}) {
         DevsimChild refused(bad);
         ASSERT_TRUE(refused.waitExit(5000));
-        EXPECT_EQ(WEXITSTATUS(refused.exitStatus()), 2);
+        EXPECT_EQ(refused.exitCode(), 2);
     }
     EXPECT_EQ(listClassKeys().size(), 1u);
 }

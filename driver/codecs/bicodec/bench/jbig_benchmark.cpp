@@ -15,8 +15,8 @@ extern "C" {
 
 namespace {
 
-using bicodec::testing::BitImage;
-using bicodec::testing::Pattern;
+using orvia::bicodec::testing::BitImage;
+using orvia::bicodec::testing::Pattern;
 
 constexpr int kWidth = 4960;
 constexpr int kHeight = 7016;
@@ -60,7 +60,7 @@ BitImage textPage() {
 const BitImage& page(Pattern pattern) {
     static const BitImage text = textPage();
     static const BitImage halftone =
-        bicodec::testing::makeImage(Pattern::Halftone, kWidth, kHeight, 3);
+        orvia::bicodec::testing::makeImage(Pattern::Halftone, kWidth, kHeight, 3);
     return pattern == Pattern::Text ? text : halftone;
 }
 

@@ -1,6 +1,6 @@
 // The call protocol of CMPJDLL: operations, statuses, start-time checks, the image header,
 // bit order, the output callback, ending early, and independence of concurrent blocks.
-#include "jbig_test_support.h"
+#include "driver/codecs/bicodec/tests/jbig_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-namespace bicodec::testing {
+namespace orvia::bicodec::testing {
 namespace {
 
 // A block with its buffers, set up for a small two-line image.
@@ -273,9 +273,9 @@ TEST(JbigProtocol, InterleavedBlocksCodeAsIfAlone) {
 }
 
 } // namespace
-} // namespace bicodec::testing
+} // namespace orvia::bicodec::testing
 
-namespace bicodec::testing {
+namespace orvia::bicodec::testing {
 namespace {
 
 // Output handed over through a small buffer is the same stream, early ends included: the
@@ -315,9 +315,9 @@ TEST(JbigProtocol, SmallBufferWithCallbackGivesTheSameStream) {
 }
 
 } // namespace
-} // namespace bicodec::testing
+} // namespace orvia::bicodec::testing
 
-namespace bicodec::testing {
+namespace orvia::bicodec::testing {
 namespace {
 
 TEST(JbigProtocol, ThreadsCodeTheirOwnImagesAtOnce) {
@@ -343,4 +343,4 @@ TEST(JbigProtocol, ThreadsCodeTheirOwnImagesAtOnce) {
 }
 
 } // namespace
-} // namespace bicodec::testing
+} // namespace orvia::bicodec::testing

@@ -2,14 +2,14 @@
 // each template, typical prediction, adaptive pixel, stripe size, bit order, call pattern and
 // output buffer size the driver can choose. Images that the encoder ends early are continued
 // as new images, as the driver does.
-#include "jbig_test_support.h"
+#include "driver/codecs/bicodec/tests/jbig_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 
-namespace bicodec::testing {
+namespace orvia::bicodec::testing {
 namespace {
 
 struct RoundTripCase {
@@ -85,9 +85,9 @@ INSTANTIATE_TEST_SUITE_P(Images, RoundTrip, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace bicodec::testing
+} // namespace orvia::bicodec::testing
 
-namespace bicodec::testing {
+namespace orvia::bicodec::testing {
 namespace {
 
 // Sparse noise on which the printer-decoder bookkeeping ends images early (found by search).
@@ -123,9 +123,9 @@ INSTANTIATE_TEST_SUITE_P(Noise, EarlyEnd, ::testing::ValuesIn(kEarlyEnds),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace bicodec::testing
+} // namespace orvia::bicodec::testing
 
-namespace bicodec::testing {
+namespace orvia::bicodec::testing {
 namespace {
 
 // Mixed settings drawn from a fixed seed, each image checked piece by piece.
@@ -173,4 +173,4 @@ TEST(RoundTripMixed, RandomSettingsDecodeBitForBit) {
 }
 
 } // namespace
-} // namespace bicodec::testing
+} // namespace orvia::bicodec::testing

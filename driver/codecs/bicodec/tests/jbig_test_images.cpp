@@ -1,10 +1,10 @@
 // Test images for the JBIG encoder: blank, black, text-like, halftone, random and sparse noise.
-#include "jbig_test_support.h"
+#include "driver/codecs/bicodec/tests/jbig_test_support.h"
 
 #include <algorithm>
 #include <random>
 
-namespace bicodec::testing {
+namespace orvia::bicodec::testing {
 
 BitImage::BitImage(int w, int h, int strideBytes)
     : width(w), height(h), stride(strideBytes ? strideBytes : (w + 7) / 8),
@@ -97,4 +97,4 @@ void dirtyPadding(BitImage& image) {
             image.set(x, y, true);
 }
 
-} // namespace bicodec::testing
+} // namespace orvia::bicodec::testing

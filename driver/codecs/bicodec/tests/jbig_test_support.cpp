@@ -1,22 +1,20 @@
 // Test images, the CMPJDLL driver loop and the jbgtopbm oracle.
-#include "jbig_test_support.h"
+#include "driver/codecs/bicodec/tests/jbig_test_support.h"
 
+#include "platform/testing/child_process.h"
+#include "platform/testing/pnm.h"
 #include "platform/testing/test_support.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
-extern char** environ;
 
-namespace bicodec::testing {
+namespace orvia::bicodec::testing {
 
 namespace {
 
@@ -105,43 +103,27 @@ std::optional<BitImage> decodeWithJbgtopbm(const std::vector<std::uint8_t>& bie,
     const auto dir = orvia::testing::makeTempDirectory("jbig");
     const auto in = dir / ("in" + std::to_string(++counter) + ".jbg");
     const auto out = dir / ("out" + std::to_string(counter) + ".pbm");
-    const auto err = dir / ("err" + std::to_string(counter) + ".txt");
     std::ofstream(in, std::ios::binary)
         .write(reinterpret_cast<const char*>(bie.data()), static_cast<std::streamsize>(bie.size()));
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::string inPath = in.string(), outPath = out.string();
-    char* argv[] = {const_cast<char*>("jbgtopbm"), inPath.data(), outPath.data(), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "jbgtopbm", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    const orvia::testing::RunResult run =
+        orvia::testing::runProgram({"jbgtopbm", in.string(), out.string()});
+    if (diagnostics)
+        *diagnostics = run.output;
+    if (run.exitCode != 0)
         return std::nullopt;
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    if (diagnostics) {
-        std::ifstream e(err);
-        std::stringstream ss;
-        ss << e.rdbuf();
-        *diagnostics = ss.str();
+    orvia::testing::PnmImage pbm;
+    try {
+        pbm = orvia::testing::readPnm(out);
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
     }
-    if (!WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0)
+    if (pbm.maxval != 1)
         return std::nullopt;
-
-    std::ifstream pbm(out, std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0;
-    pbm >> magic >> w >> h;
-    pbm.get();
-    if (magic != "P4" || w <= 0 || h <= 0)
-        return std::nullopt;
-    BitImage img(w, h);
-    pbm.read(reinterpret_cast<char*>(img.bits.data()),
-             static_cast<std::streamsize>(img.bits.size()));
-    if (!pbm)
-        return std::nullopt;
+    BitImage img(pbm.width, pbm.height);
+    for (int y = 0; y < pbm.height; ++y)
+        for (int x = 0; x < pbm.width; ++x)
+            img.set(x, y, pbm.samples[std::size_t(y) * pbm.width + x] != 0);
     return img;
 }
 
@@ -196,4 +178,4 @@ RoundTripOutcome checkRoundTrip(const BitImage& image, const EncodeOptions& opti
     return outcome;
 }
 
-} // namespace bicodec::testing
+} // namespace orvia::bicodec::testing

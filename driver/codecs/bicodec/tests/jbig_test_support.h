@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace bicodec::testing {
+namespace orvia::bicodec::testing {
 
 struct BitImage {
     int width = 0;
@@ -67,4 +67,4 @@ struct RoundTripOutcome {
 RoundTripOutcome checkRoundTrip(const BitImage& image, const EncodeOptions& options,
                                 int maxImageLines = 1022);
 
-} // namespace bicodec::testing
+} // namespace orvia::bicodec::testing

@@ -2,20 +2,18 @@
 // pamflip (-lr mirror, -tb flip) on PBM files as wide as the line with its padding.
 #include "driver/codecs/flipper/mirror_image.h"
 
+#include "platform/testing/child_process.h"
+#include "platform/testing/pnm.h"
 #include "platform/testing/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <fcntl.h>
+#include <chrono>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
-extern char** environ;
 
 namespace {
 
@@ -85,36 +83,29 @@ TEST(MirrorImage, RefusesBadDescriptions) {
 
 // ---- Against pamflip ------------------------------------------------------------------------
 
+// Packed 1-bit rows (first dot in the top bit) to and from a PBM file.
 void writePbm(const std::filesystem::path& path, const std::vector<BYTE>& bits, int width,
               int height) {
-    std::ofstream f(path, std::ios::binary);
-    f << "P4\n" << width << " " << height << "\n";
-    f.write(reinterpret_cast<const char*>(bits.data()), static_cast<std::streamsize>(bits.size()));
+    orvia::testing::PnmImage pbm{width, height, 1, 1, {}};
+    const int stride = (width + 7) / 8;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pbm.samples.push_back((bits[std::size_t(y) * stride + x / 8] >> (7 - x % 8)) & 1);
+    orvia::testing::writePnm(path, pbm);
 }
 
 std::vector<BYTE> pamflip(const std::filesystem::path& in, const char* option) {
     const auto out = in.parent_path() / (in.stem().string() + option + ".pbm");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    char* argv[] = {const_cast<char*>("pamflip"), const_cast<char*>(option), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "pamflip", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    orvia::testing::ChildProcess flip("pamflip", {option, in.string()}, {.outputFile = out});
+    if (flip.waitExit(std::chrono::seconds(60)) != 0)
         return {};
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return {};
-    std::ifstream f(out, std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0;
-    f >> magic >> w >> h;
-    f.get();
-    std::vector<BYTE> bits(static_cast<size_t>((w + 7) / 8) * h);
-    f.read(reinterpret_cast<char*>(bits.data()), static_cast<std::streamsize>(bits.size()));
+    const orvia::testing::PnmImage pbm = orvia::testing::readPnm(out);
+    const int stride = (pbm.width + 7) / 8;
+    std::vector<BYTE> bits(std::size_t(stride) * pbm.height);
+    for (int y = 0; y < pbm.height; ++y)
+        for (int x = 0; x < pbm.width; ++x)
+            if (pbm.samples[std::size_t(y) * pbm.width + x])
+                bits[std::size_t(y) * stride + x / 8] |= BYTE(0x80 >> (x % 8));
     return bits;
 }
 

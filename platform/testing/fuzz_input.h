@@ -1,0 +1,38 @@
+// Fuzz targets of readers that take a file get each input as a file: one private folder per
+// process (made once, mode 0700, removed at exit), the file rewritten for every input.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace orvia::testing {
+
+inline const std::filesystem::path& fuzzInputFolder() {
+    static const std::filesystem::path folder = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/fuzz-XXXXXX";
+        std::filesystem::path made = ::mkdtemp(pattern.data()) ? pattern : std::string();
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(fuzzInputFolder(), ignored);
+        });
+        return made;
+    }();
+    return folder;
+}
+
+// Writes the input to the file `name` of the process's folder and returns its path.
+inline std::string writeFuzzInput(const std::uint8_t* data, std::size_t size, const char* name) {
+    const std::string path = (fuzzInputFolder() / name).string();
+    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+        if (size > 0)
+            std::fwrite(data, 1, size, file);
+        std::fclose(file);
+    }
+    return path;
+}
+
+} // namespace orvia::testing

@@ -1,0 +1,100 @@
+// The shared test harness itself: child processes (exit codes, signals, environment changes,
+// output files, time limits) and netpbm files read back by netpbm's own tools.
+#include "platform/testing/child_process.h"
+#include "platform/testing/pnm.h"
+#include "platform/testing/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+
+using namespace std::chrono_literals;
+using orvia::testing::ChildOptions;
+using orvia::testing::ChildProcess;
+using orvia::testing::PnmImage;
+using orvia::testing::runProgram;
+
+namespace {
+
+TEST(ChildProcess, ExitCodesSignalsAndTimeLimits) {
+    struct Case {
+        std::vector<std::string> argv;
+        int code;
+    } cases[] = {
+        {{"sh", "-c", "exit 0"}, 0},
+        {{"sh", "-c", "exit 3"}, 3},
+        {{"sh", "-c", "kill -TERM $$"}, 128 + SIGTERM},
+        {{"sleep", "30"}, -1}, // killed at the time limit
+        {{"/nonexistent/program"}, 127},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argv.back());
+        EXPECT_EQ(runProgram(c.argv, {}, 500ms).exitCode, c.code);
+    }
+}
+
+TEST(ChildProcess, LinesBothWaysAndTheEnvironment) {
+    setenv("HARNESS_DROPPED", "x", 1);
+    ChildOptions options;
+    options.environment = {"HARNESS_ADDED=added", "HARNESS_DROPPED"};
+    ChildProcess child("sh",
+                       {"-c", "echo \"${HARNESS_ADDED}/${HARNESS_DROPPED-unset}\"; "
+                              "while read line; do echo \"got $line\"; done"},
+                       options);
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.readLine(10s), "added/unset");
+    EXPECT_TRUE(child.writeLine("one"));
+    EXPECT_EQ(child.waitFor("got", 10s), "got one");
+    EXPECT_FALSE(child.readLine(100ms)); // nothing more yet
+    child.closeInput();
+    EXPECT_EQ(child.waitExit(10s), 0);
+    EXPECT_EQ(child.transcript().size(), 2u);
+    unsetenv("HARNESS_DROPPED");
+}
+
+TEST(ChildProcess, OutputFileAndStop) {
+    const auto dir = orvia::testing::makeTempDirectory("harness");
+    ChildOptions options;
+    options.outputFile = dir / "out.txt";
+    ChildProcess child("sh", {"-c", "echo ready; echo oops >&2; exec sleep 30"}, options);
+    EXPECT_TRUE(child.waitForOutput("oops", 10s)) << child.output();
+    child.stop(1s);
+    EXPECT_EQ(child.exitCode(), 128 + SIGTERM);
+}
+
+TEST(Pnm, FilesReadBackByNetpbm) {
+    const auto dir = orvia::testing::makeTempDirectory("pnm");
+    struct Case {
+        const char* name;
+        PnmImage image;
+        const char* description; // as pamfile tells it
+    } cases[] = {
+        {"bilevel.pbm",
+         {9, 2, 1, 1, {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 0}},
+         "PBM raw, 9 by 2"},
+        {"grey.pgm", {3, 1, 1, 255, {0, 128, 255}}, "PGM raw, 3 by 1  maxval 255"},
+        {"colour.ppm", {2, 1, 3, 255, {255, 0, 0, 0, 0, 255}}, "PPM raw, 2 by 1  maxval 255"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / c.name;
+        orvia::testing::writePnm(path, c.image);
+        auto info = runProgram({"pamfile", path.string()});
+        EXPECT_EQ(info.exitCode, 0);
+        EXPECT_NE(info.output.find(c.description), std::string::npos) << info.output;
+        // pnminvert's output comes back as the inverse of ours.
+        ChildProcess invert("pnminvert", {path.string()}, {.outputFile = dir / "inverted"});
+        ASSERT_EQ(invert.waitExit(30s), 0);
+        PnmImage inverted = orvia::testing::readPnm(dir / "inverted");
+        PnmImage expected = c.image;
+        for (auto& s : expected.samples)
+            s = std::uint8_t(expected.maxval - s);
+        EXPECT_EQ(inverted, expected);
+        EXPECT_EQ(orvia::testing::readPnm(path), c.image);
+    }
+    std::ofstream(dir / "short.pgm") << "P5\n4 4\n255\nab";
+    EXPECT_THROW(orvia::testing::readPnm(dir / "short.pgm"), std::runtime_error);
+}
+
+} // namespace
