@@ -1,0 +1,254 @@
+// The suite's printers among the local ones, the port information of each port kind, USB
+// serial numbers in both registry layouts, and the printer dialog offscreen.
+#include "devicelink/devpicker/devpicker.h"
+#include "platform/base/errors.h"
+#include "platform/base/registry.h"
+#include "platform/mfc/control_ids.h"
+#include "platform/mfc/msgbox.h"
+#include "platform/spool/names.h"
+#include "platform/spool/winspool.h"
+#include "platform/testing/test_support.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <cstring>
+#include <gtest/gtest.h>
+
+using namespace orvia::devlink;
+
+namespace {
+
+void setText(const std::string& key, const char* name, const std::string& value) {
+    HKEY k = nullptr;
+    RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                   nullptr);
+    RegSetValueEx(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.data()),
+                  DWORD(value.size()));
+    RegCloseKey(k);
+}
+
+void setNumber(const std::string& key, const char* name, DWORD value) {
+    HKEY k = nullptr;
+    RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                   nullptr);
+    RegSetValueEx(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(k);
+}
+
+bool addDriver(const char* name) {
+    DRIVER_INFO_3A d{};
+    d.pName = const_cast<LPSTR>(name);
+    return AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d));
+}
+
+bool addPort(const char* name, const char* monitor) {
+    PORT_INFO_1A p{const_cast<LPSTR>(name)};
+    return AddPortEx(nullptr, 1, reinterpret_cast<LPBYTE>(&p), const_cast<LPSTR>(monitor));
+}
+
+bool addPrinter(const char* name, const char* port, const char* driver) {
+    PRINTER_INFO_2A i{};
+    i.pPrinterName = const_cast<LPSTR>(name);
+    i.pPortName = const_cast<LPSTR>(port);
+    i.pDriverName = const_cast<LPSTR>(driver);
+    i.pLocation = const_cast<LPSTR>("Hall");
+    HANDLE h = AddPrinter(nullptr, 2, reinterpret_cast<LPBYTE>(&i));
+    if (h) {
+        ClosePrinter(h);
+    }
+    return h != nullptr;
+}
+
+// The device's USB enumeration in the NT layout: instance SER123456789, its printer interface,
+// and the printer class's key for the port.
+void addUsbEnumeration() {
+    std::string usb = "SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_2f6b&Pid_1501";
+    setText(usb + "\\SER123456789", "ParentIdPrefix", "6&1a2b3c&0");
+    setText(usb + "&MI_01\\6&1a2b3c&0&0001", "ParentIdPrefix", "7&4d5e6f&0");
+    setText("SYSTEM\\CurrentControlSet\\Enum\\USBPRINT\\OrvalisMF4250\\7&4d5e6f&0&USB001", "Driver",
+            "x");
+}
+
+class Devpicker : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvia::testing::useFreshSysroot();
+        std::string list = "Software\\Arventa\\Orvia\\Device List\\";
+        setText(list + "MF4250", "Driver Name", "Orvalis MF4250");
+        setNumber(list + "MF4250", "PcFax", 1);
+        setText(list + "P100", "Driver Name", "Orvalis P100");
+        setNumber(list + "P100", "PcFax", 0);
+        setNumber(list + "Orvalis MF4250", "Product ID", 0x1501);
+        for (const char* d : {"Orvalis MF4250", "Orvalis P100", "Other Driver"}) {
+            ASSERT_TRUE(addDriver(d));
+        }
+        ASSERT_TRUE(addPort("USB001", orvia::spool::kUsbPortMonitor));
+        ASSERT_TRUE(addPort("IP_192.168.0.5", orvia::spool::kTcpPortMonitor));
+        std::string tcp = orvia::spool::portKey(orvia::spool::kTcpPortMonitor, "IP_192.168.0.5");
+        setText(tcp, "HostName", "");
+        setText(tcp, "IPAddress", "192.168.0.5");
+        ASSERT_TRUE(addPort("IP_local", orvia::spool::kTcpPortMonitor));
+        setText(orvia::spool::portKey(orvia::spool::kTcpPortMonitor, "IP_local"), "HostName",
+                "localhost");
+        ASSERT_TRUE(addPort("LPT1:", orvia::spool::kLocalPortMonitor));
+        ASSERT_TRUE(addPrinter("Office USB", "USB001", "Orvalis MF4250"));
+        ASSERT_TRUE(addPrinter("Office Net", "IP_192.168.0.5", "Orvalis P100"));
+        ASSERT_TRUE(addPrinter("Mono", "IP_local", "Orvalis MF4250"));
+        setNumber("SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Mono", "Orv_MonoMode", 1);
+        ASSERT_TRUE(addPrinter("Other", "USB001", "Other Driver"));
+        ASSERT_TRUE(addPrinter("Lpt", "LPT1:", "Orvalis MF4250"));
+        ASSERT_TRUE(addPrinter("FileQ", "FILE:", "Orvalis MF4250"));
+    }
+    void TearDown() override { orvia::mfc::setMessageBoxHook(nullptr); }
+};
+
+TEST_F(Devpicker, CountsTheSuitesPrinters) {
+    DWORD n = 0;
+    EXPECT_EQ(GetInstallPrinterNumber(&n), 0);
+    EXPECT_EQ(n, 2u); // Office USB and Office Net; not the mono twin, not the LPT queue
+    EXPECT_EQ(GetInstallPrinterNumber_FaxOnly(&n), 0);
+    EXPECT_EQ(n, 1u);
+    EXPECT_EQ(IsNetworkModuleInstalled(), 0);
+    setNumber("Software\\Arventa\\Orvia\\Device List", "Network", 2);
+    EXPECT_EQ(IsNetworkModuleInstalled(), 0);
+    setNumber("Software\\Arventa\\Orvia\\Device List", "Network", 1);
+    EXPECT_EQ(IsNetworkModuleInstalled(), 1);
+    RegDeleteTree(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvia\\Device List");
+    EXPECT_EQ(GetInstallPrinterNumber(&n), 2);
+    EXPECT_EQ(n, 0u);
+}
+
+TEST_F(Devpicker, PortInfoOfEachPortKind) {
+    addUsbEnumeration();
+    struct Case {
+        const char* printer;
+        int result;
+        DWORD kind;
+        const char* text;
+    } cases[] = {
+        {"Office Net", 0, DEVPORT_NETWORK, "192.168.0.5"},
+        {"Mono", 0, DEVPORT_NETWORK, "127.0.0.1"}, // a host name, resolved
+        {"FileQ", 0, DEVPORT_OTHER, "UNKNOWN"},
+        {"Lpt", 0, DEVPORT_OTHER, "LPT"},
+        {"office net", -1, 0, nullptr}, // names compare exactly
+        {"Nobody", -1, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        DEVPORTINFO info{};
+        EXPECT_EQ(GetPortInfo(c.printer, &info), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(info.kind, c.kind);
+            EXPECT_STREQ(reinterpret_cast<char*>(info.info), c.text);
+        }
+    }
+    // A printer with two ports.
+    setText("SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Lpt", "Port", "USB001,USB002");
+    DEVPORTINFO two{};
+    EXPECT_EQ(GetPortInfo("Lpt", &two), -102);
+
+    DEVPORTINFO usb;
+    std::memset(&usb, 0xEE, sizeof usb);
+    ASSERT_EQ(GetPortInfo("Office USB", &usb), 0);
+    EXPECT_EQ(usb.kind, DEVPORT_USB);
+    EXPECT_EQ(usb.info[0] | (usb.info[1] << 8), 0x1501);
+    EXPECT_EQ(usb.info[2], 0xEE); // not written
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(usb.info + 4), 12), "SER123456789");
+}
+
+TEST_F(Devpicker, UsbSerialNumbers) {
+    char serial[13];
+    // Without the device's enumeration there is no serial number, and no success.
+    EXPECT_EQ(GetUSBSerialNumber("USB001", 0x1501, serial, 1), -1);
+    DEVPORTINFO info{};
+    EXPECT_EQ(GetPortInfo("Office USB", &info), -1);
+    addUsbEnumeration();
+    ASSERT_EQ(GetUSBSerialNumber("USB001", 0x1501, serial, 1), 0);
+    EXPECT_STREQ(serial, "SER123456789");
+    EXPECT_EQ(GetUSBSerialNumber("USB002", 0x1501, serial, 1), -1);
+    // The Windows 9x layout.
+    std::string usb = "Enum\\USB\\VID_2F6B&PID_1501";
+    setText(usb + "\\SER9", "x", "y");
+    setText(usb + "&MI_01\\1USB&VID_2F6B&PID_1501&SER9", "PortName", "USB003");
+    ASSERT_EQ(GetUSBSerialNumber("USB003", 0x1501, serial, 0), 0);
+    EXPECT_STREQ(serial, "SER9");
+    EXPECT_EQ(GetUSBSerialNumber("USB001", 0x1501, serial, 0), -1);
+}
+
+TEST_F(Devpicker, SelectionWithoutADialog) {
+    addUsbEnumeration();
+    // Two suite printers and no preselection: the suite's default printer, no dialog.
+    setText("Software\\Arventa\\Orvia", "DefaultPrinterName", "Office Net");
+    char name[256]{};
+    EXPECT_EQ(SelectPrinter(nullptr, name, nullptr), 0);
+    EXPECT_STREQ(name, "Office Net");
+    EXPECT_EQ(SelectPrinter(nullptr, nullptr, nullptr), -3);
+    // One fax-capable printer: taken at once, the record filled from its port.
+    DEVSELECTINFO info{};
+    ASSERT_EQ(SelectPrnDevice_FaxOnly(nullptr, &info, nullptr), 0);
+    EXPECT_STREQ(info.printerName, "Office USB");
+    EXPECT_STREQ(info.portName, "USB001");
+    EXPECT_STREQ(info.driverName, "Orvalis MF4250");
+    EXPECT_EQ(info.kind, DEVPORT_USB);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(info.info + 4), 12), "SER123456789");
+    // All devices again after the fax-only call; the default printer answers.
+    ASSERT_EQ(SelectPrnDevice(nullptr, &info, nullptr), 0);
+    EXPECT_STREQ(info.printerName, "Office Net");
+    EXPECT_EQ(info.kind, DEVPORT_NETWORK);
+    EXPECT_STREQ(reinterpret_cast<char*>(info.info), "192.168.0.5");
+    // The default printer is gone: the user is asked, and No ends it.
+    setText("Software\\Arventa\\Orvia", "DefaultPrinterName", "Deleted Printer");
+    std::string asked;
+    orvia::mfc::setMessageBoxHook([&](const orvia::mfc::MessageBoxRequest& r) {
+        asked = r.text;
+        return IDNO;
+    });
+    EXPECT_EQ(SelectPrnDevice(nullptr, &info, nullptr), 2);
+    EXPECT_NE(asked.find("does not exist"), std::string::npos);
+}
+
+TEST_F(Devpicker, PrinterDialogOffscreen) {
+    if (!QApplication::instance()) {
+        static int argc = 1;
+        static char arg0[] = "devpicker_tests";
+        static char* argv[] = {arg0, nullptr};
+        new QApplication(argc, argv); // for the whole process, as the dialog layer keeps it
+    }
+    char name[256]{};
+    bool shown = false;
+    QImage picture;
+    QString selected;
+    QTimer::singleShot(300, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!dialog && w->isVisible() && w->windowTitle() == "Device Select") {
+                dialog = w;
+            }
+        }
+        if (!dialog) {
+            ADD_FAILURE() << "no dialog";
+            return;
+        }
+        shown = true;
+        picture = dialog->grab().toImage();
+        auto views = dialog->findChildren<QAbstractItemView*>();
+        if (!views.isEmpty() && views[0]->currentIndex().isValid()) {
+            selected = views[0]->currentIndex().siblingAtColumn(0).data().toString();
+        }
+        for (auto* b : dialog->findChildren<QPushButton*>()) {
+            if (b->text() == "OK") {
+                EXPECT_TRUE(b->isEnabled());
+                b->click();
+            }
+        }
+    });
+    EXPECT_EQ(SelectPrinter(nullptr, name, "Office USB"), 0);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_EQ(selected, "Office USB");
+    EXPECT_STREQ(name, "Office USB");
+}
+
+} // namespace
