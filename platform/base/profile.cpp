@@ -5,20 +5,16 @@
 
 #include "platform/base/errors.h"
 #include "platform/base/paths.h"
+#include "platform/base/settings_file.h"
 #include "platform/base/sysroot.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string_view>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -191,33 +187,6 @@ DWORD copyList(const std::vector<std::string>& items, LPSTR buffer, DWORD size) 
     return DWORD(pos);
 }
 
-// Serialises writers across processes: a lock file in the run folder named after the INI path.
-class WriteLock {
-public:
-    explicit WriteLock(const fs::path& target) {
-        std::uint64_t h = 1469598103934665603ULL;
-        for (unsigned char c : target.string()) {
-            h = (h ^ c) * 1099511628211ULL;
-        }
-        fs::path lockPath = runDirectory() / ("ini-" + std::to_string(h) + ".lock");
-        m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd >= 0) {
-            while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
-        }
-    }
-    ~WriteLock() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    WriteLock(const WriteLock&) = delete;
-    WriteLock& operator=(const WriteLock&) = delete;
-
-private:
-    int m_fd{-1};
-};
-
 bool save(const fs::path& path, const IniFile& ini) {
     std::string eol = ini.crlf ? "\r\n" : "\n";
     std::string out;
@@ -227,43 +196,29 @@ bool save(const fs::path& path, const IniFile& ini) {
             out += eol;
         }
     }
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    std::string tmpl = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-    int fd = mkstemp(tmpl.data());
-    if (fd < 0) {
-        SetLastError(errorFromErrno(errno));
-        return false;
-    }
-    // Keep the old file's permissions; a new file gets the usual 0644 less the umask.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        fchmod(fd, st.st_mode & 07777);
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-    }
-    size_t done = 0;
-    while (done < out.size()) {
-        ssize_t n = ::write(fd, out.data() + done, out.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            SetLastError(errorFromErrno(errno));
-            ::close(fd);
-            ::unlink(tmpl.c_str());
-            return false;
-        }
-        done += size_t(n);
-    }
-    if (fsync(fd) != 0 || ::close(fd) != 0 || ::rename(tmpl.c_str(), path.c_str()) != 0) {
-        SetLastError(errorFromErrno(errno));
-        ::unlink(tmpl.c_str());
-        return false;
-    }
-    return true;
+    return replaceSettingsFile(path, out);
+}
+
+// Text that would add lines, sections or keys of its own once written is refused: a line
+// break anywhere, ']' in a section name, '=' in a key, a key or a section line that would
+// read back as a section or a comment.
+bool breaksLines(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+bool safeSection(std::string_view section) {
+    return !breaksLines(section) && section.find(']') == std::string_view::npos;
+}
+
+bool safeKey(std::string_view key) {
+    std::string_view name = trim(key);
+    return !breaksLines(key) && key.find('=') == std::string_view::npos &&
+           (name.empty() || (name.front() != '[' && name.front() != ';'));
+}
+
+bool safeSectionLine(std::string_view line) {
+    std::string_view t = trim(line);
+    return !breaksLines(line) && (t.empty() || t.front() != '[');
 }
 
 Line makeEntry(std::string_view key, std::string_view value) {
@@ -373,8 +328,13 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    fs::path path = profilePath(fileName);
-    WriteLock lock(path);
+    if (!safeSection(section) || (key != nullptr && !safeKey(key)) ||
+        (value != nullptr && breaksLines(value))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    fs::path path = canonicalFilePath(profilePath(fileName));
+    SettingsWriteLock lock(path);
     IniFile ini = load(path).value_or(IniFile{});
     long sec = findSection(ini, section);
     if (key == nullptr) { // delete the section
@@ -416,16 +376,24 @@ BOOL WritePrivateProfileSection(LPCSTR section, LPCSTR lines, LPCSTR fileName) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    fs::path path = profilePath(fileName);
-    WriteLock lock(path);
-    IniFile ini = load(path).value_or(IniFile{});
-    long sec = findSection(ini, section);
     std::vector<Line> content;
     if (lines != nullptr) {
         for (const char* p = lines; *p; p += std::strlen(p) + 1) {
+            if (!safeSectionLine(p)) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return FALSE;
+            }
             content.push_back(parseLine(p));
         }
     }
+    if (!safeSection(section)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    fs::path path = canonicalFilePath(profilePath(fileName));
+    SettingsWriteLock lock(path);
+    IniFile ini = load(path).value_or(IniFile{});
+    long sec = findSection(ini, section);
     if (sec < 0) {
         if (lines == nullptr) {
             return TRUE;

@@ -2,7 +2,10 @@
 // match case-insensitively; values are trimmed and lose one pair of enclosing quotes; lists
 // (sections, keys, a section's lines) come back as NUL-separated strings ending in a double
 // NUL. A file name without a folder lives in the Windows folder of the sysroot. Writes replace
-// the file atomically, under a lock that other processes of the sysroot honour.
+// the file atomically, under a lock that other processes of the sysroot honour, and refuse
+// (ERROR_INVALID_PARAMETER) text that would add lines of its own: a line break anywhere, ']'
+// in a section name, '=' in a key, a key or a section's line that starts with '[' (or a key
+// with ';'). A new file is readable by its user alone.
 #pragma once
 
 #include "platform/base/types.h"

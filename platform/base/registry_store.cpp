@@ -1,7 +1,9 @@
 // SQLite storage of the registry hives. One connection per hive file and process, shared by
-// its threads under a mutex; each operation is one transaction, so a writer in another
-// process sees either all of a change or none of it. WAL mode lets readers go on while
-// another process writes.
+// its threads under a mutex and closed when the process ends; each operation is one
+// transaction, so a writer in another process sees either all of a change or none of it. WAL
+// mode lets readers go on while another process writes; the log is cut back after each
+// checkpoint, so it stays small however many writes there are. Enumerations by index are
+// served from one snapshot of the key's list, taken again only after the hive has changed.
 #include "platform/base/registry_store.h"
 
 #include "platform/base/errors.h"
@@ -11,10 +13,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace orvia::base::registry {
 namespace {
@@ -22,6 +27,11 @@ namespace {
 constexpr std::int64_t kRootId = 1;
 constexpr size_t kMaxKeyNameLength = 255;
 constexpr size_t kMaxValueNameLength = 16383;
+// The write-ahead log is checkpointed at about 1 MB and cut back to this size afterwards.
+constexpr int kCheckpointPages = 256;
+constexpr std::int64_t kLogSizeLimit = 1 << 20;
+// Snapshots kept per hive and kind, so that nested enumerations (a tree walk) keep theirs.
+constexpr size_t kSnapshots = 8;
 
 std::int64_t nowNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -93,6 +103,8 @@ public:
         sqlite3_busy_timeout(m_db, 30000);
         exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA synchronous=NORMAL");
+        exec(("PRAGMA journal_size_limit=" + std::to_string(kLogSizeLimit)).c_str());
+        sqlite3_wal_autocheckpoint(m_db, kCheckpointPages);
         exec("BEGIN IMMEDIATE");
         exec("CREATE TABLE IF NOT EXISTS keys(id INTEGER PRIMARY KEY AUTOINCREMENT,"
              " parent INTEGER NOT NULL, name TEXT NOT NULL, fold TEXT NOT NULL,"
@@ -110,14 +122,34 @@ public:
     Database& operator=(const Database&) = delete;
 
     bool ok() const { return m_db != nullptr; }
+    // A connection is used only by the process that opened it, never by a forked child.
+    bool ownedHere() const { return m_owner == ::getpid(); }
     sqlite3* handle() { return m_db; }
     bool exec(const char* sql) {
         return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     std::mutex& lock() { return m_lock; }
 
+    // Changes whenever the hive changed, by this connection or any other; under lock().
+    std::int64_t version() {
+        Statement s(m_db, "PRAGMA data_version");
+        return s.step() ? (s.integer(0) << 32) + m_ownWrites : -1;
+    }
+    void wrote() { ++m_ownWrites; }
+
+    // The cached list of a key's values or subkeys, valid for one version; under lock().
+    template <typename Item> struct Snapshot {
+        std::int64_t key{0};
+        std::int64_t version{-1};
+        std::vector<Item> items;
+    };
+    std::list<Snapshot<Value>> valueSnapshots;
+    std::list<Snapshot<KeyInfo>> subKeySnapshots;
+
 private:
     sqlite3* m_db{nullptr};
+    pid_t m_owner{::getpid()};
+    std::int64_t m_ownWrites{0};
     std::mutex m_lock;
 };
 
@@ -133,12 +165,39 @@ std::string hiveFile(Hive hive) {
     return "HKCU-" + currentUserName() + ".db";
 }
 
+struct OpenHives {
+    std::mutex lock;
+    std::map<std::string, std::shared_ptr<Database>> byPath;
+};
+
+OpenHives& openHives() {
+    static auto* open = new OpenHives;
+    return *open;
+}
+
+// At exit the connections close, so the last one checkpoints the log and removes it. A
+// connection inherited through fork is left alone: closing it would act on the parent's.
+void closeHives() {
+    auto& open = openHives();
+    std::lock_guard guard(open.lock);
+    for (auto& [path, db] : open.byPath) {
+        if (db && !db->ownedHere()) {
+            new std::shared_ptr<Database>(std::move(db)); // never closed here
+        }
+    }
+    open.byPath.clear();
+}
+
 std::shared_ptr<Database> database(Hive hive) {
-    static std::mutex lock;
-    static auto* open = new std::map<std::string, std::shared_ptr<Database>>;
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(closeHives); });
+    auto& open = openHives();
     std::string path = (registryDirectory() / hiveFile(hive)).string();
-    std::lock_guard guard(lock);
-    auto& db = (*open)[path];
+    std::lock_guard guard(open.lock);
+    auto& db = open.byPath[path];
+    if (db && !db->ownedHere()) {
+        new std::shared_ptr<Database>(std::move(db)); // a parent's connection: never closed here
+    }
     if (!db || !db->ok()) {
         db = std::make_shared<Database>(path);
     }
@@ -156,7 +215,9 @@ public:
     }
     ~Transaction() {
         if (m_open) {
-            m_db->exec(m_committed ? "COMMIT" : "ROLLBACK");
+            if (m_db->exec(m_committed ? "COMMIT" : "ROLLBACK") && m_committed) {
+                m_db->wrote();
+            }
         }
     }
     Transaction(const Transaction&) = delete;
@@ -164,6 +225,7 @@ public:
 
     bool ok() const { return m_open; }
     sqlite3* db() { return m_db->handle(); }
+    Database& connection() { return *m_db; }
     void commit() { m_committed = true; }
 
 private:
@@ -236,6 +298,50 @@ void deleteSubtree(Transaction& tx, std::int64_t id) {
     }
     Statement(tx.db(), "DELETE FROM vals WHERE key=?").bind(1, id).run();
     Statement(tx.db(), "DELETE FROM keys WHERE id=?").bind(1, id).run();
+}
+
+// The key's values (or subkeys) in enumeration order, read with one query the first time and
+// again only when the hive has changed since.
+template <typename Item, typename Load>
+const std::vector<Item>& snapshot(std::list<Database::Snapshot<Item>>& cache, Transaction& tx,
+                                  std::int64_t key, Load load) {
+    std::int64_t version = tx.connection().version();
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        if (it->key == key && it->version == version && version >= 0) {
+            cache.splice(cache.begin(), cache, it);
+            return cache.front().items;
+        }
+    }
+    std::erase_if(cache, [&](const auto& s) { return s.key == key || s.version != version; });
+    if (cache.size() >= kSnapshots) {
+        cache.pop_back();
+    }
+    cache.push_front({key, version, load()});
+    return cache.front().items;
+}
+
+const std::vector<Value>& valueSnapshot(Transaction& tx, std::int64_t key) {
+    return snapshot<Value>(tx.connection().valueSnapshots, tx, key, [&] {
+        std::vector<Value> list;
+        Statement s(tx.db(), "SELECT name, type, data FROM vals WHERE key=? ORDER BY seq");
+        s.bind(1, key);
+        while (s.step()) {
+            list.push_back({s.text(0), DWORD(s.integer(1)), s.blob(2)});
+        }
+        return list;
+    });
+}
+
+const std::vector<KeyInfo>& subKeySnapshot(Transaction& tx, std::int64_t key) {
+    return snapshot<KeyInfo>(tx.connection().subKeySnapshots, tx, key, [&] {
+        std::vector<KeyInfo> list;
+        Statement s(tx.db(), "SELECT name, class, modified FROM keys WHERE parent=? ORDER BY fold");
+        s.bind(1, key);
+        while (s.step()) {
+            list.push_back({s.text(0), s.text(1), s.integer(2)});
+        }
+        return list;
+    });
 }
 
 // An open key in this process's handle table.
@@ -467,12 +573,11 @@ LONG subKeyAt(const KeyRef& key, DWORD index, KeyInfo* out) {
     if (!keyExists(tx, key.id)) {
         return ERROR_KEY_DELETED;
     }
-    Statement s(tx.db(), "SELECT name, class, modified FROM keys WHERE parent=?"
-                         " ORDER BY fold LIMIT 1 OFFSET ?");
-    if (!s.bind(1, key.id).bind(2, std::int64_t(index)).step()) {
+    const auto& list = subKeySnapshot(tx, key.id);
+    if (index >= list.size()) {
         return ERROR_NO_MORE_ITEMS;
     }
-    *out = {s.text(0), s.text(1), s.integer(2)};
+    *out = list[index];
     return ERROR_SUCCESS;
 }
 
@@ -484,14 +589,11 @@ LONG valueAt(const KeyRef& key, DWORD index, Value* out) {
     if (!keyExists(tx, key.id)) {
         return ERROR_KEY_DELETED;
     }
-    Statement s(tx.db(), "SELECT name, type, data FROM vals WHERE key=?"
-                         " ORDER BY seq LIMIT 1 OFFSET ?");
-    if (!s.bind(1, key.id).bind(2, std::int64_t(index)).step()) {
+    const auto& list = valueSnapshot(tx, key.id);
+    if (index >= list.size()) {
         return ERROR_NO_MORE_ITEMS;
     }
-    out->name = s.text(0);
-    out->type = DWORD(s.integer(1));
-    out->data = s.blob(2);
+    *out = list[index];
     return ERROR_SUCCESS;
 }
 
@@ -524,21 +626,19 @@ LONG keyStats(const KeyRef& key, KeyStats* out) {
 }
 
 std::vector<KeyInfo> subKeys(const KeyRef& key) {
-    std::vector<KeyInfo> list;
-    KeyInfo info;
-    for (DWORD i = 0; subKeyAt(key, i, &info) == ERROR_SUCCESS; ++i) {
-        list.push_back(info);
+    Transaction tx(key.hive, false);
+    if (!tx.ok() || !keyExists(tx, key.id)) {
+        return {};
     }
-    return list;
+    return subKeySnapshot(tx, key.id);
 }
 
 std::vector<Value> values(const KeyRef& key) {
-    std::vector<Value> list;
-    Value v;
-    for (DWORD i = 0; valueAt(key, i, &v) == ERROR_SUCCESS; ++i) {
-        list.push_back(v);
+    Transaction tx(key.hive, false);
+    if (!tx.ok() || !keyExists(tx, key.id)) {
+        return {};
     }
-    return list;
+    return valueSnapshot(tx, key.id);
 }
 
 bool parseRoot(const std::string& fullPath, HKEY* root, std::string* rest) {

@@ -37,10 +37,26 @@ fs::path defaultRoot() {
     return fs::path(home) / ".local" / "share" / "orvia";
 }
 
-void makeDirectory(const fs::path& dir, fs::perms perms) {
+// Makes the folder and its missing parents 0700. A folder that exists keeps its mode: a user
+// may have opened it to others on purpose, and the suite never widens what it finds.
+void makeDirectory(const fs::path& dir) {
     std::error_code ec;
-    fs::create_directories(dir, ec);
-    fs::permissions(dir, perms, fs::perm_options::replace, ec);
+    if (dir.empty() || fs::is_directory(dir, ec)) {
+        return;
+    }
+    makeDirectory(dir.parent_path());
+    ::mkdir(dir.c_str(), 0700);
+}
+
+// The run folder holds named objects and sockets: it must be ours and closed to others, or
+// another user could put names there first. A folder of ours that others can enter is closed.
+void makePrivateDirectory(const fs::path& dir) {
+    makeDirectory(dir);
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & 077) != 0) {
+        ::chmod(dir.c_str(), st.st_mode & 0700);
+    }
 }
 
 std::string hashScope(const fs::path& root) {
@@ -62,18 +78,15 @@ void prepare(const fs::path& requested) {
     if (ec) {
         root = requested;
     }
-    constexpr auto shared = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                            fs::perms::others_read | fs::perms::others_exec;
-    makeDirectory(root, shared);
+    makeDirectory(root);
     root = fs::weakly_canonical(root, ec);
-    makeDirectory(root / "registry", fs::perms::owner_all);
-    makeDirectory(root / "windows" / "system32", shared);
-    makeDirectory(root / "program", shared);
-    makeDirectory(root / "spool", fs::perms::owner_all);
-    makeDirectory(root / "run", fs::perms::owner_all);
+    for (const char* sub : {"registry", "windows/system32", "program", "spool"}) {
+        makeDirectory(root / sub);
+    }
+    makePrivateDirectory(root / "run");
     fs::path profile = root / "users" / currentUserName();
     for (const char* sub : {"Temp", "AppData", "Documents"}) {
-        makeDirectory(profile / sub, fs::perms::owner_all);
+        makeDirectory(profile / sub);
     }
     s.root = root;
     s.scope = hashScope(root);

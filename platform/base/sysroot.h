@@ -8,7 +8,8 @@
 namespace orvia::base {
 
 // The sysroot folder: $ORVIA_SYSROOT, else $XDG_DATA_HOME/orvia (~/.local/share/orvia).
-// Created with its folders on first use.
+// Its missing folders are made 0700 on first use; folders that exist keep their modes, except
+// the run folder, which is closed to others.
 const std::filesystem::path& sysroot();
 
 // Switches this process to another sysroot (tests that need several in one process).

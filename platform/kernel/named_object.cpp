@@ -16,9 +16,8 @@ NamedSegment createNamedSegment(const char* name, ObjectKind kind, std::uint64_t
         }
         return {segment, false};
     }
-    auto path = sharedObjectPath(name);
+    auto path = sharedObjectPath(name, error);
     if (!path) {
-        *error = ERROR_INVALID_NAME;
         return {};
     }
     // Two creators may race: the loser of the publish opens the winner's object.
@@ -31,7 +30,7 @@ NamedSegment createNamedSegment(const char* name, ObjectKind kind, std::uint64_t
             *error = openError;
             return {};
         }
-        auto fresh = SharedSegment::create(kind, dataSize, protect, error);
+        auto fresh = SharedSegment::create(kind, dataSize, protect, error, path->parent_path());
         if (!fresh) {
             return {};
         }
@@ -53,9 +52,12 @@ NamedSegment createNamedSegment(const char* name, ObjectKind kind, std::uint64_t
 }
 
 std::shared_ptr<SharedSegment> openNamedSegment(const char* name, ObjectKind kind, DWORD* error) {
-    auto path = name == nullptr || *name == 0 ? std::nullopt : sharedObjectPath(name);
+    if (name == nullptr || *name == 0) {
+        *error = ERROR_INVALID_PARAMETER;
+        return nullptr;
+    }
+    auto path = sharedObjectPath(name, error);
     if (!path) {
-        *error = name == nullptr || *name == 0 ? ERROR_INVALID_PARAMETER : ERROR_INVALID_NAME;
         return nullptr;
     }
     return SharedSegment::open(*path, kind, error);

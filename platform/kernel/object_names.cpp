@@ -1,12 +1,16 @@
-// Name rules for named kernel objects: escaping for shared-memory names, short hashed file
-// names for sockets (socket paths are limited to 108 bytes), and the device prefixes.
+// Name rules for named kernel objects: escaped file names for shared-memory objects, short
+// hashed file names for sockets (socket paths are limited to 108 bytes), the device prefixes,
+// and the private folders under <sysroot>/run that hold them.
 #include "platform/kernel/object_names.h"
 
+#include "platform/base/errors.h"
 #include "platform/base/sysroot.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,9 +56,77 @@ bool hasDevicePrefix(const char* name, const char* prefix) {
     return name != nullptr && startsWithNoCase(name, devicePrefix(prefix));
 }
 
+// A folder that only this user can add names to: ours and closed to others (a link is
+// followed; the link itself lies in the run folder, where only we can change it).
+bool isPrivateFolder(const fs::path& folder) {
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+bool isPrivateRun(const fs::path& run) {
+    struct stat st {};
+    return ::lstat(run.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+std::optional<fs::path> privateFolder(const char* sub) {
+    fs::path run = base::runDirectory();
+    fs::path folder = run / sub;
+    ::mkdir(folder.c_str(), 0700);
+    if (!isPrivateRun(run) || !isPrivateFolder(folder)) {
+        return std::nullopt;
+    }
+    return folder;
+}
+
+// <sysroot>/run/objects links to a folder in shared memory made with an unpredictable name,
+// so the objects stay in memory, as Windows keeps them, and no other user can make a name
+// there first. The link is made again when its folder went (after a restart). Without shared
+// memory, run/objects is a plain folder.
+std::optional<fs::path> objectFolder() {
+    fs::path run = base::runDirectory();
+    fs::path link = run / "objects";
+    if (!isPrivateRun(run)) {
+        return std::nullopt;
+    }
+    if (isPrivateFolder(link)) {
+        return link;
+    }
+    // One process of the sysroot makes the folder; the others wait and take it.
+    int lock =
+        ::open((run / "objects.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock < 0) {
+        return std::nullopt;
+    }
+    while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct stat st {};
+    bool missing = ::lstat(link.c_str(), &st) != 0;
+    struct stat target {};
+    bool dangling =
+        !missing && S_ISLNK(st.st_mode) && ::stat(link.c_str(), &target) != 0 && errno == ENOENT;
+    if (missing || dangling) {
+        char memory[] = "/dev/shm/orvia-XXXXXX";
+        fs::path fresh = run / "objects.new";
+        ::unlink(fresh.c_str());
+        if (::mkdtemp(memory) != nullptr && ::symlink(memory, fresh.c_str()) == 0) {
+            ::rename(fresh.c_str(), link.c_str());
+        } else {
+            ::unlink(link.c_str());
+            ::mkdir(link.c_str(), 0700);
+        }
+    }
+    ::close(lock);
+    return isPrivateFolder(link) ? std::optional<fs::path>(link) : std::nullopt;
+}
+
 } // namespace
 
-std::optional<fs::path> sharedObjectPath(const char* name) {
+std::optional<fs::path> sharedObjectPath(const char* name, DWORD* error) {
+    DWORD ignored = 0;
+    DWORD& err = error != nullptr ? *error : ignored;
+    err = ERROR_INVALID_NAME;
     if (name == nullptr) {
         return std::nullopt;
     }
@@ -82,7 +154,12 @@ std::optional<fs::path> sharedObjectPath(const char* name) {
     if (escaped.size() > 180) {
         escaped = "h" + hashHex(text);
     }
-    return fs::path("/dev/shm") / ("orvia." + base::objectScope() + "." + escaped);
+    auto folder = objectFolder();
+    if (!folder) {
+        err = ERROR_ACCESS_DENIED;
+        return std::nullopt;
+    }
+    return *folder / escaped;
 }
 
 std::optional<fs::path> socketPathFor(const char* name, const char* prefix) {
@@ -98,12 +175,11 @@ std::optional<fs::path> socketPathFor(const char* name, const char* prefix) {
             c = char(c - 'A' + 'a');
         }
     }
-    fs::path folder = base::runDirectory() / prefix;
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
-        ::mkdir(folder.c_str(), 0700);
+    auto folder = privateFolder(prefix);
+    if (!folder) {
+        return std::nullopt;
     }
-    return folder / hashHex(rest);
+    return *folder / hashHex(rest);
 }
 
 bool socketAddressFor(const fs::path& path, sockaddr_un& address, socklen_t& length,

@@ -47,15 +47,37 @@ int lockShared(int fd) {
     return 0;
 }
 
+// A file in `folder` that has no name yet. Where the file system cannot make one, a file
+// with a random name stands in until it is published (`temporary` then holds that name).
+int createUnnamed(const fs::path& folder, fs::path& temporary) {
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
+        return fd;
+    }
+    std::string name = (folder / ".new-XXXXXX").string();
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) {
+        temporary = name;
+    }
+    return fd;
+}
+
 } // namespace
 
 std::shared_ptr<SharedSegment> SharedSegment::create(ObjectKind kind, std::uint64_t dataSize,
-                                                     DWORD protect, DWORD* error) {
-    int fd = ::open("/dev/shm", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+                                                     DWORD protect, DWORD* error,
+                                                     const fs::path& folder) {
+    fs::path temporary;
+    int fd = createUnnamed(folder.empty() ? fs::path("/dev/shm") : folder, temporary);
     if (fd < 0) {
         *error = base::errorFromErrno(errno);
         return nullptr;
     }
+    auto dropTemporary = [&] {
+        if (!temporary.empty()) {
+            ::unlink(temporary.c_str());
+        }
+    };
     // The pages are committed now, as Windows commits a mapping's pages: a full /dev/shm
     // fails here instead of killing a writer with SIGBUS later.
     int rc = dataSize > (std::uint64_t(1) << 40)
@@ -66,12 +88,14 @@ std::shared_ptr<SharedSegment> SharedSegment::create(ObjectKind kind, std::uint6
     }
     if (rc != 0) {
         *error = rc == ENOSPC || rc == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : base::errorFromErrno(rc);
+        dropTemporary();
         ::close(fd);
         return nullptr;
     }
     std::uint8_t* page = mapHeader(fd);
     if (page == nullptr) {
         *error = base::errorFromErrno(errno);
+        dropTemporary();
         ::close(fd);
         return nullptr;
     }
@@ -80,7 +104,9 @@ std::shared_ptr<SharedSegment> SharedSegment::create(ObjectKind kind, std::uint6
     header->kind = std::uint32_t(kind);
     header->dataSize = dataSize;
     header->protect = protect;
-    return std::shared_ptr<SharedSegment>(new SharedSegment(fd, page));
+    std::shared_ptr<SharedSegment> segment(new SharedSegment(fd, page));
+    segment->m_temporary = temporary;
+    return segment;
 }
 
 bool SharedSegment::publish(const fs::path& path, DWORD* error) {
@@ -93,6 +119,10 @@ bool SharedSegment::publish(const fs::path& path, DWORD* error) {
     }
     m_path = path;
     c.open[path.string()] = weak_from_this();
+    if (!m_temporary.empty()) {
+        ::unlink(m_temporary.c_str());
+        m_temporary.clear();
+    }
     return true;
 }
 
@@ -160,6 +190,9 @@ std::shared_ptr<SharedSegment> SharedSegment::open(const fs::path& path, ObjectK
 }
 
 SharedSegment::~SharedSegment() {
+    if (!m_temporary.empty()) {
+        ::unlink(m_temporary.c_str());
+    }
     if (!m_path.empty()) {
         auto& c = cache();
         std::lock_guard guard(c.lock);

@@ -6,7 +6,8 @@
 // named object lives while any process holds a handle, and a process that dies lets go of
 // its lock with it; a name that nobody holds any more (its holders ended without closing
 // it) is removed by the next process that looks for it. A new segment is filled in before its name
-// appears (linked from an O_TMPFILE), so nobody sees a half-made object.
+// appears (linked from an O_TMPFILE), so nobody sees a half-made object. Named segments are
+// files in the user's private run folder; unnamed ones live in shared memory.
 #pragma once
 
 #include "platform/base/types.h"
@@ -39,9 +40,11 @@ public:
     SharedSegment(const SharedSegment&) = delete;
     SharedSegment& operator=(const SharedSegment&) = delete;
 
-    // A new segment that nobody else can see yet; null with the error set on failure.
+    // A new segment that nobody else can see yet, in `folder` where it will be published (an
+    // unnamed object's lives in shared memory); null with the error set on failure.
     static std::shared_ptr<SharedSegment> create(ObjectKind kind, std::uint64_t dataSize,
-                                                 DWORD protect, DWORD* error);
+                                                 DWORD protect, DWORD* error,
+                                                 const std::filesystem::path& folder = {});
     // The published segment of that name: this process's own if it has it open already.
     // ERROR_FILE_NOT_FOUND when there is none; ERROR_INVALID_HANDLE when the name belongs to
     // an object of another kind.
@@ -66,7 +69,8 @@ private:
 
     int m_fd;
     std::uint8_t* m_page;
-    std::filesystem::path m_path; // empty while unpublished
+    std::filesystem::path m_path;      // empty while unpublished
+    std::filesystem::path m_temporary; // a stand-in name until published, where one was needed
 };
 
 } // namespace orvia::kernel

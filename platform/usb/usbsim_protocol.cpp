@@ -227,9 +227,10 @@ int listenSocket(const std::filesystem::path& path) {
     if (fd < 0) {
         return -1;
     }
-    mode_t old = ::umask(0177);
-    int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::umask(old);
+    // The socket file takes the mode of the unbound socket (narrowed by the umask): set on the
+    // descriptor, it never passes through the process umask, which other threads share.
+    int rc =
+        ::fchmod(fd, 0600) == 0 ? ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) : -1;
     if (rc != 0 || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 16) != 0) {
         int err = errno;
         ::close(fd);

@@ -1,61 +1,57 @@
-// profstore's five operations on top of the profile functions (see profstore.h). What is
-// profstore's own: the result conventions (full length plus 1, the running total of section
-// names), the default copied as given, and the refusal of texts that could not be read back.
+// profstore's five operations on its own INI rules (ini_lines.h). Each call reads the file
+// anew; a write takes the file's write lock, reads, changes one line and replaces the file
+// whole, so readers see the old or the new file and two writers never lose an update.
 #include "status/profstore/profstore.h"
 
 #include "platform/base/export_guard.h"
-#include "platform/base/profile.h"
+#include "platform/base/paths.h"
+#include "platform/base/settings_file.h"
+#include "status/profstore/ini_lines.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
+
+namespace fs = std::filesystem;
+using orvia::profstore::IniLines;
 
 namespace {
-
-// Marks "no such key" in a read: a value can never hold a control character 1 alone.
-constexpr const char* kMissing = "\x01";
-constexpr DWORD kLargestRead = 64u << 20;
 
 bool hasText(const char* text) {
     return text != nullptr && *text != 0;
 }
 
-// The whole value, read into a buffer that grows until the value fits.
-bool readValue(const char* section, const char* key, const char* fileName, std::string& value) {
-    std::vector<char> buffer(256);
-    for (;;) {
-        DWORD n = GetPrivateProfileString(section, key, kMissing, buffer.data(),
-                                          static_cast<DWORD>(buffer.size()), fileName);
-        if (n + 1 < buffer.size() || buffer.size() >= kLargestRead) {
-            value.assign(buffer.data(), n);
-            return value != kMissing;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
+fs::path filePath(const char* fileName) {
+    return fs::path(orvia::base::toNativePath(fileName));
 }
 
-std::vector<std::string> sectionNames(const char* fileName) {
-    std::vector<char> buffer(1024);
-    for (;;) {
-        DWORD n = GetPrivateProfileSectionNames(buffer.data(), static_cast<DWORD>(buffer.size()),
-                                                fileName);
-        if (n + 2 < buffer.size() || buffer.size() >= kLargestRead) {
-            std::vector<std::string> names;
-            for (const char* p = buffer.data(); p < buffer.data() + n && *p;
-                 p += std::strlen(p) + 1) {
-                names.emplace_back(p);
-            }
-            return names;
-        }
-        buffer.resize(buffer.size() * 2);
+// The value of the key, or nothing when the file, the section or the key is missing.
+std::optional<std::string> lookUp(const char* section, const char* key, const char* fileName) {
+    if (!hasText(fileName) || section == nullptr || key == nullptr) {
+        return std::nullopt;
     }
+    auto ini = IniLines::read(filePath(fileName));
+    const std::string* value = ini ? ini->find(section, key) : nullptr;
+    return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 
-// A text that would change the file's lines, or could not be found again, is refused.
-bool writable(const char* text, const char* forbidden) {
-    return text != nullptr && std::strpbrk(text, forbidden) == nullptr;
+bool breaksLines(const char* text) {
+    return std::strpbrk(text, "\r\n") != nullptr;
+}
+
+// Text that would change other lines of the file, or that a read could not find again, is
+// refused: a section name with ']' (it would end early), a key with '=', a key that would read
+// as a section, a comment or a shorter key (leading or trailing blanks), and line breaks.
+bool writable(const char* section, const char* key, const char* value) {
+    if (section == nullptr || key == nullptr || value == nullptr || *key == 0) {
+        return false;
+    }
+    size_t keyLength = std::strlen(key);
+    return std::strchr(section, ']') == nullptr && !breaksLines(section) &&
+           std::strchr(key, '=') == nullptr && !breaksLines(key) && key[0] != '[' &&
+           key[0] != ';' && !orvia::profstore::isBlank(key[0]) &&
+           !orvia::profstore::isBlank(key[keyLength - 1]) && !breaksLines(value);
 }
 
 // The reader's answer: the text cut to size - 1 bytes and terminated; its full length plus 1.
@@ -83,21 +79,27 @@ extern "C" int PROFSTORE_IniEnumSections(char* buffer, int size, const char* fil
         return 0;
     };
     return orvia::base::exportGuard(nothing, [&] {
-        std::vector<std::string> names;
+        std::optional<IniLines> ini;
         if (hasText(fileName)) {
-            names = sectionNames(fileName);
+            ini = IniLines::read(filePath(fileName));
         }
         long total = 0;
         long used = 0;
-        for (const std::string& name : names) {
-            long length = static_cast<long>(name.size());
-            if (buffer != nullptr && length + total + 2 < size) {
-                std::memcpy(buffer + used, name.c_str(), name.size() + 1);
-                used += length + 1;
+        bool copy = buffer != nullptr && size > 0;
+        if (ini) {
+            for (const auto& line : ini->lines()) {
+                if (line.kind != orvia::profstore::IniLine::Kind::Section) {
+                    continue;
+                }
+                long length = static_cast<long>(line.text.size());
+                if (copy && length + total + 2 < size) {
+                    std::memcpy(buffer + used, line.text.c_str(), line.text.size() + 1);
+                    used += length + 1;
+                }
+                total += length + 1;
             }
-            total += length + 1;
         }
-        if (buffer != nullptr && size > 0) {
+        if (copy) {
             buffer[used] = 0;
         }
         return static_cast<int>(total);
@@ -113,12 +115,9 @@ extern "C" int PROFSTORE_IniReadString(const char* section, const char* key,
         return answerText(fallback, std::strlen(fallback), buffer, size);
     };
     return orvia::base::exportGuard(asMissing, [&] {
-        std::string value;
-        if (!hasText(fileName) || section == nullptr || key == nullptr ||
-            !readValue(section, key, fileName, value)) {
-            value = fallback;
-        }
-        return answerText(value.data(), value.size(), buffer, size);
+        auto found = lookUp(section, key, fileName);
+        return found ? answerText(found->data(), found->size(), buffer, size)
+                     : answerText(fallback, std::strlen(fallback), buffer, size);
     });
 }
 
@@ -126,21 +125,33 @@ extern "C" int PROFSTORE_IniReadInt(const char* section, const char* key, int de
                                     const char* fileName) {
     auto asMissing = [&](orvia::base::ExportFault) { return defaultValue; };
     return orvia::base::exportGuard(asMissing, [&] {
-        if (!hasText(fileName) || section == nullptr || key == nullptr) {
-            return defaultValue;
-        }
-        return static_cast<int>(GetPrivateProfileInt(section, key, defaultValue, fileName));
+        auto found = lookUp(section, key, fileName);
+        return found ? orvia::profstore::parseInteger(*found) : defaultValue;
     });
 }
 
 extern "C" int PROFSTORE_IniWriteString(const char* section, const char* key, const char* value,
                                         const char* fileName) {
     return orvia::base::exportGuard(writeFailed, [&] {
-        if (!hasText(fileName) || !writable(section, "]\r\n") || !hasText(key) ||
-            !writable(key, "=\r\n") || !writable(value, "\r\n")) {
+        if (!hasText(fileName) || !writable(section, key, value)) {
             return -1;
         }
-        return WritePrivateProfileString(section, key, value, fileName) ? 0 : -1;
+        fs::path path = orvia::base::canonicalFilePath(filePath(fileName));
+        std::error_code ec;
+        if (!fs::is_directory(path.parent_path(), ec)) {
+            return -1; // the file cannot be created there
+        }
+        orvia::base::SettingsWriteLock lock(path);
+        bool missing = false;
+        auto ini = IniLines::read(path, &missing);
+        if (!ini && !missing) {
+            return -1; // a file that cannot be read is not replaced by one key
+        }
+        if (!ini) {
+            ini.emplace();
+        }
+        ini->set(section, key, value);
+        return orvia::base::replaceSettingsFile(path, ini->text()) ? 0 : -1;
     });
 }
 

@@ -1,9 +1,12 @@
-// A program for the process tests: "exit N", "sleep MS", or "args FILE" (writes its arguments,
-// one a line, to FILE).
+// A program for the process tests: "exit N", "sleep MS", "args FILE" (writes its arguments,
+// one a line, to FILE), or "registry N" (writes N values under HKCU\Software\Child).
+#include "platform/base/registry.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <thread>
 
 int main(int argc, char** argv) {
@@ -19,6 +22,19 @@ int main(int argc, char** argv) {
         for (int i = 3; i < argc; ++i) {
             out << argv[i] << "\n";
         }
+        return 0;
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "registry") == 0) {
+        HKEY key{};
+        if (RegCreateKey(HKEY_CURRENT_USER, "Software\\Child", &key) != 0) {
+            return 1;
+        }
+        for (int i = 0; i < std::atoi(argv[2]); ++i) {
+            std::string name = "v" + std::to_string(i);
+            RegSetValueEx(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
+                          DWORD(name.size() + 1));
+        }
+        RegCloseKey(key);
         return 0;
     }
     return 99;

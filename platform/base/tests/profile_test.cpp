@@ -1,12 +1,16 @@
 #include "platform/base/profile.h"
 
+#include "platform/base/errors.h"
 #include "platform/base/sysroot.h"
 #include "platform/testing/test_support.h"
+#include "platform/testing/umask_watch.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -178,4 +182,129 @@ TEST_F(Profile, ConcurrentWritersFromTwoProcessesLoseNothing) {
         count += keys[i] == 0;
     }
     EXPECT_EQ(count, 2 * kEach);
+}
+
+TEST_F(Profile, TextThatWouldAddLinesIsRefusedAndChangesNothing) {
+    write("[S]\r\nK=v\r\n");
+    const std::string before = read();
+    struct Case {
+        const char* what;
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"line break in a value", "S", "K", "v\r\n[Injected]\r\nX=1"},
+        {"bare LF in a value", "S", "K", "v\nX=1"},
+        {"bare CR in a value", "S", "K", "v\rX=1"},
+        {"equals sign in a key", "S", "X=1", "v"},
+        {"line break in a key", "S", "X\nY", "v"},
+        {"key that reads as a section", "S", "[Injected]", "v"},
+        {"key that reads as a section after blanks", "S", "  [Injected", "v]"},
+        {"key that reads as a comment", "S", ";K", "v"},
+        {"bracket in a section name", "S]\r\n[Injected", "K", "v"},
+        {"closing bracket alone in a section name", "S]x", "K", "v"},
+        {"line break in a section name", "T\nX=1", "K", "v"},
+        {"line break in a section to delete", "S\n", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SetLastError(0);
+        EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, path.c_str())) << c.what;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER)) << c.what;
+    }
+    struct SectionCase {
+        const char* what;
+        const char* section;
+        std::string lines;
+    } sectionCases[] = {
+        {"line that starts a section", "S", std::string("A=1\0[Injected]\0B=2\0", 20)},
+        {"line break inside a line", "S", std::string("A=1\r\n[Injected]\0", 17)},
+        {"bracket in the section name", "S]x", std::string("A=1\0", 5)},
+    };
+    for (const auto& c : sectionCases) {
+        EXPECT_FALSE(WritePrivateProfileSection(c.section, c.lines.c_str(), path.c_str()))
+            << c.what;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER)) << c.what;
+    }
+    EXPECT_EQ(read(), before);
+    // What may stand in a value or a key as it is still goes through.
+    EXPECT_TRUE(WritePrivateProfileString("S", "Key;x", "[a]=b;c", path.c_str()));
+    EXPECT_EQ(get("S", "Key;x"), "[a]=b;c");
+}
+
+TEST_F(Profile, TwoSpellingsOfOnePathShareOneWriteLock) {
+    fs::create_directories(dir / "a");
+    fs::create_directory_symlink(dir / "a", dir / "link");
+    path = (dir / "a" / "x.ini").string();
+    write("[S]\n");
+    const std::string spellings[] = {
+        (dir / "a" / "x.ini").string(), (dir / "a" / "." / "x.ini").string(),
+        (dir / "a" / ".." / "a" / "x.ini").string(), (dir / "link" / "x.ini").string()};
+    const int kEach = 40;
+    std::vector<pid_t> children;
+    for (int w = 0; w < 4; ++w) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int failures = 0;
+            for (int i = 0; i < kEach; ++i) {
+                std::string key = "w" + std::to_string(w) + "_" + std::to_string(i);
+                failures += !WritePrivateProfileString("S", key.c_str(), "1", spellings[w].c_str());
+            }
+            _exit(failures);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "link")) << "writes go to the file, not over the link";
+    for (int w = 0; w < 4; ++w) {
+        for (int i = 0; i < kEach; ++i) {
+            std::string key = "w" + std::to_string(w) + "_" + std::to_string(i);
+            EXPECT_EQ(GetPrivateProfileInt("S", key.c_str(), 0, path.c_str()), 1u)
+                << key << " lost, written through " << spellings[w];
+        }
+    }
+}
+
+TEST_F(Profile, NewFilesAreTheUsersAloneAndExistingModesStay) {
+    auto mode = [](const fs::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+        return st.st_mode & 07777;
+    };
+    fs::path fresh = dir / "fresh" / "deeper" / "new.ini";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::syscall(SYS_umask, 0); // the most open umask a caller could have
+        _exit(WritePrivateProfileString("Agent", "Community", "secret", fresh.c_str()) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(mode(fresh), 0600u);
+    EXPECT_EQ(mode(fresh.parent_path()), 0700u);
+    EXPECT_EQ(mode(fresh.parent_path().parent_path()), 0700u);
+
+    write("[S]\nK=1\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(WritePrivateProfileString("S", "K", "2", path.c_str()));
+    EXPECT_EQ(mode(path), 0640u) << "a file that exists keeps its mode";
+
+    ASSERT_TRUE(WritePrivateProfileString("Agent", "Community", "secret", "mibwire.ini"));
+    EXPECT_EQ(mode(orvia::base::windowsDirectory() / "mibwire.ini"), 0600u);
+    EXPECT_EQ(mode(orvia::base::windowsDirectory()), 0700u);
+}
+
+TEST_F(Profile, WritesLeaveTheProcessUmaskAlone) {
+    int before = orvia::testing::umaskCalls();
+    for (int i = 0; i < 3; ++i) {
+        std::string name = (dir / ("new" + std::to_string(i) + ".ini")).string();
+        ASSERT_TRUE(WritePrivateProfileString("S", "K", "v", name.c_str()));
+        ASSERT_TRUE(WritePrivateProfileSection("T", "a=1\0", name.c_str()));
+    }
+    EXPECT_EQ(orvia::testing::umaskCalls(), before);
 }

@@ -1,8 +1,10 @@
 #include "platform/base/errors.h"
 #include "platform/base/registry.h"
+#include "platform/base/sysroot.h"
 #include "platform/testing/test_support.h"
 
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
@@ -246,4 +248,108 @@ TEST_F(Registry, ExportAndImportRoundTrip) {
     std::string bad;
     EXPECT_EQ(orvia::base::registryImport("[HKLM\\X]\n\"v\"=weird\n", &bad), ERROR_INVALID_DATA);
     EXPECT_EQ(bad, "\"v\"=weird");
+}
+
+TEST_F(Registry, EnumerationSeesEveryChangeBetweenItsSteps) {
+    DWORD one = 1;
+    for (const char* v : {"a", "b", "c", "d"}) {
+        ASSERT_EQ(set(v, REG_DWORD, &one, 4), ERROR_SUCCESS);
+    }
+    HKEY sub{};
+    ASSERT_EQ(RegCreateKey(key, "k1", &sub), ERROR_SUCCESS);
+    RegCloseKey(sub);
+    auto valueAt = [&](DWORD i) {
+        char name[16];
+        DWORD size = sizeof name;
+        LONG rc = RegEnumValue(key, i, name, &size, nullptr, nullptr, nullptr, nullptr);
+        return rc == ERROR_SUCCESS ? std::string(name) : "#" + std::to_string(rc);
+    };
+    auto subKeyAt = [&](DWORD i) {
+        char name[16];
+        DWORD size = sizeof name;
+        LONG rc = RegEnumKeyEx(key, i, name, &size, nullptr, nullptr, nullptr, nullptr);
+        return rc == ERROR_SUCCESS ? std::string(name) : "#" + std::to_string(rc);
+    };
+    EXPECT_EQ(valueAt(0), "a");
+    EXPECT_EQ(subKeyAt(0), "k1");
+    // Another process deletes "b" and adds a subkey between two steps.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        HKEY k{}, added{};
+        bool ok = RegOpenKey(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvia", &k) == 0 &&
+                  RegDeleteValue(k, "b") == 0 && RegCreateKey(k, "k0", &added) == 0;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(valueAt(1), "c");
+    EXPECT_EQ(subKeyAt(0), "k0");
+    // This process changes the key between two steps.
+    ASSERT_EQ(RegDeleteValue(key, "c"), ERROR_SUCCESS);
+    EXPECT_EQ(valueAt(1), "d");
+    ASSERT_EQ(set("e", REG_DWORD, &one, 4), ERROR_SUCCESS);
+    EXPECT_EQ(valueAt(2), "e");
+    EXPECT_EQ(valueAt(3), "#" + std::to_string(ERROR_NO_MORE_ITEMS));
+    // Another key's enumeration in between keeps neither from going on.
+    HKEY other{};
+    ASSERT_EQ(RegOpenKey(key, "k1", &other), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueEx(other, "x", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4),
+              ERROR_SUCCESS);
+    char name[16];
+    DWORD size = sizeof name;
+    EXPECT_EQ(RegEnumValue(other, 0, name, &size, nullptr, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_STREQ(name, "x");
+    EXPECT_EQ(valueAt(0), "a");
+    RegCloseKey(other);
+}
+
+TEST_F(Registry, TheWriteAheadLogStaysSmall) {
+    HKEY user{};
+    ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Software\\Many", &user), ERROR_SUCCESS);
+    std::string data(200, 'd');
+    for (int i = 0; i < 3200; ++i) {
+        std::string name = "value" + std::to_string(i);
+        ASSERT_EQ(RegSetValueEx(user, name.c_str(), 0, REG_SZ,
+                                reinterpret_cast<const BYTE*>(data.c_str()), DWORD(data.size())),
+                  ERROR_SUCCESS);
+    }
+    RegCloseKey(user);
+    std::uintmax_t largest = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(orvia::base::registryDirectory())) {
+        if (entry.path().string().ends_with("-wal")) {
+            largest = std::max(largest, entry.file_size());
+        }
+    }
+    EXPECT_LT(largest, std::uintmax_t(2) << 20);
+}
+
+TEST_F(Registry, AProcessClosesItsHivesWhenItEnds) {
+    std::string program = (orvia::testing::binDirectory() / "base_test_child").string();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(program.c_str(), program.c_str(), "registry", "50", nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // The last connection to close checkpoints the log into the hive and removes it.
+    for (const auto& entry :
+         std::filesystem::directory_iterator(orvia::base::registryDirectory())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with("HKCU") &&
+                     entry.path().string().ends_with("-wal"))
+            << entry.path() << " left behind";
+    }
+    HKEY written{};
+    ASSERT_EQ(RegOpenKey(HKEY_CURRENT_USER, "Software\\Child", &written), ERROR_SUCCESS);
+    DWORD values = 0;
+    RegQueryInfoKey(written, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
+                    nullptr, nullptr, nullptr);
+    EXPECT_EQ(values, 50u);
+    RegCloseKey(written);
 }

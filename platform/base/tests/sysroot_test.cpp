@@ -27,3 +27,28 @@ TEST(Sysroot, TwoSysrootsHaveDifferentObjectScopes) {
     orvia::testing::useFreshSysroot();
     EXPECT_NE(first, orvia::base::objectScope());
 }
+
+TEST(Sysroot, PreparingNeverWidensAFolderAndMakesNewOnesPrivate) {
+    auto mode = [](const fs::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+        return st.st_mode & 07777;
+    };
+    fs::path root = orvia::testing::makeTempDirectory("modes");
+    fs::create_directories(root / "program");
+    fs::create_directories(root / "run");
+    ASSERT_EQ(::chmod(root.c_str(), 0750), 0);
+    ASSERT_EQ(::chmod((root / "program").c_str(), 0711), 0);
+    ASSERT_EQ(::chmod((root / "run").c_str(), 0755), 0);
+    orvia::base::setSysroot(root);
+    EXPECT_EQ(mode(root), 0750u);
+    EXPECT_EQ(mode(root / "program"), 0711u);
+    EXPECT_EQ(mode(orvia::base::runDirectory()), 0700u) << "the run folder is closed to others";
+    for (const fs::path& dir :
+         {orvia::base::registryDirectory(), orvia::base::windowsDirectory(),
+          orvia::base::systemDirectory(), orvia::base::spoolDirectory(),
+          orvia::base::userProfileDirectory(), orvia::base::userProfileDirectory() / "AppData"}) {
+        EXPECT_EQ(mode(dir), 0700u) << dir;
+    }
+    orvia::testing::useFreshSysroot();
+}

@@ -10,9 +10,28 @@
 #include "platform/kernel/sync_objects.h"
 #include "platform/testing/test_support.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t kOtherUser = 65534; // "nobody": a user without any rights here
+
+// The first use of each named-object folder makes it.
+void makeObjectFolders() {
+    HANDLE h = CreateMutex(nullptr, FALSE, "FolderProbe");
+    ASSERT_NE(h, nullptr);
+    CloseHandle(h);
+}
+
+} // namespace
 
 TEST(ObjectNames, UnusualNamesStayDistinctAndReachable) {
     const std::string names[] = {"with space",
@@ -104,4 +123,88 @@ TEST(ObjectNames, ObjectsBelongToTheUserAlone) {
     for (HANDLE h : {mutex, slot, pipe}) {
         CloseHandle(h);
     }
+}
+
+TEST(ObjectNames, AnotherUserCannotTakeANameFirst) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "acting as a second user needs root";
+    }
+    makeObjectFolders();
+    auto path = orvia::kernel::sharedObjectPath("InstanceMutex");
+    ASSERT_TRUE(path);
+    // The other user tries to create the name and holds it open, as a squatter would.
+    int report[2], release[2];
+    ASSERT_EQ(::pipe(report), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        ::close(release[1]);
+        char created = 0;
+        if (::setgroups(0, nullptr) == 0 && ::setgid(kOtherUser) == 0 &&
+            ::setuid(kOtherUser) == 0) {
+            int fd = ::open(path->c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+            created = fd >= 0 && ::flock(fd, LOCK_SH) == 0 ? 1 : 0;
+        } else {
+            created = 2;
+        }
+        (void)!::write(report[1], &created, 1);
+        char none;
+        (void)!::read(release[0], &none, 1); // holds the name until the test is done
+        _exit(0);
+    }
+    ::close(report[1]);
+    ::close(release[0]);
+    char created = 0;
+    ASSERT_EQ(::read(report[0], &created, 1), 1);
+    EXPECT_NE(created, 2) << "could not become the other user";
+    EXPECT_EQ(created, 0) << "the other user made " << *path;
+
+    HANDLE mutex = CreateMutex(nullptr, TRUE, "InstanceMutex");
+    EXPECT_NE(mutex, nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
+    CloseHandle(mutex);
+    ::close(release[1]);
+    ::close(report[0]);
+    ::waitpid(child, nullptr, 0);
+}
+
+TEST(ObjectNames, AFolderOthersCanReachIsNeverUsed) {
+    makeObjectFolders();
+    std::filesystem::path folder = orvia::base::runDirectory() / "objects";
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    EXPECT_EQ(CreateEvent(nullptr, TRUE, FALSE, "Open"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(OpenEvent(SYNCHRONIZE, FALSE, "Open"), nullptr);
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(folder.c_str(), kOtherUser, kOtherUser), 0);
+        EXPECT_EQ(CreateEvent(nullptr, TRUE, FALSE, "Foreign"), nullptr);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+        ASSERT_EQ(::chown(folder.c_str(), 0, 0), 0);
+    }
+    HANDLE event = CreateEvent(nullptr, TRUE, FALSE, "Open");
+    EXPECT_NE(event, nullptr);
+    CloseHandle(event);
+}
+
+TEST(ObjectNames, ObjectsStayInMemoryAndTheirFolderComesBackAfterARestart) {
+    struct statfs memory {};
+    if (::statfs("/dev/shm", &memory) != 0 || memory.f_type != 0x01021994 /* tmpfs */) {
+        GTEST_SKIP() << "no shared memory file system here";
+    }
+    makeObjectFolders();
+    auto path = orvia::kernel::sharedObjectPath("InMemory");
+    ASSERT_TRUE(path);
+    struct statfs where {};
+    ASSERT_EQ(::statfs(path->parent_path().c_str(), &where), 0);
+    EXPECT_EQ(where.f_type, memory.f_type) << "objects live in memory, not on disk";
+    // A restart empties shared memory: the folder is made anew.
+    std::filesystem::path folder = std::filesystem::canonical(path->parent_path());
+    ASSERT_EQ(::rmdir(folder.c_str()), 0);
+    HANDLE event = CreateEvent(nullptr, TRUE, FALSE, "InMemory");
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
+    EXPECT_NE(std::filesystem::canonical(path->parent_path()), folder);
+    CloseHandle(event);
 }

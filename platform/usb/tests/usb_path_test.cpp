@@ -1,8 +1,11 @@
 // Device path forms and the frames of the USB stand-in.
+#include "platform/testing/umask_watch.h"
 #include "platform/usb/usb_path.h"
 #include "platform/usb/usbsim_protocol.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orvia::usb;
 
@@ -84,4 +87,17 @@ TEST(UsbSimFrames, ArriveWholeFromAnyCutAndBadHeadersStopTheReader) {
     EXPECT_FALSE(sim::parseOpen(shortOpen));
     sim::Frame zeroRead{sim::kRead, {0, 0, 0, 0}};
     EXPECT_FALSE(sim::parseRead(zeroRead));
+}
+
+TEST(UsbSimSocket, ListeningGivesTheSocketItsModeWithoutTheUmask) {
+    auto path = sim::socketPath("umask-probe");
+    int before = orvia::testing::umaskCalls();
+    int fd = sim::listenSocket(path);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(orvia::testing::umaskCalls(), before) << "the umask is shared by every thread";
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ::close(fd);
+    ::unlink(path.c_str());
 }

@@ -1,11 +1,15 @@
 // Windows of one process: classes, creation order, the tree, text, rectangles, state, props.
 #include "platform/base/errors.h"
+#include "platform/testing/umask_watch.h"
 #include "platform/window/message.h"
+#include "platform/window/published.h"
 #include "platform/window/queue.h"
 #include "platform/window/window.h"
 
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -177,3 +181,14 @@ TEST_F(WindowTest, FindWindowSeesHiddenTopLevelWindowsNewestFirst) {
 }
 
 } // namespace
+
+TEST_F(WindowTest, TheProcessSocketGetsItsModeWithoutTheUmask) {
+    HWND hwnd = make("socket");
+    ASSERT_NE(hwnd, nullptr);
+    struct stat st {};
+    ASSERT_EQ(::stat(orvia::window::socketFile(::getpid()).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // The umask is shared by every thread: nothing in this process may have set it.
+    EXPECT_EQ(orvia::testing::umaskCalls(), 0);
+    DestroyWindow(hwnd);
+}

@@ -1,6 +1,6 @@
-// profstore against the Windows profile rules: a table of files and what each read gives,
-// the buffer and result conventions, where writes put their lines, and that a write that
-// dies half-way leaves the old file whole and concurrent writers lose nothing.
+// profstore's own INI rules: a table of files and what each read gives, the buffer and result
+// conventions, where writes put their lines, hostile text refused, and that a write that dies
+// half-way leaves the old file whole and concurrent writers lose nothing.
 #include "status/profstore/profstore.h"
 
 #include "platform/base/module.h"
@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,7 +50,7 @@ protected:
 
 } // namespace
 
-TEST_F(Profstore, ReadsFollowTheWindowsProfileRules) {
+TEST_F(Profstore, ReadsFollowProfstoresOwnRules) {
     struct Case {
         const char* what;
         const char* content;
@@ -58,26 +59,42 @@ TEST_F(Profstore, ReadsFollowTheWindowsProfileRules) {
         const char* text;
         int number;
     } cases[] = {
-        {"blanks around the equals sign", "[Model]\r\nName = R7Q \r\n", "Model", "Name", "R7Q", 0},
-        {"leading blanks of a key", "[Model]\r\n  Name=x\r\n", "Model", "Name", "x", 0},
-        {"names without case", "[MODEL]\r\nNAME=y\r\n", "model", "name", "y", 0},
-        {"section line with blanks and a tail", "[ Model ] tail\r\nName=z\r\n", "Model", "Name",
-         "z", 0},
-        {"digit and three blanks", "[S]\r\nCount=7   \r\n", "S", "Count", "7", 7},
-        {"one pair of quotes removed", "[S]\r\nText=\"a b\"\r\n", "S", "Text", "a b", 0},
+        {"blanks around the equals sign", "[Model]\r\nName = R7Q \r\n", "Model", "Name", "R7Q ", 0},
+        {"tab before the equals sign", "[S]\r\nK\t=\t v\r\n", "S", "K", "v", 0},
+        {"leading blanks stay part of the key", "[Model]\r\n  Name=x\r\n", "Model", "  Name", "x",
+         0},
+        {"a key with leading blanks is not found without them", "[Model]\r\n  Name=x\r\n", "Model",
+         "Name", "<default>", 55},
+        {"section names are case-sensitive", "[MODEL]\r\nName=y\r\n", "model", "Name", "<default>",
+         55},
+        {"keys are case-sensitive", "[S]\r\nNAME=y\r\n", "S", "name", "<default>", 55},
+        {"blanks inside the brackets stay", "[ Model ] tail\r\nName=z\r\n", " Model ", "Name", "z",
+         0},
+        {"a section with blanks is not found without them", "[ Model ]\r\nName=z\r\n", "Model",
+         "Name", "<default>", 55},
+        {"a section line must start with its bracket", " [S]\r\nK=1\r\n", "S", "K", "<default>",
+         55},
+        {"digit and three blanks", "[S]\r\nCount=7   \r\n", "S", "Count", "7   ", 7},
+        {"quotes are part of the value", "[S]\r\nText=\"a b\"\r\n", "S", "Text", "\"a b\"", 0},
         {"equals sign inside the value", "[S]\r\nK=a=b\r\n", "S", "K", "a=b", 0},
         {"LF line ends", "[S]\nK=lf\nL=2\n", "S", "L", "2", 2},
         {"CR CR LF line ends", "[S]\r\r\nK=crcr\r\r\n", "S", "K", "crcr", 0},
+        {"three CRs keep one", "[S]\r\nK=v\r\r\r\n", "S", "K", "v\r", 0},
         {"last line without a break", "[S]\r\nK=-12abc", "S", "K", "-12abc", -12},
         {"plus sign", "[S]\r\nK=+9", "S", "K", "+9", 9},
         {"no digits", "[S]\r\nK=abc", "S", "K", "abc", 0},
         {"empty value", "[S]\r\nK=\r\n", "S", "K", "", 0},
+        {"bytes above 127 are no blanks", "[S]\r\nK\xC2\xA0=\xC2\xA0v\r\n", "S", "K\xC2\xA0",
+         "\xC2\xA0v", 0},
         {"first of two equal keys", "[S]\r\nK=1\r\nK=2\r\n", "S", "K", "1", 1},
         {"comment is no key", "[S]\r\n;K=1\r\n", "S", "K", "<default>", 55},
         {"key above the first section", "K=1\r\n[S]\r\n", "S", "K", "<default>", 55},
         {"key of another section", "[S]\r\n[T]\r\nK=1\r\n", "S", "K", "<default>", 55},
-        {"only the first section of a name", "[S]\r\nA=1\r\n[S]\r\nK=2\r\n", "S", "K", "<default>",
-         55},
+        {"second section of a name when the first lacks the key",
+         "[S]\r\nA=1\r\n[T]\r\nK=3\r\n[S]\r\nK=2\r\n", "S", "K", "2", 2},
+        {"first section of a name wins", "[S]\r\nK=1\r\n[S]\r\nK=2\r\n", "S", "K", "1", 1},
+        {"open bracket without a close is a key line", "[S]\r\n[K=v\r\n", "S", "[K", "v", 0},
+        {"a line without an equals sign is no key", "[S]\r\nK\r\n", "S", "K", "<default>", 55},
         {"empty file", "", "S", "K", "<default>", 55},
     };
     for (const auto& c : cases) {
@@ -163,7 +180,7 @@ TEST_F(Profstore, EnumeratesSectionsInFileOrder) {
     EXPECT_EQ(buffer[0], 0);
 }
 
-TEST_F(Profstore, WritesPutLinesWhereTheProfileRulesPutThem) {
+TEST_F(Profstore, WritesPutLinesWhereProfstoresRulesPutThem) {
     struct Case {
         const char* what;
         const char* before;
@@ -172,17 +189,29 @@ TEST_F(Profstore, WritesPutLinesWhereTheProfileRulesPutThem) {
         const char* value;
         const char* after;
     } cases[] = {
-        {"new file", nullptr, "S", "K", "v", "[S]\nK=v\n"},
-        {"replace keeps the key's spelling and the line ends", "[S]\r\nKey = old\r\nX=1\r\n", "s",
-         "KEY", "new", "[S]\r\nKey=new\r\nX=1\r\n"},
+        {"new file", nullptr, "S", "K", "v", "[S]\r\nK=v\r\n"},
+        {"empty file", "", "S", "K", "v", "[S]\r\nK=v\r\n"},
+        {"replace loses the blanks around the equals sign", "[S]\r\nK = old \r\nX=1\r\n", "S", "K",
+         "new", "[S]\r\nK=new\r\nX=1\r\n"},
+        {"names differing in case are other names", "[S]\r\nKey=old\r\n", "s", "KEY", "new",
+         "[S]\r\nKey=old\r\n[s]\r\nKEY=new\r\n"},
         {"into a section on the last line", "[A]\r\nX=1\r\n[S]", "S", "K", "v",
-         "[A]\r\nX=1\r\n[S]\r\nK=v"},
-        {"after the section's last key, before blank lines", "[S]\r\nX=1\r\n\r\n[T]\r\n", "S", "K",
-         "v", "[S]\r\nX=1\r\nK=v\r\n\r\n[T]\r\n"},
+         "[A]\r\nX=1\r\n[S]\r\nK=v\r\n"},
+        {"directly before the next section line", "[S]\r\nX=1\r\n\r\n; note\r\n[T]\r\n", "S", "K",
+         "v", "[S]\r\nX=1\r\n\r\n; note\r\nK=v\r\n[T]\r\n"},
         {"into the first of two sections", "[S]\r\nX=1\r\n[S]\r\nY=2\r\n", "S", "K", "v",
          "[S]\r\nX=1\r\nK=v\r\n[S]\r\nY=2\r\n"},
+        {"replaced in the second of two sections", "[S]\r\nX=1\r\n[S]\r\nK=2\r\n", "S", "K", "v",
+         "[S]\r\nX=1\r\n[S]\r\nK=v\r\n"},
         {"new section at the end", "; comment\r\n[A]\r\nX=1\r\n", "B", "K", "v",
          "; comment\r\n[A]\r\nX=1\r\n[B]\r\nK=v\r\n"},
+        {"every line ends in CR LF", "[A]\nX=1\r\r\nY=2", "A", "K", "v",
+         "[A]\r\nX=1\r\nY=2\r\nK=v\r\n"},
+        {"section lines lose what follows the bracket", "[A] tail\r\n", "A", "K", "v",
+         "[A]\r\nK=v\r\n"},
+        {"a key above the first section stays and is not used", "K=1\r\n[S]\r\n", "S", "K", "v",
+         "K=1\r\n[S]\r\nK=v\r\n"},
+        {"quotes are written as they are", nullptr, "S", "K", "\"q\"", "[S]\r\nK=\"q\"\r\n"},
     };
     for (const auto& c : cases) {
         std::string path = (m_dir / "write.ini").string();
@@ -203,6 +232,7 @@ TEST_F(Profstore, WriteIntAndRefusedWrites) {
     EXPECT_EQ(read(path, "S", "N"), "-2147483648");
 
     const std::string before = contentOf(path);
+    const std::string noFolder = (m_dir / "no" / "such" / "dir" / "x.ini").string();
     struct Case {
         const char* section;
         const char* key;
@@ -212,9 +242,19 @@ TEST_F(Profstore, WriteIntAndRefusedWrites) {
         {"S", "K", "v", ""},
         {"S", "K", "v", nullptr},
         {"S", "K", "line\r\n[Injected]", path.c_str()},
+        {"S", "K", "bare\nX=1", path.c_str()},
+        {"S", "K", "cr\rX=1", path.c_str()},
         {"S", "K=x", "v", path.c_str()},
+        {"S", "K\nX", "v", path.c_str()},
         {"S]x", "K", "v", path.c_str()},
+        {"S\r\n[T", "K", "v", path.c_str()},
         {"S", "", "v", path.c_str()},
+        {"S", "[Injected", "]", path.c_str()},
+        {"S", ";K", "v", path.c_str()},
+        {"S", " K", "v", path.c_str()},
+        {"S", "\tK", "v", path.c_str()},
+        {"S", "K ", "v", path.c_str()},
+        {"S", "K", "v", noFolder.c_str()},
         {nullptr, "K", "v", path.c_str()},
         {"S", "K", nullptr, path.c_str()},
     };
@@ -223,10 +263,67 @@ TEST_F(Profstore, WriteIntAndRefusedWrites) {
             << (c.key ? c.key : "(null)") << " / " << (c.value ? c.value : "(null)");
     }
     EXPECT_EQ(contentOf(path), before);
-    EXPECT_EQ(
-        PROFSTORE_IniWriteString("S", "K", "v", (m_dir / "no" / "such" / "dir" / "x.ini").c_str()),
-        0)
-        << "missing folders are made";
+    EXPECT_FALSE(fs::exists(m_dir / "no")) << "a write makes no folders";
+
+    // A file that exists but cannot be read is not replaced by a file of one key.
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+        EXPECT_EQ(PROFSTORE_IniWriteString("S", "New", "v", path.c_str()), -1);
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+        EXPECT_EQ(contentOf(path), before);
+    }
+}
+
+TEST_F(Profstore, EdgeCasesOfTheFormat) {
+    // A key, a blank, the equals sign, a blank and a value.
+    std::string path = file("[S]\r\nKey = Value\r\n");
+    EXPECT_EQ(read(path, "S", "Key"), "Value");
+    // A key line that begins with two blanks is not found without them.
+    path = file("[S]\r\n  Key=1\r\n");
+    EXPECT_EQ(read(path, "S", "Key"), "<default>");
+    // A digit and three blanks: the string keeps them, the integer is the digit.
+    path = file("[S]\r\nN=5   \r\n");
+    EXPECT_EQ(read(path, "S", "N"), "5   ");
+    EXPECT_EQ(PROFSTORE_IniReadInt("S", "N", 0, path.c_str()), 5);
+    // A key written into a section on the last line follows the section line.
+    path = file("[S]");
+    ASSERT_EQ(PROFSTORE_IniWriteString("S", "K", "v", path.c_str()), 0);
+    EXPECT_EQ(contentOf(path), "[S]\r\nK=v\r\n");
+    // A value longer than the buffer.
+    path = file("[S]\r\nK=abcdefghij\r\n");
+    char buffer[4];
+    EXPECT_EQ(PROFSTORE_IniReadString("S", "K", "", buffer, sizeof buffer, path.c_str()), 11);
+    EXPECT_STREQ(buffer, "abc");
+    // A section twice: read from the second, written into the first.
+    path = file("[S]\r\nA=1\r\n[S]\r\nB=2\r\n");
+    EXPECT_EQ(read(path, "S", "B"), "2");
+    ASSERT_EQ(PROFSTORE_IniWriteString("S", "C", "3", path.c_str()), 0);
+    EXPECT_EQ(contentOf(path), "[S]\r\nA=1\r\nC=3\r\n[S]\r\nB=2\r\n");
+    // A file that does not exist.
+    path = (m_dir / "fresh.ini").string();
+    ASSERT_EQ(PROFSTORE_IniWriteString("S", "K", "v", path.c_str()), 0);
+    EXPECT_EQ(contentOf(path), "[S]\r\nK=v\r\n");
+}
+
+TEST_F(Profstore, SectionsOfTheSameNameAreListedAsOftenAsTheyOccur) {
+    std::string path = file("[S]\r\n[T]\r\n[S]\r\n[ S ]\r\n");
+    char buffer[32];
+    std::memset(buffer, 'X', sizeof buffer);
+    EXPECT_EQ(PROFSTORE_IniEnumSections(buffer, sizeof buffer, path.c_str()), 10);
+    EXPECT_EQ(std::string(buffer, 11), std::string("S\0T\0S\0 S \0\0", 11));
+    EXPECT_EQ(PROFSTORE_IniEnumSections(nullptr, 0, path.c_str()), 10);
+}
+
+TEST_F(Profstore, SettingsFilesAreTheUsersAlone) {
+    std::string path = (m_dir / "new.ini").string();
+    ASSERT_EQ(PROFSTORE_IniWriteString("S", "K", "v", path.c_str()), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(PROFSTORE_IniWriteString("S", "K", "w", path.c_str()), 0);
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "an existing file keeps its mode";
 }
 
 TEST_F(Profstore, WriteThatFailsHalfWayLeavesTheOldFileWhole) {
