@@ -27,7 +27,10 @@ namespace {
 // A request may wait for the spooler's worker (a language monitor's status read); it never
 // waits longer than this.
 constexpr int kAnswerTimeoutMs = 60000;
+// A spooler that started and still runs is given the long bound (a busy machine starts it
+// slowly); one that ended at once, as a second instance does, the short one.
 constexpr auto kStartWait = std::chrono::seconds(10);
+constexpr auto kStartWaitWhileRunning = std::chrono::seconds(60);
 
 int tryConnect() {
     int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
@@ -99,10 +102,11 @@ bool processAlive(int pid) {
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
-bool startSpooler() {
+// The started spooler's process id, or 0.
+int startSpooler() {
     std::string program = spoolerProgram();
     if (program.empty()) {
-        return false;
+        return 0;
     }
     std::string commandLine = base::joinCommandLine({program});
     STARTUPINFO startup{};
@@ -110,11 +114,11 @@ bool startSpooler() {
     PROCESS_INFORMATION process{};
     if (!CreateProcess(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                        DETACHED_PROCESS, nullptr, nullptr, &startup, &process)) {
-        return false;
+        return 0;
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return true;
+    return int(process.dwProcessId);
 }
 
 } // namespace
@@ -142,12 +146,17 @@ bool SpoolerLink::connect(bool start) {
         SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
         return false;
     }
-    if (!startSpooler()) {
+    int pid = startSpooler();
+    if (pid <= 0) {
         SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
         return false;
     }
-    auto deadline = std::chrono::steady_clock::now() + kStartWait;
-    while (std::chrono::steady_clock::now() < deadline) {
+    auto started = std::chrono::steady_clock::now();
+    for (;;) {
+        auto waited = std::chrono::steady_clock::now() - started;
+        if (waited >= kStartWaitWhileRunning || (waited >= kStartWait && !processAlive(pid))) {
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         m_fd = tryConnect();
         if (m_fd >= 0) {

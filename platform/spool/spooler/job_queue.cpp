@@ -151,12 +151,14 @@ void JobQueue::removeFiles(const Job& j) {
 
 void JobQueue::finish(std::unique_lock<std::mutex>&, Job& j, const char* outcome,
                       const std::string& detail) {
-    appendJobLog({j.id, j.printer, j.document, outcome, j.sent, j.size, detail});
     if (j.fd >= 0) {
         close(j.fd);
         j.fd = -1;
     }
+    // Files first: a logged outcome means the job is gone, and a spooler ended between the two
+    // never sends a logged job again.
     removeFiles(j);
+    appendJobLog({j.id, j.printer, j.document, outcome, j.sent, j.size, detail});
     m_jobs.erase(j.id);
     m_changed.notify_all();
 }

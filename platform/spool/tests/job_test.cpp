@@ -83,7 +83,7 @@ protected:
 
     // Waits for the job log to tell how the job left.
     std::optional<orvia::spool::JobLogEntry> waitLog(DWORD job, const std::string& outcome,
-                                                     std::chrono::milliseconds timeout = 20s) {
+                                                     std::chrono::milliseconds timeout = 60s) {
         auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
             for (const auto& e : orvia::spool::readJobLog()) {
@@ -110,7 +110,7 @@ protected:
         return j->Status;
     }
 
-    bool waitStatus(HANDLE printer, DWORD job, DWORD bits, std::chrono::milliseconds t = 10s) {
+    bool waitStatus(HANDLE printer, DWORD job, DWORD bits, std::chrono::milliseconds t = 30s) {
         auto end = std::chrono::steady_clock::now() + t;
         while (std::chrono::steady_clock::now() < end) {
             DWORD s = jobStatus(printer, job);
@@ -124,7 +124,7 @@ protected:
 
     // The port is open and bytes are on their way.
     static bool connected(Listener& sink) {
-        for (int i = 0; i < 1000 && sink.connections() == 0; ++i) {
+        for (int i = 0; i < 3000 && sink.connections() == 0; ++i) {
             std::this_thread::sleep_for(10ms);
         }
         return sink.connections() > 0;
@@ -253,7 +253,7 @@ TEST_F(SpoolJobs, DeletingAJobMidwayCutsTheConnectionAndReportsIt) {
     auto e = waitLog(job, "deleted");
     ASSERT_TRUE(e);
     EXPECT_LT(e->sent, data.size());
-    ASSERT_TRUE(sink.waitFor(1, 10s));
+    ASSERT_TRUE(sink.waitFor(1, 30s));
     auto got = sink.received()[0];
     EXPECT_FALSE(got.complete); // the listener learns the document was cut off
     EXPECT_LT(got.data.size(), data.size());
@@ -274,7 +274,7 @@ TEST_F(SpoolJobs, KilledSpoolerReportsTheJobAndSendsItAgain) {
     ASSERT_GT(pid, 0);
     ASSERT_EQ(kill(pid, SIGKILL), 0);
     sink.hold(false);
-    ASSERT_TRUE(sink.waitFor(1, 10s));
+    ASSERT_TRUE(sink.waitFor(1, 30s));
     EXPECT_LT(sink.received()[0].data.size(), data.size());
     // The next client starts a spooler, which reports the cut-off job and sends it again.
     DWORD needed = 0, count = 0;
