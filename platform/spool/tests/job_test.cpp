@@ -130,6 +130,19 @@ protected:
         return sink.connections() > 0;
     }
 
+    // The killed spooler's socket is closed only once its last thread has gone, which may be
+    // well after its main thread shows as ended.
+    static bool waitUntilEnded(int pid, std::chrono::milliseconds timeout) {
+        auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            if (orvia::spool::spoolerProcessId() != pid) {
+                return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
     static bool spoolFolderEmpty() {
         std::error_code ec;
         return fs::is_empty(orvia::base::spoolDirectory() / "jobs", ec);
@@ -273,6 +286,9 @@ TEST_F(SpoolJobs, KilledSpoolerReportsTheJobAndSendsItAgain) {
     int pid = orvia::spool::spoolerProcessId();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(kill(pid, SIGKILL), 0);
+    // A killed process ends some time after the signal; a client that comes before that still
+    // reaches its socket and loses the connection instead of starting a new spooler.
+    ASSERT_TRUE(waitUntilEnded(pid, 60s));
     sink.hold(false);
     ASSERT_TRUE(sink.waitFor(1, 30s));
     EXPECT_LT(sink.received()[0].data.size(), data.size());
