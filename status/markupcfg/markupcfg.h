@@ -20,8 +20,8 @@ struct MARKUP_ATTRIBUTE {
 
 struct MARKUP_ELEMENT {
     void* reserved0;
-    const char* text;              // the element's own text, or NULL when it has none
-    MARKUP_ATTRIBUTE* attributes;  // in document order, or NULL
+    const char* text;             // the element's own text, or NULL when it has none
+    MARKUP_ATTRIBUTE* attributes; // in document order, or NULL
     void* reserved3;
     void* reserved4;
     void* reserved5;

@@ -38,9 +38,9 @@ int guardedForward(const char* exportName, STATAPI_DEVICE* device, void* p1, voi
 } // namespace
 
 #define STATAPI_DEFINE_FORWARDED(ordinal, name)                                                    \
-    extern "C" int STATAPI_##name(STATAPI_DEVICE* device, void* p1, void* p2, void* out,          \
+    extern "C" int STATAPI_##name(STATAPI_DEVICE* device, void* p1, void* p2, void* out,           \
                                   int capacity, int* count) {                                      \
-        return guardedForward("STATAPISRV_" #name, device, p1, p2, out, capacity, count);         \
+        return guardedForward("STATAPISRV_" #name, device, p1, p2, out, capacity, count);          \
     }
 STATAPI_FORWARDED(STATAPI_DEFINE_FORWARDED)
 #undef STATAPI_DEFINE_FORWARDED

@@ -65,7 +65,9 @@ void freeList(STATAPI_SUPPORT* entry) {
     }
 }
 
-char* copyOrNull(const char* text) { return text != nullptr ? strdup(text) : nullptr; }
+char* copyOrNull(const char* text) {
+    return text != nullptr ? strdup(text) : nullptr;
+}
 
 STATAPI_SUPPORT* copyList(const STATAPI_SUPPORT* list) {
     STATAPI_SUPPORT* head = nullptr;
@@ -196,9 +198,12 @@ std::unique_ptr<ModelFolder> readFolder(const std::string& statusFolder, const s
     for (int t = 0; t < 3; ++t) {
         std::string suffix = kTransports[t];
         const char* file = ini.c_str();
-        folder->devicePage[t] = PROFSTORE_IniReadInt(section, ("DEVICEPAGE_" + suffix).c_str(), 1, file);
-        folder->networkPage[t] = PROFSTORE_IniReadInt(section, ("NETWORKPAGE_" + suffix).c_str(), 1, file);
-        folder->linksPage[t] = PROFSTORE_IniReadInt(section, ("LINKSPAGE_" + suffix).c_str(), 1, file);
+        folder->devicePage[t] =
+            PROFSTORE_IniReadInt(section, ("DEVICEPAGE_" + suffix).c_str(), 1, file);
+        folder->networkPage[t] =
+            PROFSTORE_IniReadInt(section, ("NETWORKPAGE_" + suffix).c_str(), 1, file);
+        folder->linksPage[t] =
+            PROFSTORE_IniReadInt(section, ("LINKSPAGE_" + suffix).c_str(), 1, file);
     }
     folder->execQtu = PROFSTORE_IniReadInt(section, "EXECQTU", 0, ini.c_str());
     folder->notifyQtuOnly = PROFSTORE_IniReadInt(section, "NOTIFYQTUONLY", 0, ini.c_str());
@@ -248,7 +253,9 @@ void release() {
     registryList().clear();
 }
 
-const std::vector<ModelFolder*>& folders() { return registryList(); }
+const std::vector<ModelFolder*>& folders() {
+    return registryList();
+}
 
 void build(const STATAPI_DEVICE* filter, const std::string& statusFolder) {
     release();

@@ -62,7 +62,8 @@ extern "C" int STATAPI_Init(STATAPI_DEVICE* filter) {
 
 extern "C" int STATAPI_InitExp(STATAPI_DEVICE* filter, const char* folder) {
     return guarded([&] {
-        sa::build(filter, folder != nullptr && *folder != 0 ? std::string(folder) : sa::selfFolder());
+        sa::build(filter,
+                  folder != nullptr && *folder != 0 ? std::string(folder) : sa::selfFolder());
         return 0;
     });
 }
@@ -109,7 +110,8 @@ extern "C" int STATAPI_GetModelNameFromSysOID(const char* sysObjectID, char* out
     }
     for (const sa::ModelFolder* folder : sa::folders()) {
         for (const STATAPI_SUPPORT* model = folder->models; model != nullptr; model = model->next) {
-            if (model->sysObjectID == nullptr || std::strcmp(model->sysObjectID, sysObjectID) != 0) {
+            if (model->sysObjectID == nullptr ||
+                std::strcmp(model->sysObjectID, sysObjectID) != 0) {
                 continue;
             }
             if (model->displayText != nullptr && out != nullptr && size > 0) {

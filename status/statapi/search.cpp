@@ -15,7 +15,9 @@ namespace {
 
 namespace sa = orvia::statapi;
 
-bool sameText(const char* a, const char* b, std::size_t size) { return std::strncmp(a, b, size) == 0; }
+bool sameText(const char* a, const char* b, std::size_t size) {
+    return std::strncmp(a, b, size) == 0;
+}
 
 // Two records name one device when how and where it was found and its names agree.
 bool sameDevice(const STATAPI_DEVICE& a, const STATAPI_DEVICE& b) {
@@ -25,7 +27,9 @@ bool sameDevice(const STATAPI_DEVICE& a, const STATAPI_DEVICE& b) {
            sameText(a.portName, b.portName, sizeof a.portName);
 }
 
-bool sameName(const char* a, const char* b) { return a != nullptr && b != nullptr && std::strcmp(a, b) == 0; }
+bool sameName(const char* a, const char* b) {
+    return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
+}
 
 // True when a folder before index has a configured module with this library: that network
 // library has searched already.
@@ -43,7 +47,8 @@ bool searchedBefore(std::size_t index, const char* library) {
 
 class Search {
 public:
-    Search(STATAPI_DEVICE* filter, void* p1, void* p2, STATAPI_DEVICE* out, int capacity, int* count)
+    Search(STATAPI_DEVICE* filter, void* p1, void* p2, STATAPI_DEVICE* out, int capacity,
+           int* count)
         : m_filter(filter), m_p1(p1), m_p2(p2), m_out(out), m_capacity(capacity), m_count(count),
           m_work(static_cast<std::size_t>(capacity)) {}
 
@@ -52,8 +57,8 @@ public:
         if (module.libraryHandle == nullptr) {
             return false;
         }
-        auto proc = orvia::base::procAs<STATAPISRV_PROC>(module.libraryHandle,
-                                                         "STATAPISRV_SearchDevice");
+        auto proc =
+            orvia::base::procAs<STATAPISRV_PROC>(module.libraryHandle, "STATAPISRV_SearchDevice");
         if (proc == nullptr) {
             return false;
         }
@@ -109,7 +114,8 @@ int search(STATAPI_DEVICE* filter, void* p1, void* p2, STATAPI_DEVICE* out, int 
         const char* portName = nullptr;
         if (filter->transport & STATAPI_TRANSPORT_SNMP) {
             STATAPI_MODULE& module = folders[i]->modules[sa::kSlotSnmp];
-            if (module.library != nullptr && !searchedBefore(i, module.library) && run.ask(module)) {
+            if (module.library != nullptr && !searchedBefore(i, module.library) &&
+                run.ask(module)) {
                 networkName = module.library;
             }
         }
@@ -133,8 +139,8 @@ int search(STATAPI_DEVICE* filter, void* p1, void* p2, STATAPI_DEVICE* out, int 
 
 } // namespace
 
-extern "C" int STATAPI_SearchDevice(STATAPI_DEVICE* filter, void* p1, void* p2,
-                                    STATAPI_DEVICE* out, int capacity, int* count) {
+extern "C" int STATAPI_SearchDevice(STATAPI_DEVICE* filter, void* p1, void* p2, STATAPI_DEVICE* out,
+                                    int capacity, int* count) {
     auto failed = [](orvia::base::ExportFault) { return STATAPI_ERR_MEMORY; };
     return orvia::base::exportGuard(failed,
                                     [&] { return search(filter, p1, p2, out, capacity, count); });

@@ -16,7 +16,9 @@ HINSTANCE& instanceSlot() {
 
 } // namespace
 
-void rememberInstance(HINSTANCE instance) { instanceSlot() = instance; }
+void rememberInstance(HINSTANCE instance) {
+    instanceSlot() = instance;
+}
 
 std::string selfFolder() {
     char path[4096] = {};

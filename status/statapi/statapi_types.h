@@ -61,13 +61,13 @@ struct STATAPI_SUPPORT {
 
 // A model folder's module for one transport; owned by statapi, read-only to the module.
 struct STATAPI_MODULE {
-    char* library;          // LIB_<transport>
-    HMODULE libraryHandle;  // NULL when loading failed
-    char* configuration;    // CFG_<transport>
-    void* document;         // the configuration opened by markupcfg (MARKUP_DOCUMENT*)
-    char* language;         // LANG_<transport>: path of the language INI
+    char* library;         // LIB_<transport>
+    HMODULE libraryHandle; // NULL when loading failed
+    char* configuration;   // CFG_<transport>
+    void* document;        // the configuration opened by markupcfg (MARKUP_DOCUMENT*)
+    char* language;        // LANG_<transport>: path of the language INI
     void* reserved;
-    char* imageFolder;      // IMAGEDIR
+    char* imageFolder;        // IMAGEDIR
     STATAPI_SUPPORT* support; // a private copy of the folder's model list
 };
 
@@ -122,22 +122,18 @@ struct STATAPI_STATUS {
 };
 
 // Every module export: (device, p1, p2, out, capacity, count, module).
-using STATAPISRV_PROC = int (*)(STATAPI_DEVICE* device, void* p1, void* p2, void* out,
-                                int capacity, int* count, STATAPI_MODULE* module);
+using STATAPISRV_PROC = int (*)(STATAPI_DEVICE* device, void* p1, void* p2, void* out, int capacity,
+                                int* count, STATAPI_MODULE* module);
 
 } // extern "C"
 
-static_assert(sizeof(STATAPI_DEVICE) == 1296 && offsetof(STATAPI_DEVICE, model) == 4 &&
-              offsetof(STATAPI_DEVICE, sysObjectID) == 260 &&
-              offsetof(STATAPI_DEVICE, foundBy) == 516 &&
-              offsetof(STATAPI_DEVICE, transport) == 520 &&
-              offsetof(STATAPI_DEVICE, community) == 524 &&
-              offsetof(STATAPI_DEVICE, waitSeconds) == 652 &&
-              offsetof(STATAPI_DEVICE, ipAddress) == 656 &&
-              offsetof(STATAPI_DEVICE, printerName) == 676 &&
-              offsetof(STATAPI_DEVICE, driverName) == 932 &&
-              offsetof(STATAPI_DEVICE, portName) == 1060 &&
-              offsetof(STATAPI_DEVICE, reserved2) == 1188);
+static_assert(
+    sizeof(STATAPI_DEVICE) == 1296 && offsetof(STATAPI_DEVICE, model) == 4 &&
+    offsetof(STATAPI_DEVICE, sysObjectID) == 260 && offsetof(STATAPI_DEVICE, foundBy) == 516 &&
+    offsetof(STATAPI_DEVICE, transport) == 520 && offsetof(STATAPI_DEVICE, community) == 524 &&
+    offsetof(STATAPI_DEVICE, waitSeconds) == 652 && offsetof(STATAPI_DEVICE, ipAddress) == 656 &&
+    offsetof(STATAPI_DEVICE, printerName) == 676 && offsetof(STATAPI_DEVICE, driverName) == 932 &&
+    offsetof(STATAPI_DEVICE, portName) == 1060 && offsetof(STATAPI_DEVICE, reserved2) == 1188);
 static_assert(sizeof(void*) == 8, "records are laid out for the 64-bit build");
 static_assert(sizeof(STATAPI_SUPPORT) == 40 && offsetof(STATAPI_SUPPORT, model) == 8 &&
               offsetof(STATAPI_SUPPORT, alternative) == 16 &&
@@ -145,7 +141,8 @@ static_assert(sizeof(STATAPI_SUPPORT) == 40 && offsetof(STATAPI_SUPPORT, model) 
               offsetof(STATAPI_SUPPORT, displayText) == 32);
 static_assert(sizeof(STATAPI_MODULE) == 64 && offsetof(STATAPI_MODULE, libraryHandle) == 8 &&
               offsetof(STATAPI_MODULE, configuration) == 16 &&
-              offsetof(STATAPI_MODULE, document) == 24 && offsetof(STATAPI_MODULE, language) == 32 &&
+              offsetof(STATAPI_MODULE, document) == 24 &&
+              offsetof(STATAPI_MODULE, language) == 32 &&
               offsetof(STATAPI_MODULE, imageFolder) == 48 &&
               offsetof(STATAPI_MODULE, support) == 56);
 static_assert(sizeof(STATAPI_SUPPORTMODEL) == 280 &&
@@ -164,4 +161,5 @@ static_assert(sizeof(STATAPI_STATUS) == 44 && offsetof(STATAPI_STATUS, queryFail
               offsetof(STATAPI_STATUS, groupValid) == 12 && offsetof(STATAPI_STATUS, group) == 16 &&
               offsetof(STATAPI_STATUS, indexValid) == 20 && offsetof(STATAPI_STATUS, index) == 24 &&
               offsetof(STATAPI_STATUS, codeValid) == 28 && offsetof(STATAPI_STATUS, code) == 32 &&
-              offsetof(STATAPI_STATUS, statusValid) == 36 && offsetof(STATAPI_STATUS, status) == 40);
+              offsetof(STATAPI_STATUS, statusValid) == 36 &&
+              offsetof(STATAPI_STATUS, status) == 40);

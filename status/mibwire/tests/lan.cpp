@@ -24,8 +24,7 @@ bool ip(const std::vector<std::string>& args) {
     return runProgram(argv, {}).exitCode == 0;
 }
 
-Lan::Lan(const std::string& prefix)
-    : m_base(prefix), m_prefix(prefix + std::to_string(getpid())) {
+Lan::Lan(const std::string& prefix) : m_base(prefix), m_prefix(prefix + std::to_string(getpid())) {
     removeStaleNamespaces();
 }
 
@@ -51,8 +50,8 @@ bool Lan::addDevice(const std::string& name, const std::string& pcSide, const st
                     const std::string& broadcast, const std::string& bridge,
                     const std::string& agentConfig, bool withAgent) {
     if (!addNamespace(name) ||
-        !ip({"-n", ns("pc"), "link", "add", pcSide, "type", "veth", "peer", "name", "eth0",
-             "netns", ns(name)}) ||
+        !ip({"-n", ns("pc"), "link", "add", pcSide, "type", "veth", "peer", "name", "eth0", "netns",
+             ns(name)}) ||
         !ip({"-n", ns(name), "addr", "add", address, "dev", "eth0"}) ||
         !ip({"-n", ns(name), "link", "set", "eth0", "up"}) ||
         !ip({"-n", ns("pc"), "link", "set", pcSide, "up"})) {

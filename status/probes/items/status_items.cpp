@@ -14,7 +14,9 @@ namespace orvia::status {
 
 namespace {
 
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+char upper(char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
 
 // The walk itself, after the rules for null and empty texts.
 bool walk(const char* pattern, const char* text, bool backward) {
@@ -101,9 +103,13 @@ int FindItemIndex(const STATUS_ITEM* items, int count, const char* name) {
     return -1;
 }
 
-int MatchPatternForward(const char* pattern, const char* text) { return match(pattern, text, false); }
+int MatchPatternForward(const char* pattern, const char* text) {
+    return match(pattern, text, false);
+}
 
-int MatchPatternBackward(const char* pattern, const char* text) { return match(pattern, text, true); }
+int MatchPatternBackward(const char* pattern, const char* text) {
+    return match(pattern, text, true);
+}
 
 int MatchAttribute(const MARKUP_ATTRIBUTE* attributes, const char* name, const char* text) {
     if (name == nullptr || *name == 0) {
@@ -126,7 +132,8 @@ const MARKUP_ELEMENT* FindElementByItems(const MARKUP_LIST* list, const STATUS_I
         const MARKUP_ELEMENT* element = list->element;
         bool passes = element != nullptr;
         for (int i = 0; passes && i < n; ++i) {
-            passes = MatchAttribute(element->attributes, filters[i].attribute, filters[i].value) == 1;
+            passes =
+                MatchAttribute(element->attributes, filters[i].attribute, filters[i].value) == 1;
         }
         if (passes) {
             return element;

@@ -63,8 +63,7 @@ void FreeTextArray(char** texts, int count);
 
 // 1 when an exchange element was found (out then holds its text, or the language text it
 // names with '#'), 0 otherwise (out untouched).
-int LookupValueMap(const STATAPI_MODULE* module, const VALUE_MAP_QUERY& query, char* out,
-                   int size);
+int LookupValueMap(const STATAPI_MODULE* module, const VALUE_MAP_QUERY& query, char* out, int size);
 
 // A key of the module's language INI, "" when missing.
 void ReadLangString(const STATAPI_MODULE* module, const char* section, const char* key, char* out,

@@ -58,9 +58,12 @@ int search(STATAPI_DEVICE* request, void* out, int capacity, int* count, STATAPI
     }
     auto* entries = static_cast<STATAPI_DEVICE*>(out);
     for (np::ITEM_ROW* row = rows; row != nullptr; row = row->next) {
-        const np::ITEM_VALUE* model = np::AcceptedValue(row->values, kSearchGroup, "SEARCHDEVICE_MODEL");
-        const np::ITEM_VALUE* filter = np::AcceptedValue(row->values, kSearchGroup, "SEARCHDEVICE_FILTER");
-        if (model == nullptr || filter == nullptr || model->valueLength == 0 || model->value[0] == 0) {
+        const np::ITEM_VALUE* model =
+            np::AcceptedValue(row->values, kSearchGroup, "SEARCHDEVICE_MODEL");
+        const np::ITEM_VALUE* filter =
+            np::AcceptedValue(row->values, kSearchGroup, "SEARCHDEVICE_FILTER");
+        if (model == nullptr || filter == nullptr || model->valueLength == 0 ||
+            model->value[0] == 0) {
             continue;
         }
         if (*count < capacity && entries != nullptr) {

@@ -38,7 +38,8 @@ struct Alerts {
     ~Alerts() { std::free(entries); }
     bool allocate(int n) {
         std::free(entries);
-        entries = static_cast<STATAPI_STATUS*>(std::calloc(static_cast<std::size_t>(n), sizeof(STATAPI_STATUS)));
+        entries = static_cast<STATAPI_STATUS*>(
+            std::calloc(static_cast<std::size_t>(n), sizeof(STATAPI_STATUS)));
         size = entries != nullptr ? n : 0;
         stored = 0;
         return entries != nullptr;

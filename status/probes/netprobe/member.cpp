@@ -59,10 +59,11 @@ int mappedNumber(const STATAPI_MODULE* module, const char* map, int key1, const 
     if (key2 != nullptr) {
         std::snprintf(second, sizeof second, "%d", *key2);
     }
-    status::VALUE_MAP_QUERY query{"keyword",
-                                  {"name", map, "", 0},
-                                  "exchange",
-                                  {{"key1", first, "", 0}, {"key2", second, "", 0}, {"key3", "", "", 0}}};
+    status::VALUE_MAP_QUERY query{
+        "keyword",
+        {"name", map, "", 0},
+        "exchange",
+        {{"key1", first, "", 0}, {"key2", second, "", 0}, {"key3", "", "", 0}}};
     char text[256] = {};
     int matched = status::LookupValueMap(module, query, text, sizeof text);
     if (found != nullptr) {

@@ -174,8 +174,8 @@ ITEM_VALUE* decodeAnswer(const SNMP_QUERY& query, SNMP_PDU* reply, int& code) {
     return list;
 }
 
-ITEM_VALUE* request(SNMP_QUERY& query, BYTE type, char* const* oids, const SET_VALUE* values,
-                    int n, int& code) {
+ITEM_VALUE* request(SNMP_QUERY& query, BYTE type, char* const* oids, const SET_VALUE* values, int n,
+                    int& code) {
     code = 0;
     std::vector<SNMP_SIMPLE_VAR> vars;
     SNMP_PDU* pdu = buildRequest(query, type, oids, values, n, vars);

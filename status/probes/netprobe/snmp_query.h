@@ -44,8 +44,8 @@ struct SET_VALUE {
 };
 
 // 0, 5 (no module) or 8 (no OID for any item, or no memory for the lists).
-int PrepareQuery(SNMP_QUERY& query, DWORD address, const status::STATUS_ITEM_GROUP& group,
-                 int wait, const char* community, const STATAPI_MODULE* module);
+int PrepareQuery(SNMP_QUERY& query, DWORD address, const status::STATUS_ITEM_GROUP& group, int wait,
+                 const char* community, const STATAPI_MODULE* module);
 void ReleaseQuery(SNMP_QUERY& query);
 
 ITEM_VALUE* GetItems(SNMP_QUERY& query, int& code);

@@ -15,8 +15,12 @@ STATAPI_MODULE* g_lastModule = nullptr;
 
 extern "C" {
 
-ORVIA_EXPORT int STATFAKE_Calls() { return g_calls; }
-ORVIA_EXPORT STATAPI_MODULE* STATFAKE_LastModule() { return g_lastModule; }
+ORVIA_EXPORT int STATFAKE_Calls() {
+    return g_calls;
+}
+ORVIA_EXPORT STATAPI_MODULE* STATFAKE_LastModule() {
+    return g_lastModule;
+}
 
 ORVIA_EXPORT int STATAPISRV_GetDevStatus(STATAPI_DEVICE*, void*, void*, void* out, int capacity,
                                          int* count, STATAPI_MODULE* module) {

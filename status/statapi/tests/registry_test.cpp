@@ -35,8 +35,9 @@ protected:
         std::vector<std::string> out;
         for (const STATAPI_SUPPORT* s = f->models; s != nullptr; s = s->next) {
             out.push_back(std::string(s->sysObjectID ? s->sysObjectID : "-") + "|" +
-                          (s->model ? s->model : "-") + "|" + (s->displayText ? s->displayText : "-") +
-                          "|" + (s->alternative ? s->alternative : "-"));
+                          (s->model ? s->model : "-") + "|" +
+                          (s->displayText ? s->displayText : "-") + "|" +
+                          (s->alternative ? s->alternative : "-"));
         }
         return out;
     }
@@ -87,8 +88,10 @@ TEST_F(Registry, ModelListsFollowTheKeys) {
     const Case cases[] = {
         {"first empty ends the list", "SUPPORT1=\r\nSUPPORT2=1.2\\B\r\n", {}},
         {"no backslash is skipped", "SUPPORT1=nothing\r\nSUPPORT2=1.2\\B\r\n", {"1.2|B|-|-"}},
-        {"split at the first backslash", "SUPPORT1=1.1\\A\\x\r\nSUPPORTTEXT1=Shown\r\n"
-                                         "SUPPORTNOCOMP1=Alt\r\n", {"1.1|A\\x|Shown|Alt"}},
+        {"split at the first backslash",
+         "SUPPORT1=1.1\\A\\x\r\nSUPPORTTEXT1=Shown\r\n"
+         "SUPPORTNOCOMP1=Alt\r\n",
+         {"1.1|A\\x|Shown|Alt"}},
         {"empty parts are null", "SUPPORT1=\\M\r\n", {"-|M|-|-"}},
     };
     for (const Case& c : cases) {

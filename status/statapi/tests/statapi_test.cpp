@@ -69,16 +69,20 @@ protected:
 };
 
 TEST_F(Statapi, ExportsEveryOperationUnderItsOrdinal) {
-    std::set<std::string> names = orvia::testing::dynamicExports(
-        orvia::testing::binDirectory() / "libstatapi.so");
+    std::set<std::string> names =
+        orvia::testing::dynamicExports(orvia::testing::binDirectory() / "libstatapi.so");
     EXPECT_EQ(names.size(), 83u);
     EXPECT_EQ(names, orvia::testing::faceExports(s_statapi));
-    const std::pair<WORD, const char*> samples[] = {
-        {1, "STATAPI_Init"},          {8, "STATAPI_SearchDevice"},
-        {9, "STATAPI_GetDevStatus"},  {37, "STATAPI_GetMsg"},
-        {69, "STATAPI_SetJobCancel"}, {70, "STATAPI_Statwatch_Help"},
-        {71, "STATAPI_GetDevTonerCap"}, {77, "STATAPI_GetDevTCPIPv6"},
-        {81, "STATAPI_InitExp"},      {83, "STATAPI_Statwatch_HideNextTime"}};
+    const std::pair<WORD, const char*> samples[] = {{1, "STATAPI_Init"},
+                                                    {8, "STATAPI_SearchDevice"},
+                                                    {9, "STATAPI_GetDevStatus"},
+                                                    {37, "STATAPI_GetMsg"},
+                                                    {69, "STATAPI_SetJobCancel"},
+                                                    {70, "STATAPI_Statwatch_Help"},
+                                                    {71, "STATAPI_GetDevTonerCap"},
+                                                    {77, "STATAPI_GetDevTCPIPv6"},
+                                                    {81, "STATAPI_InitExp"},
+                                                    {83, "STATAPI_Statwatch_HideNextTime"}};
     for (const auto& [ordinal, name] : samples) {
         SCOPED_TRACE(name);
         EXPECT_EQ(GetProcAddress(s_statapi, MAKEINTRESOURCE(ordinal)),
@@ -175,8 +179,9 @@ TEST_F(Statapi, ModelQuestionsCountBeyondCapacity) {
 TEST_F(Statapi, TrapTestsAndSettingsComeFromTheDevicesFolder) {
     folder("a", "[CONFIG]\r\nSUPPORT1=1.1\\A\r\nDEVICETRAP=1.3.6.1.4.1.3471.9.1\r\n"
                 "[STATWATCH]\r\nHELP=a.htm\r\nNETWORKPAGE_SNMP=0\r\nEXECQTU=1\r\n");
-    folder("b", "[MAIN]\r\nLANGUAGE=\r\n[CONFIG]\r\nSUPPORT1=1.2\\B\r\nJOBTRAP=1.3.6.1.4.1.3471.9.2\r\n"
-                "[STATWATCH]\r\nHELP=b.htm\r\nREGKEYQTU=Software\\Qtu\r\nLINKSPAGE_USB=0\r\n");
+    folder("b",
+           "[MAIN]\r\nLANGUAGE=\r\n[CONFIG]\r\nSUPPORT1=1.2\\B\r\nJOBTRAP=1.3.6.1.4.1.3471.9.2\r\n"
+           "[STATWATCH]\r\nHELP=b.htm\r\nREGKEYQTU=Software\\Qtu\r\nLINKSPAGE_USB=0\r\n");
     init();
     STATAPI_DEVICE a = device("A", STATAPI_TRANSPORT_SNMP);
     STATAPI_DEVICE b = device("B", STATAPI_TRANSPORT_USB);

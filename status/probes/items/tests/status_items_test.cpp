@@ -21,11 +21,11 @@ TEST(Pattern, MatchesAsFilterTextsExpect) {
         bool match;
     };
     const Case cases[] = {
-        {"*", "", true},        {"", "", false},         {"A?C", "abc", true},
-        {"ABC", "ABCD", false}, {"AB*", "ABXYZ", true},  {"*YZ", "ABXYZ", true},
+        {"*", "", true},          {"", "", false},           {"A?C", "abc", true},
+        {"ABC", "ABCD", false},   {"AB*", "ABXYZ", true},    {"*YZ", "ABXYZ", true},
         {"AB*YZ", "ABXYZ", true}, {"AB*YZ", "ABXYQ", false}, {"2", "2", true},
-        {"2", "20", false},     {"*", "anything", true}, {nullptr, "x", true},
-        {"A?C", "AC", false},   {"x", nullptr, false},
+        {"2", "20", false},       {"*", "anything", true},   {nullptr, "x", true},
+        {"A?C", "AC", false},     {"x", nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.pattern ? c.pattern : "(null)") + " ~ " +
@@ -67,8 +67,11 @@ protected:
     void TearDown() override { MARKUPCFG_Free(static_cast<MARKUP_DOCUMENT*>(m_module.document)); }
 
     int lookup(const char* key1, const char* key2, std::string& out) {
-        st::VALUE_MAP_QUERY query{"keyword", {"name", "MAP", "", 0}, "exchange",
-                                  {{"key1", key1, "", 0}, {"key2", key2, "", 0}, {"key3", "", "", 0}}};
+        st::VALUE_MAP_QUERY query{
+            "keyword",
+            {"name", "MAP", "", 0},
+            "exchange",
+            {{"key1", key1, "", 0}, {"key2", key2, "", 0}, {"key3", "", "", 0}}};
         char text[64] = "untouched";
         int found = st::LookupValueMap(&m_module, query, text, sizeof text);
         out = text;
@@ -115,11 +118,11 @@ TEST_F(ItemConfig, ValueMapsMatchKeysAndReadLanguageTexts) {
         const char* text;
     };
     const Case cases[] = {
-        {"1", "", 1, "plain"},           // an empty key2 passes only elements without key2
+        {"1", "", 1, "plain"}, // an empty key2 passes only elements without key2
         {"1", "1", 1, "only with key2"},
         {"2", "", 1, "Translated"},
-        {"3", "", 1, ""},                // a missing language key gives an empty text
-        {"4", "", 1, "untouched"},       // found without text: out stays
+        {"3", "", 1, ""},          // a missing language key gives an empty text
+        {"4", "", 1, "untouched"}, // found without text: out stays
         {"9", "", 0, "untouched"},
     };
     for (const Case& c : cases) {
@@ -148,8 +151,10 @@ TEST_F(ItemConfig, HexElementsDecodePairs) {
 TEST(Markupcfg, OrdinalsBindTheFourOperations) {
     HMODULE library = LoadLibrary("markupcfg.dll");
     ASSERT_NE(library, nullptr);
-    EXPECT_EQ(GetProcAddress(library, MAKEINTRESOURCE(1)), GetProcAddress(library, "MARKUPCFG_Open"));
-    EXPECT_EQ(GetProcAddress(library, MAKEINTRESOURCE(2)), GetProcAddress(library, "MARKUPCFG_Free"));
+    EXPECT_EQ(GetProcAddress(library, MAKEINTRESOURCE(1)),
+              GetProcAddress(library, "MARKUPCFG_Open"));
+    EXPECT_EQ(GetProcAddress(library, MAKEINTRESOURCE(2)),
+              GetProcAddress(library, "MARKUPCFG_Free"));
     EXPECT_EQ(GetProcAddress(library, MAKEINTRESOURCE(3)),
               GetProcAddress(library, "MARKUPCFG_ListChildren"));
     EXPECT_EQ(GetProcAddress(library, MAKEINTRESOURCE(4)),
