@@ -181,7 +181,11 @@ bool CommandLayer::select(const char* deviceName) {
         }
         break;
     case Transport::Lan:
-        if (!m_ports.isNetworkPrinterExit || m_ports.isNetworkPrinterExit(m_address) == 0) {
+        if (!m_ports.isNetworkPrinterExit) {
+            m_lastResult = DEVMAN_ERR_UNAVAILABLE;
+            return false;
+        }
+        if (m_ports.isNetworkPrinterExit(m_address) == 0) {
             m_lastResult = DEVMAN_ERR_NODEVICE;
             m_found = false;
             return false;
@@ -481,10 +485,10 @@ int CommandLayer::snmpGet(const char* oid, BYTE* buffer, DWORD length) {
         return -1;
     }
     LanTarget where = target();
-    SnmpGetRequest request{};
+    SNMPGET_REQUEST request{};
     std::strncpy(request.oid, oid, sizeof request.oid - 1);
     request.capacity = length;
-    request.buffer = buffer;
+    request.value = buffer;
     return m_lan.snmpGet(&where, nullptr, &request);
 }
 
