@@ -220,7 +220,9 @@ WORD CTwainImageIF::PipelineReadLine(BYTE* line) {
     if (!m_workersStarted && out.lineCounter == 0) {
         StartWorkers();
     }
-    if (IsAborted()) {
+    // The source's cancelled flag counts too: the read stage may have consumed the event
+    // while lines it had read are still queued.
+    if (IsAborted() || m_host.IsCancelled()) {
         for (int poll = 0; poll < 100 && !m_pageEnd; ++poll) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -361,7 +361,10 @@ TEST(Pipeline, AbortIsConsumedByTheTestThatSeesIt) {
     ASSERT_TRUE(device.StartScan(FALSE));
     std::vector<BYTE> line(300);
     ASSERT_EQ(device.ReadLine(line.data()), 0);
+    // As the source's AbortScan does: the event for the stages, the flag for later callers
+    // (the read stage may be the one that consumes the event).
     EXPECT_TRUE(device.Abort());
+    host.cancelled = TRUE;
     EXPECT_EQ(device.ReadLine(line.data()), 3);
     EXPECT_FALSE(device.IsAborted());
     EXPECT_TRUE(device.EndScan());
