@@ -37,6 +37,9 @@ std::optional<Bytes> DeviceModel::handlePacket(const Bytes& packet) {
 
     std::lock_guard guard(m_lock);
     m_received.push_back(cmd);
+    if (m_silent) {
+        return std::nullopt;
+    }
     if (m_status != MFPP_STATUS_DONE) {
         return answer(request, m_status, {});
     }

@@ -21,7 +21,7 @@
 
 namespace {
 
-LONG testHandler(const DEVMANREQUEST& request, std::span<std::byte> data) {
+LONG testHandler(const DEVMANREQUEST& request, std::span<std::byte> data, DWORD) {
     switch (request.command) {
     case DEVMAN_CMD_WRITEDEVCONSOLE:
         return 50 + static_cast<LONG>(data.size());

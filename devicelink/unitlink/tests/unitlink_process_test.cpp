@@ -59,9 +59,10 @@ TEST_F(UnitlinkProcessTest, LoadingStartsLinkhostAndOpensThirtyTwoHandles) {
     expectAnswer(client, "close 5", "closed 0");
     expectAnswer(client, "open again", "handle 32");
 
-    // Without its handlers linkhost answers that it cannot run the command; the data area
-    // comes back as it went.
-    expectAnswer(client, "service 0 0x1234 0102", "result 10 0102");
+    // No device behind these names: a service command outside a session has no device (8),
+    // a printer the device list does not know cannot be asked (10); the data area comes back
+    // as it went.
+    expectAnswer(client, "service 0 0x1234 0102", "result 8 0102");
     expectAnswer(client, "devinfo 0 12 52 42", "result 10");
     expectAnswer(client, "readitem-null 0 5", "result 8");
     expectAnswer(client, "service-bad", "result 6");
