@@ -355,11 +355,15 @@ bool CommandLayer::lanRead(int kind, BYTE* buffer, DWORD length, const DEVCMD_RE
     bool done = false;
     LONG result = DEVMAN_ERR_NODEVICE;
     for (; attempt < kLanDataAttempts && !done; ++attempt) {
+        // Armed before the send: a device that answers at once must not find nobody waiting.
+        armNotice();
         int rc = m_lan.udpCommandSend(&where, m_lanSequence, &request);
         if (rc == kLanNoAnswer) {
+            disarmNotice();
             continue;
         }
         if (rc != 0) {
+            disarmNotice();
             result = lanFailure(rc);
             done = true;
             break;
@@ -386,17 +390,22 @@ bool CommandLayer::lanRead(int kind, BYTE* buffer, DWORD length, const DEVCMD_RE
     return result == DEVMAN_OK;
 }
 
+void CommandLayer::armNotice() {
+    std::lock_guard g(m_noticeLock);
+    m_noticeStatus = 0;
+    m_received = false;
+    m_waiting = true;
+    m_expectedSequence = m_lanSequence;
+}
+
+void CommandLayer::disarmNotice() {
+    std::lock_guard g(m_noticeLock);
+    m_waiting = false;
+}
+
 LONG CommandLayer::waitDataNotice(int kind, BYTE* buffer, DWORD length) {
-    {
-        std::lock_guard g(m_noticeLock);
-        m_noticeStatus = 0;
-        m_received = false;
-        m_waiting = true;
-        m_expectedSequence = m_lanSequence;
-    }
     auto stopWaiting = [this](LONG result) {
-        std::lock_guard g(m_noticeLock);
-        m_waiting = false;
+        disarmNotice();
         return result;
     };
     if (!m_dataEvent || WaitForSingleObject(m_dataEvent, kNoticeWaitMs) != WAIT_OBJECT_0) {
@@ -426,9 +435,6 @@ LONG CommandLayer::waitDataNotice(int kind, BYTE* buffer, DWORD length) {
         }
         if (got) {
             break;
-        }
-        if (pump) {
-            pump();
         }
         Sleep(100);
     }

@@ -45,8 +45,7 @@ struct PortQuery {
 
 class CommandLayer {
 public:
-    // `pump` takes and dispatches one message of the worker's queue while a LAN data request
-    // waits for its notice; `stopping` ends every wait.
+    // `stopping` ends every wait.
     CommandLayer(DeviceManager& usb, const std::atomic<bool>& stopping);
     ~CommandLayer();
     CommandLayer(const CommandLayer&) = delete;
@@ -90,9 +89,6 @@ public:
     // The data notice of the LAN manager (window thread): taken when a data request waits,
     // otherwise its file is deleted.
     void dataNotice(BYTE status, WORD sequence, const std::string& path);
-    // Set while the worker waits for a data notice, so the window thread keeps serving it.
-    std::function<void()> pump;
-
     const PortQuery& portQuery() const { return m_ports; }
 
 private:
@@ -101,6 +97,8 @@ private:
     bool lanCommand(const DEVCMD_RECORD& command, DEVCMD_RECORD* answer);
     bool usbRead(int kind, BYTE* buffer, DWORD length);
     bool lanRead(int kind, BYTE* buffer, DWORD length, const DEVCMD_RECORD* query);
+    void armNotice();
+    void disarmNotice();
     LONG waitDataNotice(int kind, BYTE* buffer, DWORD length);
     LanTarget target() const;
 

@@ -69,6 +69,18 @@ std::optional<Bytes> DeviceModel::handlePacket(const Bytes& packet) {
             queueBulk(it->second, true);
             return answer(request, MFPP_STATUS_DONE, lengthAnswer(true, DWORD(it->second.size())));
         }
+        case MFPP_CMD_ITEM_QUERY_LAN: {
+            // Over the LAN the length comes back here and the data follow in a job of their
+            // own when the PC asks for them.
+            auto item = itemNumber();
+            if (!item) {
+                return answer(request, MFPP_STATUS_INVALID, {});
+            }
+            auto it = m_items.find(*item);
+            return answer(request, MFPP_STATUS_DONE,
+                          it == m_items.end() ? lengthAnswer(false, 0)
+                                              : lengthAnswer(true, DWORD(it->second.size())));
+        }
         case MFPP_CMD_SERVICE_STATUS:
             return answer(request, m_serviceStatus, {});
         default:

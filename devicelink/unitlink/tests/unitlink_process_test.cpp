@@ -125,8 +125,8 @@ TEST_F(UnitlinkProcessTest, LinkhostEndingDuringARequestAnswersNoDevice) {
 
     // A 30 s request; linkhost is closed while it runs.
     ASSERT_TRUE(client.writeLine("service 0 0x037530 33"));
-    std::this_thread::sleep_for(300ms);
-    PostMessage(orvia::devlink::testing::waitForLinkhost(1s), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(host->waitFor("request 11", kAnswer));
+    PostMessage(orvia::devlink::testing::waitForLinkhost(10s), WM_CLOSE, 0, 0);
     EXPECT_EQ(client.readLine(kAnswer), std::optional<std::string>("result 1 33"));
     EXPECT_EQ(host->waitExit(15s), std::optional<int>(0));
 }
@@ -137,7 +137,7 @@ TEST_F(UnitlinkProcessTest, LinkhostKilledDuringARequestAnswersNoDevice) {
     ASSERT_TRUE(client.waitFor("ready", kAttach));
     expectAnswer(client, "open e", "handle 0");
     ASSERT_TRUE(client.writeLine("service 0 0x037530 44"));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(host->waitFor("request 11", kAnswer));
     host->kill();
     EXPECT_EQ(client.readLine(kAnswer), std::optional<std::string>("result 1 44"));
 }
