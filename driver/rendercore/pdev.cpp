@@ -128,8 +128,15 @@ void revise(PDEV& p) {
     in->pub.dmSize = sizeof(DEVMODEA);
     in->pub.dmDriverExtra = WORD(kPrivateBytes);
     std::memcpy(in->priv, p.devmode.priv, kPrivateBytes);
-    std::memcpy(out.get(), in.get(), sizeof *out);
-    if (md(p.dataFile.data(), &in->pub, &out->pub, int(MDREVISE_MERGE)) != 0) {
+    // The model's defaults first, so a private part that is not the driver's (or none) gives
+    // way to them; then the caller's settings that the model allows.
+    std::memset(out.get(), 0, sizeof *out);
+    std::memcpy(out->pub.dmDeviceName, in->pub.dmDeviceName, sizeof out->pub.dmDeviceName);
+    out->pub.dmSpecVersion = in->pub.dmSpecVersion;
+    out->pub.dmSize = sizeof(DEVMODEA);
+    out->pub.dmDriverExtra = WORD(kPrivateBytes);
+    if (md(p.dataFile.data(), nullptr, &out->pub, int(MDREVISE_FILL)) != 0 ||
+        md(p.dataFile.data(), &in->pub, &out->pub, int(MDREVISE_MERGE)) != 0) {
         return;
     }
     std::memcpy(&p.devmode.pub.dmSpecVersion, &out->pub.dmSpecVersion,

@@ -145,10 +145,16 @@ void fillBand(const Surface& page, LONG top, SURFOBJ* band) {
         const auto* in = reinterpret_cast<const QRgb*>(page.image.constScanLine(int(top + r)));
         auto* out = static_cast<BYTE*>(band->pvScan0) + std::ptrdiff_t(r) * band->lDelta;
         if (band->iBitmapFormat == BMF_1BPP) {
-            for (LONG x = 0; x < width; ++x) {
-                if (page.indexOf(in[x]) == 0) {
-                    out[x >> 3] = BYTE(out[x >> 3] & ~(0x80 >> (x & 7)));
+            // A monochrome page holds only its two colours: anything but colour 0 is white.
+            const QRgb black = page.colors.empty() ? 0 : (page.colors[0] & 0xFFFFFF);
+            for (LONG x = 0; x < width; x += 8) {
+                BYTE v = 0;
+                for (LONG k = 0; k < 8 && x + k < width; ++k) {
+                    if ((in[x + k] & 0xFFFFFF) != black) {
+                        v |= BYTE(0x80 >> k);
+                    }
                 }
+                out[x >> 3] = BYTE(v | (x + 8 > width ? 0xFF >> (width - x) : 0));
             }
         } else if (band->iBitmapFormat == BMF_24BPP) {
             for (LONG x = 0; x < width; ++x) {
