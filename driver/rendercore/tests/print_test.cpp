@@ -122,11 +122,13 @@ TEST_F(PrintThroughDriver, PbmPagesComeBackFromTheJobStreamDotForDot) {
         {"mirrored", "Mirror", false, true, true},
         {"mirrored-landscape", "Mirror", true, true, true},
     };
-    PnmImage input = samplePage(2400, 3000, 7);
+    // 300 dpi keeps the pages small; the stripes and images still split each page.
+    PnmImage input = samplePage(1200, 1500, 7);
     orvia::testing::writePnm(m_dir / "input.pbm", input);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> args{"--printer", c.printer, "--pbm", (m_dir / "input.pbm").string()};
+        std::vector<std::string> args{"--printer", c.printer, "--pbm", (m_dir / "input.pbm").string(),
+                                      "--resolution", "300"};
         if (c.landscape)
             args.push_back("--landscape");
         auto js = print(args, c.name);
