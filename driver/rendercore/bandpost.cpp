@@ -58,12 +58,12 @@ void copyRows(PDEV& p, const SURFOBJ* band) {
         return;
     }
     LONG rows = std::min(band->sizlBitmap.cy, p.pageHeight - p.bandTop);
-    std::size_t bytes = std::min<std::size_t>(std::size_t(std::abs(band->lDelta)),
-                                              std::size_t(page->lDelta));
+    std::size_t bytes =
+        std::min<std::size_t>(std::size_t(std::abs(band->lDelta)), std::size_t(page->lDelta));
     for (LONG r = 0; r < rows; ++r) {
-        std::memcpy(static_cast<BYTE*>(page->pvScan0) + std::ptrdiff_t(p.bandTop + r) * page->lDelta,
-                    static_cast<const BYTE*>(band->pvScan0) + std::ptrdiff_t(r) * band->lDelta,
-                    bytes);
+        std::memcpy(
+            static_cast<BYTE*>(page->pvScan0) + std::ptrdiff_t(p.bandTop + r) * page->lDelta,
+            static_cast<const BYTE*>(band->pvScan0) + std::ptrdiff_t(r) * band->lDelta, bytes);
     }
     LONG counted = rows - p.textOverhangAbove - p.textOverhangBelow;
     if (counted > 0) {
@@ -76,7 +76,8 @@ void copyRows(PDEV& p, const SURFOBJ* band) {
 void readDebugSettings(PDEV& p) {
     std::string path = driverFilePath(p.hPrinter);
     std::size_t cut = path.find_last_of("\\/");
-    std::string ini = cut == std::string::npos ? std::string() : path.substr(0, cut + 1) + "DOVARIVU.INI";
+    std::string ini =
+        cut == std::string::npos ? std::string() : path.substr(0, cut + 1) + "DOVARIVU.INI";
     auto value = [&](const char* section, const char* key, int def) {
         return ini.empty() ? def : int(GetPrivateProfileInt(section, key, def, ini.c_str()));
     };
@@ -103,8 +104,9 @@ void bindBandHelpers(PDEV& p) {
     }
     if (!p.hFlipper) {
         p.hFlipper = loadHelper("flipper.DLL");
-        p.mirrorImageProc =
-            p.hFlipper ? reinterpret_cast<void*>(GetProcAddress(p.hFlipper, "MirrorImage")) : nullptr;
+        p.mirrorImageProc = p.hFlipper
+                                ? reinterpret_cast<void*>(GetProcAddress(p.hFlipper, "MirrorImage"))
+                                : nullptr;
     }
 }
 
@@ -164,14 +166,33 @@ void foldBand(PDEV& p, SURFOBJ* band) {
         if (!g) {
             return;
         }
-        src = {kIcRgb24, 0, 0, 0, 0, 0, DWORD(w), DWORD(h), static_cast<BYTE*>(band->pvScan0),
-               band->lDelta, DWORD(h)};
-        grayInfo = {kIcGray8, 0, 0, 0, 0, 0, DWORD(w), DWORD(h), static_cast<BYTE*>(g->pvScan0),
-                    g->lDelta, DWORD(h)};
+        src = {kIcRgb24,
+               0,
+               0,
+               0,
+               0,
+               0,
+               DWORD(w),
+               DWORD(h),
+               static_cast<BYTE*>(band->pvScan0),
+               band->lDelta,
+               DWORD(h)};
+        grayInfo = {
+            kIcGray8,  0,       0, 0, 0, 0, DWORD(w), DWORD(h), static_cast<BYTE*>(g->pvScan0),
+            g->lDelta, DWORD(h)};
         gray(0, &src, &grayInfo);
     } else if (band->iBitmapFormat == BMF_8BPP) {
-        grayInfo = {kIcGray8, 0, 0, 0, 0, 0, DWORD(w), DWORD(h), static_cast<BYTE*>(band->pvScan0),
-                    band->lDelta, DWORD(h)};
+        grayInfo = {kIcGray8,
+                    0,
+                    0,
+                    0,
+                    0,
+                    0,
+                    DWORD(w),
+                    DWORD(h),
+                    static_cast<BYTE*>(band->pvScan0),
+                    band->lDelta,
+                    DWORD(h)};
     } else {
         return;
     }
@@ -188,11 +209,21 @@ void foldBand(PDEV& p, SURFOBJ* band) {
         m[i + 2] = p.halftoneMatrix[i];
     }
     auto* matrix = reinterpret_cast<HALFTONEMATRIX*>(m.data());
-    if (auto gamma = reinterpret_cast<PFN_GammaInv>(p.pfnGammaInv); gamma && p.toneTable.size() == 256) {
+    if (auto gamma = reinterpret_cast<PFN_GammaInv>(p.pfnGammaInv);
+        gamma && p.toneTable.size() == 256) {
         gamma(p.toneTable.data(), matrix);
     }
-    ICIMAGEINFO dst{kIcOneBit, 0, 0, 0, 0, 0, DWORD(w), DWORD(h),
-                    static_cast<BYTE*>(bilevel->pvScan0), bilevel->lDelta, DWORD(h)};
+    ICIMAGEINFO dst{kIcOneBit,
+                    0,
+                    0,
+                    0,
+                    0,
+                    0,
+                    DWORD(w),
+                    DWORD(h),
+                    static_cast<BYTE*>(bilevel->pvScan0),
+                    bilevel->lDelta,
+                    DWORD(h)};
     halftone(&p.htColumnPhase, &p.htRowPhase, matrix, &grayInfo, &dst);
     copyRows(p, bilevel);
 }

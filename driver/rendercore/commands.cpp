@@ -36,9 +36,9 @@ std::vector<BYTE> padded(const char* field, std::size_t n) {
 // devmode's tray, else the tray's own record.
 int outputTrayCode(PDEV& p, bool jobSetup) {
     const DRVPRIVATE& pr = priv(p);
-    static const std::pair<int, int> table[] = {{0, 1},     {1, 2},     {2, 5},     {257, 3},
-                                                {513, 4},   {514, 6},   {769, 7},   {770, 8},
-                                                {771, 9},   {1025, 11}, {1026, 12}, {1027, 13}};
+    static const std::pair<int, int> table[] = {{0, 1},   {1, 2},     {2, 5},     {257, 3},
+                                                {513, 4}, {514, 6},   {769, 7},   {770, 8},
+                                                {771, 9}, {1025, 11}, {1026, 12}, {1027, 13}};
     auto indexOf = [&](int code) {
         for (auto& e : table) {
             if (e.first == code) {
@@ -60,7 +60,8 @@ int outputTrayCode(PDEV& p, bool jobSetup) {
         DWORD n = 0;
         auto list = queryInfo(p, MDITEM_OUTPUTUNITS, pr.wFinisherUnit, 14, &n);
         for (DWORD i = 0; i < n && (i + 1) * 48 <= list.size(); ++i) {
-            if (codeOf(u16At(list, 48 * i + 4)) == pr.wOutputTray && (u8At(list, 48 * i + 12) & 1)) {
+            if (codeOf(u16At(list, 48 * i + 4)) == pr.wOutputTray &&
+                (u8At(list, 48 * i + 12) & 1)) {
                 return u8At(list, 48 * i + 14);
             }
         }
@@ -100,7 +101,8 @@ bool writeJobSetup(PDEV& p) {
     }
     cmd(p, 'F', {pr.wSkipBlankPages ? 1 : 0});
     cmd(p, 'u', {d.dmDuplex == 2 ? 1 : d.dmDuplex == 3 ? 2 : 0});
-    cmd(p, 'v', {d.dmDuplex != 1 && SHORT(pr.wDuplexMargin) > 0 && (pr.dwBindingFlags & 1) ? 1 : 0});
+    cmd(p, 'v',
+        {d.dmDuplex != 1 && SHORT(pr.wDuplexMargin) > 0 && (pr.dwBindingFlags & 1) ? 1 : 0});
     if (int tray = outputTrayCode(p, true); tray >= 0) {
         cmd(p, 'x', {tray});
     }
@@ -117,7 +119,8 @@ bool writeJobSetup(PDEV& p) {
     }
     if (c12 & (1u << 18)) {
         DWORD n = 0;
-        auto list = queryInfo(p, MDITEM_OUTPUTUNITS, pr.wFinisherUnit ? pr.wFinisherUnit : 99, 12, &n);
+        auto list =
+            queryInfo(p, MDITEM_OUTPUTUNITS, pr.wFinisherUnit ? pr.wFinisherUnit : 99, 12, &n);
         for (DWORD i = 0; i < n && (i + 1) * 48 <= list.size(); ++i) {
             int code = u16At(list, 48 * i + 2);
             int mapped = code == 1 ? 2 : code == 2 ? 3 : code == 3 ? 1 : 0;
@@ -172,7 +175,8 @@ bool writePageSetup(PDEV& p, bool firstPage) {
         p.bReverseSides = reverse;
         p.dwSheetStartPage = p.cPagesStarted;
     } else {
-        bool mediaChanged = paper != p.wPagePaper || source != p.wPageSource || media != p.wPageMedia;
+        bool mediaChanged =
+            paper != p.wPagePaper || source != p.wPageSource || media != p.wPageMedia;
         p.wPagePaper = paper;
         p.wPageSource = source;
         p.wPageMedia = media;
@@ -234,9 +238,9 @@ bool writePageSetup(PDEV& p, bool firstPage) {
         p.rclBandArea = {rec.left, rec.top, rec.paperWidth - rec.left, rec.paperHeight - rec.top};
     } else {
         LONG dpi = d.dmPrintQuality;
-        p.rclBandArea = {umToPixels(p.rcPrintableUm.left, dpi), umToPixels(p.rcPrintableUm.top, dpi),
-                         umToPixels(p.rcPrintableUm.right, dpi),
-                         umToPixels(p.rcPrintableUm.bottom, dpi)};
+        p.rclBandArea = {
+            umToPixels(p.rcPrintableUm.left, dpi), umToPixels(p.rcPrintableUm.top, dpi),
+            umToPixels(p.rcPrintableUm.right, dpi), umToPixels(p.rcPrintableUm.bottom, dpi)};
     }
     // Binding margin: the printable area moves away from the bound edge.
     WORD unit = pr.wLayoutResolution;
@@ -255,8 +259,9 @@ bool writePageSetup(PDEV& p, bool firstPage) {
             bool sHolds = (odd && (!orientSet || d.dmOrientation != 2)) ||
                           (!odd && orientSet && d.dmOrientation == 2);
             bool portrait = p.wPageOrientation == 1;
-            bool negate = sHolds ? ((portrait && p.bReverseSides) || (!portrait && !p.bReverseSides))
-                                 : ((portrait && !p.bReverseSides) || (!portrait && p.bReverseSides));
+            bool negate = sHolds
+                              ? ((portrait && p.bReverseSides) || (!portrait && !p.bReverseSides))
+                              : ((portrait && !p.bReverseSides) || (!portrait && p.bReverseSides));
             if (negate) {
                 o = -o;
             }

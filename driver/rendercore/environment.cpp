@@ -10,8 +10,8 @@
 #include "platform/ddi/engine.h"
 
 #include <cmath>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace orvia::rendercore {
@@ -66,7 +66,8 @@ std::string moduleName(const std::vector<BYTE>& f, int index) {
         }
         std::string name(reinterpret_cast<const char*>(f.data() + e + 8),
                          strnlen(reinterpret_cast<const char*>(f.data() + e + 8), 16));
-        if (std::size_t s = name.find("%s"); s != std::string::npos && (subtype == 6 || subtype == 7)) {
+        if (std::size_t s = name.find("%s");
+            s != std::string::npos && (subtype == 6 || subtype == 7)) {
             name.replace(s, 2, subtype == 6 ? "A6" : "36");
         }
         // Only a bare name: a module is never taken from another folder.

@@ -209,12 +209,11 @@ extern "C" ORVIA_EXPORT BOOL DrvEndDoc(SURFOBJ* so, FLONG flags) {
     return TRUE;
 }
 
-extern "C" ORVIA_EXPORT ULONG DrvEscape(SURFOBJ* so, ULONG escape, ULONG inSize, void* in, ULONG outSize,
-                           void* out) {
-    static const ULONG table[] = {QUERYESCSUPPORT, SETCOPYCOUNT,    ESC_SETDEPTCODE,
-                                  ESC_GETDEPTCODE, ESC_SETJOBINFO,  ESC_GETJOBINFO,
-                                  ESC_GETJOBSTATE, ESC_ABORTJOB,    ESC_ENDDOCPOST,
-                                  ESC_SETOUTPUTFILE};
+extern "C" ORVIA_EXPORT ULONG DrvEscape(SURFOBJ* so, ULONG escape, ULONG inSize, void* in,
+                                        ULONG outSize, void* out) {
+    static const ULONG table[] = {
+        QUERYESCSUPPORT, SETCOPYCOUNT,    ESC_SETDEPTCODE, ESC_GETDEPTCODE, ESC_SETJOBINFO,
+        ESC_GETJOBINFO,  ESC_GETJOBSTATE, ESC_ABORTJOB,    ESC_ENDDOCPOST,  ESC_SETOUTPUTFILE};
     if (escape == QUERYESCSUPPORT) {
         if (!in || inSize < 2) {
             return 0;

@@ -28,22 +28,20 @@ BOOL entry(HINSTANCE instance, DWORD reason, LPVOID) {
 }
 
 const BYTE kBuiltInMatrix[256] = {
-    0,   0,   169, 245, 235, 188, 37,  0,   0,   0,   170, 246, 237, 189, 38,  0,
-    0,   97,  131, 197, 159, 122, 91,  63,  0,   100, 132, 199, 161, 123, 87,  59,
-    210, 106, 69,  46,  18,  82,  138, 176, 214, 110, 72,  48,  20,  78,  135, 172,
-    220, 144, 22,  3,   0,   53,  205, 249, 224, 148, 25,  7,   0,   50,  201, 249,
-    229, 182, 31,  2,   0,   0,   167, 243, 233, 186, 35,  0,   0,   0,   163, 239,
-    154, 116, 96,  67,  0,   105, 129, 195, 157, 119, 92,  64,  0,   102, 125, 191,
-    13,  86,  143, 181, 219, 115, 77,  44,  16,  83,  139, 177, 215, 111, 73,  41,
-    0,   58,  209, 249, 228, 152, 30,  11,  0,   55,  206, 249, 225, 149, 27,  8,
-    0,   0,   171, 247, 238, 190, 39,  0,   0,   0,   168, 244, 234, 187, 36,  0,
-    0,   99,  133, 200, 162, 124, 89,  60,  0,   98,  130, 196, 158, 120, 90,  62,
-    213, 109, 71,  49,  21,  79,  136, 174, 212, 107, 70,  45,  17,  80,  137, 175,
-    222, 146, 24,  6,   0,   51,  202, 249, 221, 145, 23,  4,   0,   52,  203, 249,
-    232, 184, 34,  0,   0,   0,   164, 240, 231, 183, 32,  1,   0,   0,   165, 241,
-    156, 118, 93,  65,  0,   103, 126, 193, 155, 117, 95,  66,  0,   104, 128, 194,
-    15,  84,  141, 178, 216, 112, 75,  42,  14,  85,  142, 180, 218, 113, 76,  43,
-    0,   56,  207, 249, 226, 150, 28,  9,   0,   57,  208, 249, 227, 151, 29,  10};
+    0,   0,   169, 245, 235, 188, 37,  0,   0,   0,   170, 246, 237, 189, 38,  0,   0,   97,  131,
+    197, 159, 122, 91,  63,  0,   100, 132, 199, 161, 123, 87,  59,  210, 106, 69,  46,  18,  82,
+    138, 176, 214, 110, 72,  48,  20,  78,  135, 172, 220, 144, 22,  3,   0,   53,  205, 249, 224,
+    148, 25,  7,   0,   50,  201, 249, 229, 182, 31,  2,   0,   0,   167, 243, 233, 186, 35,  0,
+    0,   0,   163, 239, 154, 116, 96,  67,  0,   105, 129, 195, 157, 119, 92,  64,  0,   102, 125,
+    191, 13,  86,  143, 181, 219, 115, 77,  44,  16,  83,  139, 177, 215, 111, 73,  41,  0,   58,
+    209, 249, 228, 152, 30,  11,  0,   55,  206, 249, 225, 149, 27,  8,   0,   0,   171, 247, 238,
+    190, 39,  0,   0,   0,   168, 244, 234, 187, 36,  0,   0,   99,  133, 200, 162, 124, 89,  60,
+    0,   98,  130, 196, 158, 120, 90,  62,  213, 109, 71,  49,  21,  79,  136, 174, 212, 107, 70,
+    45,  17,  80,  137, 175, 222, 146, 24,  6,   0,   51,  202, 249, 221, 145, 23,  4,   0,   52,
+    203, 249, 232, 184, 34,  0,   0,   0,   164, 240, 231, 183, 32,  1,   0,   0,   165, 241, 156,
+    118, 93,  65,  0,   103, 126, 193, 155, 117, 95,  66,  0,   104, 128, 194, 15,  84,  141, 178,
+    216, 112, 75,  42,  14,  85,  142, 180, 218, 113, 76,  43,  0,   56,  207, 249, 226, 150, 28,
+    9,   0,   57,  208, 249, 227, 151, 29,  10};
 
 const BYTE kBuiltInTone[256] = {
     0,   4,   8,   12,  16,  18,  20,  22,  24,  25,  26,  27,  28,  29,  31,  31,  32,  32,  33,
@@ -120,10 +118,11 @@ void revise(PDEV& p) {
                 sizeof(DEVMODEA) - offsetof(DEVMODEA, dmLogPixels));
     std::string name = base::utf16ToUtf8(p.devmode.pub.dmDeviceName);
     base::copyTruncatedUtf8(reinterpret_cast<char*>(in->pub.dmDeviceName), CCHDEVICENAME, name);
-    std::string form = base::utf16ToUtf8(std::u16string(
-        p.devmode.pub.dmFormName, std::char_traits<char16_t>::length(p.devmode.pub.dmFormName) > 31
-                                      ? 31
-                                      : std::char_traits<char16_t>::length(p.devmode.pub.dmFormName)));
+    std::string form = base::utf16ToUtf8(
+        std::u16string(p.devmode.pub.dmFormName,
+                       std::char_traits<char16_t>::length(p.devmode.pub.dmFormName) > 31
+                           ? 31
+                           : std::char_traits<char16_t>::length(p.devmode.pub.dmFormName)));
     base::copyTruncatedUtf8(reinterpret_cast<char*>(in->pub.dmFormName), CCHFORMNAME, form);
     in->pub.dmSize = sizeof(DEVMODEA);
     in->pub.dmDriverExtra = WORD(kPrivateBytes);
@@ -303,7 +302,9 @@ bool loadDevmode(PDEV& p, const DEVMODEW* caller, const std::u16string& deviceNa
         loadMatrix(p, id);
     } else if (SHORT(u16At(q42, 20)) > 0 && (qflags & 7)) {
         loadMatrix(p, u16At(q42, 20));
-        p.flMatrix |= (qflags & 4) || (qflags & 3) == 3 ? 0x6 : (qflags & 1) ? ((qflags & 16) ? 0xC : 0x4) : 0x2;
+        p.flMatrix |= (qflags & 4) || (qflags & 3) == 3 ? 0x6
+                      : (qflags & 1)                    ? ((qflags & 16) ? 0xC : 0x4)
+                                                        : 0x2;
     }
     int toneId = SHORT(u16At(queryInfo(p, 42, q, 4), 2));
     if (toneId > 0) {
@@ -316,7 +317,7 @@ bool loadDevmode(PDEV& p, const DEVMODEW* caller, const std::u16string& deviceNa
     DWORD level = u32At(queryInfo(p, MDITEM_LANGUAGE, 0, 2), 0);
     p.dwLanguageVersion =
         (level == 0x10001 || level == 0x20000 || level == 0x20001 || level == 0x30000) ? level
-                                                                                     : 0x10001;
+                                                                                       : 0x10001;
     DWORD cm = u32At(queryInfo(p, MDITEM_LANGUAGE, 0, 3), 8);
     p.bCommandModeSet = (cm == 1 || cm == 4) ? 1 : 0;
     p.dwCommandMode = cm == 1 ? 1 : cm == 4 ? 2 : 0;
@@ -482,25 +483,46 @@ extern "C" DHPDEV DrvEnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patterns, HSURF
     gi.ulAspectXY = ULONG(dpi * 1414 / 1000);
     gi.xStyleStep = gi.yStyleStep = 1;
     gi.denStyleStep = dpi / 25;
-    gi.ptlPhysOffset = {umToPixels(p->rcPrintableUm.left, dpi), umToPixels(p->rcPrintableUm.top, dpi)};
+    gi.ptlPhysOffset = {umToPixels(p->rcPrintableUm.left, dpi),
+                        umToPixels(p->rcPrintableUm.top, dpi)};
     gi.szlPhysSize = {umToPixels(p->cxPaperUm, dpi), umToPixels(p->cyPaperUm, dpi)};
-    gi.ciDevice = {{6380, 3350, 0}, {2345, 6075, 0}, {1410, 932, 0}, {2000, 2450, 0},
-                   {5210, 2100, 0}, {4750, 5100, 0}, {3127, 3290, 0}, 10000, 10000, 10000,
-                   585, 120, 0, 0, 0, 10000};
+    gi.ciDevice = {{6380, 3350, 0},
+                   {2345, 6075, 0},
+                   {1410, 932, 0},
+                   {2000, 2450, 0},
+                   {5210, 2100, 0},
+                   {4750, 5100, 0},
+                   {3127, 3290, 0},
+                   10000,
+                   10000,
+                   10000,
+                   585,
+                   120,
+                   0,
+                   0,
+                   0,
+                   10000};
     if (p->bRaster) {
         WORD h = pr.wHalftone;
         gi.ulHTPatternSize = h == 2 ? 1 : h == 7 ? 3 : 7;
         gi.ulHTOutputFormat = 0;
     } else {
         LONG r = dpi;
-        gi.ulHTPatternSize = r >= 2400 ? 15 : r >= 1800 ? 13 : r >= 1200 ? 11 : r >= 900 ? 9 : r >= 400 ? 7 : r < 180 ? 3 : 5;
+        gi.ulHTPatternSize = r >= 2400   ? 15
+                             : r >= 1800 ? 13
+                             : r >= 1200 ? 11
+                             : r >= 900  ? 9
+                             : r >= 400  ? 7
+                             : r < 180   ? 3
+                                         : 5;
         if (gi.ulHTPatternSize > 15)
             gi.ulHTPatternSize = 5;
         gi.ulHTOutputFormat = 6;
     }
     gi.flHTFlags = 0x202;
     if (gdiInfo) {
-        std::memcpy(gdiInfo, &gi, std::min<std::size_t>(gdiInfoSize, std::min<std::size_t>(sizeof gi, 304)));
+        std::memcpy(gdiInfo, &gi,
+                    std::min<std::size_t>(gdiInfoSize, std::min<std::size_t>(sizeof gi, 304)));
     }
     // DEVINFO
     DEVINFO di{};
@@ -589,8 +611,8 @@ extern "C" BOOL DrvResetPDEV(DHPDEV oldPdev, DHPDEV newPdev) {
         n->flState |= STATE_TOOK_OVER | (o->flState & (0x1 | 0x2 | 0x4 | 0x8 | 0x20 | ~0xFFu));
         if (o->cPagesStarted > 0) {
             n->devmode.pub.dmDuplex = o->devmode.pub.dmDuplex;
-            n->devmode.pub.dmFields = (n->devmode.pub.dmFields & ~DM_DUPLEX) |
-                                      (o->devmode.pub.dmFields & DM_DUPLEX);
+            n->devmode.pub.dmFields =
+                (n->devmode.pub.dmFields & ~DM_DUPLEX) | (o->devmode.pub.dmFields & DM_DUPLEX);
         }
     }
     flushSpoolBuffer(*o);
@@ -657,7 +679,8 @@ extern "C" HSURF DrvEnableSurface(DHPDEV dhpdev) {
         hooks |= 0x41;
     if (!(p->flRasterHooks & 4))
         hooks |= 0x120;
-    if (!(p->flRasterHooks & 1) || ((p->devmode.p().dwCaps2 & 0x400) && p->devmode.p().wTextAsBlack))
+    if (!(p->flRasterHooks & 1) ||
+        ((p->devmode.p().dwCaps2 & 0x400) && p->devmode.p().wTextAsBlack))
         hooks |= 0x8;
     if (bits == 1) {
         hooks |= 0x2403;

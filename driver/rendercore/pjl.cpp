@@ -155,7 +155,7 @@ bool buildVariables(PDEV& p, PjlValue& v) {
     case 16: {
         WORD t = pr.wJobType;
         v.valid = true;
-        v.index = (t == 1 && bit(c12, 24))                                  ? 1
+        v.index = (t == 1 && bit(c12, 24))                                 ? 1
                   : ((t == 4 && bit(c12, 28)) || (t == 2 && bit(c12, 25))) ? 2
                   : ((t == 5 && bit(c12, 29)) || (t == 3 && bit(c12, 26))) ? 3
                                                                            : 0;
@@ -163,8 +163,8 @@ bool buildVariables(PDEV& p, PjlValue& v) {
     }
     case 17: {
         WORD t = pr.wJobType;
-        if ((t == 1 && bit(c12, 24) && !bit(c12, 25) && !bit(c12, 26)) || (t == 4 && bit(c12, 28)) ||
-            (t == 5 && bit(c12, 29))) {
+        if ((t == 1 && bit(c12, 24) && !bit(c12, 25) && !bit(c12, 26)) ||
+            (t == 4 && bit(c12, 28)) || (t == 5 && bit(c12, 29))) {
             v.index = 1;
             v.valid = true;
         } else if ((t == 1 && bit(c12, 24) && (bit(c12, 25) || bit(c12, 26))) ||
@@ -236,7 +236,7 @@ bool buildVariables(PDEV& p, PjlValue& v) {
     }
     case 71: {
         int paper = pr.wOutputPaper && pr.wOutputPaper != WORD(d.dmPaperSize) ? pr.wOutputPaper
-                                                                               : d.dmPaperSize;
+                                                                              : d.dmPaperSize;
         auto r = queryInfo(p, MDITEM_PAPERS, paper, 6);
         if (r.empty()) {
             r = queryInfo(p, MDITEM_CUSTOMPAPER, 0, 2);

@@ -282,7 +282,8 @@ bool sendMonoImage(PDEV& p, SURFOBJ* so) {
     }
     if (p.devmode.pub.dmOrientation == 2) {
         SIZEL size{so->sizlBitmap.cy, (so->sizlBitmap.cx + 15) & ~15};
-        HSURF rotated = reinterpret_cast<HSURF>(EngCreateBitmap(size, 0, BMF_1BPP, BMF_TOPDOWN, nullptr));
+        HSURF rotated =
+            reinterpret_cast<HSURF>(EngCreateBitmap(size, 0, BMF_1BPP, BMF_TOPDOWN, nullptr));
         SURFOBJ* r = EngLockSurface(rotated);
         if (!r || !rotateBitmap(so, r)) {
             EngDeleteSurface(rotated);

@@ -13,8 +13,8 @@ ORVIA_EXPORT BOOL DrvEnableDriver(ULONG engineVersion, ULONG size, DRVENABLEDATA
 ORVIA_EXPORT void DrvDisableDriver();
 ORVIA_EXPORT DHPDEV DrvEnablePDEV(DEVMODEW* devmode, LPWSTR logAddress, ULONG patterns,
                                   HSURF* patternSurfaces, ULONG gdiInfoSize, ULONG* gdiInfo,
-                                  ULONG devInfoSize, DEVINFO* devInfo, HDEV hdev,
-                                  LPWSTR deviceName, HANDLE printer);
+                                  ULONG devInfoSize, DEVINFO* devInfo, HDEV hdev, LPWSTR deviceName,
+                                  HANDLE printer);
 ORVIA_EXPORT void DrvCompletePDEV(DHPDEV pdev, HDEV hdev);
 ORVIA_EXPORT BOOL DrvResetPDEV(DHPDEV oldPdev, DHPDEV newPdev);
 ORVIA_EXPORT void DrvDisablePDEV(DHPDEV pdev);

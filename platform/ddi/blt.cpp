@@ -27,7 +27,8 @@ ULONG valueMask(const SURFOBJ* so) {
 // The rectangles to draw: the destination rectangle cut by the clip and the surface.
 std::vector<RECTL> clipRects(SURFOBJ* dst, CLIPOBJ* clip, const RECTL& target) {
     RECTL r{std::max(target.left, LONG(0)), std::max(target.top, LONG(0)),
-            std::min(target.right, dst->sizlBitmap.cx), std::min(target.bottom, dst->sizlBitmap.cy)};
+            std::min(target.right, dst->sizlBitmap.cx),
+            std::min(target.bottom, dst->sizlBitmap.cy)};
     std::vector<RECTL> out;
     auto add = [&](const RECTL& c) {
         RECTL i{std::max(r.left, c.left), std::max(r.top, c.top), std::min(r.right, c.right),
@@ -90,8 +91,9 @@ bool transfer(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, const 
             for (LONG x = r.left; x < r.right; ++x) {
                 ULONG s = 0;
                 if (needS) {
-                    LONG sx = stretch ? srcRect.left + LONG(std::int64_t(x - dstRect.left) * sw / dw)
-                                      : srcRect.left + (x - dstRect.left);
+                    LONG sx = stretch
+                                  ? srcRect.left + LONG(std::int64_t(x - dstRect.left) * sw / dw)
+                                  : srcRect.left + (x - dstRect.left);
                     if (!rowInside || sx < 0 || sx >= src->sizlBitmap.cx) {
                         continue;
                     }
@@ -115,8 +117,8 @@ ULONG XLATEOBJ_iXlate(XLATEOBJ* xlate, ULONG color) {
     return color < xlate->cEntries ? xlate->pulXlate[color] : 0;
 }
 
-BOOL EngBitBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ*, CLIPOBJ* clip, XLATEOBJ* xlate,
-               RECTL* dstRect, POINTL* srcPoint, POINTL*, BRUSHOBJ* brush, POINTL*, ROP4 rop4) {
+BOOL EngBitBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ*, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect,
+               POINTL* srcPoint, POINTL*, BRUSHOBJ* brush, POINTL*, ROP4 rop4) {
     if (!dstRect) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -163,8 +165,8 @@ BOOL CLIPOBJ_bEnum(CLIPOBJ* clip, ULONG size, ULONG* buffer) {
     auto* c = reinterpret_cast<EngClip*>(clip);
     ULONG room = ULONG((size - offsetof(ENUMRECTS, arcl)) / sizeof(RECTL));
     // The caller's buffer holds `room` rectangles, more than the record declares.
-    auto* rects = reinterpret_cast<RECTL*>(reinterpret_cast<BYTE*>(buffer) +
-                                           offsetof(ENUMRECTS, arcl));
+    auto* rects =
+        reinterpret_cast<RECTL*>(reinterpret_cast<BYTE*>(buffer) + offsetof(ENUMRECTS, arcl));
     ULONG n = 0;
     while (n < room && c->next < c->rects.size()) {
         rects[n++] = c->rects[c->next++];

@@ -31,9 +31,9 @@ std::vector<BYTE> wideDevmode(const DEVMODEA* a, const std::string& device) {
         if (size > offsetof(DEVMODEA, dmLogPixels)) {
             std::memcpy(&w.dmLogPixels, &a->dmLogPixels, size - offsetof(DEVMODEA, dmLogPixels));
         }
-        std::u16string form = base::utf8ToUtf16(std::string(
-            reinterpret_cast<const char*>(a->dmFormName),
-            strnlen(reinterpret_cast<const char*>(a->dmFormName), CCHFORMNAME)));
+        std::u16string form = base::utf8ToUtf16(
+            std::string(reinterpret_cast<const char*>(a->dmFormName),
+                        strnlen(reinterpret_cast<const char*>(a->dmFormName), CCHFORMNAME)));
         std::memcpy(w.dmFormName, form.data(),
                     std::min<std::size_t>(form.size(), CCHFORMNAME - 1) * sizeof(WCHAR));
         extra = a->dmDriverExtra;
@@ -56,15 +56,14 @@ std::vector<BYTE> wideDevmode(const DEVMODEA* a, const std::string& device) {
 
 // The printer's own devmode when the caller gives none.
 std::vector<BYTE> printerDevmode(HANDLE printer, const std::string& name) {
-    LONG size = DocumentProperties(nullptr, printer, const_cast<LPSTR>(name.c_str()), nullptr,
-                                   nullptr, 0);
+    LONG size =
+        DocumentProperties(nullptr, printer, const_cast<LPSTR>(name.c_str()), nullptr, nullptr, 0);
     if (size < LONG(sizeof(DEVMODEA))) {
         return {};
     }
     std::vector<BYTE> dm(std::size_t(size), 0);
     if (DocumentProperties(nullptr, printer, const_cast<LPSTR>(name.c_str()),
-                           reinterpret_cast<DEVMODEA*>(dm.data()), nullptr,
-                           DM_OUT_BUFFER) < 0) {
+                           reinterpret_cast<DEVMODEA*>(dm.data()), nullptr, DM_OUT_BUFFER) < 0) {
         return {};
     }
     return dm;

@@ -18,7 +18,8 @@ class DriverHost {
 public:
     // Null when the printer is unknown or its driver is not a rendering driver, or the driver
     // refuses the device (last error set).
-    static std::unique_ptr<DriverHost> open(const std::string& printerName, const DEVMODEA* devmode);
+    static std::unique_ptr<DriverHost> open(const std::string& printerName,
+                                            const DEVMODEA* devmode);
     ~DriverHost();
     DriverHost(const DriverHost&) = delete;
     DriverHost& operator=(const DriverHost&) = delete;

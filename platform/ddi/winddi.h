@@ -231,8 +231,8 @@ struct CIECHROMA {
 struct COLORINFO {
     CIECHROMA Red, Green, Blue, Cyan, Magenta, Yellow, AlignmentWhite;
     LONG RedGamma, GreenGamma, BlueGamma;
-    LONG MagentaInCyanDye, YellowInCyanDye, CyanInMagentaDye, YellowInMagentaDye,
-        CyanInYellowDye, MagentaInYellowDye;
+    LONG MagentaInCyanDye, YellowInCyanDye, CyanInMagentaDye, YellowInMagentaDye, CyanInYellowDye,
+        MagentaInYellowDye;
 };
 static_assert(sizeof(COLORINFO) == 120);
 
@@ -328,8 +328,8 @@ using PFN_DrvStartDoc = BOOL (*)(SURFOBJ* so, LPWSTR docName, DWORD jobId);
 using PFN_DrvEndDoc = BOOL (*)(SURFOBJ* so, FLONG flags);
 using PFN_DrvStartPage = BOOL (*)(SURFOBJ* so);
 using PFN_DrvSendPage = BOOL (*)(SURFOBJ* so);
-using PFN_DrvEscape = ULONG (*)(SURFOBJ* so, ULONG escape, ULONG inSize, void* in,
-                                ULONG outSize, void* out);
+using PFN_DrvEscape = ULONG (*)(SURFOBJ* so, ULONG escape, ULONG inSize, void* in, ULONG outSize,
+                                void* out);
 using PFN_DrvStartBanding = BOOL (*)(SURFOBJ* so, POINTL* origin);
 using PFN_DrvNextBand = BOOL (*)(SURFOBJ* so, POINTL* origin);
 using PFN_DrvDitherColor = ULONG (*)(DHPDEV pdev, ULONG mode, ULONG rgb, ULONG* dither);

@@ -38,10 +38,8 @@ inline void installDriver(const std::string& driver, const std::string& model) {
     fs::create_directories(dir);
     fs::path bin = orvia::testing::binDirectory();
     const std::pair<const char*, const char*> links[] = {
-        {"librendercore64.so", "librendercore64.so"},
-        {"libdevmodefix64.so", "libdevmodefix.so"},
-        {"libbicodec.so", "libbicodec.so"},
-        {"libflipper.so", "libflipper.so"},
+        {"librendercore64.so", "librendercore64.so"}, {"libdevmodefix64.so", "libdevmodefix.so"},
+        {"libbicodec.so", "libbicodec.so"},           {"libflipper.so", "libflipper.so"},
         {"libtonemap.so", "libtonemap.so"},
     };
     for (auto [from, to] : links) {
@@ -61,7 +59,8 @@ inline void installDriver(const std::string& driver, const std::string& model) {
     ASSERT_TRUE(AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
 }
 
-inline void addPrinter(const std::string& name, const std::string& port, const std::string& driver) {
+inline void addPrinter(const std::string& name, const std::string& port,
+                       const std::string& driver) {
     PRINTER_INFO_2A i{};
     i.pPrinterName = const_cast<LPSTR>(name.c_str());
     i.pPortName = const_cast<LPSTR>(port.c_str());

@@ -80,8 +80,8 @@ void drawPage(HDC dc) {
         bits[y * 4 + 1] = (y % 2) ? 0x0F : 0xF0;
         bits[y * 4 + 2] = bits[y * 4 + 3] = 0;
     }
-    StretchDIBits(dc, 1100, 100, 320, 240, 0, 0, 16, 8, bits,
-                  reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(dc, 1100, 100, 320, 240, 0, 0, 16, 8, bits, reinterpret_cast<BITMAPINFO*>(&info),
+                  DIB_RGB_COLORS, SRCCOPY);
     HFONT font = CreateFont(-60, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0x22, "DejaVu Sans");
     HGDIOBJ oldFont = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
@@ -150,7 +150,8 @@ TEST_F(DriverDc, GdiPageEqualsTheSamePageInAOneBitMemoryDc) {
     for (int y = 0; y < printed.height; ++y) {
         for (int x = 0; x < printed.width; ++x) {
             int memBlack = !((bits[std::size_t(y * stride + x / 8)] >> (7 - x % 8)) & 1);
-            int jobBlack = printed.samples[std::size_t(y) * std::size_t(printed.width) + std::size_t(x)];
+            int jobBlack =
+                printed.samples[std::size_t(y) * std::size_t(printed.width) + std::size_t(x)];
             differing += memBlack != jobBlack;
             black += jobBlack;
         }
@@ -221,7 +222,8 @@ TEST_F(DriverDc, EscapesAnswerAsTheirTable) {
     EXPECT_EQ(state, 6u);
     // After the first page has begun: 1 and the output untouched.
     Dept untouched{7, 7, "x"};
-    EXPECT_EQ(ExtEscape(dc, ESC_GETDEPTCODE, 0, nullptr, 40, reinterpret_cast<LPSTR>(&untouched)), 1);
+    EXPECT_EQ(ExtEscape(dc, ESC_GETDEPTCODE, 0, nullptr, 40, reinterpret_cast<LPSTR>(&untouched)),
+              1);
     EXPECT_EQ(untouched.size, 7u);
     DWORD four = 0;
     EXPECT_EQ(ExtEscape(dc, ESC_ENDDOCPOST, 4, reinterpret_cast<LPCSTR>(&four), 0, nullptr), 1);

@@ -61,8 +61,7 @@ PnmImage onPage(const PnmImage& in, int width, int height) {
 
 PnmImage pamflip(const PnmImage& in, const std::vector<std::string>& args, const fs::path& dir) {
     orvia::testing::writePnm(dir / "flip-in.pbm", in);
-    std::vector<std::string> argv{"/bin/sh", "-c",
-                                  "pamflip " + args.front() + " \"$0\" > \"$1\"",
+    std::vector<std::string> argv{"/bin/sh", "-c", "pamflip " + args.front() + " \"$0\" > \"$1\"",
                                   (dir / "flip-in.pbm").string(), (dir / "flip-out.pbm").string()};
     auto r = orvia::testing::runProgram(argv);
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -111,7 +110,7 @@ struct PageCase {
     const char* name;
     const char* printer;
     bool landscape;
-    bool mirrored;   // the model asks for mirrored output
+    bool mirrored;    // the model asks for mirrored output
     bool textEscapes; // the model's command form is the text escapes with stripes
 };
 
@@ -127,8 +126,8 @@ TEST_F(PrintThroughDriver, PbmPagesComeBackFromTheJobStreamDotForDot) {
     orvia::testing::writePnm(m_dir / "input.pbm", input);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> args{"--printer", c.printer, "--pbm", (m_dir / "input.pbm").string(),
-                                      "--resolution", "300"};
+        std::vector<std::string> args{
+            "--printer", c.printer, "--pbm", (m_dir / "input.pbm").string(), "--resolution", "300"};
         if (c.landscape)
             args.push_back("--landscape");
         auto js = print(args, c.name);

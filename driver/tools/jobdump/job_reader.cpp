@@ -111,7 +111,8 @@ JobStream readJobStream(const std::vector<std::uint8_t>& b) {
             }
             Command c;
             c.opcode = char(b[i + 3]);
-            c.params.assign(b.begin() + std::ptrdiff_t(i + 4), b.begin() + std::ptrdiff_t(i + 3 + length));
+            c.params.assign(b.begin() + std::ptrdiff_t(i + 4),
+                            b.begin() + std::ptrdiff_t(i + 3 + length));
             i += 3 + length;
             if (c.opcode == 'p') {
                 ++js.pages;

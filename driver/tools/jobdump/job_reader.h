@@ -30,11 +30,11 @@ struct JobStream {
     std::vector<std::string> pjl; // without "@PJL " and the line end
     bool crlf{false};
     bool enteredLanguage{false};
-    std::vector<Command> commands;     // binary mode, in order ('g' and 'h' included)
-    std::vector<std::string> escapes;  // text mode, without ESC
+    std::vector<Command> commands;    // binary mode, in order ('g' and 'h' included)
+    std::vector<std::string> escapes; // text mode, without ESC
     std::vector<Picture> pictures;
-    int pages{0};       // pages started ('p' frames, or raster widths in text mode)
-    int pagesEnded{0};  // 'q' frames
+    int pages{0};          // pages started ('p' frames, or raster widths in text mode)
+    int pagesEnded{0};     // 'q' frames
     bool imageOpen{false}; // an image or stripe run left unfinished at the end
     std::string error;     // empty when the stream reads to its end
 };

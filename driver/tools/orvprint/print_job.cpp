@@ -155,7 +155,8 @@ std::vector<Bilevel> readPbm(const std::string& path, std::string* error) {
                         return {};
                     }
                     if (s[i++] == '1') {
-                        b.bits[std::size_t(y) * stride + std::size_t(x / 8)] |= BYTE(0x80 >> (x % 8));
+                        b.bits[std::size_t(y) * stride + std::size_t(x / 8)] |=
+                            BYTE(0x80 >> (x % 8));
                     }
                 }
             }
@@ -245,7 +246,8 @@ int printImages(const Options& o, const std::vector<Bilevel>& pages) {
         std::vector<BYTE> rows(std::size_t(stride) * std::size_t(b.height), 0);
         std::size_t in = std::size_t(b.width + 7) / 8;
         for (int y = 0; y < b.height; ++y) {
-            std::memcpy(&rows[std::size_t(y) * std::size_t(stride)], &b.bits[std::size_t(y) * in], in);
+            std::memcpy(&rows[std::size_t(y) * std::size_t(stride)], &b.bits[std::size_t(y) * in],
+                        in);
         }
         std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD), 0);
         auto* h = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
@@ -281,9 +283,11 @@ int printText(const Options& o, const std::string& text) {
     int lineHeight = std::max(1, dpi * 12 / 72);
     int margin = dpi / 2;
     int perPage = std::max(1, (height - 2 * margin) / lineHeight);
-    int pages = std::max<int>(1, int((lines.size() + std::size_t(perPage) - 1) / std::size_t(perPage)));
+    int pages =
+        std::max<int>(1, int((lines.size() + std::size_t(perPage) - 1) / std::size_t(perPage)));
     return draw(o, pages, [&](HDC dc, int n) {
-        HFONT font = CreateFont(-dpi * 10 / 72, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0x31, "Courier New");
+        HFONT font =
+            CreateFont(-dpi * 10 / 72, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0x31, "Courier New");
         HGDIOBJ old = SelectObject(dc, font);
         for (int i = 0; i < perPage; ++i) {
             std::size_t k = std::size_t(n) * std::size_t(perPage) + std::size_t(i);

@@ -12,16 +12,16 @@ namespace orvia::orvprint {
 
 struct Options {
     std::string printer;
-    std::string output;   // the file of a FILE: port
+    std::string output; // the file of a FILE: port
     std::string document{"orvprint"};
-    int orientation{1};   // 1 portrait, 2 landscape
+    int orientation{1}; // 1 portrait, 2 landscape
     int copies{1};
-    int paper{0};         // 0: the printer's own
-    int quality{0};       // private print quality 1 to 4, 0: the printer's own
-    int resolution{0};    // dmPrintQuality in dpi, 0: the quality's
+    int paper{0};      // 0: the printer's own
+    int quality{0};    // private print quality 1 to 4, 0: the printer's own
+    int resolution{0}; // dmPrintQuality in dpi, 0: the quality's
     int duplex{1};
     bool collate{false};
-    bool raster{true};    // the driver renders bands (graphics mode 1)
+    bool raster{true}; // the driver renders bands (graphics mode 1)
     bool tonerSave{false};
     std::string jobName, userName, department;
     int abortAfterPages{-1}; // test aid: abort the job inside this page (0-based)
