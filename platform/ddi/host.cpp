@@ -237,8 +237,8 @@ bool DriverHost::endPage(const std::function<void(LONG top, SURFOBJ* band)>& dra
     if (banding() && start && next) {
         POINTL origin{0, 0};
         ok = start(so, &origin);
-        // A band moves down by at least one row, so a page has at most as many bands as rows.
-        for (LONG bands = 0; ok && origin.x != -1 && bands <= so->sizlBitmap.cy * 2 + 2; ++bands) {
+        // A driver moves each band down the page; a bound keeps a faulty one from looping.
+        for (LONG bands = 0; ok && origin.x != -1 && bands < (1 << 20); ++bands) {
             if (origin.y < 0) {
                 break;
             }

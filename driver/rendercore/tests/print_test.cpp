@@ -4,6 +4,10 @@
 // landscape and mirrored where the model asks, as pamflip turns and mirrors it).
 #include "driver/rendercore/tests/driver_fixture.h"
 
+#include "platform/base/registry.h"
+#include "platform/spool/names.h"
+#include "platform/usb/usb_device.h"
+
 #include <algorithm>
 #include <random>
 
@@ -89,11 +93,16 @@ protected:
     }
     void TearDown() override { orvia::spool::stopSpooler(); }
 
-    // Runs orvprint; the job file it produced, read back.
-    orvia::jobdump::JobStream print(const std::vector<std::string>& args, const std::string& doc) {
-        fs::path out = m_dir / (doc + ".prn");
+    // Runs orvprint; the job it produced (the FILE: port's file, or `capture`), read back.
+    orvia::jobdump::JobStream print(const std::vector<std::string>& args, const std::string& doc,
+                                    fs::path capture = {}) {
+        fs::path out = capture.empty() ? m_dir / (doc + ".prn") : capture;
         std::vector<std::string> argv{(orvia::testing::binDirectory() / "orvprint").string(),
-                                      "--output", out.string(), "--document", doc};
+                                      "--document", doc};
+        if (capture.empty()) {
+            argv.push_back("--output");
+            argv.push_back(out.string());
+        }
         argv.insert(argv.end(), args.begin(), args.end());
         auto r = orvia::testing::runProgram(argv, {}, 240s);
         EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -164,6 +173,42 @@ TEST_F(PrintThroughDriver, PbmPagesComeBackFromTheJobStreamDotForDot) {
             EXPECT_GT(js.pictures.size(), 1u);
         }
     }
+}
+
+TEST_F(PrintThroughDriver, UsbPortCarriesTheJobToTheSimulatedDevice) {
+    fs::path capture = m_dir / "usb-capture.bin";
+    orvia::testing::ChildProcess devsim("devsim", {"--usb", "drvsim", "--print-capture", capture});
+    ASSERT_TRUE(devsim.waitFor("ready", 10s));
+    PORT_INFO_1A port{const_cast<LPSTR>("USB001")};
+    ASSERT_TRUE(AddPortEx(nullptr, 1, reinterpret_cast<LPBYTE>(&port),
+                          const_cast<LPSTR>(orvia::spool::kUsbPortMonitor)));
+    HKEY k = nullptr;
+    std::string key = orvia::spool::portKey(orvia::spool::kUsbPortMonitor, "USB001");
+    std::string path = orvia::usb::simulatedDevicePath("drvsim");
+    RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                   nullptr);
+    RegSetValueEx(k, "Device Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.data()),
+                  DWORD(path.size()));
+    RegCloseKey(k);
+    addPrinter("Desk", "USB001", "Orvia MF4250");
+    PnmImage input = samplePage(800, 900, 9);
+    orvia::testing::writePnm(m_dir / "usb.pbm", input);
+    auto js = print({"--printer", "Desk", "--pbm", (m_dir / "usb.pbm").string(), "--resolution",
+                     "300", "--copies", "2"},
+                    "usb", capture);
+    ASSERT_TRUE(js.error.empty()) << js.error;
+    EXPECT_TRUE(js.startsWithExit);
+    EXPECT_TRUE(js.endsWithExit);
+    PnmImage decoded = stackPage(js, 1, m_dir);
+    ASSERT_GT(decoded.width, 0);
+    EXPECT_EQ(differingPixels(decoded, onPage(input, decoded.width, decoded.height)), 0);
+    // The job set-up of the binary form: the device makes the two copies.
+    bool copies = false;
+    for (const auto& c : js.commands)
+        copies |= c.opcode == 'O' && c.params == std::vector<std::uint8_t>{2, 0};
+    EXPECT_TRUE(copies);
+    devsim.writeLine("quit");
+    devsim.waitExit(5s);
 }
 
 } // namespace
