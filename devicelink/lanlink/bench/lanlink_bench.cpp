@@ -80,6 +80,10 @@ bool startPeers() {
     p.lanlink = LoadLibrary((orvia::testing::binDirectory() / "lanlink.dll").c_str());
     p.sendResponse = orvia::base::procAs<decltype(&::UdpCommandSendResponse)>(
         p.lanlink, "UdpCommandSendResponse");
+    if (p.sendResponse == nullptr) {
+        std::fprintf(stderr, "lanlink_bench: lanlink cannot be loaded (error %lu)\n",
+                     static_cast<unsigned long>(GetLastError()));
+    }
     return p.port != 0 && p.sendResponse != nullptr;
 }
 
