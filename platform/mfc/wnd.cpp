@@ -100,6 +100,8 @@ LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
+ON_WM_DRAWITEM()
+ON_WM_MEASUREITEM()
 END_MESSAGE_MAP()
 
 CWnd::CWnd() = default;
@@ -494,4 +496,30 @@ BOOL CWnd::UpdateData(BOOL saveAndValidate) {
 
 QWidget* CWnd::GetWidget() const {
     return orvia::mfc::widgetOf(m_hWnd);
+}
+
+BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*) {
+    return FALSE;
+}
+
+void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT drawItem) {
+    CWnd* child = drawItem && drawItem->CtlType != ODT_MENU
+                      ? FromHandlePermanent(drawItem->hwndItem)
+                      : nullptr;
+    LRESULT result = 0;
+    if (!child || !child->OnChildNotify(WM_DRAWITEM, WPARAM(drawItem->CtlID),
+                                        reinterpret_cast<LPARAM>(drawItem), &result)) {
+        Default();
+    }
+}
+
+void CWnd::OnMeasureItem(int idCtl, LPMEASUREITEMSTRUCT measureItem) {
+    HWND item =
+        measureItem && measureItem->CtlType != ODT_MENU ? ::GetDlgItem(m_hWnd, idCtl) : nullptr;
+    CWnd* child = item ? FromHandlePermanent(item) : nullptr;
+    LRESULT result = 0;
+    if (!child || !child->OnChildNotify(WM_MEASUREITEM, WPARAM(idCtl),
+                                        reinterpret_cast<LPARAM>(measureItem), &result)) {
+        Default();
+    }
 }
