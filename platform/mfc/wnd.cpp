@@ -5,6 +5,7 @@
 #include "platform/mfc/app.h"
 #include "platform/mfc/control.h"
 #include "platform/mfc/controls.h"
+#include "platform/mfc/dc.h"
 #include "platform/mfc/ddx.h"
 #include "platform/mfc/msgbox.h"
 
@@ -370,6 +371,21 @@ BOOL CWnd::IsWindowEnabled() const {
 }
 void CWnd::Invalidate(BOOL erase) {
     ::InvalidateRect(m_hWnd, nullptr, erase);
+}
+void CWnd::InvalidateRect(LPCRECT rect, BOOL erase) {
+    ::InvalidateRect(m_hWnd, rect, erase);
+}
+void CWnd::InvalidateRgn(CRgn* region, BOOL erase) {
+    ::InvalidateRgn(m_hWnd, region ? static_cast<HRGN>(region->GetSafeHandle()) : nullptr, erase);
+}
+void CWnd::ValidateRect(LPCRECT rect) {
+    ::ValidateRect(m_hWnd, rect);
+}
+void CWnd::ValidateRgn(CRgn* region) {
+    ::ValidateRgn(m_hWnd, region ? static_cast<HRGN>(region->GetSafeHandle()) : nullptr);
+}
+BOOL CWnd::GetUpdateRect(LPRECT rect, BOOL erase) {
+    return ::GetUpdateRect(m_hWnd, rect, erase);
 }
 void CWnd::UpdateWindow() {
     ::UpdateWindow(m_hWnd);

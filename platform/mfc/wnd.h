@@ -13,6 +13,7 @@
 
 class QWidget;
 class CDataExchange;
+class CRgn;
 namespace orvia::mfc {
 void attachCreatingWindow(HWND hwnd, WNDPROC classProc);
 }
@@ -67,6 +68,11 @@ public:
     BOOL EnableWindow(BOOL enable = TRUE);
     BOOL IsWindowEnabled() const;
     void Invalidate(BOOL erase = TRUE);
+    void InvalidateRect(LPCRECT rect, BOOL erase = TRUE);
+    void InvalidateRgn(CRgn* region, BOOL erase = TRUE);
+    void ValidateRect(LPCRECT rect);
+    void ValidateRgn(CRgn* region);
+    BOOL GetUpdateRect(LPRECT rect, BOOL erase = FALSE);
     void UpdateWindow();
     CWnd* SetFocus();
     static CWnd* GetFocus();
