@@ -3,6 +3,7 @@
 #include "platform/base/errors.h"
 #include "platform/window/message.h"
 #include "platform/window/window.h"
+#include "platform/window/window_internal.h"
 #include "platform/window/window_table.h"
 
 #include <algorithm>
@@ -115,7 +116,6 @@ UpdateArea takeUpdateArea(HWND hwnd) {
 }
 
 void invalidateRects(HWND hwnd, const std::vector<RECT>& rects, bool erase) {
-    WindowPeer* peer = nullptr;
     bool changed = false;
     withRecord(hwnd, [&](Window& w) {
         for (const RECT& r : rects) {
@@ -127,10 +127,16 @@ void invalidateRects(HWND hwnd, const std::vector<RECT>& rects, bool erase) {
             changed = true;
         }
         w.eraseUpdate = w.eraseUpdate || (changed && erase);
-        peer = w.peer;
     });
-    if (changed && peer) {
-        peer->invalidated();
+    if (changed) {
+        // The peer (a widget) is told on the window's own thread.
+        runOnOwner(hwnd, [hwnd] {
+            WindowPeer* peer = nullptr;
+            withRecord(hwnd, [&](Window& w) { peer = w.peer; });
+            if (peer) {
+                peer->invalidated();
+            }
+        });
     }
 }
 
