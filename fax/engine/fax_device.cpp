@@ -8,7 +8,6 @@
 
 #include "common/ConvChar.h"
 #include "devicelink/devpicker/devpicker.h"
-#include "devicelink/unitlink/unitlink.h"
 #include "fax/engine/engine_strings.h"
 #include "fax/engine/fax_document.h"
 #include "platform/base/module.h"
@@ -50,23 +49,33 @@ private:
 
 namespace orvia::faxengine {
 
-const DevmanApi& UnitlinkApi() {
-    static const DevmanApi api{DEVMAN_Open,      DEVMAN_Close,       DEVMAN_ReadDBItem,
-                               DEVMAN_GetDeviceStatus, DEVMAN_SetFaxDest, DEVMAN_SendPcFax,
-                               DEVMAN_RecvPcFax, DEVMAN_ManualRecvRequest, DEVMAN_GetDevInfo};
-    return api;
-}
-
 UINT DeviceCodePage(int codeType) {
     switch (codeType) {
-    case 0: return 932;
-    case 12: return 1254;
-    case 13: case 14: case 15: case 21: case 23: case 24: case 25: case 26: case 29: case 32:
-    case 33: case 38: case 39:
+    case 0:
+        return 932;
+    case 12:
+        return 1254;
+    case 13:
+    case 14:
+    case 15:
+    case 21:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 29:
+    case 32:
+    case 33:
+    case 38:
+    case 39:
         return 1252;
-    case 27: case 30: return 1250;
-    case 28: return 1251;
-    default: return 0;
+    case 27:
+    case 30:
+        return 1250;
+    case 28:
+        return 1251;
+    default:
+        return 0;
     }
 }
 
@@ -159,9 +168,12 @@ BOOL CFaxDevice::ReadDeviceSettings(int kind, LPCSTR deviceName) {
             m_pHost->progress(position, range);
     };
     switch (kind) {
-    case 1: return ReadDialEntries();
-    case 2: return ReadDialEntries2();
-    case 6: return TRUE;
+    case 1:
+        return ReadDialEntries();
+    case 2:
+        return ReadDialEntries2();
+    case 6:
+        return TRUE;
     case 8: {
         m_nProgressRange = (field16(m_pSystemRecord, 46) > 0) + (field16(m_pSystemRecord, 54) > 0);
         m_nProgress = 1;
@@ -175,7 +187,8 @@ BOOL CFaxDevice::ReadDeviceSettings(int kind, LPCSTR deviceName) {
         m_nProgress = -1;
         return ok;
     }
-    default: return FALSE;
+    default:
+        return FALSE;
     }
 }
 
@@ -192,8 +205,8 @@ void CFaxDevice::toDevice(const std::string& text, char* field, size_t width) {
     std::vector<BYTE> out(src.size() + 1, 0);
     CConvChar conv(m_charTable);
     conv.MBCStoWKTCS(src.data(), unsigned(src.size()), out.data());
-    std::memcpy(field, out.data(), std::min(width, strnlen(reinterpret_cast<char*>(out.data()),
-                                                           out.size())));
+    std::memcpy(field, out.data(),
+                std::min(width, strnlen(reinterpret_cast<char*>(out.data()), out.size())));
 }
 
 BOOL CFaxDevice::ReadDialEntries() {
@@ -213,8 +226,8 @@ BOOL CFaxDevice::ReadDialEntries() {
     if (list.size() < size_t(C))
         return FALSE; // the application's table holds fewer entries than the device
     const size_t entry = size_t(L + N + 2);
-    const size_t size = size_t(C) * entry + size_t(G) * (2 * size_t(M) + 2) +
-                        size_t(M) * (size_t(N) + 2) + 28;
+    const size_t size =
+        size_t(C) * entry + size_t(G) * (2 * size_t(M) + 2) + size_t(M) * (size_t(N) + 2) + 28;
     std::vector<BYTE> buf(size, 0);
     if (!readItem(kItemOneTouch, DWORD(size), buf.data(), nullptr))
         return FALSE;
@@ -296,7 +309,8 @@ int CFaxDevice::ConvertText(int kind, char* text, int length) {
     if (kind == 1) {
         std::vector<BYTE> out(3 * size_t(length) + 1, 0);
         int r = conv.WKTCStoMBCS(src, unsigned(length), out.data(), out.size());
-        size_t n = std::min(size_t(length), strnlen(reinterpret_cast<char*>(out.data()), out.size()));
+        size_t n =
+            std::min(size_t(length), strnlen(reinterpret_cast<char*>(out.data()), out.size()));
         // A cut never splits a character.
         while (n > 0 && n < out.size() && (out[n] & 0xC0) == 0x80)
             --n;
@@ -362,8 +376,7 @@ BOOL CFaxDevice::GetDeviceStatus2(BYTE answer[4]) {
     return status(2, answer, false);
 }
 
-LONG CFaxDevice::SendFax(BYTE* block, DWORD length, DWORD* sentLength,
-                         const UNSENDLOGRECORD* job) {
+LONG CFaxDevice::SendFax(BYTE* block, DWORD length, DWORD* sentLength, const UNSENDLOGRECORD* job) {
     std::lock_guard lock(m_lock);
     if (!block || length < 52 || !sentLength || !job || !m_pHost)
         return m_nLastResult = kNoDevice;
@@ -523,8 +536,8 @@ int CFaxDevice::EnsureFaxDeviceSelected(HWND parent) {
 int CFaxDevice::GetInstalledFaxDeviceCount() {
     HMODULE module = LoadLibrary("devpicker.DLL");
     using Count = int (*)(DWORD*);
-    auto count = module ? orvia::base::procAs<Count>(module, "GetInstallPrinterNumber_FaxOnly")
-                        : nullptr;
+    auto count =
+        module ? orvia::base::procAs<Count>(module, "GetInstallPrinterNumber_FaxOnly") : nullptr;
     if (!count) {
         if (module)
             FreeLibrary(module);

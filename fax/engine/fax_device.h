@@ -35,7 +35,7 @@ struct DIRENTRY {
 
 namespace orvia::faxengine {
 
-// The DEVMAN_ functions the object calls; unitlink's by default, a fake in tests.
+// The DEVMAN_ functions the object calls: unitlink's (faxengine_unitlink), a fake in tests.
 struct DevmanApi {
     std::function<HANDLE(const char*)> open;
     std::function<LONG(HANDLE)> close;
@@ -47,6 +47,8 @@ struct DevmanApi {
     std::function<LONG(HANDLE)> manualRecvRequest;
     std::function<LONG(HANDLE, BYTE*, DWORD, BYTE, BYTE)> getDevInfo;
 };
+// unitlink's functions. In faxengine_unitlink: loading unitlink starts the device manager, so
+// only the program that talks to a device links it.
 const DevmanApi& UnitlinkApi();
 
 // What the object uses of the application: the device setting and its writer, the system
@@ -84,8 +86,7 @@ public:
     static constexpr LONG kMemory = 9;
     static constexpr LONG kNoDevice = 10;
 
-    explicit CFaxDevice(orvia::faxengine::FaxDeviceHost* host,
-                        const orvia::faxengine::DevmanApi& api = orvia::faxengine::UnitlinkApi());
+    CFaxDevice(orvia::faxengine::FaxDeviceHost* host, const orvia::faxengine::DevmanApi& api);
 
     BOOL Open(LPCSTR deviceName);
     BOOL Close();

@@ -153,16 +153,36 @@ BOOL CFaxPageFile::ReadDirectory() {
             const WORD s = get16(e + 8);
             const DWORD l = get32(e + 8);
             switch (get16(e)) {
-            case 256: v.width = s; break;
-            case 257: v.length = s; break;
-            case 258: v.bitsPerSample = s; break;
-            case 259: v.compression = s; break;
-            case 262: v.photometric = s; break;
-            case 266: v.fillOrder = s; break;
-            case 273: v.stripOffset = l; break;
-            case 277: v.samplesPerPixel = s; break;
-            case 278: v.rowsPerStrip = s; break;
-            case 279: v.stripByteCount = l; break;
+            case 256:
+                v.width = s;
+                break;
+            case 257:
+                v.length = s;
+                break;
+            case 258:
+                v.bitsPerSample = s;
+                break;
+            case 259:
+                v.compression = s;
+                break;
+            case 262:
+                v.photometric = s;
+                break;
+            case 266:
+                v.fillOrder = s;
+                break;
+            case 273:
+                v.stripOffset = l;
+                break;
+            case 277:
+                v.samplesPerPixel = s;
+                break;
+            case 278:
+                v.rowsPerStrip = s;
+                break;
+            case 279:
+                v.stripByteCount = l;
+                break;
             case 282:
             case 283: {
                 ULONGLONG here = m_file.GetPosition();
@@ -176,12 +196,15 @@ BOOL CFaxPageFile::ReadDirectory() {
                 m_file.Seek(LONGLONG(here), CFile::begin);
                 break;
             }
-            case 296: v.resolutionUnit = s; break;
+            case 296:
+                v.resolutionUnit = s;
+                break;
             case 297:
                 v.pageNumber = s;
                 v.pageCount = get16(e + 10);
                 break;
-            default: break;
+            default:
+                break;
             }
         }
         return v.bitsPerSample == 1 && v.photometric == 0 && v.fillOrder == 2 &&

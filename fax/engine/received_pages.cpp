@@ -22,10 +22,14 @@ DWORD faxResolution(DWORD x, DWORD y, bool isX) {
     if (isX)
         return 203;
     switch (y) {
-    case 100: return 98;
-    case 200: return 196;
-    case 400: return 391;
-    default: return y;
+    case 100:
+        return 98;
+    case 200:
+        return 196;
+    case 400:
+        return 391;
+    default:
+        return y;
     }
 }
 
@@ -61,24 +65,36 @@ long CFaxDevice::WriteReceivedPageFile(LPCSTR path, const FAXPAGERECORD* page) {
         const WORD tag = get16(e), type = get16(e + 2);
         const DWORD value = type == 3 ? get16(e + 8) : get32(e + 8);
         switch (tag) {
-        case 256: v.width = WORD(value); break;
+        case 256:
+            v.width = WORD(value);
+            break;
         case 257:
             v.length = WORD(value);
             v.rowsPerStrip = WORD(value);
             break;
-        case 258: ok = value == 1; break;
+        case 258:
+            ok = value == 1;
+            break;
         case 259:
             ok = value >= 2;
             v.compression = WORD(value);
             break;
-        case 262: ok = value == 0; break;
-        case 266: ok = value == 2; break;
+        case 262:
+            ok = value == 0;
+            break;
+        case 266:
+            ok = value == 2;
+            break;
         case 273:
             stripAt = value;
             haveStrip = true;
             break;
-        case 277: ok = value == 1; break;
-        case 279: v.stripByteCount = value; break;
+        case 277:
+            ok = value == 1;
+            break;
+        case 279:
+            v.stripByteCount = value;
+            break;
         case 282:
         case 283:
             // The numerator's low 16 bits at the position the entry gives.
@@ -88,8 +104,11 @@ long CFaxDevice::WriteReceivedPageFile(LPCSTR path, const FAXPAGERECORD* page) {
             }
             (tag == 282 ? xres : yres) = get16(b + value);
             break;
-        case 296: ok = value == 2; break;
-        default: break;
+        case 296:
+            ok = value == 2;
+            break;
+        default:
+            break;
         }
     }
     if (!ok || !haveStrip || std::uint64_t(stripAt) + v.stripByteCount > size)
@@ -108,8 +127,8 @@ long CFaxDevice::WriteReceivedPageFile(LPCSTR path, const FAXPAGERECORD* page) {
     std::time_t now = std::time(nullptr);
     std::tm t{};
     localtime_r(&now, &t);
-    std::snprintf(v.dateTime, sizeof v.dateTime, "%04d:%02d:%02d %02d:%02d:%02d",
-                  t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    std::snprintf(v.dateTime, sizeof v.dateTime, "%04d:%02d:%02d %02d:%02d:%02d", t.tm_year + 1900,
+                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
     if (!file.Create(path) || !file.WriteDirectory() ||
         !file.WriteStrip(b + stripAt, v.stripByteCount))
         return -1;
