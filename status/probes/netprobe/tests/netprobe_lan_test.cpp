@@ -100,6 +100,8 @@ protected:
         // ends for a walk that trusts the agent.
         std::ofstream(loop) << "#!/bin/sh\necho " << kFamilyAlerts << ".7.1.1\necho integer\n"
                             << "echo 808\n";
+        // A column whose number starts like the alert code's: not part of the alert table.
+        const std::string neighbour = "override " + kFamilyAlerts + ".70.1.1 integer 777\n";
         std::string switches;
         for (const char* oid : kSwitches) {
             switches += std::string("override -rw ") + oid + " integer 0\n";
@@ -110,7 +112,7 @@ protected:
                        alertRows(kPrinterAlerts, {{808, 8, 1}, {501, 6, 1}, {0, 5, 1}}) +
                        alertRows(kFamilyAlerts, {{808, 8, 1}, {2001, 13, 1}}) + switches) &&
                s_lan->addDevice("idle", "v2", "10.203.1.12/24", "10.203.1.255", "br1",
-                                family("Orvalis MF4270", 2, 3)) &&
+                                family("Orvalis MF4270", 2, 3) + neighbour) &&
                s_lan->addDevice("foreign", "v3", "10.203.1.13/24", "10.203.1.255", "br1",
                                 "override .1.3.6.1.2.1.25.3.2.1.5.1 integer 2\n") &&
                s_lan->addDevice("looping", "v4", "10.203.1.14/24", "10.203.1.255", "br1",
@@ -211,7 +213,7 @@ TEST_F(NetprobeOnALan, DeviceStatusFollowsTheAgentsTables) {
          3,
          {paperOut, {0, 0, 1, 6, 1, 1, 1, 501, 1, 4}, {0, 0, 1, 13, 1, 1, 1, 2001, 1, 6}}},
         {"more alerts than room are counted", "10.203.1.11", "Orvalis MF4250", 1, 0, 3, {paperOut}},
-        {"no alert gives the device's state",
+        {"no alert gives the device's state; a neighbouring column is no alert",
          "10.203.1.12",
          "Orvalis MF4270",
          4,
