@@ -307,6 +307,7 @@ HDC ResetDC(HDC hdc, const DEVMODEA* devMode) {
             dc->job->driver = std::move(driver);
         }
         applyDriver(*dc, *dc->job);
+        SetAbortProc(hdc, dc->job->abortProc);
     }
     return hdc;
 }

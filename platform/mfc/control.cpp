@@ -185,7 +185,6 @@ void Control::enabledChanged(bool enabled) {
 }
 
 void Control::invalidated() {
-    markNeedsPaint(m_hwnd);
     if (m_widget) {
         m_widget->update();
     }
