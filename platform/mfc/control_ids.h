@@ -473,9 +473,3 @@ struct ACCEL {
 };
 static_assert(sizeof(ACCEL) == 6 && offsetof(ACCEL, cmd) == 4);
 
-constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi) {
-    return WPARAM(MAKELONG(lo, hi));
-}
-constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) {
-    return LPARAM(MAKELONG(lo, hi));
-}

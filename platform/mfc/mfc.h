@@ -13,6 +13,7 @@
 #include "platform/mfc/frame.h"
 #include "platform/mfc/geometry.h"
 #include "platform/mfc/image_list.h"
+#include "platform/mfc/menu.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/mfc/object.h"
 #include "platform/mfc/propsheet.h"
