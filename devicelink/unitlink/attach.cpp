@@ -5,19 +5,14 @@
 #include "platform/base/handles.h"
 #include "platform/base/module_face.h"
 #include "platform/base/process.h"
-#include "platform/base/sysroot.h"
+#include "platform/base/suite_program.h"
 #include "platform/base/timing.h"
 #include "platform/kernel/sync_objects.h"
 #include "platform/window/message.h"
 #include "platform/window/window.h"
 
-#include <dlfcn.h>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace orvia::unitlink {
 
@@ -28,57 +23,15 @@ constexpr DWORD kOpenRetryDelay = 200;
 constexpr DWORD kInputIdleWait = 5000;
 constexpr DWORD kSettleWait = 2000;
 
-fs::path ownFolder() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&ownFolder), &info) && info.dli_fname) {
-        std::error_code ec;
-        fs::path p = fs::canonical(info.dli_fname, ec);
-        if (!ec) {
-            return p.parent_path();
-        }
-    }
-    return {};
-}
-
-fs::path programFolder() {
-    std::error_code ec;
-    fs::path p = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path() : p.parent_path();
-}
-
-// linkhost by absolute path: beside the loading program, beside unitlink, then the
-// installation's program folder. Never through a search path or the current folder.
-std::string linkhostProgram() {
-    for (const fs::path& folder : {programFolder(), ownFolder(), orvia::base::programDirectory()}) {
-        if (folder.empty()) {
-            continue;
-        }
-        fs::path candidate = folder / "linkhost";
-        if (access(candidate.c_str(), X_OK) == 0) {
-            return candidate.string();
-        }
-    }
-    return {};
-}
-
 bool startLinkhost() {
-    std::string program = linkhostProgram();
-    if (program.empty()) {
+    std::string program =
+        orvia::base::suiteProgramPath("linkhost", reinterpret_cast<const void*>(&startLinkhost));
+    HANDLE process = nullptr;
+    if (program.empty() || !orvia::base::startSuiteProgram(program, 0, &process)) {
         return false;
     }
-    std::string commandLine = orvia::base::joinCommandLine({program});
-    STARTUPINFO startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_HIDE;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcess(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                       nullptr, &startup, &process)) {
-        return false;
-    }
-    WaitForInputIdle(process.hProcess, kInputIdleWait);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    WaitForInputIdle(process, kInputIdleWait);
+    CloseHandle(process);
     return true;
 }
 

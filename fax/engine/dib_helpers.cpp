@@ -6,25 +6,6 @@
 
 namespace orvia::faxengine {
 
-BYTE* DIBBits(void* dib) {
-    return pictlib::DIBBitsAddress(dib);
-}
-const BYTE* DIBBits(const void* dib) {
-    return pictlib::DIBBitsAddress(dib);
-}
-int DIBColorEntries(const void* dib) {
-    return pictlib::DIBColorCount(dib);
-}
-int DIBColorTableSize(const void* dib) {
-    return pictlib::DIBColorTableSize(dib);
-}
-LONG DIBWidth(const void* dib) {
-    return pictlib::DIBWidthOf(dib);
-}
-LONG DIBHeight(const void* dib) {
-    return pictlib::DIBHeightOf(dib);
-}
-
 BITMAPINFOHEADER* CreateDIB(LONG width, LONG height, int bits) {
     BITMAPINFOHEADER* dib = pictlib::NewPackedDIB(width, height, bits, 0);
     if (dib == nullptr)
@@ -37,7 +18,7 @@ void FreeDIB(const void* dib) {
 }
 
 std::uint64_t DIBTotalSize(const BITMAPINFOHEADER* dib) {
-    return dib->biSize + DIBColorTableSize(dib) +
+    return dib->biSize + std::uint64_t(DIBColorTableSize(dib)) +
            std::uint64_t(DIBStride(dib->biWidth, dib->biBitCount)) * std::uint32_t(dib->biHeight);
 }
 

@@ -1,9 +1,9 @@
 // Small routines on packed DIBs (header, colour table, bottom-up rows padded to 4 bytes) that
-// the page routines share. The layout rules are the image library's; these names are the ones
-// the fax engine's page code uses, and failures go to the engine's image error cell.
+// the page routines share; failures go to the engine's image error cell.
 #pragma once
 
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/packed_dib.h"
 
 #include <cstdint>
 
@@ -11,25 +11,21 @@ namespace orvia::faxengine {
 
 // Bytes of one padded row.
 constexpr std::uint32_t DIBStride(std::uint32_t width, std::uint32_t bits) {
-    return ((width * bits + 31) / 32) * 4;
+    return std::uint32_t(gdi::DIBRowBytes(width, bits));
 }
 
-BYTE* DIBBits(void* dib);
-const BYTE* DIBBits(const void* dib);
-int DIBColorEntries(const void* dib);
-int DIBColorTableSize(const void* dib);
-LONG DIBWidth(const void* dib);
-LONG DIBHeight(const void* dib);
-inline RGBQUAD* DIBColors(BITMAPINFOHEADER* dib) {
-    return reinterpret_cast<RGBQUAD*>(dib + 1);
-}
-inline const RGBQUAD* DIBColors(const BITMAPINFOHEADER* dib) {
-    return reinterpret_cast<const RGBQUAD*>(dib + 1);
-}
+// The geometry of packed DIBs is the graphics layer's.
+using gdi::DIBBitsAddress;
+using gdi::DIBColorCount;
+using gdi::DIBColorTable;
+using gdi::DIBColorTableSize;
+using gdi::DIBHeightOf;
+using gdi::DIBWidthOf;
+
 // Address of an image row counted from the top of the image.
 inline BYTE* DIBRowFromTop(BITMAPINFOHEADER* dib, std::uint32_t row) {
-    return DIBBits(dib) + std::uint64_t(DIBStride(dib->biWidth, dib->biBitCount)) *
-                              (std::uint32_t(dib->biHeight) - 1 - row);
+    return DIBBitsAddress(dib) + std::uint64_t(DIBStride(dib->biWidth, dib->biBitCount)) *
+                                     (std::uint32_t(dib->biHeight) - 1 - row);
 }
 
 // A new image in locked global memory: a full colour table for 1, 4 and 8 bits, rows cleared.
@@ -46,7 +42,7 @@ void SetBilevelPalette(BYTE level0, BYTE level1, BITMAPINFOHEADER* dib);
 
 // True for a 1-bit image whose entry 0 is black (the first byte of the entry 0).
 inline bool IsBlackFirst(const BITMAPINFOHEADER* dib) {
-    return DIBColors(dib)[0].rgbBlue == 0;
+    return DIBColorTable(dib)[0].rgbBlue == 0;
 }
 
 } // namespace orvia::faxengine

@@ -21,13 +21,13 @@ BITMAPINFOHEADER* widenTo24(const BITMAPINFOHEADER* source) {
         return nullptr;
     out->biXPelsPerMeter = source->biXPelsPerMeter;
     out->biYPelsPerMeter = source->biYPelsPerMeter;
-    const RGBQUAD* table = DIBColors(source);
-    const int colours = DIBColorEntries(source);
+    const RGBQUAD* table = DIBColorTable(source);
+    const int colours = DIBColorCount(source);
     const std::uint32_t width = source->biWidth;
     const std::uint32_t inStride = DIBStride(width, 8);
     const std::uint32_t outStride = DIBStride(width, 24);
-    const BYTE* in = DIBBits(source);
-    BYTE* rows = DIBBits(out);
+    const BYTE* in = DIBBitsAddress(source);
+    BYTE* rows = DIBBitsAddress(out);
     for (LONG y = 0; y < source->biHeight; ++y) {
         const BYTE* from = in + std::uint64_t(inStride) * y;
         BYTE* to = rows + std::uint64_t(outStride) * y;
@@ -56,7 +56,7 @@ BOOL CFaxImage::Dither() {
         return FALSE;
     const std::uint32_t width = m_pImage->biWidth;
     const std::uint32_t stride = DIBStride(width, 24);
-    BYTE* rows = DIBBits(m_pImage);
+    BYTE* rows = DIBBitsAddress(m_pImage);
     for (LONG i = 0; i < m_pImage->biHeight; ++i) {
         BYTE* row = rows + std::uint64_t(stride) * i;
         for (std::uint32_t j = 0; j < width; ++j) {

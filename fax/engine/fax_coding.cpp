@@ -74,8 +74,8 @@ BITMAPINFOHEADER* CFaxImage::DecodeFaxData(const BYTE* data, std::size_t length,
     BITMAPINFOHEADER* dib = CreateDIB(LONG(width), LONG(rows), 1);
     if (dib == nullptr)
         return nullptr;
-    DIBColors(dib)[0] = RGBQUAD{255, 255, 255, 0};
-    DIBColors(dib)[1] = RGBQUAD{0, 0, 0, 0};
+    DIBColorTable(dib)[0] = RGBQUAD{255, 255, 255, 0};
+    DIBColorTable(dib)[1] = RGBQUAD{0, 0, 0, 0};
     orvia::codecs::MemorySource source(data, data != nullptr ? length : 0);
     const std::ptrdiff_t stride = DIBStride(width, 1);
     const fax::Result result = fax::decode(source, kByKind[kind], msbFirst != FALSE,

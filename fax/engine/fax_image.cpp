@@ -73,7 +73,7 @@ void CFaxImage::ReplaceImage(BITMAPINFOHEADER* dib) {
         FreeDIB(m_pImage);
     m_pImage = dib;
     if (dib != nullptr) {
-        m_sizeImage = SIZE{DIBWidth(dib), DIBHeight(dib)};
+        m_sizeImage = SIZE{DIBWidthOf(dib), DIBHeightOf(dib)};
     } else {
         m_sizeImage = SIZE{0, 0};
     }

@@ -37,10 +37,10 @@ HPALETTE CreateDIBPalette(const BITMAPINFOHEADER* dib) {
                     entries.push_back(PALETTEENTRY{BYTE(r * 32), BYTE(g * 32), BYTE(b * 64), 0});
         return paletteOf(entries);
     }
-    int count = DIBColorEntries(dib);
+    int count = DIBColorCount(dib);
     if (count == 0)
         return nullptr;
-    const RGBQUAD* table = DIBColors(dib);
+    const RGBQUAD* table = DIBColorTable(dib);
     for (int i = 0; i < count; ++i)
         entries.push_back(PALETTEENTRY{table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue, 0});
     return paletteOf(entries);

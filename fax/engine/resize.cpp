@@ -4,6 +4,7 @@
 
 #include "fax/engine/dib_helpers.h"
 #include "fax/engine/fax_image.h"
+#include "imaging/pictlib/gray_block.h"
 
 #include <cstring>
 
@@ -12,27 +13,6 @@ namespace {
 
 constexpr std::uint32_t kHundredths = 100;
 constexpr std::uint32_t k256ths = 256;
-
-// Grey levels of a block of E ≤ 16 dots holding c one-bits.
-constexpr BYTE kGrayLevels[17][17] = {
-    {255},
-    {255, 0},
-    {255, 128, 0},
-    {255, 170, 85, 0},
-    {255, 192, 128, 64, 0},
-    {255, 204, 153, 102, 51, 0},
-    {255, 210, 168, 126, 84, 42, 0},
-    {255, 216, 180, 144, 108, 72, 36, 0},
-    {255, 224, 192, 160, 128, 96, 64, 32, 0},
-    {255, 225, 197, 169, 140, 112, 84, 56, 28, 0},
-    {255, 227, 202, 177, 152, 126, 101, 76, 50, 25, 0},
-    {255, 230, 207, 184, 161, 138, 115, 92, 69, 46, 23, 0},
-    {255, 233, 210, 189, 168, 147, 126, 105, 84, 63, 42, 21, 0},
-    {255, 235, 215, 195, 175, 156, 136, 117, 97, 78, 58, 39, 19, 0},
-    {255, 237, 220, 202, 183, 165, 146, 128, 110, 91, 73, 55, 37, 18, 0},
-    {255, 238, 221, 204, 187, 170, 153, 136, 119, 102, 85, 68, 51, 34, 17, 0},
-    {255, 240, 224, 208, 192, 176, 160, 144, 128, 112, 96, 80, 64, 48, 32, 16, 0},
-};
 
 bool validTarget(const BITMAPINFOHEADER* source, LONG width, LONG height) {
     return source != nullptr && width > 0 && height > 0 && width <= 0xFFFF && height <= 0xFFFF &&
@@ -73,14 +53,14 @@ private:
 };
 
 void copyColours(const BITMAPINFOHEADER* source, BITMAPINFOHEADER* out) {
-    const int count = DIBColorEntries(source);
+    const int count = DIBColorCount(source);
     const int room = out->biBitCount <= 8 ? 1 << out->biBitCount : 0;
-    std::memcpy(DIBColors(out), DIBColors(source), sizeof(RGBQUAD) * std::min(count, room));
+    std::memcpy(DIBColorTable(out), DIBColorTable(source), sizeof(RGBQUAD) * std::min(count, room));
 }
 
 void setWhiteBlack(BITMAPINFOHEADER* out) {
-    DIBColors(out)[0] = RGBQUAD{255, 255, 255, 0};
-    DIBColors(out)[1] = RGBQUAD{0, 0, 0, 0};
+    DIBColorTable(out)[0] = RGBQUAD{255, 255, 255, 0};
+    DIBColorTable(out)[1] = RGBQUAD{0, 0, 0, 0};
 }
 
 // Shrinking: output position i covers counts[i] source units starting at starts[i].
@@ -111,7 +91,7 @@ void repeatRows(BITMAPINFOHEADER* out, const std::vector<std::uint32_t>& rowCoun
                 BuildRow buildRow) {
     const std::uint32_t stride = DIBStride(out->biWidth, out->biBitCount);
     const std::uint32_t height = out->biHeight;
-    BYTE* rows = DIBBits(out);
+    BYTE* rows = DIBBitsAddress(out);
     std::uint32_t at = 0;
     for (std::uint32_t i = 0; i < rowCounts.size() && at < height; ++i) {
         if (rowCounts[i] == 0)
@@ -138,8 +118,8 @@ BITMAPINFOHEADER* shrinkBilevel(const BITMAPINFOHEADER* source, LONG width, LONG
     const Blocks ys = shrinkBlocks(source->biHeight, height, unit);
     const std::uint32_t inStride = DIBStride(source->biWidth, 1);
     const std::uint32_t outStride = DIBStride(width, 1);
-    const BYTE* in = DIBBits(source);
-    BYTE* rows = DIBBits(out);
+    const BYTE* in = DIBBitsAddress(source);
+    BYTE* rows = DIBBitsAddress(out);
     // 1 means black in the OR modes, whatever the source palette says.
     const int invert = how != Reduce::Sample && IsBlackFirst(source) ? 1 : 0;
     if (how == Reduce::Sample)
@@ -235,7 +215,7 @@ BITMAPINFOHEADER* EnlargeBilevel(const BITMAPINFOHEADER* source, LONG width, LON
     const std::vector<std::uint32_t> xCounts = enlargeCounts(source->biWidth, width);
     const std::vector<std::uint32_t> yCounts = enlargeCounts(source->biHeight, height);
     const std::uint32_t inStride = DIBStride(source->biWidth, 1);
-    const BYTE* in = DIBBits(source);
+    const BYTE* in = DIBBitsAddress(source);
     repeatRows(out, yCounts, [&](std::uint32_t sourceRow, BYTE* to) {
         const BYTE* from = in + std::uint64_t(inStride) * sourceRow;
         BitWriter writer(to);
@@ -256,7 +236,7 @@ BITMAPINFOHEADER* EnlargeColor(const BITMAPINFOHEADER* source, LONG width, LONG 
     const std::vector<std::uint32_t> xCounts = enlargeCounts(source->biWidth, width);
     const std::vector<std::uint32_t> yCounts = enlargeCounts(source->biHeight, height);
     const std::uint32_t inStride = DIBStride(source->biWidth, bits);
-    const BYTE* in = DIBBits(source);
+    const BYTE* in = DIBBitsAddress(source);
     repeatRows(out, yCounts, [&](std::uint32_t sourceRow, BYTE* to) {
         const BYTE* from = in + std::uint64_t(inStride) * sourceRow;
         std::uint32_t at = 0;
@@ -289,7 +269,7 @@ BITMAPINFOHEADER* ShrinkBilevelToGray(const BITMAPINFOHEADER* source, LONG width
     if (out == nullptr)
         return nullptr;
     const bool ascending = !IsBlackFirst(source);
-    RGBQUAD* table = DIBColors(out);
+    RGBQUAD* table = DIBColorTable(out);
     for (int i = 0; i < 256; ++i) {
         const BYTE level = BYTE(ascending ? i : 255 - i);
         table[i] = RGBQUAD{level, level, level, 0};
@@ -298,8 +278,8 @@ BITMAPINFOHEADER* ShrinkBilevelToGray(const BITMAPINFOHEADER* source, LONG width
     const Blocks ys = shrinkBlocks(source->biHeight, height, k256ths);
     const std::uint32_t inStride = DIBStride(source->biWidth, 1);
     const std::uint32_t outStride = DIBStride(width, 8);
-    const BYTE* in = DIBBits(source);
-    BYTE* rows = DIBBits(out);
+    const BYTE* in = DIBBitsAddress(source);
+    BYTE* rows = DIBBitsAddress(out);
     for (LONG y = 0; y < height; ++y) {
         BYTE* to = rows + std::uint64_t(outStride) * y;
         const std::uint32_t rowCount = std::max(ys.counts[y], 1u);
@@ -314,15 +294,7 @@ BITMAPINFOHEADER* ShrinkBilevelToGray(const BITMAPINFOHEADER* source, LONG width
                     ones +=
                         bitAt(from, std::min<std::uint32_t>(xs.starts[x] + d, source->biWidth - 1));
             }
-            const std::uint32_t dotsInBlock = rowCount * dots;
-            BYTE level;
-            if (dotsInBlock <= 16)
-                level = kGrayLevels[dotsInBlock][ones];
-            else if (ones == dotsInBlock)
-                level = 0;
-            else
-                level = BYTE(255 - ones * 256 / dotsInBlock);
-            to[x] = level;
+            to[x] = pictlib::blockGrayLevel(rowCount * dots, ones);
         }
     }
     return out;
@@ -340,8 +312,8 @@ BITMAPINFOHEADER* ShrinkColor(const BITMAPINFOHEADER* source, LONG width, LONG h
     const Blocks ys = shrinkBlocks(source->biHeight, height, kHundredths);
     const std::uint32_t inStride = DIBStride(source->biWidth, bits);
     const std::uint32_t outStride = DIBStride(width, bits);
-    const BYTE* in = DIBBits(source);
-    BYTE* rows = DIBBits(out);
+    const BYTE* in = DIBBitsAddress(source);
+    BYTE* rows = DIBBitsAddress(out);
     for (LONG y = 0; y < height; ++y) {
         const BYTE* from = in + std::uint64_t(inStride) * ys.starts[y];
         BYTE* to = rows + std::uint64_t(outStride) * y;
@@ -364,7 +336,7 @@ BITMAPINFOHEADER* CFaxImage::DuplicateImage() const {
     copyColours(m_pImage, out);
     out->biXPelsPerMeter = m_pImage->biXPelsPerMeter;
     out->biYPelsPerMeter = m_pImage->biYPelsPerMeter;
-    std::memcpy(DIBBits(out), DIBBits(m_pImage),
+    std::memcpy(DIBBitsAddress(out), DIBBitsAddress(m_pImage),
                 std::uint64_t(DIBStride(m_pImage->biWidth, m_pImage->biBitCount)) *
                     std::uint32_t(m_pImage->biHeight));
     return out;

@@ -123,8 +123,8 @@ BITMAPINFOHEADER* CFaxImage::ReadBilevelStrips(CFile& file, const TiffPageTags& 
     if (dib == nullptr)
         return nullptr;
     const bool blackFirst = tags.photometric == 1;
-    DIBColors(dib)[0] = blackFirst ? RGBQUAD{0, 0, 0, 0} : RGBQUAD{255, 255, 255, 0};
-    DIBColors(dib)[1] = blackFirst ? RGBQUAD{255, 255, 255, 0} : RGBQUAD{0, 0, 0, 0};
+    DIBColorTable(dib)[0] = blackFirst ? RGBQUAD{0, 0, 0, 0} : RGBQUAD{255, 255, 255, 0};
+    DIBColorTable(dib)[1] = blackFirst ? RGBQUAD{255, 255, 255, 0} : RGBQUAD{0, 0, 0, 0};
     if (!ReadStrips(file, tags, dib))
         return fail(0, dib);
     return dib;
@@ -139,7 +139,7 @@ BITMAPINFOHEADER* CFaxImage::ReadGrayStrips(CFile& file, const TiffPageTags& tag
         BYTE level = BYTE(i * 255 / (entries - 1));
         if (tags.photometric == 0)
             level = BYTE(255 - level);
-        DIBColors(dib)[i] = RGBQUAD{level, level, level, 0};
+        DIBColorTable(dib)[i] = RGBQUAD{level, level, level, 0};
     }
     if (!ReadStrips(file, tags, dib))
         return fail(0, dib);
@@ -154,7 +154,7 @@ BITMAPINFOHEADER* CFaxImage::ReadPaletteStrips(CFile& file, const TiffPageTags& 
     const std::size_t colours = tags.colorMap.size() / 3;
     const std::size_t kept = std::min<std::size_t>(colours, std::size_t(1) << tags.bits);
     for (std::size_t i = 0; i < kept; ++i)
-        DIBColors(dib)[i] =
+        DIBColorTable(dib)[i] =
             RGBQUAD{BYTE(tags.colorMap[2 * colours + i] >> 8),
                     BYTE(tags.colorMap[colours + i] >> 8), BYTE(tags.colorMap[i] >> 8), 0};
     if (!ReadStrips(file, tags, dib))

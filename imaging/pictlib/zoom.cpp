@@ -2,6 +2,7 @@
 // routines count from the bottom row (the first in memory); the averages work from the top.
 #include "imaging/pictlib/zoom.h"
 
+#include "imaging/pictlib/gray_block.h"
 #include "imaging/pictlib/last_error.h"
 #include "imaging/pictlib/packed_dib.h"
 
@@ -10,27 +11,6 @@
 namespace orvia::pictlib {
 
 namespace {
-
-// Output index of a gray block of f <= 16 pixels with c set bits.
-const BYTE kGrayLevels[17][17] = {
-    {},
-    {255, 0},
-    {255, 128, 0},
-    {255, 170, 85, 0},
-    {255, 192, 128, 64, 0},
-    {255, 204, 153, 102, 51, 0},
-    {255, 210, 168, 126, 84, 42, 0},
-    {255, 216, 180, 144, 108, 72, 36, 0},
-    {255, 224, 192, 160, 128, 96, 64, 32, 0},
-    {255, 225, 197, 169, 140, 112, 84, 56, 28, 0},
-    {255, 227, 202, 177, 152, 126, 101, 76, 50, 25, 0},
-    {255, 230, 207, 184, 161, 138, 115, 92, 69, 46, 23, 0},
-    {255, 233, 210, 189, 168, 147, 126, 105, 84, 63, 42, 21, 0},
-    {255, 235, 215, 195, 175, 156, 136, 117, 97, 78, 58, 39, 19, 0},
-    {255, 237, 220, 202, 183, 165, 146, 128, 110, 91, 73, 55, 37, 18, 0},
-    {255, 238, 221, 204, 187, 170, 153, 136, 119, 102, 85, 68, 51, 34, 17, 0},
-    {255, 240, 224, 208, 192, 176, 160, 144, 128, 112, 96, 80, 64, 48, 32, 16, 0},
-};
 
 const int kDither[4][4] = {{2, 27, 8, 33}, {40, 15, 46, 21}, {11, 36, 5, 30}, {49, 24, 43, 18}};
 
@@ -221,12 +201,7 @@ BITMAPINFOHEADER* ReduceBilevelToGray(const BITMAPINFOHEADER* dib, int width, in
                     c += bitAt(row, x);
                 }
             }
-            int f = rn * cn;
-            if (f <= 16) {
-                return int(kGrayLevels[f][c]);
-            }
-            int m = c >= f ? 255 : c * 256 / f;
-            return 255 - m;
+            return int(blockGrayLevel(std::uint32_t(rn * cn), std::uint32_t(c)));
         });
     if (out) {
         bool rising = DIBColorTable(dib)[0].rgbBlue != 0;

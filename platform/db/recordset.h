@@ -31,7 +31,8 @@ public:
     void MoveLast();
     void MoveNext();
     void MovePrev();
-    // Rows visited so far are all counted; like the engine's, only exact after MoveLast.
+    // Exact at once: the keys are all taken when the recordset opens (rows deleted since
+    // through it are not counted).
     long GetRecordCount() const;
 
     // Only the equality conditions' form: the first (or next) row whose column equals the value.

@@ -82,60 +82,61 @@ std::optional<std::vector<wire::JobWire>> listJobs(PrinterHandle* h) {
     return jobs;
 }
 
+// The fields both job levels share, under the same names.
+template <class Info> PackedRecord<Info> commonJobRecord(const wire::JobWire& j) {
+    auto opt = [](const std::string& s) { return std::optional<std::string>(s); };
+    const char* text = statusText(j.status);
+    PackedRecord<Info> r;
+    r.record.JobId = j.id;
+    r.record.Status = j.status;
+    r.record.Priority = j.priority;
+    r.record.Position = j.position;
+    r.record.TotalPages = j.pages;
+    r.record.PagesPrinted = j.pagesPrinted;
+    r.record.Submitted = j.submitted;
+    r.text(offsetof(Info, pPrinterName), opt(j.printer));
+    r.text(offsetof(Info, pMachineName), opt(j.machine));
+    r.text(offsetof(Info, pUserName), opt(j.user));
+    r.text(offsetof(Info, pDocument), opt(j.document));
+    r.text(offsetof(Info, pDatatype), opt(j.datatype));
+    r.text(offsetof(Info, pStatus), text ? opt(text) : std::nullopt);
+    return r;
+}
+
 BOOL packJobs(const std::vector<wire::JobWire>& jobs, DWORD level, LPBYTE buffer, DWORD size,
               LPDWORD needed, LPDWORD returned) {
-    auto opt = [](const std::string& s) { return std::optional<std::string>(s); };
-    auto status = [](DWORD s) {
-        const char* t = statusText(s);
-        return t ? std::optional<std::string>(t) : std::nullopt;
-    };
     if (level == 1) {
         std::vector<PackedRecord<JOB_INFO_1A>> records;
         for (const auto& j : jobs) {
-            PackedRecord<JOB_INFO_1A> r;
-            r.record.JobId = j.id;
-            r.record.Status = j.status;
-            r.record.Priority = j.priority;
-            r.record.Position = j.position;
-            r.record.TotalPages = j.pages;
-            r.record.PagesPrinted = j.pagesPrinted;
-            r.record.Submitted = j.submitted;
-            r.text(offsetof(JOB_INFO_1A, pPrinterName), opt(j.printer));
-            r.text(offsetof(JOB_INFO_1A, pMachineName), opt(j.machine));
-            r.text(offsetof(JOB_INFO_1A, pUserName), opt(j.user));
-            r.text(offsetof(JOB_INFO_1A, pDocument), opt(j.document));
-            r.text(offsetof(JOB_INFO_1A, pDatatype), opt(j.datatype));
-            r.text(offsetof(JOB_INFO_1A, pStatus), status(j.status));
-            records.push_back(std::move(r));
+            records.push_back(commonJobRecord<JOB_INFO_1A>(j));
         }
         return packRecords(records, buffer, size, needed, returned);
     }
     if (level == 2) {
         std::vector<PackedRecord<JOB_INFO_2A>> records;
         for (const auto& j : jobs) {
-            PackedRecord<JOB_INFO_2A> r;
-            r.record.JobId = j.id;
-            r.record.Status = j.status;
-            r.record.Priority = j.priority;
-            r.record.Position = j.position;
-            r.record.TotalPages = j.pages;
-            r.record.PagesPrinted = j.pagesPrinted;
+            auto r = commonJobRecord<JOB_INFO_2A>(j);
             r.record.Size = j.size;
-            r.record.Submitted = j.submitted;
-            r.text(offsetof(JOB_INFO_2A, pPrinterName), opt(j.printer));
-            r.text(offsetof(JOB_INFO_2A, pMachineName), opt(j.machine));
-            r.text(offsetof(JOB_INFO_2A, pUserName), opt(j.user));
-            r.text(offsetof(JOB_INFO_2A, pDocument), opt(j.document));
-            r.text(offsetof(JOB_INFO_2A, pNotifyName), opt(j.user));
-            r.text(offsetof(JOB_INFO_2A, pDatatype), opt(j.datatype));
-            r.text(offsetof(JOB_INFO_2A, pPrintProcessor), opt("winprint"));
-            r.text(offsetof(JOB_INFO_2A, pStatus), status(j.status));
+            r.text(offsetof(JOB_INFO_2A, pNotifyName), std::optional<std::string>(j.user));
+            r.text(offsetof(JOB_INFO_2A, pPrintProcessor), std::optional<std::string>("winprint"));
             records.push_back(std::move(r));
         }
         return packRecords(records, buffer, size, needed, returned);
     }
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
+}
+
+// A call on the handle's open document; `after` updates the handle once the spooler answered
+// (`ok` tells whether it took the call).
+template <class After> BOOL documentCall(HANDLE printer, wire::Op op, After after) {
+    PrinterHandle* h = lookupHandle(printer);
+    if (!h) {
+        return FALSE;
+    }
+    bool ok = jobCall(h, op).has_value();
+    after(h, ok);
+    return ok ? TRUE : FALSE;
 }
 
 } // namespace
@@ -174,21 +175,13 @@ DWORD StartDocPrinter(HANDLE printer, DWORD level, LPBYTE docInfo) {
 }
 
 BOOL StartPagePrinter(HANDLE printer) {
-    PrinterHandle* h = lookupHandle(printer);
-    if (!h || !jobCall(h, wire::Op::StartPage)) {
-        return FALSE;
-    }
-    h->pageOpen = true;
-    return TRUE;
+    return documentCall(printer, wire::Op::StartPage,
+                        [](PrinterHandle* h, bool ok) { h->pageOpen = h->pageOpen || ok; });
 }
 
 BOOL EndPagePrinter(HANDLE printer) {
-    PrinterHandle* h = lookupHandle(printer);
-    if (!h || !jobCall(h, wire::Op::EndPage)) {
-        return FALSE;
-    }
-    h->pageOpen = false;
-    return TRUE;
+    return documentCall(printer, wire::Op::EndPage,
+                        [](PrinterHandle* h, bool ok) { h->pageOpen = h->pageOpen && !ok; });
 }
 
 BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD size, LPDWORD written) {
@@ -223,23 +216,11 @@ BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD size, LPDWORD written) {
 }
 
 BOOL EndDocPrinter(HANDLE printer) {
-    PrinterHandle* h = lookupHandle(printer);
-    if (!h) {
-        return FALSE;
-    }
-    auto ok = jobCall(h, wire::Op::EndDoc);
-    endJob(h);
-    return ok ? TRUE : FALSE;
+    return documentCall(printer, wire::Op::EndDoc, [](PrinterHandle* h, bool) { endJob(h); });
 }
 
 BOOL AbortPrinter(HANDLE printer) {
-    PrinterHandle* h = lookupHandle(printer);
-    if (!h) {
-        return FALSE;
-    }
-    auto ok = jobCall(h, wire::Op::AbortDoc);
-    endJob(h);
-    return ok ? TRUE : FALSE;
+    return documentCall(printer, wire::Op::AbortDoc, [](PrinterHandle* h, bool) { endJob(h); });
 }
 
 BOOL EnumJobs(HANDLE printer, DWORD firstJob, DWORD count, DWORD level, LPBYTE buffer, DWORD size,

@@ -4,13 +4,12 @@
 #include "platform/base/errors.h"
 #include "platform/base/handles.h"
 #include "platform/base/process.h"
-#include "platform/base/sysroot.h"
+#include "platform/base/suite_program.h"
 #include "platform/kernel/unix_socket.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/socket.h>
@@ -52,24 +51,6 @@ int tryConnect() {
     return fd;
 }
 
-fs::path ownFolder() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&tryConnect), &info) && info.dli_fname) {
-        std::error_code ec;
-        fs::path p = fs::canonical(info.dli_fname, ec);
-        if (!ec) {
-            return p.parent_path();
-        }
-    }
-    return {};
-}
-
-fs::path programFolder() {
-    std::error_code ec;
-    fs::path p = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path() : p.parent_path();
-}
-
 // The spooler by absolute path, never through a search path or the current folder.
 std::string spoolerProgram() {
     if (const char* bin = std::getenv("ORVIA_BIN"); bin && *bin) {
@@ -78,16 +59,7 @@ std::string spoolerProgram() {
             return candidate.string();
         }
     }
-    for (const fs::path& folder : {programFolder(), ownFolder(), base::programDirectory()}) {
-        if (folder.empty()) {
-            continue;
-        }
-        fs::path candidate = folder / "spooler";
-        if (access(candidate.c_str(), X_OK) == 0) {
-            return candidate.string();
-        }
-    }
-    return {};
+    return base::suiteProgramPath("spooler", reinterpret_cast<const void*>(&tryConnect));
 }
 
 // Alive and not merely waiting to be reaped by the process that started it.
@@ -105,20 +77,7 @@ bool processAlive(int pid) {
 // The started spooler's process id, or 0.
 int startSpooler() {
     std::string program = spoolerProgram();
-    if (program.empty()) {
-        return 0;
-    }
-    std::string commandLine = base::joinCommandLine({program});
-    STARTUPINFO startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcess(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                       DETACHED_PROCESS, nullptr, nullptr, &startup, &process)) {
-        return 0;
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return int(process.dwProcessId);
+    return program.empty() ? 0 : int(base::startSuiteProgram(program, DETACHED_PROCESS));
 }
 
 } // namespace

@@ -54,8 +54,8 @@ Bilevel readPbm(const std::filesystem::path& path) {
 
 BITMAPINFOHEADER* dibOf(const Bilevel& page, bool blackFirst) {
     BITMAPINFOHEADER* dib = CreateDIB(page.width, page.height, 1);
-    DIBColors(dib)[0] = blackFirst ? RGBQUAD{0, 0, 0, 0} : RGBQUAD{255, 255, 255, 0};
-    DIBColors(dib)[1] = blackFirst ? RGBQUAD{255, 255, 255, 0} : RGBQUAD{0, 0, 0, 0};
+    DIBColorTable(dib)[0] = blackFirst ? RGBQUAD{0, 0, 0, 0} : RGBQUAD{255, 255, 255, 0};
+    DIBColorTable(dib)[1] = blackFirst ? RGBQUAD{255, 255, 255, 0} : RGBQUAD{0, 0, 0, 0};
     for (int y = 0; y < page.height; ++y) {
         BYTE* row = DIBRowFromTop(dib, y);
         for (int x = 0; x < page.width; ++x)
@@ -68,7 +68,7 @@ BITMAPINFOHEADER* dibOf(const Bilevel& page, bool blackFirst) {
 Bilevel bilevelOf(const BITMAPINFOHEADER* dib) {
     Bilevel page{dib->biWidth, dib->biHeight,
                  std::vector<std::uint8_t>(std::size_t(dib->biWidth) * dib->biHeight)};
-    const RGBQUAD* table = DIBColors(dib);
+    const RGBQUAD* table = DIBColorTable(dib);
     auto* writable = const_cast<BITMAPINFOHEADER*>(dib);
     for (int y = 0; y < page.height; ++y) {
         const BYTE* row = DIBRowFromTop(writable, y);

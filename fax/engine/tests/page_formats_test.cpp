@@ -40,7 +40,7 @@ TEST_F(PageFormats, BmpWrittenBlackFirstIsReadWhiteFirstAndLooksTheSame) {
 
     CFaxImage reader;
     ASSERT_TRUE(reader.OpenDocument(file("page.bmp").c_str(), 1));
-    EXPECT_EQ(DIBColors(reader.GetImage())[0].rgbRed, 255);
+    EXPECT_EQ(DIBColorTable(reader.GetImage())[0].rgbRed, 255);
     EXPECT_TRUE(bilevelOf(reader.GetImage()) == page);
     EXPECT_EQ(reader.GetXResolution(), 300);
     EXPECT_EQ(reader.GetResolutionUnit(), 2u);
@@ -73,13 +73,13 @@ TEST_F(PageFormats, DcxPagesAndTheirLimits) {
 TEST_F(PageFormats, PcxPagesOfEveryDepth) {
     for (int bits : {1, 4, 8, 24}) {
         BITMAPINFOHEADER* dib = CreateDIB(13, 5, bits);
-        BYTE* rows = DIBBits(dib);
+        BYTE* rows = DIBBitsAddress(dib);
         const std::uint32_t stride = DIBStride(13, bits);
         for (std::uint32_t i = 0; i < stride * 5; ++i)
             rows[i] = BYTE(i * 37 + 11);
         if (bits <= 8)
             for (int i = 0; i < (1 << bits); ++i)
-                DIBColors(dib)[i] = RGBQUAD{BYTE(i * 3), BYTE(255 - i), BYTE(i), 0};
+                DIBColorTable(dib)[i] = RGBQUAD{BYTE(i * 3), BYTE(255 - i), BYTE(i), 0};
         if (bits == 1)
             SetBilevelPalette(255, 0, dib);
         const Bilevel look = bilevelOf(dib);
@@ -98,8 +98,8 @@ TEST_F(PageFormats, EightBitPcxOfSixteenColoursOrFewerReadsBackWithItsPalette) {
     BITMAPINFOHEADER* dib = CreateDIB(21, 7, 8);
     dib->biClrUsed = 10;
     for (int i = 0; i < 10; ++i)
-        DIBColors(dib)[i] = RGBQUAD{BYTE(20 * i), BYTE(255 - 7 * i), BYTE(100 + 15 * i), 0};
-    BYTE* rows = DIBBits(dib);
+        DIBColorTable(dib)[i] = RGBQUAD{BYTE(20 * i), BYTE(255 - 7 * i), BYTE(100 + 15 * i), 0};
+    BYTE* rows = DIBBitsAddress(dib);
     const std::uint32_t stride = DIBStride(21, 8);
     for (std::uint32_t y = 0; y < 7; ++y)
         for (std::uint32_t x = 0; x < 21; ++x)
@@ -108,7 +108,7 @@ TEST_F(PageFormats, EightBitPcxOfSixteenColoursOrFewerReadsBackWithItsPalette) {
     std::vector<std::uint8_t> expected;
     for (int y = 6; y >= 0; --y)
         for (int x = 0; x < 21; ++x) {
-            const RGBQUAD& c = DIBColors(dib)[rows[y * stride + x]];
+            const RGBQUAD& c = DIBColorTable(dib)[rows[y * stride + x]];
             expected.insert(expected.end(), {c.rgbRed, c.rgbGreen, c.rgbBlue});
         }
     CFaxImage holder;
@@ -133,7 +133,7 @@ TEST_F(PageFormats, EightBitPcxOfSixteenColoursOrFewerReadsBackWithItsPalette) {
     ASSERT_EQ(back->biBitCount, 8);
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 21; ++x) {
-            const RGBQUAD& c = DIBColors(back)[DIBBits(back)[y * stride + x]];
+            const RGBQUAD& c = DIBColorTable(back)[DIBBitsAddress(back)[y * stride + x]];
             const std::uint8_t* want = &expected[(std::size_t(6 - y) * 21 + x) * 3];
             ASSERT_EQ((std::array{c.rgbRed, c.rgbGreen, c.rgbBlue}),
                       (std::array{want[0], want[1], want[2]}))
@@ -217,24 +217,24 @@ TEST(Palettes, HalftonePaletteEntries) {
 
 TEST(Dither, ChannelsGoToTheSixLevelsByTheBayerThreshold) {
     BITMAPINFOHEADER* dib = CreateDIB(2, 1, 24);
-    BYTE* row = DIBBits(dib);
+    BYTE* row = DIBBitsAddress(dib);
     // Dot (0, 0): threshold 2. Dot (0, 1): threshold 27.
     const BYTE dots[6] = {0, 128, 255, 26, 27, 51 + 26};
     std::copy(dots, dots + 6, row);
     CFaxImage holder;
     holder.SetImage(dib, 0, 0, 1);
     ASSERT_TRUE(holder.Dither());
-    row = DIBBits(holder.GetImage());
+    row = DIBBitsAddress(holder.GetImage());
     // Stored blue, green, red: (255, 128, 0) as red, green, blue becomes (255, 153, 0).
     EXPECT_EQ((std::vector<int>(row, row + 6)), (std::vector<int>{0, 153, 255, 0, 51, 51}));
 
     BITMAPINFOHEADER* indexed = CreateDIB(1, 1, 8);
-    DIBColors(indexed)[7] = RGBQUAD{0, 128, 255, 0};
-    DIBBits(indexed)[0] = 7;
+    DIBColorTable(indexed)[7] = RGBQUAD{0, 128, 255, 0};
+    DIBBitsAddress(indexed)[0] = 7;
     holder.SetImage(indexed, 0, 0, 1);
     ASSERT_TRUE(holder.Dither());
     EXPECT_EQ(holder.GetImage()->biBitCount, 24);
-    EXPECT_EQ(DIBBits(holder.GetImage())[1], 153);
+    EXPECT_EQ(DIBBitsAddress(holder.GetImage())[1], 153);
     holder.SetImage(CreateDIB(1, 1, 1), 0, 0, 1);
     EXPECT_FALSE(holder.Dither());
 }

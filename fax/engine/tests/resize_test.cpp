@@ -110,7 +110,7 @@ TEST(BilevelRoutines, GreyLevelsFollowTheShareOfBlackDots) {
         ASSERT_NE(grey, nullptr);
         EXPECT_EQ(grey->biBitCount, 8);
         EXPECT_EQ(bytesOfRows(grey), c.levels);
-        EXPECT_EQ(DIBColors(grey)[200].rgbRed, 200); // ascending ramp for a white-first page
+        EXPECT_EQ(DIBColorTable(grey)[200].rgbRed, 200); // ascending ramp for a white-first page
         FreeDIB(grey);
         FreeDIB(source);
     }
@@ -118,7 +118,7 @@ TEST(BilevelRoutines, GreyLevelsFollowTheShareOfBlackDots) {
     BITMAPINFOHEADER* grey = ShrinkBilevelToGray(blackFirst, 1, 1);
     // The bits count white here; the descending ramp shows the level the other way round.
     EXPECT_EQ(bytesOfRows(grey), std::vector<BYTE>{64});
-    EXPECT_EQ(DIBColors(grey)[64].rgbRed, 191);
+    EXPECT_EQ(DIBColorTable(grey)[64].rgbRed, 191);
     FreeDIB(grey);
     FreeDIB(blackFirst);
 }
@@ -127,7 +127,7 @@ TEST(ColourRoutines, DotsRepeatedAndSampled) {
     for (int bits : {4, 8, 24}) {
         BITMAPINFOHEADER* source = CreateDIB(5, 1, bits);
         for (int x = 0; x < 5; ++x) {
-            BYTE* row = DIBBits(source);
+            BYTE* row = DIBBitsAddress(source);
             if (bits == 4)
                 row[x / 2] = BYTE(row[x / 2] | (x + 1) << (x % 2 != 0 ? 0 : 4));
             else if (bits == 8)
@@ -137,7 +137,7 @@ TEST(ColourRoutines, DotsRepeatedAndSampled) {
         }
         auto valuesOf = [bits](const BITMAPINFOHEADER* dib) {
             std::vector<int> values;
-            const BYTE* row = DIBBits(dib);
+            const BYTE* row = DIBBitsAddress(dib);
             for (LONG x = 0; x < dib->biWidth; ++x)
                 values.push_back(bits == 4   ? (row[x / 2] >> (x % 2 != 0 ? 0 : 4)) & 15
                                  : bits == 8 ? row[x]

@@ -249,7 +249,7 @@ TEST_F(TiffPages, BlackIsZeroCodedPageShowsBlackWhereTheDataCodeBlack) {
     writeBytes(file("biz.tif"), tiff.build());
     CFaxImage holder;
     ASSERT_EQ(holder.LoadPage(file("biz.tif").c_str(), 1), 0);
-    EXPECT_EQ(DIBColors(holder.GetImage())[0].rgbRed, 0); // black first
+    EXPECT_EQ(DIBColorTable(holder.GetImage())[0].rgbRed, 0); // black first
     EXPECT_TRUE(bilevelOf(holder.GetImage()) == page);
 }
 
@@ -324,8 +324,8 @@ TEST_F(TiffPages, PaletteMapLargerThanTheDepthIsCut) {
     CFaxImage holder;
     ASSERT_EQ(holder.LoadPage(file("map.tif").c_str(), 1), 0) << holder.GetLastError();
     EXPECT_EQ(holder.GetImage()->biBitCount, 4);
-    EXPECT_EQ(DIBColors(holder.GetImage())[3].rgbRed, 3);
-    EXPECT_EQ(DIBColors(holder.GetImage())[3].rgbBlue, std::uint8_t(512 + 3));
+    EXPECT_EQ(DIBColorTable(holder.GetImage())[3].rgbRed, 3);
+    EXPECT_EQ(DIBColorTable(holder.GetImage())[3].rgbBlue, std::uint8_t(512 + 3));
 }
 
 TEST_F(TiffPages, AppendingLinksPagesAndKeepsTheEarlierOnes) {

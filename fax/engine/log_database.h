@@ -1,0 +1,128 @@
+// CFaxLogDatabase: a table manager over one log database file. Callers describe a table by a
+// LOGTABLEINFO and exchange rows as fixed-layout records; the manager binds each table to one of
+// 64 slots and moves every value between its place in the record and its column. Every DAO
+// failure is caught inside: its Jet number and text become the last error, and the operation
+// returns its own code. Searches are bound queries: no criteria text ever becomes SQL.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fax/engine/log_types.h"
+#include "platform/base/types.h"
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/db/recordset.h"
+#include "platform/db/tabledef.h"
+#include "platform/mfc/object.h"
+
+class CFaxLogDatabase : public CObject {
+public:
+    static constexpr int kSlots = 64;
+    // Jet 3014 (too many open tables) in its OLE status form.
+    static constexpr long kNoFreeSlotError = 0x800A0BC6L;
+
+    // databaseFolder: where the database file and the compaction's temporary file lie.
+    explicit CFaxLogDatabase(std::string databaseFolder);
+    ~CFaxLogDatabase() override;
+    CFaxLogDatabase(const CFaxLogDatabase&) = delete;
+    CFaxLogDatabase& operator=(const CFaxLogDatabase&) = delete;
+
+    // Tables and the connection.
+    int CreateTable(const LOGTABLEINFO* info, int size, SHORT* error);
+    int OpenTable(const LOGTABLEINFO* info, int size, SHORT* error);
+    int DeleteTable(LPCSTR databaseFile, LPCSTR tableName, SHORT* error);
+    void Close(BOOL copy);
+
+    // The slot's recordset.
+    int OpenRecordset(int slot, LPCSTR sortColumn, int ascending);
+    int OpenRecordsetWhere(int slot, const LOGCRITERIA* criteria, int criteriaSize, int count,
+                           LPCSTR sortColumn, int ascending);
+    BOOL CloseRecordset(int slot);
+
+    // Rows of the open recordset.
+    long ReadRecord(int slot, void* buffer, int length, SHORT* error, long key);
+    long AddRecord(int slot, const void* record, int length, SHORT* error);
+    int UpdateRecord(int slot, const void* record, int length, long key, SHORT* error);
+    int DeleteRecord(int slot, long key, SHORT* error);
+    int DeleteCurrent(int slot, SHORT* error);
+    int DeleteAll(int slot, SHORT* error);
+
+    // Counting and bulk reading; they open and close the recordset themselves. The arrays hold
+    // room for maxRows records and keys: reading stops there.
+    long GetRecordCount(int slot, SHORT* error);
+    long GetRecordCountWhere(int slot, const LOGCRITERIA* criteria, int criteriaSize, int count,
+                             SHORT* error);
+    BOOL ReadAllRecords(int slot, void* records, int length, std::int32_t* keys, long maxRows,
+                        SHORT* error, LPCSTR sortColumn, int ascending);
+    BOOL ReadRecordsWhere(int slot, const LOGCRITERIA* criteria, int criteriaSize, int count,
+                          void* records, int length, std::int32_t* keys, long maxRows, SHORT* error,
+                          LPCSTR sortColumn, int ascending);
+
+    // One-call forms: open in AutoNo order, run, close.
+    long AddRecordOnce(int slot, const void* record, int length, SHORT* error);
+    int UpdateRecordOnce(int slot, const void* record, int length, long key, SHORT* error);
+    int DeleteRecordOnce(int slot, long key, SHORT* error);
+    int DeleteAllOnce(int slot, SHORT* error);
+
+    // One workspace transaction; the slot only records who began it.
+    void BeginTrans(int slot);
+    void CommitTrans(int slot);
+    void Rollback(int slot);
+
+    // The whole file (beside the database path): copy, repair, compact, delete, set aside.
+    void CopyDatabase(LPCSTR target);
+    BOOL Repair();
+    BOOL Compact();
+    BOOL DeleteFile();
+    BOOL RenameToBackup();
+    BOOL IsNotCopyName(LPCSTR path) const;
+    std::string GetCopyName() const;
+    std::string MakeCompactTempName() const;
+
+    const std::string& GetDatabasePath() const { return m_strDatabasePath; }
+    int GetSlotCount() const { return m_nSlotCount; }
+
+    // The last DAO failure: its Jet number (0x800A0BC6 for no free slot) and text.
+    long m_nLastError{0};
+    std::string m_strLastError;
+
+private:
+    struct Slot {
+        std::unique_ptr<CDaoTableDef> tableDef;
+        std::unique_ptr<CDaoRecordset> recordset;
+        std::string tableName;
+        std::vector<LOGFIELDINFO> fields; // offsets and sizes as bound
+        bool inUse{false};
+        bool inTransaction{false};
+    };
+
+    int findFreeSlot();
+    void bindSlot(int slot, const LOGTABLEINFO& info, std::unique_ptr<CDaoTableDef> def);
+    bool badSlot(int slot) const { return slot < 0 || slot >= m_nSlotCount; }
+    std::string pathOf(LPCSTR databaseFile) const;
+    void keepError(class CDaoException* e);
+    void keepNoSlot();
+    // 0, or the OpenRecordsetWhere result: 3 the conditions do not build, 4 syntax.
+    int buildQuery(int slot, const LOGCRITERIA* criteria, int count, orvia::db::Query& query);
+    int openRecordset(int slot, const LOGCRITERIA* criteria, int criteriaSize, int count,
+                      LPCSTR sortColumn, int ascending);
+    CDaoRecordset* openSet(int slot) const;
+    // Row to record and back; false with error 4 for a column beyond the length.
+    bool readRow(Slot& s, BYTE* buffer, int length, long& key);
+    bool writeRow(Slot& s, const BYTE* record, int length);
+    long readInto(int slot, BYTE* records, int length, std::int32_t* keys, long maxRows,
+                  SHORT* error);
+    template <class Op> auto once(int slot, SHORT* error, Op op) -> decltype(op());
+
+    std::string m_strFolder;
+    std::string m_strDatabasePath;
+    std::string m_strLocale;
+    int m_nOptions{32};
+    CDaoDatabase m_database;
+    std::array<Slot, kSlots> m_slots;
+    int m_nSlotCount{0};
+};

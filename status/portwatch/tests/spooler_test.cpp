@@ -1,0 +1,101 @@
+// portwatch loaded by the spooler for a printer on the simulated device's USB port: a job goes
+// through, the device's status reaches the port status mapping, and a device error gives the
+// notice and the broadcast.
+#include "platform/base/profile.h"
+#include "platform/spool/job_log.h"
+#include "platform/spool/spooler_link.h"
+#include "platform/usb/usb_device.h"
+#include "status/portstatus/tests/broadcast_listener.h"
+#include "status/portwatch/tests/portwatch_fixture.h"
+
+#include <thread>
+
+using namespace portwatchtest;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLanguageMonitor = "Orvalis Language Monitor";
+
+bool waitPrinted(DWORD job) {
+    for (int i = 0; i < 1500; ++i) {
+        for (const auto& e : orvia::spool::readJobLog()) {
+            if (e.job == job && e.outcome == "printed") {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    for (const auto& e : orvia::spool::readJobLog()) {
+        ADD_FAILURE() << "job " << e.job << ": " << e.outcome << " " << e.detail;
+    }
+    return false;
+}
+
+class PortwatchInSpooler : public ::testing::Test {
+protected:
+    void TearDown() override { EXPECT_TRUE(orvia::spool::stopSpooler()); }
+};
+
+TEST_F(PortwatchInSpooler, DeviceStatusReachesTheMappingAndErrorsTheNotice) {
+    orvia::testing::useFreshSysroot();
+    portstatustest::BroadcastListener listener;
+    fs::path folder = deviceMonitorFolder();
+    MONITOR_INFO_2A m{const_cast<LPSTR>(kLanguageMonitor), nullptr, const_cast<LPSTR>("portwatch")};
+    ASSERT_TRUE(AddMonitor(nullptr, 2, reinterpret_cast<LPBYTE>(&m)));
+    addPrinterWithMonitor(kLanguageMonitor, "USB Monitor");
+    setRegistryText("SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\USB "
+                    "Monitor\\Ports\\USB001",
+                    "Device Path", orvia::usb::simulatedDevicePath("watchsim"));
+
+    std::string ready = deviceId(63256);
+    fs::path script = orvia::testing::makeTempDirectory("devsim") / "script";
+    std::ofstream(script) << "device-id " << ready << "\n";
+    orvia::testing::ChildProcess devsim("devsim", {"--usb", "watchsim", "--script", script});
+    ASSERT_TRUE(devsim.waitFor("ready", 10s));
+
+    HANDLE p = nullptr;
+    ASSERT_TRUE(OpenPrinter("Office", &p, nullptr));
+    DOC_INFO_1A doc{const_cast<LPSTR>("Status test"), nullptr, const_cast<LPSTR>("RAW")};
+    DWORD job = StartDocPrinter(p, 1, reinterpret_cast<LPBYTE>(&doc));
+    ASSERT_NE(job, 0u);
+    std::string data(5000, 'x');
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(p, data.data(), DWORD(data.size()), &written));
+    ASSERT_TRUE(EndDocPrinter(p));
+    ClosePrinter(p);
+    ASSERT_TRUE(waitPrinted(job));
+
+    auto status = orvia::portstatus::readPrinterStatus("Office");
+    ASSERT_TRUE(status);
+    Bytes expected = orvia::portstatus::statusContent(answerOf(ready));
+    EXPECT_EQ(*status, expected);
+    EXPECT_EQ(orvia::portstatus::statusCode(*status), WORD(63256));
+    EXPECT_EQ(printerStatus(), 0u);
+    EXPECT_FALSE(fs::exists(folder / "statwatch.err"));
+
+    // A paper jam: within a read cycle the printer's status, statwatch.err and the broadcast.
+    devsim.writeLine("device-id " + deviceId(42632));
+    auto& got = listener.waitFor(1, 20s);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].first, orvia::portstatus::TVK_COMMAND_DEVICE_ERROR);
+    EXPECT_EQ(got[0].second, 1);
+    EXPECT_EQ(printerStatus(), 0x00100088u);
+    std::string file = (folder / "statwatch.err").string();
+    char value[64];
+    for (auto [k, v] :
+         {std::pair{"MODELNAME", "Arventa QV-MRSZ4T"}, std::pair{"DRVNAME", "Orvalis MF4250"},
+          std::pair{"PRNNAME", "Office"}, std::pair{"PORTNAME", "USB001"}}) {
+        GetPrivateProfileString("DEVICE", k, "", value, sizeof value, file.c_str());
+        EXPECT_STREQ(value, v);
+    }
+    status = orvia::portstatus::readPrinterStatus("Office");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(orvia::portstatus::statusCode(*status), WORD(42632));
+
+    devsim.writeLine("quit");
+    devsim.waitExit(5s);
+}
+
+} // namespace
