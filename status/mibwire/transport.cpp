@@ -3,6 +3,7 @@
 #include "status/mibwire/transport.h"
 
 #include "status/mibwire/broadcast_list.h"
+#include "status/mibwire/exchange.h"
 #include "status/mibwire/export_faults.h"
 #include "status/mibwire/udp_socket.h"
 
@@ -23,19 +24,6 @@ Clock::time_point deadlineAfter(int timeoutSeconds) {
 bool buildRequest(SNMP_PDU* request, std::uint8_t (&buffer)[kDatagramSize], int& length) {
     length = static_cast<int>(kDatagramSize);
     return snmp_build(request, buffer, &length) == 0;
-}
-
-// Decodes a datagram and keeps it when it answers the request.
-SNMP_PDU* decodeAnswer(const std::uint8_t* bytes, long size, DWORD sender, LONG requestId) {
-    if (size < 0 || static_cast<std::size_t>(size) > kDatagramSize) {
-        return nullptr; // cut datagrams are dropped
-    }
-    SNMP_PDU* pdu = snmp_parse(bytes, static_cast<int>(size), sender);
-    if (pdu != nullptr && ((pdu->type & 0xFF) == SNMP_PDU_TRAP || pdu->requestId != requestId)) {
-        free_snmp_pdu(pdu);
-        return nullptr;
-    }
-    return pdu;
 }
 
 // One pass of the search: send to target, then collect answers until a wait passes without

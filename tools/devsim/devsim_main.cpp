@@ -1,12 +1,19 @@
 // devsim: plays a device of the family for tests and for running the suite without hardware.
 //
-//     devsim --usb NAME [--product-id 0x1501] [--vendor-id 0x2F6B] [--serial TEXT]
+//     devsim [--usb NAME] [--product-id 0x1501] [--vendor-id 0x2F6B] [--serial TEXT]
 //            [--interrupt-endpoint 0x84|0x81] [--script FILE] [--print-capture FILE]
+//            [--udp PORT] [--snmp PORT] [--model TEXT]
 //
 // With --usb it listens on the USB stand-in under the name and "plugs in": it lists itself
-// under the still-image class key (next free numbered subkey). It reads control commands
-// (control.h) from the script, then from stdin, one a line, and prints:
-//     plugged <subkey> <device path>     once, then
+// under the still-image class key (next free numbered subkey). With --udp it answers command
+// datagrams on 127.0.0.1:PORT (0: a free port; the device's own port is 3892); with --snmp
+// it runs net-snmp's agent on 127.0.0.1:PORT (the device's is 161) with the model's values
+// (snmp_agent.h). At least one of --usb and --udp is needed. It reads control commands
+// (control.h, udp_server.h, snmp_agent.h) from the script, then from stdin, one a line, and
+// prints:
+//     plugged <subkey> <device path>     once with --usb, then
+//     udp <port>                         with --udp
+//     snmp <port>                        with --snmp
 //     ready                              when it serves requests
 //     recv app=.. code=.. params=...     for every command packet received
 //     print <n>                          for every piece of print data (kept in the
@@ -25,6 +32,8 @@
 #include "tools/devsim/control.h"
 #include "tools/devsim/device_model.h"
 #include "tools/devsim/simulated_usb.h"
+#include "tools/devsim/snmp_agent.h"
+#include "tools/devsim/udp_server.h"
 #include "tools/devsim/usb_server.h"
 
 #include <cerrno>
@@ -33,6 +42,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/signalfd.h>
@@ -49,6 +59,9 @@ struct Options {
     BYTE interruptEndpoint{0x84};
     std::string script;
     std::string printCapture;
+    std::optional<WORD> udpPort;
+    std::optional<WORD> snmpPort;
+    std::string model{"Arventa Orvalis MF4250"};
 };
 
 void say(const std::string& line) {
@@ -60,7 +73,7 @@ void say(const std::string& line) {
     std::fprintf(stderr,
                  "devsim: %s\nusage: devsim --usb NAME [--product-id N] [--vendor-id N] "
                  "[--serial TEXT] [--interrupt-endpoint 0x84|0x81] [--script FILE] "
-                 "[--print-capture FILE]\n",
+                 "[--print-capture FILE] [--udp PORT] [--snmp PORT] [--model TEXT]\n",
                  problem.c_str());
     std::exit(2);
 }
@@ -110,14 +123,27 @@ Options parseOptions(int argc, char** argv) {
             o.script = value();
         } else if (arg == "--print-capture") {
             o.printCapture = value();
+        } else if (arg == "--udp") {
+            o.udpPort = parseWord(value());
+        } else if (arg == "--snmp") {
+            o.snmpPort = parseWord(value());
+            if (*o.snmpPort == 0) {
+                usage("the SNMP port is not 0");
+            }
+        } else if (arg == "--model") {
+            o.model = value();
+            if (o.model.empty() || o.model.size() > 200 ||
+                o.model.find_first_of("\"\\\n\r") != std::string::npos) {
+                usage("the model name has 1 to 200 characters, no quotes or backslashes");
+            }
         } else {
             usage("unknown option " + arg);
         }
     }
-    if (o.usbName.empty()) {
-        usage("--usb NAME is required");
+    if (o.usbName.empty() && !o.udpPort) {
+        usage("--usb NAME or --udp PORT is required");
     }
-    if (!orvia::usb::validSimulatedName(o.usbName)) {
+    if (!o.usbName.empty() && !orvia::usb::validSimulatedName(o.usbName)) {
         usage("a device name has 1 to 32 of A-Z a-z 0-9 _ - .");
     }
     return o;
@@ -125,13 +151,20 @@ Options parseOptions(int argc, char** argv) {
 
 // Runs one control line and reports it; true when it asks to quit.
 bool control(const std::string& line, orvia::devsim::DeviceModel& model,
-             orvia::devsim::SimulatedUsb& usb) {
-    auto outcome = orvia::devsim::runControl(line, model, usb);
+             orvia::devsim::SimulatedUsb& usb, orvia::devsim::UdpCommandServer& lan,
+             orvia::devsim::SnmpAgent& agent) {
+    auto outcome = lan.runControl(line);
+    if (!outcome) {
+        outcome = agent.runControl(line);
+    }
+    if (!outcome) {
+        outcome = orvia::devsim::runControl(line, model, usb);
+    }
     std::string verb = line.substr(0, line.find(' '));
     if (!verb.empty() && verb[0] != '#') {
-        say(outcome.ok ? "ok " + verb : "error " + outcome.message);
+        say(outcome->ok ? "ok " + verb : "error " + outcome->message);
     }
-    return outcome.quit;
+    return outcome->quit;
 }
 
 // The interface name the system gives a still-image device: its hardware id, serial number
@@ -195,6 +228,13 @@ int main(int argc, char** argv) {
         say("print " + std::to_string(data.size()));
     };
 
+    orvia::devsim::UdpCommandServer lan(model);
+    lan.onCommand = [](const orvia::devsim::ReceivedCommand& c) {
+        say(orvia::devsim::describeCommand(c));
+    };
+    orvia::devsim::SnmpAgent agent;
+    agent.sysName = options.usbName.empty() ? "devsim" : options.usbName;
+
     bool quit = false;
     if (!options.script.empty()) {
         std::ifstream script(options.script);
@@ -202,27 +242,48 @@ int main(int argc, char** argv) {
             usage("cannot read " + options.script);
         }
         for (std::string line; !quit && std::getline(script, line);) {
-            quit = control(line, model, usb);
+            quit = control(line, model, usb, lan, agent);
         }
     }
 
     orvia::devsim::UsbServer server(usb);
-    if (!server.listen(orvia::usb::sim::socketPath(options.usbName))) {
-        std::fprintf(stderr, "devsim: cannot listen as %s: %s\n", options.usbName.c_str(),
-                     std::strerror(errno));
-        return 1;
+    std::optional<std::string> subkey;
+    if (!options.usbName.empty()) {
+        if (!server.listen(orvia::usb::sim::socketPath(options.usbName))) {
+            std::fprintf(stderr, "devsim: cannot listen as %s: %s\n", options.usbName.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+        const std::string path = orvia::usb::simulatedDevicePath(options.usbName);
+        char matching[32];
+        std::snprintf(matching, sizeof matching, "USB\\VID_%04X&PID_%04X", options.vendorId,
+                      options.productId);
+        subkey = orvia::usb::addClassKey(path, "Orvia Simulated Device", matching);
+        if (!subkey) {
+            std::fprintf(stderr, "devsim: cannot list the device in the registry\n");
+            return 1;
+        }
+        say("plugged " + *subkey + " " + path);
+        broadcastDeviceChange(DBT_DEVICEARRIVAL, options);
     }
-    const std::string path = orvia::usb::simulatedDevicePath(options.usbName);
-    char matching[32];
-    std::snprintf(matching, sizeof matching, "USB\\VID_%04X&PID_%04X", options.vendorId,
-                  options.productId);
-    auto subkey = orvia::usb::addClassKey(path, "Orvia Simulated Device", matching);
-    if (!subkey) {
-        std::fprintf(stderr, "devsim: cannot list the device in the registry\n");
-        return 1;
+    if (options.udpPort) {
+        if (!lan.listen(*options.udpPort)) {
+            std::fprintf(stderr, "devsim: cannot listen on UDP port %u: %s\n",
+                         unsigned(*options.udpPort), std::strerror(errno));
+            return 1;
+        }
+        say("udp " + std::to_string(lan.port()));
     }
-    say("plugged " + *subkey + " " + path);
-    broadcastDeviceChange(DBT_DEVICEARRIVAL, options);
+    if (options.snmpPort) {
+        std::string problem;
+        if (!agent.start(*options.snmpPort,
+                         orvia::devsim::deviceSnmpValues(options.model, options.serial),
+                         &problem)) {
+            std::fprintf(stderr, "devsim: the SNMP agent did not start: %s\n", problem.c_str());
+            return 1;
+        }
+        say("snmp " + std::to_string(*options.snmpPort));
+    }
     say("ready");
 
     std::string pending;
@@ -234,6 +295,9 @@ int main(int argc, char** argv) {
         }
         fds.push_back({signalFd, POLLIN, 0});
         server.addPollFds(&fds);
+        if (lan.fd() >= 0) {
+            fds.push_back({lan.fd(), POLLIN, 0});
+        }
         if (::poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR) {
                 continue;
@@ -241,6 +305,9 @@ int main(int argc, char** argv) {
             break;
         }
         for (const pollfd& p : fds) {
+            if (p.fd == lan.fd() && (p.revents & POLLIN)) {
+                lan.handleReadable();
+            }
             if (p.fd == signalFd && (p.revents & POLLIN)) {
                 quit = true;
             }
@@ -258,7 +325,7 @@ int main(int argc, char** argv) {
                     if (!line.empty() && line.back() == '\r') {
                         line.pop_back();
                     }
-                    quit = control(line, model, usb);
+                    quit = control(line, model, usb, lan, agent);
                 }
                 server.serveWaiting(); // a new event or new data may answer a waiting handle
             }
@@ -268,9 +335,12 @@ int main(int argc, char** argv) {
         }
     }
 
-    orvia::usb::removeClassKey(*subkey);
-    server.close();
-    broadcastDeviceChange(DBT_DEVICEREMOVECOMPLETE, options);
+    agent.stop();
+    if (subkey) {
+        orvia::usb::removeClassKey(*subkey);
+        server.close();
+        broadcastDeviceChange(DBT_DEVICEREMOVECOMPLETE, options);
+    }
     say("unplugged");
     return 0;
 }

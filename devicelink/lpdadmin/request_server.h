@@ -1,0 +1,37 @@
+// The server side of the network request channel: one worker thread that waits for a client's
+// request in the shared block, performs it with the datagram operations and writes the result
+// back. The LAN manager hosts it for the life of its process.
+#pragma once
+
+#include "devicelink/lanlink/channel_objects.h"
+#include "devicelink/lpdadmin/datagram_ops.h"
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace orvia::lpdadmin {
+
+class RequestServer {
+public:
+    explicit RequestServer(DevicePorts ports) : m_ports(ports) {}
+    ~RequestServer() { stop(); }
+    RequestServer(const RequestServer&) = delete;
+    RequestServer& operator=(const RequestServer&) = delete;
+
+    // Opens the channel and starts the worker; false when the objects cannot be had.
+    bool start();
+    // Sets the stop flag, wakes the worker and waits for it.
+    void stop();
+
+private:
+    void run();
+    void serve(devlink::NETFUNC_REQUEST& request) const;
+
+    DevicePorts m_ports;
+    lanlink::ChannelObjects m_objects;
+    std::atomic<bool> m_stop{false};
+    std::thread m_worker;
+};
+
+} // namespace orvia::lpdadmin
