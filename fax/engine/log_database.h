@@ -95,7 +95,8 @@ private:
         std::unique_ptr<CDaoTableDef> tableDef;
         std::unique_ptr<CDaoRecordset> recordset;
         std::string tableName;
-        std::vector<LOGFIELDINFO> fields; // offsets and sizes as bound
+        std::vector<LOGFIELDINFO> fields;   // offsets and sizes as bound
+        std::vector<CDaoFieldInfo> columns; // of the open recordset, AutoNo first
         bool inUse{false};
         bool inTransaction{false};
     };

@@ -97,6 +97,9 @@ int CFaxLogDatabase::openRecordset(int slot, const LOGCRITERIA* criteria, int cr
     query.ascending = ascending == 1;
     try {
         s.recordset->Open(dbOpenDynaset, query, 0);
+        s.columns.resize(size_t(s.recordset->GetFieldCount()));
+        for (size_t i = 0; i < s.columns.size(); ++i)
+            s.recordset->GetFieldInfo(int(i), s.columns[i]);
     } catch (CDaoException* e) {
         long n = e->m_pErrorInfo ? e->m_pErrorInfo->m_lErrorCode : 0;
         keepError(e);
@@ -137,28 +140,24 @@ bool CFaxLogDatabase::readRow(Slot& s, BYTE* buffer, int length, long& key) {
     CDaoRecordset& rs = *s.recordset;
     std::memset(buffer, 0, size_t(length));
     key = std::strtol(VariantToText(rs.GetFieldValue(0)).c_str(), nullptr, 10);
-    int columns = std::min<int>(rs.GetFieldCount() - 1, int(s.fields.size()));
+    int columns = std::min<int>(int(s.columns.size()) - 1, int(s.fields.size()));
     for (int i = 0; i < columns; ++i) {
         const LOGFIELDINFO& d = s.fields[size_t(i)];
         if (d.offset < 0 || d.size < 0 || long(d.offset) + d.size > length)
             return false;
-        CDaoFieldInfo column;
-        rs.GetFieldInfo(i + 1, column);
-        StoreFieldValue(column, d, rs.GetFieldValue(i + 1), buffer);
+        StoreFieldValue(s.columns[size_t(i) + 1], d, rs.GetFieldValue(i + 1), buffer);
     }
     return true;
 }
 
 bool CFaxLogDatabase::writeRow(Slot& s, const BYTE* record, int length) {
     CDaoRecordset& rs = *s.recordset;
-    int columns = std::min<int>(rs.GetFieldCount() - 1, int(s.fields.size()));
+    int columns = std::min<int>(int(s.columns.size()) - 1, int(s.fields.size()));
     for (int i = 0; i < columns; ++i) {
         const LOGFIELDINFO& d = s.fields[size_t(i)];
-        CDaoFieldInfo column;
-        rs.GetFieldInfo(i + 1, column);
         if (d.offset < 0 || d.size < 0 || long(d.offset) + d.size > length)
             return false;
-        rs.SetFieldValue(i + 1, COleVariant(FormatFieldValue(column, d, record)));
+        rs.SetFieldValue(i + 1, COleVariant(FormatFieldValue(s.columns[size_t(i) + 1], d, record)));
     }
     return true;
 }

@@ -55,6 +55,10 @@ void bindCriterion(Stmt& s, int index, const CDaoFieldInfo& f, Op op, const COle
 
 } // namespace
 
+CDaoRecordset::CDaoRecordset(CDaoDatabase* db) : m_pDatabase(db) {}
+
+CDaoRecordset::~CDaoRecordset() = default;
+
 void CDaoRecordset::Open(int, const Query& query, int) {
     if (m_open)
         throwDao(jet::kInvalidOperation, "recordset already open");
@@ -108,6 +112,9 @@ void CDaoRecordset::Open(int, const Query& query, int) {
 
 void CDaoRecordset::Close() {
     m_open = false;
+    m_load.reset();
+    m_insert.reset();
+    m_insertColumns.clear();
     m_keys.clear();
     m_deleted.clear();
     m_row.reset();
@@ -212,13 +219,27 @@ void CDaoRecordset::loadCurrent() {
     requireCurrent();
     if (m_row)
         return;
-    Stmt s(m_pDatabase->handle(), "SELECT * FROM " + quoteIdent(m_table) + " WHERE rowid = ?");
+    if (!m_load)
+        m_load = std::make_unique<Stmt>(
+            m_pDatabase->handle(), "SELECT * FROM " + quoteIdent(m_table) + " WHERE rowid = ?");
+    Stmt& s = *m_load;
+    s.reset();
     s.bind(1, std::int64_t(m_keys[size_t(m_pos)]));
-    if (!s.step())
+    bool found = false;
+    try {
+        found = s.step();
+    } catch (...) {
+        s.reset();
+        throw;
+    }
+    if (!found) {
+        s.reset();
         throwDao(jet::kRecordDeleted); // another program deleted it
+    }
     std::vector<COleVariant> row;
     for (size_t i = 0; i < m_fields.size() && int(i) < s.columns(); ++i)
         row.push_back(readValue(s, int(i), m_fields[i]));
+    s.reset(); // holds no read lock between calls
     m_row = std::move(row);
 }
 
@@ -287,21 +308,33 @@ void CDaoRecordset::Update() {
             set.push_back(i);
     }
     if (m_mode == Mode::Add) {
-        std::string sql = "INSERT INTO " + quoteIdent(m_table);
-        if (set.empty()) {
-            sql += " DEFAULT VALUES";
-        } else {
-            std::string cols, marks;
-            for (size_t k = 0; k < set.size(); ++k) {
-                cols += (k ? ", " : "") + quoteIdent(m_fields[set[k]].m_strName);
-                marks += k ? ", ?" : "?";
+        if (!m_insert || m_insertColumns != set) {
+            std::string sql = "INSERT INTO " + quoteIdent(m_table);
+            if (set.empty()) {
+                sql += " DEFAULT VALUES";
+            } else {
+                std::string cols, marks;
+                for (size_t k = 0; k < set.size(); ++k) {
+                    cols += (k ? ", " : "") + quoteIdent(m_fields[set[k]].m_strName);
+                    marks += k ? ", ?" : "?";
+                }
+                sql += " (" + cols + ") VALUES (" + marks + ")";
             }
-            sql += " (" + cols + ") VALUES (" + marks + ")";
+            m_insert.reset();
+            m_insert = std::make_unique<Stmt>(db, sql);
+            m_insertColumns = set;
         }
-        Stmt s(db, sql);
+        Stmt& s = *m_insert;
+        s.reset();
         for (size_t k = 0; k < set.size(); ++k)
             bindValue(s, int(k + 1), m_fields[set[k]], *m_pending[set[k]]);
-        s.step();
+        try {
+            s.step();
+        } catch (...) {
+            s.reset();
+            throw;
+        }
+        s.reset();
         bool atEnd = size_t(m_pos) >= m_keys.size() && m_pos >= 0;
         m_keys.push_back(sqlite3_last_insert_rowid(db));
         m_deleted.push_back(false);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,10 +15,16 @@
 #include "platform/db/query.h"
 
 class CDaoDatabase;
+namespace orvia::db {
+class Stmt;
+}
 
 class CDaoRecordset {
 public:
-    explicit CDaoRecordset(CDaoDatabase* db) : m_pDatabase(db) {}
+    explicit CDaoRecordset(CDaoDatabase* db);
+    ~CDaoRecordset();
+    CDaoRecordset(const CDaoRecordset&) = delete;
+    CDaoRecordset& operator=(const CDaoRecordset&) = delete;
 
     // 3265 for an unknown table or column; 3464 for a value that does not suit its column.
     void Open(int type, const orvia::db::Query& query, int options = 0);
@@ -75,4 +82,9 @@ private:
     std::optional<std::vector<COleVariant>> m_row;
     Mode m_mode{Mode::None};
     std::vector<std::optional<COleVariant>> m_pending;
+    // Statements kept prepared while open (reset between calls, so they hold no lock): a
+    // row's reading and the insert of the last set of columns.
+    std::unique_ptr<orvia::db::Stmt> m_load;
+    std::unique_ptr<orvia::db::Stmt> m_insert;
+    std::vector<size_t> m_insertColumns;
 };

@@ -1,0 +1,192 @@
+// 100,000 sent-log rows appended through the log's table manager and then searched, and the
+// same inserts and queries run by the sqlite3 tool on a file of the same schema, in one run for
+// the ratio. The tool is the peer: it parses plain SQL text and has no value conversion.
+#include "fax/engine/log_tables.h"
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace orvia::faxengine;
+
+namespace {
+
+constexpr int kRows = 100000;
+
+fs::path scratch() {
+    static fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / ("faxlogbench-" + std::to_string(::getpid()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+SENDLOGRECORD row(int i) {
+    SENDLOGRECORD r{};
+    r.date = {2020 + i / 40000, 1 + i / 3000 % 12, 1 + i / 100 % 28, i / 60 % 24, i % 60, 0};
+    std::snprintf(r.name, sizeof r.name, "Recipient %d", i);
+    std::snprintf(r.recipientNumber, sizeof r.recipientNumber, "0%09d", i * 7);
+    std::snprintf(r.fileName, sizeof r.fileName, "/home/user/Orv/PCFAX/SENDFILE/tx%X.tif", i);
+    std::snprintf(r.subject, sizeof r.subject, "Quarterly report %d", i % 500);
+    r.duration = {0, 0, 0, 0, i % 5, i % 60};
+    r.pages = 1 + i % 9;
+    r.result = i % 10 == 0 ? 64 : 0;
+    r.unsendKey = i + 1;
+    std::strcpy(r.deviceName, "Orvia Fax");
+    return r;
+}
+
+std::string sqlText(const char* s) {
+    std::string out = "'";
+    for (const char* p = s; *p; ++p)
+        out += *p == '\'' ? std::string("''") : std::string(1, *p);
+    return out + "'";
+}
+
+std::string sqlDate(const LOGDATETIME& d) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "'%04d-%02d-%02d %02d:%02d:%02d'", d.year ? d.year : 1899,
+                  d.year ? d.month : 12, d.year ? d.day : 30, d.hour, d.minute, d.second);
+    return buf;
+}
+
+// An empty log made by the manager: the starting file of both sides.
+std::string emptyLog(const char* name) {
+    fs::path dir = scratch() / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    CFaxLogDatabase db(dir.string());
+    int slots[3];
+    SHORT err = 0;
+    OpenLogTables(db, slots, &err);
+    db.Close(FALSE);
+    return dir.string();
+}
+
+int runTool(const std::string& db, const std::string& script) {
+    std::string cmd = "sqlite3 '" + db + "' < '" + script + "' > /dev/null";
+    return std::system(cmd.c_str());
+}
+
+void BM_ManagerAppend(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string dir = emptyLog("ours");
+        state.ResumeTiming();
+        CFaxLogDatabase db(dir);
+        int slots[3];
+        SHORT err = 0;
+        OpenLogTables(db, slots, &err);
+        db.BeginTrans(slots[0]);
+        db.OpenRecordset(slots[0], "", 1);
+        for (int i = 0; i < kRows; ++i) {
+            SENDLOGRECORD r = row(i);
+            if (db.AddRecord(slots[0], &r, sizeof r, &err) <= 0)
+                state.SkipWithError("add failed");
+        }
+        db.CloseRecordset(slots[0]);
+        db.CommitTrans(slots[0]);
+        db.Close(FALSE);
+    }
+}
+
+void BM_Sqlite3Append(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string dir = emptyLog("tool");
+        std::string script = (scratch() / "append.sql").string();
+        {
+            std::ofstream out(script);
+            out << "PRAGMA journal_mode=WAL;\nPRAGMA synchronous=NORMAL;\nBEGIN;\n";
+            for (int i = 0; i < kRows; ++i) {
+                SENDLOGRECORD r = row(i);
+                out << "INSERT INTO SENDLOG (Date, Name, [Recipient Information], [Recipient "
+                       "Telephone Number], [Transmission and Reception file name], Subject, "
+                       "[Transmssion Time], [Page number], [Communication Result], "
+                       "[Untransmission Record Key], [Device Name]) VALUES ("
+                    << sqlDate(r.date) << "," << sqlText(r.name) << ",'',"
+                    << sqlText(r.recipientNumber) << "," << sqlText(r.fileName) << ","
+                    << sqlText(r.subject) << "," << sqlDate(r.duration) << "," << r.pages << ","
+                    << r.result << "," << r.unsendKey << "," << sqlText(r.deviceName) << ");\n";
+            }
+            out << "COMMIT;\n";
+        }
+        state.ResumeTiming();
+        if (runTool(dir + "/FaxLogENU.mdb", script) != 0)
+            state.SkipWithError("sqlite3 failed");
+    }
+}
+
+// The searches of a log view: a name part, a month of dates read whole, failed sends counted.
+void BM_ManagerSearch(benchmark::State& state) {
+    std::string dir = (scratch() / "ours").string();
+    CFaxLogDatabase db(dir);
+    int slots[3];
+    SHORT err = 0;
+    OpenLogTables(db, slots, &err);
+    auto crit = [](const char* column, const char* value, const char* op, const char* conn = "") {
+        LOGCRITERIA c{};
+        std::strncpy(c.column, column, sizeof c.column);
+        std::strncpy(c.value, value, sizeof c.value);
+        std::strncpy(c.op, op, sizeof c.op);
+        std::strncpy(c.connector, conn, sizeof c.connector);
+        return c;
+    };
+    LOGCRITERIA name = crit("Name", "777", "*");
+    LOGCRITERIA month[2] = {crit("Date", "2021/03/01", ">=", "AND"),
+                            crit("Date", "2021/03/31 23:59:59", "<=")};
+    LOGCRITERIA failed = crit("Communication Result", "64", "=");
+    std::vector<SENDLOGRECORD> rows;
+    std::vector<std::int32_t> keys;
+    for (auto _ : state) {
+        long named = db.GetRecordCountWhere(slots[0], &name, sizeof name, 1, &err);
+        long n = db.GetRecordCountWhere(slots[0], month, sizeof(LOGCRITERIA), 2, &err);
+        rows.resize(size_t(n));
+        keys.resize(size_t(n));
+        if (!db.ReadRecordsWhere(slots[0], month, sizeof(LOGCRITERIA), 2, rows.data(),
+                                 sizeof(SENDLOGRECORD), keys.data(), n, &err, "Date", 1))
+            state.SkipWithError("read failed");
+        long bad = db.GetRecordCountWhere(slots[0], &failed, sizeof failed, 1, &err);
+        state.counters["named"] = double(named);
+        state.counters["month"] = double(n);
+        state.counters["failed"] = double(bad);
+    }
+}
+
+void BM_Sqlite3Search(benchmark::State& state) {
+    std::string db = (scratch() / "tool" / "FaxLogENU.mdb").string();
+    std::string script = (scratch() / "search.sql").string();
+    std::ofstream(script)
+        << "SELECT count(*) FROM SENDLOG WHERE Name LIKE '%777%';\n"
+           "SELECT count(*) FROM SENDLOG WHERE Date >= '2021-03-01 00:00:00' AND Date <= "
+           "'2021-03-31 23:59:59';\n"
+           "SELECT * FROM SENDLOG WHERE Date >= '2021-03-01 00:00:00' AND Date <= "
+           "'2021-03-31 23:59:59' ORDER BY Date;\n"
+           "SELECT count(*) FROM SENDLOG WHERE [Communication Result] = 64;\n";
+    for (auto _ : state) {
+        if (runTool(db, script) != 0)
+            state.SkipWithError("sqlite3 failed");
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ManagerAppend)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Sqlite3Append)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ManagerSearch)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Sqlite3Search)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fs::remove_all(scratch());
+}

@@ -1,0 +1,64 @@
+// A small LAN of network namespaces for SNMP tests: a "PC" namespace with bridges or
+// point-to-point links, and device namespaces each with one interface and, normally, a net-snmp
+// agent on port 161. Needs root; the test skips without it.
+//
+// snmpd answers a request from the address it was sent to; for a broadcast that reply fails
+// on current kernels (the source is refused with ENETUNREACH where net-snmp expects EINVAL
+// and falls back). A device answers from its own address, so each device namespace maps its
+// network's broadcast address onto its own for port 161 with a stateless nft rule before
+// routing; the request still travels as an Ethernet broadcast to every device.
+#pragma once
+
+#include "status/mibwire/tests/peer_process.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvia::mibwire::testing {
+
+bool ip(const std::vector<std::string>& args);
+
+class Lan {
+public:
+    // Namespaces are named prefix + this process's id + their name; those of a dead earlier
+    // run with the same prefix are removed first.
+    explicit Lan(const std::string& prefix = "orvmw");
+    ~Lan();
+    Lan(const Lan&) = delete;
+    Lan& operator=(const Lan&) = delete;
+
+    std::string ns(const std::string& name) const { return m_prefix + name; }
+
+    bool addNamespace(const std::string& name);
+
+    // A device namespace with one interface on the PC's bridge (or a point-to-point link when
+    // bridge is empty) and an agent that answers as sysName name, with more configuration
+    // lines after the default ones; withAgent false leaves the device silent.
+    bool addDevice(const std::string& name, const std::string& pcSide, const std::string& address,
+                   const std::string& broadcast, const std::string& bridge,
+                   const std::string& agentConfig = "", bool withAgent = true);
+
+    bool agentsReady();
+
+    // Runs work on a thread that has joined one of the namespaces.
+    void inNamespace(const std::string& name, const std::function<void()>& work);
+
+    // Runs a program inside a namespace (net-snmp's tools as the independent client).
+    RunResult runIn(const std::string& name, const std::vector<std::string>& argv) const;
+
+    const std::filesystem::path& stateFolder() const { return m_state; }
+
+private:
+    void removeStaleNamespaces() const;
+
+    std::string m_base;
+    std::string m_prefix;
+    std::vector<std::string> m_namespaces;
+    std::vector<std::unique_ptr<PeerProcess>> m_agents;
+    std::filesystem::path m_state;
+};
+
+} // namespace orvia::mibwire::testing
