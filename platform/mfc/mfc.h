@@ -9,6 +9,7 @@
 #include "platform/mfc/ddx.h"
 #include "platform/mfc/dialog.h"
 #include "platform/mfc/file.h"
+#include "platform/mfc/file_dialog.h"
 #include "platform/mfc/font.h"
 #include "platform/mfc/frame.h"
 #include "platform/mfc/geometry.h"

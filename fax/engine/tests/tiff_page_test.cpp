@@ -12,8 +12,10 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 namespace orvia::faxengine::test {
 namespace {
@@ -215,6 +217,93 @@ TEST_F(TiffPages, DamagedOrCutPagesKeepTheRowsBeforeTheDamage) {
         ASSERT_TRUE(read.ok) << read.error;
         EXPECT_EQ(read.error, kImageErrorNone);
         EXPECT_TRUE(read.image == page);
+    }
+}
+
+TEST_F(TiffPages, TheDecodeMessageIsThePagesOwnOnEveryThread) {
+    const std::vector<std::uint8_t> g4 = codedStrip("g4", 40);
+    auto writePage = [&](const char* name, int compression, std::vector<std::uint8_t> strip) {
+        TiffBuilder tiff = bilevelPage(page.width, page.height, compression);
+        tiff.strip(strip);
+        writeBytes(file(name), tiff.build());
+        return file(name);
+    };
+    const fs::path noEol = writePage("no-eol.tif", 3, {0x98, 0x00, 0x00});
+    std::vector<std::uint8_t> badCodes = g4;
+    std::fill_n(badCodes.begin() + std::ptrdiff_t(g4.size() / 3), 8, 0);
+    const fs::path invalid = writePage("invalid.tif", 4, badCodes);
+    const fs::path cut =
+        writePage("cut.tif", 4, std::vector<std::uint8_t>(g4.begin(), g4.begin() + 40));
+    auto messageOf = [](const fs::path& path) {
+        CFaxImage holder;
+        holder.LoadPage(path.c_str(), 1);
+        return std::string(holder.GetDecodeMessage());
+    };
+    const std::string first = messageOf(noEol), second = messageOf(invalid);
+    EXPECT_EQ(first, "Start is not EOL\n");
+    ASSERT_FALSE(second.empty());
+    ASSERT_NE(first, second);
+    // A page the data only cut short has no fault of its own: no earlier page's text shows.
+    EXPECT_EQ(messageOf(cut), "");
+
+    std::atomic<int> wrong{0};
+    auto load = [&](const fs::path& path, const std::string& expected) {
+        for (int i = 0; i < 150; ++i)
+            if (messageOf(path) != expected)
+                ++wrong;
+    };
+    std::thread a(load, noEol, first), b(load, invalid, second);
+    a.join();
+    b.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// Colour and grey LZW pages with and without the horizontal predictor, written by libtiff,
+// and uncompressed colour: the engine's rows are the picture's, in BGR order for colour.
+TEST_F(TiffPages, LzwColourAndGreyPagesWithThePredictor) {
+    const int width = 37, height = 9;
+    struct Case {
+        int samples, compression, predictor;
+    };
+    for (const Case c : {Case{3, COMPRESSION_LZW, 2}, Case{3, COMPRESSION_LZW, 1},
+                         Case{1, COMPRESSION_LZW, 2}, Case{3, COMPRESSION_NONE, 1}}) {
+        SCOPED_TRACE(std::to_string(c.samples) + " samples, compression " +
+                     std::to_string(c.compression) + ", predictor " + std::to_string(c.predictor));
+        std::vector<std::uint8_t> picture(std::size_t(width) * height * c.samples);
+        for (std::size_t i = 0; i < picture.size(); ++i)
+            picture[i] = std::uint8_t((i * 37 + (i / 7) * 11) ^ (i >> 3));
+        TIFF* tif = TIFFOpen(file("colour.tif").c_str(), "w");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, c.samples);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+                     c.samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, c.compression);
+        if (c.compression == COMPRESSION_LZW)
+            TIFFSetField(tif, TIFFTAG_PREDICTOR, c.predictor);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 4);
+        for (int y = 0; y < height; ++y)
+            ASSERT_EQ(TIFFWriteScanline(tif, picture.data() + std::size_t(y) * width * c.samples,
+                                        std::uint32_t(y), 0),
+                      1);
+        TIFFClose(tif);
+
+        CFaxImage holder;
+        ASSERT_EQ(holder.LoadPage(file("colour.tif").c_str(), 1), 0) << holder.GetLastError();
+        const BITMAPINFOHEADER* dib = holder.GetImage();
+        ASSERT_EQ(dib->biBitCount, 8 * c.samples);
+        for (int y = 0; y < height; ++y) {
+            const BYTE* row = DIBRowFromTop(const_cast<BITMAPINFOHEADER*>(dib), y);
+            const std::uint8_t* want = picture.data() + std::size_t(y) * width * c.samples;
+            for (int x = 0; x < width * c.samples; ++x) {
+                // Colour rows are BGR: sample 0 and 2 of each pixel change places.
+                int from = c.samples == 3 ? x - x % 3 + (2 - x % 3) : x;
+                ASSERT_EQ(row[x], want[from]) << x << "," << y;
+            }
+        }
     }
 }
 

@@ -7,11 +7,16 @@
 #include "platform/window/queue.h"
 #include "platform/window/window.h"
 
+#include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -189,4 +194,60 @@ TEST_F(WindowTest, TheProcessSocketGetsItsModeWithoutTheUmask) {
     // The umask is shared by every thread: nothing in this process may have set it.
     EXPECT_EQ(orvia::testing::umaskCalls(), 0);
     DestroyWindow(hwnd);
+}
+
+// Another user who reaches the socket (here through modes opened on purpose) is refused, and
+// each refused connection is closed again.
+TEST_F(WindowTest, RefusedPeersLeaveNoDescriptorBehind) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "acting as a second user needs root";
+    }
+    HWND hwnd = make("refusing");
+    namespace fs = std::filesystem;
+    fs::path socket = orvia::window::socketFile(::getpid());
+    std::vector<std::pair<fs::path, mode_t>> opened;
+    for (fs::path p = socket; p.has_relative_path(); p = p.parent_path()) {
+        struct stat st {};
+        ::stat(p.c_str(), &st);
+        opened.emplace_back(p, st.st_mode & 07777);
+        ::chmod(p.c_str(), p == socket ? 0666 : 0755); // test-only: lets "nobody" reach it
+        if (p == fs::path(std::getenv("ORVIA_TEST_TMP"))) {
+            break;
+        }
+    }
+    struct Restore {
+        std::vector<std::pair<fs::path, mode_t>>& modes;
+        ~Restore() {
+            for (auto& [path, mode] : modes) {
+                ::chmod(path.c_str(), mode);
+            }
+        }
+    } restore{opened};
+    auto openDescriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
+    };
+    auto connectAsNobody = [&] {
+        pid_t child = ::fork();
+        if (child == 0) {
+            int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::strncpy(addr.sun_path, socket.c_str(), sizeof addr.sun_path - 1);
+            bool ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 &&
+                      ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+            ::_exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    ASSERT_TRUE(connectAsNobody()) << "the other user could not reach the socket";
+    orvia::testing::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    auto before = openDescriptors();
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(connectAsNobody());
+    }
+    orvia::testing::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(SendMessage(hwnd, WM_NULL, 0, 0), 0) << "the window still answers";
 }
