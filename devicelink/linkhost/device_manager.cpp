@@ -238,6 +238,19 @@ LONG DeviceManager::usbCommand(size_t index, const DEVCMD_RECORD& command, DEVCM
     return result;
 }
 
+bool DeviceManager::readAll(size_t index, BYTE* data, DWORD size) {
+    std::lock_guard g(m_lock);
+    UsbDeviceObject* object = index < m_objects.size() ? m_objects[index].get() : nullptr;
+    for (DWORD done = 0; done < size;) {
+        DWORD got = 0;
+        if (!object || !object->read(data + done, size - done, &got)) {
+            return false;
+        }
+        done += got;
+    }
+    return true;
+}
+
 std::vector<std::string> DeviceManager::devicePaths() {
     std::lock_guard g(m_lock);
     std::vector<std::string> paths;

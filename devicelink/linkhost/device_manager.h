@@ -33,6 +33,8 @@ public:
     // One command and one answer on a device object: the DEVMAN_ERR of the answer's status, 1
     // when the transfer failed, 8 for lengths beyond one USB packet.
     LONG usbCommand(size_t index, const DEVCMD_RECORD& command, DEVCMD_RECORD* answer);
+    // Reads from the object's bulk IN pipe until `size` bytes came; false on a failed read.
+    bool readAll(size_t index, BYTE* data, DWORD size);
 
     // Held (re-entrantly) by whoever talks to a device.
     std::recursive_mutex& lock() { return m_lock; }

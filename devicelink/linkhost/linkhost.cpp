@@ -178,7 +178,13 @@ LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_DEVMAN_DEBUGTEXT:
         return receiveDebugText(host, wParam, lParam);
     case WM_COPYDATA:
-        // Data and notices from the LAN manager join with the device notice handlers.
+        // Data and notices from the LAN manager (the window layer passes only the user's own
+        // processes, with the data marshalled).
+        if (auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+            copy && host.hooks.copyData) {
+            host.hooks.copyData(copy->dwData, static_cast<const BYTE*>(copy->lpData),
+                                copy->cbData);
+        }
         return 0;
     case WM_DEVICECHANGE:
         deviceChange(host, wParam, lParam);
@@ -287,7 +293,7 @@ int runMainWindow() {
 
 } // namespace
 
-LONG unavailableHandler(const DEVMANREQUEST&, std::span<std::byte>) {
+LONG unavailableHandler(const DEVMANREQUEST&, std::span<std::byte>, DWORD) {
     return DEVMAN_ERR_UNAVAILABLE;
 }
 

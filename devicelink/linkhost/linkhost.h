@@ -19,18 +19,25 @@
 namespace orvia::linkhost {
 
 // Runs one request on the worker thread and gives its DEVMAN_ERR. `data` is linkhost's copy
-// of the caller's data area; what the handler leaves in it goes back to the caller.
-using RequestHandler = std::function<LONG(const DEVMANREQUEST& request, std::span<std::byte> data)>;
+// of the caller's data area; what the handler leaves in it goes back to the caller. `client`
+// is the calling process, as the kernel reported it.
+using RequestHandler =
+    std::function<LONG(const DEVMANREQUEST& request, std::span<std::byte> data, DWORD client)>;
 
 struct Hooks {
     RequestHandler runRequest;
     DeviceEventCallback deviceEvent;
     // How long the relay waits for a request before it answers 1 (30 minutes).
     DWORD requestTimeoutMs{30 * 60 * 1000};
+    // A WM_COPYDATA from the LAN manager (window thread).
+    std::function<void(ULONG_PTR dwData, const BYTE* data, DWORD size)> copyData;
+    // Run on the worker: once before its first request, and for each fax decline posted to it.
+    std::function<void()> workerStart;
+    std::function<void()> declineFax;
 };
 
 // The answer of a request whose command linkhost cannot run.
-LONG unavailableHandler(const DEVMANREQUEST& request, std::span<std::byte> data);
+LONG unavailableHandler(const DEVMANREQUEST& request, std::span<std::byte> data, DWORD client);
 
 class Linkhost {
 public:

@@ -38,6 +38,7 @@ LRESULT relayRequest(Linkhost& host, LPARAM) {
     }
     request->record = record;
     request->record.data = nullptr;
+    request->client = DWORD(sender.pid);
     if (!callerData.empty()) {
         try {
             request->buffer.assign(callerData.begin(), callerData.end());

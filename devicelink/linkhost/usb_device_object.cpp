@@ -121,10 +121,10 @@ void UsbDeviceObject::interruptLoop(std::shared_ptr<InterruptBlock> block) {
             continue;
         }
         retryDelay = kFirstRetryDelay;
-        if (block->onEvent) {
-            // The event data field holds 24 bytes, whatever length the device claims.
-            BYTE length = std::min<BYTE>(buffer[7], 24);
-            block->onEvent(buffer[5], buffer[6], buffer.data() + 8, length, block->device);
+        // The event record holds 24 data bytes: an event that claims more is malformed and
+        // dropped rather than cut.
+        if (block->onEvent && buffer[7] <= 24) {
+            block->onEvent(buffer[5], buffer[6], buffer.data() + 8, buffer[7], block->device);
         }
     }
     block->running = false;

@@ -85,6 +85,9 @@ bool Worker::postCommand(UINT message) {
 }
 
 void Worker::run(Linkhost& host) {
+    if (host.hooks.workerStart) {
+        host.hooks.workerStart();
+    }
     host.devices.detectDevices();
     while (!host.stopping) {
         MSG msg{};
@@ -107,8 +110,9 @@ void Worker::run(Linkhost& host) {
                 break; // nobody waits for it any more
             }
             std::span<std::byte> data(request->buffer);
-            LONG result = host.hooks.runRequest ? host.hooks.runRequest(request->record, data)
-                                                : DEVMAN_ERR_UNAVAILABLE;
+            LONG result = host.hooks.runRequest
+                              ? host.hooks.runRequest(request->record, data, request->client)
+                              : DEVMAN_ERR_UNAVAILABLE;
             if (host.table.view) {
                 host.table.view->lastResult = result; // kept for readers of the table
             }
@@ -121,6 +125,11 @@ void Worker::run(Linkhost& host) {
             break;
         case WM_DEVMAN_RELEASE:
             host.devices.releaseAll();
+            break;
+        case WM_DEVMAN_DECLINE:
+            if (host.hooks.declineFax) {
+                host.hooks.declineFax();
+            }
             break;
         default:
             DispatchMessage(&msg);

@@ -16,6 +16,9 @@ namespace orvia::linkhost {
 
 class Linkhost;
 
+// Asks the worker to decline a fax waiting in the stored device.
+inline constexpr UINT WM_DEVMAN_DECLINE = 0x503;
+
 // One request between the relay and the worker. Both hold a reference: a relay that gives up
 // (time-out, stop) leaves the record and buffer to the worker, which drops its late result.
 struct PendingRequest {
@@ -26,6 +29,7 @@ struct PendingRequest {
     HANDLE done{nullptr}; // auto-reset, set by the worker when the request is finished
     std::atomic<LONG> result{DEVMAN_ERR_UNAVAILABLE};
     std::atomic<bool> abandoned{false};
+    DWORD client{0}; // the calling process
 };
 
 class Worker {

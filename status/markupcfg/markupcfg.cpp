@@ -10,8 +10,9 @@
 
 namespace {
 
+// The record callers hold is face; its first word leads back to the whole document.
 struct Document {
-    MARKUP_DOCUMENT face{}; // first, so the handle is the record callers read
+    MARKUP_DOCUMENT face{};
     pugi::xml_document tree;
 };
 
@@ -81,13 +82,16 @@ extern "C" MARKUP_DOCUMENT* MARKUPCFG_Open(const char* path) {
             delete document;
             return nullptr;
         }
+        document->face.reserved = document;
         document->face.root = root.internal_object();
         return &document->face;
     });
 }
 
 extern "C" void MARKUPCFG_Free(MARKUP_DOCUMENT* document) {
-    delete reinterpret_cast<Document*>(document);
+    if (document != nullptr) {
+        delete static_cast<Document*>(document->reserved);
+    }
 }
 
 extern "C" MARKUP_LIST* MARKUPCFG_ListChildren(void* element, const char* name) {

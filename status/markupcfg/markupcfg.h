@@ -35,8 +35,8 @@ struct MARKUP_LIST {
 };
 
 struct MARKUP_DOCUMENT {
-    void* reserved;
-    void* root; // handle of the root element
+    void* reserved; // the library's own
+    void* root;     // handle of the root element
 };
 
 // Ordinal 1: parses the file; NULL when it cannot be read or is not well-formed XML.

@@ -118,6 +118,14 @@ ControlOutcome runControl(const std::string& line, DeviceModel& model, Simulated
         model.setWaitingFax(data);
         return {};
     }
+    if (verb == "silent") {
+        in >> word1 >> word2;
+        if ((word1 != "on" && word1 != "off") || !word2.empty()) {
+            return failure("usage: silent on|off");
+        }
+        model.setSilent(word1 == "on");
+        return {};
+    }
     if (verb == "corrupt-trailer") {
         in >> word1 >> word2;
         if ((word1 != "on" && word1 != "off") || !word2.empty()) {

@@ -7,6 +7,7 @@
 //     service-status <hex>         status code of the service status query
 //     fax <hex> | fax-file <path>  a received fax waiting in the device
 //     corrupt-trailer on|off       damage the checksum of the next fax transfer
+//     silent on|off                take commands without answering any
 //     event <app> <code> [<hex>]   raise an event on the interrupt pipe (data up to 24 bytes)
 //     device-id <text>             the IEEE 1284 device ID of the printer interface
 //     quit                         unplug and end

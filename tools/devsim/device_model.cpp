@@ -37,6 +37,9 @@ std::optional<Bytes> DeviceModel::handlePacket(const Bytes& packet) {
 
     std::lock_guard guard(m_lock);
     m_received.push_back(cmd);
+    if (m_silent) {
+        return std::nullopt;
+    }
     if (m_status != MFPP_STATUS_DONE) {
         return answer(request, m_status, {});
     }
@@ -65,6 +68,18 @@ std::optional<Bytes> DeviceModel::handlePacket(const Bytes& packet) {
             }
             queueBulk(it->second, true);
             return answer(request, MFPP_STATUS_DONE, lengthAnswer(true, DWORD(it->second.size())));
+        }
+        case MFPP_CMD_ITEM_QUERY_LAN: {
+            // Over the LAN the length comes back here and the data follow in a job of their
+            // own when the PC asks for them.
+            auto item = itemNumber();
+            if (!item) {
+                return answer(request, MFPP_STATUS_INVALID, {});
+            }
+            auto it = m_items.find(*item);
+            return answer(request, MFPP_STATUS_DONE,
+                          it == m_items.end() ? lengthAnswer(false, 0)
+                                              : lengthAnswer(true, DWORD(it->second.size())));
         }
         case MFPP_CMD_SERVICE_STATUS:
             return answer(request, m_serviceStatus, {});

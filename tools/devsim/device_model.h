@@ -5,6 +5,7 @@
 
 #include "devicelink/include/mfpp_records.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -48,6 +49,9 @@ public:
     // A received fax that waits in the device's memory.
     void setWaitingFax(Bytes data) { m_fax = std::move(data); }
     bool faxWaiting() const { return !m_fax.empty(); }
+    // A silent device takes commands and answers none.
+    void setSilent(bool silent) { m_silent = silent; }
+    bool silent() const { return m_silent; }
     // Damages the checksum of the next fax transfer.
     void corruptFaxTrailer(bool corrupt) { m_corruptTrailer = corrupt; }
 
@@ -69,6 +73,7 @@ private:
     BYTE m_serviceStatus{0x80};
     BYTE m_osCode{0xFF};
     bool m_corruptTrailer{false};
+    std::atomic<bool> m_silent{false};
 };
 
 // Parses "0a ff 10" or "0aff10" into bytes; false on anything that is not hex.

@@ -230,6 +230,12 @@ void SimulatedUsb::takePackets() {
         Bytes packet(m_bulkOut.begin(), m_bulkOut.begin() + long(header + m_bulkOut[16]));
         m_bulkOut.erase(m_bulkOut.begin(), m_bulkOut.begin() + long(packet.size()));
         auto reply = m_model.handlePacket(packet);
+        if (!reply && m_model.silent()) {
+            if (onCommand && !m_model.received().empty()) {
+                onCommand(m_model.received().back());
+            }
+            continue; // heard, never answered
+        }
         if (!reply) {
             if (onProblem) {
                 onProblem("malformed command packet");

@@ -62,6 +62,10 @@ std::map<std::string, SnmpValue> deviceSnmpValues(const std::string& model,
         {".1.3.6.1.4.1.3471.405.1.1.1.1.1.0", {"octet_str", model}},
         {".1.3.6.1.4.1.3471.405.1.1.1.1.2.0", {"octet_str", serial}},
         {".1.3.6.1.4.1.3471.405.4.4.1.0", {"integer", "1"}},
+        // The three 4-byte status values the device link reads.
+        {".1.3.6.1.4.1.3471.203.1.7.1.0", {"octet_str", "ST01"}},
+        {".1.3.6.1.4.1.3471.203.1.7.2.0", {"octet_str", "ST02"}},
+        {".1.3.6.1.4.1.3471.203.1.6.1.0", {"octet_str", "ST03"}},
         {".1.3.6.1.2.1.25.3.2.1.3.1", {"octet_str", model}},
     };
 }

@@ -11,7 +11,8 @@
 // "file dialog: ..." line, message boxes as "message box: ..." lines).
 // --request-timeout: the relay's wait for a request, shorter than its 30 minutes.
 // --menu-exit-after: prints the menu bar and chooses "E&xit" in it after MS milliseconds.
-// Device events are printed as "event app=.. code=.. length=.." lines, warning beeps as "beep".
+// Device events are printed as "event app=.. code=.. length=.." lines, warning beeps as "beep",
+// the start of a service command as "request 11".
 #include "devicelink/linkhost/linkhost.h"
 
 #include "devicelink/linkhost/log_window.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-LONG testHandler(const DEVMANREQUEST& request, std::span<std::byte> data) {
+LONG testHandler(const DEVMANREQUEST& request, std::span<std::byte> data, DWORD) {
     switch (request.command) {
     case DEVMAN_CMD_WRITEDEVCONSOLE:
         return 50 + static_cast<LONG>(data.size());
@@ -45,6 +46,9 @@ LONG testHandler(const DEVMANREQUEST& request, std::span<std::byte> data) {
     default:
         return DEVMAN_ERR_UNAVAILABLE;
     }
+    // Told once the request runs, so a test can act while it does.
+    std::printf("request %u\n", request.command);
+    std::fflush(stdout);
     DWORD sleep = request.param & 0xFFFF;
     for (DWORD slept = 0; slept < sleep && !orvia::linkhost::current().stopping; slept += 10) {
         Sleep(10);

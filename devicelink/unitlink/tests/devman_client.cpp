@@ -11,6 +11,17 @@
 //     readitem N ITEM | readitem-null N ITEM | service-bad  -> "result <r>"
 //     faxdest N COUNT            -> "result <TRUE/FALSE>"       DEVMAN_SetFaxDest (at most
 //                                   2 records are really there, whatever COUNT claims)
+//     read N ITEM LENGTH         -> "result <r> <hex>"           DEVMAN_ReadDBItem
+//     status N KIND              -> "result <r> <hex>"           DEVMAN_GetDeviceStatus
+//     dest N PARAM HEX           -> "result <TRUE/FALSE>"       DEVMAN_SetFaxDest (HEX: records)
+//     sendfax N FILE             -> "result <r>"                 DEVMAN_SendPcFax
+//     recvfax N                  -> "result <r> <count> <hex>"   DEVMAN_RecvPcFax
+//     manualrecv N               -> "result <r>"                 DEVMAN_ManualRecvRequest
+//     svcstatus N                -> "result <r> <hex>"           DEVMAN_GetServiceStatus
+//     svcdata N KIND HEX         -> "result <r> <hex>"           DEVMAN_ServiceData
+//     sysinfo N ITEM LENGTH      -> "result <r> <hex>"           DEVMAN_GetSystemInfo
+//     info N LENGTH APP CMD      -> "result <r> <hex>"           DEVMAN_GetDevInfo
+//     svcclose N                 -> "result <r>"                 DEVMAN_ServiceClose
 //     lock-and-die               takes the request mutex and ends without releasing it
 //     quit
 // It prints "ready" once it is attached.
@@ -19,6 +30,8 @@
 #include "platform/kernel/sync_objects.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -133,6 +146,80 @@ int main() {
             std::vector<TELPLACEINFO> places(std::clamp<DWORD>(claimed, 1, 2));
             say("result " +
                 std::to_string(DEVMAN_SetFaxDest(handleAt(n), places.data(), claimed, 0)));
+        } else if (verb == "read" || verb == "sysinfo") {
+            size_t n = 0;
+            unsigned item = 0, length = 0;
+            in >> n >> item >> length;
+            std::vector<BYTE> buffer(length);
+            LONG r = verb == "read"
+                         ? DEVMAN_ReadDBItem(handleAt(n), item, buffer.data(), length)
+                         : DEVMAN_GetSystemInfo(handleAt(n), item, buffer.data(), length);
+            say("result " + std::to_string(r) + " " + toHex(buffer));
+        } else if (verb == "status") {
+            size_t n = 0;
+            unsigned kind = 0;
+            in >> n >> kind;
+            std::vector<BYTE> buffer(4);
+            LONG r = DEVMAN_GetDeviceStatus(handleAt(n), kind, buffer.data());
+            say("result " + std::to_string(r) + " " + toHex(buffer));
+        } else if (verb == "dest") {
+            size_t n = 0;
+            std::string param, hex;
+            in >> n >> param >> hex;
+            std::vector<BYTE> records = fromHex(hex);
+            DWORD count = DWORD(records.size() / sizeof(TELPLACEINFO));
+            say("result " + std::to_string(DEVMAN_SetFaxDest(
+                                handleAt(n), reinterpret_cast<TELPLACEINFO*>(records.data()),
+                                count, std::stoul(param, nullptr, 0))));
+        } else if (verb == "sendfax") {
+            size_t n = 0;
+            std::string path;
+            in >> n >> path;
+            std::ifstream file(path, std::ios::binary);
+            std::vector<BYTE> doc((std::istreambuf_iterator<char>(file)),
+                                  std::istreambuf_iterator<char>());
+            say("result " + std::to_string(DEVMAN_SendPcFax(handleAt(n), doc.data(),
+                                                            DWORD(doc.size()))));
+        } else if (verb == "recvfax") {
+            size_t n = 0;
+            in >> n;
+            std::vector<BYTE> buffer(0x800004);
+            LONG r = DEVMAN_RecvPcFax(handleAt(n), buffer.data(), DWORD(buffer.size()));
+            DWORD count = 0;
+            std::copy(buffer.begin() + 0x800000, buffer.end(), reinterpret_cast<BYTE*>(&count));
+            count = std::min<DWORD>(count, 0x800000);
+            say("result " + std::to_string(r) + " " + std::to_string(count) + " " +
+                toHex(std::vector<BYTE>(buffer.begin(), buffer.begin() + count)));
+        } else if (verb == "manualrecv") {
+            size_t n = 0;
+            in >> n;
+            say("result " + std::to_string(DEVMAN_ManualRecvRequest(handleAt(n))));
+        } else if (verb == "svcstatus") {
+            size_t n = 0;
+            in >> n;
+            std::vector<BYTE> buffer(1);
+            LONG r = DEVMAN_GetServiceStatus(handleAt(n), buffer.data());
+            say("result " + std::to_string(r) + " " + toHex(buffer));
+        } else if (verb == "svcdata") {
+            size_t n = 0;
+            unsigned kind = 0;
+            std::string hex;
+            in >> n >> kind >> hex;
+            std::vector<BYTE> data = fromHex(hex);
+            LONG r = DEVMAN_ServiceData(handleAt(n), kind, data.empty() ? nullptr : data.data(),
+                                        DWORD(data.size()));
+            say("result " + std::to_string(r) + " " + toHex(data));
+        } else if (verb == "info") {
+            size_t n = 0;
+            unsigned length = 0, app = 0, cmd = 0;
+            in >> n >> length >> app >> cmd;
+            std::vector<BYTE> buffer(length);
+            LONG r = DEVMAN_GetDevInfo(handleAt(n), buffer.data(), length, BYTE(app), BYTE(cmd));
+            say("result " + std::to_string(r) + " " + toHex(buffer));
+        } else if (verb == "svcclose") {
+            size_t n = 0;
+            in >> n;
+            say("result " + std::to_string(DEVMAN_ServiceClose(handleAt(n))));
         } else if (verb == "lock-and-die") {
             HANDLE mutex = OpenMutex(MUTEX_ALL_ACCESS, FALSE, kDevmanRequestMutex);
             DWORD wait = WaitForSingleObject(mutex, 10000);

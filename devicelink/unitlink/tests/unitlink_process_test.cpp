@@ -59,9 +59,10 @@ TEST_F(UnitlinkProcessTest, LoadingStartsLinkhostAndOpensThirtyTwoHandles) {
     expectAnswer(client, "close 5", "closed 0");
     expectAnswer(client, "open again", "handle 32");
 
-    // Without its handlers linkhost answers that it cannot run the command; the data area
-    // comes back as it went.
-    expectAnswer(client, "service 0 0x1234 0102", "result 10 0102");
+    // No device behind these names: a service command outside a session has no device (8),
+    // a printer the device list does not know cannot be asked (10); the data area comes back
+    // as it went.
+    expectAnswer(client, "service 0 0x1234 0102", "result 8 0102");
     expectAnswer(client, "devinfo 0 12 52 42", "result 10");
     expectAnswer(client, "readitem-null 0 5", "result 8");
     expectAnswer(client, "service-bad", "result 6");
@@ -124,8 +125,8 @@ TEST_F(UnitlinkProcessTest, LinkhostEndingDuringARequestAnswersNoDevice) {
 
     // A 30 s request; linkhost is closed while it runs.
     ASSERT_TRUE(client.writeLine("service 0 0x037530 33"));
-    std::this_thread::sleep_for(300ms);
-    PostMessage(orvia::devlink::testing::waitForLinkhost(1s), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(host->waitFor("request 11", kAnswer));
+    PostMessage(orvia::devlink::testing::waitForLinkhost(10s), WM_CLOSE, 0, 0);
     EXPECT_EQ(client.readLine(kAnswer), std::optional<std::string>("result 1 33"));
     EXPECT_EQ(host->waitExit(15s), std::optional<int>(0));
 }
@@ -136,7 +137,7 @@ TEST_F(UnitlinkProcessTest, LinkhostKilledDuringARequestAnswersNoDevice) {
     ASSERT_TRUE(client.waitFor("ready", kAttach));
     expectAnswer(client, "open e", "handle 0");
     ASSERT_TRUE(client.writeLine("service 0 0x037530 44"));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(host->waitFor("request 11", kAnswer));
     host->kill();
     EXPECT_EQ(client.readLine(kAnswer), std::optional<std::string>("result 1 44"));
 }

@@ -22,6 +22,11 @@ using orvia::devsim::testing::DevsimChild;
 
 namespace {
 
+// How long a blocked call may take to end once its pipe is closed or its device is gone: the
+// end comes as soon as the call sees it, the bound only stops a hung test, so it is generous
+// for a loaded machine.
+constexpr auto kEndOfCall = 60s;
+
 constexpr const char* kName = "usbtest";
 
 // The device paths listed under the class key, read as the device manager reads them.
@@ -309,7 +314,7 @@ TEST_F(UsbSim, ClosingThePipeEndsABlockedWait) {
     std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(CloseHandle(interruptPipe));
     interruptPipe = INVALID_HANDLE_VALUE;
-    ASSERT_EQ(wait.wait_for(2s), std::future_status::ready);
+    ASSERT_EQ(wait.wait_for(kEndOfCall), std::future_status::ready);
     EXPECT_FALSE(wait.get().ok);
 }
 
@@ -325,9 +330,9 @@ TEST_F(UsbSim, WhenTheDeviceGoesAwayEveryCallFails) {
     std::this_thread::sleep_for(100ms);
     ::kill(device->pid(), SIGTERM);
     ASSERT_TRUE(device->waitExit(5000));
-    ASSERT_EQ(read.wait_for(2s), std::future_status::ready);
+    ASSERT_EQ(read.wait_for(kEndOfCall), std::future_status::ready);
     EXPECT_EQ(read.get(), std::make_pair(FALSE, DWORD(ERROR_DEVICE_NOT_CONNECTED)));
-    ASSERT_EQ(wait.wait_for(2s), std::future_status::ready);
+    ASSERT_EQ(wait.wait_for(kEndOfCall), std::future_status::ready);
     EXPECT_EQ(wait.get().error, DWORD(ERROR_DEVICE_NOT_CONNECTED));
 
     STILL_DEVICE_DESCRIPTOR d{};

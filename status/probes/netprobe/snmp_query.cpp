@@ -140,7 +140,7 @@ SNMP_PDU* buildRequest(const SNMP_QUERY& query, BYTE type, char* const* oids,
     }
     SNMP_SIMPLE_PDU request{};
     request.type = type;
-    std::strncpy(request.community, query.community, sizeof request.community - 1);
+    std::memcpy(request.community, query.community, sizeof request.community);
     request.count = static_cast<DWORD>(vars.size());
     request.vars = vars.data();
     return snmp_simple2standard(&request);

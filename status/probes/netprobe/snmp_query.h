@@ -14,7 +14,7 @@ inline constexpr int kMaxWalkRows = 4096;
 
 struct SNMP_QUERY {
     char host[64];
-    char community[128];
+    char community[128]; // the size of the request's community field
     int wait;
     char** oids;     // one per item, with suffix; null where the XML has none
     char** baseOids; // the same without suffix

@@ -74,6 +74,15 @@ Entry entryOf(const STATAPI_STATUS& s) {
             s.index,       s.codeValid,    s.code,       s.statusValid, s.status};
 }
 
+// More alerts than the first reading has room for: codes 1001 to 1031, group 8, index = row.
+std::vector<std::array<int, 3>> crowd() {
+    std::vector<std::array<int, 3>> rows;
+    for (int i = 1; i <= 31; ++i) {
+        rows.push_back({1000 + i, 8, i});
+    }
+    return rows;
+}
+
 class NetprobeOnALan : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -100,6 +109,8 @@ protected:
         // ends for a walk that trusts the agent.
         std::ofstream(loop) << "#!/bin/sh\necho " << kFamilyAlerts << ".7.1.1\necho integer\n"
                             << "echo 808\n";
+        // A column whose number starts like the alert code's: not part of the alert table.
+        const std::string neighbour = "override " + kFamilyAlerts + ".70.1.1 integer 777\n";
         std::string switches;
         for (const char* oid : kSwitches) {
             switches += std::string("override -rw ") + oid + " integer 0\n";
@@ -110,12 +121,15 @@ protected:
                        alertRows(kPrinterAlerts, {{808, 8, 1}, {501, 6, 1}, {0, 5, 1}}) +
                        alertRows(kFamilyAlerts, {{808, 8, 1}, {2001, 13, 1}}) + switches) &&
                s_lan->addDevice("idle", "v2", "10.203.1.12/24", "10.203.1.255", "br1",
-                                family("Orvalis MF4270", 2, 3)) &&
+                                family("Orvalis MF4270", 2, 3) + neighbour) &&
                s_lan->addDevice("foreign", "v3", "10.203.1.13/24", "10.203.1.255", "br1",
                                 "override .1.3.6.1.2.1.25.3.2.1.5.1 integer 2\n") &&
                s_lan->addDevice("looping", "v4", "10.203.1.14/24", "10.203.1.255", "br1",
                                 family("Orvalis MF4250", 2, 4) + "pass " + kFamilyAlerts +
                                     " /bin/sh " + loop.string() + "\n") &&
+               s_lan->addDevice("crowded", "v6", "10.203.1.16/24", "10.203.1.255", "br1",
+                                family("Orvalis MF4250", 2, 4) +
+                                    alertRows(kPrinterAlerts, crowd())) &&
                s_lan->addDevice("silent", "v5", "10.203.1.15/24", "10.203.1.255", "br1", "", false);
     }
 
@@ -172,10 +186,10 @@ TEST_F(NetprobeOnALan, SearchFindsEveryFamilyAgentAndNothingElse) {
             EXPECT_EQ(found[i].waitSeconds, 1u);
             devices.insert(text(found[i].ipAddress) + " " + found[i].model);
         }
-        EXPECT_EQ(count, 3);
-        EXPECT_EQ(devices,
-                  (std::set<std::string>{"10.203.1.11 Orvalis MF4250", "10.203.1.12 Orvalis MF4270",
-                                         "10.203.1.14 Orvalis MF4250"}))
+        EXPECT_EQ(count, 4);
+        EXPECT_EQ(devices, (std::set<std::string>{
+                               "10.203.1.11 Orvalis MF4250", "10.203.1.12 Orvalis MF4270",
+                               "10.203.1.14 Orvalis MF4250", "10.203.1.16 Orvalis MF4250"}))
             << "the agent without the family's items and the silent address are not devices";
 
         STATAPI_DEVICE one = filter;
@@ -202,6 +216,10 @@ TEST_F(NetprobeOnALan, DeviceStatusFollowsTheAgentsTables) {
         std::vector<Entry> entries;
     };
     const Entry paperOut{0, 0, 1, 8, 1, 1, 1, 808, 1, 4};
+    std::vector<Entry> crowded;
+    for (const auto& row : crowd()) {
+        crowded.push_back({0, 0, 1, row[1], 1, row[2], 1, row[0], 1, 2});
+    }
     const Case cases[] = {
         {"two tables merged, duplicate dropped, power save",
          "10.203.1.11",
@@ -211,7 +229,7 @@ TEST_F(NetprobeOnALan, DeviceStatusFollowsTheAgentsTables) {
          3,
          {paperOut, {0, 0, 1, 6, 1, 1, 1, 501, 1, 4}, {0, 0, 1, 13, 1, 1, 1, 2001, 1, 6}}},
         {"more alerts than room are counted", "10.203.1.11", "Orvalis MF4250", 1, 0, 3, {paperOut}},
-        {"no alert gives the device's state",
+        {"no alert gives the device's state; a neighbouring column is no alert",
          "10.203.1.12",
          "Orvalis MF4270",
          4,

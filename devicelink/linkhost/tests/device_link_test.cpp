@@ -1,0 +1,446 @@
+// The device link end to end: clients call the DEVMAN_ functions through unitlink, the
+// delivered linkhost runs them against devsim over the USB stand-in and through the spooler's
+// USB port (devsim keeps what the printer interface received), and device events become the
+// notices that stand-ins of the fax and scan programs receive. Each test in its own sysroot.
+#include "devicelink/include/devman_records.h"
+#include "devicelink/linkhost/spool_path.h"
+#include "devicelink/testing/linkhost_control.h"
+#include "platform/base/registry.h"
+#include "platform/base/system.h"
+#include "platform/spool/names.h"
+#include "platform/spool/spooler_link.h"
+#include "platform/spool/winspool.h"
+#include "platform/testing/child_process.h"
+#include "platform/testing/test_support.h"
+#include "platform/usb/usb_device.h"
+#include "platform/window/message.h"
+#include "platform/window/window.h"
+#include "status/portstatus/port_status.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace fs = std::filesystem;
+using orvia::testing::ChildProcess;
+using namespace std::chrono_literals;
+using Bytes = std::vector<BYTE>;
+
+namespace {
+
+constexpr auto kAttach = 30s;
+constexpr auto kAnswer = 20s;
+constexpr const char* kPrinter = "OrvalisUSB";
+constexpr const char* kDriver = "Orvalis MF4250";
+// No language monitor in these tests: the status text's mapping is named by the port alone.
+constexpr const char* kMonitor = "";
+
+void setValue(const std::string& key, const char* name, const std::string& text) {
+    HKEY k = nullptr;
+    RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                   nullptr);
+    RegSetValueEx(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
+                  DWORD(text.size()));
+    RegCloseKey(k);
+}
+
+void setValue(const std::string& key, const char* name, DWORD number) {
+    HKEY k = nullptr;
+    RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                   nullptr);
+    RegSetValueEx(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    RegCloseKey(k);
+}
+
+std::string hex(const Bytes& bytes) {
+    std::string text;
+    for (BYTE b : bytes) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", b);
+        text += two;
+    }
+    return text;
+}
+
+Bytes readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The stream a raw job of that kind puts on the device's printer interface.
+Bytes jobStream(int kind, const Bytes& data, const std::string& destinations = {}) {
+    Bytes out;
+    orvia::linkhost::writeJobStream(kind, data.data(), DWORD(data.size()), destinations,
+                                    [&](const BYTE* b, DWORD n) {
+                                        out.insert(out.end(), b, b + n);
+                                        return true;
+                                    });
+    return out;
+}
+
+// A one-page fax document as the fax program writes it (first directory at byte 298).
+Bytes faxDocument(BYTE fill, WORD lines) {
+    Bytes doc(298, 0);
+    std::memcpy(doc.data(), "II*\0\x2a\x01\0\0", 8);
+    auto put16 = [&](size_t at, WORD v) { std::memcpy(&doc[at], &v, 2); };
+    auto put32 = [&](size_t at, DWORD v) { std::memcpy(&doc[at], &v, 4); };
+    const WORD tags[] = {256, 257, 259, 266, 273, 279, 282, 283};
+    const WORD types[] = {3, 3, 3, 3, 4, 4, 5, 5};
+    size_t values = 298 + 2 + 8 * 12 + 4;
+    const DWORD data = DWORD(values + 16);
+    const DWORD size = 40 + lines;
+    const DWORD entryValues[] = {1728, lines, 3, 2, data, size, DWORD(values), DWORD(values + 8)};
+    doc.resize(data + size, fill);
+    put16(298, 8);
+    for (int i = 0; i < 8; ++i) {
+        size_t e = 300 + size_t(i) * 12;
+        put16(e, tags[i]);
+        put16(e + 2, types[i]);
+        put32(e + 4, 1);
+        put32(e + 8, entryValues[i]);
+    }
+    put32(300 + 96, 0);
+    put32(values, 200);
+    put32(values + 4, 1);
+    put32(values + 8, 200);
+    put32(values + 12, 1);
+    return doc;
+}
+
+Bytes places(const std::string& first, const std::string& second) {
+    Bytes records(160, 0);
+    std::memcpy(records.data(), first.c_str(), std::min<size_t>(first.size(), 15));
+    std::memcpy(records.data() + 16, (first + " no").c_str(), first.size() + 3);
+    std::memcpy(records.data() + 80, second.c_str(), std::min<size_t>(second.size(), 15));
+    std::memcpy(records.data() + 96, (second + " no").c_str(), second.size() + 3);
+    return records;
+}
+
+// The destination file as the handler writes it, for the expected stream.
+std::string destinationFile(const fs::path& folder, const Bytes& records, DWORD options) {
+    static int n = 0;
+    fs::path path = folder / ("dest" + std::to_string(++n));
+    std::ofstream out(path, std::ios::binary);
+    DWORD head[2] = {DWORD(records.size() / 80), options};
+    out.write(reinterpret_cast<const char*>(head), sizeof head);
+    out.write(reinterpret_cast<const char*>(records.data()), long(records.size()));
+    return path.string();
+}
+
+class DeviceLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sysroot = orvia::testing::useFreshSysroot();
+        folder = orvia::testing::makeTempDirectory("devlink");
+        capture = folder / "print.bin";
+        const std::string list = "Software\\Arventa\\Orvia\\Device List\\";
+        setValue(list + "MF4250", "Driver Name", kDriver);
+        setValue(list + kDriver, "Product ID", DWORD(0x1501));
+        // The device's USB enumeration, which leads from the printer's port to its serial.
+        const std::string usb = "SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_2f6b&Pid_1501";
+        setValue(usb + "\\SER123456789", "ParentIdPrefix", "6&1a2b3c&0");
+        setValue(usb + "&MI_01\\6&1a2b3c&0&0001", "ParentIdPrefix", "7&4d5e6f&0");
+        setValue("SYSTEM\\CurrentControlSet\\Enum\\USBPRINT\\OrvalisMF4250\\7&4d5e6f&0&USB001",
+                 "Driver", "x");
+
+        device = std::make_unique<ChildProcess>(
+            "devsim", std::vector<std::string>{"--usb", "linksim", "--serial", "SER123456789",
+                                               "--print-capture", capture.string()});
+        ASSERT_TRUE(device->waitFor("ready", 10s));
+
+        DRIVER_INFO_3A d{};
+        d.cVersion = 3;
+        d.pName = const_cast<LPSTR>(kDriver);
+        d.pDefaultDataType = const_cast<LPSTR>("RAW");
+        ASSERT_TRUE(AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
+        PORT_INFO_1A port{const_cast<LPSTR>("USB001")};
+        ASSERT_TRUE(AddPortEx(nullptr, 1, reinterpret_cast<LPBYTE>(&port),
+                              const_cast<LPSTR>(orvia::spool::kUsbPortMonitor)));
+        setValue(orvia::spool::portKey(orvia::spool::kUsbPortMonitor, "USB001"), "Device Path",
+                 orvia::usb::simulatedDevicePath("linksim"));
+        PRINTER_INFO_2A p{};
+        p.pPrinterName = const_cast<LPSTR>(kPrinter);
+        p.pPortName = const_cast<LPSTR>("USB001");
+        p.pDriverName = const_cast<LPSTR>(kDriver);
+        p.pDatatype = const_cast<LPSTR>("RAW");
+        HANDLE printer = AddPrinter(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
+        ASSERT_NE(printer, nullptr);
+        ClosePrinter(printer);
+    }
+
+    void TearDown() override {
+        clients.clear();
+        orvia::devlink::testing::stopLinkhost();
+        orvia::spool::stopSpooler();
+    }
+
+    ChildProcess& client() {
+        clients.push_back(std::make_unique<ChildProcess>("devman_client"));
+        EXPECT_TRUE(clients.back()->waitFor("ready", kAttach));
+        return *clients.back();
+    }
+
+    static std::string ask(ChildProcess& c, const std::string& command,
+                           std::chrono::milliseconds wait = kAnswer) {
+        EXPECT_TRUE(c.writeLine(command));
+        auto line = c.readLine(wait);
+        return line ? *line : "(no answer to " + command + ")";
+    }
+
+    void control(const std::string& line) {
+        ASSERT_TRUE(device->writeLine(line));
+        ASSERT_TRUE(device->waitFor("ok ", 5s)) << line;
+    }
+
+    // Waits until the printer interface received `size` bytes.
+    bool printed(size_t size) {
+        for (int i = 0; i < 300; ++i) {
+            std::error_code ec;
+            if (fs::exists(capture) && fs::file_size(capture, ec) >= size) {
+                return true;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        std::ifstream log(sysroot / "spool" / "joblog");
+        std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        ADD_FAILURE() << "spooler's job log:\n" << text;
+        return false;
+    }
+
+    fs::path sysroot;
+    fs::path folder;
+    fs::path capture;
+    std::unique_ptr<ChildProcess> device;
+    std::vector<std::unique_ptr<ChildProcess>> clients;
+};
+
+TEST_F(DeviceLinkTest, EveryRequestReachesTheDeviceOverUsbAndThroughTheSpooler) {
+    control("item 5 0102030405");
+    control("sysinfo 7 aabbcc");
+    control("devinfo 34 2a 0badcafe");
+    control("service-status 91");
+    control("fax 00ff1080");
+    // The port's status text as its language monitor publishes it: "VSTATUS:" and the block.
+    Bytes status = {0, 0};
+    std::string text = "MFG:Arventa;VSTATUS:";
+    status.insert(status.end(), text.begin(), text.end());
+    for (int i = 0; i < 124; ++i) {
+        status.push_back(BYTE(i));
+    }
+    status[0] = BYTE(status.size() >> 8);
+    status[1] = BYTE(status.size());
+    orvia::portstatus::StatusMapping mapping;
+    ASSERT_TRUE(mapping.publish(orvia::portstatus::mappingName(kMonitor, "USB001", true), status));
+
+    ChildProcess& c = client();
+    ASSERT_EQ(ask(c, std::string("open ") + kPrinter), "handle 0");
+    ASSERT_EQ(ask(c, "writeitem 0 3 2"), "result 0");
+    Bytes document = faxDocument(0x5A, 9);
+    fs::path documentFile = folder / "fax.tif";
+    std::ofstream(documentFile, std::ios::binary)
+        .write(reinterpret_cast<const char*>(document.data()), long(document.size()));
+    Bytes records = places("Office", "Lab");
+    const std::string service24 = hex(Bytes(24, 0x24));
+
+    struct Row {
+        std::string request;
+        std::string answer;
+        std::string deviceSaw; // a "recv" line of devsim, or empty
+    };
+    const std::vector<Row> rows = {
+        // 1 ReadDBItem: the item, then a shorter buffer whose surplus is drained.
+        {"read 0 5 8", "result 0 0102030405000000", "recv app=34 code=28 params=6400000014000500"},
+        {"read 0 5 3", "result 0 010203", "recv app=34 code=28"},
+        {"read 0 9 8", "result 8 0000000000000000", "recv app=34 code=28 params=6400000014000900"},
+        // 2 WriteDevconsole: the remote-control file goes out as a settings job.
+        {"devconsole 0 1", "result 0", ""},
+        // 3 GetDeviceStatus from the port's status text.
+        {"status 0 0", "result 0 6c6d6e6f", ""},
+        {"status 0 2", "result 0 78797a7b", ""},
+        {"status 0 3", "result 8 00000000", ""},
+        // 4 and 5: destinations, then the fax through the spooler.
+        {"dest 0 3 " + hex(records), "result 1", ""},
+        {"sendfax 0 " + documentFile.string(), "result 0", ""},
+        // 6 RecvPcFax: size query, data with its trailer, acknowledgement.
+        {"recvfax 0", "result 0 4 00ff1080", "recv app=35 code=13"},
+        // 7 ManualRecvRequest.
+        {"manualrecv 0", "result 0", "recv app=35 code=15"},
+        // 11 without a session: no device selected.
+        {"service 0 0x40 01", "result 8 01", ""},
+        // 8 to 13: a service session.
+        {"service-open " + std::string(kPrinter), "handle 1", ""},
+        {"svcstatus 1", "result 0 91", "recv app=34 code=24"},
+        {"service 1 0x40 0102", "result 0 0102", "recv app=34 code=40 params=0102"},
+        {"svcdata 1 1 " + service24, "result 0 " + service24, ""},
+        {"svcdata 1 1 " + hex(Bytes(23, 0x24)), "result 8 " + hex(Bytes(23, 0x24)), ""},
+        {"sysinfo 1 7 4", "result 0 aabbcc00", "recv app=34 code=21 params=6400000014000700"},
+        {"svcclose 1", "result 0", ""},
+        // 14 GetDevInfo, and an answer capacity beyond one USB packet.
+        {"info 0 4 52 42", "result 0 0badcafe", "recv app=34 code=2a"},
+        {"info 0 209 52 42", "result 8 " + hex(Bytes(209, 0)), ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.request);
+        EXPECT_EQ(ask(c, row.request), row.answer);
+        if (!row.deviceSaw.empty()) {
+            EXPECT_TRUE(device->waitFor(row.deviceSaw, 5s));
+        }
+    }
+
+    // What the printer interface received, in the order of the jobs.
+    Bytes expected = jobStream(orvia::linkhost::kJobSettings,
+                               {0x03, 0x00, 0x02, 0x00, 0x41, 0x41, 0x0D, 0x0A, 0x0D, 0x0A});
+    Bytes fax = jobStream(orvia::linkhost::kJobFax, document, destinationFile(folder, records, 3));
+    Bytes service = jobStream(orvia::linkhost::kJobService1, Bytes(24, 0x24));
+    expected.insert(expected.end(), fax.begin(), fax.end());
+    expected.insert(expected.end(), service.begin(), service.end());
+    ASSERT_TRUE(printed(expected.size()));
+    EXPECT_EQ(readFile(capture), expected);
+}
+
+TEST_F(DeviceLinkTest, TwoClientsFaxingAtOnceEachReachTheirOwnNumbers) {
+    ChildProcess& a = client();
+    ChildProcess& b = client();
+    ASSERT_EQ(ask(a, std::string("open ") + kPrinter), "handle 0");
+    ASSERT_EQ(ask(b, std::string("open ") + kPrinter), "handle 0");
+    Bytes docA = faxDocument(0xAA, 5);
+    Bytes docB = faxDocument(0xBB, 6);
+    fs::path fileA = folder / "a.tif";
+    fs::path fileB = folder / "b.tif";
+    std::ofstream(fileA, std::ios::binary)
+        .write(reinterpret_cast<const char*>(docA.data()), long(docA.size()));
+    std::ofstream(fileB, std::ios::binary)
+        .write(reinterpret_cast<const char*>(docB.data()), long(docB.size()));
+    Bytes placesA = places("Alice", "Anna");
+    Bytes placesB = places("Bob", "Bert");
+
+    // B sets its numbers between A's and A's fax.
+    EXPECT_EQ(ask(a, "dest 0 1 " + hex(placesA)), "result 1");
+    EXPECT_EQ(ask(b, "dest 0 2 " + hex(placesB)), "result 1");
+    ASSERT_TRUE(a.writeLine("sendfax 0 " + fileA.string()));
+    ASSERT_TRUE(b.writeLine("sendfax 0 " + fileB.string()));
+    EXPECT_EQ(a.readLine(kAnswer), std::optional<std::string>("result 0"));
+    EXPECT_EQ(b.readLine(kAnswer), std::optional<std::string>("result 0"));
+    // A fax without destinations of its own fails rather than borrowing another's.
+    EXPECT_EQ(ask(a, "sendfax 0 " + fileA.string()), "result 9");
+
+    Bytes jobA = jobStream(orvia::linkhost::kJobFax, docA, destinationFile(folder, placesA, 1));
+    Bytes jobB = jobStream(orvia::linkhost::kJobFax, docB, destinationFile(folder, placesB, 2));
+    Bytes failed = jobStream(orvia::linkhost::kJobFax, docA, (folder / "none").string());
+    ASSERT_TRUE(printed(jobA.size() + jobB.size() + failed.size()));
+    Bytes got = readFile(capture);
+    // The two jobs may leave in either order; each whole with its own numbers.
+    Bytes ab = jobA, ba = jobB;
+    ab.insert(ab.end(), jobB.begin(), jobB.end());
+    ba.insert(ba.end(), jobA.begin(), jobA.end());
+    ab.insert(ab.end(), failed.begin(), failed.end());
+    ba.insert(ba.end(), failed.begin(), failed.end());
+    EXPECT_TRUE(got == ab || got == ba) << got.size();
+}
+
+TEST_F(DeviceLinkTest, SilentDeviceTimesOutAndAKilledClientLeavesTheLinkUsable) {
+    control("item 5 0102030405");
+    ChildProcess& dying = client();
+    ChildProcess& next = client();
+    ASSERT_EQ(ask(dying, std::string("open ") + kPrinter), "handle 0");
+    ASSERT_EQ(ask(next, std::string("open ") + kPrinter), "handle 0");
+
+    control("silent on");
+    // The device hears the query and never answers: the read's time-out answers 1.
+    EXPECT_EQ(ask(next, "read 0 5 8", 60s), "result 1 0000000000000000");
+
+    // A client killed while its request waits on the silent device.
+    ASSERT_TRUE(dying.writeLine("read 0 5 8"));
+    ASSERT_TRUE(device->waitFor("recv app=34 code=28", 10s));
+    dying.kill();
+    control("silent off");
+    // The next client's request runs once the dead one's has timed out.
+    EXPECT_EQ(ask(next, "read 0 5 8", 90s), "result 0 0102030405000000");
+}
+
+TEST_F(DeviceLinkTest, DeviceEventsBecomeNoticesForTheFaxAndScanPrograms) {
+    fs::path install = folder / "install";
+    fs::create_directories(install);
+    fs::create_symlink(orvia::testing::binDirectory() / "capturer_standin", install / "capturer");
+    setValue("Software\\Arventa\\Orvia", "DefaultDir", install.string());
+    char temp[MAX_PATH];
+    ASSERT_GT(GetTempPath(sizeof temp, temp), 0u);
+    fs::path log = fs::path(temp) / "capturer.log";
+
+    ChildProcess& c = client(); // starts linkhost
+    ASSERT_EQ(ask(c, std::string("open ") + kPrinter), "handle 0");
+    ASSERT_TRUE(device->waitFor("recv app=34 code=30", 10s)); // linkhost has the device
+    auto telesend = std::make_unique<ChildProcess>("telesend_standin");
+    ASSERT_TRUE(telesend->waitFor("ready", 10s));
+
+    // Over USB: a fax waits, a send result, a push scan.
+    control("event 35 02");
+    EXPECT_TRUE(telesend->waitFor("receive", 10s));
+    const std::string result = "e9070c11" "0a0b0c00" "2a000300" "0100";
+    control("event 36 01 " + result);
+    EXPECT_EQ(telesend->waitFor("sendresult", 10s),
+              std::optional<std::string>("sendresult " + result));
+    const std::string scan = hex(Bytes(24, 0x37));
+    control("event 37 32 " + scan);
+    auto waitLog = [&](size_t lines) {
+        for (int i = 0; i < 100; ++i) {
+            std::ifstream in(log);
+            std::vector<std::string> all;
+            for (std::string line; std::getline(in, line);) {
+                all.push_back(line);
+            }
+            if (all.size() >= lines) {
+                return all;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return std::vector<std::string>{};
+    };
+    auto lines = waitLog(1);
+    ASSERT_EQ(lines.size(), 1u);
+    // -S and the hand-off file: kind 1, product id, 0, the serial's 12 bytes, the request.
+    const std::string usbRecord = "01000000" "0115" "0000" + hex(Bytes({'S', 'E', 'R', '1', '2', '3',
+                                                                        '4', '5', '6', '7', '8',
+                                                                        '9'})) + scan;
+    EXPECT_EQ(lines[0].substr(0, 2), "-S");
+    EXPECT_NE(lines[0].find("PshScn_001.dat " + usbRecord), std::string::npos) << lines[0];
+    EXPECT_FALSE(fs::exists(fs::path(temp) / "Orvwork" / "PshScn_001.dat"));
+
+    // From the LAN manager: a push scan, a marker other than 1, a payload too short.
+    HWND linkhost = orvia::devlink::testing::waitForLinkhost(5s);
+    ASSERT_NE(linkhost, nullptr);
+    auto copyData = [&](ULONG_PTR id, Bytes payload) {
+        COPYDATASTRUCT cds{id, DWORD(payload.size()), payload.data()};
+        SendMessage(linkhost, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+    };
+    Bytes lanScan(16, 0);
+    std::memcpy(lanScan.data(), "127.0.0.7", 9);
+    Bytes shortScan = lanScan;
+    lanScan.insert(lanScan.end(), 24, 0x42);
+    shortScan.insert(shortScan.end(), 4, 0x42);
+    copyData(0x02000005, lanScan);
+    copyData(0x01000005, shortScan);
+    copyData(0x01000005, lanScan);
+    lines = waitLog(2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[1].find("PshScn_002.dat 02000000" + hex(Bytes(lanScan.begin(), lanScan.end()))),
+              std::string::npos)
+        << lines[1];
+    // A LAN send result longer than the record: telesend reads its 14 bytes.
+    Bytes lanResult(16, 0);
+    Bytes resultBytes(256, 0x66);
+    lanResult.insert(lanResult.end(), resultBytes.begin(), resultBytes.end());
+    copyData(0x01000006, lanResult);
+    EXPECT_EQ(telesend->waitFor("sendresult", 10s),
+              std::optional<std::string>("sendresult " + hex(Bytes(14, 0x66))));
+
+    // Without the fax program a waiting fax is declined at the device.
+    PostMessage(FindWindow("TELESENDMAINR7Q", nullptr), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(telesend->waitExit(10s));
+    control("event 35 02");
+    EXPECT_TRUE(device->waitFor("recv app=35 code=11", 10s));
+}
+
+} // namespace

@@ -1,0 +1,354 @@
+// twscan: a small TWAIN application. It lists the installed sources, or opens one, negotiates
+// the capabilities its command line names, scans with native or memory transfers and writes
+// each page as a TIFF or PNM file. Messages a source shows are printed, not shown.
+//
+//   twscan --list
+//   twscan [--source NAME] [--pixel bw|gray|rgb] [--dpi N] [--xdpi N] [--ydpi N]
+//          [--frame L,T,R,B] [--mech native|memory] [--buffer BYTES] [--count N]
+//          [--reduction threshold|diffusion] [--abort-after ROWS] [--format tiff|pnm]
+//          [--out PREFIX]
+//
+// Pages go to PREFIX-001.tif (or .pnm), -002 ... Progress lines on standard output:
+// "page N WIDTHxHEIGHT BITS", "pending N", "cancelled", "aborted". Exit 0 when the session
+// ended normally, 1 for a usage error, 2 when the source manager or source failed.
+#include "platform/base/memory.h"
+#include "platform/base/module.h"
+#include "platform/mfc/msgbox.h"
+#include "platform/twain/twain.h"
+#include "scan/twscan/page.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace orvia::twscan;
+
+namespace {
+
+struct Options {
+    bool list{false};
+    std::string source;
+    int pixel{-1};
+    float xdpi{0}, ydpi{0};
+    bool frame{false};
+    float l{0}, t{0}, r{0}, b{0};
+    bool memory{false};
+    DWORD buffer{0};
+    int count{-2};
+    int reduction{-1};
+    long abortAfter{-1};
+    bool pnm{false};
+    std::string out{"page"};
+};
+
+DSMENTRYPROC g_dsm = nullptr;
+TW_IDENTITY g_app{};
+TW_IDENTITY g_src{};
+
+TW_UINT16 dsm(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
+    return g_dsm(&g_app, nullptr, dg, dat, msg, data);
+}
+TW_UINT16 ds(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
+    return g_dsm(&g_app, &g_src, dg, dat, msg, data);
+}
+
+TW_UINT16 condition(bool ofSource) {
+    TW_STATUS status{};
+    if (ofSource) {
+        ds(DG_CONTROL, DAT_STATUS, MSG_GET, &status);
+    } else {
+        dsm(DG_CONTROL, DAT_STATUS, MSG_GET, &status);
+    }
+    return status.ConditionCode;
+}
+
+TW_UINT16 setOneValue(TW_UINT16 capId, TW_UINT16 itemType, TW_UINT32 item) {
+    TW_CAPABILITY cap{capId, TWON_ONEVALUE, GlobalAlloc(GHND, sizeof(TW_ONEVALUE))};
+    auto* v = static_cast<TW_ONEVALUE*>(GlobalLock(cap.hContainer));
+    v->ItemType = itemType;
+    v->Item = item;
+    GlobalUnlock(cap.hContainer);
+    TW_UINT16 rc = ds(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &cap);
+    GlobalFree(cap.hContainer);
+    return rc;
+}
+
+TW_UINT32 fix32(float v) {
+    auto whole = TW_INT16(v);
+    auto frac = TW_UINT16(std::lround((v - whole) * 65536.0f));
+    return TW_UINT32(TW_UINT16(whole)) | (TW_UINT32(frac) << 16);
+}
+
+TW_FIX32 toFix(float v) {
+    TW_UINT32 w = fix32(v);
+    return {TW_INT16(w & 0xFFFF), TW_UINT16(w >> 16)};
+}
+
+float fromFix(TW_FIX32 f) {
+    return float(f.Whole) + float(f.Frac) / 65536.0f;
+}
+
+bool parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--list") {
+            o.list = true;
+        } else if (a == "--source") {
+            o.source = value();
+        } else if (a == "--pixel") {
+            std::string v = value();
+            o.pixel = v == "bw" ? TWPT_BW : v == "gray" ? TWPT_GRAY : v == "rgb" ? TWPT_RGB : -3;
+            if (o.pixel == -3) {
+                return false;
+            }
+        } else if (a == "--dpi") {
+            o.xdpi = o.ydpi = std::stof(value());
+        } else if (a == "--xdpi") {
+            o.xdpi = std::stof(value());
+        } else if (a == "--ydpi") {
+            o.ydpi = std::stof(value());
+        } else if (a == "--frame") {
+            o.frame = std::sscanf(value().c_str(), "%f,%f,%f,%f", &o.l, &o.t, &o.r, &o.b) == 4;
+            if (!o.frame) {
+                return false;
+            }
+        } else if (a == "--mech") {
+            o.memory = value() == "memory";
+        } else if (a == "--buffer") {
+            o.buffer = DWORD(std::stoul(value()));
+        } else if (a == "--count") {
+            o.count = std::stoi(value());
+        } else if (a == "--reduction") {
+            o.reduction = value() == "diffusion" ? TWBR_DIFFUSION : TWBR_THRESHOLD;
+        } else if (a == "--abort-after") {
+            o.abortAfter = std::stol(value());
+        } else if (a == "--format") {
+            o.pnm = value() == "pnm";
+        } else if (a == "--out") {
+            o.out = value();
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool savePage(const Options& o, int number, const Page& page) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof(suffix), "-%03d.%s", number, o.pnm ? "pnm" : "tif");
+    std::string path = o.out + suffix;
+    bool ok = o.pnm ? writePnm(path, page) : writeTiff(path, page);
+    std::printf("page %d %ux%u %u%s\n", number, page.width, page.height, page.bitsPerPixel,
+                ok ? "" : " (not written)");
+    return ok;
+}
+
+// One image by memory transfer; false when it ended early.
+TW_UINT16 memoryTransfer(const Options& o, const TW_IMAGEINFO& info, Page& page, bool& aborted) {
+    TW_SETUPMEMXFER setup{};
+    if (ds(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup) != TWRC_SUCCESS) {
+        return TWRC_FAILURE;
+    }
+    DWORD size = o.buffer ? o.buffer : setup.Preferred;
+    std::vector<BYTE> buffer(size);
+    page.width = DWORD(info.ImageWidth);
+    page.height = DWORD(info.ImageLength);
+    page.bitsPerPixel = WORD(info.BitsPerPixel);
+    page.xDpi = fromFix(info.XResolution);
+    page.yDpi = fromFix(info.YResolution);
+    DWORD rowBytes = page.rowBytes();
+    page.rows.assign(size_t(rowBytes) * page.height, 0xFF);
+    for (;;) {
+        TW_IMAGEMEMXFER mx{};
+        mx.Memory = {TWMF_APPOWNS | TWMF_POINTER, size, buffer.data()};
+        TW_UINT16 rc = ds(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &mx);
+        if (rc != TWRC_SUCCESS && rc != TWRC_XFERDONE) {
+            return rc;
+        }
+        for (DWORD r = 0; r < mx.Rows && mx.YOffset + r < page.height; ++r) {
+            std::memcpy(page.rows.data() + size_t(mx.YOffset + r) * rowBytes,
+                        buffer.data() + size_t(r) * mx.BytesPerRow, rowBytes);
+        }
+        if (rc == TWRC_XFERDONE) {
+            return rc;
+        }
+        if (o.abortAfter >= 0 && mx.YOffset + mx.Rows >= DWORD(o.abortAfter)) {
+            aborted = true;
+            return TWRC_SUCCESS;
+        }
+    }
+}
+
+int scan(const Options& o) {
+    if (o.source.empty()) {
+        if (dsm(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &g_src) != TWRC_SUCCESS) {
+            std::fprintf(stderr, "no source: condition %u\n", condition(false));
+            return 2;
+        }
+    } else {
+        std::memset(&g_src, 0, sizeof(g_src));
+        std::strncpy(g_src.ProductName, o.source.c_str(), sizeof(g_src.ProductName) - 1);
+    }
+    if (dsm(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &g_src) != TWRC_SUCCESS) {
+        std::printf("open failed: condition %u\n", condition(false));
+        return 2;
+    }
+    auto fail = [&](const char* what) {
+        std::printf("%s failed: condition %u\n", what, condition(true));
+        return 2;
+    };
+    if (o.pixel >= 0 && setOneValue(ICAP_PIXELTYPE, TWTY_UINT16, TW_UINT32(o.pixel)) != 0) {
+        return fail("pixel type");
+    }
+    if (o.reduction >= 0 &&
+        setOneValue(ICAP_BITDEPTHREDUCTION, TWTY_UINT16, TW_UINT32(o.reduction)) != 0) {
+        return fail("bit depth reduction");
+    }
+    if (o.xdpi > 0 && setOneValue(ICAP_XRESOLUTION, TWTY_FIX32, fix32(o.xdpi)) != 0) {
+        return fail("x resolution");
+    }
+    if (o.ydpi > 0 && setOneValue(ICAP_YRESOLUTION, TWTY_FIX32, fix32(o.ydpi)) != 0) {
+        return fail("y resolution");
+    }
+    if (setOneValue(ICAP_XFERMECH, TWTY_UINT16, o.memory ? TWSX_MEMORY : TWSX_NATIVE) != 0) {
+        return fail("transfer mechanism");
+    }
+    if (o.count != -2 && setOneValue(CAP_XFERCOUNT, TWTY_INT16, TW_UINT16(o.count)) != 0) {
+        return fail("transfer count");
+    }
+    if (o.frame) {
+        TW_IMAGELAYOUT layout{};
+        layout.Frame = {toFix(o.l), toFix(o.t), toFix(o.r), toFix(o.b)};
+        layout.DocumentNumber = layout.PageNumber = layout.FrameNumber = 1;
+        TW_UINT16 rc = ds(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout);
+        if (rc == TWRC_CHECKSTATUS) {
+            std::printf("frame adjusted\n");
+        } else if (rc != TWRC_SUCCESS) {
+            return fail("image layout");
+        }
+    }
+    TW_USERINTERFACE ui{FALSE, FALSE, nullptr};
+    if (ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui) != TWRC_SUCCESS) {
+        return fail("enable");
+    }
+    // The application's event loop: the source's notices come with MSG_PROCESSEVENT.
+    TW_UINT16 notice = MSG_NULL;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (notice == MSG_NULL && std::chrono::steady_clock::now() < deadline) {
+        TW_EVENT event{nullptr, MSG_NULL};
+        if (ds(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event) == TWRC_DSEVENT) {
+            notice = event.TWMessage;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    int result = 0;
+    if (notice == MSG_XFERREADY) {
+        for (int number = 1;; ++number) {
+            TW_IMAGEINFO info{};
+            if (ds(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) != TWRC_SUCCESS) {
+                result = fail("image information");
+                break;
+            }
+            Page page;
+            bool aborted = false;
+            TW_UINT16 rc;
+            if (o.memory) {
+                rc = memoryTransfer(o, info, page, aborted);
+            } else {
+                TW_HANDLE handle = nullptr;
+                rc = ds(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle);
+                if (rc == TWRC_XFERDONE) {
+                    void* dib = GlobalLock(handle);
+                    bool ok = pageFromDib(dib, GlobalSize(handle), page);
+                    GlobalUnlock(handle);
+                    GlobalFree(handle);
+                    if (!ok) {
+                        rc = TWRC_FAILURE;
+                    }
+                }
+            }
+            if (rc == TWRC_XFERDONE) {
+                if (!savePage(o, number, page)) {
+                    result = 2;
+                }
+            } else if (aborted) {
+                std::printf("aborted\n");
+            } else if (rc == TWRC_CANCEL) {
+                std::printf("cancelled\n");
+            } else {
+                std::printf("transfer failed: condition %u\n", condition(true));
+                result = 2;
+            }
+            TW_PENDINGXFERS pending{};
+            ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
+            std::printf("pending %d\n", int(TW_INT16(pending.Count)));
+            if (pending.Count == 0) {
+                break;
+            }
+        }
+    } else if (notice == MSG_CLOSEDSREQ) {
+        std::printf("close requested\n");
+        result = 2;
+    } else {
+        std::printf("no transfer offered\n");
+        result = 2;
+    }
+    ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
+    dsm(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &g_src);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!parse(argc, argv, o)) {
+        std::fprintf(stderr, "usage: twscan --list | [--source NAME] [--pixel bw|gray|rgb] "
+                             "[--dpi N] [--frame L,T,R,B] [--mech native|memory] "
+                             "[--format tiff|pnm] [--out PREFIX] ...\n");
+        return 1;
+    }
+    orvia::mfc::setMessageBoxHook([](const orvia::mfc::MessageBoxRequest& box) {
+        std::printf("message: %s: %s\n", box.caption.c_str(), box.text.c_str());
+        std::fflush(stdout);
+        return (box.type & 0xF) == 0 ? 1 : 2; // OK, else Cancel
+    });
+    HMODULE manager = LoadLibrary("TWAIN_32.DLL");
+    g_dsm = manager ? orvia::base::procAs<DSMENTRYPROC>(manager, "DSM_Entry") : nullptr;
+    if (g_dsm == nullptr) {
+        std::fprintf(stderr, "no source manager\n");
+        return 2;
+    }
+    g_app.Version = {1, 0, TWLG_USA, TWCY_USA, "1.0"};
+    g_app.ProtocolMajor = 1;
+    g_app.ProtocolMinor = 9;
+    g_app.SupportedGroups = DG_CONTROL | DG_IMAGE;
+    std::strcpy(g_app.Manufacturer, "Orvia");
+    std::strcpy(g_app.ProductFamily, "Orvia tools");
+    std::strcpy(g_app.ProductName, "twscan");
+    void* parent = nullptr;
+    if (dsm(DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &parent) != TWRC_SUCCESS) {
+        std::fprintf(stderr, "the source manager did not open\n");
+        return 2;
+    }
+    int result = 0;
+    if (o.list) {
+        TW_IDENTITY id{};
+        for (TW_UINT16 rc = dsm(DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, &id); rc == TWRC_SUCCESS;
+             rc = dsm(DG_CONTROL, DAT_IDENTITY, MSG_GETNEXT, &id)) {
+            std::printf("%.34s\t%.34s\t%.34s\n", id.ProductName, id.Manufacturer, id.ProductFamily);
+        }
+    } else {
+        result = scan(o);
+    }
+    dsm(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent);
+    std::fflush(stdout);
+    return result;
+}
