@@ -26,4 +26,8 @@ ORVIA_EXPORT int SelectPrnDevice_FaxOnly(HWND parent, orvia::devlink::DEVSELECTI
 // terminator) in `serial`; -1 when the device's enumeration does not lead to the port.
 ORVIA_EXPORT int GetUSBSerialNumber(const char* portName, DWORD productId, char* serial,
                                     int ntLayout);
+// 1 when the LAN device at the address answers inside the suite's model branch, else 0.
+ORVIA_EXPORT int IsNetworkPrinterExit(const char* address);
+// 0 and the chosen scanner in `info`; 1 cancelled; 2 none found; -1 no dialog; -3 no record.
+ORVIA_EXPORT int SelectScanner(HWND parent, orvia::devlink::SCANSELECTINFO* info);
 }

@@ -4,6 +4,8 @@
 #include "devicelink/devpicker/devpicker.h"
 #include "devicelink/devpicker/printer_dialog.h"
 #include "devicelink/devpicker/printer_query.h"
+#include "devicelink/devpicker/scanner_dialog.h"
+#include "devicelink/devpicker/scanner_search.h"
 #include "platform/base/errors.h"
 #include "platform/base/registry.h"
 #include "platform/spool/winspool.h"
@@ -301,6 +303,30 @@ ORVIA_EXPORT int SelectPrnDevice_FaxOnly(HWND parent, DEVSELECTINFO* info,
 ORVIA_EXPORT int GetUSBSerialNumber(const char* portName, DWORD productId, char* serial,
                                     int ntLayout) {
     return usbSerialNumber(portName, productId, serial, ntLayout != 0);
+}
+
+ORVIA_EXPORT int IsNetworkPrinterExit(const char* address) {
+    return networkPrinterAnswers(address);
+}
+
+ORVIA_EXPORT int SelectScanner(HWND parent, SCANSELECTINFO* info) {
+    if (!info) {
+        return -3;
+    }
+    CWnd holder;
+    CScannerDialog dialog(wrap(parent, holder), text, searchScanners);
+    INT_PTR rc = dialog.DoModal();
+    if (parent) {
+        holder.Detach();
+    }
+    if (rc != 0) {
+        return int(rc);
+    }
+    std::memset(info, 0, sizeof *info);
+    std::strncpy(info->model, dialog.model.c_str(), sizeof info->model - 1);
+    std::strncpy(info->address, dialog.address.c_str(), sizeof info->address - 1);
+    info->interfaceKind = dialog.interfaceKind;
+    return 0;
 }
 
 } // extern "C"

@@ -29,6 +29,7 @@ inline constexpr LONG ERROR_INVALID_PARAMETER = 87;
 inline constexpr LONG ERROR_BROKEN_PIPE = 109;
 inline constexpr LONG ERROR_BUFFER_OVERFLOW = 111;
 inline constexpr LONG ERROR_DISK_FULL = 112;
+inline constexpr LONG ERROR_BAD_DRIVER_LEVEL = 119;
 inline constexpr LONG ERROR_SEM_TIMEOUT = 121;
 inline constexpr LONG ERROR_INSUFFICIENT_BUFFER = 122;
 inline constexpr LONG ERROR_INVALID_NAME = 123;

@@ -295,6 +295,13 @@ int GetDeviceCaps(HDC hdc, int index) {
         return 0;
     }
     bool printer = dc->kind == DcKind::Printer || dc->kind == DcKind::Info;
+    if (printer) {
+        bool answered = false;
+        int v = printerDriverCaps(*dc, index, &answered);
+        if (answered) {
+            return v;
+        }
+    }
     int w = dc->widthPx(), h = dc->heightPx();
     int bits = printer ? 24 : (dc->kind == DcKind::Memory ? dc->bitsPixel : screenBits());
     switch (index) {

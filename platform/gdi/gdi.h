@@ -195,7 +195,7 @@ int EndPage(HDC hdc);
 int EndDoc(HDC hdc);
 int AbortDoc(HDC hdc);
 int SetAbortProc(HDC hdc, ABORTPROC proc);
-// No driver takes escapes yet: QUERYESCSUPPORT answers 0 for every escape, the others fail.
+// Escapes go to the printer's rendering driver; without one every escape answers 0.
 int Escape(HDC hdc, int escape, int inSize, LPCSTR in, LPVOID out);
 int ExtEscape(HDC hdc, int escape, int inSize, LPCSTR in, int outSize, LPSTR out);
 

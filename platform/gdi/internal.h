@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/rop.h"
 
 #include <QImage>
 #include <QPainterPath>
@@ -219,9 +220,6 @@ bool combine(DeviceContext& dc, const QRect& dest, PixelBlock* block, BYTE rop3,
 // faulted in) anew for every call.
 std::vector<std::uint32_t> takeScratch(std::size_t size);
 void giveScratch(std::vector<std::uint32_t>&& buffer);
-// Evaluates a ternary operation on whole words: bit by bit as the code's truth table says.
-std::uint32_t rop3Apply(BYTE code, std::uint32_t p, std::uint32_t s, std::uint32_t d);
-std::uint32_t rop2Apply(int rop2, std::uint32_t p, std::uint32_t d);
 
 // Drawing with the DC's pen and brush. The painter works in device pixels with the page and
 // world transforms set; `bounds` is a device rectangle that holds everything drawn.
@@ -246,6 +244,9 @@ Surface* printerSurface(DeviceContext& dc);
 int printerPageWidth(DeviceContext& dc);
 int printerPageHeight(DeviceContext& dc);
 void printerDestroy(DeviceContext& dc);
+// A printer DC with a rendering driver answers these device capabilities from the driver's
+// GDIINFO; *answered is false for the others.
+int printerDriverCaps(DeviceContext& dc, int index, bool* answered);
 
 // Window surfaces: drawing through a window DC has finished (the window shows it).
 void windowSurfaceChanged(HWND hwnd);

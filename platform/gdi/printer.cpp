@@ -1,10 +1,13 @@
-// Printer and information DCs. Until a driver takes the pages, each page is drawn into an image
-// at the device's resolution and written, at EndPage, as a page of a PDF file (QPdfWriter) or
-// as a PNG file; the output file is the job's output name, else the DC's output, else a file in
-// the spool folder.
+// Printer and information DCs. A printer whose driver is a rendering driver gets it through the
+// driver engine (platform/ddi): the page is drawn into an image of the driver's surface and
+// handed to the driver band by band, and documents, pages and escapes go to it. Any other
+// printer's pages are written, at EndPage, as pages of a PDF file (QPdfWriter) or as PNG files;
+// the output file is the job's output name, else the DC's output, else a file in the spool
+// folder.
 #include "platform/base/errors.h"
 #include "platform/base/paths.h"
 #include "platform/base/sysroot.h"
+#include "platform/ddi/host.h"
 #include "platform/gdi/internal.h"
 #include "platform/spool/devmode.h"
 
@@ -36,6 +39,8 @@ struct PrintJob {
     std::unique_ptr<QPainter> pdfPainter;
     std::vector<std::string> written;
     ABORTPROC abortProc{nullptr};
+    std::unique_ptr<orvia::ddi::DriverHost> driver;
+    int pageBpp{32};
 };
 
 namespace {
@@ -116,7 +121,98 @@ std::string pngName(const std::string& path, int page) {
     return path.substr(0, path.size() - 4) + "-" + std::to_string(page) + ".png";
 }
 
+// The driver's view of the device replaces the page set from the devmode.
+void applyDriver(DeviceContext& dc, PrintJob& job) {
+    const GDIINFO& gi = job.driver->gdiInfo();
+    SIZEL size = job.driver->surfaceSize();
+    dc.dpiX = int(gi.ulLogPixelsX);
+    dc.dpiY = int(gi.ulLogPixelsY);
+    job.pageW = int(size.cx);
+    job.pageH = int(size.cy);
+    job.pageWmm = size.cx * 25.4 / std::max(1, dc.dpiX);
+    job.pageHmm = size.cy * 25.4 / std::max(1, dc.dpiY);
+    job.pageBpp = job.driver->surfaceBitsPerPixel() == 1 ? 1 : 32;
+    dc.bitsPixel = int(gi.cBitsPixel);
+}
+
+// Rows of the page from `top` into the driver's band, in the band's format: 1 bit (a set bit is
+// white, as the band's palette says) or 24-bit BGR.
+void fillBand(const Surface& page, LONG top, SURFOBJ* band) {
+    LONG rows = std::min<LONG>(band->sizlBitmap.cy, page.height() - top);
+    LONG width = std::min<LONG>(band->sizlBitmap.cx, page.width());
+    std::memset(band->pvBits, 0xFF, band->cjBits);
+    for (LONG r = 0; r < rows; ++r) {
+        const auto* in = reinterpret_cast<const QRgb*>(page.image.constScanLine(int(top + r)));
+        auto* out = static_cast<BYTE*>(band->pvScan0) + std::ptrdiff_t(r) * band->lDelta;
+        if (band->iBitmapFormat == BMF_1BPP) {
+            // A monochrome page holds only its two colours: anything but colour 0 is white.
+            const QRgb black = page.colors.empty() ? 0 : (page.colors[0] & 0xFFFFFF);
+            for (LONG x = 0; x < width; x += 8) {
+                BYTE v = 0;
+                for (LONG k = 0; k < 8 && x + k < width; ++k) {
+                    if ((in[x + k] & 0xFFFFFF) != black) {
+                        v |= BYTE(0x80 >> k);
+                    }
+                }
+                out[x >> 3] = BYTE(v | (x + 8 > width ? 0xFF >> (width - x) : 0));
+            }
+        } else if (band->iBitmapFormat == BMF_24BPP) {
+            for (LONG x = 0; x < width; ++x) {
+                out[3 * x] = BYTE(qBlue(in[x]));
+                out[3 * x + 1] = BYTE(qGreen(in[x]));
+                out[3 * x + 2] = BYTE(qRed(in[x]));
+            }
+        }
+    }
+}
+
 } // namespace
+
+int printerDriverCaps(DeviceContext& dc, int index, bool* answered) {
+    *answered = false;
+    if (!dc.job || !dc.job->driver) {
+        return 0;
+    }
+    const GDIINFO& gi = dc.job->driver->gdiInfo();
+    *answered = true;
+    switch (index) {
+    case HORZSIZE:
+        return int(std::lround(LONG(gi.ulHorzSize) < 0 ? -LONG(gi.ulHorzSize) / 1000.0
+                                                       : double(gi.ulHorzSize)));
+    case VERTSIZE:
+        return int(std::lround(LONG(gi.ulVertSize) < 0 ? -LONG(gi.ulVertSize) / 1000.0
+                                                       : double(gi.ulVertSize)));
+    case HORZRES:
+        return int(gi.ulHorzRes);
+    case VERTRES:
+        return int(gi.ulVertRes);
+    case PHYSICALWIDTH:
+        return int(gi.szlPhysSize.cx);
+    case PHYSICALHEIGHT:
+        return int(gi.szlPhysSize.cy);
+    case PHYSICALOFFSETX:
+        return int(gi.ptlPhysOffset.x);
+    case PHYSICALOFFSETY:
+        return int(gi.ptlPhysOffset.y);
+    case BITSPIXEL:
+        return int(gi.cBitsPixel);
+    case NUMCOLORS:
+        return int(gi.ulNumColors);
+    case LOGPIXELSX:
+        return int(gi.ulLogPixelsX);
+    case LOGPIXELSY:
+        return int(gi.ulLogPixelsY);
+    case ASPECTX:
+        return int(gi.ulAspectX);
+    case ASPECTY:
+        return int(gi.ulAspectY);
+    case ASPECTXY:
+        return int(gi.ulAspectXY);
+    default:
+        *answered = false;
+        return 0;
+    }
+}
 
 DeviceContext::DeviceContext() = default;
 DeviceContext::~DeviceContext() = default;
@@ -138,7 +234,7 @@ bool printerBeginPage(DeviceContext& dc) {
     PrintJob& job = *dc.job;
     if (job.page.image.isNull() || job.page.width() != job.pageW ||
         job.page.height() != job.pageH) {
-        if (!makeSurface(job.page, job.pageW, job.pageH, 32, {})) {
+        if (!makeSurface(job.page, job.pageW, job.pageH, job.pageBpp, {})) {
             return false;
         }
         job.page.image.fill(qRgb(255, 255, 255));
@@ -179,6 +275,12 @@ static HDC makePrinterDc(DcKind kind, LPCSTR driver, LPCSTR device, LPCSTR outpu
     dc->job->device = device ? device : "";
     dc->job->output = output ? output : "";
     applyDevMode(*dc, *dc->job, devMode);
+    if (device && *device) {
+        dc->job->driver = orvia::ddi::DriverHost::open(device, devMode);
+        if (dc->job->driver) {
+            applyDriver(*dc, *dc->job);
+        }
+    }
     initDcDefaults(*dc);
     return addDc(std::move(dc));
 }
@@ -198,6 +300,14 @@ HDC ResetDC(HDC hdc, const DEVMODEA* devMode) {
         return nullptr;
     }
     applyDevMode(*dc, *dc->job, devMode);
+    if (dc->job->driver && !dc->job->docOpen) {
+        // A new PDEV for the new settings; a document in progress keeps the driver it began with.
+        auto driver = orvia::ddi::DriverHost::open(dc->job->device, devMode);
+        if (driver) {
+            dc->job->driver = std::move(driver);
+        }
+        applyDriver(*dc, *dc->job);
+    }
     return hdc;
 }
 
@@ -211,6 +321,16 @@ int StartDoc(HDC hdc, const DOCINFO* docInfo) {
     std::string out = docInfo && docInfo->lpszOutput && *docInfo->lpszOutput
                           ? docInfo->lpszOutput
                           : (isFileName(job.output) ? job.output : "");
+    if (job.driver) {
+        std::string name = docInfo && docInfo->lpszDocName ? docInfo->lpszDocName : "";
+        std::string file = docInfo && docInfo->lpszOutput ? docInfo->lpszOutput : "";
+        if (!job.driver->startDoc(name, file)) {
+            return 0;
+        }
+        job.pages = 0;
+        job.docOpen = true;
+        return int(job.driver->jobId());
+    }
     job.path = out.empty() ? defaultOutput() : orvia::base::toNativePath(out);
     job.png = endsWith(job.path, ".png");
     job.pages = 0;
@@ -225,6 +345,9 @@ int StartPage(HDC hdc) {
         return 0;
     }
     if (!printerBeginPage(*dc)) {
+        return 0;
+    }
+    if (dc->job->driver && !dc->job->driver->startPage()) {
         return 0;
     }
     dc->job->page.image.fill(qRgb(255, 255, 255));
@@ -243,6 +366,11 @@ int EndPage(HDC hdc) {
     if (job.abortProc && !job.abortProc(hdc, 0)) {
         AbortDoc(hdc);
         return 0;
+    }
+    if (job.driver) {
+        const Surface& page = job.page;
+        bool ok = job.driver->endPage([&](LONG top, SURFOBJ* band) { fillBand(page, top, band); });
+        return ok ? 1 : -1;
     }
     if (job.png) {
         std::string name = pngName(job.path, job.pages);
@@ -286,6 +414,10 @@ int EndDoc(HDC hdc) {
     if (job.pageOpen) {
         EndPage(hdc);
     }
+    if (job.driver) {
+        job.docOpen = false;
+        return job.driver->endDoc() ? 1 : -1;
+    }
     if (job.pdfPainter) {
         job.pdfPainter->end();
     }
@@ -301,6 +433,11 @@ int AbortDoc(HDC hdc) {
         return 0;
     }
     PrintJob& job = *dc->job;
+    if (job.driver) {
+        job.driver->abortDoc();
+        job.docOpen = job.pageOpen = false;
+        return 1;
+    }
     if (job.pdfPainter) {
         job.pdfPainter->end();
     }
@@ -324,19 +461,16 @@ int SetAbortProc(HDC hdc, ABORTPROC proc) {
     return 1;
 }
 
-int Escape(HDC hdc, int escape, int inSize, LPCSTR in, LPVOID) {
-    DeviceContext* dc = dcOf(hdc);
-    if (!dc) {
-        return 0;
-    }
-    if (escape == QUERYESCSUPPORT) {
-        return 0;
-    }
-    (void)inSize;
-    (void)in;
-    return 0;
+int Escape(HDC hdc, int escape, int inSize, LPCSTR in, LPVOID out) {
+    // Escape does not know the output's size: a driver gets room for one 32-bit answer, and
+    // records come back through ExtEscape.
+    return ExtEscape(hdc, escape, inSize, in, out ? 4 : 0, static_cast<LPSTR>(out));
 }
 
-int ExtEscape(HDC hdc, int escape, int inSize, LPCSTR in, int, LPSTR) {
-    return Escape(hdc, escape, inSize, in, nullptr);
+int ExtEscape(HDC hdc, int escape, int inSize, LPCSTR in, int outSize, LPSTR out) {
+    DeviceContext* dc = dcOf(hdc);
+    if (!dc || !dc->job || !dc->job->driver || escape < 0 || inSize < 0 || outSize < 0) {
+        return 0;
+    }
+    return int(dc->job->driver->escape(ULONG(escape), ULONG(inSize), in, ULONG(outSize), out));
 }

@@ -29,6 +29,8 @@ public:
     // Identity on USB.
     WORD productId{0x1501};
     std::u16string serial{u"SIM000000001"};
+    std::u16string manufacturer{u"Arventa"};
+    std::u16string product{u"Orvalis MF4250"};
 
     // Handles one command packet; returns the answer packet, or nothing for a malformed one.
     // Data that follows an answer (items, fax data) is queued for the bulk IN pipe.

@@ -208,6 +208,13 @@ int main(int argc, char** argv) {
     orvia::devsim::DeviceModel model;
     model.productId = options.productId;
     model.serial.assign(options.serial.begin(), options.serial.end());
+    // The model text is the maker's name and the product name, as the USB strings give them.
+    if (auto blank = options.model.find(' '); blank != std::string::npos) {
+        model.manufacturer.assign(options.model.begin(), options.model.begin() + long(blank));
+        model.product.assign(options.model.begin() + long(blank) + 1, options.model.end());
+    } else {
+        model.product.assign(options.model.begin(), options.model.end());
+    }
     orvia::devsim::SimulatedUsb usb(model, {options.vendorId, 0x0100, options.interruptEndpoint});
     usb.onCommand = [](const orvia::devsim::ReceivedCommand& c) {
         say(orvia::devsim::describeCommand(c));

@@ -182,18 +182,22 @@ Bytes SimulatedUsb::control(const Connection& c, const sim::ControlRequest& r, D
             return {};
         }
         std::memcpy(&q, r.input.data(), sizeof q);
-        if (q.descriptorType != USB_STRING_DESCRIPTOR_TYPE || (q.index != 0 && q.index != 3)) {
+        if (q.descriptorType != USB_STRING_DESCRIPTOR_TYPE || q.index > 3) {
             *error = ERROR_GEN_FAILURE; // the device stalls a descriptor it does not have
             return {};
         }
         if (q.index == 0) {
             return {4, USB_STRING_DESCRIPTOR_TYPE, 0x09, 0x04}; // English (US) only
         }
-        size_t chars = m_model.serial.size() > 126 ? 126 : m_model.serial.size();
+        // 1 manufacturer, 2 product, 3 serial number.
+        const std::u16string& text = q.index == 1   ? m_model.manufacturer
+                                     : q.index == 2 ? m_model.product
+                                                    : m_model.serial;
+        size_t chars = text.size() > 126 ? 126 : text.size();
         Bytes out{BYTE(2 + 2 * chars), USB_STRING_DESCRIPTOR_TYPE};
         for (size_t i = 0; i < chars; ++i) {
-            out.push_back(BYTE(m_model.serial[i]));
-            out.push_back(BYTE(m_model.serial[i] >> 8));
+            out.push_back(BYTE(text[i]));
+            out.push_back(BYTE(text[i] >> 8));
         }
         return out;
     }

@@ -192,6 +192,19 @@ TEST_F(LanlinkDevsim, SnmpGetRefusesWhatDoesNotFit) {
     EXPECT_EQ(lanlink.snmpMemoryFree(&empty), 0);
 }
 
+TEST_F(LanlinkDevsim, ValuesSetInDevsimAreServedByItsAgent) {
+    ASSERT_TRUE(s_devsim->control("snmp 1.3.6.1.4.1.3471.405.9.1.0 string tray empty"));
+    SNMPGET_REQUEST get{};
+    std::strcpy(get.oid, "1.3.6.1.4.1.3471.405.9.1.0");
+    BYTE value[64] = {};
+    get.capacity = sizeof value - 1;
+    get.value = value;
+    ASSERT_EQ(lanlink.snmpGet(&target, nullptr, &get), 0);
+    EXPECT_STREQ(reinterpret_cast<char*>(value), "tray empty");
+    EXPECT_FALSE(s_devsim->control("snmp 1.3..6 string x"));
+    EXPECT_FALSE(s_devsim->control("snmp 1.3.6 integer 12a"));
+}
+
 TEST_F(LanlinkDevsim, TwoClientProcessesAtOnceEachGetTheirOwnAnswers) {
     ASSERT_TRUE(s_devsim->control("devinfo 36 51 51"));
     ASSERT_TRUE(s_devsim->control("devinfo 36 52 52"));

@@ -1,0 +1,216 @@
+// The per-device-context record of the rendering driver (PDEV) and the operations its parts
+// share. One PDEV is used by one engine thread at a time; nothing here takes a lock.
+#pragma once
+
+#include "driver/include/drvdata.h"
+#include "driver/include/drvdevmode.h"
+#include "platform/ddi/winddi.h"
+#include "platform/spool/devmode.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace orvia::rendercore {
+
+inline constexpr DWORD kPdevSignature = 0x574B5444; // "WKTD"
+inline constexpr std::size_t kPublicBytes = sizeof(DEVMODEW);
+inline constexpr std::size_t kPrivateBytes = DRVPRIVATE_SIZE;
+inline constexpr std::size_t kDevmodeBytes = kPublicBytes + kPrivateBytes;
+static_assert(kDevmodeBytes == 1280);
+inline constexpr DWORD kSpoolBufferSize = 4096;
+inline constexpr DWORD kDefaultMaxBandSize = 0x1000000;
+
+// flState bits.
+inline constexpr DWORD STATE_DOC_STARTED = 0x1;
+inline constexpr DWORD STATE_ABORTED = 0x2;
+inline constexpr DWORD STATE_HEADER_WRITTEN = 0x4;
+inline constexpr DWORD STATE_PAGE_OPEN = 0x8;
+inline constexpr DWORD STATE_TOOK_OVER = 0x10;
+inline constexpr DWORD STATE_CANCELLED = 0x20;
+inline constexpr DWORD STATE_ERROR_REPORTED = 0x40;
+
+// The paper record: geometry of one paper at one resolution.
+struct PaperRecord {
+    WORD paperId;
+    LONG printableWidthMm10;
+    LONG printableHeightMm10;
+    LONG printableWidth;
+    LONG printableHeight;
+    LONG left;
+    LONG top;
+    LONG paperWidth;
+    LONG paperHeight;
+};
+
+// The devmode the PDEV keeps: the wide public part and the private part behind it.
+struct DriverDevmode {
+    DEVMODEW pub;
+    BYTE priv[kPrivateBytes];
+    DRVPRIVATE& p() { return *reinterpret_cast<DRVPRIVATE*>(priv); }
+    const DRVPRIVATE& p() const { return *reinterpret_cast<const DRVPRIVATE*>(priv); }
+};
+static_assert(sizeof(DriverDevmode) == kDevmodeBytes);
+static_assert(alignof(DRVPRIVATE) <= 4 && sizeof(DEVMODEW) % 4 == 0);
+
+struct PDEV {
+    DWORD dwSignature;
+    DriverDevmode devmode;
+    HMODULE hModule;
+    HANDLE hPrinter;
+    std::u16string docName, userName, machineName;
+    bool hasDocName, hasUserName;
+    HDEV hdev;
+    HSURF hsurf;
+    HPALETTE hpalDefault;
+    DriverDevmode savedDevmode;
+    SURFOBJ* pvAbortHandle;
+    DWORD flState;
+    DWORD flQualityFeatures;
+    RECTL rcPrintableUm;
+    LONG cxPaperUm, cyPaperUm;
+    DWORD bLandscape;
+    PaperRecord paper;
+    RECTL rclClipLimit;
+    DWORD cPagesStarted;
+    // page set-up block
+    WORD wPagePaper, wPageSource, wPageMedia, wPageDuplex, wPendingBand, wPageOrientation,
+        wBindingMargin;
+    DWORD bReverseSides;
+    DWORD dwSheetStartPage;
+    WORD wCustomWidth, wCustomLength;
+    RECTL rclBandArea;
+    DWORD flJob;
+    DWORD flFontCaps;
+    DWORD aulMonoPalette[2];
+    DWORD aulPalette16[16];
+    DWORD aulPalette256[256];
+    DWORD aulTextPalette[2];
+    SHORT awGreyWeights[3];
+    std::vector<BYTE> halftoneMatrix;
+    WORD cxMatrix, cyMatrix, cMatrixBits;
+    DWORD flMatrix;
+    SHORT wQualityBitsPerPixel;
+    std::vector<BYTE> toneTable;
+    // band geometry
+    LONG pageWidth, pageHeight, bandWidth, bandHeight, bandLeft, bandTop;
+    LONG textOverhangAbove, textOverhangBelow;
+    HSURF pageBitmap;
+    DWORD bRaster;
+    // output buffer
+    DWORD cbBufferCapacity;
+    BYTE* pbBufferPos;
+    DWORD cbBufferUsed;
+    BYTE abBuffer[kSpoolBufferSize];
+    bool bWriteFailed; // the spooler refused bytes: not even the job end can follow
+    DWORD dwJobId, dwSpoolJobId;
+    DWORD bStartDocDone;
+    DWORD dwNtVersion;
+    DWORD bOutputToDiskFile;
+    std::vector<BYTE> dataFile;
+    HMODULE hUiModule, hHelperModule;
+    DWORD flOverlay;
+    std::u16string outputFile;
+    bool hasOutputFile;
+    DWORD dwLastAbortPoll;
+    DWORD dwLanguageVersion;
+    WORD wRasterBitsPerPixel;
+    // band post-processing
+    DWORD maxBandSize;
+    SHORT dumpSource, dumpGray, dumpBilevel;
+    SHORT allTextBlack;
+    HMODULE hTonemap, hFlipper;
+    void* pfnGray;
+    void* pfnHalftone;
+    void* pfnGammaInv;
+    void* mirrorImageProc;
+    WORD htColumnPhase, htRowPhase;
+    DWORD pageByteCount;
+    HSURF graySurface, bilevelSurface;
+    DWORD cPagesInJob;
+    DWORD bCommandModeSet, dwCommandMode;
+    DWORD flRasterHooks;
+    DWORD dwStickyError;
+    DWORD dwSignature2;
+};
+
+PDEV* validPdev(DHPDEV dhpdev); // null and ERROR_INVALID_PARAMETER when not a PDEV
+PDEV* pdevOf(SURFOBJ* so);
+
+// Private field access by the offsets the devmode's private part documents.
+inline DRVPRIVATE& priv(PDEV& p) {
+    return p.devmode.p();
+}
+
+// Printer information (two calls through the UI module, else devmodefix); empty when the
+// model has no answer.
+std::vector<BYTE> queryInfo(PDEV& p, int item, int subIndex, int infoType, DWORD* count = nullptr);
+inline DWORD u32At(const std::vector<BYTE>& r, std::size_t off) {
+    DWORD v = 0;
+    if (off + 4 <= r.size())
+        std::memcpy(&v, r.data() + off, 4);
+    return v;
+}
+inline WORD u16At(const std::vector<BYTE>& r, std::size_t off) {
+    WORD v = 0;
+    if (off + 2 <= r.size())
+        std::memcpy(&v, r.data() + off, 2);
+    return v;
+}
+inline BYTE u8At(const std::vector<BYTE>& r, std::size_t off) {
+    return off < r.size() ? r[off] : 0;
+}
+std::string textAt(const std::vector<BYTE>& r, std::size_t off, std::size_t width);
+
+// Environment (printer information and driver environment).
+bool bindDriverModules(PDEV& p);
+void releaseDriverModules(PDEV& p);
+std::string driverDirectory(HANDLE printer); // with a trailing '/'
+std::string driverFilePath(HANDLE printer);  // the driver's main file
+HMODULE loadDriverModule(PDEV& p, int index);
+bool getPaperGeometry(PDEV& p, int paper, int orientation, int dpi, PaperRecord& rec,
+                      int* deviceCode);
+inline LONG umToPixels(LONG um, LONG dpi) {
+    return dpi > 0 ? LONG(double(um) * dpi / 25400.0 + 0.05) : 0;
+}
+inline LONG pixelsToUm(LONG px, LONG dpi) {
+    return dpi > 0 ? LONG(double(px) * 25400.0 / dpi + 0.05) : 0;
+}
+std::string formatCompact(const char* format, const std::vector<std::intptr_t>& args);
+void replaceControlChars(std::string& text, DWORD flags);
+std::string prepareJobText(DWORD flags, std::size_t n, const std::u16string* text, bool* ok);
+void setStickyError(PDEV& p, DWORD code);
+int printQualityIndex(const PDEV& p);
+
+// Output channel.
+void initSpoolBuffer(PDEV& p);
+void setAbortHandle(PDEV& p, SURFOBJ* so);
+bool pollAbort(PDEV& p);
+bool writeSpoolData(PDEV& p, const void* data, std::size_t length);
+bool flushSpoolBuffer(PDEV& p);
+bool writeString(PDEV& p, const std::string& text);
+bool writeBytes(PDEV& p, std::initializer_list<int> bytes);
+
+// Job header and command language.
+bool writeJobStart(PDEV& p);
+void writeJobEnd(PDEV& p);
+bool writeJobSetup(PDEV& p);
+bool writePageSetup(PDEV& p, bool firstPage);
+bool writePageEnd(PDEV& p);
+void writeFrame(PDEV& p, char opcode, const std::vector<BYTE>& params);
+bool isColorOutput(const PDEV& p);
+int rasterBitsPerPixel(PDEV& p);
+
+// Bands.
+bool compressBandJbig(PDEV& p, SURFOBJ* so);
+bool rotateBitmap(const SURFOBJ* src, SURFOBJ* dst);
+bool sendMonoImage(PDEV& p, SURFOBJ* so);
+void foldBand(PDEV& p, SURFOBJ* band);
+void beginBandPage(PDEV& p);
+void endBandPage(PDEV& p);
+void readDebugSettings(PDEV& p);
+void bindBandHelpers(PDEV& p);
+void releaseBandHelpers(PDEV& p);
+
+} // namespace orvia::rendercore

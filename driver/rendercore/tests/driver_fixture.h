@@ -1,0 +1,151 @@
+// Test helpers: the suite's driver installed in a fresh sysroot (the driver folder holds the
+// driver, its data file and the modules it loads from there), printers on FILE: ports, jobs
+// read back, and JBIG images decoded by jbigkit's jbgtopbm.
+#pragma once
+
+#include "driver/tools/jobdump/job_reader.h"
+#include "platform/base/sysroot.h"
+#include "platform/spool/job_log.h"
+#include "platform/spool/spooler_link.h"
+#include "platform/spool/winspool.h"
+#include "platform/testing/child_process.h"
+#include "platform/testing/pnm.h"
+#include "platform/testing/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace rendertest {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+inline fs::path driverFolder() {
+    return orvia::base::systemDirectory() / "spool" / "drivers" / "x64" / "3";
+}
+
+// The driver named `driver` with the model's data file; the modules are links to the build's.
+inline void installDriver(const std::string& driver, const std::string& model) {
+    fs::path dir = driverFolder();
+    fs::create_directories(dir);
+    fs::path bin = orvia::testing::binDirectory();
+    const std::pair<const char*, const char*> links[] = {
+        {"librendercore64.so", "librendercore64.so"}, {"libdevmodefix64.so", "libdevmodefix.so"},
+        {"libbicodec.so", "libbicodec.so"},           {"libflipper.so", "libflipper.so"},
+        {"libtonemap.so", "libtonemap.so"},
+    };
+    for (auto [from, to] : links) {
+        std::error_code ec;
+        fs::create_symlink(bin / from, dir / to, ec);
+    }
+    fs::copy_file(bin / (model + ".ndf"), dir / (model + ".ndf"),
+                  fs::copy_options::overwrite_existing);
+    std::string data = model + ".ndf";
+    DRIVER_INFO_3A d{};
+    d.cVersion = 3;
+    d.pName = const_cast<LPSTR>(driver.c_str());
+    d.pDriverPath = const_cast<LPSTR>("rendercore64.DLL");
+    d.pDataFile = const_cast<LPSTR>(data.c_str());
+    d.pConfigFile = const_cast<LPSTR>("drventry64.DLL");
+    d.pDefaultDataType = const_cast<LPSTR>("RAW");
+    ASSERT_TRUE(AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
+}
+
+inline void addPrinter(const std::string& name, const std::string& port,
+                       const std::string& driver) {
+    PRINTER_INFO_2A i{};
+    i.pPrinterName = const_cast<LPSTR>(name.c_str());
+    i.pPortName = const_cast<LPSTR>(port.c_str());
+    i.pDriverName = const_cast<LPSTR>(driver.c_str());
+    i.pDatatype = const_cast<LPSTR>("RAW");
+    HANDLE h = AddPrinter(nullptr, 2, reinterpret_cast<LPBYTE>(&i));
+    ASSERT_NE(h, nullptr);
+    ClosePrinter(h);
+}
+
+inline std::vector<std::uint8_t> readBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Waits until the spooler has logged the document's outcome; the outcome or empty.
+inline std::string waitJob(const std::string& document, std::chrono::milliseconds timeout = 60s) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        for (const auto& e : orvia::spool::readJobLog()) {
+            if (e.document == document) {
+                return e.outcome;
+            }
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return {};
+}
+
+// A picture decoded by jbgtopbm; nullopt when the tool refuses it.
+inline std::optional<orvia::testing::PnmImage> decodeBie(const std::vector<std::uint8_t>& bie,
+                                                         const fs::path& folder, int n) {
+    fs::path in = folder / ("picture" + std::to_string(n) + ".bie");
+    fs::path out = folder / ("picture" + std::to_string(n) + ".pbm");
+    {
+        std::ofstream f(in, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(bie.data()), std::streamsize(bie.size()));
+    }
+    auto r = orvia::testing::runProgram({"/usr/bin/jbgtopbm", in.string(), out.string()});
+    if (r.exitCode != 0) {
+        ADD_FAILURE() << "jbgtopbm: " << r.output;
+        return std::nullopt;
+    }
+    return orvia::testing::readPnm(out);
+}
+
+// The page of each picture put together, one picture under the other: every picture of `page`.
+inline orvia::testing::PnmImage stackPage(const orvia::jobdump::JobStream& js, int page,
+                                          const fs::path& folder) {
+    orvia::testing::PnmImage all;
+    all.maxval = 1;
+    int n = 0;
+    for (const auto& pic : js.pictures) {
+        ++n;
+        if (pic.page != page) {
+            continue;
+        }
+        orvia::testing::PnmImage part;
+        if (pic.raw) {
+            part.maxval = 1;
+            part.width = all.width; // uncompressed rows follow a coded stripe of the same width
+            part.height = int(pic.rows);
+            std::size_t stride = pic.rows ? pic.data.size() / pic.rows : 0;
+            part.samples.assign(std::size_t(part.width) * pic.rows, 0);
+            for (std::uint32_t y = 0; y < pic.rows; ++y) {
+                for (int x = 0; x < part.width; ++x) {
+                    part.samples[y * std::size_t(part.width) + std::size_t(x)] =
+                        (pic.data[y * stride + std::size_t(x) / 8] >> (7 - x % 8)) & 1;
+                }
+            }
+        } else {
+            auto d = decodeBie(pic.data, folder, n);
+            if (!d) {
+                return {};
+            }
+            part = *d;
+        }
+        if (all.width == 0) {
+            all.width = part.width;
+        }
+        EXPECT_EQ(part.width, all.width);
+        all.samples.insert(all.samples.end(), part.samples.begin(), part.samples.end());
+        all.height += part.height;
+    }
+    return all;
+}
+
+} // namespace rendertest

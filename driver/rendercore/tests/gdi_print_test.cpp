@@ -1,0 +1,304 @@
+// A printer DC routed to the driver: a page drawn through the graphics layer prints in raster
+// mode as the same bits the layer draws into a 1-bit memory DC; the driver's escapes answer as
+// their table says; a job aborted inside a page still ends with the exit sequence; a devmode
+// with values out of range or text that would end a PJL line is revised before it is used.
+#include "driver/rendercore/tests/driver_fixture.h"
+
+#include "driver/include/drvdevmode.h"
+#include "platform/gdi/gdi.h"
+#include "platform/spool/devmode.h"
+
+#include <cstring>
+
+using namespace rendertest;
+using orvia::testing::PnmImage;
+
+namespace {
+
+constexpr int QUERYESCSUPPORT = 8;
+constexpr int SETCOPYCOUNT = 17;
+constexpr int ESC_SETDEPTCODE = 32758;
+constexpr int ESC_GETDEPTCODE = 32759;
+constexpr int ESC_SETJOBINFO = 32762;
+constexpr int ESC_GETJOBINFO = 32763;
+constexpr int ESC_GETJOBSTATE = 32764;
+constexpr int ESC_ABORTJOB = 32765;
+constexpr int ESC_ENDDOCPOST = 32766;
+
+struct Devmode {
+    DEVMODEA pub;
+    DRVPRIVATE priv;
+};
+
+Devmode rasterDevmode(int dpi) {
+    Devmode d{};
+    d.pub.dmSpecVersion = DM_SPECVERSION;
+    d.pub.dmSize = sizeof(DEVMODEA);
+    d.pub.dmDriverExtra = sizeof(DRVPRIVATE);
+    d.pub.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_PRINTQUALITY;
+    d.pub.dmOrientation = 1;
+    d.pub.dmPaperSize = DMPAPER_A4;
+    d.pub.dmCopies = 1;
+    d.pub.dmScale = 100;
+    d.pub.dmPrintQuality = SHORT(dpi);
+    d.priv.dwSignature = DRVPRIVATE_SIGNATURE;
+    d.priv.dwPrivVersion = DRVPRIVATE_VERSION64;
+    d.priv.wQuality = 2;
+    d.priv.wGraphicsMode = 1;
+    return d;
+}
+
+// Lines, fills, a stretched DIB and text, in device pixels.
+void drawPage(HDC dc) {
+    HPEN pen = CreatePen(PS_SOLID, 3, 0);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    MoveToEx(dc, 40, 40, nullptr);
+    LineTo(dc, 900, 700);
+    Rectangle(dc, 100, 800, 500, 1000);
+    Ellipse(dc, 600, 800, 1000, 1100);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+    HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, 0);
+    RECT r{100, 1200, 700, 1500};
+    FillRect(dc, &r, hatch);
+    DeleteObject(hatch);
+    // A 16 x 8 checker stretched to 320 x 240.
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD colors[2];
+    } info{};
+    info.h.biSize = sizeof(BITMAPINFOHEADER);
+    info.h.biWidth = 16;
+    info.h.biHeight = 8;
+    info.h.biPlanes = 1;
+    info.h.biBitCount = 1;
+    info.colors[0] = {255, 255, 255, 0};
+    info.colors[1] = {0, 0, 0, 0};
+    std::uint8_t bits[8 * 4];
+    for (int y = 0; y < 8; ++y) {
+        bits[y * 4] = (y % 2) ? 0xAA : 0x55;
+        bits[y * 4 + 1] = (y % 2) ? 0x0F : 0xF0;
+        bits[y * 4 + 2] = bits[y * 4 + 3] = 0;
+    }
+    StretchDIBits(dc, 1100, 100, 320, 240, 0, 0, 16, 8, bits, reinterpret_cast<BITMAPINFO*>(&info),
+                  DIB_RGB_COLORS, SRCCOPY);
+    HFONT font = CreateFont(-60, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0x22, "DejaVu Sans");
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    const char* text = "Printed through the driver";
+    TextOut(dc, 120, 1600, text, int(std::strlen(text)));
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+}
+
+class DriverDc : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvia::testing::useFreshSysroot();
+        installDriver("Orvia MF4250", "mf4250");
+        installDriver("Orvia MF4150", "mf4150");
+        addPrinter("Office", "FILE:", "Orvia MF4250");
+        addPrinter("Mirror", "FILE:", "Orvia MF4150");
+        m_dir = orvia::testing::makeTempDirectory("gdidrv");
+    }
+    void TearDown() override { orvia::spool::stopSpooler(); }
+
+    orvia::jobdump::JobStream readJob(const std::string& doc) {
+        EXPECT_EQ(waitJob(doc), "printed");
+        return orvia::jobdump::readJobStream(readBytes(m_dir / (doc + ".prn")));
+    }
+    DOCINFO docInfo(const std::string& doc) {
+        m_out = (m_dir / (doc + ".prn")).string();
+        m_doc = doc;
+        return DOCINFO{sizeof(DOCINFO), m_doc.c_str(), m_out.c_str(), nullptr, 0};
+    }
+
+    fs::path m_dir;
+    std::string m_out, m_doc;
+};
+
+TEST_F(DriverDc, GdiPageEqualsTheSamePageInAOneBitMemoryDc) {
+    Devmode dm = rasterDevmode(300);
+    HDC dc = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 300);
+    EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 1);
+    DOCINFO di = docInfo("gdi-page");
+    ASSERT_GT(StartDoc(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    drawPage(dc);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    auto js = readJob("gdi-page");
+    ASSERT_TRUE(js.error.empty()) << js.error;
+    PnmImage printed = stackPage(js, 1, m_dir);
+    ASSERT_GT(printed.width, 0);
+
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateBitmap(printed.width, printed.height, 1, 1, nullptr);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    PatBlt(mem, 0, 0, printed.width, printed.height, WHITENESS);
+    drawPage(mem);
+    int stride = ((printed.width + 15) / 16) * 2;
+    std::vector<std::uint8_t> bits(std::size_t(stride) * std::size_t(printed.height));
+    GetBitmapBits(bmp, LONG(bits.size()), bits.data());
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    int differing = 0, black = 0;
+    for (int y = 0; y < printed.height; ++y) {
+        for (int x = 0; x < printed.width; ++x) {
+            int memBlack = !((bits[std::size_t(y * stride + x / 8)] >> (7 - x % 8)) & 1);
+            int jobBlack =
+                printed.samples[std::size_t(y) * std::size_t(printed.width) + std::size_t(x)];
+            differing += memBlack != jobBlack;
+            black += jobBlack;
+        }
+    }
+    EXPECT_GT(black, 10000); // the page is not blank
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(DriverDc, EscapesAnswerAsTheirTable) {
+    Devmode dm = rasterDevmode(300);
+    HDC dc = CreateDC("WINSPOOL", "Mirror", nullptr, &dm.pub);
+    ASSERT_NE(dc, nullptr);
+    auto query = [&](WORD escape) {
+        return ExtEscape(dc, QUERYESCSUPPORT, 2, reinterpret_cast<LPCSTR>(&escape), 0, nullptr);
+    };
+    EXPECT_EQ(query(SETCOPYCOUNT), 999);
+    for (WORD e : {8, 32758, 32759, 32762, 32763, 32764, 32765, 32766, 32767})
+        EXPECT_EQ(query(e), 1) << e;
+    for (WORD e : {16, 32757, 32760, 32761})
+        EXPECT_EQ(query(e), 0) << e;
+    EXPECT_EQ(ExtEscape(dc, 32760, 0, nullptr, 0, nullptr), 0);
+
+    DWORD state = 99;
+    EXPECT_EQ(ExtEscape(dc, ESC_GETJOBSTATE, 0, nullptr, 4, reinterpret_cast<LPSTR>(&state)), 1);
+    EXPECT_EQ(state, 0u);
+    // Copies: 0 becomes 1, 5,000 becomes 999; no input is -1.
+    struct CopyCase {
+        DWORD asked, set;
+    };
+    for (CopyCase c : {CopyCase{0, 1}, CopyCase{5000, 999}, CopyCase{3, 3}}) {
+        DWORD got = 0;
+        EXPECT_EQ(ExtEscape(dc, SETCOPYCOUNT, 4, reinterpret_cast<LPCSTR>(&c.asked), 4,
+                            reinterpret_cast<LPSTR>(&got)),
+                  1);
+        EXPECT_EQ(got, c.set);
+    }
+    EXPECT_EQ(ExtEscape(dc, SETCOPYCOUNT, 0, nullptr, 0, nullptr), -1);
+
+    struct Dept {
+        DWORD size, flags;
+        char id[32];
+    } dept{40, 0, "ACCT-7"};
+    EXPECT_EQ(ExtEscape(dc, ESC_SETDEPTCODE, 40, reinterpret_cast<LPCSTR>(&dept), 0, nullptr), 1);
+    Dept bad{44, 0, "WRONG"};
+    EXPECT_EQ(ExtEscape(dc, ESC_SETDEPTCODE, 40, reinterpret_cast<LPCSTR>(&bad), 0, nullptr), 1);
+    struct Info {
+        DWORD size, flags;
+        char name[84];
+        char user[32];
+    } info{124, 0, "Quarterly report", "Ann"};
+    EXPECT_EQ(ExtEscape(dc, ESC_SETJOBINFO, 124, reinterpret_cast<LPCSTR>(&info), 0, nullptr), 1);
+
+    DOCINFO di = docInfo("escapes");
+    ASSERT_GT(StartDoc(dc, &di), 0);
+    EXPECT_EQ(ExtEscape(dc, ESC_GETJOBSTATE, 0, nullptr, 4, reinterpret_cast<LPSTR>(&state)), 1);
+    EXPECT_EQ(state, 2u);
+    // Before the first page the get escapes answer.
+    Dept got{};
+    EXPECT_EQ(ExtEscape(dc, ESC_GETDEPTCODE, 0, nullptr, 40, reinterpret_cast<LPSTR>(&got)), 1);
+    EXPECT_EQ(got.size, 40u);
+    EXPECT_STREQ(got.id, "ACCT-7");
+    Info gotInfo{};
+    EXPECT_EQ(ExtEscape(dc, ESC_GETJOBINFO, 0, nullptr, 124, reinterpret_cast<LPSTR>(&gotInfo)), 1);
+    EXPECT_STREQ(gotInfo.name, "Quarterly report");
+    EXPECT_STREQ(gotInfo.user, "Ann");
+    ASSERT_GT(StartPage(dc), 0);
+    EXPECT_EQ(ExtEscape(dc, ESC_GETJOBSTATE, 0, nullptr, 4, reinterpret_cast<LPSTR>(&state)), 1);
+    EXPECT_EQ(state, 6u);
+    // After the first page has begun: 1 and the output untouched.
+    Dept untouched{7, 7, "x"};
+    EXPECT_EQ(ExtEscape(dc, ESC_GETDEPTCODE, 0, nullptr, 40, reinterpret_cast<LPSTR>(&untouched)),
+              1);
+    EXPECT_EQ(untouched.size, 7u);
+    DWORD four = 0;
+    EXPECT_EQ(ExtEscape(dc, ESC_ENDDOCPOST, 4, reinterpret_cast<LPCSTR>(&four), 0, nullptr), 1);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    auto js = readJob("escapes");
+    // The job information and the copies reached the header.
+    auto has = [&](const std::string& line) {
+        return std::find(js.pjl.begin(), js.pjl.end(), line) != js.pjl.end();
+    };
+    EXPECT_TRUE(has("SET COPIES=3"));
+    EXPECT_TRUE(has("SET JOBNAME=\"escapes\""));
+}
+
+TEST_F(DriverDc, AbortInsideAPageEndsTheStreamWithTheExitSequence) {
+    Devmode dm = rasterDevmode(300);
+    HDC dc = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
+    ASSERT_NE(dc, nullptr);
+    DOCINFO di = docInfo("aborted");
+    ASSERT_GT(StartDoc(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    drawPage(dc);
+    EXPECT_EQ(ExtEscape(dc, ESC_ABORTJOB, 0, nullptr, 0, nullptr), 1);
+    EXPECT_LE(EndPage(dc), 0);
+    EXPECT_EQ(StartPage(dc), 0); // nothing more for this job
+    EndDoc(dc);
+    DeleteDC(dc);
+    auto js = readJob("aborted");
+    EXPECT_TRUE(js.error.empty()) << js.error;
+    EXPECT_TRUE(js.startsWithExit);
+    EXPECT_TRUE(js.endsWithExit);
+    EXPECT_FALSE(js.imageOpen);
+    EXPECT_EQ(js.pagesEnded, 0);
+}
+
+TEST_F(DriverDc, BadDevmodeIsRevisedBeforeUse) {
+    Devmode dm = rasterDevmode(300);
+    dm.pub.dmFields |= DM_SCALE | DM_DUPLEX | DM_COLOR;
+    dm.pub.dmOrientation = 7;
+    dm.pub.dmScale = 401;
+    dm.pub.dmCopies = 0;
+    dm.pub.dmDuplex = 4;
+    dm.pub.dmColor = 0;
+    dm.pub.dmPrintQuality = -3;
+    dm.priv.wQuality = 9;
+    dm.priv.wStaple = 9;
+    dm.priv.dwJobInfoFlags = 3;
+    std::strcpy(dm.priv.szJobName, "report\r\n@PJL SET INJECTED=1\x1b");
+    std::strcpy(dm.priv.szUserName, "ann\"x");
+    HDC dc = CreateDC("WINSPOOL", "Mirror", nullptr, &dm.pub);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 600); // the quality's resolution, at scale 100
+    DOCINFO di = docInfo("revised");
+    ASSERT_GT(StartDoc(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    auto js = readJob("revised");
+    ASSERT_TRUE(js.error.empty()) << js.error;
+    auto has = [&](const std::string& line) {
+        return std::find(js.pjl.begin(), js.pjl.end(), line) != js.pjl.end();
+    };
+    EXPECT_TRUE(has("SET ORIENTATION=PORTRAIT"));
+    EXPECT_TRUE(has("SET COPIES=1"));
+    EXPECT_TRUE(has("SET RESOLUTION=600"));
+    EXPECT_TRUE(has("SET JOBINFO=\"report  @PJL SET INJECTED=1 \""));
+    EXPECT_TRUE(has("SET JOBUSER=\"ann x\""));
+    for (const auto& l : js.pjl)
+        EXPECT_EQ(l.rfind("SET INJECTED", 0), std::string::npos) << l;
+    EXPECT_TRUE(js.crlf);
+    EXPECT_TRUE(has("SET ECONOMODE=OFF"));
+    EXPECT_TRUE(has("SET PAGEPROTECT=AUTO"));
+    EXPECT_FALSE(has("SET IGNORED=1"));
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+// Printing through the driver, checked from the outside: orvprint prints PBM pages on printers
+// whose ports are FILE: ports; the job stream read back holds the PJL header and the page
+// set-up, and the JBIG images jbigkit decodes put together the page that was printed (turned for
+// landscape and mirrored where the model asks, as pamflip turns and mirrors it).
+#include "driver/rendercore/tests/driver_fixture.h"
+
+#include "platform/base/registry.h"
+#include "platform/spool/names.h"
+#include "platform/usb/usb_device.h"
+
+#include <algorithm>
+#include <random>
+
+using namespace rendertest;
+using orvia::testing::PnmImage;
+
+namespace {
+
+// A page with text-like strokes, rules and a halftone patch.
+PnmImage samplePage(int width, int height, unsigned seed) {
+    PnmImage p;
+    p.width = width;
+    p.height = height;
+    p.maxval = 1;
+    p.samples.assign(std::size_t(width) * std::size_t(height), 0);
+    std::mt19937 rng(seed);
+    auto set = [&](int x, int y) {
+        if (x >= 0 && y >= 0 && x < width && y < height)
+            p.samples[std::size_t(y) * std::size_t(width) + std::size_t(x)] = 1;
+    };
+    for (int line = 40; line + 30 < height; line += 60) {
+        for (int x = 30; x < width - 30;) {
+            int word = 20 + int(rng() % 120);
+            for (int dx = 0; dx < word && x + dx < width - 30; ++dx)
+                for (int dy = 0; dy < 24; ++dy)
+                    if (rng() % 3 == 0)
+                        set(x + dx, line + dy);
+            x += word + 25;
+        }
+    }
+    for (int x = 0; x < width; ++x) {
+        set(x, 5);
+        set(x, height - 6);
+    }
+    for (int y = height / 3; y < height / 3 + 200 && y < height; ++y)
+        for (int x = width / 2; x < width / 2 + 300 && x < width; ++x)
+            if (((x / 3) + (y / 3)) % 2 == 0)
+                set(x, y);
+    return p;
+}
+
+// The picture pasted at the top left of a white page of the given size.
+PnmImage onPage(const PnmImage& in, int width, int height) {
+    PnmImage out;
+    out.width = width;
+    out.height = height;
+    out.maxval = 1;
+    out.samples.assign(std::size_t(width) * std::size_t(height), 0);
+    for (int y = 0; y < std::min(height, in.height); ++y)
+        for (int x = 0; x < std::min(width, in.width); ++x)
+            out.samples[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
+                in.samples[std::size_t(y) * std::size_t(in.width) + std::size_t(x)];
+    return out;
+}
+
+PnmImage pamflip(const PnmImage& in, const std::vector<std::string>& args, const fs::path& dir) {
+    orvia::testing::writePnm(dir / "flip-in.pbm", in);
+    std::vector<std::string> argv{"/bin/sh", "-c", "pamflip " + args.front() + " \"$0\" > \"$1\"",
+                                  (dir / "flip-in.pbm").string(), (dir / "flip-out.pbm").string()};
+    auto r = orvia::testing::runProgram(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    return orvia::testing::readPnm(dir / "flip-out.pbm");
+}
+
+int differingPixels(const PnmImage& a, const PnmImage& b) {
+    if (a.width != b.width || a.height != b.height)
+        return -1;
+    int n = 0;
+    for (std::size_t i = 0; i < a.samples.size(); ++i)
+        n += a.samples[i] != b.samples[i];
+    return n;
+}
+
+class PrintThroughDriver : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvia::testing::useFreshSysroot();
+        installDriver("Orvia MF4250", "mf4250");
+        installDriver("Orvia MF4150", "mf4150");
+        addPrinter("Office", "FILE:", "Orvia MF4250");
+        addPrinter("Mirror", "FILE:", "Orvia MF4150");
+        m_dir = orvia::testing::makeTempDirectory("printdrv");
+    }
+    void TearDown() override { orvia::spool::stopSpooler(); }
+
+    // Runs orvprint; the job it produced (the FILE: port's file, or `capture`), read back.
+    orvia::jobdump::JobStream print(const std::vector<std::string>& args, const std::string& doc,
+                                    fs::path capture = {}) {
+        fs::path out = capture.empty() ? m_dir / (doc + ".prn") : capture;
+        std::vector<std::string> argv{(orvia::testing::binDirectory() / "orvprint").string(),
+                                      "--document", doc};
+        if (capture.empty()) {
+            argv.push_back("--output");
+            argv.push_back(out.string());
+        }
+        argv.insert(argv.end(), args.begin(), args.end());
+        auto r = orvia::testing::runProgram(argv, {}, 240s);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(waitJob(doc), "printed");
+        m_job = readBytes(out);
+        return orvia::jobdump::readJobStream(m_job);
+    }
+
+    fs::path m_dir;
+    std::vector<std::uint8_t> m_job;
+};
+
+struct PageCase {
+    const char* name;
+    const char* printer;
+    bool landscape;
+    bool mirrored;    // the model asks for mirrored output
+    bool textEscapes; // the model's command form is the text escapes with stripes
+};
+
+TEST_F(PrintThroughDriver, PbmPagesComeBackFromTheJobStreamDotForDot) {
+    const PageCase cases[] = {
+        {"portrait", "Office", false, false, false},
+        {"landscape", "Office", true, false, false},
+        {"mirrored", "Mirror", false, true, true},
+        {"mirrored-landscape", "Mirror", true, true, true},
+    };
+    // 300 dpi keeps the pages small; the stripes and images still split each page.
+    PnmImage input = samplePage(1200, 1500, 7);
+    orvia::testing::writePnm(m_dir / "input.pbm", input);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{
+            "--printer", c.printer, "--pbm", (m_dir / "input.pbm").string(), "--resolution", "300"};
+        if (c.landscape)
+            args.push_back("--landscape");
+        auto js = print(args, c.name);
+        ASSERT_TRUE(js.error.empty()) << js.error;
+        EXPECT_TRUE(js.startsWithExit);
+        EXPECT_TRUE(js.endsWithExit);
+        EXPECT_TRUE(js.enteredLanguage);
+        EXPECT_EQ(js.pages, 1);
+        EXPECT_FALSE(js.imageOpen);
+        ASSERT_FALSE(js.pictures.empty());
+        PnmImage decoded = stackPage(js, 1, m_dir);
+        ASSERT_GT(decoded.width, 0);
+        PnmImage expected;
+        if (!c.landscape) {
+            expected = onPage(input, decoded.width, decoded.height);
+            if (c.mirrored)
+                expected = pamflip(expected, {"-lr"}, m_dir);
+        } else {
+            // The landscape page (as wide as the sheet is tall) turned onto the sheet.
+            expected = pamflip(onPage(input, decoded.height, decoded.width), {"-r90"}, m_dir);
+            if (c.mirrored)
+                expected = pamflip(expected, {"-tb"}, m_dir);
+        }
+        EXPECT_EQ(differingPixels(decoded, expected), 0);
+        if (c.textEscapes) {
+            // Every stripe is a whole image of at most 512 rows, each decoded on its own.
+            for (const auto& pic : js.pictures)
+                EXPECT_LE(pic.rows, 512u);
+            EXPECT_TRUE(js.commands.empty());
+        } else {
+            // Each image stays within the codec's 1,022 lines.
+            for (const auto& pic : js.pictures)
+                EXPECT_LE(pic.rows, 1022u);
+            EXPECT_GT(js.pictures.size(), 1u);
+        }
+    }
+}
+
+TEST_F(PrintThroughDriver, UsbPortCarriesTheJobToTheSimulatedDevice) {
+    fs::path capture = m_dir / "usb-capture.bin";
+    orvia::testing::ChildProcess devsim("devsim", {"--usb", "drvsim", "--print-capture", capture});
+    ASSERT_TRUE(devsim.waitFor("ready", 10s));
+    PORT_INFO_1A port{const_cast<LPSTR>("USB001")};
+    ASSERT_TRUE(AddPortEx(nullptr, 1, reinterpret_cast<LPBYTE>(&port),
+                          const_cast<LPSTR>(orvia::spool::kUsbPortMonitor)));
+    HKEY k = nullptr;
+    std::string key = orvia::spool::portKey(orvia::spool::kUsbPortMonitor, "USB001");
+    std::string path = orvia::usb::simulatedDevicePath("drvsim");
+    RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                   nullptr);
+    RegSetValueEx(k, "Device Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.data()),
+                  DWORD(path.size()));
+    RegCloseKey(k);
+    addPrinter("Desk", "USB001", "Orvia MF4250");
+    PnmImage input = samplePage(800, 900, 9);
+    orvia::testing::writePnm(m_dir / "usb.pbm", input);
+    auto js = print({"--printer", "Desk", "--pbm", (m_dir / "usb.pbm").string(), "--resolution",
+                     "300", "--copies", "2"},
+                    "usb", capture);
+    ASSERT_TRUE(js.error.empty()) << js.error;
+    EXPECT_TRUE(js.startsWithExit);
+    EXPECT_TRUE(js.endsWithExit);
+    PnmImage decoded = stackPage(js, 1, m_dir);
+    ASSERT_GT(decoded.width, 0);
+    EXPECT_EQ(differingPixels(decoded, onPage(input, decoded.width, decoded.height)), 0);
+    // The job set-up of the binary form: the device makes the two copies.
+    bool copies = false;
+    for (const auto& c : js.commands)
+        copies |= c.opcode == 'O' && c.params == std::vector<std::uint8_t>{2, 0};
+    EXPECT_TRUE(copies);
+    devsim.writeLine("quit");
+    devsim.waitExit(5s);
+}
+
+} // namespace

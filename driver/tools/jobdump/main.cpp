@@ -1,0 +1,67 @@
+// jobdump: splits a printer job file into its parts: exit sequences, PJL lines, command records
+// and pages, and writes every JBIG image of it as a BIE file (<prefix>-<page>-<n>.bie; rows sent
+// uncompressed as <prefix>-<page>-<n>.raw).
+#include "driver/tools/jobdump/job_reader.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+using namespace orvia::jobdump;
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: jobdump JOBFILE [OUTPUT-PREFIX]\n");
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "jobdump: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    JobStream js = readJobStream(bytes);
+    std::printf("exit sequences: %d (first %s, last %s)\n", js.exitSequences,
+                js.startsWithExit ? "yes" : "no", js.endsWithExit ? "yes" : "no");
+    for (const auto& l : js.pjl) {
+        std::printf("PJL: %s\n", l.c_str());
+    }
+    for (const auto& c : js.commands) {
+        if (c.opcode == 'h') {
+            continue;
+        }
+        std::printf("command %c:", c.opcode);
+        for (auto v : c.params) {
+            std::printf(" %u", v);
+        }
+        std::printf("\n");
+    }
+    for (const auto& e : js.escapes) {
+        std::printf("escape: %s\n", e.c_str());
+    }
+    std::printf("pages: %d started, %d ended\n", js.pages, js.pagesEnded);
+    int n = 0;
+    for (const auto& p : js.pictures) {
+        std::printf("page %d picture %d: %s, %u rows, %zu bytes\n", p.page, n,
+                    p.raw ? "uncompressed" : "JBIG", p.rows, p.data.size());
+        if (argc == 3) {
+            std::string name = std::string(argv[2]) + "-" + std::to_string(p.page) + "-" +
+                               std::to_string(n) + (p.raw ? ".raw" : ".bie");
+            std::ofstream out(name, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(p.data.data()), std::streamsize(p.data.size()));
+            if (!out) {
+                std::fprintf(stderr, "jobdump: cannot write %s\n", name.c_str());
+                return 1;
+            }
+        }
+        ++n;
+    }
+    if (js.imageOpen) {
+        std::printf("stream ends inside an image\n");
+    }
+    if (!js.error.empty()) {
+        std::printf("error: %s\n", js.error.c_str());
+        return 1;
+    }
+    return 0;
+}

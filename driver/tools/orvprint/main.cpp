@@ -1,0 +1,99 @@
+// orvprint: prints a PBM file (one page per image), a text file or a test page through a
+// printer of the sysroot, with devmode settings from the command line.
+#include "driver/tools/orvprint/print_job.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+using namespace orvia::orvprint;
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: orvprint --printer NAME (--pbm FILE | --text FILE | --test-page)\n"
+                 "  [--output FILE] [--document NAME] [--landscape] [--copies N] [--collate]\n"
+                 "  [--paper ID] [--quality 1-4] [--resolution DPI] [--duplex 1-3] [--vector]\n"
+                 "  [--toner-save] [--job-name TEXT] [--user-name TEXT] [--department ID]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    std::string pbm, text;
+    bool testPage = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        const char* v = nullptr;
+        if (a == "--test-page") {
+            testPage = true;
+        } else if (a == "--landscape") {
+            o.orientation = 2;
+        } else if (a == "--collate") {
+            o.collate = true;
+        } else if (a == "--vector") {
+            o.raster = false;
+        } else if (a == "--toner-save") {
+            o.tonerSave = true;
+        } else if (!(v = value())) {
+            return usage();
+        } else if (a == "--printer") {
+            o.printer = v;
+        } else if (a == "--pbm") {
+            pbm = v;
+        } else if (a == "--text") {
+            text = v;
+        } else if (a == "--output") {
+            o.output = v;
+        } else if (a == "--document") {
+            o.document = v;
+        } else if (a == "--copies") {
+            o.copies = std::atoi(v);
+        } else if (a == "--paper") {
+            o.paper = std::atoi(v);
+        } else if (a == "--quality") {
+            o.quality = std::atoi(v);
+        } else if (a == "--resolution") {
+            o.resolution = std::atoi(v);
+        } else if (a == "--duplex") {
+            o.duplex = std::atoi(v);
+        } else if (a == "--job-name") {
+            o.jobName = v;
+        } else if (a == "--user-name") {
+            o.userName = v;
+        } else if (a == "--department") {
+            o.department = v;
+        } else if (a == "--abort-in-page") {
+            o.abortAfterPages = std::atoi(v);
+        } else {
+            return usage();
+        }
+    }
+    if (o.printer.empty() || (pbm.empty() + text.empty() + !testPage) != 2) {
+        return usage();
+    }
+    if (!pbm.empty()) {
+        std::string error;
+        auto pages = readPbm(pbm, &error);
+        if (pages.empty()) {
+            std::fprintf(stderr, "orvprint: %s: %s\n", pbm.c_str(), error.c_str());
+            return 1;
+        }
+        return printImages(o, pages);
+    }
+    if (!text.empty()) {
+        std::ifstream in(text, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "orvprint: cannot read %s\n", text.c_str());
+            return 1;
+        }
+        return printText(o, std::string((std::istreambuf_iterator<char>(in)), {}));
+    }
+    return printTestPage(o);
+}

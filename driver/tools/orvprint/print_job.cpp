@@ -1,0 +1,326 @@
+// Printing through a printer DC of the graphics layer, which hands the pages to the printer's
+// driver.
+#include "driver/tools/orvprint/print_job.h"
+
+#include "driver/include/drvdevmode.h"
+#include "platform/base/errors.h"
+#include "platform/gdi/gdi.h"
+#include "platform/spool/devmode.h"
+#include "platform/spool/winspool.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+
+namespace orvia::orvprint {
+
+namespace {
+
+constexpr int ESC_SETJOBINFO = 32762;
+constexpr int ESC_SETDEPTCODE = 32758;
+constexpr int ESC_ABORTJOB = 32765;
+
+bool readToken(const std::string& s, std::size_t& i, std::string& tok) {
+    while (i < s.size()) {
+        if (s[i] == '#') {
+            while (i < s.size() && s[i] != '\n')
+                ++i;
+        } else if (std::isspace(static_cast<unsigned char>(s[i]))) {
+            ++i;
+        } else {
+            break;
+        }
+    }
+    std::size_t start = i;
+    while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i])) && s[i] != '#') {
+        ++i;
+    }
+    tok = s.substr(start, i - start);
+    return !tok.empty();
+}
+
+int draw(const Options& o, int pages, const std::function<void(HDC, int)>& page) {
+    std::vector<BYTE> dm = buildDevmode(o);
+    HDC dc = CreateDC("WINSPOOL", o.printer.c_str(), nullptr,
+                      dm.empty() ? nullptr : reinterpret_cast<const DEVMODEA*>(dm.data()));
+    if (!dc) {
+        std::fprintf(stderr, "orvprint: printer \"%s\" cannot be opened (error %u)\n",
+                     o.printer.c_str(), unsigned(GetLastError()));
+        return 1;
+    }
+    DOCINFO di{sizeof(DOCINFO), o.document.c_str(), o.output.empty() ? nullptr : o.output.c_str(),
+               nullptr, 0};
+    if (StartDoc(dc, &di) <= 0) {
+        std::fprintf(stderr, "orvprint: the job cannot start (error %u)\n",
+                     unsigned(GetLastError()));
+        DeleteDC(dc);
+        return 1;
+    }
+    if (!o.jobName.empty() || !o.userName.empty()) {
+        struct {
+            DWORD size;
+            DWORD flags;
+            char name[84];
+            char user[32];
+        } info{124, 0, {}, {}};
+        std::strncpy(info.name, o.jobName.c_str(), sizeof info.name - 1);
+        std::strncpy(info.user, o.userName.c_str(), sizeof info.user - 1);
+        ExtEscape(dc, ESC_SETJOBINFO, sizeof info, reinterpret_cast<LPCSTR>(&info), 0, nullptr);
+    }
+    if (!o.department.empty()) {
+        struct {
+            DWORD size;
+            DWORD flags;
+            char id[32];
+        } dept{40, 0, {}};
+        std::strncpy(dept.id, o.department.c_str(), sizeof dept.id - 1);
+        ExtEscape(dc, ESC_SETDEPTCODE, sizeof dept, reinterpret_cast<LPCSTR>(&dept), 0, nullptr);
+    }
+    int result = 0;
+    for (int i = 0; i < pages; ++i) {
+        if (StartPage(dc) <= 0) {
+            std::fprintf(stderr, "orvprint: page %d cannot start\n", i + 1);
+            result = 1;
+            break;
+        }
+        page(dc, i);
+        if (i == o.abortAfterPages) {
+            ExtEscape(dc, ESC_ABORTJOB, 0, nullptr, 0, nullptr);
+        }
+        if (EndPage(dc) <= 0 && i != o.abortAfterPages) {
+            std::fprintf(stderr, "orvprint: page %d failed\n", i + 1);
+            result = 1;
+            break;
+        }
+        if (i == o.abortAfterPages) {
+            break;
+        }
+    }
+    if (EndDoc(dc) <= 0 && result == 0) {
+        std::fprintf(stderr, "orvprint: the job did not end well\n");
+        result = 1;
+    }
+    DeleteDC(dc);
+    return result;
+}
+
+} // namespace
+
+std::vector<Bilevel> readPbm(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    std::string s((std::istreambuf_iterator<char>(in)), {});
+    std::vector<Bilevel> out;
+    std::size_t i = 0;
+    while (true) {
+        while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) {
+            ++i;
+        }
+        if (i >= s.size()) {
+            break;
+        }
+        std::string magic, w, h;
+        if (!readToken(s, i, magic) || (magic != "P4" && magic != "P1") || !readToken(s, i, w) ||
+            !readToken(s, i, h)) {
+            *error = "not a PBM image";
+            return {};
+        }
+        Bilevel b;
+        b.width = std::atoi(w.c_str());
+        b.height = std::atoi(h.c_str());
+        if (b.width <= 0 || b.height <= 0 || b.width > 32767 || b.height > 32767) {
+            *error = "PBM size out of range";
+            return {};
+        }
+        std::size_t stride = std::size_t(b.width + 7) / 8;
+        b.bits.assign(stride * std::size_t(b.height), 0);
+        if (magic == "P4") {
+            ++i; // the one blank after the height
+            if (i + b.bits.size() > s.size()) {
+                *error = "PBM data cut short";
+                return {};
+            }
+            std::memcpy(b.bits.data(), s.data() + i, b.bits.size());
+            i += b.bits.size();
+        } else {
+            for (int y = 0; y < b.height; ++y) {
+                for (int x = 0; x < b.width; ++x) {
+                    while (i < s.size() && s[i] != '0' && s[i] != '1') {
+                        ++i;
+                    }
+                    if (i >= s.size()) {
+                        *error = "PBM data cut short";
+                        return {};
+                    }
+                    if (s[i++] == '1') {
+                        b.bits[std::size_t(y) * stride + std::size_t(x / 8)] |=
+                            BYTE(0x80 >> (x % 8));
+                    }
+                }
+            }
+        }
+        out.push_back(std::move(b));
+    }
+    if (out.empty()) {
+        *error = "no image in the file";
+    }
+    return out;
+}
+
+std::vector<BYTE> buildDevmode(const Options& o) {
+    HANDLE printer = nullptr;
+    std::vector<BYTE> dm;
+    if (OpenPrinter(o.printer.c_str(), &printer, nullptr)) {
+        LONG size = DocumentProperties(nullptr, printer, const_cast<LPSTR>(o.printer.c_str()),
+                                       nullptr, nullptr, 0);
+        if (size >= LONG(sizeof(DEVMODEA))) {
+            dm.resize(std::size_t(size));
+            if (DocumentProperties(nullptr, printer, const_cast<LPSTR>(o.printer.c_str()),
+                                   reinterpret_cast<DEVMODEA*>(dm.data()), nullptr,
+                                   DM_OUT_BUFFER) < 0) {
+                dm.clear();
+            }
+        }
+        ClosePrinter(printer);
+    }
+    // The driver's private part follows the public one; a printer without a stored one gets a
+    // fresh part that the driver completes from the model.
+    DEVMODEA pub{};
+    DRVPRIVATE priv{};
+    if (dm.size() >= sizeof(DEVMODEA)) {
+        std::memcpy(&pub, dm.data(), sizeof pub);
+        if (pub.dmSize == sizeof(DEVMODEA) && pub.dmDriverExtra == sizeof(DRVPRIVATE) &&
+            dm.size() >= sizeof pub + sizeof priv) {
+            std::memcpy(&priv, dm.data() + sizeof pub, sizeof priv);
+        }
+    }
+    if (priv.dwSignature == 0) {
+        priv.dwSignature = DRVPRIVATE_SIGNATURE;
+        priv.dwPrivVersion = DRVPRIVATE_VERSION64;
+        priv.wQuality = 2;
+    }
+    pub.dmSpecVersion = DM_SPECVERSION;
+    pub.dmSize = sizeof(DEVMODEA);
+    pub.dmDriverExtra = sizeof(DRVPRIVATE);
+    pub.dmFields |= DM_ORIENTATION | DM_COPIES | DM_COLLATE | DM_DUPLEX;
+    pub.dmOrientation = SHORT(o.orientation);
+    pub.dmCopies = SHORT(o.copies);
+    pub.dmCollate = o.collate ? 1 : 0;
+    pub.dmDuplex = SHORT(o.duplex);
+    if (pub.dmScale == 0) {
+        pub.dmScale = 100;
+    }
+    if (o.paper > 0) {
+        pub.dmFields |= DM_PAPERSIZE;
+        pub.dmPaperSize = SHORT(o.paper);
+    } else if (pub.dmPaperSize == 0) {
+        pub.dmFields |= DM_PAPERSIZE;
+        pub.dmPaperSize = DMPAPER_A4;
+    }
+    if (o.resolution > 0) {
+        pub.dmFields |= DM_PRINTQUALITY;
+        pub.dmPrintQuality = SHORT(o.resolution);
+    }
+    if (o.quality > 0) {
+        priv.wQuality = WORD(o.quality);
+    }
+    priv.wGraphicsMode = o.raster ? 1 : 0;
+    priv.wTonerSave = o.tonerSave ? 1 : 0;
+    std::strncpy(priv.szDeptId, o.department.c_str(), sizeof priv.szDeptId - 1);
+    if (!o.department.empty()) {
+        priv.bDeptFlags |= 1;
+    }
+    std::vector<BYTE> out(sizeof pub + sizeof priv);
+    std::memcpy(out.data(), &pub, sizeof pub);
+    std::memcpy(out.data() + sizeof pub, &priv, sizeof priv);
+    return out;
+}
+
+int printImages(const Options& o, const std::vector<Bilevel>& pages) {
+    return draw(o, int(pages.size()), [&](HDC dc, int n) {
+        const Bilevel& b = pages[std::size_t(n)];
+        // A top-down 1-bit DIB: rows padded to 4 bytes, colour 0 white, 1 black (as PBM).
+        int stride = ((b.width + 31) / 32) * 4;
+        std::vector<BYTE> rows(std::size_t(stride) * std::size_t(b.height), 0);
+        std::size_t in = std::size_t(b.width + 7) / 8;
+        for (int y = 0; y < b.height; ++y) {
+            std::memcpy(&rows[std::size_t(y) * std::size_t(stride)], &b.bits[std::size_t(y) * in],
+                        in);
+        }
+        std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD), 0);
+        auto* h = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
+        h->biSize = sizeof(BITMAPINFOHEADER);
+        h->biWidth = b.width;
+        h->biHeight = -b.height;
+        h->biPlanes = 1;
+        h->biBitCount = 1;
+        auto* colors = reinterpret_cast<RGBQUAD*>(info.data() + sizeof(BITMAPINFOHEADER));
+        colors[0] = {255, 255, 255, 0};
+        colors[1] = {0, 0, 0, 0};
+        SetDIBitsToDevice(dc, 0, 0, DWORD(b.width), DWORD(b.height), 0, 0, 0, UINT(b.height),
+                          rows.data(), reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS);
+    });
+}
+
+int printText(const Options& o, const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r') {
+            l.pop_back();
+        }
+        lines.push_back(l);
+    }
+    // Measure the page once: lines per page at 10 points.
+    HDC ic = CreateIC("WINSPOOL", o.printer.c_str(), nullptr, nullptr);
+    int dpi = ic ? GetDeviceCaps(ic, LOGPIXELSY) : 300;
+    int height = ic ? GetDeviceCaps(ic, VERTRES) : 3300;
+    if (ic) {
+        DeleteDC(ic);
+    }
+    int lineHeight = std::max(1, dpi * 12 / 72);
+    int margin = dpi / 2;
+    int perPage = std::max(1, (height - 2 * margin) / lineHeight);
+    int pages =
+        std::max<int>(1, int((lines.size() + std::size_t(perPage) - 1) / std::size_t(perPage)));
+    return draw(o, pages, [&](HDC dc, int n) {
+        HFONT font =
+            CreateFont(-dpi * 10 / 72, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0x31, "Courier New");
+        HGDIOBJ old = SelectObject(dc, font);
+        for (int i = 0; i < perPage; ++i) {
+            std::size_t k = std::size_t(n) * std::size_t(perPage) + std::size_t(i);
+            if (k >= lines.size()) {
+                break;
+            }
+            TextOut(dc, margin, margin + i * lineHeight, lines[k].c_str(), int(lines[k].size()));
+        }
+        SelectObject(dc, old);
+        DeleteObject(font);
+    });
+}
+
+int printTestPage(const Options& o) {
+    return draw(o, 1, [&](HDC dc, int) {
+        int w = GetDeviceCaps(dc, HORZRES), h = GetDeviceCaps(dc, VERTRES);
+        int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+        HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+        Rectangle(dc, dpi / 4, dpi / 4, w - dpi / 4, h - dpi / 4);
+        MoveToEx(dc, dpi / 4, dpi / 4, nullptr);
+        LineTo(dc, w - dpi / 4, h - dpi / 4);
+        SelectObject(dc, oldBrush);
+        HBRUSH gray = CreateHatchBrush(HS_DIAGCROSS, 0);
+        RECT r{dpi, dpi * 2, dpi * 3, dpi * 3};
+        FillRect(dc, &r, gray);
+        DeleteObject(gray);
+        HFONT font = CreateFont(-dpi * 24 / 72, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0x22, "Arial");
+        HGDIOBJ old = SelectObject(dc, font);
+        const char* title = "orvprint test page";
+        TextOut(dc, dpi, dpi, title, int(std::strlen(title)));
+        SelectObject(dc, old);
+        DeleteObject(font);
+    });
+}
+
+} // namespace orvia::orvprint

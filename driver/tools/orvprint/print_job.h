@@ -1,0 +1,49 @@
+// What orvprint prints and how: the devmode it builds from its options, and the pages (PBM
+// images, a text file, a test page) drawn through a printer DC.
+#pragma once
+
+#include "platform/base/types.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvia::orvprint {
+
+struct Options {
+    std::string printer;
+    std::string output; // the file of a FILE: port
+    std::string document{"orvprint"};
+    int orientation{1}; // 1 portrait, 2 landscape
+    int copies{1};
+    int paper{0};      // 0: the printer's own
+    int quality{0};    // private print quality 1 to 4, 0: the printer's own
+    int resolution{0}; // dmPrintQuality in dpi, 0: the quality's
+    int duplex{1};
+    bool collate{false};
+    bool raster{true}; // the driver renders bands (graphics mode 1)
+    bool tonerSave{false};
+    std::string jobName, userName, department;
+    int abortAfterPages{-1}; // test aid: abort the job inside this page (0-based)
+};
+
+// A 1-bit image, rows top-down, a set bit black (the PBM convention), rows (width + 7) / 8 bytes.
+struct Bilevel {
+    int width{0};
+    int height{0};
+    std::vector<std::uint8_t> bits;
+};
+
+// Every image of a PBM file (P4 or P1; several may follow one another); empty on a bad file.
+std::vector<Bilevel> readPbm(const std::string& path, std::string* error);
+
+// The devmode: the printer's own with the options applied, and the private settings the driver
+// reads (graphics mode, quality, toner save, job information, department).
+std::vector<BYTE> buildDevmode(const Options& o);
+
+// Prints; 0 on success, else a message on stderr and 1.
+int printImages(const Options& o, const std::vector<Bilevel>& pages);
+int printText(const Options& o, const std::string& text);
+int printTestPage(const Options& o);
+
+} // namespace orvia::orvprint

@@ -1,0 +1,281 @@
+// Loading a printer's rendering driver and running a device context's documents, pages and
+// bands through it.
+#include "platform/ddi/host.h"
+
+#include "platform/base/errors.h"
+#include "platform/base/module.h"
+#include "platform/base/text.h"
+#include "platform/ddi/engine.h"
+#include "platform/spool/devmode.h"
+#include "platform/spool/winspool.h"
+
+#include <cstring>
+#include <vector>
+
+namespace orvia::ddi {
+
+namespace {
+
+constexpr ULONG kJobCheckMs = 1000; // the spooler is asked about a deleted job at most this often
+
+// The driver's devmode in the wide shape with the caller's private part behind it.
+std::vector<BYTE> wideDevmode(const DEVMODEA* a, const std::string& device) {
+    DEVMODEW w{};
+    std::size_t extra = 0;
+    const BYTE* priv = nullptr;
+    if (a && a->dmSize >= offsetof(DEVMODEA, dmFormName)) {
+        // Narrow and wide shapes differ only in their two names.
+        std::size_t size = std::min<std::size_t>(a->dmSize, sizeof(DEVMODEA));
+        std::memcpy(&w.dmSpecVersion, &a->dmSpecVersion,
+                    offsetof(DEVMODEA, dmFormName) - offsetof(DEVMODEA, dmSpecVersion));
+        if (size > offsetof(DEVMODEA, dmLogPixels)) {
+            std::memcpy(&w.dmLogPixels, &a->dmLogPixels, size - offsetof(DEVMODEA, dmLogPixels));
+        }
+        std::u16string form = base::utf8ToUtf16(
+            std::string(reinterpret_cast<const char*>(a->dmFormName),
+                        strnlen(reinterpret_cast<const char*>(a->dmFormName), CCHFORMNAME)));
+        std::memcpy(w.dmFormName, form.data(),
+                    std::min<std::size_t>(form.size(), CCHFORMNAME - 1) * sizeof(WCHAR));
+        extra = a->dmDriverExtra;
+        priv = reinterpret_cast<const BYTE*>(a) + a->dmSize;
+    } else {
+        w.dmSpecVersion = DM_SPECVERSION;
+    }
+    std::u16string name = base::utf8ToUtf16(device);
+    std::memcpy(w.dmDeviceName, name.data(),
+                std::min<std::size_t>(name.size(), CCHDEVICENAME - 1) * sizeof(WCHAR));
+    w.dmSize = sizeof(DEVMODEW);
+    w.dmDriverExtra = WORD(extra);
+    std::vector<BYTE> out(sizeof(DEVMODEW) + extra);
+    std::memcpy(out.data(), &w, sizeof w);
+    if (extra) {
+        std::memcpy(out.data() + sizeof w, priv, extra);
+    }
+    return out;
+}
+
+// The printer's own devmode when the caller gives none.
+std::vector<BYTE> printerDevmode(HANDLE printer, const std::string& name) {
+    LONG size =
+        DocumentProperties(nullptr, printer, const_cast<LPSTR>(name.c_str()), nullptr, nullptr, 0);
+    if (size < LONG(sizeof(DEVMODEA))) {
+        return {};
+    }
+    std::vector<BYTE> dm(std::size_t(size), 0);
+    if (DocumentProperties(nullptr, printer, const_cast<LPSTR>(name.c_str()),
+                           reinterpret_cast<DEVMODEA*>(dm.data()), nullptr, DM_OUT_BUFFER) < 0) {
+        return {};
+    }
+    return dm;
+}
+
+} // namespace
+
+DriverHost* hostOf(HDEV hdev) {
+    return reinterpret_cast<DriverHost*>(hdev);
+}
+
+std::unique_ptr<DriverHost> DriverHost::open(const std::string& printerName,
+                                             const DEVMODEA* devmode) {
+    std::unique_ptr<DriverHost> h(new DriverHost);
+    if (!OpenPrinter(printerName.c_str(), &h->m_printer, nullptr)) {
+        return nullptr;
+    }
+    auto* info = static_cast<DRIVER_INFO_2A*>(EngGetPrinterDriver(h->m_printer, 2));
+    if (!info || !info->pDriverPath) {
+        EngFreeMem(info);
+        return nullptr;
+    }
+    h->m_module = LoadLibrary(info->pDriverPath);
+    EngFreeMem(info);
+    auto enable =
+        h->m_module ? base::procAs<PFN_DrvEnableDriver>(h->m_module, "DrvEnableDriver") : nullptr;
+    if (!enable) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr; // not a rendering driver
+    }
+    if (!enable(DDI_DRIVER_VERSION_NT5, sizeof h->m_table, &h->m_table) || !h->m_table.pdrvfn) {
+        return nullptr;
+    }
+    auto enablePdev = reinterpret_cast<PFN_DrvEnablePDEV>(h->fn(INDEX_DrvEnablePDEV));
+    auto enableSurface = reinterpret_cast<PFN_DrvEnableSurface>(h->fn(INDEX_DrvEnableSurface));
+    if (!enablePdev || !enableSurface) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    std::vector<BYTE> own;
+    if (!devmode) {
+        own = printerDevmode(h->m_printer, printerName);
+        devmode = own.empty() ? nullptr : reinterpret_cast<const DEVMODEA*>(own.data());
+    }
+    std::vector<BYTE> dm = wideDevmode(devmode, printerName);
+    std::u16string device = base::utf8ToUtf16(printerName);
+    HSURF patterns[6]{};
+    auto hdev = reinterpret_cast<HDEV>(h.get());
+    h->m_pdev = enablePdev(reinterpret_cast<DEVMODEW*>(dm.data()), nullptr, 6, patterns,
+                           sizeof h->m_gdiInfo, reinterpret_cast<ULONG*>(&h->m_gdiInfo),
+                           sizeof h->m_devInfo, &h->m_devInfo, hdev, device.data(), h->m_printer);
+    if (!h->m_pdev) {
+        return nullptr;
+    }
+    if (auto complete = reinterpret_cast<PFN_DrvCompletePDEV>(h->fn(INDEX_DrvCompletePDEV))) {
+        complete(h->m_pdev, hdev);
+    }
+    h->m_surface = enableSurface(h->m_pdev);
+    SURFOBJ* so = EngLockSurface(h->m_surface);
+    if (!so) {
+        return nullptr;
+    }
+    so->dhpdev = h->m_pdev;
+    so->hdev = hdev;
+    return h;
+}
+
+DriverHost::~DriverHost() {
+    if (m_docOpen) {
+        abortDoc();
+    }
+    if (m_surface) {
+        if (auto f = reinterpret_cast<PFN_DrvDisableSurface>(fn(INDEX_DrvDisableSurface))) {
+            f(m_pdev);
+        }
+    }
+    if (m_pdev) {
+        if (auto f = reinterpret_cast<PFN_DrvDisablePDEV>(fn(INDEX_DrvDisablePDEV))) {
+            f(m_pdev);
+        }
+    }
+    if (m_module) {
+        FreeLibrary(m_module);
+    }
+    if (m_printer) {
+        ClosePrinter(m_printer);
+    }
+}
+
+PFN DriverHost::fn(ULONG index) const {
+    for (ULONG i = 0; i < m_table.c; ++i) {
+        if (m_table.pdrvfn[i].iFunc == index) {
+            return m_table.pdrvfn[i].pfn;
+        }
+    }
+    return nullptr;
+}
+
+SIZEL DriverHost::surfaceSize() const {
+    SURFOBJ* so = EngLockSurface(m_surface);
+    return so ? so->sizlBitmap : SIZEL{0, 0};
+}
+
+int DriverHost::surfaceBitsPerPixel() const {
+    SURFOBJ* so = EngLockSurface(m_surface);
+    switch (so ? so->iBitmapFormat : 0) {
+    case BMF_1BPP:
+        return 1;
+    case BMF_8BPP:
+        return 8;
+    default:
+        return 24;
+    }
+}
+
+bool DriverHost::banding() const {
+    SURFOBJ* so = EngLockSurface(m_surface);
+    return so && so->pvScan0 && so->sizlBitmap.cy > 0;
+}
+
+bool DriverHost::cancelled() {
+    if (m_cancelled) {
+        return true;
+    }
+    ULONG now = EngGetTickCount();
+    if (m_jobId && now - m_lastJobCheck >= kJobCheckMs) {
+        m_lastJobCheck = now;
+        DWORD needed = 0;
+        GetJob(m_printer, m_jobId, 1, nullptr, 0, &needed);
+        std::vector<BYTE> buf(needed ? needed : 1);
+        if (needed && GetJob(m_printer, m_jobId, 1, buf.data(), needed, &needed)) {
+            DWORD status = reinterpret_cast<JOB_INFO_1A*>(buf.data())->Status;
+            m_cancelled = (status & (JOB_STATUS_DELETING | JOB_STATUS_DELETED)) != 0;
+        }
+    }
+    return m_cancelled;
+}
+
+bool DriverHost::startDoc(const std::string& docName, const std::string& outputFile) {
+    DOC_INFO_1A di{};
+    di.pDocName = const_cast<LPSTR>(docName.c_str());
+    di.pOutputFile = outputFile.empty() ? nullptr : const_cast<LPSTR>(outputFile.c_str());
+    di.pDatatype = const_cast<LPSTR>("RAW");
+    m_jobId = StartDocPrinter(m_printer, 1, reinterpret_cast<LPBYTE>(&di));
+    if (!m_jobId) {
+        return false;
+    }
+    m_docOpen = true;
+    m_cancelled = false;
+    std::u16string name = base::utf8ToUtf16(docName);
+    auto f = reinterpret_cast<PFN_DrvStartDoc>(fn(INDEX_DrvStartDoc));
+    if (f && !f(EngLockSurface(m_surface), name.data(), m_jobId)) {
+        AbortPrinter(m_printer);
+        m_docOpen = false;
+        return false;
+    }
+    return true;
+}
+
+bool DriverHost::startPage() {
+    StartPagePrinter(m_printer);
+    auto f = reinterpret_cast<PFN_DrvStartPage>(fn(INDEX_DrvStartPage));
+    return !f || f(EngLockSurface(m_surface));
+}
+
+bool DriverHost::endPage(const std::function<void(LONG top, SURFOBJ* band)>& drawBand) {
+    SURFOBJ* so = EngLockSurface(m_surface);
+    auto start = reinterpret_cast<PFN_DrvStartBanding>(fn(INDEX_DrvStartBanding));
+    auto next = reinterpret_cast<PFN_DrvNextBand>(fn(INDEX_DrvNextBand));
+    bool ok = true;
+    if (banding() && start && next) {
+        POINTL origin{0, 0};
+        ok = start(so, &origin);
+        // A driver moves each band down the page; a bound keeps a faulty one from looping.
+        for (LONG bands = 0; ok && origin.x != -1 && bands < (1 << 20); ++bands) {
+            if (origin.y < 0) {
+                break;
+            }
+            drawBand(origin.y, so);
+            ok = next(so, &origin);
+        }
+    } else if (auto send = reinterpret_cast<PFN_DrvSendPage>(fn(INDEX_DrvSendPage))) {
+        ok = send(so);
+    }
+    EndPagePrinter(m_printer);
+    return ok;
+}
+
+bool DriverHost::endDoc() {
+    if (!m_docOpen) {
+        return false;
+    }
+    auto f = reinterpret_cast<PFN_DrvEndDoc>(fn(INDEX_DrvEndDoc));
+    bool ok = !f || f(EngLockSurface(m_surface), 0);
+    m_docOpen = false;
+    return EndDocPrinter(m_printer) && ok;
+}
+
+bool DriverHost::abortDoc() {
+    if (!m_docOpen) {
+        return false;
+    }
+    if (auto f = reinterpret_cast<PFN_DrvEndDoc>(fn(INDEX_DrvEndDoc))) {
+        f(EngLockSurface(m_surface), ED_ABORTDOC);
+    }
+    m_docOpen = false;
+    return AbortPrinter(m_printer);
+}
+
+ULONG DriverHost::escape(ULONG esc, ULONG inSize, const void* in, ULONG outSize, void* out) {
+    auto f = reinterpret_cast<PFN_DrvEscape>(fn(INDEX_DrvEscape));
+    return f ? f(EngLockSurface(m_surface), esc, inSize, const_cast<void*>(in), outSize, out) : 0;
+}
+
+} // namespace orvia::ddi
