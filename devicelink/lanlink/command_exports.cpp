@@ -1,5 +1,6 @@
 // The device command exports: a command datagram with and without an answer, both carried by
 // the network request channel.
+#include "devicelink/lanlink/lan_packet.h"
 #include "devicelink/lanlink/lanlink.h"
 #include "devicelink/lanlink/module_state.h"
 #include "devicelink/lanlink/sequence.h"
@@ -22,36 +23,11 @@ int faultResult(base::ExportFault fault) {
     return fault == base::ExportFault::OutOfMemory ? -2 : -1;
 }
 
-// The packet of a command record: header and data. Empty when the record cannot be sent: a
-// payload over 255 bytes would be sent with a length byte that does not say its size.
-std::vector<BYTE> buildPacket(const DEVCMD_RECORD& command, WORD sequence) {
-    if (command.length > mfpp::kMaxPayload || (command.length > 0 && command.data == nullptr)) {
-        return {};
-    }
-    std::vector<BYTE> packet(mfpp::kHeaderSize + command.length);
-    MFPP_HEADER header{};
-    std::memcpy(header.magic, "MFPP", 4);
-    std::memcpy(header.version, "02", 2);
-    std::memcpy(header.subVersion, "00", 2);
-    std::memcpy(header.tag, "ML01", 4);
-    header.sequence[0] = static_cast<BYTE>(sequence & 0xFF); // low byte first on the LAN
-    header.sequence[1] = static_cast<BYTE>(sequence >> 8);
-    header.application = command.application;
-    header.code = command.code;
-    header.payloadLength = static_cast<BYTE>(command.length);
-    header.substituted = static_cast<BYTE>(command.flag);
-    std::memcpy(packet.data(), &header, sizeof header);
-    if (command.length > 0) {
-        std::memcpy(packet.data() + sizeof header, command.data, command.length);
-    }
-    return packet;
-}
-
 int send(const devlink::NETFUNC_TARGET* target, WORD sequence, const DEVCMD_RECORD* command) {
     if (target == nullptr || command == nullptr) {
         return -1;
     }
-    std::vector<BYTE> packet = buildPacket(*command, sequence != 0 ? sequence : nextSequence());
+    std::vector<BYTE> packet = buildLanPacket(*command, sequence != 0 ? sequence : nextSequence());
     if (packet.empty()) {
         return -1;
     }
@@ -70,7 +46,7 @@ int sendResponse(const devlink::NETFUNC_TARGET* target, const DEVCMD_RECORD* req
         return -1;
     }
     const WORD sequence = nextSequence();
-    std::vector<BYTE> packet = buildPacket(*request, sequence);
+    std::vector<BYTE> packet = buildLanPacket(*request, sequence);
     if (packet.empty()) {
         return -1;
     }

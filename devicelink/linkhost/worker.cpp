@@ -92,7 +92,15 @@ void Worker::run(Linkhost& host) {
     while (!host.stopping) {
         MSG msg{};
         bool got = false;
+        std::shared_ptr<PendingRequest> request;
         for (int step = 0; step < kPollSteps && !host.stopping; ++step) {
+            // A queued request is taken at once: its wake-up message may arrive only once the
+            // window thread serves its queue again.
+            if ((request = nextRequest()) != nullptr) {
+                msg.message = WM_DEVMAN_REQUEST;
+                got = true;
+                break;
+            }
             if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
                 got = true;
                 break;
@@ -104,8 +112,10 @@ void Worker::run(Linkhost& host) {
         }
         switch (msg.message) {
         case WM_DEVMAN_REQUEST: {
-            // One wake-up per request; the requests themselves come from the queue.
-            std::shared_ptr<PendingRequest> request = nextRequest();
+            // The wake-up of a request the loop took already finds nothing.
+            if (!request) {
+                request = nextRequest();
+            }
             if (!request || request->abandoned) {
                 break; // nobody waits for it any more
             }

@@ -5,6 +5,7 @@
 #include "devicelink/include/devman_records.h"
 #include "platform/base/files.h"
 #include "platform/base/handles.h"
+#include "platform/base/process.h"
 #include "platform/base/system.h"
 
 #include <string>
@@ -13,21 +14,22 @@ namespace orvia::unitlink {
 
 namespace {
 
-bool filePath(std::string* path) {
+bool filePath(LONG slot, std::string* path) {
     char folder[MAX_PATH];
     DWORD n = GetTempPath(sizeof folder, folder);
     if (n == 0 || n >= sizeof folder) {
         return false;
     }
-    *path = std::string(folder, n) + "PRCWRT86.DAT";
+    *path = std::string(folder, n) + "PRCWRT86-" + std::to_string(GetCurrentProcessId()) + "-" +
+            std::to_string(slot) + ".DAT";
     return true;
 }
 
 } // namespace
 
-LONG appendDbItem(WORD item, const BYTE* data, DWORD length) {
+LONG appendDbItem(LONG slot, WORD item, const BYTE* data, DWORD length) {
     std::string path;
-    if (!filePath(&path)) {
+    if (!filePath(slot, &path)) {
         return DEVMAN_ERR_INVALIDARG;
     }
     std::vector<BYTE> record(4 + length + 2);
@@ -53,9 +55,9 @@ LONG appendDbItem(WORD item, const BYTE* data, DWORD length) {
     return ok ? DEVMAN_OK : DEVMAN_ERR_INVALIDARG;
 }
 
-LONG readDbItemFile(std::vector<BYTE>* contents) {
+LONG readDbItemFile(LONG slot, std::vector<BYTE>* contents) {
     std::string path;
-    if (!filePath(&path)) {
+    if (!filePath(slot, &path)) {
         return DEVMAN_ERR_RESOURCE;
     }
     HANDLE file = CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -78,9 +80,9 @@ LONG readDbItemFile(std::vector<BYTE>* contents) {
     return result;
 }
 
-void deleteDbItemFile() {
+void deleteDbItemFile(LONG slot) {
     std::string path;
-    if (filePath(&path)) {
+    if (filePath(slot, &path)) {
         DeleteFile(path.c_str());
     }
 }

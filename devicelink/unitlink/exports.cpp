@@ -36,7 +36,7 @@ LONG DEVMAN_WriteDBItem(HANDLE handle, DWORD item, const BYTE* data, DWORD lengt
         if (!validHandle(handle) || !data || length >= kMaxDbItemLength) {
             return DEVMAN_ERR_INVALIDARG;
         }
-        return appendDbItem(static_cast<WORD>(item), data, length);
+        return appendDbItem(slotIndex(handle), static_cast<WORD>(item), data, length);
     });
 }
 
@@ -47,11 +47,11 @@ LONG DEVMAN_WriteDevconsole(HANDLE handle, int send) {
             return DEVMAN_ERR_INVALIDARG;
         }
         if (!send) {
-            deleteDbItemFile();
+            deleteDbItemFile(slotIndex(handle));
             return DEVMAN_OK;
         }
         std::vector<BYTE> contents;
-        LONG read = readDbItemFile(&contents);
+        LONG read = readDbItemFile(slotIndex(handle), &contents);
         if (read == kNoDbItemFile) {
             return DEVMAN_OK;
         }

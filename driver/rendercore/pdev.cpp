@@ -145,6 +145,20 @@ void revise(PDEV& p) {
     std::memcpy(p.devmode.priv, out->priv, kPrivateBytes);
 }
 
+// A tone curve from the model is used only when it rises: a flat or falling table (such as an
+// empty one) would turn every threshold to the same value and print white as gray.
+bool usableCurve(const std::vector<BYTE>& r) {
+    if (r.size() < 8 + 256) {
+        return false;
+    }
+    for (std::size_t i = 9; i < 8 + 256; ++i) {
+        if (r[i] < r[i - 1]) {
+            return false;
+        }
+    }
+    return r[8 + 255] > r[8];
+}
+
 void loadMatrix(PDEV& p, int id) {
     auto r = queryInfo(p, 43, id, 2);
     WORD w = u16At(r, 4), h = u16At(r, 6);
@@ -186,7 +200,7 @@ void forceMatrix(PDEV& p) {
     }
     if (p.toneTable.empty()) {
         auto t = queryInfo(p, 69, 0, 1);
-        if (t.size() >= 8 + 256) {
+        if (usableCurve(t)) {
             p.toneTable.assign(t.begin() + 8, t.begin() + 8 + 256);
         } else {
             p.toneTable.assign(kBuiltInTone, kBuiltInTone + 256);
@@ -309,7 +323,7 @@ bool loadDevmode(PDEV& p, const DEVMODEW* caller, const std::u16string& deviceNa
     int toneId = SHORT(u16At(queryInfo(p, 42, q, 4), 2));
     if (toneId > 0) {
         auto t = queryInfo(p, 69, toneId, 1);
-        if (t.size() >= 8 + 256) {
+        if (usableCurve(t)) {
             p.toneTable.assign(t.begin() + 8, t.begin() + 8 + 256);
         }
     }

@@ -188,6 +188,10 @@ bool DriverHost::cancelled() {
     if (m_cancelled) {
         return true;
     }
+    if (m_keepGoing && !m_keepGoing()) {
+        m_cancelled = true;
+        return true;
+    }
     ULONG now = EngGetTickCount();
     if (m_jobId && now - m_lastJobCheck >= kJobCheckMs) {
         m_lastJobCheck = now;

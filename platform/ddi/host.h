@@ -43,8 +43,8 @@ public:
     bool abortDoc();
     // The driver's answer, 0 for an escape it does not know.
     ULONG escape(ULONG escape, ULONG inSize, const void* in, ULONG outSize, void* out);
-    // Called by the abort check; TRUE ends the job.
-    void setCancelled(bool cancelled) { m_cancelled = cancelled; }
+    // The application's abort procedure, asked by the abort check: false ends the job.
+    void setAbortCheck(std::function<bool()> keepGoing) { m_keepGoing = std::move(keepGoing); }
     bool cancelled();
     DWORD jobId() const { return m_jobId; }
 
@@ -63,6 +63,7 @@ private:
     bool m_docOpen{false};
     bool m_cancelled{false};
     ULONG m_lastJobCheck{0};
+    std::function<bool()> m_keepGoing;
 };
 
 // The host of a device handle (what drivers pass back in SURFOBJ::hdev).

@@ -228,10 +228,18 @@ struct PAINTSTRUCT {
     BOOL fIncUpdate;
     BYTE rgbReserved[32];
 };
-// A DC on the window's client area, clipped to the part that needs painting; the background
-// is erased with the window class's brush first.
+// A DC on the window's client area, clipped to its update region, which it takes (validates);
+// rcPaint is the region's bounds. When the region asked for erasing WM_ERASEBKGND comes first
+// (DefWindowProc fills with the class brush); fErase tells that the handler left it undone.
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
+// The update region's bounds (empty when none) or the region itself; with `erase` a pending
+// erase happens now.
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase);
+int GetUpdateRgn(HWND hwnd, HRGN region, BOOL erase);
+// Region forms of InvalidateRect/ValidateRect; a null region is the whole client area.
+BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase);
+BOOL ValidateRgn(HWND hwnd, HRGN region);
 
 // System colours
 inline constexpr int COLOR_SCROLLBAR = 0;

@@ -307,6 +307,7 @@ HDC ResetDC(HDC hdc, const DEVMODEA* devMode) {
             dc->job->driver = std::move(driver);
         }
         applyDriver(*dc, *dc->job);
+        SetAbortProc(hdc, dc->job->abortProc);
     }
     return hdc;
 }
@@ -458,6 +459,12 @@ int SetAbortProc(HDC hdc, ABORTPROC proc) {
         return 0;
     }
     dc->job->abortProc = proc;
+    if (dc->job->driver) {
+        // The driver's abort check asks the application while it works on a page.
+        dc->job->driver->setAbortCheck(
+            proc ? std::function<bool()>([proc, hdc] { return proc(hdc, 0) != FALSE; })
+                 : std::function<bool()>());
+    }
     return 1;
 }
 

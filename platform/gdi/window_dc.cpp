@@ -106,40 +106,6 @@ QFont qfontOf(HFONT font) {
 
 using namespace orvia::gdi;
 
-HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
-    if (!paint) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    HDC hdc = GetDC(hwnd);
-    if (!hdc) {
-        return nullptr;
-    }
-    *paint = {};
-    paint->hdc = hdc;
-    GetClientRect(hwnd, &paint->rcPaint);
-    // The background is erased with the class brush (or the dialog face colour).
-    WNDCLASS wc{};
-    char name[256] = {};
-    HBRUSH brush = nullptr;
-    if (GetClassName(hwnd, name, sizeof name) && GetClassInfo(nullptr, name, &wc)) {
-        brush = wc.hbrBackground;
-    }
-    if (!brush) {
-        brush = GetSysColorBrush(COLOR_BTNFACE);
-    }
-    FillRect(hdc, &paint->rcPaint, brush);
-    paint->fErase = FALSE;
-    return hdc;
-}
-
-BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
-    if (!paint) {
-        return FALSE;
-    }
-    return ReleaseDC(hwnd, paint->hdc) ? TRUE : FALSE;
-}
-
 DWORD GetSysColor(int index) {
     switch (index) {
     case COLOR_WINDOW:

@@ -2,6 +2,7 @@
 // class. Radio buttons with BS_AUTORADIOBUTTON check themselves and clear the others of
 // their group (from a WS_GROUP control up to the next), as the Windows dialog manager does.
 #include "platform/mfc/controls_impl.h"
+#include "platform/mfc/owner_draw_impl.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -56,6 +57,9 @@ ButtonControl::ButtonControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs)
     : Control(hwnd, makeButtonWidget(DWORD(cs.style), parent)) {
     if (auto* button = qobject_cast<QAbstractButton*>(widget())) {
         QObject::connect(button, &QAbstractButton::clicked, context(), [this] { onClicked(); });
+    }
+    if (kindOf(DWORD(cs.style)) == BS_OWNERDRAW) {
+        installOwnerDrawnPaint(hwnd, widget(), ODT_BUTTON);
     }
 }
 
@@ -167,6 +171,9 @@ StaticControl::StaticControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs)
         label->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     } else if (cs.style & SS_SUNKEN) {
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    }
+    if (kind == SS_OWNERDRAW) {
+        installOwnerDrawnPaint(hwnd, widget(), ODT_STATIC);
     }
 }
 

@@ -212,7 +212,6 @@ void Control::enabledChanged(bool enabled) {
 }
 
 void Control::invalidated() {
-    markNeedsPaint(m_hwnd);
     if (m_widget) {
         m_widget->update();
     }

@@ -4,11 +4,40 @@
 #include "platform/mfc/resources.h"
 #include "platform/mfc/wnd.h"
 
+namespace orvia::mfc {
+// Owner-drawn controls' reflected WM_DRAWITEM (and WM_MEASUREITEM where the class measures).
+template <class C> BOOL reflectOwnerDraw(C& control, UINT msg, LPARAM lParam, LRESULT* result) {
+    if (msg == WM_DRAWITEM) {
+        control.DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+    } else if constexpr (requires { control.MeasureItem(LPMEASUREITEMSTRUCT{}); }) {
+        if (msg != WM_MEASUREITEM) {
+            return FALSE;
+        }
+        control.MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
+    } else {
+        return FALSE;
+    }
+    if (result) {
+        *result = TRUE;
+    }
+    return TRUE;
+}
+} // namespace orvia::mfc
+
+#define ORVIA_REFLECT_OWNER_DRAW                                                                   \
+    BOOL OnChildNotify(UINT msg, WPARAM, LPARAM lParam, LRESULT* result) override {                \
+        return orvia::mfc::reflectOwnerDraw(*this, msg, lParam, result);                           \
+    }
+
 class CStatic : public CWnd {
 public:
     BOOL Create(LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF) {
         return CWnd::CreateEx(0, WC_STATIC, text, style | WS_CHILD, rect, parent, id);
     }
+    virtual void DrawItem(LPDRAWITEMSTRUCT) {}
+
+protected:
+    ORVIA_REFLECT_OWNER_DRAW
 };
 
 class CButton : public CWnd {
@@ -22,6 +51,10 @@ public:
     void SetButtonStyle(UINT style, BOOL redraw = TRUE) { SendMessage(BM_SETSTYLE, style, redraw); }
     UINT GetButtonStyle() const { return GetStyle() & 0xFF; }
     void Click() { SendMessage(BM_CLICK); }
+    virtual void DrawItem(LPDRAWITEMSTRUCT) {}
+
+protected:
+    ORVIA_REFLECT_OWNER_DRAW
 };
 
 class CEdit : public CWnd {
@@ -95,6 +128,11 @@ public:
     int SelectString(int start, LPCSTR text) {
         return int(SendMessage(LB_SELECTSTRING, WPARAM(start), reinterpret_cast<LPARAM>(text)));
     }
+    virtual void DrawItem(LPDRAWITEMSTRUCT) {}
+    virtual void MeasureItem(LPMEASUREITEMSTRUCT) {}
+
+protected:
+    ORVIA_REFLECT_OWNER_DRAW
 };
 
 class CComboBox : public CWnd {
@@ -139,6 +177,11 @@ public:
         return int(SendMessage(CB_SELECTSTRING, WPARAM(start), reinterpret_cast<LPARAM>(text)));
     }
     BOOL LimitText(int max) { return BOOL(SendMessage(CB_LIMITTEXT, WPARAM(max))); }
+    virtual void DrawItem(LPDRAWITEMSTRUCT) {}
+    virtual void MeasureItem(LPMEASUREITEMSTRUCT) {}
+
+protected:
+    ORVIA_REFLECT_OWNER_DRAW
 };
 
 class CListCtrl : public CWnd {

@@ -1,16 +1,18 @@
 // The ListBox and ComboBox classes. Item data lives beside each item; sorted lists insert in
 // case-insensitive order. Only the user's changes of selection are notified, as on Windows.
 #include "platform/mfc/controls_impl.h"
+#include "platform/mfc/owner_draw_impl.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <cstring>
 
 namespace orvia::mfc {
 
 namespace {
 
-constexpr int kDataRole = Qt::UserRole + 1;
+constexpr int kDataRole = kItemDataRole;
 
 int sortedPosition(const QStringList& items, const QString& text) {
     int i = 0;
@@ -46,6 +48,44 @@ QStringList listTexts(QListWidget* list) {
     return out;
 }
 
+constexpr DWORD kOwnerDrawStyles = LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE;
+static_assert(kOwnerDrawStyles == (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE));
+
+// An owner-drawn list without strings keeps the value given as "string" as its item data.
+bool dataInsteadOfText(DWORD style, DWORD hasStrings) {
+    return (style & kOwnerDrawStyles) && !(style & hasStrings);
+}
+
+QWidget* makeComboWidget(HWND hwnd, DWORD style, QWidget* parent) {
+    if ((style & kOwnerDrawStyles) && (style & 3) == CBS_DROPDOWNLIST) {
+        return new OwnerDrawCombo(hwnd, parent);
+    }
+    return new QComboBox(parent);
+}
+
+// Text and data of a new item, and its height when items differ in height.
+struct NewItem {
+    QString text;
+    qlonglong data{0};
+};
+NewItem newItem(DWORD style, DWORD hasStrings, LPARAM lParam) {
+    if (dataInsteadOfText(style, hasStrings)) {
+        return {QString(), qlonglong(lParam)};
+    }
+    return {qs(reinterpret_cast<const char*>(lParam)), 0};
+}
+
+// The item's text as LB_GETTEXT gives it: its data for a list without strings.
+LRESULT copyItemText(DWORD style, DWORD hasStrings, const QString& text, qlonglong data,
+                     LPARAM out) {
+    if (dataInsteadOfText(style, hasStrings)) {
+        auto value = ULONG_PTR(data);
+        std::memcpy(reinterpret_cast<void*>(out), &value, sizeof value);
+        return LRESULT(sizeof value);
+    }
+    return copyOut(text, reinterpret_cast<char*>(out), SIZE_MAX);
+}
+
 QStringList comboTexts(QComboBox* combo) {
     QStringList out;
     for (int i = 0; i < combo->count(); ++i) {
@@ -63,6 +103,10 @@ ListBoxControl::ListBoxControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& c
     list->setSelectionMode(s & LBS_EXTENDEDSEL   ? QAbstractItemView::ExtendedSelection
                            : s & LBS_MULTIPLESEL ? QAbstractItemView::MultiSelection
                                                  : QAbstractItemView::SingleSelection);
+    if (s & kOwnerDrawStyles) {
+        list->setItemDelegate(
+            new OwnerDrawDelegate(hwnd, ODT_LISTBOX, (s & LBS_OWNERDRAWVARIABLE) != 0, list));
+    }
     QObject::connect(list, &QListWidget::itemSelectionChanged, context(), [this] {
         if (!m_programmatic && ready() && (style() & LBS_NOTIFY)) {
             command(LBN_SELCHANGE);
@@ -85,11 +129,20 @@ LRESULT ListBoxControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& han
     switch (msg) {
     case LB_ADDSTRING:
     case LB_INSERTSTRING: {
-        QString text = qs(reinterpret_cast<const char*>(lParam));
+        auto [text, data] = newItem(style(), LBS_HASSTRINGS, lParam);
+        // Without strings there is nothing to sort by: new items go last.
         int at = msg == LB_INSERTSTRING ? (index < 0 || index > count ? count : index)
-                 : (style() & LBS_SORT) ? sortedPosition(listTexts(list), text)
-                                        : count;
-        list->insertItem(at, text);
+                 : (style() & LBS_SORT) && !dataInsteadOfText(style(), LBS_HASSTRINGS)
+                     ? sortedPosition(listTexts(list), text)
+                     : count;
+        auto* item = new QListWidgetItem(text);
+        item->setData(kDataRole, data);
+        if (style() & LBS_OWNERDRAWVARIABLE) {
+            item->setData(kItemHeightRole,
+                          measureItem(hwnd(), ODT_LISTBOX, at, ULONG_PTR(data),
+                                      list->fontMetrics().height(), list->viewport()->width()));
+        }
+        list->insertItem(at, item);
         return at;
     }
     case LB_DELETESTRING:
@@ -141,11 +194,16 @@ LRESULT ListBoxControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& han
         return n;
     }
     case LB_GETTEXT:
-        return valid(index)
-                   ? copyOut(list->item(index)->text(), reinterpret_cast<char*>(lParam), SIZE_MAX)
-                   : LB_ERR;
+        return valid(index) ? copyItemText(style(), LBS_HASSTRINGS, list->item(index)->text(),
+                                           list->item(index)->data(kDataRole).toLongLong(), lParam)
+                            : LB_ERR;
     case LB_GETTEXTLEN:
-        return valid(index) ? list->item(index)->text().toUtf8().size() : LB_ERR;
+        if (!valid(index)) {
+            return LB_ERR;
+        }
+        return dataInsteadOfText(style(), LBS_HASSTRINGS)
+                   ? LRESULT(sizeof(ULONG_PTR))
+                   : LRESULT(list->item(index)->text().toUtf8().size());
     case LB_GETITEMDATA:
         return valid(index) ? list->item(index)->data(kDataRole).toLongLong() : LB_ERR;
     case LB_SETITEMDATA:
@@ -172,9 +230,13 @@ LRESULT ListBoxControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& han
 }
 
 ComboBoxControl::ComboBoxControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs)
-    : Control(hwnd, new QComboBox(parent)) {
+    : Control(hwnd, makeComboWidget(hwnd, DWORD(cs.style), parent)) {
     auto* combo = static_cast<QComboBox*>(widget());
     DWORD kind = DWORD(cs.style) & 3;
+    if (DWORD(cs.style) & kOwnerDrawStyles) {
+        combo->setItemDelegate(new OwnerDrawDelegate(
+            hwnd, ODT_COMBOBOX, (DWORD(cs.style) & CBS_OWNERDRAWVARIABLE) != 0, combo));
+    }
     combo->setEditable(kind == CBS_SIMPLE || kind == CBS_DROPDOWN);
     combo->setInsertPolicy(QComboBox::NoInsert);
     QObject::connect(combo, &QComboBox::currentIndexChanged, context(), [this] {
@@ -220,12 +282,20 @@ LRESULT ComboBoxControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
     switch (msg) {
     case CB_ADDSTRING:
     case CB_INSERTSTRING: {
-        QString text = qs(reinterpret_cast<const char*>(lParam));
+        auto [text, data] = newItem(style(), CBS_HASSTRINGS, lParam);
         int at = msg == CB_INSERTSTRING ? (index < 0 || index > count ? count : index)
-                 : (style() & CBS_SORT) ? sortedPosition(comboTexts(combo), text)
-                                        : count;
+                 : (style() & CBS_SORT) && !dataInsteadOfText(style(), CBS_HASSTRINGS)
+                     ? sortedPosition(comboTexts(combo), text)
+                     : count;
         int current = combo->currentIndex();
         combo->insertItem(at, text);
+        combo->setItemData(at, data, kDataRole);
+        if (style() & CBS_OWNERDRAWVARIABLE) {
+            combo->setItemData(at,
+                               measureItem(hwnd(), ODT_COMBOBOX, at, ULONG_PTR(data),
+                                           combo->fontMetrics().height(), combo->width()),
+                               kItemHeightRole);
+        }
         // Windows has no selection until one is set; Qt selects the first item it gets.
         combo->setCurrentIndex(current < 0 ? -1 : (current >= at ? current + 1 : current));
         return at;
@@ -247,11 +317,16 @@ LRESULT ComboBoxControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
         combo->setCurrentIndex(valid(index) ? index : -1);
         return valid(index) ? index : CB_ERR;
     case CB_GETLBTEXT:
-        return valid(index)
-                   ? copyOut(combo->itemText(index), reinterpret_cast<char*>(lParam), SIZE_MAX)
-                   : CB_ERR;
+        return valid(index) ? copyItemText(style(), CBS_HASSTRINGS, combo->itemText(index),
+                                           combo->itemData(index, kDataRole).toLongLong(), lParam)
+                            : CB_ERR;
     case CB_GETLBTEXTLEN:
-        return valid(index) ? combo->itemText(index).toUtf8().size() : CB_ERR;
+        if (!valid(index)) {
+            return CB_ERR;
+        }
+        return dataInsteadOfText(style(), CBS_HASSTRINGS)
+                   ? LRESULT(sizeof(ULONG_PTR))
+                   : LRESULT(combo->itemText(index).toUtf8().size());
     case CB_GETITEMDATA:
         return valid(index) ? combo->itemData(index, kDataRole).toLongLong() : CB_ERR;
     case CB_SETITEMDATA:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/mfc/control_ids.h"
+#include "platform/mfc/owner_draw.h"
 
 class CCmdTarget;
 class CWnd;
@@ -169,6 +170,21 @@ protected:                                                                      
     ,
 #define ON_WM_PAINT()                                                                              \
     { WM_PAINT, 0, 0, 0, nullptr, AFX_INVOKE(self->OnPaint(); return 0;) }                         \
+    ,
+#define ON_WM_DRAWITEM()                                                                           \
+    {                                                                                              \
+        WM_DRAWITEM, 0, 0, 0, nullptr,                                                             \
+            AFX_INVOKE(self->OnDrawItem(int(wParam), reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));  \
+                       return TRUE;)                                                               \
+    }                                                                                              \
+    ,
+#define ON_WM_MEASUREITEM()                                                                        \
+    {                                                                                              \
+        WM_MEASUREITEM, 0, 0, 0, nullptr,                                                          \
+            AFX_INVOKE(                                                                            \
+                self->OnMeasureItem(int(wParam), reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));   \
+                return TRUE;)                                                                      \
+    }                                                                                              \
     ,
 #define ON_WM_COPYDATA()                                                                           \
     {                                                                                              \

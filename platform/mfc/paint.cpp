@@ -1,11 +1,13 @@
 // WM_PAINT on Qt's paint events. The picture of a window lives in the graphics layer; a paint
-// event first lets the program redraw it (WM_PAINT, when the window was invalidated), then
+// event first lets the program redraw it (WM_PAINT, while its update region is not empty), then
 // draws it over the widget's background.
 #include "platform/mfc/paint.h"
 
 #include "platform/gdi/qt_bridge.h"
 #include "platform/mfc/control.h"
 #include "platform/window/message.h"
+#include "platform/window/update_region.h"
+#include "platform/window/window.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -18,14 +20,14 @@ namespace orvia::mfc {
 namespace {
 
 std::mutex g_lock;
-std::set<HWND>& dirty() {
-    static auto* s = new std::set<HWND>;
+std::multiset<HWND>& painting() {
+    static auto* s = new std::multiset<HWND>;
     return *s;
 }
 
-bool takeDirty(HWND hwnd) {
+bool beingPainted(HWND hwnd) {
     std::lock_guard g(g_lock);
-    return dirty().erase(hwnd) > 0;
+    return painting().count(hwnd) > 0;
 }
 
 class PaintFilter : public QObject {
@@ -38,7 +40,8 @@ protected:
             markNeedsPaint(m_hwnd);
         } else if (e->type() == QEvent::Paint && !m_inPaint) {
             m_inPaint = true;
-            if (takeDirty(m_hwnd) && IsWindow(m_hwnd)) {
+            if (IsWindow(m_hwnd) && !orvia::window::updateArea(m_hwnd).empty()) {
+                PaintingScope scope(m_hwnd);
                 SendMessage(m_hwnd, WM_PAINT, 0, 0);
             }
             if (const QImage* picture = orvia::gdi::windowPicture(m_hwnd)) {
@@ -63,7 +66,7 @@ void ensureHook() {
     static std::once_flag once;
     std::call_once(once, [] {
         orvia::gdi::setWindowChangedHook([](HWND hwnd) {
-            if (QWidget* w = widgetOf(hwnd)) {
+            if (QWidget* w = widgetOf(hwnd); w && !beingPainted(hwnd)) {
                 w->update(); // shows the new picture; no WM_PAINT unless invalidated
             }
         });
@@ -79,8 +82,21 @@ void installPainting(HWND hwnd, QWidget* widget) {
 }
 
 void markNeedsPaint(HWND hwnd) {
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+} // namespace orvia::mfc
+
+namespace orvia::mfc {
+
+PaintingScope::PaintingScope(HWND hwnd) : m_hwnd(hwnd) {
     std::lock_guard g(g_lock);
-    dirty().insert(hwnd);
+    painting().insert(hwnd);
+}
+
+PaintingScope::~PaintingScope() {
+    std::lock_guard g(g_lock);
+    painting().erase(painting().find(m_hwnd));
 }
 
 } // namespace orvia::mfc

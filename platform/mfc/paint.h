@@ -13,4 +13,17 @@ void installPainting(HWND hwnd, QWidget* widget);
 // The window needs WM_PAINT at its next paint (InvalidateRect, a new size).
 void markNeedsPaint(HWND hwnd);
 
+// While alive, drawing into the window's picture does not ask its widget to paint again: the
+// paint in progress shows it.
+class PaintingScope {
+public:
+    explicit PaintingScope(HWND hwnd);
+    ~PaintingScope();
+    PaintingScope(const PaintingScope&) = delete;
+    PaintingScope& operator=(const PaintingScope&) = delete;
+
+private:
+    HWND m_hwnd;
+};
+
 } // namespace orvia::mfc

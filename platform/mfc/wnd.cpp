@@ -5,6 +5,7 @@
 #include "platform/mfc/app.h"
 #include "platform/mfc/control.h"
 #include "platform/mfc/controls.h"
+#include "platform/mfc/dc.h"
 #include "platform/mfc/ddx.h"
 #include "platform/mfc/msgbox.h"
 
@@ -100,6 +101,8 @@ LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
+ON_WM_DRAWITEM()
+ON_WM_MEASUREITEM()
 END_MESSAGE_MAP()
 
 CWnd::CWnd() = default;
@@ -369,6 +372,21 @@ BOOL CWnd::IsWindowEnabled() const {
 void CWnd::Invalidate(BOOL erase) {
     ::InvalidateRect(m_hWnd, nullptr, erase);
 }
+void CWnd::InvalidateRect(LPCRECT rect, BOOL erase) {
+    ::InvalidateRect(m_hWnd, rect, erase);
+}
+void CWnd::InvalidateRgn(CRgn* region, BOOL erase) {
+    ::InvalidateRgn(m_hWnd, region ? static_cast<HRGN>(region->GetSafeHandle()) : nullptr, erase);
+}
+void CWnd::ValidateRect(LPCRECT rect) {
+    ::ValidateRect(m_hWnd, rect);
+}
+void CWnd::ValidateRgn(CRgn* region) {
+    ::ValidateRgn(m_hWnd, region ? static_cast<HRGN>(region->GetSafeHandle()) : nullptr);
+}
+BOOL CWnd::GetUpdateRect(LPRECT rect, BOOL erase) {
+    return ::GetUpdateRect(m_hWnd, rect, erase);
+}
 void CWnd::UpdateWindow() {
     ::UpdateWindow(m_hWnd);
 }
@@ -494,4 +512,30 @@ BOOL CWnd::UpdateData(BOOL saveAndValidate) {
 
 QWidget* CWnd::GetWidget() const {
     return orvia::mfc::widgetOf(m_hWnd);
+}
+
+BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*) {
+    return FALSE;
+}
+
+void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT drawItem) {
+    CWnd* child = drawItem && drawItem->CtlType != ODT_MENU
+                      ? FromHandlePermanent(drawItem->hwndItem)
+                      : nullptr;
+    LRESULT result = 0;
+    if (!child || !child->OnChildNotify(WM_DRAWITEM, WPARAM(drawItem->CtlID),
+                                        reinterpret_cast<LPARAM>(drawItem), &result)) {
+        Default();
+    }
+}
+
+void CWnd::OnMeasureItem(int idCtl, LPMEASUREITEMSTRUCT measureItem) {
+    HWND item =
+        measureItem && measureItem->CtlType != ODT_MENU ? ::GetDlgItem(m_hWnd, idCtl) : nullptr;
+    CWnd* child = item ? FromHandlePermanent(item) : nullptr;
+    LRESULT result = 0;
+    if (!child || !child->OnChildNotify(WM_MEASUREITEM, WPARAM(idCtl),
+                                        reinterpret_cast<LPARAM>(measureItem), &result)) {
+        Default();
+    }
 }

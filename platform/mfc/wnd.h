@@ -14,6 +14,7 @@
 class QWidget;
 class CDataExchange;
 class CMenu;
+class CRgn;
 namespace orvia::mfc {
 void attachCreatingWindow(HWND hwnd, WNDPROC classProc);
 }
@@ -68,6 +69,11 @@ public:
     BOOL EnableWindow(BOOL enable = TRUE);
     BOOL IsWindowEnabled() const;
     void Invalidate(BOOL erase = TRUE);
+    void InvalidateRect(LPCRECT rect, BOOL erase = TRUE);
+    void InvalidateRgn(CRgn* region, BOOL erase = TRUE);
+    void ValidateRect(LPCRECT rect);
+    void ValidateRgn(CRgn* region);
+    BOOL GetUpdateRect(LPRECT rect, BOOL erase = FALSE);
     void UpdateWindow();
     CWnd* SetFocus();
     static CWnd* GetFocus();
@@ -116,6 +122,9 @@ protected:
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual void DoDataExchange(CDataExchange* dx) {}
+    // A message a child control sent its parent, reflected to the child's own object (the
+    // owner-drawn controls' DrawItem and MeasureItem); true when the child took it.
+    virtual BOOL OnChildNotify(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual void PostNcDestroy() {}
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);
@@ -130,6 +139,9 @@ protected:
     afx_msg void OnVScroll(UINT code, UINT pos, CWnd* scrollBar);
     afx_msg BOOL OnQueryEndSession();
     afx_msg BOOL OnDeviceChange(UINT event, DWORD_PTR data);
+    // By default handed to the control's own object (OnChildNotify), else to Default().
+    afx_msg void OnDrawItem(int idCtl, LPDRAWITEMSTRUCT drawItem);
+    afx_msg void OnMeasureItem(int idCtl, LPMEASUREITEMSTRUCT measureItem);
 
     WNDPROC m_pfnSuper{};
 

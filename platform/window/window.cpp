@@ -5,6 +5,7 @@
 #include "platform/window/delivery.h"
 #include "platform/window/message.h"
 #include "platform/window/queue.h"
+#include "platform/window/update_region.h"
 #include "platform/window/window_internal.h"
 #include "platform/window/window_table.h"
 
@@ -431,6 +432,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return reinterpret_cast<LRESULT>(withWindow(hwnd, [](Window& w) { return w.font; }));
     case WM_QUERYENDSESSION:
         return TRUE;
+    case WM_ERASEBKGND:
+        return orvia::window::defaultEraseBackground(hwnd, reinterpret_cast<HDC>(wParam));
+    case WM_PAINT:
+        orvia::window::defaultPaint(hwnd);
+        return 0;
     default:
         return 0;
     }
@@ -770,20 +776,6 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
 
 BOOL IsWindowEnabled(HWND hwnd) {
     return withWindow(hwnd, [](Window& w) { return (w.style & WS_DISABLED) ? FALSE : TRUE; });
-}
-
-BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
-    runOnOwner(hwnd, [&] {
-        WindowPeer* peer = withWindow(hwnd, [](Window& w) { return w.peer; });
-        if (peer) {
-            peer->invalidated();
-        }
-    });
-    return TRUE;
-}
-
-BOOL UpdateWindow(HWND hwnd) {
-    return IsWindow(hwnd);
 }
 
 HWND SetFocus(HWND hwnd) {

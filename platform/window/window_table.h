@@ -40,6 +40,8 @@ struct Window {
     std::map<std::string, HANDLE> props; // names upper-cased
     WindowPeer* peer{};
     bool destroying{false};
+    std::vector<RECT> update; // the update region: disjoint, client coordinates
+    bool eraseUpdate{false};
 };
 
 // Compares names the way Windows compares class names and property names.

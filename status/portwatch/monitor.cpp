@@ -57,7 +57,9 @@ void freeEntry(PortEntry* e) {
     delete e;
 }
 
+// Never while a status read uses the port.
 void closePortDocument(PortEntry& e) {
+    std::lock_guard guard(e.readLock);
     if (e.has(kDocOpen)) {
         e.clear(kDocOpen);
         e.portMonitor.pfnEndDocPort(e.portHandle);

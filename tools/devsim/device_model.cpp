@@ -175,6 +175,19 @@ void DeviceModel::setDevInfo(BYTE application, BYTE code, Bytes data) {
     m_devInfo[{application, code}] = std::move(data);
 }
 
+std::size_t DeviceModel::receivedCount() const {
+    std::lock_guard guard(m_lock);
+    return m_received.size();
+}
+
+std::optional<ReceivedCommand> DeviceModel::lastReceived() const {
+    std::lock_guard guard(m_lock);
+    if (m_received.empty()) {
+        return std::nullopt;
+    }
+    return m_received.back();
+}
+
 std::vector<ReceivedCommand> DeviceModel::received() const {
     std::lock_guard guard(m_lock);
     return m_received;

@@ -58,6 +58,9 @@ public:
     void corruptFaxTrailer(bool corrupt) { m_corruptTrailer = corrupt; }
 
     std::vector<ReceivedCommand> received() const;
+    // How many commands came, and the last one (cheap, for a transport's log line).
+    std::size_t receivedCount() const;
+    std::optional<ReceivedCommand> lastReceived() const;
     BYTE lastOperatingSystemCode() const { return m_osCode; }
 
 private:

@@ -235,8 +235,8 @@ void SimulatedUsb::takePackets() {
         m_bulkOut.erase(m_bulkOut.begin(), m_bulkOut.begin() + long(packet.size()));
         auto reply = m_model.handlePacket(packet);
         if (!reply && m_model.silent()) {
-            if (onCommand && !m_model.received().empty()) {
-                onCommand(m_model.received().back());
+            if (auto command = m_model.lastReceived(); onCommand && command) {
+                onCommand(*command);
             }
             continue; // heard, never answered
         }
@@ -246,11 +246,8 @@ void SimulatedUsb::takePackets() {
             }
             continue;
         }
-        if (onCommand) {
-            auto received = m_model.received();
-            if (!received.empty()) {
-                onCommand(received.back());
-            }
+        if (auto command = m_model.lastReceived(); onCommand && command) {
+            onCommand(*command);
         }
         m_bulkIn.push_back(std::move(*reply));
         Bytes data = m_model.takeBulk(SIZE_MAX);

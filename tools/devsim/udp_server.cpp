@@ -51,11 +51,12 @@ void UdpCommandServer::handleReadable() {
             return; // nothing more waiting
         }
         Bytes packet(buffer, buffer + n);
-        std::size_t before = m_model.received().size();
+        std::size_t before = m_model.receivedCount();
         std::optional<Bytes> answer = m_model.handlePacket(packet);
-        auto received = m_model.received();
-        if (onCommand && received.size() > before) {
-            onCommand(received.back());
+        if (onCommand && m_model.receivedCount() > before) {
+            if (auto command = m_model.lastReceived()) {
+                onCommand(*command);
+            }
         }
         if (!answer || m_silent) {
             continue;

@@ -296,4 +296,16 @@ TEST_F(Channel, LateResultIsNotTakenByTheNextClient) {
     EXPECT_EQ(second.get(), 222);
 }
 
+// A datagram the socket layer refuses (here: to port 0) is reported, not taken as sent.
+TEST_F(Channel, RefusedSendIsReported) {
+    server.stop();
+    orvia::lpdadmin::RequestServer refusing{{0, 1}};
+    ASSERT_TRUE(refusing.start());
+    DEVCMD_RECORD command{};
+    command.application = 0x34;
+    EXPECT_EQ(lanlink.send(&target, 9, &command), -1);
+    DEVCMD_RECORD answer{};
+    EXPECT_EQ(lanlink.sendResponse(&target, &command, &answer), -1);
+}
+
 } // namespace

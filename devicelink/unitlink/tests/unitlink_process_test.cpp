@@ -170,7 +170,9 @@ TEST_F(UnitlinkProcessTest, RemoteControlFileIsCollectedAndSentWhole) {
     expectAnswer(client, "writeitem 0 6 0x7fff", "result 0");
     char temp[MAX_PATH];
     GetTempPath(sizeof temp, temp);
-    std::ifstream in(std::string(temp) + "PRCWRT86.DAT", std::ios::binary);
+    // The file of this client (its process, slot 0).
+    std::ifstream in(std::string(temp) + "PRCWRT86-" + std::to_string(client.pid()) + "-0.DAT",
+                     std::ios::binary);
     std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), {});
     ASSERT_EQ(file.size(), 4 + 3 + 2 + 4 + 0x7fffu + 2);
     EXPECT_EQ(std::vector<unsigned char>(file.begin(), file.begin() + 9),

@@ -198,7 +198,7 @@ int main(int, char** argv) {
             pgm.write(row.data(), w);
         }
     }
-    auto dither = run({"/bin/sh", "-c", "pamditherbw -floyd \"$0\" > \"$1\"",
+    auto dither = run({"/bin/sh", "-c", "pamditherbw -floyd \"$0\" | pamtopnm > \"$1\"",
                        (g_work / "photo.pgm").string(), (g_work / "photo1.pbm").string()});
     if (dither.exitCode != 0) {
         std::fprintf(stderr, "print_bench: pamditherbw failed\n");
@@ -225,6 +225,10 @@ int main(int, char** argv) {
     Result gsText = ghostscript(g_work / "text.ps", "text", kTextPages);
     std::string error;
     auto photos = orvia::orvprint::readPbm((g_work / "photo.pbm").string(), &error);
+    if (photos.size() != kPhotoPages) {
+        std::fprintf(stderr, "print_bench: photo pages: %s\n", error.c_str());
+        return 1;
+    }
     Result usPhoto = ours("photo", [&](const orvia::orvprint::Options& o) {
         return orvia::orvprint::printImages(o, photos);
     });

@@ -5,6 +5,7 @@
 #include "driver/rendercore/tests/driver_fixture.h"
 
 #include "driver/include/drvdevmode.h"
+#include "driver/tools/ndfcompile/ndf_compiler.h"
 #include "platform/gdi/gdi.h"
 #include "platform/spool/devmode.h"
 
@@ -299,6 +300,63 @@ TEST_F(DriverDc, BadDevmodeIsRevisedBeforeUse) {
     EXPECT_TRUE(has("SET ECONOMODE=OFF"));
     EXPECT_TRUE(has("SET PAGEPROTECT=AUTO"));
     EXPECT_FALSE(has("SET IGNORED=1"));
+}
+
+// A model whose halftone asks for colour bands: the engine draws 24-bit bands and the driver
+// turns them to gray and halftones them with its threshold matrix before coding the page.
+TEST_F(DriverDc, ColourBandsAreHalftonedIntoThePage) {
+    std::ifstream in(fs::path(ORVIA_SOURCE_DIR) / "driver/models/mf4250.ndf.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string from = "element 1 0 0 0 0 0 end element 2 0 1 0 0 0 end";
+    ASSERT_NE(text.find(from), std::string::npos);
+    text.replace(text.find(from), from.size(),
+                 "element 1 0 0 0x8000000 0 0 end element 2 0 1 0 0 0 end");
+    auto model = orvia::driver::compileNdf(text);
+    ASSERT_TRUE(model.ok) << model.error;
+    {
+        std::ofstream out(driverFolder() / "mf4250c.ndf", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(model.image.data()),
+                  std::streamsize(model.image.size()));
+    }
+    DRIVER_INFO_3A d{};
+    d.cVersion = 3;
+    d.pName = const_cast<LPSTR>("Orvia MF4250 colour bands");
+    d.pDriverPath = const_cast<LPSTR>("rendercore64.DLL");
+    d.pDataFile = const_cast<LPSTR>("mf4250c.ndf");
+    ASSERT_TRUE(AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
+    addPrinter("Colour", "FILE:", "Orvia MF4250 colour bands");
+
+    Devmode dm = rasterDevmode(300);
+    HDC dc = CreateDC("WINSPOOL", "Colour", nullptr, &dm.pub);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 24);
+    DOCINFO di = docInfo("colour");
+    ASSERT_GT(StartDoc(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    HBRUSH gray = CreateSolidBrush(RGB(128, 128, 128));
+    RECT half{100, 100, 600, 600};
+    FillRect(dc, &half, gray);
+    DeleteObject(gray);
+    RECT black{700, 100, 900, 300};
+    FillRect(dc, &black, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    auto js = readJob("colour");
+    ASSERT_TRUE(js.error.empty()) << js.error;
+    PnmImage page = stackPage(js, 1, m_dir);
+    ASSERT_GT(page.width, 900);
+    auto share = [&](int x0, int y0, int x1, int y1) {
+        long n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += page.samples[std::size_t(y) * std::size_t(page.width) + std::size_t(x)];
+        return double(n) / double((x1 - x0) * (y1 - y0));
+    };
+    EXPECT_GT(share(100, 100, 600, 600), 0.2); // a halftone, neither white nor solid
+    EXPECT_LT(share(100, 100, 600, 600), 0.8);
+    EXPECT_EQ(share(700, 100, 900, 300), 1.0);
+    EXPECT_EQ(share(1000, 700, 1400, 1100), 0.0);
 }
 
 } // namespace

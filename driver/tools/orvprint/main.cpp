@@ -69,8 +69,6 @@ int main(int argc, char** argv) {
             o.userName = v;
         } else if (a == "--department") {
             o.department = v;
-        } else if (a == "--abort-in-page") {
-            o.abortAfterPages = std::atoi(v);
         } else {
             return usage();
         }

@@ -21,7 +21,6 @@ namespace {
 
 constexpr int ESC_SETJOBINFO = 32762;
 constexpr int ESC_SETDEPTCODE = 32758;
-constexpr int ESC_ABORTJOB = 32765;
 
 bool readToken(const std::string& s, std::size_t& i, std::string& tok) {
     while (i < s.size()) {
@@ -87,15 +86,9 @@ int draw(const Options& o, int pages, const std::function<void(HDC, int)>& page)
             break;
         }
         page(dc, i);
-        if (i == o.abortAfterPages) {
-            ExtEscape(dc, ESC_ABORTJOB, 0, nullptr, 0, nullptr);
-        }
-        if (EndPage(dc) <= 0 && i != o.abortAfterPages) {
+        if (EndPage(dc) <= 0) {
             std::fprintf(stderr, "orvprint: page %d failed\n", i + 1);
             result = 1;
-            break;
-        }
-        if (i == o.abortAfterPages) {
             break;
         }
     }

@@ -24,7 +24,6 @@ struct Options {
     bool raster{true}; // the driver renders bands (graphics mode 1)
     bool tonerSave{false};
     std::string jobName, userName, department;
-    int abortAfterPages{-1}; // test aid: abort the job inside this page (0-based)
 };
 
 // A 1-bit image, rows top-down, a set bit black (the PBM convention), rows (width + 7) / 8 bytes.

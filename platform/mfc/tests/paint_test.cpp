@@ -71,4 +71,30 @@ TEST(PaintTest, PaintHandlerDrawsWhatTheWindowShows) {
     frame->DestroyWindow();
 }
 
+TEST(PaintTest, PartialInvalidateRepaintsOnlyItsRectangle) {
+    orvia::mfc::ensureMfc();
+    auto* frame = new CPaintFrame;
+    ASSERT_TRUE(frame->Create(nullptr, "Partial paint"));
+    frame->MoveWindow(0, 0, 200, 120);
+    frame->ShowWindow(SW_SHOW);
+    shown(frame);
+    {
+        CClientDC dc(frame);
+        dc.FillSolidRect(100, 10, 20, 20, RGB(0, 0, 255));
+        dc.FillSolidRect(150, 10, 20, 20, RGB(0, 0, 255));
+    }
+    int paints = g_paints;
+    CRect dirty(95, 5, 125, 35);
+    frame->InvalidateRect(&dirty, FALSE);
+    CRect pending;
+    EXPECT_TRUE(frame->GetUpdateRect(&pending));
+    EXPECT_EQ(pending, dirty);
+    QImage after = shown(frame);
+    EXPECT_GT(g_paints, paints);
+    EXPECT_FALSE(frame->GetUpdateRect(nullptr));
+    EXPECT_EQ(after.pixel(110, 20) & 0xFFFFFF, 0xFFFFFFu); // repainted by the handler
+    EXPECT_EQ(after.pixel(160, 20) & 0xFFFFFF, 0x0000FFu); // outside: left alone
+    frame->DestroyWindow();
+}
+
 } // namespace

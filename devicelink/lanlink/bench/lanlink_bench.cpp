@@ -1,0 +1,164 @@
+// One device command with its answer, timed two ways against the same devsim on loopback:
+// through lanlink, the network request channel and the LAN manager (lpdadmin), and through a
+// plain UDP socket of this process. The ratio is what the channel costs.
+//
+//     lanlink_bench [benchmark options]     (finds devsim, lpdadmin and lanlink in ../bin)
+#include "devicelink/lanlink/lanlink.h"
+#include "platform/base/errors.h"
+#include "platform/base/module.h"
+#include "platform/base/registry.h"
+#include "platform/testing/child_process.h"
+#include "platform/testing/test_support.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Peers {
+    std::unique_ptr<orvia::testing::ChildProcess> devsim;
+    std::unique_ptr<orvia::testing::ChildProcess> lpdadmin;
+    std::uint16_t port{0};
+    HMODULE lanlink{nullptr};
+    decltype(&::UdpCommandSendResponse) sendResponse{nullptr};
+    std::thread drain;
+    std::atomic<bool> stopDrain{false};
+};
+
+Peers& peers() {
+    static Peers p;
+    return p;
+}
+
+bool startPeers() {
+    Peers& p = peers();
+    const fs::path root = orvia::testing::useFreshSysroot();
+    // devsim keeps running while its input is open; its output (a line per command) is
+    // drained by a thread so that it never waits for the pipe.
+    p.devsim = std::make_unique<orvia::testing::ChildProcess>(
+        "devsim", std::vector<std::string>{"--udp", "0"});
+    auto udp = p.devsim->waitFor("udp ", 10s);
+    if (!udp || !p.devsim->waitFor("ready", 10s)) {
+        return false;
+    }
+    p.port = static_cast<std::uint16_t>(std::stoi(udp->substr(4)));
+    p.drain = std::thread([&p] {
+        while (!p.stopDrain) {
+            p.devsim->readLine(100ms);
+        }
+    });
+    HKEY key = nullptr;
+    RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvalis", 0, nullptr, 0, KEY_ALL_ACCESS,
+                   nullptr, &key, nullptr);
+    DWORD port = p.port;
+    RegSetValueEx(key, "PUSHSERVE PORT", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&port),
+                  sizeof port);
+    RegCloseKey(key);
+    orvia::testing::ChildOptions lpdadminOut;
+    lpdadminOut.outputFile = root / "lpdadmin.log";
+    p.lpdadmin = std::make_unique<orvia::testing::ChildProcess>(
+        "lpdadmin", std::vector<std::string>{}, lpdadminOut);
+    if (!p.lpdadmin->waitForOutput("ready", 10s)) {
+        return false;
+    }
+    p.lanlink = LoadLibrary((orvia::testing::binDirectory() / "lanlink.dll").c_str());
+    p.sendResponse = orvia::base::procAs<decltype(&::UdpCommandSendResponse)>(
+        p.lanlink, "UdpCommandSendResponse");
+    if (p.sendResponse == nullptr) {
+        std::fprintf(stderr, "lanlink_bench: lanlink cannot be loaded (error %lu)\n",
+                     static_cast<unsigned long>(GetLastError()));
+    }
+    return p.port != 0 && p.sendResponse != nullptr;
+}
+
+// A command whose answer carries three bytes of device information.
+constexpr BYTE kApplication = 0x36;
+constexpr BYTE kCommand = 0x41;
+
+void BM_LanlinkRoundTrip(benchmark::State& state) {
+    orvia::devlink::NETFUNC_TARGET target{};
+    std::strcpy(target.host, "127.0.0.1");
+    for (auto _ : state) {
+        DEVCMD_RECORD request{};
+        request.code = kCommand;
+        request.application = kApplication;
+        BYTE buffer[255];
+        DEVCMD_RECORD answer{};
+        answer.length = sizeof buffer;
+        answer.data = buffer;
+        if (peers().sendResponse(&target, &request, &answer) != 0) {
+            state.SkipWithError("no answer");
+            break;
+        }
+        benchmark::DoNotOptimize(buffer);
+    }
+}
+
+void BM_PlainUdpRoundTrip(benchmark::State& state) {
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in device{};
+    device.sin_family = AF_INET;
+    device.sin_port = htons(peers().port);
+    device.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&device), sizeof device);
+    timeval limit{3, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    BYTE packet[20] = {'M', 'F', 'P', 'P', '0',          '2',      '0', '0', 'M', 'L',
+                       '0', '1', 0,   0,   kApplication, kCommand, 0,   0,   0,   0};
+    WORD sequence = 1;
+    for (auto _ : state) {
+        ++sequence;
+        std::memcpy(packet + 12, &sequence, 2);
+        BYTE answer[1536];
+        if (::send(fd, packet, sizeof packet, 0) != sizeof packet ||
+            ::recv(fd, answer, sizeof answer, 0) < 20) {
+            state.SkipWithError("no answer");
+            break;
+        }
+        benchmark::DoNotOptimize(answer);
+    }
+    ::close(fd);
+}
+
+BENCHMARK(BM_LanlinkRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PlainUdpRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("ORVIA_BIN") == nullptr) {
+        // The benchmarks lie in bench/, the programs and libraries in bin/ beside it.
+        setenv("ORVIA_BIN", (orvia::testing::binDirectory().parent_path() / "bin").c_str(), 1);
+    }
+    if (!startPeers()) {
+        std::fputs("lanlink_bench: devsim or lpdadmin did not start\n", stderr);
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    FreeLibrary(peers().lanlink);
+    peers().lpdadmin.reset();
+    peers().stopDrain = true;
+    if (peers().drain.joinable()) {
+        peers().drain.join();
+    }
+    peers().devsim.reset();
+    return 0;
+}

@@ -1,0 +1,115 @@
+// The engine's raster transfers give the bits the graphics layer gives for the same ternary
+// code on monochrome bitmaps; a clip rectangle and a colour translation table are honoured.
+#include "platform/ddi/engine.h"
+#include "platform/gdi/gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 37, kH = 19;
+
+std::vector<int> randomPixels(unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<int> v(kW * kH);
+    for (int& p : v)
+        p = int(rng() % 2);
+    return v;
+}
+
+SURFOBJ* engineBitmap(const std::vector<int>& px) {
+    auto h = reinterpret_cast<HSURF>(EngCreateBitmap({kW, kH}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr));
+    SURFOBJ* so = EngLockSurface(h);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            if (px[y * kW + x])
+                static_cast<BYTE*>(so->pvScan0)[y * so->lDelta + x / 8] |= BYTE(0x80 >> (x % 8));
+    return so;
+}
+
+int enginePixel(SURFOBJ* so, int x, int y) {
+    return (static_cast<BYTE*>(so->pvScan0)[y * so->lDelta + x / 8] >> (7 - x % 8)) & 1;
+}
+
+HBITMAP gdiBitmap(const std::vector<int>& px) {
+    const int stride = ((kW + 15) / 16) * 2;
+    std::vector<BYTE> bits(std::size_t(stride * kH), 0);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            if (px[y * kW + x])
+                bits[std::size_t(y * stride + x / 8)] |= BYTE(0x80 >> (x % 8));
+    return CreateBitmap(kW, kH, 1, 1, bits.data());
+}
+
+TEST(EngineBlt, TernaryCodesGiveTheGraphicsLayersBits) {
+    const BYTE codes[] = {0xCC, 0xEE, 0x88, 0x66, 0x33, 0x5A, 0x55, 0xB8, 0xE2, 0x1D, 0x00, 0xFF};
+    auto src = randomPixels(1), dst = randomPixels(2);
+    for (BYTE code : codes) {
+        SCOPED_TRACE(int(code));
+        SURFOBJ* s = engineBitmap(src);
+        SURFOBJ* d = engineBitmap(dst);
+        BRUSHOBJ brush{0, nullptr, 0}; // index 0: black
+        RECTL rect{0, 0, kW, kH};
+        POINTL origin{0, 0};
+        ASSERT_TRUE(EngBitBlt(d, s, nullptr, nullptr, nullptr, &rect, &origin, nullptr, &brush,
+                              nullptr, ROP4(code) | ROP4(code) << 8));
+
+        HDC sdc = CreateCompatibleDC(nullptr), ddc = CreateCompatibleDC(nullptr);
+        HBITMAP sb = gdiBitmap(src), db = gdiBitmap(dst);
+        HGDIOBJ os = SelectObject(sdc, sb), od = SelectObject(ddc, db);
+        HGDIOBJ ob = SelectObject(ddc, GetStockObject(BLACK_BRUSH));
+        ASSERT_TRUE(BitBlt(ddc, 0, 0, kW, kH, sdc, 0, 0, DWORD(code) << 16));
+        int differing = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                differing += (GetPixel(ddc, x, y) == 0 ? 0 : 1) != enginePixel(d, x, y);
+        EXPECT_EQ(differing, 0);
+        SelectObject(ddc, ob);
+        SelectObject(sdc, os);
+        SelectObject(ddc, od);
+        DeleteObject(sb);
+        DeleteObject(db);
+        DeleteDC(sdc);
+        DeleteDC(ddc);
+        EngDeleteSurface(s->hsurf);
+        EngDeleteSurface(d->hsurf);
+    }
+}
+
+TEST(EngineBlt, ClipRectangleAndColourTable) {
+    // A 1-bit source copied onto a 24-bit surface through a two-entry table, inside a clip.
+    auto src = randomPixels(3);
+    SURFOBJ* s = engineBitmap(src);
+    auto h = reinterpret_cast<HSURF>(EngCreateBitmap({kW, kH}, 0, BMF_24BPP, 0, nullptr));
+    SURFOBJ* d = EngLockSurface(h);
+    RECTL all{0, 0, kW, kH};
+    EngEraseSurface(d, &all, 0x00FF00);
+    ULONG table[2] = {0x112233, 0xFFFFFF};
+    XLATEOBJ xlate{0, XO_TABLE, 0, 0, 2, table};
+    CLIPOBJ clip{};
+    clip.iDComplexity = DC_RECT;
+    clip.rclBounds = {5, 3, 20, 11};
+    POINTL origin{0, 0};
+    ASSERT_TRUE(EngCopyBits(d, s, &clip, &xlate, &all, &origin));
+    auto pixel = [&](int x, int y) {
+        const BYTE* p = static_cast<BYTE*>(d->pvScan0) + y * d->lDelta + 3 * x;
+        return ULONG(p[2]) << 16 | ULONG(p[1]) << 8 | p[0];
+    };
+    int wrong = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            bool inside = x >= 5 && x < 20 && y >= 3 && y < 11;
+            ULONG want = inside ? table[src[y * kW + x]] : 0x00FF00;
+            wrong += pixel(x, y) != want;
+        }
+    EXPECT_EQ(wrong, 0);
+    // Bottom-up bitmaps keep their first row last in memory.
+    EXPECT_EQ(d->lDelta < 0, true);
+    EngDeleteSurface(s->hsurf);
+    EngDeleteSurface(h);
+}
+
+} // namespace
