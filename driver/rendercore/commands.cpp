@@ -95,9 +95,9 @@ bool writeJobSetup(PDEV& p) {
     cmd(p, 'j', {16});
     cmd(p, 'd', {4});
     if (d.dmCopies > 1) {
-        int copies = pr.wCopyMode == 1 ? 1 : d.dmCopies;
+        int copies = driverMakesCopies(p) ? 1 : d.dmCopies;
         cmd(p, 'O', {copies & 0xFF, copies >> 8});
-        cmd(p, 's', {d.dmCollate == 1 ? 1 : 0, pr.wCopyMode != 1 ? 1 : 0});
+        cmd(p, 's', {d.dmCollate == 1 ? 1 : 0, driverMakesCopies(p) ? 0 : 1});
     }
     cmd(p, 'F', {pr.wSkipBlankPages ? 1 : 0});
     cmd(p, 'u', {d.dmDuplex == 2 ? 1 : d.dmDuplex == 3 ? 2 : 0});
@@ -228,7 +228,7 @@ bool writePageSetup(PDEV& p, bool firstPage) {
         text(p, "&a%dL", int(rec.left));
         text(p, "&l%dE", int(rec.top));
     }
-    bool driverCopies = p.flJob != 0 && d.dmCopies > 1 && pr.wCopyMode == 1;
+    bool driverCopies = driverMakesCopies(p);
     if ((driverCopies && pr.dwSidesPerCopy && (p.cPagesInJob - 1) % pr.dwSidesPerCopy == 0) ||
         (!driverCopies && p.cPagesInJob == 1)) {
         cmd(p, 'C', {});
@@ -286,9 +286,8 @@ bool writePageSetup(PDEV& p, bool firstPage) {
 
 bool writePageEnd(PDEV& p) {
     const DRVPRIVATE& pr = priv(p);
-    const DEVMODEW& d = p.devmode.pub;
     cmd(p, 'q', {});
-    bool driverCopies = p.flJob != 0 && d.dmCopies > 1 && pr.wCopyMode == 1;
+    bool driverCopies = driverMakesCopies(p);
     if (driverCopies && pr.dwSidesPerCopy && p.cPagesInJob % pr.dwSidesPerCopy == 0) {
         cmd(p, 'D', {});
     }

@@ -200,6 +200,11 @@ bool writePageSetup(PDEV& p, bool firstPage);
 bool writePageEnd(PDEV& p);
 void writeFrame(PDEV& p, char opcode, const std::vector<BYTE>& params);
 bool isColorOutput(const PDEV& p);
+// The driver makes the copies only where the player repeats the document (its reprint of a
+// recorded job); on the direct path nobody would repeat it, so the device makes them.
+inline bool driverMakesCopies(const PDEV& p) {
+    return (p.flJob & 4) && p.devmode.pub.dmCopies > 1 && p.devmode.p().wCopyMode == 1;
+}
 int rasterBitsPerPixel(PDEV& p);
 
 // Bands.

@@ -74,10 +74,10 @@ DWORD pcIpAddress() {
     return found;
 }
 
-bool driverMakesCopies(const PDEV& p) {
-    const DEVMODEW& d = p.devmode.pub;
-    return (p.devmode.p().dwCaps1 & (1u << 15)) && p.devmode.p().wCopyMode == 1 &&
-           (d.dmFields & DM_COPIES) && d.dmCopies > 1;
+// The header's rule adds capability bit 15 and DM_COPIES to the driver's own.
+bool headerDriverCopies(const PDEV& p) {
+    return (p.devmode.p().dwCaps1 & (1u << 15)) && (p.devmode.pub.dmFields & DM_COPIES) &&
+           driverMakesCopies(p);
 }
 
 bool buildVariables(PDEV& p, PjlValue& v) {
@@ -318,7 +318,7 @@ bool buildVariables(PDEV& p, PjlValue& v) {
         return true;
     }
     case 121:
-        if (driverMakesCopies(p) && (d.dmFields & DM_COLLATE) && d.dmCollate == 1) {
+        if (headerDriverCopies(p) && (d.dmFields & DM_COLLATE) && d.dmCollate == 1) {
             v.index = 0;
         } else {
             v.index = 1;

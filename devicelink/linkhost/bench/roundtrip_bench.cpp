@@ -186,7 +186,8 @@ void BM_LanCommand(benchmark::State& state) {
     }
     state.counters["failed"] = failed;
 }
-BENCHMARK(BM_LanCommand)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+// A fixed count: an exchange lanlink gives up on costs its full time-outs.
+BENCHMARK(BM_LanCommand)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 // An echo process on the other end of the socket: the peer of the plain round trips.
 pid_t startEcho(int fd, bool datagram, int parentEnd = -1) {

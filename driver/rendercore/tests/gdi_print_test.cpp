@@ -163,6 +163,9 @@ TEST_F(DriverDc, GdiPageEqualsTheSamePageInAOneBitMemoryDc) {
 
 TEST_F(DriverDc, EscapesAnswerAsTheirTable) {
     Devmode dm = rasterDevmode(300);
+    // Copies "made by the driver": printed directly, nobody repeats the document, so the device
+    // is asked for them.
+    dm.priv.wCopyMode = 1;
     HDC dc = CreateDC("WINSPOOL", "Mirror", nullptr, &dm.pub);
     ASSERT_NE(dc, nullptr);
     auto query = [&](WORD escape) {
