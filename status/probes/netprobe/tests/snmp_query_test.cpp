@@ -1,5 +1,6 @@
 // The SNMP layer's small rules: value classes, the class check, number and unit routines, and
-// what a query needs before anything is sent.
+// what a query and a member need before anything is sent.
+#include "status/probes/netprobe/netprobe.h"
 #include "status/probes/netprobe/snmp_query.h"
 
 #include <cstring>
@@ -75,6 +76,54 @@ TEST(SnmpQuery, PrepareNeedsAModuleAndAConfiguredItem) {
     EXPECT_EQ(np::PrepareQuery(query, 0x0100007F, group, 1, "", nullptr), STATAPI_ERR_PARAMETER);
     STATAPI_MODULE empty{};
     EXPECT_EQ(np::PrepareQuery(query, 0x0100007F, group, 1, "", &empty), STATAPI_ERR_NOITEMS);
+}
+
+} // namespace
+
+namespace {
+
+TEST(NetprobeMembers, RefuseWhatTheyCannotAsk) {
+    STATAPI_MODULE noDocument{};
+    STATAPI_DEVICE device{};
+    device.ipAddress = 0x0100007F;
+    struct Case {
+        const char* name;
+        DWORD transport;
+        STATAPI_MODULE* module;
+        int status; // STATAPISRV_GetDevStatus
+        int set;    // STATAPISRV_SetDeviceTrap
+        int search; // STATAPISRV_SearchDevice
+    };
+    const Case cases[] = {
+        {"no module", 2, nullptr, 5, 5, 5},
+        {"SNMP among other bits", 6, &noDocument, 13, 13, 8},
+        {"no SNMP bit", 4, &noDocument, 13, 13, 13},
+        {"nothing configured", 2, &noDocument, 8, 8, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.transport = c.transport;
+        STATAPI_STATUS out[2];
+        std::memset(out, 0xAB, sizeof out);
+        int count = -1;
+        EXPECT_EQ(STATAPISRV_GetDevStatus(&device, nullptr, nullptr, out, 2, &count, c.module),
+                  c.status);
+        EXPECT_EQ(count, c.status == 8 ? 1 : 0);
+        EXPECT_EQ(out[0].status, c.status == 8 ? -1 : 0) << "a failed state query is reported";
+        EXPECT_EQ(
+            STATAPISRV_SetDeviceTrap(&device, nullptr, nullptr, nullptr, 0, nullptr, c.module),
+            c.set);
+        STATAPI_DEVICE found[1];
+        EXPECT_EQ(STATAPISRV_SearchDevice(&device, nullptr, nullptr, found, 1, &count, c.module),
+                  c.search);
+        EXPECT_EQ(count, 0);
+    }
+    device.transport = 2;
+    device.ipAddress = 0;
+    int count = -1;
+    EXPECT_EQ(STATAPISRV_SearchDevice(&device, nullptr, nullptr, nullptr, 0, &count, &noDocument),
+              5)
+        << "a search needs an address";
 }
 
 } // namespace
