@@ -142,17 +142,17 @@ void CTwainImageIF::StartWorkers() {
             LINEPROC proc = m_procs[k];
             LINEPROC_IO* in = &m_io[k];
             LINEPROC_IO* out = &m_io[k + 1];
-            for (DWORD produced = 0; produced < out->lines; ++produced) {
-                if (m_stopping) {
-                    break;
-                }
+            DWORD produced = 0;
+            for (; produced < out->lines && !m_stopping; ++produced) {
                 int rc = proc(out, in, this);
                 if (rc < 0 || rc == 1) {
                     out->queue->SignalEnd();
                     return;
                 }
             }
-            if (k == 0 && !m_stopping) {
+            // The whole image is read: the device is kept ready for the next one (also
+            // when the last stage has already finished with it).
+            if (k == 0 && produced == out->lines) {
                 m_host.StartScanStandbyThread();
             }
             // Later stages stop asking once the line count is reached; the mark only ends

@@ -70,6 +70,8 @@ CTwImgIFPattern::CTwImgIFPattern(ImageIFHost& host, std::string name, WORD produ
             m_mirror = n != 0;
         } else if (key == "negative") {
             m_negative = n != 0;
+        } else if (key == "standby") {
+            m_standbyWorks = n != 0;
         }
     }
     if (m_resolutions.empty()) {

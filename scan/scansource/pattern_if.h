@@ -9,7 +9,8 @@
 //                       (bit 1 feeder); papers=7 paper bits; pages=1 pages in the feeder;
 //   short=N  the page's data ends N lines early, inside a line; fail=N  a read failure at raw
 //   line N; cancel=N  the user cancels after output line N; delay=ms per raw line;
-//   mirror=1, negative=1  the device sends lines right to left, or inverted.
+//   mirror=1, negative=1  the device sends lines right to left, or inverted;
+//   standby=0  the device does not answer the scan-standby command.
 #pragma once
 
 #include "scan/scansource/image_if.h"
@@ -33,7 +34,7 @@ public:
     BOOL IsOnLine(int) override { return TRUE; }
     BOOL GetDevInfo(TWIF_DEVINFO* info) override;
     BOOL PrepareScan(const TWIF_IMAGEPARAM& request, DWORD newJob, BOOL preview) override;
-    BOOL SendScanStandby() override { return TRUE; }
+    BOOL SendScanStandby() override { return m_standbyWorks ? TRUE : FALSE; }
     BOOL StartScan(BOOL preview) override;
     int Read(BYTE* buffer, DWORD length, DWORD* got) override;
     BOOL Abort() override;
@@ -52,6 +53,7 @@ private:
     DWORD m_delayMs{0};
     bool m_mirror{false};
     bool m_negative{false};
+    bool m_standbyWorks{true};
     DWORD m_rawLine{0};
     ULONGLONG m_bytesLeft{0};
     ULONGLONG m_lineOffset{0};

@@ -12,6 +12,7 @@
 #include "scan/scansource/app.h"
 #include "scan/scansource/handlers.h"
 #include "scan/scansource/pattern_if.h"
+#include "scan/scansource/preview_dib.h"
 #include "scan/scansource/texts.h"
 
 #include <chrono>
@@ -462,6 +463,53 @@ void CTwainDS::DoEndXfer() {
         AbortScan();
         EndScan();
     }
+}
+
+BOOL CTwainDS::Prescan(CPreviewDib& preview, LONG previewWidth, LONG previewHeight) {
+    if (!PrepareScan(TRUE, TRUE)) {
+        return FALSE;
+    }
+    SetOutputChannelOrder(5);
+    if (!StartScan(TRUE)) {
+        EndScan();
+        if (m_imageIF && m_imageIF->GetErrStatus() != 0) {
+            DispIfErrorMessage(nullptr, m_imageIF->GetErrStatus());
+        }
+        return FALSE;
+    }
+    DWORD x = 0, y = 0;
+    m_imageIF->GetPreviewResolution(x, y);
+    LONG width = LONG(float(x) * m_physicalWidth);
+    LONG height = LONG(float(y) * m_physicalHeight);
+    const TWIF_IMAGEPARAM& r = m_request;
+    std::vector<BYTE> info(40 + 4 * size_t(r.paletteEntries));
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
+    BuildDibHeader(header, width, height, r.bitsPerPixel, float(x), float(y));
+    BuildDibPalette(reinterpret_cast<RGBQUAD*>(info.data() + 40), r.paletteEntries, r.pixelType, 0);
+    DWORD row = DibRowBytes(DWORD(width), r.bitsPerPixel);
+    std::vector<BYTE> bits(header->biSizeImage);
+    DWORD lines = std::min<DWORD>(DWORD(height), m_imageIF->GetScanParam()->lines);
+    DWORD read = 0;
+    for (; read < lines; ++read) {
+        WORD rc = m_imageIF->ReadLine(bits.data() + size_t(height - 1 - read) * row);
+        if (rc == 1 && m_imageIF->GetErrStatus() != 0) {
+            DispIfErrorMessage(nullptr, m_imageIF->GetErrStatus());
+        }
+        if (rc != 0) {
+            break;
+        }
+    }
+    StopScanStandbyThread();
+    for (DWORD line = read; line < DWORD(height); ++line) {
+        std::memset(bits.data() + size_t(height - 1 - line) * row, 0xFF, row);
+        UpdateProgress(line, DWORD(height));
+    }
+    auto* bitmapInfo = reinterpret_cast<const BITMAPINFO*>(info.data());
+    BOOL built = previewWidth > 0 && previewHeight > 0
+                     ? preview.BuildScaled(bitmapInfo, bits.data(), previewWidth, previewHeight)
+                     : preview.Build(bitmapInfo, bits.data());
+    EndScan();
+    return built;
 }
 
 // Notices to the application through the source manager.

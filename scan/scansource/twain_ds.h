@@ -25,6 +25,7 @@ class CTwDG;
 class CTwDat;
 class CTwDatImageInfo;
 class CTwDatImageLayout;
+class CPreviewDib;
 
 // Size of the device manager's table, of which the source keeps a copy.
 inline constexpr DWORD kDeviceTableSize = 8592;
@@ -59,6 +60,9 @@ public:
     BOOL EndScan();
     BOOL AbortScan() override;
     void DoEndXfer();
+    // A preview of the whole paper into the picture: at its own size, or reduced to
+    // previewWidth x previewHeight when the dialog gives a size (0: none).
+    BOOL Prescan(CPreviewDib& preview, LONG previewWidth = 0, LONG previewHeight = 0);
 
     // The application's side, through the source manager.
     TW_UINT16 NotifyXferReady();

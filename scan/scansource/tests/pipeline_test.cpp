@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -368,6 +369,50 @@ TEST(Pipeline, AbortIsConsumedByTheTestThatSeesIt) {
     EXPECT_EQ(device.ReadLine(line.data()), 3);
     EXPECT_FALSE(device.IsAborted());
     EXPECT_TRUE(device.EndScan());
+}
+
+} // namespace
+
+#include "scan/scansource/preview_dib.h"
+
+namespace {
+
+std::vector<BYTE> packedDib(LONG w, LONG h, WORD bits) {
+    DWORD entries = bits == 24 ? 0 : (1u << bits);
+    std::vector<BYTE> dib(40 + 4 * entries + DibRowBytes(DWORD(w), bits) * DWORD(h), 0xFF);
+    BuildDibHeader(reinterpret_cast<BITMAPINFOHEADER*>(dib.data()), w, h, bits, 0, 0);
+    std::memset(dib.data() + 40, 0, 4 * entries);
+    return dib;
+}
+
+TEST(PreviewDib, BuiltOnceAtItsSizeOrReduced) {
+    auto colour = packedDib(400, 300, 24);
+    auto* info = reinterpret_cast<const BITMAPINFO*>(colour.data());
+    const BYTE* bits = colour.data() + 40;
+    CPreviewDib own;
+    ASSERT_TRUE(own.Build(info, bits));
+    EXPECT_FALSE(own.Build(info, bits));
+    EXPECT_EQ(own.GetHeader()->bmiHeader.biWidth, 400);
+    CPreviewDib scaled;
+    ASSERT_TRUE(scaled.BuildScaled(info, bits, 200, 150));
+    EXPECT_EQ(scaled.GetHeader()->bmiHeader.biWidth, 200);
+    EXPECT_EQ(scaled.GetHeader()->bmiHeader.biSizeImage, 600u * 150);
+    EXPECT_NE(scaled.GetBitmap(), nullptr);
+    // Black and white: an 8-bit picture with the inverted grey palette.
+    auto mono = packedDib(800, 1120, 1);
+    CPreviewDib m;
+    ASSERT_TRUE(m.BuildScaled(reinterpret_cast<const BITMAPINFO*>(mono.data()), mono.data() + 48,
+                              200, 280));
+    EXPECT_EQ(m.GetHeader()->bmiHeader.biBitCount, 8);
+    EXPECT_EQ(m.GetHeader()->bmiColors[0].rgbRed, 255);
+    EXPECT_EQ(m.GetHeader()->bmiColors[255].rgbRed, 0);
+    // 4 bits a pixel: kept as it is.
+    auto four = packedDib(64, 32, 4);
+    CPreviewDib f;
+    ASSERT_TRUE(f.BuildScaled(reinterpret_cast<const BITMAPINFO*>(four.data()),
+                              four.data() + 40 + 64, 16, 8));
+    EXPECT_EQ(f.GetHeader()->bmiHeader.biWidth, 64);
+    EXPECT_EQ(f.GetHeader()->bmiHeader.biBitCount, 4);
 }
 
 } // namespace

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -326,6 +329,40 @@ TEST_F(TripletStates, LayoutIsClampedToThePaper) {
     ASSERT_EQ(s.ds(DG_IMAGE, DAT_IMAGELAYOUT, MSG_RESET, &now), TWRC_SUCCESS);
     EXPECT_EQ(now.Frame.Right.Whole, 8);
     EXPECT_EQ(now.Frame.Bottom.Whole, 11);
+}
+
+TEST_F(TripletStates, ADeviceWithoutThePixelTypeAsksToBeClosed) {
+    setenv("ORVIA_SCAN_PATTERN", "dpi=100,kinds=3", 1);
+    SourceSession s;
+    ASSERT_EQ(s.open(), TWRC_SUCCESS);
+    EXPECT_EQ(s.enable(), MSG_CLOSEDSREQ);
+    EXPECT_EQ(s.probeState(), 5);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "The image type which is selected is not supported.\nPlease change image "
+                        "type selection.");
+}
+
+TEST_F(TripletStates, AFailedStandbyEndsTheBatch) {
+    // The device does not answer the standby command sent after the page: three attempts a
+    // second apart, then the communication message, and the next end of transfer reports no
+    // further image although the feeder holds one.
+    setenv("ORVIA_SCAN_PATTERN", "dpi=100,sources=3,pages=2,standby=0", 1);
+    SourceSession s;
+    reach(s, 6);
+    TW_HANDLE dib = nullptr;
+    ASSERT_EQ(s.ds(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &dib), TWRC_XFERDONE);
+    GlobalFree(dib);
+    // The message waits for the application's next call into the source.
+    for (int i = 0; i < 100 && boxes.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        s.condition();
+    }
+    TW_PENDINGXFERS pending{};
+    ASSERT_EQ(s.ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
+    EXPECT_EQ(pending.Count, 0);
+    EXPECT_EQ(s.probeState(), 5);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Communication error has occurred.", 0), 0u);
 }
 
 } // namespace
