@@ -3,11 +3,11 @@
 #include "platform/testing/test_support.h"
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 
 namespace orvia::viewer::test {
 
-using pictlib::test::quoted;
 using pictlib::test::run;
 
 void ViewerFixture::SetUp() {
@@ -24,24 +24,28 @@ void ViewerFixture::makePage(const std::string& name, const Picture& picture,
                              const std::string& kind) {
     fs::path ppm = at(name + ".ppm");
     pictlib::test::writePpm(ppm, picture);
-    std::string tool = kind == "bmp" ? "ppmtobmp" : "pnmtotiff -lzw";
-    ASSERT_EQ(
-        run(tool + " " + quoted(ppm) + " > " + quoted(at(name + "." + kind)) + " 2>/dev/null"), 0);
+    std::vector<std::string> tool = kind == "bmp" ? std::vector<std::string>{"ppmtobmp"}
+                                                  : std::vector<std::string>{"pnmtotiff", "-lzw"};
+    tool.push_back(ppm.string());
+    ASSERT_EQ(run(tool, at(name + "." + kind)), 0);
 }
 
 void ViewerFixture::join(const std::vector<std::string>& pages, const std::string& out) {
-    std::string command = "tiffcp";
+    std::vector<std::string> command{"tiffcp"};
     for (const auto& p : pages)
-        command += " " + quoted(at(p + ".tif"));
-    ASSERT_EQ(run(command + " " + quoted(at(out))), 0);
+        command.push_back(at(p + ".tif").string());
+    command.push_back(at(out).string());
+    ASSERT_EQ(run(command), 0);
 }
 
 int ViewerFixture::tiffPages(const fs::path& file) {
-    std::string command = "tiffinfo " + quoted(file) + " 2>/dev/null | grep -c 'TIFF Directory'";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    int n = 0;
-    if (pipe == nullptr || std::fscanf(pipe.get(), "%d", &n) != 1)
+    fs::path listing = dir / "tiffinfo.txt";
+    if (run({"tiffinfo", file.string()}, listing) != 0)
         return -1;
+    std::ifstream in(listing);
+    int n = 0;
+    for (std::string line; std::getline(in, line);)
+        n += line.rfind("TIFF Directory", 0) == 0;
     return n;
 }
 
