@@ -16,7 +16,11 @@
 #include "platform/window/message.h"
 #include "platform/window/window.h"
 
-#include <QCoreApplication>
+#include "platform/mfc/control.h"
+#include "platform/mfc/file_dialog.h"
+#include "platform/mfc/msgbox.h"
+
+#include <QApplication>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -160,7 +164,7 @@ LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     switch (msg) {
     case WM_CREATE:
         host.window = hwnd;
-        createLogEdit(host);
+        createLogWindow(host);
         PostMessage(hwnd, WM_DEVMAN_INITIAL, 0, 0);
         return 0;
     case WM_DEVMAN_REQUEST:
@@ -202,7 +206,7 @@ LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         }
         return 0;
     case WM_COMMAND:
-        return logCommand(host, LOWORD(wParam));
+        return logCommand(host, wParam, lParam);
     case WM_SIZE:
         layoutLog(host);
         return 0;
@@ -313,8 +317,33 @@ Linkhost& current() {
     return *g_linkhost;
 }
 
+// Without a display the window stays offscreen, where nobody can answer a dialog: the file
+// dialog is cancelled and message boxes go to the standard error stream.
+bool showOffscreenWithoutDisplay() {
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY") ||
+        qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
+        return false;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
+}
+
+void answerDialogsWithoutAPerson() {
+    orvia::mfc::setFileDialogHook(
+        [](const orvia::mfc::FileDialogRequest&) -> std::optional<std::string> { return {}; });
+    orvia::mfc::setMessageBoxHook([](const orvia::mfc::MessageBoxRequest& box) {
+        std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), box.text.c_str());
+        return IDOK;
+    });
+}
+
 int runLinkhost(int argc, char** argv, Hooks hooks) {
-    QCoreApplication app(argc, argv);
+    bool offscreen = showOffscreenWithoutDisplay();
+    QApplication app(argc, argv);
+    if (offscreen) {
+        answerDialogsWithoutAPerson();
+    }
+    orvia::mfc::ensureMfc(); // the edit control and the menus are the MFC layer's
     HANDLE instance = CreateMutex(nullptr, TRUE, kLinkhostInstanceMutex);
     if (!instance || GetLastError() == ERROR_ALREADY_EXISTS) {
         if (instance) {

@@ -38,6 +38,8 @@ public:
     void appendAtEnd(std::string_view text);
     const std::string& text() const { return m_text; }
     void clear() { m_text.clear(); }
+    // Takes the text as the control holds it now (the user may have changed it).
+    void setText(std::string text) { m_text = std::move(text); }
     // Deletes the text up to the start of line number lines / 2.
     void dropFirstHalfOfLines();
 

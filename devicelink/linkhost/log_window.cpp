@@ -1,9 +1,16 @@
-// The log window's behaviour on the window layer. The edit control is a plain child window
-// whose text the log keeps; showing it and the file dialog belong to the control layer.
+// The log window: the edit control (id 100) that shows the log, the menu of resource 4501 with
+// its commands, the flush of buffered text, and debug texts that arrive from other processes.
 #include "devicelink/linkhost/log_window.h"
 
 #include "devicelink/linkhost/linkhost.h"
 #include "platform/base/text.h"
+#include "platform/gdi/gdi.h"
+#include "platform/mfc/control_ids.h"
+#include "platform/mfc/file_dialog.h"
+#include "platform/mfc/msgbox.h"
+#include "platform/mfc/resources.h"
+#include "platform/mfc/wnd.h"
+#include "platform/window/menu.h"
 #include "platform/window/window.h"
 
 #include <cstdio>
@@ -14,38 +21,55 @@ namespace orvia::linkhost {
 
 namespace {
 
-constexpr const char* kLogEditClass = "OrvLinkhostLogEdit";
 constexpr size_t kReceivedTextMax = 255;
-constexpr int kDialogBaseUnitHeight = 16;
-constexpr UINT kWarningBeep = 0x30; // MB_ICONWARNING
+constexpr int kDialogBaseUnitHeight = 16; // of the system font
+constexpr UINT kWarningBeep = 0x30;       // MB_ICONWARNING
+constexpr const char* kSaveFilter = "Text files (*.txt)|*.txt|All files (*.*)|*.*||";
 
-LRESULT CALLBACK logEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hwnd, msg, wParam, lParam);
+std::string editText(const Linkhost& host) {
+    int length = GetWindowTextLength(host.logEdit);
+    std::string text(size_t(std::max(length, 0)) + 1, '\0');
+    text.resize(size_t(GetWindowText(host.logEdit, text.data(), length + 1)));
+    return text;
+}
+
+void showWholeLog(Linkhost& host) {
+    SetWindowText(host.logEdit, host.logText.text().c_str());
+    int end = GetWindowTextLength(host.logEdit);
+    SendMessage(host.logEdit, EM_SETSEL, WPARAM(end), LPARAM(end));
 }
 
 bool saveTo(Linkhost& host, const std::string& path) {
-    if (!saveLogText(path, host.logText.text())) {
-        char text[MAX_PATH + 64];
-        std::snprintf(text, sizeof text, "Unable to save to file %s", path.c_str());
-        if (logWindowUi().showMessage) {
-            logWindowUi().showMessage(kLinkhostWindowClass, text);
-        }
-        return false;
+    if (saveLogText(path, host.logEdit ? editText(host) : host.logText.text())) {
+        return true;
     }
-    return true;
+    char text[MAX_PATH + 64];
+    std::snprintf(text, sizeof text, "Unable to save to file %s", path.c_str());
+    MessageBox(host.window, text, kLinkhostWindowClass, MB_OK);
+    return false;
 }
 
 bool askAndSave(Linkhost& host) {
-    std::optional<std::string> path;
-    if (logWindowUi().askSaveFile) {
-        path = logWindowUi().askSaveFile();
-    }
-    if (!path) {
+    CFileDialog dialog(FALSE, "txt", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kSaveFilter,
+                       CWnd::FromHandle(host.window));
+    if (dialog.DoModal() != IDOK) {
         return false;
     }
-    host.logFile = *path;
-    SetWindowText(host.window, logWindowTitle(*path).c_str());
-    return saveTo(host, *path);
+    host.logFile = std::string(dialog.GetPathName());
+    SetWindowText(host.window, logWindowTitle(host.logFile).c_str());
+    return saveTo(host, host.logFile);
+}
+
+HMENU createLogMenu() {
+    HMENU bar = CreateMenu();
+    for (const MenuColumn& column : logWindowMenu()) {
+        HMENU popup = CreatePopupMenu();
+        for (const MenuItem& item : column.items) {
+            AppendMenu(popup, MF_STRING, item.id, item.text);
+        }
+        AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), column.title);
+    }
+    return bar;
 }
 
 } // namespace
@@ -65,25 +89,48 @@ const std::initializer_list<MenuColumn>& logWindowMenu() {
     return menu;
 }
 
-LogWindowUi& logWindowUi() {
-    static LogWindowUi ui{nullptr, [](const std::string& caption, const std::string& text) {
-                              std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-                          }};
-    return ui;
-}
-
-void createLogEdit(Linkhost& host) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = logEditProc;
-    wc.lpszClassName = kLogEditClass;
-    RegisterClass(&wc);
-    host.logEdit = CreateWindow(
-        kLogEditClass, "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL, 0, 0, 0, 0,
-        host.window, reinterpret_cast<HMENU>(kLogEditId), nullptr, nullptr);
+void createLogWindow(Linkhost& host) {
+    SetMenu(host.window, createLogMenu());
+    host.logEdit = CreateWindow(WC_EDIT, "",
+                                WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL |
+                                    ES_NOHIDESEL | ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_MULTILINE,
+                                0, 0, 0, 0, host.window, reinterpret_cast<HMENU>(kLogEditId),
+                                nullptr, nullptr);
+    if (!host.logEdit) {
+        return;
+    }
+    SendMessage(host.logEdit, EM_LIMITTEXT, LogText::kLimit, 0);
+    // A font of its own, a copy of the system font, that lives as long as the process.
+    LOGFONT system{};
+    GetObject(GetStockObject(SYSTEM_FONT), sizeof system, &system);
+    if (HFONT font = CreateFontIndirect(&system)) {
+        SendMessage(host.logEdit, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
 }
 
 void flushLog(Linkhost& host) {
-    host.logText.appendAtEnd(host.log.take());
+    std::string added = host.log.take();
+    if (!host.logEdit) {
+        host.logText.appendAtEnd(added);
+        return;
+    }
+    // The control holds what the user left of the log; the model decides what the limit drops.
+    std::string now = editText(host);
+    host.logText.setText(now);
+    host.logText.appendAtEnd(added);
+    if (host.logText.text().size() == now.size() + added.size()) {
+        int end = GetWindowTextLength(host.logEdit);
+        SendMessage(host.logEdit, EM_SETSEL, WPARAM(end), LPARAM(end));
+        SendMessage(host.logEdit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
+    } else {
+        showWholeLog(host);
+    }
+}
+
+void logEditFull(Linkhost& host) {
+    host.logText.setText(editText(host));
+    host.logText.dropFirstHalfOfLines();
+    showWholeLog(host);
 }
 
 void layoutLog(Linkhost& host) {
@@ -95,8 +142,16 @@ void layoutLog(Linkhost& host) {
     }
 }
 
-LRESULT logCommand(Linkhost& host, WORD id) {
-    switch (id) {
+LRESULT logCommand(Linkhost& host, WPARAM wParam, LPARAM lParam) {
+    if (lParam != 0) {
+        // A notification of the edit control.
+        WORD code = HIWORD(DWORD(wParam));
+        if (LOWORD(DWORD(wParam)) == kLogEditId && (code == EN_MAXTEXT || code == EN_ERRSPACE)) {
+            logEditFull(host);
+        }
+        return 0;
+    }
+    switch (LOWORD(DWORD(wParam))) {
     case ID_FILE_SAVE:
         if (host.logFile.empty()) {
             askAndSave(host);
@@ -110,18 +165,27 @@ LRESULT logCommand(Linkhost& host, WORD id) {
     case ID_FILE_EXIT:
         PostMessage(host.window, WM_CLOSE, 0, 0);
         return 0;
-    case ID_EDIT_CLEAR:
-    case ID_EDIT_SELECTALL:
     case ID_EDIT_UNDO:
+        SendMessage(host.logEdit, WM_UNDO, 0, 0);
+        return 0;
     case ID_EDIT_CUT:
+        SendMessage(host.logEdit, WM_CUT, 0, 0);
+        return 0;
     case ID_EDIT_COPY:
+        SendMessage(host.logEdit, WM_COPY, 0, 0);
+        return 0;
     case ID_EDIT_PASTE:
-        // Selection and the clipboard live in the edit control of the control layer.
+        SendMessage(host.logEdit, WM_PASTE, 0, 0);
+        return 0;
+    case ID_EDIT_CLEAR:
+        SendMessage(host.logEdit, WM_CLEAR, 0, 0);
+        return 0;
+    case ID_EDIT_SELECTALL:
+        SendMessage(host.logEdit, EM_SETSEL, 0, -1);
         return 0;
     }
     return 0;
 }
-
 LRESULT receiveDebugText(Linkhost& host, WPARAM wParam, LPARAM) {
     if (wParam == 0) {
         return 0;

@@ -1,11 +1,10 @@
-// The log side of linkhost's window: its edit control (id 100), the menu commands, the flush
-// of buffered text, and debug texts that arrive from other processes.
+// The log side of linkhost's window: its menu bar, its edit control (id 100), the menu
+// commands (Save and Save As through the file dialog, the Edit commands on the control), the
+// flush of buffered text, and debug texts that arrive from other processes.
 #pragma once
 
 #include "platform/window/message.h"
 
-#include <functional>
-#include <optional>
 #include <string>
 
 namespace orvia::linkhost {
@@ -35,21 +34,12 @@ struct MenuColumn {
 };
 const std::initializer_list<MenuColumn>& logWindowMenu();
 
-// Asks the user for a file to save to; nothing when cancelled or when no dialog can be shown.
-using SaveFileQuestion = std::function<std::optional<std::string>()>;
-// Tells the user something went wrong (caption, text).
-using MessageNotice = std::function<void(const std::string&, const std::string&)>;
-
-struct LogWindowUi {
-    SaveFileQuestion askSaveFile;
-    MessageNotice showMessage;
-};
-LogWindowUi& logWindowUi();
-
-void createLogEdit(Linkhost& host);
+// The menu bar and the edit control, when the window is created.
+void createLogWindow(Linkhost& host);
 void flushLog(Linkhost& host);
 void layoutLog(Linkhost& host);
-LRESULT logCommand(Linkhost& host, WORD id);
+// WM_COMMAND: a menu command, or a notification of the edit control.
+LRESULT logCommand(Linkhost& host, WPARAM wParam, LPARAM lParam);
 // WM_DEVMAN_DEBUGTEXT: the text travels inline with the message.
 LRESULT receiveDebugText(Linkhost& host, WPARAM wParam, LPARAM lParam);
 

@@ -417,6 +417,37 @@ void sourceNames(const ModelImage& img, const SourceElement& e, Rec& r) {
     }
 }
 
+// One element of item 22 (media types) or 24 (paper sources): both answer the same records,
+// under info types that differ from 5 on.
+template <SourceKind Kind> bool sourceElement(const Query& q, Walker& w, Rec* r) {
+    SourceElement e;
+    walkSource(w, q.version(), Kind, e);
+    if (!r || w.failed())
+        return true;
+    constexpr bool media = Kind == SourceKind::Media;
+    switch (q.infoType) {
+    case 1:
+        r->u16(0, e.lead[0]), r->u16(2, e.lead[1]);
+        break;
+    case 3:
+        sourceRecord3(q.image, e, media ? 20 : 16, *r);
+        break;
+    case 4:
+        sourceText(q.image, e, *r, false);
+        break;
+    case 5:
+        media ? sourceText(q.image, e, *r, true) : sourceArrayC(q.image, e, *r);
+        break;
+    case 6:
+        media ? sourceArrayC(q.image, e, *r) : sourceThree(q.image, e, *r);
+        break;
+    case 7:
+        media ? sourceThree(q.image, e, *r) : sourceNames(q.image, e, *r);
+        break;
+    }
+    return true;
+}
+
 DWORD mediaOrSource(const Query& q) {
     const bool media = q.item == 22;
     const std::uint32_t v = q.version();
@@ -460,60 +491,7 @@ DWORD mediaOrSource(const Query& q) {
             return true;
         });
     std::uint32_t size = (media ? kMediaSize : kSourceSize)[q.infoType];
-    ElementFn fn = media ? ElementFn([](const Query& q, Walker& w, Rec* r) {
-        SourceElement e;
-        walkSource(w, q.version(), SourceKind::Media, e);
-        if (!r || w.failed())
-            return true;
-        switch (q.infoType) {
-        case 1:
-            r->u16(0, e.lead[0]), r->u16(2, e.lead[1]);
-            break;
-        case 3:
-            sourceRecord3(q.image, e, 20, *r);
-            break;
-        case 4:
-            sourceText(q.image, e, *r, false);
-            break;
-        case 5:
-            sourceText(q.image, e, *r, true);
-            break;
-        case 6:
-            sourceArrayC(q.image, e, *r);
-            break;
-        case 7:
-            sourceThree(q.image, e, *r);
-            break;
-        }
-        return true;
-    })
-                         : ElementFn([](const Query& q, Walker& w, Rec* r) {
-                               SourceElement e;
-                               walkSource(w, q.version(), SourceKind::Source, e);
-                               if (!r || w.failed())
-                                   return true;
-                               switch (q.infoType) {
-                               case 1:
-                                   r->u16(0, e.lead[0]), r->u16(2, e.lead[1]);
-                                   break;
-                               case 3:
-                                   sourceRecord3(q.image, e, 16, *r);
-                                   break;
-                               case 4:
-                                   sourceText(q.image, e, *r, false);
-                                   break;
-                               case 5:
-                                   sourceArrayC(q.image, e, *r);
-                                   break;
-                               case 6:
-                                   sourceThree(q.image, e, *r);
-                                   break;
-                               case 7:
-                                   sourceNames(q.image, e, *r);
-                                   break;
-                               }
-                               return true;
-                           });
+    ElementFn fn = media ? &sourceElement<SourceKind::Media> : &sourceElement<SourceKind::Source>;
     return answerElements(q, head, n, size, true, KeyMatch::SignExtended, fn);
 }
 

@@ -7,6 +7,7 @@
 #include "imaging/codecs/fax/mmr_encode.h"
 #include "imaging/codecs/limited_file_source.h"
 
+#include <cstdio>
 #include <cstring>
 
 using namespace orvia::faxengine;
@@ -54,9 +55,9 @@ int CFaxImage::DecodeFaxStrip(CFile& file, BYTE* firstRow, std::uint32_t width, 
         fax::decode(source, coding, msbFirst != FALSE, fax::Rows{firstRow, -stride, width, rows});
     if (result.status == fax::Status::Ok && !result.cutShort)
         return 0;
-    const std::string text = fax::lastFaultText();
-    std::strncpy(m_szMessage, text.c_str(), sizeof(m_szMessage) - 1);
-    m_szMessage[sizeof(m_szMessage) - 1] = '\0';
+    // This decoding's own fault, never one of another page or thread.
+    if (result.fault != nullptr)
+        std::snprintf(m_szMessage, sizeof(m_szMessage), "%s\n", result.fault);
     // A page cut short keeps its rows and succeeds; the code tells the caller it is not whole.
     SetImageError(kImageErrorCorrupt);
     return failsThePage(result) ? -1 : 0;

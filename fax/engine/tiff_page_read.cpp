@@ -7,6 +7,7 @@
 #include "fax/engine/tiff_page.h"
 #include "imaging/codecs/limited_file_source.h"
 #include "imaging/codecs/lzw/lzw.h"
+#include "imaging/codecs/lzw/predictor.h"
 #include "imaging/pictlib/last_error.h"
 #include "imaging/pictlib/tiff_format.h"
 #include "imaging/pictlib/tiff_page_tags.h"
@@ -83,9 +84,17 @@ BOOL CFaxImage::ReadStrips(CFile& file, const TiffPageTags& tags, BITMAPINFOHEAD
                     invertRow(top - std::ptrdiff_t(stride) * y, stride);
             break;
         case 5: {
+            // The codec undoes the predictor and turns RGB into BGR as each row comes out.
+            using orvia::codecs::lzw::RowFinish;
+            const bool differenced = tags.predictor == 2;
+            RowFinish finish = RowFinish::AsCoded;
+            if (tags.bits == 24)
+                finish = differenced ? RowFinish::UndifferencedBgr : RowFinish::Bgr;
+            else if (!bilevel && differenced)
+                finish = RowFinish::Undifferenced;
             orvia::codecs::LimitedFileSource source(file, limit);
-            if (orvia::codecs::lzw::decode(source, top, -std::ptrdiff_t(stride), rowBytes, rows) !=
-                orvia::codecs::lzw::Status::Ok) {
+            if (orvia::codecs::lzw::decode(source, top, -std::ptrdiff_t(stride), rowBytes, rows,
+                                           finish) != orvia::codecs::lzw::Status::Ok) {
                 SetImageError(kImageErrorCorrupt);
                 return FALSE;
             }
@@ -95,20 +104,10 @@ BOOL CFaxImage::ReadStrips(CFile& file, const TiffPageTags& tags, BITMAPINFOHEAD
             SetImageError(kImageErrorCompression);
             return FALSE;
         }
-        for (std::uint32_t y = 0; y < rows; ++y) {
-            BYTE* row = top - std::ptrdiff_t(stride) * y;
-            const bool differenced = tags.compression == 5 && tags.predictor == 2;
-            if (tags.bits == 24) {
-                if (differenced)
-                    for (std::uint32_t i = 3; i < width * 3; ++i)
-                        row[i] = BYTE(row[i] + row[i - 3]);
-                for (std::uint32_t x = 0; x < width; ++x)
-                    std::swap(row[3 * x], row[3 * x + 2]);
-            } else if (!bilevel && differenced) {
-                for (std::uint32_t i = 1; i < rowBytes; ++i)
-                    row[i] = BYTE(row[i] + row[i - 1]);
-            }
-        }
+        // Uncompressed colour rows are stored RGB; DIB rows are BGR.
+        if (tags.compression == 1 && tags.bits == 24)
+            for (std::uint32_t y = 0; y < rows; ++y)
+                orvia::codecs::lzw::rgbToBgr(top - std::ptrdiff_t(stride) * y, width, false);
         done += rows;
     }
     // Rows that no strip reaches are white: 1 bits when the table has black first.

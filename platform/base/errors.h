@@ -74,6 +74,7 @@ inline constexpr LONG ERROR_DEVICE_NOT_CONNECTED = 1167;
 inline constexpr LONG ERROR_NOT_FOUND = 1168;
 inline constexpr LONG ERROR_CANCELLED = 1223;
 inline constexpr LONG ERROR_INVALID_WINDOW_HANDLE = 1400;
+inline constexpr LONG ERROR_INVALID_MENU_HANDLE = 1401;
 inline constexpr LONG ERROR_CLASS_ALREADY_EXISTS = 1410;
 inline constexpr LONG ERROR_CLASS_DOES_NOT_EXIST = 1411;
 inline constexpr LONG ERROR_TIMEOUT = 1460;

@@ -70,6 +70,7 @@ void ensureMfc() {
         registerStandardClasses();
         installKeyFilter();
         trackFocus();
+        installMenus();
     });
 }
 
@@ -112,7 +113,7 @@ int Control::controlId() const {
     return GetDlgCtrlID(m_hwnd);
 }
 
-void Control::syncFromWindow() {
+void Control::syncRect() {
     if (!m_widget) {
         return;
     }
@@ -124,6 +125,24 @@ void Control::syncFromWindow() {
         r = RECT{origin.x, origin.y, origin.x + (r.right - r.left), origin.y + (r.bottom - r.top)};
     }
     rectChanged(r);
+}
+
+void relayout(HWND hwnd) {
+    if (Control* c = controlOf(hwnd)) {
+        c->syncRect();
+    }
+    for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (Control* c = controlOf(child)) {
+            c->syncRect();
+        }
+    }
+}
+
+void Control::syncFromWindow() {
+    if (!m_widget) {
+        return;
+    }
+    syncRect();
     char text[4096];
     ::DefWindowProc(m_hwnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
     textChanged(text);
@@ -161,7 +180,10 @@ void Control::rectChanged(const RECT& r) {
         return;
     }
     if (style() & WS_CHILD) {
-        m_widget->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        // Below the parent's menu bar, if it has one.
+        QWidget* parent = m_widget->parentWidget();
+        int top = parent ? parent->property(kClientTopProperty).toInt() : 0;
+        m_widget->setGeometry(r.left, r.top + top, r.right - r.left, r.bottom - r.top);
         return;
     }
     // A top-level widget is the client area; the frame around it is the desktop's.
@@ -169,7 +191,12 @@ void Control::rectChanged(const RECT& r) {
     ClientToScreen(m_hwnd, &origin);
     RECT client{};
     GetClientRect(m_hwnd, &client);
-    m_widget->setGeometry(origin.x, origin.y, client.right, client.bottom);
+    // A menu bar sits above the client area, inside the widget.
+    int bar = m_widget->property(kClientTopProperty).toInt();
+    m_widget->setGeometry(origin.x, origin.y - bar, client.right, client.bottom + bar);
+    if (auto* menuBar = m_widget->findChild<QWidget*>("orviaMenuBar", Qt::FindDirectChildrenOnly)) {
+        menuBar->setGeometry(0, 0, client.right, bar);
+    }
 }
 
 void Control::visibleChanged(bool visible) {

@@ -28,6 +28,8 @@ public:
     virtual LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
     // Mirrors the window's current state into the widget (after creation).
     void syncFromWindow();
+    // Mirrors only the window's rectangle.
+    void syncRect();
 
     void textChanged(const std::string& text) override;
     void rectChanged(const RECT& rect) override;
@@ -72,6 +74,15 @@ private:
 };
 
 QWidget* widgetOf(HWND hwnd);
+// The widget of a window of this process, made now for a window of the program's own class
+// (a plain widget that mirrors it), so that controls and a menu bar have a widget to live in.
+QWidget* hostWidget(HWND hwnd);
+// A top-level widget's property: the height of its menu bar, above the client area.
+inline constexpr const char* kClientTopProperty = "orviaClientTop";
+// Places the window's widget and its children's widgets again (the menu bar came or went).
+void relayout(HWND hwnd);
+// Shows the window layer's menus with Qt (ensureMfc installs it).
+void installMenus();
 // The window of a widget or of the nearest parent widget that has one.
 HWND hwndOfWidget(QObject* widget);
 Control* controlOf(HWND hwnd);
@@ -95,7 +106,7 @@ QString withoutMnemonics(const QString& text);
 template <class T> LRESULT CALLBACK classProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
         auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
-        QWidget* parent = (cs->style & WS_CHILD) ? widgetOf(cs->hwndParent) : nullptr;
+        QWidget* parent = (cs->style & WS_CHILD) ? hostWidget(cs->hwndParent) : nullptr;
         auto* control = new T(hwnd, parent, *cs);
         registerControl(hwnd, control);
         attachCreatingWindow(hwnd, &classProc<T>);

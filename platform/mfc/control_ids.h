@@ -112,6 +112,8 @@ inline constexpr UINT EM_SETMODIFY = 0x00B9;
 inline constexpr UINT EM_GETLINECOUNT = 0x00BA;
 inline constexpr UINT EM_REPLACESEL = 0x00C2;
 inline constexpr UINT EM_LIMITTEXT = 0x00C5;
+inline constexpr UINT EM_CANUNDO = 0x00C6;
+inline constexpr UINT EM_UNDO = 0x00C7;
 inline constexpr UINT EM_SETLIMITTEXT = 0x00C5;
 inline constexpr UINT EM_SETREADONLY = 0x00CF;
 inline constexpr UINT EM_GETLIMITTEXT = 0x00D5;
@@ -119,6 +121,7 @@ inline constexpr WORD EN_SETFOCUS = 0x0100;
 inline constexpr WORD EN_KILLFOCUS = 0x0200;
 inline constexpr WORD EN_CHANGE = 0x0300;
 inline constexpr WORD EN_UPDATE = 0x0400;
+inline constexpr WORD EN_ERRSPACE = 0x0500;
 inline constexpr WORD EN_MAXTEXT = 0x0501;
 
 // List box
@@ -473,9 +476,3 @@ struct ACCEL {
 };
 static_assert(sizeof(ACCEL) == 6 && offsetof(ACCEL, cmd) == 4);
 
-constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi) {
-    return WPARAM(MAKELONG(lo, hi));
-}
-constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) {
-    return LPARAM(MAKELONG(lo, hi));
-}

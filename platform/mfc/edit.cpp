@@ -53,9 +53,12 @@ void EditControl::onEdited() {
         auto* text = static_cast<QPlainTextEdit*>(widget());
         QString now = text->toPlainText();
         if (now.toUtf8().size() > m_limit) {
-            Programmatic guard(this);
-            text->setPlainText(qs(now.toUtf8().left(m_limit).toStdString()));
-            text->moveCursor(QTextCursor::End);
+            {
+                Programmatic guard(this);
+                text->setPlainText(qs(now.toUtf8().left(m_limit).toStdString()));
+                text->moveCursor(QTextCursor::End);
+            }
+            command(EN_MAXTEXT); // the insertion was cut at the limit
         }
     }
     if (!m_programmatic) {
@@ -154,6 +157,47 @@ LRESULT EditControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handle
         window::notePeerText(hwnd(), *liveText());
         return 0;
     }
+    // The clipboard and undo commands act on the selection, as the user's keys would.
+    case WM_UNDO:
+    case EM_UNDO:
+        if (line) {
+            line->undo();
+        } else if (multi) {
+            multi->undo();
+        }
+        return TRUE;
+    case EM_CANUNDO:
+        return line ? line->isUndoAvailable() : multi && multi->document()->isUndoAvailable();
+    case WM_CUT:
+        if (line) {
+            line->cut();
+        } else if (multi) {
+            multi->cut();
+        }
+        return 0;
+    case WM_COPY:
+        if (line) {
+            line->copy();
+        } else if (multi) {
+            multi->copy();
+        }
+        return 0;
+    case WM_PASTE:
+        if (line) {
+            line->paste();
+        } else if (multi) {
+            multi->paste();
+        }
+        return 0;
+    case WM_CLEAR:
+        if (line) {
+            if (!line->isReadOnly()) {
+                line->del();
+            }
+        } else if (multi && !multi->isReadOnly()) {
+            multi->textCursor().removeSelectedText();
+        }
+        return 0;
     case EM_GETLINECOUNT:
         return multi ? multi->document()->blockCount() : 1;
     case EM_GETMODIFY:

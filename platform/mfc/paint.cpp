@@ -47,7 +47,8 @@ protected:
             if (const QImage* picture = orvia::gdi::windowPicture(m_hwnd)) {
                 auto* w = static_cast<QWidget*>(watched);
                 QPainter p(w);
-                p.drawImage(0, 0, *picture);
+                p.drawImage(0, w->property(kClientTopProperty).toInt(),
+                            *picture); // below a menu bar
             }
             m_inPaint = false;
         } else if (e->type() == QEvent::Destroy) {

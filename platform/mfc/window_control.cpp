@@ -92,6 +92,30 @@ LRESULT WindowControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& hand
     }
 }
 
+QWidget* hostWidget(HWND hwnd) {
+    if (QWidget* w = widgetOf(hwnd)) {
+        return w;
+    }
+    if (!hwnd || !window::isLocalWindow(hwnd)) {
+        return nullptr;
+    }
+    ensureMfc();
+    auto style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
+    QWidget* parent = (style & WS_CHILD) ? hostWidget(GetParent(hwnd)) : nullptr;
+    if ((style & WS_CHILD) && !parent) {
+        return nullptr;
+    }
+    char className[256] = "";
+    GetClassName(hwnd, className, sizeof className);
+    CREATESTRUCT cs{};
+    cs.style = LONG(style);
+    cs.lpszClass = className;
+    cs.hwndParent = GetParent(hwnd);
+    auto* control = new WindowControl(hwnd, parent, cs);
+    registerControl(hwnd, control);
+    return control->widget();
+}
+
 void registerStandardClasses() {
     registerControlClass<ButtonControl>(WC_BUTTON);
     registerControlClass<StaticControl>(WC_STATIC);

@@ -13,6 +13,7 @@
 
 class QWidget;
 class CDataExchange;
+class CMenu;
 class CRgn;
 namespace orvia::mfc {
 void attachCreatingWindow(HWND hwnd, WNDPROC classProc);
@@ -101,6 +102,10 @@ public:
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr);
     BOOL KillTimer(UINT_PTR id);
     int MessageBox(LPCSTR text, LPCSTR caption = nullptr, UINT type = 0);
+    // The menu bar of a top-level window (a frame); nullptr removes it.
+    BOOL SetMenu(CMenu* menu);
+    CMenu* GetMenu() const;
+    void DrawMenuBar();
 
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
     virtual BOOL PreTranslateMessage(MSG* msg);

@@ -1,6 +1,7 @@
 // GoogleTest main: each test process gets a temporary area and a sysroot of its own in it,
 // removed at the end, so tests never touch the real machine and run in parallel.
 #include "platform/base/sysroot.h"
+#include "platform/testing/object_folders.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,14 +19,15 @@ int main(int argc, char** argv) {
     }
     setenv("ORVIA_TEST_TMP", dir, 1);
     fs::path root = fs::path(dir) / "sysroot";
+    orvia::testing::sweepStaleObjectFolders();
+    orvia::testing::prepareObjectFolder(root);
     setenv("ORVIA_SYSROOT", root.c_str(), 1);
     orvia::base::setSysroot(root);
 
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
     if (!std::getenv("ORVIA_KEEP_TEST_TMP")) {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
+        orvia::testing::removeTestArea(dir);
     }
     return rc;
 }

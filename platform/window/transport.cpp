@@ -247,7 +247,8 @@ private:
         auto conn = std::make_shared<ServerConnection>();
         conn->fd = fd;
         if (!peerCredentials(fd, conn->peer) || conn->peer.uid != geteuid()) {
-            return; // only this user's processes may send us messages
+            close(fd); // only this user's processes may send us messages
+            return;
         }
         // Replies are written by the receiving threads; they block for a short while at most.
         int flags = fcntl(fd, F_GETFL);

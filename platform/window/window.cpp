@@ -27,7 +27,7 @@ WindowTable& table() {
 thread_local HWND t_focus = nullptr;
 
 // The part of a window outside its client area, from its style.
-RECT nonClientInsets(DWORD style, DWORD exStyle) {
+RECT nonClientInsets(DWORD style, DWORD exStyle, bool menu = false) {
     int frame = 0;
     if (style & WS_THICKFRAME) {
         frame = GetSystemMetrics(SM_CXSIZEFRAME);
@@ -40,14 +40,15 @@ RECT nonClientInsets(DWORD style, DWORD exStyle) {
         frame += GetSystemMetrics(SM_CXEDGE);
     }
     int caption = (style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) : 0;
-    return RECT{frame, frame + caption, frame, frame};
+    int bar = menu && !(style & WS_CHILD) ? GetSystemMetrics(SM_CYMENU) : 0;
+    return RECT{frame, frame + caption + bar, frame, frame};
 }
 
 // The screen position of a window's client origin; lock held.
 POINT clientOriginLocked(Window* w) {
     POINT origin{0, 0};
     while (w) {
-        RECT in = nonClientInsets(w->style, w->exStyle);
+        RECT in = nonClientInsets(w->style, w->exStyle, w->menu != nullptr);
         origin.x += w->rect.left + in.left;
         origin.y += w->rect.top + in.top;
         w = (w->style & WS_CHILD) ? table().find(w->parent) : nullptr;
@@ -300,6 +301,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
         w->id = reinterpret_cast<LONG_PTR>(menu);
     } else {
         w->owner = parent;
+        w->menu = menu;
     }
     currentQueue()->ensurePump();
     HWND hwnd;
@@ -374,6 +376,9 @@ BOOL DestroyWindow(HWND hwnd) {
         }
         if (gone && gone->peer) {
             gone->peer->windowDestroyed();
+        }
+        if (gone && isTopLevel(gone.get())) {
+            destroyWindowMenu(gone->menu);
         }
     }
     if (top) {
@@ -598,7 +603,7 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
 
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
     return withWindow(hwnd, [&](Window& w) {
-        RECT in = nonClientInsets(w.style, w.exStyle);
+        RECT in = nonClientInsets(w.style, w.exStyle, w.menu != nullptr);
         LONG width = (w.rect.right - w.rect.left) - in.left - in.right;
         LONG height = (w.rect.bottom - w.rect.top) - in.top - in.bottom;
         *rect = RECT{0, 0, std::max<LONG>(width, 0), std::max<LONG>(height, 0)};

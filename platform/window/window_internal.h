@@ -22,5 +22,7 @@ std::optional<std::string> publishedTitle(HWND hwnd);
 std::optional<std::string> publishedClass(HWND hwnd);
 // Starts serving this process's window socket (once).
 void startTransport();
+// Destroys the menu bar of a window being destroyed.
+void destroyWindowMenu(HMENU menu);
 
 } // namespace orvia::window

@@ -33,6 +33,7 @@ struct Window {
     LONG_PTR dialogResult{};
     HINSTANCE instance{};
     HFONT font{};
+    HMENU menu{}; // a top-level window's menu bar
     DWORD threadId{};
     std::uint64_t createdNs{}; // CLOCK_MONOTONIC, system-wide: orders windows across processes
     std::vector<HWND> children;

@@ -4,10 +4,10 @@
 #include "devicelink/include/devman_records.h"
 #include "devicelink/linkhost/log_window.h"
 #include "devicelink/table/request_area.h"
-#include "platform/testing/child_process.h"
 #include "devicelink/testing/linkhost_control.h"
 #include "platform/base/registry.h"
 #include "platform/kernel/object_names.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/test_support.h"
 #include "platform/window/message.h"
 #include "platform/window/message_ids.h"
@@ -98,6 +98,55 @@ TEST_F(LinkhostProcessTest, DebugTextsArriveInlineAndTheLogIsSaved) {
     // Exit from the menu ends linkhost.
     PostMessage(window, WM_COMMAND, orvia::linkhost::ID_FILE_EXIT, 0);
     EXPECT_EQ(host->waitExit(15s), std::optional<int>(0));
+}
+
+// The Edit menu's commands act on the edit control whose text "Save" writes; the file dialog
+// is asked as the log window asks it.
+TEST_F(LinkhostProcessTest, EditCommandsChangeWhatIsSaved) {
+    std::string text = "first line\r\nsecond line\r\n";
+    ASSERT_TRUE(SendMessageWithData(window, WM_DEVMAN_DEBUGTEXT, getpid(), 0, text.data(),
+                                    text.size() + 1, 5000, nullptr));
+    ASSERT_EQ(savedLog(), text);
+    EXPECT_TRUE(host->waitFor("file dialog: save ext=txt filters=2 overwrite=1", 5s));
+    auto command = [&](WORD id) { PostMessage(window, WM_COMMAND, id, 0); };
+    using namespace orvia::linkhost;
+    struct Step {
+        const char* name;
+        std::vector<WORD> commands;
+        std::string saved;
+    };
+    const Step steps[] = {
+        {"select all, cut", {ID_EDIT_SELECTALL, ID_EDIT_CUT}, ""},
+        {"paste it back", {ID_EDIT_PASTE}, text},
+        {"paste again at the caret", {ID_EDIT_PASTE}, text + text},
+        {"undo the paste", {ID_EDIT_UNDO}, text},
+        {"select all, copy, delete", {ID_EDIT_SELECTALL, ID_EDIT_COPY, ID_EDIT_CLEAR}, ""},
+        {"paste the copy", {ID_EDIT_PASTE}, text},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        for (WORD id : step.commands) {
+            command(id);
+        }
+        EXPECT_EQ(savedLog(), step.saved);
+    }
+    // New text goes to the end of what the control holds.
+    std::string more = "third\n";
+    SendMessageWithData(window, WM_DEVMAN_DEBUGTEXT, getpid(), 0, more.data(), more.size() + 1,
+                        5000, nullptr);
+    EXPECT_EQ(savedLog(), text + "third\r\n");
+}
+
+// The window's menu bar holds the menu of resource 4501, and "Exit" chosen there stops linkhost.
+TEST(LinkhostMenu, ExitChosenInTheMenuBarStopsLinkhost) {
+    orvia::testing::useFreshSysroot();
+    ChildProcess host("linkhost_test_host", std::vector<std::string>{"--menu-exit-after", "300"});
+    ASSERT_NE(orvia::devlink::testing::waitForLinkhost(10s), nullptr);
+    EXPECT_TRUE(host.waitFor("menu: &File: &Save|Save &As...|E&xit", 10s));
+    EXPECT_TRUE(host.waitFor("menu: &Edit: &Undo\tCtrl+Z|Cu&t\tCtrl+X|&Copy\tCtrl+C|"
+                             "&Paste\tCtrl+V|De&lete\tDel|&Select All\tCtrl+A",
+                             10s));
+    EXPECT_EQ(host.waitExit(15s), std::optional<int>(0));
 }
 
 // Messages another process can post or send to linkhost with addresses in them: none is read

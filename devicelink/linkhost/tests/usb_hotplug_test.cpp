@@ -1,8 +1,8 @@
 // A real USB device of the suite, recorded as umockdev plays it to libusb and udev: plugging it
 // in reaches linkhost, which lists it under the still-image class key and runs a detection
 // pass; unplugging removes it again. Runs under umockdev-wrapper; skipped elsewhere.
-#include "devicelink/testing/child_process.h"
 #include "devicelink/testing/linkhost_control.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/test_support.h"
 #include "platform/usb/class_key.h"
 
@@ -72,7 +72,7 @@ TEST(UsbHotplug, RecordedDeviceArrivesAtLinkhostAndLeaves) {
     orvia::testing::useFreshSysroot();
     // Made first: it names its folder in the environment that linkhost inherits.
     UMockdevTestbed* testbed = umockdev_testbed_new();
-    orvia::devlink::testing::ChildProcess host("linkhost_test_host");
+    orvia::testing::ChildProcess host("linkhost_test_host");
     ASSERT_NE(orvia::devlink::testing::waitForLinkhost(10s), nullptr);
     EXPECT_FALSE(listed());
 

@@ -5,9 +5,11 @@
 #include "fax/engine/fax_image.h"
 #include "fax/engine/image_error.h"
 #include "fax_page_support.h"
+#include "platform/testing/run_tool.h"
 #include "platform/testing/test_support.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
 
 #include <algorithm>
 
@@ -27,8 +29,7 @@ protected:
         dir = orvia::testing::makeTempDirectory("ccitt-peer");
         page = faxLikePage(GetParam().width, GetParam().height, 7);
         writePbm(dir / "page.pbm", page);
-        ASSERT_EQ(run("pamtotiff -none -miniswhite " + quoted(dir / "page.pbm") + " > " +
-                      quoted(dir / "plain.tif") + " 2>/dev/null"),
+        ASSERT_EQ(run({"pamtotiff", "-none", "-miniswhite", dir / "page.pbm"}, dir / "plain.tif"),
                   0);
     }
 
@@ -57,17 +58,18 @@ TEST_P(PeerPages, PagesCodedByTiffcpDecodeExactly) {
     for (const char* option : options) {
         SCOPED_TRACE(option);
         const fs::path coded = dir / "coded.tif";
-        ASSERT_EQ(run(std::string("tiffcp ") + option + " " + quoted(dir / "plain.tif") + " " +
-                      quoted(coded)),
-                  0);
+        std::vector<std::string> tiffcp{"tiffcp"};
+        std::istringstream words(option);
+        for (std::string word; words >> word;)
+            tiffcp.push_back(word);
+        tiffcp.insert(tiffcp.end(), {dir / "plain.tif", coded});
+        ASSERT_EQ(run(tiffcp), 0);
         EXPECT_TRUE(loadFirstPage(coded) == page);
     }
 }
 
 TEST_P(PeerPages, RawG3FromPbmtog3DecodesExactly) {
-    ASSERT_EQ(run("pbmtog3 -nofixedwidth " + quoted(dir / "page.pbm") + " > " +
-                  quoted(dir / "page.g3") + " 2>/dev/null"),
-              0);
+    ASSERT_EQ(run({"pbmtog3", "-nofixedwidth", dir / "page.pbm"}, dir / "page.g3"), 0);
     const std::vector<std::uint8_t> coded = readBytes(dir / "page.g3");
     CFaxImage holder;
     BITMAPINFOHEADER* dib =
@@ -78,9 +80,7 @@ TEST_P(PeerPages, RawG3FromPbmtog3DecodesExactly) {
 
     // The same data wrapped by fax2tiff.
     if (page.width == 1728) {
-        ASSERT_EQ(run("fax2tiff -M -o " + quoted(dir / "fax2tiff.tif") + " " +
-                      quoted(dir / "page.g3") + " 2>/dev/null"),
-                  0);
+        ASSERT_EQ(run({"fax2tiff", "-M", "-o", dir / "fax2tiff.tif", dir / "page.g3"}), 0);
         // fax2tiff counts the six EOLs of RTC as blank rows below the page.
         Bilevel wrapped = loadFirstPage(dir / "fax2tiff.tif");
         ASSERT_EQ(wrapped.height, page.height + 6);
@@ -100,18 +100,20 @@ TEST_P(PeerPages, PagesWeWriteReadBackThroughLibtiff) {
         CFaxImage holder;
         holder.SetImage(dibOf(page, blackFirst), 204, 196, 2);
         ASSERT_TRUE(holder.StorePage(ours.c_str()));
-        EXPECT_EQ(run("tiffinfo -D " + quoted(ours) + " > " + quoted(dir / "info.txt") + " 2>&1"),
-                  0);
-        const std::vector<std::uint8_t> info = readBytes(dir / "info.txt");
+        orvia::testing::ToolFiles files;
+        files.output = dir / "info.txt";
+        files.errors = dir / "info-errors.txt";
+        EXPECT_EQ(orvia::testing::runTool({"tiffinfo", "-D", ours}, files), 0);
+        std::vector<std::uint8_t> info = readBytes(dir / "info.txt");
+        const std::vector<std::uint8_t> errors = readBytes(dir / "info-errors.txt");
+        info.insert(info.end(), errors.begin(), errors.end());
         const std::string text(info.begin(), info.end());
         EXPECT_EQ(text.find("rror"), std::string::npos) << text;
         EXPECT_NE(text.find("CCITT Group 4"), std::string::npos) << text;
         EXPECT_NE(text.find("FillOrder: lsb-to-msb"), std::string::npos) << text;
 
-        ASSERT_EQ(run("tiffcp -c none -f msb2lsb " + quoted(ours) + " " + quoted(dir / "none.tif") +
-                      " && tifftopnm " + quoted(dir / "none.tif") + " > " +
-                      quoted(dir / "back.pbm") + " 2>/dev/null"),
-                  0);
+        ASSERT_EQ(run({"tiffcp", "-c", "none", "-f", "msb2lsb", ours, dir / "none.tif"}), 0);
+        ASSERT_EQ(run({"tifftopnm", dir / "none.tif"}, dir / "back.pbm"), 0);
         EXPECT_TRUE(readPbm(dir / "back.pbm") == page);
         // And our own reader agrees.
         EXPECT_TRUE(loadFirstPage(ours) == page);

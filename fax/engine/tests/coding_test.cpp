@@ -84,7 +84,7 @@ TEST(WidePages, WiderThanTwentyThousandDotsStoreAndReadBack) {
     CFaxImage holder;
     holder.SetImage(dibOf(page), 400, 400, 2);
     ASSERT_TRUE(holder.StorePage((dir / "wide.tif").c_str()));
-    EXPECT_EQ(run("tiffinfo -D " + quoted(dir / "wide.tif") + " > /dev/null 2>&1"), 0);
+    EXPECT_EQ(run({"tiffinfo", "-D", dir / "wide.tif"}), 0);
     CFaxImage reader;
     ASSERT_EQ(reader.LoadPage((dir / "wide.tif").c_str(), 1), 0);
     EXPECT_TRUE(bilevelOf(reader.GetImage()) == page);

@@ -12,6 +12,7 @@
 #include "fax/engine/fax_image.h"
 #include "fax/engine/fax_page_file.h"
 #include "fax/engine/tests/fax_page_support.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/test_support.h"
 
 #include <gtest/gtest.h>
@@ -358,19 +359,15 @@ TEST(ReceivedPages, PageFilesPassTiffinfoAndShowThePages) {
         long written = device.WriteReceivedPageFile(name.c_str(), &record);
         ASSERT_GT(written, 290);
         EXPECT_EQ(written, long(fs::file_size(name)));
-        ASSERT_EQ(run("tiffinfo -D " + test::quoted(fs::path(name)) + " > " +
-                      quoted(dir / "info.txt") + " 2>&1"),
-                  0);
-        auto info = readBytes(dir / "info.txt");
-        std::string text(info.begin(), info.end());
+        const orvia::testing::RunResult info = orvia::testing::runProgram({"tiffinfo", "-D", name});
+        ASSERT_EQ(info.exitCode, 0);
+        const std::string& text = info.output; // standard output and error together
         EXPECT_EQ(text.find("rror"), std::string::npos) << text;
         EXPECT_NE(text.find("Resolution: 203, 98 pixels/inch"), std::string::npos) << text;
         EXPECT_NE(text.find("Page Number: " + std::to_string(p) + "-2"), std::string::npos) << text;
         EXPECT_NE(text.find("DateTime: 20"), std::string::npos) << text;
-        ASSERT_EQ(run("tiffcp -c none -f msb2lsb " + test::quoted(fs::path(name)) + " " +
-                      quoted(dir / "n.tif") + " && tifftopnm " + quoted(dir / "n.tif") + " > " +
-                      quoted(dir / "p.pbm") + " 2>/dev/null"),
-                  0);
+        ASSERT_EQ(run({"tiffcp", "-c", "none", "-f", "msb2lsb", name, dir / "n.tif"}), 0);
+        ASSERT_EQ(run({"tifftopnm", dir / "n.tif"}, dir / "p.pbm"), 0);
         EXPECT_TRUE(readPbm(dir / "p.pbm") == pages[p - 1]);
 
         // read back by the page file class

@@ -8,6 +8,7 @@
 #include "fax/engine/engine_strings.h"
 #include "fax/engine/fax_transfer.h"
 #include "fax/engine/tests/fax_page_support.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/test_support.h"
 
 #include <gtest/gtest.h>
@@ -177,10 +178,9 @@ TEST_F(DocumentTest, AMultipageBlockReadsBackThroughLibtiffWithTheSamePixels) {
 
         const fs::path sent = dir / "block.tif";
         writeBytes(sent, b);
-        ASSERT_EQ(run("tiffinfo -D " + quoted(sent) + " > " + quoted(dir / "info.txt") + " 2>&1"),
-                  0);
-        auto info = readBytes(dir / "info.txt");
-        std::string text(info.begin(), info.end());
+        const orvia::testing::RunResult info = orvia::testing::runProgram({"tiffinfo", "-D", sent});
+        ASSERT_EQ(info.exitCode, 0);
+        const std::string& text = info.output; // standard output and error together
         EXPECT_EQ(text.find("rror"), std::string::npos) << text;
         std::smatch m;
         std::regex fill("FillOrder: lsb-to-msb");
@@ -191,10 +191,10 @@ TEST_F(DocumentTest, AMultipageBlockReadsBackThroughLibtiffWithTheSamePixels) {
         for (size_t p = 0; p < pages.size(); ++p) {
             SCOPED_TRACE(p);
             fs::path one = dir / ("p" + std::to_string(p) + ".tif");
-            ASSERT_EQ(run("tiffcp -c none -f msb2lsb " + quoted(sent) + "," + std::to_string(p) +
-                          " " + quoted(one) + " && tifftopnm " + quoted(one) + " > " +
-                          quoted(dir / "back.pbm") + " 2>/dev/null"),
+            ASSERT_EQ(run({"tiffcp", "-c", "none", "-f", "msb2lsb",
+                           sent.string() + "," + std::to_string(p), one}),
                       0);
+            ASSERT_EQ(run({"tifftopnm", one}, dir / "back.pbm"), 0);
             EXPECT_TRUE(readPbm(dir / "back.pbm") == pages[p]);
         }
     }

@@ -3,6 +3,7 @@
 
 #include "fax/engine/dib_helpers.h"
 #include "platform/testing/pnm.h"
+#include "platform/testing/run_tool.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -94,20 +95,10 @@ Bilevel bilevelOf(const BITMAPINFOHEADER* dib) {
     return page;
 }
 
-int run(const std::string& command) {
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string quoted(const std::filesystem::path& path) {
-    std::string out = "'";
-    for (char c : path.string()) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
+int run(const std::vector<std::string>& argv, const std::filesystem::path& output) {
+    orvia::testing::ToolFiles files;
+    files.output = output;
+    return orvia::testing::runTool(argv, files);
 }
 
 std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) {

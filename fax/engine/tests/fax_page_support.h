@@ -31,8 +31,9 @@ BITMAPINFOHEADER* dibOf(const Bilevel& page, bool blackFirst = false);
 // How a 1-bit DIB looks through its colour table.
 Bilevel bilevelOf(const BITMAPINFOHEADER* dib);
 
-int run(const std::string& command);
-std::string quoted(const std::filesystem::path& path);
+// Runs an outside tool from an argument vector (no shell); its standard output goes to
+// `output` when given. The exit code.
+int run(const std::vector<std::string>& argv, const std::filesystem::path& output = {});
 std::vector<std::uint8_t> readBytes(const std::filesystem::path& path);
 void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 

@@ -54,10 +54,8 @@ TEST_F(Holder, PageCountOfEveryFormat) {
         ASSERT_TRUE(holder.StorePage(file("three.tif").c_str()));
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(holder.StoreDCXFile(file("three.dcx").c_str()));
-    ASSERT_EQ(run("convert " + quoted(file("page.pbm")) + " " + quoted(file("page.bmp")) +
-                  " && convert " + quoted(file("page.pbm")) + " " + quoted(file("page.pcx")) +
-                  " && convert " + quoted(file("page.pbm")) + " " + quoted(file("page.jpg"))),
-              0);
+    for (const char* kind : {"page.bmp", "page.pcx", "page.jpg"})
+        ASSERT_EQ(run({"convert", file("page.pbm"), file(kind)}), 0);
     writeBytes(file("text.txt"), {'h', 'e', 'l', 'l', 'o'});
     std::vector<std::uint8_t> badDcx = readBytes(file("three.dcx"));
     badDcx[2] = 0; // the low half still says DCX, the magic does not
@@ -78,10 +76,8 @@ TEST_F(Holder, PageCountOfEveryFormat) {
 }
 
 TEST_F(Holder, OpenDocumentOfEveryFormatShowsThePage) {
-    ASSERT_EQ(run("convert " + quoted(file("page.pbm")) + " -type bilevel " +
-                  quoted(file("page.bmp")) + " && convert " + quoted(file("page.pbm")) + " " +
-                  quoted(file("page.pcx"))),
-              0);
+    ASSERT_EQ(run({"convert", file("page.pbm"), "-type", "bilevel", file("page.bmp")}), 0);
+    ASSERT_EQ(run({"convert", file("page.pbm"), file("page.pcx")}), 0);
     CFaxImage writer;
     writer.SetImage(dibOf(page), 200, 200, 2);
     ASSERT_TRUE(writer.StorePage(file("page.tif").c_str()));

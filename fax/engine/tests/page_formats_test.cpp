@@ -36,7 +36,7 @@ TEST_F(PageFormats, BmpWrittenBlackFirstIsReadWhiteFirstAndLooksTheSame) {
     const std::uint32_t perMetre = bytes[38] | bytes[39] << 8 | bytes[40] << 16;
     EXPECT_EQ(perMetre, 11811u);
     EXPECT_EQ(bytes[54], 0);
-    EXPECT_EQ(run("identify " + quoted(file("page.bmp")) + " > /dev/null"), 0);
+    EXPECT_EQ(run({"identify", file("page.bmp")}), 0);
 
     CFaxImage reader;
     ASSERT_TRUE(reader.OpenDocument(file("page.bmp").c_str(), 1));
@@ -54,7 +54,7 @@ TEST_F(PageFormats, DcxPagesAndTheirLimits) {
         holder.SetImage(dibOf(page), 200, 100, 2);
         ASSERT_TRUE(holder.StoreDCXFile(file("three.dcx").c_str()));
     }
-    EXPECT_EQ(run("identify " + quoted(file("three.dcx")) + " > /dev/null"), 0);
+    EXPECT_EQ(run({"identify", file("three.dcx")}), 0);
     for (int i = 0; i < 3; ++i) {
         CFaxImage reader;
         ASSERT_TRUE(reader.OpenDocument(file("three.dcx").c_str(), i + 1)) << i;
@@ -116,13 +116,11 @@ TEST_F(PageFormats, EightBitPcxOfSixteenColoursOrFewerReadsBackWithItsPalette) {
     ASSERT_TRUE(holder.StorePCXFile(file("ten.pcx").c_str()));
 
     // netpbm reads it to the same colours; so does ImageMagick.
-    ASSERT_EQ(run("pcxtoppm " + quoted(file("ten.pcx")) + " > " + quoted(file("ten.ppm")) +
-                  " 2>/dev/null"),
-              0);
+    ASSERT_EQ(run({"pcxtoppm", file("ten.pcx")}, file("ten.ppm")), 0);
     const std::vector<std::uint8_t> ppm = readBytes(file("ten.ppm"));
     ASSERT_GE(ppm.size(), expected.size());
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), ppm.end() - expected.size()));
-    ASSERT_EQ(run("convert " + quoted(file("ten.pcx")) + " " + quoted(file("magick.ppm"))), 0);
+    ASSERT_EQ(run({"convert", file("ten.pcx"), file("magick.ppm")}), 0);
     const std::vector<std::uint8_t> magick = readBytes(file("magick.ppm"));
     ASSERT_GE(magick.size(), expected.size());
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), magick.end() - expected.size()));

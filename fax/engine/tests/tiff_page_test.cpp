@@ -9,11 +9,14 @@
 #include "tiff_builder.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
 #include <tiffio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 namespace orvia::faxengine::test {
 namespace {
@@ -58,10 +61,9 @@ protected:
         part.height = rows;
         part.black.resize(std::size_t(part.width) * rows);
         writePbm(file("part.pbm"), part);
-        EXPECT_EQ(run("pamtotiff -none -miniswhite " + quoted(file("part.pbm")) + " > " +
-                      quoted(file("part.tif")) + " && tiffcp -c " + compression + " " +
-                      quoted(file("part.tif")) + " " + quoted(file("part-coded.tif"))),
+        EXPECT_EQ(run({"pamtotiff", "-none", "-miniswhite", file("part.pbm")}, file("part.tif")),
                   0);
+        EXPECT_EQ(run({"tiffcp", "-c", compression, file("part.tif"), file("part-coded.tif")}), 0);
         TIFF* tif = TIFFOpen(file("part-coded.tif").c_str(), "r");
         std::vector<std::uint8_t> strip(TIFFRawStripSize(tif, 0));
         TIFFReadRawStrip(tif, 0, strip.data(), tmsize_t(strip.size()));
@@ -113,18 +115,19 @@ TEST_F(TiffPages, ModifiedHuffmanPagesInBothFillOrders) {
 
 TEST_F(TiffPages, FillOrdersReadTheSameHereAndInTheImageLibrary) {
     writePbm(file("page.pbm"), page);
-    ASSERT_EQ(run("pamtotiff -none -miniswhite " + quoted(file("page.pbm")) + " > " +
-                  quoted(file("page.tif"))),
-              0);
+    ASSERT_EQ(run({"pamtotiff", "-none", "-miniswhite", file("page.pbm")}, file("page.tif")), 0);
     const char* variants[] = {
         "-c none",          "-c none -f lsb2msb", "-c none -f lsb2msb -r 7",
         "-c g3 -f lsb2msb", "-c g4 -f lsb2msb",   "-c g3:2d -f lsb2msb",
     };
     for (const char* options : variants) {
         SCOPED_TRACE(options);
-        ASSERT_EQ(run("tiffcp " + std::string(options) + " " + quoted(file("page.tif")) + " " +
-                      quoted(file("variant.tif"))),
-                  0);
+        std::vector<std::string> tiffcp{"tiffcp"};
+        std::istringstream words(options);
+        for (std::string word; words >> word;)
+            tiffcp.push_back(word);
+        tiffcp.insert(tiffcp.end(), {file("page.tif"), file("variant.tif")});
+        ASSERT_EQ(run(tiffcp), 0);
         CFaxImage holder;
         ASSERT_EQ(holder.LoadPage(file("variant.tif").c_str(), 1), 0) << holder.GetLastError();
         EXPECT_TRUE(bilevelOf(holder.GetImage()) == page);
@@ -218,17 +221,99 @@ TEST_F(TiffPages, DamagedOrCutPagesKeepTheRowsBeforeTheDamage) {
     }
 }
 
+TEST_F(TiffPages, TheDecodeMessageIsThePagesOwnOnEveryThread) {
+    auto writePage = [&](const char* name, int compression, std::vector<std::uint8_t> strip) {
+        TiffBuilder tiff = bilevelPage(page.width, page.height, compression);
+        tiff.strip(strip);
+        writeBytes(file(name), tiff.build());
+        return file(name);
+    };
+    const fs::path noEol = writePage("no-eol.tif", 3, {0x98, 0x00, 0x00});
+    // An 8-dot T.4 page whose first line runs past the width: EOL, white 3, black 6.
+    TiffBuilder pastTiff = bilevelPage(8, 2, 3);
+    pastTiff.strip({0x00, 0x18, 0x20, 0x00});
+    writeBytes(file("past.tif"), pastTiff.build());
+    const fs::path past = file("past.tif");
+    auto messageOf = [](const fs::path& path) {
+        CFaxImage holder;
+        holder.LoadPage(path.c_str(), 1);
+        return std::string(holder.GetDecodeMessage());
+    };
+    const std::string first = messageOf(noEol), second = messageOf(past);
+    EXPECT_EQ(first, "Start is not EOL\n");
+    EXPECT_EQ(second, "line dot count error\n");
+    ASSERT_NE(first, second);
+
+    std::atomic<int> wrong{0};
+    auto load = [&](const fs::path& path, const std::string& expected) {
+        for (int i = 0; i < 400; ++i)
+            if (messageOf(path) != expected)
+                ++wrong;
+    };
+    std::thread a(load, noEol, first), b(load, past, second);
+    a.join();
+    b.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// Colour and grey LZW pages with and without the horizontal predictor, written by libtiff,
+// and uncompressed colour: the engine's rows are the picture's, in BGR order for colour.
+TEST_F(TiffPages, LzwColourAndGreyPagesWithThePredictor) {
+    const int width = 37, height = 9;
+    struct Case {
+        int samples, compression, predictor;
+    };
+    for (const Case c : {Case{3, COMPRESSION_LZW, 2}, Case{3, COMPRESSION_LZW, 1},
+                         Case{1, COMPRESSION_LZW, 2}, Case{3, COMPRESSION_NONE, 1}}) {
+        SCOPED_TRACE(std::to_string(c.samples) + " samples, compression " +
+                     std::to_string(c.compression) + ", predictor " + std::to_string(c.predictor));
+        std::vector<std::uint8_t> picture(std::size_t(width) * height * c.samples);
+        for (std::size_t i = 0; i < picture.size(); ++i)
+            picture[i] = std::uint8_t((i * 37 + (i / 7) * 11) ^ (i >> 3));
+        TIFF* tif = TIFFOpen(file("colour.tif").c_str(), "w");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, c.samples);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+                     c.samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, c.compression);
+        if (c.compression == COMPRESSION_LZW)
+            TIFFSetField(tif, TIFFTAG_PREDICTOR, c.predictor);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 4);
+        // libtiff differences the row it is given in place: it gets a copy.
+        for (int y = 0; y < height; ++y) {
+            std::vector<std::uint8_t> row(picture.begin() + std::ptrdiff_t(y) * width * c.samples,
+                                          picture.begin() +
+                                              std::ptrdiff_t(y + 1) * width * c.samples);
+            ASSERT_EQ(TIFFWriteScanline(tif, row.data(), std::uint32_t(y), 0), 1);
+        }
+        TIFFClose(tif);
+
+        CFaxImage holder;
+        ASSERT_EQ(holder.LoadPage(file("colour.tif").c_str(), 1), 0) << holder.GetLastError();
+        const BITMAPINFOHEADER* dib = holder.GetImage();
+        ASSERT_EQ(dib->biBitCount, 8 * c.samples);
+        for (int y = 0; y < height; ++y) {
+            const BYTE* row = DIBRowFromTop(const_cast<BITMAPINFOHEADER*>(dib), y);
+            const std::uint8_t* want = picture.data() + std::size_t(y) * width * c.samples;
+            for (int x = 0; x < width * c.samples; ++x) {
+                // Colour rows are BGR: sample 0 and 2 of each pixel change places.
+                int from = c.samples == 3 ? x - x % 3 + (2 - x % 3) : x;
+                ASSERT_EQ(row[x], want[from]) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(TiffPages, RtcBeforeTheLastRowEndsThePageWithWhiteRows) {
-    ASSERT_EQ(run("pbmtog3 -nofixedwidth " +
-                  [&] {
-                      Bilevel top = page;
-                      top.height = 25;
-                      top.black.resize(std::size_t(page.width) * 25);
-                      writePbm(file("top.pbm"), top);
-                      return quoted(file("top.pbm"));
-                  }() +
-                  " > " + quoted(file("top.g3")) + " 2>/dev/null"),
-              0);
+    Bilevel top = page;
+    top.height = 25;
+    top.black.resize(std::size_t(page.width) * 25);
+    writePbm(file("top.pbm"), top);
+    ASSERT_EQ(run({"pbmtog3", "-nofixedwidth", file("top.pbm")}, file("top.g3")), 0);
     TiffBuilder tiff = bilevelPage(page.width, 40, 3);
     tiff.strip(readBytes(file("top.g3")));
     Read read = readFile(tiff.build());
@@ -428,16 +513,17 @@ protected:
     void SetUp() override {
         TiffPages::SetUp();
         three = file("three.tif");
-        std::string names;
+        std::vector<std::string> tiffcp{"tiffcp", "-c", "g4", "-r", "16"};
         for (int i = 0; i < 3; ++i) {
             pages[i] = faxLikePage(300, 40, unsigned(20 + i));
             const fs::path pbm = file("p" + std::to_string(i) + ".pbm");
             const fs::path tif = file("p" + std::to_string(i) + ".tif");
             writePbm(pbm, pages[i]);
-            ASSERT_EQ(run("pamtotiff -none -miniswhite " + quoted(pbm) + " > " + quoted(tif)), 0);
-            names += quoted(tif) + " ";
+            ASSERT_EQ(run({"pamtotiff", "-none", "-miniswhite", pbm}, tif), 0);
+            tiffcp.push_back(tif);
         }
-        ASSERT_EQ(run("tiffcp -c g4 -r 16 " + names + quoted(three)), 0);
+        tiffcp.push_back(three);
+        ASSERT_EQ(run(tiffcp), 0);
     }
     static bool open(CFaxImage::CFile& f, const fs::path& path, bool create) {
         using CFile = CFaxImage::CFile;
@@ -462,16 +548,16 @@ protected:
         CFaxImage holder;
         ASSERT_EQ(holder.GetPageCount(path.c_str()), int(expected.size()));
         const std::string prefix = path.stem().string() + "-";
-        ASSERT_EQ(run("cd " + quoted(dir) + " && tiffsplit " + quoted(path) + " " + prefix), 0);
+        ASSERT_EQ(run({"tiffsplit", path, dir / prefix}), 0);
         for (std::size_t i = 0; i < expected.size(); ++i) {
             const fs::path part = file(prefix + "aa" + char('a' + i) + ".tif");
             const fs::path pbm = file(prefix + std::to_string(i) + ".pbm");
-            ASSERT_EQ(run("tifftopnm " + quoted(part) + " > " + quoted(pbm) + " 2>/dev/null"), 0);
+            ASSERT_EQ(run({"tifftopnm", part}, pbm), 0);
             EXPECT_TRUE(readPbm(pbm) == pages[expected[i] - 1]) << "page " << i + 1;
             ASSERT_EQ(holder.LoadPage(path.c_str(), int(i) + 1), 0);
             EXPECT_TRUE(bilevelOf(holder.GetImage()) == pages[expected[i] - 1]);
         }
-        EXPECT_EQ(run("tiffinfo " + quoted(path) + " > /dev/null 2>&1"), 0);
+        EXPECT_EQ(run({"tiffinfo", path}), 0);
     }
 
     Bilevel pages[3];
@@ -482,13 +568,13 @@ TEST_F(TiffPageCopy, AppendingAPageToAnEmptyAndToAFullDocument) {
     ASSERT_EQ(append(three, file("new.tif"), 2), 0);
     expectPages(file("new.tif"), {2});
 
-    ASSERT_EQ(run("tiffcp -c g4 " + quoted(file("p0.tif")) + " " + quoted(file("full.tif"))), 0);
+    ASSERT_EQ(run({"tiffcp", "-c", "g4", file("p0.tif"), file("full.tif")}), 0);
     ASSERT_EQ(append(three, file("full.tif"), 2), 0);
     ASSERT_EQ(append(three, file("full.tif"), 3), 0);
     expectPages(file("full.tif"), {1, 2, 3});
 
     // A big-endian source is turned into the destination's little-endian order.
-    ASSERT_EQ(run("tiffcp -B " + quoted(three) + " " + quoted(file("mm.tif"))), 0);
+    ASSERT_EQ(run({"tiffcp", "-B", three, file("mm.tif")}), 0);
     ASSERT_EQ(append(file("mm.tif"), file("from-mm.tif"), 3), 0);
     expectPages(file("from-mm.tif"), {3});
 }
@@ -502,7 +588,7 @@ TEST_F(TiffPageCopy, AppendingAMissingPageOrToABigEndianDocument) {
     EXPECT_EQ(append(three, file("one.tif"), 0, &error), 1);
     EXPECT_EQ(readBytes(file("one.tif")), before);
 
-    ASSERT_EQ(run("tiffcp -B " + quoted(file("p0.tif")) + " " + quoted(file("mm.tif"))), 0);
+    ASSERT_EQ(run({"tiffcp", "-B", file("p0.tif"), file("mm.tif")}), 0);
     const std::vector<std::uint8_t> mm = readBytes(file("mm.tif"));
     EXPECT_EQ(append(three, file("mm.tif"), 2, &error), -1);
     EXPECT_EQ(error, 2001u);

@@ -1,24 +1,22 @@
 // The T.4 and T.6 decoders. Every coding reads codes through the same lookups; the codings
 // differ in how lines end and in what damage ends the page quietly (the lines decoded so far
-// are kept) or fails it. All state lives in the call; only the last fault text is shared.
+// are kept) or fails it. All state lives in the call.
 #include "imaging/codecs/fax/fax_decode.h"
 
 #include "imaging/codecs/fax/bit_reader.h"
 #include "imaging/codecs/fax/fax_tables.h"
 
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 namespace orvia::codecs::fax {
 namespace {
 
-std::mutex g_faultMutex;
-std::string g_faultText;
+// The fault of the decoding running on this thread; decode() hands it out in its result.
+thread_local const char* t_fault = nullptr;
 
 void recordFault(const char* text) {
-    std::lock_guard lock(g_faultMutex);
-    g_faultText = std::string(text) + "\n";
+    t_fault = text;
 }
 
 constexpr int kInvalid = -1;
@@ -527,12 +525,10 @@ Result decode(ByteSource& input, Coding coding, bool msbFirst, const Rows& rows)
         return copyUncompressed(input, rows);
     BitReader in(input, msbFirst);
     Decoder decoder(in, rows);
-    return decoder.run(coding);
-}
-
-std::string lastFaultText() {
-    std::lock_guard lock(g_faultMutex);
-    return g_faultText;
+    t_fault = nullptr;
+    Result result = decoder.run(coding);
+    result.fault = t_fault;
+    return result;
 }
 
 } // namespace orvia::codecs::fax

@@ -37,13 +37,12 @@ struct Result {
     // With cutShort on a T.6 page: the line that ran past the width did so in a horizontal-mode
     // pair (some callers fail that overshoot and keep the others).
     bool pastWidthInPair{false};
+    // The decoding fault that ended the page ("White Encode Error" ...), for diagnosis; nullptr
+    // when none did. Each call's own, whatever other threads decode.
+    const char* fault{nullptr};
 };
 
 // msbFirst: each byte from its most significant bit (TIFF FillOrder 1), else from its least.
 Result decode(ByteSource& input, Coding coding, bool msbFirst, const Rows& rows);
-
-// The text of the last decoding fault in this process ("White Encode Error\n" ...), for
-// diagnosis only.
-std::string lastFaultText();
 
 } // namespace orvia::codecs::fax

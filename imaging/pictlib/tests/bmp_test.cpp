@@ -32,16 +32,6 @@ struct ToolCase {
     DWORD expectedCompression;
 };
 
-std::string expand(std::string command, const fs::path& in, const fs::path& out) {
-    auto replace = [&](const std::string& key, const std::string& value) {
-        for (auto at = command.find(key); at != std::string::npos; at = command.find(key))
-            command.replace(at, key.size(), value);
-    };
-    replace("%IN%", quoted(in));
-    replace("%OUT%", quoted(out));
-    return command;
-}
-
 DWORD compressionOf(const fs::path& bmp) {
     auto bytes = readBytes(bmp);
     DWORD value = 0;
@@ -61,18 +51,18 @@ TEST_F(BmpFiles, FilesWrittenByToolsLoadPixelExact) {
         {"im-rle8", 120, "convert %IN% -type palette -compress RLE bmp3:%OUT%", 8, BI_RLE8},
         {"im-24bit", 0, "convert %IN% -type truecolor bmp3:%OUT%", 24, BI_RGB},
         {"im-v5-header", 0, "convert %IN% -type truecolor bmp:%OUT%", 24, BI_RGB},
-        {"netpbm-1bit", 2, "ppmtobmp -bpp=1 %IN% > %OUT% 2>/dev/null", 1, BI_RGB},
-        {"netpbm-4bit", 12, "ppmtobmp %IN% > %OUT% 2>/dev/null", 4, BI_RGB},
-        {"netpbm-8bit", 120, "ppmtobmp %IN% > %OUT% 2>/dev/null", 8, BI_RGB},
-        {"netpbm-24bit", 0, "ppmtobmp %IN% > %OUT% 2>/dev/null", 24, BI_RGB},
-        {"netpbm-os2", 12, "ppmtobmp -os2 %IN% > %OUT% 2>/dev/null", 4, BI_RGB},
+        {"netpbm-1bit", 2, "ppmtobmp -bpp=1 %IN% > %OUT%", 1, BI_RGB},
+        {"netpbm-4bit", 12, "ppmtobmp %IN% > %OUT%", 4, BI_RGB},
+        {"netpbm-8bit", 120, "ppmtobmp %IN% > %OUT%", 8, BI_RGB},
+        {"netpbm-24bit", 0, "ppmtobmp %IN% > %OUT%", 24, BI_RGB},
+        {"netpbm-os2", 12, "ppmtobmp -os2 %IN% > %OUT%", 4, BI_RGB},
     };
     for (const ToolCase& c : cases) {
         SCOPED_TRACE(c.name);
         Picture source = c.colours ? blockPicture(37, 23, c.colours) : smoothPicture(37, 23);
         fs::path in = at(std::string(c.name) + ".ppm"), out = at(std::string(c.name) + ".bmp");
         writePpm(in, source);
-        ASSERT_EQ(run(expand(c.command, in, out)), 0);
+        ASSERT_EQ(runLine(c.command, in, out), 0);
         if (std::string(c.name) != "netpbm-os2") {
             ASSERT_EQ(bitsOf(out), c.expectedBits);
             ASSERT_EQ(compressionOf(out), c.expectedCompression);
@@ -105,9 +95,8 @@ TEST_F(BmpFiles, FilesWeWriteDecodeInImageMagickAndNetpbm) {
         ASSERT_TRUE(image.StoreBMPFile(bmp.c_str()));
 
         fs::path viaIm = at("im.ppm"), viaNetpbm = at("netpbm.ppm");
-        ASSERT_EQ(run("convert " + quoted(bmp) + " -depth 8 ppm:" + quoted(viaIm)), 0);
-        ASSERT_EQ(run("bmptopnm " + quoted(bmp) + " 2>/dev/null | ppmtoppm > " + quoted(viaNetpbm)),
-                  0);
+        ASSERT_EQ(run({"convert", bmp, "-depth", "8", "ppm:" + viaIm.string()}), 0);
+        ASSERT_EQ(runChain({{"bmptopnm", bmp}, {"ppmtoppm"}}, viaNetpbm), 0);
         EXPECT_EQ(readPnm(viaIm), source);
         EXPECT_EQ(readPnm(viaNetpbm), source);
 
@@ -163,7 +152,7 @@ TEST_F(BmpFiles, RunLengthStreamsExpandAsImageMagickExpandsThem) {
         SCOPED_TRACE(c.name);
         fs::path bmp = at(std::string(c.name) + ".bmp"), viaIm = at(std::string(c.name) + ".ppm");
         writeBytes(bmp, bmpWithRle(c.bits, 10, 5, c.data, 16));
-        ASSERT_EQ(run("convert " + quoted(bmp) + " -depth 8 ppm:" + quoted(viaIm)), 0);
+        ASSERT_EQ(run({"convert", bmp, "-depth", "8", "ppm:" + viaIm.string()}), 0);
         CDIB image;
         ASSERT_TRUE(image.LoadDIBObject(bmp.c_str(), 1)) << image.GetErrorInformation();
         EXPECT_EQ(pictureOf(image.GetDIBAddress()), readPnm(viaIm));
@@ -187,7 +176,7 @@ TEST_F(BmpFiles, TwoColourTableIsPutWhiteFirstAndBlackFirstOnWrite) {
     Picture source = blockPicture(20, 6, 2);
     fs::path in = at("bw.ppm"), bmp = at("bw.bmp");
     writePpm(in, source);
-    ASSERT_EQ(run("convert " + quoted(in) + " -type bilevel bmp3:" + quoted(bmp)), 0);
+    ASSERT_EQ(run({"convert", in, "-type", "bilevel", "bmp3:" + bmp.string()}), 0);
     auto original = readBytes(bmp);
     ASSERT_EQ(original[54], 0); // entry 0 black
 
@@ -221,8 +210,8 @@ TEST_F(BmpFiles, ResolutionConvertsBetweenPixelsPerMetreAndDotsPerInch) {
         SCOPED_TRACE(c.density);
         fs::path in = at("r.ppm"), bmp = at("r.bmp");
         writePpm(in, smoothPicture(8, 8));
-        ASSERT_EQ(run("convert " + quoted(in) + " -units " + c.units + " -density " +
-                      std::to_string(c.density) + " bmp3:" + quoted(bmp)),
+        ASSERT_EQ(run({"convert", in, "-units", c.units, "-density", std::to_string(c.density),
+                       "bmp3:" + bmp.string()}),
                   0);
         CDIB image;
         ASSERT_TRUE(image.LoadDIBObject(bmp.c_str(), 1));
@@ -233,7 +222,7 @@ TEST_F(BmpFiles, ResolutionConvertsBetweenPixelsPerMetreAndDotsPerInch) {
     }
     fs::path in = at("none.ppm"), bmp = at("none.bmp");
     writePpm(in, smoothPicture(8, 8));
-    ASSERT_EQ(run("ppmtobmp " + quoted(in) + " > " + quoted(bmp) + " 2>/dev/null"), 0);
+    ASSERT_EQ(run({"ppmtobmp", in}, bmp), 0);
     CDIB image;
     ASSERT_TRUE(image.LoadDIBObject(bmp.c_str(), 1));
     EXPECT_EQ(image.GetDIBResolution().unit, 1u);
@@ -259,7 +248,7 @@ TEST_F(BmpFiles, TopDownAndTableCarryingTrueColourFilesLoadBottomUp) {
     Picture source = smoothPicture(9, 4);
     fs::path in = at("s.ppm"), bmp = at("s.bmp");
     writePpm(in, source);
-    ASSERT_EQ(run("convert " + quoted(in) + " -type truecolor bmp3:" + quoted(bmp)), 0);
+    ASSERT_EQ(run({"convert", in, "-type", "truecolor", "bmp3:" + bmp.string()}), 0);
     auto bytes = readBytes(bmp);
     // Flip to top-down: negate the height and reverse the rows.
     const std::size_t stride = DIBRowBytes(9, 24);

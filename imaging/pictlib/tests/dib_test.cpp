@@ -201,8 +201,7 @@ TEST_F(ImageObject, TiffPageCountWalksTheChainAndStopsAtALoop) {
     // Made by ImageMagick.
     fs::path in = at("in.ppm"), tif = at("im.tif");
     writePpm(in, smoothPicture(8, 8));
-    ASSERT_EQ(
-        run("convert " + quoted(in) + " " + quoted(in) + " " + quoted(in) + " " + quoted(tif)), 0);
+    ASSERT_EQ(run({"convert", in, in, in, tif}), 0);
     EXPECT_EQ(image.GetTotalPage(tif.c_str()), 3u);
     writeBytes(at("x"), {9, 9, 9});
     EXPECT_EQ(image.GetTotalPage(at("x").c_str()), 0u);

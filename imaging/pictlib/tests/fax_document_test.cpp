@@ -59,12 +59,11 @@ protected:
     std::vector<std::uint8_t> stripOf(const std::string& coding) {
         fs::path pnm = at("s.ppm"), plain = at("s.tif"), coded = at("coded.tif");
         writePpm(pnm, source);
-        EXPECT_EQ(run("ppmtopgm " + quoted(pnm) +
-                      " | pgmtopbm -threshold | pnmtotiff -miniswhite > " + quoted(plain) +
-                      " 2>/dev/null"),
-                  0);
-        EXPECT_EQ(run("tiffcp -r 100000 -c " + coding + " " + quoted(plain) + " " + quoted(coded)),
-                  0);
+        EXPECT_EQ(
+            runChain({{"ppmtopgm", pnm}, {"pgmtopbm", "-threshold"}, {"pnmtotiff", "-miniswhite"}},
+                     plain),
+            0);
+        EXPECT_EQ(run({"tiffcp", "-r", "100000", "-c", coding, plain, coded}), 0);
         CFile file;
         EXPECT_TRUE(file.Open(coded.c_str(), CFile::modeRead));
         tiff::Reader reader(file);
@@ -82,10 +81,10 @@ protected:
     std::vector<std::uint8_t> mhOfNetpbm() {
         fs::path pnm = at("s.ppm"), g3 = at("s.g3");
         writePpm(pnm, source);
-        EXPECT_EQ(run("ppmtopgm " + quoted(pnm) +
-                      " | pgmtopbm -threshold | pbmtog3 -nofixedwidth > " + quoted(g3) +
-                      " 2>/dev/null"),
-                  0);
+        EXPECT_EQ(
+            runChain({{"ppmtopgm", pnm}, {"pgmtopbm", "-threshold"}, {"pbmtog3", "-nofixedwidth"}},
+                     g3),
+            0);
         return readBytes(g3);
     }
     std::vector<std::uint8_t> rawRows() {

@@ -3,10 +3,13 @@
 
 #include "imaging/pictlib/packed_dib.h"
 #include "platform/testing/pnm.h"
+#include "platform/testing/run_tool.h"
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace orvia::pictlib::test {
 
@@ -56,13 +59,60 @@ Picture pictureOf(const BITMAPINFOHEADER* dib) {
     return picture;
 }
 
-int run(const std::string& command) {
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+int run(const std::vector<std::string>& argv, const std::filesystem::path& output) {
+    orvia::testing::ToolFiles files;
+    files.output = output;
+    return orvia::testing::runTool(argv, files);
 }
 
-std::string quoted(const std::filesystem::path& path) {
-    return "'" + path.string() + "'";
+int runChain(const std::vector<std::vector<std::string>>& stages,
+             const std::filesystem::path& output) {
+    std::filesystem::path input;
+    for (std::size_t i = 0; i < stages.size(); ++i) {
+        orvia::testing::ToolFiles files;
+        files.input = input;
+        files.output = i + 1 == stages.size()
+                           ? output
+                           : std::filesystem::path(output.string() + ".stage" + std::to_string(i));
+        int code = orvia::testing::runTool(stages[i], files);
+        if (!input.empty())
+            std::filesystem::remove(input);
+        if (code != 0)
+            return code;
+        input = files.output;
+    }
+    return 0;
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        out.push_back(word);
+    return out;
+}
+
+int runLine(const std::string& line, const std::filesystem::path& in,
+            const std::filesystem::path& out) {
+    std::vector<std::vector<std::string>> stages(1);
+    std::filesystem::path output;
+    bool redirect = false;
+    for (std::string word : words(line)) {
+        for (auto [key, path] : {std::pair{"%IN%", &in}, std::pair{"%OUT%", &out}})
+            for (auto at = word.find(key); at != std::string::npos; at = word.find(key))
+                word.replace(at, std::string(key).size(), path->string());
+        if (redirect) {
+            output = word;
+            redirect = false;
+        } else if (word == ">") {
+            redirect = true;
+        } else if (word == "|") {
+            stages.emplace_back();
+        } else {
+            stages.back().push_back(word);
+        }
+    }
+    return runChain(stages, output);
 }
 
 Picture blockPicture(int width, int height, int colours) {

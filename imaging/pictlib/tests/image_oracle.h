@@ -25,9 +25,18 @@ void writePpm(const std::filesystem::path& path, const Picture& picture);
 // How a packed DIB looks, through its colour table.
 Picture pictureOf(const BITMAPINFOHEADER* dib);
 
-// Runs a shell command; its exit status.
-int run(const std::string& command);
-std::string quoted(const std::filesystem::path& path);
+// Runs an outside tool from an argument vector (never through a shell); its standard output goes
+// to `output` when given. The exit code.
+int run(const std::vector<std::string>& argv, const std::filesystem::path& output = {});
+// Tools one after another, each reading what the one before wrote; the last one writes `output`.
+int runChain(const std::vector<std::vector<std::string>>& stages,
+             const std::filesystem::path& output);
+// The words of a text, split at blanks ("-c lzw:2" gives "-c" and "lzw:2").
+std::vector<std::string> words(const std::string& text);
+// A tool line of a test table: words, "%IN%" and "%OUT%" inside a word replaced by the paths,
+// "|" between tools and "> %OUT%" for the standard output. No shell reads it.
+int runLine(const std::string& line, const std::filesystem::path& in,
+            const std::filesystem::path& out);
 
 // Test pictures of a given size: few colours in blocks (palette-friendly) or smooth colour.
 Picture blockPicture(int width, int height, int colours);

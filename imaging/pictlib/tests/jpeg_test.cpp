@@ -69,10 +69,12 @@ TEST_F(JpegFiles, CjpegFilesLoadWithDjpegsPixelsAndTheirDensity) {
         SCOPED_TRACE(c.name);
         fs::path bmp = bmpOf(smoothPicture(45, 31), 24, c.pixelsPerMetre);
         fs::path jpeg = at("cjpeg.jpg"), viaDjpeg = at("djpeg.pnm");
-        ASSERT_EQ(run(std::string("cjpeg ") + c.options + " -outfile " + quoted(jpeg) + " " +
-                      quoted(bmp)),
-                  0);
-        ASSERT_EQ(run("djpeg -pnm -outfile " + quoted(viaDjpeg) + " " + quoted(jpeg)), 0);
+        std::vector<std::string> cjpeg{"cjpeg"};
+        for (const std::string& option : words(c.options))
+            cjpeg.push_back(option);
+        cjpeg.insert(cjpeg.end(), {"-outfile", jpeg, bmp});
+        ASSERT_EQ(run(cjpeg), 0);
+        ASSERT_EQ(run({"djpeg", "-pnm", "-outfile", viaDjpeg, jpeg}), 0);
         CDIB image;
         ASSERT_TRUE(image.LoadDIBObject(jpeg.c_str(), 5)) << image.GetErrorInformation();
         EXPECT_EQ(image.GetDIBitCount(), c.bits);
@@ -91,8 +93,7 @@ TEST_F(JpegFiles, CjpegFilesLoadWithDjpegsPixelsAndTheirDensity) {
 TEST_F(JpegFiles, DensityInDotsPerInchIsTakenAsItStands) {
     fs::path in = at("in.ppm"), jpeg = at("im.jpg");
     writePpm(in, smoothPicture(16, 16));
-    ASSERT_EQ(
-        run("convert " + quoted(in) + " -units PixelsPerInch -density 300x150 " + quoted(jpeg)), 0);
+    ASSERT_EQ(run({"convert", in, "-units", "PixelsPerInch", "-density", "300x150", jpeg}), 0);
     ASSERT_EQ(jfifOf(jpeg).unit, 1);
     CDIB image;
     ASSERT_TRUE(image.LoadDIBObject(jpeg.c_str(), 1));
@@ -126,13 +127,13 @@ TEST_F(JpegFiles, FilesWeWriteDecodeInDjpegWithOurDensity) {
         ASSERT_TRUE(image.StoreJPEGFile(jpeg.c_str())) << image.GetErrorInformation();
         EXPECT_EQ(image.GetDIBitCount(), c.bits == 24 ? 24 : 8);
         EXPECT_EQ(image.GetDIBSize(), CDIB::CSize(64, 40));
-        ASSERT_EQ(run("djpeg -pnm -outfile " + quoted(viaDjpeg) + " " + quoted(jpeg)), 0);
+        ASSERT_EQ(run({"djpeg", "-pnm", "-outfile", viaDjpeg, jpeg}), 0);
         // libjpeg's defaults on both sides: cjpeg's coding of the same picture decodes alike.
         fs::path ppm = at("source.ppm"), reference = at("reference.jpg"),
                  viaReference = at("reference.ppm");
         writePpm(ppm, source);
-        ASSERT_EQ(run("cjpeg -outfile " + quoted(reference) + " " + quoted(ppm)), 0);
-        ASSERT_EQ(run("djpeg -pnm -outfile " + quoted(viaReference) + " " + quoted(reference)), 0);
+        ASSERT_EQ(run({"cjpeg", "-outfile", reference, ppm}), 0);
+        ASSERT_EQ(run({"djpeg", "-pnm", "-outfile", viaReference, reference}), 0);
         EXPECT_EQ(readPnm(viaDjpeg), readPnm(viaReference));
         fs::remove(ppm), fs::remove(reference), fs::remove(viaReference);
         Jfif jfif = jfifOf(jpeg);
@@ -147,8 +148,8 @@ TEST_F(JpegFiles, FilesWeWriteDecodeInDjpegWithOurDensity) {
 TEST_F(JpegFiles, FailuresMapToTheLibrarysCodes) {
     fs::path in = at("in.ppm"), cmyk = at("cmyk.jpg"), good = at("good.jpg");
     writePpm(in, smoothPicture(200, 200));
-    ASSERT_EQ(run("convert " + quoted(in) + " -colorspace CMYK " + quoted(cmyk)), 0);
-    ASSERT_EQ(run("cjpeg -outfile " + quoted(good) + " " + quoted(in)), 0);
+    ASSERT_EQ(run({"convert", in, "-colorspace", "CMYK", cmyk}), 0);
+    ASSERT_EQ(run({"cjpeg", "-outfile", good, in}), 0);
     auto bytes = readBytes(good);
 
     CDIB image;

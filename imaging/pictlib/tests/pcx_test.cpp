@@ -35,11 +35,11 @@ TEST_F(PcxFiles, FilesWrittenByToolsLoadPixelExact) {
         const char* command;
         int bits;
     } cases[] = {
-        {"netpbm-1bit", 2, "ppmtopcx %IN% > %OUT% 2>/dev/null", 1},
-        {"netpbm-4bit", 12, "ppmtopcx %IN% > %OUT% 2>/dev/null", 4},
-        {"netpbm-8bit", 12, "ppmtopcx -8bit %IN% > %OUT% 2>/dev/null", 8},
-        {"netpbm-8bit-many", 200, "ppmtopcx %IN% > %OUT% 2>/dev/null", 8},
-        {"netpbm-24bit", 0, "ppmtopcx -24bit %IN% > %OUT% 2>/dev/null", 24},
+        {"netpbm-1bit", 2, "ppmtopcx %IN% > %OUT%", 1},
+        {"netpbm-4bit", 12, "ppmtopcx %IN% > %OUT%", 4},
+        {"netpbm-8bit", 12, "ppmtopcx -8bit %IN% > %OUT%", 8},
+        {"netpbm-8bit-many", 200, "ppmtopcx %IN% > %OUT%", 8},
+        {"netpbm-24bit", 0, "ppmtopcx -24bit %IN% > %OUT%", 24},
         {"im-8bit", 200, "convert %IN% -type palette pcx:%OUT%", 8},
         {"im-24bit", 0, "convert %IN% -type truecolor pcx:%OUT%", 24},
     };
@@ -49,10 +49,7 @@ TEST_F(PcxFiles, FilesWrittenByToolsLoadPixelExact) {
         Picture source = c.colours ? blockPicture(37, 23, c.colours) : smoothPicture(37, 23);
         fs::path in = at("in.ppm"), out = at(std::string(c.name) + ".pcx");
         writePpm(in, source);
-        std::string command = c.command;
-        command.replace(command.find("%IN%"), 4, quoted(in));
-        command.replace(command.find("%OUT%"), 5, quoted(out));
-        ASSERT_EQ(run(command), 0);
+        ASSERT_EQ(runLine(c.command, in, out), 0);
         ASSERT_EQ(pcxBits(out), c.bits);
 
         CDIB image;
@@ -81,9 +78,8 @@ TEST_F(PcxFiles, FilesWeWriteDecodeInNetpbmAndImageMagick) {
             fs::path pcx = at("ours.pcx");
             ASSERT_TRUE(image.StorePCXFile(pcx.c_str()));
             fs::path viaNetpbm = at("netpbm.ppm"), viaIm = at("im.ppm");
-            ASSERT_EQ(run("pcxtoppm " + quoted(pcx) + " > " + quoted(viaNetpbm) + " 2>/dev/null"),
-                      0);
-            ASSERT_EQ(run("convert " + quoted(pcx) + " -depth 8 ppm:" + quoted(viaIm)), 0);
+            ASSERT_EQ(run({"pcxtoppm", pcx}, viaNetpbm), 0);
+            ASSERT_EQ(run({"convert", pcx, "-depth", "8", "ppm:" + viaIm.string()}), 0);
             EXPECT_EQ(readPnm(viaNetpbm), source);
             // ImageMagick takes a 0 bit of a two-colour PCX as white, unlike netpbm and the
             // format's convention; it is the judge for the other depths only.
@@ -168,8 +164,8 @@ TEST_F(PcxFiles, EightBitImageWithFewColoursReadsBackWithItsPalette) {
     EXPECT_EQ(bytes[bytes.size() - 769], 12);
     EXPECT_EQ(bytes[bytes.size() - 768], source.rgb[0]);
     fs::path viaNetpbm = at("few-netpbm.ppm"), viaIm = at("few-im.ppm");
-    ASSERT_EQ(run("pcxtoppm " + quoted(pcx) + " > " + quoted(viaNetpbm) + " 2>/dev/null"), 0);
-    ASSERT_EQ(run("convert " + quoted(pcx) + " -depth 8 ppm:" + quoted(viaIm)), 0);
+    ASSERT_EQ(run({"pcxtoppm", pcx}, viaNetpbm), 0);
+    ASSERT_EQ(run({"convert", pcx, "-depth", "8", "ppm:" + viaIm.string()}), 0);
     EXPECT_EQ(readPnm(viaNetpbm), source);
     EXPECT_EQ(readPnm(viaIm), source);
     CDIB back;
@@ -180,14 +176,15 @@ TEST_F(PcxFiles, EightBitImageWithFewColoursReadsBackWithItsPalette) {
 TEST_F(PcxFiles, DcxPagesFromImageMagickLoadPageByPage) {
     std::vector<Picture> pages = {blockPicture(30, 10, 200), smoothPicture(21, 13),
                                   blockPicture(16, 9, 100)};
-    std::string inputs;
+    std::vector<std::string> convert{"convert"};
     for (std::size_t i = 0; i < pages.size(); ++i) {
         fs::path in = at("p" + std::to_string(i) + ".ppm");
         writePpm(in, pages[i]);
-        inputs += quoted(in) + " ";
+        convert.push_back(in);
     }
     fs::path dcx = at("im.dcx");
-    ASSERT_EQ(run("convert " + inputs + "dcx:" + quoted(dcx)), 0);
+    convert.push_back("dcx:" + dcx.string());
+    ASSERT_EQ(run(convert), 0);
     CDIB image;
     EXPECT_EQ(image.GetTotalPage(dcx.c_str()), 3u);
     for (int page = 1; page <= 3; ++page) {
@@ -220,8 +217,8 @@ TEST_F(PcxFiles, DcxPagesWeAppendDecodeInImageMagick) {
     for (std::size_t i = 0; i < pages.size(); ++i) {
         SCOPED_TRACE(i);
         fs::path viaIm = at("page.ppm");
-        ASSERT_EQ(run("convert " + quoted(dcx) + "[" + std::to_string(i) +
-                      "] -depth 8 ppm:" + quoted(viaIm)),
+        ASSERT_EQ(run({"convert", dcx.string() + "[" + std::to_string(i) + "]", "-depth", "8",
+                       "ppm:" + viaIm.string()}),
                   0);
         if (pages[i].second != 1) {
             EXPECT_EQ(readPnm(viaIm), pages[i].first);
@@ -233,16 +230,14 @@ TEST_F(PcxFiles, DcxPagesWeAppendDecodeInImageMagick) {
             std::memcpy(&to, &bytes[8 + 4 * i], 4);
             writeBytes(at("page.pcx"),
                        std::vector<std::uint8_t>(bytes.begin() + from, bytes.begin() + to));
-            ASSERT_EQ(
-                run("pcxtoppm " + quoted(at("page.pcx")) + " > " + quoted(viaIm) + " 2>/dev/null"),
-                0);
+            ASSERT_EQ(run({"pcxtoppm", at("page.pcx")}, viaIm), 0);
             EXPECT_EQ(readPnm(viaIm), pages[i].first);
         }
         ASSERT_TRUE(image.LoadDIBObject(dcx.c_str(), int(i) + 1));
         EXPECT_EQ(pictureOf(image.GetDIBAddress()), pages[i].first);
         EXPECT_EQ(image.GetDIBResolution().x, 204);
     }
-    EXPECT_EQ(run("identify " + quoted(dcx) + " > /dev/null"), 0);
+    EXPECT_EQ(run({"identify", dcx}), 0);
 }
 
 TEST_F(PcxFiles, DcxAppendStopsAt1023PagesAndRefusesForeignFiles) {

@@ -27,7 +27,7 @@ protected:
         page("q2", smoothPicture(12, 12), "cat", "-truecolor");
         join({"p1", "p2", "p3", "p4"}, "four.tif");
         join({"q1", "q2"}, "two.tif");
-        ASSERT_EQ(run("tiffcp -B " + quoted(at("four.tif")) + " " + quoted(at("four-be.tif"))), 0);
+        ASSERT_EQ(run({"tiffcp", "-B", at("four.tif"), at("four-be.tif")}), 0);
     }
 
     fs::path at(const std::string& name) const { return dir / name; }
@@ -36,16 +36,21 @@ protected:
               const std::string& options) {
         fs::path pnm = at(name + ".ppm");
         writePpm(pnm, picture);
-        std::string gray = filter == "pgmtopbm -threshold" ? "ppmtopgm | " : "";
-        ASSERT_EQ(run("cat " + quoted(pnm) + " | " + gray + filter + " | pnmtotiff " + options +
-                      " > " + quoted(at(name + ".tif")) + " 2>/dev/null"),
-                  0);
+        std::vector<std::vector<std::string>> stages{{"cat", pnm}};
+        if (filter == "pgmtopbm -threshold")
+            stages.push_back({"ppmtopgm"});
+        stages.push_back(words(filter));
+        stages.push_back({"pnmtotiff"});
+        for (const std::string& option : words(options))
+            stages.back().push_back(option);
+        ASSERT_EQ(runChain(stages, at(name + ".tif")), 0);
     }
     void join(const std::vector<std::string>& pages, const std::string& out) {
-        std::string command = "tiffcp";
+        std::vector<std::string> tiffcp{"tiffcp"};
         for (const auto& p : pages)
-            command += " " + quoted(at(p + ".tif"));
-        ASSERT_EQ(run(command + " " + quoted(at(out))), 0);
+            tiffcp.push_back(at(p + ".tif"));
+        tiffcp.push_back(at(out));
+        ASSERT_EQ(run(tiffcp), 0);
     }
 
     Picture load(const fs::path& path, int n) {
@@ -64,17 +69,16 @@ protected:
         EXPECT_EQ(image.GetTotalPage(path.c_str()), expected.size());
         fs::path pieces = at("split-" + file);
         fs::create_directories(pieces);
-        if (!expected.empty())
-            ASSERT_EQ(run("tiffsplit " + quoted(path) + " " + quoted(pieces / "x")), 0);
+        if (!expected.empty()) {
+            ASSERT_EQ(run({"tiffsplit", path, pieces / "x"}), 0);
+        }
         std::size_t found = std::distance(fs::directory_iterator(pieces), fs::directory_iterator());
         EXPECT_EQ(found, expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) {
             SCOPED_TRACE(expected[i]);
             std::string suffix = {'a', 'a', char('a' + i)};
             fs::path piece = pieces / ("x" + suffix + ".tif");
-            EXPECT_EQ(run("tiffcmp " + quoted(at(expected[i] + ".tif")) + " " + quoted(piece) +
-                          " > /dev/null"),
-                      0);
+            EXPECT_EQ(run({"tiffcmp", at(expected[i] + ".tif"), piece}), 0);
             EXPECT_EQ(load(path, int(i) + 1), load(at(expected[i] + ".tif"), 1));
             EXPECT_FALSE(load(path, int(i) + 1).rgb.empty());
         }

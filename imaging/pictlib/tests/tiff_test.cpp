@@ -3,6 +3,7 @@
 // fill orders, strips of several sizes) decodes to what tiffcp -c none gives; the pages we
 // write pass tiffinfo -D and tiffcmp; damaged files fail with their codes.
 #include "image_oracle.h"
+#include "platform/testing/run_tool.h"
 
 #include "imaging/pictlib/dib.h"
 #include "imaging/pictlib/last_error.h"
@@ -18,6 +19,15 @@ namespace orvia::pictlib::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// tiffcp with its options, from a file to another.
+std::vector<std::string> tiffcp(const char* options, const fs::path& from, const fs::path& to) {
+    std::vector<std::string> argv{"tiffcp"};
+    for (const std::string& option : words(options))
+        argv.push_back(option);
+    argv.insert(argv.end(), {from, to});
+    return argv;
+}
 
 class TiffFiles : public ::testing::Test {
 protected:
@@ -37,17 +47,16 @@ protected:
                        const std::string& options) {
         fs::path pnm = at(name + ".pnm"), tif = at(name + ".tif");
         writePpm(pnm, picture);
-        std::string convert = options.find("-gray") != std::string::npos ? "ppmtopgm "
-                              : options.find("-bilevel") != std::string::npos
-                                  ? "ppmtopgm | pgmtopbm -threshold "
-                                  : "cat ";
-        std::string pnmOptions = options;
-        for (const char* word : {"-gray", "-bilevel"})
-            if (auto p = pnmOptions.find(word); p != std::string::npos)
-                pnmOptions.erase(p, std::strlen(word));
-        EXPECT_EQ(run("cat " + quoted(pnm) + " | " + convert + " | pnmtotiff " + pnmOptions +
-                      " > " + quoted(tif) + " 2>/dev/null"),
-                  0);
+        std::vector<std::vector<std::string>> stages{{"cat", pnm}};
+        if (options.find("-gray") != std::string::npos)
+            stages.push_back({"ppmtopgm"});
+        else if (options.find("-bilevel") != std::string::npos)
+            stages.insert(stages.end(), {{"ppmtopgm"}, {"pgmtopbm", "-threshold"}});
+        stages.push_back({"pnmtotiff"});
+        for (const std::string& word : words(options))
+            if (word != "-gray" && word != "-bilevel")
+                stages.back().push_back(word);
+        EXPECT_EQ(runChain(stages, tif), 0);
         return tif;
     }
 };
@@ -84,10 +93,8 @@ TEST_F(TiffFiles, BilevelCodingsOfLibtiffDecodeLikeTheirUncompressedCopy) {
     for (const char* options : variants) {
         SCOPED_TRACE(options);
         fs::path coded = at("coded.tif"), plain = at("plain.tif");
-        ASSERT_EQ(
-            run("tiffcp " + std::string(options) + " " + quoted(original) + " " + quoted(coded)),
-            0);
-        ASSERT_EQ(run("tiffcp -c none " + quoted(coded) + " " + quoted(plain)), 0);
+        ASSERT_EQ(run(tiffcp(options, original, coded)), 0);
+        ASSERT_EQ(run({"tiffcp", "-c", "none", coded, plain}), 0);
         Picture decoded = load(coded);
         EXPECT_EQ(decoded, load(plain));
         EXPECT_EQ(decoded, source);
@@ -98,16 +105,14 @@ TEST_F(TiffFiles, Fax2tiffPagesDecodeLikeTheirUncompressedCopy) {
     const Picture source = bilevelPicture(96, 40);
     fs::path pnm = at("s.pnm"), g3 = at("s.g3");
     writePpm(pnm, source);
-    ASSERT_EQ(run("ppmtopgm " + quoted(pnm) + " | pgmtopbm -threshold | pbmtog3 -nofixedwidth > " +
-                  quoted(g3) + " 2>/dev/null"),
-              0);
+    ASSERT_EQ(
+        runChain({{"ppmtopgm", pnm}, {"pgmtopbm", "-threshold"}, {"pbmtog3", "-nofixedwidth"}}, g3),
+        0);
     for (const char* output : {"-5", "-6", "-8", "-u"}) {
         SCOPED_TRACE(output);
         fs::path fax = at("fax.tif"), plain = at("plain.tif");
-        ASSERT_EQ(run("fax2tiff -X 96 -M " + std::string(output) + " -o " + quoted(fax) + " " +
-                      quoted(g3)),
-                  0);
-        ASSERT_EQ(run("tiffcp -c none " + quoted(fax) + " " + quoted(plain)), 0);
+        ASSERT_EQ(run({"fax2tiff", "-X", "96", "-M", output, "-o", fax, g3}), 0);
+        ASSERT_EQ(run({"tiffcp", "-c", "none", fax, plain}), 0);
         Picture decoded = load(fax);
         EXPECT_EQ(decoded, load(plain));
         ASSERT_GE(decoded.height, source.height);
@@ -141,10 +146,7 @@ TEST_F(TiffFiles, GrayPaletteAndColourPagesDecodeLikeTheirUncompressedCopy) {
             fs::path pnm = at(std::string(s.name) + ".ppm");
             original = at(std::string(s.name) + ".tif");
             writePpm(pnm, s.picture);
-            std::string command = s.make;
-            command.replace(command.find("%IN%"), 4, quoted(pnm));
-            command.replace(command.find("%OUT%"), 5, quoted(original));
-            ASSERT_EQ(run(command), 0);
+            ASSERT_EQ(runLine(s.make, pnm, original), 0);
         }
         Picture reference = load(original);
         if (std::string(s.name) != "gray4") {
@@ -156,10 +158,8 @@ TEST_F(TiffFiles, GrayPaletteAndColourPagesDecodeLikeTheirUncompressedCopy) {
             if (std::string(s.name) == "gray4" && std::strstr(options, ":2") != nullptr)
                 continue; // libtiff has no predictor for 4-bit samples
             fs::path coded = at("coded.tif"), plain = at("plain.tif");
-            ASSERT_EQ(run("tiffcp " + std::string(options) + " " + quoted(original) + " " +
-                          quoted(coded)),
-                      0);
-            ASSERT_EQ(run("tiffcp -c none " + quoted(coded) + " " + quoted(plain)), 0);
+            ASSERT_EQ(run(tiffcp(options, original, coded)), 0);
+            ASSERT_EQ(run({"tiffcp", "-c", "none", coded, plain}), 0);
             EXPECT_EQ(load(coded), load(plain));
             EXPECT_EQ(load(coded), reference);
         }
@@ -168,7 +168,9 @@ TEST_F(TiffFiles, GrayPaletteAndColourPagesDecodeLikeTheirUncompressedCopy) {
 
 // tiffinfo -D reads every strip; it reports problems on its error stream.
 void expectCleanInTiffinfo(const fs::path& path, const fs::path& errors) {
-    EXPECT_EQ(run("tiffinfo -D " + quoted(path) + " > /dev/null 2> " + quoted(errors)), 0);
+    orvia::testing::ToolFiles files;
+    files.errors = errors;
+    EXPECT_EQ(orvia::testing::runTool({"tiffinfo", "-D", path}, files), 0);
     auto text = readBytes(errors);
     EXPECT_TRUE(text.empty()) << std::string(text.begin(), text.end());
 }
@@ -204,14 +206,11 @@ TEST_F(TiffFiles, PagesWeWritePassTiffinfoAndMatchTheSourceInTiffcmp) {
         ASSERT_TRUE(image.StoreDIBObject(ours.c_str())) << image.GetErrorInformation();
         expectCleanInTiffinfo(ours, at("errors.txt"));
         fs::path viaIm = at("im.ppm");
-        ASSERT_EQ(
-            run("convert " + quoted(ours) + " -depth 8 ppm:" + quoted(viaIm) + " 2>/dev/null"), 0);
+        ASSERT_EQ(run({"convert", ours, "-depth", "8", "ppm:" + viaIm.string()}), 0);
         EXPECT_EQ(readPnm(viaIm), c.picture);
         if (c.pnmtotiff != nullptr) {
             fs::path source = pnmToTiff(c.picture, "source", c.pnmtotiff);
-            EXPECT_EQ(run("tiffcmp " + quoted(source) + " " + quoted(ours) + " > " +
-                          quoted(at("cmp.txt"))),
-                      0);
+            EXPECT_EQ(run({"tiffcmp", source, ours}, at("cmp.txt")), 0);
             auto text = readBytes(at("cmp.txt"));
             EXPECT_EQ(std::string(text.begin(), text.end()).find("differ"), std::string::npos);
         }
@@ -384,9 +383,9 @@ TEST_F(TiffFiles, CodedStripsEndAtTheirByteCount) {
     for (const auto& coding : codings) {
         SCOPED_TRACE(coding.options);
         const fs::path coded = at("coded.tif");
-        ASSERT_EQ(run("tiffcp " + std::string(coding.options) + " -r 1000 " + quoted(original) +
-                      " " + quoted(coded)),
-                  0);
+        std::vector<std::string> args = tiffcp(coding.options, original, coded);
+        args.insert(args.end() - 2, {"-r", "1000"});
+        ASSERT_EQ(run(args), 0);
         const Picture whole = load(coded);
         ASSERT_EQ(whole, source);
         const std::vector<std::uint8_t> strip = onlyStripOf(readBytes(coded));

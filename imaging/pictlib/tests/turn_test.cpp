@@ -71,9 +71,11 @@ TEST(Turns, MatchPamflipForEveryDepth) {
             ASSERT_TRUE(image.SetDIBObject(dib, res));
             FreeDIBBlock(dib);
             ASSERT_EQ(image.Rotate(t.type), 1);
-            ASSERT_EQ(run(std::string("pamflip ") + t.flip + " " + quoted(dir / "in.ppm") + " > " +
-                          quoted(dir / "want.ppm")),
-                      0);
+            std::vector<std::string> pamflip{"pamflip"};
+            for (const std::string& option : words(t.flip))
+                pamflip.push_back(option);
+            pamflip.push_back(dir / "in.ppm");
+            ASSERT_EQ(run(pamflip, dir / "want.ppm"), 0);
             EXPECT_EQ(pictureOf(image.GetDIBAddress()), readPnm(dir / "want.ppm"));
             RESOLUTION after = image.GetDIBResolution();
             EXPECT_EQ(after.x, t.type == 2 ? 200 : 100);

@@ -305,7 +305,7 @@ TEST(Print, PagesOfAMultipageImageToPdf) {
     }
     printer.EndDoc();
     std::string info;
-    ASSERT_EQ(run("pdfinfo " + quoted(fs::path(pdf)) + " > " + quoted(dir / "info.txt")), 0);
+    ASSERT_EQ(run({"pdfinfo", pdf}, dir / "info.txt"), 0);
     auto bytes = readBytes(dir / "info.txt");
     info.assign(bytes.begin(), bytes.end());
     EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
@@ -398,7 +398,7 @@ TEST(Convert, FaxPagesGetEqualResolutions) {
     CDIB conv;
     ASSERT_TRUE(conv.ConvertFormat(src.c_str(), dst.c_str()));
     EXPECT_EQ(conv.GetDIBSize(), CSize(1728, 2200));
-    ASSERT_EQ(run("tiffinfo " + quoted(dst) + " > " + quoted(dir / "info.txt") + " 2>&1"), 0);
+    ASSERT_EQ(run({"tiffinfo", dst}, dir / "info.txt"), 0);
     auto bytes = readBytes(dir / "info.txt");
     std::string info(bytes.begin(), bytes.end());
     size_t count = 0;

@@ -1,13 +1,18 @@
 // The shared test harness itself: child processes (exit codes, signals, environment changes,
 // output files, time limits) and netpbm files read back by netpbm's own tools.
+#include "platform/base/sysroot.h"
 #include "platform/testing/child_process.h"
+#include "platform/testing/object_folders.h"
 #include "platform/testing/pnm.h"
 #include "platform/testing/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using orvia::testing::ChildOptions;
@@ -95,6 +100,47 @@ TEST(Pnm, FilesReadBackByNetpbm) {
     }
     std::ofstream(dir / "short.pgm") << "P5\n4 4\n255\nab";
     EXPECT_THROW(orvia::testing::readPnm(dir / "short.pgm"), std::runtime_error);
+}
+
+} // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The named objects of a test's sysroot live in a shared-memory folder that goes with the
+// test's temporary area; folders of tests that died are swept by the next test.
+TEST(ObjectFolders, TheyGoWithTheirSysrootOrTheirDeadProcess) {
+    fs::path own = fs::read_symlink(orvia::base::runDirectory() / "objects");
+    EXPECT_EQ(own.filename().string().rfind("orvia-t" + std::to_string(::getpid()) + "-", 0), 0u)
+        << own;
+
+    pid_t gone = ::fork();
+    if (gone == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(gone, nullptr, 0);
+    fs::path shm = orvia::testing::makeTempDirectory("shm");
+    for (std::string name : {"orvia-t" + std::to_string(gone) + "-aaaaaa",
+                             "orvia-t" + std::to_string(::getpid()) + "-bbbbbb", std::string("orvia-cccccc")}) {
+        fs::create_directories(shm / name / "inside");
+    }
+    orvia::testing::sweepStaleObjectFolders(shm);
+    EXPECT_FALSE(fs::exists(shm / ("orvia-t" + std::to_string(gone) + "-aaaaaa")));
+    EXPECT_TRUE(fs::exists(shm / ("orvia-t" + std::to_string(::getpid()) + "-bbbbbb")));
+    EXPECT_TRUE(fs::exists(shm / "orvia-cccccc")) << "not a test's folder: left alone";
+
+    if (!fs::is_directory("/dev/shm")) {
+        GTEST_SKIP() << "no shared memory file system here";
+    }
+    fs::path area = orvia::testing::makeTempDirectory("area");
+    orvia::testing::prepareObjectFolder(area / "child" / "sysroot");
+    fs::path memory = fs::read_symlink(area / "child" / "sysroot" / "run" / "objects");
+    ASSERT_TRUE(fs::is_directory(memory));
+    EXPECT_EQ(fs::status(memory).permissions() & fs::perms::all, fs::perms::owner_all);
+    orvia::testing::removeTestArea(area);
+    EXPECT_FALSE(fs::exists(area));
+    EXPECT_FALSE(fs::exists(memory));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Message queues within a process: order, loops written out and nested, Qt's own loop,
 // sends across threads (including two threads sending to each other), time-outs and timers.
 #include "platform/base/errors.h"
+#include "platform/testing/recording_window.h"
 #include "platform/window/message.h"
 #include "platform/window/queue.h"
 #include "platform/window/window.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <future>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -28,8 +30,13 @@ constexpr UINT kInline = WM_USER + 7;  // upper-cases its data area
 std::vector<WPARAM> g_record;
 QEventLoop* g_qtLoop = nullptr;
 
-LRESULT CALLBACK testProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
+using orvia::testing::RecordedMessage;
+using orvia::testing::RecordingWindow;
+
+// What the test windows answer; the rest goes to DefWindowProc.
+LRESULT answer(const RecordedMessage& m, bool& handled) {
+    const WPARAM wParam = m.wParam;
+    switch (m.msg) {
     case kNumber:
         return static_cast<LRESULT>(wParam * 2);
     case kAskBack:
@@ -66,27 +73,27 @@ LRESULT CALLBACK testProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         g_record.push_back(wParam);
         return 0;
     }
-    return DefWindowProc(hwnd, msg, wParam, lParam);
+    handled = false;
+    return 0;
+}
+
+RecordingWindow::Setup testWindow() {
+    RecordingWindow::Setup setup;
+    for (UINT msg : {kNumber, kAskBack, kSleep, kRecord, kNested, kQuitQt, kInline, WM_TIMER}) {
+        setup.answers[msg] = answer;
+    }
+    return setup;
 }
 
 class MessageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        orvia::window::ensureApplication();
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASS wc{};
-            wc.lpfnWndProc = testProc;
-            wc.lpszClassName = "OrviaMessageTest";
-            ASSERT_NE(RegisterClass(&wc), 0);
-            registered = true;
-        }
         g_record.clear();
-        m_window = CreateWindow("OrviaMessageTest", "main", 0, 0, 0, 10, 10, nullptr, nullptr,
-                                nullptr, nullptr);
+        m_recorder = std::make_unique<RecordingWindow>("main", testWindow());
+        m_window = m_recorder->hwnd();
         ASSERT_NE(m_window, nullptr);
     }
-    void TearDown() override { DestroyWindow(m_window); }
+    void TearDown() override { m_recorder.reset(); }
 
     void pumpUntilQuit() {
         MSG m;
@@ -94,6 +101,7 @@ protected:
             DispatchMessage(&m);
         }
     }
+    std::unique_ptr<RecordingWindow> m_recorder;
     HWND m_window{};
 };
 
@@ -104,15 +112,13 @@ public:
         std::promise<HWND> made;
         auto future = made.get_future();
         m_thread = std::thread([&made, this] {
-            HWND w = CreateWindow("OrviaMessageTest", "worker", 0, 0, 0, 10, 10, nullptr, nullptr,
-                                  nullptr, nullptr);
+            RecordingWindow w("worker", testWindow());
             m_threadId = orvia::window::currentThreadId();
-            made.set_value(w);
+            made.set_value(w.hwnd());
             MSG m;
             while (GetMessage(&m, nullptr, 0, 0)) {
                 DispatchMessage(&m);
             }
-            DestroyWindow(w);
         });
         hwnd = future.get();
     }

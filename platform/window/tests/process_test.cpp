@@ -3,6 +3,7 @@
 #include "platform/base/handles.h"
 #include "platform/base/process.h"
 #include "platform/base/sysroot.h"
+#include "platform/testing/recording_window.h"
 #include "platform/testing/test_support.h"
 #include "platform/window/message.h"
 #include "platform/window/published.h"
@@ -29,20 +30,20 @@ namespace {
 
 std::vector<pid_t> g_broadcastSeen;
 
-LRESULT CALLBACK localProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    static UINT broadcast = RegisterWindowMessage(orvia::window::peer::kBroadcastName);
-    if (msg == broadcast) {
+// The local window: answers kAnswer with 41 and notes who saw a broadcast.
+orvia::testing::RecordingWindow::Setup localWindow() {
+    orvia::testing::RecordingWindow::Setup setup;
+    setup.answers[RegisterWindowMessage(orvia::window::peer::kBroadcastName)] =
+        [](const auto&, bool&) -> LRESULT {
         g_broadcastSeen.push_back(getpid());
         return 0;
-    }
-    if (msg == orvia::window::peer::kAnswer) {
-        return 41;
-    }
-    if (msg == orvia::window::peer::kBroadcastSeen) {
-        g_broadcastSeen.push_back(static_cast<pid_t>(lParam));
+    };
+    setup.answers[orvia::window::peer::kAnswer] = [](const auto&, bool&) -> LRESULT { return 41; };
+    setup.answers[orvia::window::peer::kBroadcastSeen] = [](const auto& m, bool&) -> LRESULT {
+        g_broadcastSeen.push_back(static_cast<pid_t>(m.lParam));
         return 0;
-    }
-    return DefWindowProc(hwnd, msg, wParam, lParam);
+    };
+    return setup;
 }
 
 class Helper {
@@ -96,20 +97,11 @@ public:
 class ProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        orvia::window::ensureApplication();
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASS wc{};
-            wc.lpfnWndProc = localProc;
-            wc.lpszClassName = "OrviaLocalTest";
-            RegisterClass(&wc);
-            registered = true;
-        }
-        m_local = CreateWindow("OrviaLocalTest", "local", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
-                               nullptr);
+        m_recorder = std::make_unique<orvia::testing::RecordingWindow>("local", localWindow());
+        m_local = m_recorder->hwnd();
         g_broadcastSeen.clear();
     }
-    void TearDown() override { DestroyWindow(m_local); }
+    void TearDown() override { m_recorder.reset(); }
 
     HWND startPeer(Helper& helper) {
         EXPECT_EQ(orvia::window::waitForInputIdle(helper.pid, 20000), 0u);
@@ -127,6 +119,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
+    std::unique_ptr<orvia::testing::RecordingWindow> m_recorder;
     HWND m_local{};
 };
 

@@ -1,74 +1,78 @@
 // Windows of one process: classes, creation order, the tree, text, rectangles, state, props.
 #include "platform/base/errors.h"
+#include "platform/testing/recording_window.h"
 #include "platform/testing/umask_watch.h"
 #include "platform/window/message.h"
 #include "platform/window/published.h"
 #include "platform/window/queue.h"
 #include "platform/window/window.h"
 
+#include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> g_events;
-
-LRESULT CALLBACK recordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    char text[64] = "";
-    switch (msg) {
-    case WM_CREATE: {
-        auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
-        g_events.push_back(std::string("create:") + (cs->lpszName ? cs->lpszName : ""));
-        return std::string(cs->lpszName ? cs->lpszName : "") == "refuse" ? -1 : 0;
-    }
-    case WM_DESTROY:
-        GetWindowText(hwnd, text, sizeof text);
-        g_events.push_back(std::string("destroy:") + text);
-        return 0;
-    case WM_NCDESTROY:
-        GetWindowText(hwnd, text, sizeof text);
-        g_events.push_back(std::string("ncdestroy:") + text);
-        return 0;
-    case WM_SIZE:
-        g_events.push_back("size:" + std::to_string(LOWORD(lParam)) + "x" +
-                           std::to_string(HIWORD(lParam)));
-        return 0;
-    }
-    return DefWindowProc(hwnd, msg, wParam, lParam);
-}
+using orvia::testing::RecordingWindow;
 
 class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        orvia::window::ensureApplication();
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASS wc{};
-            wc.lpfnWndProc = recordingProc;
-            wc.lpszClassName = "OrviaRecorder";
-            ASSERT_NE(RegisterClass(&wc), 0);
-            registered = true;
+    void SetUp() override { RecordingWindow::journal().clear(); }
+    // A recording window; "refuse" answers WM_CREATE with -1.
+    HWND make(const char* title, DWORD style = 0, HWND parent = nullptr, int id = 0,
+              RECT rect = {10, 20, 310, 220}) {
+        RecordingWindow::Setup setup{style, parent, id, rect, {}};
+        if (std::string(title) == "refuse") {
+            setup.answers[WM_CREATE] = [](const auto&, bool&) -> LRESULT { return -1; };
         }
-        g_events.clear();
+        m_windows.push_back(std::make_unique<RecordingWindow>(title, std::move(setup)));
+        HWND hwnd = m_windows.back()->hwnd();
+        if (IsWindow(hwnd)) {
+            m_titles[hwnd] = title;
+        }
+        return IsWindow(hwnd) ? hwnd : nullptr;
     }
-    HWND make(const char* title, DWORD style = 0, HWND parent = nullptr, int id = 0) {
-        return CreateWindowEx(0, "OrviaRecorder", title, style, 10, 20, 300, 200, parent,
-                              reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
+    // The creation, destruction and size messages so far, with the window's title.
+    std::vector<std::string> events() {
+        std::vector<std::string> out;
+        for (const auto& m : RecordingWindow::journal()) {
+            const std::string& title = m_titles[m.hwnd];
+            if (m.msg == WM_CREATE) {
+                out.push_back("create:" + title);
+            } else if (m.msg == WM_DESTROY) {
+                out.push_back("destroy:" + title);
+            } else if (m.msg == WM_NCDESTROY) {
+                out.push_back("ncdestroy:" + title);
+            } else if (m.msg == WM_SIZE) {
+                out.push_back("size:" + std::to_string(LOWORD(m.lParam)) + "x" +
+                              std::to_string(HIWORD(m.lParam)));
+            }
+        }
+        return out;
     }
+    std::vector<std::unique_ptr<RecordingWindow>> m_windows;
+    std::map<HWND, std::string> m_titles;
 };
 
 TEST_F(WindowTest, ClassesAreCaseInsensitiveAndUnique) {
+    make("any"); // registers the class
     WNDCLASS wc{};
     wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = "orviarecorder";
+    wc.lpszClassName = "orviarecordingwindow";
     EXPECT_EQ(RegisterClass(&wc), 0);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_CLASS_ALREADY_EXISTS));
     WNDCLASS info{};
-    EXPECT_TRUE(GetClassInfo(nullptr, "ORVIARECORDER", &info));
-    EXPECT_EQ(info.lpfnWndProc, &recordingProc);
+    EXPECT_TRUE(GetClassInfo(nullptr, "ORVIARECORDINGWINDOW", &info));
+    EXPECT_NE(info.lpfnWndProc, nullptr);
     EXPECT_EQ(
         CreateWindowEx(0, "NoSuchClass", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
         nullptr);
@@ -89,7 +93,7 @@ TEST_F(WindowTest, CreateAndDestroyInWindowsOrder) {
     EXPECT_FALSE(IsWindow(child));
     std::vector<std::string> expected{"create:top",    "create:child",    "destroy:top",
                                       "destroy:child", "ncdestroy:child", "ncdestroy:top"};
-    EXPECT_EQ(g_events, expected);
+    EXPECT_EQ(events(), expected);
 }
 
 TEST_F(WindowTest, CreateFailsWhenCreateHandlerRefuses) {
@@ -122,15 +126,14 @@ TEST_F(WindowTest, RectanglesAccountForCaptionAndFrame) {
     EXPECT_EQ(c.right, 300 - 2 * frame);
     EXPECT_EQ(c.bottom, 200 - 2 * frame - GetSystemMetrics(SM_CYCAPTION));
 
-    HWND child = CreateWindowEx(0, "OrviaRecorder", "c", WS_CHILD, 5, 6, 50, 20, top, nullptr,
-                                nullptr, nullptr);
+    HWND child = make("c", WS_CHILD, top, 0, RECT{5, 6, 55, 26});
     RECT cr{};
     GetWindowRect(child, &cr);
     EXPECT_EQ(cr.left, 10 + frame + 5);
     EXPECT_EQ(cr.top, 20 + frame + GetSystemMetrics(SM_CYCAPTION) + 6);
-    g_events.clear();
+    RecordingWindow::journal().clear();
     EXPECT_TRUE(MoveWindow(child, 1, 2, 70, 30, TRUE));
-    EXPECT_EQ(g_events, std::vector<std::string>{"size:70x30"});
+    EXPECT_EQ(events(), std::vector<std::string>{"size:70x30"});
     DestroyWindow(top);
 }
 
@@ -163,9 +166,9 @@ TEST_F(WindowTest, VisibilityEnabledStateAndProperties) {
 TEST_F(WindowTest, FindWindowSeesHiddenTopLevelWindowsNewestFirst) {
     HWND a = make("Alpha");
     HWND b = make("Beta");
-    EXPECT_EQ(FindWindow("orviarecorder", "alpha"), a);
-    EXPECT_EQ(FindWindow("OrviaRecorder", nullptr), b);
-    EXPECT_EQ(FindWindowEx(nullptr, b, "OrviaRecorder", nullptr), a);
+    EXPECT_EQ(FindWindow("orviarecordingwindow", "alpha"), a);
+    EXPECT_EQ(FindWindow(RecordingWindow::kClassName, nullptr), b);
+    EXPECT_EQ(FindWindowEx(nullptr, b, RecordingWindow::kClassName, nullptr), a);
     EXPECT_EQ(FindWindow(nullptr, "Gamma"), nullptr);
     std::vector<HWND> seen;
     EnumWindows(
@@ -177,7 +180,7 @@ TEST_F(WindowTest, FindWindowSeesHiddenTopLevelWindowsNewestFirst) {
     EXPECT_EQ(seen, (std::vector<HWND>{b, a}));
     DestroyWindow(a);
     DestroyWindow(b);
-    EXPECT_EQ(FindWindow("OrviaRecorder", nullptr), nullptr);
+    EXPECT_EQ(FindWindow(RecordingWindow::kClassName, nullptr), nullptr);
 }
 
 } // namespace
@@ -191,4 +194,60 @@ TEST_F(WindowTest, TheProcessSocketGetsItsModeWithoutTheUmask) {
     // The umask is shared by every thread: nothing in this process may have set it.
     EXPECT_EQ(orvia::testing::umaskCalls(), 0);
     DestroyWindow(hwnd);
+}
+
+// Another user who reaches the socket (here through modes opened on purpose) is refused, and
+// each refused connection is closed again.
+TEST_F(WindowTest, RefusedPeersLeaveNoDescriptorBehind) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "acting as a second user needs root";
+    }
+    HWND hwnd = make("refusing");
+    namespace fs = std::filesystem;
+    fs::path socket = orvia::window::socketFile(::getpid());
+    std::vector<std::pair<fs::path, mode_t>> opened;
+    for (fs::path p = socket; p.has_relative_path(); p = p.parent_path()) {
+        struct stat st {};
+        ::stat(p.c_str(), &st);
+        opened.emplace_back(p, st.st_mode & 07777);
+        ::chmod(p.c_str(), p == socket ? 0666 : 0755); // test-only: lets "nobody" reach it
+        if (p == fs::path(std::getenv("ORVIA_TEST_TMP"))) {
+            break;
+        }
+    }
+    struct Restore {
+        std::vector<std::pair<fs::path, mode_t>>& modes;
+        ~Restore() {
+            for (auto& [path, mode] : modes) {
+                ::chmod(path.c_str(), mode);
+            }
+        }
+    } restore{opened};
+    auto openDescriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
+    };
+    auto connectAsNobody = [&] {
+        pid_t child = ::fork();
+        if (child == 0) {
+            int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::strncpy(addr.sun_path, socket.c_str(), sizeof addr.sun_path - 1);
+            bool ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 &&
+                      ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+            ::_exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    ASSERT_TRUE(connectAsNobody()) << "the other user could not reach the socket";
+    orvia::testing::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    auto before = openDescriptors();
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(connectAsNobody());
+    }
+    orvia::testing::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(SendMessage(hwnd, WM_NULL, 0, 0), 0) << "the window still answers";
 }

@@ -1,6 +1,5 @@
 // The spool helper: its pipe's one exchange, one instance at a time, and its life as a service
 // (install, start, stop and remove).
-#include "devicelink/testing/child_process.h"
 #include "platform/base/errors.h"
 #include "platform/base/files.h"
 #include "platform/base/handles.h"
@@ -8,6 +7,7 @@
 #include "platform/service/service.h"
 #include "platform/spool/spooler_link.h"
 #include "platform/spool/winspool.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/test_support.h"
 
 #include <chrono>
@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 using namespace std::chrono_literals;
-using orvia::devlink::testing::ChildProcess;
+using orvia::testing::ChildProcess;
 
 namespace {
 

@@ -51,8 +51,9 @@ const std::string kLine = "1000 11 1000";
 
 TEST(FaxDecode, MhWithEolNeedsItAtTheStartAndStopsAtReturnToControl) {
     Page page{8, 5, {}};
-    EXPECT_EQ(decodeInto(page, bits(kLine + kEol), Coding::MhEol).status, Status::Damaged);
-    EXPECT_EQ(lastFaultText(), "Start is not EOL\n");
+    Result notEol = decodeInto(page, bits(kLine + kEol), Coding::MhEol);
+    EXPECT_EQ(notEol.status, Status::Damaged);
+    EXPECT_STREQ(notEol.fault, "Start is not EOL");
 
     // Two lines, then the return to control: decoding stops at its second EOL.
     Result result =
@@ -87,8 +88,9 @@ TEST(FaxDecode, MhWithoutEolStartsEveryLineOnAByte) {
     EXPECT_EQ(result.linesDone, 2u);
     EXPECT_TRUE(page.black(4, 1) && !page.black(5, 1));
     // A run past the width fails.
-    EXPECT_EQ(decodeInto(page, bits("1000 11 10011"), Coding::MhNoEol).status, Status::Damaged);
-    EXPECT_EQ(lastFaultText(), "line dot count error\n");
+    Result past = decodeInto(page, bits("1000 11 10011"), Coding::MhNoEol);
+    EXPECT_EQ(past.status, Status::Damaged);
+    EXPECT_STREQ(past.fault, "line dot count error");
 }
 
 TEST(FaxDecode, MrNeedsAOneDimensionalLineFirst) {
@@ -119,7 +121,7 @@ TEST(FaxDecode, MmrStopsAtEndOfBlockAndKeepsLinesWhenDataEnd) {
     // An undecodable mode code ends the page quietly too.
     result = decodeInto(page, bits(first + "0000001 111"), Coding::Mmr);
     EXPECT_EQ(result.status, Status::Ok);
-    EXPECT_EQ(lastFaultText(), "Error dimension code\n");
+    EXPECT_STREQ(result.fault, "Error dimension code");
 }
 
 TEST(FaxDecode, MmrTellsAPairPastTheWidthFromOtherOvershoots) {

@@ -1,0 +1,203 @@
+// CMenu, and the menus' Qt side: a window's menu bar is a QMenuBar across the top of its
+// widget (above the client area); pop-ups are QMenus filled from the window layer's items
+// each time they open, after WM_INITMENUPOPUP let the owner enable and check them.
+#include "platform/mfc/menu.h"
+
+#include "platform/mfc/control.h"
+#include "platform/mfc/wnd.h"
+#include "platform/window/message.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace orvia::mfc {
+
+namespace {
+
+constexpr const char* kMenuBarName = "orviaMenuBar";
+
+QString itemText(const window::MenuItemInfo& item) {
+    return qs(item.text); // '&' marks and a "\t" shortcut column read the same in Qt
+}
+
+void fillMenu(QMenu* qmenu, HMENU menu, HWND owner);
+
+// A sub-menu: before it opens, the owner hears WM_INITMENUPOPUP and the items are read anew.
+void addPopup(QMenu* sub, HMENU popup, int position, HWND owner, bool notify) {
+    QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, popup, position, owner, notify] {
+        if (notify && IsWindow(owner)) {
+            SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup),
+                        MAKELPARAM(WORD(position), FALSE));
+        }
+        fillMenu(sub, popup, owner);
+    });
+}
+
+QAction* addCommand(QWidget* into, const window::MenuItemInfo& item) {
+    auto* action = new QAction(itemText(item), into);
+    action->setData(item.id);
+    action->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+    if (item.flags & MF_CHECKED) {
+        action->setCheckable(true);
+        action->setChecked(true);
+    }
+    into->addAction(action);
+    return action;
+}
+
+void fillMenu(QMenu* qmenu, HMENU menu, HWND owner) {
+    qmenu->clear();
+    window::MenuItemInfo item;
+    for (int i = 0; window::menuItem(menu, i, item); ++i) {
+        if (item.flags & MF_SEPARATOR) {
+            qmenu->addSeparator();
+        } else if (item.popup) {
+            QMenu* sub = qmenu->addMenu(itemText(item));
+            sub->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+            addPopup(sub, item.popup, i, owner, true);
+        } else {
+            addCommand(qmenu, item);
+        }
+    }
+}
+
+class QtMenus : public window::MenuToolkit {
+public:
+    void menuBarChanged(HWND hwnd) override {
+        QWidget* top = hostWidget(hwnd);
+        if (!top) {
+            return;
+        }
+        auto* bar = top->findChild<QMenuBar*>(kMenuBarName, Qt::FindDirectChildrenOnly);
+        HMENU menu = GetMenu(hwnd);
+        if (!menu) {
+            delete bar;
+            top->setProperty(kClientTopProperty, 0);
+            relayout(hwnd);
+            return;
+        }
+        if (!bar) {
+            bar = new QMenuBar(top);
+            bar->setObjectName(kMenuBarName);
+            bar->setNativeMenuBar(false); // part of the window, as the client area expects
+        }
+        bar->clear();
+        window::MenuItemInfo item;
+        for (int i = 0; window::menuItem(menu, i, item); ++i) {
+            if (item.flags & MF_SEPARATOR) {
+                bar->addSeparator();
+            } else if (item.popup) {
+                QMenu* sub = bar->addMenu(itemText(item));
+                sub->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+                QObject::connect(sub, &QMenu::aboutToShow, sub, [hwnd, menu] {
+                    if (IsWindow(hwnd)) {
+                        SendMessage(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+                    }
+                });
+                addPopup(sub, item.popup, i, hwnd, true);
+            } else {
+                addCommand(bar, item);
+            }
+        }
+        QObject::connect(bar, &QMenuBar::triggered, bar, [hwnd](QAction* action) {
+            if (IsWindow(hwnd) && action->data().isValid()) {
+                PostMessage(hwnd, WM_COMMAND, MAKEWPARAM(WORD(action->data().toUInt()), 0), 0);
+            }
+        });
+        top->setProperty(kClientTopProperty, GetSystemMetrics(SM_CYMENU));
+        bar->show();
+        relayout(hwnd);
+    }
+
+    UINT trackPopup(HMENU menu, UINT flags, int x, int y, HWND owner) override {
+        QMenu qmenu(hostWidget(owner));
+        addPopup(&qmenu, menu, 0, owner, !(flags & TPM_NONOTIFY));
+        QAction* chosen = qmenu.exec(QPoint(x, y));
+        return chosen && chosen->data().isValid() ? chosen->data().toUInt() : 0;
+    }
+};
+
+} // namespace
+
+void installMenus() {
+    static QtMenus menus;
+    window::setMenuToolkit(&menus);
+}
+
+} // namespace orvia::mfc
+
+CMenu::~CMenu() {
+    DestroyMenu();
+}
+
+CMenu* CMenu::FromHandle(HMENU menu) {
+    if (!menu) {
+        return nullptr;
+    }
+    static std::mutex lock;
+    static auto* wrappers = new std::map<HMENU, std::unique_ptr<CMenu>>;
+    std::lock_guard g(lock);
+    auto& wrapper = (*wrappers)[menu];
+    if (!wrapper) {
+        wrapper = std::make_unique<CMenu>();
+    }
+    wrapper->m_hMenu = menu; // the handle is never destroyed through the wrapper
+    return wrapper.get();
+}
+
+BOOL CMenu::CreateMenu() {
+    return Attach(::CreateMenu());
+}
+
+BOOL CMenu::CreatePopupMenu() {
+    return Attach(::CreatePopupMenu());
+}
+
+BOOL CMenu::DestroyMenu() {
+    if (!m_hMenu) {
+        return FALSE;
+    }
+    return ::DestroyMenu(Detach());
+}
+
+BOOL CMenu::Attach(HMENU menu) {
+    if (!menu || m_hMenu) {
+        return FALSE;
+    }
+    m_hMenu = menu;
+    return TRUE;
+}
+
+HMENU CMenu::Detach() {
+    HMENU menu = m_hMenu;
+    m_hMenu = nullptr;
+    return menu;
+}
+
+BOOL CMenu::AppendMenu(UINT flags, UINT_PTR idOrPopup, LPCSTR text) {
+    return ::AppendMenu(m_hMenu, flags, idOrPopup, text);
+}
+
+CMenu* CMenu::GetSubMenu(int position) const {
+    return FromHandle(::GetSubMenu(m_hMenu, position));
+}
+
+BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT* rect) {
+    return ::TrackPopupMenu(m_hMenu, flags, x, y, 0, owner ? owner->m_hWnd : nullptr, rect);
+}
+
+BOOL CWnd::SetMenu(CMenu* menu) {
+    return ::SetMenu(m_hWnd, menu ? menu->m_hMenu : nullptr);
+}
+
+CMenu* CWnd::GetMenu() const {
+    return CMenu::FromHandle(::GetMenu(m_hWnd));
+}
+
+void CWnd::DrawMenuBar() {
+    ::DrawMenuBar(m_hWnd);
+}

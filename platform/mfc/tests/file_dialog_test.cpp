@@ -1,0 +1,144 @@
+// The file dialogs: MFC filter strings, the default extension, what a hook is asked, and Qt's
+// own dialog answered offscreen; and the edit control's clipboard and undo commands.
+#include "mfc_test_support.h"
+#include "platform/mfc/file_dialog.h"
+#include "platform/testing/recording_window.h"
+#include "platform/testing/test_support.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+
+namespace {
+
+using Filters = std::vector<std::pair<std::string, std::string>>;
+
+TEST(FileDialog, FilterStrings) {
+    struct Case {
+        const char* filter;
+        Filters expected;
+    };
+    const Case cases[] = {
+        {"Text files (*.txt)|*.txt|All files (*.*)|*.*||",
+         {{"Text files (*.txt)", "*.txt"}, {"All files (*.*)", "*.*"}}},
+        {"Images|*.tif;*.bmp", {{"Images", "*.tif;*.bmp"}}},
+        {"", {}},
+        {"||", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        EXPECT_EQ(CFileDialog::parseFilter(c.filter), c.expected);
+    }
+    EXPECT_EQ(CFileDialog::parseFilter(nullptr), Filters{});
+}
+
+class FileDialogHookTest : public ::testing::Test {
+protected:
+    void TearDown() override { orvia::mfc::setFileDialogHook(nullptr); }
+};
+
+TEST_F(FileDialogHookTest, TheHookIsAskedAndTheDefaultExtensionAdded) {
+    orvia::mfc::FileDialogRequest asked;
+    std::optional<std::string> answer;
+    orvia::mfc::setFileDialogHook([&](const orvia::mfc::FileDialogRequest& r) {
+        asked = r;
+        return answer;
+    });
+    struct Case {
+        std::optional<std::string> answer;
+        INT_PTR result;
+        const char *path, *name, *title, *ext;
+    };
+    const Case cases[] = {
+        {"/logs/today", IDOK, "/logs/today.txt", "today.txt", "today", "txt"},
+        {"/logs/today.log", IDOK, "/logs/today.log", "today.log", "today", "log"},
+        {std::nullopt, IDCANCEL, "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.value_or("cancelled"));
+        answer = c.answer;
+        CFileDialog dialog(FALSE, "txt", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                           "Text files (*.txt)|*.txt|All files (*.*)|*.*||");
+        EXPECT_EQ(dialog.DoModal(), c.result);
+        EXPECT_FALSE(asked.open);
+        EXPECT_EQ(asked.flags, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
+        EXPECT_EQ(asked.defaultExt, "txt");
+        EXPECT_EQ(asked.filters.size(), 2u);
+        if (c.result == IDOK) {
+            EXPECT_EQ(std::string(dialog.GetPathName()), c.path);
+            EXPECT_EQ(std::string(dialog.GetFileName()), c.name);
+            EXPECT_EQ(std::string(dialog.GetFileTitle()), c.title);
+            EXPECT_EQ(std::string(dialog.GetFileExt()), c.ext);
+        }
+    }
+}
+
+TEST(FileDialog, QtsDialogAnsweredLikeAPerson) {
+    orvia::mfc::ensureMfc();
+    auto dir = orvia::testing::makeTempDirectory("dialog");
+    QStringList shown;
+    QTimer::singleShot(100, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        shown = dialog->nameFilters();
+        dialog->selectFile(QString::fromStdString((dir / "typed").string()));
+        QMetaObject::invokeMethod(dialog, "accept"); // as the Save button does
+    });
+    CFileDialog dialog(FALSE, "txt", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       "Text files (*.txt)|*.txt|All files (*.*)|*.*||");
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(shown, (QStringList{"Text files (*.txt)", "All files (*.*)"}));
+    EXPECT_EQ(std::string(dialog.GetPathName()), (dir / "typed.txt").string());
+
+    QTimer::singleShot(100, [] {
+        if (auto* open = QApplication::activeModalWidget()) {
+            static_cast<QDialog*>(open)->reject();
+        }
+    });
+    CFileDialog cancelled(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST, "All|*.*||");
+    EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
+}
+
+// WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR and WM_UNDO act on the selection; EM_SETSEL 0, -1
+// selects everything.
+TEST(EditCommands, ClipboardUndoAndSelectAll) {
+    orvia::mfc::ensureMfc();
+    orvia::testing::RecordingWindow parent("edit parent", {.style = WS_OVERLAPPEDWINDOW});
+    for (DWORD style : {DWORD(0), DWORD(ES_MULTILINE | ES_AUTOVSCROLL)}) {
+        SCOPED_TRACE(style ? "multi-line" : "one line");
+        HWND edit = CreateWindow(WC_EDIT, "", WS_CHILD | WS_VISIBLE | style, 0, 0, 200, 80, parent,
+                                 reinterpret_cast<HMENU>(7), nullptr, nullptr);
+        ASSERT_TRUE(edit);
+        auto text = [edit] {
+            char buffer[128] = "";
+            GetWindowText(edit, buffer, sizeof buffer);
+            return std::string(buffer);
+        };
+        SendMessage(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("alpha beta"));
+        SendMessage(edit, EM_SETSEL, 0, -1);
+        DWORD start = 0, end = 0;
+        SendMessage(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                    reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, 0u);
+        EXPECT_EQ(end, 10u);
+
+        SendMessage(edit, EM_SETSEL, 0, 6);
+        SendMessage(edit, WM_CUT, 0, 0);
+        EXPECT_EQ(text(), "beta");
+        EXPECT_EQ(QApplication::clipboard()->text(), "alpha ");
+        SendMessage(edit, EM_SETSEL, 4, 4);
+        SendMessage(edit, WM_PASTE, 0, 0);
+        EXPECT_EQ(text(), "betaalpha ");
+        SendMessage(edit, EM_SETSEL, 0, 4);
+        SendMessage(edit, WM_COPY, 0, 0);
+        EXPECT_EQ(QApplication::clipboard()->text(), "beta");
+        SendMessage(edit, WM_CLEAR, 0, 0);
+        EXPECT_EQ(text(), "alpha ");
+        EXPECT_TRUE(SendMessage(edit, EM_CANUNDO, 0, 0));
+        SendMessage(edit, WM_UNDO, 0, 0);
+        EXPECT_EQ(text(), "betaalpha ");
+        DestroyWindow(edit);
+    }
+}
+
+} // namespace

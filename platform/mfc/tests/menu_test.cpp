@@ -1,0 +1,165 @@
+// Menus on Qt: a window's menu bar over its client area, WM_INITMENUPOPUP before a pop-up
+// opens (its changes show), WM_COMMAND from a chosen item, pop-up menus tracked with the
+// keyboard, and a frame's menu set through CWnd.
+#include "mfc_test_support.h"
+#include "platform/testing/recording_window.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+using orvia::testing::RecordingWindow;
+
+constexpr UINT ID_OPEN = 300, ID_SAVE = 301, ID_QUIT = 302;
+
+HMENU fileBar() {
+    HMENU file = CreatePopupMenu();
+    AppendMenu(file, MF_STRING, ID_OPEN, "&Open");
+    AppendMenu(file, MF_STRING, ID_SAVE, "&Save\tCtrl+S");
+    AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(file, MF_STRING, ID_QUIT, "E&xit");
+    HMENU bar = CreateMenu();
+    AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+    return bar;
+}
+
+QAction* actionNamed(QMenu* menu, const QString& text) {
+    for (QAction* a : menu->actions()) {
+        if (a->text() == text) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+class MenuBarTest : public ::testing::Test {
+protected:
+    void SetUp() override { orvia::mfc::ensureMfc(); }
+};
+
+TEST_F(MenuBarTest, AWindowOfTheProgramsClassGetsABarAboveItsClientArea) {
+    RecordingWindow window("menus", {.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE});
+    HWND edit = CreateWindow(WC_EDIT, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, window, nullptr,
+                             nullptr, nullptr);
+    ASSERT_TRUE(edit);
+    HMENU bar = fileBar();
+    ASSERT_TRUE(SetMenu(window, bar));
+
+    QWidget* top = orvia::mfc::widgetOf(window);
+    ASSERT_TRUE(top);
+    auto* qbar = top->findChild<QMenuBar*>();
+    ASSERT_TRUE(qbar);
+    ASSERT_EQ(qbar->actions().size(), 1);
+    EXPECT_EQ(qbar->actions()[0]->text(), "&File");
+    int barHeight = GetSystemMetrics(SM_CYMENU);
+    EXPECT_EQ(qbar->geometry(), QRect(0, 0, top->width(), barHeight));
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_EQ(top->height(), client.bottom + barHeight);
+    EXPECT_EQ(orvia::mfc::widgetOf(edit)->y(), barHeight) << "client (0,0) lies below the bar";
+
+    // Opening "File": the owner hears WM_INITMENUPOPUP first, and what it changes shows.
+    window.answer(WM_INITMENUPOPUP, [](const orvia::testing::RecordedMessage& m, bool&) {
+        EnableMenuItem(reinterpret_cast<HMENU>(m.wParam), ID_SAVE, MF_BYCOMMAND | MF_GRAYED);
+        CheckMenuItem(reinterpret_cast<HMENU>(m.wParam), ID_OPEN, MF_BYCOMMAND | MF_CHECKED);
+        return LRESULT(0);
+    });
+    QMenu* file = qbar->actions()[0]->menu();
+    ASSERT_TRUE(file);
+    file->popup(top->mapToGlobal(QPoint(0, barHeight)));
+    auto popups = window.messages(WM_INITMENUPOPUP);
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(reinterpret_cast<HMENU>(popups[0].wParam), GetSubMenu(bar, 0));
+    EXPECT_EQ(LOWORD(popups[0].lParam), 0);
+    EXPECT_EQ(window.messages(WM_INITMENU).size(), 1u);
+    QAction* save = actionNamed(file, "&Save\tCtrl+S");
+    QAction* open = actionNamed(file, "&Open");
+    ASSERT_TRUE(save && open);
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(open->isChecked());
+    EXPECT_EQ(file->actions().size(), 4);
+    EXPECT_TRUE(file->actions()[2]->isSeparator());
+
+    // Choosing an item posts WM_COMMAND with the item's id, HIWORD 0 and lParam 0.
+    actionNamed(file, "E&xit")->trigger();
+    ASSERT_TRUE(window.waitFor(WM_COMMAND));
+    auto commands = window.messages(WM_COMMAND);
+    EXPECT_EQ(commands[0].wParam, MAKEWPARAM(ID_QUIT, 0));
+    EXPECT_EQ(commands[0].lParam, 0);
+    file->hide();
+
+    SetMenu(window, nullptr);
+    EXPECT_FALSE(top->findChild<QMenuBar*>());
+    EXPECT_EQ(orvia::mfc::widgetOf(edit)->y(), 0);
+    DestroyMenu(bar);
+}
+
+TEST_F(MenuBarTest, TrackPopupMenuReturnsOrPostsTheChosenItem) {
+    RecordingWindow window("popup", {.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE});
+    HMENU bar = fileBar();
+    HMENU file = GetSubMenu(bar, 0);
+    struct Case {
+        const char* name;
+        UINT flags;
+        std::vector<int> keys;
+        BOOL result;
+        UINT posted;
+    };
+    const Case cases[] = {
+        {"second item returned",
+         TPM_RETURNCMD,
+         {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return},
+         BOOL(ID_SAVE),
+         0},
+        {"escape returns 0", TPM_RETURNCMD, {Qt::Key_Escape}, 0, 0},
+        {"first item posted", 0, {Qt::Key_Down, Qt::Key_Return}, TRUE, ID_OPEN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.clear();
+        QTimer::singleShot(50, [&c] {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(popup);
+            for (int key : c.keys) {
+                QTest::keyClick(popup, Qt::Key(key));
+            }
+        });
+        EXPECT_EQ(TrackPopupMenu(file, c.flags, 20, 20, 0, window, nullptr), c.result);
+        EXPECT_EQ(window.messages(WM_INITMENUPOPUP).size(), 1u);
+        if (c.posted) {
+            ASSERT_TRUE(window.waitFor(WM_COMMAND));
+            EXPECT_EQ(LOWORD(window.messages(WM_COMMAND)[0].wParam), c.posted);
+        } else {
+            orvia::testing::pumpUntil([] { return false; }, std::chrono::milliseconds(20));
+            EXPECT_TRUE(window.messages(WM_COMMAND).empty());
+        }
+    }
+    DestroyMenu(bar);
+}
+
+class CMenuFrame : public CFrameWnd {};
+
+TEST_F(MenuBarTest, AFrameTakesItsMenuThroughCWnd) {
+    auto* frame = new CMenuFrame;
+    ASSERT_TRUE(frame->Create(nullptr, "Menu frame"));
+    CMenu bar;
+    ASSERT_TRUE(bar.CreateMenu());
+    CMenu view;
+    view.CreatePopupMenu();
+    view.AppendMenu(MF_STRING, 400, "&Zoom");
+    bar.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(view.Detach()), "&View");
+    ASSERT_TRUE(frame->SetMenu(&bar));
+    EXPECT_EQ(frame->GetMenu()->m_hMenu, bar.m_hMenu);
+    EXPECT_EQ(frame->GetMenu()->GetSubMenu(0)->GetMenuItemID(0), 400u);
+    auto* qbar = frame->GetWidget()->findChild<QMenuBar*>();
+    ASSERT_TRUE(qbar);
+    bar.AppendMenu(MF_STRING, 401, "&Help");
+    frame->DrawMenuBar();
+    EXPECT_EQ(qbar->actions().size(), 2);
+    bar.Detach(); // the frame's window owns it now
+    frame->DestroyWindow();
+}
+
+} // namespace
