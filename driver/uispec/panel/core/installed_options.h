@@ -11,7 +11,7 @@
 namespace orvia::panel {
 
 struct OPTIONENTRY {
-    std::uint16_t kind; // the specification item describing the option
+    std::uint16_t kind; // the model item describing the option
     std::uint16_t id;
     std::uint16_t unitType;  // kind 26: the type of the unit holding the tray
     std::uint16_t specValue; // third word of the item 37 entry

@@ -1,4 +1,4 @@
-// How the UI reaches the model specification: the query of the devmode helper together with
+// How the UI reaches the model data: the query of the devmode helper together with
 // the printer's data-file copy it runs on.
 #pragma once
 

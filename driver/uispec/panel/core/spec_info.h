@@ -1,4 +1,4 @@
-// One question to the model specification, asked once: the size-then-data fetch on first use,
+// One question to the model data, asked once: the size-then-data fetch on first use,
 // its answer or its error kept for the object's life.
 #pragma once
 

@@ -1,4 +1,4 @@
-// A model specification and printer data in memory: records keyed by (item, sub-item, info
+// Model data and printer data in memory: records keyed by (item, sub-item, info
 // type), answered with the helper's size-then-data protocol.
 #pragma once
 
