@@ -1,0 +1,63 @@
+// A model of the build (its compiled data file) bound to the build's devmodefix, and devmodes
+// filled with the model's defaults, for tests that run the constraint engine on real answers.
+#pragma once
+
+#include "driver/include/drvdata.h"
+#include "driver/include/drvdevmode.h"
+#include "driver/uispec/panel/core/data_file.h"
+#include "driver/uispec/panel/core/installed_options.h"
+#include "driver/uispec/panel/core/spec_loader.h"
+#include "driver/uispec/panel/core/tests/fake_model.h"
+#include "platform/base/module.h"
+#include "platform/testing/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace orvia::panel::test {
+
+class BuiltModel {
+public:
+    explicit BuiltModel(const std::string& name) {
+        auto bin = orvia::testing::binDirectory();
+        m_file = LoadDataFileAt((bin / (name + ".ndf")).string());
+        m_helper = LoadLibrary((bin / "libdevmodefix64.so").string().c_str());
+        m_binding = BindSpec(m_helper, m_file.data());
+    }
+    ~BuiltModel() {
+        if (m_helper)
+            FreeLibrary(m_helper);
+    }
+    bool ok() const { return !m_file.empty() && m_binding.query; }
+    const SpecBinding* binding() const { return &m_binding; }
+
+    // The model's defaults (mdReviseDevmode mode 1) in the 1280-byte wide form.
+    DRVDEVMODEW defaults() const {
+        DRVDEVMODEA a{};
+        a.dm.dmSize = sizeof(DEVMODEA);
+        a.dm.dmDriverExtra = DRVPRIVATE_SIZE;
+        auto revise = orvia::base::procAs<PFN_mdReviseDevmode>(m_helper, "mdReviseDevmode");
+        EXPECT_NE(revise, nullptr);
+        if (revise)
+            EXPECT_EQ(revise(m_file.data(), nullptr, &a.dm, MDREVISE_FILL), 0u);
+        DRVDEVMODEW w{};
+        std::memcpy(&w.dm.dmSpecVersion, &a.dm.dmSpecVersion,
+                    offsetof(DEVMODEA, dmFormName) - offsetof(DEVMODEA, dmSpecVersion));
+        std::memcpy(&w.dm.dmLogPixels, &a.dm.dmLogPixels,
+                    sizeof(DEVMODEA) - offsetof(DEVMODEA, dmLogPixels));
+        w.dm.dmSize = sizeof(DEVMODEW);
+        w.dm.dmDriverExtra = DRVPRIVATE_SIZE;
+        w.priv = a.priv;
+        return w;
+    }
+
+private:
+    std::vector<std::uint8_t> m_file;
+    HMODULE m_helper = nullptr;
+    SpecBinding m_binding;
+};
+
+} // namespace orvia::panel::test
