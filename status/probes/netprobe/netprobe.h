@@ -36,7 +36,22 @@
     X(GetDevImageArea)                                                                             \
     X(GetDevNetInfo)                                                                               \
     X(GetDevNetWare)                                                                               \
-    X(GetDevAppleTalk)
+    X(GetDevAppleTalk)                                                                             \
+    X(GetDevFaxChannel)                                                                            \
+    X(GetDevFaxSendReso)                                                                           \
+    X(GetDevFaxRecvReso)                                                                           \
+    X(GetDevFaxSendSize)                                                                           \
+    X(GetDevFaxRecvSize)                                                                           \
+    X(GetDevFaxSendComp)                                                                           \
+    X(GetDevFaxRecvComp)                                                                           \
+    X(GetDevVersion)                                                                               \
+    X(GetDevSerial)                                                                                \
+    X(GetDevSrvInfo)                                                                               \
+    X(GetDevSpeed)                                                                                 \
+    X(GetDevPowerSave)                                                                             \
+    X(GetDevOrientation)                                                                           \
+    X(GetDevWideA4)                                                                                \
+    X(GetDevTonerSave)
 
 extern "C" {
 #define NETPROBE_DECLARE(name)                                                                     \
