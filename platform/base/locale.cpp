@@ -1,13 +1,17 @@
-// LOCALE_ICOUNTRY from the locale variables. The territory is read from LC_ALL, else LC_PAPER
-// (where this system keeps the paper and measurement choice that callers ask the country
-// for), else LANG; one table turns it into the Windows answer.
+// LOCALE_ICOUNTRY and LOCALE_SDECIMAL from the locale variables. The territory is read from
+// LC_ALL, else LC_PAPER (where this system keeps the paper and measurement choice that callers
+// ask the country for), else LANG; one table turns it into the Windows answer. The decimal
+// separator is the C library's for the user's numeric locale.
 #include "platform/base/locale.h"
 
 #include "platform/base/errors.h"
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <langinfo.h>
+#include <locale.h>
 #include <string>
 #include <string_view>
 
@@ -86,18 +90,38 @@ int windowsCountryOfLocale(const char* localeName) {
 
 } // namespace orvia::base
 
+namespace {
+
+// The decimal separator of the user's numeric locale (LC_ALL, LC_NUMERIC, LANG), as the C
+// library has it; empty when that locale is not installed.
+std::string numericRadix() {
+    locale_t l = newlocale(LC_NUMERIC_MASK, "", locale_t(nullptr));
+    if (l == locale_t(nullptr))
+        return {};
+    std::string radix = nl_langinfo_l(RADIXCHAR, l);
+    freelocale(l);
+    return radix;
+}
+
+} // namespace
+
 int GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size) {
     bool systemOrUser = locale == LOCALE_SYSTEM_DEFAULT || locale == LOCALE_USER_DEFAULT;
-    if (!systemOrUser || type != LOCALE_ICOUNTRY || size < 0 || (size > 0 && data == nullptr)) {
+    if (!systemOrUser || (type != LOCALE_ICOUNTRY && type != LOCALE_SDECIMAL) || size < 0 ||
+        (size > 0 && data == nullptr)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    int country = orvia::base::windowsCountryOfLocale(orvia::base::systemLocaleName());
-    if (country == 0) {
+    std::string text;
+    if (type == LOCALE_SDECIMAL) {
+        text = numericRadix();
+    } else if (int country = orvia::base::windowsCountryOfLocale(orvia::base::systemLocaleName())) {
+        text = std::to_string(country);
+    }
+    if (text.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    std::string text = std::to_string(country);
     int needed = int(text.size() + 1);
     if (size == 0)
         return needed;

@@ -1,4 +1,5 @@
-// The locale information the suite asks for: the country of the system's default locale.
+// The locale information the suite asks for: the country of the system's default locale and the
+// user's decimal separator.
 // Linux has no system locale record; the territory of the locale variables stands in for it
 // (see locale.cpp), and the answer is the one Windows gives for a locale of that territory.
 #pragma once
@@ -11,6 +12,7 @@ using LCTYPE = DWORD;
 inline constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
 inline constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
 inline constexpr LCTYPE LOCALE_ICOUNTRY = 0x0005;
+inline constexpr LCTYPE LOCALE_SDECIMAL = 0x000E; // the numeric locale's decimal separator
 
 // Writes the answer with its NUL into data (size bytes) and returns the bytes used; with
 // size 0, returns the bytes needed. 0 on failure: ERROR_INSUFFICIENT_BUFFER for a short

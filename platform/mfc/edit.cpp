@@ -3,6 +3,8 @@
 #include "platform/mfc/controls_impl.h"
 
 #include <QIntValidator>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
@@ -34,10 +36,36 @@ QWidget* makeEdit(const CREATESTRUCT& cs, QWidget* parent) {
     edit->setFrame(true);
     return edit;
 }
+// Typed characters and the paste key become WM_CHAR and WM_PASTE sent to the edit's window, so
+// that a class handling them (an input filter) sees them before the edit inserts anything.
+class TypedCharacters : public QObject {
+public:
+    TypedCharacters(HWND hwnd, QObject* parent) : QObject(parent), m_hwnd(hwnd) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Paste)) {
+            SendMessage(m_hwnd, WM_PASTE, 0, 0);
+            return true;
+        }
+        const QString text = key->text();
+        if (text.size() != 1 || text[0].unicode() < 32 || text[0].unicode() == 127 ||
+            (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false; // editing keys and shortcuts stay the widget's
+        SendMessage(m_hwnd, WM_CHAR, WPARAM(text[0].unicode()), 0);
+        return true;
+    }
+
+private:
+    HWND m_hwnd;
+};
+
 } // namespace
 
 EditControl::EditControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs)
     : Control(hwnd, makeEdit(cs, parent)), m_multiLine(cs.style & ES_MULTILINE) {
+    widget()->installEventFilter(new TypedCharacters(hwnd, widget()));
     if (auto* line = qobject_cast<QLineEdit*>(widget())) {
         QObject::connect(line, &QLineEdit::textChanged, context(), [this] { onEdited(); });
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(widget())) {
@@ -189,6 +217,26 @@ LRESULT EditControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handle
             multi->paste();
         }
         return 0;
+    case EM_SCROLLCARET:
+        if (multi)
+            multi->ensureCursorVisible();
+        return TRUE; // a line edit keeps its caret in view by itself
+    case WM_CHAR: {
+        // A character reaches the text only through this message (see TypedCharacters).
+        const QChar ch{char16_t(wParam)};
+        if (ch.unicode() == 8) {
+            if (line && !line->isReadOnly())
+                line->backspace();
+            else if (multi && !multi->isReadOnly())
+                multi->textCursor().deletePreviousChar();
+        } else if (ch.unicode() >= 32 && ch.unicode() != 127) {
+            if (line && !line->isReadOnly())
+                line->insert(QString(ch));
+            else if (multi && !multi->isReadOnly())
+                multi->insertPlainText(QString(ch));
+        }
+        return 0;
+    }
     case WM_CLEAR:
         if (line) {
             if (!line->isReadOnly()) {
