@@ -18,6 +18,7 @@ using test::BuiltModel;
 using test::Bytes;
 using test::FakeModel;
 using test::FakePrinterData;
+using test::ModelCase;
 
 KinsokuDevmode devmode(std::uint32_t fields, std::uint32_t A = 0, std::uint32_t B = 0) {
     KinsokuDevmode dm{};
@@ -196,37 +197,6 @@ TEST(KinsokuList, UserPapersAreValuesOfThePaperSize) {
     EXPECT_FALSE(RegisterUserPapers(nullptr, &empty, &papers)); // no item of feature 1
     EXPECT_FALSE(RegisterUserPapers(nullptr, &list, nullptr));
 }
-
-// The models of the build with their options, the list every creator builds, and a devmode of
-// the model's defaults.
-struct ModelCase {
-    explicit ModelCase(const char* name) : model(name) {}
-    void build(bool duplexUnit, bool finisher, bool punch) {
-        options = std::make_unique<CInstalledOptions>(&printer, model.binding());
-        FeatureContext c{model.binding(), options.get()};
-        if (auto* d = options->FindNth(kOptDuplex, 1))
-            d->installed = duplexUnit;
-        if (finisher)
-            InstallTrayOption(c, 5, punch, true);
-        dm = model.defaults();
-        list = BuildAllKinsoku(c, nullptr, &dm);
-    }
-    FeatureContext context() { return {model.binding(), options.get()}; }
-    std::vector<std::uint32_t> allowed(std::uint16_t feature) {
-        std::vector<std::uint32_t> out;
-        if (auto* item = list->LookupItem(feature))
-            for (auto& a : item->Atoms())
-                if (a->reasons.empty())
-                    out.push_back(a->value);
-        return out;
-    }
-
-    BuiltModel model;
-    FakePrinterData printer;
-    std::unique_ptr<CInstalledOptions> options;
-    KinsokuDevmode dm{};
-    std::unique_ptr<CKinsokuList> list;
-};
 
 TEST(KinsokuModels, ValueListsAndDefaults) {
     ModelCase m("mf4260");

@@ -6,6 +6,7 @@
 #include "driver/include/drvdevmode.h"
 #include "driver/uispec/panel/core/data_file.h"
 #include "driver/uispec/panel/core/installed_options.h"
+#include "driver/uispec/panel/core/kinsoku_build.h"
 #include "driver/uispec/panel/core/spec_loader.h"
 #include "driver/uispec/panel/core/tests/fake_model.h"
 #include "platform/base/module.h"
@@ -58,6 +59,37 @@ private:
     std::vector<std::uint8_t> m_file;
     HMODULE m_helper = nullptr;
     SpecBinding m_binding;
+};
+
+// The models of the build with their options, the list every creator builds, and a devmode of
+// the model's defaults.
+struct ModelCase {
+    explicit ModelCase(const char* name) : model(name) {}
+    void build(bool duplexUnit, bool finisher, bool punch) {
+        options = std::make_unique<CInstalledOptions>(&printer, model.binding());
+        FeatureContext c{model.binding(), options.get()};
+        if (auto* d = options->FindNth(kOptDuplex, 1))
+            d->installed = duplexUnit;
+        if (finisher)
+            InstallTrayOption(c, 5, punch, true);
+        dm = model.defaults();
+        list = BuildAllKinsoku(c, nullptr, &dm);
+    }
+    FeatureContext context() { return {model.binding(), options.get()}; }
+    std::vector<std::uint32_t> allowed(std::uint16_t feature) {
+        std::vector<std::uint32_t> out;
+        if (auto* item = list->LookupItem(feature))
+            for (auto& a : item->Atoms())
+                if (a->reasons.empty())
+                    out.push_back(a->value);
+        return out;
+    }
+
+    BuiltModel model;
+    FakePrinterData printer;
+    std::unique_ptr<CInstalledOptions> options;
+    KinsokuDevmode dm{};
+    std::unique_ptr<CKinsokuList> list;
 };
 
 } // namespace orvia::panel::test
