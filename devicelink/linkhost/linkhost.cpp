@@ -305,7 +305,8 @@ Linkhost::Linkhost(Hooks h)
           if (hooks.deviceEvent) {
               hooks.deviceEvent(application, event, data, length, device);
           }
-      }) {}
+      },
+      [this] { worker.postCommand(WM_DEVMAN_DETECT); }) {}
 
 void Linkhost::logLine(const std::string& text) {
     if (log.append(text) && window) {
