@@ -10,7 +10,6 @@
 #include "platform/window/message.h"
 #include "platform/window/window.h"
 
-
 namespace orvia::linkhost {
 
 namespace {
@@ -70,9 +69,8 @@ bool Worker::postCommand(UINT message) {
 bool Worker::next(const Linkhost& host, std::shared_ptr<PendingRequest>* request, UINT* command,
                   std::chrono::milliseconds timeout) {
     std::unique_lock g(m_lock);
-    m_wake.wait_for(g, timeout, [&] {
-        return host.stopping || !m_requests.empty() || !m_commands.empty();
-    });
+    m_wake.wait_for(g, timeout,
+                    [&] { return host.stopping || !m_requests.empty() || !m_commands.empty(); });
     if (host.stopping) {
         return false;
     }

@@ -9,9 +9,9 @@
 // datagrams on 127.0.0.1:PORT (0: a free port; the device's own port is 3892); with --snmp
 // it runs net-snmp's agent on 127.0.0.1:PORT (the device's is 161) with the model's values
 // (snmp_agent.h); with --raw it takes print data on TCP 127.0.0.1:PORT (0: a free port; the
-// device's is 9100), as its USB printer interface does. At least one of --usb and --udp is needed. It reads control commands
-// (control.h, udp_server.h, snmp_agent.h) from the script, then from stdin, one a line, and
-// prints:
+// device's is 9100), as its USB printer interface does. At least one of --usb and --udp is needed.
+// It reads control commands (control.h, udp_server.h, snmp_agent.h) from the script, then from
+// stdin, one a line, and prints:
 //     plugged <subkey> <device path>     once with --usb, then
 //     udp <port>                         with --udp
 //     snmp <port>                        with --snmp

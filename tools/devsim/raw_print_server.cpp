@@ -2,8 +2,8 @@
 #include "tools/devsim/raw_print_server.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>

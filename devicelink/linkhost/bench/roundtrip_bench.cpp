@@ -121,8 +121,6 @@ void BM_OpenAfterAbandonedLock(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenAfterAbandonedLock)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-
-
 int lanPortInfo(const char*, orvia::devlink::DEVPORTINFO* info) {
     *info = {};
     info->kind = orvia::devlink::DEVPORT_NETWORK;
