@@ -2,8 +2,8 @@
 // which devices get an object, the announcement each one receives, events from the interrupt
 // pipe, and the release.
 #include "devicelink/linkhost/device_manager.h"
-#include "platform/testing/child_process.h"
 #include "platform/base/registry.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/test_support.h"
 #include "platform/usb/usb_device.h"
 
@@ -47,17 +47,18 @@ protected:
     std::mutex lock;
     std::condition_variable changed;
     std::vector<SeenEvent> events;
-    orvia::linkhost::DeviceManager devices{[this](BYTE application, BYTE event, const BYTE*,
-                                                  BYTE length, const USB_DEVICE_ID& device) {
-        std::lock_guard g(lock);
-        events.push_back({application, event, length, device.productId});
-        changed.notify_all();
-    },
-                                          [this] {
-                                              std::lock_guard g(lock);
-                                              ++gone;
-                                              changed.notify_all();
-                                          }};
+    orvia::linkhost::DeviceManager devices{
+        [this](BYTE application, BYTE event, const BYTE*, BYTE length,
+               const USB_DEVICE_ID& device) {
+            std::lock_guard g(lock);
+            events.push_back({application, event, length, device.productId});
+            changed.notify_all();
+        },
+        [this] {
+            std::lock_guard g(lock);
+            ++gone;
+            changed.notify_all();
+        }};
     int gone{0};
 };
 
