@@ -458,7 +458,7 @@ struct MDOUTPUTUNITINFO {
     char szName[32];  // 8: at most 15 characters
     DWORD dwValue24;  // 40
     DWORD dwValue28;  // 44
-    WORD wValue76;    // 48
+    WORD wPunchSlot;  // 48: the slot before the punch positions
     WORD wStapleSlot; // 50: the slot before the staple positions
     WORD wPunches;    // 52
     WORD wStaples;    // 54
@@ -473,15 +473,25 @@ static_assert(sizeof(MDOUTPUTUNITINFO) == 88 && offsetof(MDOUTPUTUNITINFO, dwVal
               offsetof(MDOUTPUTUNITINFO, wPunchIds) == 64 &&
               offsetof(MDOUTPUTUNITINFO, wBinIds) == 80);
 
-// Item 27 info type 2 (an output bin) and item 34 info type 2 (an output tray).
+// Item 27 info type 2: an output bin.
 struct MDOUTPUTBIN {
     WORD wId;
     WORD wValue4;
-    DWORD dwValue8; // 4: item 27 the second final value, item 34 el+8
-    DWORD dwFinal2; // 8
-    DWORD dwFinal3; // 12
+    DWORD dwFinal2; // 4: the second and third of the bin's final values
+    DWORD dwFinal3; // 8
+    DWORD dwZero;
 };
-static_assert(sizeof(MDOUTPUTBIN) == 16);
+static_assert(sizeof(MDOUTPUTBIN) == 16 && offsetof(MDOUTPUTBIN, dwFinal3) == 8);
+
+// Item 34 info type 2: an output tray.
+struct MDOUTPUTTRAY {
+    WORD wId;
+    WORD wValue4;
+    DWORD dwFlags;  // 4
+    DWORD dwFinal2; // 8: before 0x011B el+12
+    DWORD dwFinal3; // 12: before 0x011B el+16
+};
+static_assert(sizeof(MDOUTPUTTRAY) == 16 && offsetof(MDOUTPUTTRAY, dwFinal3) == 12);
 
 // Item 27 info types 4 and 5: a punch or staple position; the word at +6 is never written,
 // nor (staple positions) the last dword.
