@@ -51,7 +51,29 @@
     X(GetDevPowerSave)                                                                             \
     X(GetDevOrientation)                                                                           \
     X(GetDevWideA4)                                                                                \
-    X(GetDevTonerSave)
+    X(GetDevTonerSave)                                                                             \
+    X(GetDevToner)                                                                                 \
+    X(GetDevSupplies)                                                                              \
+    X(GetDevTonerCap)                                                                              \
+    X(GetDevTray)                                                                                  \
+    X(GetDevTCP)                                                                                   \
+    X(GetDevTCPIPv6)                                                                               \
+    X(GetDevTCPOpt)                                                                                \
+    X(GetDevSMB)                                                                                   \
+    X(GetDevRendezvous)                                                                            \
+    X(GetDevScnODH)                                                                                \
+    X(GetDevScnSensor)                                                                             \
+    X(GetDevScnColSp)                                                                              \
+    X(GetDevScnImage)                                                                              \
+    X(GetCurrentJobNum)                                                                            \
+    X(GetCurrentJobInfo)                                                                           \
+    X(GetJobLogNum)                                                                                \
+    X(GetFaxLogNum)                                                                                \
+    X(GetJobLogInfo)                                                                               \
+    X(GetFaxLogInfo)                                                                               \
+    X(ParseJobLogInfo)                                                                             \
+    X(ParseFaxLogInfo)                                                                             \
+    X(ParseCurrentJobInfo)
 
 extern "C" {
 #define NETPROBE_DECLARE(name)                                                                     \

@@ -122,8 +122,8 @@ void runCase(HMODULE netprobe, const MemberCase& c, std::size_t index) {
     module.document = document;
     module.language = language.data();
 
-    auto member = reinterpret_cast<STATAPISRV_PROC>(
-        GetProcAddress(netprobe, ("STATAPISRV_" + c.member).c_str()));
+    auto member =
+        orvia::base::procAs<STATAPISRV_PROC>(netprobe, ("STATAPISRV_" + c.member).c_str());
     ASSERT_NE(member, nullptr) << c.member;
 
     STATAPI_DEVICE device{};

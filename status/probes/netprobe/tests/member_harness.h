@@ -50,10 +50,10 @@ struct MemberCase {
     std::vector<Entry> entries; // the written ones, min(count, capacity)
     DWORD transport = STATAPI_TRANSPORT_SNMP;
     // Parse members: the record; Info members: the lowest log number wanted (-1: none given).
-    std::vector<BYTE> record;
+    std::vector<BYTE> record{};
     long defaultNumber = 0;
     long logStart = -1;
-    std::function<void(const STATAPI_DEVICE&)> checkDevice;
+    std::function<void(const STATAPI_DEVICE&)> checkDevice{};
 };
 
 // Cases register by group before main; the agent is configured with all of them.
