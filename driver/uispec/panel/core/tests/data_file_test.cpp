@@ -7,6 +7,7 @@
 #include "driver/uispec/panel/core/spec_loader.h"
 #include "driver/uispec/panel/core/spool_printer_data.h"
 #include "driver/uispec/panel/core/tests/fake_model.h"
+#include "driver/uispec/panel/core/tests/installed_driver.h"
 
 #include "driver/include/drvdata.h"
 #include "driver/tools/ndfcompile/ndf_compiler.h"
@@ -25,6 +26,7 @@ namespace orvia::panel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::InstalledDriver;
 
 std::vector<std::uint8_t> compile(const std::string& text) {
     auto r = driver::compileNdf(text);
@@ -179,44 +181,6 @@ TEST(DataFile, CreateDirectoryPath) {
     EXPECT_FALSE(CreateDirectoryPath((root / "file").string()));
     EXPECT_FALSE(CreateDirectoryPath((root / "file" / "below").string()));
 }
-
-// The delivered driver: data file, devmodefix and drvpanel64 in the sysroot's driver folder.
-class InstalledDriver : public ::testing::Test {
-protected:
-    void SetUp() override {
-        orvia::testing::useFreshSysroot();
-        folder = orvia::base::systemDirectory() / "spool" / "drivers" / "x64" / "3";
-        fs::create_directories(folder);
-        fs::path bin = orvia::testing::binDirectory();
-        fs::create_symlink(bin / "libdevmodefix64.so", folder / "libdevmodefix.so");
-        fs::create_symlink(bin / "libdrvpanel64.so", folder / "libdrvpanel64.so");
-        fs::copy_file(bin / "mf4250.ndf", folder / "mf4250.ndf");
-        DRIVER_INFO_3A d{};
-        d.cVersion = 3;
-        d.pName = const_cast<LPSTR>("Orvia MF4250");
-        d.pDriverPath = const_cast<LPSTR>("rendercore64.DLL");
-        d.pDataFile = const_cast<LPSTR>("mf4250.ndf");
-        d.pConfigFile = const_cast<LPSTR>("drventry64.DLL");
-        d.pDefaultDataType = const_cast<LPSTR>("RAW");
-        ASSERT_TRUE(AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
-        PRINTER_INFO_2A i{};
-        i.pPrinterName = const_cast<LPSTR>("Office");
-        i.pPortName = const_cast<LPSTR>("FILE:");
-        i.pDriverName = d.pName;
-        i.pDatatype = const_cast<LPSTR>("RAW");
-        HANDLE h = AddPrinter(nullptr, 2, reinterpret_cast<LPBYTE>(&i));
-        ASSERT_NE(h, nullptr);
-        ClosePrinter(h);
-        ASSERT_TRUE(OpenPrinter("Office", &printer, nullptr));
-    }
-    void TearDown() override {
-        if (printer)
-            ClosePrinter(printer);
-    }
-
-    fs::path folder;
-    HANDLE printer = nullptr;
-};
 
 TEST_F(InstalledDriver, BindsTheHelperThroughTheModuleTable) {
     auto spec = LoadedSpec::ForPrinter(printer);
