@@ -229,3 +229,46 @@ TEST_F(FrameTest, DisplaySettingsInTheProfile) {
 
 } // namespace
 } // namespace orvia::viewer
+
+namespace orvia::viewer {
+namespace {
+
+TEST_F(FrameTest, ErrorReportsMenuStatesAndThePlacementWrittenAtClose) {
+    CWinApp app("Viewer");
+    app.SetRegistryKey("Arventa\\Orvia");
+    CViewerCommandLineInfo info;
+    info.ParseParam((dir / "a.tif").c_str(), FALSE, TRUE);
+    CMainFrame* frame = open(info);
+    ASSERT_EQ(frame->document().m_nEntryCount, 1);
+
+    boxes.clear();
+    for (int code : {1037, 1010, -3})
+        ::SendMessage(frame->m_hWnd, WM_USER + 1, WPARAM(code), 0);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"The printer cannot be used.",
+                                               "The operation cannot be carried out.",
+                                               "This kind of compression is not supported."}));
+
+    // With the fax program's send-side hand-over, opening and inserting are disabled.
+    CViewerCommandLineInfo none;
+    auto* shown = new CMainFrame(FrameStart{work, START_NONE, 1, &none});
+    ASSERT_TRUE(shown->CreateFrame());
+    HMENU file = GetSubMenu(::GetMenu(shown->m_hWnd), 0);
+    ::SendMessage(shown->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+    EXPECT_TRUE(GetMenuState(file, 57601, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_TRUE(GetMenuState(file, 21065, MF_BYCOMMAND) & MF_GRAYED);
+    shown->DestroyWindow();
+    file = GetSubMenu(::GetMenu(frame->m_hWnd), 0);
+    ::SendMessage(frame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+    EXPECT_FALSE(GetMenuState(file, 57601, MF_BYCOMMAND) & MF_GRAYED);
+
+    // The placement is kept as edges, not sizes.
+    frame->MoveWindow(100, 50, 640, 480);
+    ::SendMessage(frame->m_hWnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(app.GetProfileInt("UserDefault", "MainWndX", 0), 100u);
+    EXPECT_EQ(app.GetProfileInt("UserDefault", "MainWndY", 0), 50u);
+    EXPECT_EQ(app.GetProfileInt("UserDefault", "MainWndCX", 0), 740u);
+    EXPECT_EQ(app.GetProfileInt("UserDefault", "MainWndCY", 0), 530u);
+}
+
+} // namespace
+} // namespace orvia::viewer

@@ -136,6 +136,20 @@ bool CMainFrame::SaveEntry(int) {
 
 void CMainFrame::SaveAs() {}
 
+void CMainFrame::UpdateThumbnailFromImage(int entry) {
+    ReloadThumbnail(entry);
+}
+
+void CMainFrame::ReloadThumbnail(int entry) {
+    if (m_listView)
+        m_listView->ReloadThumbnail(entry);
+}
+
+void CMainFrame::ShowCurrentPage() {
+    if (m_pageView)
+        m_pageView->Invalidate();
+}
+
 void CMainFrame::ClearViews() {
     if (m_pageView)
         m_pageView->Invalidate();

@@ -64,6 +64,9 @@ public:
     int ShowMessage(const std::string& text, UINT type) override;
     std::string LoadText(UINT id) override;
     bool SaveEntry(int position) override;
+    void UpdateThumbnailFromImage(int entry) override;
+    void ReloadThumbnail(int entry) override;
+    void ShowCurrentPage() override;
     // FileCommandsHost.
     void SaveAs() override;
     void ClearViews() override;
