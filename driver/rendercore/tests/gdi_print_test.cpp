@@ -6,6 +6,7 @@
 
 #include "driver/include/drvdevmode.h"
 #include "driver/tools/ndfcompile/ndf_compiler.h"
+#include "platform/ddi/host.h"
 #include "platform/gdi/gdi.h"
 #include "platform/spool/devmode.h"
 
@@ -262,6 +263,64 @@ TEST_F(DriverDc, AbortInsideAPageEndsTheStreamWithTheExitSequence) {
     EXPECT_TRUE(js.endsWithExit);
     EXPECT_FALSE(js.imageOpen);
     EXPECT_EQ(js.pagesEnded, 0);
+}
+
+// The engine's clock for the abort-poll test: every reading is a second later. The abort
+// procedure notes the clock at each call and refuses from its `refuseAt`th call on.
+std::atomic<ULONG> g_clock{1};
+ULONG fakeClock() {
+    return g_clock += 1000;
+}
+std::vector<ULONG> g_asked;
+std::size_t g_refuseAt = 0;
+BOOL CALLBACK notingAbortProc(HDC, int) {
+    g_asked.push_back(g_clock.load());
+    return g_refuseAt == 0 || g_asked.size() < g_refuseAt ? TRUE : FALSE;
+}
+
+TEST_F(DriverDc, InsideAPageTheAbortProcedureIsAskedEveryFiveSeconds) {
+    orvia::ddi::setTickSource(&fakeClock);
+    struct Case {
+        const char* doc;
+        std::size_t refuseAt; // 0: never
+    };
+    for (Case c : {Case{"polled", 0}, Case{"refused", 3}}) {
+        SCOPED_TRACE(c.doc);
+        g_asked.clear();
+        g_refuseAt = c.refuseAt;
+        Devmode dm = rasterDevmode(600);
+        HDC dc = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
+        ASSERT_NE(dc, nullptr);
+        DOCINFO di = docInfo(c.doc);
+        ASSERT_GT(StartDoc(dc, &di), 0);
+        ASSERT_GT(StartPage(dc), 0);
+        drawPage(dc);
+        SetAbortProc(dc, &notingAbortProc);
+        int ended = EndPage(dc);
+        // The first call is EndPage's own; the rest come from the driver's polls while it
+        // sends the page, each at least five seconds of the clock after the one before.
+        ASSERT_GE(g_asked.size(), c.refuseAt ? c.refuseAt : 3u);
+        for (std::size_t i = 2; i < g_asked.size(); ++i) {
+            EXPECT_GE(g_asked[i] - g_asked[i - 1], 5000u) << i;
+        }
+        if (c.refuseAt) {
+            EXPECT_EQ(g_asked.size(), c.refuseAt); // nobody asks again once it said stop
+            EXPECT_LE(ended, 0);
+            AbortDoc(dc);
+        } else {
+            EXPECT_GT(ended, 0);
+            EXPECT_GT(EndDoc(dc), 0);
+        }
+        DeleteDC(dc);
+        if (!c.refuseAt) {
+            auto js = readJob(c.doc);
+            EXPECT_TRUE(js.error.empty()) << js.error;
+            EXPECT_EQ(js.pagesEnded, 1);
+        } else {
+            EXPECT_NE(waitJob(c.doc), "printed");
+        }
+    }
+    orvia::ddi::setTickSource(nullptr);
 }
 
 TEST_F(DriverDc, BadDevmodeIsRevisedBeforeUse) {
