@@ -6,6 +6,7 @@
 
 #include "driver/include/drvdevmode.h"
 #include "driver/tools/ndfcompile/ndf_compiler.h"
+#include "platform/base/system.h"
 #include "platform/ddi/host.h"
 #include "platform/gdi/gdi.h"
 #include "platform/spool/devmode.h"
@@ -366,7 +367,8 @@ TEST_F(DriverDc, BadDevmodeIsRevisedBeforeUse) {
 
 // A model whose halftone asks for colour bands: the engine draws 24-bit bands and the driver
 // turns them to gray and halftones them with its threshold matrix before coding the page.
-TEST_F(DriverDc, ColourBandsAreHalftonedIntoThePage) {
+// A printer whose model asks for 24-bit bands, halftoned by the driver.
+void addColourPrinter() {
     std::ifstream in(fs::path(ORVIA_SOURCE_DIR) / "driver/models/mf4250.ndf.txt");
     std::string text((std::istreambuf_iterator<char>(in)), {});
     const std::string from = "element 1 0 0 0 0 0 end element 2 0 1 0 0 0 end";
@@ -387,12 +389,14 @@ TEST_F(DriverDc, ColourBandsAreHalftonedIntoThePage) {
     d.pDataFile = const_cast<LPSTR>("mf4250c.ndf");
     ASSERT_TRUE(AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
     addPrinter("Colour", "FILE:", "Orvia MF4250 colour bands");
+}
 
+// A grey square and a black one on the colour printer.
+void printColourPage(const DOCINFO& di) {
     Devmode dm = rasterDevmode(300);
     HDC dc = CreateDC("WINSPOOL", "Colour", nullptr, &dm.pub);
     ASSERT_NE(dc, nullptr);
     EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 24);
-    DOCINFO di = docInfo("colour");
     ASSERT_GT(StartDoc(dc, &di), 0);
     ASSERT_GT(StartPage(dc), 0);
     HBRUSH gray = CreateSolidBrush(RGB(128, 128, 128));
@@ -404,6 +408,11 @@ TEST_F(DriverDc, ColourBandsAreHalftonedIntoThePage) {
     ASSERT_GT(EndPage(dc), 0);
     ASSERT_GT(EndDoc(dc), 0);
     DeleteDC(dc);
+}
+
+TEST_F(DriverDc, ColourBandsAreHalftonedIntoThePage) {
+    addColourPrinter();
+    printColourPage(docInfo("colour"));
     auto js = readJob("colour");
     ASSERT_TRUE(js.error.empty()) << js.error;
     PnmImage page = stackPage(js, 1, m_dir);
@@ -419,6 +428,67 @@ TEST_F(DriverDc, ColourBandsAreHalftonedIntoThePage) {
     EXPECT_LT(share(100, 100, 600, 600), 0.8);
     EXPECT_EQ(share(700, 100, 900, 300), 1.0);
     EXPECT_EQ(share(1000, 700, 1400, 1100), 0.0);
+}
+
+TEST_F(DriverDc, BandDumpsGoToAPrivateFolderAndHoldThePage) {
+    addColourPrinter();
+    char temp[MAX_PATH] = {};
+    ASSERT_GT(GetTempPath(sizeof temp, temp), 0u);
+    // Without the debug settings nothing is dumped.
+    printColourPage(docInfo("plain"));
+    EXPECT_EQ(waitJob("plain"), "printed");
+    for (const auto& e : fs::directory_iterator(temp)) {
+        EXPECT_EQ(e.path().filename().string().rfind("banddump", 0), std::string::npos);
+    }
+    // A drive setting that tries to leave the folder only names it.
+    {
+        std::ofstream ini(driverFolder() / "DOVARIVU.INI");
+        ini << "[DEBUG]\nOutputBandBitmap=1\nCNV24TO8=1\nCNV8TO1=1\nDriv=D:\\..\\..\n";
+    }
+    printColourPage(docInfo("dumped"));
+    auto js = readJob("dumped");
+    ASSERT_TRUE(js.error.empty()) << js.error;
+    PnmImage page = stackPage(js, 1, m_dir);
+    fs::path folder = fs::path(temp) / "banddump-D";
+    ASSERT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    struct Dump {
+        const char* name;
+        int bits;
+    };
+    for (Dump d : {Dump{"Na24_1.BMP", 24}, Dump{"N24to8_1.BMP", 8}, Dump{"N8to1_1.BMP", 1}}) {
+        SCOPED_TRACE(d.name);
+        auto bytes = readBytes(folder / d.name);
+        ASSERT_GT(bytes.size(), 54u);
+        auto u32 = [&](std::size_t at) {
+            return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
+                   std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
+        };
+        std::uint32_t palette = d.bits == 8 ? 1024 : d.bits == 1 ? 8 : 0;
+        EXPECT_EQ(bytes[0], 'B');
+        EXPECT_EQ(u32(2), bytes.size());
+        EXPECT_EQ(u32(10), 54 + palette);
+        EXPECT_EQ(u32(34), bytes.size() - 54 - palette);
+        EXPECT_EQ(int(u32(22)), page.height);
+        EXPECT_EQ(bytes[28], d.bits);
+        std::uint32_t width = u32(18);
+        std::size_t stride = ((std::size_t(width) * std::size_t(d.bits) + 31) / 32) * 4;
+        EXPECT_EQ(u32(34), stride * std::size_t(page.height));
+        if (d.bits == 1) {
+            // The halftoned rows, top row first, are the page that was printed (0 is black).
+            int differing = 0;
+            for (int y = 0; y < page.height; ++y)
+                for (int x = 0; x < std::min<int>(page.width, int(width)); ++x) {
+                    int black = !((bytes[54 + 8 + std::size_t(y) * stride + std::size_t(x / 8)] >>
+                                   (7 - x % 8)) &
+                                  1);
+                    differing +=
+                        black !=
+                        page.samples[std::size_t(y) * std::size_t(page.width) + std::size_t(x)];
+                }
+            EXPECT_EQ(differing, 0);
+        }
+    }
 }
 
 } // namespace
