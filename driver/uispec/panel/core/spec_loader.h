@@ -1,4 +1,4 @@
-// A specification binding that owns what it binds: the printer's data-file copy and the
+// A model-data binding that owns what it binds: the printer's data-file copy and the
 // devmode helper loaded from the driver folder, with its mdGetMyPrinterInfo resolved.
 #pragma once
 

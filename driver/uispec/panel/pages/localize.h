@@ -49,7 +49,7 @@ public:
     // The text of a string id (the cache's, else the module's); its length.
     int LoadString(UINT id, std::string& text) const;
     void LoadStringBuffer(UINT id, char* buffer, int capacity) const;
-    // Dialog templates are the module's (see the closing note of the Part's issue).
+    // Dialog templates are served as the module has them; they are not localised yet.
     const DialogTemplate* LoadDialogTemplate(UINT id) const;
 
     const std::string& TextPath() const { return m_textPath; }
