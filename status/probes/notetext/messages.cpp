@@ -154,8 +154,9 @@ int GetMsg(STATAPI_DEVICE* device, const STATAPI_MSGREQUEST* request, long alert
     }
     std::vector<std::string> keys[4];
     for (int k = 0; k < 4; ++k) {
-        for (DWORD i = 0; request->keys[k] != nullptr && i < request->keyCount[k]; ++i) {
-            keys[k].push_back(valueText(request->keys[k][i]));
+        const STATAPI_MSGKEY& key = request->keys[k];
+        for (DWORD i = 0; key.values != nullptr && i < key.count; ++i) {
+            keys[k].push_back(valueText(key.values[i]));
         }
     }
     const int room = out != nullptr ? capacity : 0;

@@ -98,7 +98,7 @@ TEST(MessageModule, AlertsExplainedByTheCatalogue) {
     };
     const Case cases[] = {
         {"a cassette key picks the tray option",
-         {0, alerts, {1, 0, 0, 0}, {cassette, nullptr, nullptr, nullptr}},
+         {0, alerts, {{1, cassette}, {0, nullptr}, {0, nullptr}, {0, nullptr}}},
          "/opt/images",
          {{"No answer", "Check the cable", "/opt/images/offline_tray.jpg"},
           {"Paper jam", "Open the cover", "/opt/images/jam_cassette.jpg"},
@@ -106,7 +106,7 @@ TEST(MessageModule, AlertsExplainedByTheCatalogue) {
           {"Ready", "", "/opt/images/ready_tray.jpg"},
           {}}},
         {"keys of every kind",
-         {0, alerts, {1, 2, 1, 1}, {lower, numbers, oid, address}},
+         {0, alerts, {{1, lower}, {2, numbers}, {1, oid}, {1, address}}},
          "/opt/images",
          {{"No answer", "Check the cable", "/opt/images/offline_all.jpg"},
           {"Paper jam", "Open the cover", "/opt/images/jam_all.jpg"},
@@ -114,7 +114,7 @@ TEST(MessageModule, AlertsExplainedByTheCatalogue) {
           {"Ready", "", "/opt/images/ready_all.jpg"},
           {}}},
         {"no keys and no image folder",
-         {0, alerts, {0, 0, 0, 0}, {}},
+         {0, alerts, {}},
          nullptr,
          {{"No answer", "Check the cable", "./offline.jpg"},
           {"Paper jam", "Open the cover", "./jam.jpg"},
@@ -142,7 +142,7 @@ TEST(MessageModule, AlertsExplainedByTheCatalogue) {
         EXPECT_EQ(out[5].status[0], char(0xAB)) << "past capacity";
     }
 
-    STATAPI_MSGREQUEST request{0, alerts, {0, 0, 0, 0}, {}};
+    STATAPI_MSGREQUEST request{0, alerts, {}};
     STATAPI_DEVICE network{};
     network.transport = STATAPI_TRANSPORT_SNMP;
     STATAPI_MESSAGE out[1];
@@ -234,7 +234,7 @@ TEST(FamilyFolder, LocalStatusAndMessagesThroughStatapi) {
 
     // The monitor asks for messages with the record's transport set to MSG.
     device.transport = STATAPI_TRANSPORT_MSG;
-    STATAPI_MSGREQUEST request{0, status, {0, 0, 0, 0}, {}};
+    STATAPI_MSGREQUEST request{0, status, {}};
     STATAPI_MESSAGE message[1];
     ASSERT_EQ(orvia::base::procAs<ForwardFn>(statapi, MAKEINTRESOURCE(37))(
                   &device, &request, reinterpret_cast<void*>(std::intptr_t{1}), message, 1, &count),
