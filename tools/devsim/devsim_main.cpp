@@ -11,7 +11,8 @@
 // (snmp_agent.h). At least one of --usb and --udp is needed. It reads control commands
 // (control.h, udp_server.h, snmp_agent.h) from the script, then from stdin, one a line. With
 // --data it serves the fax and remote-control items of the data file (device_data.h), and a
-// received fax the file names waits for the PC. It prints:
+// received fax the file names waits for the PC; "refuse-settings on|off" makes it refuse the
+// remote control's writes. It prints:
 //     plugged <subkey> <device path>     once with --usb, then
 //     udp <port>                         with --udp
 //     snmp <port>                        with --snmp
@@ -22,6 +23,8 @@
 //     faxjob complete|aborted dest=NAME/NUMBER;... pages=N lines=A,B.. bytes=A,B..
 //            sums=A,B..                  for every PC fax that arrived on the printer
 //                                        interface (sums: each strip's byte sum, hex)
+//     settings written | settings refused: <why>   for every settings job (remote-control
+//                                        writes; the data file is written back)
 //     ok <verb> | error <text>           for every control command
 // It unplugs (deletes its subkey, closes every handle's connection) on quit, end of stdin,
 // SIGTERM or SIGINT. Plugging in and out is announced as the system would: WM_DEVICECHANGE
@@ -286,6 +289,24 @@ int main(int argc, char** argv) {
     orvia::devsim::PrintStreamReader jobs;
     jobs.onFax = [&](const orvia::devsim::FaxJob& job) { say(describeFaxJob(job, data)); };
     jobs.onProblem = [](const std::string& text) { say("error print stream: " + text); };
+    // Remote-control writes change the data file's items, all or none.
+    bool refuseSettings = false;
+    jobs.onSettings = [&](const std::vector<BYTE>& payload) {
+        if (options.data.empty()) {
+            say("settings " + std::to_string(payload.size()) + " (no data file)");
+            return;
+        }
+        std::string problem =
+            refuseSettings ? "refused by the control script" : data.applyWrites(payload);
+        if (!problem.empty()) {
+            say("settings refused: " + problem);
+            return;
+        }
+        for (auto& [item, bytes] : data.items()) {
+            model.setItem(item, bytes);
+        }
+        say(data.save(options.data) ? "settings written" : "error cannot write " + options.data);
+    };
     usb.onPrintData = [&](const std::vector<BYTE>& bytes) {
         if (printCapture.is_open()) {
             printCapture.write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
@@ -391,6 +412,11 @@ int main(int argc, char** argv) {
                     pending.erase(0, nl + 1);
                     if (!line.empty() && line.back() == '\r') {
                         line.pop_back();
+                    }
+                    if (line.rfind("refuse-settings ", 0) == 0) {
+                        refuseSettings = line.substr(16) == "on";
+                        say("ok refuse-settings");
+                        continue;
                     }
                     quit = control(line, model, usb, lan, agent);
                 }

@@ -36,7 +36,7 @@ TEST(DeviceData, FilesTheDeviceCannotHoldAreRefusedWithTheReason) {
         {"entry without a number", head + "[directory]\n0 = A\n", "name | number"},
         {"too many members", head + "[broadcast]\n0 = 256 257 258\n", "too many members"},
         {"member code not a number", head + "[broadcast]\n0 = 256 x\n", "bad member code"},
-        {"unknown section", head + "[journal]\n0 = x\n", "unknown section"},
+        {"unknown section", head + "[nonsense]\n0 = x\n", "unknown section"},
         {"UTF-8 as a device code page", "[system]\ncode-page = 65001\n", "code-page"},
     };
     for (const Case& c : cases) {
