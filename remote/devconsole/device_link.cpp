@@ -149,13 +149,17 @@ BOOL CDeviceLink::WriteDeviceData(int kind) {
         return FALSE;
     switch (kind) {
     case 0:
-        return WriteOneTouchKeys() && WriteDirectory();
+        return WriteOneTouchKeys() && WriteDirectory() && WriteSetupItems();
     case 1:
         return WriteOneTouchKeys();
     case 2:
         return WriteDirectory();
+    case 3:
+        return WriteSetupItems();
+    case 9:
+        return WriteClockItem();
     default:
-        return FALSE; // the setup items (3, 9) are written by the setup block's writer
+        return FALSE;
     }
 }
 

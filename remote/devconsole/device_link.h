@@ -33,6 +33,10 @@ struct LinkHost {
     std::function<std::string()> deviceName;
     std::function<void(const char* text)> headerError;
     std::function<void(int position, int range)> progress; // range 0: closed
+    // The setup block tells the application that the device has a clock (item 101) and what
+    // its password is (item 155).
+    std::function<void()> hasClock;
+    std::function<void(const std::string& password)> devicePassword;
 };
 
 inline constexpr char kHeaderError[] = "ERROR : Header of receiveing data.";
@@ -77,8 +81,13 @@ public:
     // Journal and caller-ID list.
     BOOL ReadJournalItem();
     BOOL ReadCallerIdItem();
-    // The setup block as the device sends it, in PC text (its parse is the setup block's).
+    // The setup block: read, converted to PC text and parsed into the groups' items; and the
+    // writes of changed items (each item and its sub-items one record of the series).
     BOOL ReadSetupItem();
+    BOOL ParseSetupBlock(const std::string& text);
+    BOOL WriteSetupItem(const SETUPITEM& item);
+    BOOL WriteSetupItems();
+    BOOL WriteClockItem();
 
     const unsigned short* GetCodeTable() const { return m_codeTable; }
 

@@ -1,5 +1,5 @@
-// CDeviceLink's text items: the journal (0xE080) and caller-ID list (0xE0D0), lines of TAB-ended
-// fields in the device's code, count x 120 bytes; and the setup block (0xE020) as text.
+// CDeviceLink's list items: the journal (0xE080) and caller-ID list (0xE0D0), lines of TAB-ended
+// fields in the device's code, count x 120 bytes.
 #include "remote/devconsole/date_time.h"
 #include "remote/devconsole/device_link.h"
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr UINT kItemJournal = 0xE080, kItemCallerId = 0xE0D0, kItemSetup = 0xE020;
+constexpr UINT kItemJournal = 0xE080, kItemCallerId = 0xE0D0;
 constexpr size_t kLineSize = 120;
 
 // The item's lines: the text up to its first NUL cut before each CR LF; text after the last
@@ -86,31 +86,6 @@ BOOL CDeviceLink::ReadCallerIdItem() {
             e.date = orvia::devconsole::kInvalidTime;
         e.answer = f[3];
         e.status = f[4];
-    }
-    progressStep();
-    return TRUE;
-}
-
-BOOL CDeviceLink::ReadSetupItem() {
-    const int size = m_pData->GetSetupSize();
-    if (size <= 0)
-        return TRUE;
-    std::vector<BYTE> block(size_t(size), ' ');
-    if (!ReadWriteDbItem(0, kItemSetup, UINT(block.size()), block.data())) {
-        progressStep();
-        return FALSE;
-    }
-    // The block in PC text, sized for it: a device code may become several bytes of UTF-8.
-    auto& stored = m_pData->GetSetupBlock();
-    if (m_pData->GetCodeType() == 4) {
-        stored = block;
-    } else {
-        std::string text;
-        for (BYTE b : block) {
-            BYTE one[2] = {b, 0};
-            text += b == 0 ? std::string(1, '\0') : toPc(one, 1);
-        }
-        stored.assign(text.begin(), text.end());
     }
     progressStep();
     return TRUE;

@@ -5,11 +5,14 @@
 //     read KIND                 ReadDeviceData -> "result <0|1> <last result>"
 //     dump                      the tables: "sys K B M D J C", "key <i> <name>|<number>|
 //                               <members>|<manual>", "dir <i> <name>|<number>", "journal <i>
-//                               <fields>", "caller <i> <fields>", then "end"
+//                               <fields>", "caller <i> <fields>", "setup <number text>
+//                               <label>|<type>|<value>|<text>|<read-only>", then "end"
 //     key I NAME|NUMBER         changes one-touch key I      -> "ok"
 //     members I CODE...         changes broadcast list I     -> "ok"
 //     manual J NUMBER           changes manual number J      -> "ok"
 //     dir I NAME|NUMBER         changes directory entry I    -> "ok"
+//     setup N VALUE             changes setup item N: a choice's option index, a number, a
+//                               text, a date "YYYY.MM.DD hh:mm"      -> "ok" or "no item"
 //     write KIND                WriteDeviceData -> "result <0|1> <last result> <failed item>"
 //     save KIND PATH            SaveListAs into PATH (answering "replace")  -> "result <0|1>"
 //     quit
@@ -75,6 +78,13 @@ void dump(CDeviceData& data) {
             say("caller " + std::to_string(i) + " " + e.name + "|" + e.number + "|" +
                 FormatShortDateTime(e.date) + "|" + e.answer + "|" + e.status);
     }
+    for (int g = 0; g < data.GetGroupCount(); ++g)
+        for (const SETUPITEM& item : *data.GetGroupItems(g)) {
+            std::string text = item.type == 2 ? FormatShortDateTime(item.time) : item.text;
+            say("setup " + item.numberText + " " + item.label + "|" + std::to_string(item.type) +
+                "|" + std::to_string(item.value) + "|" + text + "|" +
+                std::to_string(item.readOnly));
+        }
     say("end");
 }
 
@@ -132,6 +142,22 @@ int main(int argc, char** argv) {
             data.SetManualNumber(index, rest(in));
             if (ONETOUCHKEY* key = data.GetOneTouchKey(data.GetBroadcastCount() - 1))
                 key->changed = 1;
+            say("ok");
+        } else if (verb == "setup") {
+            in >> index;
+            SETUPITEM* item = data.FindSetupItem(0xD000 + 4 * index);
+            std::string value = rest(in);
+            if (!item) {
+                say("no item");
+                continue;
+            }
+            if (item->type == 0 || item->type == 4)
+                item->value = std::int16_t(std::stoi(value));
+            else if (item->type == 2)
+                ParseDateTime(value, item->time, 0);
+            else
+                item->text = value;
+            item->changed = 1;
             say("ok");
         } else if (verb == "write") {
             in >> index;

@@ -78,6 +78,9 @@ caller-id = 2
 [setup]
 group = Clock
 item = #101 | Date&Time | 2026.12.17 09:30 | W
+item = #201 | Volume | 2 | 3 | Low | Mid | High | 1 | 2 | 3 | W
+group = Fax
+item = #102 | Name | Büro Süd     | W
 [journal]
 0 = Smith, J. | 12.17 09:30 | Send | G3 | 2 | OK | 0
 1 = short | 12.17 09:31 | x | y | z | w
@@ -199,6 +202,10 @@ TEST_F(DevconsoleDeviceTest, EveryItemKindReadsAsTheDeviceKeepsIt) {
         "journal 0 Smith, J.|12/17 09:30|Send|G3|2|OK|0",
         "journal 1 R\xC3\xA9 \"Q\"|?????????|Recv|ECM|1|NG|12",
         "caller 0 Bob \"B\" Lee|0123|12/16 18:05|Yes|New",
+        "setup #101 Date&Time|2|0|12/17 09:30|0",
+        "setup #201 Volume|0|1||0",
+        "setup #102 Name|1|0|B\xC3\xBCro S\xC3\xBC"
+        "d|0",
     };
     EXPECT_EQ(dump(), expected);
     // Each item asked for over USB.
@@ -215,13 +222,25 @@ TEST_F(DevconsoleDeviceTest, ChangedEntriesAreWrittenAndReadBackAndARefusedWrite
     EXPECT_EQ(ask("members 0 258 0"), "ok");
     EXPECT_EQ(ask("manual 1 777"), "ok");
     EXPECT_EQ(ask("dir 1 Ida|555"), "ok");
+    EXPECT_EQ(ask("setup 201 2"), "ok");
+    EXPECT_EQ(ask("setup 102 Nord"), "ok");
+    EXPECT_EQ(ask("setup 101 2027.01.02 03:04"), "ok");
     EXPECT_EQ(ask("write 0"), "result 1 0 0");
-    EXPECT_TRUE(device->waitFor("settings", kAnswer));
+    // One series each: keys, directory, setup items.
+    for (int series = 0; series < 3; ++series) {
+        ASSERT_TRUE(device->waitFor("settings", kAnswer));
+        ASSERT_EQ(device->transcript().back(), "settings written");
+    }
+    EXPECT_EQ(ask("write 9"), "result 1 0 0");
+    ASSERT_TRUE(device->waitFor("settings", kAnswer));
     ASSERT_EQ(device->transcript().back(), "settings written");
-    EXPECT_TRUE(device->waitFor("settings written", kAnswer)); // the directory's series
     ASSERT_EQ(ask("read 1"), "result 1 0");
     ASSERT_EQ(ask("read 2"), "result 1 0");
+    ASSERT_EQ(ask("read 3"), "result 1 0");
     const auto after = dump();
+    EXPECT_EQ(after[after.size() - 3], "setup #101 Date&Time|2|0|01/02 03:04|0");
+    EXPECT_EQ(after[after.size() - 2], "setup #201 Volume|0|2||0");
+    EXPECT_EQ(after.back(), "setup #102 Name|1|0|Nord|0");
     EXPECT_EQ(after[1], "key 0 Office|0123456|258 0|555,777");
     EXPECT_EQ(after[3], "key 2 Neu Caf\xC3\xA9 und meh|0999||");
     EXPECT_EQ(after[5], "dir 1 Ida|555");
@@ -231,6 +250,10 @@ TEST_F(DevconsoleDeviceTest, ChangedEntriesAreWrittenAndReadBackAndARefusedWrite
     EXPECT_NE(file.find("0 = 258 0\n"), std::string::npos) << file;
     EXPECT_NE(file.find("1 = 777\n"), std::string::npos) << file;
     EXPECT_NE(file.find("1 = Ida | 555\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("item = #201 | Volume | 3 |"), std::string::npos) << file;
+    EXPECT_NE(file.find("item = #102 | Name | Nord | W"), std::string::npos) << file;
+    EXPECT_NE(file.find("item = #101 | Date&Time | 2027.01.02 03:04 | W"), std::string::npos)
+        << file;
 
     // A job the device refuses: it keeps every earlier value.
     ASSERT_TRUE(device->writeLine("refuse-settings on"));

@@ -250,3 +250,92 @@ TEST(DeviceTimes, ParseDateTime) {
 }
 
 } // namespace
+
+namespace {
+
+// The setup block: special items, choices, numbers, a sub-item and an empty password that makes
+// every later item read-only; changed items written, and a value too wide for its write
+// refused with nothing sent.
+TEST_F(LinkTest, SetupBlockItemsAreParsedAndWritten) {
+    using Item = orvia::devsim::SetupItem;
+    device.data.setup = {
+        {"Clock",
+         {Item{{"#101", "Date", "2030.05.06 07:08", "W"}, {}},
+          Item{{"#201", "Volume", "2", "3", "Low", "Mid", "High", "1", "2", "3", "W"}, {}},
+          Item{{"#300", "Pages", "5", "1", "0...99", "W"}, {}}}},
+        {"Fax",
+         {Item{{"#774", "Delay", "300", "1", "0...999", "W"}, {}},
+          Item{{"#306", "Forward", "1", "2", "Off", "On", "0", "1", "W"}, {"Number=x", "0123"}},
+          Item{{"#155", "Password", "", "W"}, {}},
+          Item{{"#202", "Late", "1", "2", "A", "B", "1", "2", "W"}, {}}}}};
+    int clocks = 0;
+    std::vector<std::string> passwords;
+    host.hasClock = [&] { ++clocks; };
+    host.devicePassword = [&](const std::string& p) { passwords.push_back(p); };
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(link->ReadDeviceData(3));
+    EXPECT_EQ(data.GetGroup(1)->name, "Fax");
+    EXPECT_EQ(clocks, 1);
+    EXPECT_EQ(passwords, std::vector<std::string>{""});
+    SETUPITEM* date = data.GetSetupItem(0, 0);
+    ASSERT_EQ(date->type, 2);
+    std::tm t{};
+    localtime_r(&date->time, &t);
+    EXPECT_EQ(t.tm_year + 1900, 2030);
+    EXPECT_EQ(t.tm_min, 8);
+    SETUPITEM* volume = data.FindSetupItem(0xD000 + 4 * 201);
+    ASSERT_TRUE(volume);
+    EXPECT_EQ(volume->type, 0);
+    EXPECT_EQ(volume->value, 1); // code 2 is the second option
+    EXPECT_EQ(volume->optionTexts, (std::vector<std::string>{"Low", "Mid", "High"}));
+    SETUPITEM* delay = data.GetSetupItem(1, 0);
+    EXPECT_EQ(delay->type, 4);
+    EXPECT_EQ(delay->text, "0...999");
+    EXPECT_EQ(delay->value, 300);
+    SETUPITEM* forward = data.GetSetupItem(1, 1);
+    ASSERT_EQ(forward->subItems.size(), 1u);
+    EXPECT_EQ(forward->subItems[0].label, "Number");
+    EXPECT_EQ(forward->subItems[0].text, "0123");
+    EXPECT_EQ(forward->subItems[0].number, 0xD000 + 4 * 306 + 1);
+    EXPECT_EQ(data.GetSetupItem(1, 1)->readOnly, 0);
+    EXPECT_EQ(data.GetSetupItem(1, 2)->readOnly, 1); // the empty password and every item after
+    EXPECT_EQ(data.GetSetupItem(1, 3)->readOnly, 1);
+    EXPECT_FALSE(link->IsChangesAllowed());
+
+    volume->value = 2;
+    volume->changed = 1;
+    delay->value = 301;
+    delay->changed = 1;
+    forward->subItems[0].text = "0999";
+    forward->changed = 1;
+    SETUPITEM* pages = data.GetSetupItem(0, 2);
+    pages->value = 300; // one byte cannot carry it
+    pages->changed = 1;
+    EXPECT_FALSE(link->WriteDeviceData(3));
+    EXPECT_EQ(link->GetFailedItem(), UINT(0xD000 + 4 * 300));
+    EXPECT_EQ(device.sends, 0);
+    EXPECT_EQ(volume->changed, 1);
+    pages->value = 7;
+    ASSERT_TRUE(link->WriteDeviceData(3));
+    EXPECT_EQ(device.sends, 1);
+    EXPECT_EQ(volume->changed, 0);
+    auto setup = [&](size_t g, size_t i) { return device.data.setup[g].items[i]; };
+    EXPECT_EQ(setup(0, 1).fields[2], "3");
+    EXPECT_EQ(setup(0, 2).fields[2], "7");
+    EXPECT_EQ(setup(1, 0).fields[2], "301"); // item 774 is written as 16 bits
+    EXPECT_EQ(setup(1, 1).sub[1], "0999");
+
+    // The clock as the device writes dates: blank-padded numbers.
+    std::tm when{};
+    when.tm_year = 2007 - 1900;
+    when.tm_mon = 2;
+    when.tm_mday = 5;
+    when.tm_hour = 9;
+    when.tm_min = 7;
+    when.tm_isdst = -1;
+    date->time = std::mktime(&when);
+    ASSERT_TRUE(link->WriteDeviceData(9));
+    EXPECT_EQ(setup(0, 0).fields[2], "2007.03.05 09:07");
+}
+
+} // namespace
