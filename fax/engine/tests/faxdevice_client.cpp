@@ -130,9 +130,8 @@ int main() {
     std::vector<DIALENTRY> dial;
     std::vector<DIRENTRY> directory;
     device.SetRecords(host.systemRecord, &dial, &directory);
-    const auto work = std::filesystem::temp_directory_path() / "faxdevice_client";
-    std::filesystem::create_directories(work);
-    CFaxTransfer transfer((work / "SENDFILE").string(), (work / "RECVFILE").string());
+    // Only the send block is made here: no document is stored in the folders.
+    CFaxTransfer transfer("", "");
     say("ready");
     for (std::string line; std::getline(std::cin, line);) {
         std::istringstream args(line);
