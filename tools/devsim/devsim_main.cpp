@@ -2,27 +2,29 @@
 //
 //     devsim [--usb NAME] [--product-id 0x1501] [--vendor-id 0x2F6B] [--serial TEXT]
 //            [--interrupt-endpoint 0x84|0x81] [--script FILE] [--print-capture FILE]
-//            [--udp PORT] [--snmp PORT] [--model TEXT] [--data FILE]
+//            [--udp PORT] [--snmp PORT] [--raw PORT] [--model TEXT] [--data FILE]
 //
 // With --usb it listens on the USB stand-in under the name and "plugs in": it lists itself
 // under the still-image class key (next free numbered subkey). With --udp it answers command
 // datagrams on 127.0.0.1:PORT (0: a free port; the device's own port is 3892); with --snmp
 // it runs net-snmp's agent on 127.0.0.1:PORT (the device's is 161) with the model's values
-// (snmp_agent.h). At least one of --usb and --udp is needed. It reads control commands
-// (control.h, udp_server.h, snmp_agent.h) from the script, then from stdin, one a line. With
-// --data it serves the fax and remote-control items of the data file (device_data.h), and a
-// received fax the file names waits for the PC; "refuse-settings on|off" makes it refuse the
-// remote control's writes. It prints:
+// (snmp_agent.h); with --raw it takes print data on TCP 127.0.0.1:PORT (0: a free port; the
+// device's is 9100), as its USB printer interface does. At least one of --usb and --udp is needed.
+// It reads control commands (control.h, udp_server.h, snmp_agent.h) from the script, then from
+// stdin, one a line. With --data it serves the fax and remote-control items of the data file
+// (device_data.h), and a received fax the file names waits for the PC; "refuse-settings on|off"
+// makes it refuse the remote control's writes. It prints:
 //     plugged <subkey> <device path>     once with --usb, then
 //     udp <port>                         with --udp
 //     snmp <port>                        with --snmp
+//     raw <port>                         with --raw
 //     ready                              when it serves requests
 //     recv app=.. code=.. params=...     for every command packet received
-//     print <n>                          for every piece of print data (kept in the
-//                                        --print-capture file when one is given)
+//     print <n>                          for every piece of print data, USB or raw (kept in
+//                                        the --print-capture file when one is given)
 //     faxjob complete|aborted dest=NAME/NUMBER;... pages=N lines=A,B.. bytes=A,B..
-//            sums=A,B..                  for every PC fax that arrived on the printer
-//                                        interface (sums: each strip's byte sum, hex)
+//            sums=A,B..                  for every PC fax that arrived as print data (sums:
+//                                        each strip's byte sum, hex)
 //     settings written | settings refused: <why>   for every settings job (remote-control
 //                                        writes; the data file is written back)
 //     ok <verb> | error <text>           for every control command
@@ -39,7 +41,9 @@
 #include "tools/devsim/control.h"
 #include "tools/devsim/device_data.h"
 #include "tools/devsim/device_model.h"
+#include "tools/devsim/log_output.h"
 #include "tools/devsim/print_stream.h"
+#include "tools/devsim/raw_print_server.h"
 #include "tools/devsim/simulated_usb.h"
 #include "tools/devsim/snmp_agent.h"
 #include "tools/devsim/udp_server.h"
@@ -70,21 +74,26 @@ struct Options {
     std::string printCapture;
     std::optional<WORD> udpPort;
     std::optional<WORD> snmpPort;
+    std::optional<WORD> rawPort;
     std::string model{"Arventa Orvalis MF4250"};
     std::string data;
 };
 
+orvia::devsim::LogOutput& output() {
+    static orvia::devsim::LogOutput out(STDOUT_FILENO);
+    return out;
+}
+
 void say(const std::string& line) {
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
+    output().line(line);
 }
 
 [[noreturn]] void usage(const std::string& problem) {
     std::fprintf(stderr,
                  "devsim: %s\nusage: devsim --usb NAME [--product-id N] [--vendor-id N] "
                  "[--serial TEXT] [--interrupt-endpoint 0x84|0x81] [--script FILE] "
-                 "[--print-capture FILE] [--udp PORT] [--snmp PORT] [--model TEXT] "
-                 "[--data FILE]\n",
+                 "[--print-capture FILE] [--udp PORT] [--snmp PORT] [--raw PORT] "
+                 "[--model TEXT] [--data FILE]\n",
                  problem.c_str());
     std::exit(2);
 }
@@ -143,6 +152,8 @@ Options parseOptions(int argc, char** argv) {
             }
         } else if (arg == "--data") {
             o.data = value();
+        } else if (arg == "--raw") {
+            o.rawPort = parseWord(value());
         } else if (arg == "--model") {
             o.model = value();
             if (o.model.empty() || o.model.size() > 200 ||
@@ -307,7 +318,7 @@ int main(int argc, char** argv) {
         }
         say(data.save(options.data) ? "settings written" : "error cannot write " + options.data);
     };
-    usb.onPrintData = [&](const std::vector<BYTE>& bytes) {
+    auto printed = [&](const std::vector<BYTE>& bytes) {
         if (printCapture.is_open()) {
             printCapture.write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
             printCapture.flush();
@@ -315,6 +326,9 @@ int main(int argc, char** argv) {
         say("print " + std::to_string(bytes.size()));
         jobs.feed(bytes.data(), bytes.size());
     };
+    usb.onPrintData = printed;
+    orvia::devsim::RawPrintServer rawPrint;
+    rawPrint.onData = printed;
 
     orvia::devsim::UdpCommandServer lan(model);
     lan.onCommand = [](const orvia::devsim::ReceivedCommand& c) {
@@ -372,6 +386,14 @@ int main(int argc, char** argv) {
         }
         say("snmp " + std::to_string(*options.snmpPort));
     }
+    if (options.rawPort) {
+        if (!rawPrint.listen(*options.rawPort)) {
+            std::fprintf(stderr, "devsim: cannot listen on TCP port %u: %s\n",
+                         unsigned(*options.rawPort), std::strerror(errno));
+            return 1;
+        }
+        say("raw " + std::to_string(rawPrint.port()));
+    }
     say("ready");
 
     std::string pending;
@@ -383,6 +405,8 @@ int main(int argc, char** argv) {
         }
         fds.push_back({signalFd, POLLIN, 0});
         server.addPollFds(&fds);
+        rawPrint.addPollFds(&fds);
+        output().addPollFds(&fds);
         if (lan.fd() >= 0) {
             fds.push_back({lan.fd(), POLLIN, 0});
         }
@@ -425,6 +449,8 @@ int main(int argc, char** argv) {
         }
         if (!quit) {
             server.handlePoll(fds);
+            rawPrint.handlePoll(fds);
+            output().handlePoll(fds);
         }
     }
 
@@ -435,5 +461,6 @@ int main(int argc, char** argv) {
         broadcastDeviceChange(DBT_DEVICEREMOVECOMPLETE, options);
     }
     say("unplugged");
+    output().drain(5000);
     return 0;
 }
