@@ -4,16 +4,13 @@
 // device's printer interface with its destinations and pages, and a fax the device holds
 // becomes received page files that libtiff's tools read. Each test in its own machine.
 #include "devicelink/testing/linkhost_control.h"
+#include "devicelink/testing/suite_printers.h"
 #include "fax/engine/fax_document.h"
 #include "fax/engine/fax_image.h"
 #include "fax/engine/tests/fax_page_support.h"
-#include "platform/base/registry.h"
-#include "platform/spool/names.h"
 #include "platform/spool/spooler_link.h"
-#include "platform/spool/winspool.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/test_support.h"
-#include "platform/usb/usb_device.h"
 
 #include <cstring>
 #include <filesystem>
@@ -28,25 +25,7 @@ namespace orvia::faxengine::test {
 namespace {
 
 constexpr auto kAnswer = 60s;
-constexpr const char* kPrinter = "OrvalisUSB";
-constexpr const char* kDriver = "Orvalis MF4250";
-
-void setValue(const std::string& key, const char* name, const std::string& text) {
-    HKEY k = nullptr;
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                   nullptr);
-    RegSetValueEx(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
-                  DWORD(text.size()));
-    RegCloseKey(k);
-}
-
-void setValue(const std::string& key, const char* name, DWORD number) {
-    HKEY k = nullptr;
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                   nullptr);
-    RegSetValueEx(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
-    RegCloseKey(k);
-}
+constexpr const char* kPrinter = orvia::devlink::testing::kUsbPrinter;
 
 std::uint32_t rd32(const std::vector<BYTE>& b, size_t at) {
     return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
@@ -119,15 +98,6 @@ protected:
     void SetUp() override {
         sysroot = orvia::testing::useFreshSysroot();
         folder = orvia::testing::makeTempDirectory("faxlink");
-        const std::string list = "Software\\Arventa\\Orvia\\Device List\\";
-        setValue(list + "MF4250", "Driver Name", kDriver);
-        setValue(list + kDriver, "Product ID", DWORD(0x1501));
-        // The USB enumeration that leads from the printer's port to the device's serial.
-        const std::string usb = "SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_2f6b&Pid_1501";
-        setValue(usb + "\\SER123456789", "ParentIdPrefix", "6&1a2b3c&0");
-        setValue(usb + "&MI_01\\6&1a2b3c&0&0001", "ParentIdPrefix", "7&4d5e6f&0");
-        setValue("SYSTEM\\CurrentControlSet\\Enum\\USBPRINT\\OrvalisMF4250\\7&4d5e6f&0&USB001",
-                 "Driver", "x");
 
         // A fax waiting in the device: two pages and the reception information.
         ReceivedDocumentInfo info{};
@@ -147,24 +117,7 @@ protected:
                                                "--data", (folder / "device.txt").string()});
         ASSERT_TRUE(device->waitFor("ready", 10s));
 
-        DRIVER_INFO_3A d{};
-        d.cVersion = 3;
-        d.pName = const_cast<LPSTR>(kDriver);
-        d.pDefaultDataType = const_cast<LPSTR>("RAW");
-        ASSERT_TRUE(AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
-        PORT_INFO_1A port{const_cast<LPSTR>("USB001")};
-        ASSERT_TRUE(AddPortEx(nullptr, 1, reinterpret_cast<LPBYTE>(&port),
-                              const_cast<LPSTR>(orvia::spool::kUsbPortMonitor)));
-        setValue(orvia::spool::portKey(orvia::spool::kUsbPortMonitor, "USB001"), "Device Path",
-                 orvia::usb::simulatedDevicePath("faxsim"));
-        PRINTER_INFO_2A p{};
-        p.pPrinterName = const_cast<LPSTR>(kPrinter);
-        p.pPortName = const_cast<LPSTR>("USB001");
-        p.pDriverName = const_cast<LPSTR>(kDriver);
-        p.pDatatype = const_cast<LPSTR>("RAW");
-        HANDLE printer = AddPrinter(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
-        ASSERT_NE(printer, nullptr);
-        ClosePrinter(printer);
+        ASSERT_TRUE(orvia::devlink::testing::installUsbPrinter("faxsim", "SER123456789"));
 
         client = std::make_unique<ChildProcess>("faxdevice_client");
         ASSERT_TRUE(client->waitFor("ready", 30s));
