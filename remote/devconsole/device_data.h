@@ -140,6 +140,9 @@ public:
     BOOL ValidateSysRecord(const BYTE* record);
     // Sizes the tables from the SYS copy (all: the lists too, else the setup part only).
     BOOL AllocateData(BOOL all);
+    // The setup part read again (the Setup page's Refresh) from the same device, or one of the
+    // same character code; on failure no group is left.
+    BOOL RefreshSetup(class CDeviceLink& link);
     const BYTE* GetSysRecord() const { return m_sys.data(); }
 
 private:

@@ -260,3 +260,18 @@ BOOL CDeviceLink::WriteClockItem() {
     clock->changed = 0;
     return TRUE;
 }
+
+BOOL CDeviceData::RefreshSetup(CDeviceLink& link) {
+    m_groups.clear();
+    const std::string keptTitle = GetDeviceTitle();
+    const int keptCodeType = GetCodeType();
+    if (link.ReadDeviceData(6) &&
+        (GetDeviceTitle() == keptTitle || GetCodeType() == keptCodeType)) {
+        AllocateData(FALSE);
+        if (link.ReadDeviceData(3))
+            return TRUE;
+    }
+    setField(orvia::devconsole::sys::kGroupCount, 0);
+    m_groups.clear();
+    return FALSE;
+}

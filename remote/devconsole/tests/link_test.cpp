@@ -339,3 +339,30 @@ TEST_F(LinkTest, SetupBlockItemsAreParsedAndWritten) {
 }
 
 } // namespace
+
+namespace {
+
+// Refresh reads the setup part again from a device of the same title or character code; an
+// empty password keeps every later item read-only across it; another device's code fails it.
+TEST_F(LinkTest, RefreshingTheSetupBlock) {
+    using Item = orvia::devsim::SetupItem;
+    device.data.setup = {{"Fax",
+                          {Item{{"#155", "Password", "", "W"}, {}},
+                           Item{{"#202", "Late", "1", "2", "A", "B", "1", "2", "W"}, {}}}}};
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(link->ReadDeviceData(3));
+    device.data.setup[0].items.push_back(
+        Item{{"#203", "New", "2", "2", "A", "B", "1", "2", "W"}, {}});
+    ASSERT_TRUE(data.RefreshSetup(*link));
+    EXPECT_EQ(data.GetGroupItemCount(0), 3);
+    ASSERT_TRUE(data.GetSetupItem(0, 2));
+    EXPECT_EQ(data.GetSetupItem(0, 2)->value, 1);
+    EXPECT_EQ(data.GetSetupItem(0, 2)->readOnly, 1); // the password stays empty for the run
+    device.data.title = "Other";
+    device.data.codeType = 28;
+    EXPECT_FALSE(data.RefreshSetup(*link));
+    EXPECT_EQ(data.GetGroupCount(), 0);
+    EXPECT_FALSE(data.GetGroup(0));
+}
+
+} // namespace
