@@ -98,8 +98,7 @@ void LanManager::pushserveCreate() {
     };
     hooks.countOverReporting = [this] { return m_countOverReporting.load(); };
     hooks.countOver = [this](const std::string& address) {
-        PostMessage(m_window, WM_OLM_MESSAGE, 0,
-                    LPARAM(new ManagerMessage{3020, address}));
+        PostMessage(m_window, WM_OLM_MESSAGE, 0, LPARAM(new ManagerMessage{3020, address}));
     };
     hooks.peersChanged = [this](std::vector<std::uint32_t> peers) {
         if (m_lpdThread) {
@@ -118,8 +117,7 @@ void LanManager::pushserveCreate() {
     thread.serversStopped = [window] { PostMessage(window, WM_OLM_SERVERS_STOPPED, 0, 0); };
     thread.serversResumed = [window] { PostMessage(window, WM_OLM_SERVERS_RESUMED, 0, 0); };
     thread.connectionTimeout = [this] { return settings().connectionTimeout; };
-    thread.datagram = [this, window](const char* sender, const BYTE* datagram,
-                                     std::size_t length) {
+    thread.datagram = [this, window](const char* sender, const BYTE* datagram, std::size_t length) {
         NoticeHooks notice;
         notice.addressCheck = [window] { runAddressCheck(window); };
         notice.registrationEnabled = [this] { return settings().registrationEnabled; };

@@ -52,9 +52,9 @@ ManagerSettings readManagerSettings(bool createMissing) {
         DWORD value = 0;
         DWORD type = 0;
         DWORD length = sizeof value;
-        bool read = key && RegQueryValueEx(key, row.name, nullptr, &type,
-                                           reinterpret_cast<BYTE*>(&value), &length) ==
-                               ERROR_SUCCESS &&
+        bool read = key &&
+                    RegQueryValueEx(key, row.name, nullptr, &type, reinterpret_cast<BYTE*>(&value),
+                                    &length) == ERROR_SUCCESS &&
                     type == REG_DWORD && length == sizeof value;
         if (!read) {
             value = createMissing ? row.defaultValue : 0;

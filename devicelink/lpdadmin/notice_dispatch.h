@@ -12,12 +12,12 @@
 namespace orvia::lpdadmin {
 
 struct NoticeHooks {
-    std::function<void()> addressCheck;          // "addrcheck.exe -s"
-    std::function<bool()> registrationEnabled;   // the settings record's switch
+    std::function<void()> addressCheck;        // "addrcheck.exe -s"
+    std::function<bool()> registrationEnabled; // the settings record's switch
     std::function<bool(const std::string&)> isPrinterAddress;
     std::function<int(const std::string&)> registerAt; // 0 registered
     std::function<void(const std::string&)> addRegistered;
-    std::function<void(DWORD ms)> wait;          // the random spread before registering
+    std::function<void(DWORD ms)> wait; // the random spread before registering
     std::function<void(ULONG_PTR dwData, const void* data, DWORD size)> notifyLinkhost;
 };
 

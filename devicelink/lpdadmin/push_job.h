@@ -76,8 +76,7 @@ protected:
 class FileJob : public PushJob {
 public:
     enum class Kind { Fax, RemoteControl };
-    FileJob(JobHost& host, DWORD connection, Kind kind)
-        : PushJob(host, connection), m_kind(kind) {}
+    FileJob(JobHost& host, DWORD connection, Kind kind) : PushJob(host, connection), m_kind(kind) {}
     ~FileJob() override;
 
     bool controlFileReceived(DWORD connection, const BYTE* bytes, std::size_t length) override;

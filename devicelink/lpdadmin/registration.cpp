@@ -26,8 +26,8 @@ std::string readText(HKEY root, const std::string& path, const char* name, DWORD
     std::vector<char> value(limit + 1, 0);
     DWORD size = limit;
     DWORD type = 0;
-    LONG rc = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()),
-                              &size);
+    LONG rc =
+        RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size);
     RegCloseKey(key);
     if (rc != ERROR_SUCCESS || type != REG_SZ) {
         return {};
@@ -48,8 +48,8 @@ std::set<std::string> suiteDriverNames() {
         if (RegEnumKeyEx(key, i, sub, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
             break;
         }
-        std::string driver = readText(HKEY_LOCAL_MACHINE, list + "\\" + std::string(sub, size),
-                                      "Driver Name", 255);
+        std::string driver =
+            readText(HKEY_LOCAL_MACHINE, list + "\\" + std::string(sub, size), "Driver Name", 255);
         if (!driver.empty()) {
             names.insert(driver);
         }

@@ -54,8 +54,8 @@ int CFileDataStream::Initialize(const std::string& name) {
         m_status |= SINK_NOT_OPENED;
         return -1;
     }
-    m_fd = ::open((parent / leaf).c_str(),
-                  O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    m_fd =
+        ::open((parent / leaf).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_fd < 0) {
         m_status |= SINK_NOT_OPENED;
         return -1;
@@ -116,8 +116,8 @@ bool CMemmapDataStream::headerSound() const {
     }
     SCANRING_HEADER h;
     std::memcpy(&h, m_view, sizeof h);
-    std::uint64_t end = std::uint64_t(h.headerSize) + std::uint64_t(h.blockSize) *
-                                                          std::uint64_t(std::max<int>(h.blockCount, 0));
+    std::uint64_t end = std::uint64_t(h.headerSize) +
+                        std::uint64_t(h.blockSize) * std::uint64_t(std::max<int>(h.blockCount, 0));
     return h.headerSize >= sizeof(SCANRING_HEADER) && h.blockSize > devlink::kScanBlockHeader &&
            h.blockCount >= 2 && end <= m_viewSize;
 }

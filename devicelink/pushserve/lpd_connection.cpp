@@ -242,8 +242,7 @@ void LpdConnection::run() {
             } else {
                 std::int64_t count = parseLpdCount(data(), line);
                 consume(line);
-                std::uint64_t limit =
-                    state == LPDSTATE_JOB ? kMaxControlFile : m_settings.maxData;
+                std::uint64_t limit = state == LPDSTATE_JOB ? kMaxControlFile : m_settings.maxData;
                 if (count < 1 || std::uint64_t(count) > limit) {
                     open = false;
                     break;
@@ -420,7 +419,9 @@ bool LpdConnection::receiveData() {
     // The flags are taken after Close, so a failing final flush is reported too.
     m_sink->Close();
     DWORD flags = m_sink->GetStatus();
-    dataEnd(flags == 0 ? DATAEND_OK : (flags & SINK_OVERRUN) ? DATAEND_OVERRUN : DATAEND_SINK_ERROR);
+    dataEnd(flags == 0               ? DATAEND_OK
+            : (flags & SINK_OVERRUN) ? DATAEND_OVERRUN
+                                     : DATAEND_SINK_ERROR);
     return zeroOctet ? acknowledge() : true;
 }
 

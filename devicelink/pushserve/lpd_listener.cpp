@@ -119,8 +119,8 @@ void LpdListener::acceptLoop() {
             ::close(fd);
             continue;
         }
-        auto connection = std::make_unique<LpdConnection>(fd, ++m_counter, m_registrations,
-                                                          m_settings, m_folder);
+        auto connection =
+            std::make_unique<LpdConnection>(fd, ++m_counter, m_registrations, m_settings, m_folder);
         connection->start();
         m_connections.push_back(std::move(connection));
     }

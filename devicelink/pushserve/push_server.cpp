@@ -55,7 +55,8 @@ int PushServer::create() {
     auto process = [this](const BYTE* message, std::size_t size) {
         processOlmCommand(message, size);
     };
-    m_systemThread = std::make_unique<CommandThread>(kPushCommandMailslot, kPushReadyMutex, process);
+    m_systemThread =
+        std::make_unique<CommandThread>(kPushCommandMailslot, kPushReadyMutex, process);
     if (m_systemThread->start() != 0) {
         return -1;
     }

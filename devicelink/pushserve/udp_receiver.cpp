@@ -88,7 +88,8 @@ void UdpReceiver::run(int socket) {
         }
         std::memset(message.data(), 0, 16);
         inet_ntop(AF_INET, &from.sin_addr, reinterpret_cast<char*>(message.data()), 16);
-        sendMailslotMessage(*manager, devlink::OLMCMD_DATAGRAM, message.data(), 16 + std::size_t(n));
+        sendMailslotMessage(*manager, devlink::OLMCMD_DATAGRAM, message.data(),
+                            16 + std::size_t(n));
     }
     ::close(socket);
 }

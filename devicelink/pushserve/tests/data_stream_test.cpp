@@ -191,10 +191,9 @@ TEST(PushRegistrations, IdentityMatchingAndValidation) {
         std::string data;
         std::optional<std::string> manager;
     } cases[] = {
-        {"MFPP0200ML01xxxxxxxx", "b"},
-        {"MFPP0200ML02xxxxxxxx", "c"},
-        {"MFPP0200", std::nullopt},   // shorter than the key's end
-        {"MFPP020", std::nullopt},    // 7 bytes
+        {"MFPP0200ML01xxxxxxxx", "b"},  {"MFPP0200ML02xxxxxxxx", "c"},
+        {"MFPP0200", std::nullopt}, // shorter than the key's end
+        {"MFPP020", std::nullopt},  // 7 bytes
         {"MFPP0201ML01", std::nullopt},
     };
     for (const Case& c : cases) {

@@ -125,12 +125,9 @@ TEST_F(LpdReceiver, DaemonCommandsOtherThanReceiveJobAreClosedWithoutReply) {
         std::string bytes;
         bool acknowledged;
     } cases[] = {
-        {"print waiting jobs", "\x01lp\n", false},
-        {"receive a job", "\x02lp\n", true},
-        {"short queue state", "\x03lp\n", false},
-        {"long queue state", "\x04lp\n", false},
-        {"remove jobs", "\x05lp root 12\n", false},
-        {"text", "HELO\n", false},
+        {"print waiting jobs", "\x01lp\n", false},  {"receive a job", "\x02lp\n", true},
+        {"short queue state", "\x03lp\n", false},   {"long queue state", "\x04lp\n", false},
+        {"remove jobs", "\x05lp root 12\n", false}, {"text", "HELO\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,14 +146,30 @@ TEST_F(LpdReceiver, CountParsing) {
         std::string line;
         std::int64_t count;
     } cases[] = {
-        {"\x02" "123 cfA\n", 123},
-        {"\x02" "0 cfA\n", 0},
-        {"\x02" "-5 cfA\n", 0},
-        {"\x02" "12ab cfA\n", 12},
-        {"\x02" " cfA\n", -1},
-        {"\x02" "12345678901234567890123 cfA\n", INT64_MAX}, // 23 digits: saturated, never wraps
-        {"\x02" "123456789012345678901234 cfA\n", -1},       // 24 characters
-        {"\x02" "77\n", 77},
+        {"\x02"
+         "123 cfA\n",
+         123},
+        {"\x02"
+         "0 cfA\n",
+         0},
+        {"\x02"
+         "-5 cfA\n",
+         0},
+        {"\x02"
+         "12ab cfA\n",
+         12},
+        {"\x02"
+         " cfA\n",
+         -1},
+        {"\x02"
+         "12345678901234567890123 cfA\n",
+         INT64_MAX}, // 23 digits: saturated, never wraps
+        {"\x02"
+         "123456789012345678901234 cfA\n",
+         -1}, // 24 characters
+        {"\x02"
+         "77\n",
+         77},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -170,11 +183,16 @@ TEST_F(LpdReceiver, BadSubCommandsAreClosed) {
         const char* name;
         std::string sub;
     } cases[] = {
-        {"count 0", "\x02" "0 cfA\n"},
-        {"negative", "\x02" "-3 cfA\n"},
-        {"24 digits", "\x02" "123456789012345678901234 cfA\n"},
-        {"23 digits (beyond any limit)", "\x02" "99999999999999999999999 cfA\n"},
-        {"data file first", "\x03" "10 dfA\n"},
+        {"count 0", "\x02"
+                    "0 cfA\n"},
+        {"negative", "\x02"
+                     "-3 cfA\n"},
+        {"24 digits", "\x02"
+                      "123456789012345678901234 cfA\n"},
+        {"23 digits (beyond any limit)", "\x02"
+                                         "99999999999999999999999 cfA\n"},
+        {"data file first", "\x03"
+                            "10 dfA\n"},
         {"abort job", "\x01\n"},
     };
     for (const Case& c : cases) {
@@ -231,8 +249,8 @@ TEST_F(LpdReceiver, ManagerRefusalModesAndSilence) {
     struct Case {
         DWORD mode;
         bool acknowledged;
-    } cases[] = {{LPDMODE_REFUSE, false}, {LPDMODE_CANCEL, false}, {77, false},
-                 {LPDMODE_NO_DATA, true}};
+    } cases[] = {
+        {LPDMODE_REFUSE, false}, {LPDMODE_CANCEL, false}, {77, false}, {LPDMODE_NO_DATA, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         LpdClient client(port);
@@ -241,7 +259,8 @@ TEST_F(LpdReceiver, ManagerRefusalModesAndSilence) {
         if (c.acknowledged) {
             EXPECT_EQ(client.reply(), BYTE(0));
             // The job ended with its control file: a data file closes the connection.
-            client.send(std::string("\x03" "5 dfA\n"));
+            client.send(std::string("\x03"
+                                    "5 dfA\n"));
         }
         EXPECT_TRUE(client.closedWithoutReply());
     }
@@ -254,7 +273,8 @@ TEST_F(LpdReceiver, DiscardSinkCountsAndReportsOverrun) {
         DWORD id = routeJob(client, control);
         instruct(id, LPDMODE_DISCARD);
         ASSERT_EQ(client.reply(), BYTE(0));
-        client.send(std::string("\x03" "10 dfA\n"));
+        client.send(std::string("\x03"
+                                "10 dfA\n"));
         ASSERT_EQ(client.reply(), BYTE(0));
         Bytes data(10 + extra, 'x');
         data.push_back(0);
@@ -303,7 +323,8 @@ TEST_F(LpdReceiver, IdleCheckAnswersOnlyBeyondTheLimit) {
     DWORD id = routeJob(client, control);
     instruct(id, LPDMODE_DISCARD);
     ASSERT_EQ(client.reply(), BYTE(0));
-    client.send(std::string("\x03" "100 dfA\n"));
+    client.send(std::string("\x03"
+                            "100 dfA\n"));
     ASSERT_EQ(client.reply(), BYTE(0));
     command(OLMCMD_IDLE_QUESTION, id, 60000);
     EXPECT_FALSE(manager.nextOf(OLMCMD_IDLE_ANSWER, 300ms).has_value());
@@ -366,7 +387,8 @@ TEST_F(LpdReceiver, PeerClosingMidDataReports2AndAPathOutsideTheFolderIsRefused)
     DWORD id = routeJob(client, control);
     instruct(id, LPDMODE_FILE, (folder / "part.fax").string());
     ASSERT_EQ(client.reply(), BYTE(0));
-    client.send(std::string("\x03" "1000 dfA\n"));
+    client.send(std::string("\x03"
+                            "1000 dfA\n"));
     ASSERT_EQ(client.reply(), BYTE(0));
     client.send(Bytes(300, 'y'));
     std::this_thread::sleep_for(100ms);

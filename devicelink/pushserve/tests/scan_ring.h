@@ -18,7 +18,7 @@ public:
     BYTE* view() { return m_view; }
 
     struct Result {
-        bool ended{false};   // transfer state 2 seen
+        bool ended{false}; // transfer state 2 seen
         LONG endCode{0};
         bool timedOut{false};
         std::vector<BYTE> data;
