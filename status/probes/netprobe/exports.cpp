@@ -3,9 +3,5 @@
 
 #include "platform/base/module_face.h"
 
-ORVIA_MODULE(nullptr, {0, "STATAPISRV_SearchDevice", STATAPISRV_SearchDevice},
-             {0, "STATAPISRV_GetDevStatus", STATAPISRV_GetDevStatus},
-             {0, "STATAPISRV_SetDeviceTrap", STATAPISRV_SetDeviceTrap},
-             {0, "STATAPISRV_SetJobTrap", STATAPISRV_SetJobTrap},
-             {0, "STATAPISRV_SetJobContinue", STATAPISRV_SetJobContinue},
-             {0, "STATAPISRV_SetJobCancel", STATAPISRV_SetJobCancel})
+#define NETPROBE_FACE_ROW(name) {0, "STATAPISRV_" #name, STATAPISRV_##name},
+ORVIA_MODULE(nullptr, NETPROBE_EXPORTS(NETPROBE_FACE_ROW))

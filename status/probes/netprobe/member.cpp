@@ -73,3 +73,103 @@ int mappedNumber(const STATAPI_MODULE* module, const char* map, int key1, const 
 }
 
 } // namespace orvia::netprobe
+
+namespace orvia::netprobe {
+
+std::string decimal(long long value) {
+    return std::to_string(value);
+}
+
+bool mapText(const STATAPI_MODULE* module, const char* map, const std::string& key1,
+             const std::string& key2, const std::string& key3, char* out, std::size_t size) {
+    status::VALUE_MAP_QUERY query{"keyword",
+                                  {"name", map, "", 0},
+                                  "exchange",
+                                  {{"key1", key1.c_str(), "", 0},
+                                   {"key2", key2.c_str(), "", 0},
+                                   {"key3", key3.c_str(), "", 0}}};
+    return status::LookupValueMap(module, query, out, static_cast<int>(size)) == 1;
+}
+
+void copyText(char* field, std::size_t size, const void* bytes, std::size_t length) {
+    if (size == 0) {
+        return;
+    }
+    const std::size_t n = length < size - 1 ? length : size - 1;
+    if (n > 0) {
+        std::memcpy(field, bytes, n);
+    }
+    field[n] = 0;
+}
+
+const ITEM_VALUE* Answers::node(const char* name) const {
+    return AcceptedValue(m_values, m_group, name);
+}
+
+bool Answers::number(const char* name, LONG& value) const {
+    std::int32_t v = 0;
+    if (!ReadNumber(node(name), v)) {
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+bool Answers::number(const char* name, STATAPI_FLAGNUM& field) const {
+    if (!number(name, field.value)) {
+        return false;
+    }
+    field.valid = 1;
+    return true;
+}
+
+bool Answers::text(const char* name, char* field, std::size_t size, BYTE* valid) const {
+    const ITEM_VALUE* value = node(name);
+    if (value == nullptr) {
+        return false;
+    }
+    copyText(field, size, value->value, static_cast<std::size_t>(value->valueLength));
+    if (valid != nullptr) {
+        *valid = 1;
+    }
+    return true;
+}
+
+unsigned long Answers::row(const char* name) const {
+    return LastOidArc(m_values, status::FindItemIndex(m_group.items, m_group.count, name));
+}
+
+int ask(const STATAPI_DEVICE& device, const STATAPI_MODULE* module,
+        const status::STATUS_ITEM_GROUP& group, Ask kind,
+        const std::function<void(const Answers&)>& onRow) {
+    SNMP_QUERY query;
+    int code = prepareFor(query, device, group, module);
+    if (code != 0) {
+        return code;
+    }
+    // The answers are released however onRow leaves.
+    struct Held {
+        ITEM_ROW* rows{nullptr};
+        ITEM_VALUE* values{nullptr};
+        ~Held() {
+            FreeItemRows(rows);
+            FreeItemValues(values);
+        }
+    } held;
+    if (kind == Ask::Walk) {
+        held.rows = WalkItems(query, code);
+        ReleaseQuery(query);
+        for (ITEM_ROW* row = code == 0 ? held.rows : nullptr; row != nullptr; row = row->next) {
+            onRow(Answers(row->values, group));
+        }
+        return code;
+    }
+    held.values = kind == Ask::Get ? GetItems(query, code) : GetNextItems(query, code);
+    ReleaseQuery(query);
+    if (code == 0 && held.values != nullptr) {
+        onRow(Answers(held.values, group));
+    }
+    return code;
+}
+
+} // namespace orvia::netprobe

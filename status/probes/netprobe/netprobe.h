@@ -5,26 +5,80 @@
 
 #include "status/statapi/statapi_types.h"
 
+// Every export, each (device, p1, p2, out, capacity, count, module) returning a STATAPI_ERR code.
+// The search fills STATAPI_DEVICE entries from a request record; the query members fill their
+// entries (status_entries.h) and count every entry found; the set operations write no entries.
+#define NETPROBE_EXPORTS(X)                                                                        \
+    X(SearchDevice)                                                                                \
+    X(GetDevStatus)                                                                                \
+    X(SetDeviceTrap)                                                                               \
+    X(SetJobTrap)                                                                                  \
+    X(SetJobContinue)                                                                              \
+    X(SetJobCancel)                                                                                \
+    X(GetDevInfo)                                                                                  \
+    X(GetDevModelName)                                                                             \
+    X(GetDevMemory)                                                                                \
+    X(GetDevCopies)                                                                                \
+    X(GetDevFormLines)                                                                             \
+    X(GetDevHdd)                                                                                   \
+    X(GetDevDispMsg)                                                                               \
+    X(GetDevADU)                                                                                   \
+    X(GetDevOption1)                                                                               \
+    X(GetDevOption2)                                                                               \
+    X(GetDevOption3)                                                                               \
+    X(GetDevOption4)                                                                               \
+    X(GetDevLang)                                                                                  \
+    X(GetDevInterpreter)                                                                           \
+    X(GetDevFinInfo)                                                                               \
+    X(GetDevMarker)                                                                                \
+    X(GetDevCounter)                                                                               \
+    X(GetDevColorCalib)                                                                            \
+    X(GetDevImageArea)                                                                             \
+    X(GetDevNetInfo)                                                                               \
+    X(GetDevNetWare)                                                                               \
+    X(GetDevAppleTalk)                                                                             \
+    X(GetDevFaxChannel)                                                                            \
+    X(GetDevFaxSendReso)                                                                           \
+    X(GetDevFaxRecvReso)                                                                           \
+    X(GetDevFaxSendSize)                                                                           \
+    X(GetDevFaxRecvSize)                                                                           \
+    X(GetDevFaxSendComp)                                                                           \
+    X(GetDevFaxRecvComp)                                                                           \
+    X(GetDevVersion)                                                                               \
+    X(GetDevSerial)                                                                                \
+    X(GetDevSrvInfo)                                                                               \
+    X(GetDevSpeed)                                                                                 \
+    X(GetDevPowerSave)                                                                             \
+    X(GetDevOrientation)                                                                           \
+    X(GetDevWideA4)                                                                                \
+    X(GetDevTonerSave)                                                                             \
+    X(GetDevToner)                                                                                 \
+    X(GetDevSupplies)                                                                              \
+    X(GetDevTonerCap)                                                                              \
+    X(GetDevTray)                                                                                  \
+    X(GetDevTCP)                                                                                   \
+    X(GetDevTCPIPv6)                                                                               \
+    X(GetDevTCPOpt)                                                                                \
+    X(GetDevSMB)                                                                                   \
+    X(GetDevRendezvous)                                                                            \
+    X(GetDevScnODH)                                                                                \
+    X(GetDevScnSensor)                                                                             \
+    X(GetDevScnColSp)                                                                              \
+    X(GetDevScnImage)                                                                              \
+    X(GetCurrentJobNum)                                                                            \
+    X(GetCurrentJobInfo)                                                                           \
+    X(GetJobLogNum)                                                                                \
+    X(GetFaxLogNum)                                                                                \
+    X(GetJobLogInfo)                                                                               \
+    X(GetFaxLogInfo)                                                                               \
+    X(ParseJobLogInfo)                                                                             \
+    X(ParseFaxLogInfo)                                                                             \
+    X(ParseCurrentJobInfo)
+
 extern "C" {
-
-// STATAPI_DEVICE entries of every family device that answers at the request's address (a
-// broadcast or one device): 0, 5 (no module or no address), 13 (no SNMP bit), 8, 4, 6 or 100.
-ORVIA_EXPORT int STATAPISRV_SearchDevice(STATAPI_DEVICE* request, void* p1, void* p2, void* out,
-                                         int capacity, int* count, STATAPI_MODULE* module);
-
-// STATAPI_STATUS entries: the device's alerts (merged, without duplicates), or one entry for a
-// device without alerts, or one query-failure entry (status -1) with the query's code.
-ORVIA_EXPORT int STATAPISRV_GetDevStatus(STATAPI_DEVICE* device, void* p1, void* p2, void* out,
-                                         int capacity, int* count, STATAPI_MODULE* module);
-
-// One SNMP set each: 0, 101 (answered without the value), or the query's code.
-ORVIA_EXPORT int STATAPISRV_SetDeviceTrap(STATAPI_DEVICE* device, void* p1, void* p2, void* out,
-                                          int capacity, int* count, STATAPI_MODULE* module);
-ORVIA_EXPORT int STATAPISRV_SetJobTrap(STATAPI_DEVICE* device, void* p1, void* p2, void* out,
+#define NETPROBE_DECLARE(name)                                                                     \
+    ORVIA_EXPORT int STATAPISRV_##name(STATAPI_DEVICE* device, void* p1, void* p2, void* out,      \
                                        int capacity, int* count, STATAPI_MODULE* module);
-ORVIA_EXPORT int STATAPISRV_SetJobContinue(STATAPI_DEVICE* device, void* p1, void* p2, void* out,
-                                           int capacity, int* count, STATAPI_MODULE* module);
-ORVIA_EXPORT int STATAPISRV_SetJobCancel(STATAPI_DEVICE* device, void* p1, void* p2, void* out,
-                                         int capacity, int* count, STATAPI_MODULE* module);
-
+NETPROBE_EXPORTS(NETPROBE_DECLARE)
+#undef NETPROBE_DECLARE
 } // extern "C"

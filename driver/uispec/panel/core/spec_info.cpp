@@ -1,5 +1,7 @@
 #include "driver/uispec/panel/core/spec_info.h"
 
+#include "driver/uispec/panel/core/data_file.h"
+
 namespace orvia::panel {
 
 std::uint16_t mapModuleSubItem(std::uint16_t subItem) {
@@ -27,6 +29,22 @@ CSpecInfo::CSpecInfo(const SpecBinding* binding, std::uint16_t item, std::uint16
                      std::uint32_t infoType)
     : m_binding(binding), m_item(item), m_subItem(item == 7 ? mapModuleSubItem(subItem) : subItem),
       m_infoType(infoType) {}
+
+CSpecInfo::CSpecInfo(HANDLE printer, const std::vector<std::uint8_t>& dataFile, std::uint16_t item,
+                     std::uint32_t infoType)
+    : m_binding(nullptr), m_item(item), m_subItem(0), m_infoType(infoType) {
+    auto info = GetPrinterDriverInfo(printer);
+    m_owned = LoadedSpec::FromFiles(dataFile, info ? info->driverPath : std::string());
+    if (m_owned->Helper())
+        m_binding = m_owned->Binding();
+}
+
+CSpecInfo::CSpecInfo(HANDLE printer, std::uint16_t item)
+    : m_owned(LoadedSpec::ForPrinter(printer)), m_binding(nullptr), m_item(item), m_subItem(0),
+      m_infoType(3) {
+    if (m_owned->Helper())
+        m_binding = m_owned->Binding();
+}
 
 void CSpecInfo::fetch() {
     if (m_fetched)

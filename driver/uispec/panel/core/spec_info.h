@@ -3,8 +3,10 @@
 #pragma once
 
 #include "driver/uispec/panel/core/spec_binding.h"
+#include "driver/uispec/panel/core/spec_loader.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace orvia::panel {
@@ -16,6 +18,12 @@ class CSpecInfo {
 public:
     CSpecInfo(const SpecBinding* binding, std::uint16_t item, std::uint16_t subItem,
               std::uint32_t infoType);
+    // Sub-item 0 on the given data file, with the printer's devmode helper loaded and owned
+    // here; without the helper every fetch fails with 87.
+    CSpecInfo(HANDLE printer, const std::vector<std::uint8_t>& dataFile, std::uint16_t item,
+              std::uint32_t infoType);
+    // Sub-item 0, info type 3, with the printer's data file and helper loaded and owned here.
+    CSpecInfo(HANDLE printer, std::uint16_t item);
 
     // The answer, or null after a failure; the error is kept and reported again.
     const std::uint8_t* GetBuffer();
@@ -29,6 +37,7 @@ public:
 private:
     void fetch();
 
+    std::unique_ptr<LoadedSpec> m_owned;
     const SpecBinding* m_binding;
     std::vector<std::uint8_t> m_buffer;
     DWORD m_count = 0;
