@@ -142,10 +142,6 @@ void writeFile(const fs::path& path, const Bytes& bytes) {
         .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
 }
 
-fs::path sourceFolder() {
-    return fs::path(__FILE__).parent_path();
-}
-
 class PushPath : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -175,7 +171,7 @@ protected:
         fs::path dir = orvia::testing::makeTempDirectory("job");
         writeFile(dir / "control", control);
         std::vector<std::string> argv = {"/usr/bin/python3",
-                                         (sourceFolder() / "lpd_client.py").string(),
+                                         LPD_CLIENT_SCRIPT,
                                          std::to_string(s_listen), (dir / "control").string()};
         if (data) {
             writeFile(dir / "data", *data);
@@ -186,7 +182,7 @@ protected:
     void waitUntilRegistered() {
         // A job whose application nobody claims is refused at once after its control file.
         Bytes control = controlFile(routingPacket('9', 0x80, 1));
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 50; ++i) {
             auto r = push(control, nullptr);
             if (r.output.find("ack control-command") != std::string::npos) {
                 return;
