@@ -155,3 +155,24 @@ function(orvia_benchmark name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# orvia_embed(target symbol file)
+# Embeds a file's bytes in the target as `extern const std::span<const unsigned char> symbol`
+# (pictures a resource bundle carries). Regenerated when the file changes.
+function(orvia_embed target symbol file)
+  get_filename_component(path ${file} ABSOLUTE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
+  file(READ ${path} hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n"
+         bytes "${bytes}")
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/embed_${symbol}.cpp)
+  file(CONFIGURE OUTPUT ${out} CONTENT
+"// Generated from ${file}.
+#include <span>
+namespace { const unsigned char data[] = {
+${bytes}}; }
+extern const std::span<const unsigned char> ${symbol}(data, sizeof data);
+")
+  target_sources(${target} PRIVATE ${out})
+endfunction()

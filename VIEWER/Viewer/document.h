@@ -38,6 +38,9 @@ public:
     // full.
     int AppendEntry(LPCSTR path, LPCSTR name, int pages);
 
+    // A file number no other entry of this run has had (undo slots find their entry by it).
+    int NextFileNo() { return ++m_nextFileNo; }
+
     PAGEENTRY& entry(int index) { return m_entries[index]; }
     const PAGEENTRY& entry(int index) const { return m_entries[index]; }
 
@@ -48,6 +51,11 @@ public:
     int m_nEntryCount{0};
     int m_bUndoOff{0};
     int m_nScopeAnswer{0};
+    int m_bKeepPage{0};
+    int m_nMarkEntry{-1};
+    int m_nMarkPage{-1};
+    int m_nRotatedEntry{-1};
+    int m_nRotatedPage{-1};
     CDIB m_image;
     std::array<UNDOSLOT, 2> m_undo{};
     std::array<PAGEINFO, orvia::viewer::kMaxPages> m_pages{};

@@ -87,15 +87,6 @@ thread_local int t_loading = 0;
 thread_local bool t_attachFailed = false;
 thread_local bool t_freeing = false;
 
-HINSTANCE instanceOf(const void* address) {
-    Dl_info info{};
-    link_map* map = nullptr;
-    if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0) {
-        return nullptr;
-    }
-    return reinterpret_cast<HINSTANCE>(map);
-}
-
 std::string fileOf(const void* address) {
     Dl_info info{};
     return dladdr(address, &info) != 0 && info.dli_fname != nullptr ? info.dli_fname : "";
@@ -158,6 +149,15 @@ FARPROC procByOrdinal(HMODULE module, WORD ordinal) {
 }
 
 } // namespace
+
+HINSTANCE instanceOf(const void* address) {
+    Dl_info info{};
+    link_map* map = nullptr;
+    if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0) {
+        return nullptr;
+    }
+    return reinterpret_cast<HINSTANCE>(map);
+}
 
 std::string findModule(const std::string& name, const std::string& loaderFolder) {
     fs::path p(toNativePath(name));

@@ -32,6 +32,9 @@ namespace orvia::base {
 // loading module; empty when there is none.
 std::string findModule(const std::string& name, const std::string& loaderFolder);
 
+// The module (program or shared library) that holds the address.
+HINSTANCE instanceOf(const void* address);
+
 // Calls an exported function through its address with the right type.
 template <class Fn> Fn procAs(HMODULE module, const char* name) {
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));

@@ -1,8 +1,10 @@
-// The registered string tables and dialog templates of this program.
+// The program's registered string tables and dialog templates, the modules' bundles, and the
+// resource module chosen with AfxSetResourceHandle.
 #include "platform/mfc/resources.h"
 
 #include "platform/base/text.h"
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -16,6 +18,18 @@ struct Resources {
 Resources& resources() {
     static auto* r = new Resources;
     return *r;
+}
+std::atomic<HINSTANCE> g_resourceModule{nullptr};
+
+const char* registeredString(UINT id) {
+    std::lock_guard g(resources().lock);
+    auto it = resources().strings.find(id);
+    return it == resources().strings.end() ? nullptr : it->second;
+}
+const DialogTemplate* registeredDialog(UINT id) {
+    std::lock_guard g(resources().lock);
+    auto it = resources().dialogs.find(id);
+    return it == resources().dialogs.end() ? nullptr : it->second;
 }
 } // namespace
 
@@ -33,8 +47,16 @@ void AfxRegisterDialogs(std::span<const DialogResource> dialogs) {
     }
 }
 
-int LoadString(HINSTANCE, UINT id, LPSTR buffer, int size) {
-    const char* text = orvia::mfc::findString(id);
+void AfxSetResourceHandle(HINSTANCE module) {
+    g_resourceModule = module;
+}
+
+HINSTANCE AfxGetResourceHandle() {
+    return g_resourceModule;
+}
+
+int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int size) {
+    const char* text = orvia::mfc::findString(instance, id);
     if (!text || !buffer || size <= 0) {
         return 0;
     }
@@ -43,14 +65,48 @@ int LoadString(HINSTANCE, UINT id, LPSTR buffer, int size) {
 }
 
 namespace orvia::mfc {
+
+const ResourceBundle* bundleOf(HINSTANCE module) {
+    return static_cast<const ResourceBundle*>(
+        base::moduleResources(module ? module : GetModuleHandle(nullptr)));
+}
+
+const char* findString(HINSTANCE module, UINT id) {
+    const ResourceBundle* bundle = bundleOf(module);
+    if (bundle == nullptr) {
+        return registeredString(id);
+    }
+    for (const auto& s : bundle->strings) {
+        if (s.id == id) {
+            return s.text;
+        }
+    }
+    return nullptr;
+}
+
+const DialogTemplate* findDialog(HINSTANCE module, UINT id) {
+    const ResourceBundle* bundle = bundleOf(module);
+    if (bundle == nullptr) {
+        return registeredDialog(id);
+    }
+    for (const auto& d : bundle->dialogs) {
+        if (d.id == id) {
+            return d.dialog;
+        }
+    }
+    return nullptr;
+}
+
 const char* findString(UINT id) {
-    std::lock_guard g(resources().lock);
-    auto it = resources().strings.find(id);
-    return it == resources().strings.end() ? nullptr : it->second;
+    HINSTANCE module = g_resourceModule;
+    const char* text = module && bundleOf(module) ? findString(module, id) : nullptr;
+    return text ? text : registeredString(id);
 }
+
 const DialogTemplate* findDialog(UINT id) {
-    std::lock_guard g(resources().lock);
-    auto it = resources().dialogs.find(id);
-    return it == resources().dialogs.end() ? nullptr : it->second;
+    HINSTANCE module = g_resourceModule;
+    const DialogTemplate* d = module && bundleOf(module) ? findDialog(module, id) : nullptr;
+    return d ? d : registeredDialog(id);
 }
+
 } // namespace orvia::mfc

@@ -1,0 +1,89 @@
+// The entry list's logic (the left pane): adding, removing and hiding entries of the document's
+// table, the files handed to a running Viewer and those named on the command line, and the work
+// copies of the entries. The list control and the frame are reached through EntryListHost, so
+// tests drive it without a display.
+#pragma once
+
+#include "VIEWER/Viewer/command_line.h"
+#include "VIEWER/Viewer/document.h"
+#include "VIEWER/Viewer/work_copies.h"
+
+#include <string>
+#include <vector>
+
+namespace orvia::viewer {
+
+inline constexpr UINT WM_OPENFILES = 0x1801;
+inline constexpr UINT WM_LOADFAILURE = 0x1507;
+inline constexpr int kThumbnailMode = 21032;
+inline constexpr std::size_t kHandedPathSize = 260;
+
+class EntryListHost {
+public:
+    virtual ~EntryListHost() = default;
+    // The list control: item i shows entry i.
+    virtual void InsertItem(int index, const std::string& text) = 0;
+    virtual void DeleteItem(int index) = 0;
+    virtual void SetItemImage(int index, int image) = 0;
+    virtual std::vector<int> SelectedItems() const = 0; // ascending
+    virtual void SelectItem(int index) = 0;             // selected and focused, scrolled to
+    virtual void DeselectItem(int index) = 0;
+    virtual void RefreshThumbnails() = 0;
+    // The frame and the other views.
+    virtual void RemoveOwnedTempFile(int entry) = 0;
+    virtual void UpdateAllViews() = 0;
+    virtual void SetTitle(const std::string& title) = 0;
+    virtual void PostLoadFailure() = 0; // WM_LOADFAILURE to the list
+    virtual void PostClose() = 0;       // WM_CLOSE to the frame
+    virtual void WriteImageFileDir(const std::string& path) = 0;
+};
+
+class EntryList {
+public:
+    EntryList(CDIRavovDoc& doc, DocumentHost& documentHost, EntryListHost& host,
+              std::string workFolder, int startMode)
+        : m_doc(doc), m_documentHost(documentHost), m_host(host),
+          m_workCopies(doc, documentHost, std::move(workFolder)), m_startMode(startMode) {}
+
+    // The template's position, flags, paths, name, file day and file number are used; -1 appends.
+    // The table's place or -1 (a full table is reported: 2012 in start mode 0, else 2013).
+    int AddEntry(const PAGEENTRY& entry, int position);
+    // 0: delete the selected entries (after question 2003); 1: hide the closed ones.
+    void RemoveEntries(int mode);
+    void RemoveEntry(int position);
+    void DeleteEntryFile(int position);
+    // 1-based positions of the selected items, ascending, then 0; the count.
+    int GetSelectedEntries(int* out) const;
+    // WM_OPENFILES: `count` paths of 260 bytes each.
+    LRESULT OpenFiles(WPARAM count, const char* paths);
+    // The files the command line still names.
+    void TakePendingFiles(CViewerCommandLineInfo& commandLine);
+    // LVN_ITEMCHANGED.
+    void SelectionChanged();
+    // WM_LOADFAILURE.
+    LRESULT OnLoadFailure();
+    // An entry whose first page cannot be read leaves the table and the list.
+    void DropUnreadableEntry(int position);
+
+    WorkCopies& workCopies() { return m_workCopies; }
+    int startMode() const { return m_startMode; }
+
+private:
+    // Takes the entry out of the table: those behind it move up one place.
+    void TakeOut(int position);
+    // After removals: select the last item, or reload the current entry.
+    void AfterRemoval(bool loadAlways);
+    bool LoadCurrentPage(int page);
+    PAGEENTRY Template(const std::string& path) const;
+
+    CDIRavovDoc& m_doc;
+    DocumentHost& m_documentHost;
+    EntryListHost& m_host;
+    WorkCopies m_workCopies;
+    int m_startMode;
+};
+
+// The part of a path after its last '/' or '\'.
+std::string DisplayNameOf(const std::string& path);
+
+} // namespace orvia::viewer

@@ -1,0 +1,47 @@
+// A language module for the resource tests: strings, a dialog, a menu, an accelerator table and
+// two bitmaps (one whole, one cut short) in one bundle.
+#include "platform/mfc/resources.h"
+#include "platform/window/menu.h"
+
+#include <array>
+
+namespace {
+
+const StringResource kStrings[] = {{1, "Module one"}, {17, "Module seventeen"}, {300, "Titel"}};
+
+const DialogTemplate kAsk{WS_POPUP | WS_CAPTION,
+                          0,
+                          0,
+                          0,
+                          120,
+                          50,
+                          "Frage",
+                          nullptr,
+                          8,
+                          {{IDOK, WC_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 10, 30, 40, 14},
+                           {1001, WC_STATIC, "Text", 0, 10, 10, 100, 10}}};
+const DialogResource kDialogs[] = {{100, &kAsk}};
+
+const MenuResource kMenus[] = {
+    {210,
+     {{"&Datei", 0, 0, {{"&Öffnen", 57601}, {nullptr}, {"&Beenden", 57665}}},
+      {"&Ansicht", 0, 0, {{"&Miniaturen", 21032, MF_CHECKED}, {"Gesperrt", 21033, MF_GRAYED}}}}},
+};
+
+const AcceleratorResource kAccelerators[] = {{210, {{FVIRTKEY | FCONTROL, 'O', 57601}}}};
+
+// 2 x 2 pixels, 24 bits, bottom-up: blue, green / red, white.
+constexpr std::array<unsigned char, 70> kBitmap{
+    'B', 'M', 70,  0,   0,   0,   0, 0, 0, 0, 54, 0, 0, 0,                    // file header
+    40,  0,   0,   0,   2,   0,   0, 0, 2, 0, 0,  0, 1, 0, 24, 0, 0, 0, 0, 0, // info header
+    16,  0,   0,   0,   0,   0,   0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0, //
+    0,   0,   255, 255, 255, 255, 0, 0,                                       // red, white
+    255, 0,   0,   0,   255, 0,   0, 0};                                      // blue, green
+const BitmapResource kBitmaps[] = {{149, kBitmap},
+                                   {150, std::span<const unsigned char>(kBitmap).first(60)}};
+
+const ResourceBundle kBundle{kStrings, kDialogs, kMenus, kAccelerators, kBitmaps};
+
+} // namespace
+
+ORVIA_RESOURCE_BUNDLE(kBundle)
