@@ -52,6 +52,7 @@ public:
     int m_bUndoOff{0};
     int m_nScopeAnswer{0};
     int m_bKeepPage{0};
+    std::string m_strTitle; // the current entry's display name
     int m_nMarkEntry{-1};
     int m_nMarkPage{-1};
     int m_nRotatedEntry{-1};

@@ -30,6 +30,9 @@ public:
     int MakeTempEntryName(char* buffer);
     void SetWorkCopyMode(int on) { m_bWorkCopies = on; }
     void DeleteWorkCopies();
+    // Saves (when edits are pending) and puts the work copy in the home file's place, under the
+    // display name.
+    void WriteBack(int position);
 
     // The fax program's hand-over command of this run (0 none, 1 send side, 2 received).
     int m_nHandOverCommand{0};
@@ -40,8 +43,6 @@ private:
     // examined.
     bool IsChanged(const PAGEENTRY& e) const;
     Offer Ask(const PAGEENTRY& e);
-    // Saves (when edits are pending) and puts the work copy in the home file's place.
-    void WriteBack(int position);
 
     CDIRavovDoc& m_doc;
     DocumentHost& m_host;

@@ -112,6 +112,16 @@ bool identifyDevice(const std::string& path, USB_DEVICE_ID* id) {
 }
 
 void DeviceManager::detectDevices() {
+    {
+        std::lock_guard g(m_lock);
+        for (auto& object : m_objects) {
+            if (object && object->gone()) {
+                devmanTrace(true, "USB: %s went away", object->path().c_str());
+                object->close();
+                object.reset();
+            }
+        }
+    }
     std::vector<WORD> products = installedProductIds();
     if (products.empty()) {
         return;
@@ -165,7 +175,7 @@ void DeviceManager::addDevice(const std::string& path, const USB_DEVICE_ID& id) 
         return;
     }
     *free = std::make_unique<UsbDeviceObject>();
-    (*free)->open(path, id, m_onEvent);
+    (*free)->open(path, id, m_onEvent, m_onDeviceGone);
     devmanTrace(true, "USB: device %04x:%04x at %s", id.vendorId, id.productId, path.c_str());
     announceEnvironment(static_cast<size_t>(free - m_objects.begin()));
 }
@@ -202,7 +212,7 @@ std::optional<size_t> DeviceManager::findObject(const USB_DEVICE_ID& id) {
     std::lock_guard g(m_lock);
     for (size_t i = 0; i < m_objects.size(); ++i) {
         const auto& object = m_objects[i];
-        if (object && object->hasId() && object->id().vendorId == id.vendorId &&
+        if (object && object->hasId() && !object->gone() && object->id().vendorId == id.vendorId &&
             object->id().productId == id.productId) {
             return i;
         }

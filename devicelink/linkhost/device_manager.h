@@ -7,6 +7,7 @@
 #include "devicelink/packet/mfpp_packet.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,15 +20,20 @@ inline constexpr size_t kMaxUsbDevices = 8;
 
 class DeviceManager {
 public:
-    explicit DeviceManager(DeviceEventCallback onEvent) : m_onEvent(std::move(onEvent)) {}
+    // `onDeviceGone` runs (on any thread) when a device object finds its device disconnected
+    // without a removal notice; it should get a detection pass run, which drops the object.
+    explicit DeviceManager(DeviceEventCallback onEvent, std::function<void()> onDeviceGone = {})
+        : m_onEvent(std::move(onEvent)), m_onDeviceGone(std::move(onDeviceGone)) {}
     ~DeviceManager() { releaseAll(); }
 
-    // The detection pass: every listed still-image device of the suite's vendor whose product
-    // id is in the Device List gets an object; a device that has one already is skipped.
+    // The detection pass: objects whose device went away are dropped; then every listed
+    // still-image device of the suite's vendor whose product id is in the Device List gets an
+    // object; a device that has one already is skipped.
     void detectDevices();
     // Closes and empties every entry.
     void releaseAll();
-    // Index of the first object whose vendor and product id match (the serial is not compared).
+    // Index of the first object whose vendor and product id match (the serial is not compared),
+    // leaving out objects whose device went away.
     std::optional<size_t> findObject(const USB_DEVICE_ID& id);
 
     // One command and one answer on a device object: the DEVMAN_ERR of the answer's status, 1
@@ -50,6 +56,7 @@ private:
     std::array<std::unique_ptr<UsbDeviceObject>, kMaxUsbDevices> m_objects;
     orvia::mfpp::SequenceCounter m_sequence;
     DeviceEventCallback m_onEvent;
+    std::function<void()> m_onDeviceGone;
 };
 
 // The product ids of the installed models (HKLM Device List, at most 8 entries).

@@ -182,8 +182,7 @@ LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         // processes, with the data marshalled).
         if (auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
             copy && host.hooks.copyData) {
-            host.hooks.copyData(copy->dwData, static_cast<const BYTE*>(copy->lpData),
-                                copy->cbData);
+            host.hooks.copyData(copy->dwData, static_cast<const BYTE*>(copy->lpData), copy->cbData);
         }
         return 0;
     case WM_DEVICECHANGE:
@@ -298,14 +297,21 @@ LONG unavailableHandler(const DEVMANREQUEST&, std::span<std::byte>, DWORD) {
 }
 
 Linkhost::Linkhost(Hooks h)
-    : hooks(std::move(h)), devices([this](BYTE application, BYTE event, const BYTE* data,
-                                          BYTE length, const USB_DEVICE_ID& device) {
-          logLine("USB EVENT: app=" + std::to_string(application) +
-                  " event=" + std::to_string(event) + " length=" + std::to_string(length) + "\n");
-          if (hooks.deviceEvent) {
-              hooks.deviceEvent(application, event, data, length, device);
-          }
-      }) {}
+    : hooks(std::move(h)), devices(
+                               [this](BYTE application, BYTE event, const BYTE* data, BYTE length,
+                                      const USB_DEVICE_ID& device) {
+                                   usbEvent(application, event, data, length, device);
+                               },
+                               [this] { worker.postCommand(WM_DEVMAN_DETECT); }) {}
+
+void Linkhost::usbEvent(BYTE application, BYTE event, const BYTE* data, BYTE length,
+                        const USB_DEVICE_ID& device) {
+    logLine("USB EVENT: app=" + std::to_string(application) + " event=" + std::to_string(event) +
+            " length=" + std::to_string(length) + "\n");
+    if (hooks.deviceEvent) {
+        hooks.deviceEvent(application, event, data, length, device);
+    }
+}
 
 void Linkhost::logLine(const std::string& text) {
     if (log.append(text) && window) {

@@ -62,6 +62,11 @@ public:
 
     // Appends a line to the debug log from any thread and asks the window to show it.
     void logLine(const std::string& text);
+
+private:
+    // An event from a USB device's interrupt thread: logged, then handed to the hook.
+    void usbEvent(BYTE application, BYTE event, const BYTE* data, BYTE length,
+                  const USB_DEVICE_ID& device);
 };
 
 // The process's linkhost (the window procedure reaches it through this).

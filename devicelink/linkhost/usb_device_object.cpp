@@ -42,9 +42,10 @@ UsbDeviceObject::~UsbDeviceObject() {
 }
 
 void UsbDeviceObject::open(const std::string& path, const USB_DEVICE_ID& id,
-                           DeviceEventCallback onEvent) {
+                           DeviceEventCallback onEvent, std::function<void()> onGone) {
     m_path = path;
     m_onEvent = std::move(onEvent);
+    m_gone->notify = std::move(onGone);
     HANDLE control =
         CreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                    nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_SYSTEM, nullptr);
@@ -92,6 +93,7 @@ void UsbDeviceObject::open(const std::string& path, const USB_DEVICE_ID& id,
             m_interrupt->pipe = m_interruptPipe;
             m_interrupt->onEvent = m_onEvent;
             m_interrupt->device = id;
+            m_interrupt->gone = m_gone;
             m_interruptThread = std::thread(interruptLoop, m_interrupt);
         }
     }
@@ -109,6 +111,10 @@ void UsbDeviceObject::interruptLoop(std::shared_ptr<InterruptBlock> block) {
         BOOL ok = DeviceIoControl(block->pipe, STILL_IOCTL_WAIT_ON_DEVICE_EVENT, nullptr, 0,
                                   buffer.data(), kEventSize, &returned, &overlapped);
         if (block->stop) {
+            break;
+        }
+        if (!ok && GetLastError() == ERROR_DEVICE_NOT_CONNECTED) {
+            block->gone->mark(); // the object is dropped by the next detection
             break;
         }
         if (!ok || returned != kEventSize) {
@@ -151,6 +157,13 @@ void UsbDeviceObject::close() {
     closeAndClear(&m_writePipe);
 }
 
+void UsbDeviceObject::noteFailure(DWORD error) {
+    m_lastError = error;
+    if (error == ERROR_DEVICE_NOT_CONNECTED) {
+        m_gone->mark();
+    }
+}
+
 bool UsbDeviceObject::writePacket(const BYTE* data, DWORD size) {
     if (!m_writePipe) {
         return false;
@@ -158,7 +171,7 @@ bool UsbDeviceObject::writePacket(const BYTE* data, DWORD size) {
     OVERLAPPED overlapped{};
     DWORD written = 0;
     if (!WriteFile(m_writePipe, data, size, &written, &overlapped)) {
-        m_lastError = GetLastError();
+        noteFailure(GetLastError());
         return false;
     }
     return written == size;
@@ -170,7 +183,7 @@ bool UsbDeviceObject::read(BYTE* data, DWORD size, DWORD* received) {
         return false;
     }
     if (!ReadFile(m_readPipe, data, size, received, nullptr) || *received == 0) {
-        m_lastError = GetLastError();
+        noteFailure(GetLastError());
         return false;
     }
     return true;

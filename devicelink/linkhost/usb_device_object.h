@@ -27,7 +27,9 @@ public:
     // Opens the control handle and the pipes of the device at `path`. The device id is kept
     // only when every part opened, except that a device whose pipe configuration cannot be read
     // keeps its id without pipes.
-    void open(const std::string& path, const USB_DEVICE_ID& id, DeviceEventCallback onEvent);
+    // `onGone` runs (on any thread) once the device is found to be disconnected.
+    void open(const std::string& path, const USB_DEVICE_ID& id, DeviceEventCallback onEvent,
+              std::function<void()> onGone = {});
     // Stops the interrupt thread and closes every handle.
     void close();
 
@@ -40,8 +42,23 @@ public:
     bool hasId() const { return m_hasId; }
     const USB_DEVICE_ID& id() const { return m_id; }
     DWORD lastError() const { return m_lastError; }
+    // The device went away without a removal notice (its peer closed, or it was pulled while
+    // nobody listened): every call through the object fails; detection drops it.
+    bool gone() const { return m_gone->flag; }
 
 private:
+    // Shared with the interrupt thread, which may notice the disconnection first.
+    struct GoneState {
+        std::atomic<bool> flag{false};
+        std::function<void()> notify;
+        void mark() {
+            if (!flag.exchange(true) && notify) {
+                notify();
+            }
+        }
+    };
+    void noteFailure(DWORD error);
+
     // The interrupt thread's parameter block, shared with the thread so that a thread that
     // outlives its object (stuck in the device layer) never touches freed memory.
     struct InterruptBlock {
@@ -50,6 +67,7 @@ private:
         std::atomic<bool> running{true};
         DeviceEventCallback onEvent;
         USB_DEVICE_ID device{};
+        std::shared_ptr<GoneState> gone;
     };
     static void interruptLoop(std::shared_ptr<InterruptBlock> block);
 
@@ -65,6 +83,7 @@ private:
     std::thread m_interruptThread;
     std::shared_ptr<InterruptBlock> m_interrupt;
     DeviceEventCallback m_onEvent;
+    std::shared_ptr<GoneState> m_gone{std::make_shared<GoneState>()};
 };
 
 } // namespace orvia::linkhost

@@ -1,5 +1,5 @@
-// The worker thread's loop: polls its thread queue every 10 ms, runs requests, and detects or
-// releases the USB devices when told.
+// The worker thread's loop: sleeps until a request or a command comes, runs requests, and
+// detects or releases the USB devices when told.
 #include "devicelink/linkhost/worker.h"
 
 #include "devicelink/linkhost/linkhost.h"
@@ -10,14 +10,12 @@
 #include "platform/window/message.h"
 #include "platform/window/window.h"
 
-#include <future>
-
 namespace orvia::linkhost {
 
 namespace {
 
-constexpr DWORD kPollStep = 10;
-constexpr int kPollSteps = 100;
+// How long the worker sleeps when nothing comes before it looks at the stop flag again.
+constexpr std::chrono::milliseconds kIdleWait{1000};
 
 } // namespace
 
@@ -39,17 +37,8 @@ bool Worker::start(Linkhost& host) {
     if (m_thread.joinable()) {
         return true;
     }
-    std::promise<DWORD> started;
-    std::future<DWORD> id = started.get_future();
     m_running = true;
-    m_thread = std::thread([this, &host, &started] {
-        // The queue exists before anyone learns the thread id.
-        MSG msg;
-        PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
-        started.set_value(orvia::window::currentThreadId());
-        run(host);
-    });
-    m_threadId = id.get();
+    m_thread = std::thread([this, &host] { run(host); });
     return true;
 }
 
@@ -59,29 +48,44 @@ bool Worker::post(std::shared_ptr<PendingRequest> request) {
     }
     {
         std::lock_guard g(m_lock);
-        m_requests.push_back(request);
+        m_requests.push_back(std::move(request));
     }
-    if (!PostThreadMessage(m_threadId, WM_DEVMAN_REQUEST, 0, 0)) {
-        std::lock_guard g(m_lock);
-        std::erase(m_requests, request);
-        return false;
-    }
+    m_wake.notify_one();
     return true;
 }
 
-std::shared_ptr<PendingRequest> Worker::nextRequest() {
-    std::lock_guard g(m_lock);
-    if (m_requests.empty()) {
-        return nullptr;
+bool Worker::postCommand(UINT message) {
+    if (!m_thread.joinable() || !m_running) {
+        return false;
     }
-    auto request = std::move(m_requests.front());
-    m_requests.pop_front();
-    return request;
+    {
+        std::lock_guard g(m_lock);
+        m_commands.push_back(message);
+    }
+    m_wake.notify_one();
+    return true;
 }
 
-bool Worker::postCommand(UINT message) {
-    return m_thread.joinable() && m_running &&
-           PostThreadMessage(m_threadId, message, 0, 0) != FALSE;
+bool Worker::next(const Linkhost& host, std::shared_ptr<PendingRequest>* request, UINT* command,
+                  std::chrono::milliseconds timeout) {
+    std::unique_lock g(m_lock);
+    m_wake.wait_for(g, timeout,
+                    [&] { return host.stopping || !m_requests.empty() || !m_commands.empty(); });
+    if (host.stopping) {
+        return false;
+    }
+    // A waiting client goes before a detection or a release.
+    if (!m_requests.empty()) {
+        *request = std::move(m_requests.front());
+        m_requests.pop_front();
+        return true;
+    }
+    if (!m_commands.empty()) {
+        *command = m_commands.front();
+        m_commands.pop_front();
+        return true;
+    }
+    return false;
 }
 
 void Worker::run(Linkhost& host) {
@@ -90,34 +94,14 @@ void Worker::run(Linkhost& host) {
     }
     host.devices.detectDevices();
     while (!host.stopping) {
-        MSG msg{};
-        bool got = false;
         std::shared_ptr<PendingRequest> request;
-        for (int step = 0; step < kPollSteps && !host.stopping; ++step) {
-            // A queued request is taken at once: its wake-up message may arrive only once the
-            // window thread serves its queue again.
-            if ((request = nextRequest()) != nullptr) {
-                msg.message = WM_DEVMAN_REQUEST;
-                got = true;
-                break;
-            }
-            if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                got = true;
-                break;
-            }
-            Sleep(kPollStep);
-        }
-        if (!got) {
+        UINT command = 0;
+        if (!next(host, &request, &command, kIdleWait)) {
             continue;
         }
-        switch (msg.message) {
-        case WM_DEVMAN_REQUEST: {
-            // The wake-up of a request the loop took already finds nothing.
-            if (!request) {
-                request = nextRequest();
-            }
-            if (!request || request->abandoned) {
-                break; // nobody waits for it any more
+        if (request) {
+            if (request->abandoned) {
+                continue; // nobody waits for it any more
             }
             std::span<std::byte> data(request->buffer);
             LONG result = host.hooks.runRequest
@@ -128,8 +112,9 @@ void Worker::run(Linkhost& host) {
             }
             request->result = result;
             SetEvent(request->done);
-            break;
+            continue;
         }
+        switch (command) {
         case WM_DEVMAN_DETECT:
             host.devices.detectDevices();
             break;
@@ -142,7 +127,6 @@ void Worker::run(Linkhost& host) {
             }
             break;
         default:
-            DispatchMessage(&msg);
             break;
         }
     }
@@ -150,12 +134,17 @@ void Worker::run(Linkhost& host) {
     {
         std::lock_guard g(m_lock);
         m_requests.clear();
+        m_commands.clear();
     }
     host.devices.releaseAll();
     m_running = false;
 }
 
 void Worker::finish() {
+    {
+        std::lock_guard g(m_lock); // the stop flag is seen by a worker about to wait
+    }
+    m_wake.notify_all();
     for (int i = 0; i < 100 && m_running; ++i) {
         MSG msg{};
         if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {

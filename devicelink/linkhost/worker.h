@@ -6,6 +6,8 @@
 #include "platform/base/types.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -39,25 +41,28 @@ public:
     bool start(Linkhost& host);
     bool exists() const { return m_thread.joinable(); }
     bool running() const { return m_running; }
-    DWORD threadId() const { return m_threadId; }
-    // Hands a request to the worker; false when there is no worker or the post failed. The
-    // request waits in a queue of this process; the thread message 0x500 only wakes the
-    // worker and carries nothing, so a message from elsewhere cannot name a request.
+    // Hands a request to the worker; false when there is no worker. Requests and commands wait
+    // in queues of this process and wake the worker at once, so nothing from another process
+    // can name a request.
     bool post(std::shared_ptr<PendingRequest> request);
+    // WM_DEVMAN_DETECT, WM_DEVMAN_RELEASE or WM_DEVMAN_DECLINE for the worker to run.
     bool postCommand(UINT message);
-    // After the stop flag was set: waits up to 10 s (serving the window thread's messages)
-    // for the thread to end.
+    // After the stop flag was set: wakes the worker and waits up to 10 s (serving the window
+    // thread's messages) for the thread to end.
     void finish();
 
 private:
     void run(Linkhost& host);
-    std::shared_ptr<PendingRequest> nextRequest();
+    // The next request, else the next command, waiting up to `timeout` for either.
+    bool next(const Linkhost& host, std::shared_ptr<PendingRequest>* request, UINT* command,
+              std::chrono::milliseconds timeout);
 
     std::mutex m_lock;
+    std::condition_variable m_wake;
     std::deque<std::shared_ptr<PendingRequest>> m_requests;
+    std::deque<UINT> m_commands;
     std::thread m_thread;
     std::atomic<bool> m_running{false};
-    std::atomic<DWORD> m_threadId{0};
 };
 
 } // namespace orvia::linkhost

@@ -2,22 +2,24 @@
 //
 //     devsim [--usb NAME] [--product-id 0x1501] [--vendor-id 0x2F6B] [--serial TEXT]
 //            [--interrupt-endpoint 0x84|0x81] [--script FILE] [--print-capture FILE]
-//            [--udp PORT] [--snmp PORT] [--model TEXT]
+//            [--udp PORT] [--snmp PORT] [--raw PORT] [--model TEXT]
 //
 // With --usb it listens on the USB stand-in under the name and "plugs in": it lists itself
 // under the still-image class key (next free numbered subkey). With --udp it answers command
 // datagrams on 127.0.0.1:PORT (0: a free port; the device's own port is 3892); with --snmp
 // it runs net-snmp's agent on 127.0.0.1:PORT (the device's is 161) with the model's values
-// (snmp_agent.h). At least one of --usb and --udp is needed. It reads control commands
-// (control.h, udp_server.h, snmp_agent.h) from the script, then from stdin, one a line, and
-// prints:
+// (snmp_agent.h); with --raw it takes print data on TCP 127.0.0.1:PORT (0: a free port; the
+// device's is 9100), as its USB printer interface does. At least one of --usb and --udp is needed.
+// It reads control commands (control.h, udp_server.h, snmp_agent.h) from the script, then from
+// stdin, one a line, and prints:
 //     plugged <subkey> <device path>     once with --usb, then
 //     udp <port>                         with --udp
 //     snmp <port>                        with --snmp
+//     raw <port>                         with --raw
 //     ready                              when it serves requests
 //     recv app=.. code=.. params=...     for every command packet received
-//     print <n>                          for every piece of print data (kept in the
-//                                        --print-capture file when one is given)
+//     print <n>                          for every piece of print data, USB or raw (kept in
+//                                        the --print-capture file when one is given)
 //     ok <verb> | error <text>           for every control command
 // It unplugs (deletes its subkey, closes every handle's connection) on quit, end of stdin,
 // SIGTERM or SIGINT. Plugging in and out is announced as the system would: WM_DEVICECHANGE
@@ -31,6 +33,8 @@
 #include "platform/window/window.h"
 #include "tools/devsim/control.h"
 #include "tools/devsim/device_model.h"
+#include "tools/devsim/log_output.h"
+#include "tools/devsim/raw_print_server.h"
 #include "tools/devsim/simulated_usb.h"
 #include "tools/devsim/snmp_agent.h"
 #include "tools/devsim/udp_server.h"
@@ -61,19 +65,25 @@ struct Options {
     std::string printCapture;
     std::optional<WORD> udpPort;
     std::optional<WORD> snmpPort;
+    std::optional<WORD> rawPort;
     std::string model{"Arventa Orvalis MF4250"};
 };
 
+orvia::devsim::LogOutput& output() {
+    static orvia::devsim::LogOutput out(STDOUT_FILENO);
+    return out;
+}
+
 void say(const std::string& line) {
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
+    output().line(line);
 }
 
 [[noreturn]] void usage(const std::string& problem) {
     std::fprintf(stderr,
                  "devsim: %s\nusage: devsim --usb NAME [--product-id N] [--vendor-id N] "
                  "[--serial TEXT] [--interrupt-endpoint 0x84|0x81] [--script FILE] "
-                 "[--print-capture FILE] [--udp PORT] [--snmp PORT] [--model TEXT]\n",
+                 "[--print-capture FILE] [--udp PORT] [--snmp PORT] [--raw PORT] "
+                 "[--model TEXT]\n",
                  problem.c_str());
     std::exit(2);
 }
@@ -130,6 +140,8 @@ Options parseOptions(int argc, char** argv) {
             if (*o.snmpPort == 0) {
                 usage("the SNMP port is not 0");
             }
+        } else if (arg == "--raw") {
+            o.rawPort = parseWord(value());
         } else if (arg == "--model") {
             o.model = value();
             if (o.model.empty() || o.model.size() > 200 ||
@@ -227,13 +239,16 @@ int main(int argc, char** argv) {
             usage("cannot write " + options.printCapture);
         }
     }
-    usb.onPrintData = [&](const std::vector<BYTE>& data) {
+    auto printed = [&](const std::vector<BYTE>& data) {
         if (printCapture.is_open()) {
             printCapture.write(reinterpret_cast<const char*>(data.data()), long(data.size()));
             printCapture.flush();
         }
         say("print " + std::to_string(data.size()));
     };
+    usb.onPrintData = printed;
+    orvia::devsim::RawPrintServer rawPrint;
+    rawPrint.onData = printed;
 
     orvia::devsim::UdpCommandServer lan(model);
     lan.onCommand = [](const orvia::devsim::ReceivedCommand& c) {
@@ -291,6 +306,14 @@ int main(int argc, char** argv) {
         }
         say("snmp " + std::to_string(*options.snmpPort));
     }
+    if (options.rawPort) {
+        if (!rawPrint.listen(*options.rawPort)) {
+            std::fprintf(stderr, "devsim: cannot listen on TCP port %u: %s\n",
+                         unsigned(*options.rawPort), std::strerror(errno));
+            return 1;
+        }
+        say("raw " + std::to_string(rawPrint.port()));
+    }
     say("ready");
 
     std::string pending;
@@ -302,6 +325,8 @@ int main(int argc, char** argv) {
         }
         fds.push_back({signalFd, POLLIN, 0});
         server.addPollFds(&fds);
+        rawPrint.addPollFds(&fds);
+        output().addPollFds(&fds);
         if (lan.fd() >= 0) {
             fds.push_back({lan.fd(), POLLIN, 0});
         }
@@ -339,6 +364,8 @@ int main(int argc, char** argv) {
         }
         if (!quit) {
             server.handlePoll(fds);
+            rawPrint.handlePoll(fds);
+            output().handlePoll(fds);
         }
     }
 
@@ -349,5 +376,6 @@ int main(int argc, char** argv) {
         broadcastDeviceChange(DBT_DEVICEREMOVECOMPLETE, options);
     }
     say("unplugged");
+    output().drain(5000);
     return 0;
 }

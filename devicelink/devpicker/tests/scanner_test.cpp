@@ -3,6 +3,7 @@
 // manager program. The scanner dialog is rendered offscreen and saved as a PNG.
 #include "devicelink/devpicker/devpicker.h"
 #include "devicelink/devpicker/scanner_search.h"
+#include "devicelink/testing/lan_device.h"
 #include "platform/base/errors.h"
 #include "platform/base/registry.h"
 #include "platform/mfc/msgbox.h"
@@ -89,26 +90,12 @@ protected:
         setText(std::string(kDeviceList) + "\\MF4250", "Driver Name", "Orvalis MF4250");
         setNumber(std::string(kDeviceList) + "\\MF4250", "Product ID", 0x1501);
         addLoopbackPrinter();
-        int snmpPort = orvia::testing::freeLoopbackPort(true);
-        s_devsim = new orvia::devsim::testing::DevsimChild(
-            {"--usb", "scanner1", "--udp", "0", "--snmp", std::to_string(snmpPort)});
-        if (!s_devsim->waitForLine("ready")) {
-            return;
-        }
-        HKEY k = nullptr;
-        RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvalis", 0, nullptr, 0,
-                       KEY_ALL_ACCESS, nullptr, &k, nullptr);
-        DWORD port = DWORD(snmpPort);
-        RegSetValueEx(k, "SNMP PORT", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&port),
-                      sizeof port);
-        RegCloseKey(k);
-        s_lpdadmin = new orvia::testing::ChildProcess("lpdadmin");
-        s_ready = s_lpdadmin->waitFor("ready", 10s).has_value();
+        s_lan = new orvia::devlink::testing::LanDevice({"--usb", "scanner1"});
+        s_ready = s_lan->ready();
     }
     static void TearDownTestSuite() {
         orvia::devlink::picker::releaseLanlink();
-        delete s_lpdadmin;
-        delete s_devsim;
+        delete s_lan;
     }
     void SetUp() override {
         ASSERT_TRUE(s_ready) << "devsim or lpdadmin did not start";
@@ -117,8 +104,7 @@ protected:
     }
     void TearDown() override { orvia::mfc::setMessageBoxHook(nullptr); }
 
-    static inline orvia::devsim::testing::DevsimChild* s_devsim = nullptr;
-    static inline orvia::testing::ChildProcess* s_lpdadmin = nullptr;
+    static inline orvia::devlink::testing::LanDevice* s_lan = nullptr;
     static inline bool s_ready = false;
 };
 

@@ -2,6 +2,7 @@
 // loopback (command datagrams and net-snmp's agent), and net-snmp's own tools read the same
 // agent for comparison.
 #include "devicelink/lanlink/tests/lanlink_exports.h"
+#include "devicelink/testing/lan_device.h"
 #include "platform/base/errors.h"
 #include "platform/base/registry.h"
 #include "platform/testing/child_process.h"
@@ -17,21 +18,11 @@
 namespace {
 
 using orvia::devlink::NETFUNC_TARGET;
+using orvia::devlink::testing::LanDevice;
 using orvia::lanlink::testing::LanlinkExports;
 using orvia::lanlink::testing::loopbackTarget;
 using orvia::testing::ChildProcess;
 using namespace std::chrono_literals;
-
-void setMachineDword(const char* value, DWORD data) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvalis", 0, nullptr, 0,
-                             KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(
-        RegSetValueEx(key, value, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data),
-        ERROR_SUCCESS);
-    RegCloseKey(key);
-}
 
 // net-snmp's tool run against devsim's agent; its output line without the trailing newline.
 std::string netSnmp(const std::string& tool, const std::string& oid, int port) {
@@ -50,22 +41,12 @@ class LanlinkDevsim : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         orvia::testing::useFreshSysroot();
-        s_snmpPort = orvia::testing::freeLoopbackPort(true);
-        s_devsim = new orvia::devsim::testing::DevsimChild(
-            {"--udp", "0", "--snmp", std::to_string(s_snmpPort)});
-        auto udp = s_devsim->waitForLine("udp ");
-        if (!udp || !s_devsim->waitForLine("ready")) {
-            return;
-        }
-        setMachineDword("PUSHSERVE PORT", DWORD(std::stoi(udp->substr(4))));
-        setMachineDword("SNMP PORT", DWORD(s_snmpPort));
-        s_lpdadmin = new ChildProcess("lpdadmin");
-        s_ready = s_lpdadmin->waitFor("ready", 10s).has_value();
+        s_lan = new LanDevice();
+        s_devsim = &s_lan->devsim();
+        s_snmpPort = s_lan->snmpPort();
+        s_ready = s_lan->ready();
     }
-    static void TearDownTestSuite() {
-        delete s_lpdadmin;
-        delete s_devsim;
-    }
+    static void TearDownTestSuite() { delete s_lan; }
     void SetUp() override {
         ASSERT_TRUE(s_ready) << "devsim or lpdadmin did not start";
         ASSERT_TRUE(lanlink.complete());
@@ -75,7 +56,7 @@ protected:
     static std::optional<std::string> received() { return s_devsim->waitForLine("recv ", 5000); }
 
     static inline orvia::devsim::testing::DevsimChild* s_devsim = nullptr;
-    static inline ChildProcess* s_lpdadmin = nullptr;
+    static inline LanDevice* s_lan = nullptr;
     static inline int s_snmpPort = 0;
     static inline bool s_ready = false;
 

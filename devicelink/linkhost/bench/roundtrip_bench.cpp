@@ -9,6 +9,8 @@
 #include "devicelink/include/devman_records.h"
 #include "devicelink/linkhost/command_layer.h"
 #include "devicelink/linkhost/request_handlers.h"
+#include "devicelink/testing/lan_device.h"
+#include "devicelink/testing/suite_printers.h"
 #include "platform/base/module.h"
 #include "platform/base/registry.h"
 #include "platform/spool/names.h"
@@ -37,51 +39,6 @@ namespace {
 
 constexpr size_t kMessage = 23; // a 20-byte header and 3 payload bytes, as the answer here
 
-void setValue(const std::string& key, const char* name, const std::string& text) {
-    HKEY k = nullptr;
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                   nullptr);
-    RegSetValueEx(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
-                  DWORD(text.size()));
-    RegCloseKey(k);
-}
-
-void setValue(const std::string& key, const char* name, DWORD number) {
-    HKEY k = nullptr;
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                   nullptr);
-    RegSetValueEx(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
-    RegCloseKey(k);
-}
-
-// A USB printer of the suite on devsim's stand-in device.
-void installUsbPrinter() {
-    const std::string list = "Software\\Arventa\\Orvia\\Device List\\";
-    setValue(list + "MF4250", "Driver Name", "Orvalis MF4250");
-    setValue(list + "Orvalis MF4250", "Product ID", DWORD(0x1501));
-    const std::string usb = "SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_2f6b&Pid_1501";
-    setValue(usb + "\\SER123456789", "ParentIdPrefix", "6&1a2b3c&0");
-    setValue(usb + "&MI_01\\6&1a2b3c&0&0001", "ParentIdPrefix", "7&4d5e6f&0");
-    setValue("SYSTEM\\CurrentControlSet\\Enum\\USBPRINT\\OrvalisMF4250\\7&4d5e6f&0&USB001",
-             "Driver", "x");
-    DRIVER_INFO_3A d{};
-    d.cVersion = 3;
-    d.pName = const_cast<LPSTR>("Orvalis MF4250");
-    AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d));
-    PORT_INFO_1A port{const_cast<LPSTR>("USB001")};
-    AddPortEx(nullptr, 1, reinterpret_cast<LPBYTE>(&port),
-              const_cast<LPSTR>(orvia::spool::kUsbPortMonitor));
-    setValue(orvia::spool::portKey(orvia::spool::kUsbPortMonitor, "USB001"), "Device Path",
-             orvia::usb::simulatedDevicePath("benchsim"));
-    PRINTER_INFO_2A p{};
-    p.pPrinterName = const_cast<LPSTR>("OrvalisUSB");
-    p.pPortName = const_cast<LPSTR>("USB001");
-    p.pDriverName = const_cast<LPSTR>("Orvalis MF4250");
-    if (HANDLE h = AddPrinter(nullptr, 2, reinterpret_cast<LPBYTE>(&p))) {
-        ClosePrinter(h);
-    }
-}
-
 // Started once: a device killed between runs would leave linkhost a stale device object.
 struct UsbSide {
     UsbSide() : devsim("devsim", {"--usb", "benchsim", "--serial", "SER123456789"}) {
@@ -92,9 +49,10 @@ struct UsbSide {
         if (!unitlink) {
             return;
         }
-        using Open = HANDLE (*)(const char*);
         devInfo = orvia::base::procAs<DevInfo>(unitlink, "DEVMAN_GetDevInfo");
-        handle = orvia::base::procAs<Open>(unitlink, "DEVMAN_Open")("OrvalisUSB");
+        open = orvia::base::procAs<Open>(unitlink, "DEVMAN_Open");
+        close = orvia::base::procAs<Close>(unitlink, "DEVMAN_Close");
+        handle = open(orvia::devlink::testing::kUsbPrinter);
         BYTE buffer[3] = {};
         // linkhost detects the device when its worker starts; wait until it answers.
         for (int i = 0; i < 100 && devInfo(handle, buffer, 3, 0x36, 0x41) != 0; ++i) {
@@ -102,13 +60,22 @@ struct UsbSide {
         }
     }
     using DevInfo = LONG (*)(HANDLE, BYTE*, DWORD, BYTE, BYTE);
+    using Open = HANDLE (*)(const char*);
+    using Close = LONG (*)(HANDLE);
     orvia::testing::ChildProcess devsim;
     DevInfo devInfo{nullptr};
+    Open open{nullptr};
+    Close close{nullptr};
     HANDLE handle{nullptr};
 };
 
-void BM_DevmanUsb(benchmark::State& state) {
+UsbSide& usbSide() {
     static UsbSide side;
+    return side;
+}
+
+void BM_DevmanUsb(benchmark::State& state) {
+    UsbSide& side = usbSide();
     if (!side.devInfo) {
         state.SkipWithError("unitlink did not load");
         return;
@@ -125,7 +92,34 @@ void BM_DevmanUsb(benchmark::State& state) {
 }
 BENCHMARK(BM_DevmanUsb)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-
+// DEVMAN_Open right after a client died holding the request lock: the lock is taken over at
+// once, not after unitlink's 10 s wait. Each round starts a client that locks and dies.
+void BM_OpenAfterAbandonedLock(benchmark::State& state) {
+    UsbSide& side = usbSide();
+    if (!side.devInfo) {
+        state.SkipWithError("unitlink did not load");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        orvia::testing::ChildProcess dying("devman_client");
+        if (!dying.waitFor("ready", 30s) || !dying.writeLine("lock-and-die") ||
+            !dying.waitFor("locked 0", 10s) || !dying.waitExit(5s)) {
+            state.SkipWithError("the client did not take the lock and die");
+            break;
+        }
+        state.ResumeTiming();
+        HANDLE h = side.open(orvia::devlink::testing::kUsbPrinter);
+        state.PauseTiming();
+        if (h == INVALID_HANDLE_VALUE) {
+            state.SkipWithError("no handle after the lock was abandoned");
+            break;
+        }
+        side.close(h);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenAfterAbandonedLock)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int lanPortInfo(const char*, orvia::devlink::DEVPORTINFO* info) {
     *info = {};
@@ -139,28 +133,12 @@ int present(const char*) {
 }
 
 struct LanSide {
-    LanSide() : devsim("devsim", {"--udp", "0"}) {
-        auto udp = devsim.waitFor("udp ", 10s);
-        devsim.waitFor("ready", 10s);
-        devsim.writeLine("devinfo 36 41 0a0b0c");
-        devsim.waitFor("ok", 5s);
-        if (!udp) {
-            return;
-        }
-        HKEY key = nullptr;
-        RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvalis", 0, nullptr, 0,
-                       KEY_ALL_ACCESS, nullptr, &key, nullptr);
-        DWORD port = DWORD(std::stoi(udp->substr(4)));
-        RegSetValueEx(key, "PUSHSERVE PORT", 0, REG_DWORD, reinterpret_cast<BYTE*>(&port), 4);
-        RegCloseKey(key);
-        lpdadmin = orvia::testing::ChildProcess("lpdadmin");
-        ready = lpdadmin.waitFor("ready", 10s).has_value();
+    LanSide() {
+        lan.devsim().control("devinfo 36 41 0a0b0c");
         layer.bind();
         layer.setPortQuery({nullptr, lanPortInfo, present});
     }
-    orvia::testing::ChildProcess devsim;
-    orvia::testing::ChildProcess lpdadmin;
-    bool ready{false};
+    orvia::devlink::testing::LanDevice lan;
     std::atomic<bool> stopping{false};
     orvia::linkhost::DeviceManager usb{nullptr};
     orvia::linkhost::CommandLayer layer{usb, stopping};
@@ -170,7 +148,7 @@ struct LanSide {
 
 void BM_LanCommand(benchmark::State& state) {
     static LanSide side;
-    if (!side.ready) {
+    if (!side.lan.ready()) {
         state.SkipWithError("devsim or lpdadmin did not start");
         return;
     }
@@ -273,7 +251,7 @@ int main(int argc, char** argv) {
     setenv("ORVIA_BIN", self.parent_path().c_str(), 0);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     orvia::testing::useFreshSysroot();
-    installUsbPrinter();
+    orvia::devlink::testing::installUsbPrinter("benchsim", "SER123456789");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,12 +1,17 @@
 // The device link end to end: clients call the DEVMAN_ functions through unitlink, the
-// delivered linkhost runs them against devsim over the USB stand-in and through the spooler's
-// USB port (devsim keeps what the printer interface received), and device events become the
+// delivered linkhost runs them against devsim over the USB stand-in and the spooler's USB port,
+// or over the LAN (lanlink, the LAN manager, devsim's command port and agent) and the spooler's
+// TCP/IP port (devsim keeps what its printer interface received), and device events become the
 // notices that stand-ins of the fax and scan programs receive. Each test in its own sysroot.
 #include "devicelink/include/devman_records.h"
 #include "devicelink/linkhost/spool_path.h"
+#include "devicelink/packet/mfpp_packet.h"
+#include "devicelink/testing/lan_device.h"
 #include "devicelink/testing/linkhost_control.h"
+#include "devicelink/testing/suite_printers.h"
 #include "platform/base/registry.h"
 #include "platform/base/system.h"
+#include "platform/kernel/sync_objects.h"
 #include "platform/spool/names.h"
 #include "platform/spool/spooler_link.h"
 #include "platform/spool/winspool.h"
@@ -24,6 +29,11 @@
 #include <thread>
 
 namespace fs = std::filesystem;
+using orvia::devlink::testing::installLanPrinter;
+using orvia::devlink::testing::installUsbPrinter;
+using orvia::devlink::testing::kLanPrinter;
+using orvia::devlink::testing::LanDevice;
+using orvia::devlink::testing::setMachineText;
 using orvia::testing::ChildProcess;
 using namespace std::chrono_literals;
 using Bytes = std::vector<BYTE>;
@@ -32,27 +42,9 @@ namespace {
 
 constexpr auto kAttach = 30s;
 constexpr auto kAnswer = 20s;
-constexpr const char* kPrinter = "OrvalisUSB";
-constexpr const char* kDriver = "Orvalis MF4250";
+constexpr const char* kPrinter = orvia::devlink::testing::kUsbPrinter;
 // No language monitor in these tests: the status text's mapping is named by the port alone.
 constexpr const char* kMonitor = "";
-
-void setValue(const std::string& key, const char* name, const std::string& text) {
-    HKEY k = nullptr;
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                   nullptr);
-    RegSetValueEx(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
-                  DWORD(text.size()));
-    RegCloseKey(k);
-}
-
-void setValue(const std::string& key, const char* name, DWORD number) {
-    HKEY k = nullptr;
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                   nullptr);
-    RegSetValueEx(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
-    RegCloseKey(k);
-}
 
 std::string hex(const Bytes& bytes) {
     std::string text;
@@ -129,45 +121,14 @@ std::string destinationFile(const fs::path& folder, const Bytes& records, DWORD 
     return path.string();
 }
 
-class DeviceLinkTest : public ::testing::Test {
+// A sysroot, the clients (devman_client, which starts linkhost through unitlink as programs do)
+// and what the device's printer interface received.
+class LinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         sysroot = orvia::testing::useFreshSysroot();
         folder = orvia::testing::makeTempDirectory("devlink");
         capture = folder / "print.bin";
-        const std::string list = "Software\\Arventa\\Orvia\\Device List\\";
-        setValue(list + "MF4250", "Driver Name", kDriver);
-        setValue(list + kDriver, "Product ID", DWORD(0x1501));
-        // The device's USB enumeration, which leads from the printer's port to its serial.
-        const std::string usb = "SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_2f6b&Pid_1501";
-        setValue(usb + "\\SER123456789", "ParentIdPrefix", "6&1a2b3c&0");
-        setValue(usb + "&MI_01\\6&1a2b3c&0&0001", "ParentIdPrefix", "7&4d5e6f&0");
-        setValue("SYSTEM\\CurrentControlSet\\Enum\\USBPRINT\\OrvalisMF4250\\7&4d5e6f&0&USB001",
-                 "Driver", "x");
-
-        device = std::make_unique<ChildProcess>(
-            "devsim", std::vector<std::string>{"--usb", "linksim", "--serial", "SER123456789",
-                                               "--print-capture", capture.string()});
-        ASSERT_TRUE(device->waitFor("ready", 10s));
-
-        DRIVER_INFO_3A d{};
-        d.cVersion = 3;
-        d.pName = const_cast<LPSTR>(kDriver);
-        d.pDefaultDataType = const_cast<LPSTR>("RAW");
-        ASSERT_TRUE(AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
-        PORT_INFO_1A port{const_cast<LPSTR>("USB001")};
-        ASSERT_TRUE(AddPortEx(nullptr, 1, reinterpret_cast<LPBYTE>(&port),
-                              const_cast<LPSTR>(orvia::spool::kUsbPortMonitor)));
-        setValue(orvia::spool::portKey(orvia::spool::kUsbPortMonitor, "USB001"), "Device Path",
-                 orvia::usb::simulatedDevicePath("linksim"));
-        PRINTER_INFO_2A p{};
-        p.pPrinterName = const_cast<LPSTR>(kPrinter);
-        p.pPortName = const_cast<LPSTR>("USB001");
-        p.pDriverName = const_cast<LPSTR>(kDriver);
-        p.pDatatype = const_cast<LPSTR>("RAW");
-        HANDLE printer = AddPrinter(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
-        ASSERT_NE(printer, nullptr);
-        ClosePrinter(printer);
     }
 
     void TearDown() override {
@@ -189,11 +150,6 @@ protected:
         return line ? *line : "(no answer to " + command + ")";
     }
 
-    void control(const std::string& line) {
-        ASSERT_TRUE(device->writeLine(line));
-        ASSERT_TRUE(device->waitFor("ok ", 5s)) << line;
-    }
-
     // Waits until the printer interface received `size` bytes.
     bool printed(size_t size) {
         for (int i = 0; i < 300; ++i) {
@@ -212,8 +168,27 @@ protected:
     fs::path sysroot;
     fs::path folder;
     fs::path capture;
-    std::unique_ptr<ChildProcess> device;
     std::vector<std::unique_ptr<ChildProcess>> clients;
+};
+
+// devsim on the USB stand-in, its printer interface behind the spooler's USB port.
+class DeviceLinkTest : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        device = std::make_unique<ChildProcess>(
+            "devsim", std::vector<std::string>{"--usb", "linksim", "--serial", "SER123456789",
+                                               "--print-capture", capture.string()});
+        ASSERT_TRUE(device->waitFor("ready", 10s));
+        ASSERT_TRUE(installUsbPrinter("linksim", "SER123456789"));
+    }
+
+    void control(const std::string& line) {
+        ASSERT_TRUE(device->writeLine(line));
+        ASSERT_TRUE(device->waitFor("ok ", 5s)) << line;
+    }
+
+    std::unique_ptr<ChildProcess> device;
 };
 
 TEST_F(DeviceLinkTest, EveryRequestReachesTheDeviceOverUsbAndThroughTheSpooler) {
@@ -360,11 +335,31 @@ TEST_F(DeviceLinkTest, SilentDeviceTimesOutAndAKilledClientLeavesTheLinkUsable) 
     EXPECT_EQ(ask(next, "read 0 5 8", 90s), "result 0 0102030405000000");
 }
 
+// A device that ends without unplugging leaves no stale object behind: linkhost notices, answers
+// 1 meanwhile, and talks to the device again once it is back.
+TEST_F(DeviceLinkTest, ADeviceKilledAndStartedAgainAnswersAgain) {
+    control("devinfo 34 2a 0badcafe");
+    ChildProcess& c = client();
+    ASSERT_EQ(ask(c, std::string("open ") + kPrinter), "handle 0");
+    ASSERT_TRUE(device->waitFor("recv app=34 code=30", 10s)); // linkhost has the device
+    EXPECT_EQ(ask(c, "info 0 4 52 42"), "result 0 0badcafe");
+
+    device->kill();
+    EXPECT_EQ(ask(c, "info 0 4 52 42"), "result 1 00000000");
+
+    device = std::make_unique<ChildProcess>(
+        "devsim", std::vector<std::string>{"--usb", "linksim", "--serial", "SER123456789"});
+    ASSERT_TRUE(device->waitFor("ready", 10s));
+    ASSERT_TRUE(device->waitFor("recv app=34 code=30", 10s)); // announced to the new device
+    control("devinfo 34 2a 0badcafe");
+    EXPECT_EQ(ask(c, "info 0 4 52 42"), "result 0 0badcafe");
+}
+
 TEST_F(DeviceLinkTest, DeviceEventsBecomeNoticesForTheFaxAndScanPrograms) {
     fs::path install = folder / "install";
     fs::create_directories(install);
     fs::create_symlink(orvia::testing::binDirectory() / "capturer_standin", install / "capturer");
-    setValue("Software\\Arventa\\Orvia", "DefaultDir", install.string());
+    setMachineText("Software\\Arventa\\Orvia", "DefaultDir", install.string());
     char temp[MAX_PATH];
     ASSERT_GT(GetTempPath(sizeof temp, temp), 0u);
     fs::path log = fs::path(temp) / "capturer.log";
@@ -441,6 +436,175 @@ TEST_F(DeviceLinkTest, DeviceEventsBecomeNoticesForTheFaxAndScanPrograms) {
     EXPECT_TRUE(telesend->waitExit(10s));
     control("event 35 02");
     EXPECT_TRUE(device->waitFor("recv app=35 code=11", 10s));
+}
+
+// devsim on the LAN (command datagrams, its SNMP agent, raw printing) behind a printer of the
+// suite whose standard TCP/IP port names devsim's address; the LAN manager serves the channel.
+class LanLinkTest : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        lan = std::make_unique<LanDevice>(
+            std::vector<std::string>{"--raw", "0", "--print-capture", capture.string()});
+        ASSERT_TRUE(lan->ready()) << "devsim or lpdadmin did not start";
+        auto raw = lan->lineSeen("raw ");
+        ASSERT_TRUE(raw);
+        ASSERT_TRUE(installLanPrinter("127.0.0.1", std::stoi(raw->substr(4))));
+    }
+
+    void TearDown() override {
+        LinkTest::TearDown();
+        lan.reset();
+    }
+
+    void control(const std::string& line) { ASSERT_TRUE(lan->devsim().control(line)) << line; }
+
+    // Plays the LAN manager once devsim heard a data request: the device's data (as they
+    // travel, substituted) go into a file, the data event is set and linkhost gets the data
+    // notice (id 1 item data, 2 fax data) with the request's sequence id.
+    void deliver(WORD dataId, WORD sequence, const Bytes& plain) {
+        Bytes wire = plain;
+        orvia::mfpp::substituteBytes(wire.data(), wire.size());
+        fs::path file = folder / ("notice" + std::to_string(sequence) + ".bin");
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(wire.data()), long(wire.size()));
+        HANDLE event = OpenEvent(EVENT_ALL_ACCESS, FALSE, "OLMTODEVMAN_R7QDATA_RECEIVEEVENT");
+        ASSERT_NE(event, nullptr);
+        SetEvent(event);
+        CloseHandle(event);
+        Bytes payload(2);
+        std::memcpy(payload.data(), &sequence, 2);
+        const std::string path = file.string();
+        payload.insert(payload.end(), path.begin(), path.end());
+        payload.push_back(0);
+        COPYDATASTRUCT cds{ULONG_PTR(0x01800000u | dataId), DWORD(payload.size()), payload.data()};
+        SendMessage(orvia::devlink::testing::waitForLinkhost(5s), WM_COPYDATA, 0,
+                    reinterpret_cast<LPARAM>(&cds));
+    }
+
+    std::unique_ptr<LanDevice> lan;
+};
+
+// The fax data as the device sends them: the data, then 0x12345678 and the sum of the bytes.
+Bytes withTrailer(Bytes data) {
+    DWORD sum = 0;
+    for (BYTE b : data) {
+        sum += b;
+    }
+    const DWORD trailer[2] = {0x12345678, sum};
+    const BYTE* t = reinterpret_cast<const BYTE*>(trailer);
+    data.insert(data.end(), t, t + sizeof trailer);
+    return data;
+}
+
+TEST_F(LanLinkTest, EveryRequestReachesTheDeviceOverTheLanAndThroughTheSpooler) {
+    control("item 5 0102030405");
+    // Over the LAN the system information is asked with the item query; its length comes from
+    // the device's item table.
+    control("item 7 aabbcc");
+    control("devinfo 34 2a 0badcafe");
+    control("service-status 91");
+    control("fax 00ff1080");
+
+    ChildProcess& c = client();
+    ASSERT_EQ(ask(c, std::string("open ") + kLanPrinter), "handle 0");
+    ASSERT_EQ(ask(c, "writeitem 0 3 2"), "result 0");
+    Bytes document = faxDocument(0x5A, 9);
+    fs::path documentFile = folder / "fax.tif";
+    std::ofstream(documentFile, std::ios::binary)
+        .write(reinterpret_cast<const char*>(document.data()), long(document.size()));
+    Bytes records = places("Office", "Lab");
+    const std::string service24 = hex(Bytes(24, 0x24));
+
+    struct Row {
+        std::string request;
+        std::string answer;
+        std::string deviceSaw; // a "recv" line of devsim, or empty
+        // Data the device sends back through the LAN manager once it heard deviceSaw: the
+        // notice's data id (0 for none) and the data.
+        WORD dataId{0};
+        Bytes data;
+    };
+    const std::vector<Row> rows = {
+        // 1 ReadDBItem: the item query, then the data request answered by an LPD job.
+        {"read 0 5 8", "result 0 0102030405000000", "recv app=34 code=21 params=6400000014000500",
+         1, {1, 2, 3, 4, 5}},
+        {"read 0 5 3", "result 0 010203", "recv app=34 code=21 params=6400000014000500", 1,
+         {1, 2, 3, 4, 5}},
+        {"read 0 9 8", "result 8 0000000000000000", "recv app=34 code=20 params=6400000014000900"},
+        // 2 WriteDevconsole: the remote-control file goes out as a settings job.
+        {"devconsole 0 1", "result 0", ""},
+        // 3 GetDeviceStatus from the device's agent.
+        {"status 0 0", "result 0 53543031", ""},
+        {"status 0 2", "result 0 53543033", ""},
+        {"status 0 3", "result 8 00000000", ""},
+        // 4 and 5: destinations, then the fax through the spooler.
+        {"dest 0 3 " + hex(records), "result 1", ""},
+        {"sendfax 0 " + documentFile.string(), "result 0", ""},
+        // 6 RecvPcFax: size query, the fax data by LPD with their trailer, acknowledgement.
+        {"recvfax 0", "result 0 4 00ff1080", "recv app=35 code=16", 2,
+         withTrailer({0x00, 0xff, 0x10, 0x80})},
+        {"", "", "recv app=35 code=13"},
+        // 7 ManualRecvRequest.
+        {"manualrecv 0", "result 0", "recv app=35 code=15"},
+        // 11 without a session: no device selected.
+        {"service 0 0x40 01", "result 8 01", ""},
+        // 8 to 13: a service session.
+        {"service-open " + std::string(kLanPrinter), "handle 1", ""},
+        {"svcstatus 1", "result 0 91", "recv app=34 code=24"},
+        {"service 1 0x40 0102", "result 0 0102", "recv app=34 code=40 params=0102"},
+        {"svcdata 1 1 " + service24, "result 0 " + service24, ""},
+        {"svcdata 1 1 " + hex(Bytes(23, 0x24)), "result 8 " + hex(Bytes(23, 0x24)), ""},
+        {"sysinfo 1 7 4", "result 0 aabbcc00", "recv app=34 code=21 params=", 1,
+         {0xaa, 0xbb, 0xcc}},
+        {"svcclose 1", "result 0", ""},
+        // 14 GetDevInfo.
+        {"info 0 4 52 42", "result 0 0badcafe", "recv app=34 code=2a"},
+    };
+    // linkhost numbers its LAN data requests from 1.
+    WORD sequence = 1;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.request.empty() ? row.deviceSaw : row.request);
+        if (row.request.empty()) {
+            EXPECT_TRUE(lan->devsim().waitForLine(row.deviceSaw, 5000));
+            continue;
+        }
+        ASSERT_TRUE(c.writeLine(row.request));
+        if (!row.deviceSaw.empty()) {
+            EXPECT_TRUE(lan->devsim().waitForLine(row.deviceSaw, 10000));
+        }
+        if (row.dataId != 0) {
+            deliver(row.dataId, sequence++, row.data);
+        }
+        auto answer = c.readLine(kAnswer);
+        EXPECT_EQ(answer.value_or("(no answer)"), row.answer);
+    }
+
+    // What the raw printing port received, in the order of the jobs.
+    Bytes expected = jobStream(orvia::linkhost::kJobSettings,
+                               {0x03, 0x00, 0x02, 0x00, 0x41, 0x41, 0x0D, 0x0A, 0x0D, 0x0A});
+    Bytes fax = jobStream(orvia::linkhost::kJobFax, document, destinationFile(folder, records, 3));
+    Bytes service = jobStream(orvia::linkhost::kJobService1, Bytes(24, 0x24));
+    expected.insert(expected.end(), fax.begin(), fax.end());
+    expected.insert(expected.end(), service.begin(), service.end());
+    ASSERT_TRUE(printed(expected.size()));
+    EXPECT_EQ(readFile(capture), expected);
+}
+
+TEST_F(LanLinkTest, ASilentDeviceAndAnAbsentOneAnswerNoDevice) {
+    control("devinfo 34 2a 0badcafe");
+    ChildProcess& c = client();
+    ASSERT_EQ(ask(c, std::string("open ") + kLanPrinter), "handle 0");
+    EXPECT_EQ(ask(c, "info 0 4 52 42"), "result 0 0badcafe");
+    // The device hears the command and never answers: every try times out.
+    control("lan-silent on");
+    EXPECT_EQ(ask(c, "info 0 4 52 42", 90s), "result 1 00000000");
+    control("lan-silent off");
+    EXPECT_EQ(ask(c, "info 0 4 52 42"), "result 0 0badcafe");
+    // The device gone (the LAN manager stays): the presence check fails, nothing is sent.
+    lan->devsim().closeStdin();
+    ASSERT_TRUE(lan->devsim().waitExit(10000));
+    EXPECT_EQ(ask(c, "info 0 4 52 42", 90s), "result 1 00000000");
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // which devices get an object, the announcement each one receives, events from the interrupt
 // pipe, and the release.
 #include "devicelink/linkhost/device_manager.h"
-#include "platform/testing/child_process.h"
 #include "platform/base/registry.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/test_support.h"
 #include "platform/usb/usb_device.h"
 
@@ -47,12 +47,19 @@ protected:
     std::mutex lock;
     std::condition_variable changed;
     std::vector<SeenEvent> events;
-    orvia::linkhost::DeviceManager devices{[this](BYTE application, BYTE event, const BYTE*,
-                                                  BYTE length, const USB_DEVICE_ID& device) {
-        std::lock_guard g(lock);
-        events.push_back({application, event, length, device.productId});
-        changed.notify_all();
-    }};
+    orvia::linkhost::DeviceManager devices{
+        [this](BYTE application, BYTE event, const BYTE*, BYTE length,
+               const USB_DEVICE_ID& device) {
+            std::lock_guard g(lock);
+            events.push_back({application, event, length, device.productId});
+            changed.notify_all();
+        },
+        [this] {
+            std::lock_guard g(lock);
+            ++gone;
+            changed.notify_all();
+        }};
+    int gone{0};
 };
 
 TEST_F(DeviceManagerTest, OnlyListedProductsOfTheSuitesVendorGetAnObject) {
@@ -112,6 +119,34 @@ TEST_F(DeviceManagerTest, EventsArriveUntilTheDeviceGoesAndReleaseEndsTheWait) {
     EXPECT_TRUE(devices.devicePaths().empty());
     std::lock_guard g(lock);
     EXPECT_EQ(events.size(), 2u);
+}
+
+// A device that ends without unplugging (killed, or pulled while nobody listened): the object
+// notices, no request selects it any more, detection drops it, and the device found again at the
+// same path gets a new object.
+TEST_F(DeviceManagerTest, ADeviceThatVanishedWithoutRemovalIsDroppedAndFoundAgain) {
+    listModel("Orvia Test Model", 0x1501);
+    const USB_DEVICE_ID wanted{kOrviaVendorId, 0x1501, {}, 0};
+    auto device = plug({"--usb", "vanishing"});
+    devices.detectDevices();
+    ASSERT_EQ(devices.findObject(wanted), std::optional<size_t>(0));
+
+    device->kill(); // no unplug: its class subkey stays behind
+    {
+        std::unique_lock g(lock);
+        ASSERT_TRUE(changed.wait_for(g, 10s, [&] { return gone == 1; }));
+    }
+    EXPECT_FALSE(devices.findObject(wanted));
+    devices.detectDevices();
+    EXPECT_TRUE(devices.devicePaths().empty());
+
+    device = plug({"--usb", "vanishing"});
+    devices.detectDevices();
+    EXPECT_EQ(devices.devicePaths(),
+              std::vector<std::string>{orvia::usb::simulatedDevicePath("vanishing")});
+    EXPECT_EQ(devices.findObject(wanted), std::optional<size_t>(0));
+    EXPECT_TRUE(device->waitFor("recv app=34 code=30", 5s)); // announced to the new device
+    devices.releaseAll();
 }
 
 TEST_F(DeviceManagerTest, TheNinthDeviceGetsNoObject) {

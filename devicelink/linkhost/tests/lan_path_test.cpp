@@ -6,6 +6,7 @@
 #include "devicelink/linkhost/command_layer.h"
 #include "devicelink/linkhost/request_handlers.h"
 #include "devicelink/packet/mfpp_packet.h"
+#include "devicelink/testing/lan_device.h"
 #include "platform/base/errors.h"
 #include "platform/base/handles.h"
 #include "platform/base/registry.h"
@@ -29,14 +30,6 @@ using Bytes = std::vector<BYTE>;
 
 namespace {
 
-void setMachineDword(const char* value, DWORD data) {
-    HKEY key = nullptr;
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvalis", 0, nullptr, 0, KEY_ALL_ACCESS,
-                   nullptr, &key, nullptr);
-    RegSetValueEx(key, value, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data);
-    RegCloseKey(key);
-}
-
 int lanPortInfo(const char*, orvia::devlink::DEVPORTINFO* info) {
     *info = {};
     info->kind = orvia::devlink::DEVPORT_NETWORK;
@@ -52,22 +45,11 @@ class LanPath : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         orvia::testing::useFreshSysroot();
-        int snmp = orvia::testing::freeLoopbackPort(true);
-        s_devsim = new orvia::devsim::testing::DevsimChild(
-            {"--udp", "0", "--snmp", std::to_string(snmp)});
-        auto udp = s_devsim->waitForLine("udp ");
-        if (!udp || !s_devsim->waitForLine("ready")) {
-            return;
-        }
-        setMachineDword("PUSHSERVE PORT", DWORD(std::stoi(udp->substr(4))));
-        setMachineDword("SNMP PORT", DWORD(snmp));
-        s_lpdadmin = new orvia::testing::ChildProcess("lpdadmin");
-        s_ready = s_lpdadmin->waitFor("ready", 10s).has_value();
+        s_lan = new orvia::devlink::testing::LanDevice();
+        s_devsim = &s_lan->devsim();
+        s_ready = s_lan->ready();
     }
-    static void TearDownTestSuite() {
-        delete s_lpdadmin;
-        delete s_devsim;
-    }
+    static void TearDownTestSuite() { delete s_lan; }
 
     void SetUp() override {
         ASSERT_TRUE(s_ready) << "devsim or lpdadmin did not start";
@@ -104,7 +86,7 @@ protected:
     }
 
     static inline orvia::devsim::testing::DevsimChild* s_devsim = nullptr;
-    static inline orvia::testing::ChildProcess* s_lpdadmin = nullptr;
+    static inline orvia::devlink::testing::LanDevice* s_lan = nullptr;
     static inline bool s_ready = false;
 
     std::atomic<bool> stopping{false};

@@ -111,10 +111,10 @@ TEST_F(UnitlinkProcessTest, ClientThatDiesHoldingTheLockDoesNotBlockTheNext) {
     expectAnswer(dying, "lock-and-die", "locked 0");
     ASSERT_TRUE(dying.waitExit(5s));
 
-    auto start = std::chrono::steady_clock::now();
+    // The abandoned lock is taken over: the open gets a slot instead of failing after the
+    // 10 s lock wait (how long the take-over lasts is measured in the round-trip benchmark).
     expectAnswer(next, "open c", "handle 0");
     expectAnswer(next, "service 0 0x050000 01", "result 5 fe");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s); // not the 10 s lock wait
 }
 
 TEST_F(UnitlinkProcessTest, LinkhostEndingDuringARequestAnswersNoDevice) {

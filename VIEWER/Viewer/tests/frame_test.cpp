@@ -1,0 +1,160 @@
+// The main frame offscreen: three documents from the command line, files handed over by
+// WM_COPYDATA as another program sends them, and a language module that changes the frame's
+// texts and menus. A picture of the frame is written for people to look at.
+#include "VIEWER/Viewer/hand_over.h"
+#include "VIEWER/Viewer/language.h"
+#include "VIEWER/Viewer/ui/entry_list_view.h"
+#include "VIEWER/Viewer/ui/main_frame.h"
+#include "VIEWER/Viewer/work_folder.h"
+#include "imaging/pictlib/tests/image_oracle.h"
+#include "platform/base/module.h"
+#include "platform/mfc/control.h"
+#include "platform/mfc/msgbox.h"
+#include "platform/mfc/resources.h"
+#include "platform/testing/test_support.h"
+#include "platform/window/menu.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace orvia::viewer {
+namespace {
+
+namespace fs = std::filesystem;
+using pictlib::test::run;
+
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvia::mfc::ensureMfc();
+        orvia::testing::useFreshSysroot();
+        dir = orvia::testing::makeTempDirectory("viewerframe");
+        work = CreateWorkFolder();
+        make("a", pictlib::test::blockPicture(120, 160, 3), "tif");
+        make("b", pictlib::test::blockPicture(160, 110, 5), "bmp");
+        make("d", pictlib::test::blockPicture(90, 90, 2), "tif");
+        // A two-page DCX file, written by ImageMagick.
+        ASSERT_EQ(run({"convert", (dir / "a.tif").string(), (dir / "d.tif").string(),
+                       (dir / "c.dcx").string()}),
+                  0);
+        english = LoadLibrary(
+            (std::string(std::getenv("ORVIA_BIN")) + "/" + GetResourceDllName(0)).c_str());
+        ASSERT_NE(english, nullptr);
+        AfxSetResourceHandle(english);
+        orvia::mfc::setMessageBoxHook([this](const orvia::mfc::MessageBoxRequest& r) {
+            boxes.push_back(r.text);
+            return IDNO;
+        });
+    }
+    void TearDown() override {
+        orvia::mfc::setMessageBoxHook(nullptr);
+        AfxSetResourceHandle(nullptr);
+        FreeLibrary(english);
+        RemoveWorkFolder(work);
+    }
+    void make(const std::string& name, const pictlib::test::Picture& p, const std::string& kind) {
+        fs::path ppm = dir / (name + ".ppm");
+        pictlib::test::writePpm(ppm, p);
+        std::vector<std::string> tool = kind == "bmp" ? std::vector<std::string>{"ppmtobmp"}
+                                                      : std::vector<std::string>{"pnmtotiff"};
+        tool.push_back(ppm.string());
+        ASSERT_EQ(run(tool, dir / (name + "." + kind)), 0);
+    }
+    CMainFrame* open(CViewerCommandLineInfo& info) {
+        auto* frame = new CMainFrame(FrameStart{work, START_NONE, 0, &info});
+        EXPECT_TRUE(frame->CreateFrame());
+        frame->MoveWindow(0, 0, 720, 560);
+        frame->ShowWindow(SW_SHOW);
+        frame->OpenPendingFiles();
+        QApplication::processEvents();
+        return frame;
+    }
+    LRESULT hand(CMainFrame* frame, ULONG_PTR kind, std::int32_t count,
+                 const std::vector<std::string>& paths, std::size_t size = 26004) {
+        std::vector<char> block(size, 0);
+        std::memcpy(block.data(), &count, 4);
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            std::strncpy(block.data() + 4 + i * 260, paths[i].c_str(), 259);
+        COPYDATASTRUCT data{kind, DWORD(block.size()), block.data()};
+        return ::SendMessage(frame->m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    }
+    fs::path dir;
+    std::string work;
+    HMODULE english{};
+    std::vector<std::string> boxes;
+};
+
+TEST_F(FrameTest, ThreeDocumentsAndFilesHandedOver) {
+    CViewerCommandLineInfo info;
+    for (const char* name : {"a.tif", "b.bmp", "c.dcx"})
+        info.ParseParam((dir / name).c_str(), FALSE, FALSE);
+    CMainFrame* frame = open(info);
+    CDIRavovDoc& doc = frame->document();
+    ASSERT_EQ(doc.m_nEntryCount, 3);
+    EXPECT_STREQ(doc.entry(0).szName, "a.tif");
+    EXPECT_STREQ(doc.entry(2).szName, "c.dcx");
+    EXPECT_EQ(doc.entry(2).nPages, 2);
+    EXPECT_EQ(doc.m_nCurEntry, 0);
+    EXPECT_EQ(info.m_nFileCount, 0);
+    char cls[64] = {};
+    GetClassName(frame->m_hWnd, cls, sizeof cls);
+    EXPECT_STREQ(cls, kFrameClass);
+    EXPECT_EQ(FindWindow(kFrameClass, nullptr), frame->m_hWnd);
+    char title[64] = {};
+    ::GetWindowText(frame->m_hWnd, title, sizeof title);
+    EXPECT_STREQ(title, "Document Viewer");
+    EXPECT_EQ(std::string(frame->statusBar().GetPaneText(3)), "Page 1 of 1");
+
+    QImage picture = frame->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.save(ORVIA_FRAME_PNG));
+    // The entry list shows a thumbnail: its shadow is black somewhere in the left pane.
+    bool black = false;
+    for (int y = 0; y < picture.height() && !black; ++y)
+        for (int x = 0; x < 200 && !black; ++x)
+            black = (picture.pixel(x, y) & 0xFFFFFF) == 0;
+    EXPECT_TRUE(black);
+
+    // Another program hands a file over: one more entry, selected.
+    std::string d = (dir / "d.tif").string();
+    hand(frame, 1, 1, {d});
+    ASSERT_EQ(doc.m_nEntryCount, 4);
+    EXPECT_STREQ(doc.entry(3).szName, "d.tif");
+    EXPECT_EQ(doc.m_nCurEntry, 3);
+    // Not files, a bad count or a short block: nothing.
+    hand(frame, 2, 1, {d});
+    hand(frame, 1, 101, {d});
+    hand(frame, 1, 3, {d}, 4 + 260);
+    EXPECT_EQ(doc.m_nEntryCount, 4);
+
+    frame->DestroyWindow();
+}
+
+TEST_F(FrameTest, ALanguageModuleChangesTitleAndMenus) {
+    HMODULE german = LoadLibrary(ORVIA_TEST_LANGUAGE_MODULE);
+    ASSERT_NE(german, nullptr);
+    AfxSetResourceHandle(german);
+    CViewerCommandLineInfo info;
+    CMainFrame* frame = open(info);
+    char title[64] = {};
+    ::GetWindowText(frame->m_hWnd, title, sizeof title);
+    EXPECT_STREQ(title, "Dokumentbetrachter");
+    HMENU bar = ::GetMenu(frame->m_hWnd);
+    ASSERT_NE(bar, nullptr);
+    char text[32] = {};
+    GetMenuString(bar, 0, text, sizeof text, MF_BYPOSITION);
+    EXPECT_STREQ(text, "&Datei");
+    EXPECT_EQ(std::string(frame->statusBar().GetPaneText(3)), "Seite");
+    frame->DestroyWindow();
+    AfxSetResourceHandle(english);
+    FreeLibrary(german);
+}
+
+} // namespace
+} // namespace orvia::viewer

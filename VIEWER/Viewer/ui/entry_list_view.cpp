@@ -1,0 +1,234 @@
+// The entry list's window: thumbnail cells drawn with GDI, items kept beside the table.
+#include "VIEWER/Viewer/ui/entry_list_view.h"
+
+#include "VIEWER/Viewer/ui/main_frame.h"
+#include "platform/gdi/packed_dib.h"
+#include "platform/mfc/app.h"
+#include "platform/mfc/dc.h"
+#include "platform/mfc/resources.h"
+#include "platform/mfc/window_dc.h"
+
+#include <algorithm>
+
+using namespace orvia::viewer;
+
+namespace {
+constexpr int kActiveBorderColour = 10; // the system colour of an active window's border
+}
+
+BEGIN_MESSAGE_MAP(CDIRavovDocView, CWnd)
+ON_WM_PAINT()
+ON_MESSAGE(WM_OPENFILES, OnOpenFiles)
+ON_MESSAGE(WM_LOADFAILURE, OnLoadFailure)
+END_MESSAGE_MAP()
+
+CDIRavovDocView::CDIRavovDocView(CDIRavovDoc& doc, DocumentHost& documentHost, CMainFrame& frame,
+                                 std::string workFolder, int startMode)
+    : m_doc(doc), m_frame(frame),
+      m_list(doc, documentHost, *this, std::move(workFolder), startMode) {
+    m_images.push_back(LoadBitmap(AfxGetResourceHandle(), MAKEINTRESOURCE(149)));
+}
+
+CDIRavovDocView::~CDIRavovDocView() {
+    m_list.workCopies().DeleteWorkCopies();
+    ClearImages();
+    if (m_images[0])
+        DeleteObject(m_images[0]);
+}
+
+void CDIRavovDocView::ClearImages() {
+    for (std::size_t i = 1; i < m_images.size(); ++i)
+        DeleteObject(m_images[i]);
+    m_images.resize(1);
+}
+
+RECT CDIRavovDocView::CellRect(int index) const {
+    RECT client{};
+    GetClientRect(&client);
+    int left = std::max(0, int(client.right - kCell) / 2);
+    int top = 4 + index * (kCell + kTextHeight + 8);
+    return RECT{left, top, left + kCell, top + kCell};
+}
+
+void CDIRavovDocView::InsertItem(int index, const std::string& text) {
+    index = std::clamp(index, 0, int(m_items.size()));
+    m_items.insert(m_items.begin() + index, Item{text, 0, false});
+    Invalidate();
+}
+
+void CDIRavovDocView::DeleteItem(int index) {
+    if (index >= 0 && index < int(m_items.size()))
+        m_items.erase(m_items.begin() + index);
+    Invalidate();
+}
+
+void CDIRavovDocView::SetItemImage(int index, int image) {
+    if (index >= 0 && index < int(m_items.size()))
+        m_items[std::size_t(index)].image = image;
+}
+
+std::vector<int> CDIRavovDocView::SelectedItems() const {
+    std::vector<int> out;
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i].selected)
+            out.push_back(int(i));
+    return out;
+}
+
+void CDIRavovDocView::SelectItem(int index) {
+    for (auto& item : m_items)
+        item.selected = false;
+    if (index >= 0 && index < int(m_items.size()))
+        m_items[std::size_t(index)].selected = true;
+    Invalidate();
+}
+
+void CDIRavovDocView::DeselectItem(int index) {
+    if (index >= 0 && index < int(m_items.size()))
+        m_items[std::size_t(index)].selected = false;
+}
+
+void CDIRavovDocView::ClickItem(int index, bool extend) {
+    if (!extend)
+        SelectItem(index);
+    else if (index >= 0 && index < int(m_items.size()))
+        m_items[std::size_t(index)].selected = !m_items[std::size_t(index)].selected;
+    m_list.SelectionChanged();
+    Invalidate();
+}
+
+HBITMAP CDIRavovDocView::Compose(int pages) {
+    const BITMAPINFOHEADER* zoom = m_scratch.GetZoomDIBAddress();
+    if (zoom == nullptr)
+        return nullptr;
+    int w = int(m_scratch.GetShowDIBSize().cx), h = int(m_scratch.GetShowDIBSize().cy);
+    int x0 = (kCell - w) / 2, y0 = (kCell - h) / 2;
+    HBITMAP canvas = CreateBitmap(kCell, kCell, 1, 32, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, canvas);
+    RECT cell{0, 0, kCell, kCell};
+    HBRUSH border = CreateSolidBrush(GetSysColor(kActiveBorderColour));
+    FillRect(dc, &cell, border);
+    DeleteObject(border);
+    if (pages < 2) {
+        PatBlt(dc, x0 + 4, y0 + 4, w, h, BLACKNESS);
+    } else {
+        // A stack of sheets behind the first page.
+        const std::pair<int, DWORD> sheets[] = {
+            {4, BLACKNESS}, {3, WHITENESS}, {1, BLACKNESS}, {0, WHITENESS}, {-2, BLACKNESS}};
+        for (const auto& [offset, rop] : sheets)
+            PatBlt(dc, x0 + offset, y0 + offset, w, h, rop);
+    }
+    StretchDIBits(dc, x0 - 3, y0 - 3, w, h, 0, 0, w, h, orvia::gdi::DIBBitsAddress(zoom),
+                  reinterpret_cast<const BITMAPINFO*>(zoom), DIB_RGB_COLORS, SRCCOPY);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return canvas;
+}
+
+void CDIRavovDocView::RefreshThumbnails() {
+    RECT client{};
+    GetClientRect(&client);
+    for (int i = 0; i < m_doc.m_nEntryCount && i < int(m_items.size());) {
+        PAGEENTRY& e = m_doc.entry(i);
+        RECT cell = CellRect(i);
+        if (e.nThumbIndex > 0 && e.nThumbIndex < int(m_images.size())) {
+            SetItemImage(i, e.nThumbIndex);
+        } else if (cell.bottom >= 0 && cell.top < client.bottom) {
+            if (!m_scratch.LoadDIBObject(e.szPath, 1)) {
+                m_list.DropUnreadableEntry(i);
+                continue; // the next entry moved into this place
+            }
+            m_scratch.SetZoomMode(3);
+            CRect fit(0, 0, kFit, kFit);
+            if (!m_scratch.FitWindow(fit)) {
+                ++i;
+                continue;
+            }
+            if (HBITMAP thumb = Compose(e.nPages)) {
+                m_images.push_back(thumb);
+                e.nThumbIndex = int(m_images.size()) - 1;
+                SetItemImage(i, e.nThumbIndex);
+            }
+        } else {
+            break;
+        }
+        ++i;
+    }
+    m_bThumbnailsShown = 1;
+    Invalidate();
+}
+
+void CDIRavovDocView::OnPaint() {
+    CPaintDC dc(this);
+    RECT client{};
+    GetClientRect(&client);
+    COLORREF background = GetSysColor(kActiveBorderColour);
+    dc.FillSolidRect(&client, background);
+    HDC memory = CreateCompatibleDC(dc.m_hDC);
+    dc.SetBkMode(TRANSPARENT);
+    for (int i = 0; i < int(m_items.size()); ++i) {
+        RECT cell = CellRect(i);
+        if (cell.top >= client.bottom)
+            break;
+        const Item& item = m_items[std::size_t(i)];
+        HBITMAP picture = item.image >= 0 && item.image < int(m_images.size())
+                              ? m_images[std::size_t(item.image)]
+                              : nullptr;
+        if (picture) {
+            HGDIOBJ old = SelectObject(memory, picture);
+            BITMAP bm{};
+            GetObject(picture, sizeof bm, &bm);
+            BitBlt(dc.m_hDC, cell.left, cell.top, std::min<int>(bm.bmWidth, kCell),
+                   std::min<int>(bm.bmHeight, kCell), memory, 0, 0, SRCCOPY);
+            SelectObject(memory, old);
+        }
+        if (i == m_doc.m_nCurEntry) {
+            CBrush black(RGB(0, 0, 0));
+            FrameRect(dc.m_hDC, &cell, static_cast<HBRUSH>(black.m_hObject));
+        }
+        RECT label{client.left, cell.bottom + 2, client.right, cell.bottom + 2 + kTextHeight};
+        if (item.selected) {
+            dc.FillSolidRect(&label, GetSysColor(COLOR_HIGHLIGHT));
+            dc.SetTextColor(GetSysColor(COLOR_HIGHLIGHTTEXT));
+        } else {
+            dc.SetTextColor(RGB(0, 0, 0));
+        }
+        DrawText(dc.m_hDC, item.text.c_str(), int(item.text.size()), &label,
+                 DT_CENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    }
+    DeleteDC(memory);
+}
+
+LRESULT CDIRavovDocView::OnOpenFiles(WPARAM count, LPARAM paths) {
+    return m_list.OpenFiles(count, reinterpret_cast<const char*>(paths));
+}
+
+LRESULT CDIRavovDocView::OnLoadFailure(WPARAM, LPARAM) {
+    return m_list.OnLoadFailure();
+}
+
+void CDIRavovDocView::RemoveOwnedTempFile(int entry) {
+    m_frame.RemoveOwnedTempFile(entry);
+}
+
+void CDIRavovDocView::UpdateAllViews() {
+    m_frame.UpdateAllViews();
+}
+
+void CDIRavovDocView::SetTitle(const std::string& title) {
+    m_frame.SetDocumentTitle(title);
+}
+
+void CDIRavovDocView::PostLoadFailure() {
+    PostMessage(WM_LOADFAILURE);
+}
+
+void CDIRavovDocView::PostClose() {
+    m_frame.PostMessage(WM_CLOSE);
+}
+
+void CDIRavovDocView::WriteImageFileDir(const std::string& path) {
+    if (CWinApp* app = AfxGetApp())
+        app->WriteProfileString("UserDefault", "ImageFileDir", path.c_str());
+}

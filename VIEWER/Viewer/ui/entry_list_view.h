@@ -1,0 +1,68 @@
+// CDIRavovDocView: the entry list, the left pane. Each entry is a 137 x 137 thumbnail cell of
+// its first page with its display name under it, built when the cell is first in view. The
+// table operations are EntryList's; this window shows them and owns the thumbnails.
+#pragma once
+
+#include "VIEWER/Viewer/entry_list.h"
+#include "platform/gdi/gdi.h"
+#include "platform/mfc/wnd.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CMainFrame;
+
+class CDIRavovDocView : public CWnd, public orvia::viewer::EntryListHost {
+public:
+    CDIRavovDocView(CDIRavovDoc& doc, orvia::viewer::DocumentHost& documentHost, CMainFrame& frame,
+                    std::string workFolder, int startMode);
+    ~CDIRavovDocView() override;
+
+    orvia::viewer::EntryList& list() { return m_list; }
+    // Selects an item the way a click does (extend: with Ctrl); -1 clears the selection.
+    void ClickItem(int index, bool extend);
+    static constexpr int kCell = 137;
+    static constexpr int kFit = 130;
+    static constexpr int kTextHeight = 18;
+
+    // EntryListHost.
+    void InsertItem(int index, const std::string& text) override;
+    void DeleteItem(int index) override;
+    void SetItemImage(int index, int image) override;
+    std::vector<int> SelectedItems() const override;
+    void SelectItem(int index) override;
+    void DeselectItem(int index) override;
+    void RefreshThumbnails() override;
+    void RemoveOwnedTempFile(int entry) override;
+    void UpdateAllViews() override;
+    void SetTitle(const std::string& title) override;
+    void PostLoadFailure() override;
+    void PostClose() override;
+    void WriteImageFileDir(const std::string& path) override;
+
+protected:
+    afx_msg void OnPaint();
+    afx_msg LRESULT OnOpenFiles(WPARAM count, LPARAM paths);
+    afx_msg LRESULT OnLoadFailure(WPARAM, LPARAM);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    struct Item {
+        std::string text;
+        int image{0};
+        bool selected{false};
+    };
+    RECT CellRect(int index) const;
+    // A composed thumbnail of the scratch image's zoomed copy; null on failure.
+    HBITMAP Compose(int pages);
+    void ClearImages();
+
+    CDIRavovDoc& m_doc;
+    CMainFrame& m_frame;
+    orvia::viewer::EntryList m_list;
+    std::vector<Item> m_items;
+    std::vector<HBITMAP> m_images; // 0: the placeholder
+    CDIB m_scratch;
+    int m_bThumbnailsShown{0};
+};

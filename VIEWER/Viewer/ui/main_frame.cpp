@@ -1,0 +1,370 @@
+// The main frame: creation, layout, hand-over of files, commands and the close sequence.
+#include "VIEWER/Viewer/ui/main_frame.h"
+
+#include "VIEWER/Viewer/file_replace.h"
+#include "VIEWER/Viewer/hand_over.h"
+#include "VIEWER/Viewer/ui/entry_list_view.h"
+#include "VIEWER/Viewer/ui/page_view.h"
+#include "platform/base/files.h"
+#include "platform/mfc/app.h"
+#include "platform/mfc/file_dialog.h"
+#include "platform/mfc/msgbox.h"
+#include "platform/mfc/resources.h"
+#include "platform/window/menu.h"
+
+#include <cstring>
+
+using namespace orvia::viewer;
+
+namespace {
+
+constexpr UINT kCopyDataFiles = 1;
+constexpr std::size_t kCopyDataSize = 4 + kMaxEntries * kHandedPathSize; // 26,004 bytes
+constexpr UINT kIdOpen = 57601, kIdExit = 57665, kIdInsertFiles = 21065, kIdCloseEntry = 21092,
+               kIdRemoveEntries = 21067, kIdRemoveEntries2 = 1042, kIdApplyEdits = 21072,
+               kIdApplyEdits2 = 1043, kIdListOnly = 21063, kIdPagesOnly = 21064;
+const UINT kIndicators[] = {ID_SEPARATOR, 106, 107, 101, 108};
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+ON_WM_SIZE()
+ON_WM_CLOSE()
+ON_WM_COPYDATA()
+ON_MESSAGE(WM_USER + 1, OnErrorReport)
+ON_MESSAGE(WM_ZOOMBOXUPDATE, OnZoomBoxUpdate)
+ON_MESSAGE(WM_STATUSUPDATE, OnStatusUpdate)
+ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopup)
+ON_COMMAND(kIdOpen, OnFileOpen)
+ON_COMMAND(kIdInsertFiles, OnInsertFiles)
+ON_COMMAND(kIdCloseEntry, OnCloseEntry)
+ON_COMMAND(kIdRemoveEntries, OnRemoveEntries)
+ON_COMMAND(kIdRemoveEntries2, OnRemoveEntries)
+ON_COMMAND(kIdApplyEdits, OnApplyEdits)
+ON_COMMAND(kIdApplyEdits2, OnApplyEdits)
+ON_COMMAND(kIdListOnly, OnListOnly)
+ON_COMMAND(kIdPagesOnly, OnPagesOnly)
+ON_COMMAND(kIdExit, OnAppExit)
+ON_COMMAND_RANGE(kInsertBefore, kInsertAfter, OnInsertPosition)
+END_MESSAGE_MAP()
+
+CMainFrame::CMainFrame(FrameStart start)
+    : m_start(std::move(start)), m_doc(*this), m_messages(*this) {}
+
+CMainFrame::~CMainFrame() {
+    // The fax program's block is cleared for the next Viewer it starts.
+    ClearHandOver();
+    m_commands.reset();
+    m_listView.reset();
+    m_pageView.reset();
+}
+
+BOOL CMainFrame::CreateFrame() {
+    // The class other programs find us by: the frame class under our own name.
+    WNDCLASS wc{};
+    if (!GetClassInfo(nullptr, "AfxFrameOrView", &wc))
+        return FALSE;
+    wc.lpszClassName = kFrameClass;
+    RegisterClass(&wc);
+    m_caption = LoadText(3000);
+    if (!Create(kFrameClass, m_caption.c_str(), WS_OVERLAPPEDWINDOW))
+        return FALSE;
+    if (HMENU menu = LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(210)))
+        ::SetMenu(m_hWnd, menu);
+    if (HACCEL keys = LoadAccelerators(AfxGetResourceHandle(), MAKEINTRESOURCE(210))) {
+        m_hAccelTable = keys;
+    }
+    if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, 5))
+        return FALSE;
+    m_wndStatusBar.SetPaneText(3, LoadText(101).c_str());
+    if (!m_wndSplitter.CreateStatic(this, 1, 2))
+        return FALSE;
+    m_listView = std::make_unique<CDIRavovDocView>(m_doc, *this, *this, m_start.workFolder,
+                                                   m_start.startMode);
+    m_listView->list().workCopies().m_nHandOverCommand = m_start.handOverCommand;
+    m_pageView = std::make_unique<CPageView>(m_doc);
+    if (!m_wndSplitter.CreateView(0, 0, m_listView.get(), SIZE{200, 400}) ||
+        !m_wndSplitter.CreateView(0, 1, m_pageView.get(), SIZE{500, 400}))
+        return FALSE;
+    m_commands =
+        std::make_unique<FileCommands>(m_doc, *this, m_listView->list(), *m_listView, *this);
+    m_commands->m_nHandOverCommand = m_start.handOverCommand;
+    m_wndSplitter.SetActivePane(0, 0);
+    m_messages.m_owner = m_hWnd;
+    RecalcLayout();
+    return TRUE;
+}
+
+void CMainFrame::OpenPendingFiles() {
+    if (m_start.commandLine && m_listView)
+        m_listView->list().TakePendingFiles(*m_start.commandLine);
+}
+
+void CMainFrame::RecalcLayout() {
+    if (!m_wndSplitter.m_hWnd || !m_wndStatusBar.m_hWnd)
+        return;
+    RECT client{};
+    GetClientRect(&client);
+    int bar = m_wndStatusBar.Height();
+    m_wndStatusBar.MoveWindow(0, int(client.bottom) - bar, int(client.right), bar);
+    m_wndSplitter.MoveWindow(0, 0, int(client.right), std::max(0, int(client.bottom) - bar));
+    m_wndSplitter.RecalcLayout();
+}
+
+void CMainFrame::OnSize(UINT, int, int) {
+    RecalcLayout();
+}
+
+int CMainFrame::ReportMessage(int category, DWORD code) {
+    return m_messages.ReportMessage(category, int(code));
+}
+
+int CMainFrame::ShowMessage(const std::string& text, UINT type) {
+    return m_messages.ShowMessage(text, type);
+}
+
+std::string CMainFrame::LoadText(UINT id) {
+    const char* text = orvia::mfc::findString(id);
+    return text ? text : "";
+}
+
+bool CMainFrame::SaveEntry(int) {
+    return false; // saving a page file is the Save command's, not built here
+}
+
+void CMainFrame::SaveAs() {}
+
+void CMainFrame::ClearViews() {
+    if (m_pageView)
+        m_pageView->Invalidate();
+}
+
+int CMainFrame::Box(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+    return ::MessageBox(owner, text.c_str(), caption.c_str(), type);
+}
+
+void CMainFrame::RemoveOwnedTempFile(int entry) {
+    for (int i = 0; i < m_doc.m_nTotalEntries; ++i) {
+        if (entry >= 0 && i != entry)
+            continue;
+        PAGEENTRY& e = m_doc.entry(i);
+        if (e.dwFlags & kEntryOwnsAuxFile) {
+            e.dwFlags &= ~kEntryOwnsAuxFile;
+            if (e.szAuxPath[0] != '\0' && FileExists(e.szAuxPath))
+                DeleteFile(e.szAuxPath);
+        }
+    }
+}
+
+void CMainFrame::UpdateAllViews() {
+    if (m_pageView)
+        m_pageView->Invalidate();
+    if (m_listView)
+        m_listView->Invalidate();
+    OnStatusUpdate(0, 0);
+}
+
+void CMainFrame::SetDocumentTitle(const std::string& title) {
+    m_doc.m_strTitle = title;
+}
+
+void CMainFrame::RestoreListPane() {
+    int current = 0, minimum = 0;
+    m_wndSplitter.GetColumnInfo(1, current, minimum);
+    if (current == 0) {
+        m_wndSplitter.SetColumnInfo(0, 200, 0);
+        m_wndSplitter.RecalcLayout();
+        m_wndSplitter.SetActivePane(0, 0);
+    }
+}
+
+BOOL CMainFrame::OnCopyData(CWnd*, COPYDATASTRUCT* data) {
+    ShowWindow(SW_SHOW);
+    SetForegroundWindow(m_hWnd);
+    if (data == nullptr || data->dwData != kCopyDataFiles || data->lpData == nullptr)
+        return 0;
+    // The block comes from another program: its count and length are checked before use.
+    if (data->cbData < 4)
+        return 0;
+    std::int32_t count = 0;
+    std::memcpy(&count, data->lpData, 4);
+    if (count < 1 || count > kMaxEntries ||
+        data->cbData < 4 + std::size_t(count) * kHandedPathSize || data->cbData > kCopyDataSize)
+        return 0;
+    if (m_listView)
+        m_listView->SendMessage(
+            WM_OPENFILES, WPARAM(count),
+            reinterpret_cast<LPARAM>(static_cast<const char*>(data->lpData) + 4));
+    return 0;
+}
+
+LRESULT CMainFrame::OnErrorReport(WPARAM wParam, LPARAM) {
+    int code = int(wParam);
+    if (code == 1037 || code == 1040)
+        ReportMessage(2, code == 1037 ? 1023 : 1024);
+    else if (code >= 1009 && code <= 1011)
+        ReportMessage(2, DWORD(code - 1005));
+    else if (code == -3)
+        ReportMessage(4, 2002);
+    if (!HasEntries())
+        PostMessage(WM_CLOSE);
+    return 0;
+}
+
+LRESULT CMainFrame::OnZoomBoxUpdate(WPARAM, LPARAM) {
+    return 0; // the zoom box lives on the main toolbar, which is not built here
+}
+
+LRESULT CMainFrame::OnStatusUpdate(WPARAM, LPARAM) {
+    int cur = m_doc.m_nCurEntry, page = m_doc.m_nCurPage;
+    if (!HasEntries() || cur < 0 || cur >= m_doc.m_nEntryCount || page < 0)
+        return LRESULT(-1);
+    const PAGEENTRY& e = m_doc.entry(cur);
+    const PAGEINFO& info = m_doc.m_pages[std::size_t(std::min(page, kMaxPages - 1))];
+    if (info.resolution.x != 0 || info.resolution.y != 0)
+        m_wndStatusBar.SetPaneText(2, FillText(LoadText(119), {std::to_string(info.resolution.x),
+                                                               std::to_string(info.resolution.y)})
+                                          .c_str());
+    else
+        m_wndStatusBar.SetPaneText(2, LoadText(123).c_str());
+    m_wndStatusBar.SetPaneText(
+        3, FillText(LoadText(118), {std::to_string(page + 1), std::to_string(e.nPages)}).c_str());
+    bool block = info.nDocLength != 0;
+    m_wndStatusBar.SetPaneText(4, LoadText(block ? 120 : 108).c_str());
+    m_wndStatusBar.SetPaneStyle(4, block ? SBPS_POPOUT : SBPS_NORMAL);
+    return 0;
+}
+
+LRESULT CMainFrame::OnInitMenuPopup(WPARAM wParam, LPARAM) {
+    HMENU menu = reinterpret_cast<HMENU>(wParam);
+    auto enable = [&](UINT id, bool on) {
+        EnableMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+    };
+    int handOver = m_start.handOverCommand;
+    int selected = m_listView ? int(m_listView->SelectedItems().size()) : 0;
+    enable(kIdOpen, handOver == 0);
+    enable(kIdInsertFiles, handOver != 1 && HasEntries());
+    enable(kIdCloseEntry, selected == 1 && handOver == 0 && HasEntries());
+    enable(kIdRemoveEntries, handOver == 0 && HasEntries() && selected >= 1);
+    CheckMenuItem(menu, kInsertBefore,
+                  MF_BYCOMMAND | (m_nInsertPosition == kInsertBefore ? MF_CHECKED : 0));
+    CheckMenuItem(menu, kInsertAfter,
+                  MF_BYCOMMAND | (m_nInsertPosition == kInsertAfter ? MF_CHECKED : 0));
+    enable(kInsertBefore, handOver != 1);
+    enable(kInsertAfter, handOver != 1);
+    return 0;
+}
+
+std::string CMainFrame::ChooseFile(UINT title, DWORD flags) {
+    std::string filter = LoadText(3027);
+    CFileDialog dialog(TRUE, nullptr, nullptr, flags, filter.c_str(), this);
+    dialog.m_ofn.lpstrTitle = LoadText(title);
+    CString folder;
+    if (CWinApp* app = AfxGetApp())
+        folder = app->GetProfileString("UserDefault", "ImageFileDir", "");
+    std::string initial(folder);
+    if (!initial.empty())
+        dialog.m_ofn.lpstrFile = initial + "/";
+    if (dialog.DoModal() != IDOK)
+        return {};
+    std::string path(dialog.GetPathName());
+    if (CWinApp* app = AfxGetApp()) {
+        app->WriteProfileString("UserDefault", "ImageFileDir", FolderOf(path).c_str());
+        app->WriteProfileInt("UserDefault", "ImageFileIndex", int(dialog.m_ofn.nFilterIndex));
+    }
+    return path;
+}
+
+void CMainFrame::OnFileOpen() {
+    if (m_start.handOverCommand != 0)
+        return;
+    std::string path = ChooseFile(57616, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST);
+    if (!path.empty())
+        m_commands->Open({path});
+}
+
+void CMainFrame::OnInsertFiles() {
+    if (m_start.handOverCommand == 1 || !HasEntries())
+        return;
+    std::string path = ChooseFile(22004, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST);
+    if (!path.empty())
+        m_commands->InsertFiles({path}, m_nInsertPosition);
+}
+
+void CMainFrame::OnCloseEntry() {
+    m_commands->CloseEntry();
+}
+
+void CMainFrame::OnRemoveEntries() {
+    m_listView->list().RemoveEntries(0);
+    if (m_doc.m_nEntryCount == 0 && m_start.startMode != START_NONE) {
+        PostMessage(WM_CLOSE);
+        return;
+    }
+    m_wndSplitter.SetActivePane(0, 0);
+    if (m_doc.m_nEntryCount < 1) {
+        m_doc.m_nCurEntry = m_doc.m_nCurPage = -1;
+        m_doc.m_nMarkEntry = m_doc.m_nMarkPage = -1;
+        m_doc.m_image.ClearDIBObject();
+        ClearViews();
+    } else if (m_doc.m_nCurEntry >= 0) {
+        SetDocumentTitle(m_doc.entry(m_doc.m_nCurEntry).szName);
+    }
+}
+
+void CMainFrame::OnApplyEdits() {
+    m_listView->list().workCopies().ApplyPendingEdits();
+}
+
+void CMainFrame::OnListOnly() {
+    RECT client{};
+    GetClientRect(&client);
+    m_wndSplitter.SetColumnInfo(0, int(client.right), 0);
+    m_wndSplitter.RecalcLayout();
+    m_wndSplitter.SetActivePane(0, 0);
+}
+
+void CMainFrame::OnPagesOnly() {
+    m_wndSplitter.SetColumnInfo(0, 0, 0);
+    m_wndSplitter.RecalcLayout();
+    m_wndSplitter.SetActivePane(0, 1);
+}
+
+void CMainFrame::OnAppExit() {
+    PostMessage(WM_CLOSE);
+}
+
+void CMainFrame::OnInsertPosition(UINT id) {
+    m_nInsertPosition = int(id);
+}
+
+void CMainFrame::OnClose() {
+    if (++m_nCloseCounter > 1)
+        return;
+    m_nCloseCounter = 0;
+    WaitCursor wait(*this);
+    bool made = false, changed = false;
+    for (int i = 0; i < m_doc.m_nTotalEntries; ++i) {
+        made = made || (m_doc.entry(i).dwFlags & kEntryMadeByViewer);
+        changed = changed || (m_doc.entry(i).dwFlags & kEntryUnsavedMask);
+    }
+    if (m_start.startMode == START_V || HasEntries()) {
+        if ((made || changed) && m_doc.m_nEntryCount > 0 && m_start.handOverCommand != 1) {
+            if (m_commands->SaveBeforeClose() == 0)
+                return;
+        } else if (m_listView->list().workCopies().WriteBackAll() == kAnswerCancel) {
+            return;
+        }
+    }
+    RemoveOwnedTempFile(-1);
+    if (CWinApp* app = AfxGetApp()) {
+        RECT r{};
+        GetWindowRect(&r);
+        app->WriteProfileInt("UserDefault", "MainWndX", int(r.left));
+        app->WriteProfileInt("UserDefault", "MainWndY", int(r.top));
+        app->WriteProfileInt("UserDefault", "MainWndCX", int(r.right));
+        app->WriteProfileInt("UserDefault", "MainWndCY", int(r.bottom));
+        app->WriteProfileInt("UserDefault", "showCmd", 1);
+    }
+    CFrameWnd::OnClose();
+}

@@ -1,0 +1,109 @@
+// CMainFrame: the Viewer's one top-level window, of the class "WKTPCFAXVwR7Q" that other
+// programs look for. It holds the document, the status bar and a splitter with the entry list
+// on the left and the page on the right, takes the files another program hands over
+// (WM_COPYDATA), routes the file commands and runs the close sequence.
+#pragma once
+
+#include "VIEWER/Viewer/command_line.h"
+#include "VIEWER/Viewer/document.h"
+#include "VIEWER/Viewer/file_commands.h"
+#include "VIEWER/Viewer/messages.h"
+#include "platform/mfc/frame.h"
+#include "platform/mfc/splitter.h"
+#include "platform/mfc/status_bar.h"
+
+#include <memory>
+#include <string>
+
+class CDIRavovDocView;
+class CPageView;
+
+namespace orvia::viewer {
+
+inline constexpr const char* kFrameClass = "WKTPCFAXVwR7Q";
+inline constexpr UINT WM_ZOOMBOXUPDATE = 0x1501;
+inline constexpr UINT WM_STATUSUPDATE = 0x1504;
+inline constexpr UINT kCmdScan = 21079;
+
+// What the application hands the frame at start.
+struct FrameStart {
+    std::string workFolder;
+    int startMode{START_NONE};
+    int handOverCommand{0};
+    CViewerCommandLineInfo* commandLine{};
+};
+
+} // namespace orvia::viewer
+
+class CMainFrame : public CFrameWnd,
+                   public orvia::viewer::DocumentHost,
+                   public orvia::viewer::FileCommandsHost,
+                   public orvia::viewer::MessageOutput {
+public:
+    explicit CMainFrame(orvia::viewer::FrameStart start);
+    ~CMainFrame() override;
+
+    // Registers the window class, creates the window (hidden), its menu, status bar and panes.
+    BOOL CreateFrame();
+
+    CDIRavovDoc& document() { return m_doc; }
+    CDIRavovDocView* entryList() { return m_listView.get(); }
+    CStatusBar& statusBar() { return m_wndStatusBar; }
+    orvia::viewer::ViewerMessages& messages() { return m_messages; }
+
+    // Services for the views.
+    void RemoveOwnedTempFile(int entry);
+    void UpdateAllViews();
+    void SetDocumentTitle(const std::string& title);
+    void RestoreListPane();
+    // Opens the command line's files (the entry list's first update).
+    void OpenPendingFiles();
+
+    // DocumentHost.
+    int ReportMessage(int category, DWORD code) override;
+    int ShowMessage(const std::string& text, UINT type) override;
+    std::string LoadText(UINT id) override;
+    bool SaveEntry(int position) override;
+    // FileCommandsHost.
+    void SaveAs() override;
+    void ClearViews() override;
+    // MessageOutput.
+    int Box(HWND owner, const std::string& text, const std::string& caption, UINT type) override;
+
+protected:
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnClose();
+    afx_msg BOOL OnCopyData(CWnd* from, COPYDATASTRUCT* data);
+    afx_msg LRESULT OnErrorReport(WPARAM code, LPARAM);
+    afx_msg LRESULT OnZoomBoxUpdate(WPARAM, LPARAM);
+    afx_msg LRESULT OnStatusUpdate(WPARAM, LPARAM);
+    afx_msg LRESULT OnInitMenuPopup(WPARAM menu, LPARAM);
+    afx_msg void OnFileOpen();
+    afx_msg void OnInsertFiles();
+    afx_msg void OnCloseEntry();
+    afx_msg void OnRemoveEntries();
+    afx_msg void OnApplyEdits();
+    afx_msg void OnListOnly();
+    afx_msg void OnPagesOnly();
+    afx_msg void OnAppExit();
+    afx_msg void OnInsertPosition(UINT id);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void RecalcLayout();
+    bool HasEntries() const { return m_doc.m_nEntryCount > 0; }
+    // The file chosen in the open dialog titled by `title`, or empty.
+    std::string ChooseFile(UINT title, DWORD flags);
+
+    orvia::viewer::FrameStart m_start;
+    int m_nInsertPosition{orvia::viewer::kInsertAfter};
+    int m_nCloseCounter{0};
+    std::string m_caption;
+    CDIRavovDoc m_doc;
+    orvia::viewer::ViewerMessages m_messages;
+    CSplitterWnd m_wndSplitter;
+    CStatusBar m_wndStatusBar;
+    std::unique_ptr<CDIRavovDocView> m_listView;
+    std::unique_ptr<CPageView> m_pageView;
+    std::unique_ptr<orvia::viewer::FileCommands> m_commands;
+};

@@ -1,0 +1,74 @@
+// devsim's output lines (see log_output.h).
+#include "tools/devsim/log_output.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvia::devsim {
+
+LogOutput::LogOutput(int fd) : m_fd(fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
+        int flags = ::fcntl(fd, F_GETFL);
+        m_nonBlocking = flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+    }
+}
+
+void LogOutput::line(const std::string& text) {
+    m_pending += text;
+    m_pending += '\n';
+    flush();
+}
+
+void LogOutput::flush() {
+    while (!m_pending.empty()) {
+        ssize_t n = ::write(m_fd, m_pending.data(), m_pending.size());
+        if (n > 0) {
+            m_pending.erase(0, size_t(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && m_nonBlocking) {
+            return; // the main loop's poll says when the reader has caught up
+        }
+        m_pending.clear(); // nobody reads any more
+        return;
+    }
+}
+
+void LogOutput::addPollFds(std::vector<pollfd>* fds) const {
+    if (!m_pending.empty()) {
+        fds->push_back({m_fd, POLLOUT, 0});
+    }
+}
+
+void LogOutput::handlePoll(const std::vector<pollfd>& fds) {
+    for (const pollfd& p : fds) {
+        if (p.fd == m_fd && (p.revents & (POLLOUT | POLLERR | POLLHUP))) {
+            flush();
+        }
+    }
+}
+
+void LogOutput::drain(int milliseconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!m_pending.empty()) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return;
+        }
+        pollfd p{m_fd, POLLOUT, 0};
+        if (::poll(&p, 1, int(left.count())) < 0 && errno != EINTR) {
+            return;
+        }
+        flush();
+    }
+}
+
+} // namespace orvia::devsim

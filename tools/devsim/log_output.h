@@ -1,0 +1,34 @@
+// devsim's output lines. A device never waits for whoever reads its log: when the reader falls
+// behind (a benchmark that does not read while it runs), lines wait here and go out as the
+// pipe drains, and the device keeps answering.
+#pragma once
+
+#include <poll.h>
+#include <string>
+#include <vector>
+
+namespace orvia::devsim {
+
+class LogOutput {
+public:
+    // Writes to fd without blocking when fd is a pipe; other outputs (a terminal, a file) are
+    // written in the ordinary way.
+    explicit LogOutput(int fd);
+
+    void line(const std::string& text);
+    // A POLLOUT entry while lines wait, for the main loop's poll.
+    void addPollFds(std::vector<pollfd>* fds) const;
+    // Writes what the pipe takes now.
+    void handlePoll(const std::vector<pollfd>& fds);
+    // At the end: what is left, waiting up to `milliseconds` for the reader.
+    void drain(int milliseconds);
+
+private:
+    void flush();
+
+    int m_fd;
+    bool m_nonBlocking{false};
+    std::string m_pending;
+};
+
+} // namespace orvia::devsim
