@@ -165,24 +165,24 @@ LRESULT logCommand(Linkhost& host, WPARAM wParam, LPARAM lParam) {
     case ID_FILE_EXIT:
         PostMessage(host.window, WM_CLOSE, 0, 0);
         return 0;
-    case ID_EDIT_UNDO:
-        SendMessage(host.logEdit, WM_UNDO, 0, 0);
-        return 0;
-    case ID_EDIT_CUT:
-        SendMessage(host.logEdit, WM_CUT, 0, 0);
-        return 0;
-    case ID_EDIT_COPY:
-        SendMessage(host.logEdit, WM_COPY, 0, 0);
-        return 0;
-    case ID_EDIT_PASTE:
-        SendMessage(host.logEdit, WM_PASTE, 0, 0);
-        return 0;
-    case ID_EDIT_CLEAR:
-        SendMessage(host.logEdit, WM_CLEAR, 0, 0);
-        return 0;
-    case ID_EDIT_SELECTALL:
-        SendMessage(host.logEdit, EM_SETSEL, 0, -1);
-        return 0;
+    }
+    // Each Edit command is one message to the edit control.
+    struct EditCommand {
+        WORD id;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    static constexpr EditCommand kEditCommands[] = {
+        {ID_EDIT_UNDO, WM_UNDO, 0, 0},   {ID_EDIT_CUT, WM_CUT, 0, 0},
+        {ID_EDIT_COPY, WM_COPY, 0, 0},   {ID_EDIT_PASTE, WM_PASTE, 0, 0},
+        {ID_EDIT_CLEAR, WM_CLEAR, 0, 0}, {ID_EDIT_SELECTALL, EM_SETSEL, 0, -1},
+    };
+    for (const EditCommand& c : kEditCommands) {
+        if (c.id == LOWORD(DWORD(wParam))) {
+            SendMessage(host.logEdit, c.message, c.wParam, c.lParam);
+            break;
+        }
     }
     return 0;
 }

@@ -2,33 +2,17 @@
 #include "devicelink/testing/linkhost_control.h"
 
 #include "devicelink/include/devman_records.h"
+#include "platform/base/process.h"
 #include "platform/window/message.h"
 #include "platform/window/window.h"
 
 #include <csignal>
-#include <fstream>
 #include <string>
 #include <thread>
 
 namespace orvia::devlink::testing {
 
 using Clock = std::chrono::steady_clock;
-
-namespace {
-
-// Alive and not a zombie waiting for its parent.
-bool running(pid_t pid) {
-    if (::kill(pid, 0) != 0) {
-        return false;
-    }
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
-
-} // namespace
 
 HWND waitForLinkhost(std::chrono::milliseconds timeout) {
     auto deadline = Clock::now() + timeout;
@@ -59,7 +43,7 @@ void stopLinkhost() {
     }
     PostMessage(FindWindow(kLinkhostWindowClass, nullptr), WM_CLOSE, 0, 0);
     auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (running(pid) && Clock::now() < deadline) {
+    while (base::processRunning(pid) && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ::kill(pid, SIGKILL);

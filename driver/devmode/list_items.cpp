@@ -1,8 +1,11 @@
 // The list items of the model: modules, texts, punch and staple positions, amounts, memory,
 // resolutions, qualities, patterns, halftones, font substitution, feature tables and value
 // lists. Each element is walked slot by slot from its start to the next element.
+#include "driver/devmode/answer_records.h"
 #include "driver/devmode/query.h"
 #include "driver/include/drvdata.h"
+
+#include <algorithm>
 
 namespace orvia::devmode {
 namespace {
@@ -36,13 +39,25 @@ bool countPositive(const Query& q, std::uint32_t countAt, DWORD& result) {
     return true;
 }
 
-// Copies `width` bytes of text at the walker into the record and moves on.
-void textField(Walker& w, Rec* rec, std::uint32_t recOff, std::uint32_t recWidth,
-               std::uint32_t srcWidth) {
-    const std::uint8_t* src = w.bytes(srcWidth);
-    if (rec && src)
-        rec->text(recOff, recWidth, src, srcWidth);
-    w.skipBytes(srcWidth);
+// The text field of `width` bytes at the walker (null, and the walk failed, when the file
+// ends first); the walker moves past it.
+const std::uint8_t* takeText(Walker& w, std::uint32_t width) {
+    const std::uint8_t* src = w.bytes(width);
+    w.skipBytes(width);
+    return src;
+}
+
+// Copies a text field taken from the file, when there was one, into the record's field.
+template <std::size_t N>
+void putTextIf(char (&field)[N], const std::uint8_t* src, std::uint32_t width) {
+    if (src)
+        putText(field, src, width);
+}
+
+// Fills the record at `rec`, when there is one, as R.
+template <class R, class Filler> void fillIf(Rec* rec, Filler filler) {
+    if (rec)
+        rec->fill<R>(filler);
 }
 
 DWORD item7(const Query& q) {
@@ -50,13 +65,13 @@ DWORD item7(const Query& q) {
         return q.setCount(0), kNoType;
     return elements(q, 0, 4, 40, true, KeyMatch::Low16, [](const Query&, Walker& w, Rec* r) {
         std::uint32_t id = w.u32(), subtype = w.u32();
-        if (r) {
-            r->fill<MDMODULEINFO>([&](MDMODULEINFO& m) {
-                m.wId = WORD(id);
-                m.dwSubtype = subtype;
-            });
-        }
-        textField(w, r, offsetof(MDMODULEINFO, szName), 16, 16);
+        const std::uint8_t* name = takeText(w, 16);
+        fillIf<MDMODULEINFO>(r, [&](MDMODULEINFO& m) {
+            m.wId = WORD(id);
+            m.dwSubtype = subtype;
+            if (name)
+                putText(m.szName, 16, name, 16);
+        });
         return true;
     });
 }
@@ -68,10 +83,12 @@ DWORD item18(const Query& q) {
                     [](const Query&, Walker& w, Rec* r) {
                         std::uint32_t id = w.u32(), length = w.u32();
                         if (r) {
-                            r->u16(0, id);
                             const std::uint8_t* text = w.bytes(length);
-                            if (length && text)
-                                r->text(2, 254, text, length);
+                            r->fill<MDTEXTINFO>([&](MDTEXTINFO& t) {
+                                t.wId = WORD(id);
+                                if (length && text)
+                                    putText(t.szText, text, length);
+                            });
                         }
                         w.skipBytes(length);
                         return true;
@@ -83,10 +100,10 @@ DWORD item32(const Query& q) {
         return q.setCount(0), kNoType;
     return elements(q, 0, 4, 16, true, KeyMatch::SignExtended, [](const Query&, Walker& w, Rec* r) {
         std::uint32_t id = w.u32(), a = w.u32(), b = w.u32(), c = w.u32(), d = w.u32();
-        if (r) {
-            r->u16(0, id), r->u16(2, a), r->u16(4, b), r->u16(6, d);
-            r->u32(8, c);
-        }
+        fillIf<MDPUNCHINFO>(r, [&](MDPUNCHINFO& p) {
+            p.wId = WORD(id), p.wValue4 = WORD(a), p.wValue8 = WORD(b), p.wValue16 = WORD(d);
+            p.dwValue12 = c;
+        });
         return true;
     });
 }
@@ -96,10 +113,10 @@ DWORD item33(const Query& q) {
         return q.setCount(0), kNoType;
     return elements(q, 0, 4, 16, true, KeyMatch::SignExtended, [](const Query&, Walker& w, Rec* r) {
         std::uint32_t id = w.u32(), a = w.u32(), b = w.u32(), c = w.u32();
-        if (r) {
-            r->u16(0, id), r->u16(2, a), r->u16(4, c);
-            r->u32(8, b);
-        }
+        fillIf<MDSTAPLEINFO>(r, [&](MDSTAPLEINFO& p) {
+            p.wId = WORD(id), p.wValue4 = WORD(a), p.wValue12 = WORD(c);
+            p.dwValue8 = b;
+        });
         return true;
     });
 }
@@ -111,7 +128,7 @@ DWORD item35(const Query& q) {
             return result;
         return answerSingle(q, 4, true, [&](Rec& r) {
             Walker w = q.at(0);
-            r.u32(0, w.u32());
+            r.fill<MDDWORDVALUE>([&](MDDWORDVALUE& base) { base.dwValue = w.u32(); });
             return !w.failed();
         });
     }
@@ -119,10 +136,10 @@ DWORD item35(const Query& q) {
         return q.setCount(0), kNoType;
     return elements(q, 4, 8, 16, true, KeyMatch::SignExtended, [](const Query&, Walker& w, Rec* r) {
         std::uint32_t id = w.u32(), a = w.u32(), b = w.u32(), c = w.u32();
-        if (r) {
-            r->u16(0, id), r->u16(2, a), r->u16(4, c);
-            r->u32(8, b);
-        }
+        fillIf<MDSTAPLEINFO>(r, [&](MDSTAPLEINFO& p) {
+            p.wId = WORD(id), p.wValue4 = WORD(a), p.wValue12 = WORD(c);
+            p.dwValue8 = b;
+        });
         return true;
     });
 }
@@ -135,8 +152,10 @@ DWORD item36(const Query& q) {
         // The last four bytes of the record are left as the caller's buffer held them.
         return answerSingle(q, 24, false, [&](Rec& r) {
             Walker w = q.at(0);
-            for (std::uint32_t i = 0; i < 5; ++i)
-                r.u32(4 * i, w.u32());
+            r.fill<MDMEMORYINFO>([&](MDMEMORYINFO& m) {
+                for (DWORD& v : m.dwItem)
+                    v = w.u32();
+            });
             return !w.failed();
         });
     }
@@ -145,10 +164,10 @@ DWORD item36(const Query& q) {
     return elements(q, 20, 24, 16, true, KeyMatch::SignExtended,
                     [](const Query&, Walker& w, Rec* r) {
                         std::uint32_t id = w.u32(), a = w.u32(), b = w.u32(), c = w.u32();
-                        if (r) {
-                            r->u16(0, id), r->u16(2, a), r->u16(4, b);
-                            r->u32(8, c);
-                        }
+                        fillIf<MDMEMORYENTRY>(r, [&](MDMEMORYENTRY& m) {
+                            m.wId = WORD(id), m.wValue4 = WORD(a), m.wValue8 = WORD(b);
+                            m.dwValue12 = c;
+                        });
                         return true;
                     });
 }
@@ -163,15 +182,17 @@ DWORD item41(const Query& q) {
             std::uint32_t n = head.u32(), value = head.u32(), def = head.u32();
             if (head.failed() || !head.has(12ull * n))
                 return false;
-            r.u32(0, def);
-            r.u32(4, value);
-            for (std::uint32_t i = 0; i < n; ++i) {
-                if (head.peek(3 * i) == def) {
-                    r.u32(8, head.peek(3 * i + 1));
-                    r.u32(12, head.peek(3 * i + 2));
-                    break;
+            r.fill<MDRESOLUTIONINFO>([&](MDRESOLUTIONINFO& res) {
+                res.dwId = def;
+                res.dwValue = value;
+                for (std::uint32_t i = 0; i < n; ++i) {
+                    if (head.peek(3 * i) == def) {
+                        res.dwXdpi = head.peek(3 * i + 1);
+                        res.dwYdpi = head.peek(3 * i + 2);
+                        break;
+                    }
                 }
-            }
+            });
             return true;
         });
     }
@@ -180,8 +201,9 @@ DWORD item41(const Query& q) {
     return elements(q, 0, 12, 16, true, KeyMatch::SignExtended,
                     [](const Query&, Walker& w, Rec* r) {
                         std::uint32_t id = w.u32(), x = w.u32(), y = w.u32();
-                        if (r)
-                            r->u32(0, id), r->u32(4, x), r->u32(8, y);
+                        fillIf<MDRESOLUTIONENTRY>(r, [&](MDRESOLUTIONENTRY& res) {
+                            res.dwId = id, res.dwXdpi = x, res.dwYdpi = y;
+                        });
                         return true;
                     });
 }
@@ -194,15 +216,14 @@ DWORD item46(const Query& q) {
             return result;
         return answerSingle(q, 4, true, [&](Rec& r) {
             Walker w = q.at(0);
-            r.u32(0, w.u32());
+            r.fill<MDDWORDVALUE>([&](MDDWORDVALUE& flags) { flags.dwValue = w.u32(); });
             return !w.failed();
         });
     case 2:
         return elements(q, 4, 8, 2, true, KeyMatch::SignExtended,
                         [](const Query&, Walker& w, Rec* r) {
                             std::uint32_t id = w.u32();
-                            if (r)
-                                r->u16(0, id);
+                            fillIf<MDWORDVALUE>(r, [&](MDWORDVALUE& e) { e.wValue = WORD(id); });
                             return true;
                         });
     case 3:
@@ -211,14 +232,18 @@ DWORD item46(const Query& q) {
         if (!countPositive(q, 4, result))
             return result;
         return answerSingle(q, 72, false, [&](Rec& r) {
-            Walker w = q.at(0);
-            r.u32(0, w.u32());
-            std::uint32_t n = w.u32();
-            w.skip(n);
-            r.u32(4, w.u32());
-            textField(w, &r, 8, 32, 32);
-            textField(w, &r, 40, 32, 32);
-            return !w.failed();
+            bool ok = false;
+            r.fill<MDIDLISTNAMES>([&](MDIDLISTNAMES& names) {
+                Walker w = q.at(0);
+                names.dwFlags = w.u32();
+                std::uint32_t n = w.u32();
+                w.skip(n);
+                names.dwAfterList = w.u32();
+                putTextIf(names.szName, takeText(w, 32), 32);
+                putTextIf(names.szName2, takeText(w, 32), 32);
+                ok = !w.failed();
+            });
+            return ok;
         });
     default:
         return q.setCount(0), kNoType;
@@ -232,8 +257,10 @@ DWORD item53(const Query& q) {
             return result;
         return answerSingle(q, 8, false, [&](Rec& r) {
             Walker w = q.at(0);
-            r.u32(0, w.u32());
-            r.u16(4, w.u32());
+            r.fill<MDLABELLISTINFO>([&](MDLABELLISTINFO& l) {
+                l.dwFlags = w.u32();
+                l.wDefault = WORD(w.u32());
+            });
             return !w.failed();
         });
     }
@@ -242,9 +269,12 @@ DWORD item53(const Query& q) {
     return elements(q, 8, 12, 40, true, KeyMatch::SignExtended,
                     [](const Query&, Walker& w, Rec* r) {
                         std::uint32_t id = w.u32(), a = w.u32(), b = w.u32(), c = w.u32();
-                        if (r)
-                            r->u16(0, id), r->u16(2, a), r->u16(4, b), r->u16(6, c);
-                        textField(w, r, 8, 32, 32);
+                        const std::uint8_t* label = takeText(w, 32);
+                        fillIf<MDLABELENTRY>(r, [&](MDLABELENTRY& l) {
+                            l.wId = WORD(id), l.wValue4 = WORD(a), l.wValue8 = WORD(b);
+                            l.wValue12 = WORD(c);
+                            putTextIf(l.szLabel, label, 32);
+                        });
                         return true;
                     });
 }
@@ -257,9 +287,11 @@ DWORD item51(const Query& q) {
         std::uint32_t recSize = q.infoType == 1 ? 4 : 8;
         return answerSingle(q, recSize, true, [&](Rec& r) {
             Walker w = q.at(0);
-            r.u32(0, w.u32());
             if (recSize == 8)
-                r.u32(4, w.u32());
+                r.fill<MDDWORDPAIR>(
+                    [&](MDDWORDPAIR& p) { p.dwFirst = w.u32(), p.dwSecond = w.u32(); });
+            else
+                r.fill<MDDWORDVALUE>([&](MDDWORDVALUE& v) { v.dwValue = w.u32(); });
             return !w.failed();
         });
     }
@@ -267,9 +299,11 @@ DWORD item51(const Query& q) {
         return q.setCount(0), kNoType;
     return elements(q, 8, 12, 24, true, KeyMatch::Position, [](const Query&, Walker& w, Rec* r) {
         std::uint32_t value = w.u32();
-        if (r)
-            r->u32(0, value);
-        textField(w, r, 8, 16, 16);
+        const std::uint8_t* name = takeText(w, 16);
+        fillIf<MDNAMEDVALUE>(r, [&](MDNAMEDVALUE& v) {
+            v.dwValue = value;
+            putTextIf(v.szName, name, 16);
+        });
         return true;
     });
 }
@@ -281,10 +315,11 @@ DWORD item69(const Query& q) {
                     [](const Query&, Walker& w, Rec* r) {
                         std::uint32_t id = w.u32(), value = w.u32();
                         const std::uint8_t* data = w.bytes(256);
-                        if (r && data) {
-                            r->u16(0, id), r->u16(2, value);
-                            std::memcpy(r->data() + 8, data, 256);
-                        }
+                        if (data)
+                            fillIf<MDDATABLOCK>(r, [&](MDDATABLOCK& b) {
+                                b.wId = WORD(id), b.wValue = WORD(value);
+                                std::memcpy(b.bData, data, sizeof b.bData);
+                            });
                         w.skipBytes(256);
                         return true;
                     });
@@ -295,8 +330,7 @@ DWORD item70(const Query& q) {
         return q.setCount(0), kNoType;
     return elements(q, 0, 4, 8, true, KeyMatch::SignExtended, [](const Query&, Walker& w, Rec* r) {
         std::uint32_t id = w.u32(), value = w.u32();
-        if (r)
-            r->u16(0, id), r->u16(2, value);
+        fillIf<MDIDVALUE>(r, [&](MDIDVALUE& p) { p.wId = WORD(id), p.wValue = WORD(value); });
         return true;
     });
 }
@@ -308,8 +342,7 @@ DWORD item76(const Query& q) {
         q, 0, 4, 8, true, KeyMatch::Low16,
         [](const Query&, Walker& w, Rec* r) {
             std::uint32_t key = w.u32(), flags = w.u32();
-            if (r)
-                r->u32(0, key), r->u32(4, flags);
+            fillIf<MDKEYFLAGS>(r, [&](MDKEYFLAGS& k) { k.dwKey = key, k.dwFlags = flags; });
             return true;
         },
         true);
@@ -322,8 +355,7 @@ DWORD valueList(const Query& q) {
         q, 0, 4, 2, true, KeyMatch::SignExtended,
         [](const Query&, Walker& w, Rec* r) {
             std::uint32_t id = w.u32();
-            if (r)
-                r->u16(0, id);
+            fillIf<MDWORDVALUE>(r, [&](MDWORDVALUE& e) { e.wValue = WORD(id); });
             return true;
         },
         true);
@@ -354,7 +386,8 @@ DWORD item95(const Query& q) {
             matched = true;
             for (std::uint32_t j = 0; j < m; ++j)
                 if (Rec* r = recs.next(4, true))
-                    r->u16(0, id), r->u16(2, w.peek(j));
+                    r->fill<MDIDVALUE>(
+                        [&](MDIDVALUE& p) { p.wId = WORD(id), p.wValue = WORD(w.peek(j)); });
         }
         w.skip(m);
         if (match && q.key != 0 && m > 0)
@@ -374,9 +407,11 @@ DWORD item39(const Query& q) {
             return result;
         return answerSingle(q, 8, true, [&](Rec& r) {
             Walker w = q.at(0);
-            r.u32(0, w.u32());
-            r.u16(4, w.u32());
-            r.u16(6, w.u32());
+            r.fill<MDFONTSUBSTINFO>([&](MDFONTSUBSTINFO& f) {
+                f.dwFlags = w.u32();
+                f.wDefault = WORD(w.u32());
+                f.wCount = WORD(w.u32());
+            });
             return !w.failed();
         });
     case 3:
@@ -386,11 +421,13 @@ DWORD item39(const Query& q) {
             return result;
         return answerSingle(q, 12, false, [&](Rec& r) {
             Walker w = q.at(0);
-            r.u32(0, w.u32());
-            r.u16(4, w.u32());
-            std::uint32_t n = w.u32();
-            w.skipBytes(std::uint64_t(n) * entrySize);
-            r.u32(8, w.u32());
+            r.fill<MDFONTSUBSTTAIL>([&](MDFONTSUBSTTAIL& f) {
+                f.dwFlags = w.u32();
+                f.wDefault = WORD(w.u32());
+                std::uint32_t n = w.u32();
+                w.skipBytes(std::uint64_t(n) * entrySize);
+                f.dwAfterLast = w.u32();
+            });
             return !w.failed();
         });
     case 2:
@@ -402,14 +439,14 @@ DWORD item39(const Query& q) {
             const std::uint8_t* e = w.bytes(size);
             if (!e)
                 return false;
-            if (r) {
+            fillIf<MDFONTSUBST>(r, [&](MDFONTSUBST& f) {
                 // Type 2 names the TrueType face, type 4 the device font at entry+104.
-                r->text(0, 64, q.infoType == 2 ? e : e + 104, 64);
+                putText(f.szFace, q.infoType == 2 ? e : e + 104, 64);
                 Walker v(w.image(), w.pos() + 64);
-                r->u32(96, v.u32());
-                r->u32(100, v.u32());
-                r->u32(64, v.u32());
-            }
+                f.dwValue64 = v.u32();
+                f.dwValue68 = v.u32();
+                f.dwValue72 = v.u32();
+            });
             w.skipBytes(size);
             return true;
         };
@@ -435,7 +472,7 @@ DWORD item42(const Query& q) {
             return result;
         return answerSingle(q, 2, true, [&](Rec& r) {
             Walker w = q.at(4);
-            r.u16(0, w.u32());
+            r.fill<MDWORDVALUE>([&](MDWORDVALUE& d) { d.wValue = WORD(w.u32()); });
             return !w.failed();
         });
     }
@@ -448,29 +485,39 @@ DWORD item42(const Query& q) {
                             skipQualityElement(w);
                             return true;
                         }
-                        std::uint32_t s[13];
+                        std::uint32_t s[13]; // s[i] is the slot at el+4i
                         for (auto& v : s)
                             v = w.u32();
-                        r->u16(0, s[0]);
                         switch (q.infoType) {
                         case 1:
-                            r->u16(2, s[1]), r->u32(4, s[7]), r->u32(8, s[8]);
-                            r->u32(12, s[3]), r->u32(16, s[4]), r->u32(20, s[5]);
-                            r->u32(24, s[2]), r->u32(28, s[6]);
+                            r->fill<MDQUALITYINFO>([&](MDQUALITYINFO& m) {
+                                m.wId = WORD(s[0]), m.wValue4 = WORD(s[1]);
+                                m.dwXdpi = s[7], m.dwYdpi = s[8];
+                                m.dwValue12 = s[3], m.dwFlags = s[4], m.dwValue20 = s[5];
+                                m.dwValue8 = s[2], m.dwValue24 = s[6];
+                            });
                             break;
                         case 3:
-                            r->u16(2, s[9]);
-                            break;
                         case 4:
-                            r->u16(2, s[10]);
+                            r->fill<MDIDVALUE>([&](MDIDVALUE& m) {
+                                m.wId = WORD(s[0]), m.wValue = WORD(s[q.infoType == 3 ? 9 : 10]);
+                            });
                             break;
                         case 5:
-                            r->u16(2, s[11]), r->u32(4, s[12]);
+                            r->fill<MDQUALITYVALUES>([&](MDQUALITYVALUES& m) {
+                                m.wId = WORD(s[0]), m.wValue44 = WORD(s[11]), m.dwValue48 = s[12];
+                            });
                             break;
                         case 6:
-                            copyArray16(w, r, 2, 8, 64);
-                            copyArray16(w, r, 4, 136, 16);
-                            copyArray16(w, r, 6, 168, 20);
+                            r->fill<MDQUALITYARRAYS>([&](MDQUALITYARRAYS& m) {
+                                m.wId = WORD(s[0]);
+                                copyCounted(w, m.wCountA, m.wArrayA);
+                                w.skipArray();
+                                copyCounted(w, m.wCountB, m.wArrayB);
+                                w.skipArray();
+                                copyCounted(w, m.wCountC, m.wArrayC);
+                                w.skipArray();
+                            });
                             return true;
                         }
                         w.skipArray();
@@ -483,24 +530,26 @@ DWORD item42(const Query& q) {
 DWORD item43(const Query& q) {
     if (q.infoType != 1 && q.infoType != 2)
         return q.setCount(0), kNoType;
-    return elements(q, 0, 4, q.infoType == 1 ? 4 : 4104, true, KeyMatch::SignExtended,
-                    [](const Query& q, Walker& w, Rec* r) {
-                        std::uint32_t id = w.u32(), width = w.u32(), height = w.u32(),
-                                      value = w.u32();
-                        std::uint64_t bytes = std::uint64_t(width) * height;
-                        const std::uint8_t* data = w.bytes(bytes);
-                        if (!data)
-                            return false;
-                        if (r) {
-                            r->u16(0, id), r->u16(2, value);
-                            if (q.infoType == 2) {
-                                r->u16(4, width), r->u16(6, height);
-                                std::memcpy(r->data() + 8, data, bytes < 4096 ? bytes : 4096);
-                            }
-                        }
-                        w.skipBytes((bytes + 3) / 4 * 4);
-                        return true;
-                    });
+    return elements(
+        q, 0, 4, q.infoType == 1 ? 4 : 4104, true, KeyMatch::SignExtended,
+        [](const Query& q, Walker& w, Rec* r) {
+            std::uint32_t id = w.u32(), width = w.u32(), height = w.u32(), value = w.u32();
+            std::uint64_t bytes = std::uint64_t(width) * height;
+            const std::uint8_t* data = w.bytes(bytes);
+            if (!data)
+                return false;
+            if (r && q.infoType == 1) {
+                r->fill<MDIDVALUE>([&](MDIDVALUE& p) { p.wId = WORD(id), p.wValue = WORD(value); });
+            } else if (r) {
+                r->fill<MDPATTERN>([&](MDPATTERN& p) {
+                    p.wId = WORD(id), p.wValue = WORD(value);
+                    p.wWidth = WORD(width), p.wHeight = WORD(height);
+                    std::memcpy(p.bBits, data, std::min<std::uint64_t>(bytes, 4096));
+                });
+            }
+            w.skipBytes((bytes + 3) / 4 * 4);
+            return true;
+        });
 }
 
 std::uint32_t halftoneSize(std::uint32_t v) {
@@ -520,9 +569,13 @@ DWORD item47(const Query& q) {
             return result;
         return answerSingle(q, q.infoType == 1 ? 2 : 4, true, [&](Rec& r) {
             Walker w = q.at(4);
-            r.u16(0, w.u32());
             if (q.infoType == 6)
-                r.u16(2, w.u32());
+                r.fill<MDIDVALUE>([&](MDIDVALUE& d) {
+                    d.wId = WORD(w.u32()); // the default
+                    d.wValue = WORD(w.u32());
+                });
+            else
+                r.fill<MDWORDVALUE>([&](MDWORDVALUE& d) { d.wValue = WORD(w.u32()); });
             return !w.failed();
         });
     case 2:
@@ -543,22 +596,30 @@ DWORD item47(const Query& q) {
                             std::uint32_t s[6] = {};
                             std::memcpy(s, e, size);
                             if (r) {
+                                auto halftone = [&](MDHALFTONEINFO& h) {
+                                    h.wId = WORD(s[0]), h.wValue4 = WORD(s[1]);
+                                    h.wValue8 = WORD(s[2]);
+                                    if (q.infoType == 5)
+                                        h.wValue16 = WORD(s[4]);
+                                };
+                                auto flags = [&](MDHALFTONEFLAGS& h) {
+                                    h.wId = WORD(s[0]), h.dwFlags = s[3];
+                                    if (q.infoType == 7)
+                                        h.wValue20 = WORD(s[5]);
+                                };
                                 switch (q.infoType) {
                                 case 2:
-                                    r->u16(0, q.version() < 0x010D ? s[0] : s[2]);
+                                    r->fill<MDWORDVALUE>([&](MDWORDVALUE& h) {
+                                        h.wValue = WORD(q.version() < 0x010D ? s[0] : s[2]);
+                                    });
                                     break;
                                 case 3:
-                                    r->u16(0, s[0]), r->u16(2, s[1]), r->u16(4, s[2]);
+                                case 5:
+                                    r->fill<MDHALFTONEINFO>(halftone);
                                     break;
                                 case 4:
-                                    r->u16(0, s[0]), r->u32(4, s[3]);
-                                    break;
-                                case 5:
-                                    r->u16(0, s[0]), r->u16(2, s[1]), r->u16(4, s[2]);
-                                    r->u16(6, s[4]);
-                                    break;
                                 case 7:
-                                    r->u16(0, s[0]), r->u16(2, s[5]), r->u32(4, s[3]);
+                                    r->fill<MDHALFTONEFLAGS>(flags);
                                     break;
                                 }
                             }
@@ -580,18 +641,19 @@ DWORD item65(const Query& q) {
             return result;
         return answerSingle(q, q.infoType == 1 ? 4 : 8, true, [&](Rec& r) {
             Walker w = q.at(0);
-            r.u32(0, w.u32());
             if (q.infoType == 2)
-                r.u32(4, w.u32());
+                r.fill<MDDWORDPAIR>(
+                    [&](MDDWORDPAIR& p) { p.dwFirst = w.u32(), p.dwSecond = w.u32(); });
+            else
+                r.fill<MDDWORDVALUE>([&](MDDWORDVALUE& v) { v.dwValue = w.u32(); });
             return !w.failed();
         });
     case 3:
         return elements(q, 8, 12, 16, true, KeyMatch::Low16, [](const Query&, Walker& w, Rec* r) {
-            for (std::uint32_t i = 0; i < 4; ++i) {
-                std::uint32_t v = w.u32();
-                if (r)
-                    r->u32(4 * i, v);
-            }
+            std::uint32_t id = w.u32(), a = w.u32(), b = w.u32(), c = w.u32();
+            fillIf<MDFEATUREINFO>(r, [&](MDFEATUREINFO& f) {
+                f.dwId = id, f.dwValues[0] = a, f.dwValues[1] = b, f.dwValues[2] = c;
+            });
             std::uint32_t m = w.u32();
             for (std::uint32_t i = 0; i < m && !w.failed(); ++i) {
                 w.skip(1);
@@ -622,10 +684,11 @@ DWORD item65(const Query& q) {
                 if (!text)
                     break;
                 if (match)
-                    if (Rec* r = recs.next(64, true)) {
-                        r->u32(0, id), r->u32(4, value);
-                        r->text(8, 56, text, length);
-                    }
+                    if (Rec* r = recs.next(64, true))
+                        r->fill<MDFEATURETEXT>([&](MDFEATURETEXT& f) {
+                            f.dwId = id, f.dwValue = value;
+                            putText(f.szText, text, length);
+                        });
                 w.skipBytes(length);
             }
             if (match) {
@@ -655,8 +718,7 @@ DWORD item71(const Query& q) {
     if (q.infoType == 1)
         return answerSingle(q, 8, true, [&](Rec& r) {
             Walker w = q.at(0);
-            r.u32(0, w.u32());
-            r.u32(4, w.u32());
+            r.fill<MDDWORDPAIR>([&](MDDWORDPAIR& p) { p.dwFirst = w.u32(), p.dwSecond = w.u32(); });
             return !w.failed();
         });
     if (q.infoType < 2 || q.infoType > 5)
@@ -682,14 +744,22 @@ DWORD item71(const Query& q) {
                                   std::uint32_t m = w.u32();
                                   std::uint32_t max = q.infoType == 3 ? 64 : 4;
                                   std::uint32_t kept = m < max ? m : max;
-                                  if (r && w.has(8ull * kept)) {
-                                      r->u16(0, id), r->u16(2, a), r->u16(4, b), r->u16(6, kept);
-                                      for (std::uint32_t i = 0; i < kept; ++i) {
-                                          if (q.infoType == 3)
-                                              r->u16(8 + 2 * i, w.peek(2 * i));
-                                          else
-                                              r->u32(8 + 4 * i, w.peek(2 * i));
-                                      }
+                                  auto head = [&](auto& p) {
+                                      p.wId = WORD(id), p.wValue4 = WORD(a), p.wValue8 = WORD(b);
+                                      p.wCount = WORD(kept);
+                                  };
+                                  if (r && w.has(8ull * kept) && q.infoType == 3) {
+                                      r->fill<MDPAIRLIST>([&](MDPAIRLIST& p) {
+                                          head(p);
+                                          for (std::uint32_t i = 0; i < kept; ++i)
+                                              p.wFirst[i] = WORD(w.peek(2 * i));
+                                      });
+                                  } else if (r && w.has(8ull * kept)) {
+                                      r->fill<MDPAIRLIST4>([&](MDPAIRLIST4& p) {
+                                          head(p);
+                                          for (std::uint32_t i = 0; i < kept; ++i)
+                                              p.dwFirst[i] = w.peek(2 * i);
+                                      });
                                   }
                                   w.skip(2ull * m);
                                   return true;
@@ -712,10 +782,11 @@ DWORD item71(const Query& q) {
         if (match) {
             matched = true;
             for (std::uint32_t j = 0; j < m; ++j)
-                if (Rec* r = recs.next(16, true)) {
-                    r->u32(0, w.peek(2 * j)), r->u32(4, w.peek(2 * j + 1));
-                    r->u16(8, id), r->u16(10, a), r->u32(12, b);
-                }
+                if (Rec* r = recs.next(16, true))
+                    r->fill<MDPAIRMEMBER>([&](MDPAIRMEMBER& p) {
+                        p.dwFirst = w.peek(2 * j), p.dwSecond = w.peek(2 * j + 1);
+                        p.wId = WORD(id), p.wValue4 = WORD(a), p.dwValue8 = b;
+                    });
         }
         w.skip(2ull * m);
         if (match && q.key != 0 && m > 0)

@@ -1,6 +1,8 @@
-// The paper path items of the model: paper sizes (20), custom and long paper limits (21, 75),
-// media types (22), paper sources (24), duplex (25), option units with input trays (26),
-// output units (27), output trays (34) and installable options (37).
+// The paper path items of the model: paper sizes (20), custom and long paper
+// limits (21, 75), media types (22), paper sources (24), duplex (25), option
+// units with input trays (26), output units (27), output trays (34) and
+// installable options (37).
+#include "driver/devmode/answer_records.h"
 #include "driver/devmode/query.h"
 #include "driver/include/drvdata.h"
 
@@ -19,30 +21,58 @@ std::uint32_t slotAt(const ModelImage& image, std::uint64_t pos) {
     return w.u32();
 }
 
-// A text field at `pos` of `width` bytes copied into the record, when it lies in the file.
-void textAt(const ModelImage& image, Rec& r, std::uint32_t recOff, std::uint32_t recWidth,
-            std::uint64_t pos, std::uint32_t width) {
+// A text field at `pos` of `width` bytes copied into a record's field of
+// `fieldWidth` bytes, when it lies in the file.
+void textAt(const ModelImage& image, char* field, std::uint32_t fieldWidth, std::uint64_t pos,
+            std::uint32_t width) {
     if (pos && image.inside(pos, width))
-        r.text(recOff, recWidth, image.base() + pos, width);
+        putText(field, fieldWidth, image.base() + pos, width);
+}
+template <std::size_t N>
+void textAt(const ModelImage& image, char (&field)[N], std::uint64_t pos, std::uint32_t width) {
+    textAt(image, field, N, pos, width);
 }
 
-// Copies the counted array at `pos` (low 16 bits of each kept value).
-void arrayAt(const ModelImage& image, Rec& r, std::uint64_t pos, std::uint32_t countOff,
-             std::uint32_t valuesOff, std::uint32_t max, std::uint32_t entryWidth = 1,
-             std::uint32_t valueWidth = 2) {
-    Walker w(image, pos);
-    std::uint32_t n = w.u32();
-    std::uint32_t kept = n < max ? n : max;
-    if (w.failed() || !w.has(4ull * entryWidth * kept))
-        return;
-    r.u16(countOff, kept);
-    for (std::uint32_t i = 0; i < kept; ++i) {
-        std::uint32_t v = w.peek(i * entryWidth);
-        if (valueWidth == 4)
-            r.u32(valuesOff + 4 * i, v);
-        else
-            r.u16(valuesOff + 2 * i, v);
-    }
+// Copies the counted array at `pos` into a record's count and values.
+template <class T, std::size_t N>
+void arrayAt(const ModelImage& image, std::uint64_t pos, WORD& count, T (&values)[N],
+             std::uint32_t entryWidth = 1) {
+    copyCounted(Walker(image, pos), count, values, entryWidth);
+}
+
+// A text block: its two values, its name and, for MDNAMEINFO2 when `second`,
+// its second name.
+template <class R> void nameBlock(const ModelImage& img, std::uint64_t text, bool second, Rec& r) {
+    r.fill<R>([&](R& n) {
+        n.wValue0 = WORD(slotAt(img, text));
+        n.wValue4 = WORD(slotAt(img, text + 4));
+        textAt(img, n.szName, text + 8, 32);
+        if constexpr (std::is_same_v<R, MDNAMEINFO2>) {
+            if (second)
+                textAt(img, n.szName2, text + 40, 32);
+        }
+    });
+}
+
+// The record of array C: the element's id and at most four values.
+void exclusions(const ModelImage& img, std::uint32_t id, std::uint64_t arrC, Rec& r) {
+    r.fill<MDEXCLUSIONS>([&](MDEXCLUSIONS& x) {
+        x.wId = WORD(id);
+        if (arrC)
+            arrayAt(img, arrC, x.wCount, x.wCodes);
+    });
+}
+
+// The grouping record: two words, the slot after array A and the three final
+// values.
+void grouping(const ModelImage& img, std::uint32_t id, std::uint32_t value2, std::uint32_t afterA,
+              std::uint64_t three, Rec& r) {
+    r.fill<MDGROUPING>([&](MDGROUPING& g) {
+        g.wId = WORD(id), g.wValue2 = WORD(value2), g.wValue4 = WORD(afterA);
+        if (three)
+            for (std::uint32_t i = 0; i < 3; ++i)
+                g.dwFinal[i] = slotAt(img, three + 4 * i);
+    });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -105,7 +135,8 @@ void paperRecord(const ModelImage& image, const PaperElement& e, std::int32_t dp
         p.sMarginY = i16(s(32));
         p.sValue28 = i16(s(36));
         p.sValue30 = i16(s(40));
-        // The printable area: the paper less a margin on each side, in dots and in 0.1 mm.
+        // The printable area: the paper less a margin on each side, in dots and in
+        // 0.1 mm.
         p.sPrintWidthDots = i16(p.sWidthDots - 2 * p.sMarginX);
         p.sPrintLengthDots = i16(p.sLengthDots - 2 * p.sMarginY);
         p.sPrintWidth = perDpi(p.sPrintWidthDots);
@@ -128,11 +159,9 @@ void paperRecord(const ModelImage& image, const PaperElement& e, std::int32_t dp
         std::copy(std::begin(values), std::end(values), p.dwValues56);
         p.wValue80 = WORD(s(84));
         p.wSlotAfterA = WORD(e.afterA);
+        arrayAt(image, e.arrA, p.wCountA, p.wArrayA);
+        arrayAt(image, e.arrB, p.wCountB, p.wArrayB);
     });
-    arrayAt(image, r, e.arrA, offsetof(MDPAPERINFO, wCountA), offsetof(MDPAPERINFO, wArrayA),
-            std::size(MDPAPERINFO{}.wArrayA));
-    arrayAt(image, r, e.arrB, offsetof(MDPAPERINFO, wCountB), offsetof(MDPAPERINFO, wArrayB),
-            std::size(MDPAPERINFO{}.wArrayB));
 }
 
 DWORD item20(const Query& q) {
@@ -152,17 +181,19 @@ DWORD item20(const Query& q) {
     switch (q.infoType) {
     case 1:
         return answerSingle(q, 4, true, [&](Rec& r) {
-            r.u16(0, inch), r.u16(2, metric);
+            r.fill<MDPAPERDEFAULTS>([&](MDPAPERDEFAULTS& d) {
+                d.wInchDefault = WORD(inch), d.wMetricDefault = WORD(metric);
+            });
             return true;
         });
     case 2:
         return answerSingle(q, 2, true, [&](Rec& r) {
-            r.u16(0, dpi);
+            r.fill<MDWORDVALUE>([&](MDWORDVALUE& d) { d.wValue = WORD(dpi); });
             return true;
         });
     case 5:
         return answerSingle(q, 4, true, [&](Rec& r) {
-            r.u32(0, flags);
+            r.fill<MDDWORDVALUE>([&](MDDWORDVALUE& f) { f.dwValue = flags; });
             return true;
         });
     default:
@@ -180,18 +211,18 @@ DWORD item20(const Query& q) {
                               };
                               switch (q.infoType) {
                               case 3:
-                                  r->u16(0, s(0)), r->u16(2, s(4));
+                                  r->fill<MDIDVALUE>([&](MDIDVALUE& p) {
+                                      p.wId = WORD(s(0)), p.wValue = WORD(s(4));
+                                  });
                                   break;
                               case 4:
                                   paperRecord(img, e, std::int32_t(slotAt(img, q.it + 16)), *r);
                                   break;
                               case 6:
+                                  nameBlock<MDNAMEINFO>(img, e.text, false, *r);
+                                  break;
                               case 8:
-                                  r->u16(0, slotAt(img, e.text));
-                                  r->u16(2, slotAt(img, e.text + 4));
-                                  textAt(img, *r, 4, 32, e.text + 8, 32);
-                                  if (q.infoType == 8 && e.textSlots == 18)
-                                      textAt(img, *r, 36, 32, e.text + 40, 32);
+                                  nameBlock<MDNAMEINFO2>(img, e.text, e.textSlots == 18, *r);
                                   break;
                               case 7: {
                                   Walker p(img, e.pairs);
@@ -199,21 +230,20 @@ DWORD item20(const Query& q) {
                                   std::uint32_t kept = m < 64 ? m : 64;
                                   if (!p.has(8ull * kept))
                                       return false;
-                                  r->u16(0, s(0)), r->u16(2, kept);
-                                  for (std::uint32_t i = 0; i < kept; ++i) {
-                                      r->u16(8 + 2 * i, p.peek(2 * i));
-                                      r->u16(136 + 2 * i, p.peek(2 * i + 1));
-                                  }
+                                  r->fill<MDPAPERPAIRS>([&](MDPAPERPAIRS& pp) {
+                                      pp.wId = WORD(s(0)), pp.wCount = WORD(kept);
+                                      for (std::uint32_t i = 0; i < kept; ++i) {
+                                          pp.wFirst[i] = WORD(p.peek(2 * i));
+                                          pp.wSecond[i] = WORD(p.peek(2 * i + 1));
+                                      }
+                                  });
                                   break;
                               }
                               case 9:
-                                  r->u16(0, s(0));
-                                  arrayAt(img, *r, e.arrD, 2, 8, 4);
+                                  exclusions(img, s(0), e.arrD, *r);
                                   break;
                               case 10:
-                                  r->u16(0, s(0)), r->u16(2, s(84)), r->u16(4, e.afterA);
-                                  for (std::uint32_t i = 0; i < 3; ++i)
-                                      r->u32(8 + 4 * i, slotAt(img, e.three + 4 * i));
+                                  grouping(img, s(0), s(84), e.afterA, e.three, *r);
                                   break;
                               }
                               return true;
@@ -257,13 +287,15 @@ DWORD limitsItem(const Query& q) {
     if (w.failed())
         return q.setCount(0), ERROR_INVALID_DATA;
     const ModelImage& img = q.image;
-    // These records are written field by field; the caller's zero-filled buffer supplies the rest.
+    // These records are written field by field; the caller's zero-filled buffer
+    // supplies the rest.
     return answerSingle(q, kSize[q.infoType], false, [&](Rec& r) {
         switch (q.infoType) {
         case 1:
             r.fill<MDPAPERLIMITS>([&](MDPAPERLIMITS& l) {
                 l.dwFlags = flags;
-                // The model's limit slots in record order; older models have the first eight.
+                // The model's limit slots in record order; older models have the first
+                // eight.
                 WORD* const slots[] = {
                     &l.wMaxWidth,    &l.wMaxLength,   &l.wMaxWidth600, &l.wMaxLength600,
                     &l.wMinWidth,    &l.wMinLength,   &l.wMinWidth600, &l.wMinLength600,
@@ -278,32 +310,30 @@ DWORD limitsItem(const Query& q) {
                 std::copy(std::begin(values), std::end(values), l.dwValues36);
                 l.wValue60 = WORD(slotAt(img, seven + 24));
                 l.wSlotAfter1 = WORD(after1);
+                arrayAt(img, arr1, l.wCount1, l.wArray1);
+                arrayAt(img, arr2, l.wCount2, l.wArray2);
             });
-            arrayAt(img, r, arr1, offsetof(MDPAPERLIMITS, wCount1),
-                    offsetof(MDPAPERLIMITS, wArray1), std::size(MDPAPERLIMITS{}.wArray1));
-            arrayAt(img, r, arr2, offsetof(MDPAPERLIMITS, wCount2),
-                    offsetof(MDPAPERLIMITS, wArray2), std::size(MDPAPERLIMITS{}.wArray2));
             break;
         case 2:
+            nameBlock<MDNAMEINFO>(img, text, false, r);
+            break;
         case 3:
-            r.u16(0, slotAt(img, text));
-            r.u16(2, slotAt(img, text + 4));
-            textAt(img, r, 4, 32, text + 8, 32);
-            if (q.infoType == 3)
-                textAt(img, r, 36, 32, text + 40, 32);
+            nameBlock<MDNAMEINFO2>(img, text, true, r);
             break;
         case 4:
-            arrayAt(img, r, arrC, 0, 8, 4);
+            r.fill<MDLIMITEXCLUSIONS>(
+                [&](MDLIMITEXCLUSIONS& x) { arrayAt(img, arrC, x.wCount, x.wCodes); });
             break;
         case 5:
-            r.u32(0, flags);
-            r.u32(4, afterC);
+            r.fill<MDDWORDPAIR>([&](MDDWORDPAIR& p) { p.dwFirst = flags, p.dwSecond = afterC; });
             break;
         case 6:
-            r.u16(0, slotAt(img, seven + 24));
-            r.u16(2, after1);
-            for (std::uint32_t i = 0; i < 3; ++i)
-                r.u32(4 + 4 * i, slotAt(img, three + 4 * i));
+            r.fill<MDLIMITGROUPING>([&](MDLIMITGROUPING& g) {
+                g.wItem92 = WORD(slotAt(img, seven + 24));
+                g.wAfter1 = WORD(after1);
+                for (std::uint32_t i = 0; i < 3; ++i)
+                    g.dwFinal[i] = slotAt(img, three + 4 * i);
+            });
             break;
         }
         return true;
@@ -311,7 +341,8 @@ DWORD limitsItem(const Query& q) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Items 22 and 24, and the input trays of item 26, which share one element layout.
+// Items 22 and 24, and the input trays of item 26, which share one element
+// layout.
 
 enum class SourceKind { Media, Source, Tray };
 
@@ -361,64 +392,63 @@ void walkSource(Walker& w, std::uint32_t v, SourceKind kind, SourceElement& e) {
     }
 }
 
-// The leading slots as item 24 has them: a tray's unit state (its third slot) is skipped.
+// The leading slots as item 24 has them: a tray's unit state (its third slot)
+// is skipped.
 std::uint32_t leadSlot(const SourceElement& e, std::uint32_t index) {
     if (e.leadCount == 9 && index >= 2)
         ++index;
     return e.lead[index];
 }
 
-// Info type 3 of items 22, 24 and 26.
-void sourceRecord3(const ModelImage& img, const SourceElement& e, std::uint32_t maxB, Rec& r) {
-    r.u16(0, leadSlot(e, 0));
-    r.u16(2, leadSlot(e, 1));
-    r.u32(4, leadSlot(e, 2));
-    r.u32(8, leadSlot(e, 3));
-    r.u32(12, leadSlot(e, 4));
-    r.u32(16, leadSlot(e, 5));
-    r.u32(20, leadSlot(e, 7));
-    r.u32(24, leadSlot(e, 6));
-    r.u16(32, e.slot32);
-    arrayAt(img, r, e.arrA, 34, 40, 64);
-    r.u16(36, e.afterA);
-    arrayAt(img, r, e.arrB, 38, 168, maxB);
+// Info type 3 of items 22 (MDMEDIAINFO), 24 and 26 (MDSOURCEINFO).
+template <class R> void sourceRecord3(const ModelImage& img, const SourceElement& e, Rec& r) {
+    r.fill<R>([&](R& m) {
+        m.wId = WORD(leadSlot(e, 0));
+        m.wValue4 = WORD(leadSlot(e, 1));
+        m.dwValue8 = leadSlot(e, 2);
+        m.dwValue12 = leadSlot(e, 3);
+        m.dwValue16 = leadSlot(e, 4);
+        m.dwValue20 = leadSlot(e, 5);
+        m.dwValue28 = leadSlot(e, 7);
+        m.dwValue24 = leadSlot(e, 6);
+        m.wValue32 = WORD(e.slot32);
+        arrayAt(img, e.arrA, m.wCountA, m.wArrayA);
+        m.wSlotAfterA = WORD(e.afterA);
+        arrayAt(img, e.arrB, m.wCountB, m.wArrayB);
+    });
 }
 
+// The text block of a source element: one name (36-byte records) or two (68
+// bytes).
 void sourceText(const ModelImage& img, const SourceElement& e, Rec& r, bool second) {
     if (!e.textSlots)
         return;
-    r.u16(0, slotAt(img, e.text));
-    r.u16(2, slotAt(img, e.text + 4));
-    textAt(img, r, 4, 32, e.text + 8, 32);
-    if (second && e.textSlots == 18)
-        textAt(img, r, 36, 32, e.text + 40, 32);
+    if (second)
+        nameBlock<MDNAMEINFO2>(img, e.text, e.textSlots == 18, r);
+    else
+        nameBlock<MDNAMEINFO>(img, e.text, false, r);
 }
 
 void sourceArrayC(const ModelImage& img, const SourceElement& e, Rec& r) {
-    r.u16(0, leadSlot(e, 0));
-    if (e.arrC)
-        arrayAt(img, r, e.arrC, 2, 8, 4);
+    exclusions(img, leadSlot(e, 0), e.arrC, r);
 }
 
 void sourceThree(const ModelImage& img, const SourceElement& e, Rec& r) {
-    r.u16(0, leadSlot(e, 0));
-    r.u16(2, e.slot32);
-    r.u16(4, e.afterA);
-    if (e.three)
-        for (std::uint32_t i = 0; i < 3; ++i)
-            r.u32(8 + 4 * i, slotAt(img, e.three + 4 * i));
+    grouping(img, leadSlot(e, 0), e.slot32, e.afterA, e.three, r);
 }
 
 void sourceNames(const ModelImage& img, const SourceElement& e, Rec& r) {
-    r.u16(0, leadSlot(e, 0));
-    if (e.names) {
-        textAt(img, r, 8, 32, e.names, 32);
-        textAt(img, r, 40, 32, e.names + 32, 32);
-    }
+    r.fill<MDSOURCENAMES>([&](MDSOURCENAMES& n) {
+        n.wId = WORD(leadSlot(e, 0));
+        if (e.names) {
+            textAt(img, n.szName, e.names, 32);
+            textAt(img, n.szName2, e.names + 32, 32);
+        }
+    });
 }
 
-// One element of item 22 (media types) or 24 (paper sources): both answer the same records,
-// under info types that differ from 5 on.
+// One element of item 22 (media types) or 24 (paper sources): both answer the
+// same records, under info types that differ from 5 on.
 template <SourceKind Kind> bool sourceElement(const Query& q, Walker& w, Rec* r) {
     SourceElement e;
     walkSource(w, q.version(), Kind, e);
@@ -427,10 +457,14 @@ template <SourceKind Kind> bool sourceElement(const Query& q, Walker& w, Rec* r)
     constexpr bool media = Kind == SourceKind::Media;
     switch (q.infoType) {
     case 1:
-        r->u16(0, e.lead[0]), r->u16(2, e.lead[1]);
+        r->fill<MDIDVALUE>(
+            [&](MDIDVALUE& p) { p.wId = WORD(e.lead[0]), p.wValue = WORD(e.lead[1]); });
         break;
     case 3:
-        sourceRecord3(q.image, e, media ? 20 : 16, *r);
+        if constexpr (media)
+            sourceRecord3<MDMEDIAINFO>(q.image, e, *r);
+        else
+            sourceRecord3<MDSOURCEINFO>(q.image, e, *r);
         break;
     case 4:
         sourceText(q.image, e, *r, false);
@@ -479,7 +513,7 @@ DWORD mediaOrSource(const Query& q) {
         if (w.failed())
             return q.setCount(0), ERROR_INVALID_DATA;
         return answerSingle(q, 4, true, [&](Rec& r) {
-            r.u32(0, flags);
+            r.fill<MDDWORDVALUE>([&](MDDWORDVALUE& f) { f.dwValue = flags; });
             return true;
         });
     }
@@ -487,7 +521,7 @@ DWORD mediaOrSource(const Query& q) {
         return q.setCount(0), kNoType;
     if (q.infoType == 2)
         return answerSingle(q, 2, true, [&](Rec& r) {
-            r.u16(0, def);
+            r.fill<MDWORDVALUE>([&](MDWORDVALUE& d) { d.wValue = WORD(def); });
             return true;
         });
     std::uint32_t size = (media ? kMediaSize : kSourceSize)[q.infoType];
@@ -520,17 +554,22 @@ DWORD item25(const Query& q) {
     if (q.infoType == 1)
         return answerSingle(q, 24, false, [&](Rec& r) {
             Walker w = q.at(0);
-            for (std::uint32_t i = 0; i < 5; ++i)
-                r.u32(4 * i, w.u32());
-            r.u16(20, w.u32());
+            r.fill<MDDUPLEXINFO>([&](MDDUPLEXINFO& d) {
+                d.dwFlags = w.u32();
+                for (DWORD& v : d.dwItem)
+                    v = w.u32();
+                d.wItem20 = WORD(w.u32());
+            });
             return !w.failed();
         });
     if (q.infoType == 4)
         return answerSingle(q, 8, true, [&](Rec& r) {
             Walker w = head;
             w.skip(std::uint64_t(slots) * std::uint32_t(n));
-            for (std::uint32_t i = 0; i < 4; ++i)
-                r.u16(2 * i, w.u32());
+            r.fill<MDDUPLEXMARGINS>([&](MDDUPLEXMARGINS& m) {
+                for (WORD& v : m.wMargins)
+                    v = WORD(w.u32());
+            });
             return !w.failed();
         });
     return answerElements(q, head, n, kSize[q.infoType], true, KeyMatch::SignExtended,
@@ -542,19 +581,28 @@ DWORD item25(const Query& q) {
                               if (r) {
                                   std::uint32_t s[22] = {};
                                   std::memcpy(s, p, 4ull * slots);
-                                  r->u16(0, s[0]);
+                                  // s[i] is the slot at el+4i.
                                   switch (q.infoType) {
                                   case 2:
-                                      r->u16(2, s[1]), r->u16(4, s[3]), r->u16(6, s[4]);
-                                      r->text(8, 32, p + 20, 32);
-                                      if (slots * 4 >= 84)
-                                          r->text(40, 32, p + 52, 32);
+                                      r->fill<MDDUPLEXMODE>([&](MDDUPLEXMODE& d) {
+                                          d.wId = WORD(s[0]), d.wValue4 = WORD(s[1]);
+                                          d.wValue12 = WORD(s[3]), d.wValue16 = WORD(s[4]);
+                                          putText(d.szName, p + 20, 32);
+                                          if (slots * 4 >= 84)
+                                              putText(d.szName2, p + 52, 32);
+                                      });
                                       break;
                                   case 3:
-                                      r->u16(2, s[1]), r->u16(4, s[21]);
+                                      r->fill<MDDUPLEXORDER>([&](MDDUPLEXORDER& d) {
+                                          d.wId = WORD(s[0]), d.wValue4 = WORD(s[1]);
+                                          d.wValue84 = WORD(s[21]);
+                                      });
                                       break;
                                   case 5:
-                                      r->u16(2, s[1]), r->u16(4, s[2]), r->u16(6, s[21]);
+                                      r->fill<MDDUPLEXFLAGS>([&](MDDUPLEXFLAGS& d) {
+                                          d.wId = WORD(s[0]), d.wValue4 = WORD(s[1]);
+                                          d.wValue8 = WORD(s[2]), d.wValue84 = WORD(s[21]);
+                                      });
                                       break;
                                   }
                               }
@@ -609,17 +657,6 @@ DWORD item26(const Query& q) {
                                   walkUnitHead(w, q.version(), u);
                                   if (w.failed() || !w.has(4ull * u.trays))
                                       return false;
-                                  if (r) {
-                                      r->u16(0, u.id), r->u16(2, u.kind);
-                                      if (q.infoType == 2) {
-                                          r->u32(4, u.v8);
-                                          r->u16(10, u.v12);
-                                          arrayAt(q.image, *r, u.arrX, 12, 16, 4);
-                                      } else if (q.infoType == 9) {
-                                          r->u32(4, u.v8);
-                                          textAt(q.image, *r, 8, 32, u.name, 16);
-                                      }
-                                  }
                                   std::vector<std::uint32_t> trayIds;
                                   for (std::uint32_t t = 0; t < u.trays && !w.failed(); ++t) {
                                       SourceElement e;
@@ -627,10 +664,32 @@ DWORD item26(const Query& q) {
                                       if (t < 4)
                                           trayIds.push_back(e.lead[0]);
                                   }
-                                  if (r && q.infoType == 2) {
-                                      r->u16(14, std::uint32_t(trayIds.size()));
-                                      for (size_t t = 0; t < trayIds.size(); ++t)
-                                          r->u16(24 + 2 * std::uint32_t(t), trayIds[t]);
+                                  if (!r)
+                                      return true;
+                                  switch (q.infoType) {
+                                  case 1:
+                                      r->fill<MDIDVALUE>([&](MDIDVALUE& p) {
+                                          p.wId = WORD(u.id), p.wValue = WORD(u.kind);
+                                      });
+                                      break;
+                                  case 2:
+                                      r->fill<MDOPTIONUNIT>([&](MDOPTIONUNIT& p) {
+                                          p.wId = WORD(u.id), p.wKind = WORD(u.kind);
+                                          p.dwValue8 = u.v8;
+                                          p.wValue12 = WORD(u.v12);
+                                          arrayAt(q.image, u.arrX, p.wCountX, p.wArrayX);
+                                          p.wTrays = WORD(trayIds.size());
+                                          for (size_t t = 0; t < trayIds.size(); ++t)
+                                              p.wTrayIds[t] = WORD(trayIds[t]);
+                                      });
+                                      break;
+                                  case 9:
+                                      r->fill<MDKINDNAME>([&](MDKINDNAME& p) {
+                                          p.wId = WORD(u.id), p.wKind = WORD(u.kind);
+                                          p.dwValue8 = u.v8;
+                                          textAt(q.image, p.szName, u.name, 16);
+                                      });
+                                      break;
                                   }
                                   return true;
                               });
@@ -657,7 +716,7 @@ DWORD item26(const Query& q) {
                 continue;
             switch (q.infoType) {
             case 3:
-                sourceRecord3(q.image, e, 16, *r);
+                sourceRecord3<MDSOURCEINFO>(q.image, e, *r);
                 break;
             case 4:
                 sourceText(q.image, e, *r, false);
@@ -672,8 +731,10 @@ DWORD item26(const Query& q) {
                 sourceNames(q.image, e, *r);
                 break;
             case 8:
-                r->u16(0, e.lead[0]), r->u16(2, u.id);
-                r->u32(4, e.leadCount == 9 ? e.lead[2] : 0);
+                r->fill<MDTRAYSTATE>([&](MDTRAYSTATE& t) {
+                    t.wTrayId = WORD(e.lead[0]), t.wUnitId = WORD(u.id);
+                    t.dwState = e.leadCount == 9 ? e.lead[2] : 0;
+                });
                 break;
             }
         }
@@ -759,12 +820,14 @@ bool walkOutputUnit(Walker& w, std::uint32_t v, OutputUnit& u) {
     return !w.failed();
 }
 
-// A bin slot by its offset in the 0x0125 layout; older bins keep their values earlier.
+// A bin slot by its offset in the 0x0125 layout; older bins keep their values
+// earlier.
 std::uint32_t binValue(const ModelImage& img, const OutputUnit::Bin& b, std::uint32_t off) {
     if (b.leadSlots == 21)
         return slotAt(img, b.start + off);
     if (b.leadSlots == 11) {
-        // id, four values and six more: the eight values of 0x0125 at +52..+80 sit at +12..+40.
+        // id, four values and six more: the eight values of 0x0125 at +52..+80 sit
+        // at +12..+40.
         static constexpr std::uint32_t kOld[][2] = {{52, 12}, {56, 16}, {60, 20}, {64, 24},
                                                     {68, 28}, {72, 32}, {76, 36}, {80, 40}};
         for (auto& m : kOld)
@@ -786,24 +849,27 @@ void binEntries(const ModelImage& img, std::uint64_t arr, std::uint32_t unitId, 
     Walker w(img, arr);
     std::uint32_t n = w.u32();
     for (std::uint32_t i = 0; i < n && w.has(16); ++i) {
-        if (Rec* r = recs.next(24, true)) {
-            r->u16(0, unitId), r->u16(4, binId), r->u16(6, w.peek(0));
-            r->u32(8, w.peek(1)), r->u32(12, w.peek(2)), r->u32(16, w.peek(3));
-        }
+        if (Rec* r = recs.next(24, true))
+            r->fill<MDOUTPUTENTRY>([&](MDOUTPUTENTRY& x) {
+                x.wUnitId = WORD(unitId), x.wId = WORD(binId), x.wValue0 = WORD(w.peek(0));
+                for (std::uint32_t k = 0; k < 3; ++k)
+                    x.dwValues[k] = w.peek(1 + k);
+            });
         w.skip(4);
     }
 }
 
-// The item 34 info type 3 record shape, shared with item 27 info type 6.
-void trayRecord3(const ModelImage& img, Rec& r, std::uint32_t id, std::uint32_t kind,
+// The item 34 info type 3 record, shared with item 27 info type 6 (which adds
+// the unit id).
+void trayRecord3(const ModelImage& img, MDOUTPUTTRAYINFO& t, std::uint32_t id, std::uint32_t kind,
                  std::uint32_t flags, std::uint64_t three, std::uint32_t v52, std::uint32_t v68,
                  std::uint64_t arrA, std::uint64_t arrB) {
-    r.u16(4, id), r.u16(6, kind), r.u32(8, flags);
+    t.wId = WORD(id), t.wKind = WORD(kind), t.dwFlags = flags;
     for (std::uint32_t i = 0; i < 3; ++i)
-        r.u32(12 + 4 * i, slotAt(img, three + 4 * i));
-    r.u16(24, v52), r.u16(26, v68);
-    arrayAt(img, r, arrA, 28, 32, 64, 4);
-    arrayAt(img, r, arrB, 30, 160, 16, 4);
+        t.dwFinal[i] = slotAt(img, three + 4 * i);
+    t.wValue52 = WORD(v52), t.wValue68 = WORD(v68);
+    arrayAt(img, arrA, t.wCountA, t.wArrayA, 4);
+    arrayAt(img, arrB, t.wCountB, t.wArrayB, 4);
 }
 
 DWORD item27(const Query& q) {
@@ -821,42 +887,47 @@ DWORD item27(const Query& q) {
         return q.setCount(0), ERROR_INVALID_DATA;
     const ModelImage& img = q.image;
     if (q.infoType == 1 || q.infoType == 3) {
-        return answerElements(q, head, n, kSize[q.infoType], true, KeyMatch::SignExtended,
-                              [](const Query& q, Walker& w, Rec* r) {
-                                  OutputUnit u;
-                                  if (!walkOutputUnit(w, q.version(), u))
-                                      return false;
-                                  if (!r)
-                                      return true;
-                                  const ModelImage& img = q.image;
-                                  auto s = [&](std::uint32_t off) {
-                                      return slotAt(img, u.start + off);
-                                  };
-                                  auto ids = [&](const std::vector<std::uint64_t>& list,
-                                                 std::uint32_t countOff, std::uint32_t idsOff) {
-                                      std::uint32_t kept = list.size() < 4 ? list.size() : 4;
-                                      r->u16(countOff, kept);
-                                      for (std::uint32_t i = 0; i < kept; ++i)
-                                          r->u16(idsOff + 2 * i, slotAt(img, list[i]));
-                                  };
-                                  std::vector<std::uint64_t> binStarts;
-                                  for (auto& b : u.bins)
-                                      binStarts.push_back(b.start);
-                                  r->u16(0, s(0)), r->u16(2, s(4));
-                                  if (q.infoType == 1) {
-                                      r->u32(4, s(24)), r->u32(8, s(28));
-                                      ids(binStarts, 12, 14);
-                                  } else {
-                                      textAt(img, *r, 8, 16, u.start + 8, 16);
-                                      r->u32(40, s(24)), r->u32(44, s(28));
-                                      r->u16(48, u.punchSlot), r->u16(50, u.stapleSlot);
-                                      r->u16(56, u.binSlot);
-                                      ids(u.punches, 52, 64);
-                                      ids(u.staples, 54, 72);
-                                      ids(binStarts, 58, 80);
-                                  }
-                                  return true;
-                              });
+        return answerElements(
+            q, head, n, kSize[q.infoType], true, KeyMatch::SignExtended,
+            [](const Query& q, Walker& w, Rec* r) {
+                OutputUnit u;
+                if (!walkOutputUnit(w, q.version(), u))
+                    return false;
+                if (!r)
+                    return true;
+                const ModelImage& img = q.image;
+                auto s = [&](std::uint32_t off) { return slotAt(img, u.start + off); };
+                // The ids of at most four sub-elements and their number.
+                auto ids = [&](const std::vector<std::uint64_t>& list, WORD& count, WORD(&out)[4]) {
+                    std::uint32_t kept = list.size() < 4 ? list.size() : 4;
+                    count = WORD(kept);
+                    for (std::uint32_t i = 0; i < kept; ++i)
+                        out[i] = WORD(slotAt(img, list[i]));
+                };
+                std::vector<std::uint64_t> binStarts;
+                for (auto& b : u.bins)
+                    binStarts.push_back(b.start);
+                if (q.infoType == 1) {
+                    r->fill<MDOUTPUTUNIT>([&](MDOUTPUTUNIT& o) {
+                        o.wId = WORD(s(0)), o.wKind = WORD(s(4));
+                        o.dwValue24 = s(24), o.dwValue28 = s(28);
+                        ids(binStarts, o.wBins, o.wBinIds);
+                    });
+                } else {
+                    r->fill<MDOUTPUTUNITINFO>([&](MDOUTPUTUNITINFO& o) {
+                        o.wId = WORD(s(0)), o.wKind = WORD(s(4));
+                        textAt(img, o.szName, 16, u.start + 8, 16);
+                        o.dwValue24 = s(24), o.dwValue28 = s(28);
+                        o.wPunchSlot = WORD(u.punchSlot);
+                        o.wStapleSlot = WORD(u.stapleSlot);
+                        o.wBinSlot = WORD(u.binSlot);
+                        ids(u.punches, o.wPunches, o.wPunchIds);
+                        ids(u.staples, o.wStaples, o.wStapleIds);
+                        ids(binStarts, o.wBins, o.wBinIds);
+                    });
+                }
+                return true;
+            });
     }
     if (n <= 0)
         return q.setCount(0), kNoType;
@@ -879,9 +950,12 @@ DWORD item27(const Query& q) {
         case 11:
             if (Rec* r = recs.next(size, clear)) {
                 auto s = [&](std::uint32_t off) { return slotAt(img, u.start + off); };
-                r->u16(0, s(0)), r->u16(2, s(4)), r->u32(4, s(24)), r->u32(8, s(32));
-                r->u16(12, s(36)), r->u16(14, s(40));
-                textAt(img, *r, 16, 32, u.start + 44, 32);
+                r->fill<MDOUTPUTUNITTEXT>([&](MDOUTPUTUNITTEXT& o) {
+                    o.wId = WORD(s(0)), o.wKind = WORD(s(4));
+                    o.dwValue24 = s(24), o.dwValue32 = s(32);
+                    o.wValue36 = WORD(s(36)), o.wValue40 = WORD(s(40));
+                    textAt(img, o.szText, u.start + 44, 32);
+                });
             }
             break;
         case 4:
@@ -892,16 +966,29 @@ DWORD item27(const Query& q) {
                     auto s = [&](std::uint32_t off) {
                         return entryValue(img, e, u.punchSlots, off);
                     };
-                    r->u16(0, unitId), r->u16(2, s(0)), r->u16(4, s(4)), r->u32(8, s(8));
+                    auto head = [&](auto& p) {
+                        p.wUnitId = WORD(unitId), p.wId = WORD(s(0)), p.wValue4 = WORD(s(4));
+                        p.dwValue8 = s(8);
+                    };
                     if (q.infoType == 4) {
-                        r->u32(12, s(52)), r->u32(16, s(56)), r->u32(20, s(60));
+                        r->fill<MDPOSITIONINFO>([&](MDPOSITIONINFO& p) {
+                            head(p);
+                            for (std::uint32_t k = 0; k < 3; ++k)
+                                p.dwValues[k] = s(52 + 4 * k);
+                        });
                     } else if (q.infoType == 10) {
-                        for (std::uint32_t k = 0; k < 5; ++k)
-                            r->u32(12 + 4 * k, s(52 + 4 * k));
+                        r->fill<MDPUNCHVALUES>([&](MDPUNCHVALUES& p) {
+                            head(p);
+                            for (std::uint32_t k = 0; k < 5; ++k)
+                                p.dwValues[k] = s(52 + 4 * k);
+                        });
                     } else {
-                        r->u16(12, s(12)), r->u16(14, s(16));
-                        if (u.punchSlots * 4 >= 52)
-                            textAt(img, *r, 16, 32, e + 20, 32);
+                        r->fill<MDPOSITIONNAME>([&](MDPOSITIONNAME& p) {
+                            head(p);
+                            p.wValue12 = WORD(s(12)), p.wValue16 = WORD(s(16));
+                            if (u.punchSlots * 4 >= 52)
+                                textAt(img, p.szName, e + 20, 32);
+                        });
                     }
                 }
             break;
@@ -913,15 +1000,29 @@ DWORD item27(const Query& q) {
                     auto s = [&](std::uint32_t off) {
                         return entryValue(img, e, u.stapleSlots, off);
                     };
-                    r->u16(0, unitId), r->u16(2, s(0)), r->u16(4, s(4)), r->u32(8, s(8));
-                    if (q.infoType == 5) {
-                        r->u32(12, s(84)), r->u32(16, s(88));
-                    } else {
-                        r->u16(12, s(12)), r->u16(14, s(16));
+                    auto head = [&](auto& p) {
+                        p.wUnitId = WORD(unitId), p.wId = WORD(s(0)), p.wValue4 = WORD(s(4));
+                        p.dwValue8 = s(8);
+                    };
+                    auto named = [&](MDPOSITIONNAME& p) {
+                        head(p);
+                        p.wValue12 = WORD(s(12)), p.wValue16 = WORD(s(16));
                         if (u.stapleSlots * 4 >= 52)
-                            textAt(img, *r, 16, 32, e + 20, 32);
-                        if (q.infoType == 15 && u.stapleSlots * 4 >= 84)
-                            textAt(img, *r, 48, 32, e + 52, 32);
+                            textAt(img, p.szName, e + 20, 32);
+                    };
+                    if (q.infoType == 5) {
+                        r->fill<MDPOSITIONINFO>([&](MDPOSITIONINFO& p) {
+                            head(p);
+                            p.dwValues[0] = s(84), p.dwValues[1] = s(88);
+                        });
+                    } else if (q.infoType == 13) {
+                        r->fill<MDPOSITIONNAME>(named);
+                    } else {
+                        r->fill<MDPOSITIONNAME2>([&](MDPOSITIONNAME2& p) {
+                            named(p.first);
+                            if (u.stapleSlots * 4 >= 84)
+                                textAt(img, p.szName2, e + 52, 32);
+                        });
                     }
                 }
             break;
@@ -936,23 +1037,32 @@ DWORD item27(const Query& q) {
                 auto s = [&](std::uint32_t off) { return binValue(img, b, off); };
                 std::uint32_t binId = slotAt(img, b.start);
                 if (q.infoType == 2) {
-                    r->u16(0, binId), r->u16(2, s(4));
-                    r->u32(4, slotAt(img, b.three + 4)), r->u32(8, slotAt(img, b.three + 8));
+                    r->fill<MDOUTPUTBIN>([&](MDOUTPUTBIN& o) {
+                        o.wId = WORD(binId), o.wValue4 = WORD(s(4));
+                        o.dwFinal2 = slotAt(img, b.three + 4),
+                        o.dwFinal3 = slotAt(img, b.three + 8);
+                    });
                 } else if (q.infoType == 6) {
                     std::uint32_t v52 = b.leadSlots == 4 ? 0 : s(52);
                     std::uint32_t v68 = b.leadSlots == 4 ? 0 : s(68);
-                    trayRecord3(img, *r, binId, s(4), s(8), b.three, v52, v68, b.arr1, b.arr2);
-                    r->u32(0, 0);
-                    r->u16(0, unitId);
+                    r->fill<MDOUTPUTTRAYINFO>([&](MDOUTPUTTRAYINFO& t) {
+                        trayRecord3(img, t, binId, s(4), s(8), b.three, v52, v68, b.arr1, b.arr2);
+                        t.wUnitId = WORD(unitId), t.wZero = 0;
+                    });
                 } else if (q.infoType == 9) {
-                    r->u16(0, unitId), r->u16(2, binId), r->u16(4, s(52)), r->u16(6, s(68));
-                    r->u32(8, s(56)), r->u32(12, s(60)), r->u32(16, s(64));
-                    r->u32(20, s(72)), r->u32(24, s(76)), r->u32(28, s(80));
+                    r->fill<MDOUTPUTVALUES>([&](MDOUTPUTVALUES& o) {
+                        o.wUnitId = WORD(unitId), o.wId = WORD(binId);
+                        o.wValue52 = WORD(s(52)), o.wValue68 = WORD(s(68));
+                        o.dwValue56 = s(56), o.dwValue60 = s(60), o.dwValue64 = s(64);
+                        o.dwValue72 = s(72), o.dwValue76 = s(76), o.dwValue80 = s(80);
+                    });
                 } else {
-                    r->u16(0, unitId), r->u16(4, binId), r->u16(6, s(4)), r->u32(8, s(8));
-                    r->u16(12, s(12)), r->u16(14, s(16));
-                    if (b.leadSlots == 21)
-                        textAt(img, *r, 16, 32, b.start + 20, 32);
+                    r->fill<MDOUTPUTNAME>([&](MDOUTPUTNAME& o) {
+                        o.wUnitId = WORD(unitId), o.wId = WORD(binId), o.wValue4 = WORD(s(4));
+                        o.dwValue8 = s(8), o.wValue12 = WORD(s(12)), o.wValue16 = WORD(s(16));
+                        if (b.leadSlots == 21)
+                            textAt(img, o.szName, b.start + 20, 32);
+                    });
                 }
             }
             break;
@@ -999,7 +1109,8 @@ void walkOutputTray(Walker& w, std::uint32_t v, OutputTray& t) {
     w.skip(3);
 }
 
-// A tray value by its 0x0125 offset; older trays keep the eight values at el+12 to el+40.
+// A tray value by its 0x0125 offset; older trays keep the eight values at el+12
+// to el+40.
 std::uint32_t trayValue(const ModelImage& img, const OutputTray& t, std::uint32_t off) {
     if (t.leadSlots == 21)
         return slotAt(img, t.start + off);
@@ -1024,7 +1135,7 @@ DWORD item34(const Query& q) {
         return q.setCount(0), kNoType;
     if (q.infoType == 1)
         return answerSingle(q, 2, true, [&](Rec& r) {
-            r.u16(0, def);
+            r.fill<MDWORDVALUE>([&](MDWORDVALUE& d) { d.wValue = WORD(def); });
             return true;
         });
     if (q.infoType == 4 || q.infoType == 5) {
@@ -1045,10 +1156,12 @@ DWORD item34(const Query& q) {
                 m = 16;
             std::uint32_t before = recs.records();
             for (std::uint32_t j = 0; j < m && a.has(16); ++j) {
-                if (Rec* r = recs.next(24, false)) {
-                    r->u16(4, id), r->u16(6, a.peek(0));
-                    r->u32(8, a.peek(1)), r->u32(12, a.peek(2)), r->u32(16, a.peek(3));
-                }
+                if (Rec* r = recs.next(24, false))
+                    r->fill<MDOUTPUTENTRY>([&](MDOUTPUTENTRY& x) {
+                        x.wId = WORD(id), x.wValue0 = WORD(a.peek(0));
+                        for (std::uint32_t k = 0; k < 3; ++k)
+                            x.dwValues[k] = a.peek(1 + k);
+                    });
                 a.skip(4);
             }
             if (q.key != 0 && recs.records() > before)
@@ -1077,34 +1190,40 @@ DWORD item34(const Query& q) {
             std::uint32_t id = slotAt(img, t.start);
             switch (q.infoType) {
             case 2:
-                r->u16(0, id), r->u16(2, s(4)), r->u32(4, s(8));
-                if (q.version() >= 0x011B) {
-                    r->u32(8, slotAt(img, t.three + 4));
-                    r->u32(12, slotAt(img, t.three + 8));
-                } else {
-                    r->u32(8, slotAt(img, t.start + 12));
-                    r->u32(12, slotAt(img, t.start + 16));
-                }
+                r->fill<MDOUTPUTTRAY>([&](MDOUTPUTTRAY& o) {
+                    o.wId = WORD(id), o.wValue4 = WORD(s(4)), o.dwFlags = s(8);
+                    const bool final = q.version() >= 0x011B;
+                    o.dwFinal2 = slotAt(img, final ? t.three + 4 : t.start + 12);
+                    o.dwFinal3 = slotAt(img, final ? t.three + 8 : t.start + 16);
+                });
                 break;
             case 3: {
                 std::uint32_t v52 = t.leadSlots == 21 ? s(52) : t.leadSlots == 11 ? s(12) : 0;
                 std::uint32_t v68 = t.leadSlots == 21 ? s(68) : t.leadSlots == 11 ? s(28) : 0;
-                trayRecord3(img, *r, id, s(4), s(8), t.three, v52, v68, t.arrA, t.arrB);
+                r->fill<MDOUTPUTTRAYINFO>([&](MDOUTPUTTRAYINFO& o) {
+                    trayRecord3(img, o, id, s(4), s(8), t.three, v52, v68, t.arrA, t.arrB);
+                });
                 break;
             }
             case 6:
-                r->u16(2, id), r->u16(4, s(52)), r->u16(6, s(68));
-                r->u32(8, s(56)), r->u32(12, s(60)), r->u32(16, s(64));
-                r->u32(20, s(72)), r->u32(24, s(76)), r->u32(28, s(80));
+                r->fill<MDOUTPUTVALUES>([&](MDOUTPUTVALUES& o) {
+                    o.wId = WORD(id), o.wValue52 = WORD(s(52)), o.wValue68 = WORD(s(68));
+                    o.dwValue56 = s(56), o.dwValue60 = s(60), o.dwValue64 = s(64);
+                    o.dwValue72 = s(72), o.dwValue76 = s(76), o.dwValue80 = s(80);
+                });
                 break;
             case 7:
-                r->u16(4, id), r->u16(6, s(4)), r->u32(8, s(8));
-                r->u16(12, s(12)), r->u16(14, s(16));
-                textAt(img, *r, 16, 32, t.start + 20, 32);
+                r->fill<MDOUTPUTNAME>([&](MDOUTPUTNAME& o) {
+                    o.wId = WORD(id), o.wValue4 = WORD(s(4)), o.dwValue8 = s(8);
+                    o.wValue12 = WORD(s(12)), o.wValue16 = WORD(s(16));
+                    textAt(img, o.szName, t.start + 20, 32);
+                });
                 break;
             case 8:
-                r->u16(0, id), r->u16(2, s(4)), r->u32(4, s(8));
-                textAt(img, *r, 8, 32, t.shortName, 16);
+                r->fill<MDKINDNAME>([&](MDKINDNAME& o) {
+                    o.wId = WORD(id), o.wKind = WORD(s(4)), o.dwValue8 = s(8);
+                    textAt(img, o.szName, t.shortName, 16);
+                });
                 break;
             }
             return true;
@@ -1114,7 +1233,8 @@ DWORD item34(const Query& q) {
 // ---------------------------------------------------------------------------------------
 // Item 37: installable options, composed from the items of the option kinds.
 
-// Asks another item of the same model into a buffer of its own (two-call protocol).
+// Asks another item of the same model into a buffer of its own (two-call
+// protocol).
 bool askItem(const Query& q, int item, int infoType, std::vector<std::uint8_t>& buf, DWORD& count) {
     DWORD size = 0;
     count = 0;
@@ -1125,31 +1245,42 @@ bool askItem(const Query& q, int item, int infoType, std::vector<std::uint8_t>& 
            count > 0;
 }
 
-std::uint16_t get16(const std::vector<std::uint8_t>& b, size_t off) {
-    std::uint16_t v = 0;
-    if (off + 2 <= b.size())
-        std::memcpy(&v, b.data() + off, 2);
-    return v;
+// Record `index` of an answer of records of `stride` bytes read as R (zero when
+// it lies outside the answer).
+template <class R>
+R recordAt(const std::vector<std::uint8_t>& b, size_t index, size_t stride = sizeof(R)) {
+    R r{};
+    if (index * stride + sizeof(R) <= b.size())
+        std::memcpy(&r, b.data() + index * stride, sizeof(R));
+    return r;
 }
-std::uint32_t get32(const std::vector<std::uint8_t>& b, size_t off) {
-    std::uint32_t v = 0;
-    if (off + 4 <= b.size())
-        std::memcpy(&v, b.data() + off, 4);
-    return v;
-}
+
+// What item 37 takes from every record of the kinds it asks: the first two
+// fields and the u32 at offset 8.
+struct OptionHead {
+    WORD wId;
+    WORD wAmount;
+    DWORD dwSkipped;
+    DWORD dwState; // 8
+};
+static_assert(sizeof(OptionHead) == 12 && offsetof(OptionHead, dwState) == 8);
 
 void optionRecords(const Query& q, std::uint32_t kind, SubRecords& recs) {
     auto emit = [&](std::uint32_t id, std::uint32_t amount, std::uint32_t state) {
         if (Rec* r = recs.next(16, true))
-            r->u16(0, kind), r->u16(2, id), r->u16(4, amount), r->u32(8, state);
+            r->fill<MDINSTALLEDOPTION>([&](MDINSTALLEDOPTION& o) {
+                o.wKind = WORD(kind), o.wId = WORD(id), o.wAmount = WORD(amount);
+                o.dwState = state;
+            });
     };
     std::vector<std::uint8_t> buf;
     DWORD count = 0;
     switch (kind) {
     case 25:
         if (askItem(q, 25, 1, buf, count)) {
-            std::uint32_t flags = get32(buf, 0);
-            emit(25, get16(buf, 20), (flags & 1) | ((flags >> 6) & 1) << 1);
+            auto duplex = recordAt<MDDUPLEXINFO>(buf, 0);
+            std::uint32_t flags = duplex.dwFlags;
+            emit(25, duplex.wItem20, (flags & 1) | ((flags >> 6) & 1) << 1);
         }
         return;
     case 26: {
@@ -1159,16 +1290,16 @@ void optionRecords(const Query& q, std::uint32_t kind, SubRecords& recs) {
         DWORD stateCount = 0;
         askItem(q, 26, 8, states, stateCount);
         for (DWORD u = 0; u < count; ++u) {
-            size_t rec = 32 * size_t(u);
-            std::uint16_t unitId = get16(buf, rec), unitKind = get16(buf, rec + 2);
-            std::uint16_t trays = get16(buf, rec + 14);
-            for (std::uint16_t t = 0; t < trays && t < 4; ++t) {
-                std::uint16_t trayId = get16(buf, rec + 24 + 2 * t);
+            auto unit = recordAt<MDOPTIONUNIT>(buf, u);
+            for (std::uint16_t t = 0; t < unit.wTrays && t < 4; ++t) {
+                WORD trayId = unit.wTrayIds[t];
                 std::uint32_t state = 0;
-                for (DWORD s = 0; s < stateCount; ++s)
-                    if (get16(states, 8 * s) == trayId && get16(states, 8 * s + 2) == unitId)
-                        state = get32(states, 8 * s + 4);
-                emit(trayId, unitKind, state);
+                for (DWORD s = 0; s < stateCount; ++s) {
+                    auto tray = recordAt<MDTRAYSTATE>(states, s);
+                    if (tray.wTrayId == trayId && tray.wUnitId == unit.wId)
+                        state = tray.dwState;
+                }
+                emit(trayId, unit.wKind, state);
             }
         }
         return;
@@ -1183,8 +1314,10 @@ void optionRecords(const Query& q, std::uint32_t kind, SubRecords& recs) {
         if (!askItem(q, int(kind), type, buf, count))
             return;
         size_t recSize = buf.size() / count;
-        for (DWORD i = 0; i < count; ++i)
-            emit(get16(buf, recSize * i), get16(buf, recSize * i + 2), get32(buf, recSize * i + 8));
+        for (DWORD i = 0; i < count; ++i) {
+            auto head = recordAt<OptionHead>(buf, i, recSize);
+            emit(head.wId, head.wAmount, head.dwState);
+        }
         return;
     }
     default:
@@ -1216,7 +1349,7 @@ DWORD item37(const Query& q) {
             matched = true;
             if (q.infoType == 1) {
                 if (Rec* r = recs.next(4, true))
-                    r->u16(0, kind);
+                    r->fill<MDWORDVALUE>([&](MDWORDVALUE& k) { k.wValue = WORD(kind); });
             } else {
                 optionRecords(q, kind, recs);
             }

@@ -313,24 +313,6 @@ DWORD answerElements(const Query& q, Walker w, std::int32_t elementCount, std::u
     return ERROR_SUCCESS;
 }
 
-void copyArray16(Walker& w, Rec* rec, std::uint32_t countOff, std::uint32_t valuesOff,
-                 std::uint32_t max, std::uint32_t valueWidth) {
-    std::uint32_t n = w.u32();
-    std::uint32_t kept = n < max ? n : max;
-    if (rec && !w.failed() && w.has(4ull * kept)) {
-        if (countOff != ~0u)
-            rec->u16(countOff, kept);
-        for (std::uint32_t i = 0; i < kept; ++i) {
-            std::uint32_t v = w.peek(i);
-            if (valueWidth == 4)
-                rec->u32(valuesOff + 4 * i, v);
-            else
-                rec->u16(valuesOff + 2 * i, v);
-        }
-    }
-    w.skip(n);
-}
-
 DWORD getPrinterInfo(const void* model, int item, int key, int infoType, void* out, DWORD* size,
                      DWORD* count) {
     if (!size)

@@ -4,6 +4,7 @@
 
 #include "driver/devmode/model_image.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -13,6 +14,21 @@ namespace orvia::devmode {
 // Answers like mdGetMyPrinterInfo.
 DWORD getPrinterInfo(const void* model, int item, int key, int infoType, void* out, DWORD* size,
                      DWORD* count);
+
+// Copies a zero-terminated text of at most width - 1 characters from a field of `srcWidth`
+// bytes, with its terminator; the bytes after the terminator stay as they are.
+inline void putText(char* field, std::uint32_t width, const std::uint8_t* src,
+                    std::uint32_t srcWidth) {
+    std::uint32_t n = 0;
+    while (n + 1 < width && n < srcWidth && src[n])
+        ++n;
+    std::memcpy(field, src, n);
+    field[n] = 0;
+}
+template <std::size_t N>
+void putText(char (&field)[N], const std::uint8_t* src, std::uint32_t srcWidth) {
+    putText(field, N, src, srcWidth);
+}
 
 // A record being written into the caller's buffer. Offsets are checked against the record
 // size when the record is laid out, so writes stay inside it.
@@ -24,21 +40,16 @@ public:
         std::memcpy(m_p + off, &w, 2);
     }
     void u32(std::uint32_t off, std::uint32_t v) { std::memcpy(m_p + off, &v, 4); }
-    // Copies a zero-terminated text of at most width - 1 characters from a field of
-    // `srcWidth` bytes, with its terminator; the bytes after the terminator stay as they are.
     void text(std::uint32_t off, std::uint32_t width, const std::uint8_t* src,
               std::uint32_t srcWidth) {
-        std::uint32_t n = 0;
-        while (n + 1 < width && n < srcWidth && src[n])
-            ++n;
-        std::memcpy(m_p + off, src, n);
-        m_p[off + n] = 0;
+        putText(reinterpret_cast<char*>(m_p + off), width, src, srcWidth);
     }
-    std::uint8_t* data() const { return m_p; }
     // Fills the answer as the declared record R, by field name; fields the filler leaves alone
     // keep their bytes. The answer is at least sizeof(R) bytes.
     template <class R, class Filler> void fill(Filler filler) {
         static_assert(std::is_trivially_copyable_v<R>);
+        // No padding: every byte of the answer is a named field.
+        static_assert(std::has_unique_object_representations_v<R>);
         R record;
         std::memcpy(&record, m_p, sizeof record);
         filler(record);
@@ -175,9 +186,18 @@ inline void skipText(Walker& w, std::uint32_t slots) {
     w.skip(slots);
 }
 
-// Copies a counted array at the walker into a record: the kept count (at most `max`) as u16 at
-// `countOff` (unless it is ~0u) and the low 16 bits of each kept value at `valuesOff`.
-void copyArray16(Walker& w, Rec* rec, std::uint32_t countOff, std::uint32_t valuesOff,
-                 std::uint32_t max, std::uint32_t valueWidth = 2);
+// Copies the counted array at the walker into a record's field: the kept count (at most N) and
+// every `entryWidth`-th slot of the kept entries (low 16 bits into WORD fields). Nothing is
+// written when the file cannot hold the kept entries. The walker does not move.
+template <class T, std::size_t N>
+void copyCounted(Walker w, WORD& count, T (&values)[N], std::uint32_t entryWidth = 1) {
+    std::uint32_t n = w.u32();
+    std::uint32_t kept = n < N ? n : std::uint32_t(N);
+    if (w.failed() || !w.has(4ull * entryWidth * kept))
+        return;
+    count = WORD(kept);
+    for (std::uint32_t i = 0; i < kept; ++i)
+        values[i] = T(w.peek(i * entryWidth));
+}
 
 } // namespace orvia::devmode

@@ -20,9 +20,22 @@ namespace {
 
 HINSTANCE g_instance = nullptr; // written only when the module is attached
 
+// The engine's glyph sets of code page 1252 (characters 0 to 254) and code page 1251 (from
+// 1024 on), made when the driver is enabled; text output tests strings against them.
+FD_GLYPHSET* g_glyphSet1252 = nullptr;
+FD_GLYPHSET* g_glyphSet1251 = nullptr;
+
+void releaseGlyphSets() {
+    EngFreeMem(g_glyphSet1252);
+    EngFreeMem(g_glyphSet1251);
+    g_glyphSet1252 = g_glyphSet1251 = nullptr;
+}
+
 BOOL entry(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         g_instance = instance;
+    } else if (reason == DLL_PROCESS_DETACH) {
+        releaseGlyphSets(); // the engine unloads the driver without disabling it
     }
     return TRUE;
 }
@@ -395,6 +408,15 @@ int rasterBitsPerPixel(PDEV& p) {
 
 using namespace orvia::rendercore;
 
+namespace orvia::rendercore {
+const FD_GLYPHSET* glyphSet1252() {
+    return g_glyphSet1252;
+}
+const FD_GLYPHSET* glyphSet1251() {
+    return g_glyphSet1251;
+}
+} // namespace orvia::rendercore
+
 ORVIA_MODULE(entry, {0, "DrvQueryDriverInfo", DrvQueryDriverInfo},
              {0, "DrvEnableDriver", DrvEnableDriver}, {0, "DrvDisableDriver", DrvDisableDriver})
 
@@ -420,6 +442,16 @@ extern "C" BOOL DrvEnableDriver(ULONG engineVersion, ULONG size, DRVENABLEDATA* 
         SetLastError(ERROR_BAD_DRIVER_LEVEL);
         return FALSE;
     }
+    // Every device context enables the driver; the sets are made once per load.
+    if (!g_glyphSet1252 || !g_glyphSet1251) {
+        releaseGlyphSets();
+        g_glyphSet1252 = EngComputeGlyphSet(1252, 0, 255);
+        g_glyphSet1251 = EngComputeGlyphSet(1251, 1024, 1279);
+        if (!g_glyphSet1252 || !g_glyphSet1251) {
+            releaseGlyphSets();
+            return FALSE;
+        }
+    }
     const DRVENABLEDATA& t = table();
     data->iDriverVersion = t.iDriverVersion;
     data->c = t.c;
@@ -429,7 +461,9 @@ extern "C" BOOL DrvEnableDriver(ULONG engineVersion, ULONG size, DRVENABLEDATA* 
     return TRUE;
 }
 
-extern "C" void DrvDisableDriver() {}
+extern "C" void DrvDisableDriver() {
+    releaseGlyphSets();
+}
 
 extern "C" DHPDEV DrvEnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patterns, HSURF* patternSurfaces,
                                 ULONG gdiInfoSize, ULONG* gdiInfo, ULONG devInfoSize,

@@ -136,6 +136,9 @@ struct PDEV {
 };
 
 PDEV* validPdev(DHPDEV dhpdev); // null and ERROR_INVALID_PARAMETER when not a PDEV
+// The glyph sets made at DrvEnableDriver (code pages 1252 and 1251); null before.
+const FD_GLYPHSET* glyphSet1252();
+const FD_GLYPHSET* glyphSet1251();
 PDEV* pdevOf(SURFOBJ* so);
 
 // Private field access by the offsets the devmode's private part documents.

@@ -318,6 +318,18 @@ std::string findProgram(const std::string& name) {
     return {};
 }
 
+bool processRunning(int pid) {
+    if (pid <= 0 || ::kill(pid, 0) != 0) {
+        return false;
+    }
+    // The state letter follows the closing parenthesis of the name, which may itself hold ')'.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
 std::vector<DWORD> findProcessesByModuleName(const std::string& moduleName) {
     std::vector<DWORD> pids;
     std::string want = lower(stripExe(fs::path(moduleName).filename().string()));

@@ -86,6 +86,10 @@ std::string findProgram(const std::string& name);
 // "linkhost" both match, ignoring case).
 std::vector<DWORD> findProcessesByModuleName(const std::string& moduleName);
 
+// True while process `pid` runs: it exists and is not a zombie waiting for its parent to reap
+// it (a started program that already ended must not count as running).
+bool processRunning(int pid);
+
 // What ShellExecute does with a document or URL: the desktop's opener (xdg-open) unless a
 // test puts its own in place. Returns false when it could not be started.
 using ShellOpener = std::function<bool(const std::string& target, const std::string& verb)>;

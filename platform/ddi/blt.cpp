@@ -10,21 +10,8 @@
 
 using namespace orvia::ddi;
 
-namespace {
+namespace orvia::ddi {
 
-bool usesPattern(BYTE code) {
-    return ((code >> 4) & 0x0F) != (code & 0x0F);
-}
-bool usesSource(BYTE code) {
-    return ((code >> 2) & 0x33) != (code & 0x33);
-}
-
-ULONG valueMask(const SURFOBJ* so) {
-    int bpp = bitsPerPixel(so->iBitmapFormat);
-    return bpp >= 24 ? 0xFFFFFFu : (1u << bpp) - 1;
-}
-
-// The rectangles to draw: the destination rectangle cut by the clip and the surface.
 std::vector<RECTL> clipRects(SURFOBJ* dst, CLIPOBJ* clip, const RECTL& target) {
     RECTL r{std::max(target.left, LONG(0)), std::max(target.top, LONG(0)),
             std::min(target.right, dst->sizlBitmap.cx),
@@ -56,6 +43,22 @@ std::vector<RECTL> clipRects(SURFOBJ* dst, CLIPOBJ* clip, const RECTL& target) {
         }
     }
     return out;
+}
+
+} // namespace orvia::ddi
+
+namespace {
+
+bool usesPattern(BYTE code) {
+    return ((code >> 4) & 0x0F) != (code & 0x0F);
+}
+bool usesSource(BYTE code) {
+    return ((code >> 2) & 0x33) != (code & 0x33);
+}
+
+ULONG valueMask(const SURFOBJ* so) {
+    int bpp = bitsPerPixel(so->iBitmapFormat);
+    return bpp >= 24 ? 0xFFFFFFu : (1u << bpp) - 1;
 }
 
 bool transfer(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, const RECTL& dstRect,

@@ -53,3 +53,52 @@ void EngFreeMem(void* memory);
 inline constexpr ULONG FL_ZERO_MEMORY = 1;
 // Milliseconds since the system started.
 ULONG EngGetTickCount();
+
+// Paths: built by the engine (or a driver) in 28.4 device coordinates and enumerated run by
+// run; a run holds lines, or Beziers of three points each.
+PATHOBJ* EngCreatePath();
+void EngDeletePath(PATHOBJ* path);
+BOOL PATHOBJ_bMoveTo(PATHOBJ* path, POINTFIX point);
+BOOL PATHOBJ_bPolyLineTo(PATHOBJ* path, POINTFIX* points, ULONG count);
+BOOL PATHOBJ_bPolyBezierTo(PATHOBJ* path, POINTFIX* points, ULONG count);
+BOOL PATHOBJ_bCloseFigure(PATHOBJ* path);
+void PATHOBJ_vEnumStart(PATHOBJ* path);
+// Fills *data with the next run; FALSE when it was the last one.
+BOOL PATHOBJ_bEnum(PATHOBJ* path, PATHDATA* data);
+void PATHOBJ_vGetBounds(PATHOBJ* path, RECTFX* bounds);
+
+// The engine's drawing on engine bitmaps, for drivers that hand a call back: the shape is
+// rasterised aliased, as the graphics layer draws it, and each pixel is mixed with the brush.
+BOOL EngFillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin,
+                 MIX mix, FLONG options);
+BOOL EngStrokePath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* brush,
+                   POINTL* brushOrigin, LINEATTRS* line, MIX mix);
+BOOL EngStrokeAndFillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform,
+                          BRUSHOBJ* stroke, LINEATTRS* line, BRUSHOBJ* fill, POINTL* brushOrigin,
+                          MIX mixFill, FLONG options);
+// A one-pixel line without its end point.
+BOOL EngLineTo(SURFOBJ* so, CLIPOBJ* clip, BRUSHOBJ* brush, LONG x1, LONG y1, LONG x2, LONG y2,
+               RECTL* bounds, MIX mix);
+// Glyph images of the string in the foreground brush, after the opaque rectangle.
+BOOL EngTextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
+                BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush, POINTL* origin, MIX mix);
+
+// Brushes: a pattern brush realized by the driver's DrvRealizeBrush on first use.
+void* BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* brush, ULONG size);
+void* BRUSHOBJ_pvGetRbrush(BRUSHOBJ* brush);
+ULONG BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* brush);
+
+// Strings and fonts. STROBJ_bEnum gives all glyphs in one batch, each with its 1-bit image.
+void STROBJ_vEnumStart(STROBJ* str);
+BOOL STROBJ_bEnum(STROBJ* str, ULONG* count, GLYPHPOS** positions);
+// One glyph per call (FO_GLYPHBITS or FO_PATHOBJ): *out is a GLYPHDATA owned by the font.
+ULONG FONTOBJ_cGetGlyphs(FONTOBJ* font, ULONG mode, ULONG count, HGLYPH* glyphs, void** out);
+// Notional font units to device pixels.
+XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* font);
+ULONG XFORMOBJ_iGetFloatObjXform(XFORMOBJ* xform, FLOATOBJ_XFORM* out);
+IFIMETRICS* FONTOBJ_pifi(FONTOBJ* font);
+// The font file's bytes, read once and kept while the font lives.
+void* FONTOBJ_pvTrueTypeFontFile(FONTOBJ* font, ULONG* size);
+// The characters of a code page from firstChar on, as runs of Unicode characters whose glyph
+// handles are the codes; codes above 0xFF are Unicode characters. Freed with EngFreeMem.
+FD_GLYPHSET* EngComputeGlyphSet(INT codePage, INT firstChar, INT count);

@@ -6,6 +6,7 @@
 #include "platform/base/module.h"
 #include "platform/base/text.h"
 #include "platform/ddi/engine.h"
+#include "platform/ddi/engine_objects.h"
 #include "platform/spool/devmode.h"
 #include "platform/spool/winspool.h"
 
@@ -110,9 +111,13 @@ std::unique_ptr<DriverHost> DriverHost::open(const std::string& printerName,
     }
     std::vector<BYTE> dm = wideDevmode(devmode, printerName);
     std::u16string device = base::utf8ToUtf16(printerName);
-    HSURF patterns[6]{};
+    // The standard hatches, for drivers that realize hatched brushes from them.
+    HSURF patterns[HS_DDI_MAX]{};
+    for (ULONG i = 0; i < HS_DDI_MAX; ++i) {
+        patterns[i] = hatchSurface(i);
+    }
     auto hdev = reinterpret_cast<HDEV>(h.get());
-    h->m_pdev = enablePdev(reinterpret_cast<DEVMODEW*>(dm.data()), nullptr, 6, patterns,
+    h->m_pdev = enablePdev(reinterpret_cast<DEVMODEW*>(dm.data()), nullptr, HS_DDI_MAX, patterns,
                            sizeof h->m_gdiInfo, reinterpret_cast<ULONG*>(&h->m_gdiInfo),
                            sizeof h->m_devInfo, &h->m_devInfo, hdev, device.data(), h->m_printer);
     if (!h->m_pdev) {
@@ -250,6 +255,9 @@ bool DriverHost::endPage(const std::function<void(LONG top, SURFOBJ* band)>& dra
             ok = next(so, &origin);
         }
     } else if (auto send = reinterpret_cast<PFN_DrvSendPage>(fn(INDEX_DrvSendPage))) {
+        if (so && so->pvScan0) {
+            drawBand(0, so); // a page-sized bitmap takes the whole page at once
+        }
         ok = send(so);
     }
     EndPagePrinter(m_printer);

@@ -9,10 +9,50 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct DEVMODEA;
 
 namespace orvia::ddi {
+
+// What the graphics layer hands over when the driver draws a call itself (host_draw.cpp).
+struct BrushSpec {
+    enum class Style { Solid, Hatch, Pattern } style{Style::Solid};
+    COLORREF color{0};       // a solid colour; a hatch's lines
+    COLORREF back{0xFFFFFF}; // a hatch's background
+    ULONG hatch{0};
+    // A pattern: width x height values, top row first; COLORREFs, or 0/1 taking monoColors[0/1].
+    int width{0};
+    int height{0};
+    std::vector<ULONG> pixels;
+    bool mono{false};
+    COLORREF monoColors[2]{0, 0xFFFFFF};
+};
+struct PenSpec {
+    COLORREF color{0};
+    double width{0};           // device pixels; up to 1 is a cosmetic one-pixel pen
+    std::vector<float> dashes; // dash and gap lengths in device pixels; none for a solid line
+    ULONG join{JOIN_ROUND};
+    ULONG cap{ENDCAP_ROUND};
+};
+struct TextSpec {
+    std::string fontFile;
+    int faceIndex{0};
+    double emPixels{0};
+    double angle{0}; // radians, anticlockwise
+    FLONG simulations{0};
+    std::u16string text;
+    POINTL origin{}; // the first character's reference point on the baseline, device pixels
+    std::vector<LONG> advances; // device pixels per character; none: the font's own
+    // Or the glyphs (the face's indexes) and their reference points as laid out already.
+    std::vector<ULONG> glyphs;
+    std::vector<POINTL> positions;
+    COLORREF color{0};
+    bool opaque{false};
+    RECTL opaqueRect{};
+    COLORREF back{0xFFFFFF};
+    std::vector<RECTL> clip;
+};
 
 class DriverHost {
 public:
@@ -47,6 +87,30 @@ public:
     void setAbortCheck(std::function<bool()> keepGoing) { m_keepGoing = std::move(keepGoing); }
     bool cancelled();
     DWORD jobId() const { return m_jobId; }
+
+    // The driver's entry of a function index, null when it has none.
+    PFN entry(ULONG index) const { return fn(index); }
+    SURFOBJ* surface() const;
+    // The drawing calls (HOOK_ bits) that go to the driver: those its surface hooks and whose
+    // entries it has. A banding surface has none: its bands are filled from the page the
+    // graphics layer drew, so every call is drawn there.
+    FLONG drawingHooks() const;
+    // A colour as the surface holds it (palette index or RGB value), and back.
+    ULONG deviceColor(COLORREF color) const;
+    COLORREF colorOf(ULONG device) const;
+    // Hands a path to the driver's DrvStrokePath, DrvFillPath or DrvStrokeAndFillPath (a
+    // stroke with pen, a fill with fill, or both). False when the driver has no such entry or
+    // declined; the caller then draws the call itself.
+    bool drawPath(PATHOBJ* path, const std::vector<RECTL>& clip, const PenSpec* pen,
+                  const BrushSpec* fill, POINTL brushOrigin, MIX mix, FLONG fillMode);
+    // A one-pixel solid line to the driver's DrvLineTo.
+    bool lineTo(POINTL from, POINTL to, const std::vector<RECTL>& clip, COLORREF color, MIX mix);
+    // A string to the driver's DrvTextOut.
+    bool textOut(const TextSpec& text, MIX mix);
+    // Pixels of a surface with bits, as colours: the graphics layer keeps its page and the
+    // surface the same around a call the driver draws.
+    void readRow(LONG y, LONG x, LONG count, COLORREF* out) const;
+    void writeRow(LONG y, LONG x, LONG count, const COLORREF* in);
 
 private:
     DriverHost() = default;

@@ -28,6 +28,9 @@ struct POINTFIX {
     LONG x; // 28.4 fixed point
     LONG y;
 };
+struct RECTFX {
+    LONG xLeft, yTop, xRight, yBottom; // 28.4
+};
 
 // Bitmap formats.
 inline constexpr ULONG BMF_1BPP = 1;
@@ -116,29 +119,91 @@ struct LINEATTRS {
     FLOAT_LONG* pstyle;
     FLOAT_LONG elStyleState;
 };
+inline constexpr FLONG LA_GEOMETRIC = 0x1;
+inline constexpr FLONG LA_ALTERNATE = 0x2;
+inline constexpr FLONG LA_STARTGAP = 0x4;
+inline constexpr FLONG LA_STYLED = 0x8;
+inline constexpr ULONG JOIN_ROUND = 0;
+inline constexpr ULONG JOIN_BEVEL = 1;
+inline constexpr ULONG JOIN_MITER = 2;
+inline constexpr ULONG ENDCAP_ROUND = 0;
+inline constexpr ULONG ENDCAP_SQUARE = 1;
+inline constexpr ULONG ENDCAP_BUTT = 2;
 inline constexpr FLONG PD_BEGINSUBPATH = 0x1;
 inline constexpr FLONG PD_ENDSUBPATH = 0x2;
+inline constexpr FLONG PD_RESETSTYLE = 0x4;
 inline constexpr FLONG PD_CLOSEFIGURE = 0x8;
+inline constexpr FLONG PD_BEZIERS = 0x10;
+inline constexpr FLONG PO_BEZIERS = 0x1;
+inline constexpr FLONG PO_ELLIPSE = 0x2;
+inline constexpr FLONG PO_ALL_INTEGERS = 0x4;
 struct PATHOBJ {
     FLONG fl;
     ULONG cCurves;
 };
+// One run of a subpath: all lines or all Beziers (three points per curve). The first run of a
+// subpath starts with its first point; a later run goes on from the previous run's last point.
 struct PATHDATA {
     FLONG flags;
     ULONG count;
     POINTFIX* pptfx;
 };
+// Fill modes of EngFillPath and the driver's fill entries.
+inline constexpr FLONG FP_ALTERNATEMODE = 1;
+inline constexpr FLONG FP_WINDINGMODE = 2;
 
-// Transforms.
+// Foreground mixes: the low byte is a binary raster operation (R2_ values 1 to 16), the
+// second byte the one for a brush's background pixels.
+inline constexpr MIX MIX_COPYPEN = 0x0D0D;
+
+// Transforms: the engine's transform objects hold a 2x2 matrix and an offset.
 struct XFORMOBJ {
     ULONG ulReserved;
 };
 struct FLOATOBJ_XFORM {
     float eM11, eM12, eM21, eM22, eDx, eDy;
 };
+inline constexpr ULONG GX_IDENTITY = 0;
+inline constexpr ULONG GX_OFFSET = 1;
+inline constexpr ULONG GX_SCALE = 2;
+inline constexpr ULONG GX_GENERAL = 3;
+inline constexpr ULONG XF_LTOL = 0;
+inline constexpr ULONG XF_INV_LTOL = 1;
 
 // Strings and fonts.
-struct GLYPHPOS;
+using HGLYPH = ULONG;
+inline constexpr HGLYPH HGLYPH_INVALID = 0xFFFFFFFF;
+// A glyph's 1-bit image: rows padded to whole bytes, most significant bit first.
+struct GLYPHBITS {
+    POINTL ptlOrigin; // of the image's top-left pixel from the glyph's reference point
+    SIZEL sizlBitmap;
+    BYTE aj[1];
+};
+union GLYPHDEF {
+    GLYPHBITS* pgb;
+    PATHOBJ* ppo;
+};
+struct GLYPHPOS {
+    HGLYPH hg;
+    GLYPHDEF* pgdf;
+    POINTL ptl; // the glyph's reference point on the surface
+};
+static_assert(sizeof(GLYPHPOS) == 24);
+struct GLYPHDATA {
+    GLYPHDEF gdf;
+    HGLYPH hg;
+    LONG fxD;  // advance along the baseline, 28.4
+    LONG fxA;  // prebearing, 28.4
+    LONG fxAB; // advance to the glyph's right edge, 28.4
+    LONG fxInkTop;
+    LONG fxInkBottom;
+    RECTL rclInk;
+    POINTFIX ptqD; // advance vector, 28.4
+};
+inline constexpr FLONG SO_FLAG_DEFAULT_PLACEMENT = 0x1;
+inline constexpr FLONG SO_HORIZONTAL = 0x2;
+inline constexpr FLONG SO_GLYPHINDEX_TEXTOUT = 0x100;
+inline constexpr FLONG SO_DO_NOT_SUBSTITUTE_DEVICE_FONT = 0x80;
 struct STROBJ {
     ULONG cGlyphs;
     FLONG flAccel;
@@ -147,6 +212,56 @@ struct STROBJ {
     GLYPHPOS* pgp;
     LPWSTR pwszOrg;
 };
+// Glyph sets: runs of Unicode characters and the glyph handles they map to.
+struct WCRUN {
+    WCHAR wcLow;
+    USHORT cGlyphs;
+    HGLYPH* phg;
+};
+struct FD_GLYPHSET {
+    ULONG cjThis;
+    FLONG flAccel;
+    ULONG cGlyphsSupported;
+    ULONG cRuns;
+    WCRUN awcrun[1];
+};
+// FONTOBJ_cGetGlyphs modes.
+inline constexpr ULONG FO_HGLYPHS = 0;
+inline constexpr ULONG FO_GLYPHBITS = 1;
+inline constexpr ULONG FO_PATHOBJ = 2;
+// FONTOBJ::flFontType
+inline constexpr FLONG FO_TYPE_RASTER = 0x1;
+inline constexpr FLONG FO_TYPE_DEVICE = 0x2;
+inline constexpr FLONG FO_TYPE_TRUETYPE = 0x4;
+inline constexpr FLONG FO_SIM_BOLD = 0x2000;
+inline constexpr FLONG FO_SIM_ITALIC = 0x4000;
+inline constexpr FLONG FO_GRAY16 = 0x10000;
+// The font metrics the driver reads (the engine's subset of the font's tables).
+struct IFIMETRICS {
+    ULONG cjThis;
+    ULONG cjIfiExtra;
+    FLONG flInfo;
+    USHORT fsSelection;
+    USHORT fsType;
+    USHORT fwdUnitsPerEm;
+    SHORT fwdWinAscender;
+    SHORT fwdWinDescender;
+    SHORT fwdMacLineGap;
+    SHORT fwdAveCharWidth;
+    SHORT fwdMaxCharInc;
+    BYTE jWinCharSet;
+    BYTE jWinPitchAndFamily;
+    USHORT usWinWeight;
+    WCHAR wcFirstChar;
+    WCHAR wcLastChar;
+    BYTE panose[10]; // the OS/2 table's classification bytes
+    ULONG cGlyphs;
+    char familyName[64]; // UTF-8, zero-terminated
+};
+inline constexpr FLONG FM_INFO_TECH_TRUETYPE = 0x4;
+inline constexpr FLONG FM_INFO_1BPP = 0x20;
+inline constexpr FLONG FM_INFO_RETURNS_OUTLINES = 0x8000;
+inline constexpr FLONG FM_INFO_RETURNS_BITMAPS = 0x10000;
 struct FONTOBJ {
     ULONG iUniq;
     ULONG iFace;
@@ -219,6 +334,13 @@ inline constexpr FLONG HOOK_FILLPATH = 0x00000040;
 inline constexpr FLONG HOOK_STROKEANDFILLPATH = 0x00000080;
 inline constexpr FLONG HOOK_LINETO = 0x00000100;
 inline constexpr FLONG HOOK_COPYBITS = 0x00000400;
+inline constexpr FLONG HOOK_STRETCHBLTROP = 0x00002000;
+inline constexpr FLONG HOOK_TRANSPARENTBLT = 0x00008000;
+inline constexpr FLONG HOOK_GRADIENTFILL = 0x00020000;
+
+// Hatch styles (the graphics layer's HS_ values): the six standard patterns the engine hands
+// DrvEnablePDEV, 8 x 8 pixels.
+inline constexpr ULONG HS_DDI_MAX = 6;
 
 inline constexpr ULONG DCR_SOLID = 0;
 inline constexpr ULONG DCR_DRIVER = 1;
@@ -333,5 +455,22 @@ using PFN_DrvEscape = ULONG (*)(SURFOBJ* so, ULONG escape, ULONG inSize, void* i
 using PFN_DrvStartBanding = BOOL (*)(SURFOBJ* so, POINTL* origin);
 using PFN_DrvNextBand = BOOL (*)(SURFOBJ* so, POINTL* origin);
 using PFN_DrvDitherColor = ULONG (*)(DHPDEV pdev, ULONG mode, ULONG rgb, ULONG* dither);
+// Drawing entries of a surface's hooks.
+using PFN_DrvStrokePath = BOOL (*)(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform,
+                                   BRUSHOBJ* brush, POINTL* brushOrigin, LINEATTRS* line, MIX mix);
+using PFN_DrvFillPath = BOOL (*)(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush,
+                                 POINTL* brushOrigin, MIX mix, FLONG options);
+using PFN_DrvStrokeAndFillPath = BOOL (*)(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip,
+                                          XFORMOBJ* xform, BRUSHOBJ* stroke, LINEATTRS* line,
+                                          BRUSHOBJ* fill, POINTL* brushOrigin, MIX mixFill,
+                                          FLONG options);
+using PFN_DrvLineTo = BOOL (*)(SURFOBJ* so, CLIPOBJ* clip, BRUSHOBJ* brush, LONG x1, LONG y1,
+                               LONG x2, LONG y2, RECTL* bounds, MIX mix);
+using PFN_DrvTextOut = BOOL (*)(SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip,
+                                RECTL* extra, RECTL* opaque, BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush,
+                                POINTL* origin, MIX mix);
+// Realizes a pattern brush for the driver; BRUSHOBJ_pvGetRbrush calls it.
+using PFN_DrvRealizeBrush = BOOL (*)(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern,
+                                     SURFOBJ* mask, XLATEOBJ* xlate, ULONG hatch);
 
 inline constexpr FLONG ED_ABORTDOC = 1;

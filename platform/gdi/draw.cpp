@@ -2,6 +2,7 @@
 // drawn aliased in device pixels; right and bottom edges are exclusive, as GDI draws them.
 #include "platform/base/errors.h"
 #include "platform/gdi/internal.h"
+#include "platform/gdi/line_rule.h"
 
 #include <QPainter>
 #include <cmath>
@@ -105,6 +106,9 @@ void drawShape(DeviceContext& dc, const QRect& bounds, bool usePen, bool useBrus
     }
     QPen pen = usePen ? qpenFor(dc, *s) : QPen(Qt::NoPen);
     QBrush brush = useBrush ? qbrushFor(dc, *s, dc.st.brush) : QBrush(Qt::NoBrush);
+    if (dc.kind == DcKind::Printer && printerRouteShape(dc, bounds, pen, brush, draw)) {
+        return;
+    }
     if (dc.st.rop2 == R2_COPYPEN) {
         QPainter p(&s->image);
         p.setRenderHint(QPainter::Antialiasing, false);
@@ -236,16 +240,8 @@ void drawOpenPolyline(QPainter& p, std::vector<QPoint> pts) {
     }
     QPoint& end = pts.back();
     const QPoint& prev = pts[pts.size() - 2];
-    int dx = end.x() - prev.x(), dy = end.y() - prev.y();
     if (p.pen().widthF() <= 1.0) {
-        if (std::abs(dx) >= std::abs(dy) && dx != 0) {
-            end.rx() -= dx > 0 ? 1 : -1;
-            end.ry() = prev.y() + int(std::lround(double(dy) * (std::abs(dx) - 1) / std::abs(dx)));
-        } else if (dy != 0) {
-            end.ry() -= dy > 0 ? 1 : -1;
-            end.rx() = prev.x() + int(std::lround(double(dx) * (std::abs(dy) - 1) / std::abs(dy)));
-        }
-        if (end == prev && pts.size() == 2) {
+        if (!openLineEnd(prev.x(), prev.y(), end.rx(), end.ry()) && pts.size() == 2) {
             return;
         }
     }
@@ -284,6 +280,9 @@ BOOL LineTo(HDC hdc, int x, int y) {
     }
     POINT pts[2] = {from, {x, y}};
     std::vector<QPoint> dp = devicePoints(*dc, pts, 2);
+    if (dc->kind == DcKind::Printer && printerRouteLine(*dc, dp[0], dp[1])) {
+        return TRUE;
+    }
     drawShape(*dc, boundsOf(dp, penMargin(*dc)), true, false,
               [&](QPainter& p) { drawOpenPolyline(p, dp); });
     return TRUE;

@@ -18,6 +18,9 @@
 #include <vector>
 
 class QPainter;
+class QPen;
+class QBrush;
+class QFont;
 
 namespace orvia::gdi {
 
@@ -247,6 +250,24 @@ void printerDestroy(DeviceContext& dc);
 // A printer DC with a rendering driver answers these device capabilities from the driver's
 // GDIINFO; *answered is false for the others.
 int printerDriverCaps(DeviceContext& dc, int index, bool* answered);
+
+// A printer DC whose rendering driver hooks the call hands it over: true when the driver drew
+// it. Shapes are what `draw` paints with the pen and brush; a line is a one-pixel solid line
+// without its end point; text starts at `start` on its baseline.
+bool printerRouteShape(DeviceContext& dc, const QRect& bounds, const QPen& pen, const QBrush& brush,
+                       const std::function<void(QPainter&)>& draw);
+bool printerRouteLine(DeviceContext& dc, QPoint from, QPoint to);
+// Text goes with the per-character advances of ExtTextOut, or with the glyphs and the points
+// (device pixels) the layout gave them.
+struct RoutedText {
+    QPointF start;
+    double angleDeg{0};
+    std::vector<LONG> advances;
+    std::vector<ULONG> glyphs;
+    std::vector<QPointF> positions;
+};
+bool printerRouteText(DeviceContext& dc, const QFont& font, const RoutedText& run,
+                      const QString& text, const QRegion& clip, const QRect* opaque, COLORREF back);
 
 // Window surfaces: drawing through a window DC has finished (the window shows it).
 void windowSurfaceChanged(HWND hwnd);

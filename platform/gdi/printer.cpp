@@ -9,6 +9,7 @@
 #include "platform/base/sysroot.h"
 #include "platform/ddi/host.h"
 #include "platform/gdi/internal.h"
+#include "platform/gdi/print_job.h"
 #include "platform/spool/devmode.h"
 
 #include <QPageLayout>
@@ -21,27 +22,6 @@
 #include <unistd.h>
 
 namespace orvia::gdi {
-
-struct PrintJob {
-    std::string device;
-    std::string output; // from CreateDC
-    double pageWmm{210};
-    double pageHmm{297};
-    int pageW{2480};
-    int pageH{3508};
-    bool docOpen{false};
-    bool pageOpen{false};
-    int pages{0};
-    std::string path; // the document's output file
-    bool png{false};
-    Surface page;
-    std::unique_ptr<QPdfWriter> pdf;
-    std::unique_ptr<QPainter> pdfPainter;
-    std::vector<std::string> written;
-    ABORTPROC abortProc{nullptr};
-    std::unique_ptr<orvia::ddi::DriverHost> driver;
-    int pageBpp{32};
-};
 
 namespace {
 

@@ -4,9 +4,11 @@
 #include "platform/gdi/internal.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QStringList>
+#include <QTextLayout>
 #include <cmath>
 #include <cstring>
 
@@ -153,11 +155,58 @@ void drawLine(DeviceContext& dc, QPoint ref, UINT options, const QRect* rect, co
                                                            : y + m.ascent();
     auto* fo = objectAs<FontObject>(dc.st.font, Kind::Font);
     double angle = fo ? -fo->logFont.lfEscapement / 10.0 : 0;
-    QPainter p(&s->image);
     QRegion vis = visibleRegion(dc);
     if (rect && (options & ETO_CLIPPED)) {
         vis = vis.intersected(*rect);
     }
+    if (dc.kind == DcKind::Printer && (angle == 0 || dc.st.bkMode != OPAQUE)) {
+        // The driver may take the string: its start on the baseline, turned about the
+        // reference point as the painter below turns it.
+        QTransform turn =
+            QTransform().translate(ref.x(), ref.y()).rotate(angle).translate(-ref.x(), -ref.y());
+        RoutedText run;
+        run.start = turn.map(QPointF(x, baseline));
+        run.angleDeg = -angle;
+        if (dx) {
+            for (int i = 0; i < text.size(); ++i) {
+                run.advances.push_back(LONG(std::lround(dx[i] * scale)));
+            }
+        } else {
+            // The glyphs where the painter would put them.
+            QTextLayout layout(text, f, &s->image);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            layout.endLayout();
+            if (line.isValid()) {
+                for (const QGlyphRun& gr : layout.glyphRuns()) {
+                    QList<quint32> ids = gr.glyphIndexes();
+                    QList<QPointF> at = gr.positions();
+                    for (qsizetype i = 0; i < ids.size() && i < at.size(); ++i) {
+                        run.glyphs.push_back(ids[i]);
+                        run.positions.push_back(
+                            turn.map(QPointF(x + at[i].x(), baseline + at[i].y() - line.ascent())));
+                    }
+                }
+            }
+        }
+        std::optional<QRect> opaque;
+        if (rect && (options & ETO_OPAQUE)) {
+            opaque = *rect;
+        } else if (dc.st.bkMode == OPAQUE) {
+            opaque =
+                QRectF(x, baseline - m.ascent(), width, m.ascent() + m.descent()).toAlignedRect();
+        }
+        if (printerRouteText(dc, f, run, text, vis, opaque ? &*opaque : nullptr, dc.st.bkColor)) {
+            if (align & TA_UPDATECP) {
+                QTransform inv = dc.pageTransform().inverted();
+                double endX =
+                    (align & TA_RIGHT) && (align & TA_CENTER) != TA_CENTER ? x : x + width;
+                dc.st.current.x = LONG(std::lround(inv.map(QPointF(endX, y)).x()));
+            }
+            return;
+        }
+    }
+    QPainter p(&s->image);
     p.setClipRegion(vis);
     if (rect && (options & ETO_OPAQUE)) {
         p.fillRect(*rect, QColor::fromRgb(s->nearest(toQRgb(dc.st.bkColor))));

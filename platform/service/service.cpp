@@ -3,6 +3,7 @@
 #include "platform/service/service.h"
 
 #include "platform/base/errors.h"
+#include "platform/base/process.h"
 #include "platform/base/registry.h"
 #include "platform/base/sysroot.h"
 #include "platform/kernel/unix_socket.h"
@@ -10,7 +11,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -85,17 +85,6 @@ fs::path controlPath(const std::string& name) {
     return folder() / (fileKey(name) + ".ctl");
 }
 
-bool alive(pid_t pid) {
-    if (pid <= 0 || kill(pid, 0) != 0) {
-        return false;
-    }
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
-
 struct StoredStatus {
     SERVICE_STATUS status{SERVICE_WIN32_OWN_PROCESS, SERVICE_STOPPED, 0, 0, 0, 0, 0};
     pid_t pid{0};
@@ -109,7 +98,7 @@ StoredStatus readStatus(const std::string& name) {
           st.dwServiceSpecificExitCode >> st.dwCheckPoint >> st.dwWaitHint >> s.pid)) {
         return StoredStatus{};
     }
-    if (st.dwCurrentState != SERVICE_STOPPED && !alive(s.pid)) {
+    if (st.dwCurrentState != SERVICE_STOPPED && !orvia::base::processRunning(s.pid)) {
         // Its process ended without saying so.
         st = {SERVICE_WIN32_OWN_PROCESS, SERVICE_STOPPED, 0, kProcessAborted, 0, 0, 0};
     }

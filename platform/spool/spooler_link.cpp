@@ -8,10 +8,8 @@
 #include "platform/kernel/unix_socket.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -62,18 +60,6 @@ std::string spoolerProgram() {
     return base::suiteProgramPath("spooler", reinterpret_cast<const void*>(&tryConnect));
 }
 
-// Alive and not merely waiting to be reaped by the process that started it.
-bool processAlive(int pid) {
-    if (::kill(pid, 0) != 0) {
-        return false;
-    }
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
-
 // The started spooler's process id, or 0.
 int startSpooler() {
     std::string program = spoolerProgram();
@@ -113,7 +99,8 @@ bool SpoolerLink::connect(bool start) {
     auto started = std::chrono::steady_clock::now();
     for (;;) {
         auto waited = std::chrono::steady_clock::now() - started;
-        if (waited >= kStartWaitWhileRunning || (waited >= kStartWait && !processAlive(pid))) {
+        if (waited >= kStartWaitWhileRunning ||
+            (waited >= kStartWait && !base::processRunning(pid))) {
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -164,7 +151,7 @@ bool stopSpooler() {
     link.close();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (pid <= 0 || !processAlive(pid)) {
+        if (pid <= 0 || !base::processRunning(pid)) {
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -2,7 +2,9 @@
 // built-in paper geometry, the output channel's buffering and failure rule, and the landscape
 // turn against pamflip.
 #include "driver/rendercore/pdev.h"
+#include "driver/rendercore/rendercore.h"
 
+#include "platform/base/errors.h"
 #include "platform/ddi/engine.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/module_exports.h"
@@ -139,6 +141,32 @@ TEST(LandscapeTurn, MatchesPamflipForAnySize) {
         EngDeleteSurface(src);
         EngDeleteSurface(dst);
     }
+}
+
+TEST(DriverModule, EnableBuildsBothGlyphSetsAndDisableReleasesThem) {
+    auto covers = [](const FD_GLYPHSET* set, WCHAR wc) {
+        for (ULONG r = 0; set && r < set->cRuns; ++r) {
+            if (wc >= set->awcrun[r].wcLow && wc < set->awcrun[r].wcLow + set->awcrun[r].cGlyphs)
+                return true;
+        }
+        return false;
+    };
+    DRVENABLEDATA data{};
+    EXPECT_FALSE(DrvEnableDriver(0x10000, sizeof data, &data));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_BAD_DRIVER_LEVEL));
+    ASSERT_TRUE(DrvEnableDriver(DDI_DRIVER_VERSION_NT5, sizeof data, &data));
+    EXPECT_EQ(data.iDriverVersion, DDI_DRIVER_VERSION_NT5);
+    const FD_GLYPHSET* latin = glyphSet1252();
+    ASSERT_NE(latin, nullptr);
+    EXPECT_TRUE(covers(latin, u'A'));
+    EXPECT_TRUE(covers(latin, u'\u20AC'));
+    EXPECT_FALSE(covers(latin, u'\u0416'));
+    EXPECT_TRUE(covers(glyphSet1251(), u'\u0416'));
+    ASSERT_TRUE(DrvEnableDriver(DDI_DRIVER_VERSION_NT5, sizeof data, &data));
+    EXPECT_EQ(glyphSet1252(), latin); // made once per load
+    DrvDisableDriver();
+    EXPECT_EQ(glyphSet1252(), nullptr);
+    EXPECT_EQ(glyphSet1251(), nullptr);
 }
 
 TEST(DriverModule, ExportsTheEngineEntriesOnly) {

@@ -2,6 +2,7 @@
 // same inserts and queries run by the sqlite3 tool on a file of the same schema, in one run for
 // the ratio. The tool is the peer: it parses plain SQL text and has no value conversion.
 #include "fax/engine/log_tables.h"
+#include "platform/testing/run_tool.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -71,9 +72,9 @@ std::string emptyLog(const char* name) {
     return dir.string();
 }
 
-int runTool(const std::string& db, const std::string& script) {
-    std::string cmd = "sqlite3 '" + db + "' < '" + script + "' > /dev/null";
-    return std::system(cmd.c_str());
+// The tool reads the script on its standard input; its answers are dropped.
+int runSqlite3(const std::string& db, const std::string& script) {
+    return orvia::testing::runTool({"sqlite3", db}, {script, {}, {}});
 }
 
 void BM_ManagerAppend(benchmark::State& state) {
@@ -120,7 +121,7 @@ void BM_Sqlite3Append(benchmark::State& state) {
             out << "COMMIT;\n";
         }
         state.ResumeTiming();
-        if (runTool(dir + "/FaxLogENU.mdb", script) != 0)
+        if (runSqlite3(dir + "/FaxLogENU.mdb", script) != 0)
             state.SkipWithError("sqlite3 failed");
     }
 }
@@ -172,7 +173,7 @@ void BM_Sqlite3Search(benchmark::State& state) {
            "'2021-03-31 23:59:59' ORDER BY Date;\n"
            "SELECT count(*) FROM SENDLOG WHERE [Communication Result] = 64;\n";
     for (auto _ : state) {
-        if (runTool(db, script) != 0)
+        if (runSqlite3(db, script) != 0)
             state.SkipWithError("sqlite3 failed");
     }
 }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using orvia::base::joinCommandLine;
@@ -112,6 +114,26 @@ TEST(Process, OpenProcessWaitsForAnyProcessOfTheUser) {
     EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 10000), WAIT_OBJECT_0);
     CloseHandle(opened);
     CloseHandle(h);
+}
+
+// A child that ended but is not reaped yet is a zombie: it still answers kill(pid, 0) but no
+// longer runs.
+TEST(Process, RunningIsFalseForAZombieAndForNoProcess) {
+    EXPECT_TRUE(orvia::base::processRunning(int(::getpid())));
+    EXPECT_FALSE(orvia::base::processRunning(0));
+    EXPECT_FALSE(orvia::base::processRunning(-1));
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::_exit(0);
+    }
+    siginfo_t info{};
+    // Wait for the exit without reaping, so the child stays a zombie.
+    ASSERT_EQ(::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_EQ(::kill(pid, 0), 0);
+    EXPECT_FALSE(orvia::base::processRunning(int(pid)));
+    ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+    EXPECT_FALSE(orvia::base::processRunning(int(pid)));
 }
 
 TEST(Process, MissingProgramFails) {

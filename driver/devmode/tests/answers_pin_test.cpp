@@ -1,0 +1,148 @@
+// Pins every answer of the list and paper items, byte for byte, for the models of the build read
+// under every format version: the same bytes under older versions walk the older layouts, so
+// each version branch of the readers is reached. A digest per model and item is held below; a
+// change of any answered byte, size, count or result code shows as a changed digest.
+//
+// ORVIA_ANSWER_DUMP=<file> writes every answer in full, to compare two builds when a digest
+// moves.
+#include "driver/devmode/tests/model_fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+namespace orvia::devmode::tests {
+namespace {
+
+std::vector<std::uint8_t> modelFile(const char* name) {
+    std::ifstream in(orvia::testing::binDirectory() / name, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The items whose records are built field by field from the element walks.
+constexpr int kItems[] = {7,  18, 20, 21, 22, 24, 25, 26, 27, 32, 33, 34, 35, 36, 37, 39, 41,
+                          42, 43, 46, 47, 51, 53, 65, 69, 70, 71, 75, 76, 80, 87, 94, 95};
+constexpr int kKeys[] = {0,   1,   2,   3,   4,   5,      6,     7,     8,     9,       10,
+                         11,  12,  16,  20,  25,  26,     27,    32,    99,    256,     257,
+                         300, 513, 514, 769, 770, 0x8001, 0x101, 0x102, 0x201, 0x10001, -1};
+
+struct Digest {
+    std::uint64_t h{1469598103934665603ull};
+    void add(const void* p, size_t n) {
+        auto b = static_cast<const std::uint8_t*>(p);
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ b[i]) * 1099511628211ull;
+    }
+    void add32(std::uint32_t v) { add(&v, 4); }
+};
+
+// One question asked three ways: size only, into a buffer one byte short, and into a buffer of
+// the needed size filled with `fill` first (bytes a record leaves alone keep the fill).
+void askAll(const std::vector<std::uint8_t>& model, int item, int key, int type, Digest& d,
+            std::FILE* dump) {
+    DWORD size = 0, count = 0xEEEEEEEE;
+    DWORD r = getPrinterInfo(model.data(), item, key, type, nullptr, &size, &count);
+    d.add32(r), d.add32(size), d.add32(count);
+    if (dump)
+        std::fprintf(dump, "%d %d %d: %u %u %u\n", item, key, type, r, size, count);
+    if (r != 0 || size == 0 || size > (1u << 20))
+        return;
+    const DWORD needed = size;
+    std::vector<std::uint8_t> shortBuf(needed - 1, 0x5A);
+    size = needed - 1, count = 0xEEEEEEEE;
+    r = getPrinterInfo(model.data(), item, key, type, shortBuf.data(), &size, &count);
+    d.add32(r), d.add32(size), d.add32(count);
+    for (std::uint8_t fill : {std::uint8_t(0), std::uint8_t(0xA5)}) {
+        std::vector<std::uint8_t> buf(needed, fill);
+        size = needed, count = 0xEEEEEEEE;
+        r = getPrinterInfo(model.data(), item, key, type, buf.data(), &size, &count);
+        d.add32(r), d.add32(size), d.add32(count);
+        d.add(buf.data(), buf.size());
+        if (dump) {
+            std::fprintf(dump, "  fill %02x: %u %u %u:", fill, r, size, count);
+            for (std::uint8_t b : buf)
+                std::fprintf(dump, " %02x", b);
+            std::fprintf(dump, "\n");
+        }
+    }
+}
+
+// Digests of the answers as they were when the records came to be filled by field name.
+const std::map<std::pair<std::string, int>, std::uint64_t>& pinned() {
+    static const std::map<std::pair<std::string, int>, std::uint64_t> table = {
+        {{"mf4250.ndf", 7}, 0x168006d9f16cd543ull},  {{"mf4250.ndf", 18}, 0x638dd4e3931eaf43ull},
+        {{"mf4250.ndf", 20}, 0x8dc0c73dd4490fabull}, {{"mf4250.ndf", 21}, 0x4402248e434cc7ceull},
+        {{"mf4250.ndf", 22}, 0x78a1d90988652207ull}, {{"mf4250.ndf", 24}, 0x0a42c03ca272e6f3ull},
+        {{"mf4250.ndf", 25}, 0x509d73b55688518bull}, {{"mf4250.ndf", 26}, 0xe4c26a936a497a83ull},
+        {{"mf4250.ndf", 27}, 0xc98277559e63c4e3ull}, {{"mf4250.ndf", 32}, 0x770f2281abf57c83ull},
+        {{"mf4250.ndf", 33}, 0x846f50d95fee3883ull}, {{"mf4250.ndf", 34}, 0xa2453c51f898ae33ull},
+        {{"mf4250.ndf", 35}, 0x8aa4c240a4287083ull}, {{"mf4250.ndf", 36}, 0x6de673b44a403143ull},
+        {{"mf4250.ndf", 37}, 0x9edb5dc27e7f3fdbull}, {{"mf4250.ndf", 39}, 0x8ffc8bb1c8a3380dull},
+        {{"mf4250.ndf", 41}, 0xbf51139d7e92f803ull}, {{"mf4250.ndf", 42}, 0x7216be4c79882703ull},
+        {{"mf4250.ndf", 43}, 0xa4c7c780c050d003ull}, {{"mf4250.ndf", 46}, 0xbdc16ef888a10933ull},
+        {{"mf4250.ndf", 47}, 0x75492ea1531ec123ull}, {{"mf4250.ndf", 51}, 0x60526f960f226843ull},
+        {{"mf4250.ndf", 53}, 0xcbfb91a919420fc3ull}, {{"mf4250.ndf", 65}, 0xa81ccaca3a8a1183ull},
+        {{"mf4250.ndf", 69}, 0xe1ecb5ebd792a483ull}, {{"mf4250.ndf", 70}, 0xbd53f08259ce7b83ull},
+        {{"mf4250.ndf", 71}, 0x4ea510a63d3f5285ull}, {{"mf4250.ndf", 75}, 0x490bc9f67829d7d1ull},
+        {{"mf4250.ndf", 76}, 0x407a1b8272a87f83ull}, {{"mf4250.ndf", 80}, 0x1cbd6b3951fb2683ull},
+        {{"mf4250.ndf", 87}, 0x84da86f8bb242383ull}, {{"mf4250.ndf", 94}, 0x84da86f8bb242383ull},
+        {{"mf4250.ndf", 95}, 0x1e4148c602f9f183ull}, {{"mf4150.ndf", 7}, 0x168006d9f16cd543ull},
+        {{"mf4150.ndf", 18}, 0x638dd4e3931eaf43ull}, {{"mf4150.ndf", 20}, 0x8dc0c73dd4490fabull},
+        {{"mf4150.ndf", 21}, 0x4402248e434cc7ceull}, {{"mf4150.ndf", 22}, 0x78a1d90988652207ull},
+        {{"mf4150.ndf", 24}, 0x0a42c03ca272e6f3ull}, {{"mf4150.ndf", 25}, 0x509d73b55688518bull},
+        {{"mf4150.ndf", 26}, 0xe4c26a936a497a83ull}, {{"mf4150.ndf", 27}, 0xc98277559e63c4e3ull},
+        {{"mf4150.ndf", 32}, 0x770f2281abf57c83ull}, {{"mf4150.ndf", 33}, 0x846f50d95fee3883ull},
+        {{"mf4150.ndf", 34}, 0xa2453c51f898ae33ull}, {{"mf4150.ndf", 35}, 0x8aa4c240a4287083ull},
+        {{"mf4150.ndf", 36}, 0x6de673b44a403143ull}, {{"mf4150.ndf", 37}, 0x9edb5dc27e7f3fdbull},
+        {{"mf4150.ndf", 39}, 0x8ffc8bb1c8a3380dull}, {{"mf4150.ndf", 41}, 0xbf51139d7e92f803ull},
+        {{"mf4150.ndf", 42}, 0x7216be4c79882703ull}, {{"mf4150.ndf", 43}, 0xa4c7c780c050d003ull},
+        {{"mf4150.ndf", 46}, 0xbdc16ef888a10933ull}, {{"mf4150.ndf", 47}, 0x75492ea1531ec123ull},
+        {{"mf4150.ndf", 51}, 0x60526f960f226843ull}, {{"mf4150.ndf", 53}, 0xcbfb91a919420fc3ull},
+        {{"mf4150.ndf", 65}, 0x212a8969dc7c2713ull}, {{"mf4150.ndf", 69}, 0xe1ecb5ebd792a483ull},
+        {{"mf4150.ndf", 70}, 0xbd53f08259ce7b83ull}, {{"mf4150.ndf", 71}, 0x4ea510a63d3f5285ull},
+        {{"mf4150.ndf", 75}, 0x490bc9f67829d7d1ull}, {{"mf4150.ndf", 76}, 0x407a1b8272a87f83ull},
+        {{"mf4150.ndf", 80}, 0x1cbd6b3951fb2683ull}, {{"mf4150.ndf", 87}, 0x84da86f8bb242383ull},
+        {{"mf4150.ndf", 94}, 0x84da86f8bb242383ull}, {{"mf4150.ndf", 95}, 0x1e4148c602f9f183ull},
+    };
+    return table;
+}
+
+TEST(PinnedAnswers, EveryItemAnswersTheSameBytesUnderEveryVersion) {
+    std::FILE* dump = nullptr;
+    if (const char* path = std::getenv("ORVIA_ANSWER_DUMP"))
+        dump = std::fopen(path, "w");
+    std::string table;
+    for (const char* name : {"mf4250.ndf", "mf4150.ndf"}) {
+        std::vector<std::uint8_t> model = modelFile(name);
+        ASSERT_GT(model.size(), 24u) << name;
+        for (int item : kItems) {
+            SCOPED_TRACE(std::string(name) + " item " + std::to_string(item));
+            Digest d;
+            for (std::uint32_t v = 0x0101; v <= 0x0130; ++v) {
+                const std::uint32_t version = v << 16;
+                std::memcpy(model.data() + 20, &version, 4);
+                if (dump)
+                    std::fprintf(dump, "%s version %04x\n", name, v);
+                for (int type = 0; type <= 16; ++type)
+                    for (int key : kKeys)
+                        askAll(model, item, key, type, d, dump);
+            }
+            char line[96];
+            std::snprintf(line, sizeof line, "{{\"%s\", %d}, 0x%016llxull},\n", name, item,
+                          static_cast<unsigned long long>(d.h));
+            table += line;
+            auto it = pinned().find({name, item});
+            if (it == pinned().end())
+                ADD_FAILURE() << "no pinned digest";
+            else
+                EXPECT_EQ(d.h, it->second);
+        }
+    }
+    if (dump)
+        std::fclose(dump);
+    if (HasFailure())
+        std::printf("The digests of this build:\n%s", table.c_str());
+}
+
+} // namespace
+} // namespace orvia::devmode::tests

@@ -1,0 +1,351 @@
+// Drawing calls that a driver takes itself: the engine builds the clip, brush, line attribute,
+// font and string objects of one call from what the graphics layer hands over, and calls the
+// driver's hooked entry (DrvStrokePath, DrvFillPath, DrvStrokeAndFillPath, DrvLineTo,
+// DrvTextOut).
+#include "platform/ddi/engine.h"
+#include "platform/ddi/engine_objects.h"
+#include "platform/ddi/font_objects.h"
+#include "platform/ddi/host.h"
+
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace orvia::ddi {
+
+namespace {
+
+std::atomic<ULONG> g_clipUniq{1};
+
+// The clip of one call; none when nothing of it is visible.
+std::optional<EngClip> makeClip(SURFOBJ* so, const std::vector<RECTL>& rects) {
+    EngClip c;
+    for (const RECTL& r : rects) {
+        if (r.left < r.right && r.top < r.bottom) {
+            c.rects.push_back(r);
+        }
+    }
+    if (c.rects.empty()) {
+        return std::nullopt;
+    }
+    RECTL b = c.rects[0];
+    for (const RECTL& r : c.rects) {
+        b = RECTL{std::min(b.left, r.left), std::min(b.top, r.top), std::max(b.right, r.right),
+                  std::max(b.bottom, r.bottom)};
+    }
+    c.co.iUniq = g_clipUniq++;
+    c.co.rclBounds = b;
+    c.co.iFComplexity = FC_RECT;
+    c.co.iMode = TC_RECTANGLES;
+    if (c.rects.size() > 1) {
+        c.co.iDComplexity = DC_COMPLEX;
+    } else if (b.left <= 0 && b.top <= 0 && b.right >= so->sizlBitmap.cx &&
+               b.bottom >= so->sizlBitmap.cy) {
+        c.co.iDComplexity = DC_TRIVIAL;
+    } else {
+        c.co.iDComplexity = DC_RECT;
+    }
+    return c;
+}
+
+struct Brush {
+    EngBrush b;
+    ~Brush() {
+        if (b.ownsPattern && b.pattern) {
+            EngDeleteSurface(b.pattern);
+        }
+    }
+};
+
+void makeBrush(const DriverHost& host, SURFOBJ* so, const BrushSpec& spec, Brush& out) {
+    EngBrush& b = out.b;
+    b.target = so;
+    if (spec.style == BrushSpec::Style::Solid) {
+        b.bo.iSolidColor = host.deviceColor(spec.color);
+        return;
+    }
+    b.bo.iSolidColor = 0xFFFFFFFF;
+    if (spec.style == BrushSpec::Style::Hatch) {
+        b.hatch = spec.hatch % HS_DDI_MAX;
+        b.pattern = hatchSurface(b.hatch);
+        b.colors[0] = host.deviceColor(spec.back);
+        b.colors[1] = host.deviceColor(spec.color);
+    } else if (spec.width > 0 && spec.height > 0 &&
+               spec.pixels.size() >= std::size_t(spec.width) * std::size_t(spec.height)) {
+        // A 1-bit pattern keeps its two indexes; a colour one holds the surface's colours.
+        ULONG format = spec.mono || bitsPerPixel(so->iBitmapFormat) == 1 ? BMF_1BPP
+                       : bitsPerPixel(so->iBitmapFormat) <= 8            ? BMF_8BPP
+                                                                         : BMF_32BPP;
+        b.pattern = reinterpret_cast<HSURF>(
+            EngCreateBitmap({spec.width, spec.height}, 0, format, BMF_TOPDOWN, nullptr));
+        b.ownsPattern = true;
+        SURFOBJ* pat = EngLockSurface(b.pattern);
+        if (spec.mono) {
+            b.colors[0] = host.deviceColor(spec.monoColors[0]);
+            b.colors[1] = host.deviceColor(spec.monoColors[1]);
+        } else {
+            b.colors[0] = 0;
+            b.colors[1] = 1;
+        }
+        for (int y = 0; pat && y < spec.height; ++y) {
+            for (int x = 0; x < spec.width; ++x) {
+                ULONG v = spec.pixels[std::size_t(y) * std::size_t(spec.width) + std::size_t(x)];
+                writePixel(pat, x, y, spec.mono ? (v & 1) : host.deviceColor(v));
+            }
+        }
+    }
+    b.xlateTable[0] = b.colors[0];
+    b.xlateTable[1] = b.colors[1];
+    b.xlate.flXlate = XO_TABLE;
+    b.xlate.cEntries = 2;
+    b.xlate.pulXlate = b.xlateTable;
+}
+
+LONG floatBits(float f) {
+    return std::bit_cast<LONG>(f);
+}
+
+struct Line {
+    LINEATTRS la{};
+    std::vector<FLOAT_LONG> style;
+};
+
+void makeLine(const PenSpec& pen, Line& out) {
+    LINEATTRS& la = out.la;
+    bool geometric = pen.width > 1.0;
+    la.fl = geometric ? LA_GEOMETRIC : 0;
+    la.iJoin = pen.join;
+    la.iEndCap = pen.cap;
+    la.elWidth.l = geometric ? floatBits(float(pen.width)) : 1;
+    la.eMiterLimit = ULONG(floatBits(10.0f));
+    for (float d : pen.dashes) {
+        out.style.push_back(FLOAT_LONG{geometric ? floatBits(d) : LONG(std::lround(d))});
+    }
+    if (!out.style.empty()) {
+        la.fl |= LA_STYLED;
+        la.cstyle = ULONG(out.style.size());
+        la.pstyle = out.style.data();
+    }
+}
+
+} // namespace
+
+SURFOBJ* DriverHost::surface() const {
+    return EngLockSurface(m_surface);
+}
+
+FLONG DriverHost::drawingHooks() const {
+    if (!m_surface || surfaceOf(m_surface)->banding) {
+        return 0;
+    }
+    const std::pair<FLONG, ULONG> entries[] = {
+        {HOOK_STROKEPATH, INDEX_DrvStrokePath},
+        {HOOK_FILLPATH, INDEX_DrvFillPath},
+        {HOOK_STROKEANDFILLPATH, INDEX_DrvStrokeAndFillPath},
+        {HOOK_LINETO, INDEX_DrvLineTo},
+        {HOOK_TEXTOUT, INDEX_DrvTextOut},
+    };
+    FLONG hooks = surfaceOf(m_surface)->hooks, out = 0;
+    for (auto [bit, index] : entries) {
+        if ((hooks & bit) && fn(index)) {
+            out |= bit;
+        }
+    }
+    return out;
+}
+
+ULONG DriverHost::deviceColor(COLORREF c) const {
+    BYTE r = BYTE(c), g = BYTE(c >> 8), b = BYTE(c >> 16);
+    const auto* pal = reinterpret_cast<const EngPalette*>(m_devInfo.hpalDefault);
+    if (pal && (pal->mode & PAL_INDEXED) && !pal->colors.empty()) {
+        ULONG best = 0;
+        long bestDist = std::numeric_limits<long>::max();
+        for (std::size_t i = 0; i < pal->colors.size(); ++i) {
+            ULONG p = pal->colors[i];
+            long dr = long((p >> 16) & 0xFF) - r, dg = long((p >> 8) & 0xFF) - g,
+                 db = long(p & 0xFF) - b;
+            long d = dr * dr + dg * dg + db * db;
+            if (d < bestDist) {
+                bestDist = d;
+                best = ULONG(i);
+            }
+        }
+        return best;
+    }
+    if (pal && (pal->mode & PAL_RGB)) {
+        return c & 0xFFFFFF;
+    }
+    return ULONG(r) << 16 | ULONG(g) << 8 | b;
+}
+
+COLORREF DriverHost::colorOf(ULONG v) const {
+    const auto* pal = reinterpret_cast<const EngPalette*>(m_devInfo.hpalDefault);
+    if (pal && (pal->mode & PAL_INDEXED) && !pal->colors.empty()) {
+        ULONG p = pal->colors[std::min<std::size_t>(v, pal->colors.size() - 1)];
+        return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
+    }
+    if (pal && (pal->mode & PAL_RGB)) {
+        return v & 0xFFFFFF;
+    }
+    return ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16);
+}
+
+bool DriverHost::drawPath(PATHOBJ* path, const std::vector<RECTL>& clipRects, const PenSpec* pen,
+                          const BrushSpec* fill, POINTL brushOrigin, MIX mix, FLONG fillMode) {
+    FLONG hooks = drawingHooks();
+    SURFOBJ* so = surface();
+    if (!path || !so || (!pen && !fill)) {
+        return false;
+    }
+    bool both = pen && fill;
+    if ((pen && !(hooks & (HOOK_STROKEPATH | HOOK_STROKEANDFILLPATH))) ||
+        (fill && !(hooks & (HOOK_FILLPATH | HOOK_STROKEANDFILLPATH))) ||
+        (both && !(hooks & HOOK_STROKEANDFILLPATH) &&
+         (hooks & (HOOK_STROKEPATH | HOOK_FILLPATH)) != (HOOK_STROKEPATH | HOOK_FILLPATH))) {
+        return false;
+    }
+    auto clip = makeClip(so, clipRects);
+    if (!clip) {
+        return true; // nothing of it is visible
+    }
+    Brush strokeBrush, fillBrush;
+    Line line;
+    if (pen) {
+        BrushSpec solid;
+        solid.color = pen->color;
+        makeBrush(*this, so, solid, strokeBrush);
+        makeLine(*pen, line);
+    }
+    if (fill) {
+        makeBrush(*this, so, *fill, fillBrush);
+    }
+    EngXform identity;
+    identity.m = FLOATOBJ_XFORM{1, 0, 0, 1, 0, 0};
+    PATHOBJ_vEnumStart(path);
+    if (both && (hooks & HOOK_STROKEANDFILLPATH)) {
+        auto f = reinterpret_cast<PFN_DrvStrokeAndFillPath>(fn(INDEX_DrvStrokeAndFillPath));
+        return f(so, path, &clip->co, &identity.xo, &strokeBrush.b.bo, &line.la, &fillBrush.b.bo,
+                 &brushOrigin, mix, fillMode) != FALSE;
+    }
+    if (fill) {
+        auto f = reinterpret_cast<PFN_DrvFillPath>(fn(INDEX_DrvFillPath));
+        if (!f(so, path, &clip->co, &fillBrush.b.bo, &brushOrigin, mix, fillMode)) {
+            return false;
+        }
+        PATHOBJ_vEnumStart(path);
+    }
+    if (pen) {
+        auto f = reinterpret_cast<PFN_DrvStrokePath>(fn(INDEX_DrvStrokePath));
+        return f(so, path, &clip->co, &identity.xo, &strokeBrush.b.bo, &brushOrigin, &line.la,
+                 mix) != FALSE;
+    }
+    return true;
+}
+
+bool DriverHost::lineTo(POINTL from, POINTL to, const std::vector<RECTL>& clipRects, COLORREF color,
+                        MIX mix) {
+    SURFOBJ* so = surface();
+    if (!so || !(drawingHooks() & HOOK_LINETO)) {
+        return false;
+    }
+    auto clip = makeClip(so, clipRects);
+    if (!clip) {
+        return true;
+    }
+    Brush brush;
+    BrushSpec solid;
+    solid.color = color;
+    makeBrush(*this, so, solid, brush);
+    RECTL bounds{std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x) + 1,
+                 std::max(from.y, to.y) + 1};
+    auto f = reinterpret_cast<PFN_DrvLineTo>(fn(INDEX_DrvLineTo));
+    return f(so, &clip->co, &brush.b.bo, from.x, from.y, to.x, to.y, &bounds, mix) != FALSE;
+}
+
+bool DriverHost::textOut(const TextSpec& t, MIX mix) {
+    SURFOBJ* so = surface();
+    if (!so || !(drawingHooks() & HOOK_TEXTOUT)) {
+        return false;
+    }
+    auto clip = makeClip(so, t.clip);
+    if (!clip) {
+        return true;
+    }
+    std::unique_ptr<EngFont, void (*)(EngFont*)> font(createFont(t.fontFile, t.faceIndex,
+                                                                 t.emPixels, t.angle, t.simulations,
+                                                                 m_gdiInfo.ulLogPixelsX),
+                                                      deleteFont);
+    if (!font) {
+        return false; // the graphics layer draws it with its own fonts
+    }
+    // Glyphs from the face's character map; each advances by its own width or the caller's.
+    std::vector<HGLYPH> glyphs;
+    std::vector<POINTL> positions;
+    double x = t.origin.x, y = t.origin.y;
+    double c = std::cos(t.angle), s = std::sin(t.angle);
+    if (!t.glyphs.empty() && t.glyphs.size() == t.positions.size()) {
+        glyphs.assign(t.glyphs.begin(), t.glyphs.end());
+        positions = t.positions;
+    }
+    for (std::size_t i = 0; glyphs.empty() && i < t.text.size(); ++i) {
+        HGLYPH g = glyphForChar(*font, t.text[i]);
+        glyphs.push_back(g);
+        positions.push_back(POINTL{LONG(std::lround(x)), LONG(std::lround(y))});
+        double adv = 0;
+        if (i < t.advances.size()) {
+            adv = t.advances[i];
+        } else if (EngFont::Glyph* gd = glyphOf(*font, g, false)) {
+            adv = std::hypot(gd->data.ptqD.x, gd->data.ptqD.y) / 16.0;
+        }
+        x += adv * c;
+        y -= adv * s;
+    }
+    RECTL background = t.opaque ? t.opaqueRect : RECTL{0, 0, 0, 0};
+    std::unique_ptr<EngString, void (*)(EngString*)> str(
+        createString(font.get(), glyphs, positions, t.text, background), deleteString);
+    if (!str) {
+        return false;
+    }
+    Brush fore, back;
+    BrushSpec solid;
+    solid.color = t.color;
+    makeBrush(*this, so, solid, fore);
+    solid.color = t.back;
+    makeBrush(*this, so, solid, back);
+    RECTL opaque = t.opaqueRect;
+    POINTL origin{0, 0};
+    auto f = reinterpret_cast<PFN_DrvTextOut>(fn(INDEX_DrvTextOut));
+    return f(so, &str->so, &font->fo, &clip->co, nullptr, t.opaque ? &opaque : nullptr, &fore.b.bo,
+             &back.b.bo, &origin, mix) != FALSE;
+}
+
+void DriverHost::readRow(LONG y, LONG x, LONG count, COLORREF* out) const {
+    SURFOBJ* so = surface();
+    ULONG lastV = 0xFFFFFFFF;
+    COLORREF lastC = 0;
+    for (LONG i = 0; i < count; ++i) {
+        ULONG v = readPixel(so, x + i, y);
+        if (v != lastV) {
+            lastV = v;
+            lastC = colorOf(v);
+        }
+        out[i] = lastC;
+    }
+}
+
+void DriverHost::writeRow(LONG y, LONG x, LONG count, const COLORREF* in) {
+    SURFOBJ* so = surface();
+    COLORREF lastC = 0xFFFFFFFF;
+    ULONG lastV = 0;
+    for (LONG i = 0; i < count; ++i) {
+        if (in[i] != lastC) {
+            lastC = in[i];
+            lastV = deviceColor(lastC);
+        }
+        writePixel(so, x + i, y, lastV);
+    }
+}
+
+} // namespace orvia::ddi

@@ -1,0 +1,485 @@
+// The engine's vector road: paths enumerate as they were built; the engine's fills, strokes
+// and lines give the graphics layer's bits; glyph sets and fonts answer as drivers read them;
+// and a printer DC whose driver hooks paths, lines and text hands them over, the driver's page
+// being the page a 1-bit memory DC draws.
+#include "platform/base/sysroot.h"
+#include "platform/ddi/engine.h"
+#include "platform/ddi/font_objects.h"
+#include "platform/gdi/gdi.h"
+#include "platform/spool/job_log.h"
+#include "platform/spool/spooler_link.h"
+#include "platform/spool/winspool.h"
+#include "platform/testing/pnm.h"
+#include "platform/testing/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <bit>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+POINTFIX fx(int x, int y) {
+    return POINTFIX{x * 16, y * 16};
+}
+
+TEST(EnginePath, EnumeratesRunsAsBuilt) {
+    PATHOBJ* po = EngCreatePath();
+    ASSERT_NE(po, nullptr);
+    // A closed figure of lines then a curve, and an open polyline.
+    ASSERT_TRUE(PATHOBJ_bMoveTo(po, fx(10, 10)));
+    POINTFIX lines[2] = {fx(50, 10), fx(50, 40)};
+    ASSERT_TRUE(PATHOBJ_bPolyLineTo(po, lines, 2));
+    POINTFIX curve[3] = {fx(40, 60), fx(20, 60), fx(10, 40)};
+    ASSERT_TRUE(PATHOBJ_bPolyBezierTo(po, curve, 3));
+    ASSERT_TRUE(PATHOBJ_bCloseFigure(po));
+    ASSERT_TRUE(PATHOBJ_bMoveTo(po, POINTFIX{100 * 16 + 8, 5 * 16}));
+    POINTFIX more[1] = {fx(120, 30)};
+    ASSERT_TRUE(PATHOBJ_bPolyLineTo(po, more, 1));
+    EXPECT_FALSE(PATHOBJ_bPolyBezierTo(po, more, 1)); // Beziers come in threes
+
+    EXPECT_EQ(po->fl & (PO_BEZIERS | PO_ALL_INTEGERS), PO_BEZIERS);
+    EXPECT_EQ(po->cCurves, 4u); // three lines and a curve
+
+    struct Run {
+        FLONG flags;
+        ULONG count;
+        POINTFIX first;
+    };
+    const Run expected[] = {
+        {PD_BEGINSUBPATH, 3, fx(10, 10)},
+        {PD_BEZIERS | PD_ENDSUBPATH | PD_CLOSEFIGURE, 3, fx(40, 60)},
+        {PD_BEGINSUBPATH | PD_ENDSUBPATH, 2, POINTFIX{100 * 16 + 8, 5 * 16}},
+    };
+    PATHOBJ_vEnumStart(po);
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        PATHDATA pd{};
+        BOOL more = PATHOBJ_bEnum(po, &pd);
+        EXPECT_EQ(more, i + 1 < std::size(expected));
+        EXPECT_EQ(pd.flags, expected[i].flags);
+        ASSERT_EQ(pd.count, expected[i].count);
+        EXPECT_EQ(pd.pptfx[0].x, expected[i].first.x);
+        EXPECT_EQ(pd.pptfx[0].y, expected[i].first.y);
+    }
+    RECTFX b{};
+    PATHOBJ_vGetBounds(po, &b);
+    EXPECT_EQ(b.xLeft, 10 * 16);
+    EXPECT_EQ(b.yTop, 5 * 16);
+    EXPECT_EQ(b.xRight, 120 * 16);
+    EXPECT_EQ(b.yBottom, 60 * 16);
+    EngDeletePath(po);
+}
+
+// An engine 1-bit bitmap (index 0 black, 1 white) and a 1-bit memory DC of the same size.
+constexpr int kW = 96, kH = 64;
+
+struct Pair {
+    HBM hbm{EngCreateBitmap({kW, kH}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr)};
+    SURFOBJ* so{EngLockSurface(reinterpret_cast<HSURF>(hbm))};
+    HDC dc{CreateCompatibleDC(nullptr)};
+    HBITMAP bmp{CreateBitmap(kW, kH, 1, 1, nullptr)};
+    HGDIOBJ old{SelectObject(dc, bmp)};
+    Pair() {
+        std::memset(so->pvBits, 0xFF, so->cjBits);
+        PatBlt(dc, 0, 0, kW, kH, WHITENESS);
+    }
+    ~Pair() {
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+        EngDeleteSurface(reinterpret_cast<HSURF>(hbm));
+    }
+    // Pixels where the two differ, and black pixels of the engine's bitmap.
+    std::pair<int, int> compare() const {
+        int stride = ((kW + 15) / 16) * 2;
+        std::vector<BYTE> bits(std::size_t(stride * kH));
+        GetBitmapBits(bmp, LONG(bits.size()), bits.data());
+        int differ = 0, black = 0;
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                int g = (bits[std::size_t(y * stride + x / 8)] >> (7 - x % 8)) & 1;
+                int e =
+                    (static_cast<const BYTE*>(so->pvScan0)[y * so->lDelta + x / 8] >> (7 - x % 8)) &
+                    1;
+                differ += g != e;
+                black += e == 0;
+            }
+        }
+        return {differ, black};
+    }
+};
+
+PATHOBJ* polygon(std::initializer_list<POINT> pts) {
+    PATHOBJ* po = EngCreatePath();
+    auto it = pts.begin();
+    PATHOBJ_bMoveTo(po, fx(it->x, it->y));
+    for (++it; it != pts.end(); ++it) {
+        POINTFIX p = fx(it->x, it->y);
+        PATHOBJ_bPolyLineTo(po, &p, 1);
+    }
+    PATHOBJ_bCloseFigure(po);
+    return po;
+}
+
+TEST(EnginePaint, FillsStrokesAndLinesGiveTheGraphicsLayersBits) {
+    const POINT star[] = {{48, 4}, {60, 60}, {10, 22}, {86, 22}, {36, 60}};
+    BRUSHOBJ black{0, nullptr, 0};
+    struct Case {
+        const char* name;
+        std::function<void(HDC)> gdi;
+        std::function<BOOL(SURFOBJ*)> engine;
+    };
+    const Case cases[] = {
+        {"star, alternate",
+         [&](HDC dc) {
+             SelectObject(dc, GetStockObject(NULL_PEN));
+             SelectObject(dc, GetStockObject(BLACK_BRUSH));
+             SetPolyFillMode(dc, ALTERNATE);
+             Polygon(dc, star, 5);
+         },
+         [&](SURFOBJ* so) {
+             PATHOBJ* po = polygon({star[0], star[1], star[2], star[3], star[4]});
+             BOOL ok = EngFillPath(so, po, nullptr, &black, nullptr, MIX_COPYPEN, FP_ALTERNATEMODE);
+             EngDeletePath(po);
+             return ok;
+         }},
+        {"star, winding",
+         [&](HDC dc) {
+             SelectObject(dc, GetStockObject(NULL_PEN));
+             SelectObject(dc, GetStockObject(BLACK_BRUSH));
+             SetPolyFillMode(dc, WINDING);
+             Polygon(dc, star, 5);
+         },
+         [&](SURFOBJ* so) {
+             PATHOBJ* po = polygon({star[0], star[1], star[2], star[3], star[4]});
+             BOOL ok = EngFillPath(so, po, nullptr, &black, nullptr, MIX_COPYPEN, FP_WINDINGMODE);
+             EngDeletePath(po);
+             return ok;
+         }},
+        {"cosmetic outline",
+         [&](HDC dc) {
+             SelectObject(dc, GetStockObject(BLACK_PEN));
+             SelectObject(dc, GetStockObject(NULL_BRUSH));
+             Polygon(dc, star, 5);
+         },
+         [&](SURFOBJ* so) {
+             PATHOBJ* po = polygon({star[0], star[1], star[2], star[3], star[4]});
+             LINEATTRS la{};
+             la.elWidth.l = 1;
+             BOOL ok = EngStrokePath(so, po, nullptr, nullptr, &black, nullptr, &la, MIX_COPYPEN);
+             EngDeletePath(po);
+             return ok;
+         }},
+        {"lines without their end points",
+         [&](HDC dc) {
+             SelectObject(dc, GetStockObject(BLACK_PEN));
+             MoveToEx(dc, 3, 3, nullptr);
+             LineTo(dc, 90, 40);
+             MoveToEx(dc, 80, 60, nullptr);
+             LineTo(dc, 70, 2);
+             MoveToEx(dc, 5, 50, nullptr);
+             LineTo(dc, 6, 50);
+         },
+         [&](SURFOBJ* so) {
+             return EngLineTo(so, nullptr, &black, 3, 3, 90, 40, nullptr, MIX_COPYPEN) &&
+                    EngLineTo(so, nullptr, &black, 80, 60, 70, 2, nullptr, MIX_COPYPEN) &&
+                    EngLineTo(so, nullptr, &black, 5, 50, 6, 50, nullptr, MIX_COPYPEN);
+         }},
+        {"inverting fill",
+         [&](HDC dc) {
+             PatBlt(dc, 0, 0, kW / 2, kH, BLACKNESS);
+             SelectObject(dc, GetStockObject(NULL_PEN));
+             SelectObject(dc, GetStockObject(BLACK_BRUSH));
+             SetROP2(dc, R2_NOT);
+             Polygon(dc, star, 5);
+             SetROP2(dc, R2_COPYPEN);
+         },
+         [&](SURFOBJ* so) {
+             RECTL left{0, 0, kW / 2, kH};
+             EngEraseSurface(so, &left, 0);
+             PATHOBJ* po = polygon({star[0], star[1], star[2], star[3], star[4]});
+             BOOL ok = EngFillPath(so, po, nullptr, &black, nullptr, 0x0606, FP_ALTERNATEMODE);
+             EngDeletePath(po);
+             return ok;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pair pair;
+        c.gdi(pair.dc);
+        ASSERT_TRUE(c.engine(pair.so));
+        auto [differ, black] = pair.compare();
+        EXPECT_GT(black, 20);
+        EXPECT_EQ(differ, 0);
+    }
+}
+
+TEST(EngineText, GlyphSetsFontsAndStrings) {
+    // The code page's bytes map to their characters; holes of the code page are left out.
+    FD_GLYPHSET* latin = EngComputeGlyphSet(1252, 0, 255);
+    ASSERT_NE(latin, nullptr);
+    auto lookup = [](FD_GLYPHSET* set, WCHAR wc) -> long {
+        const WCRUN* runs = set->awcrun;
+        for (ULONG r = 0; r < set->cRuns; ++r) {
+            if (wc >= runs[r].wcLow && wc < runs[r].wcLow + runs[r].cGlyphs) {
+                return long(runs[r].phg[wc - runs[r].wcLow]);
+            }
+        }
+        return -1;
+    };
+    EXPECT_EQ(lookup(latin, u'A'), 0x41);
+    EXPECT_EQ(lookup(latin, u'\u20AC'), 0x80); // euro sign
+    EXPECT_EQ(lookup(latin, u'\u00E9'), 0xE9);
+    EXPECT_EQ(lookup(latin, u'\u00FF'), -1); // 255 is past the 255 characters from 0
+    EXPECT_GE(latin->cGlyphsSupported, 240u);
+    EngFreeMem(latin);
+    FD_GLYPHSET* cyrillic = EngComputeGlyphSet(1251, 1024, 1279);
+    ASSERT_NE(cyrillic, nullptr);
+    EXPECT_EQ(lookup(cyrillic, u'\u0416'), 0x416);
+    EngFreeMem(cyrillic);
+    EXPECT_EQ(EngComputeGlyphSet(1252, 0, 0), nullptr);
+
+    // A font from the system's files: metrics, transform, glyph images and outlines.
+    const char* file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    ASSERT_TRUE(fs::exists(file));
+    orvia::ddi::EngFont* font = orvia::ddi::createFont(file, 0, 40, 0, 0, 300);
+    ASSERT_NE(font, nullptr);
+    FONTOBJ* fo = &font->fo;
+    EXPECT_TRUE(fo->flFontType & FO_TYPE_TRUETYPE);
+    IFIMETRICS* ifi = FONTOBJ_pifi(fo);
+    EXPECT_EQ(ifi->fwdUnitsPerEm, 2048);
+    EXPECT_STREQ(ifi->familyName, "DejaVu Sans");
+    FLOATOBJ_XFORM m{};
+    XFORMOBJ_iGetFloatObjXform(FONTOBJ_pxoGetXform(fo), &m);
+    EXPECT_NEAR(m.eM11 * 2048, 40.0, 1e-3); // the em square is 40 pixels
+    ULONG size = 0;
+    auto* bytes = static_cast<const BYTE*>(FONTOBJ_pvTrueTypeFontFile(fo, &size));
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(size, fs::file_size(file));
+    HGLYPH h = orvia::ddi::glyphForChar(*font, u'H');
+    void* out = nullptr;
+    ASSERT_EQ(FONTOBJ_cGetGlyphs(fo, FO_GLYPHBITS, 1, &h, &out), 1u);
+    const auto* gd = static_cast<GLYPHDATA*>(out);
+    const GLYPHBITS* gb = gd->gdf.pgb;
+    // An H stands on the baseline, about 0.73 em high, its stems black from top to bottom.
+    EXPECT_EQ(gb->ptlOrigin.y + gb->sizlBitmap.cy, 0);
+    EXPECT_NEAR(gb->sizlBitmap.cy, 29, 1);
+    EXPECT_GT(gd->fxD, 16 * 20);
+    std::size_t rowBytes = std::size_t(gb->sizlBitmap.cx + 7) / 8;
+    for (LONG y = 0; y < gb->sizlBitmap.cy; ++y) {
+        EXPECT_TRUE(gb->aj[std::size_t(y) * rowBytes] & 0x80) << y;
+    }
+    ASSERT_EQ(FONTOBJ_cGetGlyphs(fo, FO_PATHOBJ, 1, &h, &out), 1u);
+    PATHOBJ* outline = static_cast<GLYPHDATA*>(out)->gdf.ppo;
+    RECTFX b{};
+    PATHOBJ_vGetBounds(outline, &b);
+    EXPECT_NEAR(b.yTop / 16.0, -29.2, 1.0); // above the baseline: negative in device space
+    EXPECT_NEAR(b.yBottom / 16.0, 0, 0.5);
+
+    // The string hands out every glyph once, with its image.
+    std::vector<HGLYPH> glyphs = {h, h};
+    std::vector<POINTL> at = {{10, 50}, {40, 50}};
+    orvia::ddi::EngString* str = orvia::ddi::createString(font, glyphs, at, u"HH", {});
+    ULONG n = 0;
+    GLYPHPOS* gp = nullptr;
+    STROBJ_vEnumStart(&str->so);
+    EXPECT_FALSE(STROBJ_bEnum(&str->so, &n, &gp));
+    ASSERT_EQ(n, 2u);
+    EXPECT_EQ(gp[1].ptl.x, 40);
+    EXPECT_EQ(gp[1].pgdf->pgb, gb);
+    STROBJ_bEnum(&str->so, &n, &gp);
+    EXPECT_EQ(n, 0u);
+
+    // EngTextOut puts the images at their points.
+    Pair pair;
+    BRUSHOBJ black{0, nullptr, 0};
+    ASSERT_TRUE(EngTextOut(pair.so, &str->so, fo, nullptr, nullptr, nullptr, &black, nullptr,
+                           nullptr, MIX_COPYPEN));
+    auto pixel = [&](int x, int y) {
+        return (static_cast<const BYTE*>(pair.so->pvScan0)[y * pair.so->lDelta + x / 8] >>
+                (7 - x % 8)) &
+               1;
+    };
+    int stemX = 10 + gb->ptlOrigin.x;
+    EXPECT_EQ(pixel(stemX, 49), 0);
+    EXPECT_EQ(pixel(stemX, 50 - gb->sizlBitmap.cy), 0);
+    EXPECT_EQ(pixel(stemX, 50), 1); // nothing below the baseline
+    EXPECT_EQ(pixel(stemX + 30, 49), 0);
+    orvia::ddi::deleteString(str);
+    orvia::ddi::deleteFont(font);
+}
+
+// A printer whose driver is the test driver, on a FILE: port.
+class VectorDriver : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvia::testing::useFreshSysroot();
+        fs::path dir = orvia::base::systemDirectory() / "spool" / "drivers" / "x64" / "3";
+        fs::create_directories(dir);
+        fs::create_symlink(orvia::testing::binDirectory() / "libvecdrv.so", dir / "libvecdrv.so");
+        DRIVER_INFO_3A d{};
+        d.cVersion = 3;
+        d.pName = const_cast<LPSTR>("Vector Test");
+        d.pDriverPath = const_cast<LPSTR>("vecdrv.DLL");
+        d.pDataFile = const_cast<LPSTR>("vecdrv.DLL");
+        d.pConfigFile = const_cast<LPSTR>("vecdrv.DLL");
+        d.pDefaultDataType = const_cast<LPSTR>("RAW");
+        ASSERT_TRUE(AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
+        PRINTER_INFO_2A i{};
+        i.pPrinterName = const_cast<LPSTR>("Vector");
+        i.pPortName = const_cast<LPSTR>("FILE:");
+        i.pDriverName = const_cast<LPSTR>("Vector Test");
+        i.pDatatype = const_cast<LPSTR>("RAW");
+        HANDLE h = AddPrinter(nullptr, 2, reinterpret_cast<LPBYTE>(&i));
+        ASSERT_NE(h, nullptr);
+        ClosePrinter(h);
+        m_dir = orvia::testing::makeTempDirectory("vecdrv");
+    }
+    void TearDown() override { orvia::spool::stopSpooler(); }
+
+    static std::string waitJob(const std::string& document) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end) {
+            for (const auto& e : orvia::spool::readJobLog()) {
+                if (e.document == document) {
+                    return e.outcome;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return {};
+    }
+
+    fs::path m_dir;
+};
+
+// Paths, lines, hatches, a complex clip, a blit over a shape and a shape over a blit, then
+// text in the strip below y = 440.
+void drawShapes(HDC dc) {
+    HPEN thick = CreatePen(PS_SOLID, 5, 0);
+    HGDIOBJ oldPen = SelectObject(dc, thick);
+    Rectangle(dc, 20, 20, 200, 120);
+    Ellipse(dc, 220, 20, 400, 160);
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    MoveToEx(dc, 10, 200, nullptr);
+    LineTo(dc, 780, 260);
+    HPEN dash = CreatePen(PS_DASH, 1, 0);
+    SelectObject(dc, dash);
+    const POINT zig[] = {{420, 30}, {500, 140}, {580, 30}, {660, 140}, {760, 30}};
+    Polyline(dc, zig, 5);
+    SelectObject(dc, oldPen);
+    DeleteObject(thick);
+    DeleteObject(dash);
+    HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, 0);
+    HGDIOBJ oldBrush = SelectObject(dc, hatch);
+    SetBkMode(dc, TRANSPARENT);
+    const POINT tri[] = {{40, 420}, {200, 280}, {360, 420}};
+    Polygon(dc, tri, 3);
+    SetBkMode(dc, OPAQUE);
+    // Two rectangles of clip: the fill is cut to them.
+    HRGN a = CreateRectRgn(400, 280, 520, 340);
+    HRGN b = CreateRectRgn(560, 300, 700, 430);
+    CombineRgn(a, a, b, RGN_OR);
+    SelectClipRgn(dc, a);
+    RECT big{380, 270, 760, 440};
+    FillRect(dc, &big, hatch);
+    SelectClipRgn(dc, nullptr);
+    DeleteObject(a);
+    DeleteObject(b);
+    // A blit drawn by the layer over a shape the driver drew, then a shape over the blit.
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    Ellipse(dc, 600, 160, 700, 250);
+    PatBlt(dc, 640, 180, 80, 40, WHITENESS);
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    Ellipse(dc, 660, 190, 700, 215);
+    SelectObject(dc, oldBrush);
+    DeleteObject(hatch);
+}
+
+void drawText(HDC dc) {
+    HFONT font = CreateFont(-40, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, NONANTIALIASED_QUALITY, 0x22,
+                            "DejaVu Sans");
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    const char* text = "Hooked text 123";
+    TextOut(dc, 30, 470, text, int(std::strlen(text)));
+    SelectObject(dc, old);
+    DeleteObject(font);
+}
+
+TEST_F(VectorDriver, HookedCallsReachTheDriverAndDrawTheMemoryDcsPage) {
+    auto* counts = static_cast<int*>(
+        dlsym(dlopen((orvia::testing::binDirectory() / "libvecdrv.so").c_str(), RTLD_NOW),
+              "g_vecdrvCounts"));
+    ASSERT_NE(counts, nullptr);
+    HDC dc = CreateDC("WINSPOOL", "Vector", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    ASSERT_EQ(GetDeviceCaps(dc, HORZRES), 800);
+    std::string out = (m_dir / "page.pbm").string();
+    DOCINFO di{sizeof(DOCINFO), "vector page", out.c_str(), nullptr, 0};
+    ASSERT_GT(StartDoc(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    drawShapes(dc);
+    drawText(dc);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    ASSERT_EQ(waitJob("vector page"), "printed");
+    orvia::testing::PnmImage printed = orvia::testing::readPnm(out);
+    ASSERT_EQ(printed.width, 800);
+    ASSERT_EQ(printed.height, 600);
+
+    // strokes, fills, stroke-and-fills, lines, texts, realized, runs, Beziers, glyph images,
+    // glyph outlines, scaled fonts, complex clips
+    const char* names[] = {"strokes",     "fills",         "strokeAndFills", "lines",
+                           "texts",       "realized",      "pathRuns",       "beziers",
+                           "glyphImages", "glyphOutlines", "scaledFonts",    "clipsComplex"};
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_GT(counts[i], 0) << names[i];
+    }
+
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateBitmap(800, 600, 1, 1, nullptr);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    PatBlt(mem, 0, 0, 800, 600, WHITENESS);
+    drawShapes(mem);
+    drawText(mem);
+    std::vector<BYTE> bits(100 * 600);
+    GetBitmapBits(bmp, LONG(bits.size()), bits.data());
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    int differ = 0, black = 0, textDiffer = 0, textBlackMem = 0, textBlackJob = 0;
+    for (int y = 0; y < 600; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            int m = !((bits[std::size_t(y * 100 + x / 8)] >> (7 - x % 8)) & 1);
+            int j = printed.samples[std::size_t(y * 800 + x)];
+            if (y < 440) {
+                differ += m != j;
+                black += j;
+            } else {
+                textDiffer += m != j;
+                textBlackMem += m;
+                textBlackJob += j;
+            }
+        }
+    }
+    EXPECT_GT(black, 5000);
+    EXPECT_EQ(differ, 0);
+    // Text: the driver's glyphs come from the font file itself; the layer's from its own font
+    // engine. The same ink in the same place, give or take the odd pixel of hinting.
+    EXPECT_GT(textBlackJob, 2000);
+    EXPECT_NEAR(double(textBlackJob) / textBlackMem, 1.0, 0.1);
+    EXPECT_LT(textDiffer, textBlackMem / 4);
+}
+
+} // namespace

@@ -1,0 +1,38 @@
+// The print job of a printer DC: its page, its output (a PDF or PNG file) or the rendering
+// driver that takes it. Shared by the printer DC (printer.cpp) and the hand-over of drawing
+// calls to the driver (printer_route.cpp).
+#pragma once
+
+#include "platform/ddi/host.h"
+#include "platform/gdi/internal.h"
+
+#include <QPainter>
+#include <QPdfWriter>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvia::gdi {
+
+struct PrintJob {
+    std::string device;
+    std::string output; // from CreateDC
+    double pageWmm{210};
+    double pageHmm{297};
+    int pageW{2480};
+    int pageH{3508};
+    bool docOpen{false};
+    bool pageOpen{false};
+    int pages{0};
+    std::string path; // the document's output file
+    bool png{false};
+    Surface page;
+    std::unique_ptr<QPdfWriter> pdf;
+    std::unique_ptr<QPainter> pdfPainter;
+    std::vector<std::string> written;
+    ABORTPROC abortProc{nullptr};
+    std::unique_ptr<orvia::ddi::DriverHost> driver;
+    int pageBpp{32};
+};
+
+} // namespace orvia::gdi
