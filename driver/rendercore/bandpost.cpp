@@ -4,11 +4,16 @@
 
 #include "driver/codecs/tonemap/tonemap.h"
 #include "platform/base/errors.h"
+#include "platform/base/files.h"
+#include "platform/base/handles.h"
 #include "platform/base/module.h"
 #include "platform/base/profile.h"
+#include "platform/base/system.h"
 #include "platform/ddi/engine.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvia::rendercore {
 
@@ -71,6 +76,122 @@ void copyRows(PDEV& p, const SURFOBJ* band) {
     }
 }
 
+// Band dumps: BMP files of each stage, written as the page goes. They go to a folder of the
+// user's own (made 0700 and checked here, which the layer's CreateDirectory does not promise),
+// named after the "Driv" setting, never to a drive's root; each file is created anew.
+enum DumpKind { kDumpSource, kDumpGray, kDumpBilevel };
+
+std::string dumpFolder(const PDEV& p) {
+    std::string drive;
+    for (char c : p.dumpDrive) {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            drive += c; // a letter names the folder; nothing in it reaches outside
+        }
+    }
+    char temp[MAX_PATH] = {};
+    if (GetTempPath(sizeof temp, temp) == 0) {
+        return {};
+    }
+    std::string folder = std::string(temp) + "banddump-" + (drive.empty() ? "C" : drive);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        return {};
+    }
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 077)) {
+        return {}; // not a private folder of this user: no dumps
+    }
+    return folder;
+}
+
+bool writeAll(PDEV::BandDump& d, const void* data, DWORD size) {
+    DWORD n = 0;
+    if (!d.file || !WriteFile(d.file, data, size, &n, nullptr) || n != size) {
+        if (d.file) {
+            CloseHandle(d.file); // a failed write ends this dump for the page
+        }
+        d.file = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void openDump(PDEV& p, DumpKind kind, const std::string& folder, int bits, LONG width) {
+    PDEV::BandDump& d = p.dumps[kind];
+    d = PDEV::BandDump{};
+    const char* prefix = kind == kDumpGray      ? "N24to8_"
+                         : kind == kDumpBilevel ? "N8to1_"
+                         : bits == 24           ? "Na24_"
+                                                : "Na8_";
+    std::string path = folder + "/" + prefix + std::to_string(p.cPagesInJob) + ".BMP";
+    DeleteFile(path.c_str()); // the last job's file: a new one is created exclusively
+    d.file = CreateFile(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
+    if (d.file == INVALID_HANDLE_VALUE) {
+        d.file = nullptr;
+        return;
+    }
+    d.paletteBytes = WORD(bits == 8 ? 1024 : bits == 1 ? 8 : 0);
+    BYTE head[54] = {'B', 'M'};
+    auto put32 = [&](int at, DWORD v) {
+        for (int i = 0; i < 4; ++i) {
+            head[at + i] = BYTE(v >> (8 * i));
+        }
+    };
+    put32(10, 54u + d.paletteBytes);
+    put32(14, 40);
+    put32(18, DWORD(width));
+    put32(22, DWORD(p.pageHeight));
+    head[26] = 1;
+    head[28] = BYTE(bits);
+    std::vector<BYTE> palette(d.paletteBytes, 0);
+    if (bits == 8) {
+        for (int i = 0; i < 256; ++i) {
+            palette[std::size_t(i) * 4] = palette[std::size_t(i) * 4 + 1] =
+                palette[std::size_t(i) * 4 + 2] = BYTE(i);
+        }
+    } else if (bits == 1) {
+        palette[4] = palette[5] = palette[6] = 0xFF; // black, then white
+    }
+    if (writeAll(d, head, sizeof head) && !palette.empty()) {
+        writeAll(d, palette.data(), DWORD(palette.size()));
+    }
+}
+
+// The band's rows as they are in memory, the last band cut at the page's height.
+void dumpBand(PDEV& p, DumpKind kind, const SURFOBJ* band) {
+    PDEV::BandDump& d = p.dumps[kind];
+    if (!d.file || !band || !band->pvScan0) {
+        return;
+    }
+    d.surfaceWidth = band->sizlBitmap.cx;
+    LONG rows = std::min(band->sizlBitmap.cy, p.pageHeight - p.bandTop);
+    DWORD rowBytes = DWORD(std::abs(band->lDelta));
+    for (LONG r = 0; r < rows; ++r) {
+        if (!writeAll(d, static_cast<const BYTE*>(band->pvScan0) + std::ptrdiff_t(r) * band->lDelta,
+                      rowBytes)) {
+            return;
+        }
+        d.imageBytes += rowBytes;
+    }
+}
+
+void closeDump(PDEV::BandDump& d, bool patchWidth) {
+    if (!d.file) {
+        return;
+    }
+    auto patch = [&](LONG at, DWORD v) {
+        BYTE b[4] = {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)};
+        SetFilePointer(d.file, at, nullptr, FILE_BEGIN);
+        return writeAll(d, b, 4);
+    };
+    if (patch(2, 54u + d.paletteBytes + d.imageBytes) && patch(34, d.imageBytes) &&
+        (!patchWidth || patch(18, DWORD(d.surfaceWidth)))) {
+        CloseHandle(d.file);
+    }
+    d.file = nullptr;
+}
+
 } // namespace
 
 void readDebugSettings(PDEV& p) {
@@ -85,6 +206,11 @@ void readDebugSettings(PDEV& p) {
     p.dumpSource = SHORT(value("DEBUG", "OutputBandBitmap", 0));
     p.dumpGray = SHORT(value("DEBUG", "CNV24TO8", 0));
     p.dumpBilevel = SHORT(value("DEBUG", "CNV8TO1", 0));
+    char drive[11] = {};
+    if (!ini.empty()) {
+        GetPrivateProfileString("DEBUG", "Driv", "C", drive, sizeof drive, ini.c_str());
+    }
+    p.dumpDrive = drive[0] ? drive : "C";
     int maxBand = value("DEBUG", "MaxBandSize", int(kDefaultMaxBandSize));
     // A band is never smaller than 8 rows of the widest page (a 0 would never end the page).
     p.maxBandSize = maxBand > 0 ? DWORD(maxBand) : kDefaultMaxBandSize;
@@ -125,6 +251,21 @@ void beginBandPage(PDEV& p) {
     p.pageByteCount = 0;
     if (p.wRasterBitsPerPixel != 1) {
         p.htColumnPhase = p.htRowPhase = 0;
+        if (p.dumpSource == 1 || p.dumpGray == 1 || p.dumpBilevel == 1) {
+            std::string folder = dumpFolder(p);
+            SURFOBJ* band = EngLockSurface(p.hsurf);
+            LONG width = band ? band->sizlBitmap.cx : p.pageWidth;
+            int bits = p.wRasterBitsPerPixel == 8 ? 8 : 24;
+            if (!folder.empty() && p.dumpSource == 1) {
+                openDump(p, kDumpSource, folder, bits, width);
+            }
+            if (!folder.empty() && p.dumpGray == 1 && bits == 24) {
+                openDump(p, kDumpGray, folder, 8, width);
+            }
+            if (!folder.empty() && p.dumpBilevel == 1) {
+                openDump(p, kDumpBilevel, folder, 1, width);
+            }
+        }
     }
     if (SURFOBJ* page = EngLockSurface(p.pageBitmap)) {
         std::memset(page->pvBits, 0xFF, page->cjBits);
@@ -139,6 +280,9 @@ void endBandPage(PDEV& p) {
         EngDeleteSurface(p.bilevelSurface);
     }
     p.graySurface = p.bilevelSurface = nullptr;
+    closeDump(p.dumps[kDumpSource], false);
+    closeDump(p.dumps[kDumpGray], true);
+    closeDump(p.dumps[kDumpBilevel], true);
 }
 
 void foldBand(PDEV& p, SURFOBJ* band) {
@@ -149,6 +293,7 @@ void foldBand(PDEV& p, SURFOBJ* band) {
         copyRows(p, band);
         return;
     }
+    dumpBand(p, kDumpSource, band);
     // Without the helpers (or a threshold matrix) a colour band cannot become bilevel; the band
     // is left out and the job says so at its end.
     auto gray = reinterpret_cast<PFN_Gray>(p.pfnGray);
@@ -181,6 +326,7 @@ void foldBand(PDEV& p, SURFOBJ* band) {
             kIcGray8,  0,       0, 0, 0, 0, DWORD(w), DWORD(h), static_cast<BYTE*>(g->pvScan0),
             g->lDelta, DWORD(h)};
         gray(0, &src, &grayInfo);
+        dumpBand(p, kDumpGray, g);
     } else if (band->iBitmapFormat == BMF_8BPP) {
         grayInfo = {kIcGray8,
                     0,
@@ -225,6 +371,7 @@ void foldBand(PDEV& p, SURFOBJ* band) {
                     bilevel->lDelta,
                     DWORD(h)};
     halftone(&p.htColumnPhase, &p.htRowPhase, matrix, &grayInfo, &dst);
+    dumpBand(p, kDumpBilevel, bilevel);
     copyRows(p, bilevel);
 }
 

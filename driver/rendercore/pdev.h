@@ -119,6 +119,13 @@ struct PDEV {
     // band post-processing
     DWORD maxBandSize;
     SHORT dumpSource, dumpGray, dumpBilevel;
+    std::string dumpDrive; // "Driv": names the private dump folder
+    struct BandDump {
+        HANDLE file{nullptr};
+        DWORD imageBytes{0};
+        WORD paletteBytes{0};
+        LONG surfaceWidth{0};
+    } dumps[3]; // source, gray and bilevel bands of the page
     SHORT allTextBlack;
     HMODULE hTonemap, hFlipper;
     void* pfnGray;

@@ -372,5 +372,6 @@ extern "C" ORVIA_EXPORT BOOL DrvNextBand(SURFOBJ* so, POINTL* origin) {
         writePageEnd(*p);
         p->flState &= ~STATE_PAGE_OPEN;
     }
-    return TRUE;
+    // A job cancelled while the page went out did not print it.
+    return (p->flState & STATE_ABORTED) ? FALSE : TRUE;
 }

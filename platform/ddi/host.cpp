@@ -261,7 +261,7 @@ bool DriverHost::endPage(const std::function<void(LONG top, SURFOBJ* band)>& dra
         ok = send(so);
     }
     EndPagePrinter(m_printer);
-    return ok;
+    return ok && !m_cancelled;
 }
 
 bool DriverHost::endDoc() {

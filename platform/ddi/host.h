@@ -130,6 +130,11 @@ private:
     std::function<bool()> m_keepGoing;
 };
 
+// The engine's millisecond clock (EngGetTickCount) reads the system's tick count, or the
+// source set here: a test drives the drivers' timed polls with a clock of its own.
+using TickSource = ULONG (*)();
+void setTickSource(TickSource source);
+
 // The host of a device handle (what drivers pass back in SURFOBJ::hdev).
 DriverHost* hostOf(HDEV hdev);
 

@@ -5,6 +5,7 @@
 #include "platform/ddi/engine.h"
 #include "platform/ddi/host.h"
 
+#include <atomic>
 #include <cstdlib>
 
 BOOL EngWritePrinter(HANDLE printer, void* data, DWORD size, DWORD* written) {
@@ -54,6 +55,16 @@ void* EngGetPrinter(HANDLE printer, DWORD level) {
     });
 }
 
+namespace orvia::ddi {
+namespace {
+std::atomic<TickSource> g_tickSource{nullptr};
+}
+void setTickSource(TickSource source) {
+    g_tickSource = source;
+}
+} // namespace orvia::ddi
+
 ULONG EngGetTickCount() {
-    return ULONG(GetTickCount());
+    orvia::ddi::TickSource source = orvia::ddi::g_tickSource.load();
+    return source ? source() : ULONG(GetTickCount());
 }

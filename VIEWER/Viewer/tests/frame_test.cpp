@@ -3,11 +3,13 @@
 // texts and menus. A picture of the frame is written for people to look at.
 #include "VIEWER/Viewer/hand_over.h"
 #include "VIEWER/Viewer/language.h"
+#include "VIEWER/Viewer/ui/app_dialogs.h"
 #include "VIEWER/Viewer/ui/entry_list_view.h"
 #include "VIEWER/Viewer/ui/main_frame.h"
 #include "VIEWER/Viewer/work_folder.h"
 #include "imaging/pictlib/tests/image_oracle.h"
 #include "platform/base/module.h"
+#include "platform/mfc/app.h"
 #include "platform/mfc/control.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/mfc/resources.h"
@@ -16,11 +18,13 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 namespace orvia::viewer {
@@ -154,6 +158,116 @@ TEST_F(FrameTest, ALanguageModuleChangesTitleAndMenus) {
     frame->DestroyWindow();
     AfxSetResourceHandle(english);
     FreeLibrary(german);
+}
+
+} // namespace
+} // namespace orvia::viewer
+
+namespace orvia::viewer {
+namespace {
+
+TEST_F(FrameTest, AboutBoxAndPageScopeDialog) {
+    std::map<int, std::string> shown;
+    CAboutDlg about;
+    QTimer::singleShot(0, [&] {
+        for (int id : {1047, 1048, 1049}) {
+            char text[128] = {};
+            ::GetWindowText(::GetDlgItem(about.m_hWnd, id), text, sizeof text);
+            shown[id] = text;
+        }
+        about.EndDialog(IDOK);
+    });
+    about.DoModal();
+    EXPECT_EQ(shown[1047], "Document Viewer");
+    EXPECT_EQ(shown[1048].rfind("Version ", 0), 0u);
+    EXPECT_NE(shown[1049].find("Arventa"), std::string::npos);
+    EXPECT_EQ(shown[1049].find("%s"), std::string::npos);
+
+    struct Case {
+        int button;
+        INT_PTR result;
+    } cases[] = {{IDOK, 0}, {1539, 1}, {IDCANCEL, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        CPageScopeDlg scope;
+        scope.m_bAltEnabled = 1;
+        scope.m_strAltCaption = "Current page";
+        scope.m_strQuestion = "Which pages?";
+        std::string question, alternative;
+        QTimer::singleShot(0, [&] {
+            char text[64] = {};
+            ::GetWindowText(::GetDlgItem(scope.m_hWnd, 1540), text, sizeof text);
+            question = text;
+            ::GetWindowText(::GetDlgItem(scope.m_hWnd, 1539), text, sizeof text);
+            alternative = text;
+            ::SendMessage(scope.m_hWnd, WM_COMMAND, MAKEWPARAM(WORD(c.button), BN_CLICKED),
+                          reinterpret_cast<LPARAM>(::GetDlgItem(scope.m_hWnd, c.button)));
+        });
+        EXPECT_EQ(scope.DoModal(), c.result);
+        EXPECT_EQ(question, "Which pages?");
+        EXPECT_EQ(alternative, "Current page");
+    }
+}
+
+TEST_F(FrameTest, DisplaySettingsInTheProfile) {
+    CWinApp app("Viewer");
+    app.SetRegistryKey("Arventa\\Orvia");
+    EXPECT_EQ(GetDispMagniDelta(), 10);
+    EXPECT_EQ(GetDispTurnInt(), 10);
+    EXPECT_EQ(GetInitDispRatioFlag(), 0);
+    EXPECT_EQ(GetInitDispRatio(), 100);
+    EXPECT_EQ(GetScanDisp(), 1);
+    SetDispMagniDelta(25);
+    SetInitDispRatio(50);
+    SetScanDisp(7); // stored as 1
+    EXPECT_EQ(GetDispMagniDelta(), 25);
+    EXPECT_EQ(GetInitDispRatio(), 50);
+    EXPECT_EQ(GetScanDisp(), 1);
+    app.WriteProfileInt("UserEnv", "ScanDisp", 2); // only exactly 1 reads as on
+    EXPECT_EQ(GetScanDisp(), 0);
+}
+
+} // namespace
+} // namespace orvia::viewer
+
+namespace orvia::viewer {
+namespace {
+
+TEST_F(FrameTest, ErrorReportsMenuStatesAndThePlacementWrittenAtClose) {
+    CWinApp app("Viewer");
+    app.SetRegistryKey("Arventa\\Orvia");
+    CViewerCommandLineInfo info;
+    info.ParseParam((dir / "a.tif").c_str(), FALSE, TRUE);
+    CMainFrame* frame = open(info);
+    ASSERT_EQ(frame->document().m_nEntryCount, 1);
+
+    boxes.clear();
+    for (int code : {1037, 1010, -3})
+        ::SendMessage(frame->m_hWnd, WM_USER + 1, WPARAM(code), 0);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"The printer cannot be used.",
+                                               "The operation cannot be carried out.",
+                                               "This kind of compression is not supported."}));
+
+    // With the fax program's send-side hand-over, opening and inserting are disabled.
+    CViewerCommandLineInfo none;
+    auto* shown = new CMainFrame(FrameStart{work, START_NONE, 1, &none});
+    ASSERT_TRUE(shown->CreateFrame());
+    HMENU file = GetSubMenu(::GetMenu(shown->m_hWnd), 0);
+    ::SendMessage(shown->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+    EXPECT_TRUE(GetMenuState(file, 57601, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_TRUE(GetMenuState(file, 21065, MF_BYCOMMAND) & MF_GRAYED);
+    shown->DestroyWindow();
+    file = GetSubMenu(::GetMenu(frame->m_hWnd), 0);
+    ::SendMessage(frame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+    EXPECT_FALSE(GetMenuState(file, 57601, MF_BYCOMMAND) & MF_GRAYED);
+
+    // The placement is kept as edges, not sizes.
+    frame->MoveWindow(100, 50, 640, 480);
+    ::SendMessage(frame->m_hWnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(app.GetProfileInt("UserDefault", "MainWndX", 0), 100u);
+    EXPECT_EQ(app.GetProfileInt("UserDefault", "MainWndY", 0), 50u);
+    EXPECT_EQ(app.GetProfileInt("UserDefault", "MainWndCX", 0), 740u);
+    EXPECT_EQ(app.GetProfileInt("UserDefault", "MainWndCY", 0), 530u);
 }
 
 } // namespace

@@ -126,6 +126,14 @@ HBITMAP CDIRavovDocView::Compose(int pages) {
     return canvas;
 }
 
+void CDIRavovDocView::ReloadThumbnail(int entry) {
+    if (entry < 0 || entry >= m_doc.m_nEntryCount)
+        return;
+    m_doc.entry(entry).nThumbIndex = 0; // the old picture stays in the list until it is rebuilt
+    SetItemImage(entry, 0);
+    RefreshThumbnails();
+}
+
 void CDIRavovDocView::RefreshThumbnails() {
     RECT client{};
     GetClientRect(&client);

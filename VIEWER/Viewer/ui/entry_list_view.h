@@ -26,6 +26,9 @@ public:
     static constexpr int kFit = 130;
     static constexpr int kTextHeight = 18;
 
+    // Builds the entry's thumbnail again from its work file (after its pages changed).
+    void ReloadThumbnail(int entry);
+
     // EntryListHost.
     void InsertItem(int index, const std::string& text) override;
     void DeleteItem(int index) override;

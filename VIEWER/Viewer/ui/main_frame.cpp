@@ -3,6 +3,7 @@
 
 #include "VIEWER/Viewer/file_replace.h"
 #include "VIEWER/Viewer/hand_over.h"
+#include "VIEWER/Viewer/ui/app_dialogs.h"
 #include "VIEWER/Viewer/ui/entry_list_view.h"
 #include "VIEWER/Viewer/ui/page_view.h"
 #include "platform/base/files.h"
@@ -22,7 +23,7 @@ constexpr UINT kCopyDataFiles = 1;
 constexpr std::size_t kCopyDataSize = 4 + kMaxEntries * kHandedPathSize; // 26,004 bytes
 constexpr UINT kIdOpen = 57601, kIdExit = 57665, kIdInsertFiles = 21065, kIdCloseEntry = 21092,
                kIdRemoveEntries = 21067, kIdRemoveEntries2 = 1042, kIdApplyEdits = 21072,
-               kIdApplyEdits2 = 1043, kIdListOnly = 21063, kIdPagesOnly = 21064;
+               kIdApplyEdits2 = 1043, kIdListOnly = 21063, kIdPagesOnly = 21064, kIdAbout = 57664;
 const UINT kIndicators[] = {ID_SEPARATOR, 106, 107, 101, 108};
 
 } // namespace
@@ -45,6 +46,7 @@ ON_COMMAND(kIdApplyEdits2, OnApplyEdits)
 ON_COMMAND(kIdListOnly, OnListOnly)
 ON_COMMAND(kIdPagesOnly, OnPagesOnly)
 ON_COMMAND(kIdExit, OnAppExit)
+ON_COMMAND(kIdAbout, OnAppAbout)
 ON_COMMAND_RANGE(kInsertBefore, kInsertAfter, OnInsertPosition)
 END_MESSAGE_MAP()
 
@@ -133,6 +135,20 @@ bool CMainFrame::SaveEntry(int) {
 }
 
 void CMainFrame::SaveAs() {}
+
+void CMainFrame::UpdateThumbnailFromImage(int entry) {
+    ReloadThumbnail(entry);
+}
+
+void CMainFrame::ReloadThumbnail(int entry) {
+    if (m_listView)
+        m_listView->ReloadThumbnail(entry);
+}
+
+void CMainFrame::ShowCurrentPage() {
+    if (m_pageView)
+        m_pageView->Invalidate();
+}
 
 void CMainFrame::ClearViews() {
     if (m_pageView)
@@ -330,6 +346,11 @@ void CMainFrame::OnPagesOnly() {
     m_wndSplitter.SetActivePane(0, 1);
 }
 
+void CMainFrame::OnAppAbout() {
+    CAboutDlg about;
+    about.DoModal();
+}
+
 void CMainFrame::OnAppExit() {
     PostMessage(WM_CLOSE);
 }
@@ -342,6 +363,13 @@ void CMainFrame::OnClose() {
     if (++m_nCloseCounter > 1)
         return;
     m_nCloseCounter = 0;
+    if (!ConfirmClose())
+        return;
+    // The frame deletes itself while it closes: nothing of it is used after this.
+    CFrameWnd::OnClose();
+}
+
+bool CMainFrame::ConfirmClose() {
     WaitCursor wait(*this);
     bool made = false, changed = false;
     for (int i = 0; i < m_doc.m_nTotalEntries; ++i) {
@@ -351,9 +379,9 @@ void CMainFrame::OnClose() {
     if (m_start.startMode == START_V || HasEntries()) {
         if ((made || changed) && m_doc.m_nEntryCount > 0 && m_start.handOverCommand != 1) {
             if (m_commands->SaveBeforeClose() == 0)
-                return;
+                return false;
         } else if (m_listView->list().workCopies().WriteBackAll() == kAnswerCancel) {
-            return;
+            return false;
         }
     }
     RemoveOwnedTempFile(-1);
@@ -366,5 +394,5 @@ void CMainFrame::OnClose() {
         app->WriteProfileInt("UserDefault", "MainWndCY", int(r.bottom));
         app->WriteProfileInt("UserDefault", "showCmd", 1);
     }
-    CFrameWnd::OnClose();
+    return true;
 }

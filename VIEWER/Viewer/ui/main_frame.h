@@ -64,6 +64,9 @@ public:
     int ShowMessage(const std::string& text, UINT type) override;
     std::string LoadText(UINT id) override;
     bool SaveEntry(int position) override;
+    void UpdateThumbnailFromImage(int entry) override;
+    void ReloadThumbnail(int entry) override;
+    void ShowCurrentPage() override;
     // FileCommandsHost.
     void SaveAs() override;
     void ClearViews() override;
@@ -86,11 +89,14 @@ protected:
     afx_msg void OnListOnly();
     afx_msg void OnPagesOnly();
     afx_msg void OnAppExit();
+    afx_msg void OnAppAbout();
     afx_msg void OnInsertPosition(UINT id);
     DECLARE_MESSAGE_MAP()
 
 private:
     void RecalcLayout();
+    // The close sequence up to the window's end; false when the user kept the Viewer open.
+    bool ConfirmClose();
     bool HasEntries() const { return m_doc.m_nEntryCount > 0; }
     // The file chosen in the open dialog titled by `title`, or empty.
     std::string ChooseFile(UINT title, DWORD flags);

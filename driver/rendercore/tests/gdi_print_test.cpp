@@ -6,6 +6,8 @@
 
 #include "driver/include/drvdevmode.h"
 #include "driver/tools/ndfcompile/ndf_compiler.h"
+#include "platform/base/system.h"
+#include "platform/ddi/host.h"
 #include "platform/gdi/gdi.h"
 #include "platform/spool/devmode.h"
 
@@ -264,6 +266,64 @@ TEST_F(DriverDc, AbortInsideAPageEndsTheStreamWithTheExitSequence) {
     EXPECT_EQ(js.pagesEnded, 0);
 }
 
+// The engine's clock for the abort-poll test: every reading is a second later. The abort
+// procedure notes the clock at each call and refuses from its `refuseAt`th call on.
+std::atomic<ULONG> g_clock{1};
+ULONG fakeClock() {
+    return g_clock += 1000;
+}
+std::vector<ULONG> g_asked;
+std::size_t g_refuseAt = 0;
+BOOL CALLBACK notingAbortProc(HDC, int) {
+    g_asked.push_back(g_clock.load());
+    return g_refuseAt == 0 || g_asked.size() < g_refuseAt ? TRUE : FALSE;
+}
+
+TEST_F(DriverDc, InsideAPageTheAbortProcedureIsAskedEveryFiveSeconds) {
+    orvia::ddi::setTickSource(&fakeClock);
+    struct Case {
+        const char* doc;
+        std::size_t refuseAt; // 0: never
+    };
+    for (Case c : {Case{"polled", 0}, Case{"refused", 3}}) {
+        SCOPED_TRACE(c.doc);
+        g_asked.clear();
+        g_refuseAt = c.refuseAt;
+        Devmode dm = rasterDevmode(600);
+        HDC dc = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
+        ASSERT_NE(dc, nullptr);
+        DOCINFO di = docInfo(c.doc);
+        ASSERT_GT(StartDoc(dc, &di), 0);
+        ASSERT_GT(StartPage(dc), 0);
+        drawPage(dc);
+        SetAbortProc(dc, &notingAbortProc);
+        int ended = EndPage(dc);
+        // The first call is EndPage's own; the rest come from the driver's polls while it
+        // sends the page, each at least five seconds of the clock after the one before.
+        ASSERT_GE(g_asked.size(), c.refuseAt ? c.refuseAt : 3u);
+        for (std::size_t i = 2; i < g_asked.size(); ++i) {
+            EXPECT_GE(g_asked[i] - g_asked[i - 1], 5000u) << i;
+        }
+        if (c.refuseAt) {
+            EXPECT_EQ(g_asked.size(), c.refuseAt); // nobody asks again once it said stop
+            EXPECT_LE(ended, 0);
+            AbortDoc(dc);
+        } else {
+            EXPECT_GT(ended, 0);
+            EXPECT_GT(EndDoc(dc), 0);
+        }
+        DeleteDC(dc);
+        if (!c.refuseAt) {
+            auto js = readJob(c.doc);
+            EXPECT_TRUE(js.error.empty()) << js.error;
+            EXPECT_EQ(js.pagesEnded, 1);
+        } else {
+            EXPECT_NE(waitJob(c.doc), "printed");
+        }
+    }
+    orvia::ddi::setTickSource(nullptr);
+}
+
 TEST_F(DriverDc, BadDevmodeIsRevisedBeforeUse) {
     Devmode dm = rasterDevmode(300);
     dm.pub.dmFields |= DM_SCALE | DM_DUPLEX | DM_COLOR;
@@ -307,7 +367,8 @@ TEST_F(DriverDc, BadDevmodeIsRevisedBeforeUse) {
 
 // A model whose halftone asks for colour bands: the engine draws 24-bit bands and the driver
 // turns them to gray and halftones them with its threshold matrix before coding the page.
-TEST_F(DriverDc, ColourBandsAreHalftonedIntoThePage) {
+// A printer whose model asks for 24-bit bands, halftoned by the driver.
+void addColourPrinter() {
     std::ifstream in(fs::path(ORVIA_SOURCE_DIR) / "driver/models/mf4250.ndf.txt");
     std::string text((std::istreambuf_iterator<char>(in)), {});
     const std::string from = "element 1 0 0 0 0 0 end element 2 0 1 0 0 0 end";
@@ -328,12 +389,14 @@ TEST_F(DriverDc, ColourBandsAreHalftonedIntoThePage) {
     d.pDataFile = const_cast<LPSTR>("mf4250c.ndf");
     ASSERT_TRUE(AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
     addPrinter("Colour", "FILE:", "Orvia MF4250 colour bands");
+}
 
+// A grey square and a black one on the colour printer.
+void printColourPage(const DOCINFO& di) {
     Devmode dm = rasterDevmode(300);
     HDC dc = CreateDC("WINSPOOL", "Colour", nullptr, &dm.pub);
     ASSERT_NE(dc, nullptr);
     EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 24);
-    DOCINFO di = docInfo("colour");
     ASSERT_GT(StartDoc(dc, &di), 0);
     ASSERT_GT(StartPage(dc), 0);
     HBRUSH gray = CreateSolidBrush(RGB(128, 128, 128));
@@ -345,6 +408,11 @@ TEST_F(DriverDc, ColourBandsAreHalftonedIntoThePage) {
     ASSERT_GT(EndPage(dc), 0);
     ASSERT_GT(EndDoc(dc), 0);
     DeleteDC(dc);
+}
+
+TEST_F(DriverDc, ColourBandsAreHalftonedIntoThePage) {
+    addColourPrinter();
+    printColourPage(docInfo("colour"));
     auto js = readJob("colour");
     ASSERT_TRUE(js.error.empty()) << js.error;
     PnmImage page = stackPage(js, 1, m_dir);
@@ -360,6 +428,67 @@ TEST_F(DriverDc, ColourBandsAreHalftonedIntoThePage) {
     EXPECT_LT(share(100, 100, 600, 600), 0.8);
     EXPECT_EQ(share(700, 100, 900, 300), 1.0);
     EXPECT_EQ(share(1000, 700, 1400, 1100), 0.0);
+}
+
+TEST_F(DriverDc, BandDumpsGoToAPrivateFolderAndHoldThePage) {
+    addColourPrinter();
+    char temp[MAX_PATH] = {};
+    ASSERT_GT(GetTempPath(sizeof temp, temp), 0u);
+    // Without the debug settings nothing is dumped.
+    printColourPage(docInfo("plain"));
+    EXPECT_EQ(waitJob("plain"), "printed");
+    for (const auto& e : fs::directory_iterator(temp)) {
+        EXPECT_EQ(e.path().filename().string().rfind("banddump", 0), std::string::npos);
+    }
+    // A drive setting that tries to leave the folder only names it.
+    {
+        std::ofstream ini(driverFolder() / "DOVARIVU.INI");
+        ini << "[DEBUG]\nOutputBandBitmap=1\nCNV24TO8=1\nCNV8TO1=1\nDriv=D:\\..\\..\n";
+    }
+    printColourPage(docInfo("dumped"));
+    auto js = readJob("dumped");
+    ASSERT_TRUE(js.error.empty()) << js.error;
+    PnmImage page = stackPage(js, 1, m_dir);
+    fs::path folder = fs::path(temp) / "banddump-D";
+    ASSERT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    struct Dump {
+        const char* name;
+        int bits;
+    };
+    for (Dump d : {Dump{"Na24_1.BMP", 24}, Dump{"N24to8_1.BMP", 8}, Dump{"N8to1_1.BMP", 1}}) {
+        SCOPED_TRACE(d.name);
+        auto bytes = readBytes(folder / d.name);
+        ASSERT_GT(bytes.size(), 54u);
+        auto u32 = [&](std::size_t at) {
+            return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
+                   std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
+        };
+        std::uint32_t palette = d.bits == 8 ? 1024 : d.bits == 1 ? 8 : 0;
+        EXPECT_EQ(bytes[0], 'B');
+        EXPECT_EQ(u32(2), bytes.size());
+        EXPECT_EQ(u32(10), 54 + palette);
+        EXPECT_EQ(u32(34), bytes.size() - 54 - palette);
+        EXPECT_EQ(int(u32(22)), page.height);
+        EXPECT_EQ(bytes[28], d.bits);
+        std::uint32_t width = u32(18);
+        std::size_t stride = ((std::size_t(width) * std::size_t(d.bits) + 31) / 32) * 4;
+        EXPECT_EQ(u32(34), stride * std::size_t(page.height));
+        if (d.bits == 1) {
+            // The halftoned rows, top row first, are the page that was printed (0 is black).
+            int differing = 0;
+            for (int y = 0; y < page.height; ++y)
+                for (int x = 0; x < std::min<int>(page.width, int(width)); ++x) {
+                    int black = !((bytes[54 + 8 + std::size_t(y) * stride + std::size_t(x / 8)] >>
+                                   (7 - x % 8)) &
+                                  1);
+                    differing +=
+                        black !=
+                        page.samples[std::size_t(y) * std::size_t(page.width) + std::size_t(x)];
+                }
+            EXPECT_EQ(differing, 0);
+        }
+    }
 }
 
 } // namespace
