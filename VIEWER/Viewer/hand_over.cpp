@@ -63,7 +63,12 @@ int TakeHandOver(CViewerCommandLineInfo& commandLine) {
 
 void ClearHandOver() {
     withBlock([](unsigned char* block) {
-        std::memset(block + kFaxBlockCommand, 0, 4);
+        // This Viewer cleared its own hand-over at start: a command found now was left for the
+        // next Viewer the fax program starts, and stays for it.
+        std::int32_t command;
+        std::memcpy(&command, block + kFaxBlockCommand, sizeof command);
+        if (command != 0)
+            return;
         std::memset(block + kFaxBlockPath, 0, 4);
     });
 }

@@ -20,7 +20,7 @@ inline constexpr unsigned kFaxWaitMs = 120000;
 // Reads and clears the block; the command (0 when there is none). A path that names an existing
 // file becomes the first file argument.
 int TakeHandOver(CViewerCommandLineInfo& commandLine);
-// Clears the block's command and path when the main frame ends.
+// Clears the block's path when the main frame ends, unless a newer hand-over waits in it.
 void ClearHandOver();
 
 } // namespace orvia::viewer

@@ -69,7 +69,7 @@ bool printerNames(HANDLE printer, std::string* monitor, std::string* port) {
     return true;
 }
 
-std::optional<Bytes> readMapping(const std::string& name) {
+std::optional<Bytes> readMapping(const std::string& name, size_t limit) {
     HANDLE mapping = OpenFileMapping(FILE_MAP_READ, FALSE, name.c_str());
     if (!mapping) {
         return std::nullopt;
@@ -77,10 +77,10 @@ std::optional<Bytes> readMapping(const std::string& name) {
     Bytes out;
     if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) {
         // The mapping's length is its first content's: the two length bytes say how much of
-        // it is content, and never more than the first 256 bytes are taken.
+        // it is content, and never more than the limit is taken.
         const auto* b = static_cast<const BYTE*>(view);
         size_t length = (size_t(b[0]) << 8) | b[1];
-        out.assign(b, b + std::min(length, kReadLimit));
+        out.assign(b, b + std::min(length, limit));
         UnmapViewOfFile(view);
     }
     CloseHandle(mapping);
@@ -212,7 +212,8 @@ void StatusMapping::close() {
     }
 }
 
-std::optional<Bytes> readPrinterStatus(const std::string& printer, DWORD pipeTimeoutMs) {
+std::optional<Bytes> readPrinterStatus(const std::string& printer, DWORD pipeTimeoutMs,
+                                       size_t limit) {
     HANDLE h = nullptr;
     std::string monitor, port;
     bool opened = OpenPrinter(printer.c_str(), &h, nullptr);
@@ -221,7 +222,7 @@ std::optional<Bytes> readPrinterStatus(const std::string& printer, DWORD pipeTim
         return std::nullopt;
     }
     std::string name = mappingName(monitor, port, true);
-    if (auto content = readMapping(name)) {
+    if (auto content = readMapping(name, limit)) {
         if (opened) {
             ClosePrinter(h);
         }
@@ -243,7 +244,7 @@ std::optional<Bytes> readPrinterStatus(const std::string& printer, DWORD pipeTim
                       &got, pipeTimeoutMs);
         return std::nullopt; // the printer's names are not ours to know without opening it
     }
-    return readMapping(name);
+    return readMapping(name, limit);
 }
 
 } // namespace orvia::portstatus

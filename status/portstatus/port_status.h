@@ -61,8 +61,10 @@ private:
 // The readers' side, for a printer: its mapping's content (at most kReadLimit bytes). When the
 // mapping does not exist the printer's language monitor is asked to read the device first:
 // through "Printer Status", or, when the printer cannot be opened, through the spool helper's
-// pipe (waiting at most `pipeTimeoutMs`).
-std::optional<Bytes> readPrinterStatus(const std::string& printer, DWORD pipeTimeoutMs = 5000);
+// pipe (waiting at most `pipeTimeoutMs`). A reader that knows a larger status block asks for
+// up to `limit` bytes.
+std::optional<Bytes> readPrinterStatus(const std::string& printer, DWORD pipeTimeoutMs = 5000,
+                                       size_t limit = kReadLimit);
 
 // statwatch.err in the device monitor's folder, section "DEVICE" (MODELNAME, DRVNAME, PRNNAME,
 // PORTNAME), then the broadcast. False (and neither written nor sent) when the folder is not

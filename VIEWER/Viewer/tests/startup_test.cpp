@@ -218,6 +218,14 @@ TEST_F(HandOverTest, TakesTheDocumentAndClearsTheBlock) {
     ClearHandOver();
     EXPECT_EQ(std::memcmp(block + kFaxBlockPath, "\0\0\0\0", 4), 0);
     EXPECT_EQ(block[kFaxBlockPath + 4], a[4]);
+
+    // A hand-over written for the next Viewer while this one ran survives this one's end.
+    std::int32_t next = 2;
+    std::memcpy(block + kFaxBlockCommand, &next, 4);
+    std::memcpy(block + kFaxBlockPath, a.c_str(), a.size() + 1);
+    ClearHandOver();
+    EXPECT_EQ(command(), 2);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(block + kFaxBlockPath)), a);
 }
 
 TEST_F(HandOverTest, PathsThatAreNoFileAreNotTaken) {

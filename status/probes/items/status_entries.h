@@ -493,11 +493,15 @@ struct STATAPI_TWOVALUES {
 };
 
 // notetext's request and answer.
+struct STATAPI_MSGKEY {
+    DWORD count;                  // number of values
+    const STATAPI_OPTION* values; // as the option queries return them
+};
+
 struct STATAPI_MSGREQUEST {
     DWORD reserved;
-    const STATAPI_STATUS* alerts;
-    DWORD keyCount[4];
-    const STATAPI_OPTION* keys[4];
+    const STATAPI_STATUS* alerts; // p2 of them
+    STATAPI_MSGKEY keys[4];       // key 1 to key 4
 };
 
 struct STATAPI_MESSAGE {
@@ -716,5 +720,7 @@ ORVIA_AT(STATAPI_MESSAGE, picture, 772);
 // Records that carry addresses keep the field order at the platform's pointer width.
 ORVIA_AT(STATAPI_PARSEREQUEST, record, 8);
 ORVIA_AT(STATAPI_MSGREQUEST, alerts, 8);
+ORVIA_AT(STATAPI_MSGREQUEST, keys, 16);
+static_assert(sizeof(STATAPI_MSGKEY) == 16 && offsetof(STATAPI_MSGKEY, values) == 8);
 
 #undef ORVIA_AT

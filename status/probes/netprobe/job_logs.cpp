@@ -140,14 +140,16 @@ int beginParse(const Call& c, std::size_t entrySize) {
 
 // The record's fields with the model's trap directory, or its own without one.
 std::vector<JobField> trapFields(const Call& c, const char* element) {
-    static thread_local unsigned char directory[1024];
+    std::vector<unsigned char> directory(1024);
     int length = 0;
     const bool separate =
-        st::ReadHexElement(element, directory, sizeof directory, &length, c.module) == 0 &&
+        st::ReadHexElement(element, directory.data(), static_cast<int>(directory.size()), &length,
+                           c.module) == 0 &&
         length > 0;
     const auto& request = *static_cast<const STATAPI_PARSEREQUEST*>(c.p1);
-    return ParseJobBlock(separate ? directory : nullptr, separate ? length : 0, request.record,
-                         request.record != nullptr ? request.length : 0);
+    // The fields point into the record, which the caller keeps; the directory is only read.
+    return ParseJobBlock(separate ? directory.data() : nullptr, separate ? length : 0,
+                         request.record, request.record != nullptr ? request.length : 0);
 }
 
 int parseLog(const Call& c, const LogNames& log) {

@@ -97,19 +97,6 @@ public:
 
 const auto* const kAgent = ::testing::AddGlobalTestEnvironment(new MemberAgent);
 
-std::string describe(const std::vector<BYTE>& got, const std::vector<BYTE>& want) {
-    std::string out;
-    int shown = 0;
-    for (std::size_t i = 0; i < got.size() && shown < 12; ++i) {
-        if (got[i] != want[i]) {
-            out += " @" + std::to_string(i) + " got " + std::to_string(got[i]) + " want " +
-                   std::to_string(want[i]) + ";";
-            ++shown;
-        }
-    }
-    return out;
-}
-
 void runCase(HMODULE netprobe, const MemberCase& c, std::size_t index) {
     SCOPED_TRACE(c.name);
     const fs::path xml = stateFolder() / ("case" + std::to_string(index) + ".xml");
@@ -150,16 +137,10 @@ void runCase(HMODULE netprobe, const MemberCase& c, std::size_t index) {
     const int written = std::min(count, c.capacity);
     ASSERT_EQ(static_cast<int>(c.entries.size()), std::max(written, 0));
     for (int i = 0; i < c.capacity; ++i) {
-        std::vector<BYTE> want(size, 0);
-        if (i < written) {
-            for (const Field& f : c.entries[static_cast<std::size_t>(i)]) {
-                ASSERT_LE(f.offset + f.bytes.size(), size);
-                std::memcpy(want.data() + f.offset, f.bytes.data(), f.bytes.size());
-            }
-        }
-        std::vector<BYTE> got(out.begin() + static_cast<long>(i * size),
-                              out.begin() + static_cast<long>((i + 1) * size));
-        EXPECT_TRUE(got == want) << "entry " << i << describe(got, want);
+        const std::vector<BYTE> want = probetest::bytesOf(
+            i < written ? c.entries[static_cast<std::size_t>(i)] : Entry{}, size);
+        const std::string diff = probetest::differences(out.data() + i * size, want);
+        EXPECT_TRUE(diff.empty()) << "entry " << i << diff;
     }
     EXPECT_EQ(out[static_cast<std::size_t>(c.capacity) * size], 0xAB) << "written past capacity";
     if (c.checkDevice) {
@@ -169,29 +150,6 @@ void runCase(HMODULE netprobe, const MemberCase& c, std::size_t index) {
 }
 
 } // namespace
-
-Field u8(std::size_t offset, int value) {
-    return {offset, {static_cast<BYTE>(value)}};
-}
-
-Field i32(std::size_t offset, long long value) {
-    auto v = static_cast<std::uint32_t>(value);
-    return {offset, {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)}};
-}
-
-Field f64(std::size_t offset, double value) {
-    std::vector<BYTE> bytes(8);
-    std::memcpy(bytes.data(), &value, 8);
-    return {offset, bytes};
-}
-
-Field text(std::size_t offset, const std::string& value) {
-    return {offset, std::vector<BYTE>(value.begin(), value.end())};
-}
-
-Field raw(std::size_t offset, const std::vector<BYTE>& value) {
-    return {offset, value};
-}
 
 std::string ovr(const std::string& oid, const std::string& type, const std::string& value) {
     return "override " + oid + " " + type + " " + value + "\n";

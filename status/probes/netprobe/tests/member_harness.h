@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/base/types.h"
+#include "status/probes/testing/entry_fields.h"
 #include "status/statapi/statapi_types.h"
 
 #include <functional>
@@ -13,17 +14,13 @@
 
 namespace membertest {
 
-// Expected bytes at an offset of an entry; every byte no field names must be zero.
-struct Field {
-    std::size_t offset;
-    std::vector<BYTE> bytes;
-};
-Field u8(std::size_t offset, int value);
-Field i32(std::size_t offset, long long value);
-Field f64(std::size_t offset, double value);
-Field text(std::size_t offset, const std::string& value);
-Field raw(std::size_t offset, const std::vector<BYTE>& value);
-using Entry = std::vector<Field>;
+using probetest::Entry;
+using probetest::f64;
+using probetest::Field;
+using probetest::i32;
+using probetest::raw;
+using probetest::text;
+using probetest::u8;
 
 // '$' stands for the case's OID prefix in agent lines and configurations.
 std::string ovr(const std::string& oid, const std::string& type, const std::string& value);

@@ -3,6 +3,7 @@
 // plays one case. statapi reads the build's model folders (a fresh installation), so the
 // family's XML decides which OIDs are asked. Needs root for the namespaces; skipped elsewhere.
 #include "status/mibwire/tests/lan.h"
+#include "status/probes/items/status_entries.h"
 #include "status/statapi/statapi.h"
 
 #include "platform/base/module.h"
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
+#include <tuple>
 #include <unistd.h>
 
 using namespace orvia::mibwire::testing;
@@ -44,6 +46,35 @@ std::string alertRows(const std::string& base, const std::vector<std::array<int,
         lines += "override " + base + ".7" + row + " integer " + std::to_string(rows[r][0]) + "\n";
         lines += "override " + base + ".4" + row + " integer " + std::to_string(rows[r][1]) + "\n";
         lines += "override " + base + ".5" + row + " integer " + std::to_string(rows[r][2]) + "\n";
+    }
+    return lines;
+}
+
+// One input tray (A4 in micrometres, 125 of 500 sheets) and one black toner (30 of 100 %) in
+// the printer MIB's tables, which the family's model data names.
+std::string printerTables() {
+    const std::string input = ".1.3.6.1.2.1.43.8.2.1.";
+    const std::string supply = ".1.3.6.1.2.1.43.11.1.1.";
+    std::string lines;
+    for (const auto& [column, type, value] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{
+             {input + "3.1.1", "integer", "4"},
+             {input + "4.1.1", "integer", "297000"},
+             {input + "5.1.1", "integer", "210000"},
+             {input + "8.1.1", "integer", "8"},
+             {input + "9.1.1", "integer", "500"},
+             {input + "10.1.1", "integer", "125"},
+             {input + "12.1.1", "octet_str", "Plain"},
+             {input + "13.1.1", "octet_str", "Tray1"},
+             {input + "18.1.1", "octet_str", "\"Main tray\""},
+             {supply + "3.1.1", "integer", "1"},
+             {supply + "5.1.1", "integer", "3"},
+             {supply + "6.1.1", "octet_str", "\"Black toner\""},
+             {supply + "7.1.1", "integer", "13"},
+             {supply + "8.1.1", "integer", "100"},
+             {supply + "9.1.1", "integer", "30"},
+             {".1.3.6.1.2.1.43.12.1.1.4.1.1", "octet_str", "black"}}) {
+        lines += "override " + column + " " + type + " " + value + "\n";
     }
     return lines;
 }
@@ -121,7 +152,7 @@ protected:
                        alertRows(kPrinterAlerts, {{808, 8, 1}, {501, 6, 1}, {0, 5, 1}}) +
                        alertRows(kFamilyAlerts, {{808, 8, 1}, {2001, 13, 1}}) + switches) &&
                s_lan->addDevice("idle", "v2", "10.203.1.12/24", "10.203.1.255", "br1",
-                                family("Orvalis MF4270", 2, 3) + neighbour) &&
+                                family("Orvalis MF4270", 2, 3) + neighbour + printerTables()) &&
                s_lan->addDevice("foreign", "v3", "10.203.1.13/24", "10.203.1.255", "br1",
                                 "override .1.3.6.1.2.1.25.3.2.1.5.1 integer 2\n") &&
                s_lan->addDevice("looping", "v4", "10.203.1.14/24", "10.203.1.255", "br1",
@@ -315,6 +346,68 @@ TEST_F(NetprobeOnALan, SetsReachTheAgent) {
         std::string value = got.output.substr(got.output.rfind('\n', got.output.size() - 2) + 1);
         EXPECT_EQ(value, std::string(c.value) + "\n") << c.oid;
     }
+}
+
+// The family's model data against what the agent itself answers: its host and MIB-II values as
+// net-snmp's own tools read them, and the printer MIB rows the agent is given.
+TEST_F(NetprobeOnALan, FamilyMembersReadTheAgentsTables) {
+    auto last = [](const RunResult& got) {
+        std::string line = got.output.substr(got.output.rfind('\n', got.output.size() - 2) + 1);
+        line.pop_back();
+        if (line.size() >= 2 && line.front() == '"' && line.back() == '"') {
+            line = line.substr(1, line.size() - 2);
+        }
+        return line;
+    };
+    auto tool = [&](const char* program, const char* oid) {
+        return last(s_lan->runIn(
+            "pc", {program, "-v1", "-c", "zadado", "-On", "-Oqvt", "10.203.1.12", oid}));
+    };
+    const std::string description = tool("snmpgetnext", ".1.3.6.1.2.1.25.3.2.1.3");
+    const std::string location = tool("snmpget", ".1.3.6.1.2.1.1.6.0");
+    const std::string memory = tool("snmpget", ".1.3.6.1.2.1.25.2.2.0");
+    const std::string ticks = tool("snmpget", ".1.3.6.1.2.1.1.3.0");
+    onThePc([&](HMODULE statapi) {
+        STATAPI_DEVICE d = device("Orvalis MF4270", "10.203.1.12");
+        auto ask = [&](WORD ordinal, void* out, int capacity) {
+            int count = -1;
+            EXPECT_EQ(orvia::base::procAs<ForwardFn>(statapi, MAKEINTRESOURCE(ordinal))(
+                          &d, nullptr, nullptr, out, capacity, &count),
+                      0)
+                << ordinal;
+            return count;
+        };
+        STATAPI_INFO info{};
+        ASSERT_EQ(ask(10, &info, 1), 1);
+        EXPECT_EQ(std::string(info.device), description.substr(0, 255));
+        EXPECT_EQ(std::string(info.location), location);
+        STATAPI_VALUE size{};
+        ASSERT_EQ(ask(13, &size, 1), 1);
+        EXPECT_EQ(size.value, std::stol(memory)) << memory;
+        STATAPI_NETINFO net{};
+        ASSERT_EQ(ask(38, &net, 1), 1);
+        EXPECT_EQ(net.uptimeValid, 1);
+        EXPECT_LE(std::abs(static_cast<long>(net.uptime) - std::stol(ticks) / 100), 5L);
+        EXPECT_EQ(net.counters[8].valid, 1) << "SNMP packets in";
+        EXPECT_GT(net.counters[8].value, 0);
+
+        STATAPI_TRAY tray[2]{};
+        ASSERT_EQ(ask(12, tray, 2), 1);
+        EXPECT_STREQ(tray[0].name, "Main tray");
+        EXPECT_STREQ(tray[0].paper, "A4");
+        EXPECT_EQ(tray[0].width, 210.0);
+        EXPECT_EQ(tray[0].length, 297.0);
+        EXPECT_STREQ(tray[0].sizeUnitText, "micrometre");
+        EXPECT_EQ(tray[0].percent.value, 25);
+        EXPECT_STREQ(tray[0].remainText, "Paper loaded");
+        STATAPI_TONER toner[2]{};
+        ASSERT_EQ(ask(11, toner, 2), 1);
+        EXPECT_STREQ(toner[0].name, "Black toner");
+        EXPECT_EQ(toner[0].percent, 30);
+        EXPECT_STREQ(toner[0].remainText, "OK");
+        EXPECT_EQ(toner[0].colorValid, 1);
+        EXPECT_EQ(toner[0].color[0] | toner[0].color[1] | toner[0].color[2], 0);
+    });
 }
 
 } // namespace
