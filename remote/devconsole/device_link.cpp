@@ -2,6 +2,7 @@
 #include "remote/devconsole/device_link.h"
 
 #include "common/ConvChar.h"
+#include "common/DeviceCodePages.h"
 #include "platform/base/text.h"
 #include "platform/base/timing.h"
 
@@ -9,41 +10,6 @@
 #include <cstring>
 
 using namespace orvia::devconsole;
-
-namespace {
-
-// Windows code page of each character code type of the device (0: no check).
-UINT codePageOf(int codeType) {
-    switch (codeType) {
-    case 0:
-        return 932;
-    case 12:
-        return 1254;
-    case 13:
-    case 14:
-    case 15:
-    case 21:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-    case 29:
-    case 32:
-    case 33:
-    case 38:
-    case 39:
-        return 1252;
-    case 27:
-    case 30:
-        return 1250;
-    case 28:
-        return 1251;
-    default:
-        return 0;
-    }
-}
-
-} // namespace
 
 CDeviceLink::CDeviceLink(LinkHost* host, const DevmanApi& api, CDeviceData* data)
     : m_pHost(host), m_api(api), m_pData(data) {}
@@ -205,7 +171,7 @@ BOOL CDeviceLink::CheckCodePage() {
     const int type = m_pData->GetCodeType();
     if (type < 0 || type > 59)
         return FALSE;
-    const UINT cp = codePageOf(type);
+    const UINT cp = DeviceCodePageOf(type);
     // UTF-8 text holds every character a device table can give.
     return cp == 0 || cp == GetACP() || GetACP() == 65001 ? TRUE : FALSE;
 }
