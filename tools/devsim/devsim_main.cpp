@@ -10,10 +10,10 @@
 // it runs net-snmp's agent on 127.0.0.1:PORT (the device's is 161) with the model's values
 // (snmp_agent.h); with --raw it takes print data on TCP 127.0.0.1:PORT (0: a free port; the
 // device's is 9100), as its USB printer interface does. At least one of --usb and --udp is needed.
-// It reads control commands (control.h, udp_server.h, snmp_agent.h) from the script, then from
-// stdin, one a line. With --data it serves the fax and remote-control items of the data file
-// (device_data.h), and a received fax the file names waits for the PC; "refuse-settings on|off"
-// makes it refuse the remote control's writes. It prints:
+// It reads control commands (control.h, udp_server.h, snmp_agent.h, lpd_pusher.h) from the
+// script, then from stdin, one a line. With --data it serves the fax and remote-control items
+// of the data file (device_data.h), and a received fax the file names waits for the PC;
+// "refuse-settings on|off" makes it refuse the remote control's writes. It prints:
 //     plugged <subkey> <device path>     once with --usb, then
 //     udp <port>                         with --udp
 //     snmp <port>                        with --snmp
@@ -27,6 +27,8 @@
 //                                        each strip's byte sum, hex)
 //     settings written | settings refused: <why>   for every settings job (remote-control
 //                                        writes; the data file is written back)
+//     register|release <pc> <hex>        for a PC's registration and release (udp_server.h)
+//     pushed <kind> ok|refused <step>    when a push ends (lpd_pusher.h)
 //     ok <verb> | error <text>           for every control command
 // It unplugs (deletes its subkey, closes every handle's connection) on quit, end of stdin,
 // SIGTERM or SIGINT. Plugging in and out is announced as the system would: WM_DEVICECHANGE
@@ -41,6 +43,7 @@
 #include "tools/devsim/control.h"
 #include "tools/devsim/device_data.h"
 #include "tools/devsim/device_model.h"
+#include "tools/devsim/lpd_pusher.h"
 #include "tools/devsim/log_output.h"
 #include "tools/devsim/print_stream.h"
 #include "tools/devsim/raw_print_server.h"
@@ -49,6 +52,7 @@
 #include "tools/devsim/udp_server.h"
 #include "tools/devsim/usb_server.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -176,8 +180,11 @@ Options parseOptions(int argc, char** argv) {
 // Runs one control line and reports it; true when it asks to quit.
 bool control(const std::string& line, orvia::devsim::DeviceModel& model,
              orvia::devsim::SimulatedUsb& usb, orvia::devsim::UdpCommandServer& lan,
-             orvia::devsim::SnmpAgent& agent) {
+             orvia::devsim::SnmpAgent& agent, orvia::devsim::LpdPusher& pusher) {
     auto outcome = lan.runControl(line);
+    if (!outcome) {
+        outcome = pusher.runControl(line);
+    }
     if (!outcome) {
         outcome = agent.runControl(line);
     }
@@ -335,6 +342,26 @@ int main(int argc, char** argv) {
         say(orvia::devsim::describeCommand(c));
     };
     orvia::devsim::SnmpAgent agent;
+    orvia::devsim::LpdPusher pusher;
+    lan.onRegistration = [&pusher](BYTE code, std::uint32_t sender, const orvia::devsim::Bytes& r) {
+        char address[INET_ADDRSTRLEN] = {};
+        in_addr a{};
+        a.s_addr = sender;
+        inet_ntop(AF_INET, &a, address, sizeof address);
+        std::string hex;
+        for (BYTE b : r) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02x", b);
+            hex += two;
+        }
+        say(std::string(code == 3 ? "register " : "release ") + address + " " + hex);
+        if (code == 3 && r.size() >= 4) {
+            // Pushes go to the PC that registered last.
+            std::uint32_t pc = 0;
+            std::memcpy(&pc, r.data(), 4);
+            pusher.setTarget(pc);
+        }
+    };
     agent.sysName = options.usbName.empty() ? "devsim" : options.usbName;
 
     bool quit = false;
@@ -344,7 +371,7 @@ int main(int argc, char** argv) {
             usage("cannot read " + options.script);
         }
         for (std::string line; !quit && std::getline(script, line);) {
-            quit = control(line, model, usb, lan, agent);
+            quit = control(line, model, usb, lan, agent, pusher);
         }
     }
 
@@ -410,6 +437,7 @@ int main(int argc, char** argv) {
         if (lan.fd() >= 0) {
             fds.push_back({lan.fd(), POLLIN, 0});
         }
+        fds.push_back({pusher.fd(), POLLIN, 0});
         if (::poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR) {
                 continue;
@@ -422,6 +450,11 @@ int main(int argc, char** argv) {
             }
             if (p.fd == signalFd && (p.revents & POLLIN)) {
                 quit = true;
+            }
+            if (p.fd == pusher.fd() && (p.revents & POLLIN)) {
+                for (const std::string& line : pusher.takeLines()) {
+                    say(line);
+                }
             }
             if (p.fd == STDIN_FILENO && stdinOpen && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
                 char buffer[4096];
@@ -442,7 +475,7 @@ int main(int argc, char** argv) {
                         say("ok refuse-settings");
                         continue;
                     }
-                    quit = control(line, model, usb, lan, agent);
+                    quit = control(line, model, usb, lan, agent, pusher);
                 }
                 server.serveWaiting(); // a new event or new data may answer a waiting handle
             }

@@ -51,6 +51,26 @@ void UdpCommandServer::handleReadable() {
             return; // nothing more waiting
         }
         Bytes packet(buffer, buffer + n);
+        if (n >= 20 && packet[14] == 0x31 && (packet[15] == 3 || packet[15] == 5)) {
+            // The PC's registration at this device, and its release.
+            Bytes record(packet.begin() + 20, packet.end());
+            if (onRegistration) {
+                onRegistration(packet[15], from.sin_addr.s_addr, record);
+            }
+            int status = 0xC4;
+            if (!m_registerAnswers.empty()) {
+                status = m_registerAnswers.front();
+                m_registerAnswers.erase(m_registerAnswers.begin());
+            }
+            if (packet[15] == 3 && status >= 0 && !m_silent) {
+                Bytes answer(packet.begin(), packet.begin() + 20);
+                answer[15] = BYTE(status);
+                answer[16] = 0;
+                ::sendto(m_fd, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                         fromLength);
+            }
+            continue;
+        }
         std::size_t before = m_model.receivedCount();
         std::optional<Bytes> answer = m_model.handlePacket(packet);
         if (onCommand && m_model.receivedCount() > before) {
@@ -88,6 +108,17 @@ std::optional<ControlOutcome> UdpCommandServer::runControl(const std::string& li
             return ControlOutcome{false, false, "usage: lan-wrong-sequence <n>"};
         }
         m_wrongSequence = static_cast<unsigned>(n);
+        return ControlOutcome{};
+    }
+    if (verb == "register-answer") {
+        char* end = nullptr;
+        long status = word == "none" ? -1 : std::strtol(word.c_str(), &end, 16);
+        unsigned long count = extra.empty() ? 1 : std::strtoul(extra.c_str(), nullptr, 10);
+        if (word.empty() || (word != "none" && (*end != 0 || status < 0 || status > 255)) ||
+            count == 0 || count > 1000) {
+            return ControlOutcome{false, false, "usage: register-answer <status|none> [n]"};
+        }
+        m_registerAnswers.insert(m_registerAnswers.end(), count, int(status));
         return ControlOutcome{};
     }
     return std::nullopt;

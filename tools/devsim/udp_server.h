@@ -4,6 +4,10 @@
 // Control lines it takes (runControl below):
 //     lan-silent on|off            drop every command without an answer
 //     lan-wrong-sequence <n>       answer the next n commands with a changed sequence number
+//     register-answer <status|none> [n]  answer the next n PC registrations (application '1',
+//                                  command 3) with that status (hex) or not at all; C4 else
+// A PC's registration and release are printed as
+//     register <sender> <28 bytes hex> | release <sender> <28 bytes hex>
 #pragma once
 
 #include "tools/devsim/control.h"
@@ -13,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvia::devsim {
 
@@ -34,6 +39,8 @@ public:
     std::optional<ControlOutcome> runControl(const std::string& line);
 
     std::function<void(const ReceivedCommand&)> onCommand;
+    // A PC registered (code 3) or released (code 5): sender (network order) and the record.
+    std::function<void(BYTE code, std::uint32_t sender, const Bytes& record)> onRegistration;
 
 private:
     DeviceModel& m_model;
@@ -41,6 +48,7 @@ private:
     std::uint16_t m_port{0};
     bool m_silent{false};
     unsigned m_wrongSequence{0};
+    std::vector<int> m_registerAnswers; // -1: no answer
 };
 
 } // namespace orvia::devsim

@@ -170,8 +170,7 @@ protected:
     orvia::testing::RunResult push(const Bytes& control, const Bytes* data) {
         fs::path dir = orvia::testing::makeTempDirectory("job");
         writeFile(dir / "control", control);
-        std::vector<std::string> argv = {"/usr/bin/python3",
-                                         LPD_CLIENT_SCRIPT,
+        std::vector<std::string> argv = {"/usr/bin/python3", LPD_CLIENT_SCRIPT,
                                          std::to_string(s_listen), (dir / "control").string()};
         if (data) {
             writeFile(dir / "data", *data);
