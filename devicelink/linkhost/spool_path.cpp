@@ -1,5 +1,7 @@
-// The raw job writers. A fax document is the little-endian TIFF the fax program writes (first
-// directory at byte 298, one strip per page, 1728 dots wide, fill order 2); every directory,
+// The raw job writers. A fax document is the little-endian TIFF the fax program writes (one
+// strip per page, 1728 dots wide, fill order 2; the first directory where the header says:
+// byte 298 in documents of the fax driver, behind the strips in those the fax engine's page
+// holder writes); every directory,
 // entry, resolution value and page range is checked against the document before it is used,
 // and the directory chain may not loop.
 #include "devicelink/linkhost/spool_path.h"
@@ -22,8 +24,8 @@ namespace orvia::linkhost {
 
 namespace {
 
-constexpr DWORD kFirstDirectory = 298;
-constexpr int kMaxEntries = 14;
+// The fax engine's page holder writes up to 17 entries a page; its readers look at 74.
+constexpr int kMaxEntries = 74;
 constexpr DWORD kMaxDestinations = 100;
 constexpr size_t kEntrySize = 12;
 
@@ -116,7 +118,11 @@ std::optional<Directory> readDirectory(const Document& doc, DWORD offset) {
 // Walks the chain from the first directory; false on a bad directory or a loop.
 bool walkDirectories(const Document& doc, const std::function<bool(const Directory&)>& visit) {
     std::set<DWORD> seen;
-    for (DWORD offset = kFirstDirectory; offset != 0;) {
+    auto first = doc.u32(4);
+    if (!first || *first < 8) {
+        return false;
+    }
+    for (DWORD offset = *first; offset != 0;) {
         if (!seen.insert(offset).second) {
             return false;
         }

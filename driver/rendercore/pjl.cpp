@@ -80,6 +80,62 @@ bool headerDriverCopies(const PDEV& p) {
            driverMakesCopies(p);
 }
 
+// Output tray codes of the devmode and the indexes of the tray list (item 34) name the same
+// trays; list elements carry indexes, the devmode carries codes.
+constexpr std::pair<WORD, WORD> kTrayCodes[] = {{0, 1},   {1, 2},     {2, 5},     {257, 3},
+                                                {513, 4}, {514, 6},   {769, 7},   {770, 8},
+                                                {771, 9}, {1025, 11}, {1026, 12}, {1027, 13}};
+WORD trayCodeOfIndex(WORD index) {
+    for (auto [code, i] : kTrayCodes) {
+        if (i == index) {
+            return code;
+        }
+    }
+    return 0;
+}
+WORD trayIndexOfCode(WORD code) {
+    for (auto [c, index] : kTrayCodes) {
+        if (c == code) {
+            return index;
+        }
+    }
+    return 0;
+}
+WORD stapleCode(WORD element) {
+    return element >= 1 && element <= 6 ? element : 0;
+}
+WORD punchCode(WORD element) {
+    return element == 1 ? 2 : element == 2 ? 3 : element == 3 ? 1 : 0;
+}
+
+// The finisher's list of one kind (item 27): the devmode's unit (99 when 0) first, the
+// default unit 99 when that unit has none (or when `fallback` is false, only the first).
+std::vector<BYTE> finisherList(PDEV& p, int type, bool fallback) {
+    WORD unit = p.devmode.p().wFinisherUnit;
+    auto r = queryInfo(p, 27, unit ? unit : 99, type);
+    if (r.empty() && fallback) {
+        r = queryInfo(p, 27, 99, type);
+    }
+    return r;
+}
+
+// The text of the first element of `size` bytes whose mapped code equals `want` (and, with
+// `needFlag`, whose byte 12 has bit 2).
+std::string elementText(const std::vector<BYTE>& list, std::size_t size, std::size_t codeAt,
+                        WORD (*map)(WORD), WORD want, bool needFlag, std::size_t textAt_,
+                        std::size_t textLength, bool* found) {
+    *found = false;
+    for (std::size_t at = 0; at + size <= list.size(); at += size) {
+        std::vector<BYTE> e(list.begin() + std::ptrdiff_t(at),
+                            list.begin() + std::ptrdiff_t(at + size));
+        if (map(u16At(e, codeAt)) == want && (!needFlag || (u8At(e, 12) & 4))) {
+            *found = true;
+            return textAt(e, textAt_, textLength);
+        }
+    }
+    return {};
+}
+
 bool buildVariables(PDEV& p, PjlValue& v) {
     const DRVPRIVATE& pr = p.devmode.p();
     const DEVMODEW& d = p.devmode.pub;
@@ -425,10 +481,107 @@ bool buildVariables(PDEV& p, PjlValue& v) {
             v.valid = true;
         }
         return true;
+    case 81:
+    case 82:
+    case 83:
+    case 85:
+    case 86: {
+        if (headerDriverCopies(p)) {
+            return false; // covers go with copies the device makes
+        }
+        bool front = bit(c12, 22) && (pr.wCoverFlags & 1) && pr.wFrontCoverPrinted == 0;
+        bool back = bit(c12, 23) && (pr.wCoverFlags & 2) && pr.wBackCoverPrinted == 0;
+        if (v.line.id == 81) {
+            if (!front && !back) {
+                return false;
+            }
+            v.index = front && back ? 2 : back ? 1 : 0;
+            v.valid = true;
+        } else if (v.line.id == 82 || v.line.id == 85) {
+            v.valid = v.line.id == 82 ? front : back;
+        } else {
+            bool isFront = v.line.id == 83;
+            WORD source = isFront ? pr.wFrontCoverSource : pr.wBackCoverSource;
+            auto r = queryInfo(p, (isFront ? front : back) ? 24 : 26, source, 7);
+            std::string t = textAt(r, isFront ? 8 : 40, 32);
+            if (!t.empty()) {
+                v.kind = 1;
+                v.texts[0] = safeText(t);
+                v.valid = true;
+            }
+        }
+        return true;
+    }
+    case 91: {
+        if (!bit(c12, 17)) {
+            return true;
+        }
+        bool found = false;
+        std::string t = elementText(finisherList(p, 14, true), 48, 4, trayCodeOfIndex,
+                                    pr.wOutputTray, true, 16, 32, &found);
+        if (!found) {
+            auto r = queryInfo(p, 34, trayIndexOfCode(pr.wOutputTray), 7);
+            t = (u8At(r, 12) & 4) ? textAt(r, 16, 32) : std::string();
+        }
+        if (!t.empty()) {
+            v.kind = 1;
+            v.texts[0] = safeText(t);
+            v.valid = true;
+        }
+        return true;
+    }
+    case 101:
+    case 102:
+    case 103: {
+        bool punch = v.line.id == 102;
+        if (!bit(c12, punch ? 18 : 16)) {
+            return true;
+        }
+        bool found = false;
+        std::string t =
+            punch ? elementText(finisherList(p, 12, true), 48, 2, punchCode, pr.wPunch, true, 16,
+                                32, &found)
+                  : elementText(finisherList(p, 15, v.line.id == 101), 80, 2, stapleCode,
+                                pr.wStaple, false, v.line.id == 101 ? 48 : 16, 32, &found);
+        if (!t.empty()) {
+            v.kind = 1;
+            v.texts[0] = safeText(t);
+            v.valid = true;
+        }
+        return true;
+    }
+    case 111:
+        if (bit(c16, 27)) {
+            v.index = pr.wChangeTray ? 1 : 0;
+            v.valid = true;
+        }
+        return true;
+    case 132: {
+        auto r = queryInfo(p, 46, 0, 3);
+        DWORD mode = u32At(r, 4);
+        if (r.empty() || (mode != 0 && mode != 2) || !bit(c16, 14)) {
+            return true;
+        }
+        WORD choice = mode == 0 ? pr.wTonerSave : 0;
+        std::string t = choice == 0 ? textAt(r, 8, 32) : choice == 1 ? textAt(r, 40, 32) : "";
+        if (!t.empty()) {
+            v.kind = 1;
+            v.texts[0] = safeText(t);
+            v.valid = true;
+        }
+        return true;
+    }
+    case 141:
+        // Only the player's reprint, where the driver repeats the document, asks for sides.
+        if ((p.flJob & 4) && bit(c12, 15) && (d.dmFields & DM_COPIES) && d.dmCopies >= 2 &&
+            d.dmCollate == 1 && pr.wCopyMode == 1) {
+            v.kind = 4;
+            v.numbers[0] = WORD(pr.dwSidesPerCopy);
+            v.valid = true;
+        }
+        return true;
     default:
-        // Finishing, covers, trays and the player's reprint copies are not written by this
-        // driver's header; any other id is not a variable.
-        return false;
+        return false; // not a variable
     }
 }
 

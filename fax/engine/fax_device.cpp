@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "common/ConvChar.h"
+#include "common/DeviceCodePages.h"
 #include "devicelink/devpicker/devpicker.h"
 #include "fax/engine/engine_strings.h"
 #include "fax/engine/fax_document.h"
@@ -50,33 +51,7 @@ private:
 namespace orvia::faxengine {
 
 UINT DeviceCodePage(int codeType) {
-    switch (codeType) {
-    case 0:
-        return 932;
-    case 12:
-        return 1254;
-    case 13:
-    case 14:
-    case 15:
-    case 21:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-    case 29:
-    case 32:
-    case 33:
-    case 38:
-    case 39:
-        return 1252;
-    case 27:
-    case 30:
-        return 1250;
-    case 28:
-        return 1251;
-    default:
-        return 0;
-    }
+    return DeviceCodePageOf(codeType);
 }
 
 BOOL CodePageUsable(int codeType, UINT ansiCodePage) {

@@ -78,19 +78,27 @@ void CFaxLogDatabase::bindSlot(int slot, const LOGTABLEINFO& info,
         m_nSlotCount = slot + 1;
 }
 
-int CFaxLogDatabase::CreateTable(const LOGTABLEINFO* info, int size, SHORT* error) {
+int CFaxLogDatabase::takeSlot(const LOGTABLEINFO* info, int size, SHORT* error, SHORT noSlot,
+                              SHORT badInfo) {
     *error = 0;
     int slot = findFreeSlot();
     if (slot < 0) {
         keepNoSlot();
-        *error = 1;
+        *error = noSlot;
         return -1;
     }
     if (size != int(sizeof(LOGTABLEINFO)) || !info || info->fieldCount < 0 ||
         (info->fieldCount > 0 && !info->fields)) {
-        *error = 2;
+        *error = badInfo;
         return -1;
     }
+    return slot;
+}
+
+int CFaxLogDatabase::CreateTable(const LOGTABLEINFO* info, int size, SHORT* error) {
+    int slot = takeSlot(info, size, error, 1, 2);
+    if (slot < 0)
+        return -1;
     if (!m_database.IsOpen()) {
         const std::string path = pathOf(info->databaseFile);
         try {
@@ -130,18 +138,9 @@ int CFaxLogDatabase::CreateTable(const LOGTABLEINFO* info, int size, SHORT* erro
 }
 
 int CFaxLogDatabase::OpenTable(const LOGTABLEINFO* info, int size, SHORT* error) {
-    *error = 0;
-    int slot = findFreeSlot();
-    if (slot < 0) {
-        keepNoSlot();
-        *error = 6;
+    int slot = takeSlot(info, size, error, 6, 1);
+    if (slot < 0)
         return -1;
-    }
-    if (size != int(sizeof(LOGTABLEINFO)) || !info || info->fieldCount < 0 ||
-        (info->fieldCount > 0 && !info->fields)) {
-        *error = 1;
-        return -1;
-    }
     if (!m_database.IsOpen()) {
         const std::string path = pathOf(info->databaseFile);
         std::error_code ec;

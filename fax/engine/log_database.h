@@ -102,6 +102,9 @@ private:
     };
 
     int findFreeSlot();
+    // A free slot for a table, checking its description: the given error (and -1) when no
+    // slot is free or the description is not one.
+    int takeSlot(const LOGTABLEINFO* info, int size, SHORT* error, SHORT noSlot, SHORT badInfo);
     void bindSlot(int slot, const LOGTABLEINFO& info, std::unique_ptr<CDaoTableDef> def);
     bool badSlot(int slot) const { return slot < 0 || slot >= m_nSlotCount; }
     std::string pathOf(LPCSTR databaseFile) const;
@@ -118,6 +121,14 @@ private:
     long readInto(int slot, BYTE* records, int length, std::int32_t* keys, long maxRows,
                   SHORT* error);
     template <class Op> auto once(int slot, SHORT* error, Op op) -> decltype(op());
+    // What a row operation needs besides the open recordset: nothing, a buffer to read into,
+    // or a record to write (an edit under way is cancelled when the write throws).
+    enum class RowUse { None, Read, Write };
+    // The frame of the row operations: error 1 for a bad slot, 2 without an open recordset, 4
+    // for a missing or empty buffer, 3 (the DAO error kept) when the operation throws; -1 for
+    // each. Otherwise the operation's own result.
+    template <class Op>
+    long onOpenSet(int slot, SHORT* error, RowUse use, const void* buffer, int length, Op op);
 
     std::string m_strFolder;
     std::string m_strDatabasePath;

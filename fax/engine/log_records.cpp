@@ -162,7 +162,9 @@ bool CFaxLogDatabase::writeRow(Slot& s, const BYTE* record, int length) {
     return true;
 }
 
-long CFaxLogDatabase::ReadRecord(int slot, void* buffer, int length, SHORT* error, long key) {
+template <class Op>
+long CFaxLogDatabase::onOpenSet(int slot, SHORT* error, RowUse use, const void* buffer, int length,
+                                Op op) {
     *error = 0;
     if (badSlot(slot)) {
         *error = 1;
@@ -173,173 +175,99 @@ long CFaxLogDatabase::ReadRecord(int slot, void* buffer, int length, SHORT* erro
         *error = 2;
         return -1;
     }
-    if (length <= 0 || !buffer) {
+    if (use != RowUse::None && (length <= 0 || !buffer)) {
         *error = 4;
         return -1;
     }
     try {
-        if (key > 0 && !rs->FindFirst("AutoNo", COleVariant(std::int32_t(key))))
+        return op(*rs);
+    } catch (CDaoException* e) {
+        keepError(e);
+        if (use == RowUse::Write) {
+            try {
+                rs->CancelUpdate();
+            } catch (CDaoException* again) {
+                again->Delete();
+            }
+        }
+        *error = 3;
+        return -1;
+    }
+}
+
+long CFaxLogDatabase::ReadRecord(int slot, void* buffer, int length, SHORT* error, long key) {
+    return onOpenSet(slot, error, RowUse::Read, buffer, length, [&](CDaoRecordset& rs) -> long {
+        if (key > 0 && !rs.FindFirst("AutoNo", COleVariant(std::int32_t(key))))
             return 0;
-        if (rs->IsEOF())
+        if (rs.IsEOF())
             return 0;
         long read = 0;
         if (!readRow(m_slots[size_t(slot)], static_cast<BYTE*>(buffer), length, read)) {
             *error = 4;
             return -1;
         }
-        rs->MoveNext();
+        rs.MoveNext();
         return read;
-    } catch (CDaoException* e) {
-        keepError(e);
-        *error = 3;
-        return -1;
-    }
+    });
 }
 
 long CFaxLogDatabase::AddRecord(int slot, const void* record, int length, SHORT* error) {
-    *error = 0;
-    if (badSlot(slot)) {
-        *error = 1;
-        return -1;
-    }
-    CDaoRecordset* rs = openSet(slot);
-    if (!rs) {
-        *error = 2;
-        return -1;
-    }
-    if (length <= 0 || !record) {
-        *error = 4;
-        return -1;
-    }
-    try {
-        rs->AddNew();
+    return onOpenSet(slot, error, RowUse::Write, record, length, [&](CDaoRecordset& rs) -> long {
+        rs.AddNew();
         if (!writeRow(m_slots[size_t(slot)], static_cast<const BYTE*>(record), length)) {
-            rs->CancelUpdate();
+            rs.CancelUpdate();
             *error = 4;
             return -1;
         }
-        rs->Update();
-        rs->MoveLast();
-        return rs->GetFieldValue(0).lVal;
-    } catch (CDaoException* e) {
-        keepError(e);
-        try {
-            rs->CancelUpdate();
-        } catch (CDaoException* again) {
-            again->Delete();
-        }
-        *error = 3;
-        return -1;
-    }
+        rs.Update();
+        rs.MoveLast();
+        return rs.GetFieldValue(0).lVal;
+    });
 }
 
 int CFaxLogDatabase::UpdateRecord(int slot, const void* record, int length, long key,
                                   SHORT* error) {
-    *error = 0;
-    if (badSlot(slot)) {
-        *error = 1;
-        return -1;
-    }
-    CDaoRecordset* rs = openSet(slot);
-    if (!rs) {
-        *error = 2;
-        return -1;
-    }
-    if (length <= 0 || !record) {
-        *error = 4;
-        return -1;
-    }
-    try {
-        if (!rs->FindFirst("AutoNo", COleVariant(std::int32_t(key))) || rs->IsEOF())
-            return 0;
-        rs->Edit();
-        if (!writeRow(m_slots[size_t(slot)], static_cast<const BYTE*>(record), length)) {
-            rs->CancelUpdate();
-            *error = 4;
-            return -1;
-        }
-        rs->Update();
-        return 1;
-    } catch (CDaoException* e) {
-        keepError(e);
-        try {
-            rs->CancelUpdate();
-        } catch (CDaoException* again) {
-            again->Delete();
-        }
-        *error = 3;
-        return -1;
-    }
+    return int(
+        onOpenSet(slot, error, RowUse::Write, record, length, [&](CDaoRecordset& rs) -> long {
+            if (!rs.FindFirst("AutoNo", COleVariant(std::int32_t(key))) || rs.IsEOF())
+                return 0;
+            rs.Edit();
+            if (!writeRow(m_slots[size_t(slot)], static_cast<const BYTE*>(record), length)) {
+                rs.CancelUpdate();
+                *error = 4;
+                return -1;
+            }
+            rs.Update();
+            return 1;
+        }));
 }
 
 int CFaxLogDatabase::DeleteRecord(int slot, long key, SHORT* error) {
-    *error = 0;
-    if (badSlot(slot)) {
-        *error = 1;
-        return -1;
-    }
-    CDaoRecordset* rs = openSet(slot);
-    if (!rs) {
-        *error = 2;
-        return -1;
-    }
-    try {
-        if (!rs->FindFirst("AutoNo", COleVariant(std::int32_t(key))) || rs->IsEOF())
+    return int(onOpenSet(slot, error, RowUse::None, nullptr, 0, [&](CDaoRecordset& rs) -> long {
+        if (!rs.FindFirst("AutoNo", COleVariant(std::int32_t(key))) || rs.IsEOF())
             return 0;
-        rs->Delete();
+        rs.Delete();
         return 1;
-    } catch (CDaoException* e) {
-        keepError(e);
-        *error = 3;
-        return -1;
-    }
+    }));
 }
 
 int CFaxLogDatabase::DeleteCurrent(int slot, SHORT* error) {
-    *error = 0;
-    if (badSlot(slot)) {
-        *error = 1;
-        return -1;
-    }
-    CDaoRecordset* rs = openSet(slot);
-    if (!rs) {
-        *error = 2;
-        return -1;
-    }
-    try {
-        if (rs->IsEOF())
+    return int(onOpenSet(slot, error, RowUse::None, nullptr, 0, [&](CDaoRecordset& rs) -> long {
+        if (rs.IsEOF())
             return 0;
-        rs->Delete();
+        rs.Delete();
         return 1;
-    } catch (CDaoException* e) {
-        keepError(e);
-        *error = 3;
-        return -1;
-    }
+    }));
 }
 
 int CFaxLogDatabase::DeleteAll(int slot, SHORT* error) {
-    *error = 0;
-    if (badSlot(slot)) {
-        *error = 1;
-        return -1;
-    }
-    CDaoRecordset* rs = openSet(slot);
-    if (!rs) {
-        *error = 2;
-        return -1;
-    }
-    try {
-        while (!rs->IsEOF()) {
-            rs->Delete();
-            rs->MoveNext();
+    return int(onOpenSet(slot, error, RowUse::None, nullptr, 0, [&](CDaoRecordset& rs) -> long {
+        while (!rs.IsEOF()) {
+            rs.Delete();
+            rs.MoveNext();
         }
         return 0;
-    } catch (CDaoException* e) {
-        keepError(e);
-        *error = 3;
-        return -1;
-    }
+    }));
 }
 
 long CFaxLogDatabase::GetRecordCount(int slot, SHORT* error) {

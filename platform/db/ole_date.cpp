@@ -79,30 +79,17 @@ std::string COleDateTime::Format(std::string_view format) const {
             out += format[i];
             continue;
         }
-        char c = format[++i];
-        switch (c) {
-        case 'Y':
-            std::snprintf(buf, sizeof buf, "%04d", p.year);
-            break;
-        case 'm':
-            std::snprintf(buf, sizeof buf, "%02d", p.month);
-            break;
-        case 'd':
-            std::snprintf(buf, sizeof buf, "%02d", p.day);
-            break;
-        case 'H':
-            std::snprintf(buf, sizeof buf, "%02d", p.hour);
-            break;
-        case 'M':
-            std::snprintf(buf, sizeof buf, "%02d", p.minute);
-            break;
-        case 'S':
-            std::snprintf(buf, sizeof buf, "%02d", p.second);
-            break;
-        default:
-            buf[0] = c, buf[1] = 0;
-            break;
-        }
+        // Each conversion is one field of the date, zero-padded: the year to 4 digits.
+        static constexpr struct {
+            char code;
+            int Parts::*field;
+        } kFields[] = {{'Y', &Parts::year}, {'m', &Parts::month},  {'d', &Parts::day},
+                       {'H', &Parts::hour}, {'M', &Parts::minute}, {'S', &Parts::second}};
+        const char c = format[++i];
+        buf[0] = c, buf[1] = 0;
+        for (const auto& f : kFields)
+            if (f.code == c)
+                std::snprintf(buf, sizeof buf, c == 'Y' ? "%04d" : "%02d", p.*f.field);
         out += buf;
     }
     return out;

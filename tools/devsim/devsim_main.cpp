@@ -2,7 +2,7 @@
 //
 //     devsim [--usb NAME] [--product-id 0x1501] [--vendor-id 0x2F6B] [--serial TEXT]
 //            [--interrupt-endpoint 0x84|0x81] [--script FILE] [--print-capture FILE]
-//            [--udp PORT] [--snmp PORT] [--raw PORT] [--model TEXT]
+//            [--udp PORT] [--snmp PORT] [--raw PORT] [--model TEXT] [--data FILE]
 //
 // With --usb it listens on the USB stand-in under the name and "plugs in": it lists itself
 // under the still-image class key (next free numbered subkey). With --udp it answers command
@@ -11,7 +11,9 @@
 // (snmp_agent.h); with --raw it takes print data on TCP 127.0.0.1:PORT (0: a free port; the
 // device's is 9100), as its USB printer interface does. At least one of --usb and --udp is needed.
 // It reads control commands (control.h, udp_server.h, snmp_agent.h) from the script, then from
-// stdin, one a line, and prints:
+// stdin, one a line. With --data it serves the fax and remote-control items of the data file
+// (device_data.h), and a received fax the file names waits for the PC; "refuse-settings on|off"
+// makes it refuse the remote control's writes. It prints:
 //     plugged <subkey> <device path>     once with --usb, then
 //     udp <port>                         with --udp
 //     snmp <port>                        with --snmp
@@ -20,6 +22,11 @@
 //     recv app=.. code=.. params=...     for every command packet received
 //     print <n>                          for every piece of print data, USB or raw (kept in
 //                                        the --print-capture file when one is given)
+//     faxjob complete|aborted dest=NAME/NUMBER;... pages=N lines=A,B.. bytes=A,B..
+//            sums=A,B..                  for every PC fax that arrived as print data (sums:
+//                                        each strip's byte sum, hex)
+//     settings written | settings refused: <why>   for every settings job (remote-control
+//                                        writes; the data file is written back)
 //     ok <verb> | error <text>           for every control command
 // It unplugs (deletes its subkey, closes every handle's connection) on quit, end of stdin,
 // SIGTERM or SIGINT. Plugging in and out is announced as the system would: WM_DEVICECHANGE
@@ -32,8 +39,10 @@
 #include "platform/window/message.h"
 #include "platform/window/window.h"
 #include "tools/devsim/control.h"
+#include "tools/devsim/device_data.h"
 #include "tools/devsim/device_model.h"
 #include "tools/devsim/log_output.h"
+#include "tools/devsim/print_stream.h"
 #include "tools/devsim/raw_print_server.h"
 #include "tools/devsim/simulated_usb.h"
 #include "tools/devsim/snmp_agent.h"
@@ -67,6 +76,7 @@ struct Options {
     std::optional<WORD> snmpPort;
     std::optional<WORD> rawPort;
     std::string model{"Arventa Orvalis MF4250"};
+    std::string data;
 };
 
 orvia::devsim::LogOutput& output() {
@@ -83,7 +93,7 @@ void say(const std::string& line) {
                  "devsim: %s\nusage: devsim --usb NAME [--product-id N] [--vendor-id N] "
                  "[--serial TEXT] [--interrupt-endpoint 0x84|0x81] [--script FILE] "
                  "[--print-capture FILE] [--udp PORT] [--snmp PORT] [--raw PORT] "
-                 "[--model TEXT]\n",
+                 "[--model TEXT] [--data FILE]\n",
                  problem.c_str());
     std::exit(2);
 }
@@ -140,6 +150,8 @@ Options parseOptions(int argc, char** argv) {
             if (*o.snmpPort == 0) {
                 usage("the SNMP port is not 0");
             }
+        } else if (arg == "--data") {
+            o.data = value();
         } else if (arg == "--raw") {
             o.rawPort = parseWord(value());
         } else if (arg == "--model") {
@@ -187,6 +199,31 @@ std::string interfaceName(const Options& o) {
                   "\\\\?\\USB#VID_%04X&PID_%04X#%s#{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}",
                   o.vendorId, o.productId, o.serial.c_str());
     return name;
+}
+
+std::string describeFaxJob(const orvia::devsim::FaxJob& job,
+                           const orvia::devsim::DeviceData& data) {
+    std::string text = job.complete ? "faxjob complete dest=" : "faxjob aborted dest=";
+    for (size_t i = 0; i < job.destinations.size(); ++i) {
+        const auto& d = job.destinations[i];
+        text += (i ? ";" : "") + data.fromDevice(d.name.data(), d.name.size()) + "/" + d.number;
+    }
+    std::string lines, bytes, sums;
+    for (size_t i = 0; i < job.pages.size(); ++i) {
+        const auto& p = job.pages[i];
+        DWORD sum = 0;
+        for (BYTE b : p.strip) {
+            sum += b;
+        }
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%x", unsigned(sum));
+        const char* comma = i ? "," : "";
+        lines += comma + std::to_string(p.lines);
+        bytes += comma + std::to_string(p.strip.size());
+        sums += comma + std::string(hex);
+    }
+    return text + " pages=" + std::to_string(job.pages.size()) + " lines=" + lines +
+           " bytes=" + bytes + " sums=" + sums;
 }
 
 void broadcastDeviceChange(WPARAM event, const Options& o) {
@@ -239,12 +276,55 @@ int main(int argc, char** argv) {
             usage("cannot write " + options.printCapture);
         }
     }
-    auto printed = [&](const std::vector<BYTE>& data) {
+    orvia::devsim::DeviceData data;
+    if (!options.data.empty()) {
+        std::string problem;
+        auto loaded = orvia::devsim::DeviceData::load(options.data, &problem);
+        if (!loaded) {
+            usage(problem);
+        }
+        data = std::move(*loaded);
+        for (auto& [item, bytes] : data.items()) {
+            model.setItem(item, bytes);
+        }
+        if (!data.receivedFax.empty()) {
+            std::ifstream fax(data.receivedFax, std::ios::binary);
+            orvia::devsim::Bytes document((std::istreambuf_iterator<char>(fax)),
+                                          std::istreambuf_iterator<char>());
+            if (!fax.is_open() || document.empty() || document.size() > 0x800000) {
+                usage("cannot read the received fax " + data.receivedFax.string());
+            }
+            model.setWaitingFax(std::move(document));
+        }
+    }
+    orvia::devsim::PrintStreamReader jobs;
+    jobs.onFax = [&](const orvia::devsim::FaxJob& job) { say(describeFaxJob(job, data)); };
+    jobs.onProblem = [](const std::string& text) { say("error print stream: " + text); };
+    // Remote-control writes change the data file's items, all or none.
+    bool refuseSettings = false;
+    jobs.onSettings = [&](const std::vector<BYTE>& payload) {
+        if (options.data.empty()) {
+            say("settings " + std::to_string(payload.size()) + " (no data file)");
+            return;
+        }
+        std::string problem =
+            refuseSettings ? "refused by the control script" : data.applyWrites(payload);
+        if (!problem.empty()) {
+            say("settings refused: " + problem);
+            return;
+        }
+        for (auto& [item, bytes] : data.items()) {
+            model.setItem(item, bytes);
+        }
+        say(data.save(options.data) ? "settings written" : "error cannot write " + options.data);
+    };
+    auto printed = [&](const std::vector<BYTE>& bytes) {
         if (printCapture.is_open()) {
-            printCapture.write(reinterpret_cast<const char*>(data.data()), long(data.size()));
+            printCapture.write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
             printCapture.flush();
         }
-        say("print " + std::to_string(data.size()));
+        say("print " + std::to_string(bytes.size()));
+        jobs.feed(bytes.data(), bytes.size());
     };
     usb.onPrintData = printed;
     orvia::devsim::RawPrintServer rawPrint;
@@ -356,6 +436,11 @@ int main(int argc, char** argv) {
                     pending.erase(0, nl + 1);
                     if (!line.empty() && line.back() == '\r') {
                         line.pop_back();
+                    }
+                    if (line.rfind("refuse-settings ", 0) == 0) {
+                        refuseSettings = line.substr(16) == "on";
+                        say("ok refuse-settings");
+                        continue;
                     }
                     quit = control(line, model, usb, lan, agent);
                 }

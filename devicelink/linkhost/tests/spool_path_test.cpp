@@ -223,7 +223,7 @@ TEST_F(SpoolPath, MalformedFaxDocumentsEndWithTheFailureEscape) {
         {"x resolution 100", faxDocument({xres100}), destinations, 8, true},
         {"y resolution 300", faxDocument({yres300}), destinations, 8, true},
         {"compression 7", faxDocument({jpeg}), destinations, 8, true},
-        {"15 entries", faxDocument({FaxPage{}}, 7), destinations, 8, false},
+        {"75 entries", faxDocument({FaxPage{}}, 67), destinations, 8, false},
         {"directory loop", faxDocument({FaxPage{}}, 0, true), destinations, 8, false},
         {"strip past the end", faxDocument({FaxPage{}}, 0, false, 3), destinations, 8, true},
         {"cut document", cut(faxDocument({FaxPage{}}), 320), destinations, 8, false},

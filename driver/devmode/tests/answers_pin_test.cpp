@@ -98,7 +98,7 @@ const std::map<std::pair<std::string, int>, std::uint64_t>& pinned() {
         {{"mf4150.ndf", 42}, 0x7216be4c79882703ull}, {{"mf4150.ndf", 43}, 0xa4c7c780c050d003ull},
         {{"mf4150.ndf", 46}, 0xbdc16ef888a10933ull}, {{"mf4150.ndf", 47}, 0x75492ea1531ec123ull},
         {{"mf4150.ndf", 51}, 0x60526f960f226843ull}, {{"mf4150.ndf", 53}, 0xcbfb91a919420fc3ull},
-        {{"mf4150.ndf", 65}, 0x212a8969dc7c2713ull}, {{"mf4150.ndf", 69}, 0xe1ecb5ebd792a483ull},
+        {{"mf4150.ndf", 65}, 0x5e7e12809f168513ull}, {{"mf4150.ndf", 69}, 0xe1ecb5ebd792a483ull},
         {{"mf4150.ndf", 70}, 0xbd53f08259ce7b83ull}, {{"mf4150.ndf", 71}, 0x4ea510a63d3f5285ull},
         {{"mf4150.ndf", 75}, 0x490bc9f67829d7d1ull}, {{"mf4150.ndf", 76}, 0x407a1b8272a87f83ull},
         {{"mf4150.ndf", 80}, 0x1cbd6b3951fb2683ull}, {{"mf4150.ndf", 87}, 0x84da86f8bb242383ull},

@@ -324,6 +324,27 @@ TEST_F(DriverDc, InsideAPageTheAbortProcedureIsAskedEveryFiveSeconds) {
     orvia::ddi::setTickSource(nullptr);
 }
 
+TEST_F(DriverDc, TrayChangeVariableFollowsTheDevmode) {
+    for (WORD change : {WORD(0), WORD(1)}) {
+        SCOPED_TRACE(change);
+        Devmode dm = rasterDevmode(300);
+        dm.priv.wChangeTray = change;
+        HDC dc = CreateDC("WINSPOOL", "Mirror", nullptr, &dm.pub);
+        ASSERT_NE(dc, nullptr);
+        std::string doc = "tray" + std::to_string(change);
+        DOCINFO di = docInfo(doc);
+        ASSERT_GT(StartDoc(dc, &di), 0);
+        ASSERT_GT(StartPage(dc), 0);
+        ASSERT_GT(EndPage(dc), 0);
+        ASSERT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+        auto js = readJob(doc);
+        ASSERT_TRUE(js.error.empty()) << js.error;
+        std::string want = change ? "SET TRAYCHANGE=ON" : "SET TRAYCHANGE=OFF";
+        EXPECT_NE(std::find(js.pjl.begin(), js.pjl.end(), want), js.pjl.end());
+    }
+}
+
 TEST_F(DriverDc, BadDevmodeIsRevisedBeforeUse) {
     Devmode dm = rasterDevmode(300);
     dm.pub.dmFields |= DM_SCALE | DM_DUPLEX | DM_COLOR;

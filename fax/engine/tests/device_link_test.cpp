@@ -1,0 +1,251 @@
+// The device access object against the real device link: a program running CFaxDevice over
+// unitlink, the delivered linkhost and spooler, and devsim on the USB stand-in with its fax data
+// in a data file. The dial lists arrive as the file holds them, a sent document reaches the
+// device's printer interface with its destinations and pages, and a fax the device holds
+// becomes received page files that libtiff's tools read. Each test in its own machine.
+#include "devicelink/testing/linkhost_control.h"
+#include "devicelink/testing/suite_printers.h"
+#include "fax/engine/fax_document.h"
+#include "fax/engine/fax_image.h"
+#include "fax/engine/tests/fax_page_support.h"
+#include "platform/spool/spooler_link.h"
+#include "platform/testing/child_process.h"
+#include "platform/testing/test_support.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using orvia::testing::ChildProcess;
+using namespace std::chrono_literals;
+
+namespace orvia::faxengine::test {
+namespace {
+
+constexpr auto kAnswer = 60s;
+constexpr const char* kPrinter = orvia::devlink::testing::kUsbPrinter;
+
+std::uint32_t rd32(const std::vector<BYTE>& b, size_t at) {
+    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
+           std::uint32_t(b[at + 3]) << 24;
+}
+
+// Each page's strip of a document: the bytes StripOffsets and StripByteCounts name.
+std::vector<std::vector<BYTE>> strips(const std::vector<BYTE>& doc) {
+    std::vector<std::vector<BYTE>> out;
+    for (std::uint32_t d = rd32(doc, 4); d != 0;) {
+        const size_t n = doc[d] | doc[d + 1] << 8;
+        std::uint32_t offset = 0, count = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const size_t e = d + 2 + 12 * i;
+            const int tag = doc[e] | doc[e + 1] << 8;
+            if (tag == 273)
+                offset = rd32(doc, e + 8);
+            if (tag == 279)
+                count = rd32(doc, e + 8);
+        }
+        out.emplace_back(doc.begin() + offset, doc.begin() + offset + count);
+        d = rd32(doc, d + 2 + 12 * n);
+    }
+    return out;
+}
+
+// A document as the engine stores it, its private area given.
+void storeDocument(const fs::path& path, const std::vector<Bilevel>& pages, const BYTE area[44],
+                   int yResolution) {
+    for (const Bilevel& page : pages) {
+        CFaxImage holder;
+        holder.SetDocument(const_cast<BYTE*>(area), 44);
+        holder.SetImage(dibOf(page), 200, yResolution, 2);
+        ASSERT_TRUE(holder.StorePage(path.c_str()));
+    }
+}
+
+// The device's fax data: four one-touch keys of which the first two carry broadcast lists
+// (the last with manual numbers), three directory entries; texts in code page 1252.
+constexpr const char* kDeviceData = R"(# the simulated device of the fax device test
+[system]
+title = Orvalis MF4250
+code-type = 13
+code-page = 1252
+name-length = 16
+number-length = 40
+one-touch = 4
+broadcast = 2
+members = 3
+directory = 3
+[one-touch]
+0 = Office | 0123456
+1 = Lab | 0456
+2 = Café Röhr | 0789
+[broadcast]
+0 = 258 259 0
+1 = 256 262 0
+[manual]
+0 = 555
+2 = 777
+[directory]
+0 = Zoë | 12345678
+2 = Ida | 99
+[fax]
+received = waiting.tif
+)";
+
+class FaxDeviceLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sysroot = orvia::testing::useFreshSysroot();
+        folder = orvia::testing::makeTempDirectory("faxlink");
+
+        // A fax waiting in the device: two pages and the reception information.
+        ReceivedDocumentInfo info{};
+        info.year = 2026;
+        info.month = 12;
+        info.day = 17;
+        info.hour = 9;
+        info.pages = 2;
+        std::memcpy(info.sender, "Remote \xE9", 8); // device code 0xE9 is é
+        BYTE area[44] = {};
+        std::memcpy(area, &info.year, sizeof info);
+        storeDocument(folder / "waiting.tif", received, area, 100);
+        std::ofstream(folder / "device.txt") << kDeviceData;
+
+        device = std::make_unique<ChildProcess>(
+            "devsim", std::vector<std::string>{"--usb", "faxsim", "--serial", "SER123456789",
+                                               "--data", (folder / "device.txt").string()});
+        ASSERT_TRUE(device->waitFor("ready", 10s));
+
+        ASSERT_TRUE(orvia::devlink::testing::installUsbPrinter("faxsim", "SER123456789"));
+
+        client = std::make_unique<ChildProcess>("faxdevice_client");
+        ASSERT_TRUE(client->waitFor("ready", 30s));
+    }
+
+    void TearDown() override {
+        client.reset();
+        orvia::devlink::testing::stopLinkhost();
+        orvia::spool::stopSpooler();
+    }
+
+    // The client's lines up to and including its "result" line.
+    std::vector<std::string> ask(const std::string& command) {
+        EXPECT_TRUE(client->writeLine(command));
+        std::vector<std::string> lines;
+        while (auto line = client->readLine(kAnswer)) {
+            lines.push_back(*line);
+            if (line->rfind("result ", 0) == 0)
+                break;
+        }
+        return lines;
+    }
+
+    fs::path sysroot, folder;
+    std::vector<Bilevel> received = {faxLikePage(1728, 90, 11), faxLikePage(1728, 70, 12)};
+    std::unique_ptr<ChildProcess> device, client;
+};
+
+TEST_F(FaxDeviceLinkTest, DialListsArriveAsTheDeviceKeepsThem) {
+    const std::vector<std::string> expected = {
+        "one 0 Office|0123456|258 259 0|",
+        "one 1 Lab|0456|256 262 0|555,,777",
+        "one 2 Caf\xC3\xA9 R\xC3\xB6hr|0789||",
+        "one 3 |||",
+        "dir 0 Zo\xC3\xAB|12345678",
+        "dir 1 |",
+        "dir 2 Ida|99",
+        "result 1 0",
+    };
+    EXPECT_EQ(ask(std::string("lists ") + kPrinter), expected);
+    // The three items, each asked over USB.
+    for (const char* item : {"23e0", "22e0", "21e0"})
+        EXPECT_TRUE(
+            device->waitFor(std::string("recv app=34 code=28 params=640000001400") + item, 5s))
+            << item;
+}
+
+TEST_F(FaxDeviceLinkTest, ASentDocumentReachesTheDeviceWithItsDestinationsAndPages) {
+    const std::vector<Bilevel> pages = {faxLikePage(1728, 120, 1), faxLikePage(1728, 64, 2)};
+    BYTE area[44] = {};
+    std::strcpy(reinterpret_cast<char*>(area), "to send");
+    const fs::path doc = folder / "tx1.tif";
+    storeDocument(doc, pages, area, 200);
+    const auto docStrips = strips(readBytes(doc));
+    ASSERT_EQ(docStrips.size(), 2u);
+    std::string bytes, sums;
+    for (size_t i = 0; i < docStrips.size(); ++i) {
+        unsigned sum = 0;
+        for (BYTE b : docStrips[i])
+            sum += b;
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%x", sum);
+        bytes += (i ? "," : "") + std::to_string(docStrips[i].size());
+        sums += (i ? "," : "") + std::string(hex);
+    }
+    const std::string pagePart = " pages=2 lines=120,64 bytes=" + bytes + " sums=" + sums;
+
+    // One number: the job's name and number; the digits go in the block.
+    const std::string size = std::to_string(fs::file_size(doc));
+    EXPECT_EQ(ask("send " + std::string(kPrinter) + " " + doc.string() + " 0-123456 Caf\xC3\xA9"),
+              std::vector<std::string>{"result 0 " + size});
+    auto job = device->waitFor("faxjob", kAnswer);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(*job, "faxjob complete dest=Caf\xC3\xA9/0-123456" + pagePart);
+
+    // A list of four destinations on a device whose lists hold three: the first three go.
+    const fs::path list = folder / "list.txt";
+    std::ofstream(list) << "Office\r\n0123456\r\nLab\r\n0456\r\nZo\xC3\xAB\r\n12345678\r\n"
+                           "Ida\r\n99\r\n";
+    EXPECT_EQ(ask("send " + std::string(kPrinter) + " " + doc.string() + " - x " + list.string()),
+              std::vector<std::string>{"result 0 " + size});
+    job = device->waitFor("faxjob", kAnswer);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(*job, "faxjob complete dest=Office/0123456;Lab/0456;Zo\xC3\xAB/12345678" + pagePart);
+    EXPECT_FALSE(fs::exists(list)); // taken once sent
+}
+
+TEST_F(FaxDeviceLinkTest, AReceivedFaxBecomesPageFilesThatShowThePagesTheDeviceSent) {
+    const fs::path out = folder / "R012";
+    fs::create_directories(out);
+    const std::vector<BYTE> waiting = readBytes(folder / "waiting.tif");
+    // The device announces the fax; the device manager keeps which device it was and tells
+    // the fax program, whose worker then takes the fax without naming a device.
+    ChildProcess telesend("telesend_standin");
+    ASSERT_TRUE(telesend.waitFor("ready", 10s));
+    ASSERT_TRUE(device->waitFor("recv app=34 code=30", 30s)); // linkhost has the device
+    ASSERT_TRUE(device->writeLine("event 35 02"));
+    ASSERT_TRUE(telesend.waitFor("receive", 10s));
+    const auto lines = ask("receive " + out.string());
+    ASSERT_EQ(lines.size(), 3u) << (lines.empty() ? "" : lines.back());
+    EXPECT_EQ(lines[2], "result 0 " + std::to_string(waiting.size()) + " 2");
+    EXPECT_TRUE(device->waitFor("recv app=35 code=13", 5s)); // taken at the device
+    EXPECT_EQ(readBytes(out / "rx.tif"), waiting);
+    for (size_t p = 1; p <= 2; ++p) {
+        SCOPED_TRACE(p);
+        const fs::path page = out / (p == 1 ? "FILE0C01.TIF" : "FILE0C02.TIF");
+        EXPECT_EQ(lines[p - 1], "page " + std::to_string(p) + " " + page.string() + " " +
+                                    std::to_string(fs::file_size(page)));
+        const auto info = orvia::testing::runProgram({"tiffinfo", "-D", page.string()});
+        ASSERT_EQ(info.exitCode, 0) << info.output;
+        EXPECT_EQ(info.output.find("rror"), std::string::npos) << info.output;
+        EXPECT_NE(info.output.find("Image Width: 1728 Image Length: " +
+                                   std::to_string(received[p - 1].height)),
+                  std::string::npos)
+            << info.output;
+        EXPECT_NE(info.output.find("Resolution: 203, 98 pixels/inch"), std::string::npos)
+            << info.output;
+        EXPECT_NE(info.output.find("Page Number: " + std::to_string(p) + "-2"), std::string::npos)
+            << info.output;
+        ASSERT_EQ(run({"tiffcp", "-c", "none", "-f", "msb2lsb", page.string(),
+                       (folder / "n.tif").string()}),
+                  0);
+        ASSERT_EQ(run({"tifftopnm", (folder / "n.tif").string()}, folder / "p.pbm"), 0);
+        EXPECT_TRUE(readPbm(folder / "p.pbm") == received[p - 1]);
+    }
+    // Nothing waits any more.
+    EXPECT_EQ(ask("receive " + out.string()).back().substr(0, 9), "result 8 ");
+}
+
+} // namespace
+} // namespace orvia::faxengine::test

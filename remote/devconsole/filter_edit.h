@@ -1,0 +1,40 @@
+// CFilterEdit: the rules of devconsole's filtered edit fields. Each field has a filter kind
+// (which characters it takes), a maximum length and, for telephone numbers, a grouped length
+// (a hyphen or a blank counts two when typing). A typed character that is not allowed or
+// would make the text too long is refused with a beep; a change that leaves the text invalid
+// (a paste) is taken back. Characters are whole characters of the PC text (UTF-8); names take
+// the device's own character list.
+//
+// The edit widget calls TranslateChar before a typed character reaches it, AcceptChar to let
+// it through, and IsValidText after every change.
+#pragma once
+
+#include "platform/base/types.h"
+
+#include <functional>
+#include <string>
+
+class CFilterEdit {
+public:
+    // Filter kinds; any other value (the owners use 1) takes the device's character list.
+    static constexpr int kPhone = 11, kSignedNumber = 12, kCode = 21, kDigits = 22, kCodeStar = 31,
+                         kFreeText = 41, kDeviceText = 1;
+
+    int m_nKind{kDeviceText};
+    int m_bGroupedLength{0};
+    int m_nMaximum{0};
+    // The device's character list (CDeviceData::GetCharList) and code type, asked each time.
+    std::function<std::string()> charList;
+    std::function<int()> codeType;
+
+    // The typed character as the field takes it: kind 11 upper-cases p and f; a device of code
+    // type 28 upper-cases the Cyrillic small letters of its code page.
+    char32_t TranslateChar(char32_t ch) const;
+    // Whether a typed character goes on into the field whose text and selection are given;
+    // control characters always do.
+    bool AcceptChar(char32_t ch, const std::string& text, int selectionStart,
+                    int selectionEnd) const;
+    // Whether a whole text may stay: empty, or within the maximum with every character allowed.
+    bool IsValidText(const std::string& text) const;
+    bool IsAllowed(char32_t ch) const;
+};
