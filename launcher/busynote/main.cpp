@@ -1,0 +1,18 @@
+// busynote: the note's texts come from setupkit.ini beside the program.
+#include "launcher/busynote/busynote.h"
+#include "platform/base/system.h"
+
+#include <QApplication>
+#include <filesystem>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    // The wait cursor for as long as the program runs (no Windows cursor call in the layer).
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    char own[MAX_PATH] = {};
+    GetModuleFileName(nullptr, own, sizeof own);
+    std::filesystem::path ini = std::filesystem::path(own).parent_path() / "setupkit.ini";
+    int rc = orvia::launcher::RunBusynote(ini.string());
+    QApplication::restoreOverrideCursor();
+    return rc;
+}
