@@ -20,7 +20,6 @@
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -189,7 +188,7 @@ TEST_F(FrameTest, ClicksSelectEntriesAndTheRightButtonOffersTheEntriesMenu) {
         for (QAction* a : popup->actions())
             if (!a->isSeparator())
                 shown << a->text();
-        QTest::keyClick(popup, Qt::Key_Escape);
+        popup->close(); // nothing chosen
     });
     click(view, Qt::RightButton, cellPoint(0));
     EXPECT_EQ(shown, (QStringList{"&Close Entry", "&Remove Entries", "&Join Entries",

@@ -90,6 +90,7 @@ TEST_F(MouseTest, RightReleaseOffersTheContextMenuAtTheScreenPointUnlessAnswered
     window.recordOnly({WM_RBUTTONUP, WM_CONTEXTMENU});
     QWidget* w = orvia::mfc::hostWidget(window);
     ASSERT_TRUE(w);
+    window.clear();
     sendMouse(w, QEvent::MouseButtonRelease, QPoint(7, 9), Qt::RightButton, Qt::NoButton);
     ASSERT_EQ(window.messages().size(), 2u);
     EXPECT_EQ(window.messages()[0].msg, WM_RBUTTONUP);
@@ -161,6 +162,7 @@ TEST_F(MouseTest, WheelTravelsInScreenCoordinatesWithItsDelta) {
     QWheelEvent e(QPointF(12, 34), QPointF(w->mapToGlobal(QPoint(12, 34))), QPoint(),
                   QPoint(0, -WHEEL_DELTA), Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase,
                   false);
+    window.clear();
     QCoreApplication::sendEvent(w, &e);
     ASSERT_EQ(window.messages().size(), 1u);
     const auto& m = window.messages()[0];
@@ -180,6 +182,7 @@ TEST_F(MouseTest, ClientPointsStartBelowTheMenuBar) {
     QWidget* w = orvia::mfc::widgetOf(window);
     ASSERT_TRUE(w);
     int top = GetSystemMetrics(SM_CYMENU);
+    window.clear();
     sendMouse(w, QEvent::MouseButtonPress, QPoint(30, top + 40), Qt::LeftButton, Qt::LeftButton);
     ASSERT_EQ(window.messages().size(), 1u);
     EXPECT_EQ(window.messages()[0].lParam, MAKELPARAM(30, 40));
