@@ -101,18 +101,9 @@ std::optional<std::vector<BYTE>> printerInfo2(HANDLE printer) {
     return b;
 }
 
-// The low 16 bits of "Product ID" of the Device List entry named like the printer's driver.
-int productId(const char* printerName, WORD* id) {
-    HANDLE h = nullptr;
-    if (!OpenPrinter(printerName, &h, nullptr)) {
-        return -1;
-    }
-    auto info = printerInfo2(h);
-    ClosePrinter(h);
-    if (!info) {
-        return -2;
-    }
-    const char* driver = reinterpret_cast<PRINTER_INFO_2A*>(info->data())->pDriverName;
+// The low 16 bits of "Product ID" of the Device List entry named like the printer's driver
+// (the driver name as the printer's full information gives it).
+int productId(const char* driver, WORD* id) {
     if (!driver || !*driver) {
         return -1;
     }
@@ -285,7 +276,8 @@ int portInfo(const char* printerName, DEVPORTINFO* info) {
     } else if (port.rfind("USB", 0) == 0) {
         out.kind = DEVPORT_USB;
         WORD pid = 0;
-        if (int rc = productId(printerName, &pid); rc != 0) {
+        // The printer's full information read above names its driver: read once per query.
+        if (int rc = productId(p->pDriverName, &pid); rc != 0) {
             return rc;
         }
         std::memcpy(out.info, &pid, 2);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace orvia::linkhost {
 
@@ -32,8 +33,10 @@ LRESULT relayRequest(Linkhost& host, LPARAM) {
     if (!orvia::devman::parseRequest(area, &record, &callerData)) {
         return DEVMAN_ERR_RESOURCE;
     }
-    auto request = std::make_shared<PendingRequest>();
-    if (!request->done) {
+    std::shared_ptr<PendingRequest> request;
+    try {
+        request = std::make_shared<PendingRequest>();
+    } catch (const std::bad_alloc&) {
         return DEVMAN_ERR_RESOURCE;
     }
     request->record = record;
@@ -55,7 +58,7 @@ LRESULT relayRequest(Linkhost& host, LPARAM) {
     bool finished = false;
     const DWORD steps = std::max<DWORD>(1, host.hooks.requestTimeoutMs / kWaitStep);
     for (DWORD step = 0; step < steps && !host.stopping; ++step) {
-        if (WaitForSingleObject(request->done, kWaitStep) == WAIT_OBJECT_0) {
+        if (request->waitFinished(kWaitStep)) {
             finished = true;
             break;
         }

@@ -19,12 +19,19 @@ constexpr std::chrono::milliseconds kIdleWait{1000};
 
 } // namespace
 
-PendingRequest::PendingRequest() : done(CreateEvent(nullptr, FALSE, FALSE, nullptr)) {}
-
-PendingRequest::~PendingRequest() {
-    if (done) {
-        CloseHandle(done);
+void PendingRequest::finish(LONG value) {
+    result = value;
+    {
+        std::lock_guard g(m_lock);
+        m_finished = true;
     }
+    m_done.notify_all();
+}
+
+bool PendingRequest::waitFinished(DWORD milliseconds) {
+    std::unique_lock g(m_lock);
+    return m_done.wait_for(g, std::chrono::milliseconds(milliseconds),
+                           [this] { return m_finished; });
 }
 
 Worker::~Worker() {
@@ -110,8 +117,7 @@ void Worker::run(Linkhost& host) {
             if (host.table.view) {
                 host.table.view->lastResult = result; // kept for readers of the table
             }
-            request->result = result;
-            SetEvent(request->done);
+            request->finish(result);
             continue;
         }
         switch (command) {

@@ -23,15 +23,24 @@ inline constexpr UINT WM_DEVMAN_DECLINE = 0x503;
 
 // One request between the relay and the worker. Both hold a reference: a relay that gives up
 // (time-out, stop) leaves the record and buffer to the worker, which drops its late result.
+// Both sides live in this process, so the request-done signal is a condition, not a kernel
+// event made and destroyed per request.
 struct PendingRequest {
-    PendingRequest();
-    ~PendingRequest();
     DEVMANREQUEST record{};
     std::vector<std::byte> buffer;
-    HANDLE done{nullptr}; // auto-reset, set by the worker when the request is finished
     std::atomic<LONG> result{DEVMAN_ERR_UNAVAILABLE};
     std::atomic<bool> abandoned{false};
     DWORD client{0}; // the calling process
+
+    // The worker: the request is finished with `value`.
+    void finish(LONG value);
+    // The relay: true once the request is finished, waiting at most `milliseconds`.
+    bool waitFinished(DWORD milliseconds);
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_done;
+    bool m_finished{false};
 };
 
 class Worker {

@@ -692,13 +692,17 @@ extern "C" HSURF DrvEnableSurface(DHPDEV dhpdev) {
     }
     p->rclClipLimit = {-32767, -32767, 32767, 32767};
     if (!p->bRaster) {
-        // Drawing calls on a device surface are the vector Parts' work; this driver renders
-        // raster pages only, so a vector job gets a surface but no hooks.
+        // The device surface hooks every drawing call; the engine hands over only those whose
+        // entries the table has, and this driver has none of them yet.
         HSURF s = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(p), {w, h}, BMF_24BPP);
         if (!s) {
             return nullptr;
         }
-        EngAssociateSurface(s, p->hdev, 0);
+        EngAssociateSurface(s, p->hdev,
+                            HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_STROKEPATH |
+                                HOOK_FILLPATH | HOOK_STROKEANDFILLPATH | HOOK_LINETO |
+                                HOOK_COPYBITS | HOOK_STRETCHBLTROP | HOOK_TRANSPARENTBLT |
+                                HOOK_GRADIENTFILL);
         p->hsurf = s;
         return s;
     }
@@ -722,16 +726,17 @@ extern "C" HSURF DrvEnableSurface(DHPDEV dhpdev) {
         return nullptr;
     }
     EngMarkBandingSurface(s);
+    // Calls the engine does not draw for this model go to the driver.
     FLONG hooks = 0;
     if (!(p->flRasterHooks & 2))
-        hooks |= 0x41;
+        hooks |= HOOK_BITBLT | HOOK_FILLPATH;
     if (!(p->flRasterHooks & 4))
-        hooks |= 0x120;
+        hooks |= HOOK_STROKEPATH | HOOK_LINETO;
     if (!(p->flRasterHooks & 1) ||
         ((p->devmode.p().dwCaps2 & 0x400) && p->devmode.p().wTextAsBlack))
-        hooks |= 0x8;
+        hooks |= HOOK_TEXTOUT;
     if (bits == 1) {
-        hooks |= 0x2403;
+        hooks |= HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_COPYBITS | HOOK_STRETCHBLTROP;
         p->flRasterHooks |= 0x10000000;
     }
     EngAssociateSurface(s, p->hdev, hooks);

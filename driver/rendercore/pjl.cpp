@@ -136,6 +136,11 @@ std::string elementText(const std::vector<BYTE>& list, std::size_t size, std::si
     return {};
 }
 
+// A text value: printed (kind 1) only when there is text.
+void setText(PjlValue& v, const std::string& t) {
+    setText(v, t);
+}
+
 bool buildVariables(PDEV& p, PjlValue& v) {
     const DRVPRIVATE& pr = p.devmode.p();
     const DEVMODEW& d = p.devmode.pub;
@@ -298,10 +303,8 @@ bool buildVariables(PDEV& p, PjlValue& v) {
             r = queryInfo(p, MDITEM_CUSTOMPAPER, 0, 2);
         }
         std::string t = textAt(r, 4, 32);
-        if ((u8At(r, 0) & 4) && !t.empty()) {
-            v.kind = 1;
-            v.texts[0] = safeText(t);
-            v.valid = true;
+        if (u8At(r, 0) & 4) {
+            setText(v, t);
         }
         return true;
     }
@@ -316,9 +319,7 @@ bool buildVariables(PDEV& p, PjlValue& v) {
         auto r = queryInfo(p, MDITEM_MEDIATYPES, int(media), 5);
         std::string t = textAt(r, 4, 32);
         if ((u8At(r, 0) & 4) && !t.empty()) {
-            v.kind = 1;
-            v.texts[0] = safeText(t);
-            v.valid = true;
+            setText(v, t);
         } else if (u8At(r, 0) & 1) {
             v.kind = 4;
             v.numbers[0] = u16At(r, 2);
@@ -335,10 +336,8 @@ bool buildVariables(PDEV& p, PjlValue& v) {
             r = queryInfo(p, MDITEM_OPTIONUNITS, source, 4);
         }
         std::string t = textAt(r, 4, 32);
-        if ((u8At(r, 0) & 4) && !t.empty()) {
-            v.kind = 1;
-            v.texts[0] = safeText(t);
-            v.valid = true;
+        if (u8At(r, 0) & 4) {
+            setText(v, t);
         }
         return true;
     }
@@ -504,11 +503,7 @@ bool buildVariables(PDEV& p, PjlValue& v) {
             WORD source = isFront ? pr.wFrontCoverSource : pr.wBackCoverSource;
             auto r = queryInfo(p, (isFront ? front : back) ? 24 : 26, source, 7);
             std::string t = textAt(r, isFront ? 8 : 40, 32);
-            if (!t.empty()) {
-                v.kind = 1;
-                v.texts[0] = safeText(t);
-                v.valid = true;
-            }
+            setText(v, t);
         }
         return true;
     }
@@ -523,11 +518,7 @@ bool buildVariables(PDEV& p, PjlValue& v) {
             auto r = queryInfo(p, 34, trayIndexOfCode(pr.wOutputTray), 7);
             t = (u8At(r, 12) & 4) ? textAt(r, 16, 32) : std::string();
         }
-        if (!t.empty()) {
-            v.kind = 1;
-            v.texts[0] = safeText(t);
-            v.valid = true;
-        }
+        setText(v, t);
         return true;
     }
     case 101:
@@ -543,11 +534,7 @@ bool buildVariables(PDEV& p, PjlValue& v) {
                                 32, &found)
                   : elementText(finisherList(p, 15, v.line.id == 101), 80, 2, stapleCode,
                                 pr.wStaple, false, v.line.id == 101 ? 48 : 16, 32, &found);
-        if (!t.empty()) {
-            v.kind = 1;
-            v.texts[0] = safeText(t);
-            v.valid = true;
-        }
+        setText(v, t);
         return true;
     }
     case 111:
@@ -564,11 +551,7 @@ bool buildVariables(PDEV& p, PjlValue& v) {
         }
         WORD choice = mode == 0 ? pr.wTonerSave : 0;
         std::string t = choice == 0 ? textAt(r, 8, 32) : choice == 1 ? textAt(r, 40, 32) : "";
-        if (!t.empty()) {
-            v.kind = 1;
-            v.texts[0] = safeText(t);
-            v.valid = true;
-        }
+        setText(v, t);
         return true;
     }
     case 141:

@@ -309,24 +309,42 @@ extern "C" ORVIA_EXPORT ULONG DrvDitherColor(DHPDEV, ULONG, ULONG, ULONG*) {
     return DCR_HALFTONE;
 }
 
-extern "C" ORVIA_EXPORT BOOL DrvStartBanding(SURFOBJ* so, POINTL* origin) {
+namespace {
+
+// What both band entries do first: the PDEV, or null with *result the entry's answer (FALSE for
+// a bad call or an aborted job; TRUE, bands done, for a cancelled job or an overlay page that
+// is not drawn).
+PDEV* bandEntry(SURFOBJ* so, POINTL* origin, BOOL* result) {
     PDEV* p = pdevOf(so);
+    *result = FALSE;
     if (!p || (p->flState & STATE_ABORTED) || !origin) {
-        return FALSE;
+        return nullptr;
     }
+    *result = TRUE;
     if (p->flState & STATE_CANCELLED) {
-        return TRUE;
+        *origin = {-1, -1};
+        return nullptr;
     }
     setAbortHandle(*p, so);
     if ((p->flOverlay & 1) && p->cPagesStarted > 1) {
-        return TRUE;
+        *origin = {-1, -1};
+        return nullptr;
     }
-    if (so->pvBits && so->pvScan0 && so->lDelta && so->iType == STYPE_BITMAP &&
-        (so->iBitmapFormat == BMF_1BPP || so->iBitmapFormat == BMF_4BPP ||
-         so->iBitmapFormat == BMF_8BPP)) {
+    return p;
+}
+
+} // namespace
+
+extern "C" ORVIA_EXPORT BOOL DrvStartBanding(SURFOBJ* so, POINTL* origin) {
+    BOOL result = FALSE;
+    PDEV* p = bandEntry(so, origin, &result);
+    if (!p) {
+        return result;
+    }
+    // Every band starts white, 1-bit, indexed and colour alike.
+    if (so->pvBits && (so->iBitmapFormat == BMF_1BPP || so->iBitmapFormat == BMF_4BPP ||
+                       so->iBitmapFormat == BMF_8BPP || so->iBitmapFormat == BMF_24BPP)) {
         std::memset(so->pvBits, 0xFF, so->cjBits);
-    } else if (so->pvBits && so->iBitmapFormat == BMF_24BPP) {
-        std::memset(so->pvBits, 0xFF, so->cjBits); // a colour band starts white too
     }
     p->bandLeft = p->bandTop = 0;
     p->textOverhangAbove = p->textOverhangBelow = 0;
@@ -335,18 +353,10 @@ extern "C" ORVIA_EXPORT BOOL DrvStartBanding(SURFOBJ* so, POINTL* origin) {
 }
 
 extern "C" ORVIA_EXPORT BOOL DrvNextBand(SURFOBJ* so, POINTL* origin) {
-    PDEV* p = pdevOf(so);
-    if (!p || (p->flState & STATE_ABORTED) || !origin) {
-        return FALSE;
-    }
-    if (p->flState & STATE_CANCELLED) {
-        *origin = {-1, -1};
-        return TRUE;
-    }
-    setAbortHandle(*p, so);
-    if ((p->flOverlay & 1) && p->cPagesStarted > 1) {
-        *origin = {-1, -1};
-        return TRUE;
+    BOOL result = FALSE;
+    PDEV* p = bandEntry(so, origin, &result);
+    if (!p) {
+        return result;
     }
     foldBand(*p, so);
     if (so->pvBits) {

@@ -62,7 +62,8 @@ ULONG valueMask(const SURFOBJ* so) {
 }
 
 bool transfer(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, const RECTL& dstRect,
-              const RECTL& srcRect, ULONG solidBrush, BYTE code) {
+              const RECTL& srcRect, const BRUSHOBJ* brush, const POINTL* brushOrigin, BYTE code) {
+    ULONG solidBrush = brush ? brush->iSolidColor : 0;
     if (!dst || !dst->pvScan0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
@@ -72,10 +73,8 @@ bool transfer(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, const 
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    if (usesPattern(code) && solidBrush == 0xFFFFFFFF) {
-        SetLastError(ERROR_NOT_SUPPORTED); // patterns are realized by drivers that hook them
-        return false;
-    }
+    // A pattern brush gives each pixel its pattern's colour from the brush origin.
+    bool patterned = usesPattern(code) && solidBrush == 0xFFFFFFFF;
     LONG dw = dstRect.right - dstRect.left;
     LONG dh = dstRect.bottom - dstRect.top;
     LONG sw = srcRect.right - srcRect.left;
@@ -103,6 +102,10 @@ bool transfer(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, const 
                     s = XLATEOBJ_iXlate(xlate, readPixel(src, sx, sy)) & mask;
                 }
                 ULONG d = readPixel(dst, x, y);
+                if (patterned) {
+                    brushColorAt(brush, brushOrigin, x, y, &p);
+                    p &= mask;
+                }
                 writePixel(dst, x, y, orvia::gdi::rop3Apply(code, p, s, d) & mask);
             }
         }
@@ -121,7 +124,7 @@ ULONG XLATEOBJ_iXlate(XLATEOBJ* xlate, ULONG color) {
 }
 
 BOOL EngBitBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ*, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect,
-               POINTL* srcPoint, POINTL*, BRUSHOBJ* brush, POINTL*, ROP4 rop4) {
+               POINTL* srcPoint, POINTL*, BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4) {
     if (!dstRect) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -129,8 +132,9 @@ BOOL EngBitBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ*, CLIPOBJ* clip, XLATEOBJ* xl
     POINTL sp = srcPoint ? *srcPoint : POINTL{0, 0};
     RECTL sr{sp.x, sp.y, sp.x + (dstRect->right - dstRect->left),
              sp.y + (dstRect->bottom - dstRect->top)};
-    ULONG solid = brush ? brush->iSolidColor : 0;
-    return transfer(dst, src, clip, xlate, *dstRect, sr, solid, BYTE(rop4 & 0xFF)) ? TRUE : FALSE;
+    return transfer(dst, src, clip, xlate, *dstRect, sr, brush, brushOrigin, BYTE(rop4 & 0xFF))
+               ? TRUE
+               : FALSE;
 }
 
 BOOL EngCopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect,
@@ -145,7 +149,8 @@ BOOL EngStretchBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ*, CLIPOBJ* clip, XLATEOBJ
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    return transfer(dst, src, clip, xlate, *dstRect, *srcRect, 0, 0xCC) ? TRUE : FALSE;
+    return transfer(dst, src, clip, xlate, *dstRect, *srcRect, nullptr, nullptr, 0xCC) ? TRUE
+                                                                                       : FALSE;
 }
 
 ULONG CLIPOBJ_cEnumStart(CLIPOBJ* clip, BOOL, ULONG, ULONG, ULONG) {

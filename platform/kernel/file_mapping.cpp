@@ -171,3 +171,12 @@ BOOL FlushViewOfFile(LPCVOID baseAddress, SIZE_T) {
     }
     return TRUE;
 }
+
+namespace orvia::kernel {
+SIZE_T mappedViewSize(LPCVOID baseAddress) {
+    auto& table = views();
+    std::lock_guard guard(table.lock);
+    auto it = table.views.find(reinterpret_cast<std::uintptr_t>(baseAddress));
+    return it == table.views.end() ? 0 : it->second.length;
+}
+} // namespace orvia::kernel

@@ -25,3 +25,9 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD fileOffsetHigh, 
                      SIZE_T numberOfBytesToMap);
 BOOL UnmapViewOfFile(LPCVOID baseAddress);
 BOOL FlushViewOfFile(LPCVOID baseAddress, SIZE_T numberOfBytesToFlush);
+
+namespace orvia::kernel {
+// The length of the view that starts at `baseAddress` (what VirtualQuery's RegionSize tells a
+// reader of a mapping whose layout it must check), or 0 when no view starts there.
+SIZE_T mappedViewSize(LPCVOID baseAddress);
+} // namespace orvia::kernel

@@ -164,8 +164,9 @@ void BM_LanCommand(benchmark::State& state) {
     }
     state.counters["failed"] = failed;
 }
-// A fixed count: an exchange lanlink gives up on costs its full time-outs.
-BENCHMARK(BM_LanCommand)->Unit(benchmark::kMicrosecond)->Iterations(300);
+// A fixed count: an exchange lanlink gives up on costs its full time-outs. More than devsim's
+// log pipe holds while nobody reads it (~2,300 lines), which once stopped the device.
+BENCHMARK(BM_LanCommand)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 // An echo process on the other end of the socket: the peer of the plain round trips.
 pid_t startEcho(int fd, bool datagram, int parentEnd = -1) {

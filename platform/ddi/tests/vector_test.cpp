@@ -223,6 +223,38 @@ TEST(EnginePaint, FillsStrokesAndLinesGiveTheGraphicsLayersBits) {
     }
 }
 
+TEST(EnginePaint, HatchBrushBlitsGiveTheGraphicsLayersBits) {
+    // The engine's hatch with lines black (index 0) on white, as a DC's hatch brush draws them
+    // with an opaque background; brush origins move the pattern alike.
+    for (int style = HS_HORIZONTAL; style <= HS_DIAGCROSS; ++style) {
+        for (POINT org : {POINT{0, 0}, POINT{3, 5}}) {
+            SCOPED_TRACE(style * 100 + org.x);
+            Pair pair;
+            HBRUSH hatch = CreateHatchBrush(style, RGB(0, 0, 0));
+            HGDIOBJ old = SelectObject(pair.dc, hatch);
+            SetBrushOrgEx(pair.dc, org.x, org.y, nullptr);
+            PatBlt(pair.dc, 5, 7, 70, 40, PATCOPY);
+            SelectObject(pair.dc, old);
+            DeleteObject(hatch);
+
+            orvia::ddi::EngBrush brush;
+            brush.bo.iSolidColor = 0xFFFFFFFF;
+            brush.target = pair.so;
+            brush.hatch = ULONG(style);
+            brush.pattern = orvia::ddi::hatchSurface(ULONG(style));
+            brush.colors[0] = 1; // background white
+            brush.colors[1] = 0; // lines black
+            RECTL r{5, 7, 75, 47};
+            POINTL origin{org.x, org.y};
+            ASSERT_TRUE(EngBitBlt(pair.so, nullptr, nullptr, nullptr, nullptr, &r, nullptr, nullptr,
+                                  &brush.bo, &origin, 0xF0F0));
+            auto [differ, black] = pair.compare();
+            EXPECT_GT(black, 100);
+            EXPECT_EQ(differ, 0);
+        }
+    }
+}
+
 TEST(EngineText, GlyphSetsFontsAndStrings) {
     // The code page's bytes map to their characters; holes of the code page are left out.
     FD_GLYPHSET* latin = EngComputeGlyphSet(1252, 0, 255);
