@@ -256,7 +256,7 @@ DWORD item20(const Query& q) {
 DWORD limitsItem(const Query& q) {
     const std::uint32_t v = q.version();
     static constexpr std::uint32_t kFrom[] = {0, 0x0101, 0x0109, 0x0110, 0x011A, 0x0120, 0x0122};
-    static constexpr std::uint32_t kSize[] = {0, 140, 36, 68, 16, 8, 20};
+    static constexpr std::uint32_t kSize[] = {0, 140, 36, 68, 16, 8, 16};
     if (q.infoType < 1 || q.infoType > 6 || v < kFrom[q.infoType])
         return q.setCount(0), kNoType;
     // Walk the layout of this version.

@@ -5,20 +5,27 @@
 #include "platform/mfc/wnd.h"
 
 namespace orvia::mfc {
-// Owner-drawn controls' reflected WM_DRAWITEM (and WM_MEASUREITEM where the class measures).
+// Owner-drawn controls' reflected WM_DRAWITEM, and WM_MEASUREITEM, WM_COMPAREITEM and
+// WM_DELETEITEM where the class has them (lists and combo boxes).
 template <class C> BOOL reflectOwnerDraw(C& control, UINT msg, LPARAM lParam, LRESULT* result) {
+    LRESULT answer = TRUE;
     if (msg == WM_DRAWITEM) {
         control.DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
     } else if constexpr (requires { control.MeasureItem(LPMEASUREITEMSTRUCT{}); }) {
-        if (msg != WM_MEASUREITEM) {
+        if (msg == WM_MEASUREITEM) {
+            control.MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
+        } else if (msg == WM_COMPAREITEM) {
+            answer = control.CompareItem(reinterpret_cast<LPCOMPAREITEMSTRUCT>(lParam));
+        } else if (msg == WM_DELETEITEM) {
+            control.DeleteItem(reinterpret_cast<LPDELETEITEMSTRUCT>(lParam));
+        } else {
             return FALSE;
         }
-        control.MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
     } else {
         return FALSE;
     }
     if (result) {
-        *result = TRUE;
+        *result = answer;
     }
     return TRUE;
 }
@@ -128,8 +135,15 @@ public:
     int SelectString(int start, LPCSTR text) {
         return int(SendMessage(LB_SELECTSTRING, WPARAM(start), reinterpret_cast<LPARAM>(text)));
     }
+    int SetItemHeight(int index, UINT height) {
+        return int(SendMessage(LB_SETITEMHEIGHT, WPARAM(index), MAKELPARAM(WORD(height), 0)));
+    }
+    int GetItemHeight(int index) const { return int(SendMessage(LB_GETITEMHEIGHT, WPARAM(index))); }
     virtual void DrawItem(LPDRAWITEMSTRUCT) {}
     virtual void MeasureItem(LPMEASUREITEMSTRUCT) {}
+    // A sorted owner-drawn list without strings orders its items by this answer.
+    virtual int CompareItem(LPCOMPAREITEMSTRUCT) { return 0; }
+    virtual void DeleteItem(LPDELETEITEMSTRUCT) {}
 
 protected:
     ORVIA_REFLECT_OWNER_DRAW
@@ -176,9 +190,16 @@ public:
     int SelectString(int start, LPCSTR text) {
         return int(SendMessage(CB_SELECTSTRING, WPARAM(start), reinterpret_cast<LPARAM>(text)));
     }
+    int SetItemHeight(int index, UINT height) {
+        return int(SendMessage(CB_SETITEMHEIGHT, WPARAM(index), MAKELPARAM(WORD(height), 0)));
+    }
+    int GetItemHeight(int index) const { return int(SendMessage(CB_GETITEMHEIGHT, WPARAM(index))); }
     BOOL LimitText(int max) { return BOOL(SendMessage(CB_LIMITTEXT, WPARAM(max))); }
     virtual void DrawItem(LPDRAWITEMSTRUCT) {}
     virtual void MeasureItem(LPMEASUREITEMSTRUCT) {}
+    // A sorted owner-drawn list without strings orders its items by this answer.
+    virtual int CompareItem(LPCOMPAREITEMSTRUCT) { return 0; }
+    virtual void DeleteItem(LPDELETEITEMSTRUCT) {}
 
 protected:
     ORVIA_REFLECT_OWNER_DRAW

@@ -13,6 +13,9 @@ class QTreeWidgetItem;
 
 namespace orvia::mfc {
 
+class OwnerDrawDelegate;
+class FixedHeightDelegate;
+
 class ButtonControl : public Control {
 public:
     ButtonControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);
@@ -63,6 +66,14 @@ public:
             command(in ? LBN_SETFOCUS : LBN_KILLFOCUS);
         }
     }
+
+private:
+    LRESULT itemHeight(int index) const;
+    LRESULT setItemHeight(int index, LPARAM height);
+    // WM_DELETEITEM for the items from `first` on, when the list is owner-drawn.
+    void reportDeleted(int first, int last) const;
+    OwnerDrawDelegate* m_ownerDraw{nullptr};
+    FixedHeightDelegate* m_fixedHeight{nullptr};
 };
 
 class ComboBoxControl : public Control {
@@ -76,6 +87,14 @@ public:
 
 protected:
     void applyText(const QString& text) override;
+
+private:
+    LRESULT itemHeight(int index) const;
+    LRESULT setItemHeight(int index, LPARAM height);
+    void reportDeleted(int first, int last) const;
+    OwnerDrawDelegate* m_ownerDraw{nullptr};
+    FixedHeightDelegate* m_fixedHeight{nullptr};
+    int m_fieldHeight{-1}; // the selection field's height once set
 };
 
 class ListViewControl : public Control {

@@ -1,10 +1,14 @@
 // The ListBox and ComboBox classes. Item data lives beside each item; sorted lists insert in
-// case-insensitive order. Only the user's changes of selection are notified, as on Windows.
+// case-insensitive order, sorted owner-drawn lists without strings in the order the parent
+// gives on WM_COMPAREITEM. Only the user's changes of selection are notified, as on Windows;
+// the parent of an owner-drawn list hears of every item that goes (WM_DELETEITEM), also when
+// the list is destroyed.
 #include "platform/mfc/controls_impl.h"
 #include "platform/mfc/owner_draw_impl.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <cstring>
 
@@ -86,6 +90,9 @@ LRESULT copyItemText(DWORD style, DWORD hasStrings, const QString& text, qlonglo
     return copyOut(text, reinterpret_cast<char*>(out), SIZE_MAX);
 }
 
+// Item heights are a byte on Windows.
+constexpr UINT kMaxItemHeight = 255;
+
 QStringList comboTexts(QComboBox* combo) {
     QStringList out;
     for (int i = 0; i < combo->count(); ++i) {
@@ -104,8 +111,9 @@ ListBoxControl::ListBoxControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& c
                            : s & LBS_MULTIPLESEL ? QAbstractItemView::MultiSelection
                                                  : QAbstractItemView::SingleSelection);
     if (s & kOwnerDrawStyles) {
-        list->setItemDelegate(
-            new OwnerDrawDelegate(hwnd, ODT_LISTBOX, (s & LBS_OWNERDRAWVARIABLE) != 0, list));
+        m_ownerDraw =
+            new OwnerDrawDelegate(hwnd, ODT_LISTBOX, (s & LBS_OWNERDRAWVARIABLE) != 0, list);
+        list->setItemDelegate(m_ownerDraw);
     }
     QObject::connect(list, &QListWidget::itemSelectionChanged, context(), [this] {
         if (!m_programmatic && ready() && (style() & LBS_NOTIFY)) {
@@ -130,11 +138,16 @@ LRESULT ListBoxControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& han
     case LB_ADDSTRING:
     case LB_INSERTSTRING: {
         auto [text, data] = newItem(style(), LBS_HASSTRINGS, lParam);
-        // Without strings there is nothing to sort by: new items go last.
-        int at = msg == LB_INSERTSTRING ? (index < 0 || index > count ? count : index)
-                 : (style() & LBS_SORT) && !dataInsteadOfText(style(), LBS_HASSTRINGS)
-                     ? sortedPosition(listTexts(list), text)
-                     : count;
+        int at = count;
+        if (msg == LB_INSERTSTRING) {
+            at = index < 0 || index > count ? count : index;
+        } else if ((style() & LBS_SORT) && dataInsteadOfText(style(), LBS_HASSTRINGS)) {
+            at = comparedPosition(hwnd(), ODT_LISTBOX, count, ULONG_PTR(data), [list](int i) {
+                return ULONG_PTR(list->item(i)->data(kDataRole).toLongLong());
+            });
+        } else if (style() & LBS_SORT) {
+            at = sortedPosition(listTexts(list), text);
+        }
         auto* item = new QListWidgetItem(text);
         item->setData(kDataRole, data);
         if (style() & LBS_OWNERDRAWVARIABLE) {
@@ -149,11 +162,20 @@ LRESULT ListBoxControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& han
         if (!valid(index)) {
             return LB_ERR;
         }
+        reportDeleted(index, index);
         delete list->takeItem(index);
         return list->count();
     case LB_RESETCONTENT:
+        reportDeleted(0, count - 1);
         list->clear();
         return 0;
+    case LB_SETITEMHEIGHT:
+        return setItemHeight(index, lParam);
+    case LB_GETITEMHEIGHT:
+        return itemHeight(index);
+    case WM_DESTROY:
+        reportDeleted(0, count - 1);
+        return Control::handle(msg, wParam, lParam, handled);
     case LB_GETCOUNT:
         return count;
     case LB_GETCURSEL: {
@@ -229,13 +251,61 @@ LRESULT ListBoxControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& han
     }
 }
 
+LRESULT ListBoxControl::itemHeight(int index) const {
+    auto* list = static_cast<QListWidget*>(widget());
+    if (style() & LBS_OWNERDRAWVARIABLE) {
+        return index >= 0 && index < list->count()
+                   ? list->item(index)->data(kItemHeightRole).toInt()
+                   : LB_ERR;
+    }
+    if (m_ownerDraw) {
+        return m_ownerDraw->fixedHeight(list->fontMetrics().height(), list->viewport()->width());
+    }
+    return m_fixedHeight ? m_fixedHeight->height : list->fontMetrics().height();
+}
+
+// A variable-height list sets one item; every other list all of them.
+LRESULT ListBoxControl::setItemHeight(int index, LPARAM lParam) {
+    auto* list = static_cast<QListWidget*>(widget());
+    UINT height = LOWORD(lParam);
+    if (height > kMaxItemHeight) {
+        return LB_ERR;
+    }
+    if (style() & LBS_OWNERDRAWVARIABLE) {
+        if (index < 0 || index >= list->count()) {
+            return LB_ERR;
+        }
+        list->item(index)->setData(kItemHeightRole, int(height));
+    } else if (m_ownerDraw) {
+        m_ownerDraw->setFixedHeight(int(height));
+    } else if (m_fixedHeight) {
+        m_fixedHeight->height = int(height);
+    } else {
+        m_fixedHeight = new FixedHeightDelegate(int(height), list);
+        list->setItemDelegate(m_fixedHeight);
+    }
+    list->doItemsLayout();
+    return 0;
+}
+
+void ListBoxControl::reportDeleted(int first, int last) const {
+    if (!(style() & kOwnerDrawStyles)) {
+        return;
+    }
+    auto* list = static_cast<QListWidget*>(widget());
+    for (int i = first; i <= last && i < list->count(); ++i) {
+        deleteItem(hwnd(), ODT_LISTBOX, i, ULONG_PTR(list->item(i)->data(kDataRole).toLongLong()));
+    }
+}
+
 ComboBoxControl::ComboBoxControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs)
     : Control(hwnd, makeComboWidget(hwnd, DWORD(cs.style), parent)) {
     auto* combo = static_cast<QComboBox*>(widget());
     DWORD kind = DWORD(cs.style) & 3;
     if (DWORD(cs.style) & kOwnerDrawStyles) {
-        combo->setItemDelegate(new OwnerDrawDelegate(
-            hwnd, ODT_COMBOBOX, (DWORD(cs.style) & CBS_OWNERDRAWVARIABLE) != 0, combo));
+        m_ownerDraw = new OwnerDrawDelegate(hwnd, ODT_COMBOBOX,
+                                            (DWORD(cs.style) & CBS_OWNERDRAWVARIABLE) != 0, combo);
+        combo->setItemDelegate(m_ownerDraw);
     }
     combo->setEditable(kind == CBS_SIMPLE || kind == CBS_DROPDOWN);
     combo->setInsertPolicy(QComboBox::NoInsert);
@@ -260,7 +330,8 @@ std::optional<std::string> ComboBoxControl::liveText() {
 void ComboBoxControl::rectChanged(const RECT& r) {
     RECT closed = r;
     if ((style() & 3) != CBS_SIMPLE) {
-        closed.bottom = r.top + std::min<LONG>(r.bottom - r.top, widget()->sizeHint().height());
+        int field = m_fieldHeight >= 0 ? m_fieldHeight : widget()->sizeHint().height();
+        closed.bottom = r.top + std::min<LONG>(r.bottom - r.top, field);
     }
     Control::rectChanged(closed);
 }
@@ -269,6 +340,66 @@ void ComboBoxControl::applyText(const QString& text) {
     auto* combo = static_cast<QComboBox*>(widget());
     if (combo->isEditable()) {
         combo->setEditText(text);
+    }
+}
+
+// Index -1 is the selection field; otherwise as for list boxes.
+LRESULT ComboBoxControl::itemHeight(int index) const {
+    auto* combo = static_cast<QComboBox*>(widget());
+    if (index == -1) {
+        return m_fieldHeight >= 0 ? m_fieldHeight : combo->sizeHint().height();
+    }
+    if (style() & CBS_OWNERDRAWVARIABLE) {
+        return index >= 0 && index < combo->count()
+                   ? combo->itemData(index, kItemHeightRole).toInt()
+                   : CB_ERR;
+    }
+    if (m_ownerDraw) {
+        return m_ownerDraw->fixedHeight(combo->fontMetrics().height(), combo->width());
+    }
+    return m_fixedHeight ? m_fixedHeight->height : combo->fontMetrics().height();
+}
+
+LRESULT ComboBoxControl::setItemHeight(int index, LPARAM lParam) {
+    auto* combo = static_cast<QComboBox*>(widget());
+    UINT height = LOWORD(lParam);
+    if (index == -1) {
+        if (height == 0 || height > 0x7FFF) {
+            return CB_ERR;
+        }
+        m_fieldHeight = int(height);
+        syncRect();
+        return 0;
+    }
+    if (height > kMaxItemHeight) {
+        return CB_ERR;
+    }
+    if (style() & CBS_OWNERDRAWVARIABLE) {
+        if (index < 0 || index >= combo->count()) {
+            return CB_ERR;
+        }
+        combo->setItemData(index, int(height), kItemHeightRole);
+    } else if (m_ownerDraw) {
+        m_ownerDraw->setFixedHeight(int(height));
+    } else if (m_fixedHeight) {
+        m_fixedHeight->height = int(height);
+    } else {
+        m_fixedHeight = new FixedHeightDelegate(int(height), combo);
+        combo->setItemDelegate(m_fixedHeight);
+    }
+    if (auto* view = qobject_cast<QListView*>(combo->view())) {
+        view->doItemsLayout();
+    }
+    return 0;
+}
+
+void ComboBoxControl::reportDeleted(int first, int last) const {
+    if (!(style() & kOwnerDrawStyles)) {
+        return;
+    }
+    auto* combo = static_cast<QComboBox*>(widget());
+    for (int i = first; i <= last && i < combo->count(); ++i) {
+        deleteItem(hwnd(), ODT_COMBOBOX, i, ULONG_PTR(combo->itemData(i, kDataRole).toLongLong()));
     }
 }
 
@@ -283,10 +414,16 @@ LRESULT ComboBoxControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
     case CB_ADDSTRING:
     case CB_INSERTSTRING: {
         auto [text, data] = newItem(style(), CBS_HASSTRINGS, lParam);
-        int at = msg == CB_INSERTSTRING ? (index < 0 || index > count ? count : index)
-                 : (style() & CBS_SORT) && !dataInsteadOfText(style(), CBS_HASSTRINGS)
-                     ? sortedPosition(comboTexts(combo), text)
-                     : count;
+        int at = count;
+        if (msg == CB_INSERTSTRING) {
+            at = index < 0 || index > count ? count : index;
+        } else if ((style() & CBS_SORT) && dataInsteadOfText(style(), CBS_HASSTRINGS)) {
+            at = comparedPosition(hwnd(), ODT_COMBOBOX, count, ULONG_PTR(data), [combo](int i) {
+                return ULONG_PTR(combo->itemData(i, kDataRole).toLongLong());
+            });
+        } else if (style() & CBS_SORT) {
+            at = sortedPosition(comboTexts(combo), text);
+        }
         int current = combo->currentIndex();
         combo->insertItem(at, text);
         combo->setItemData(at, data, kDataRole);
@@ -304,11 +441,20 @@ LRESULT ComboBoxControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
         if (!valid(index)) {
             return CB_ERR;
         }
+        reportDeleted(index, index);
         combo->removeItem(index);
         return combo->count();
     case CB_RESETCONTENT:
+        reportDeleted(0, count - 1);
         combo->clear();
         return 0;
+    case CB_SETITEMHEIGHT:
+        return setItemHeight(index, lParam);
+    case CB_GETITEMHEIGHT:
+        return itemHeight(index);
+    case WM_DESTROY:
+        reportDeleted(0, count - 1);
+        return Control::handle(msg, wParam, lParam, handled);
     case CB_GETCOUNT:
         return count;
     case CB_GETCURSEL:

@@ -1,15 +1,19 @@
 // CMenu, and the menus' Qt side: a window's menu bar is a QMenuBar across the top of its
 // widget (above the client area); pop-ups are QMenus filled from the window layer's items
-// each time they open, after WM_INITMENUPOPUP let the owner enable and check them.
+// each time they open, after WM_INITMENUPOPUP let the owner enable and check them. Owner-drawn
+// items of pop-ups show what their owner window draws.
 #include "platform/mfc/menu.h"
 
 #include "platform/mfc/control.h"
+#include "platform/mfc/owner_draw_impl.h"
 #include "platform/mfc/wnd.h"
 #include "platform/window/message.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QWidgetAction>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,6 +41,61 @@ void addPopup(QMenu* sub, HMENU popup, int position, HWND owner, bool notify) {
     });
 }
 
+// An owner-drawn item: its owner sizes it (WM_MEASUREITEM) and draws it (WM_DRAWITEM) each
+// time it shows. Mouse events pass through to the menu, which chooses it like any item.
+class OwnerDrawnItem : public QWidget {
+public:
+    OwnerDrawnItem(HWND owner, HMENU menu, const window::MenuItemInfo& item, QAction* action,
+                   QWidget* parent)
+        : QWidget(parent), m_owner(owner), m_menu(menu), m_id(item.id), m_data(item.data),
+          m_action(action) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_size = measureMenuItem(owner, menu, m_id, m_data, QSize(0, fontMetrics().height()));
+        setFixedSize(m_size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!IsWindow(m_owner)) {
+            return;
+        }
+        auto* menu = qobject_cast<QMenu*>(parentWidget());
+        UINT state = (menu && menu->activeAction() == m_action ? ODS_SELECTED : 0) |
+                     (m_action->isEnabled() ? 0 : ODS_GRAYED | ODS_DISABLED) |
+                     (m_action->isChecked() ? ODS_CHECKED : 0);
+        // A change of selection alone redraws for it; anything else entirely.
+        UINT action =
+            m_drawn && (state ^ m_lastState) == ODS_SELECTED ? ODA_SELECT : ODA_DRAWENTIRE;
+        m_drawn = true;
+        m_lastState = state;
+        QPainter(this).drawImage(
+            0, 0, drawMenuItemImage(m_owner, m_menu, m_id, action, state, m_size, m_data));
+    }
+
+private:
+    HWND m_owner;
+    HMENU m_menu;
+    UINT m_id;
+    ULONG_PTR m_data;
+    QAction* m_action;
+    QSize m_size;
+    UINT m_lastState{0};
+    bool m_drawn{false};
+};
+
+QAction* addOwnerDrawn(QMenu* into, HMENU menu, const window::MenuItemInfo& item, HWND owner) {
+    auto* action = new QWidgetAction(into);
+    action->setData(item.id);
+    action->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+    if (item.flags & MF_CHECKED) {
+        action->setCheckable(true);
+        action->setChecked(true);
+    }
+    action->setDefaultWidget(new OwnerDrawnItem(owner, menu, item, action, into));
+    into->addAction(action);
+    return action;
+}
+
 QAction* addCommand(QWidget* into, const window::MenuItemInfo& item) {
     auto* action = new QAction(itemText(item), into);
     action->setData(item.id);
@@ -59,6 +118,8 @@ void fillMenu(QMenu* qmenu, HMENU menu, HWND owner) {
             QMenu* sub = qmenu->addMenu(itemText(item));
             sub->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
             addPopup(sub, item.popup, i, owner, true);
+        } else if (item.flags & MF_OWNERDRAW) {
+            addOwnerDrawn(qmenu, menu, item, owner);
         } else {
             addCommand(qmenu, item);
         }
@@ -130,13 +191,33 @@ void installMenus() {
 
 } // namespace orvia::mfc
 
+namespace {
+
+// The CMenu objects attached to menus, so a menu item's drawing reaches the program's object.
+std::mutex g_attachedLock;
+std::map<HMENU, CMenu*>& attached() {
+    static auto* map = new std::map<HMENU, CMenu*>;
+    return *map;
+}
+
+} // namespace
+
 CMenu::~CMenu() {
     DestroyMenu();
+}
+
+CMenu* CMenu::FromHandlePermanent(HMENU menu) {
+    std::lock_guard g(g_attachedLock);
+    auto it = attached().find(menu);
+    return it == attached().end() ? nullptr : it->second;
 }
 
 CMenu* CMenu::FromHandle(HMENU menu) {
     if (!menu) {
         return nullptr;
+    }
+    if (CMenu* own = FromHandlePermanent(menu)) {
+        return own;
     }
     static std::mutex lock;
     static auto* wrappers = new std::map<HMENU, std::unique_ptr<CMenu>>;
@@ -169,12 +250,18 @@ BOOL CMenu::Attach(HMENU menu) {
         return FALSE;
     }
     m_hMenu = menu;
+    std::lock_guard g(g_attachedLock);
+    attached()[menu] = this;
     return TRUE;
 }
 
 HMENU CMenu::Detach() {
     HMENU menu = m_hMenu;
     m_hMenu = nullptr;
+    std::lock_guard g(g_attachedLock);
+    if (auto it = attached().find(menu); it != attached().end() && it->second == this) {
+        attached().erase(it);
+    }
     return menu;
 }
 

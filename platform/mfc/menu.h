@@ -2,6 +2,7 @@
 // CWnd::SetMenu; the toolkit shows it as a Qt menu bar.
 #pragma once
 
+#include "platform/mfc/owner_draw.h"
 #include "platform/window/menu.h"
 
 class CWnd;
@@ -9,7 +10,7 @@ class CWnd;
 class CMenu {
 public:
     CMenu() = default;
-    ~CMenu(); // destroys the menu it still holds
+    virtual ~CMenu(); // destroys the menu it still holds
     CMenu(const CMenu&) = delete;
     CMenu& operator=(const CMenu&) = delete;
 
@@ -18,6 +19,8 @@ public:
     HMENU GetSafeHmenu() const { return this ? m_hMenu : nullptr; }
     // A lasting wrapper for a menu handle (owned by the layer; never destroys the menu).
     static CMenu* FromHandle(HMENU menu);
+    // The CMenu the menu is attached to, or null.
+    static CMenu* FromHandlePermanent(HMENU menu);
 
     BOOL CreateMenu();
     BOOL CreatePopupMenu();
@@ -33,4 +36,14 @@ public:
     UINT EnableMenuItem(UINT item, UINT flags) { return ::EnableMenuItem(m_hMenu, item, flags); }
     UINT CheckMenuItem(UINT item, UINT flags) { return ::CheckMenuItem(m_hMenu, item, flags); }
     BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT* rect = nullptr);
+
+    // Owner-drawn items (MF_OWNERDRAW) of this menu; the owner window's CWnd hands them here.
+    virtual void DrawItem(LPDRAWITEMSTRUCT drawItem) {}
+    virtual void MeasureItem(LPMEASUREITEMSTRUCT measureItem) {}
 };
+
+namespace orvia::mfc {
+// The menu whose item the owner window is asked to measure now (MEASUREITEMSTRUCT does not
+// name it), or null.
+HMENU menuBeingMeasured();
+} // namespace orvia::mfc

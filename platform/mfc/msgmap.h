@@ -186,6 +186,21 @@ protected:                                                                      
                 return TRUE;)                                                                      \
     }                                                                                              \
     ,
+#define ON_WM_COMPAREITEM()                                                                        \
+    {                                                                                              \
+        WM_COMPAREITEM, 0, 0, 0, nullptr,                                                          \
+            AFX_INVOKE(return LRESULT(self->OnCompareItem(                                         \
+                int(wParam), reinterpret_cast<LPCOMPAREITEMSTRUCT>(lParam)));)                     \
+    }                                                                                              \
+    ,
+#define ON_WM_DELETEITEM()                                                                         \
+    {                                                                                              \
+        WM_DELETEITEM, 0, 0, 0, nullptr,                                                           \
+            AFX_INVOKE(                                                                            \
+                self->OnDeleteItem(int(wParam), reinterpret_cast<LPDELETEITEMSTRUCT>(lParam));     \
+                return TRUE;)                                                                      \
+    }                                                                                              \
+    ,
 #define ON_WM_COPYDATA()                                                                           \
     {                                                                                              \
         WM_COPYDATA, 0, 0, 0, nullptr,                                                             \

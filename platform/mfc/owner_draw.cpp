@@ -3,8 +3,10 @@
 // each draw into a memory DC whose origin puts rcItem where the item lies.
 #include "platform/mfc/owner_draw_impl.h"
 
+#include "platform/base/locale.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/qt_bridge.h"
+#include "platform/mfc/menu.h"
 #include "platform/mfc/paint.h"
 #include "platform/window/message.h"
 #include "platform/window/window.h"
@@ -98,8 +100,11 @@ void installOwnerDrawnPaint(HWND hwnd, QWidget* widget, UINT type) {
     widget->installEventFilter(new OwnerDrawnPaint(hwnd, type, widget));
 }
 
-QImage drawItemImage(HWND control, UINT type, int item, UINT state, const QRect& rect,
-                     ULONG_PTR data) {
+namespace {
+
+// Sends WM_DRAWITEM to `receiver` with a memory DC whose origin puts dis.rcItem (= `rect`)
+// where the item lies; the picture of `rect` as drawn.
+QImage drawIntoImage(HWND receiver, DRAWITEMSTRUCT dis, const QRect& rect) {
     int w = std::max(1, rect.width()), h = std::max(1, rect.height());
     HDC screen = GetDC(nullptr);
     HDC mem = CreateCompatibleDC(screen);
@@ -109,14 +114,53 @@ QImage drawItemImage(HWND control, UINT type, int item, UINT state, const QRect&
     RECT all{0, 0, w, h};
     FillRect(mem, &all, GetSysColorBrush(COLOR_WINDOW));
     SetViewportOrgEx(mem, -rect.left(), -rect.top(), nullptr);
-    DRAWITEMSTRUCT dis{type, controlIdOf(control), UINT(item), ODA_DRAWENTIRE, state, control,
-                       mem,  toRect(rect),         data};
-    sendToParent(control, WM_DRAWITEM, reinterpret_cast<LPARAM>(&dis));
+    dis.hDC = mem;
+    dis.rcItem = toRect(rect);
+    if (receiver) {
+        SendMessage(receiver, WM_DRAWITEM, WPARAM(dis.CtlID), reinterpret_cast<LPARAM>(&dis));
+    }
     SelectObject(mem, old);
     DeleteDC(mem);
     QImage image = orvia::gdi::imageOfBitmap(bitmap);
     DeleteObject(bitmap);
     return image;
+}
+
+thread_local HMENU t_measuredMenu = nullptr;
+
+} // namespace
+
+QImage drawItemImage(HWND control, UINT type, int item, UINT state, const QRect& rect,
+                     ULONG_PTR data) {
+    DRAWITEMSTRUCT dis{
+        type, controlIdOf(control), UINT(item), ODA_DRAWENTIRE, state, control, nullptr, {}, data};
+    return drawIntoImage(GetParent(control), dis, rect);
+}
+
+QImage drawMenuItemImage(HWND owner, HMENU menu, UINT id, UINT action, UINT state, QSize size,
+                         ULONG_PTR data) {
+    // A menu item's hwndItem is its menu, as Windows programs expect.
+    DRAWITEMSTRUCT dis{ODT_MENU, 0,  id,  action, state, reinterpret_cast<HWND>(menu),
+                       nullptr,  {}, data};
+    return drawIntoImage(owner, dis, QRect(QPoint(0, 0), size));
+}
+
+QSize measureMenuItem(HWND owner, HMENU menu, UINT id, ULONG_PTR data, QSize fallback) {
+    MEASUREITEMSTRUCT mis{
+        ODT_MENU, 0, id, UINT(std::max(0, fallback.width())), UINT(std::max(1, fallback.height())),
+        data};
+    HMENU saved = t_measuredMenu;
+    t_measuredMenu = menu;
+    if (owner) {
+        SendMessage(owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
+    }
+    t_measuredMenu = saved;
+    return {int(std::min<UINT>(std::max<UINT>(mis.itemWidth, 1), 4096)),
+            int(std::min<UINT>(std::max<UINT>(mis.itemHeight, 1), 4096))};
+}
+
+HMENU menuBeingMeasured() {
+    return t_measuredMenu;
 }
 
 int measureItem(HWND control, UINT type, int item, ULONG_PTR data, int height, int width) {
@@ -125,6 +169,32 @@ int measureItem(HWND control, UINT type, int item, ULONG_PTR data, int height, i
         data};
     sendToParent(control, WM_MEASUREITEM, reinterpret_cast<LPARAM>(&mis));
     return int(std::min<UINT>(std::max<UINT>(mis.itemHeight, 1), 255 * 16));
+}
+
+int compareNewItem(HWND control, UINT type, ULONG_PTR data, int item, ULONG_PTR itemData) {
+    COMPAREITEMSTRUCT cis{type, controlIdOf(control), control,  UINT(-1),
+                          data, UINT(item),           itemData, LOCALE_USER_DEFAULT};
+    return int(sendToParent(control, WM_COMPAREITEM, reinterpret_cast<LPARAM>(&cis)));
+}
+
+void deleteItem(HWND control, UINT type, int item, ULONG_PTR data) {
+    DELETEITEMSTRUCT dis{type, controlIdOf(control), UINT(item), control, data};
+    sendToParent(control, WM_DELETEITEM, reinterpret_cast<LPARAM>(&dis));
+}
+
+int comparedPosition(HWND control, UINT type, int count, ULONG_PTR data,
+                     const std::function<ULONG_PTR(int)>& dataOf) {
+    // A binary search over a list the parent keeps in its order.
+    int low = 0, high = count;
+    while (low < high) {
+        int middle = low + (high - low) / 2;
+        if (compareNewItem(control, type, data, middle, dataOf(middle)) < 0) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return low;
 }
 
 OwnerDrawDelegate::OwnerDrawDelegate(HWND hwnd, UINT type, bool variable, QObject* parent)
@@ -149,15 +219,15 @@ void OwnerDrawDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
 QSize OwnerDrawDelegate::sizeHint(const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const {
-    int height = m_variable ? index.data(kItemHeightRole).toInt() : fixedHeight(option);
+    int height = m_variable ? index.data(kItemHeightRole).toInt()
+                            : fixedHeight(option.fontMetrics.height(), option.rect.width());
     return {std::max(1, option.rect.width()), std::max(1, height)};
 }
 
-int OwnerDrawDelegate::fixedHeight(const QStyleOptionViewItem& option) const {
+int OwnerDrawDelegate::fixedHeight(int fontHeight, int width) const {
     if (m_fixedHeight < 0) {
         // Asked once, for item 0, as the list sizes all its items alike.
-        m_fixedHeight =
-            measureItem(m_hwnd, m_type, 0, 0, option.fontMetrics.height(), option.rect.width());
+        m_fixedHeight = measureItem(m_hwnd, m_type, 0, 0, fontHeight, width);
     }
     return m_fixedHeight;
 }

@@ -1,6 +1,8 @@
 // Owner-drawn controls: buttons (BS_OWNERDRAW), statics (SS_OWNERDRAW), list boxes and combo
-// boxes (..._OWNERDRAWFIXED / VARIABLE) whose parent draws them on WM_DRAWITEM and sizes their
-// items on WM_MEASUREITEM. The records keep the layouts Windows programs rely on.
+// boxes (..._OWNERDRAWFIXED / VARIABLE) and menu items (MF_OWNERDRAW) whose owner draws them on
+// WM_DRAWITEM and sizes their items on WM_MEASUREITEM; sorted lists without strings ask it to
+// order items (WM_COMPAREITEM) and deleted items are reported (WM_DELETEITEM). The records
+// keep the layouts Windows programs rely on.
 #pragma once
 
 #include "platform/mfc/control_ids.h"
@@ -8,6 +10,13 @@
 #include <cstddef>
 
 inline constexpr UINT WM_MEASUREITEM = 0x002C;
+inline constexpr UINT WM_DELETEITEM = 0x002D;
+inline constexpr UINT WM_COMPAREITEM = 0x0039;
+
+inline constexpr UINT LB_SETITEMHEIGHT = 0x01A0;
+inline constexpr UINT LB_GETITEMHEIGHT = 0x01A1;
+inline constexpr UINT CB_SETITEMHEIGHT = 0x0153;
+inline constexpr UINT CB_GETITEMHEIGHT = 0x0154;
 
 inline constexpr DWORD BS_OWNERDRAW = 0xB;
 inline constexpr DWORD SS_OWNERDRAW = 0xD;
@@ -67,3 +76,34 @@ using LPMEASUREITEMSTRUCT = MEASUREITEMSTRUCT*;
 static_assert(sizeof(MEASUREITEMSTRUCT) == 32);
 static_assert(offsetof(MEASUREITEMSTRUCT, itemHeight) == 16);
 static_assert(offsetof(MEASUREITEMSTRUCT, itemData) == 24);
+
+// WM_COMPAREITEM: the answer is -1 when item 1 sorts before item 2, 1 when after, 0 when equal.
+// An item not yet in the list has the id -1.
+struct COMPAREITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    HWND hwndItem;
+    UINT itemID1;
+    ULONG_PTR itemData1;
+    UINT itemID2;
+    ULONG_PTR itemData2;
+    DWORD dwLocaleId;
+};
+using LPCOMPAREITEMSTRUCT = COMPAREITEMSTRUCT*;
+static_assert(sizeof(COMPAREITEMSTRUCT) == 56);
+static_assert(offsetof(COMPAREITEMSTRUCT, itemID1) == 16);
+static_assert(offsetof(COMPAREITEMSTRUCT, itemData1) == 24);
+static_assert(offsetof(COMPAREITEMSTRUCT, itemData2) == 40);
+static_assert(offsetof(COMPAREITEMSTRUCT, dwLocaleId) == 48);
+
+struct DELETEITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    HWND hwndItem;
+    ULONG_PTR itemData;
+};
+using LPDELETEITEMSTRUCT = DELETEITEMSTRUCT*;
+static_assert(sizeof(DELETEITEMSTRUCT) == 32);
+static_assert(offsetof(DELETEITEMSTRUCT, hwndItem) == 16);
+static_assert(offsetof(DELETEITEMSTRUCT, itemData) == 24);

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QImage>
 #include <QStyledItemDelegate>
+#include <algorithm>
+#include <functional>
 
 namespace orvia::mfc {
 
@@ -19,8 +21,22 @@ void installOwnerDrawnPaint(HWND hwnd, QWidget* widget, UINT type);
 // WM_DRAWITEM for one item (ODA_DRAWENTIRE), drawn into a memory DC: the picture of `rect`.
 QImage drawItemImage(HWND control, UINT type, int item, UINT state, const QRect& rect,
                      ULONG_PTR data);
+// A menu item of `menu` drawn by `owner` into a picture of `size` (ODT_MENU; hwndItem is the
+// menu handle, as on Windows).
+QImage drawMenuItemImage(HWND owner, HMENU menu, UINT id, UINT action, UINT state, QSize size,
+                         ULONG_PTR data);
+// WM_MEASUREITEM for a menu item: its size, `fallback` unless the owner sets it.
+QSize measureMenuItem(HWND owner, HMENU menu, UINT id, ULONG_PTR data, QSize fallback);
 // WM_MEASUREITEM: the item's height, `height` unless the parent changes it.
 int measureItem(HWND control, UINT type, int item, ULONG_PTR data, int height, int width);
+// WM_COMPAREITEM: the parent's order of a new item (id -1) against item `item`.
+int compareNewItem(HWND control, UINT type, ULONG_PTR data, int item, ULONG_PTR itemData);
+// WM_DELETEITEM for an item that is about to go.
+void deleteItem(HWND control, UINT type, int item, ULONG_PTR data);
+// The position in a sorted owner-drawn list without strings where a new item with `data`
+// goes, by the parent's WM_COMPAREITEM answers: after the items it does not sort before.
+int comparedPosition(HWND control, UINT type, int count, ULONG_PTR data,
+                     const std::function<ULONG_PTR(int)>& dataOf);
 
 // Items of an owner-drawn list (a list box or a combo box's drop-down list).
 class OwnerDrawDelegate : public QStyledItemDelegate {
@@ -29,13 +45,26 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The height of every item of a fixed-height list: asked of the parent once, or set.
+    int fixedHeight(int fontHeight, int width) const;
+    void setFixedHeight(int height) { m_fixedHeight = height; }
 
 private:
-    int fixedHeight(const QStyleOptionViewItem& option) const;
     HWND m_hwnd;
     UINT m_type;
     bool m_variable;
     mutable int m_fixedHeight{-1};
+};
+
+// Items of a list that is not owner-drawn, given one height by LB_SETITEMHEIGHT/CB_SETITEMHEIGHT.
+class FixedHeightDelegate : public QStyledItemDelegate {
+public:
+    FixedHeightDelegate(int height, QObject* parent)
+        : QStyledItemDelegate(parent), height(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), std::max(1, height)};
+    }
+    int height;
 };
 
 // A drop-down list combo whose selection field the parent draws (ODS_COMBOBOXEDIT).

@@ -7,6 +7,7 @@
 #include "platform/mfc/controls.h"
 #include "platform/mfc/dc.h"
 #include "platform/mfc/ddx.h"
+#include "platform/mfc/menu.h"
 #include "platform/mfc/msgbox.h"
 
 #include "platform/window/window_table.h"
@@ -103,6 +104,8 @@ LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
 ON_WM_DRAWITEM()
 ON_WM_MEASUREITEM()
+ON_WM_COMPAREITEM()
+ON_WM_DELETEITEM()
 END_MESSAGE_MAP()
 
 CWnd::CWnd() = default;
@@ -519,9 +522,16 @@ BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*) {
 }
 
 void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT drawItem) {
-    CWnd* child = drawItem && drawItem->CtlType != ODT_MENU
-                      ? FromHandlePermanent(drawItem->hwndItem)
-                      : nullptr;
+    if (drawItem && drawItem->CtlType == ODT_MENU) {
+        // A menu item's hwndItem is its menu.
+        if (CMenu* menu = CMenu::FromHandlePermanent(reinterpret_cast<HMENU>(drawItem->hwndItem))) {
+            menu->DrawItem(drawItem);
+            return;
+        }
+        Default();
+        return;
+    }
+    CWnd* child = drawItem ? FromHandlePermanent(drawItem->hwndItem) : nullptr;
     LRESULT result = 0;
     if (!child || !child->OnChildNotify(WM_DRAWITEM, WPARAM(drawItem->CtlID),
                                         reinterpret_cast<LPARAM>(drawItem), &result)) {
@@ -530,12 +540,38 @@ void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT drawItem) {
 }
 
 void CWnd::OnMeasureItem(int idCtl, LPMEASUREITEMSTRUCT measureItem) {
-    HWND item =
-        measureItem && measureItem->CtlType != ODT_MENU ? ::GetDlgItem(m_hWnd, idCtl) : nullptr;
+    if (measureItem && measureItem->CtlType == ODT_MENU) {
+        if (CMenu* menu = CMenu::FromHandlePermanent(orvia::mfc::menuBeingMeasured())) {
+            menu->MeasureItem(measureItem);
+            return;
+        }
+        Default();
+        return;
+    }
+    HWND item = measureItem ? ::GetDlgItem(m_hWnd, idCtl) : nullptr;
     CWnd* child = item ? FromHandlePermanent(item) : nullptr;
     LRESULT result = 0;
     if (!child || !child->OnChildNotify(WM_MEASUREITEM, WPARAM(idCtl),
                                         reinterpret_cast<LPARAM>(measureItem), &result)) {
+        Default();
+    }
+}
+
+int CWnd::OnCompareItem(int idCtl, LPCOMPAREITEMSTRUCT compareItem) {
+    CWnd* child = compareItem ? FromHandlePermanent(compareItem->hwndItem) : nullptr;
+    LRESULT result = 0;
+    if (child && child->OnChildNotify(WM_COMPAREITEM, WPARAM(idCtl),
+                                      reinterpret_cast<LPARAM>(compareItem), &result)) {
+        return int(result);
+    }
+    return int(Default());
+}
+
+void CWnd::OnDeleteItem(int idCtl, LPDELETEITEMSTRUCT deleteItem) {
+    CWnd* child = deleteItem ? FromHandlePermanent(deleteItem->hwndItem) : nullptr;
+    LRESULT result = 0;
+    if (!child || !child->OnChildNotify(WM_DELETEITEM, WPARAM(idCtl),
+                                        reinterpret_cast<LPARAM>(deleteItem), &result)) {
         Default();
     }
 }

@@ -123,7 +123,8 @@ protected:
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual void DoDataExchange(CDataExchange* dx) {}
     // A message a child control sent its parent, reflected to the child's own object (the
-    // owner-drawn controls' DrawItem and MeasureItem); true when the child took it.
+    // owner-drawn controls' DrawItem, MeasureItem, CompareItem and DeleteItem); true when the
+    // child took it.
     virtual BOOL OnChildNotify(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual void PostNcDestroy() {}
 
@@ -139,9 +140,12 @@ protected:
     afx_msg void OnVScroll(UINT code, UINT pos, CWnd* scrollBar);
     afx_msg BOOL OnQueryEndSession();
     afx_msg BOOL OnDeviceChange(UINT event, DWORD_PTR data);
-    // By default handed to the control's own object (OnChildNotify), else to Default().
+    // By default handed to the control's own object (OnChildNotify), else to Default(); a
+    // menu item's to the CMenu attached to its menu (CMenu::DrawItem, MeasureItem).
     afx_msg void OnDrawItem(int idCtl, LPDRAWITEMSTRUCT drawItem);
     afx_msg void OnMeasureItem(int idCtl, LPMEASUREITEMSTRUCT measureItem);
+    afx_msg int OnCompareItem(int idCtl, LPCOMPAREITEMSTRUCT compareItem);
+    afx_msg void OnDeleteItem(int idCtl, LPDELETEITEMSTRUCT deleteItem);
 
     WNDPROC m_pfnSuper{};
 

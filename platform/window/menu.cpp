@@ -140,7 +140,9 @@ BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCSTR text) {
     item.flags = flags & ~MF_BYPOSITION;
     item.popup = popup;
     item.id = popup ? UINT(-1) : UINT(idOrPopup);
-    if (!(flags & MF_SEPARATOR) && text) {
+    if (flags & MF_OWNERDRAW) {
+        item.data = reinterpret_cast<ULONG_PTR>(text);
+    } else if (!(flags & MF_SEPARATOR) && text) {
         item.text = text;
     }
     m->items.push_back(std::move(item));
@@ -177,6 +179,9 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
         return UINT(-1);
     }
     UINT state = i->flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR);
+    if (!i->popup) {
+        state |= i->flags & MF_OWNERDRAW;
+    }
     if (i->popup) {
         if (Menu* sub = findLocked(i->popup)) {
             state |= UINT(sub->items.size() & 0xFF) << 8;

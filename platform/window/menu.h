@@ -18,6 +18,9 @@ inline constexpr UINT MF_GRAYED = 0x0001;
 inline constexpr UINT MF_DISABLED = 0x0002;
 inline constexpr UINT MF_CHECKED = 0x0008;
 inline constexpr UINT MF_POPUP = 0x0010;
+// The owner window draws the item (WM_MEASUREITEM, WM_DRAWITEM with ODT_MENU); AppendMenu's
+// last argument is then the item's data, not a text.
+inline constexpr UINT MF_OWNERDRAW = 0x0100;
 inline constexpr UINT MF_BYPOSITION = 0x0400;
 inline constexpr UINT MF_SEPARATOR = 0x0800;
 
@@ -31,6 +34,7 @@ HMENU CreatePopupMenu();
 // Destroys the menu and its sub-menus.
 BOOL DestroyMenu(HMENU menu);
 // MF_POPUP: `idOrPopup` is the sub-menu, which the menu then owns. MF_SEPARATOR: no text.
+// MF_OWNERDRAW: `text` is the item's data.
 BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCSTR text);
 HMENU GetSubMenu(HMENU menu, int position);
 int GetMenuItemCount(HMENU menu);
@@ -75,6 +79,7 @@ struct MenuItemInfo {
     UINT id{};
     HMENU popup{};
     std::string text;
+    ULONG_PTR data{}; // MF_OWNERDRAW
 };
 // False when the menu or position does not exist.
 bool menuItem(HMENU menu, int position, MenuItemInfo& info);
