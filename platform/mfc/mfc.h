@@ -16,6 +16,7 @@
 #include "platform/mfc/image_list.h"
 #include "platform/mfc/menu.h"
 #include "platform/mfc/msgbox.h"
+#include "platform/mfc/msgmap_mouse.h"
 #include "platform/mfc/object.h"
 #include "platform/mfc/propsheet.h"
 #include "platform/mfc/resources.h"

@@ -2,6 +2,7 @@
 // Qt window whose close box sends WM_CLOSE; in a dialog, Enter presses the default button and
 // Escape means IDCANCEL, as the Windows dialog manager does.
 #include "platform/mfc/controls_impl.h"
+#include "platform/mfc/mouse.h"
 #include "platform/mfc/paint.h"
 #include "platform/mfc/resources.h"
 #include "platform/window/message.h"
@@ -50,6 +51,7 @@ WindowControl::WindowControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs)
       m_dialog(isDialogClass(cs)) {
     widget()->setAutoFillBackground(true);
     installPainting(hwnd, widget());
+    installMouse(hwnd, widget());
 }
 
 void WindowControl::pressDefaultButton() {

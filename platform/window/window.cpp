@@ -4,6 +4,7 @@
 #include "platform/base/text.h"
 #include "platform/window/delivery.h"
 #include "platform/window/message.h"
+#include "platform/window/mouse.h"
 #include "platform/window/queue.h"
 #include "platform/window/update_region.h"
 #include "platform/window/window_internal.h"
@@ -436,6 +437,22 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return orvia::window::defaultEraseBackground(hwnd, reinterpret_cast<HDC>(wParam));
     case WM_PAINT:
         orvia::window::defaultPaint(hwnd);
+        return 0;
+    case WM_RBUTTONUP: {
+        // The context menu follows the release; a window answering WM_RBUTTONUP itself has none.
+        POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ClientToScreen(hwnd, &pt);
+        SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd),
+                    pointToLParam(pt.x, pt.y));
+        return 0;
+    }
+    case WM_MOUSEWHEEL:
+    case WM_CONTEXTMENU:
+        // A child that does not use the wheel or offer a menu of its own passes it to its parent.
+        if (HWND parent = GetParent(hwnd);
+            parent && (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD)) {
+            return SendMessage(parent, WM_CONTEXTMENU, wParam, lParam);
+        }
         return 0;
     default:
         return 0;

@@ -18,6 +18,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -137,6 +139,66 @@ TEST_F(FrameTest, ThreeDocumentsAndFilesHandedOver) {
     hand(frame, 1, 3, {d}, 4 + 260);
     EXPECT_EQ(doc.m_nEntryCount, 4);
 
+    frame->DestroyWindow();
+}
+
+// A click of the mouse on the entry list, as the user makes it, at a point of the view's client
+// area.
+void click(CWnd* view, Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers mods = {}) {
+    QWidget* w = view->GetWidget();
+    QPointF global(w->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, button, button, mods);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, button, Qt::NoButton,
+                        mods);
+    QCoreApplication::sendEvent(w, &press);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+TEST_F(FrameTest, ClicksSelectEntriesAndTheRightButtonOffersTheEntriesMenu) {
+    CViewerCommandLineInfo info;
+    for (const char* name : {"a.tif", "b.bmp", "c.dcx"})
+        info.ParseParam((dir / name).c_str(), FALSE, FALSE);
+    CMainFrame* frame = open(info);
+    CDIRavovDoc& doc = frame->document();
+    ASSERT_EQ(doc.m_nEntryCount, 3);
+    CDIRavovDocView* view = frame->entryList();
+    ASSERT_TRUE(view && view->GetWidget());
+    RECT client{};
+    view->GetClientRect(&client);
+    constexpr int kRow = CDIRavovDocView::kCell + CDIRavovDocView::kTextHeight + 8;
+    auto cellPoint = [&](int i) { return QPoint(client.right / 2, 4 + i * kRow + 60); };
+
+    click(view, Qt::LeftButton, cellPoint(1));
+    EXPECT_EQ(doc.m_nCurEntry, 1);
+    EXPECT_EQ(view->SelectedItems(), std::vector<int>{1});
+    // The label under the icon takes the click too.
+    click(view, Qt::LeftButton,
+          QPoint(client.right / 2, 4 + 2 * kRow + CDIRavovDocView::kCell + 6));
+    EXPECT_EQ(doc.m_nCurEntry, 2);
+    // Ctrl adds an item; several selected items leave the current entry as it is.
+    click(view, Qt::LeftButton, cellPoint(0), Qt::ControlModifier);
+    EXPECT_EQ(view->SelectedItems(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(doc.m_nCurEntry, 2);
+
+    // The right button's release opens the entries' menu; its choice comes to the frame.
+    QStringList shown;
+    QTimer::singleShot(50, [&shown] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(popup);
+        for (QAction* a : popup->actions())
+            if (!a->isSeparator())
+                shown << a->text();
+        popup->close(); // nothing chosen
+    });
+    click(view, Qt::RightButton, cellPoint(0));
+    EXPECT_EQ(shown, (QStringList{"&Close Entry", "&Remove Entries", "&Join Entries",
+                                  "&Apply Page Edits", "&Print..."}));
+    EXPECT_EQ(doc.m_nEntryCount, 3);
+
+    // A click beside every item clears the selection.
+    ASSERT_GT(client.right, CDIRavovDocView::kCell + 4);
+    click(view, Qt::LeftButton, QPoint(1, cellPoint(0).y()));
+    EXPECT_TRUE(view->SelectedItems().empty());
     frame->DestroyWindow();
 }
 

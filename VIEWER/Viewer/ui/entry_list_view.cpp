@@ -5,6 +5,7 @@
 #include "platform/gdi/packed_dib.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/dc.h"
+#include "platform/mfc/msgmap_mouse.h"
 #include "platform/mfc/resources.h"
 #include "platform/mfc/window_dc.h"
 
@@ -18,6 +19,9 @@ constexpr int kActiveBorderColour = 10; // the system colour of an active window
 
 BEGIN_MESSAGE_MAP(CDIRavovDocView, CWnd)
 ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_CONTEXTMENU()
 ON_MESSAGE(WM_OPENFILES, OnOpenFiles)
 ON_MESSAGE(WM_LOADFAILURE, OnLoadFailure)
 END_MESSAGE_MAP()
@@ -86,6 +90,34 @@ void CDIRavovDocView::SelectItem(int index) {
 void CDIRavovDocView::DeselectItem(int index) {
     if (index >= 0 && index < int(m_items.size()))
         m_items[std::size_t(index)].selected = false;
+}
+
+int CDIRavovDocView::ItemAt(POINT point) const {
+    for (int i = 0; i < int(m_items.size()); ++i) {
+        RECT r = CellRect(i);
+        r.bottom += 2 + kTextHeight; // the label under the icon takes clicks too
+        if (point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom)
+            return i;
+    }
+    return -1;
+}
+
+void CDIRavovDocView::OnLButtonDown(UINT flags, CPoint point) {
+    int index = ItemAt(point);
+    // Ctrl toggles an item into or out of the selection; a click beside every item with Ctrl
+    // changes nothing, without it clears the selection.
+    if ((flags & MK_CONTROL) && index < 0)
+        return;
+    ClickItem(index, (flags & MK_CONTROL) != 0);
+}
+
+void CDIRavovDocView::OnLButtonDblClk(UINT, CPoint point) {
+    if (ItemAt(point) >= 0)
+        m_frame.RestoreListPane();
+}
+
+void CDIRavovDocView::OnContextMenu(CWnd*, CPoint point) {
+    m_frame.TrackContextMenu(point.x, point.y, 220);
 }
 
 void CDIRavovDocView::ClickItem(int index, bool extend) {

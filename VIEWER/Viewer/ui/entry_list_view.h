@@ -46,6 +46,9 @@ public:
 
 protected:
     afx_msg void OnPaint();
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
+    afx_msg void OnContextMenu(CWnd* wnd, CPoint point);
     afx_msg LRESULT OnOpenFiles(WPARAM count, LPARAM paths);
     afx_msg LRESULT OnLoadFailure(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
@@ -57,6 +60,8 @@ private:
         bool selected{false};
     };
     RECT CellRect(int index) const;
+    // The item whose icon or label is at the client point; -1 for none.
+    int ItemAt(POINT point) const;
     // A composed thumbnail of the scratch image's zoomed copy; null on failure.
     HBITMAP Compose(int pages);
     void ClearImages();

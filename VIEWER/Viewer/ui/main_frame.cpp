@@ -194,6 +194,15 @@ void CMainFrame::RestoreListPane() {
     }
 }
 
+void CMainFrame::TrackContextMenu(int x, int y, UINT menuId) {
+    HMENU menu = LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(menuId));
+    if (!menu)
+        return;
+    if (HMENU popup = GetSubMenu(menu, 0))
+        ::TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, x, y, 0, m_hWnd, nullptr);
+    DestroyMenu(menu);
+}
+
 BOOL CMainFrame::OnCopyData(CWnd*, COPYDATASTRUCT* data) {
     ShowWindow(SW_SHOW);
     SetForegroundWindow(m_hWnd);

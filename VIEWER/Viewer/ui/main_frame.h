@@ -56,6 +56,9 @@ public:
     void UpdateAllViews();
     void SetDocumentTitle(const std::string& title);
     void RestoreListPane();
+    // Shows the first pop-up of menu resource `menuId` at the screen point; its commands come
+    // to the frame.
+    void TrackContextMenu(int x, int y, UINT menuId);
     // Opens the command line's files (the entry list's first update).
     void OpenPendingFiles();
 

@@ -1,0 +1,12 @@
+// Mouse events of the layer's plain windows become the window's mouse messages: buttons, moves
+// and the wheel, in the window's client coordinates (the wheel in screen coordinates), sent to
+// the window holding the capture when one does.
+#pragma once
+
+#include "platform/window/mouse.h"
+
+class QWidget;
+
+namespace orvia::mfc {
+void installMouse(HWND hwnd, QWidget* widget);
+} // namespace orvia::mfc
