@@ -14,6 +14,7 @@
 #include "platform/kernel/sync_objects.h"
 #include "platform/usb/usb_device.h"
 #include "platform/window/message.h"
+#include "platform/window/termination.h"
 #include "platform/window/window.h"
 
 #include "platform/mfc/control.h"
@@ -231,40 +232,6 @@ LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-// A termination signal (the session ending, a service manager stopping us) closes the window
-// as WM_CLOSE would, so the stop runs and every named object goes. The handler only wakes a
-// thread of ours; a second signal ends the process at once.
-int g_signalPipe[2] = {-1, -1};
-
-void onTerminationSignal(int) {
-    char one = 1;
-    [[maybe_unused]] auto n = ::write(g_signalPipe[1], &one, 1);
-}
-
-void closeOnTerminationSignals() {
-    if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) {
-        return;
-    }
-    std::thread([] {
-        char one;
-        ssize_t n;
-        while ((n = ::read(g_signalPipe[0], &one, 1)) < 0 && errno == EINTR) {
-        }
-        if (n != 1) {
-            return;
-        }
-        if (HWND hwnd = current().window) {
-            PostMessage(hwnd, WM_CLOSE, 0, 0);
-        }
-    }).detach();
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGHUP, &action, nullptr);
-}
-
 int runMainWindow() {
     WNDCLASS wc{};
     wc.lpfnWndProc = mainWindowProc;
@@ -280,7 +247,8 @@ int runMainWindow() {
         return 0;
     }
     ShowWindow(hwnd, SW_HIDE);
-    closeOnTerminationSignals();
+    // SIGINT keeps its default: an interrupted linkhost ends at once.
+    window::closeOnTerminationSignals(hwnd, {SIGTERM, SIGHUP});
 
     MSG msg{};
     while (GetMessage(&msg, nullptr, 0, 0)) {

@@ -7,6 +7,7 @@
 #include "devicelink/lanlink/device_ports.h"
 #include "devicelink/lpdadmin/lan_manager.h"
 #include "platform/window/message.h"
+#include "platform/window/termination.h"
 #include "platform/window/window.h"
 
 #include <cerrno>
@@ -16,40 +17,6 @@
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
-
-namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void onTerminationSignal(int) {
-    char one = 1;
-    [[maybe_unused]] auto n = ::write(g_signalPipe[1], &one, 1);
-}
-
-// A termination signal closes the window as WM_CLOSE would, so the registrations are released.
-void closeOnTerminationSignals(HWND hwnd) {
-    if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) {
-        return;
-    }
-    std::thread([hwnd] {
-        char one;
-        ssize_t n;
-        while ((n = ::read(g_signalPipe[0], &one, 1)) < 0 && errno == EINTR) {
-        }
-        if (n == 1) {
-            PostMessage(hwnd, WM_CLOSE, 0, 0);
-        }
-    }).detach();
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGHUP, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     using namespace orvia;
@@ -79,7 +46,7 @@ int main(int argc, char** argv) {
         std::puts("ready");
         std::fflush(stdout);
     }
-    closeOnTerminationSignals(manager.window());
+    window::closeOnTerminationSignals(manager.window());
     MSG msg{};
     while (GetMessage(&msg, nullptr, 0, 0)) {
         TranslateMessage(&msg);

@@ -9,6 +9,7 @@
 #include "platform/base/sysroot.h"
 #include "platform/kernel/sync_objects.h"
 #include "platform/window/message.h"
+#include "platform/window/termination.h"
 #include "platform/window/window.h"
 
 #include <cerrno>
@@ -79,36 +80,6 @@ LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-// A termination signal closes the window as WM_CLOSE would.
-int g_signalPipe[2] = {-1, -1};
-
-void onTerminationSignal(int) {
-    char one = 1;
-    [[maybe_unused]] auto n = ::write(g_signalPipe[1], &one, 1);
-}
-
-void closeOnTerminationSignals(HWND hwnd) {
-    if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) {
-        return;
-    }
-    std::thread([hwnd] {
-        char one;
-        ssize_t n;
-        while ((n = ::read(g_signalPipe[0], &one, 1)) < 0 && errno == EINTR) {
-        }
-        if (n == 1) {
-            PostMessage(hwnd, WM_CLOSE, 0, 0);
-        }
-    }).detach();
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGHUP, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -145,7 +116,7 @@ int main(int argc, char** argv) {
     SendMessage(hwnd, WM_PUSHSERVE_CREATE, 0, 0);
     ShowWindow(hwnd, SW_HIDE);
     SetTimer(hwnd, kSysrootTimer, 2000, nullptr);
-    closeOnTerminationSignals(hwnd);
+    window::closeOnTerminationSignals(hwnd);
 
     MSG msg{};
     while (GetMessage(&msg, nullptr, 0, 0)) {

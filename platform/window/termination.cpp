@@ -1,0 +1,45 @@
+#include "platform/window/termination.h"
+
+#include "platform/window/message.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+namespace orvia::window {
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+    char one = 1;
+    [[maybe_unused]] auto n = ::write(g_signalPipe[1], &one, 1);
+}
+
+} // namespace
+
+void closeOnTerminationSignals(HWND hwnd, std::initializer_list<int> signals) {
+    if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) {
+        return;
+    }
+    std::thread([hwnd] {
+        char one;
+        ssize_t n;
+        while ((n = ::read(g_signalPipe[0], &one, 1)) < 0 && errno == EINTR) {
+        }
+        if (n == 1) {
+            PostMessage(hwnd, WM_CLOSE, 0, 0);
+        }
+    }).detach();
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (int signal : signals) {
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+} // namespace orvia::window
