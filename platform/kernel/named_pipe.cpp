@@ -347,12 +347,7 @@ HANDLE CreateNamedPipe(LPCSTR name, DWORD openMode, DWORD pipeMode, DWORD maxIns
             }
             int fd = bindSocket(*path, SOCK_SEQPACKET);
             if (fd < 0 || ::listen(fd, 64) != 0) {
-                DWORD error = orvia::base::errorFromErrno(errno);
-                if (fd >= 0) {
-                    ::close(fd);
-                }
-                releaseName(*path, lockFd);
-                SetLastError(error);
+                abandonServer(*path, lockFd, fd);
                 return INVALID_HANDLE_VALUE;
             }
             listener = std::make_shared<PipeListener>(*path, lockFd, fd, pipeMode, maxInstances,
