@@ -32,25 +32,6 @@ int prepareFor(SNMP_QUERY& query, const STATAPI_DEVICE& device,
                         community, module);
 }
 
-int decimalOf(const char* text) {
-    while (*text == ' ' || *text == '\t') {
-        ++text;
-    }
-    bool negative = false;
-    if (*text == '+' || *text == '-') {
-        negative = *text++ == '-';
-    }
-    long long value = 0;
-    while (*text >= '0' && *text <= '9') {
-        value = value * 10 + (*text++ - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) {
-            value = static_cast<long long>(INT_MAX) + 1; // a longer number saturates
-        }
-    }
-    value = negative ? -value : value;
-    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
-}
-
 int mappedNumber(const STATAPI_MODULE* module, const char* map, int key1, const int* key2,
                  bool* found) {
     char first[16];
@@ -89,17 +70,6 @@ bool mapText(const STATAPI_MODULE* module, const char* map, const std::string& k
                                    {"key2", key2.c_str(), "", 0},
                                    {"key3", key3.c_str(), "", 0}}};
     return status::LookupValueMap(module, query, out, static_cast<int>(size)) == 1;
-}
-
-void copyText(char* field, std::size_t size, const void* bytes, std::size_t length) {
-    if (size == 0) {
-        return;
-    }
-    const std::size_t n = length < size - 1 ? length : size - 1;
-    if (n > 0) {
-        std::memcpy(field, bytes, n);
-    }
-    field[n] = 0;
 }
 
 const ITEM_VALUE* Answers::node(const char* name) const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "status/probes/items/status_entries.h"
+#include "status/probes/items/status_items.h"
 #include "status/probes/netprobe/snmp_query.h"
 
 #include <cstring>
@@ -26,9 +27,8 @@ int prepareFor(SNMP_QUERY& query, const STATAPI_DEVICE& device,
 int mappedNumber(const STATAPI_MODULE* module, const char* map, int key1, const int* key2,
                  bool* found = nullptr);
 
-// A map result read as a decimal integer: leading blanks, one sign, digits up to the first
-// other character; none gives 0.
-int decimalOf(const char* text);
+// A map result as a decimal number: shared by every status module.
+using status::decimalOf;
 
 // A number as the "%d" text value maps are keyed by.
 std::string decimal(long long value);
@@ -43,7 +43,7 @@ bool mapText(const STATAPI_MODULE* module, const char* map, long long key1, char
 }
 
 // Copies at most size - 1 bytes and terminates (fields are zeroed, so shorter texts end too).
-void copyText(char* field, std::size_t size, const void* bytes, std::size_t length);
+using status::copyText;
 
 // The caller's entries: one is written while count < capacity, and every report counts.
 class EntrySink {
