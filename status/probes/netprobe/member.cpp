@@ -109,6 +109,16 @@ unsigned long Answers::row(const char* name) const {
     return LastOidArc(m_values, status::FindItemIndex(m_group.items, m_group.count, name));
 }
 
+unsigned long Answers::lastRow(std::initializer_list<const char*> names) const {
+    unsigned long row = 0;
+    for (const char* name : names) {
+        if (has(name)) {
+            row = this->row(name);
+        }
+    }
+    return row;
+}
+
 int ask(const STATAPI_DEVICE& device, const STATAPI_MODULE* module,
         const status::STATUS_ITEM_GROUP& group, Ask kind,
         const std::function<void(const Answers&)>& onRow) {

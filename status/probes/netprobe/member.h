@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <new>
 #include <string>
 
@@ -88,6 +89,8 @@ public:
     bool text(const char* name, char* field, std::size_t size, BYTE* valid) const;
     // The last arc of the item's answer OID (the table row), 0 without one.
     unsigned long row(const char* name) const;
+    // The row of the last of these items that has an answer, 0 when none has.
+    unsigned long lastRow(std::initializer_list<const char*> names) const;
     ITEM_VALUE* values() const { return m_values; }
 
 private:

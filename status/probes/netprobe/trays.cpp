@@ -33,16 +33,11 @@ bool fillTray(const STATAPI_MODULE* module, const Answers& a, STATAPI_TRAY& e) {
     if (a.number("GETDEVTRAY_MEDIACODE", e.mediaCode)) {
         e.mediaCodeValid = 1;
     }
-    unsigned long row = 0;
-    for (const char* name :
-         {"GETDEVTRAY_SIZEUNIT", "GETDEVTRAY_SIZEX", "GETDEVTRAY_SIZEY", "GETDEVTRAY_UNIT",
-          "GETDEVTRAY_MAX", "GETDEVTRAY_LEVEL", "GETDEVTRAY_SIZECODE", "GETDEVTRAY_MEDIACODE",
-          "GETDEVTRAY_TRAYNAME", "GETDEVTRAY_TRAYDESC", "GETDEVTRAY_MEDIATYPE",
-          "GETDEVTRAY_MEDIANAME"}) {
-        if (a.has(name)) {
-            row = a.row(name);
-        }
-    }
+    const unsigned long row =
+        a.lastRow({"GETDEVTRAY_SIZEUNIT", "GETDEVTRAY_SIZEX", "GETDEVTRAY_SIZEY", "GETDEVTRAY_UNIT",
+                   "GETDEVTRAY_MAX", "GETDEVTRAY_LEVEL", "GETDEVTRAY_SIZECODE",
+                   "GETDEVTRAY_MEDIACODE", "GETDEVTRAY_TRAYNAME", "GETDEVTRAY_TRAYDESC",
+                   "GETDEVTRAY_MEDIATYPE", "GETDEVTRAY_MEDIANAME"});
 
     if (e.sizeUnit.valid) {
         mapText(module, "GETDEVTRAY_UNIT", e.sizeUnit.value, e.sizeUnitText);
