@@ -90,28 +90,12 @@ BOOL CCheckPasswordDlg::OnInitDialog() {
                     {IDCANCEL, "IDCANCEL"},
                     {res::IDC_S_PASSWORD, "IDC_S_PASSWORD"}},
                    m_dlgFont);
-    SendDlgItemMessage(res::IDC_EDIT_PASSWORD, EM_LIMITTEXT, 4);
-    if (CWnd* edit = GetDlgItem(res::IDC_EDIT_PASSWORD))
-        edit->SetFocus();
+    m_password.m_nKind = FilterRules::kDigits;
+    m_password.m_nMaximum = 4;
+    m_password.SubclassDlgItem(res::IDC_EDIT_PASSWORD, this);
+    m_password.SetLimitText(4);
+    m_password.SetFocus();
     return FALSE; // the focus is set
-}
-
-BOOL CCheckPasswordDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
-    if (LOWORD(wParam) == res::IDC_EDIT_PASSWORD && HIWORD(wParam) == EN_CHANGE) {
-        // The entry takes up to four digits; anything else is taken back.
-        CFilterEdit filter;
-        filter.m_nKind = CFilterEdit::kDigits;
-        filter.m_nMaximum = 4;
-        CString text;
-        GetDlgItemText(res::IDC_EDIT_PASSWORD, text);
-        std::string entry = text.GetString();
-        if (filter.IsValidText(entry))
-            m_lastGood = entry;
-        else
-            SetDlgItemText(res::IDC_EDIT_PASSWORD, m_lastGood.c_str());
-        return TRUE;
-    }
-    return CDialog::OnCommand(wParam, lParam);
 }
 
 void CCheckPasswordDlg::OnOK() {
@@ -128,7 +112,6 @@ void CCheckPasswordDlg::OnOK() {
     HWND owner = app && app->m_pMainWnd ? app->m_pMainWnd->m_hWnd : m_hWnd;
     ::MessageBox(owner, app ? app->LoadText(res::IDS_ERRMSG_INPUTPASSWORD) : "",
                  app ? app->LoadText(res::IDS_CAPTION) : "", MB_ICONINFORMATION);
-    m_lastGood.clear();
     SetDlgItemText(res::IDC_EDIT_PASSWORD, "");
     if (CWnd* edit = GetDlgItem(res::IDC_EDIT_PASSWORD))
         edit->SetFocus();

@@ -6,6 +6,7 @@
 #include "platform/mfc/controls.h"
 #include "platform/mfc/dialog.h"
 #include "platform/mfc/font.h"
+#include "remote/devconsole/filter_edit.h"
 
 #include <string>
 
@@ -31,12 +32,9 @@ public:
     BOOL OnInitDialog() override;
     void OnOK() override;
 
-protected:
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-
 private:
+    CFilterEdit m_password; // up to four digits
     CFont m_dlgFont;
-    std::string m_lastGood;
 };
 
 // The Device Select button of the two notices: a new choice restarts the program on it.
