@@ -7,7 +7,6 @@
 #include "platform/window/window.h"
 #include "remote/devconsole/console_start.h"
 #include "remote/devconsole/device_choice.h"
-#include "remote/devconsole/filter_edit.h"
 #include "remote/devconsole/ui/console_app.h"
 #include "remote/devconsole/ui/console_resources.h"
 #include "remote/devconsole/ui/ini_layout.h"
