@@ -3,6 +3,7 @@
 #include "platform/base/sysroot.h"
 #include "platform/testing/test_support.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -236,7 +237,20 @@ TEST_F(Registry, ReadsSeeAnotherProcessesWritesBetweenThem) {
         LONG rc = RegQueryValueEx(k, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size);
         return rc == ERROR_SUCCESS ? std::to_string(v) : "#" + std::to_string(rc);
     };
+    // All of a key's values at once, as the spooler reads a printer.
+    auto all = [&]() {
+        std::vector<orvia::base::RegistryValue> values;
+        EXPECT_EQ(orvia::base::registryValues(key, &values), ERROR_SUCCESS);
+        std::string text;
+        for (const auto& v : values) {
+            DWORD n = 0;
+            std::memcpy(&n, v.data.data(), std::min<size_t>(v.data.size(), 4));
+            text += v.name + "=" + std::to_string(n) + ";";
+        }
+        return text;
+    };
     for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(all(), "v=1;");
         EXPECT_EQ(read(key, "v"), "1");
         EXPECT_EQ(read(key, "w"), "#" + std::to_string(ERROR_FILE_NOT_FOUND));
         EXPECT_EQ(read(doomed, "v"), "#" + std::to_string(ERROR_FILE_NOT_FOUND));
@@ -257,6 +271,7 @@ TEST_F(Registry, ReadsSeeAnotherProcessesWritesBetweenThem) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(read(key, "v"), "2");
     EXPECT_EQ(read(key, "w"), "2");
+    EXPECT_EQ(all(), "v=2;w=2;");
     EXPECT_EQ(read(doomed, "v"), "#" + std::to_string(ERROR_KEY_DELETED));
     RegCloseKey(doomed);
     HKEY deep{};
