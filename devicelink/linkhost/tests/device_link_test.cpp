@@ -165,6 +165,35 @@ protected:
         return false;
     }
 
+    // The capturer stand-in in the suite's install folder, where linkhost starts it from; the
+    // file it logs its command lines to.
+    fs::path installCapturer() {
+        fs::path install = folder / "install";
+        fs::create_directories(install);
+        fs::create_symlink(orvia::testing::binDirectory() / "capturer_standin",
+                           install / "capturer");
+        setMachineText("Software\\Arventa\\Orvia", "DefaultDir", install.string());
+        char temp[MAX_PATH];
+        EXPECT_GT(GetTempPath(sizeof temp, temp), 0u);
+        return fs::path(temp) / "capturer.log";
+    }
+
+    // The capturer's log once it holds `lines` lines (empty after 10 s).
+    static std::vector<std::string> capturerLog(const fs::path& log, size_t lines) {
+        for (int i = 0; i < 100; ++i) {
+            std::ifstream in(log);
+            std::vector<std::string> all;
+            for (std::string line; std::getline(in, line);) {
+                all.push_back(line);
+            }
+            if (all.size() >= lines) {
+                return all;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return {};
+    }
+
     // What the device's printer interface received from the request table of the Every...
     // tests, in the order of the jobs: the settings, the fax with its numbers, the service data.
     void expectJobsOfTheTable(const Bytes& document, const Bytes& records) {
@@ -362,13 +391,7 @@ TEST_F(DeviceLinkTest, ADeviceKilledAndStartedAgainAnswersAgain) {
 }
 
 TEST_F(DeviceLinkTest, DeviceEventsBecomeNoticesForTheFaxAndScanPrograms) {
-    fs::path install = folder / "install";
-    fs::create_directories(install);
-    fs::create_symlink(orvia::testing::binDirectory() / "capturer_standin", install / "capturer");
-    setMachineText("Software\\Arventa\\Orvia", "DefaultDir", install.string());
-    char temp[MAX_PATH];
-    ASSERT_GT(GetTempPath(sizeof temp, temp), 0u);
-    fs::path log = fs::path(temp) / "capturer.log";
+    fs::path log = installCapturer();
 
     ChildProcess& c = client(); // starts linkhost
     ASSERT_EQ(ask(c, std::string("open ") + kPrinter), "handle 0");
@@ -388,20 +411,7 @@ TEST_F(DeviceLinkTest, DeviceEventsBecomeNoticesForTheFaxAndScanPrograms) {
               std::optional<std::string>("sendresult " + result));
     const std::string scan = hex(Bytes(24, 0x37));
     control("event 37 32 " + scan);
-    auto waitLog = [&](size_t lines) {
-        for (int i = 0; i < 100; ++i) {
-            std::ifstream in(log);
-            std::vector<std::string> all;
-            for (std::string line; std::getline(in, line);) {
-                all.push_back(line);
-            }
-            if (all.size() >= lines) {
-                return all;
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        return std::vector<std::string>{};
-    };
+    auto waitLog = [&](size_t lines) { return capturerLog(log, lines); };
     auto lines = waitLog(1);
     ASSERT_EQ(lines.size(), 1u);
     // -S and the hand-off file: kind 1, product id, 0, the serial's 12 bytes, the request.
@@ -412,7 +422,7 @@ TEST_F(DeviceLinkTest, DeviceEventsBecomeNoticesForTheFaxAndScanPrograms) {
         hex(Bytes({'S', 'E', 'R', '1', '2', '3', '4', '5', '6', '7', '8', '9'})) + scan;
     EXPECT_EQ(lines[0].substr(0, 2), "-S");
     EXPECT_NE(lines[0].find("PshScn_001.dat " + usbRecord), std::string::npos) << lines[0];
-    EXPECT_FALSE(fs::exists(fs::path(temp) / "Orvwork" / "PshScn_001.dat"));
+    EXPECT_FALSE(fs::exists(log.parent_path() / "Orvwork" / "PshScn_001.dat"));
 
     // From the LAN manager: a push scan, a marker other than 1, a payload too short.
     HWND linkhost = orvia::devlink::testing::waitForLinkhost(5s);
@@ -557,6 +567,43 @@ TEST_F(LanLinkTest, EveryRequestReachesTheDeviceOverTheLanAndThroughTheSpooler) 
     EXPECT_TRUE(fs::is_empty(fs::path(temp) / "Orvwork", ec)) << ec.message();
 
     expectJobsOfTheTable(document, records);
+}
+
+// Over the LAN the device's notices come as datagrams and jobs to the push server; lpdadmin
+// hands them to linkhost, which tells the fax program or starts the capturer.
+TEST_F(LanLinkTest, DeviceNoticesReachTheFaxAndScanPrograms) {
+    fs::path log = installCapturer();
+    ChildProcess& c = client(); // starts linkhost
+    ASSERT_EQ(ask(c, std::string("open ") + kLanPrinter), "handle 0");
+    auto telesend = std::make_unique<ChildProcess>("telesend_standin");
+    ASSERT_TRUE(telesend->waitFor("ready", 10s));
+
+    // A fax waits in the device; a fax the PC sent was delivered (a job with the result).
+    control("notice 35 02");
+    EXPECT_TRUE(telesend->waitFor("receive", 15s));
+    const std::string result = "e9070c11"
+                               "0a0b0c00"
+                               "2a000300"
+                               "0100";
+    control("push-status 36 01 " + result);
+    EXPECT_EQ(telesend->waitFor("sendresult", 15s),
+              std::optional<std::string>("sendresult " + result));
+    // A push scan: the capturer starts with the device's address and the request.
+    const std::string scan = hex(Bytes(24, 0x37));
+    control("notice 37 32 " + scan);
+    auto lines = capturerLog(log, 1);
+    ASSERT_EQ(lines.size(), 1u);
+    Bytes address(16, 0);
+    std::memcpy(address.data(), "127.0.0.1", 9);
+    EXPECT_EQ(lines[0].substr(0, 2), "-S");
+    EXPECT_NE(lines[0].find("PshScn_001.dat 02000000" + hex(address) + scan), std::string::npos)
+        << lines[0];
+
+    // Without the fax program a waiting fax is declined at the device, over the LAN.
+    PostMessage(FindWindow("TELESENDMAINR7Q", nullptr), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(telesend->waitExit(10s));
+    control("notice 35 02");
+    EXPECT_TRUE(lan->devsim().waitForLine("recv app=35 code=11", 15000));
 }
 
 TEST_F(LanLinkTest, ASilentDeviceAndAnAbsentOneAnswerNoDevice) {
