@@ -118,6 +118,10 @@ long GetListSelData(const CListBox* list) {
     return at < 0 ? LB_ERR : long(list->GetItemData(at));
 }
 
+void AnsiToCString(CString& out, const char* text) {
+    out = text ? text : "";
+}
+
 void SplitPathName(const std::string& path, std::string& folder, std::string& file) {
     const auto cut = path.find_last_of("/\\:");
     folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);

@@ -38,6 +38,8 @@ bool SelectListByData(CListBox* list, long value);
 long GetComboSelData(const CComboBox* combo);
 long GetListSelData(const CListBox* list);
 
+// An ANSI text (UTF-8 on this system) as a CString; empty for null.
+void AnsiToCString(CString& out, const char* text);
 // Folder (with its separator) and file name of a path.
 void SplitPathName(const std::string& path, std::string& folder, std::string& file);
 

@@ -5,6 +5,7 @@
 #include "driver/ui/panel/core/tests/fake_model.h"
 #include "driver/ui/panel/core/user_paper.h"
 #include "driver/ui/panel/pages/dialog_layout.h"
+#include "driver/ui/panel/pages/draw_helpers.h"
 #include "driver/ui/panel/pages/input_edits.h"
 #include "driver/ui/panel/pages/paper_controls.h"
 
@@ -359,6 +360,40 @@ TEST_F(Helpers, FinishedInputsAgainstTheirRules) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ValidateInputText(item(c.edit), c.text, *c.rules), c.result);
     }
+}
+
+TEST(Draw, PicturesCentredWithoutTheirTransparentColour) {
+    constexpr COLORREF kMagenta = RGB(255, 0, 255), kWhite = RGB(255, 255, 255);
+    const COLORREF picture[2][4] = {{kMagenta, RGB(255, 0, 0), RGB(0, 0, 255), kMagenta},
+                                    {RGB(0, 128, 0), kMagenta, kMagenta, RGB(1, 2, 3)}};
+    HDC source = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateBitmap(4, 2, 1, 32, nullptr);
+    HGDIOBJ oldSource = SelectObject(source, bitmap);
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 4; ++i)
+            SetPixel(source, i, j, picture[j][i]);
+    SelectObject(source, oldSource);
+    DeleteDC(source);
+
+    HDC target = CreateCompatibleDC(nullptr);
+    HBITMAP canvas = CreateBitmap(20, 20, 1, 32, nullptr);
+    HGDIOBJ oldTarget = SelectObject(target, canvas);
+    for (int j = 0; j < 20; ++j)
+        for (int i = 0; i < 20; ++i)
+            SetPixel(target, i, j, kWhite);
+    DrawBitmapTransparent(target, 10, 10, bitmap, kMagenta);
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(j * 10 + i);
+            const COLORREF want = picture[j][i] == kMagenta ? kWhite : picture[j][i];
+            EXPECT_EQ(GetPixel(target, 8 + i, 9 + j), want); // left 10 - 4/2, top 10 - 2/2
+        }
+    EXPECT_EQ(GetPixel(target, 7, 9), kWhite);
+    EXPECT_EQ(GetPixel(target, 12, 9), kWhite);
+    SelectObject(target, oldTarget);
+    DeleteDC(target);
+    DeleteObject(canvas);
+    DeleteObject(bitmap);
 }
 
 } // namespace
