@@ -1,8 +1,10 @@
 // The common calling pattern of the network module's members.
 #include "status/probes/netprobe/member.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 
 namespace orvia::netprobe {
@@ -150,6 +152,12 @@ int ask(const STATAPI_DEVICE& device, const STATAPI_MODULE* module,
         onRow(Answers(held.values, group));
     }
     return code;
+}
+
+LONG tenThousandthsByUnit(LONG value, LONG unit) {
+    const double scaled = ScaleByUnit(static_cast<double>(static_cast<long long>(value) * 10000),
+                                      static_cast<int>(unit));
+    return static_cast<LONG>(std::clamp(std::trunc(scaled), double(INT_MIN), double(INT_MAX)));
 }
 
 } // namespace orvia::netprobe

@@ -144,6 +144,10 @@ int rowMember(const Call& c, const status::STATUS_ITEM_GROUP& group, Ask kind,
     });
 }
 
+// value x 10000 in the unit's scale, truncated; formed in 64 bits and kept within 32
+// (resolutions and addressability).
+LONG tenThousandthsByUnit(LONG value, LONG unit);
+
 // Runs a member body and maps an escaping exception to 4 (memory) or 6.
 template <class Body> int guardedMember(Body&& body) noexcept {
     try {
