@@ -154,6 +154,19 @@ int ask(const STATAPI_DEVICE& device, const STATAPI_MODULE* module,
     return code;
 }
 
+int textValueMember(const Call& c, const char* name, Ask kind) {
+    const status::STATUS_ITEM items[] = {item(name, status::kClassInteger)};
+    return rowMember<STATAPI_TEXTVALUE>(
+        c, oidGroup(items), kind, [&](const Answers& a, STATAPI_TEXTVALUE& e, const EntrySink&) {
+            if (!a.number(name, e.value)) {
+                return false;
+            }
+            e.valid = 1;
+            mapText(c.module, name, e.value, e.text);
+            return true;
+        });
+}
+
 LONG tenThousandthsByUnit(LONG value, LONG unit) {
     const double scaled = ScaleByUnit(static_cast<double>(static_cast<long long>(value) * 10000),
                                       static_cast<int>(unit));

@@ -103,25 +103,11 @@ int scnSensor(const Call& c) {
         });
 }
 
-int textValues(const Call& c, const char* name) {
-    const st::STATUS_ITEM items[] = {item(name, kClassInteger)};
-    return rowMember<STATAPI_TEXTVALUE>(
-        c, oidGroup(items), Ask::Walk,
-        [&](const Answers& a, STATAPI_TEXTVALUE& e, const EntrySink&) {
-            if (!a.number(name, e.value)) {
-                return false;
-            }
-            e.valid = 1;
-            mapText(c.module, name, e.value, e.text);
-            return true;
-        });
-}
-
 int scnColSp(const Call& c) {
-    return textValues(c, "GETDEVSCNCOLSP_TYPE");
+    return textValueMember(c, "GETDEVSCNCOLSP_TYPE", Ask::Walk);
 }
 int scnImage(const Call& c) {
-    return textValues(c, "GETDEVSCNIMAGE_FORMAT");
+    return textValueMember(c, "GETDEVSCNIMAGE_FORMAT", Ask::Walk);
 }
 
 } // namespace
