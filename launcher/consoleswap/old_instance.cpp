@@ -93,9 +93,10 @@ OldInstance WaitForOldInstance(const std::string& program, const SwapTiming& tim
             break;
         }
         if (!asked && waited() >= timing.askToClose) {
-            asked = true;
             CloseRequest request{fs::path(program)};
             EnumWindows(&askToClose, reinterpret_cast<LPARAM>(&request));
+            // A copy that has not made its window yet is asked again on the next slice.
+            asked = request.asked > 0;
         }
         pumpMessages();
     }

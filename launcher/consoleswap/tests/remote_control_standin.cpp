@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
         firstStart() && std::getenv("ORVIA_STANDIN_MODE") ? std::getenv("ORVIA_STANDIN_MODE") : "";
     CSheet sheet;
     sheet.CreateIndirect(&kSheet);
+    logEvent("window"); // lets a test wait until there is a window to ask
     sheet.SetTimer(kCapTimer, 60000);
     if (mode == "hung") {
         sheet.m_hung = true;
