@@ -165,9 +165,11 @@ bool combine(DeviceContext& dc, const QRect& dest, PixelBlock* block, BYTE rop3,
     }
     std::uint32_t keep = s->indexed() ? ((1u << s->bpp) - 1) : 0xFFFFFFu;
     size_t ncolors = s->colors.size();
+    const bool mono = s->mono();
     for (const QRect& r : vis) {
         for (int y = r.top(); y <= r.bottom(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(s->image.scanLine(y));
+            uchar* bits = s->image.scanLine(y);
+            auto* line = reinterpret_cast<QRgb*>(bits);
             int by = y - dest.top();
             for (int x = r.left(); x <= r.right(); ++x) {
                 int bx = x - dest.left();
@@ -180,6 +182,11 @@ bool combine(DeviceContext& dc, const QRect& dest, PixelBlock* block, BYTE rop3,
                     code = backRop3;
                 }
                 std::uint32_t pv = needP ? pat.at(x, y) : 0;
+                if (mono) {
+                    // A 1-bit page: the bit is the colour index.
+                    setMonoBit(bits, x, rop3Apply(code, pv, sv, monoBit(bits, x)));
+                    continue;
+                }
                 std::uint32_t dv;
                 if (s->indexed()) {
                     dv = s->indexOf(line[x]);

@@ -11,6 +11,7 @@
 #include <QTextLayout>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace orvia::gdi {
 
@@ -124,6 +125,45 @@ QString toQ(LPCSTR text, int length) {
     return QString::fromUtf8(text, length);
 }
 
+// Glyphs for a 1-bit page are painted on a 32-bit layer of their area and their pixels set on
+// the page: the painter fills 32-bit spans several times faster than 1-bit ones, and without
+// antialiasing the pixels are the same.
+void drawGlyphsOnMono(Surface& s, const QRegion& vis, QRect area, const QTransform& turn,
+                      std::uint32_t index, const std::function<void(QPainter&)>& draw) {
+    area = area.intersected(vis.boundingRect()).intersected(QRect(0, 0, s.width(), s.height()));
+    if (area.isEmpty()) {
+        return;
+    }
+    // One layer per thread, grown as needed: a fresh one per line costs more than its drawing.
+    thread_local QImage layer;
+    if (layer.width() < area.width() || layer.height() < area.height()) {
+        layer = QImage(area.size().expandedTo(layer.size()), QImage::Format_ARGB32_Premultiplied);
+        if (layer.isNull()) {
+            return;
+        }
+    }
+    for (int y = 0; y < area.height(); ++y) {
+        std::memset(layer.scanLine(y), 0, std::size_t(area.width()) * 4);
+    }
+    {
+        QPainter q(&layer);
+        q.setClipRect(QRect(QPoint(0, 0), area.size()));
+        q.translate(-area.left(), -area.top());
+        q.setClipRegion(vis, Qt::IntersectClip);
+        q.setTransform(turn, true);
+        draw(q);
+    }
+    for (int y = 0; y < area.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+        uchar* row = s.image.scanLine(area.top() + y);
+        for (int x = 0; x < area.width(); ++x) {
+            if (in[x] & 0x80000000u) { // alpha of at least one half
+                setMonoBit(row, area.left() + x, index);
+            }
+        }
+    }
+}
+
 // Draws one line with its top-left or reference point in device pixels, as ExtTextOut does.
 void drawLine(DeviceContext& dc, QPoint ref, UINT options, const QRect* rect, const QString& text,
               const INT* dx) {
@@ -218,19 +258,41 @@ void drawLine(DeviceContext& dc, QPoint ref, UINT options, const QRect* rect, co
     if (dc.st.bkMode == OPAQUE) {
         p.fillRect(cell, QColor::fromRgb(s->nearest(toQRgb(dc.st.bkColor))));
     }
-    p.setFont(f);
-    p.setPen(QColor::fromRgb(s->nearest(toQRgb(dc.st.textColor))));
-    p.setRenderHint(QPainter::TextAntialiasing, !s->indexed());
-    if (dx) {
-        double cx = x;
-        for (int i = 0; i < text.size(); ++i) {
-            p.drawText(QPointF(cx, baseline), QString(text[i]));
-            cx += dx[i] * scale;
+    const QColor ink = QColor::fromRgb(s->nearest(toQRgb(dc.st.textColor)));
+    auto glyphs = [&](QPainter& q) {
+        q.setFont(f);
+        q.setPen(ink);
+        q.setRenderHint(QPainter::TextAntialiasing, !s->indexed());
+        if (dx) {
+            double cx = x;
+            for (int i = 0; i < text.size(); ++i) {
+                q.drawText(QPointF(cx, baseline), QString(text[i]));
+                cx += dx[i] * scale;
+            }
+        } else {
+            q.drawText(QPointF(x, baseline), text);
         }
+    };
+    if (s->mono()) {
+        // The glyphs' ink, which may reach past the cell, with a pixel or two to spare.
+        const QTransform turn = p.transform();
+        p.end();
+        QRectF inked;
+        if (dx) {
+            double cx = x;
+            for (int i = 0; i < text.size(); ++i) {
+                inked |= m.boundingRect(text[i]).translated(cx, baseline);
+                cx += dx[i] * scale;
+            }
+        } else {
+            inked = m.boundingRect(text).translated(x, baseline);
+        }
+        QRect area = turn.mapRect(inked.adjusted(-2, -2, 2, 2)).toAlignedRect();
+        drawGlyphsOnMono(*s, vis, area, turn, s->indexOf(ink.rgb()), glyphs);
     } else {
-        p.drawText(QPointF(x, baseline), text);
+        glyphs(p);
+        p.end();
     }
-    p.end();
     s->push();
     if (align & TA_UPDATECP) {
         QTransform inv = dc.pageTransform().inverted();
