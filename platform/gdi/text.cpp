@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QStringList>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -125,11 +126,11 @@ QString toQ(LPCSTR text, int length) {
     return QString::fromUtf8(text, length);
 }
 
-// Glyphs for a 1-bit page are painted on a 32-bit layer of their area and their pixels set on
-// the page: the painter fills 32-bit spans several times faster than 1-bit ones, and without
-// antialiasing the pixels are the same.
-void drawGlyphsOnMono(Surface& s, const QRegion& vis, QRect area, const QTransform& turn,
-                      std::uint32_t index, const std::function<void(QPainter&)>& draw) {
+// A line of text on a 1-bit page is painted on a 32-bit layer of its area, and the pixels it
+// painted are set on the page: the painter fills 32-bit spans several times faster than 1-bit
+// ones, and without antialiasing every painted pixel is one of the page's two colours.
+void paintOnMono(Surface& s, const QRegion& vis, QRect area,
+                 const std::function<void(QPainter&)>& paint) {
     area = area.intersected(vis.boundingRect()).intersected(QRect(0, 0, s.width(), s.height()));
     if (area.isEmpty()) {
         return;
@@ -150,16 +151,37 @@ void drawGlyphsOnMono(Surface& s, const QRegion& vis, QRect area, const QTransfo
         q.setClipRect(QRect(QPoint(0, 0), area.size()));
         q.translate(-area.left(), -area.top());
         q.setClipRegion(vis, Qt::IntersectClip);
-        q.setTransform(turn, true);
-        draw(q);
+        paint(q);
     }
+    // A page byte at a time: the painted pixels (alpha of at least one half) and, of those,
+    // the ones of colour 1.
+    QRgb lastColour = 0;
+    std::uint32_t lastIndex = s.indexOf(0);
+    const int width = area.width();
     for (int y = 0; y < area.height(); ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
         uchar* row = s.image.scanLine(area.top() + y);
-        for (int x = 0; x < area.width(); ++x) {
-            if (in[x] & 0x80000000u) { // alpha of at least one half
-                setMonoBit(row, area.left() + x, index);
+        for (int x = 0; x < width;) {
+            const int at = area.left() + x;
+            const int n = std::min(8 - (at & 7), width - x);
+            unsigned painted = 0, ones = 0;
+            for (int k = 0; k < n; ++k) {
+                const QRgb px = in[x + k];
+                if (px & 0x80000000u) {
+                    const unsigned bit = 0x80u >> ((at & 7) + k);
+                    painted |= bit;
+                    if (px != lastColour) {
+                        lastColour = px;
+                        lastIndex = s.indexOf(px);
+                    }
+                    ones |= (lastIndex & 1) ? bit : 0;
+                }
             }
+            if (painted) {
+                uchar& b = row[at >> 3];
+                b = uchar((b & ~painted) | ones);
+            }
+            x += n;
         }
     }
 }
@@ -246,20 +268,20 @@ void drawLine(DeviceContext& dc, QPoint ref, UINT options, const QRect* rect, co
             return;
         }
     }
-    QPainter p(&s->image);
-    p.setClipRegion(vis);
-    if (rect && (options & ETO_OPAQUE)) {
-        p.fillRect(*rect, QColor::fromRgb(s->nearest(toQRgb(dc.st.bkColor))));
-    }
-    p.translate(ref);
-    p.rotate(angle);
-    p.translate(-ref);
-    QRectF cell(x, baseline - m.ascent(), width, m.ascent() + m.descent());
-    if (dc.st.bkMode == OPAQUE) {
-        p.fillRect(cell, QColor::fromRgb(s->nearest(toQRgb(dc.st.bkColor))));
-    }
+    const QColor back = QColor::fromRgb(s->nearest(toQRgb(dc.st.bkColor)));
     const QColor ink = QColor::fromRgb(s->nearest(toQRgb(dc.st.textColor)));
-    auto glyphs = [&](QPainter& q) {
+    QRectF cell(x, baseline - m.ascent(), width, m.ascent() + m.descent());
+    // The backgrounds, then the glyphs, on a painter whose origin is the page's.
+    auto paint = [&](QPainter& q) {
+        if (rect && (options & ETO_OPAQUE)) {
+            q.fillRect(*rect, back);
+        }
+        q.translate(ref);
+        q.rotate(angle);
+        q.translate(-ref);
+        if (dc.st.bkMode == OPAQUE) {
+            q.fillRect(cell, back);
+        }
         q.setFont(f);
         q.setPen(ink);
         q.setRenderHint(QPainter::TextAntialiasing, !s->indexed());
@@ -274,9 +296,10 @@ void drawLine(DeviceContext& dc, QPoint ref, UINT options, const QRect* rect, co
         }
     };
     if (s->mono()) {
-        // The glyphs' ink, which may reach past the cell, with a pixel or two to spare.
-        const QTransform turn = p.transform();
-        p.end();
+        // What the line paints: the glyphs' ink (which may reach past the cell) and the
+        // backgrounds, with a pixel or two to spare.
+        const QTransform turn =
+            QTransform().translate(ref.x(), ref.y()).rotate(angle).translate(-ref.x(), -ref.y());
         QRectF inked;
         if (dx) {
             double cx = x;
@@ -288,9 +311,17 @@ void drawLine(DeviceContext& dc, QPoint ref, UINT options, const QRect* rect, co
             inked = m.boundingRect(text).translated(x, baseline);
         }
         QRect area = turn.mapRect(inked.adjusted(-2, -2, 2, 2)).toAlignedRect();
-        drawGlyphsOnMono(*s, vis, area, turn, s->indexOf(ink.rgb()), glyphs);
+        if (dc.st.bkMode == OPAQUE) {
+            area |= turn.mapRect(cell.adjusted(-2, -2, 2, 2)).toAlignedRect();
+        }
+        if (rect && (options & ETO_OPAQUE)) {
+            area |= rect->adjusted(-1, -1, 1, 1);
+        }
+        paintOnMono(*s, vis, area, paint);
     } else {
-        glyphs(p);
+        QPainter p(&s->image);
+        p.setClipRegion(vis);
+        paint(p);
         p.end();
     }
     s->push();
