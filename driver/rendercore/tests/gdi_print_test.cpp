@@ -99,6 +99,10 @@ void drawPage(HDC dc) {
     SetBkMode(dc, TRANSPARENT);
     const char* text = "Printed through the driver";
     TextOut(dc, 120, 1600, text, int(std::strlen(text)));
+    // Text on its own background, over the hatched block.
+    SetBkMode(dc, OPAQUE);
+    TextOut(dc, 150, 1300, "Opaque", 6);
+    SetBkMode(dc, TRANSPARENT);
     // Turned text, and text at advances of its own.
     HFONT turned = CreateFont(-50, 0, 450, 450, 400, 0, 0, 0, 0, 0, 0, 0, 0x22, "DejaVu Sans");
     SelectObject(dc, turned);
