@@ -3,6 +3,7 @@
 #include "platform/base/errors.h"
 #include "platform/gdi/internal.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orvia::gdi {
@@ -23,6 +24,47 @@ bool makeSurface(Surface& s, int width, int height, int bpp, const std::vector<Q
     }
     s.image.fill(s.indexed() ? s.colors[0] : qRgb(0, 0, 0));
     return true;
+}
+
+bool makeMonoSurface(Surface& s, int width, int height) {
+    if (width <= 0 || height <= 0 || width > 65535 || height > 65535) {
+        return false;
+    }
+    s.image = QImage(width, height, QImage::Format_Mono);
+    if (s.image.isNull()) {
+        return false;
+    }
+    s.bpp = 1;
+    s.colors = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
+    s.image.setColorTable({s.colors[0], s.colors[1]});
+    s.image.fill(1);
+    return true;
+}
+
+void Surface::readRow(int y, int x, int count, QRgb* out) const {
+    if (mono()) {
+        const uchar* row = image.constScanLine(y);
+        for (int i = 0; i < count; ++i) {
+            out[i] = colors[monoBit(row, x + i)];
+        }
+        return;
+    }
+    const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + x;
+    std::copy(in, in + count, out);
+}
+
+void Surface::writeRow(int y, int x, int count, const QRgb* in) {
+    if (mono()) {
+        uchar* row = image.scanLine(y);
+        for (int i = 0; i < count; ++i) {
+            setMonoBit(row, x + i, indexOf(in[i]));
+        }
+        return;
+    }
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y)) + x;
+    for (int i = 0; i < count; ++i) {
+        out[i] = nearest(in[i]) | 0xFF000000u;
+    }
 }
 
 std::uint32_t Surface::indexOf(QRgb c) const {
@@ -123,8 +165,15 @@ RowSource surfaceRows(Surface& s, COLORREF bkColor) {
     r.monoBitmap = s.bpp == 1 && !s.isDib();
     Surface* sp = &s;
     r.row = [sp](int y, std::uint32_t* out) {
-        const auto* in = reinterpret_cast<const QRgb*>(sp->image.constScanLine(y));
         int w = sp->width();
+        if (sp->mono()) {
+            const uchar* bits = sp->image.constScanLine(y);
+            for (int x = 0; x < w; ++x) {
+                out[x] = monoBit(bits, x);
+            }
+            return;
+        }
+        const auto* in = reinterpret_cast<const QRgb*>(sp->image.constScanLine(y));
         if (!sp->indexed()) {
             for (int x = 0; x < w; ++x) {
                 out[x] = in[x] & 0xFFFFFF;

@@ -165,9 +165,26 @@ bool combine(DeviceContext& dc, const QRect& dest, PixelBlock* block, BYTE rop3,
     }
     std::uint32_t keep = s->indexed() ? ((1u << s->bpp) - 1) : 0xFFFFFFu;
     size_t ncolors = s->colors.size();
+    const bool mono = s->mono();
+    if (mono && src && !mask && rop3 == 0xCC) {
+        // A copy onto a 1-bit page (a page-sized picture): the source's indexes are the bits.
+        for (const QRect& r : vis) {
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                uchar* bits = s->image.scanLine(y);
+                const std::uint32_t* in = src + size_t(y - dest.top()) * size_t(block->width);
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    setMonoBit(bits, x, in[x - dest.left()]);
+                }
+            }
+        }
+        s->push();
+        giveScratch(std::move(block->px));
+        return true;
+    }
     for (const QRect& r : vis) {
         for (int y = r.top(); y <= r.bottom(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(s->image.scanLine(y));
+            uchar* bits = s->image.scanLine(y);
+            auto* line = reinterpret_cast<QRgb*>(bits);
             int by = y - dest.top();
             for (int x = r.left(); x <= r.right(); ++x) {
                 int bx = x - dest.left();
@@ -180,6 +197,11 @@ bool combine(DeviceContext& dc, const QRect& dest, PixelBlock* block, BYTE rop3,
                     code = backRop3;
                 }
                 std::uint32_t pv = needP ? pat.at(x, y) : 0;
+                if (mono) {
+                    // A 1-bit page: the bit is the colour index.
+                    setMonoBit(bits, x, rop3Apply(code, pv, sv, monoBit(bits, x)));
+                    continue;
+                }
                 std::uint32_t dv;
                 if (s->indexed()) {
                     dv = s->indexOf(line[x]);

@@ -224,6 +224,7 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int xSrc
     block.height = sh;
     block.bpp = rows.bpp;
     block.colors = rows.colors;
+    block.px = takeScratch(0); // a page-sized picture reuses the last one's memory
     block.px.assign(static_cast<size_t>(sw) * sh, 0);
     std::vector<std::uint32_t> line(static_cast<size_t>(rows.width));
     std::vector<bool> have(static_cast<size_t>(sh), false);

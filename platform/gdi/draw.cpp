@@ -137,12 +137,16 @@ void drawShape(DeviceContext& dc, const QRect& bounds, bool usePen, bool useBrus
     std::uint32_t keep = s->indexed() ? ((1u << s->bpp) - 1) : 0xFFFFFFu;
     for (int y = 0; y < area.height(); ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
-        auto* out = reinterpret_cast<QRgb*>(s->image.scanLine(area.top() + y)) + area.left();
+        uchar* bits = s->image.scanLine(area.top() + y);
+        auto* out = reinterpret_cast<QRgb*>(bits) + area.left();
         for (int x = 0; x < area.width(); ++x) {
             if (qAlpha(in[x]) < 128) {
                 continue;
             }
-            if (s->indexed()) {
+            if (s->mono()) {
+                int at = area.left() + x;
+                setMonoBit(bits, at, rop2Apply(dc.st.rop2, s->indexOf(in[x]), monoBit(bits, at)));
+            } else if (s->indexed()) {
                 std::uint32_t r =
                     rop2Apply(dc.st.rop2, s->indexOf(in[x]), s->indexOf(out[x])) & keep;
                 out[x] = s->colors[std::min<size_t>(r, s->colors.size() - 1)];
@@ -512,7 +516,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
     }
     s->pull();
     QRgb c = s->nearest(toQRgb(color));
-    s->image.setPixel(p, c);
+    s->image.setPixel(p, s->mono() ? s->indexOf(c) : c); // a 1-bit image takes the index
     s->push();
     return toColorRef(c);
 }

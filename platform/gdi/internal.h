@@ -70,10 +70,12 @@ struct RegionObject : GdiObject {
 
 // Pixels of a bitmap, a window or a printer page. Colour surfaces keep RGB in a 32-bit image;
 // surfaces of 1, 4 or 8 bits keep the same image with every pixel one of `colors`, and raster
-// operations work on the colour indices as the device does. A DIB section also has the bits the
-// program sees; they are read before and written after every drawing call.
+// operations work on the colour indices as the device does. A printer page whose driver takes
+// 1-bit bands keeps 1-bit rows instead (bit 0 black, 1 white: `colors`), a 32nd of the memory and
+// the driver's own format. A DIB section also has the bits the program sees; they are read before
+// and written after every drawing call.
 struct Surface {
-    QImage image; // Format_RGB32
+    QImage image; // Format_RGB32; Format_Mono for a 1-bit printer page
     int bpp{32};
     std::vector<QRgb> colors;
     // DIB section
@@ -83,6 +85,10 @@ struct Surface {
     bool indexed() const { return bpp <= 8; }
     int width() const { return image.width(); }
     int height() const { return image.height(); }
+    bool mono() const { return image.format() == QImage::Format_Mono; }
+    // Pixels as colours whatever the image keeps; written colours become the nearest of `colors`.
+    void readRow(int y, int x, int count, QRgb* out) const;
+    void writeRow(int y, int x, int count, const QRgb* in);
 
     void pull();                         // DIB bits -> image
     void push();                         // image -> DIB bits
@@ -172,6 +178,16 @@ inline COLORREF toColorRef(QRgb c) {
 
 // Surfaces
 bool makeSurface(Surface& s, int width, int height, int bpp, const std::vector<QRgb>& colors);
+// A 1-bit printer page, white.
+bool makeMonoSurface(Surface& s, int width, int height);
+// The bit of a 1-bit row (the colour index), and its setting.
+inline std::uint32_t monoBit(const uchar* row, int x) {
+    return (row[x >> 3] >> (7 - (x & 7))) & 1u;
+}
+inline void setMonoBit(uchar* row, int x, std::uint32_t v) {
+    const uchar m = uchar(0x80 >> (x & 7));
+    row[x >> 3] = (v & 1) ? uchar(row[x >> 3] | m) : uchar(row[x >> 3] & ~m);
+}
 // The surface of a window (client area), made or resized to the window's client size.
 Surface* windowSurface(HWND hwnd);
 Surface* screenSurface();

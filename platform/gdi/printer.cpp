@@ -121,6 +121,19 @@ void fillBand(const Surface& page, LONG top, SURFOBJ* band) {
     LONG rows = std::min<LONG>(band->sizlBitmap.cy, page.height() - top);
     LONG width = std::min<LONG>(band->sizlBitmap.cx, page.width());
     std::memset(band->pvBits, 0xFF, band->cjBits);
+    if (page.mono() && band->iBitmapFormat == BMF_1BPP) {
+        // The page keeps the band's own bits (1 white); the columns past the page stay white.
+        const LONG whole = width / 8;
+        for (LONG r = 0; r < rows; ++r) {
+            const uchar* in = page.image.constScanLine(int(top + r));
+            auto* out = static_cast<BYTE*>(band->pvScan0) + std::ptrdiff_t(r) * band->lDelta;
+            std::memcpy(out, in, std::size_t(whole));
+            if (width % 8) {
+                out[whole] = BYTE(in[whole] | (0xFF >> (width % 8)));
+            }
+        }
+        return;
+    }
     for (LONG r = 0; r < rows; ++r) {
         const auto* in = reinterpret_cast<const QRgb*>(page.image.constScanLine(int(top + r)));
         auto* out = static_cast<BYTE*>(band->pvScan0) + std::ptrdiff_t(r) * band->lDelta;
@@ -143,6 +156,14 @@ void fillBand(const Surface& page, LONG top, SURFOBJ* band) {
                 out[3 * x + 2] = BYTE(qRed(in[x]));
             }
         }
+    }
+}
+
+void clearPage(Surface& page) {
+    if (page.mono()) {
+        page.image.fill(1); // white
+    } else {
+        page.image.fill(qRgb(255, 255, 255));
     }
 }
 
@@ -212,12 +233,14 @@ bool printerBeginPage(DeviceContext& dc) {
         return false;
     }
     PrintJob& job = *dc.job;
+    const bool mono = job.pageBpp == 1 && job.driver; // the driver takes 1-bit bands
     if (job.page.image.isNull() || job.page.width() != job.pageW ||
-        job.page.height() != job.pageH) {
-        if (!makeSurface(job.page, job.pageW, job.pageH, job.pageBpp, {})) {
+        job.page.height() != job.pageH || job.page.mono() != mono) {
+        if (!(mono ? makeMonoSurface(job.page, job.pageW, job.pageH)
+                   : makeSurface(job.page, job.pageW, job.pageH, job.pageBpp, {}))) {
             return false;
         }
-        job.page.image.fill(qRgb(255, 255, 255));
+        clearPage(job.page);
         job.page.image.setDotsPerMeterX(int(dc.dpiX / 0.0254 + 0.5));
         job.page.image.setDotsPerMeterY(int(dc.dpiY / 0.0254 + 0.5));
     }
@@ -331,7 +354,7 @@ int StartPage(HDC hdc) {
     if (dc->job->driver && !dc->job->driver->startPage()) {
         return 0;
     }
-    dc->job->page.image.fill(qRgb(255, 255, 255));
+    clearPage(dc->job->page);
     dc->job->pageOpen = true;
     return 1;
 }

@@ -169,10 +169,11 @@ public:
         m_area = area.intersected(QRect(0, 0, std::min<int>(page.width(), so->sizlBitmap.cx),
                                         std::min<int>(page.height(), so->sizlBitmap.cy)));
         std::vector<COLORREF> row(std::size_t(std::max(m_area.width(), 0)));
+        std::vector<QRgb> px(row.size());
         for (int y = m_area.top(); y <= m_area.bottom(); ++y) {
-            const auto* in = reinterpret_cast<const QRgb*>(page.image.constScanLine(y));
+            page.readRow(y, m_area.left(), m_area.width(), px.data());
             for (int x = 0; x < m_area.width(); ++x) {
-                row[std::size_t(x)] = toColorRef(in[m_area.left() + x]);
+                row[std::size_t(x)] = toColorRef(px[std::size_t(x)]);
             }
             host.writeRow(y, m_area.left(), m_area.width(), row.data());
         }
@@ -183,12 +184,13 @@ public:
         }
         Surface& page = m_dc.job->page;
         std::vector<COLORREF> row(std::size_t(m_area.width()));
+        std::vector<QRgb> px(row.size());
         for (int y = m_area.top(); y <= m_area.bottom(); ++y) {
             m_host.readRow(y, m_area.left(), m_area.width(), row.data());
-            auto* out = reinterpret_cast<QRgb*>(page.image.scanLine(y));
             for (int x = 0; x < m_area.width(); ++x) {
-                out[m_area.left() + x] = page.nearest(toQRgb(row[std::size_t(x)])) | 0xFF000000u;
+                px[std::size_t(x)] = toQRgb(row[std::size_t(x)]);
             }
+            page.writeRow(y, m_area.left(), m_area.width(), px.data());
         }
     }
 

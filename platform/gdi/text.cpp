@@ -9,8 +9,10 @@
 #include <QPainter>
 #include <QStringList>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace orvia::gdi {
 
@@ -124,6 +126,66 @@ QString toQ(LPCSTR text, int length) {
     return QString::fromUtf8(text, length);
 }
 
+// A line of text on a 1-bit page is painted on a 32-bit layer of its area, and the pixels it
+// painted are set on the page: the painter fills 32-bit spans several times faster than 1-bit
+// ones, and without antialiasing every painted pixel is one of the page's two colours.
+void paintOnMono(Surface& s, const QRegion& vis, QRect area,
+                 const std::function<void(QPainter&)>& paint) {
+    area = area.intersected(vis.boundingRect()).intersected(QRect(0, 0, s.width(), s.height()));
+    if (area.isEmpty()) {
+        return;
+    }
+    // One layer per thread, grown as needed: a fresh one per line costs more than its drawing.
+    thread_local QImage layer;
+    if (layer.width() < area.width() || layer.height() < area.height()) {
+        layer = QImage(area.size().expandedTo(layer.size()), QImage::Format_ARGB32_Premultiplied);
+        if (layer.isNull()) {
+            return;
+        }
+    }
+    for (int y = 0; y < area.height(); ++y) {
+        std::memset(layer.scanLine(y), 0, std::size_t(area.width()) * 4);
+    }
+    {
+        QPainter q(&layer);
+        q.setClipRect(QRect(QPoint(0, 0), area.size()));
+        q.translate(-area.left(), -area.top());
+        q.setClipRegion(vis, Qt::IntersectClip);
+        paint(q);
+    }
+    // A page byte at a time: the painted pixels (alpha of at least one half) and, of those,
+    // the ones of colour 1.
+    QRgb lastColour = 0;
+    std::uint32_t lastIndex = s.indexOf(0);
+    const int width = area.width();
+    for (int y = 0; y < area.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+        uchar* row = s.image.scanLine(area.top() + y);
+        for (int x = 0; x < width;) {
+            const int at = area.left() + x;
+            const int n = std::min(8 - (at & 7), width - x);
+            unsigned painted = 0, ones = 0;
+            for (int k = 0; k < n; ++k) {
+                const QRgb px = in[x + k];
+                if (px & 0x80000000u) {
+                    const unsigned bit = 0x80u >> ((at & 7) + k);
+                    painted |= bit;
+                    if (px != lastColour) {
+                        lastColour = px;
+                        lastIndex = s.indexOf(px);
+                    }
+                    ones |= (lastIndex & 1) ? bit : 0;
+                }
+            }
+            if (painted) {
+                uchar& b = row[at >> 3];
+                b = uchar((b & ~painted) | ones);
+            }
+            x += n;
+        }
+    }
+}
+
 // Draws one line with its top-left or reference point in device pixels, as ExtTextOut does.
 void drawLine(DeviceContext& dc, QPoint ref, UINT options, const QRect* rect, const QString& text,
               const INT* dx) {
@@ -206,31 +268,62 @@ void drawLine(DeviceContext& dc, QPoint ref, UINT options, const QRect* rect, co
             return;
         }
     }
-    QPainter p(&s->image);
-    p.setClipRegion(vis);
-    if (rect && (options & ETO_OPAQUE)) {
-        p.fillRect(*rect, QColor::fromRgb(s->nearest(toQRgb(dc.st.bkColor))));
-    }
-    p.translate(ref);
-    p.rotate(angle);
-    p.translate(-ref);
+    const QColor back = QColor::fromRgb(s->nearest(toQRgb(dc.st.bkColor)));
+    const QColor ink = QColor::fromRgb(s->nearest(toQRgb(dc.st.textColor)));
     QRectF cell(x, baseline - m.ascent(), width, m.ascent() + m.descent());
-    if (dc.st.bkMode == OPAQUE) {
-        p.fillRect(cell, QColor::fromRgb(s->nearest(toQRgb(dc.st.bkColor))));
-    }
-    p.setFont(f);
-    p.setPen(QColor::fromRgb(s->nearest(toQRgb(dc.st.textColor))));
-    p.setRenderHint(QPainter::TextAntialiasing, !s->indexed());
-    if (dx) {
-        double cx = x;
-        for (int i = 0; i < text.size(); ++i) {
-            p.drawText(QPointF(cx, baseline), QString(text[i]));
-            cx += dx[i] * scale;
+    // The backgrounds, then the glyphs, on a painter whose origin is the page's.
+    auto paint = [&](QPainter& q) {
+        if (rect && (options & ETO_OPAQUE)) {
+            q.fillRect(*rect, back);
         }
+        q.translate(ref);
+        q.rotate(angle);
+        q.translate(-ref);
+        if (dc.st.bkMode == OPAQUE) {
+            q.fillRect(cell, back);
+        }
+        q.setFont(f);
+        q.setPen(ink);
+        q.setRenderHint(QPainter::TextAntialiasing, !s->indexed());
+        if (dx) {
+            double cx = x;
+            for (int i = 0; i < text.size(); ++i) {
+                q.drawText(QPointF(cx, baseline), QString(text[i]));
+                cx += dx[i] * scale;
+            }
+        } else {
+            q.drawText(QPointF(x, baseline), text);
+        }
+    };
+    if (s->mono()) {
+        // What the line paints: the glyphs' ink (which may reach past the cell) and the
+        // backgrounds, with a pixel or two to spare.
+        const QTransform turn =
+            QTransform().translate(ref.x(), ref.y()).rotate(angle).translate(-ref.x(), -ref.y());
+        QRectF inked;
+        if (dx) {
+            double cx = x;
+            for (int i = 0; i < text.size(); ++i) {
+                inked |= m.boundingRect(text[i]).translated(cx, baseline);
+                cx += dx[i] * scale;
+            }
+        } else {
+            inked = m.boundingRect(text).translated(x, baseline);
+        }
+        QRect area = turn.mapRect(inked.adjusted(-2, -2, 2, 2)).toAlignedRect();
+        if (dc.st.bkMode == OPAQUE) {
+            area |= turn.mapRect(cell.adjusted(-2, -2, 2, 2)).toAlignedRect();
+        }
+        if (rect && (options & ETO_OPAQUE)) {
+            area |= rect->adjusted(-1, -1, 1, 1);
+        }
+        paintOnMono(*s, vis, area, paint);
     } else {
-        p.drawText(QPointF(x, baseline), text);
+        QPainter p(&s->image);
+        p.setClipRegion(vis);
+        paint(p);
+        p.end();
     }
-    p.end();
     s->push();
     if (align & TA_UPDATECP) {
         QTransform inv = dc.pageTransform().inverted();

@@ -53,7 +53,7 @@ Devmode rasterDevmode(int dpi) {
     return d;
 }
 
-// Lines, fills, a stretched DIB and text, in device pixels.
+// Lines, fills, raster operations, a stretched DIB and text, in device pixels.
 void drawPage(HDC dc) {
     HPEN pen = CreatePen(PS_SOLID, 3, 0);
     HGDIOBJ oldPen = SelectObject(dc, pen);
@@ -87,12 +87,31 @@ void drawPage(HDC dc) {
     }
     StretchDIBits(dc, 1100, 100, 320, 240, 0, 0, 16, 8, bits, reinterpret_cast<BITMAPINFO*>(&info),
                   DIB_RGB_COLORS, SRCCOPY);
+    // Operations that read what is there: an inverting pen, an inverted block, single pixels.
+    SetROP2(dc, R2_NOT);
+    Rectangle(dc, 300, 600, 700, 900);
+    SetROP2(dc, R2_COPYPEN);
+    PatBlt(dc, 900, 1000, 300, 300, DSTINVERT);
+    for (int i = 0; i < 60; ++i)
+        SetPixel(dc, 1500 + 3 * i, 420 + i % 7, RGB(0, 0, 0));
     HFONT font = CreateFont(-60, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0x22, "DejaVu Sans");
     HGDIOBJ oldFont = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
     const char* text = "Printed through the driver";
     TextOut(dc, 120, 1600, text, int(std::strlen(text)));
+    // Text on its own background, over the hatched block.
+    SetBkMode(dc, OPAQUE);
+    TextOut(dc, 150, 1300, "Opaque", 6);
+    SetBkMode(dc, TRANSPARENT);
+    // Turned text, and text at advances of its own.
+    HFONT turned = CreateFont(-50, 0, 450, 450, 400, 0, 0, 0, 0, 0, 0, 0, 0x22, "DejaVu Sans");
+    SelectObject(dc, turned);
+    TextOut(dc, 1300, 1500, "Turned", 6);
+    SelectObject(dc, font);
+    const INT advances[5] = {40, 45, 50, 55, 60};
+    ExtTextOut(dc, 1300, 1750, 0, nullptr, "Wider", 5, advances);
     SelectObject(dc, oldFont);
+    DeleteObject(turned);
     DeleteObject(font);
 }
 
