@@ -121,6 +121,11 @@ std::optional<std::string> publishedClass(HWND hwnd) {
     return w ? std::optional<std::string>(w->className) : std::nullopt;
 }
 
+std::optional<bool> publishedVisible(HWND hwnd) {
+    auto w = publishedRecord(hwnd);
+    return w ? std::optional<bool>(w->visible) : std::nullopt;
+}
+
 void markInputIdle() {
     if (!g_inputIdle.exchange(true)) {
         publishWindows();

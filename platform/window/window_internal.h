@@ -20,6 +20,8 @@ void publishWindows();
 // The published title of another process's top-level window.
 std::optional<std::string> publishedTitle(HWND hwnd);
 std::optional<std::string> publishedClass(HWND hwnd);
+// Whether another process's top-level window is shown, as it published it.
+std::optional<bool> publishedVisible(HWND hwnd);
 // Starts serving this process's window socket (once).
 void startTransport();
 // Destroys the menu bar of a window being destroyed.
