@@ -192,6 +192,9 @@ TEST_F(LauncherWindow, ItemsStartTheirProgramsOrSayWhatIsMissing) {
     ASSERT_NE(remote, nullptr);
     QTest::mouseClick(remote, Qt::LeftButton);
     EXPECT_EQ(waitForRecord(), (std::vector<std::string>{"-drv", kUsbPrinter}));
+    // Ctrl+R on the page.
+    QTest::keyClick(orvia::mfc::widgetOf(view().m_hWnd), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(waitForRecord(), (std::vector<std::string>{"-drv", kUsbPrinter}));
     // A click on the label does the same.
     QTest::mouseClick(orvia::mfc::widgetOf(item(545)), Qt::LeftButton);
     EXPECT_EQ(waitForRecord(), (std::vector<std::string>{"-drv", kUsbPrinter}));
@@ -266,6 +269,50 @@ TEST_F(LauncherWindow, TaskTrayAndClose) {
     EXPECT_TRUE(orvia::mfc::trayIcons().empty());
     EXPECT_EQ(GetLaunchType(), 0);
     EXPECT_EQ(GetDeviceName(), kUsbPrinter);
+}
+
+// The entries of a menu: ids, with a popup's own entries in brackets.
+std::string entries(HMENU menu) {
+    std::string out;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        if (!out.empty()) {
+            out += ' ';
+        }
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            out += "[" + entries(sub) + "]";
+        } else if (GetMenuState(menu, UINT(i), MF_BYPOSITION) & MF_SEPARATOR) {
+            out += "-";
+        } else {
+            out += std::to_string(GetMenuItemID(menu, i));
+        }
+    }
+    return out;
+}
+
+TEST_F(LauncherWindow, TrayMenuFollowsTheItems) {
+    open();
+    command(521);
+    // Every popup is closed as soon as it shows.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            QTest::keyClick(popup, Qt::Key_Escape);
+        }
+    });
+    closer.start(50);
+    // One printer: the device name has no Device Select below it.
+    ASSERT_TRUE(orvia::mfc::clickTrayIcon(frameHwnd, 1, WM_RBUTTONUP));
+    orvia::testing::pumpUntil([&] { return view().popupMenu() != nullptr; }, 5s);
+    EXPECT_EQ(entries(view().popupMenu()),
+              "533 - [506 514] 503 [509 [510 516]] 508 - [534 535 527 - 532] - 522 520");
+    // The system menu and the help menu.
+    view().ShowPopupMenu(3, POINT{0, 0});
+    EXPECT_EQ(entries(view().popupMenu()), "524 521 525 - 532 - 520");
+    EXPECT_EQ(GetMenuState(view().popupMenu(), 0, MF_BYPOSITION) & MF_OWNERDRAW, MF_OWNERDRAW);
+    view().ShowPopupMenu(4, POINT{0, 0});
+    // No operating instruction: its entry is there, greyed.
+    EXPECT_EQ(entries(view().popupMenu()), "534 535");
+    EXPECT_TRUE(GetMenuState(view().popupMenu(), 535, MF_BYCOMMAND) & MF_GRAYED);
 }
 
 TEST_F(LauncherWindow, AboutWindowListsTheVersions) {

@@ -52,6 +52,8 @@ public:
     // The popup menus (kind 2 task tray, 3 system menu, 4 help) at a screen point; the choice
     // is posted to the view as its command.
     void ShowPopupMenu(int kind, POINT at);
+    // The last popup's top menu, kept until the next popup.
+    HMENU popupMenu() const { return m_topMenu; }
     // The operating-instruction documents of HKLM "Software\Arventa\OrviaOI": their names, in
     // the key's order, without empty names.
     static std::vector<std::string> OperatingInstructions();
