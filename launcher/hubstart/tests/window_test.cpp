@@ -2,6 +2,7 @@
 // main page's items and a picture of it, programs started from the buttons (a recorder checks
 // their argv), the missing-program message, the utilities page, the task tray, the About
 // window, the operating instructions and, as real programs, a second start reaching the first.
+#include "common/OrvCfgInfo.h"
 #include "devicelink/testing/suite_printers.h"
 #include "launcher/hubstart/launcher_settings.h"
 #include "launcher/hubstart/ui/main_frame.h"
@@ -183,6 +184,50 @@ TEST_F(LauncherWindow, MainPageOfAFreshInstallation) {
     auto converted = orvia::testing::runProgram({"pngtopnm", ORVIA_LAUNCHER_PNG});
     ASSERT_EQ(converted.exitCode, 0);
     EXPECT_EQ(converted.output.substr(0, 11), "P6\n322 233\n");
+}
+
+TEST_F(LauncherWindow, SkinButtonsTakeTheirBitmaps) {
+    open();
+    struct Case {
+        int id;
+        UINT normal, focus, pressed;
+    };
+    // Item buttons fill their background, so the focus picture is also the pressed one;
+    // system buttons have all three.
+    const Case cases[] = {{506, 151, 201, 201},
+                          {514, 165, 215, 265},
+                          {523, 161, 211, 261},
+                          {520, 158, 208, 258},
+                          {528, 157, 207, 207}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto* b = dynamic_cast<CSkinButton*>(CWnd::FromHandlePermanent(item(c.id)));
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->normalBitmap(), c.normal);
+        EXPECT_EQ(b->focusBitmap(), c.focus);
+        EXPECT_EQ(b->pressedBitmap(), c.pressed);
+    }
+}
+
+TEST_F(LauncherWindow, ClassicModeHasACaptionAndNoTitleButtons) {
+    COrvCfgInfo cfg;
+    ASSERT_TRUE(cfg.SetLauncherUIMode(1));
+    open();
+    EXPECT_EQ(view().uiMode(), 1);
+    EXPECT_TRUE(::GetWindowLongPtr(frameHwnd, GWL_STYLE) & WS_CAPTION);
+    for (int id : {523, 525, 521, 520}) {
+        EXPECT_EQ(item(id), nullptr) << id;
+    }
+    for (int id : {506, 503, 527, 532, 528}) {
+        EXPECT_NE(item(id), nullptr) << id;
+    }
+    ASSERT_TRUE(picture().save(ORVIA_CLASSIC_PNG));
+    // Back to the skin: the caption goes again.
+    ASSERT_TRUE(cfg.SetLauncherUIMode(0));
+    ::SendMessage(frameHwnd, WM_SETTINGS_CHANGED, 0, 0);
+    EXPECT_EQ(view().uiMode(), 0);
+    EXPECT_FALSE(::GetWindowLongPtr(frameHwnd, GWL_STYLE) & WS_CAPTION);
+    EXPECT_NE(item(523), nullptr);
 }
 
 TEST_F(LauncherWindow, ItemsStartTheirProgramsOrSayWhatIsMissing) {
