@@ -42,9 +42,17 @@ PublishedProcess localRecord() {
     std::lock_guard g(table.lock());
     for (HWND h : table.topLevel()) {
         Window* w = table.find(h);
-        p.windows.push_back(PublishedWindow{reinterpret_cast<std::uint64_t>(h), w->threadId,
-                                            w->createdNs, (w->style & WS_VISIBLE) != 0,
-                                            w->className, w->text});
+        PublishedWindow pw{reinterpret_cast<std::uint64_t>(h),
+                           w->threadId,
+                           w->createdNs,
+                           (w->style & WS_VISIBLE) != 0,
+                           w->className,
+                           w->text,
+                           {}};
+        for (const auto& [name, value] : w->props) {
+            pw.props.emplace_back(name, reinterpret_cast<std::uint64_t>(value));
+        }
+        p.windows.push_back(std::move(pw));
     }
     return p;
 }
@@ -121,6 +129,19 @@ std::optional<std::string> publishedClass(HWND hwnd) {
     return w ? std::optional<std::string>(w->className) : std::nullopt;
 }
 
+std::optional<HANDLE> publishedProp(HWND hwnd, const std::string& upperName) {
+    auto w = publishedRecord(hwnd);
+    if (!w) {
+        return std::nullopt;
+    }
+    for (const auto& [name, value] : w->props) {
+        if (name == upperName) {
+            return reinterpret_cast<HANDLE>(value);
+        }
+    }
+    return HANDLE{};
+}
+
 std::optional<bool> publishedVisible(HWND hwnd) {
     auto w = publishedRecord(hwnd);
     return w ? std::optional<bool>(w->visible) : std::nullopt;
@@ -178,7 +199,7 @@ HWND FindWindowEx(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowN
             std::string title(GetWindowTextLength(child) + 1, '\0');
             GetWindowText(child, title.data(), static_cast<int>(title.size()));
             title.resize(std::strlen(title.c_str()));
-            if (matches(PublishedWindow{0, 0, 0, false, cls, title}, className, windowName)) {
+            if (matches(PublishedWindow{0, 0, 0, false, cls, title, {}}, className, windowName)) {
                 return child;
             }
         }

@@ -102,6 +102,26 @@ template <class T> bool parseNumber(const std::string& s, T& out, int base = 10)
     return static_cast<unsigned long long>(out) == v;
 }
 
+bool parseProps(const std::string& field, std::vector<std::pair<std::string, std::uint64_t>>& out) {
+    std::size_t start = 0;
+    while (start <= field.size()) {
+        std::size_t end = field.find(';', start);
+        std::string item = field.substr(start, end == std::string::npos ? end : end - start);
+        std::size_t eq = item.find('=');
+        std::uint64_t value = 0;
+        auto name = eq == std::string::npos ? std::nullopt : unescape(item.substr(0, eq));
+        if (!name || name->empty() || !parseNumber(item.substr(eq + 1), value, 16)) {
+            return false;
+        }
+        out.emplace_back(std::move(*name), value);
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
 bool alive(pid_t pid) {
     return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
 }
@@ -113,8 +133,17 @@ std::string formatPublished(const PublishedProcess& p) {
     out << kHeader << '\t' << p.pid << '\t' << (p.inputIdle ? 1 : 0) << '\n';
     for (const auto& w : p.windows) {
         out << std::hex << w.hwnd << std::dec << '\t' << w.threadId << '\t' << w.createdNs << '\t'
-            << (w.visible ? 1 : 0) << '\t' << escape(w.className) << '\t' << escape(w.title)
-            << '\n';
+            << (w.visible ? 1 : 0) << '\t' << escape(w.className) << '\t' << escape(w.title);
+        // Properties, when there are any: NAME=hex;NAME=hex
+        const char* sep = "\t";
+        for (const auto& [name, value] : w.props) {
+            if (name.empty() || name.find_first_of("=;") != std::string::npos) {
+                continue;
+            }
+            out << sep << escape(name) << '=' << std::hex << value << std::dec;
+            sep = ";";
+        }
+        out << '\n';
     }
     return out.str();
 }
@@ -140,8 +169,9 @@ std::optional<PublishedProcess> parsePublished(const std::string& text) {
         auto f = splitTabs(line);
         PublishedWindow w;
         unsigned visible = 0;
-        if (f.size() != 6 || !parseNumber(f[0], w.hwnd, 16) || !parseNumber(f[1], w.threadId) ||
-            !parseNumber(f[2], w.createdNs) || !parseNumber(f[3], visible) || visible > 1) {
+        if ((f.size() != 6 && f.size() != 7) || !parseNumber(f[0], w.hwnd, 16) ||
+            !parseNumber(f[1], w.threadId) || !parseNumber(f[2], w.createdNs) ||
+            !parseNumber(f[3], visible) || visible > 1) {
             return std::nullopt;
         }
         // A process publishes only its own handles (they carry its pid).
@@ -151,6 +181,9 @@ std::optional<PublishedProcess> parsePublished(const std::string& text) {
         auto cls = unescape(f[4]);
         auto title = unescape(f[5]);
         if (!cls || !title) {
+            return std::nullopt;
+        }
+        if (f.size() == 7 && !parseProps(f[6], w.props)) {
             return std::nullopt;
         }
         w.visible = visible == 1;

@@ -890,19 +890,39 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
     });
 }
 
+// Top-level windows publish their properties, so another process finds a window by one.
+static void publishIfTopLevel(HWND hwnd) {
+    bool top = false;
+    {
+        std::lock_guard g(table().lock());
+        Window* w = table().find(hwnd);
+        top = w && isTopLevel(w);
+    }
+    if (top) {
+        publishWindows();
+    }
+}
+
 BOOL SetProp(HWND hwnd, LPCSTR name, HANDLE data) {
     if (!name) {
         return FALSE;
     }
-    return withWindow(hwnd, [&](Window& w) {
+    BOOL ok = withWindow(hwnd, [&](Window& w) {
         w.props[upperAscii(name)] = data;
         return TRUE;
     });
+    if (ok) {
+        publishIfTopLevel(hwnd);
+    }
+    return ok;
 }
 
 HANDLE GetProp(HWND hwnd, LPCSTR name) {
     if (!name) {
         return nullptr;
+    }
+    if (!isLocalWindow(hwnd)) {
+        return publishedProp(hwnd, upperAscii(name)).value_or(nullptr);
     }
     return withWindow(hwnd, [&](Window& w) -> HANDLE {
         auto it = w.props.find(upperAscii(name));
@@ -914,7 +934,7 @@ HANDLE RemoveProp(HWND hwnd, LPCSTR name) {
     if (!name) {
         return nullptr;
     }
-    return withWindow(hwnd, [&](Window& w) -> HANDLE {
+    HANDLE removed = withWindow(hwnd, [&](Window& w) -> HANDLE {
         auto it = w.props.find(upperAscii(name));
         if (it == w.props.end()) {
             return nullptr;
@@ -923,4 +943,6 @@ HANDLE RemoveProp(HWND hwnd, LPCSTR name) {
         w.props.erase(it);
         return h;
     });
+    publishIfTopLevel(hwnd);
+    return removed;
 }

@@ -22,6 +22,8 @@ std::optional<std::string> publishedTitle(HWND hwnd);
 std::optional<std::string> publishedClass(HWND hwnd);
 // Whether another process's top-level window is shown, as it published it.
 std::optional<bool> publishedVisible(HWND hwnd);
+// A property of another process's top-level window, as it published it (null when it has none).
+std::optional<HANDLE> publishedProp(HWND hwnd, const std::string& upperName);
 // Starts serving this process's window socket (once).
 void startTransport();
 // Destroys the menu bar of a window being destroyed.

@@ -78,7 +78,13 @@ TEST(PublishedRecord, RoundTripsNamesWithSpecialCharacters) {
     p.pid = 4242;
     p.inputIdle = true;
     std::uint64_t hwnd = (std::uint64_t(4242) << 32) | 0x1234;
-    p.windows.push_back({hwnd, 77, 123456789, true, "Cls\\Name", "Tab\there\nnew line"});
+    p.windows.push_back({hwnd,
+                         77,
+                         123456789,
+                         true,
+                         "Cls\\Name",
+                         "Tab\there\nnew line",
+                         {{"ORVIA-LAUNCHER", 1}, {"A\tB", 0xFFFF}, {"BAD=NAME", 2}}});
     auto back = parsePublished(formatPublished(p));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->pid, 4242);
@@ -87,6 +93,9 @@ TEST(PublishedRecord, RoundTripsNamesWithSpecialCharacters) {
     EXPECT_EQ(back->windows[0].hwnd, hwnd);
     EXPECT_EQ(back->windows[0].className, "Cls\\Name");
     EXPECT_EQ(back->windows[0].title, "Tab\there\nnew line");
+    // Properties travel with the window; a name that the record cannot hold is left out.
+    using Props = std::vector<std::pair<std::string, std::uint64_t>>;
+    EXPECT_EQ(back->windows[0].props, (Props{{"ORVIA-LAUNCHER", 1}, {"A\tB", 0xFFFF}}));
 }
 
 TEST(PublishedRecord, RefusesMalformedOrForeignEntries) {
@@ -98,11 +107,15 @@ TEST(PublishedRecord, RefusesMalformedOrForeignEntries) {
         "orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\n",
         "orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\\q\tt\n",
         "orvia-windows 1\t10\t3\n",
+        "orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\tt\tP\n",   // property without value
+        "orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\tt\t=1\n",  // without name
+        "orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\tt\tP=x\n", // not a number
     };
     for (const char* text : bad) {
         EXPECT_FALSE(parsePublished(text)) << text;
     }
     EXPECT_TRUE(parsePublished("orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\tt\n"));
+    EXPECT_TRUE(parsePublished("orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\tt\tP=1;Q=ff\n"));
 }
 
 } // namespace
