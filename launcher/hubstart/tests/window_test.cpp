@@ -435,6 +435,8 @@ TEST_F(LauncherWindow, SecondStartBringsTheFirstToTheFront) {
         [&] { return (launcher = FindWindow(kFrameClass, nullptr)) != nullptr; }, 20s);
     ASSERT_NE(launcher, nullptr) << first.output();
     orvia::testing::pumpUntil([&] { return IsWindowVisible(launcher) != FALSE; }, 5s);
+    // The second start finds it by the property it published.
+    EXPECT_EQ(GetProp(launcher, kInstanceProperty), reinterpret_cast<HANDLE>(1));
     // Into the task tray, then a second start.
     PostMessage(launcher, WM_COMMAND, ID_TASKTRAY, 0);
     orvia::testing::pumpUntil([&] { return IsWindowVisible(launcher) == FALSE; }, 5s);

@@ -39,10 +39,6 @@ bool BringFirstLauncherToFront() {
     Search search;
     EnumWindows(findByProperty, reinterpret_cast<LPARAM>(&search));
     if (search.found == nullptr) {
-        // Properties of another process's windows are not published: its class names it.
-        search.found = FindWindow(kFrameClass, nullptr);
-    }
-    if (search.found == nullptr) {
         return false;
     }
     if (!IsWindowVisible(search.found)) {

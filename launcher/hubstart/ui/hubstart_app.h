@@ -13,9 +13,8 @@ namespace orvia::launcher {
 
 class CMainFrame;
 
-// A second start: the first launcher's frame (found by its window property, else by its
-// window class) is restored from the task tray when hidden and brought to the front. True
-// when it was found.
+// A second start: the first launcher's frame, found by its window property, is restored from
+// the task tray when hidden and brought to the front. True when it was found.
 bool BringFirstLauncherToFront();
 
 class CHubstartApp : public CWinApp {
