@@ -436,6 +436,7 @@ TEST_F(LauncherWindow, SecondStartBringsTheFirstToTheFront) {
     ASSERT_NE(launcher, nullptr) << first.output();
     orvia::testing::pumpUntil([&] { return IsWindowVisible(launcher) != FALSE; }, 5s);
     // The second start finds it by the property it published.
+    orvia::testing::pumpUntil([&] { return GetProp(launcher, kInstanceProperty) != nullptr; }, 5s);
     EXPECT_EQ(GetProp(launcher, kInstanceProperty), reinterpret_cast<HANDLE>(1));
     // Into the task tray, then a second start.
     PostMessage(launcher, WM_COMMAND, ID_TASKTRAY, 0);
