@@ -105,7 +105,7 @@ void publishWindows() {
 namespace {
 std::optional<PublishedWindow> publishedRecord(HWND hwnd) {
     pid_t pid = windowProcess(hwnd);
-    if (pid == getpid()) {
+    if (pid <= 0 || pid == getpid()) {
         return std::nullopt;
     }
     if (auto p = readProcess(pid)) {
