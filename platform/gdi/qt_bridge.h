@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QRegion>
 #include <functional>
 
 namespace orvia::gdi {
@@ -17,6 +18,8 @@ QImage imageOfBitmap(HBITMAP bitmap);
 // The Qt font of a font handle at one device pixel per logical unit (the default GUI font
 // for an unknown handle).
 QFont qfontOf(HFONT font);
+// The region of a region handle in device pixels (empty for an unknown handle).
+QRegion qregionOf(HRGN region);
 
 // Window pictures: what GDI drew through the window's DCs, kept between paints. None until
 // something was drawn.

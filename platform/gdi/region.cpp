@@ -2,6 +2,7 @@
 // units are mapped when they are set, as GDI does.
 #include "platform/base/errors.h"
 #include "platform/gdi/internal.h"
+#include "platform/gdi/qt_bridge.h"
 
 #include <QPainter>
 
@@ -31,6 +32,12 @@ QRegion polygonRegion(const POINT* pts, int n, int mode) {
 }
 
 } // namespace
+
+QRegion qregionOf(HRGN region) {
+    RegionObject* o = regionOf(region);
+    return o ? o->region : QRegion();
+}
+
 } // namespace orvia::gdi
 
 using namespace orvia::gdi;

@@ -2,11 +2,13 @@
 // class. Radio buttons with BS_AUTORADIOBUTTON check themselves and clear the others of
 // their group (from a WS_GROUP control up to the next), as the Windows dialog manager does.
 #include "platform/mfc/controls_impl.h"
+#include "platform/mfc/mouse.h"
 #include "platform/mfc/owner_draw_impl.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -60,6 +62,7 @@ ButtonControl::ButtonControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs)
     }
     if (kindOf(DWORD(cs.style)) == BS_OWNERDRAW) {
         installOwnerDrawnPaint(hwnd, widget(), ODT_BUTTON);
+        installMouseMoves(hwnd, widget()); // the owner may follow the pointer (hover looks)
     }
 }
 
@@ -175,6 +178,17 @@ StaticControl::StaticControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs)
     if (kind == SS_OWNERDRAW) {
         installOwnerDrawnPaint(hwnd, widget(), ODT_STATIC);
     }
+    if (cs.style & SS_NOTIFY) {
+        widget()->installEventFilter(new StaticClicks(this, widget()));
+    }
+}
+
+bool StaticControl::StaticClicks::eventFilter(QObject*, QEvent* e) {
+    if (e->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        m_control->command(STN_CLICKED);
+    }
+    return false;
 }
 
 void StaticControl::applyText(const QString& text) {

@@ -39,6 +39,18 @@ public:
 
 protected:
     void applyText(const QString& text) override;
+
+private:
+    // SS_NOTIFY: a click is STN_CLICKED to the parent.
+    class StaticClicks : public QObject {
+    public:
+        StaticClicks(StaticControl* control, QObject* parent)
+            : QObject(parent), m_control(control) {}
+        bool eventFilter(QObject* watched, QEvent* e) override;
+
+    private:
+        StaticControl* m_control;
+    };
 };
 
 class EditControl : public Control {

@@ -108,7 +108,36 @@ private:
     HWND m_hwnd;
 };
 
+class MoveFilter : public QObject {
+public:
+    MoveFilter(HWND hwnd, QObject* parent) : QObject(parent), m_hwnd(hwnd) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseMove && IsWindow(m_hwnd)) {
+            auto* m = static_cast<QMouseEvent*>(e);
+            POINT pt{int(m->position().x()), int(m->position().y())};
+            HWND to = GetCapture() ? GetCapture() : m_hwnd;
+            if (to != m_hwnd) {
+                ClientToScreen(m_hwnd, &pt);
+                ScreenToClient(to, &pt);
+            }
+            SendMessage(to, WM_MOUSEMOVE, keyFlags(m->buttons(), m->modifiers()),
+                        pointToLParam(pt.x, pt.y));
+        }
+        return false;
+    }
+
+private:
+    HWND m_hwnd;
+};
+
 } // namespace
+
+void installMouseMoves(HWND hwnd, QWidget* widget) {
+    widget->setMouseTracking(true);
+    widget->installEventFilter(new MoveFilter(hwnd, widget));
+}
 
 void installMouse(HWND hwnd, QWidget* widget) {
     widget->setMouseTracking(true); // moves without a button down reach the window too

@@ -9,4 +9,7 @@ class QWidget;
 
 namespace orvia::mfc {
 void installMouse(HWND hwnd, QWidget* widget);
+// Only the pointer's moves, left to the widget as well (an owner-drawn button that the
+// toolkit still presses and clicks).
+void installMouseMoves(HWND hwnd, QWidget* widget);
 } // namespace orvia::mfc

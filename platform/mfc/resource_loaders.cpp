@@ -6,6 +6,8 @@
 #include "platform/window/menu.h"
 
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -161,4 +163,57 @@ HRSRC FindResource(HINSTANCE instance, LPCSTR name, LPCSTR type) {
         return findIn(bundle->bitmaps, id);
     }
     return nullptr;
+}
+
+namespace {
+
+struct LoadedDib {
+    std::vector<std::uint32_t> dib;
+    DWORD size{};
+};
+
+// The bitmap record of the module's bundle that `resource` points at, or null.
+const BitmapResource* bitmapRecord(HINSTANCE instance, HRSRC resource) {
+    const ResourceBundle* bundle = bundleFor(instance);
+    if (bundle == nullptr || resource == nullptr) {
+        return nullptr;
+    }
+    for (const auto& b : bundle->bitmaps) {
+        if (&b == resource) {
+            return &b;
+        }
+    }
+    return nullptr;
+}
+
+// Resources are never freed: each bitmap is converted once.
+const LoadedDib* loadedDib(HINSTANCE instance, HRSRC resource) {
+    const BitmapResource* record = bitmapRecord(instance, resource);
+    if (record == nullptr) {
+        return nullptr;
+    }
+    static std::mutex lock;
+    static auto* loaded = new std::map<const BitmapResource*, LoadedDib>;
+    std::lock_guard g(lock);
+    auto it = loaded->find(record);
+    if (it == loaded->end()) {
+        LoadedDib d;
+        std::size_t bitsAt = 0;
+        d.dib = packedDibOf(record->bmpFile, &bitsAt);
+        d.size = DWORD(d.dib.size() * sizeof(std::uint32_t));
+        it = loaded->emplace(record, std::move(d)).first;
+    }
+    return it->second.dib.empty() ? nullptr : &it->second;
+}
+
+} // namespace
+
+HGLOBAL LoadResource(HINSTANCE instance, HRSRC resource) {
+    const LoadedDib* d = loadedDib(instance, resource);
+    return d ? const_cast<std::uint32_t*>(d->dib.data()) : nullptr;
+}
+
+DWORD SizeofResource(HINSTANCE instance, HRSRC resource) {
+    const LoadedDib* d = loadedDib(instance, resource);
+    return d ? d->size : 0;
 }

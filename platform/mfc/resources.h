@@ -130,6 +130,14 @@ HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name);
 // The resource record, or null. For RT_STRING the name is the string table block (id / 16 + 1),
 // as Windows numbers them.
 HRSRC FindResource(HINSTANCE instance, LPCSTR name, LPCSTR type);
+// A bitmap resource's data is its packed DIB (header, colour table, bits), aligned, as a
+// program draws it straight from the resource; it lives as long as the process. Only bitmaps
+// have data here: other records give null.
+HGLOBAL LoadResource(HINSTANCE instance, HRSRC resource);
+inline LPVOID LockResource(HGLOBAL data) {
+    return data;
+}
+DWORD SizeofResource(HINSTANCE instance, HRSRC resource);
 // Dialogs from a template with a dialog procedure: FALSE from the procedure leaves a message to
 // the dialog's own handling; WM_INITDIALOG carries `param`.
 HWND CreateDialogParam(HINSTANCE instance, LPCSTR name, HWND parent, DLGPROC proc, LPARAM param);

@@ -105,7 +105,7 @@ void publishWindows() {
 namespace {
 std::optional<PublishedWindow> publishedRecord(HWND hwnd) {
     pid_t pid = windowProcess(hwnd);
-    if (pid == getpid()) {
+    if (pid <= 0 || pid == getpid()) {
         return std::nullopt;
     }
     if (auto p = readProcess(pid)) {
@@ -140,6 +140,11 @@ std::optional<HANDLE> publishedProp(HWND hwnd, const std::string& upperName) {
         }
     }
     return HANDLE{};
+}
+
+std::optional<bool> publishedVisible(HWND hwnd) {
+    auto w = publishedRecord(hwnd);
+    return w ? std::optional<bool>(w->visible) : std::nullopt;
 }
 
 void markInputIdle() {
@@ -194,7 +199,7 @@ HWND FindWindowEx(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowN
             std::string title(GetWindowTextLength(child) + 1, '\0');
             GetWindowText(child, title.data(), static_cast<int>(title.size()));
             title.resize(std::strlen(title.c_str()));
-            if (matches(PublishedWindow{0, 0, 0, false, cls, title}, className, windowName)) {
+            if (matches(PublishedWindow{0, 0, 0, false, cls, title, {}}, className, windowName)) {
                 return child;
             }
         }

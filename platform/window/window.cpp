@@ -752,6 +752,10 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
 }
 
 BOOL IsWindowVisible(HWND hwnd) {
+    if (!isLocalWindow(hwnd)) {
+        auto visible = publishedVisible(hwnd);
+        return visible && *visible ? TRUE : FALSE;
+    }
     std::lock_guard g(table().lock());
     Window* w = table().find(hwnd);
     while (w) {

@@ -116,6 +116,7 @@ TEST(PublishedRecord, RefusesMalformedOrForeignEntries) {
         EXPECT_FALSE(parsePublished(text)) << text;
     }
     EXPECT_TRUE(parsePublished("orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\tt\n"));
+    EXPECT_TRUE(parsePublished("orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\tt\tP=1;Q=ff\n"));
 }
 
 } // namespace
