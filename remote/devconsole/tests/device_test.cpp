@@ -4,9 +4,8 @@
 // are written as one settings job and read back the same, and the file agrees; a job the
 // device refuses leaves the earlier values; the journal and caller-ID list export to CSV that
 // Python's csv module reads back field for field.
-#include "devicelink/testing/linkhost_control.h"
 #include "devicelink/testing/suite_printers.h"
-#include "platform/spool/spooler_link.h"
+#include "devicelink/testing/usb_device.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/test_support.h"
 
@@ -16,6 +15,7 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
+using orvia::devlink::testing::UsbDevice;
 using orvia::testing::ChildProcess;
 using namespace std::chrono_literals;
 
@@ -94,12 +94,8 @@ protected:
         orvia::testing::useFreshSysroot();
         folder = orvia::testing::makeTempDirectory("devconsole");
         dataFile = folder / "device.txt";
-        std::ofstream(dataFile) << data;
-        device = std::make_unique<ChildProcess>(
-            "devsim", std::vector<std::string>{"--usb", "consolesim", "--serial", "SER123456789",
-                                               "--data", dataFile.string()});
-        ASSERT_TRUE(device->waitFor("ready", 10s));
-        ASSERT_TRUE(orvia::devlink::testing::installUsbPrinter("consolesim", "SER123456789"));
+        device = std::make_unique<UsbDevice>("consolesim", dataFile, data);
+        ASSERT_TRUE(device->ready());
         client =
             std::make_unique<ChildProcess>("devconsole_client", std::vector<std::string>{kPrinter});
         ASSERT_TRUE(client->waitFor("ready", 30s));
@@ -107,8 +103,7 @@ protected:
 
     void TearDown() override {
         client.reset();
-        orvia::devlink::testing::stopLinkhost();
-        orvia::spool::stopSpooler();
+        device.reset();
     }
 
     std::string ask(const std::string& command) {
@@ -140,7 +135,8 @@ protected:
     }
 
     fs::path folder, dataFile;
-    std::unique_ptr<ChildProcess> device, client;
+    std::unique_ptr<UsbDevice> device;
+    std::unique_ptr<ChildProcess> client;
 };
 
 TEST_F(DevconsoleDeviceTest, EveryItemKindReadsAsTheDeviceKeepsIt) {
