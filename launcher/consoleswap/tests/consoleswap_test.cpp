@@ -174,7 +174,7 @@ TEST_F(ConsoleSwap, StartsTheRemoteControlAgainOnceTheOldOneHasEnded) {
                                                            "Application."});
         }
         if (c.oldSees) {
-            EXPECT_GE(find(c.oldSees, oldPid), 0);
+            EXPECT_TRUE(waitUntil([&] { return find(c.oldSees, oldPid) >= 0; }, 10s));
         }
         killStarted();
         if (old.started()) {
