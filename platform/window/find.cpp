@@ -42,9 +42,17 @@ PublishedProcess localRecord() {
     std::lock_guard g(table.lock());
     for (HWND h : table.topLevel()) {
         Window* w = table.find(h);
-        p.windows.push_back(PublishedWindow{reinterpret_cast<std::uint64_t>(h), w->threadId,
-                                            w->createdNs, (w->style & WS_VISIBLE) != 0,
-                                            w->className, w->text});
+        PublishedWindow record{reinterpret_cast<std::uint64_t>(h),
+                               w->threadId,
+                               w->createdNs,
+                               (w->style & WS_VISIBLE) != 0,
+                               w->className,
+                               w->text,
+                               {}};
+        for (const auto& [name, value] : w->props) {
+            record.props.emplace_back(name, reinterpret_cast<std::uint64_t>(value));
+        }
+        p.windows.push_back(std::move(record));
     }
     return p;
 }
@@ -119,6 +127,19 @@ std::optional<std::string> publishedTitle(HWND hwnd) {
 std::optional<std::string> publishedClass(HWND hwnd) {
     auto w = publishedRecord(hwnd);
     return w ? std::optional<std::string>(w->className) : std::nullopt;
+}
+
+std::optional<HANDLE> publishedProp(HWND hwnd, const std::string& upperName) {
+    auto w = publishedRecord(hwnd);
+    if (!w) {
+        return std::nullopt;
+    }
+    for (const auto& [name, value] : w->props) {
+        if (name == upperName) {
+            return reinterpret_cast<HANDLE>(value);
+        }
+    }
+    return HANDLE{};
 }
 
 void markInputIdle() {

@@ -113,8 +113,22 @@ std::string formatPublished(const PublishedProcess& p) {
     out << kHeader << '\t' << p.pid << '\t' << (p.inputIdle ? 1 : 0) << '\n';
     for (const auto& w : p.windows) {
         out << std::hex << w.hwnd << std::dec << '\t' << w.threadId << '\t' << w.createdNs << '\t'
-            << (w.visible ? 1 : 0) << '\t' << escape(w.className) << '\t' << escape(w.title)
-            << '\n';
+            << (w.visible ? 1 : 0) << '\t' << escape(w.className) << '\t' << escape(w.title);
+        // Properties as an optional last field: "NAME=hex" entries separated by ';'. A name
+        // that holds either separator stays private to its process.
+        std::string props;
+        for (const auto& [name, value] : w.props) {
+            if (name.find_first_of(";=") != std::string::npos) {
+                continue;
+            }
+            std::ostringstream entry;
+            entry << escape(name) << '=' << std::hex << value;
+            props += (props.empty() ? "" : ";") + entry.str();
+        }
+        if (!props.empty()) {
+            out << '\t' << props;
+        }
+        out << '\n';
     }
     return out.str();
 }
@@ -140,8 +154,9 @@ std::optional<PublishedProcess> parsePublished(const std::string& text) {
         auto f = splitTabs(line);
         PublishedWindow w;
         unsigned visible = 0;
-        if (f.size() != 6 || !parseNumber(f[0], w.hwnd, 16) || !parseNumber(f[1], w.threadId) ||
-            !parseNumber(f[2], w.createdNs) || !parseNumber(f[3], visible) || visible > 1) {
+        if ((f.size() != 6 && f.size() != 7) || !parseNumber(f[0], w.hwnd, 16) ||
+            !parseNumber(f[1], w.threadId) || !parseNumber(f[2], w.createdNs) ||
+            !parseNumber(f[3], visible) || visible > 1) {
             return std::nullopt;
         }
         // A process publishes only its own handles (they carry its pid).
@@ -152,6 +167,24 @@ std::optional<PublishedProcess> parsePublished(const std::string& text) {
         auto title = unescape(f[5]);
         if (!cls || !title) {
             return std::nullopt;
+        }
+        if (f.size() == 7) {
+            std::size_t start = 0;
+            while (start <= f[6].size()) {
+                std::size_t end = f[6].find(';', start);
+                std::string entry = f[6].substr(start, end - start);
+                std::size_t eq = entry.find('=');
+                std::uint64_t value = 0;
+                auto name = eq == std::string::npos ? std::nullopt : unescape(entry.substr(0, eq));
+                if (!name || name->empty() || !parseNumber(entry.substr(eq + 1), value, 16)) {
+                    return std::nullopt;
+                }
+                w.props.emplace_back(std::move(*name), value);
+                if (end == std::string::npos) {
+                    break;
+                }
+                start = end + 1;
+            }
         }
         w.visible = visible == 1;
         w.className = std::move(*cls);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace orvia::window {
@@ -21,6 +22,8 @@ struct PublishedWindow {
     bool visible{};
     std::string className;
     std::string title;
+    // The window's properties (SetProp), names upper-cased, so another process can ask for one.
+    std::vector<std::pair<std::string, std::uint64_t>> props;
 };
 
 struct PublishedProcess {

@@ -890,15 +890,25 @@ BOOL SetProp(HWND hwnd, LPCSTR name, HANDLE data) {
     if (!name) {
         return FALSE;
     }
-    return withWindow(hwnd, [&](Window& w) {
+    bool top = false;
+    BOOL ok = withWindow(hwnd, [&](Window& w) {
         w.props[upperAscii(name)] = data;
+        top = isTopLevel(&w);
         return TRUE;
     });
+    if (top) {
+        publishWindows(); // another process may look for the property
+    }
+    return ok;
 }
 
 HANDLE GetProp(HWND hwnd, LPCSTR name) {
     if (!name) {
         return nullptr;
+    }
+    if (!isLocalWindow(hwnd)) {
+        // Another process's top-level window: from its published record.
+        return publishedProp(hwnd, upperAscii(name)).value_or(nullptr);
     }
     return withWindow(hwnd, [&](Window& w) -> HANDLE {
         auto it = w.props.find(upperAscii(name));
@@ -910,13 +920,19 @@ HANDLE RemoveProp(HWND hwnd, LPCSTR name) {
     if (!name) {
         return nullptr;
     }
-    return withWindow(hwnd, [&](Window& w) -> HANDLE {
+    bool top = false;
+    HANDLE removed = withWindow(hwnd, [&](Window& w) -> HANDLE {
         auto it = w.props.find(upperAscii(name));
         if (it == w.props.end()) {
             return nullptr;
         }
         HANDLE h = it->second;
         w.props.erase(it);
+        top = isTopLevel(&w);
         return h;
     });
+    if (top) {
+        publishWindows();
+    }
+    return removed;
 }

@@ -55,6 +55,13 @@ LRESULT CALLBACK peerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return SendMessage(reinterpret_cast<HWND>(wParam), orvia::window::peer::kAnswer, 0, 0) + 1;
     case orvia::window::peer::kExit:
         _exit(0);
+    case orvia::window::peer::kMark:
+        if (wParam) {
+            SetProp(hwnd, orvia::window::peer::kMarkName, reinterpret_cast<HANDLE>(wParam));
+        } else {
+            RemoveProp(hwnd, orvia::window::peer::kMarkName);
+        }
+        return 0;
     case orvia::window::peer::kRegister: {
         auto data = InSendMessageData();
         std::string name(reinterpret_cast<const char*>(data.data()), data.size());

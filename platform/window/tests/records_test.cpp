@@ -87,6 +87,14 @@ TEST(PublishedRecord, RoundTripsNamesWithSpecialCharacters) {
     EXPECT_EQ(back->windows[0].hwnd, hwnd);
     EXPECT_EQ(back->windows[0].className, "Cls\\Name");
     EXPECT_EQ(back->windows[0].title, "Tab\there\nnew line");
+    EXPECT_TRUE(back->windows[0].props.empty());
+
+    // Properties: names with a tab or backslash travel; names with a separator stay private.
+    p.windows[0].props = {{"MARK", 1}, {"A\tB", 0xFFFFFFFFFFFFFFFFull}, {"X;Y", 3}, {"X=Y", 4}};
+    back = parsePublished(formatPublished(p));
+    ASSERT_TRUE(back);
+    using Props = std::vector<std::pair<std::string, std::uint64_t>>;
+    EXPECT_EQ(back->windows[0].props, (Props{{"MARK", 1}, {"A\tB", 0xFFFFFFFFFFFFFFFFull}}));
 }
 
 TEST(PublishedRecord, RefusesMalformedOrForeignEntries) {
@@ -98,6 +106,11 @@ TEST(PublishedRecord, RefusesMalformedOrForeignEntries) {
         "orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\n",
         "orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\\q\tt\n",
         "orvia-windows 1\t10\t3\n",
+        "orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\tt\t\n",     // empty properties
+        "orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\tt\tNAME\n", // no value
+        "orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\tt\tN=zz\n", // not a number
+        "orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\tt\tN=1;\n", // empty entry
+        "orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\tt\t=1\n",   // no name
     };
     for (const char* text : bad) {
         EXPECT_FALSE(parsePublished(text)) << text;
