@@ -3,12 +3,11 @@
 // in a data file. The dial lists arrive as the file holds them, a sent document reaches the
 // device's printer interface with its destinations and pages, and a fax the device holds
 // becomes received page files that libtiff's tools read. Each test in its own machine.
-#include "devicelink/testing/linkhost_control.h"
 #include "devicelink/testing/suite_printers.h"
+#include "devicelink/testing/usb_device.h"
 #include "fax/engine/fax_document.h"
 #include "fax/engine/fax_image.h"
 #include "fax/engine/tests/fax_page_support.h"
-#include "platform/spool/spooler_link.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/test_support.h"
 
@@ -18,6 +17,7 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
+using orvia::devlink::testing::UsbDevice;
 using orvia::testing::ChildProcess;
 using namespace std::chrono_literals;
 
@@ -110,14 +110,8 @@ protected:
         BYTE area[44] = {};
         std::memcpy(area, &info.year, sizeof info);
         storeDocument(folder / "waiting.tif", received, area, 100);
-        std::ofstream(folder / "device.txt") << kDeviceData;
-
-        device = std::make_unique<ChildProcess>(
-            "devsim", std::vector<std::string>{"--usb", "faxsim", "--serial", "SER123456789",
-                                               "--data", (folder / "device.txt").string()});
-        ASSERT_TRUE(device->waitFor("ready", 10s));
-
-        ASSERT_TRUE(orvia::devlink::testing::installUsbPrinter("faxsim", "SER123456789"));
+        device = std::make_unique<UsbDevice>("faxsim", folder / "device.txt", kDeviceData);
+        ASSERT_TRUE(device->ready());
 
         client = std::make_unique<ChildProcess>("faxdevice_client");
         ASSERT_TRUE(client->waitFor("ready", 30s));
@@ -125,8 +119,7 @@ protected:
 
     void TearDown() override {
         client.reset();
-        orvia::devlink::testing::stopLinkhost();
-        orvia::spool::stopSpooler();
+        device.reset();
     }
 
     // The client's lines up to and including its "result" line.
@@ -143,7 +136,8 @@ protected:
 
     fs::path sysroot, folder;
     std::vector<Bilevel> received = {faxLikePage(1728, 90, 11), faxLikePage(1728, 70, 12)};
-    std::unique_ptr<ChildProcess> device, client;
+    std::unique_ptr<UsbDevice> device;
+    std::unique_ptr<ChildProcess> client;
 };
 
 TEST_F(FaxDeviceLinkTest, DialListsArriveAsTheDeviceKeepsThem) {

@@ -104,7 +104,7 @@ protected:
     ChildProcess startOld(const std::string& mode, std::vector<std::string> environment = {}) {
         environment.push_back("ORVIA_STANDIN_MODE=" + mode);
         ChildProcess old("remote_control_standin", {}, ChildOptions{environment, {}, {}});
-        EXPECT_TRUE(waitUntil([&] { return find("window", old.pid()) >= 0; }, 20s));
+        EXPECT_TRUE(waitUntil([&] { return find("start", old.pid()) >= 0; }, 20s));
         return old;
     }
     std::vector<int> starts() const {
@@ -174,7 +174,7 @@ TEST_F(ConsoleSwap, StartsTheRemoteControlAgainOnceTheOldOneHasEnded) {
                                                            "Application."});
         }
         if (c.oldSees) {
-            EXPECT_GE(find(c.oldSees, oldPid), 0);
+            EXPECT_TRUE(waitUntil([&] { return find(c.oldSees, oldPid) >= 0; }, 10s));
         }
         killStarted();
         if (old.started()) {

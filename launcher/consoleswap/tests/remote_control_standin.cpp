@@ -96,12 +96,12 @@ int main(int argc, char** argv) {
         logEvent("second");
         return 0;
     }
+    // "start" once the window exists, so that whoever reads it can find the window.
+    CSheet sheet;
+    sheet.CreateIndirect(&kSheet);
     logEvent("start");
     const std::string mode =
         firstStart() && std::getenv("ORVIA_STANDIN_MODE") ? std::getenv("ORVIA_STANDIN_MODE") : "";
-    CSheet sheet;
-    sheet.CreateIndirect(&kSheet);
-    logEvent("window"); // lets a test wait until there is a window to ask
     sheet.SetTimer(kCapTimer, 60000);
     if (mode == "hung") {
         sheet.m_hung = true;

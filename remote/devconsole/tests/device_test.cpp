@@ -8,6 +8,7 @@
 #include "devicelink/testing/lan_device.h"
 #include "devicelink/testing/linkhost_control.h"
 #include "devicelink/testing/suite_printers.h"
+#include "devicelink/testing/usb_device.h"
 #include "platform/spool/spooler_link.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/test_support.h"
@@ -18,6 +19,7 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
+using orvia::devlink::testing::UsbDevice;
 using orvia::testing::ChildProcess;
 using namespace std::chrono_literals;
 
@@ -96,12 +98,8 @@ protected:
         orvia::testing::useFreshSysroot();
         folder = orvia::testing::makeTempDirectory("devconsole");
         dataFile = folder / "device.txt";
-        std::ofstream(dataFile) << data;
-        device = std::make_unique<ChildProcess>(
-            "devsim", std::vector<std::string>{"--usb", "consolesim", "--serial", "SER123456789",
-                                               "--data", dataFile.string()});
-        ASSERT_TRUE(device->waitFor("ready", 10s));
-        ASSERT_TRUE(orvia::devlink::testing::installUsbPrinter("consolesim", "SER123456789"));
+        device = std::make_unique<UsbDevice>("consolesim", dataFile, data);
+        ASSERT_TRUE(device->ready());
         client =
             std::make_unique<ChildProcess>("devconsole_client", std::vector<std::string>{kPrinter});
         ASSERT_TRUE(client->waitFor("ready", 30s));
@@ -128,9 +126,12 @@ protected:
 
     void TearDown() override {
         client.reset();
-        orvia::devlink::testing::stopLinkhost();
-        orvia::spool::stopSpooler();
-        lan.reset();
+        device.reset(); // with a USB device: also stops linkhost and the spooler
+        if (lan) {
+            orvia::devlink::testing::stopLinkhost();
+            orvia::spool::stopSpooler();
+            lan.reset();
+        }
     }
 
     std::string ask(const std::string& command) {
@@ -162,7 +163,8 @@ protected:
     }
 
     fs::path folder, dataFile;
-    std::unique_ptr<ChildProcess> device, client;
+    std::unique_ptr<UsbDevice> device;
+    std::unique_ptr<ChildProcess> client;
     std::unique_ptr<orvia::devlink::testing::LanDevice> lan;
 };
 
