@@ -477,3 +477,21 @@ struct ACCEL {
     WORD cmd;
 };
 static_assert(sizeof(ACCEL) == 6 && offsetof(ACCEL, cmd) == 4);
+
+// Tool-tip control
+inline constexpr UINT TTM_ADDTOOL = WM_USER + 4;
+inline constexpr UINT TTF_IDISHWND = 0x0001; // uId is the tool's window
+inline constexpr UINT TTF_SUBCLASS = 0x0010;
+inline constexpr DWORD TTS_ALWAYSTIP = 0x01;
+// One tool of a tool-tip control.
+struct TOOLINFO {
+    UINT cbSize;
+    UINT uFlags;
+    HWND hwnd;
+    UINT_PTR uId;
+    RECT rect;
+    HINSTANCE hinst;
+    LPSTR lpszText; // the text, or MAKEINTRESOURCE of a string id of hinst
+    LPARAM lParam;
+    void* lpReserved;
+};

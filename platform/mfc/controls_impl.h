@@ -154,6 +154,12 @@ private:
     int m_step{10};
 };
 
+class ToolTipControl : public Control {
+public:
+    ToolTipControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);
+    LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+};
+
 class SliderControl : public Control {
 public:
     SliderControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);

@@ -63,6 +63,7 @@ inline constexpr const char* WC_TREEVIEW = "SysTreeView32";
 inline constexpr const char* WC_TABCONTROL = "SysTabControl32";
 inline constexpr const char* PROGRESS_CLASS = "msctls_progress32";
 inline constexpr const char* TRACKBAR_CLASS = "msctls_trackbar32";
+inline constexpr const char* TOOLTIPS_CLASS = "tooltips_class32";
 inline constexpr const char* UPDOWN_CLASS = "msctls_updown32";
 inline constexpr const char* WC_DIALOG = "#32770";
 

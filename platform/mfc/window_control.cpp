@@ -128,6 +128,7 @@ void registerStandardClasses() {
     registerControlClass<TreeViewControl>(WC_TREEVIEW);
     registerControlClass<ProgressControl>(PROGRESS_CLASS);
     registerControlClass<SliderControl>(TRACKBAR_CLASS);
+    registerControlClass<ToolTipControl>(TOOLTIPS_CLASS);
     registerControlClass<SpinControl>(UPDOWN_CLASS);
     registerControlClass<TabControl>(WC_TABCONTROL);
     registerControlClass<WindowControl>(WC_DIALOG);

@@ -145,10 +145,19 @@ BOOL CWnd::Attach(HWND hwnd) {
     if (!hwnd || m_hWnd) {
         return FALSE;
     }
-    std::lock_guard g(g_lock);
-    m_hWnd = hwnd;
-    permanent()[hwnd] = this;
-    temporary().erase(hwnd);
+    std::unique_ptr<CWnd> stale;
+    {
+        std::lock_guard g(g_lock);
+        m_hWnd = hwnd;
+        permanent()[hwnd] = this;
+        if (auto it = temporary().find(hwnd); it != temporary().end()) {
+            stale = std::move(it->second);
+            temporary().erase(it);
+        }
+    }
+    // A temporary wrapper of the window goes after the lock is released: its destructor asks
+    // the map again.
+    stale.reset();
     return TRUE;
 }
 

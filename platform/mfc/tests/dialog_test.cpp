@@ -325,6 +325,22 @@ BEGIN_MESSAGE_MAP(CReflectDialog, CTestDialog)
 ON_EN_CHANGE(IDC_EDIT, OnEditChange)
 END_MESSAGE_MAP()
 
+// A control reached once through GetDlgItem (a temporary wrapper) can still be attached to an
+// object of the program's own.
+TEST_F(DialogTest, AttachReplacesATemporaryWrapper) {
+    CTestDialog dlg;
+    ASSERT_TRUE(dlg.CreateIndirect(&kTemplate));
+    HWND list = dlg.GetDlgItem(IDC_LIST)->GetSafeHwnd();
+    CListBox box;
+    ASSERT_TRUE(box.Attach(list));
+    EXPECT_EQ(CWnd::FromHandle(list), &box);
+    const int before = box.GetCount();
+    box.AddString("one");
+    EXPECT_EQ(box.GetCount(), before + 1);
+    EXPECT_EQ(box.Detach(), list);
+    dlg.DestroyWindow();
+}
+
 TEST_F(DialogTest, NotificationsAreReflectedToTheControlsObject) {
     CReflectDialog dlg;
     ASSERT_TRUE(dlg.CreateIndirect(&kTemplate));

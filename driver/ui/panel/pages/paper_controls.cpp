@@ -118,6 +118,23 @@ long GetListSelData(const CListBox* list) {
     return at < 0 ? LB_ERR : long(list->GetItemData(at));
 }
 
+LRESULT AddToolTip(HINSTANCE resources, HWND toolTip, HWND window, const char* text,
+                   std::string& out) {
+    TOOLINFO info{};
+    info.cbSize = sizeof info;
+    info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    info.hwnd = window ? GetParent(window) : nullptr;
+    info.uId = reinterpret_cast<UINT_PTR>(window);
+    info.hinst = resources;
+    info.lpszText = const_cast<LPSTR>(text);
+    if (text && IS_INTRESOURCE(text)) {
+        CLocalize(resources).LoadString(UINT(reinterpret_cast<std::uintptr_t>(text)), out);
+        if (!out.empty())
+            info.lpszText = out.data();
+    }
+    return ::SendMessage(toolTip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&info));
+}
+
 void AnsiToCString(CString& out, const char* text) {
     out = text ? text : "";
 }

@@ -38,6 +38,11 @@ bool SelectListByData(CListBox* list, long value);
 long GetComboSelData(const CComboBox* combo);
 long GetListSelData(const CListBox* list);
 
+// Registers `window` as a tool of the tool-tip control. `text` is a text, or MAKEINTRESOURCE of a
+// string id whose localised text (left in `out`) is shown; without one the control is given
+// the id with the resource module. The control's answer.
+LRESULT AddToolTip(HINSTANCE resources, HWND toolTip, HWND window, const char* text,
+                   std::string& out);
 // An ANSI text (UTF-8 on this system) as a CString; empty for null.
 void AnsiToCString(CString& out, const char* text);
 // Folder (with its separator) and file name of a path.

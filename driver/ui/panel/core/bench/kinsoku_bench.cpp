@@ -10,6 +10,7 @@
 #include <cups/cups.h>
 #include <cups/ppd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 
@@ -63,6 +64,9 @@ struct Setup {
 };
 
 Setup& setup() {
+    // The models and devmodefix lie in the build's bin folder, beside this bench's folder.
+    if (!std::getenv("ORVIA_BIN"))
+        setenv("ORVIA_BIN", (orvia::testing::binDirectory().parent_path() / "bin").c_str(), 1);
     static Setup s;
     return s;
 }

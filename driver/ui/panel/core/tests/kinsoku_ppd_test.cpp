@@ -1,6 +1,8 @@
 // The constraint engine against libcups: the rules of each test model are written as a PPD
 // file, and on a few thousand random settings libcups' verdict on every setting (conflicted
-// or not) must equal the engine's (prohibited or not).
+// or not) must equal the engine's (prohibited or not). Half the settings are drawn at random
+// throughout; the other half are the engine's corrected form of such a draw with one or two
+// settings changed again, so that single conflicts next to clean settings are judged too.
 #include "driver/ui/panel/core/tests/model_fixture.h"
 #include "driver/ui/panel/core/tests/ppd_model.h"
 
@@ -25,9 +27,9 @@ struct Config {
 
 TEST(KinsokuAgainstLibcups, VerdictsAgreeOnRandomSettings) {
     const Config configs[] = {
-        {"mf4260", true, true, true, 1500},
-        {"mf4260", false, false, false, 1000},
-        {"mf4160", false, false, false, 1000},
+        {"mf4260", true, true, true, 1000},
+        {"mf4260", false, false, false, 600},
+        {"mf4160", false, false, false, 600},
     };
     const auto fields = test::settingFields();
     for (const auto& cfg : configs) {
@@ -56,11 +58,20 @@ TEST(KinsokuAgainstLibcups, VerdictsAgreeOnRandomSettings) {
         std::mt19937 rng(20261217);
         std::vector<KinsokuDevmode> samples;
         std::map<std::uint16_t, std::set<std::uint32_t>> domains;
+        auto randomValue = [&](const test::SettingField* f, KinsokuDevmode& dm) {
+            const auto& atoms = m.list->LookupItem(f->id)->Atoms();
+            f->set(dm, atoms[rng() % atoms.size()]->value);
+        };
         for (int n = 0; n < cfg.samples; ++n) {
             KinsokuDevmode dm = m.dm;
-            for (const auto* f : used) {
-                const auto& atoms = m.list->LookupItem(f->id)->Atoms();
-                f->set(dm, atoms[rng() % atoms.size()]->value);
+            if (n % 2 == 0) {
+                for (const auto* f : used)
+                    randomValue(f, dm);
+            } else {
+                dm = samples.back();
+                m.list->Evaluate(&dm, 1);
+                for (int k = 1 + int(rng() % 2); k > 0; --k)
+                    randomValue(used[rng() % used.size()], dm);
             }
             for (auto c : conditions)
                 domains[c].insert(m.list->ConditionValue(c, dm));
@@ -97,8 +108,8 @@ TEST(KinsokuAgainstLibcups, VerdictsAgreeOnRandomSettings) {
         ppdClose(ppd);
         EXPECT_EQ(disagreements, 0);
         // Both kinds of verdict occur, so the comparison means something.
-        EXPECT_GT(conflicted, 0);
-        EXPECT_GT(clean + conflicted, 0);
+        EXPECT_GT(conflicted, cfg.samples / 10);
+        EXPECT_GT(clean, cfg.samples / 10);
     }
 }
 

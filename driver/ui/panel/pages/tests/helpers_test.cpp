@@ -9,6 +9,7 @@
 #include "driver/ui/panel/pages/input_edits.h"
 #include "driver/ui/panel/pages/paper_controls.h"
 
+#include "platform/mfc/control.h"
 #include "platform/testing/test_support.h"
 
 #include <gtest/gtest.h>
@@ -360,6 +361,24 @@ TEST_F(Helpers, FinishedInputsAgainstTheirRules) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ValidateInputText(item(c.edit), c.text, *c.rules), c.result);
     }
+}
+
+TEST_F(Helpers, ToolTipsShowTheLocalisedText) {
+    HWND tip = CreateWindowEx(0, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
+                              dialog.GetSafeHwnd(), nullptr, nullptr, nullptr);
+    ASSERT_NE(tip, nullptr);
+    auto tipOf = [&](int id) { return mfc::widgetOf(item(id))->toolTip().toStdString(); };
+    std::string out;
+    EXPECT_EQ(AddToolTip(nullptr, tip, item(IDOK), MAKEINTRESOURCE(9009), out), TRUE);
+    EXPECT_EQ(out, "A4");
+    EXPECT_EQ(tipOf(IDOK), "A4");
+    EXPECT_EQ(AddToolTip(nullptr, tip, item(IDCANCEL), "Plain text", out), TRUE);
+    EXPECT_EQ(tipOf(IDCANCEL), "Plain text");
+    // An id without a text: nothing to show.
+    EXPECT_EQ(AddToolTip(nullptr, tip, item(23), MAKEINTRESOURCE(4242), out), TRUE);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(tipOf(23), "");
+    DestroyWindow(tip);
 }
 
 TEST(Draw, PicturesCentredWithoutTheirTransparentColour) {
