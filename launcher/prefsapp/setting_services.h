@@ -36,6 +36,10 @@ std::string DefaultScanFolder();
 // The folder to store for what the user typed (see the settings program's rules).
 std::string NormalizeSaveFolder(const std::string& folder);
 
+// The shell's folder browser with `title`, starting at `start` (the default scan folder, made
+// when missing, if `start` does not exist): the chosen folder, else `start`.
+std::string BrowseFolder(HWND owner, const std::string& start, const std::string& title);
+
 // Removes the scan settings of the older layout directly under ScanPcSettings.
 void DeleteLegacyScanKeys();
 

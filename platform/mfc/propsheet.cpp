@@ -5,6 +5,7 @@
 
 #include <QTabBar>
 #include <algorithm>
+#include <span>
 
 // ---- pages ----
 
@@ -173,10 +174,12 @@ BOOL CPropertySheet::OnInitDialog() {
         DWORD style;
     } buttons[] = {{IDOK, "OK", BS_DEFPUSHBUTTON},
                    {IDCANCEL, "Cancel", BS_PUSHBUTTON},
-                   {ID_APPLY_NOW, "&Apply", BS_PUSHBUTTON | WS_DISABLED}};
-    int x = client.right - m - 3 * bw - 2 * gap.right;
+                   {ID_APPLY_NOW, "&Apply", BS_PUSHBUTTON | WS_DISABLED},
+                   {IDHELP, "Help", BS_PUSHBUTTON}};
+    int count = (m_psh.dwFlags & PSH_HASHELP) ? 4 : 3;
+    int x = client.right - m - count * bw - (count - 1) * gap.right;
     int y = client.bottom - m - bh;
-    for (const Spec& s : buttons) {
+    for (const Spec& s : std::span(buttons, std::size_t(count))) {
         HWND h = ::CreateWindowEx(
             0, WC_BUTTON, s.text, s.style | WS_CHILD | WS_VISIBLE | WS_TABSTOP, x, y, bw, bh,
             m_hWnd, reinterpret_cast<HMENU>(static_cast<std::intptr_t>(s.id)), nullptr, nullptr);

@@ -42,9 +42,13 @@ PublishedProcess localRecord() {
     std::lock_guard g(table.lock());
     for (HWND h : table.topLevel()) {
         Window* w = table.find(h);
-        p.windows.push_back(PublishedWindow{reinterpret_cast<std::uint64_t>(h), w->threadId,
-                                            w->createdNs, (w->style & WS_VISIBLE) != 0,
-                                            w->className, w->text});
+        PublishedWindow pw{reinterpret_cast<std::uint64_t>(h), w->threadId,  w->createdNs,
+                           (w->style & WS_VISIBLE) != 0,       w->className, w->text,
+                           (w->style & WS_MINIMIZE) != 0};
+        for (const auto& [name, value] : w->props) {
+            pw.props.emplace_back(name, reinterpret_cast<std::uint64_t>(value));
+        }
+        p.windows.push_back(std::move(pw));
     }
     return p;
 }
@@ -119,6 +123,10 @@ std::optional<std::string> publishedTitle(HWND hwnd) {
 std::optional<std::string> publishedClass(HWND hwnd) {
     auto w = publishedRecord(hwnd);
     return w ? std::optional<std::string>(w->className) : std::nullopt;
+}
+
+std::optional<PublishedWindow> publishedWindow(HWND hwnd) {
+    return publishedRecord(hwnd);
 }
 
 void markInputIdle() {

@@ -1,6 +1,7 @@
 // Reading and writing published window records. Lines are tab-separated; tabs, newlines and
-// backslashes inside names are escaped. Files of another user are ignored, whoever put them
-// there, and so are files of processes that have exited.
+// backslashes inside names are escaped. A window's line is its handle, thread, creation time,
+// state (1 visible, 2 minimised), class and title, then pairs of property name and value. Files of
+// another user are ignored, whoever put them there, and so are files of processes that have exited.
 #include "platform/window/published.h"
 
 #include "platform/base/sysroot.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr const char* kHeader = "orvia-windows 1";
 constexpr std::size_t kMaxFile = 1u << 20;
+constexpr std::size_t kMaxProps = 64;
 
 std::string escape(const std::string& s) {
     std::string out;
@@ -113,8 +115,13 @@ std::string formatPublished(const PublishedProcess& p) {
     out << kHeader << '\t' << p.pid << '\t' << (p.inputIdle ? 1 : 0) << '\n';
     for (const auto& w : p.windows) {
         out << std::hex << w.hwnd << std::dec << '\t' << w.threadId << '\t' << w.createdNs << '\t'
-            << (w.visible ? 1 : 0) << '\t' << escape(w.className) << '\t' << escape(w.title)
-            << '\n';
+            << ((w.visible ? 1 : 0) | (w.iconic ? 2 : 0)) << '\t' << escape(w.className) << '\t'
+            << escape(w.title);
+        for (std::size_t i = 0; i < w.props.size() && i < kMaxProps; ++i) {
+            out << '\t' << escape(w.props[i].first) << '\t' << std::hex << w.props[i].second
+                << std::dec;
+        }
+        out << '\n';
     }
     return out.str();
 }
@@ -139,9 +146,10 @@ std::optional<PublishedProcess> parsePublished(const std::string& text) {
     while (std::getline(in, line)) {
         auto f = splitTabs(line);
         PublishedWindow w;
-        unsigned visible = 0;
-        if (f.size() != 6 || !parseNumber(f[0], w.hwnd, 16) || !parseNumber(f[1], w.threadId) ||
-            !parseNumber(f[2], w.createdNs) || !parseNumber(f[3], visible) || visible > 1) {
+        unsigned state = 0;
+        if (f.size() < 6 || f.size() % 2 != 0 || f.size() > 6 + 2 * kMaxProps ||
+            !parseNumber(f[0], w.hwnd, 16) || !parseNumber(f[1], w.threadId) ||
+            !parseNumber(f[2], w.createdNs) || !parseNumber(f[3], state) || state > 3) {
             return std::nullopt;
         }
         // A process publishes only its own handles (they carry its pid).
@@ -153,9 +161,18 @@ std::optional<PublishedProcess> parsePublished(const std::string& text) {
         if (!cls || !title) {
             return std::nullopt;
         }
-        w.visible = visible == 1;
+        w.visible = (state & 1) != 0;
+        w.iconic = (state & 2) != 0;
         w.className = std::move(*cls);
         w.title = std::move(*title);
+        for (std::size_t i = 6; i < f.size(); i += 2) {
+            auto name = unescape(f[i]);
+            std::uint64_t value = 0;
+            if (!name || name->empty() || !parseNumber(f[i + 1], value, 16)) {
+                return std::nullopt;
+            }
+            w.props.emplace_back(std::move(*name), value);
+        }
         p.windows.push_back(std::move(w));
     }
     return p;

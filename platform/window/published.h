@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace orvia::window {
@@ -21,6 +22,10 @@ struct PublishedWindow {
     bool visible{};
     std::string className;
     std::string title;
+    bool iconic{};
+    // Window properties (names upper-cased) so that other processes can find a window by its
+    // mark, as a second start of a program looks for its first.
+    std::vector<std::pair<std::string, std::uint64_t>> props;
 };
 
 struct PublishedProcess {

@@ -1,6 +1,7 @@
 // Hooks between the window table and the rest of the library.
 #pragma once
 
+#include "platform/window/published.h"
 #include "platform/window/window.h"
 
 #include <functional>
@@ -20,6 +21,14 @@ void publishWindows();
 // The published title of another process's top-level window.
 std::optional<std::string> publishedTitle(HWND hwnd);
 std::optional<std::string> publishedClass(HWND hwnd);
+// The whole published record of another process's top-level window.
+std::optional<PublishedWindow> publishedWindow(HWND hwnd);
+
+// A private message that asks a window's own process to change its window state: wParam a
+// ShowWindow code, or kForegroundRequest. It carries only numbers, so it may cross processes;
+// the window procedure never sees it.
+inline constexpr UINT kStateRequestMessage = 0x03FD;
+inline constexpr WPARAM kForegroundRequest = 0x100;
 // Starts serving this process's window socket (once).
 void startTransport();
 // Destroys the menu bar of a window being destroyed.
