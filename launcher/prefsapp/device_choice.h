@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/base/types.h"
+#include "platform/window/message_ids.h"
 
 #include <string>
 

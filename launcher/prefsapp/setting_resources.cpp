@@ -53,7 +53,7 @@ const DialogTemplate kScanPage{
     0,
     0,
     262,
-    200,
+    204,
     "Scan",
     "Arial",
     9,
@@ -63,10 +63,10 @@ const DialogTemplate kScanPage{
         {IDC_BUTTON_BROWSE, WC_BUTTON, "Browse...", kPush, 205, 6, 50, 14},
         {IDC_STATIC_LINE, WC_STATIC, "", SS_ETCHEDHORZ, 7, 26, 248, 1},
         {IDS_STATIC_ORVSCANSETTING, WC_STATIC, "Orvia Scan Settings :", kLabel, 7, 32, 120, 8},
-        {IDC_TAB_APP_SETTING, WC_TABCONTROL, "", WS_TABSTOP, 7, 43, 248, 133},
-        {IDC_STATIC_DEVICE, WC_STATIC, "Target Device :", kLabel, 7, 182, 55, 8},
-        {IDC_STATIC_DEVNAME, WC_STATIC, "", kLabel | SS_SUNKEN, 64, 180, 136, 12},
-        {IDC_BUTTON_SELDEV, WC_BUTTON, "Select...", kPush, 205, 179, 50, 14},
+        {IDC_TAB_APP_SETTING, WC_TABCONTROL, "", WS_TABSTOP, 7, 43, 248, 138},
+        {IDC_STATIC_DEVICE, WC_STATIC, "Target Device :", kLabel, 7, 187, 55, 8},
+        {IDC_STATIC_DEVNAME, WC_STATIC, "", kLabel | SS_SUNKEN, 64, 185, 136, 12},
+        {IDC_BUTTON_SELDEV, WC_BUTTON, "Select...", kPush, 205, 184, 50, 14},
     }};
 
 const DialogTemplate kDestination{

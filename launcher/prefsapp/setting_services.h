@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/base/types.h"
+#include "platform/window/message_ids.h"
 
 #include <array>
 #include <string>

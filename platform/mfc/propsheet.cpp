@@ -115,11 +115,15 @@ void CPropertySheet::SetTitle(LPCSTR title, UINT style) {
 }
 
 void CPropertySheet::makeTemplate() {
+    // The largest page in the sheet's units: a page's own font may measure its units larger.
     short cx = 100, cy = 60;
+    SIZE sheetUnits =
+        orvia::mfc::dialogBaseUnits(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
     for (CPropertyPage* p : m_pages) {
         if (const DialogTemplate* t = p->resolveTemplate()) {
-            cx = std::max(cx, t->cx);
-            cy = std::max(cy, t->cy);
+            SIZE units = orvia::mfc::templateBaseUnits(*t);
+            cx = std::max(cx, short((t->cx * units.cx + sheetUnits.cx - 1) / sheetUnits.cx));
+            cy = std::max(cy, short((t->cy * units.cy + sheetUnits.cy - 1) / sheetUnits.cy));
         }
     }
     // Room for the margins, the tab strip and the row of buttons; OnInitDialog places them.

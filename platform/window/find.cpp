@@ -42,9 +42,14 @@ PublishedProcess localRecord() {
     std::lock_guard g(table.lock());
     for (HWND h : table.topLevel()) {
         Window* w = table.find(h);
-        PublishedWindow pw{reinterpret_cast<std::uint64_t>(h), w->threadId,  w->createdNs,
-                           (w->style & WS_VISIBLE) != 0,       w->className, w->text,
-                           (w->style & WS_MINIMIZE) != 0};
+        PublishedWindow pw;
+        pw.hwnd = reinterpret_cast<std::uint64_t>(h);
+        pw.threadId = w->threadId;
+        pw.createdNs = w->createdNs;
+        pw.visible = (w->style & WS_VISIBLE) != 0;
+        pw.className = w->className;
+        pw.title = w->text;
+        pw.iconic = (w->style & WS_MINIMIZE) != 0;
         for (const auto& [name, value] : w->props) {
             pw.props.emplace_back(name, reinterpret_cast<std::uint64_t>(value));
         }
@@ -181,7 +186,7 @@ HWND FindWindowEx(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowN
             std::string title(GetWindowTextLength(child) + 1, '\0');
             GetWindowText(child, title.data(), static_cast<int>(title.size()));
             title.resize(std::strlen(title.c_str()));
-            if (matches(PublishedWindow{0, 0, 0, false, cls, title}, className, windowName)) {
+            if (matches(PublishedWindow{0, 0, 0, false, cls, title, false, {}}, className, windowName)) {
                 return child;
             }
         }

@@ -3,6 +3,7 @@
 // real program as a first instance starts the LAN manager and takes a request too.
 #include "launcher/prefsapp/device_choice.h"
 #include "launcher/prefsapp/setting_resources.h"
+#include "launcher/prefsapp/setting_services.h"
 #include "launcher/prefsapp/tests/prefsapp_fixture.h"
 
 #include "devicelink/testing/suite_printers.h"
@@ -86,7 +87,7 @@ TEST_F(SingleInstance, TheProgramStartsTheLanManagerAndTakesARequest) {
     fs::copy_file(orvia::testing::binDirectory() / "launch_recorder", m_install / "lpdadmin");
     devlink::testing::setMachineNumber("Software\\Arventa\\Orvia\\Device List", "Network", 1);
     ChildProcess program("prefsapp", {"-drv", devlink::testing::kUsbPrinter},
-                         {{"LAUNCH_RECORD=" + record.string()}});
+                         {{"LAUNCH_RECORD=" + record.string()}, {}, {}});
     // The LAN manager was started, without arguments.
     orvia::testing::pumpUntil([&] { return fs::exists(record); }, 30s);
     ASSERT_TRUE(fs::exists(record));

@@ -1,6 +1,7 @@
 #include "launcher/prefsapp/tests/prefsapp_fixture.h"
 
 #include "devicelink/testing/suite_printers.h"
+#include "platform/base/errors.h"
 #include "platform/base/registry.h"
 #include "platform/mfc/control.h"
 #include "platform/mfc/msgbox.h"
@@ -13,6 +14,14 @@ namespace fs = std::filesystem;
 
 namespace orvia::launcher::testing {
 namespace {
+
+// The window layer makes a plain Qt application when it is first used without one; the pages
+// need the widgets' application from the first test on.
+class WidgetsFirst : public ::testing::Environment {
+public:
+    void SetUp() override { orvia::mfc::ensureMfc(); }
+};
+const auto* g_widgets = ::testing::AddGlobalTestEnvironment(new WidgetsFirst);
 
 std::map<HWND, std::vector<UINT>>& notices() {
     static std::map<HWND, std::vector<UINT>> all;

@@ -28,8 +28,20 @@ using namespace orvia::launcher::res;
 
 std::string itemText(HWND dialog, int id) {
     char text[512] = {};
-    GetDlgItemText(dialog, id, text, sizeof text);
+    GetWindowText(GetDlgItem(dialog, id), text, sizeof text);
     return text;
+}
+
+void setItemText(HWND dialog, int id, const char* text) {
+    SetWindowText(GetDlgItem(dialog, id), text);
+}
+
+LRESULT sendItem(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return SendMessage(GetDlgItem(dialog, id), msg, wParam, lParam);
+}
+
+UINT checked(HWND dialog, int id) {
+    return UINT(sendItem(dialog, id, BM_GETCHECK, 0, 0));
 }
 
 bool visible(HWND dialog, int id) {
@@ -100,12 +112,12 @@ TEST_F(GeneralPage, LoadsAndOkStoresAndNotifies) {
         ASSERT_EQ(sheet.GetActivePage(), &sheet.m_pageGeneral);
         EXPECT_EQ(itemText(sheet.m_hWnd, IDOK), "OK");
         EXPECT_TRUE(visible(sheet.m_hWnd, IDHELP));
-        EXPECT_EQ(IsDlgButtonChecked(page, IDC_RADIO_ORIGINAL), BST_CHECKED);
+        EXPECT_EQ(checked(page, IDC_RADIO_ORIGINAL), BST_CHECKED);
         EXPECT_EQ(itemText(page, IDC_EDIT_OCRPATH), m_ocr);
         // A network device is installed: the PC name group shows.
         EXPECT_TRUE(visible(page, IDC_EDIT_PCNAME));
         EXPECT_EQ(itemText(page, IDC_EDIT_PCNAME), "OFFICEPC");
-        EXPECT_EQ(SendDlgItemMessage(page, IDC_EDIT_PCNAME, EM_GETLIMITTEXT, 0, 0), kPcNameLimit);
+        EXPECT_EQ(sendItem(page, IDC_EDIT_PCNAME, EM_GETLIMITTEXT, 0, 0), kPcNameLimit);
         // Opening changes nothing.
         EXPECT_FALSE(enabled(sheet.m_hWnd, ID_APPLY_NOW));
 
@@ -115,8 +127,8 @@ TEST_F(GeneralPage, LoadsAndOkStoresAndNotifies) {
         QTest::keyClicks(name, " ");
         EXPECT_EQ(itemText(page, IDC_EDIT_PCNAME), "OFFICEPC");
         DWORD start = 0, end = 0;
-        SendDlgItemMessage(page, IDC_EDIT_PCNAME, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                           reinterpret_cast<LPARAM>(&end));
+        sendItem(page, IDC_EDIT_PCNAME, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
         EXPECT_EQ(end, 4u);
         name->setCursorPosition(8);
         QTest::keyClicks(name, "-2");
@@ -152,7 +164,7 @@ TEST_F(GeneralPage, CancelStoresNothing) {
         ASSERT_EQ(sheet.GetActivePage(), &sheet.m_pageGeneral);
         HWND page = sheet.m_pageGeneral.m_hWnd;
         mfctest::click(page, IDC_RADIO_STANDARD);
-        SetDlgItemText(page, IDC_EDIT_OCRPATH, "");
+        setItemText(page, IDC_EDIT_OCRPATH, "");
         QTest::keyClicks(mfctest::widget<QLineEdit>(page, IDC_EDIT_PCNAME), "X");
         mfctest::click(sheet.m_hWnd, IDCANCEL);
     });
@@ -177,7 +189,7 @@ TEST_F(GeneralPage, OcrPathMustNameAFileOrNothing) {
         HWND page = sheet.m_pageGeneral.m_hWnd;
         // No network device: the PC name group stays hidden; opened with "Off", no limit of 15.
         EXPECT_FALSE(visible(page, IDC_EDIT_PCNAME));
-        EXPECT_NE(SendDlgItemMessage(page, IDC_EDIT_PCNAME, EM_GETLIMITTEXT, 0, 0), kPcNameLimit);
+        EXPECT_NE(sendItem(page, IDC_EDIT_PCNAME, EM_GETLIMITTEXT, 0, 0), kPcNameLimit);
 
         mfctest::click(page, IDC_BUTTON_OCRPATH_BROWSE);
         ASSERT_TRUE(asked);
@@ -186,13 +198,13 @@ TEST_F(GeneralPage, OcrPathMustNameAFileOrNothing) {
         EXPECT_EQ(itemText(page, IDC_EDIT_OCRPATH), m_ocr + ".new");
 
         // A folder is refused and the sheet stays open.
-        SetDlgItemText(page, IDC_EDIT_OCRPATH, m_install.string().c_str());
+        setItemText(page, IDC_EDIT_OCRPATH, m_install.string().c_str());
         mfctest::click(sheet.m_hWnd, IDOK);
         ASSERT_EQ(m_messages.size(), 1u);
         EXPECT_EQ(m_messages[0], "OCR setting: The specified pass doesn't exist.");
         EXPECT_TRUE(IsWindowVisible(sheet.m_hWnd));
         // Empty is accepted.
-        SetDlgItemText(page, IDC_EDIT_OCRPATH, "");
+        setItemText(page, IDC_EDIT_OCRPATH, "");
         mfctest::click(sheet.m_hWnd, IDOK);
     });
     EXPECT_EQ(result, IDOK);
@@ -263,7 +275,7 @@ TEST_F(ScanPage, ListsFollowTheDestinationAndOkStores) {
         mfctest::click(mail.m_hWnd, IDC_CHECK_ISSHOWTWAIN);
         EXPECT_TRUE(mail.m_scanType.IsWindowEnabled());
 
-        SetDlgItemText(scan.m_hWnd, IDC_EDIT_SAVETO, "relative\\scans");
+        setItemText(scan.m_hWnd, IDC_EDIT_SAVETO, "relative\\scans");
         mfctest::click(sheet.m_hWnd, IDOK);
     });
     EXPECT_EQ(result, IDOK);
@@ -314,8 +326,8 @@ TEST_F(ScanPage, CustomApplicationsAreAddedAndDeleted) {
             HWND dialog = dialogTitled("Add application");
             ASSERT_NE(dialog, nullptr);
             EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDOK)));
-            SetDlgItemText(dialog, IDC_EDIT_APPNAME, name.c_str());
-            SetDlgItemText(dialog, IDC_EDIT_APPPATH, path.c_str());
+            setItemText(dialog, IDC_EDIT_APPNAME, name.c_str());
+            setItemText(dialog, IDC_EDIT_APPPATH, path.c_str());
             EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDOK)));
             mfctest::click(dialog, IDOK);
         });
@@ -338,8 +350,8 @@ TEST_F(ScanPage, CustomApplicationsAreAddedAndDeleted) {
         QTimer::singleShot(0, [&] {
             HWND dialog = dialogTitled("Add application");
             ASSERT_NE(dialog, nullptr);
-            SetDlgItemText(dialog, IDC_EDIT_APPNAME, "Gone");
-            SetDlgItemText(dialog, IDC_EDIT_APPPATH, "/no/such/program");
+            setItemText(dialog, IDC_EDIT_APPNAME, "Gone");
+            setItemText(dialog, IDC_EDIT_APPPATH, "/no/such/program");
             mfctest::click(dialog, IDOK);
             EXPECT_EQ(dialogTitled("Add application"), dialog);
             mfctest::click(dialog, IDOK);

@@ -3,6 +3,7 @@
 // request.
 #pragma once
 
+#include "launcher/prefsapp/setting_request.h"
 #include "launcher/prefsapp/ui/launcher_page.h"
 #include "launcher/prefsapp/ui/scan_page.h"
 #include "platform/mfc/propsheet.h"

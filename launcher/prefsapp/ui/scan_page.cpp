@@ -6,6 +6,7 @@
 #include "launcher/prefsapp/ui/setting_app.h"
 #include "platform/mfc/msgbox.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace orvia::launcher {
@@ -60,18 +61,10 @@ BOOL CPropPageScanPcSetting::OnInitDialog() {
     m_noDevice = m_device.empty();
     showDevice();
 
-    // Each destination takes the tab's area below its strip.
-    CWnd* tab = GetDlgItem(res::IDC_TAB_APP_SETTING);
-    RECT area{};
-    tab->GetWindowRect(&area);
-    ScreenToClient(&area);
-    area.top += std::atoi(m_app.Text(res::IDS_ADDNUM_TABSIZE_TOP));
-    area.bottom -= std::atoi(m_app.Text(res::IDS_ADDNUM_TABSIZE_BTM));
     for (int i = 0; i < kDestinationCount; ++i) {
         auto& dialog = m_tabs[std::size_t(i)];
         dialog = std::make_unique<CTabDlgDeviceSetting>(m_app, *this, i);
         dialog->Create(res::IDD_TABDLG_DEVICE_SETTING, this);
-        dialog->MoveWindow(&area);
     }
 
     readSaveFolder();
@@ -82,9 +75,21 @@ BOOL CPropPageScanPcSetting::OnInitDialog() {
     if (m_noDevice) {
         enablePage(false);
     }
-    auto* tabs = static_cast<CTabCtrl*>(tab);
+    auto* tabs = static_cast<CTabCtrl*>(GetDlgItem(res::IDC_TAB_APP_SETTING));
     for (int i = 0; i < kDestinationCount; ++i) {
         tabs->InsertItem(i, m_app.Text(res::IDS_TABTITLE_VIEWER + UINT(i)));
+    }
+    // Each destination takes the tab's area below its strip: the strip's height as the texts
+    // give it, or more where the strip is drawn taller.
+    RECT area{};
+    tabs->GetWindowRect(&area);
+    ScreenToClient(&area);
+    RECT display = area;
+    tabs->AdjustRect(FALSE, &display);
+    area.top = std::max(area.top + std::atoi(m_app.Text(res::IDS_ADDNUM_TABSIZE_TOP)), display.top);
+    area.bottom -= std::atoi(m_app.Text(res::IDS_ADDNUM_TABSIZE_BTM));
+    for (auto& dialog : m_tabs) {
+        dialog->MoveWindow(&area);
     }
     SelectTab(m_app.m_request.tab);
     m_loading = false;

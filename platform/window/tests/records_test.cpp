@@ -78,7 +78,7 @@ TEST(PublishedRecord, RoundTripsNamesWithSpecialCharacters) {
     p.pid = 4242;
     p.inputIdle = true;
     std::uint64_t hwnd = (std::uint64_t(4242) << 32) | 0x1234;
-    p.windows.push_back({hwnd, 77, 123456789, true, "Cls\\Name", "Tab\there\nnew line"});
+    p.windows.push_back({hwnd, 77, 123456789, true, "Cls\\Name", "Tab\there\nnew line", false, {}});
     p.windows.push_back(
         {hwnd + 1, 78, 5, false, "c", "", true, {{"MARK\tONE", 0x1}, {"B", ~0ull}}});
     auto back = parsePublished(formatPublished(p));
