@@ -34,15 +34,15 @@ void CRegOpe::CloseKeyProc() {
     }
 }
 
-// With a subkey, replaces the open key by that subkey opened for reading; without one, the
-// open key is used as it is.
-BOOL CRegOpe::OpenForRead(const char* subKey) {
+// With a subkey, replaces the open key by that subkey opened with the access asked; without
+// one, the open key is used as it is.
+BOOL CRegOpe::OpenKey(const char* subKey, REGSAM access) {
     if (subKey == nullptr) {
         return m_hOpenKey != nullptr;
     }
     CloseKeyProc();
     HKEY key = nullptr;
-    if (RegOpenKeyEx(m_hRootKey, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyEx(m_hRootKey, subKey, 0, access, &key) != ERROR_SUCCESS) {
         return FALSE;
     }
     m_hOpenKey = key;
@@ -54,7 +54,7 @@ DWORD CRegOpe::GetKeyValueSize(const char* subKey, const char* valueName, int cl
         return 0;
     }
     DWORD size = 0;
-    if (OpenForRead(subKey)) {
+    if (OpenKey(subKey, KEY_READ)) {
         if (RegQueryValueEx(m_hOpenKey, valueName, nullptr, nullptr, nullptr, &size) !=
             ERROR_SUCCESS) {
             size = 0;
@@ -72,7 +72,7 @@ BOOL CRegOpe::GetKeyValue(const char* subKey, const char* valueName, DWORD* type
         return FALSE;
     }
     BOOL ok = FALSE;
-    if (OpenForRead(subKey)) {
+    if (OpenKey(subKey, KEY_READ)) {
         ok = RegQueryValueEx(m_hOpenKey, valueName, nullptr, type, data, size) == ERROR_SUCCESS;
     }
     if (close) {
@@ -111,7 +111,7 @@ BOOL CRegOpe::SetKeyValue(const char* subKey, const char* valueName, DWORD type,
 
 BOOL CRegOpe::QueryInfoKey(const char* subKey, DWORD* subKeyCount, DWORD* maxSubKeyLen,
                            DWORD* valueCount, DWORD* maxValueNameLen) {
-    if (m_hRootKey == nullptr || subKey == nullptr || !OpenForRead(subKey)) {
+    if (m_hRootKey == nullptr || subKey == nullptr || !OpenKey(subKey, KEY_READ)) {
         return FALSE;
     }
     BOOL ok =
@@ -122,7 +122,7 @@ BOOL CRegOpe::QueryInfoKey(const char* subKey, DWORD* subKeyCount, DWORD* maxSub
 }
 
 BOOL CRegOpe::EnumKey(const char* subKey, DWORD index, char* name, DWORD* nameSize) {
-    if (m_hRootKey == nullptr || subKey == nullptr || !OpenForRead(subKey)) {
+    if (m_hRootKey == nullptr || subKey == nullptr || !OpenKey(subKey, KEY_READ)) {
         return FALSE;
     }
     BOOL ok = RegEnumKeyEx(m_hOpenKey, index, name, nameSize, nullptr, nullptr, nullptr, nullptr) ==
@@ -135,12 +135,9 @@ BOOL CRegOpe::DeleteKey(const char* subKey, const char* keyToDelete) {
     if (m_hRootKey == nullptr || subKey == nullptr || keyToDelete == nullptr) {
         return FALSE;
     }
-    CloseKeyProc();
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(m_hRootKey, subKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
+    if (!OpenKey(subKey, KEY_ALL_ACCESS)) {
         return FALSE;
     }
-    m_hOpenKey = key;
     BOOL ok = RegDeleteTree(m_hOpenKey, keyToDelete) == ERROR_SUCCESS;
     CloseKeyProc();
     return ok;
@@ -150,12 +147,9 @@ BOOL CRegOpe::DeleteKeyValue(const char* subKey, const char* valueName) {
     if (m_hRootKey == nullptr || subKey == nullptr) {
         return FALSE;
     }
-    CloseKeyProc();
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(m_hRootKey, subKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
+    if (!OpenKey(subKey, KEY_ALL_ACCESS)) {
         return FALSE;
     }
-    m_hOpenKey = key;
     BOOL ok = RegDeleteValue(m_hOpenKey, valueName) == ERROR_SUCCESS;
     CloseKeyProc();
     return ok;

@@ -36,7 +36,7 @@ public:
 
 private:
     void CloseKeyProc();
-    BOOL OpenForRead(const char* subKey);
+    BOOL OpenKey(const char* subKey, REGSAM access);
 
     HKEY m_hOpenKey{nullptr};
     HKEY m_hRootKey{HKEY_CURRENT_USER};

@@ -9,18 +9,18 @@
 
 namespace orvia::common::resini {
 
-bool ReadLayout(INI_ENTRY* ini, const char* section, const char* key, _wnd_info* info) {
-    char value[kIniValueSize];
-    value[0] = 0;
-    ini::IniReadString(ini, section, key, "", value, kIniValueSize);
-    return value[0] != 0 && GetWndInfo(value, info);
-}
-
 namespace {
 
-// The rectangle of a layout value in the dialog's pixels.
+// The key's text; false when it is missing or empty.
+bool readValue(INI_ENTRY* ini, const char* section, const char* key, char (&value)[kIniValueSize]) {
+    value[0] = 0;
+    ini::IniReadString(ini, section, key, "", value, kIniValueSize);
+    return value[0] != 0;
+}
+
+// The rectangle of a layout value in the dialog's pixels; false without a dialog or a value.
 bool layoutRect(INI_ENTRY* ini, const _res_def& def, HWND dialog, _wnd_info* info, RECT* rect) {
-    if (!ReadLayout(ini, def.section, def.key, info)) {
+    if (dialog == nullptr || !ReadLayout(ini, def.section, def.key, info)) {
         return false;
     }
     *rect = {info->x, info->y, info->x + info->cx, info->y + info->cy};
@@ -28,12 +28,24 @@ bool layoutRect(INI_ENTRY* ini, const _res_def& def, HWND dialog, _wnd_info* inf
     return true;
 }
 
+// The layout's caption (when it gives one) and the font, on the dialog or control.
+void applyTextAndFont(HWND window, const _wnd_info& info, HFONT font, bool setFont) {
+    if (info.text[0] != 0) {
+        ::SetWindowText(window, info.text);
+    }
+    if (setFont) {
+        SendMessage(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    }
+}
+
 } // namespace
 
+bool ReadLayout(INI_ENTRY* ini, const char* section, const char* key, _wnd_info* info) {
+    char value[kIniValueSize];
+    return readValue(ini, section, key, value) && GetWndInfo(value, info);
+}
+
 int SetDlgMain(INI_ENTRY* ini, const _res_def& def, HFONT font, bool setFont, HWND dialog) {
-    if (dialog == nullptr) {
-        return 0;
-    }
     _wnd_info info{};
     RECT rect{};
     if (!layoutRect(ini, def, dialog, &info, &rect)) {
@@ -45,19 +57,11 @@ int SetDlgMain(INI_ENTRY* ini, const _res_def& def, HFONT font, bool setFont, HW
     int height =
         (rect.bottom - rect.top) + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYEDGE);
     ::MoveWindow(dialog, window.left, window.top, width, height, TRUE);
-    if (info.text[0] != 0) {
-        ::SetWindowText(dialog, info.text);
-    }
-    if (setFont) {
-        SendMessage(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    }
+    applyTextAndFont(dialog, info, font, setFont);
     return 1;
 }
 
 int SetDlgCtrl(INI_ENTRY* ini, const _res_def& def, HFONT font, bool setFont, HWND dialog) {
-    if (dialog == nullptr) {
-        return 0;
-    }
     _wnd_info info{};
     RECT rect{};
     if (!layoutRect(ini, def, dialog, &info, &rect)) {
@@ -69,21 +73,15 @@ int SetDlgCtrl(INI_ENTRY* ini, const _res_def& def, HFONT font, bool setFont, HW
     }
     ::MoveWindow(control, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                  TRUE);
-    if (info.text[0] != 0) {
-        ::SetWindowText(control, info.text);
-    }
-    if (setFont) {
-        SendMessage(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    }
+    applyTextAndFont(control, info, font, setFont);
     return 1;
 }
 
 bool ReadDlgFont(INI_ENTRY* ini, const _res_def& def, LOGFONT* font) {
     char value[kIniValueSize];
-    value[0] = 0;
-    ini::IniReadString(ini, def.section, def.key, "", value, kIniValueSize);
+    const bool found = readValue(ini, def.section, def.key, value);
     *font = LOGFONT{};
-    return value[0] != 0 && GetFontInfo(value, font);
+    return found && GetFontInfo(value, font);
 }
 
 } // namespace orvia::common::resini

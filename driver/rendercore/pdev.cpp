@@ -35,7 +35,7 @@ BOOL entry(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         g_instance = instance;
     } else if (reason == DLL_PROCESS_DETACH) {
-        releaseGlyphSets(); // the engine unloads the driver without disabling it
+        releaseGlyphSets(); // unloaded without DrvDisableDriver
     }
     return TRUE;
 }
@@ -74,20 +74,20 @@ const BYTE kBuiltInTone[256] = {
 
 DRVENABLEDATA& table() {
     static DRVFN functions[] = {
-        {INDEX_DrvEnablePDEV, reinterpret_cast<PFN>(&DrvEnablePDEV)},
-        {INDEX_DrvResetPDEV, reinterpret_cast<PFN>(&DrvResetPDEV)},
-        {INDEX_DrvCompletePDEV, reinterpret_cast<PFN>(&DrvCompletePDEV)},
-        {INDEX_DrvDisablePDEV, reinterpret_cast<PFN>(&DrvDisablePDEV)},
-        {INDEX_DrvEnableSurface, reinterpret_cast<PFN>(&DrvEnableSurface)},
-        {INDEX_DrvDisableSurface, reinterpret_cast<PFN>(&DrvDisableSurface)},
-        {INDEX_DrvSendPage, reinterpret_cast<PFN>(&DrvSendPage)},
-        {INDEX_DrvStartPage, reinterpret_cast<PFN>(&DrvStartPage)},
-        {INDEX_DrvStartDoc, reinterpret_cast<PFN>(&DrvStartDoc)},
-        {INDEX_DrvEscape, reinterpret_cast<PFN>(&DrvEscape)},
-        {INDEX_DrvEndDoc, reinterpret_cast<PFN>(&DrvEndDoc)},
-        {INDEX_DrvStartBanding, reinterpret_cast<PFN>(&DrvStartBanding)},
-        {INDEX_DrvNextBand, reinterpret_cast<PFN>(&DrvNextBand)},
-        {INDEX_DrvDitherColor, reinterpret_cast<PFN>(&DrvDitherColor)},
+        {INDEX_DrvEnablePDEV, asPfn(&DrvEnablePDEV)},
+        {INDEX_DrvResetPDEV, asPfn(&DrvResetPDEV)},
+        {INDEX_DrvCompletePDEV, asPfn(&DrvCompletePDEV)},
+        {INDEX_DrvDisablePDEV, asPfn(&DrvDisablePDEV)},
+        {INDEX_DrvEnableSurface, asPfn(&DrvEnableSurface)},
+        {INDEX_DrvDisableSurface, asPfn(&DrvDisableSurface)},
+        {INDEX_DrvSendPage, asPfn(&DrvSendPage)},
+        {INDEX_DrvStartPage, asPfn(&DrvStartPage)},
+        {INDEX_DrvStartDoc, asPfn(&DrvStartDoc)},
+        {INDEX_DrvEscape, asPfn(&DrvEscape)},
+        {INDEX_DrvEndDoc, asPfn(&DrvEndDoc)},
+        {INDEX_DrvStartBanding, asPfn(&DrvStartBanding)},
+        {INDEX_DrvNextBand, asPfn(&DrvNextBand)},
+        {INDEX_DrvDitherColor, asPfn(&DrvDitherColor)},
     };
     static DRVENABLEDATA data{DDI_DRIVER_VERSION_NT5, ULONG(std::size(functions)), functions};
     return data;
@@ -108,6 +108,14 @@ void normalise(DEVMODEW& d) {
         d.dmCollate = 1;
 }
 
+// The fields the narrow and the wide devmode share: all but the device and form names.
+template <class To, class From> void copySharedFields(To& to, const From& from) {
+    std::memcpy(&to.dmSpecVersion, &from.dmSpecVersion,
+                offsetof(DEVMODEA, dmFormName) - offsetof(DEVMODEA, dmSpecVersion));
+    std::memcpy(&to.dmLogPixels, &from.dmLogPixels,
+                sizeof(DEVMODEA) - offsetof(DEVMODEA, dmLogPixels));
+}
+
 // The caller's devmode comes from any application: devmodefix revises it against the model
 // (fields out of range, settings the model lacks, capability words) before the driver uses it.
 void revise(PDEV& p) {
@@ -125,17 +133,12 @@ void revise(PDEV& p) {
     auto in = std::make_unique<Narrow>();
     auto out = std::make_unique<Narrow>();
     std::memset(in.get(), 0, sizeof *in);
-    std::memcpy(&in->pub.dmSpecVersion, &p.devmode.pub.dmSpecVersion,
-                offsetof(DEVMODEA, dmFormName) - offsetof(DEVMODEA, dmSpecVersion));
-    std::memcpy(&in->pub.dmLogPixels, &p.devmode.pub.dmLogPixels,
-                sizeof(DEVMODEA) - offsetof(DEVMODEA, dmLogPixels));
+    copySharedFields(in->pub, p.devmode.pub);
     std::string name = base::utf16ToUtf8(p.devmode.pub.dmDeviceName);
     base::copyTruncatedUtf8(reinterpret_cast<char*>(in->pub.dmDeviceName), CCHDEVICENAME, name);
-    std::string form = base::utf16ToUtf8(
-        std::u16string(p.devmode.pub.dmFormName,
-                       std::char_traits<char16_t>::length(p.devmode.pub.dmFormName) > 31
-                           ? 31
-                           : std::char_traits<char16_t>::length(p.devmode.pub.dmFormName)));
+    const char16_t* formName = p.devmode.pub.dmFormName;
+    std::string form = base::utf16ToUtf8(std::u16string(
+        formName, std::min<std::size_t>(std::char_traits<char16_t>::length(formName), 31)));
     base::copyTruncatedUtf8(reinterpret_cast<char*>(in->pub.dmFormName), CCHFORMNAME, form);
     in->pub.dmSize = sizeof(DEVMODEA);
     in->pub.dmDriverExtra = WORD(kPrivateBytes);
@@ -151,10 +154,7 @@ void revise(PDEV& p) {
         md(p.dataFile.data(), &in->pub, &out->pub, int(MDREVISE_MERGE)) != 0) {
         return;
     }
-    std::memcpy(&p.devmode.pub.dmSpecVersion, &out->pub.dmSpecVersion,
-                offsetof(DEVMODEA, dmFormName) - offsetof(DEVMODEA, dmSpecVersion));
-    std::memcpy(&p.devmode.pub.dmLogPixels, &out->pub.dmLogPixels,
-                sizeof(DEVMODEA) - offsetof(DEVMODEA, dmLogPixels));
+    copySharedFields(p.devmode.pub, out->pub);
     std::memcpy(p.devmode.priv, out->priv, kPrivateBytes);
 }
 
@@ -442,7 +442,7 @@ extern "C" BOOL DrvEnableDriver(ULONG engineVersion, ULONG size, DRVENABLEDATA* 
         SetLastError(ERROR_BAD_DRIVER_LEVEL);
         return FALSE;
     }
-    // Every device context enables the driver; the sets are made once per load.
+    // The engine enables the driver once while it is loaded; a repeated enable keeps the sets.
     if (!g_glyphSet1252 || !g_glyphSet1251) {
         releaseGlyphSets();
         g_glyphSet1252 = EngComputeGlyphSet(1252, 0, 255);

@@ -136,9 +136,13 @@ std::string elementText(const std::vector<BYTE>& list, std::size_t size, std::si
     return {};
 }
 
-// A text value: printed (kind 1) only when there is text.
+// A text value from the model: printed (kind 1) only when there is text.
 void setText(PjlValue& v, const std::string& t) {
-    setText(v, t);
+    if (!t.empty()) {
+        v.kind = 1;
+        v.texts[0] = safeText(t);
+        v.valid = true;
+    }
 }
 
 bool buildVariables(PDEV& p, PjlValue& v) {
@@ -499,11 +503,17 @@ bool buildVariables(PDEV& p, PjlValue& v) {
         } else if (v.line.id == 82 || v.line.id == 85) {
             v.valid = v.line.id == 82 ? front : back;
         } else {
+            // The cover's tray: a source of the printer, else an option unit's.
             bool isFront = v.line.id == 83;
+            if (!(isFront ? front : back)) {
+                return true;
+            }
             WORD source = isFront ? pr.wFrontCoverSource : pr.wBackCoverSource;
-            auto r = queryInfo(p, (isFront ? front : back) ? 24 : 26, source, 7);
-            std::string t = textAt(r, isFront ? 8 : 40, 32);
-            setText(v, t);
+            auto r = queryInfo(p, MDITEM_SOURCES, source, 7);
+            if (r.empty()) {
+                r = queryInfo(p, MDITEM_OPTIONUNITS, source, 7);
+            }
+            setText(v, textAt(r, isFront ? 8 : 40, 32));
         }
         return true;
     }

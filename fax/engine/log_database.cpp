@@ -229,28 +229,26 @@ void CFaxLogDatabase::BeginTrans(int slot) {
     }
 }
 
-void CFaxLogDatabase::CommitTrans(int slot) {
+void CFaxLogDatabase::endTrans(int slot, bool commit) {
     if (slot < 0 || slot >= kSlots || !m_slots[size_t(slot)].inTransaction)
         return;
     m_slots[size_t(slot)].inTransaction = false;
     if (!m_database.IsOpen())
         return;
     try {
-        m_database.m_pWorkspace->CommitTrans();
+        if (commit)
+            m_database.m_pWorkspace->CommitTrans();
+        else
+            m_database.m_pWorkspace->Rollback();
     } catch (CDaoException* e) {
         keepError(e);
     }
 }
 
+void CFaxLogDatabase::CommitTrans(int slot) {
+    endTrans(slot, true);
+}
+
 void CFaxLogDatabase::Rollback(int slot) {
-    if (slot < 0 || slot >= kSlots || !m_slots[size_t(slot)].inTransaction)
-        return;
-    m_slots[size_t(slot)].inTransaction = false;
-    if (!m_database.IsOpen())
-        return;
-    try {
-        m_database.m_pWorkspace->Rollback();
-    } catch (CDaoException* e) {
-        keepError(e);
-    }
+    endTrans(slot, false);
 }

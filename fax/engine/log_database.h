@@ -109,6 +109,9 @@ private:
     bool badSlot(int slot) const { return slot < 0 || slot >= m_nSlotCount; }
     std::string pathOf(LPCSTR databaseFile) const;
     void keepError(class CDaoException* e);
+    // Ends the transaction the slot began (commit or roll back); the slot is out of it even
+    // when the database has closed meanwhile.
+    void endTrans(int slot, bool commit);
     void keepNoSlot();
     // 0, or the OpenRecordsetWhere result: 3 the conditions do not build, 4 syntax.
     int buildQuery(int slot, const LOGCRITERIA* criteria, int count, orvia::db::Query& query);

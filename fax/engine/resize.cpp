@@ -58,6 +58,14 @@ void copyColours(const BITMAPINFOHEADER* source, BITMAPINFOHEADER* out) {
     std::memcpy(DIBColorTable(out), DIBColorTable(source), sizeof(RGBQUAD) * std::min(count, room));
 }
 
+// A new image of the source's colours at another size (and depth); null without memory.
+BITMAPINFOHEADER* createLike(const BITMAPINFOHEADER* source, LONG width, LONG height, int bits) {
+    BITMAPINFOHEADER* out = CreateDIB(width, height, bits);
+    if (out != nullptr)
+        copyColours(source, out);
+    return out;
+}
+
 void setWhiteBlack(BITMAPINFOHEADER* out) {
     DIBColorTable(out)[0] = RGBQUAD{255, 255, 255, 0};
     DIBColorTable(out)[1] = RGBQUAD{0, 0, 0, 0};
@@ -186,6 +194,14 @@ bool colourDepth(const BITMAPINFOHEADER* source) {
     return source->biBitCount == 4 || source->biBitCount == 8 || source->biBitCount == 24;
 }
 
+// The image a colour resize fills: the source's depth and colours at the new size; null for a
+// bad size, a depth other than 4, 8 or 24 bits, or no memory.
+BITMAPINFOHEADER* colourTarget(const BITMAPINFOHEADER* source, LONG width, LONG height) {
+    if (!validTarget(source, width, height) || !colourDepth(source))
+        return nullptr;
+    return createLike(source, width, height, source->biBitCount);
+}
+
 } // namespace
 
 std::vector<std::uint32_t> SpreadCounts(std::uint32_t positions, std::uint32_t base,
@@ -208,10 +224,9 @@ std::vector<std::uint32_t> SpreadCounts(std::uint32_t positions, std::uint32_t b
 BITMAPINFOHEADER* EnlargeBilevel(const BITMAPINFOHEADER* source, LONG width, LONG height) {
     if (!validTarget(source, width, height) || source->biBitCount != 1)
         return nullptr;
-    BITMAPINFOHEADER* out = CreateDIB(width, height, 1);
+    BITMAPINFOHEADER* out = createLike(source, width, height, 1);
     if (out == nullptr)
         return nullptr;
-    copyColours(source, out);
     const std::vector<std::uint32_t> xCounts = enlargeCounts(source->biWidth, width);
     const std::vector<std::uint32_t> yCounts = enlargeCounts(source->biHeight, height);
     const std::uint32_t inStride = DIBStride(source->biWidth, 1);
@@ -226,13 +241,10 @@ BITMAPINFOHEADER* EnlargeBilevel(const BITMAPINFOHEADER* source, LONG width, LON
 }
 
 BITMAPINFOHEADER* EnlargeColor(const BITMAPINFOHEADER* source, LONG width, LONG height) {
-    if (!validTarget(source, width, height) || !colourDepth(source))
-        return nullptr;
-    const int bits = source->biBitCount;
-    BITMAPINFOHEADER* out = CreateDIB(width, height, bits);
+    BITMAPINFOHEADER* out = colourTarget(source, width, height);
     if (out == nullptr)
         return nullptr;
-    copyColours(source, out);
+    const int bits = source->biBitCount;
     const std::vector<std::uint32_t> xCounts = enlargeCounts(source->biWidth, width);
     const std::vector<std::uint32_t> yCounts = enlargeCounts(source->biHeight, height);
     const std::uint32_t inStride = DIBStride(source->biWidth, bits);
@@ -301,13 +313,10 @@ BITMAPINFOHEADER* ShrinkBilevelToGray(const BITMAPINFOHEADER* source, LONG width
 }
 
 BITMAPINFOHEADER* ShrinkColor(const BITMAPINFOHEADER* source, LONG width, LONG height) {
-    if (!validTarget(source, width, height) || !colourDepth(source))
-        return nullptr;
-    const int bits = source->biBitCount;
-    BITMAPINFOHEADER* out = CreateDIB(width, height, bits);
+    BITMAPINFOHEADER* out = colourTarget(source, width, height);
     if (out == nullptr)
         return nullptr;
-    copyColours(source, out);
+    const int bits = source->biBitCount;
     const Blocks xs = shrinkBlocks(source->biWidth, width, kHundredths);
     const Blocks ys = shrinkBlocks(source->biHeight, height, kHundredths);
     const std::uint32_t inStride = DIBStride(source->biWidth, bits);
@@ -330,10 +339,10 @@ using namespace orvia::faxengine;
 BITMAPINFOHEADER* CFaxImage::DuplicateImage() const {
     if (m_pImage == nullptr)
         return nullptr;
-    BITMAPINFOHEADER* out = CreateDIB(m_pImage->biWidth, m_pImage->biHeight, m_pImage->biBitCount);
+    BITMAPINFOHEADER* out =
+        createLike(m_pImage, m_pImage->biWidth, m_pImage->biHeight, m_pImage->biBitCount);
     if (out == nullptr)
         return nullptr;
-    copyColours(m_pImage, out);
     out->biXPelsPerMeter = m_pImage->biXPelsPerMeter;
     out->biYPelsPerMeter = m_pImage->biYPelsPerMeter;
     std::memcpy(DIBBitsAddress(out), DIBBitsAddress(m_pImage),

@@ -19,8 +19,19 @@ namespace {
 constexpr UINT kCreateOrKeep = CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate;
 constexpr UINT kCreateOrTruncate = CFile::modeReadWrite | CFile::modeCreate;
 
-// Opens the file, storing the cause on failure.
-bool openForStore(CFile& file, LPCSTR fileName, UINT mode) {
+// Whether there is an image to store; the error is kept when not.
+bool haveImage(const BITMAPINFOHEADER* dib) {
+    if (dib == nullptr) {
+        setLastImageError(kErrorNoImage);
+        return false;
+    }
+    return true;
+}
+
+// The image checked and the file opened, storing the cause on failure.
+bool openForStore(const BITMAPINFOHEADER* dib, CFile& file, LPCSTR fileName, UINT mode) {
+    if (!haveImage(dib))
+        return false;
     CFileException error;
     if (file.Open(fileName, mode, &error))
         return true;
@@ -28,15 +39,20 @@ bool openForStore(CFile& file, LPCSTR fileName, UINT mode) {
     return false;
 }
 
+// The PCX and DCX writers answer negative on failure and keep their own cause.
+BOOL pcxStored(int result) {
+    if (result < 0) {
+        setLastImageError(PcxGetError());
+        return FALSE;
+    }
+    return TRUE;
+}
+
 } // namespace
 
 BOOL CDIB::StoreDIBObject(LPCSTR fileName) {
-    if (m_pDIB == nullptr) {
-        setLastImageError(kErrorNoImage);
-        return FALSE;
-    }
     CFile file;
-    if (!openForStore(file, fileName, kCreateOrKeep))
+    if (!openForStore(m_pDIB, file, fileName, kCreateOrKeep))
         return FALSE;
     return guarded([&]() -> BOOL {
         return WriteTIFFPage(file, m_pDIB, m_resDIB, m_pDocument, m_dwDocumentLength,
@@ -45,42 +61,22 @@ BOOL CDIB::StoreDIBObject(LPCSTR fileName) {
 }
 
 BOOL CDIB::StoreDCXFile(LPCSTR fileName) {
-    if (m_pDIB == nullptr) {
-        setLastImageError(kErrorNoImage);
-        return FALSE;
-    }
     CFile file;
-    if (!openForStore(file, fileName, kCreateOrKeep))
+    if (!openForStore(m_pDIB, file, fileName, kCreateOrKeep))
         return FALSE;
-    if (DcxAppendPage(file, m_pDIB, m_resDIB) < 0) {
-        setLastImageError(PcxGetError());
-        return FALSE;
-    }
-    return TRUE;
+    return pcxStored(DcxAppendPage(file, m_pDIB, m_resDIB));
 }
 
 BOOL CDIB::StorePCXFile(LPCSTR fileName) {
-    if (m_pDIB == nullptr) {
-        setLastImageError(kErrorNoImage);
-        return FALSE;
-    }
     CFile file;
-    if (!openForStore(file, fileName, kCreateOrTruncate))
+    if (!openForStore(m_pDIB, file, fileName, kCreateOrTruncate))
         return FALSE;
-    if (PcxStore(file, m_pDIB, m_resDIB) < 0) {
-        setLastImageError(PcxGetError());
-        return FALSE;
-    }
-    return TRUE;
+    return pcxStored(PcxStore(file, m_pDIB, m_resDIB));
 }
 
 BOOL CDIB::StoreBMPFile(LPCSTR fileName) {
-    if (m_pDIB == nullptr) {
-        setLastImageError(kErrorNoImage);
-        return FALSE;
-    }
     CFile file;
-    if (!openForStore(file, fileName, kCreateOrTruncate))
+    if (!openForStore(m_pDIB, file, fileName, kCreateOrTruncate))
         return FALSE;
     return guarded([&]() -> BOOL {
         WriteBMPFile(file, m_pDIB, m_resDIB);
@@ -89,10 +85,8 @@ BOOL CDIB::StoreBMPFile(LPCSTR fileName) {
 }
 
 BOOL CDIB::StoreJPEGFile(LPCSTR fileName) {
-    if (m_pDIB == nullptr) {
-        setLastImageError(kErrorNoImage);
+    if (!haveImage(m_pDIB))
         return FALSE;
-    }
     return guarded([&]() -> BOOL {
         if ((m_pDIB->biBitCount == 1 || m_pDIB->biBitCount == 4) && !WidenTo8Bits())
             return FALSE;

@@ -153,29 +153,16 @@ BITMAPINFOHEADER* ReduceBilevelSample(const BITMAPINFOHEADER* dib, int width, in
     return out;
 }
 
-BITMAPINFOHEADER* ReduceBilevelOrRow(const BITMAPINFOHEADER* dib, int width, int height) {
-    int dark = darkValue(dib);
-    BITMAPINFOHEADER* out =
-        reduceBlocks(dib, width, height, 100, 1, [&](int r0, int, int c0, int cn) {
-            const BYTE* row = rowAt(dib, r0);
-            for (int x = c0; x < c0 + cn; ++x) {
-                if (bitAt(row, x) == dark) {
-                    return 1;
-                }
-            }
-            return 0;
-        });
-    if (out) {
-        whiteBlackTable(out);
-    }
-    return out;
-}
+namespace {
 
-BITMAPINFOHEADER* ReduceBilevelOrBlock(const BITMAPINFOHEADER* dib, int width, int height) {
+// 1 for a block with a dark dot in its first row (or, with wholeBlock, in any of its rows).
+BITMAPINFOHEADER* reduceBilevelOr(const BITMAPINFOHEADER* dib, int width, int height,
+                                  bool wholeBlock) {
     int dark = darkValue(dib);
     BITMAPINFOHEADER* out =
         reduceBlocks(dib, width, height, 100, 1, [&](int r0, int rn, int c0, int cn) {
-            for (int y = r0; y < r0 + rn; ++y) {
+            const int rowsLooked = wholeBlock ? rn : 1;
+            for (int y = r0; y < r0 + rowsLooked; ++y) {
                 const BYTE* row = rowAt(dib, y);
                 for (int x = c0; x < c0 + cn; ++x) {
                     if (bitAt(row, x) == dark) {
@@ -189,6 +176,16 @@ BITMAPINFOHEADER* ReduceBilevelOrBlock(const BITMAPINFOHEADER* dib, int width, i
         whiteBlackTable(out);
     }
     return out;
+}
+
+} // namespace
+
+BITMAPINFOHEADER* ReduceBilevelOrRow(const BITMAPINFOHEADER* dib, int width, int height) {
+    return reduceBilevelOr(dib, width, height, false);
+}
+
+BITMAPINFOHEADER* ReduceBilevelOrBlock(const BITMAPINFOHEADER* dib, int width, int height) {
+    return reduceBilevelOr(dib, width, height, true);
 }
 
 BITMAPINFOHEADER* ReduceBilevelToGray(const BITMAPINFOHEADER* dib, int width, int height) {

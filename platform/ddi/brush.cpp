@@ -93,9 +93,7 @@ void* BRUSHOBJ_pvGetRbrush(BRUSHOBJ* brush) {
     if (!brush->pvRbrush && !b->realizeTried && b->target) {
         b->realizeTried = true; // a driver that declines once is not asked again for this brush
         DriverHost* host = b->target->hdev ? hostOf(b->target->hdev) : nullptr;
-        auto realize =
-            host ? reinterpret_cast<PFN_DrvRealizeBrush>(host->entry(INDEX_DrvRealizeBrush))
-                 : nullptr;
+        auto realize = host ? host->entryAs<PFN_DrvRealizeBrush>(INDEX_DrvRealizeBrush) : nullptr;
         SURFOBJ* pattern = b->pattern ? EngLockSurface(b->pattern) : nullptr;
         if (realize && pattern &&
             !realize(brush, b->target, pattern, nullptr, &b->xlate, b->hatch)) {

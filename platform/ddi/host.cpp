@@ -11,6 +11,7 @@
 #include "platform/spool/winspool.h"
 
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace orvia::ddi {
@@ -70,6 +71,49 @@ std::vector<BYTE> printerDevmode(HANDLE printer, const std::string& name) {
     return dm;
 }
 
+// A driver module is enabled once while it is loaded and disabled when the last device context
+// using it lets go, before it is unloaded: DrvEnableDriver ... DrvDisableDriver.
+struct EnabledDriver {
+    HMODULE module;
+    int users;
+    DRVENABLEDATA table;
+};
+std::mutex g_enabledLock;
+std::vector<EnabledDriver> g_enabled;
+
+bool enableDriver(HMODULE module, PFN_DrvEnableDriver enable, DRVENABLEDATA& table) {
+    std::lock_guard lock(g_enabledLock);
+    for (EnabledDriver& d : g_enabled) {
+        if (d.module == module) {
+            ++d.users;
+            table = d.table;
+            return true;
+        }
+    }
+    DRVENABLEDATA t{};
+    if (!enable(DDI_DRIVER_VERSION_NT5, sizeof t, &t) || !t.pdrvfn) {
+        return false;
+    }
+    g_enabled.push_back({module, 1, t});
+    table = t;
+    return true;
+}
+
+void disableDriver(HMODULE module) {
+    std::lock_guard lock(g_enabledLock);
+    for (auto d = g_enabled.begin(); d != g_enabled.end(); ++d) {
+        if (d->module == module) {
+            if (--d->users == 0) {
+                if (auto off = base::procAs<PFN_DrvDisableDriver>(module, "DrvDisableDriver")) {
+                    off();
+                }
+                g_enabled.erase(d);
+            }
+            return;
+        }
+    }
+}
+
 } // namespace
 
 DriverHost* hostOf(HDEV hdev) {
@@ -95,11 +139,12 @@ std::unique_ptr<DriverHost> DriverHost::open(const std::string& printerName,
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr; // not a rendering driver
     }
-    if (!enable(DDI_DRIVER_VERSION_NT5, sizeof h->m_table, &h->m_table) || !h->m_table.pdrvfn) {
+    if (!enableDriver(h->m_module, enable, h->m_table)) {
         return nullptr;
     }
-    auto enablePdev = reinterpret_cast<PFN_DrvEnablePDEV>(h->fn(INDEX_DrvEnablePDEV));
-    auto enableSurface = reinterpret_cast<PFN_DrvEnableSurface>(h->fn(INDEX_DrvEnableSurface));
+    h->m_enabled = true;
+    auto enablePdev = h->entryAs<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV);
+    auto enableSurface = h->entryAs<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface);
     if (!enablePdev || !enableSurface) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
@@ -123,7 +168,7 @@ std::unique_ptr<DriverHost> DriverHost::open(const std::string& printerName,
     if (!h->m_pdev) {
         return nullptr;
     }
-    if (auto complete = reinterpret_cast<PFN_DrvCompletePDEV>(h->fn(INDEX_DrvCompletePDEV))) {
+    if (auto complete = h->entryAs<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV)) {
         complete(h->m_pdev, hdev);
     }
     h->m_surface = enableSurface(h->m_pdev);
@@ -141,14 +186,17 @@ DriverHost::~DriverHost() {
         abortDoc();
     }
     if (m_surface) {
-        if (auto f = reinterpret_cast<PFN_DrvDisableSurface>(fn(INDEX_DrvDisableSurface))) {
+        if (auto f = entryAs<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)) {
             f(m_pdev);
         }
     }
     if (m_pdev) {
-        if (auto f = reinterpret_cast<PFN_DrvDisablePDEV>(fn(INDEX_DrvDisablePDEV))) {
+        if (auto f = entryAs<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)) {
             f(m_pdev);
         }
+    }
+    if (m_enabled) {
+        disableDriver(m_module);
     }
     if (m_module) {
         FreeLibrary(m_module);
@@ -223,7 +271,7 @@ bool DriverHost::startDoc(const std::string& docName, const std::string& outputF
     m_docOpen = true;
     m_cancelled = false;
     std::u16string name = base::utf8ToUtf16(docName);
-    auto f = reinterpret_cast<PFN_DrvStartDoc>(fn(INDEX_DrvStartDoc));
+    auto f = entryAs<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
     if (f && !f(EngLockSurface(m_surface), name.data(), m_jobId)) {
         AbortPrinter(m_printer);
         m_docOpen = false;
@@ -234,14 +282,14 @@ bool DriverHost::startDoc(const std::string& docName, const std::string& outputF
 
 bool DriverHost::startPage() {
     StartPagePrinter(m_printer);
-    auto f = reinterpret_cast<PFN_DrvStartPage>(fn(INDEX_DrvStartPage));
+    auto f = entryAs<PFN_DrvStartPage>(INDEX_DrvStartPage);
     return !f || f(EngLockSurface(m_surface));
 }
 
 bool DriverHost::endPage(const std::function<void(LONG top, SURFOBJ* band)>& drawBand) {
     SURFOBJ* so = EngLockSurface(m_surface);
-    auto start = reinterpret_cast<PFN_DrvStartBanding>(fn(INDEX_DrvStartBanding));
-    auto next = reinterpret_cast<PFN_DrvNextBand>(fn(INDEX_DrvNextBand));
+    auto start = entryAs<PFN_DrvStartBanding>(INDEX_DrvStartBanding);
+    auto next = entryAs<PFN_DrvNextBand>(INDEX_DrvNextBand);
     bool ok = true;
     if (banding() && start && next) {
         POINTL origin{0, 0};
@@ -254,7 +302,7 @@ bool DriverHost::endPage(const std::function<void(LONG top, SURFOBJ* band)>& dra
             drawBand(origin.y, so);
             ok = next(so, &origin);
         }
-    } else if (auto send = reinterpret_cast<PFN_DrvSendPage>(fn(INDEX_DrvSendPage))) {
+    } else if (auto send = entryAs<PFN_DrvSendPage>(INDEX_DrvSendPage)) {
         if (so && so->pvScan0) {
             drawBand(0, so); // a page-sized bitmap takes the whole page at once
         }
@@ -268,7 +316,7 @@ bool DriverHost::endDoc() {
     if (!m_docOpen) {
         return false;
     }
-    auto f = reinterpret_cast<PFN_DrvEndDoc>(fn(INDEX_DrvEndDoc));
+    auto f = entryAs<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
     bool ok = !f || f(EngLockSurface(m_surface), 0);
     m_docOpen = false;
     return EndDocPrinter(m_printer) && ok;
@@ -278,7 +326,7 @@ bool DriverHost::abortDoc() {
     if (!m_docOpen) {
         return false;
     }
-    if (auto f = reinterpret_cast<PFN_DrvEndDoc>(fn(INDEX_DrvEndDoc))) {
+    if (auto f = entryAs<PFN_DrvEndDoc>(INDEX_DrvEndDoc)) {
         f(EngLockSurface(m_surface), ED_ABORTDOC);
     }
     m_docOpen = false;
@@ -286,7 +334,7 @@ bool DriverHost::abortDoc() {
 }
 
 ULONG DriverHost::escape(ULONG esc, ULONG inSize, const void* in, ULONG outSize, void* out) {
-    auto f = reinterpret_cast<PFN_DrvEscape>(fn(INDEX_DrvEscape));
+    auto f = entryAs<PFN_DrvEscape>(INDEX_DrvEscape);
     return f ? f(EngLockSurface(m_surface), esc, inSize, const_cast<void*>(in), outSize, out) : 0;
 }
 

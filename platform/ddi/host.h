@@ -90,6 +90,7 @@ public:
 
     // The driver's entry of a function index, null when it has none.
     PFN entry(ULONG index) const { return fn(index); }
+    template <class F> F entryAs(ULONG index) const { return pfnAs<F>(fn(index)); }
     SURFOBJ* surface() const;
     // The drawing calls (HOOK_ bits) that go to the driver: those its surface hooks and whose
     // entries it has. A banding surface has none: its bands are filled from the page the
@@ -119,6 +120,7 @@ private:
     HANDLE m_printer{nullptr};
     HMODULE m_module{nullptr};
     DRVENABLEDATA m_table{};
+    bool m_enabled{false}; // counted among the driver's users (disabled after the last)
     DHPDEV m_pdev{nullptr};
     HSURF m_surface{nullptr};
     GDIINFO m_gdiInfo{};

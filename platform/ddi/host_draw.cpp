@@ -225,19 +225,19 @@ bool DriverHost::drawPath(PATHOBJ* path, const std::vector<RECTL>& clipRects, co
     identity.m = FLOATOBJ_XFORM{1, 0, 0, 1, 0, 0};
     PATHOBJ_vEnumStart(path);
     if (both && (hooks & HOOK_STROKEANDFILLPATH)) {
-        auto f = reinterpret_cast<PFN_DrvStrokeAndFillPath>(fn(INDEX_DrvStrokeAndFillPath));
+        auto f = entryAs<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath);
         return f(so, path, &clip->co, &identity.xo, &strokeBrush.b.bo, &line.la, &fillBrush.b.bo,
                  &brushOrigin, mix, fillMode) != FALSE;
     }
     if (fill) {
-        auto f = reinterpret_cast<PFN_DrvFillPath>(fn(INDEX_DrvFillPath));
+        auto f = entryAs<PFN_DrvFillPath>(INDEX_DrvFillPath);
         if (!f(so, path, &clip->co, &fillBrush.b.bo, &brushOrigin, mix, fillMode)) {
             return false;
         }
         PATHOBJ_vEnumStart(path);
     }
     if (pen) {
-        auto f = reinterpret_cast<PFN_DrvStrokePath>(fn(INDEX_DrvStrokePath));
+        auto f = entryAs<PFN_DrvStrokePath>(INDEX_DrvStrokePath);
         return f(so, path, &clip->co, &identity.xo, &strokeBrush.b.bo, &brushOrigin, &line.la,
                  mix) != FALSE;
     }
@@ -260,7 +260,7 @@ bool DriverHost::lineTo(POINTL from, POINTL to, const std::vector<RECTL>& clipRe
     makeBrush(*this, so, solid, brush);
     RECTL bounds{std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x) + 1,
                  std::max(from.y, to.y) + 1};
-    auto f = reinterpret_cast<PFN_DrvLineTo>(fn(INDEX_DrvLineTo));
+    auto f = entryAs<PFN_DrvLineTo>(INDEX_DrvLineTo);
     return f(so, &clip->co, &brush.b.bo, from.x, from.y, to.x, to.y, &bounds, mix) != FALSE;
 }
 
@@ -316,7 +316,7 @@ bool DriverHost::textOut(const TextSpec& t, MIX mix) {
     makeBrush(*this, so, solid, back);
     RECTL opaque = t.opaqueRect;
     POINTL origin{0, 0};
-    auto f = reinterpret_cast<PFN_DrvTextOut>(fn(INDEX_DrvTextOut));
+    auto f = entryAs<PFN_DrvTextOut>(INDEX_DrvTextOut);
     return f(so, &str->so, &font->fo, &clip->co, nullptr, t.opaque ? &opaque : nullptr, &fore.b.bo,
              &back.b.bo, &origin, mix) != FALSE;
 }

@@ -20,6 +20,15 @@ using ROP4 = ULONG;
 using MIX = ULONG;
 using PFN = LONG_PTR (*)();
 
+// A function table's entry as the function it is, and back; the conversion goes through void*
+// as a looked-up symbol's does, since a direct cast between function types says nothing.
+template <class F> F pfnAs(PFN entry) {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(entry));
+}
+template <class F> PFN asPfn(F function) {
+    return reinterpret_cast<PFN>(reinterpret_cast<void*>(function));
+}
+
 struct POINTL {
     LONG x;
     LONG y;

@@ -279,12 +279,7 @@ HANDLE CreateMailslot(LPCSTR name, DWORD maxMessageSize, DWORD readTimeout, LPSE
     int fd = bindSocket(*path, SOCK_DGRAM);
     int on = 1;
     if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
-        DWORD error = orvia::base::errorFromErrno(errno);
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        releaseName(*path, lockFd);
-        SetLastError(error);
+        abandonServer(*path, lockFd, fd);
         return INVALID_HANDLE_VALUE;
     }
     int buffer = 4 * 1024 * 1024;

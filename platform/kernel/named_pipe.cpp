@@ -347,12 +347,7 @@ HANDLE CreateNamedPipe(LPCSTR name, DWORD openMode, DWORD pipeMode, DWORD maxIns
             }
             int fd = bindSocket(*path, SOCK_SEQPACKET);
             if (fd < 0 || ::listen(fd, 64) != 0) {
-                DWORD error = orvia::base::errorFromErrno(errno);
-                if (fd >= 0) {
-                    ::close(fd);
-                }
-                releaseName(*path, lockFd);
-                SetLastError(error);
+                abandonServer(*path, lockFd, fd);
                 return INVALID_HANDLE_VALUE;
             }
             listener = std::make_shared<PipeListener>(*path, lockFd, fd, pipeMode, maxInstances,
@@ -493,8 +488,12 @@ BOOL PeekNamedPipe(HANDLE handle, LPVOID buffer, DWORD bufferSize, LPDWORD bytes
                      bytesLeftThisMessage);
 }
 
-BOOL GetNamedPipeClientProcessId(HANDLE handle, ULONG* clientProcessId) {
-    if (!orvia::base::handleAs<PipeInstance>(handle)) {
+namespace {
+
+// The process at the other end, asked of the end this side must be (the server's instance for
+// the client's id, the client for the server's).
+template <class End> BOOL peerProcessId(HANDLE handle, ULONG* processId) {
+    if (!orvia::base::handleAs<End>(handle)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -502,19 +501,16 @@ BOOL GetNamedPipeClientProcessId(HANDLE handle, ULONG* clientProcessId) {
     if (!GetNamedPipePeerCredentials(handle, &pid, nullptr)) {
         return FALSE;
     }
-    *clientProcessId = pid;
+    *processId = pid;
     return TRUE;
 }
 
+} // namespace
+
+BOOL GetNamedPipeClientProcessId(HANDLE handle, ULONG* clientProcessId) {
+    return peerProcessId<PipeInstance>(handle, clientProcessId);
+}
+
 BOOL GetNamedPipeServerProcessId(HANDLE handle, ULONG* serverProcessId) {
-    if (!orvia::base::handleAs<PipeClient>(handle)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    DWORD pid = 0;
-    if (!GetNamedPipePeerCredentials(handle, &pid, nullptr)) {
-        return FALSE;
-    }
-    *serverProcessId = pid;
-    return TRUE;
+    return peerProcessId<PipeClient>(handle, serverProcessId);
 }

@@ -1,6 +1,7 @@
 // Socket and name-claim helpers shared by mailslots and named pipes.
 #include "platform/kernel/unix_socket.h"
 
+#include "platform/base/errors.h"
 #include "platform/kernel/object_names.h"
 
 #include <cerrno>
@@ -116,6 +117,15 @@ void releaseName(const fs::path& path, int lockFd) {
     ::unlink(path.c_str());
     ::unlink((path.string() + ".lock").c_str());
     ::close(lockFd);
+}
+
+void abandonServer(const fs::path& path, int lockFd, int fd) {
+    DWORD error = base::errorFromErrno(errno);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    releaseName(path, lockFd);
+    SetLastError(error);
 }
 
 } // namespace orvia::kernel

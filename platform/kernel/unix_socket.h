@@ -30,5 +30,8 @@ bool waitReadable(int fd, const base::Deadline& deadline, int stopFd = -1);
 int claimName(const std::filesystem::path& path);
 // Gives the name up: removes the socket and the lock file, then closes the lock.
 void releaseName(const std::filesystem::path& path, int lockFd);
+// Undoes a server whose socket could not be made or set up: closes the socket (when there is
+// one), gives the name up and sets the last error from errno as the failure left it.
+void abandonServer(const std::filesystem::path& path, int lockFd, int fd);
 
 } // namespace orvia::kernel

@@ -32,8 +32,9 @@ template <class C> BOOL reflectOwnerDraw(C& control, UINT msg, LPARAM lParam, LR
 } // namespace orvia::mfc
 
 #define ORVIA_REFLECT_OWNER_DRAW                                                                   \
-    BOOL OnChildNotify(UINT msg, WPARAM, LPARAM lParam, LRESULT* result) override {                \
-        return orvia::mfc::reflectOwnerDraw(*this, msg, lParam, result);                           \
+    BOOL OnChildNotify(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override {         \
+        return orvia::mfc::reflectOwnerDraw(*this, msg, lParam, result) ||                         \
+               CWnd::OnChildNotify(msg, wParam, lParam, result);                                   \
     }
 
 class CStatic : public CWnd {

@@ -6,6 +6,7 @@
 #include "platform/window/message.h"
 
 #include <QList>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -52,9 +53,21 @@ protected:
 
 private:
     void onEdited();
+    QString currentText() const;
+    void setCurrentText(const QString& text);
+    // EM_UNDO: swaps the text with the one before the last change, so a second undo redoes.
+    bool undo();
     bool m_multiLine{false};
     int m_limit{0};
     bool m_modified{false};
+    // The one undo step the system edit keeps: the text before the last change (a run of
+    // typed characters is one change). WM_SETTEXT and EM_EMPTYUNDOBUFFER empty it.
+    std::optional<QString> m_undo;
+    bool m_undoIsTyping{false};
+    QString m_lastText;        // the text after the last change seen
+    bool m_typing{false};      // WM_CHAR is inserting a character
+    bool m_settingText{false}; // WM_SETTEXT is replacing the text
+    bool m_quiet{false};       // the control changes the text itself (undo, cut at the limit)
 };
 
 class ListBoxControl : public Control {

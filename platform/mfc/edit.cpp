@@ -1,6 +1,9 @@
 // The Edit class: QLineEdit for one line, QPlainTextEdit for ES_MULTILINE. Windows separates
 // lines of a multi-line edit with CR LF; Qt with LF: the text is converted at this border.
+// Undo is the system edit's single step, kept here rather than Qt's undo stack, so that
+// EM_EMPTYUNDOBUFFER and EM_UNDO act as filters of typed and pasted text expect.
 #include "platform/mfc/controls_impl.h"
+#include "platform/mfc/keys.h"
 
 #include <QIntValidator>
 #include <QKeyEvent>
@@ -37,7 +40,10 @@ QWidget* makeEdit(const CREATESTRUCT& cs, QWidget* parent) {
     return edit;
 }
 // Typed characters and the paste key become WM_CHAR and WM_PASTE sent to the edit's window, so
-// that a class handling them (an input filter) sees them before the edit inserts anything.
+// that a class handling them (an input filter) sees them before the edit inserts anything. A
+// typed character is first offered to PreTranslateMessage, as a message loop would, and goes
+// on as that left it; Backspace is the character 8, as on Windows. The undo key becomes
+// WM_UNDO; the edit has no redo.
 class TypedCharacters : public QObject {
 public:
     TypedCharacters(HWND hwnd, QObject* parent) : QObject(parent), m_hwnd(hwnd) {}
@@ -49,11 +55,23 @@ public:
             SendMessage(m_hwnd, WM_PASTE, 0, 0);
             return true;
         }
+        if (key->matches(QKeySequence::Undo)) {
+            SendMessage(m_hwnd, WM_UNDO, 0, 0);
+            return true;
+        }
+        if (key->matches(QKeySequence::Redo)) {
+            return true;
+        }
         const QString text = key->text();
-        if (text.size() != 1 || text[0].unicode() < 32 || text[0].unicode() == 127 ||
-            (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        const bool backspace = key->key() == Qt::Key_Backspace && plain;
+        if (!backspace &&
+            (text.size() != 1 || text[0].unicode() < 32 || text[0].unicode() == 127 || !plain))
             return false; // editing keys and shortcuts stay the widget's
-        SendMessage(m_hwnd, WM_CHAR, WPARAM(text[0].unicode()), 0);
+        MSG msg{m_hwnd, WM_CHAR, WPARAM(backspace ? 8 : text[0].unicode()), 0, 0, {}};
+        if (!preTranslate(msg)) {
+            SendMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+        }
         return true;
     }
 
@@ -73,7 +91,34 @@ EditControl::EditControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs)
     }
 }
 
+QString EditControl::currentText() const {
+    if (auto* line = qobject_cast<QLineEdit*>(widget())) {
+        return line->text();
+    }
+    if (auto* text = qobject_cast<QPlainTextEdit*>(widget())) {
+        return text->toPlainText();
+    }
+    return {};
+}
+
+void EditControl::setCurrentText(const QString& text) {
+    if (auto* line = qobject_cast<QLineEdit*>(widget())) {
+        line->setText(text);
+    } else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget())) {
+        edit->setPlainText(text);
+    }
+}
+
 void EditControl::onEdited() {
+    if (m_settingText) {
+        m_undo.reset();
+    } else if (!m_quiet) {
+        if (!(m_typing && m_undoIsTyping && m_undo)) {
+            m_undo = m_lastText;
+        }
+        m_undoIsTyping = m_typing;
+    }
+    m_lastText = currentText();
     if (!ready()) {
         return;
     }
@@ -83,8 +128,11 @@ void EditControl::onEdited() {
         if (now.toUtf8().size() > m_limit) {
             {
                 Programmatic guard(this);
+                const bool quiet = m_quiet;
+                m_quiet = true;
                 text->setPlainText(qs(now.toUtf8().left(m_limit).toStdString()));
                 text->moveCursor(QTextCursor::End);
+                m_quiet = quiet;
             }
             command(EN_MAXTEXT); // the insertion was cut at the limit
         }
@@ -107,13 +155,41 @@ std::optional<std::string> EditControl::liveText() {
 }
 
 void EditControl::applyText(const QString& text) {
-    if (auto* line = qobject_cast<QLineEdit*>(widget())) {
-        line->setText(text);
-    } else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget())) {
-        QString plain = text;
-        edit->setPlainText(plain.replace("\r\n", "\n"));
-    }
+    m_settingText = true;
+    QString plain = text;
+    setCurrentText(m_multiLine ? plain.replace("\r\n", "\n") : plain);
+    m_settingText = false;
+    m_lastText = currentText();
+    m_undo.reset(); // WM_SETTEXT cannot be undone
+    m_undoIsTyping = false;
     m_modified = false;
+}
+
+bool EditControl::undo() {
+    if (!m_undo) {
+        return false;
+    }
+    const QString before = *m_undo, now = currentText();
+    m_quiet = true;
+    setCurrentText(before);
+    m_quiet = false;
+    m_undo = now;
+    m_undoIsTyping = false;
+    // The caret goes to the end of the part that came back.
+    qsizetype suffix = 0;
+    while (suffix < before.size() && suffix < now.size() &&
+           before[before.size() - 1 - suffix] == now[now.size() - 1 - suffix]) {
+        ++suffix;
+    }
+    const int caret = int(before.size() - suffix);
+    if (auto* line = qobject_cast<QLineEdit*>(widget())) {
+        line->setCursorPosition(caret);
+    } else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget())) {
+        QTextCursor c = edit->textCursor();
+        c.setPosition(caret);
+        edit->setTextCursor(c);
+    }
+    return true;
 }
 
 LRESULT EditControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
@@ -182,20 +258,25 @@ LRESULT EditControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handle
         } else if (multi) {
             multi->insertPlainText(text.replace("\r\n", "\n"));
         }
+        if (!wParam) {
+            m_undo.reset(); // the caller said this replacement cannot be undone
+        }
         window::notePeerText(hwnd(), *liveText());
         return 0;
     }
     // The clipboard and undo commands act on the selection, as the user's keys would.
     case WM_UNDO:
     case EM_UNDO:
-        if (line) {
-            line->undo();
-        } else if (multi) {
-            multi->undo();
+        if ((line && line->isReadOnly()) || (multi && multi->isReadOnly())) {
+            return FALSE;
         }
-        return TRUE;
+        return (undo() || line) ? TRUE : FALSE; // a one-line edit always says it did
     case EM_CANUNDO:
-        return line ? line->isUndoAvailable() : multi && multi->document()->isUndoAvailable();
+        return m_undo.has_value();
+    case EM_EMPTYUNDOBUFFER:
+        m_undo.reset();
+        m_undoIsTyping = false;
+        return 0;
     case WM_CUT:
         if (line) {
             line->cut();
@@ -230,10 +311,12 @@ LRESULT EditControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handle
             else if (multi && !multi->isReadOnly())
                 multi->textCursor().deletePreviousChar();
         } else if (ch.unicode() >= 32 && ch.unicode() != 127) {
+            m_typing = true;
             if (line && !line->isReadOnly())
                 line->insert(QString(ch));
             else if (multi && !multi->isReadOnly())
                 multi->insertPlainText(QString(ch));
+            m_typing = false;
         }
         return 0;
     }

@@ -39,15 +39,7 @@ public:
             return false;
         }
         MSG msg{hwnd, (mods & Qt::AltModifier) ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 1, 0, {}};
-        if (CWinApp* app = AfxGetApp()) {
-            return app->PreTranslateMessage(&msg);
-        }
-        for (HWND h = hwnd; h; h = GetParent(h)) {
-            if (CWnd* w = CWnd::FromHandlePermanent(h); w && w->PreTranslateMessage(&msg)) {
-                return true;
-            }
-        }
-        return false;
+        return preTranslate(msg);
     }
 
 private:
@@ -100,6 +92,18 @@ WORD virtualKeyOf(int k) {
     default:
         return 0;
     }
+}
+
+bool preTranslate(MSG& msg) {
+    if (CWinApp* app = AfxGetApp()) {
+        return app->PreTranslateMessage(&msg);
+    }
+    for (HWND h = msg.hwnd; h; h = GetParent(h)) {
+        if (CWnd* w = CWnd::FromHandlePermanent(h); w && w->PreTranslateMessage(&msg)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void installKeyFilter() {

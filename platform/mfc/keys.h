@@ -11,4 +11,7 @@ namespace orvia::mfc {
 WORD virtualKeyOf(int qtKey);
 // Installs the application-wide key filter (once).
 void installKeyFilter();
+// Offers a message to the program's PreTranslateMessage chain (the program object, else the
+// window and its parents); true when one took it. A handler may change the message.
+bool preTranslate(MSG& msg);
 } // namespace orvia::mfc

@@ -25,6 +25,12 @@ const AFX_MSGMAP_ENTRY* CCmdTarget::findEntry(UINT message, UINT code, UINT id) 
             if (e->message != message) {
                 continue;
             }
+            if (message == WM_REFLECT_BASE + WM_COMMAND) {
+                if (e->code == code) {
+                    return e;
+                }
+                continue;
+            }
             if (message == WM_COMMAND || message == WM_NOTIFY) {
                 // An accelerator (code 1) is a command too.
                 bool codeMatches = e->code == code ||

@@ -26,6 +26,9 @@ struct AFX_MSGMAP {
 };
 
 inline constexpr UINT CN_COMMAND = 0;
+// A control's notification handed back to the control's own object is looked up as this
+// message plus the notifying message (reflection).
+inline constexpr UINT WM_REFLECT_BASE = 0xBC00;
 
 class CCmdTarget {
 public:
@@ -109,6 +112,22 @@ protected:                                                                      
 #define ON_CBN_DROPDOWN(id, memberFxn) ON_CONTROL(CBN_DROPDOWN, id, memberFxn)
 #define ON_CBN_SELENDOK(id, memberFxn) ON_CONTROL(CBN_SELENDOK, id, memberFxn)
 #define ON_STN_CLICKED(id, memberFxn) ON_CONTROL(STN_CLICKED, id, memberFxn)
+
+// A control's own notifications, reflected from its parent (CWnd::OnChildNotify). With
+// ON_CONTROL_REFLECT the parent does not see the notification; with ON_CONTROL_REFLECT_EX it
+// does when the handler returns FALSE.
+#define ON_CONTROL_REFLECT(code, memberFxn)                                                        \
+    {                                                                                              \
+        WM_REFLECT_BASE + WM_COMMAND, UINT(code), 0, 0, nullptr,                                   \
+            AFX_INVOKE(self->memberFxn(); return TRUE;)                                            \
+    }                                                                                              \
+    ,
+#define ON_CONTROL_REFLECT_EX(code, memberFxn)                                                     \
+    {                                                                                              \
+        WM_REFLECT_BASE + WM_COMMAND, UINT(code), 0, 0, nullptr,                                   \
+            AFX_INVOKE(return LRESULT(self->memberFxn() ? TRUE : FALSE);)                          \
+    }                                                                                              \
+    ,
 
 // Common-control notifications (WM_NOTIFY): void memberFxn(NMHDR*, LRESULT*)
 #define ON_NOTIFY(code, id, memberFxn)                                                             \

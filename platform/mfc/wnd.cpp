@@ -249,6 +249,13 @@ LRESULT CWnd::Default() {
 }
 
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+    // A control's notification goes to the control's own object first (reflection).
+    if (auto control = reinterpret_cast<HWND>(lParam); control && control != m_hWnd) {
+        CWnd* child = FromHandlePermanent(control);
+        if (child && child->OnChildNotify(WM_COMMAND, wParam, lParam, nullptr)) {
+            return TRUE;
+        }
+    }
     return OnCmdMsg(LOWORD(wParam), HIWORD(wParam), wParam, lParam, nullptr);
 }
 
@@ -517,8 +524,19 @@ QWidget* CWnd::GetWidget() const {
     return orvia::mfc::widgetOf(m_hWnd);
 }
 
-BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*) {
-    return FALSE;
+BOOL CWnd::OnChildNotify(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (msg != WM_COMMAND) {
+        return FALSE;
+    }
+    const AFX_MSGMAP_ENTRY* e = findEntry(WM_REFLECT_BASE + WM_COMMAND, HIWORD(wParam), 0);
+    if (!e) {
+        return FALSE;
+    }
+    LRESULT r = e->invoke(this, wParam, lParam);
+    if (result) {
+        *result = r;
+    }
+    return r != 0; // FALSE from an _EX handler lets the parent see the notification too
 }
 
 void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT drawItem) {

@@ -123,8 +123,8 @@ protected:
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual void DoDataExchange(CDataExchange* dx) {}
     // A message a child control sent its parent, reflected to the child's own object (the
-    // owner-drawn controls' DrawItem, MeasureItem, CompareItem and DeleteItem); true when the
-    // child took it.
+    // owner-drawn controls' DrawItem, MeasureItem, CompareItem and DeleteItem, and WM_COMMAND
+    // notifications to the child's ON_CONTROL_REFLECT entries); true when the child took it.
     virtual BOOL OnChildNotify(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual void PostNcDestroy() {}
 

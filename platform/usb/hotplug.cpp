@@ -3,6 +3,8 @@
 // it may use libusb itself.
 #include "platform/usb/hotplug.h"
 
+#include "platform/usb/libusb_device.h"
+
 #include <atomic>
 #include <cstdio>
 #include <deque>
@@ -23,16 +25,6 @@ struct HotplugMonitor::State {
 };
 
 namespace {
-
-std::string locationOf(libusb_device* device) {
-    std::uint8_t ports[8];
-    int n = libusb_get_port_numbers(device, ports, sizeof ports);
-    std::string text = std::to_string(libusb_get_bus_number(device)) + "-";
-    for (int i = 0; i < n; ++i) {
-        text += (i ? "." : "") + std::to_string(ports[i]);
-    }
-    return n > 0 ? text : std::string();
-}
 
 int LIBUSB_CALL onHotplug(libusb_context*, libusb_device* device, libusb_hotplug_event event,
                           void* user) {

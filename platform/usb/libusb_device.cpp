@@ -33,16 +33,6 @@ libusb_context* context() {
     return ctx;
 }
 
-std::string locationOf(libusb_device* device) {
-    std::uint8_t ports[8];
-    int n = libusb_get_port_numbers(device, ports, sizeof ports);
-    std::string text = std::to_string(libusb_get_bus_number(device)) + "-";
-    for (int i = 0; i < n; ++i) {
-        text += (i ? "." : "") + std::to_string(ports[i]);
-    }
-    return n > 0 ? text : std::string();
-}
-
 DWORD errorFromLibusb(int rc) {
     switch (rc) {
     case LIBUSB_ERROR_NO_DEVICE:
@@ -331,6 +321,16 @@ bool listLibusbDevices(WORD vendorId, std::vector<AttachedDevice>* devices) {
     }
     libusb_free_device_list(list, 1);
     return true;
+}
+
+std::string locationOf(libusb_device* device) {
+    std::uint8_t ports[8];
+    int n = libusb_get_port_numbers(device, ports, sizeof ports);
+    std::string text = std::to_string(libusb_get_bus_number(device)) + "-";
+    for (int i = 0; i < n; ++i) {
+        text += (i ? "." : "") + std::to_string(ports[i]);
+    }
+    return n > 0 ? text : std::string();
 }
 
 } // namespace orvia::usb

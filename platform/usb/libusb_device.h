@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+struct libusb_device;
+
 namespace orvia::usb {
 
 HANDLE openLibusbDevice(const DevicePath& path, DWORD desiredAccess);
@@ -19,5 +21,9 @@ struct AttachedDevice {
 };
 // The attached devices of a vendor; false when libusb cannot be used.
 bool listLibusbDevices(WORD vendorId, std::vector<AttachedDevice>* devices);
+
+// A device's "<bus>-<ports>" location (the device part of its path); empty when libusb gives
+// no port numbers.
+std::string locationOf(libusb_device* device);
 
 } // namespace orvia::usb

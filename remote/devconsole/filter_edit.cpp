@@ -1,23 +1,26 @@
-// The filtered edit field's rules.
+// The filtered edit field: its rules, and the edit control that applies them.
 #include "remote/devconsole/filter_edit.h"
 
 #include "platform/base/text.h"
+#include "platform/window/message.h"
 
 #include <algorithm>
+
+namespace orvia::devconsole {
 
 namespace {
 
 const char* allowedOf(int kind) {
     switch (kind) {
-    case CFilterEdit::kPhone:
+    case FilterRules::kPhone:
         return "0123456789 -*#PF";
-    case CFilterEdit::kSignedNumber:
+    case FilterRules::kSignedNumber:
         return "0123456789 -+";
-    case CFilterEdit::kCode:
+    case FilterRules::kCode:
         return "0123456789*#";
-    case CFilterEdit::kDigits:
+    case FilterRules::kDigits:
         return "0123456789";
-    case CFilterEdit::kCodeStar:
+    case FilterRules::kCodeStar:
         return "0123456789*";
     default:
         return nullptr;
@@ -30,7 +33,7 @@ int weight(char32_t ch, bool grouped) {
 
 } // namespace
 
-char32_t CFilterEdit::TranslateChar(char32_t ch) const {
+char32_t FilterRules::TranslateChar(char32_t ch) const {
     if (m_nKind == kPhone && ch >= U'a' && ch <= U'z')
         ch = ch - U'a' + U'A';
     if (codeType && codeType() == 28) {
@@ -45,7 +48,7 @@ char32_t CFilterEdit::TranslateChar(char32_t ch) const {
     return ch;
 }
 
-bool CFilterEdit::IsAllowed(char32_t ch) const {
+bool FilterRules::IsAllowed(char32_t ch) const {
     if (const char* set = allowedOf(m_nKind))
         return ch < 0x80 && std::string(set).find(char(ch)) != std::string::npos;
     if (m_nKind == kFreeText)
@@ -57,7 +60,7 @@ bool CFilterEdit::IsAllowed(char32_t ch) const {
     return list.find(ch) != std::u32string::npos;
 }
 
-bool CFilterEdit::AcceptChar(char32_t ch, const std::string& text, int selectionStart,
+bool FilterRules::AcceptChar(char32_t ch, const std::string& text, int selectionStart,
                              int selectionEnd) const {
     if (ch < 0x20)
         return true;
@@ -73,11 +76,69 @@ bool CFilterEdit::AcceptChar(char32_t ch, const std::string& text, int selection
     return length <= m_nMaximum;
 }
 
-bool CFilterEdit::IsValidText(const std::string& text) const {
-    const std::u16string chars = orvia::base::utf8ToUtf16(text.substr(0, 63 * 4));
+bool FilterRules::IsValidText(const std::string& text) const {
+    // The field reads at most 63 characters of its text.
+    const std::u16string chars = orvia::base::utf8ToUtf16(text).substr(0, 63);
     if (chars.empty())
         return true;
     if (int(chars.size()) > m_nMaximum)
         return false;
     return std::all_of(chars.begin(), chars.end(), [&](char16_t c) { return IsAllowed(c); });
+}
+
+} // namespace orvia::devconsole
+
+BEGIN_MESSAGE_MAP(CFilterEdit, CEdit)
+ON_MESSAGE(WM_CHAR, OnCharMessage)
+ON_CONTROL_REFLECT_EX(EN_CHANGE, OnChange)
+ON_MESSAGE(CFilterEdit::kTakeBackMessage, OnTakeBack)
+END_MESSAGE_MAP()
+
+BOOL CFilterEdit::PreTranslateMessage(MSG* msg) {
+    if (msg->message == WM_CHAR && msg->hwnd == m_hWnd) {
+        msg->wParam = WPARAM(TranslateChar(char32_t(msg->wParam)));
+    }
+    return CEdit::PreTranslateMessage(msg);
+}
+
+LRESULT CFilterEdit::OnCharMessage(WPARAM wParam, LPARAM) {
+    const auto ch = char32_t(wParam);
+    if (ch < 0x20) {
+        return Default();
+    }
+    int start = 0, end = 0;
+    GetSel(start, end);
+    CString text;
+    GetWindowText(text);
+    if (!AcceptChar(ch, std::string(LPCSTR(text)), start, end)) {
+        MessageBeep(0xFFFFFFFF);
+        return 0;
+    }
+    // Only the change a later paste makes stays undoable, so the take-back restores the text
+    // from before the paste.
+    SendMessage(EM_EMPTYUNDOBUFFER);
+    return Default();
+}
+
+BOOL CFilterEdit::OnChange() {
+    if (m_bUndoPending) {
+        m_bUndoPending = 0; // this change is the take-back itself
+        return FALSE;
+    }
+    CString text;
+    GetWindowText(text);
+    if (!IsValidText(std::string(LPCSTR(text)))) {
+        m_bUndoPending = 1;
+        PostMessage(kTakeBackMessage, 0, 0);
+    }
+    return FALSE; // the owner sees every change too
+}
+
+LRESULT CFilterEdit::OnTakeBack(WPARAM, LPARAM) {
+    SendMessage(EM_UNDO);
+    SendMessage(EM_EMPTYUNDOBUFFER);
+    // With nothing to undo no change came back; the next change must be checked again.
+    m_bUndoPending = 0;
+    MessageBeep(0xFFFFFFFF);
+    return 0;
 }

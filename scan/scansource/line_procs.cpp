@@ -56,6 +56,21 @@ void finish(LINEPROC_IO* out, LINEPROC_IO* in, BYTE* line) {
     ++in->lineCounter;
 }
 
+// The frame of a procedure that makes one output line of one input line: steps 1, 2 and 4
+// around build(output, input), step 3. 1 at the end of the input.
+template <class Build>
+int eachLine(LINEPROC_IO* out, LINEPROC_IO* in, CTwainImageIF* imageIF, DWORD bytes, Build build) {
+    BYTE* o = beginOutput(out, imageIF, bytes);
+    const BYTE* i = waitInput(in, imageIF);
+    if (i == nullptr) {
+        dropOutput(out, o);
+        return 1;
+    }
+    build(o, i);
+    finish(out, in, o);
+    return 0;
+}
+
 const BYTE* orderOf(const LINEPROC_IO* io) {
     return io->channelOrder != nullptr ? io->channelOrder : kChannelOrders[0];
 }
@@ -132,62 +147,44 @@ void copyPixels(BYTE* o, const BYTE* i, const Window& w, DWORD bpp, const BYTE* 
 int copyOrMirror(LINEPROC_IO* out, LINEPROC_IO* in, CTwainImageIF* imageIF, DWORD bpp,
                  bool mirror) {
     DWORD bytes = bytesFor(out->width, bpp * 8);
-    BYTE* o = beginOutput(out, imageIF, bytes);
-    const BYTE* i = waitInput(in, imageIF);
-    if (i == nullptr) {
-        dropOutput(out, o);
-        return 1;
-    }
-    std::memset(o, fillOf(in), bytes);
-    Window w = mirror ? mirrorWindow(out, in) : copyWindow(out, in);
-    copyPixels(o, i, w, bpp, orderOf(out), orderOf(in), mirror, in->width);
-    finish(out, in, o);
-    return 0;
+    return eachLine(out, in, imageIF, bytes, [&](BYTE* o, const BYTE* i) {
+        std::memset(o, fillOf(in), bytes);
+        Window w = mirror ? mirrorWindow(out, in) : copyWindow(out, in);
+        copyPixels(o, i, w, bpp, orderOf(out), orderOf(in), mirror, in->width);
+    });
 }
 
 int copyOrMirrorMono(LINEPROC_IO* out, LINEPROC_IO* in, CTwainImageIF* imageIF, bool mirror) {
     DWORD bytes = MonoBytes(out->width);
-    BYTE* o = beginOutput(out, imageIF, bytes);
-    const BYTE* i = waitInput(in, imageIF);
-    if (i == nullptr) {
-        dropOutput(out, o);
-        return 1;
-    }
-    BYTE fill = fillOf(in);
-    std::memset(o, fill, bytes);
-    Window w = mirror ? mirrorWindow(out, in) : copyWindow(out, in);
-    if (!mirror && w.outStart == 0 && w.inStart == 0) {
-        std::memcpy(o, i, MonoBytes(w.count));
-        // The bits after the last input pixel take the fill value.
-        for (DWORD k = w.count; k < bytes * 8; ++k) {
-            setBit(o, k, fill != 0);
+    return eachLine(out, in, imageIF, bytes, [&](BYTE* o, const BYTE* i) {
+        BYTE fill = fillOf(in);
+        std::memset(o, fill, bytes);
+        Window w = mirror ? mirrorWindow(out, in) : copyWindow(out, in);
+        if (!mirror && w.outStart == 0 && w.inStart == 0) {
+            std::memcpy(o, i, MonoBytes(w.count));
+            // The bits after the last input pixel take the fill value.
+            for (DWORD k = w.count; k < bytes * 8; ++k) {
+                setBit(o, k, fill != 0);
+            }
+        } else {
+            for (DWORD k = 0; k < w.count; ++k) {
+                DWORD src = mirror ? in->width - 1 - w.inStart - k : w.inStart + k;
+                setBit(o, w.outStart + k, getBit(i, src));
+            }
         }
-    } else {
-        for (DWORD k = 0; k < w.count; ++k) {
-            DWORD src = mirror ? in->width - 1 - w.inStart - k : w.inStart + k;
-            setBit(o, w.outStart + k, getBit(i, src));
-        }
-    }
-    finish(out, in, o);
-    return 0;
+    });
 }
 
 int resizeWidth(LINEPROC_IO* out, LINEPROC_IO* in, CTwainImageIF* imageIF, DWORD bpp, bool expand) {
     DWORD bytes = out->width * bpp;
-    BYTE* o = beginOutput(out, imageIF, bytes);
-    const BYTE* i = waitInput(in, imageIF);
-    if (i == nullptr) {
-        dropOutput(out, o);
-        return 1;
-    }
-    std::memset(o, fillOf(in), bytes);
-    if (expand) {
-        InterpolateLine(o, i, out->width, in->width, bpp);
-    } else {
-        ReduceLine(o, i, out->width, in->width, bpp);
-    }
-    finish(out, in, o);
-    return 0;
+    return eachLine(out, in, imageIF, bytes, [&](BYTE* o, const BYTE* i) {
+        std::memset(o, fillOf(in), bytes);
+        if (expand) {
+            InterpolateLine(o, i, out->width, in->width, bpp);
+        } else {
+            ReduceLine(o, i, out->width, in->width, bpp);
+        }
+    });
 }
 
 int expandHeight(LINEPROC_IO* out, LINEPROC_IO* in, CTwainImageIF* imageIF, DWORD bpp) {
@@ -285,15 +282,8 @@ int reduceHeight(LINEPROC_IO* out, LINEPROC_IO* in, CTwainImageIF* imageIF, DWOR
 }
 
 int negative(LINEPROC_IO* out, LINEPROC_IO* in, CTwainImageIF* imageIF, DWORD bytes) {
-    BYTE* o = beginOutput(out, imageIF, bytes);
-    const BYTE* i = waitInput(in, imageIF);
-    if (i == nullptr) {
-        dropOutput(out, o);
-        return 1;
-    }
-    InvertBytes(o, i, bytes);
-    finish(out, in, o);
-    return 0;
+    return eachLine(out, in, imageIF, bytes,
+                    [&](BYTE* o, const BYTE* i) { InvertBytes(o, i, bytes); });
 }
 
 } // namespace
@@ -324,80 +314,46 @@ int ReadScanLine(LINEPROC_IO* out, LINEPROC_IO* in, CTwainImageIF* imageIF) {
     return 0;
 }
 
-int CopyMonoLine(LINEPROC_IO* out, LINEPROC_IO* in, CTwainImageIF* imageIF) {
-    return copyOrMirrorMono(out, in, imageIF, false);
-}
-int MirrorMonoLine(LINEPROC_IO* out, LINEPROC_IO* in, CTwainImageIF* imageIF) {
-    return copyOrMirrorMono(out, in, imageIF, true);
-}
-int CopyGrayLine(LINEPROC_IO* out, LINEPROC_IO* in, CTwainImageIF* imageIF) {
-    return copyOrMirror(out, in, imageIF, 1, false);
-}
-int MirrorGrayLine(LINEPROC_IO* out, LINEPROC_IO* in, CTwainImageIF* imageIF) {
-    return copyOrMirror(out, in, imageIF, 1, true);
-}
-int CopyColorLine(LINEPROC_IO* out, LINEPROC_IO* in, CTwainImageIF* imageIF) {
-    return copyOrMirror(out, in, imageIF, 3, false);
-}
-int MirrorColorLine(LINEPROC_IO* out, LINEPROC_IO* in, CTwainImageIF* imageIF) {
-    return copyOrMirror(out, in, imageIF, 3, true);
-}
-int ExpandWidthGrayLine(LINEPROC_IO* out, LINEPROC_IO* in, CTwainImageIF* imageIF) {
-    return resizeWidth(out, in, imageIF, 1, true);
-}
-int ExpandWidthColorLine(LINEPROC_IO* out, LINEPROC_IO* in, CTwainImageIF* imageIF) {
-    return resizeWidth(out, in, imageIF, 3, true);
-}
-int ReduceWidthGrayLine(LINEPROC_IO* out, LINEPROC_IO* in, CTwainImageIF* imageIF) {
-    return resizeWidth(out, in, imageIF, 1, false);
-}
-int ReduceWidthColorLine(LINEPROC_IO* out, LINEPROC_IO* in, CTwainImageIF* imageIF) {
-    return resizeWidth(out, in, imageIF, 3, false);
-}
-int ExpandHeightGrayLine(LINEPROC_IO* out, LINEPROC_IO* in, CTwainImageIF* imageIF) {
-    return expandHeight(out, in, imageIF, 1);
-}
-int ExpandHeightColorLine(LINEPROC_IO* out, LINEPROC_IO* in, CTwainImageIF* imageIF) {
-    return expandHeight(out, in, imageIF, 3);
-}
-int ReduceHeightGrayLine(LINEPROC_IO* out, LINEPROC_IO* in, CTwainImageIF* imageIF) {
-    return reduceHeight(out, in, imageIF, 1);
-}
-int ReduceHeightColorLine(LINEPROC_IO* out, LINEPROC_IO* in, CTwainImageIF* imageIF) {
-    return reduceHeight(out, in, imageIF, 3);
-}
+// The procedures that are one of the frames above at a pixel size and direction.
+#define LINE_PROC(name, frame)                                                                     \
+    int name(LINEPROC_IO* out, LINEPROC_IO* in, CTwainImageIF* imageIF) {                          \
+        return frame;                                                                              \
+    }
+LINE_PROC(CopyMonoLine, copyOrMirrorMono(out, in, imageIF, false))
+LINE_PROC(MirrorMonoLine, copyOrMirrorMono(out, in, imageIF, true))
+LINE_PROC(CopyGrayLine, copyOrMirror(out, in, imageIF, 1, false))
+LINE_PROC(MirrorGrayLine, copyOrMirror(out, in, imageIF, 1, true))
+LINE_PROC(CopyColorLine, copyOrMirror(out, in, imageIF, 3, false))
+LINE_PROC(MirrorColorLine, copyOrMirror(out, in, imageIF, 3, true))
+LINE_PROC(ExpandWidthGrayLine, resizeWidth(out, in, imageIF, 1, true))
+LINE_PROC(ExpandWidthColorLine, resizeWidth(out, in, imageIF, 3, true))
+LINE_PROC(ReduceWidthGrayLine, resizeWidth(out, in, imageIF, 1, false))
+LINE_PROC(ReduceWidthColorLine, resizeWidth(out, in, imageIF, 3, false))
+LINE_PROC(ExpandHeightGrayLine, expandHeight(out, in, imageIF, 1))
+LINE_PROC(ExpandHeightColorLine, expandHeight(out, in, imageIF, 3))
+LINE_PROC(ReduceHeightGrayLine, reduceHeight(out, in, imageIF, 1))
+LINE_PROC(ReduceHeightColorLine, reduceHeight(out, in, imageIF, 3))
 
 int BitReduceMonoLine(LINEPROC_IO* out, LINEPROC_IO* in, CTwainImageIF* imageIF) {
     DWORD bytes = MonoBytes(out->width);
-    BYTE* o = beginOutput(out, imageIF, bytes);
-    const BYTE* i = waitInput(in, imageIF);
-    if (i == nullptr) {
-        dropOutput(out, o);
-        return 1;
-    }
-    BYTE t = imageIF->GetScanParam()->threshold;
-    if (t == 0) {
-        t = 170;
-    }
-    std::memset(o, 0, bytes);
-    for (DWORD x = 0; x < out->width; ++x) {
-        if (i[x] >= t) {
-            o[x >> 3] |= BYTE(0x80 >> (x & 7));
+    return eachLine(out, in, imageIF, bytes, [&](BYTE* o, const BYTE* i) {
+        BYTE t = imageIF->GetScanParam()->threshold;
+        if (t == 0) {
+            t = 170;
         }
-    }
-    finish(out, in, o);
-    return 0;
+        std::memset(o, 0, bytes);
+        for (DWORD x = 0; x < out->width; ++x) {
+            if (i[x] >= t) {
+                o[x >> 3] |= BYTE(0x80 >> (x & 7));
+            }
+        }
+    });
 }
 
-int NegativeMonoLine(LINEPROC_IO* out, LINEPROC_IO* in, CTwainImageIF* imageIF) {
-    return negative(out, in, imageIF, MonoBytes(out->width));
-}
-int NegativeGrayLine(LINEPROC_IO* out, LINEPROC_IO* in, CTwainImageIF* imageIF) {
-    return negative(out, in, imageIF, out->width);
-}
-int NegativeColorLine(LINEPROC_IO* out, LINEPROC_IO* in, CTwainImageIF* imageIF) {
-    return negative(out, in, imageIF, out->width * 3);
-}
+LINE_PROC(NegativeMonoLine, negative(out, in, imageIF, MonoBytes(out->width)))
+LINE_PROC(NegativeGrayLine, negative(out, in, imageIF, out->width))
+LINE_PROC(NegativeColorLine, negative(out, in, imageIF, out->width * 3))
+#undef LINE_PROC
 
 void ShiftBitsLeft(BYTE* line, DWORD bitWidth, DWORD drop, WORD negative) {
     DWORD bytes = MonoBytes(bitWidth);

@@ -148,4 +148,28 @@ inline orvia::testing::PnmImage stackPage(const orvia::jobdump::JobStream& js, i
     return all;
 }
 
+// The suite's drivers in a fresh sysroot with two printers on FILE: ports: "Office" (MF 4250,
+// the binary command form) and "Mirror" (MF 4150, mirrored output in the text escapes). Jobs
+// are written to `m_dir` as "<document>.prn".
+class DriverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvia::testing::useFreshSysroot();
+        installDriver("Orvia MF4250", "mf4250");
+        installDriver("Orvia MF4150", "mf4150");
+        addPrinter("Office", "FILE:", "Orvia MF4250");
+        addPrinter("Mirror", "FILE:", "Orvia MF4150");
+        m_dir = orvia::testing::makeTempDirectory("printdrv");
+    }
+    void TearDown() override { orvia::spool::stopSpooler(); }
+
+    // The document's job read back once the spooler has printed it.
+    orvia::jobdump::JobStream readJob(const std::string& doc) {
+        EXPECT_EQ(waitJob(doc), "printed");
+        return orvia::jobdump::readJobStream(readBytes(m_dir / (doc + ".prn")));
+    }
+
+    fs::path m_dir;
+};
+
 } // namespace rendertest

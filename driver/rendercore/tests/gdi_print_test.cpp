@@ -11,7 +11,9 @@
 #include "platform/gdi/gdi.h"
 #include "platform/spool/devmode.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 using namespace rendertest;
 using orvia::testing::PnmImage;
@@ -94,29 +96,27 @@ void drawPage(HDC dc) {
     DeleteObject(font);
 }
 
-class DriverDc : public ::testing::Test {
+class DriverDc : public DriverTest {
 protected:
-    void SetUp() override {
-        orvia::testing::useFreshSysroot();
-        installDriver("Orvia MF4250", "mf4250");
-        installDriver("Orvia MF4150", "mf4150");
-        addPrinter("Office", "FILE:", "Orvia MF4250");
-        addPrinter("Mirror", "FILE:", "Orvia MF4150");
-        m_dir = orvia::testing::makeTempDirectory("gdidrv");
-    }
-    void TearDown() override { orvia::spool::stopSpooler(); }
-
-    orvia::jobdump::JobStream readJob(const std::string& doc) {
-        EXPECT_EQ(waitJob(doc), "printed");
-        return orvia::jobdump::readJobStream(readBytes(m_dir / (doc + ".prn")));
-    }
     DOCINFO docInfo(const std::string& doc) {
         m_out = (m_dir / (doc + ".prn")).string();
         m_doc = doc;
         return DOCINFO{sizeof(DOCINFO), m_doc.c_str(), m_out.c_str(), nullptr, 0};
     }
+    // One blank page with the devmode; the job read back.
+    orvia::jobdump::JobStream printBlank(const char* printer, const Devmode& dm,
+                                         const std::string& doc) {
+        HDC dc = CreateDC("WINSPOOL", printer, nullptr, &dm.pub);
+        EXPECT_NE(dc, nullptr);
+        DOCINFO di = docInfo(doc);
+        EXPECT_GT(StartDoc(dc, &di), 0);
+        EXPECT_GT(StartPage(dc), 0);
+        EXPECT_GT(EndPage(dc), 0);
+        EXPECT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+        return readJob(doc);
+    }
 
-    fs::path m_dir;
     std::string m_out, m_doc;
 };
 
@@ -329,19 +329,103 @@ TEST_F(DriverDc, TrayChangeVariableFollowsTheDevmode) {
         SCOPED_TRACE(change);
         Devmode dm = rasterDevmode(300);
         dm.priv.wChangeTray = change;
-        HDC dc = CreateDC("WINSPOOL", "Mirror", nullptr, &dm.pub);
-        ASSERT_NE(dc, nullptr);
-        std::string doc = "tray" + std::to_string(change);
-        DOCINFO di = docInfo(doc);
-        ASSERT_GT(StartDoc(dc, &di), 0);
-        ASSERT_GT(StartPage(dc), 0);
-        ASSERT_GT(EndPage(dc), 0);
-        ASSERT_GT(EndDoc(dc), 0);
-        DeleteDC(dc);
-        auto js = readJob(doc);
+        auto js = printBlank("Mirror", dm, "tray" + std::to_string(change));
         ASSERT_TRUE(js.error.empty()) << js.error;
         std::string want = change ? "SET TRAYCHANGE=ON" : "SET TRAYCHANGE=OFF";
         EXPECT_NE(std::find(js.pjl.begin(), js.pjl.end(), want), js.pjl.end());
+    }
+}
+
+// The finishing lines of the job header on the finisher model: covers and their trays, the
+// output bin, staple and punch positions, the toner mode, and the sides of a copy when the
+// player's reprint repeats the document. Each case lists every finishing line its job must hold.
+struct FinishingCase {
+    const char* name;
+    std::function<void(DRVPRIVATE&, DEVMODEA&)> set;
+    std::vector<std::string> lines;
+};
+
+TEST_F(DriverDc, FinishingVariablesFollowTheDevmode) {
+    installDriver("Orvia MF4260", "mf4260");
+    addPrinter("Finisher", "FILE:", "Orvia MF4260");
+    auto copies = [](DEVMODEA& d, short n) {
+        d.dmFields |= DM_COPIES | DM_COLLATE;
+        d.dmCopies = n;
+        d.dmCollate = 1;
+    };
+    const FinishingCase cases[] = {
+        {"front-cover",
+         [](DRVPRIVATE& p, DEVMODEA&) {
+             p.wCoverFlags = 1, p.wFrontCoverSource = 4;
+             p.wFinisherUnit = 5, p.wOutputTray = 0x0201, p.wStaple = 1, p.wPunch = 2;
+         },
+         {"SET COVER=FRONT", "SET FRONTCOVER=PRINTED", "SET FRONTCOVERTRAY=MP",
+          "SET OUTBIN=\"Finisher Tray\"", "SET STAPLE=Left", "SET PUNCH=Left",
+          "SET STAPLENAME=\"Left 1 position\"", "SET TONERMODE=Normal"}},
+        {"back-cover",
+         [](DRVPRIVATE& p, DEVMODEA&) {
+             p.wCoverFlags = 2, p.wBackCoverSource = 1;
+             p.wFinisherUnit = 5, p.wOutputTray = 0x0301, p.wStaple = 6, p.wPunch = 3;
+             p.wTonerSave = 1;
+         },
+         {"SET COVER=BACK", "SET BACKCOVER=PRINTED", "SET BACKCOVERTRAY=\"Tray 1 (250 sheets)\"",
+          "SET OUTBIN=\"Bin 1\"", "SET STAPLE=Saddle", "SET PUNCH=Right",
+          "SET STAPLENAME=\"Saddle Stitch\"", "SET TONERMODE=Fine"}},
+        // Elements without a printable text or without the position give no line.
+        {"both-covers",
+         [](DRVPRIVATE& p, DEVMODEA&) {
+             p.wCoverFlags = 3, p.wFrontCoverSource = 1, p.wBackCoverSource = 4;
+             p.wFinisherUnit = 5, p.wOutputTray = 0x0302, p.wStaple = 3, p.wPunch = 1;
+             p.wTonerSave = 2;
+         },
+         {"SET COVER=BOTH", "SET FRONTCOVER=PRINTED", "SET FRONTCOVERTRAY=T1",
+          "SET BACKCOVER=PRINTED", "SET BACKCOVERTRAY=\"Multi-purpose Tray\""}},
+        // Without a finisher the standard unit's inner tray; staples only on the finisher.
+        {"printed-front-cover",
+         [](DRVPRIVATE& p, DEVMODEA&) {
+             p.wCoverFlags = 1, p.wFrontCoverPrinted = 1;
+             p.wOutputTray = 0x0001, p.wStaple = 1;
+         },
+         {"SET OUTBIN=\"Inner Tray\"", "SET TONERMODE=Normal"}},
+        // The player's reprint with copies the driver makes: sides of one copy, and no covers
+        // (they go with the copies the device makes).
+        {"reprint",
+         [&](DRVPRIVATE& p, DEVMODEA& d) {
+             p.dwJobFlags = 4, p.wCopyMode = 1, p.dwSidesPerCopy = 7, p.wCoverFlags = 3;
+             p.wOutputTray = 0x0000;
+             copies(d, 3);
+         },
+         {"SET SIDESPERCOPY=7", "SET OUTBIN=\"Face Down Tray\"", "SET TONERMODE=Normal"}},
+        // Printed directly nobody repeats the document: the device makes the copies and the
+        // covers stay.
+        {"direct-copies",
+         [&](DRVPRIVATE& p, DEVMODEA& d) {
+             p.wCopyMode = 1, p.dwSidesPerCopy = 7, p.wCoverFlags = 1, p.wFrontCoverSource = 4;
+             p.wOutputTray = 0x0000;
+             copies(d, 3);
+         },
+         {"SET COVER=FRONT", "SET FRONTCOVER=PRINTED", "SET FRONTCOVERTRAY=MP",
+          "SET OUTBIN=\"Face Down Tray\"", "SET TONERMODE=Normal"}},
+    };
+    const std::vector<std::string> keys{
+        "COVER",  "FRONTCOVER", "FRONTCOVERTRAY", "BACKCOVER", "BACKCOVERTRAY", "OUTBIN",
+        "STAPLE", "PUNCH",      "STAPLENAME",     "TONERMODE", "SIDESPERCOPY"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Devmode dm = rasterDevmode(300);
+        c.set(dm.priv, dm.pub);
+        auto js = printBlank("Finisher", dm, c.name);
+        ASSERT_TRUE(js.error.empty()) << js.error;
+        std::vector<std::string> got;
+        for (const auto& l : js.pjl) {
+            std::string key = l.rfind("SET ", 0) == 0 ? l.substr(4, l.find('=') - 4) : "";
+            if (std::find(keys.begin(), keys.end(), key) != keys.end())
+                got.push_back(l);
+        }
+        std::vector<std::string> want = c.lines;
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
     }
 }
 

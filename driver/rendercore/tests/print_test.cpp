@@ -81,18 +81,8 @@ int differingPixels(const PnmImage& a, const PnmImage& b) {
     return n;
 }
 
-class PrintThroughDriver : public ::testing::Test {
+class PrintThroughDriver : public DriverTest {
 protected:
-    void SetUp() override {
-        orvia::testing::useFreshSysroot();
-        installDriver("Orvia MF4250", "mf4250");
-        installDriver("Orvia MF4150", "mf4150");
-        addPrinter("Office", "FILE:", "Orvia MF4250");
-        addPrinter("Mirror", "FILE:", "Orvia MF4150");
-        m_dir = orvia::testing::makeTempDirectory("printdrv");
-    }
-    void TearDown() override { orvia::spool::stopSpooler(); }
-
     // Runs orvprint; the job it produced (the FILE: port's file, or `capture`), read back.
     orvia::jobdump::JobStream print(const std::vector<std::string>& args, const std::string& doc,
                                     fs::path capture = {}) {
@@ -111,7 +101,6 @@ protected:
         return orvia::jobdump::readJobStream(m_job);
     }
 
-    fs::path m_dir;
     std::vector<std::uint8_t> m_job;
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/gdi/bitmap.h"
+#include "platform/testing/file_bytes.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -34,7 +35,7 @@ Bilevel bilevelOf(const BITMAPINFOHEADER* dib);
 // Runs an outside tool from an argument vector (no shell); its standard output goes to
 // `output` when given. The exit code.
 int run(const std::vector<std::string>& argv, const std::filesystem::path& output = {});
-std::vector<std::uint8_t> readBytes(const std::filesystem::path& path);
-void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+using orvia::testing::readBytes;
+using orvia::testing::writeBytes;
 
 } // namespace orvia::faxengine::test

@@ -162,16 +162,6 @@ double meanDifference(const Picture& a, const Picture& b) {
     return a.rgb.empty() ? 0 : sum / double(a.rgb.size());
 }
 
-std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 } // namespace orvia::pictlib::test
 
 #include <map>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/gdi/bitmap.h"
+#include "platform/testing/file_bytes.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -46,8 +47,8 @@ Picture smoothPicture(int width, int height);
 int maxDifference(const Picture& a, const Picture& b);
 double meanDifference(const Picture& a, const Picture& b);
 
-std::vector<std::uint8_t> readBytes(const std::filesystem::path& path);
-void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+using orvia::testing::readBytes;
+using orvia::testing::writeBytes;
 
 } // namespace orvia::pictlib::test
 

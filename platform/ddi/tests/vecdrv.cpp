@@ -28,6 +28,7 @@ struct Pdev {
 struct VecdrvCounts {
     int strokes, fills, strokeAndFills, lines, texts, realized, pathRuns, beziers, glyphImages,
         glyphOutlines, scaledFonts, clipsComplex;
+    int enabled, disabled; // DrvEnableDriver and DrvDisableDriver calls
 };
 extern "C" ORVIA_EXPORT VecdrvCounts g_vecdrvCounts{};
 
@@ -216,7 +217,7 @@ BOOL SendPage(SURFOBJ* so) {
 }
 
 template <class F> PFN pfn(F f) {
-    return reinterpret_cast<PFN>(f);
+    return asPfn(f);
 }
 
 DRVFN g_table[] = {
@@ -243,8 +244,13 @@ extern "C" ORVIA_EXPORT BOOL DrvEnableDriver(ULONG, ULONG size, DRVENABLEDATA* d
     if (!data || size < sizeof(DRVENABLEDATA)) {
         return FALSE;
     }
+    ++g_vecdrvCounts.enabled;
     data->iDriverVersion = DDI_DRIVER_VERSION_NT5;
     data->c = sizeof g_table / sizeof g_table[0];
     data->pdrvfn = g_table;
     return TRUE;
+}
+
+extern "C" ORVIA_EXPORT void DrvDisableDriver() {
+    ++g_vecdrvCounts.disabled;
 }

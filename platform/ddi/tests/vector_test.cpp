@@ -448,6 +448,33 @@ void drawText(HDC dc) {
     DeleteObject(font);
 }
 
+// The engine enables a driver once while it is loaded, however many DCs use it, and disables
+// it after the last of them is deleted.
+TEST_F(VectorDriver, DriverIsEnabledOnceAndDisabledAfterItsLastDc) {
+    auto* counts = static_cast<int*>(
+        dlsym(dlopen((orvia::testing::binDirectory() / "libvecdrv.so").c_str(), RTLD_NOW),
+              "g_vecdrvCounts"));
+    ASSERT_NE(counts, nullptr);
+    int& enabled = counts[12];
+    int& disabled = counts[13];
+    const int enabledBefore = enabled, disabledBefore = disabled;
+    HDC first = CreateDC("WINSPOOL", "Vector", nullptr, nullptr);
+    HDC second = CreateDC("WINSPOOL", "Vector", nullptr, nullptr);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(enabled - enabledBefore, 1);
+    DeleteDC(first);
+    EXPECT_EQ(disabled - disabledBefore, 0);
+    DeleteDC(second);
+    EXPECT_EQ(disabled - disabledBefore, 1);
+    // Loaded again, it is enabled again.
+    HDC third = CreateDC("WINSPOOL", "Vector", nullptr, nullptr);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(enabled - enabledBefore, 2);
+    DeleteDC(third);
+    EXPECT_EQ(disabled - disabledBefore, 2);
+}
+
 TEST_F(VectorDriver, HookedCallsReachTheDriverAndDrawTheMemoryDcsPage) {
     auto* counts = static_cast<int*>(
         dlsym(dlopen((orvia::testing::binDirectory() / "libvecdrv.so").c_str(), RTLD_NOW),

@@ -277,4 +277,64 @@ TEST_F(DialogTest, ValidationFailureKeepsTheDialogOpen) {
     EXPECT_EQ(boxes, 2);
 }
 
+// A control's notifications reach the control's own object first: ON_CONTROL_REFLECT keeps
+// them from the parent, ON_CONTROL_REFLECT_EX passes them on when its handler returns FALSE.
+class CReflectingButton : public CButton {
+public:
+    int clicks{0};
+
+protected:
+    afx_msg void OnClicked() { ++clicks; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CReflectingButton, CButton)
+ON_CONTROL_REFLECT(BN_CLICKED, OnClicked)
+END_MESSAGE_MAP()
+
+class CSharingEdit : public CEdit {
+public:
+    int changes{0};
+
+protected:
+    afx_msg BOOL OnChange() {
+        ++changes;
+        return FALSE;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CSharingEdit, CEdit)
+ON_CONTROL_REFLECT_EX(EN_CHANGE, OnChange)
+END_MESSAGE_MAP()
+
+class CReflectDialog : public CTestDialog {
+public:
+    CReflectingButton go;
+    CSharingEdit edit;
+
+protected:
+    BOOL OnInitDialog() override {
+        CTestDialog::OnInitDialog();
+        go.SubclassDlgItem(IDC_GO, this);
+        edit.SubclassDlgItem(IDC_EDIT, this);
+        return TRUE;
+    }
+    afx_msg void OnEditChange() { events.push_back("edit-change"); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CReflectDialog, CTestDialog)
+ON_EN_CHANGE(IDC_EDIT, OnEditChange)
+END_MESSAGE_MAP()
+
+TEST_F(DialogTest, NotificationsAreReflectedToTheControlsObject) {
+    CReflectDialog dlg;
+    ASSERT_TRUE(dlg.CreateIndirect(&kTemplate));
+    dlg.events.clear();
+    click(dlg.m_hWnd, IDC_GO);
+    EXPECT_EQ(dlg.go.clicks, 1);
+    dlg.SetDlgItemText(IDC_EDIT, "typed");
+    EXPECT_EQ(dlg.edit.changes, 1);
+    EXPECT_EQ(dlg.events, std::vector<std::string>{"edit-change"}); // no "go"
+    dlg.DestroyWindow();
+}
+
 } // namespace

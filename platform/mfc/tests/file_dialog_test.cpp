@@ -201,4 +201,46 @@ TEST(EditCommands, ClipboardUndoAndSelectAll) {
     }
 }
 
+// The edit keeps one undo step, as the system edit does: a run of typed characters is one
+// change, a second undo redoes, and the program can empty the step (EM_EMPTYUNDOBUFFER,
+// WM_SETTEXT, EM_REPLACESEL without undo).
+TEST(EditCommands, OneUndoStepThatTheProgramCanEmpty) {
+    orvia::mfc::ensureMfc();
+    orvia::testing::RecordingWindow parent("undo parent", {.style = WS_OVERLAPPEDWINDOW});
+    HWND edit = CreateWindow(WC_EDIT, "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 20, parent,
+                             reinterpret_cast<HMENU>(8), nullptr, nullptr);
+    ASSERT_TRUE(edit);
+    auto text = [edit] {
+        char buffer[64] = "";
+        GetWindowText(edit, buffer, sizeof buffer);
+        return std::string(buffer);
+    };
+    auto* widget = orvia::mfc::widgetOf(edit);
+    QTest::keyClicks(widget, "abc");
+    SendMessage(edit, EM_UNDO, 0, 0);
+    EXPECT_EQ(text(), "");
+    SendMessage(edit, EM_UNDO, 0, 0);
+    EXPECT_EQ(text(), "abc");
+
+    SendMessage(edit, EM_EMPTYUNDOBUFFER, 0, 0);
+    EXPECT_FALSE(SendMessage(edit, EM_CANUNDO, 0, 0));
+    SendMessage(edit, EM_UNDO, 0, 0);
+    EXPECT_EQ(text(), "abc");
+
+    QApplication::clipboard()->setText("xy");
+    QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(text(), "abcxy");
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier); // the undo key
+    EXPECT_EQ(text(), "abc");
+
+    SetWindowText(edit, "new");
+    EXPECT_FALSE(SendMessage(edit, EM_CANUNDO, 0, 0));
+    SendMessage(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("!"));
+    EXPECT_FALSE(SendMessage(edit, EM_CANUNDO, 0, 0));
+    SendMessage(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("?"));
+    SendMessage(edit, EM_UNDO, 0, 0);
+    EXPECT_EQ(text(), "new!");
+    DestroyWindow(edit);
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/testing/test_support.h"
 #include "status/portstatus/port_status.h"
 #include "status/portstatus/tests/broadcast_listener.h"
+#include "status/portstatus/tests/device_notice.h"
 
 #include <cstring>
 #include <filesystem>
@@ -180,13 +181,9 @@ TEST(PortStatus, DeviceErrorNoticeAndBroadcast) {
     EXPECT_TRUE(portstatustest::BroadcastListener::received().empty());
     ASSERT_TRUE(writeDeviceErrorNotice("Arventa QV-MRSZ4T", "Orvalis MF4250", "Office", "USB001"));
     std::string file = (folder / "statwatch.err").string();
+    portstatustest::expectDeviceNotice(file,
+                                       {"Arventa QV-MRSZ4T", "Orvalis MF4250", "Office", "USB001"});
     char value[64];
-    for (auto [k, v] :
-         {std::pair{"MODELNAME", "Arventa QV-MRSZ4T"}, std::pair{"DRVNAME", "Orvalis MF4250"},
-          std::pair{"PRNNAME", "Office"}, std::pair{"PORTNAME", "USB001"}}) {
-        GetPrivateProfileString("DEVICE", k, "", value, sizeof value, file.c_str());
-        EXPECT_STREQ(value, v);
-    }
     GetPrivateProfileString("OTHER", "A", "", value, sizeof value, file.c_str());
     EXPECT_STREQ(value, "1");
     auto& got = listener.waitFor(1, 5s);

@@ -6,6 +6,7 @@
 #include "platform/spool/spooler_link.h"
 #include "platform/usb/usb_device.h"
 #include "status/portstatus/tests/broadcast_listener.h"
+#include "status/portstatus/tests/device_notice.h"
 #include "status/portwatch/tests/portwatch_fixture.h"
 
 #include <thread>
@@ -82,14 +83,8 @@ TEST_F(PortwatchInSpooler, DeviceStatusReachesTheMappingAndErrorsTheNotice) {
     EXPECT_EQ(got[0].first, orvia::portstatus::TVK_COMMAND_DEVICE_ERROR);
     EXPECT_EQ(got[0].second, 1);
     EXPECT_EQ(printerStatus(), 0x00100088u);
-    std::string file = (folder / "statwatch.err").string();
-    char value[64];
-    for (auto [k, v] :
-         {std::pair{"MODELNAME", "Arventa QV-MRSZ4T"}, std::pair{"DRVNAME", "Orvalis MF4250"},
-          std::pair{"PRNNAME", "Office"}, std::pair{"PORTNAME", "USB001"}}) {
-        GetPrivateProfileString("DEVICE", k, "", value, sizeof value, file.c_str());
-        EXPECT_STREQ(value, v);
-    }
+    portstatustest::expectDeviceNotice(folder / "statwatch.err",
+                                       {"Arventa QV-MRSZ4T", "Orvalis MF4250", "Office", "USB001"});
     status = orvia::portstatus::readPrinterStatus("Office");
     ASSERT_TRUE(status);
     EXPECT_EQ(orvia::portstatus::statusCode(*status), WORD(42632));

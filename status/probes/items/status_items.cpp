@@ -5,6 +5,7 @@
 #include "status/profstore/profstore.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -218,6 +219,36 @@ int ReadHexElement(const char* name, unsigned char* out, int capacity, int* coun
     }
     MARKUPCFG_FreeList(list);
     return result;
+}
+
+int decimalOf(const char* text) {
+    while (*text == ' ' || *text == '\t') {
+        ++text;
+    }
+    bool negative = false;
+    if (*text == '+' || *text == '-') {
+        negative = *text++ == '-';
+    }
+    long long value = 0;
+    while (*text >= '0' && *text <= '9') {
+        value = value * 10 + (*text++ - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1) {
+            value = static_cast<long long>(INT_MAX) + 1; // a longer number saturates
+        }
+    }
+    value = negative ? -value : value;
+    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+}
+
+void copyText(char* field, std::size_t size, const void* bytes, std::size_t length) {
+    if (size == 0) {
+        return;
+    }
+    const std::size_t n = length < size - 1 ? length : size - 1;
+    if (n > 0) {
+        std::memcpy(field, bytes, n);
+    }
+    field[n] = 0;
 }
 
 } // namespace orvia::status

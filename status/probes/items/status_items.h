@@ -7,6 +7,8 @@
 #include "status/markupcfg/markupcfg.h"
 #include "status/statapi/statapi_types.h"
 
+#include <cstddef>
+
 namespace orvia::status {
 
 // Expected value classes of an item (the SNMP layer's classes; 255 any but 0).
@@ -64,6 +66,13 @@ void FreeTextArray(char** texts, int count);
 // 1 when an exchange element was found (out then holds its text, or the language text it
 // names with '#'), 0 otherwise (out untouched).
 int LookupValueMap(const STATAPI_MODULE* module, const VALUE_MAP_QUERY& query, char* out, int size);
+
+// A map result read as a decimal integer: leading blanks, one sign, digits up to the first
+// other character, a longer number saturating; none gives 0.
+int decimalOf(const char* text);
+
+// Copies at most size - 1 bytes into a text field and terminates it.
+void copyText(char* field, std::size_t size, const void* bytes, std::size_t length);
 
 // A key of the module's language INI, "" when missing.
 void ReadLangString(const STATAPI_MODULE* module, const char* section, const char* key, char* out,

@@ -36,8 +36,26 @@ int GetDevSupplies(const Call& c, Variant v);
 
 } // namespace orvia::localprobe
 
+// The exports every variant has, with the ordinal each is bound by: X(ordinal, name, arg).
+#define LOCALPROBE_EXPORTS(X, arg)                                                                 \
+    X(1, SearchDevice, arg)                                                                        \
+    X(2, GetDevInfo, arg)                                                                          \
+    X(3, GetDevStatus, arg)                                                                        \
+    X(4, GetDevTray, arg)                                                                          \
+    X(5, GetDevVersion, arg)                                                                       \
+    X(6, GetDevDispMsg, arg)                                                                       \
+    X(7, GetDevToner, arg)                                                                         \
+    X(8, GetDevOption1, arg)                                                                       \
+    X(9, GetCurrentJobInfo, arg)
+
+// localprobe2's further exports.
+#define LOCALPROBE2_EXPORTS(X, arg)                                                                \
+    X(10, GetDevADU, arg)                                                                          \
+    X(11, GetDevSerial, arg)                                                                       \
+    X(12, GetDevSupplies, arg)
+
 // Defines the export STATAPISRV_<name> of a variant; no exception leaves it.
-#define LOCALPROBE_EXPORT(name, variant)                                                           \
+#define LOCALPROBE_EXPORT(ordinal, name, variant)                                                  \
     extern "C" ORVIA_EXPORT int STATAPISRV_##name(STATAPI_DEVICE* device, void*, void*, void* out, \
                                                   int capacity, int* count,                        \
                                                   STATAPI_MODULE* module) {                        \
@@ -47,3 +65,7 @@ int GetDevSupplies(const Call& c, Variant v);
             return STATAPI_ERR_MEMORY;                                                             \
         }                                                                                          \
     }
+
+// The export's row in the module's face.
+#define LOCALPROBE_FACE_ROW(ordinal, name, unused)                                                 \
+    {ordinal, "STATAPISRV_" #name, STATAPISRV_##name},

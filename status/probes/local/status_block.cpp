@@ -214,26 +214,4 @@ bool mapText(const STATAPI_MODULE* module, const char* map, const std::string& k
     return status::LookupValueMap(module, query, out, static_cast<int>(size)) == 1;
 }
 
-LONG decimalOf(const char* text) {
-    while (*text == ' ' || *text == '\t') {
-        ++text;
-    }
-    bool negative = false;
-    if (*text == '+' || *text == '-') {
-        negative = *text++ == '-';
-    }
-    long long value = 0;
-    while (*text >= '0' && *text <= '9' && value <= INT_MAX) {
-        value = value * 10 + (*text++ - '0');
-    }
-    value = negative ? -value : value;
-    return static_cast<LONG>(std::clamp<long long>(value, INT_MIN, INT_MAX));
-}
-
-void copyText(char* field, std::size_t size, const void* bytes, std::size_t length) {
-    const std::size_t n = std::min(length, size - 1);
-    std::memcpy(field, bytes, n);
-    field[n] = 0;
-}
-
 } // namespace orvia::localprobe

@@ -61,10 +61,8 @@ std::string languageText(const STATAPI_MODULE* module, const std::string& key);
 bool mapText(const STATAPI_MODULE* module, const char* map, const std::string& key1,
              const std::string& key2, char* out, std::size_t size);
 
-// A map result read as a decimal number (blanks, a sign, digits); 0 without digits.
-LONG decimalOf(const char* text);
-
-// Copies at most size - 1 bytes (the field is zeroed).
-void copyText(char* field, std::size_t size, const void* bytes, std::size_t length);
+// A map result as a decimal number, and a text field's copy: shared by every status module.
+using status::copyText;
+using status::decimalOf;
 
 } // namespace orvia::localprobe

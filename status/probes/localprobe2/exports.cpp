@@ -7,28 +7,8 @@ namespace {
 constexpr auto kVariant = orvia::localprobe::Variant::Local2;
 }
 
-LOCALPROBE_EXPORT(SearchDevice, kVariant)
-LOCALPROBE_EXPORT(GetDevInfo, kVariant)
-LOCALPROBE_EXPORT(GetDevStatus, kVariant)
-LOCALPROBE_EXPORT(GetDevTray, kVariant)
-LOCALPROBE_EXPORT(GetDevVersion, kVariant)
-LOCALPROBE_EXPORT(GetDevDispMsg, kVariant)
-LOCALPROBE_EXPORT(GetDevToner, kVariant)
-LOCALPROBE_EXPORT(GetDevOption1, kVariant)
-LOCALPROBE_EXPORT(GetCurrentJobInfo, kVariant)
-LOCALPROBE_EXPORT(GetDevADU, kVariant)
-LOCALPROBE_EXPORT(GetDevSerial, kVariant)
-LOCALPROBE_EXPORT(GetDevSupplies, kVariant)
+LOCALPROBE_EXPORTS(LOCALPROBE_EXPORT, kVariant)
+LOCALPROBE2_EXPORTS(LOCALPROBE_EXPORT, kVariant)
 
-ORVIA_MODULE(nullptr, {1, "STATAPISRV_SearchDevice", STATAPISRV_SearchDevice},
-             {2, "STATAPISRV_GetDevInfo", STATAPISRV_GetDevInfo},
-             {3, "STATAPISRV_GetDevStatus", STATAPISRV_GetDevStatus},
-             {4, "STATAPISRV_GetDevTray", STATAPISRV_GetDevTray},
-             {5, "STATAPISRV_GetDevVersion", STATAPISRV_GetDevVersion},
-             {6, "STATAPISRV_GetDevDispMsg", STATAPISRV_GetDevDispMsg},
-             {7, "STATAPISRV_GetDevToner", STATAPISRV_GetDevToner},
-             {8, "STATAPISRV_GetDevOption1", STATAPISRV_GetDevOption1},
-             {9, "STATAPISRV_GetCurrentJobInfo", STATAPISRV_GetCurrentJobInfo},
-             {10, "STATAPISRV_GetDevADU", STATAPISRV_GetDevADU},
-             {11, "STATAPISRV_GetDevSerial", STATAPISRV_GetDevSerial},
-             {12, "STATAPISRV_GetDevSupplies", STATAPISRV_GetDevSupplies})
+ORVIA_MODULE(nullptr,
+             LOCALPROBE_EXPORTS(LOCALPROBE_FACE_ROW, ) LOCALPROBE2_EXPORTS(LOCALPROBE_FACE_ROW, ))

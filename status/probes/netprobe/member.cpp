@@ -32,25 +32,6 @@ int prepareFor(SNMP_QUERY& query, const STATAPI_DEVICE& device,
                         community, module);
 }
 
-int decimalOf(const char* text) {
-    while (*text == ' ' || *text == '\t') {
-        ++text;
-    }
-    bool negative = false;
-    if (*text == '+' || *text == '-') {
-        negative = *text++ == '-';
-    }
-    long long value = 0;
-    while (*text >= '0' && *text <= '9') {
-        value = value * 10 + (*text++ - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) {
-            value = static_cast<long long>(INT_MAX) + 1; // a longer number saturates
-        }
-    }
-    value = negative ? -value : value;
-    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
-}
-
 int mappedNumber(const STATAPI_MODULE* module, const char* map, int key1, const int* key2,
                  bool* found) {
     char first[16];
@@ -91,17 +72,6 @@ bool mapText(const STATAPI_MODULE* module, const char* map, const std::string& k
     return status::LookupValueMap(module, query, out, static_cast<int>(size)) == 1;
 }
 
-void copyText(char* field, std::size_t size, const void* bytes, std::size_t length) {
-    if (size == 0) {
-        return;
-    }
-    const std::size_t n = length < size - 1 ? length : size - 1;
-    if (n > 0) {
-        std::memcpy(field, bytes, n);
-    }
-    field[n] = 0;
-}
-
 const ITEM_VALUE* Answers::node(const char* name) const {
     return AcceptedValue(m_values, m_group, name);
 }
@@ -137,6 +107,16 @@ bool Answers::text(const char* name, char* field, std::size_t size, BYTE* valid)
 
 unsigned long Answers::row(const char* name) const {
     return LastOidArc(m_values, status::FindItemIndex(m_group.items, m_group.count, name));
+}
+
+unsigned long Answers::lastRow(std::initializer_list<const char*> names) const {
+    unsigned long row = 0;
+    for (const char* name : names) {
+        if (has(name)) {
+            row = this->row(name);
+        }
+    }
+    return row;
 }
 
 int ask(const STATAPI_DEVICE& device, const STATAPI_MODULE* module,

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "status/probes/items/status_entries.h"
+#include "status/probes/items/status_items.h"
 #include "status/probes/netprobe/snmp_query.h"
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <new>
 #include <string>
 
@@ -26,9 +28,8 @@ int prepareFor(SNMP_QUERY& query, const STATAPI_DEVICE& device,
 int mappedNumber(const STATAPI_MODULE* module, const char* map, int key1, const int* key2,
                  bool* found = nullptr);
 
-// A map result read as a decimal integer: leading blanks, one sign, digits up to the first
-// other character; none gives 0.
-int decimalOf(const char* text);
+// A map result as a decimal number: shared by every status module.
+using status::decimalOf;
 
 // A number as the "%d" text value maps are keyed by.
 std::string decimal(long long value);
@@ -43,7 +44,7 @@ bool mapText(const STATAPI_MODULE* module, const char* map, long long key1, char
 }
 
 // Copies at most size - 1 bytes and terminates (fields are zeroed, so shorter texts end too).
-void copyText(char* field, std::size_t size, const void* bytes, std::size_t length);
+using status::copyText;
 
 // The caller's entries: one is written while count < capacity, and every report counts.
 class EntrySink {
@@ -88,6 +89,8 @@ public:
     bool text(const char* name, char* field, std::size_t size, BYTE* valid) const;
     // The last arc of the item's answer OID (the table row), 0 without one.
     unsigned long row(const char* name) const;
+    // The row of the last of these items that has an answer, 0 when none has.
+    unsigned long lastRow(std::initializer_list<const char*> names) const;
     ITEM_VALUE* values() const { return m_values; }
 
 private:

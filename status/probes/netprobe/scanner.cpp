@@ -25,15 +25,7 @@ const st::STATUS_ITEM kFeeder[] = {
 bool fillFeeder(const STATAPI_MODULE* module, const Answers& a, STATAPI_SCNODH& e) {
     a.number("GETDEVSCNODH_TYPE", e.type);
     a.number("GETDEVSCNODH_SIZEUNIT", e.sizeUnit);
-    LONG value = 0;
-    if (a.number("GETDEVSCNODH_MAXFEEDX", value)) {
-        e.widthValid = 1;
-        e.width = value;
-    }
-    if (a.number("GETDEVSCNODH_MAXFEEDY", value)) {
-        e.lengthValid = 1;
-        e.length = value;
-    }
+    readMeasure(a, "GETDEVSCNODH_MAXFEEDX", "GETDEVSCNODH_MAXFEEDY", e);
     if (a.number("GETDEVSCNODH_MAX", e.maximum)) {
         e.maximumValid = 1;
     }
@@ -50,15 +42,8 @@ bool fillFeeder(const STATAPI_MODULE* module, const Answers& a, STATAPI_SCNODH& 
     if (e.type.valid) {
         mapText(module, "GETDEVSCNODH_TYPE", e.type.value, e.typeText);
     }
+    nameAndScaleMeasure(module, "GETDEVSCNODH_SIZE", e, e.sizeValid, e.sizeText);
     if (e.sizeUnit.valid) {
-        if (e.widthValid && e.lengthValid) {
-            if (findPaperSize(module, "GETDEVSCNODH_SIZE", e.width, e.length, e.sizeUnit.value,
-                              e.sizeText, sizeof e.sizeText)) {
-                e.sizeValid = 1;
-            }
-            e.width = ScaleByUnit(e.width, static_cast<int>(e.sizeUnit.value));
-            e.length = ScaleByUnit(e.length, static_cast<int>(e.sizeUnit.value));
-        }
         mapText(module, "GETDEVSCNODH_SIZEUNIT", e.sizeUnit.value, e.sizeUnitText);
     }
     struct Text {

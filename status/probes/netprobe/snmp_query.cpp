@@ -174,8 +174,11 @@ ITEM_VALUE* decodeAnswer(const SNMP_QUERY& query, SNMP_PDU* reply, int& code) {
     return list;
 }
 
-ITEM_VALUE* request(SNMP_QUERY& query, BYTE type, char* const* oids, const SET_VALUE* values, int n,
-                    int& code) {
+// Builds the request, hands it to send (one peer, or a broadcast) and frees it. What send
+// returned, or null with code STATAPI_ERR_BUILD or STATAPI_ERR_NOANSWER.
+template <class Send>
+auto exchange(SNMP_QUERY& query, BYTE type, char* const* oids, const SET_VALUE* values, int n,
+              int& code, Send send) -> decltype(send(nullptr)) {
     code = 0;
     std::vector<SNMP_SIMPLE_VAR> vars;
     SNMP_PDU* pdu = buildRequest(query, type, oids, values, n, vars);
@@ -183,10 +186,20 @@ ITEM_VALUE* request(SNMP_QUERY& query, BYTE type, char* const* oids, const SET_V
         code = STATAPI_ERR_BUILD;
         return nullptr;
     }
-    SNMP_PDU* reply = snmp_request(query.host, query.wait, pdu);
+    auto answer = send(pdu);
     free_snmp_pdu(pdu);
-    if (reply == nullptr) {
+    if (answer == nullptr) {
         code = STATAPI_ERR_NOANSWER;
+    }
+    return answer;
+}
+
+ITEM_VALUE* request(SNMP_QUERY& query, BYTE type, char* const* oids, const SET_VALUE* values, int n,
+                    int& code) {
+    SNMP_PDU* reply = exchange(query, type, oids, values, n, code, [&](SNMP_PDU* pdu) {
+        return snmp_request(query.host, query.wait, pdu);
+    });
+    if (reply == nullptr) {
         return nullptr;
     }
     ITEM_VALUE* list = decodeAnswer(query, reply, code);
@@ -326,17 +339,10 @@ ITEM_ROW* WalkItems(SNMP_QUERY& query, int& code) {
 }
 
 ITEM_ROW* BroadcastGetNext(SNMP_QUERY& query, int& code) {
-    code = 0;
-    std::vector<SNMP_SIMPLE_VAR> vars;
-    SNMP_PDU* pdu = buildRequest(query, SNMP_PDU_GETNEXT, query.oids, nullptr, 0, vars);
-    if (pdu == nullptr) {
-        code = STATAPI_ERR_BUILD;
-        return nullptr;
-    }
-    SNMP_PDU_LIST* answers = multi_snmp_request(query.host, query.wait, pdu);
-    free_snmp_pdu(pdu);
+    SNMP_PDU_LIST* answers =
+        exchange(query, SNMP_PDU_GETNEXT, query.oids, nullptr, 0, code,
+                 [&](SNMP_PDU* pdu) { return multi_snmp_request(query.host, query.wait, pdu); });
     if (answers == nullptr) {
-        code = STATAPI_ERR_NOANSWER;
         return nullptr;
     }
     ITEM_ROW* head = nullptr;

@@ -32,17 +32,6 @@ bool parseColor(const char* text, LONG (&color)[3]) {
     return true;
 }
 
-// The row number: the last arc of the last valid item in the reading order.
-unsigned long rowNumber(const Answers& a, std::initializer_list<const char*> order) {
-    unsigned long row = 0;
-    for (const char* name : order) {
-        if (a.has(name)) {
-            row = a.row(name);
-        }
-    }
-    return row;
-}
-
 // The name from the map by row number, else the device's description.
 void displayName(const STATAPI_MODULE* module, const char* map, unsigned long row, const Answers& a,
                  const char* description, char (&name)[256], BYTE& valid) {
@@ -91,8 +80,8 @@ int devToner(const Call& c) {
             a.number("GETDEVTONER_MAX", e.maximum);
             a.number("GETDEVTONER_LEVEL", e.level);
             const unsigned long row =
-                rowNumber(a, {"GETDEVTONER_COLORINDEX", "GETDEVTONER_UNIT", "GETDEVTONER_MAX",
-                              "GETDEVTONER_LEVEL", "GETDEVTONER_DESC"});
+                a.lastRow({"GETDEVTONER_COLORINDEX", "GETDEVTONER_UNIT", "GETDEVTONER_MAX",
+                           "GETDEVTONER_LEVEL", "GETDEVTONER_DESC"});
             displayName(c.module, "GETDEVTONER_NAME", row, a, "GETDEVTONER_DESC", e.name,
                         e.nameValid);
 
@@ -148,8 +137,8 @@ int devSupplies(const Call& c) {
             }
             a.number("GETDEVSUPPLIES_LEVEL", e.level);
             const unsigned long row =
-                rowNumber(a, {"GETDEVSUPPLIES_UNIT", "GETDEVSUPPLIES_MAX", "GETDEVSUPPLIES_LEVEL",
-                              "GETDEVSUPPLIES_PERCENT", "GETDEVSUPPLIES_DESC"});
+                a.lastRow({"GETDEVSUPPLIES_UNIT", "GETDEVSUPPLIES_MAX", "GETDEVSUPPLIES_LEVEL",
+                           "GETDEVSUPPLIES_PERCENT", "GETDEVSUPPLIES_DESC"});
             displayName(c.module, "GETDEVSUPPLIES_NAME", row, a, "GETDEVSUPPLIES_DESC", e.name,
                         e.nameValid);
             if (!a.number("GETDEVSUPPLIES_PERCENT", e.percent.value)) {

@@ -23,15 +23,7 @@ const st::STATUS_ITEM kTray[] = {
 
 bool fillTray(const STATAPI_MODULE* module, const Answers& a, STATAPI_TRAY& e) {
     a.number("GETDEVTRAY_SIZEUNIT", e.sizeUnit);
-    LONG value = 0;
-    if (a.number("GETDEVTRAY_SIZEX", value)) {
-        e.widthValid = 1;
-        e.width = value;
-    }
-    if (a.number("GETDEVTRAY_SIZEY", value)) {
-        e.lengthValid = 1;
-        e.length = value;
-    }
+    readMeasure(a, "GETDEVTRAY_SIZEX", "GETDEVTRAY_SIZEY", e);
     a.number("GETDEVTRAY_UNIT", e.capacityUnit);
     if (a.number("GETDEVTRAY_MAX", e.maximum)) {
         e.maximumValid = 1;
@@ -41,16 +33,11 @@ bool fillTray(const STATAPI_MODULE* module, const Answers& a, STATAPI_TRAY& e) {
     if (a.number("GETDEVTRAY_MEDIACODE", e.mediaCode)) {
         e.mediaCodeValid = 1;
     }
-    unsigned long row = 0;
-    for (const char* name :
-         {"GETDEVTRAY_SIZEUNIT", "GETDEVTRAY_SIZEX", "GETDEVTRAY_SIZEY", "GETDEVTRAY_UNIT",
-          "GETDEVTRAY_MAX", "GETDEVTRAY_LEVEL", "GETDEVTRAY_SIZECODE", "GETDEVTRAY_MEDIACODE",
-          "GETDEVTRAY_TRAYNAME", "GETDEVTRAY_TRAYDESC", "GETDEVTRAY_MEDIATYPE",
-          "GETDEVTRAY_MEDIANAME"}) {
-        if (a.has(name)) {
-            row = a.row(name);
-        }
-    }
+    const unsigned long row =
+        a.lastRow({"GETDEVTRAY_SIZEUNIT", "GETDEVTRAY_SIZEX", "GETDEVTRAY_SIZEY", "GETDEVTRAY_UNIT",
+                   "GETDEVTRAY_MAX", "GETDEVTRAY_LEVEL", "GETDEVTRAY_SIZECODE",
+                   "GETDEVTRAY_MEDIACODE", "GETDEVTRAY_TRAYNAME", "GETDEVTRAY_TRAYDESC",
+                   "GETDEVTRAY_MEDIATYPE", "GETDEVTRAY_MEDIANAME"});
 
     if (e.sizeUnit.valid) {
         mapText(module, "GETDEVTRAY_UNIT", e.sizeUnit.value, e.sizeUnitText);
@@ -58,14 +45,7 @@ bool fillTray(const STATAPI_MODULE* module, const Answers& a, STATAPI_TRAY& e) {
     if (e.sizeCode.valid && mapText(module, "GETDEVTRAY_PAPERCODE", e.sizeCode.value, e.paper)) {
         e.paperValid = 1;
     }
-    if (e.sizeUnit.valid && e.widthValid && e.lengthValid) {
-        if (!e.paperValid && findPaperSize(module, "GETDEVTRAY_PAPER", e.width, e.length,
-                                           e.sizeUnit.value, e.paper, sizeof e.paper)) {
-            e.paperValid = 1;
-        }
-        e.width = ScaleByUnit(e.width, static_cast<int>(e.sizeUnit.value));
-        e.length = ScaleByUnit(e.length, static_cast<int>(e.sizeUnit.value));
-    }
+    nameAndScaleMeasure(module, "GETDEVTRAY_PAPER", e, e.paperValid, e.paper);
     if (e.mediaCodeValid && mapText(module, "GETDEVTRAY_MEDIACODE", e.mediaCode, e.mediaName)) {
         e.mediaNameValid = 1;
     }
