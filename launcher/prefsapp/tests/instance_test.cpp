@@ -7,6 +7,7 @@
 #include "launcher/prefsapp/tests/prefsapp_fixture.h"
 
 #include "devicelink/testing/suite_printers.h"
+#include "platform/base/errors.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/recording_window.h"
 #include "platform/testing/test_support.h"
@@ -119,8 +120,10 @@ TEST_F(SingleInstance, TheProgramStartsTheLanManagerAndTakesARequest) {
     SETTINGREQUEST request{2, 0, ""};
     COPYDATASTRUCT data{0, sizeof request, &request};
     DWORD_PTR answer = 0;
+    // The Scan page is built for it, loading devpicker: slow in a sanitizer build.
     EXPECT_TRUE(SendMessageTimeout(sheet, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
-                                   SMTO_ABORTIFHUNG, 10000, &answer));
+                                   SMTO_ABORTIFHUNG, 60000, &answer))
+        << GetLastError();
     EXPECT_EQ(answer, DWORD_PTR(TRUE));
     PostMessage(sheet, WM_CLOSE, 0, 0);
     EXPECT_EQ(program.waitExit(30s), 0);

@@ -6,18 +6,23 @@
 #include "launcher/prefsapp/setting_services.h"
 #include "launcher/prefsapp/tests/prefsapp_fixture.h"
 
+#include "common/HtmlHelpCtrl.h"
 #include "common/OrvCfgInfo.h"
 #include "devicelink/testing/suite_printers.h"
+#include "platform/base/paths.h"
 #include "platform/mfc/control.h"
 #include "platform/mfc/file_dialog.h"
+#include "platform/mfc/folder_dialog.h"
 #include "platform/spool/winspool.h"
 #include "platform/testing/recording_window.h"
+#include "platform/testing/test_support.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTabBar>
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -90,6 +95,19 @@ void writePicture(CWnd& window, const char* name) {
 
 const std::string kDriverKey = std::string(kPcKey) + "\\" + devlink::testing::kDriver;
 
+// What the help system was asked to open.
+std::vector<std::string> g_help;
+HWND recordHtml(HWND, const char* file, UINT command, DWORD_PTR data) {
+    g_help.push_back(std::string(file) + " " + std::to_string(command) + " " +
+                     std::to_string(data));
+    return nullptr;
+}
+BOOL recordWinHelp(HWND, const char* file, UINT command, DWORD_PTR data) {
+    recordHtml(nullptr, file, command, data);
+    return TRUE;
+}
+const orvia::common::HelpSystem kHelpRecorder{recordHtml, recordWinHelp};
+
 class GeneralPage : public SettingsTest {
 protected:
     void SetUp() override {
@@ -144,6 +162,15 @@ TEST_F(GeneralPage, LoadsAndOkStoresAndNotifies) {
         mfctest::click(page, IDC_RADIO_STANDARD);
         mfctest::click(page, IDC_RADIO_LISTUPOFF);
         EXPECT_FALSE(enabled(page, IDC_EDIT_PCNAME));
+
+        // Help opens the installation's help file in the sheet's context.
+        std::ofstream(m_install / "Orvia.chm") << "help";
+        g_help.clear();
+        orvia::common::SetHelpSystem(&kHelpRecorder);
+        mfctest::click(sheet.m_hWnd, IDHELP);
+        orvia::common::SetHelpSystem(nullptr);
+        EXPECT_EQ(g_help, std::vector<std::string>{(m_install / "Orvia.chm").string() + " 15 " +
+                                                   std::to_string(kSheetHelpContext)});
         mfctest::click(sheet.m_hWnd, IDOK);
     });
     EXPECT_EQ(result, IDOK);
@@ -275,6 +302,19 @@ TEST_F(ScanPage, ListsFollowTheDestinationAndOkStores) {
         mfctest::click(mail.m_hWnd, IDC_CHECK_ISSHOWTWAIN);
         EXPECT_TRUE(mail.m_scanType.IsWindowEnabled());
 
+        // The folder browser starts at the current folder; a folder chosen there is shown.
+        fs::path picked = orvia::testing::makeTempDirectory("picked");
+        std::string startedAt;
+        orvia::mfc::setFolderDialogHook([&](const orvia::mfc::FolderDialogRequest& r) {
+            startedAt = r.startFolder;
+            EXPECT_EQ(r.title, "Select a folder to which scanned files are saved.");
+            return std::optional<std::string>(picked.string());
+        });
+        std::string before = itemText(scan.m_hWnd, IDC_EDIT_SAVETO);
+        mfctest::click(scan.m_hWnd, IDC_BUTTON_BROWSE);
+        orvia::mfc::setFolderDialogHook(nullptr);
+        EXPECT_EQ(startedAt, base::toNativePath(before));
+        EXPECT_EQ(itemText(scan.m_hWnd, IDC_EDIT_SAVETO), picked.string());
         setItemText(scan.m_hWnd, IDC_EDIT_SAVETO, "relative\\scans");
         mfctest::click(sheet.m_hWnd, IDOK);
     });

@@ -17,8 +17,9 @@ namespace fs = std::filesystem;
 namespace orvia::launcher {
 namespace {
 
-// A second start waits no longer than this for the first to take its request.
-constexpr UINT kHandOverTimeoutMs = 10000;
+// A second start waits no longer than this for the first to take its request (the first may
+// have to build its Scan page for it).
+constexpr UINT kHandOverTimeoutMs = 30000;
 
 struct Search {
     const char* name;

@@ -284,8 +284,9 @@ TEST_F(ProcessTest, PropertiesStateAndForegroundOfAnotherProcessesWindow) {
 
     EXPECT_EQ(SendMessage(peer, orvia::window::peer::kForeground, 0, 0), 0);
     EXPECT_TRUE(SetForegroundWindow(peer));
-    // Posted, so it is served before this later send.
-    EXPECT_EQ(SendMessage(peer, orvia::window::peer::kForeground, 0, 0), 1);
+    // The request is posted: sent messages may be served before it.
+    EXPECT_TRUE(
+        waitFor([&] { return SendMessage(peer, orvia::window::peer::kForeground, 0, 0) == 1; }));
     EXPECT_NE(GetForegroundWindow(), peer); // this process's own front window is unchanged
 }
 
