@@ -48,10 +48,8 @@ DWORD CResIni::IniEnumSections(char* buffer, DWORD size) {
 }
 
 int CResIni::InitStringTable(_res_def* defs, int count, HINSTANCE module) {
-    delete[] m_pStringTable;
-    m_pStringTable = resini::BuildTextTable(m_pIniEntry, defs, count, loadResourceString, module);
-    m_nStringCount = m_pStringTable ? count : 0;
-    return m_pStringTable != nullptr || count == 0 ? 1 : 0;
+    return resini::ReplaceTextTable(m_pStringTable, m_nStringCount, m_pIniEntry, defs, count,
+                                    loadResourceString, module);
 }
 
 void CResIni::GetString(UINT id, char* buffer, int size, HINSTANCE module) {
@@ -94,10 +92,8 @@ CString CResIni::LoadCtrlStringEX(const char* section, const char* key) {
 }
 
 int CResIni::InitToolTipString(_res_def* defs, int count) {
-    delete[] m_pToolTipTable;
-    m_pToolTipTable = resini::BuildTextTable(m_pIniEntry, defs, count, nullptr, nullptr);
-    m_nToolTipCount = m_pToolTipTable ? count : 0;
-    return m_pToolTipTable != nullptr || count == 0 ? 1 : 0;
+    return resini::ReplaceTextTable(m_pToolTipTable, m_nToolTipCount, m_pIniEntry, defs, count,
+                                    nullptr, nullptr);
 }
 
 int CResIni::GetToolTipString(UINT id, char* buffer, int size) {

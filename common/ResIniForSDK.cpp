@@ -50,10 +50,8 @@ DWORD CResIniForSDK::IniEnumSections(char* buffer, DWORD size) {
 }
 
 int CResIniForSDK::InitStringTable(_res_def* defs, int count) {
-    delete[] m_pStringTable;
-    m_pStringTable = resini::BuildTextTable(m_pIniEntry, defs, count, loadFromModule, m_hModule);
-    m_nStringCount = m_pStringTable ? count : 0;
-    return m_pStringTable != nullptr || count == 0 ? 1 : 0;
+    return resini::ReplaceTextTable(m_pStringTable, m_nStringCount, m_pIniEntry, defs, count,
+                                    loadFromModule, m_hModule);
 }
 
 void CResIniForSDK::GetString(UINT id, char* buffer, int size) {
@@ -97,10 +95,8 @@ CMyString CResIniForSDK::LoadCtrlStringEX(const char* section, const char* key) 
 }
 
 int CResIniForSDK::InitToolTipString(_res_def* defs, int count) {
-    delete[] m_pToolTipTable;
-    m_pToolTipTable = resini::BuildTextTable(m_pIniEntry, defs, count, nullptr, nullptr);
-    m_nToolTipCount = m_pToolTipTable ? count : 0;
-    return m_pToolTipTable != nullptr || count == 0 ? 1 : 0;
+    return resini::ReplaceTextTable(m_pToolTipTable, m_nToolTipCount, m_pIniEntry, defs, count,
+                                    nullptr, nullptr);
 }
 
 int CResIniForSDK::GetToolTipString(UINT id, char* buffer, int size) {

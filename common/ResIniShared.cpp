@@ -63,6 +63,14 @@ RESINI_TEXT* BuildTextTable(INI_ENTRY* ini, const _res_def* defs, int count, Res
     return table;
 }
 
+int ReplaceTextTable(RESINI_TEXT*& table, int& tableCount, INI_ENTRY* ini, const _res_def* defs,
+                     int count, ResourceLoader loader, HINSTANCE module) {
+    delete[] table;
+    table = BuildTextTable(ini, defs, count, loader, module);
+    tableCount = table ? count : 0;
+    return table != nullptr || count == 0 ? 1 : 0;
+}
+
 const RESINI_TEXT* FindText(const RESINI_TEXT* table, int count, UINT id) {
     for (int i = 0; table != nullptr && i < count; ++i) {
         if (table[i].id == id) {

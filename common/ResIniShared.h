@@ -14,6 +14,10 @@ namespace orvia::common::resini {
 using ResourceLoader = int (*)(HINSTANCE module, UINT id, LPSTR buffer, int size);
 RESINI_TEXT* BuildTextTable(INI_ENTRY* ini, const _res_def* defs, int count, ResourceLoader loader,
                             HINSTANCE module);
+// Replaces table (and its count) by one built as above: 1 when it was built or count is 0,
+// else 0 and an empty table.
+int ReplaceTextTable(RESINI_TEXT*& table, int& tableCount, INI_ENTRY* ini, const _res_def* defs,
+                     int count, ResourceLoader loader, HINSTANCE module);
 const RESINI_TEXT* FindText(const RESINI_TEXT* table, int count, UINT id);
 // Copies at most size - 1 bytes and a NUL, never splitting a character.
 void CopyText(const char* text, char* buffer, int size);

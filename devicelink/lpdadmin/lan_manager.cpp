@@ -1,13 +1,13 @@
 #include "devicelink/lpdadmin/lan_manager.h"
 
 #include "devicelink/include/push_records.h"
+#include "devicelink/lpdadmin/message_dialog.h"
 #include "devicelink/lpdadmin/notice_dispatch.h"
 #include "devicelink/lpdadmin/process_start.h"
 #include "platform/base/timing.h"
+#include "platform/mfc/control.h"
 #include "platform/window/message.h"
 #include "platform/window/window.h"
-
-#include <cstdio>
 
 namespace orvia::lpdadmin {
 
@@ -31,24 +31,11 @@ LRESULT CALLBACK managerWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-void printMessage(const ManagerMessage& message) {
-    if (message.textId == 3020) {
-        std::fputs("Your PC cannot be registered on the fax unit because of the available "
-                   "registered counts over.\n",
-                   stderr);
-    } else {
-        std::fprintf(stderr,
-                     "It was failed to register this PC to Orvalis (%s) for network scan.\n",
-                     message.address.c_str());
-    }
-}
-
 } // namespace
 
 LanManager::LanManager(ManagerOptions options) : m_options(std::move(options)) {
-    if (!m_options.showMessage) {
-        m_options.showMessage = printMessage;
-    }
+    m_language = std::make_unique<ManagerLanguage>(
+        m_options.languageIni.empty() ? programLanguageIni() : m_options.languageIni);
     m_settings = readManagerSettings(true);
     g_manager = this;
 }
@@ -64,6 +51,7 @@ ManagerSettings LanManager::settings() {
 }
 
 bool LanManager::create(bool& channelServed) {
+    orvia::mfc::ensureMfc(); // the message dialogs are widgets
     WNDCLASS wc{};
     wc.lpfnWndProc = managerWindowProc;
     wc.lpszClassName = kManagerWindowClass;
@@ -172,6 +160,10 @@ void LanManager::stop() {
         return;
     }
     m_stopped = true;
+    for (auto& dialog : m_dialogs) {
+        dialog->DestroyWindow();
+    }
+    m_dialogs.clear();
     m_addressWatch.stop();
     stopAndRelease();
     if (m_lpdThread) {
@@ -179,6 +171,14 @@ void LanManager::stop() {
     }
     if (m_requestServer) {
         m_requestServer->stop();
+    }
+}
+
+void LanManager::openMessage(const ManagerMessage& message) {
+    auto dialog = std::make_unique<CMessageDialog>(CWnd::FromHandle(m_window), *m_language,
+                                                   message.textId, message.address);
+    if (dialog->open()) {
+        m_dialogs.push_back(std::move(dialog));
     }
 }
 
@@ -200,10 +200,13 @@ LRESULT LanManager::handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_OLM_MESSAGE: {
         std::unique_ptr<ManagerMessage> message(reinterpret_cast<ManagerMessage*>(lParam));
         if (message && !m_stopped) {
-            m_options.showMessage(*message);
+            openMessage(*message);
         }
         return 0;
     }
+    case WM_OLM_DIALOG_CLOSED:
+        std::erase_if(m_dialogs, [&](const auto& d) { return WPARAM(d.get()) == wParam; });
+        return 0;
     case WM_OLM_SET_LEASE_TIMER:
         SetTimer(m_window, kLeaseTimer, UINT(wParam), nullptr);
         return 0;

@@ -15,13 +15,16 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace orvia::lpdadmin {
+
+class CMessageDialog;
+class ManagerLanguage;
 
 inline constexpr UINT WM_OLM_PUSHSERVE_CREATE = 0x52C;
 inline constexpr UINT WM_OLM_REGISTER_ANSWER = 0x52E;
 inline constexpr UINT WM_OLM_MESSAGE = 0x531;
-inline constexpr UINT WM_OLM_DIALOG_CLOSED = 0x532;
 inline constexpr UINT WM_OLM_REREGISTER = 0x533;
 inline constexpr UINT WM_OLM_ADDRESS_CHANGED = 0x534;
 inline constexpr UINT WM_OLM_SERVERS_STOPPED = 0x535;
@@ -39,9 +42,8 @@ struct ManagerMessage {
 
 struct ManagerOptions {
     DevicePorts ports;
-    // Shows a message of the manager (the count-over dialog); by default its text goes to the
-    // standard error stream.
-    std::function<void(const ManagerMessage&)> showMessage;
+    // The language INI of the message dialog; empty: the program's own.
+    std::string languageIni;
     // Replaces the printer address list (tests).
     std::function<std::vector<std::string>()> printerAddresses;
 };
@@ -66,8 +68,11 @@ private:
     void commonTail();
     void rereadSettings(bool force);
     void stop();
+    void openMessage(const ManagerMessage& message);
 
     ManagerOptions m_options;
+    std::unique_ptr<ManagerLanguage> m_language;
+    std::vector<std::unique_ptr<CMessageDialog>> m_dialogs;
     HWND m_window{nullptr};
     std::mutex m_settingsLock;
     ManagerSettings m_settings;

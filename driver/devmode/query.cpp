@@ -283,6 +283,19 @@ DWORD answerElements(const Query& q, Walker w, std::int32_t elementCount, std::u
     // is damage, caught before anything is sized or walked.
     if (!w.has(4ull * std::uint32_t(elementCount)))
         return q.setCount(0), ERROR_INVALID_DATA;
+    // A key that selects no element is not found, whether the caller asks for the size or the
+    // data: the size question must not promise an answer the data question then refuses.
+    if (q.key != 0) {
+        Walker probe = w;
+        bool found = false;
+        for (std::int32_t i = 0; i < elementCount && !found; ++i) {
+            found = keyMatches(q.key, probe.peek(0), match, std::uint32_t(i) + 1);
+            if (!found && (!fn(q, probe, nullptr) || probe.failed()))
+                return q.setCount(0), ERROR_INVALID_DATA;
+        }
+        if (!found)
+            return q.setCount(0), ERROR_NOT_FOUND;
+    }
     std::uint64_t needed64 =
         std::uint64_t(q.key == 0 || sizeAlwaysAll ? elementCount : 1) * recSize;
     if (needed64 > 0xFFFFFFFFull)

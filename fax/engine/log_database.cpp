@@ -23,6 +23,11 @@ bool isJet(long number, long jetNumber) {
     return (number | jet::kStatusBits) == (jetNumber | jet::kStatusBits);
 }
 
+// Whether the failure carries that Jet error.
+bool isJet(const CDaoException* e, long jetNumber) {
+    return e->m_pErrorInfo && isJet(e->m_pErrorInfo->m_lErrorCode, jetNumber);
+}
+
 } // namespace
 
 CFaxLogDatabase::CFaxLogDatabase(std::string databaseFolder)
@@ -95,6 +100,19 @@ int CFaxLogDatabase::takeSlot(const LOGTABLEINFO* info, int size, SHORT* error, 
     return slot;
 }
 
+bool CFaxLogDatabase::openDatabase(LPCSTR databaseFile, SHORT* error, SHORT missing, SHORT failed) {
+    const std::string path = pathOf(databaseFile);
+    try {
+        m_database.Open(path, false, false, {});
+    } catch (CDaoException* e) {
+        *error = isJet(e, jet::kFileNotFound) ? missing : failed;
+        keepError(e);
+        return false;
+    }
+    m_strDatabasePath = path;
+    return true;
+}
+
 int CFaxLogDatabase::CreateTable(const LOGTABLEINFO* info, int size, SHORT* error) {
     int slot = takeSlot(info, size, error, 1, 2);
     if (slot < 0)
@@ -128,7 +146,7 @@ int CFaxLogDatabase::CreateTable(const LOGTABLEINFO* info, int size, SHORT* erro
         def->CreateIndex(index);
         def->Append();
     } catch (CDaoException* e) {
-        bool exists = e->m_pErrorInfo && isJet(e->m_pErrorInfo->m_lErrorCode, jet::kTableExists);
+        bool exists = isJet(e, jet::kTableExists);
         keepError(e);
         *error = exists ? 5 : 4;
         return -1;
@@ -142,28 +160,19 @@ int CFaxLogDatabase::OpenTable(const LOGTABLEINFO* info, int size, SHORT* error)
     if (slot < 0)
         return -1;
     if (!m_database.IsOpen()) {
-        const std::string path = pathOf(info->databaseFile);
         std::error_code ec;
-        if (!fs::exists(path, ec)) {
+        if (!fs::exists(pathOf(info->databaseFile), ec)) {
             *error = 2;
             return -1;
         }
-        try {
-            m_database.Open(path, false, false, {});
-        } catch (CDaoException* e) {
-            bool missing =
-                e->m_pErrorInfo && isJet(e->m_pErrorInfo->m_lErrorCode, jet::kFileNotFound);
-            keepError(e);
-            *error = missing ? 2 : 3;
+        if (!openDatabase(info->databaseFile, error, 2, 3))
             return -1;
-        }
-        m_strDatabasePath = path;
     }
     auto def = std::make_unique<CDaoTableDef>(&m_database);
     try {
         def->Open(fixedText(info->tableName, sizeof info->tableName));
     } catch (CDaoException* e) {
-        bool missing = e->m_pErrorInfo && isJet(e->m_pErrorInfo->m_lErrorCode, jet::kItemNotFound);
+        bool missing = isJet(e, jet::kItemNotFound);
         keepError(e);
         *error = missing ? 4 : 5;
         return -1;
@@ -176,17 +185,8 @@ int CFaxLogDatabase::DeleteTable(LPCSTR databaseFile, LPCSTR tableName, SHORT* e
     *error = 0;
     bool opened = false;
     if (!m_database.IsOpen()) {
-        const std::string path = pathOf(databaseFile);
-        try {
-            m_database.Open(path, false, false, {});
-        } catch (CDaoException* e) {
-            bool missing =
-                e->m_pErrorInfo && isJet(e->m_pErrorInfo->m_lErrorCode, jet::kFileNotFound);
-            keepError(e);
-            *error = missing ? 1 : 2;
+        if (!openDatabase(databaseFile, error, 1, 2))
             return -1;
-        }
-        m_strDatabasePath = path;
         opened = true;
     }
     try {

@@ -108,6 +108,9 @@ private:
     void bindSlot(int slot, const LOGTABLEINFO& info, std::unique_ptr<CDaoTableDef> def);
     bool badSlot(int slot) const { return slot < 0 || slot >= m_nSlotCount; }
     std::string pathOf(LPCSTR databaseFile) const;
+    // Opens the existing database file: false with error `missing` when Jet finds no such
+    // file, `failed` for any other failure.
+    bool openDatabase(LPCSTR databaseFile, SHORT* error, SHORT missing, SHORT failed);
     void keepError(class CDaoException* e);
     // Ends the transaction the slot began (commit or roll back); the slot is out of it even
     // when the database has closed meanwhile.

@@ -70,63 +70,69 @@ bool createFile(CFaxImage::CFile& file, LPCSTR path, UINT extraFlags) {
     return false;
 }
 
+// The frame of the holder's BMP, PCX and DCX writers: without an image, or when the file
+// cannot be made, the image error says why; otherwise write(file) stores the page.
+template <class Write>
+BOOL storeImage(const BITMAPINFOHEADER* image, LPCSTR path, UINT extraFlags, Write write) {
+    if (image == nullptr) {
+        SetImageError(kImageErrorNoImage);
+        return FALSE;
+    }
+    CFaxImage::CFile file;
+    if (!createFile(file, path, extraFlags))
+        return FALSE;
+    return write(file) ? TRUE : FALSE;
+}
+
+// The PCX and DCX writers answer negative on failure, their cause kept in the PCX cell.
+bool pcxStored(int result) {
+    if (result < 0) {
+        SetImageError(PcxGetError());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 BOOL CFaxImage::StoreBMPFile(LPCSTR path) {
     ClearImageError();
-    BOOL done = FALSE;
-    CFile file;
-    if (m_pImage == nullptr) {
-        SetImageError(kImageErrorNoImage);
-    } else if (createFile(file, path, 0)) {
+    const RESOLUTION resolution{m_nXResolution, m_nYResolution, m_nResolutionUnit};
+    const BOOL done = storeImage(m_pImage, path, 0, [&](CFile& file) {
         try {
-            RESOLUTION resolution{m_nXResolution, m_nYResolution, m_nResolutionUnit};
             orvia::pictlib::WriteBMPFile(file, m_pImage, resolution);
-            done = TRUE;
+            return true;
         } catch (const CFileException& e) {
             SetImageError(kImageErrorFile + e.m_cause);
+            return false;
         }
-    }
+    });
     NoteLastError();
     return done;
 }
 
 BOOL CFaxImage::StorePCXFile(LPCSTR path) {
     ClearImageError();
-    BOOL done = FALSE;
-    CFile file;
-    if (m_pImage == nullptr) {
-        SetImageError(kImageErrorNoImage);
-    } else if (createFile(file, path, 0)) {
-        RESOLUTION resolution{m_nXResolution, m_nYResolution, m_nResolutionUnit};
+    const RESOLUTION resolution{m_nXResolution, m_nYResolution, m_nResolutionUnit};
+    const BOOL done = storeImage(m_pImage, path, 0, [&](CFile& file) {
         int result = -1;
         try {
             result = orvia::pictlib::PcxStore(file, m_pImage, resolution);
         } catch (const CFileException& e) {
             PcxSetError(kImageErrorFile + e.m_cause);
         }
-        if (result < 0)
-            SetImageError(PcxGetError());
-        else
-            done = TRUE;
-    }
+        return pcxStored(result);
+    });
     NoteLastError();
     return done;
 }
 
 BOOL CFaxImage::StoreDCXFile(LPCSTR path) {
     ClearImageError();
-    BOOL done = FALSE;
-    CFile file;
-    if (m_pImage == nullptr) {
-        SetImageError(kImageErrorNoImage);
-    } else if (createFile(file, path, CFile::modeNoTruncate)) {
-        RESOLUTION resolution{m_nXResolution, m_nYResolution, m_nResolutionUnit};
-        if (orvia::pictlib::DcxAppendPage(file, m_pImage, resolution) < 0)
-            SetImageError(PcxGetError());
-        else
-            done = TRUE;
-    }
+    const RESOLUTION resolution{m_nXResolution, m_nYResolution, m_nResolutionUnit};
+    const BOOL done = storeImage(m_pImage, path, CFile::modeNoTruncate, [&](CFile& file) {
+        return pcxStored(orvia::pictlib::DcxAppendPage(file, m_pImage, resolution));
+    });
     NoteLastError();
     return done;
 }

@@ -173,7 +173,7 @@ DWORD copyList(const std::vector<std::string>& items, LPSTR buffer, DWORD size) 
     size_t pos = 0;
     for (const auto& item : items) {
         if (pos + item.size() + 2 > size) {
-            size_t room = size - 2 - pos;
+            size_t room = pos + 2 <= size ? size - 2 - pos : 0; // the last item may end at size - 1
             std::memcpy(buffer + pos, item.data(), room);
             buffer[size - 2] = 0;
             buffer[size - 1] = 0;

@@ -278,3 +278,19 @@ LONG RegFlushKey(HKEY key) {
     KeyRef ref;
     return resolve(key, &ref);
 }
+
+namespace orvia::base {
+
+LONG registryValues(HKEY key, std::vector<RegistryValue>* out) {
+    KeyRef ref;
+    if (LONG rc = resolve(key, &ref); rc != ERROR_SUCCESS) {
+        return rc;
+    }
+    out->clear();
+    for (registry::Value& v : registry::values(ref)) {
+        out->push_back({std::move(v.name), v.type, std::move(v.data)});
+    }
+    return ERROR_SUCCESS;
+}
+
+} // namespace orvia::base

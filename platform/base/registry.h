@@ -7,6 +7,7 @@
 #include "platform/base/types.h"
 
 #include <string>
+#include <vector>
 
 using REGSAM = DWORD;
 using PHKEY = HKEY*;
@@ -77,5 +78,14 @@ namespace orvia::base {
 std::string registryExport(const std::string& root);
 // Reads text of the same form; returns ERROR_SUCCESS or ERROR_INVALID_DATA with the line.
 LONG registryImport(const std::string& text, std::string* errorLine = nullptr);
+
+struct RegistryValue {
+    std::string name;
+    DWORD type{0};
+    std::vector<BYTE> data;
+};
+// Every value of an open key in enumeration order, read in one go: for a reader of many values
+// of one key, one look at the hive instead of one per value.
+LONG registryValues(HKEY key, std::vector<RegistryValue>* out);
 
 } // namespace orvia::base

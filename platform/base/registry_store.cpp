@@ -4,6 +4,7 @@
 // mode lets readers go on while another process writes; the log is cut back after each
 // checkpoint, so it stays small however many writes there are. Enumerations by index are
 // served from one snapshot of the key's list, taken again only after the hive has changed.
+// Each connection prepares a statement once and keeps it.
 #include "platform/base/registry_store.h"
 
 #include "platform/base/errors.h"
@@ -19,7 +20,9 @@
 #include <memory>
 #include <mutex>
 #include <sqlite3.h>
+#include <string_view>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace orvia::base::registry {
 namespace {
@@ -50,10 +53,72 @@ std::string fold(const std::string& s) {
     return f;
 }
 
+// A connection's prepared statements, kept for its life: preparing costs more than most of the
+// registry's reads. A statement that is still in use (the same text nested inside its own
+// loop) gets a fresh one for the inner use. Statements hold no data between uses; every
+// transaction reads what other processes committed.
+class StatementCache {
+public:
+    explicit StatementCache(sqlite3* db) : m_db(db) {}
+    ~StatementCache() { clear(); }
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    // The statement for `sql` (a literal: its text is the key) and whether it is the cached one.
+    sqlite3_stmt* take(const char* sql, bool* cached) {
+        auto it = m_cache.find(sql);
+        if (it != m_cache.end() && !it->second.busy) {
+            it->second.busy = true;
+            *cached = true;
+            return it->second.stmt;
+        }
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            *cached = false;
+            return nullptr;
+        }
+        *cached = it == m_cache.end();
+        if (*cached) {
+            m_cache.emplace(sql, Entry{stmt, true});
+        }
+        return stmt;
+    }
+    void give(sqlite3_stmt* stmt, bool cached) {
+        if (!cached) {
+            sqlite3_finalize(stmt);
+            return;
+        }
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        m_cache.find(sqlite3_sql(stmt))->second.busy = false;
+    }
+    void clear() {
+        for (auto& [sql, entry] : m_cache) {
+            sqlite3_finalize(entry.stmt);
+        }
+        m_cache.clear();
+    }
+
+private:
+    struct Entry {
+        sqlite3_stmt* stmt{nullptr};
+        bool busy{false};
+    };
+    sqlite3* m_db;
+    std::unordered_map<std::string_view, Entry> m_cache;
+};
+
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
-    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(StatementCache& cache, const char* sql) : m_cache(cache) {
+        m_stmt = cache.take(sql, &m_cached);
+    }
+    ~Statement() {
+        if (m_stmt) {
+            m_cache.give(m_stmt, m_cached);
+        }
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -87,7 +152,9 @@ public:
     }
 
 private:
+    StatementCache& m_cache;
     sqlite3_stmt* m_stmt{nullptr};
+    bool m_cached{false};
 };
 
 class Database {
@@ -116,8 +183,12 @@ public:
         exec("INSERT OR IGNORE INTO keys(id, parent, name, fold, modified)"
              " VALUES(1, 0, '', '', 0)");
         exec("COMMIT");
+        m_statements = std::make_unique<StatementCache>(m_db);
     }
-    ~Database() { sqlite3_close(m_db); }
+    ~Database() {
+        m_statements.reset(); // a connection with statements left open would not close
+        sqlite3_close(m_db);
+    }
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
@@ -125,6 +196,7 @@ public:
     // A connection is used only by the process that opened it, never by a forked child.
     bool ownedHere() const { return m_owner == ::getpid(); }
     sqlite3* handle() { return m_db; }
+    StatementCache& statements() { return *m_statements; }
     bool exec(const char* sql) {
         return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
@@ -132,7 +204,7 @@ public:
 
     // Changes whenever the hive changed, by this connection or any other; under lock().
     std::int64_t version() {
-        Statement s(m_db, "PRAGMA data_version");
+        Statement s(*m_statements, "PRAGMA data_version");
         return s.step() ? (s.integer(0) << 32) + m_ownWrites : -1;
     }
     void wrote() { ++m_ownWrites; }
@@ -148,6 +220,7 @@ public:
 
 private:
     sqlite3* m_db{nullptr};
+    std::unique_ptr<StatementCache> m_statements;
     pid_t m_owner{::getpid()};
     std::int64_t m_ownWrites{0};
     std::mutex m_lock;
@@ -210,12 +283,13 @@ public:
     Transaction(Hive hive, bool write) : m_db(database(hive)) {
         if (m_db) {
             m_guard = std::unique_lock(m_db->lock());
-            m_open = m_db->exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+            m_open = Statement(m_db->statements(), write ? "BEGIN IMMEDIATE" : "BEGIN").run();
         }
     }
     ~Transaction() {
         if (m_open) {
-            if (m_db->exec(m_committed ? "COMMIT" : "ROLLBACK") && m_committed) {
+            if (Statement(m_db->statements(), m_committed ? "COMMIT" : "ROLLBACK").run() &&
+                m_committed) {
                 m_db->wrote();
             }
         }
@@ -225,6 +299,7 @@ public:
 
     bool ok() const { return m_open; }
     sqlite3* db() { return m_db->handle(); }
+    StatementCache& statements() { return m_db->statements(); }
     Database& connection() { return *m_db; }
     void commit() { m_committed = true; }
 
@@ -236,12 +311,12 @@ private:
 };
 
 bool keyExists(Transaction& tx, std::int64_t id) {
-    Statement s(tx.db(), "SELECT 1 FROM keys WHERE id=?");
+    Statement s(tx.statements(), "SELECT 1 FROM keys WHERE id=?");
     return s.bind(1, id).step();
 }
 
 std::int64_t childId(Transaction& tx, std::int64_t parent, const std::string& name) {
-    Statement s(tx.db(), "SELECT id FROM keys WHERE parent=? AND fold=?");
+    Statement s(tx.statements(), "SELECT id FROM keys WHERE parent=? AND fold=?");
     return s.bind(1, parent).bind(2, fold(name)).step() ? s.integer(0) : 0;
 }
 
@@ -280,14 +355,14 @@ LONG walk(Transaction& tx, std::int64_t from, const std::vector<std::string>& pa
 }
 
 void touch(Transaction& tx, std::int64_t id) {
-    Statement s(tx.db(), "UPDATE keys SET modified=? WHERE id=?");
+    Statement s(tx.statements(), "UPDATE keys SET modified=? WHERE id=?");
     s.bind(1, nowNanos()).bind(2, id).run();
 }
 
 void deleteSubtree(Transaction& tx, std::int64_t id) {
     std::vector<std::int64_t> children;
     {
-        Statement s(tx.db(), "SELECT id FROM keys WHERE parent=?");
+        Statement s(tx.statements(), "SELECT id FROM keys WHERE parent=?");
         s.bind(1, id);
         while (s.step()) {
             children.push_back(s.integer(0));
@@ -296,8 +371,8 @@ void deleteSubtree(Transaction& tx, std::int64_t id) {
     for (auto child : children) {
         deleteSubtree(tx, child);
     }
-    Statement(tx.db(), "DELETE FROM vals WHERE key=?").bind(1, id).run();
-    Statement(tx.db(), "DELETE FROM keys WHERE id=?").bind(1, id).run();
+    Statement(tx.statements(), "DELETE FROM vals WHERE key=?").bind(1, id).run();
+    Statement(tx.statements(), "DELETE FROM keys WHERE id=?").bind(1, id).run();
 }
 
 // The key's values (or subkeys) in enumeration order, read with one query the first time and
@@ -323,7 +398,7 @@ const std::vector<Item>& snapshot(std::list<Database::Snapshot<Item>>& cache, Tr
 const std::vector<Value>& valueSnapshot(Transaction& tx, std::int64_t key) {
     return snapshot<Value>(tx.connection().valueSnapshots, tx, key, [&] {
         std::vector<Value> list;
-        Statement s(tx.db(), "SELECT name, type, data FROM vals WHERE key=? ORDER BY seq");
+        Statement s(tx.statements(), "SELECT name, type, data FROM vals WHERE key=? ORDER BY seq");
         s.bind(1, key);
         while (s.step()) {
             list.push_back({s.text(0), DWORD(s.integer(1)), s.blob(2)});
@@ -335,7 +410,8 @@ const std::vector<Value>& valueSnapshot(Transaction& tx, std::int64_t key) {
 const std::vector<KeyInfo>& subKeySnapshot(Transaction& tx, std::int64_t key) {
     return snapshot<KeyInfo>(tx.connection().subKeySnapshots, tx, key, [&] {
         std::vector<KeyInfo> list;
-        Statement s(tx.db(), "SELECT name, class, modified FROM keys WHERE parent=? ORDER BY fold");
+        Statement s(tx.statements(),
+                    "SELECT name, class, modified FROM keys WHERE parent=? ORDER BY fold");
         s.bind(1, key);
         while (s.step()) {
             list.push_back({s.text(0), s.text(1), s.integer(2)});
@@ -417,8 +493,8 @@ LONG createKey(const KeyRef& parent, const std::string& path, const std::string&
     for (size_t i = 0; i < parts.size(); ++i) {
         std::int64_t next = childId(tx, id, parts[i]);
         if (next == 0) {
-            Statement s(tx.db(), "INSERT INTO keys(parent, name, fold, class, modified)"
-                                 " VALUES(?, ?, ?, ?, ?)");
+            Statement s(tx.statements(), "INSERT INTO keys(parent, name, fold, class, modified)"
+                                         " VALUES(?, ?, ?, ?, ?)");
             s.bind(1, id).bind(2, parts[i]).bind(3, fold(parts[i]));
             s.bind(4, i + 1 == parts.size() ? keyClass : std::string()).bind(5, nowNanos());
             if (!s.run()) {
@@ -477,7 +553,7 @@ LONG deleteKey(const KeyRef& parent, const std::string& path, bool recursive) {
     if (recursive) {
         if (parts.empty()) { // RegDeleteTree with no name empties the key itself
             std::vector<std::int64_t> children;
-            Statement s(tx.db(), "SELECT id FROM keys WHERE parent=?");
+            Statement s(tx.statements(), "SELECT id FROM keys WHERE parent=?");
             s.bind(1, id);
             while (s.step()) {
                 children.push_back(s.integer(0));
@@ -485,15 +561,15 @@ LONG deleteKey(const KeyRef& parent, const std::string& path, bool recursive) {
             for (auto child : children) {
                 deleteSubtree(tx, child);
             }
-            Statement(tx.db(), "DELETE FROM vals WHERE key=?").bind(1, id).run();
+            Statement(tx.statements(), "DELETE FROM vals WHERE key=?").bind(1, id).run();
             touch(tx, id);
             tx.commit();
             return ERROR_SUCCESS;
         }
-    } else if (Statement(tx.db(), "SELECT 1 FROM keys WHERE parent=?").bind(1, id).step()) {
+    } else if (Statement(tx.statements(), "SELECT 1 FROM keys WHERE parent=?").bind(1, id).step()) {
         return ERROR_ACCESS_DENIED;
     }
-    Statement parentOf(tx.db(), "SELECT parent FROM keys WHERE id=?");
+    Statement parentOf(tx.statements(), "SELECT parent FROM keys WHERE id=?");
     std::int64_t up = parentOf.bind(1, id).step() ? parentOf.integer(0) : 0;
     deleteSubtree(tx, id);
     touch(tx, up);
@@ -506,7 +582,7 @@ LONG getValue(const KeyRef& key, const std::string& name, Value* out) {
     if (!tx.ok()) {
         return ERROR_CANTREAD;
     }
-    Statement s(tx.db(), "SELECT name, type, data FROM vals WHERE key=? AND fold=?");
+    Statement s(tx.statements(), "SELECT name, type, data FROM vals WHERE key=? AND fold=?");
     if (!s.bind(1, key.id).bind(2, fold(name)).step()) {
         return keyExists(tx, key.id) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
     }
@@ -528,13 +604,13 @@ LONG setValue(const KeyRef& key, const Value& value) {
         return ERROR_KEY_DELETED;
     }
     // An existing value keeps its place in the enumeration order and its first spelling.
-    Statement update(tx.db(), "UPDATE vals SET type=?, data=? WHERE key=? AND fold=?");
+    Statement update(tx.statements(), "UPDATE vals SET type=?, data=? WHERE key=? AND fold=?");
     update.bind(1, value.type).bindBlob(2, value.data).bind(3, key.id).bind(4, fold(value.name));
     if (!update.run()) {
         return ERROR_CANTWRITE;
     }
     if (sqlite3_changes(tx.db()) == 0) {
-        Statement insert(tx.db(),
+        Statement insert(tx.statements(),
                          "INSERT INTO vals(key, name, fold, type, data) VALUES(?, ?, ?, ?, ?)");
         insert.bind(1, key.id).bind(2, value.name).bind(3, fold(value.name));
         insert.bind(4, value.type).bindBlob(5, value.data);
@@ -555,7 +631,7 @@ LONG deleteValue(const KeyRef& key, const std::string& name) {
     if (!keyExists(tx, key.id)) {
         return ERROR_KEY_DELETED;
     }
-    Statement s(tx.db(), "DELETE FROM vals WHERE key=? AND fold=?");
+    Statement s(tx.statements(), "DELETE FROM vals WHERE key=? AND fold=?");
     s.bind(1, key.id).bind(2, fold(name)).run();
     if (sqlite3_changes(tx.db()) == 0) {
         return ERROR_FILE_NOT_FOUND;
@@ -602,21 +678,22 @@ LONG keyStats(const KeyRef& key, KeyStats* out) {
     if (!tx.ok()) {
         return ERROR_CANTREAD;
     }
-    Statement self(tx.db(), "SELECT class, modified FROM keys WHERE id=?");
+    Statement self(tx.statements(), "SELECT class, modified FROM keys WHERE id=?");
     if (!self.bind(1, key.id).step()) {
         return ERROR_KEY_DELETED;
     }
     out->keyClass = self.text(0);
     out->modified = self.integer(1);
-    Statement k(tx.db(), "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0),"
-                         " coalesce(max(length(CAST(class AS BLOB))), 0) FROM keys WHERE parent=?");
+    Statement k(tx.statements(),
+                "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0),"
+                " coalesce(max(length(CAST(class AS BLOB))), 0) FROM keys WHERE parent=?");
     if (k.bind(1, key.id).step()) {
         out->subKeys = DWORD(k.integer(0));
         out->maxSubKeyLen = DWORD(k.integer(1));
         out->maxClassLen = DWORD(k.integer(2));
     }
-    Statement v(tx.db(), "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0),"
-                         " coalesce(max(length(data)), 0) FROM vals WHERE key=?");
+    Statement v(tx.statements(), "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0),"
+                                 " coalesce(max(length(data)), 0) FROM vals WHERE key=?");
     if (v.bind(1, key.id).step()) {
         out->values = DWORD(v.integer(0));
         out->maxValueNameLen = DWORD(v.integer(1));

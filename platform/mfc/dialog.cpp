@@ -126,7 +126,9 @@ BOOL CDialog::build(const DialogTemplate& t, HWND owner, bool child) {
     for (const DialogItem& item : t.items) {
         RECT r = dluRect(item.x, item.y, item.cx, item.cy);
         DWORD itemStyle = item.style | WS_CHILD | (item.hidden ? 0 : WS_VISIBLE);
-        HWND h = ::CreateWindowEx(item.exStyle, item.className, item.text, itemStyle, r.left, r.top,
+        // A title that is a resource ordinal (an icon or bitmap static) shows no text.
+        const char* text = item.text && IS_INTRESOURCE(item.text) ? "" : item.text;
+        HWND h = ::CreateWindowEx(item.exStyle, item.className, text, itemStyle, r.left, r.top,
                                   r.right - r.left, r.bottom - r.top, m_hWnd,
                                   reinterpret_cast<HMENU>(static_cast<std::intptr_t>(item.id)),
                                   nullptr, nullptr);

@@ -6,6 +6,7 @@
 #include "platform/spool/names.h"
 
 #include <array>
+#include <cstring>
 #include <strings.h>
 
 namespace orvia::spool {
@@ -81,6 +82,50 @@ DWORD number(HKEY key, const char* value, DWORD fallback = 0) {
     return readDword(key, value).value_or(fallback);
 }
 
+// A key's values read at once, looked up by name as RegQueryValueEx would (case ignored), with
+// the same rules as readString and readDword.
+class KeyValues {
+public:
+    explicit KeyValues(const std::vector<orvia::base::RegistryValue>& values) : m_values(values) {}
+
+    std::optional<std::string> bytes(const char* name) const {
+        const auto* v = find(name);
+        if (!v) {
+            return std::nullopt;
+        }
+        return std::string(v->data.begin(), v->data.end());
+    }
+    std::optional<std::string> text(const char* name) const {
+        const auto* v = find(name);
+        if (!v || (v->type != REG_SZ && v->type != REG_EXPAND_SZ)) {
+            return std::nullopt;
+        }
+        std::string t(v->data.begin(), v->data.end());
+        t.resize(std::char_traits<char>::length(t.c_str()));
+        return t;
+    }
+    std::optional<DWORD> number(const char* name) const {
+        const auto* v = find(name);
+        if (!v || v->type != REG_DWORD || v->data.size() != sizeof(DWORD)) {
+            return std::nullopt;
+        }
+        DWORD n = 0;
+        std::memcpy(&n, v->data.data(), sizeof n);
+        return n;
+    }
+
+private:
+    const orvia::base::RegistryValue* find(const char* name) const {
+        for (const auto& v : m_values) {
+            if (strcasecmp(v.name.c_str(), name) == 0) {
+                return &v;
+            }
+        }
+        return nullptr;
+    }
+    const std::vector<orvia::base::RegistryValue>& m_values;
+};
+
 // The port monitors built into the spooler.
 constexpr std::array kPortMonitors{kLocalPortMonitor, kTcpPortMonitor, kUsbPortMonitor,
                                    kCupsPortMonitor};
@@ -125,26 +170,32 @@ std::optional<PrinterRecord> loadPrinter(const std::string& name) {
         SetLastError(ERROR_INVALID_PRINTER_NAME);
         return std::nullopt;
     }
+    // All of the key's values in one read: a printer is looked up on every device request.
+    std::vector<orvia::base::RegistryValue> all;
+    if (LONG rc = orvia::base::registryValues(key.get(), &all); rc != ERROR_SUCCESS) {
+        SetLastError(DWORD(rc));
+        return std::nullopt;
+    }
+    KeyValues values{all};
     PrinterRecord p;
     // The key's own spelling is the printer's name.
-    p.name = readString(key.get(), "Name").value_or(name);
-    p.port = text(key.get(), "Port");
-    p.driver = text(key.get(), "Printer Driver");
-    p.shareName = text(key.get(), "Share Name");
-    p.comment = text(key.get(), "Description");
-    p.location = text(key.get(), "Location");
-    p.sepFile = text(key.get(), "Separator File");
-    p.printProcessor = readString(key.get(), "Print Processor").value_or("winprint");
-    p.datatype = readString(key.get(), "Datatype").value_or("RAW");
-    p.parameters = text(key.get(), "Parameters");
-    DWORD type = 0;
-    p.devmode = readBytes(key.get(), "Default DevMode", &type).value_or("");
-    p.attributes = number(key.get(), "Attributes");
-    p.priority = number(key.get(), "Priority", 1);
-    p.defaultPriority = number(key.get(), "Default Priority");
-    p.startTime = number(key.get(), "StartTime");
-    p.untilTime = number(key.get(), "UntilTime");
-    p.status = number(key.get(), "Status");
+    p.name = values.text("Name").value_or(name);
+    p.port = values.text("Port").value_or("");
+    p.driver = values.text("Printer Driver").value_or("");
+    p.shareName = values.text("Share Name").value_or("");
+    p.comment = values.text("Description").value_or("");
+    p.location = values.text("Location").value_or("");
+    p.sepFile = values.text("Separator File").value_or("");
+    p.printProcessor = values.text("Print Processor").value_or("winprint");
+    p.datatype = values.text("Datatype").value_or("RAW");
+    p.parameters = values.text("Parameters").value_or("");
+    p.devmode = values.bytes("Default DevMode").value_or("");
+    p.attributes = values.number("Attributes").value_or(0);
+    p.priority = values.number("Priority").value_or(1);
+    p.defaultPriority = values.number("Default Priority").value_or(0);
+    p.startTime = values.number("StartTime").value_or(0);
+    p.untilTime = values.number("UntilTime").value_or(0);
+    p.status = values.number("Status").value_or(0);
     return p;
 }
 

@@ -1,13 +1,15 @@
 // Command handling of the simulated device. It answers the commands the device link sends
 // over USB: the PC environment announcement, item and system information queries (8-byte
 // answer, then the data on the bulk pipe), the service status, service commands, device
-// information, and the fax reception sequence with its checksum trailer.
+// information, and the fax reception sequence with its checksum trailer. Over the LAN the
+// device sends bulk data as push jobs: a data request leaves what to push for the transport.
 #include "tools/devsim/device_model.h"
 
 #include "devicelink/packet/mfpp_packet.h"
 
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 namespace orvia::devsim {
 namespace {
@@ -21,7 +23,7 @@ Bytes lengthAnswer(bool present, DWORD length) {
 
 } // namespace
 
-std::optional<Bytes> DeviceModel::handlePacket(const Bytes& packet) {
+std::optional<Bytes> DeviceModel::handlePacket(const Bytes& packet, Transport transport) {
     orvia::mfpp::Answer parsed;
     if (!orvia::mfpp::parseAnswer(packet.data(), packet.size(), orvia::mfpp::ByteOrder::HighFirst,
                                   &parsed)) {
@@ -40,15 +42,43 @@ std::optional<Bytes> DeviceModel::handlePacket(const Bytes& packet) {
     if (m_silent) {
         return std::nullopt;
     }
-    if (m_status != MFPP_STATUS_DONE) {
-        return answer(request, m_status, {});
-    }
     auto itemNumber = [&]() -> std::optional<WORD> {
         if (cmd.parameters.size() != 8 || cmd.parameters[0] != 0x64) {
             return std::nullopt;
         }
         return WORD(cmd.parameters[6] | (cmd.parameters[7] << 8));
     };
+    const bool lan = transport == Transport::Lan;
+    const bool itemData =
+        cmd.application == MFPP_APP_SETTINGS && cmd.code == MFPP_CMD_SYSINFO_OR_SEND;
+    const bool faxData =
+        cmd.application == MFPP_APP_FAX_RECEIVE && cmd.code == MFPP_CMD_FAX_SEND_DATA_LAN;
+    if (lan && (itemData || faxData)) {
+        // The answer is the push job. An item request without parameters (the system
+        // information's) names the item of the last query.
+        LanData push{cmd.application, m_status, {request.sequence[0], request.sequence[1]}, {}};
+        if (m_status == MFPP_STATUS_DONE) {
+            push.status = MFPP_STATUS_INVALID;
+            if (itemData) {
+                std::optional<WORD> item = cmd.parameters.empty() ? m_lanItem : itemNumber();
+                auto it = item ? m_items.find(*item) : m_items.end();
+                if (it != m_items.end()) {
+                    push.status = MFPP_STATUS_DONE;
+                    push.data = it->second;
+                }
+            } else if (!m_fax.empty()) {
+                push.status = MFPP_STATUS_DONE;
+                push.data = m_fax;
+                Bytes trailer = faxTrailer();
+                push.data.insert(push.data.end(), trailer.begin(), trailer.end());
+            }
+        }
+        m_lanData = std::move(push);
+        return std::nullopt;
+    }
+    if (m_status != MFPP_STATUS_DONE) {
+        return answer(request, m_status, {});
+    }
 
     if (cmd.application == MFPP_APP_SETTINGS) {
         switch (cmd.code) {
@@ -76,6 +106,7 @@ std::optional<Bytes> DeviceModel::handlePacket(const Bytes& packet) {
             if (!item) {
                 return answer(request, MFPP_STATUS_INVALID, {});
             }
+            m_lanItem = item;
             auto it = m_items.find(*item);
             return answer(request, MFPP_STATUS_DONE,
                           it == m_items.end() ? lengthAnswer(false, 0)
@@ -93,19 +124,10 @@ std::optional<Bytes> DeviceModel::handlePacket(const Bytes& packet) {
             if (m_fax.empty()) {
                 return answer(request, MFPP_STATUS_INVALID, {});
             }
-            DWORD sum = 0;
-            for (BYTE b : m_fax) {
-                sum += b;
+            if (!lan) {
+                queueBulk(m_fax, true);
+                queueBulk(faxTrailer(), true);
             }
-            if (m_corruptTrailer) {
-                sum += 1;
-            }
-            Bytes trailer(8);
-            DWORD magic = 0x12345678;
-            std::memcpy(trailer.data(), &magic, 4);
-            std::memcpy(trailer.data() + 4, &sum, 4);
-            queueBulk(m_fax, true);
-            queueBulk(trailer, true);
             return answer(request, MFPP_STATUS_DONE, lengthAnswer(true, DWORD(m_fax.size() + 8)));
         }
         case MFPP_CMD_FAX_RECEIVED_OK:
@@ -121,6 +143,26 @@ std::optional<Bytes> DeviceModel::handlePacket(const Bytes& packet) {
     }
     auto info = m_devInfo.find({cmd.application, cmd.code});
     return answer(request, MFPP_STATUS_DONE, info == m_devInfo.end() ? Bytes{} : info->second);
+}
+
+Bytes DeviceModel::faxTrailer() const {
+    DWORD sum = 0;
+    for (BYTE b : m_fax) {
+        sum += b;
+    }
+    if (m_corruptTrailer) {
+        sum += 1;
+    }
+    Bytes trailer(8);
+    DWORD magic = 0x12345678;
+    std::memcpy(trailer.data(), &magic, 4);
+    std::memcpy(trailer.data() + 4, &sum, 4);
+    return trailer;
+}
+
+std::optional<DeviceModel::LanData> DeviceModel::takeLanData() {
+    std::lock_guard guard(m_lock);
+    return std::exchange(m_lanData, std::nullopt);
 }
 
 Bytes DeviceModel::answer(const MFPP_HEADER& request, BYTE status, const Bytes& payload) const {

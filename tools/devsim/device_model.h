@@ -32,9 +32,23 @@ public:
     std::u16string manufacturer{u"Arventa"};
     std::u16string product{u"Orvalis MF4250"};
 
+    enum class Transport { Usb, Lan };
     // Handles one command packet; returns the answer packet, or nothing for a malformed one.
-    // Data that follows an answer (items, fax data) is queued for the bulk IN pipe.
-    std::optional<Bytes> handlePacket(const Bytes& packet);
+    // Over USB the data that follow an answer (items, fax data) are queued for the bulk IN
+    // pipe; over the LAN the data request (0x21 item data, 0x16 fax data) leaves them for a push
+    // job (takeLanData).
+    std::optional<Bytes> handlePacket(const Bytes& packet, Transport transport = Transport::Usb);
+
+    // What the last LAN data request asks the device to push: the routing packet's application
+    // and status (0x80 data follow, 0x83 nothing to send), the request's sequence bytes and the
+    // plain data (fax data with their trailer).
+    struct LanData {
+        BYTE application{0};
+        BYTE status{0};
+        BYTE sequence[2]{};
+        Bytes data;
+    };
+    std::optional<LanData> takeLanData();
 
     // Takes up to max bytes queued for the bulk IN pipe; empty when nothing is queued.
     Bytes takeBulk(size_t max);
@@ -65,6 +79,7 @@ public:
 
 private:
     Bytes answer(const MFPP_HEADER& request, BYTE status, const Bytes& payload) const;
+    Bytes faxTrailer() const;
     void queueBulk(const Bytes& data, bool substitute);
 
     mutable std::mutex m_lock;
@@ -72,6 +87,8 @@ private:
     std::map<WORD, Bytes> m_systemInfo;
     std::map<std::pair<BYTE, BYTE>, Bytes> m_devInfo;
     std::deque<BYTE> m_bulk;
+    std::optional<LanData> m_lanData;
+    std::optional<WORD> m_lanItem; // the item the last LAN item query named
     std::vector<ReceivedCommand> m_received;
     Bytes m_fax;
     BYTE m_status{0x80};

@@ -28,7 +28,8 @@
 //     settings written | settings refused: <why>   for every settings job (remote-control
 //                                        writes; the data file is written back)
 //     register|release <pc> <hex>        for a PC's registration and release (udp_server.h)
-//     pushed <kind> ok|refused <step>    when a push ends (lpd_pusher.h)
+//     pushed <kind> ok|refused <step>    when a push ends (lpd_pusher.h), also the item and fax
+//                                        data the PC asks for over the LAN
 //     ok <verb> | error <text>           for every control command
 // It unplugs (deletes its subkey, closes every handle's connection) on quit, end of stdin,
 // SIGTERM or SIGINT. Plugging in and out is announced as the system would: WM_DEVICECHANGE
@@ -43,8 +44,8 @@
 #include "tools/devsim/control.h"
 #include "tools/devsim/device_data.h"
 #include "tools/devsim/device_model.h"
-#include "tools/devsim/lpd_pusher.h"
 #include "tools/devsim/log_output.h"
+#include "tools/devsim/lpd_pusher.h"
 #include "tools/devsim/print_stream.h"
 #include "tools/devsim/raw_print_server.h"
 #include "tools/devsim/simulated_usb.h"
@@ -361,6 +362,9 @@ int main(int argc, char** argv) {
             std::memcpy(&pc, r.data(), 4);
             pusher.setTarget(pc);
         }
+    };
+    lan.onDataRequest = [&pusher](const orvia::devsim::DeviceModel::LanData& request) {
+        pusher.pushData(request);
     };
     agent.sysName = options.usbName.empty() ? "devsim" : options.usbName;
 

@@ -2,6 +2,7 @@
 // the PC and sends it notice datagrams.
 #include "tools/devsim/lpd_pusher.h"
 
+#include "devicelink/packet/mfpp_packet.h"
 #include "tools/devsim/device_model.h"
 
 #include <arpa/inet.h>
@@ -160,6 +161,23 @@ void LpdPusher::start(std::function<std::string()> work) {
         }
         char one = 1;
         [[maybe_unused]] auto n = ::write(m_pipe[1], &one, 1);
+    });
+}
+
+void LpdPusher::pushData(const DeviceModel::LanData& request) {
+    const auto sequence = std::uint16_t(request.sequence[0] | (request.sequence[1] << 8));
+    PushBytes control =
+        deviceControlFile(managerPacket(request.application, request.status, sequence, {}));
+    std::optional<PushBytes> data;
+    if (request.status == MFPP_STATUS_DONE) {
+        data = request.data;
+        orvia::mfpp::substituteBytes(data->data(), data->size());
+    }
+    const std::string kind = request.application == MFPP_APP_FAX_RECEIVE ? "fax" : "rmc";
+    const std::uint32_t host = m_host;
+    const std::uint16_t port = m_port;
+    start([=] {
+        return "pushed " + kind + " " + pushLpdJob(host, port, control, data ? &*data : nullptr);
     });
 }
 

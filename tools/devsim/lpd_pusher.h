@@ -12,11 +12,13 @@
 //                                         closing control file with status `end` (none: "-")
 //     push-status <app> <status> [hex]    a control file only (all hex; e.g. 36 01 <result>)
 //     notice <app> <command> [hex]        a notice datagram (hex), e.g. notice 37 32 <24 bytes>
-// and prints
+// The data a PC asks for over the LAN (pushData) leave as fax or remote-control jobs too.
+// It prints
 //     pushed <kind> ok | pushed <kind> refused <step>
 #pragma once
 
 #include "tools/devsim/control.h"
+#include "tools/devsim/device_model.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,6 +39,9 @@ public:
 
     // A push control line; nothing when the line is not one of these.
     std::optional<ControlOutcome> runControl(const std::string& line);
+    // Answers a LAN data request: a job whose routing packet carries the request's sequence
+    // and the status, with the data (substituted, as they travel) when the status is 0x80.
+    void pushData(const DeviceModel::LanData& request);
     // The PC that registered last (PCREGINFO's address), where pushes go.
     void setTarget(std::uint32_t address) { m_host = address; }
     // Readable when outcome lines wait.

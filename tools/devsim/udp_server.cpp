@@ -72,11 +72,17 @@ void UdpCommandServer::handleReadable() {
             continue;
         }
         std::size_t before = m_model.receivedCount();
-        std::optional<Bytes> answer = m_model.handlePacket(packet);
+        std::optional<Bytes> answer = m_model.handlePacket(packet, DeviceModel::Transport::Lan);
         if (onCommand && m_model.receivedCount() > before) {
             if (auto command = m_model.lastReceived()) {
                 onCommand(*command);
             }
+        }
+        if (auto push = m_model.takeLanData()) {
+            if (!m_silent && onDataRequest) {
+                onDataRequest(*push);
+            }
+            continue;
         }
         if (!answer || m_silent) {
             continue;

@@ -1,5 +1,6 @@
 // The device's LAN command port: command datagrams on UDP, answered from the device model as
-// the USB side answers them. Tests can make it silent or answer with a wrong sequence number.
+// the USB side answers them; a data request (item or fax data) is answered by a push job
+// instead. Tests can make it silent or answer with a wrong sequence number.
 //
 // Control lines it takes (runControl below):
 //     lan-silent on|off            drop every command without an answer
@@ -39,6 +40,8 @@ public:
     std::optional<ControlOutcome> runControl(const std::string& line);
 
     std::function<void(const ReceivedCommand&)> onCommand;
+    // A data request came: the device pushes the data to the PC.
+    std::function<void(const DeviceModel::LanData&)> onDataRequest;
     // A PC registered (code 3) or released (code 5): sender (network order) and the record.
     std::function<void(BYTE code, std::uint32_t sender, const Bytes& record)> onRegistration;
 

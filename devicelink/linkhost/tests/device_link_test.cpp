@@ -165,6 +165,49 @@ protected:
         return false;
     }
 
+    // The capturer stand-in in the suite's install folder, where linkhost starts it from; the
+    // file it logs its command lines to.
+    fs::path installCapturer() {
+        fs::path install = folder / "install";
+        fs::create_directories(install);
+        fs::create_symlink(orvia::testing::binDirectory() / "capturer_standin",
+                           install / "capturer");
+        setMachineText("Software\\Arventa\\Orvia", "DefaultDir", install.string());
+        char temp[MAX_PATH];
+        EXPECT_GT(GetTempPath(sizeof temp, temp), 0u);
+        return fs::path(temp) / "capturer.log";
+    }
+
+    // The capturer's log once it holds `lines` lines (empty after 10 s).
+    static std::vector<std::string> capturerLog(const fs::path& log, size_t lines) {
+        for (int i = 0; i < 100; ++i) {
+            std::ifstream in(log);
+            std::vector<std::string> all;
+            for (std::string line; std::getline(in, line);) {
+                all.push_back(line);
+            }
+            if (all.size() >= lines) {
+                return all;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return {};
+    }
+
+    // What the device's printer interface received from the request table of the Every...
+    // tests, in the order of the jobs: the settings, the fax with its numbers, the service data.
+    void expectJobsOfTheTable(const Bytes& document, const Bytes& records) {
+        Bytes expected = jobStream(orvia::linkhost::kJobSettings,
+                                   {0x03, 0x00, 0x02, 0x00, 0x41, 0x41, 0x0D, 0x0A, 0x0D, 0x0A});
+        Bytes fax =
+            jobStream(orvia::linkhost::kJobFax, document, destinationFile(folder, records, 3));
+        Bytes service = jobStream(orvia::linkhost::kJobService1, Bytes(24, 0x24));
+        expected.insert(expected.end(), fax.begin(), fax.end());
+        expected.insert(expected.end(), service.begin(), service.end());
+        ASSERT_TRUE(printed(expected.size()));
+        EXPECT_EQ(readFile(capture), expected);
+    }
+
     fs::path sysroot;
     fs::path folder;
     fs::path capture;
@@ -264,15 +307,7 @@ TEST_F(DeviceLinkTest, EveryRequestReachesTheDeviceOverUsbAndThroughTheSpooler) 
         }
     }
 
-    // What the printer interface received, in the order of the jobs.
-    Bytes expected = jobStream(orvia::linkhost::kJobSettings,
-                               {0x03, 0x00, 0x02, 0x00, 0x41, 0x41, 0x0D, 0x0A, 0x0D, 0x0A});
-    Bytes fax = jobStream(orvia::linkhost::kJobFax, document, destinationFile(folder, records, 3));
-    Bytes service = jobStream(orvia::linkhost::kJobService1, Bytes(24, 0x24));
-    expected.insert(expected.end(), fax.begin(), fax.end());
-    expected.insert(expected.end(), service.begin(), service.end());
-    ASSERT_TRUE(printed(expected.size()));
-    EXPECT_EQ(readFile(capture), expected);
+    expectJobsOfTheTable(document, records);
 }
 
 TEST_F(DeviceLinkTest, TwoClientsFaxingAtOnceEachReachTheirOwnNumbers) {
@@ -356,13 +391,7 @@ TEST_F(DeviceLinkTest, ADeviceKilledAndStartedAgainAnswersAgain) {
 }
 
 TEST_F(DeviceLinkTest, DeviceEventsBecomeNoticesForTheFaxAndScanPrograms) {
-    fs::path install = folder / "install";
-    fs::create_directories(install);
-    fs::create_symlink(orvia::testing::binDirectory() / "capturer_standin", install / "capturer");
-    setMachineText("Software\\Arventa\\Orvia", "DefaultDir", install.string());
-    char temp[MAX_PATH];
-    ASSERT_GT(GetTempPath(sizeof temp, temp), 0u);
-    fs::path log = fs::path(temp) / "capturer.log";
+    fs::path log = installCapturer();
 
     ChildProcess& c = client(); // starts linkhost
     ASSERT_EQ(ask(c, std::string("open ") + kPrinter), "handle 0");
@@ -373,35 +402,27 @@ TEST_F(DeviceLinkTest, DeviceEventsBecomeNoticesForTheFaxAndScanPrograms) {
     // Over USB: a fax waits, a send result, a push scan.
     control("event 35 02");
     EXPECT_TRUE(telesend->waitFor("receive", 10s));
-    const std::string result = "e9070c11" "0a0b0c00" "2a000300" "0100";
+    const std::string result = "e9070c11"
+                               "0a0b0c00"
+                               "2a000300"
+                               "0100";
     control("event 36 01 " + result);
     EXPECT_EQ(telesend->waitFor("sendresult", 10s),
               std::optional<std::string>("sendresult " + result));
     const std::string scan = hex(Bytes(24, 0x37));
     control("event 37 32 " + scan);
-    auto waitLog = [&](size_t lines) {
-        for (int i = 0; i < 100; ++i) {
-            std::ifstream in(log);
-            std::vector<std::string> all;
-            for (std::string line; std::getline(in, line);) {
-                all.push_back(line);
-            }
-            if (all.size() >= lines) {
-                return all;
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        return std::vector<std::string>{};
-    };
+    auto waitLog = [&](size_t lines) { return capturerLog(log, lines); };
     auto lines = waitLog(1);
     ASSERT_EQ(lines.size(), 1u);
     // -S and the hand-off file: kind 1, product id, 0, the serial's 12 bytes, the request.
-    const std::string usbRecord = "01000000" "0115" "0000" + hex(Bytes({'S', 'E', 'R', '1', '2', '3',
-                                                                        '4', '5', '6', '7', '8',
-                                                                        '9'})) + scan;
+    const std::string usbRecord =
+        "01000000"
+        "0115"
+        "0000" +
+        hex(Bytes({'S', 'E', 'R', '1', '2', '3', '4', '5', '6', '7', '8', '9'})) + scan;
     EXPECT_EQ(lines[0].substr(0, 2), "-S");
     EXPECT_NE(lines[0].find("PshScn_001.dat " + usbRecord), std::string::npos) << lines[0];
-    EXPECT_FALSE(fs::exists(fs::path(temp) / "Orvwork" / "PshScn_001.dat"));
+    EXPECT_FALSE(fs::exists(log.parent_path() / "Orvwork" / "PshScn_001.dat"));
 
     // From the LAN manager: a push scan, a marker other than 1, a payload too short.
     HWND linkhost = orvia::devlink::testing::waitForLinkhost(5s);
@@ -438,18 +459,17 @@ TEST_F(DeviceLinkTest, DeviceEventsBecomeNoticesForTheFaxAndScanPrograms) {
     EXPECT_TRUE(device->waitFor("recv app=35 code=11", 10s));
 }
 
-// devsim on the LAN (command datagrams, its SNMP agent, raw printing) behind a printer of the
-// suite whose standard TCP/IP port names devsim's address; the LAN manager serves the channel.
+// devsim on the LAN (command datagrams, its SNMP agent, raw printing, its pushes) behind a
+// printer of the suite whose standard TCP/IP port names devsim's address; the LAN manager serves
+// the channel and, registered at devsim, takes the data devsim pushes as LPD jobs.
 class LanLinkTest : public LinkTest {
 protected:
     void SetUp() override {
         LinkTest::SetUp();
         lan = std::make_unique<LanDevice>(
-            std::vector<std::string>{"--raw", "0", "--print-capture", capture.string()});
+            std::vector<std::string>{"--raw", "0", "--print-capture", capture.string()}, true);
         ASSERT_TRUE(lan->ready()) << "devsim or lpdadmin did not start";
-        auto raw = lan->lineSeen("raw ");
-        ASSERT_TRUE(raw);
-        ASSERT_TRUE(installLanPrinter("127.0.0.1", std::stoi(raw->substr(4))));
+        ASSERT_TRUE(lan->registered()) << "lpdadmin did not register the PC at devsim";
     }
 
     void TearDown() override {
@@ -459,43 +479,8 @@ protected:
 
     void control(const std::string& line) { ASSERT_TRUE(lan->devsim().control(line)) << line; }
 
-    // Plays the LAN manager once devsim heard a data request: the device's data (as they
-    // travel, substituted) go into a file, the data event is set and linkhost gets the data
-    // notice (id 1 item data, 2 fax data) with the request's sequence id.
-    void deliver(WORD dataId, WORD sequence, const Bytes& plain) {
-        Bytes wire = plain;
-        orvia::mfpp::substituteBytes(wire.data(), wire.size());
-        fs::path file = folder / ("notice" + std::to_string(sequence) + ".bin");
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(wire.data()), long(wire.size()));
-        HANDLE event = OpenEvent(EVENT_ALL_ACCESS, FALSE, "OLMTODEVMAN_R7QDATA_RECEIVEEVENT");
-        ASSERT_NE(event, nullptr);
-        SetEvent(event);
-        CloseHandle(event);
-        Bytes payload(2);
-        std::memcpy(payload.data(), &sequence, 2);
-        const std::string path = file.string();
-        payload.insert(payload.end(), path.begin(), path.end());
-        payload.push_back(0);
-        COPYDATASTRUCT cds{ULONG_PTR(0x01800000u | dataId), DWORD(payload.size()), payload.data()};
-        SendMessage(orvia::devlink::testing::waitForLinkhost(5s), WM_COPYDATA, 0,
-                    reinterpret_cast<LPARAM>(&cds));
-    }
-
     std::unique_ptr<LanDevice> lan;
 };
-
-// The fax data as the device sends them: the data, then 0x12345678 and the sum of the bytes.
-Bytes withTrailer(Bytes data) {
-    DWORD sum = 0;
-    for (BYTE b : data) {
-        sum += b;
-    }
-    const DWORD trailer[2] = {0x12345678, sum};
-    const BYTE* t = reinterpret_cast<const BYTE*>(trailer);
-    data.insert(data.end(), t, t + sizeof trailer);
-    return data;
-}
 
 TEST_F(LanLinkTest, EveryRequestReachesTheDeviceOverTheLanAndThroughTheSpooler) {
     control("item 5 0102030405");
@@ -517,20 +502,14 @@ TEST_F(LanLinkTest, EveryRequestReachesTheDeviceOverTheLanAndThroughTheSpooler) 
     const std::string service24 = hex(Bytes(24, 0x24));
 
     struct Row {
-        std::string request;
+        std::string request; // empty: one more line of devsim for the request before
         std::string answer;
-        std::string deviceSaw; // a "recv" line of devsim, or empty
-        // Data the device sends back through the LAN manager once it heard deviceSaw: the
-        // notice's data id (0 for none) and the data.
-        WORD dataId{0};
-        Bytes data;
+        std::string deviceSaw; // a line of devsim, or empty
     };
     const std::vector<Row> rows = {
-        // 1 ReadDBItem: the item query, then the data request answered by an LPD job.
-        {"read 0 5 8", "result 0 0102030405000000", "recv app=34 code=21 params=6400000014000500",
-         1, {1, 2, 3, 4, 5}},
-        {"read 0 5 3", "result 0 010203", "recv app=34 code=21 params=6400000014000500", 1,
-         {1, 2, 3, 4, 5}},
+        // 1 ReadDBItem: the item query, then the data request, answered by an LPD job.
+        {"read 0 5 8", "result 0 0102030405000000", "recv app=34 code=21 params=6400000014000500"},
+        {"read 0 5 3", "result 0 010203", "recv app=34 code=21 params=6400000014000500"},
         {"read 0 9 8", "result 8 0000000000000000", "recv app=34 code=20 params=6400000014000900"},
         // 2 WriteDevconsole: the remote-control file goes out as a settings job.
         {"devconsole 0 1", "result 0", ""},
@@ -542,8 +521,7 @@ TEST_F(LanLinkTest, EveryRequestReachesTheDeviceOverTheLanAndThroughTheSpooler) 
         {"dest 0 3 " + hex(records), "result 1", ""},
         {"sendfax 0 " + documentFile.string(), "result 0", ""},
         // 6 RecvPcFax: size query, the fax data by LPD with their trailer, acknowledgement.
-        {"recvfax 0", "result 0 4 00ff1080", "recv app=35 code=16", 2,
-         withTrailer({0x00, 0xff, 0x10, 0x80})},
+        {"recvfax 0", "result 0 4 00ff1080", "recv app=35 code=16"},
         {"", "", "recv app=35 code=13"},
         // 7 ManualRecvRequest.
         {"manualrecv 0", "result 0", "recv app=35 code=15"},
@@ -555,40 +533,77 @@ TEST_F(LanLinkTest, EveryRequestReachesTheDeviceOverTheLanAndThroughTheSpooler) 
         {"service 1 0x40 0102", "result 0 0102", "recv app=34 code=40 params=0102"},
         {"svcdata 1 1 " + service24, "result 0 " + service24, ""},
         {"svcdata 1 1 " + hex(Bytes(23, 0x24)), "result 8 " + hex(Bytes(23, 0x24)), ""},
-        {"sysinfo 1 7 4", "result 0 aabbcc00", "recv app=34 code=21 params=", 1,
-         {0xaa, 0xbb, 0xcc}},
+        // The data request names no item: the device sends the one of the query before.
+        {"sysinfo 1 7 4", "result 0 aabbcc00", "recv app=34 code=21 params="},
         {"svcclose 1", "result 0", ""},
         // 14 GetDevInfo.
         {"info 0 4 52 42", "result 0 0badcafe", "recv app=34 code=2a"},
     };
-    // linkhost numbers its LAN data requests from 1.
-    WORD sequence = 1;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.request.empty() ? row.deviceSaw : row.request);
         if (row.request.empty()) {
-            EXPECT_TRUE(lan->devsim().waitForLine(row.deviceSaw, 5000));
+            EXPECT_TRUE(lan->devsim().waitForLine(row.deviceSaw, 10000));
             continue;
         }
-        ASSERT_TRUE(c.writeLine(row.request));
+        EXPECT_EQ(ask(c, row.request), row.answer);
         if (!row.deviceSaw.empty()) {
             EXPECT_TRUE(lan->devsim().waitForLine(row.deviceSaw, 10000));
         }
-        if (row.dataId != 0) {
-            deliver(row.dataId, sequence++, row.data);
-        }
-        auto answer = c.readLine(kAnswer);
-        EXPECT_EQ(answer.value_or("(no answer)"), row.answer);
     }
+    // devsim pushed every data request's data as an LPD job that the push server took.
+    control("lan-silent off"); // every line devsim wrote before is read
+    std::vector<std::string> pushed;
+    for (const std::string& line : lan->devsim().lines()) {
+        if (line.rfind("pushed ", 0) == 0) {
+            pushed.push_back(line);
+        }
+    }
+    EXPECT_EQ(pushed, (std::vector<std::string>{"pushed rmc ok", "pushed rmc ok", "pushed fax ok",
+                                                "pushed rmc ok"}));
+    // The data files the LAN manager received were read and deleted.
+    char temp[MAX_PATH];
+    ASSERT_GT(GetTempPath(sizeof temp, temp), 0u);
+    std::error_code ec;
+    EXPECT_TRUE(fs::is_empty(fs::path(temp) / "Orvwork", ec)) << ec.message();
 
-    // What the raw printing port received, in the order of the jobs.
-    Bytes expected = jobStream(orvia::linkhost::kJobSettings,
-                               {0x03, 0x00, 0x02, 0x00, 0x41, 0x41, 0x0D, 0x0A, 0x0D, 0x0A});
-    Bytes fax = jobStream(orvia::linkhost::kJobFax, document, destinationFile(folder, records, 3));
-    Bytes service = jobStream(orvia::linkhost::kJobService1, Bytes(24, 0x24));
-    expected.insert(expected.end(), fax.begin(), fax.end());
-    expected.insert(expected.end(), service.begin(), service.end());
-    ASSERT_TRUE(printed(expected.size()));
-    EXPECT_EQ(readFile(capture), expected);
+    expectJobsOfTheTable(document, records);
+}
+
+// Over the LAN the device's notices come as datagrams and jobs to the push server; lpdadmin
+// hands them to linkhost, which tells the fax program or starts the capturer.
+TEST_F(LanLinkTest, DeviceNoticesReachTheFaxAndScanPrograms) {
+    fs::path log = installCapturer();
+    ChildProcess& c = client(); // starts linkhost
+    ASSERT_EQ(ask(c, std::string("open ") + kLanPrinter), "handle 0");
+    auto telesend = std::make_unique<ChildProcess>("telesend_standin");
+    ASSERT_TRUE(telesend->waitFor("ready", 10s));
+
+    // A fax waits in the device; a fax the PC sent was delivered (a job with the result).
+    control("notice 35 02");
+    EXPECT_TRUE(telesend->waitFor("receive", 15s));
+    const std::string result = "e9070c11"
+                               "0a0b0c00"
+                               "2a000300"
+                               "0100";
+    control("push-status 36 01 " + result);
+    EXPECT_EQ(telesend->waitFor("sendresult", 15s),
+              std::optional<std::string>("sendresult " + result));
+    // A push scan: the capturer starts with the device's address and the request.
+    const std::string scan = hex(Bytes(24, 0x37));
+    control("notice 37 32 " + scan);
+    auto lines = capturerLog(log, 1);
+    ASSERT_EQ(lines.size(), 1u);
+    Bytes address(16, 0);
+    std::memcpy(address.data(), "127.0.0.1", 9);
+    EXPECT_EQ(lines[0].substr(0, 2), "-S");
+    EXPECT_NE(lines[0].find("PshScn_001.dat 02000000" + hex(address) + scan), std::string::npos)
+        << lines[0];
+
+    // Without the fax program a waiting fax is declined at the device, over the LAN.
+    PostMessage(FindWindow("TELESENDMAINR7Q", nullptr), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(telesend->waitExit(10s));
+    control("notice 35 02");
+    EXPECT_TRUE(lan->devsim().waitForLine("recv app=35 code=11", 15000));
 }
 
 TEST_F(LanLinkTest, ASilentDeviceAndAnAbsentOneAnswerNoDevice) {

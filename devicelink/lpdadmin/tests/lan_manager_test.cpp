@@ -4,6 +4,7 @@
 // of this process play the programs around lpdadmin.
 #include "common/OrvCfgInfo.h"
 #include "devicelink/include/push_records.h"
+#include "devicelink/testing/linkhost_window.h"
 #include "devicelink/testing/suite_printers.h"
 #include "platform/base/handles.h"
 #include "platform/base/registry.h"
@@ -16,94 +17,20 @@
 #include "platform/window/window.h"
 #include "tools/devsim/tests/devsim_child.h"
 
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <thread>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace orvia::devlink;
+using orvia::devlink::testing::LinkhostWindow;
 using orvia::testing::ChildProcess;
 using Bytes = std::vector<BYTE>;
 
 namespace {
-
-struct Notice {
-    ULONG_PTR dwData;
-    Bytes data;
-};
-
-// linkhost's window: records every WM_COPYDATA on a thread of its own.
-class LinkhostWindow {
-public:
-    LinkhostWindow() {
-        m_thread = std::thread([this] { run(); });
-        std::unique_lock guard(m_lock);
-        m_changed.wait(guard, [this] { return m_window != nullptr; });
-    }
-    ~LinkhostWindow() {
-        PostMessage(m_window, WM_CLOSE, 0, 0);
-        m_thread.join();
-    }
-    std::optional<Notice> next(std::chrono::milliseconds timeout = 20s) {
-        std::unique_lock guard(m_lock);
-        if (!m_changed.wait_for(guard, timeout, [this] { return !m_notices.empty(); })) {
-            return std::nullopt;
-        }
-        Notice n = m_notices.front();
-        m_notices.erase(m_notices.begin());
-        return n;
-    }
-
-private:
-    static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-        if (msg == WM_COPYDATA) {
-            auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-            std::lock_guard guard(s_self->m_lock);
-            const BYTE* p = static_cast<const BYTE*>(copy->lpData);
-            s_self->m_notices.push_back({copy->dwData, Bytes(p, p + copy->cbData)});
-            s_self->m_changed.notify_all();
-            return 1;
-        }
-        if (msg == WM_CLOSE) {
-            DestroyWindow(hwnd);
-            return 0;
-        }
-        if (msg == WM_DESTROY) {
-            PostQuitMessage(0);
-            return 0;
-        }
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
-    void run() {
-        s_self = this;
-        WNDCLASS wc{};
-        wc.lpfnWndProc = proc;
-        wc.lpszClassName = kLinkhostClass;
-        RegisterClass(&wc);
-        HWND w =
-            CreateWindow(kLinkhostClass, "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-        {
-            std::lock_guard guard(m_lock);
-            m_window = w;
-            m_changed.notify_all();
-        }
-        MSG msg{};
-        while (GetMessage(&msg, nullptr, 0, 0)) {
-            DispatchMessage(&msg);
-        }
-    }
-    static inline LinkhostWindow* s_self = nullptr;
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<Notice> m_notices;
-    HWND m_window{nullptr};
-    std::thread m_thread;
-};
 
 void setUserDword(const char* name, DWORD value) {
     HKEY key = nullptr;

@@ -5,6 +5,7 @@
 #include "devicelink/include/push_records.h"
 #include "devicelink/pushserve/push_protocol.h"
 #include "devicelink/pushserve/tests/lpd_peer.h"
+#include "devicelink/testing/linkhost_window.h"
 #include "platform/base/errors.h"
 #include "platform/base/handles.h"
 #include "platform/base/registry.h"
@@ -16,12 +17,10 @@
 #include "platform/window/window.h"
 
 #include <arpa/inet.h>
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -31,6 +30,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace orvia::devlink;
 using namespace orvia::push::testing;
+using orvia::devlink::testing::LinkhostWindow;
 using orvia::testing::ChildProcess;
 
 namespace {
@@ -51,80 +51,6 @@ void setMachineText(const char* name, const std::string& value) {
                   DWORD(value.size()));
     RegCloseKey(key);
 }
-
-struct Notice {
-    ULONG_PTR dwData;
-    Bytes data;
-};
-
-// Plays linkhost's window: records every WM_COPYDATA on a thread of its own.
-class LinkhostStandIn {
-public:
-    LinkhostStandIn() {
-        m_thread = std::thread([this] { run(); });
-        std::unique_lock guard(m_lock);
-        m_changed.wait(guard, [this] { return m_window != nullptr; });
-    }
-    ~LinkhostStandIn() {
-        PostMessage(m_window, WM_CLOSE, 0, 0);
-        m_thread.join();
-    }
-    std::optional<Notice> next(std::chrono::milliseconds timeout = 15s) {
-        std::unique_lock guard(m_lock);
-        if (!m_changed.wait_for(guard, timeout, [this] { return !m_notices.empty(); })) {
-            return std::nullopt;
-        }
-        Notice n = m_notices.front();
-        m_notices.erase(m_notices.begin());
-        return n;
-    }
-
-private:
-    static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-        if (msg == WM_COPYDATA) {
-            auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-            auto* self = s_self;
-            std::lock_guard guard(self->m_lock);
-            const BYTE* p = static_cast<const BYTE*>(copy->lpData);
-            self->m_notices.push_back({copy->dwData, Bytes(p, p + copy->cbData)});
-            self->m_changed.notify_all();
-            return 1;
-        }
-        if (msg == WM_CLOSE) {
-            DestroyWindow(hwnd);
-            return 0;
-        }
-        if (msg == WM_DESTROY) {
-            PostQuitMessage(0);
-            return 0;
-        }
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
-    void run() {
-        s_self = this;
-        WNDCLASS wc{};
-        wc.lpfnWndProc = proc;
-        wc.lpszClassName = kLinkhostClass;
-        RegisterClass(&wc);
-        HWND w =
-            CreateWindow(kLinkhostClass, "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-        {
-            std::lock_guard guard(m_lock);
-            m_window = w;
-            m_changed.notify_all();
-        }
-        MSG msg{};
-        while (GetMessage(&msg, nullptr, 0, 0)) {
-            DispatchMessage(&msg);
-        }
-    }
-    static inline LinkhostStandIn* s_self = nullptr;
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<Notice> m_notices;
-    HWND m_window{nullptr};
-    std::thread m_thread;
-};
 
 fs::path orvwork() {
     char temp[MAX_PATH];
@@ -150,7 +76,7 @@ protected:
         setMachine("PUSHSERVE PORT", DWORD(orvia::testing::freeLoopbackPort(true)));
         setMachine("PUSHSERVE LISTEN PORT", DWORD(s_listen));
         setMachineText("PUSHSERVE PEERS", "127.0.0.1");
-        s_linkhost = new LinkhostStandIn;
+        s_linkhost = new LinkhostWindow;
         // linkhost keeps the data event; lpdadmin sets it.
         s_dataEvent = CreateEvent(nullptr, TRUE, FALSE, kManagerDataEvent);
         s_lpdadmin = new ChildProcess("lpdadmin");
@@ -192,7 +118,7 @@ protected:
     }
 
     static inline ChildProcess* s_lpdadmin = nullptr;
-    static inline LinkhostStandIn* s_linkhost = nullptr;
+    static inline LinkhostWindow* s_linkhost = nullptr;
     static inline bool s_ready = false;
     static inline int s_listen = 0;
     static inline HANDLE s_dataEvent = nullptr;

@@ -128,12 +128,17 @@ TEST(PrinterInfoQuery, ResultCodesOfTheProtocol) {
     EXPECT_EQ(getPrinterInfo(model.data(), 0x10000 + 20, 0, 2, nullptr, &size, &count), 0u);
     EXPECT_EQ(size, 2u);
 
-    // A key that no element has.
+    // A key that no element has: not found, for the size question as for the data.
     size = 0;
-    EXPECT_EQ(getPrinterInfo(model.data(), 41, 301, 2, nullptr, &size, &count), 0u);
-    std::vector<std::uint8_t> buf(size);
+    EXPECT_EQ(getPrinterInfo(model.data(), 41, 301, 2, nullptr, &size, &count),
+              DWORD(ERROR_NOT_FOUND));
+    std::vector<std::uint8_t> buf(64);
+    size = DWORD(buf.size());
     EXPECT_EQ(getPrinterInfo(model.data(), 41, 301, 2, buf.data(), &size, &count),
               DWORD(ERROR_NOT_FOUND));
+    size = 0;
+    EXPECT_EQ(getPrinterInfo(model.data(), 7, 99, 1, nullptr, &size, &count),
+              DWORD(ERROR_NOT_FOUND)); // a module type the model does not name
 
     // A size query of a fixed item answers the record size even when more was offered, and a
     // call with a larger buffer leaves the size as it was passed.

@@ -112,6 +112,15 @@ TEST_F(Profile, ShortBuffersFollowTheWindowsResults) {
     EXPECT_EQ(buf[11], 0);
     EXPECT_EQ(list(buf, n), "Name|Quote");
 
+    // An item that ends one byte before the end leaves no room for the next: the list is cut
+    // after it.
+    write("[S]\r\na=1\r\nb=2\r\n");
+    char five[5] = {'x', 'x', 'x', 'x', 'x'};
+    n = GetPrivateProfileSection("S", five, sizeof five, path.c_str());
+    EXPECT_EQ(n, 3u);
+    EXPECT_EQ(std::string(five, 5), std::string("a=1\0\0", 5));
+    write(kSample);
+
     char big[256];
     n = GetPrivateProfileSectionNames(big, sizeof big, path.c_str());
     EXPECT_EQ(list(big, n), "Main|Other|main|");

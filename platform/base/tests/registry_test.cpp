@@ -3,6 +3,7 @@
 #include "platform/base/sysroot.h"
 #include "platform/testing/test_support.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -221,6 +222,78 @@ TEST_F(Registry, TwoProcessesWritingAtOnceLoseNothing) {
         }
     }
     EXPECT_EQ(total, DWORD(2 * kEach));
+}
+
+// Each connection keeps its prepared statements: what another process writes between two reads
+// is seen by the second, and a statement nested inside its own loop (a tree emptied from its
+// top) still works.
+TEST_F(Registry, ReadsSeeAnotherProcessesWritesBetweenThem) {
+    DWORD one = 1;
+    ASSERT_EQ(set("v", REG_DWORD, &one, 4), ERROR_SUCCESS);
+    HKEY doomed{};
+    ASSERT_EQ(RegCreateKey(key, "Doomed", &doomed), ERROR_SUCCESS);
+    auto read = [&](HKEY k, const char* name) -> std::string {
+        DWORD v = 0, size = 4;
+        LONG rc = RegQueryValueEx(k, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size);
+        return rc == ERROR_SUCCESS ? std::to_string(v) : "#" + std::to_string(rc);
+    };
+    // All of a key's values at once, as the spooler reads a printer.
+    auto all = [&]() {
+        std::vector<orvia::base::RegistryValue> values;
+        EXPECT_EQ(orvia::base::registryValues(key, &values), ERROR_SUCCESS);
+        std::string text;
+        for (const auto& v : values) {
+            DWORD n = 0;
+            std::memcpy(&n, v.data.data(), std::min<size_t>(v.data.size(), 4));
+            text += v.name + "=" + std::to_string(n) + ";";
+        }
+        return text;
+    };
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(all(), "v=1;");
+        EXPECT_EQ(read(key, "v"), "1");
+        EXPECT_EQ(read(key, "w"), "#" + std::to_string(ERROR_FILE_NOT_FOUND));
+        EXPECT_EQ(read(doomed, "v"), "#" + std::to_string(ERROR_FILE_NOT_FOUND));
+    }
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        HKEY k{}, added{};
+        DWORD two = 2;
+        bool ok = RegOpenKey(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvia", &k) == 0 &&
+                  RegSetValueEx(k, "v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&two), 4) == 0 &&
+                  RegSetValueEx(k, "w", 0, REG_DWORD, reinterpret_cast<BYTE*>(&two), 4) == 0 &&
+                  RegDeleteKey(k, "Doomed") == 0 && RegCreateKey(k, "Added\\Deep", &added) == 0;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read(key, "v"), "2");
+    EXPECT_EQ(read(key, "w"), "2");
+    EXPECT_EQ(all(), "v=2;w=2;");
+    EXPECT_EQ(read(doomed, "v"), "#" + std::to_string(ERROR_KEY_DELETED));
+    RegCloseKey(doomed);
+    HKEY deep{};
+    ASSERT_EQ(RegOpenKey(key, "Added\\Deep", &deep), ERROR_SUCCESS);
+    RegCloseKey(deep);
+
+    HKEY added{};
+    ASSERT_EQ(RegOpenKey(key, "Added", &added), ERROR_SUCCESS);
+    for (const char* sub : {"A\\A1\\A2", "B\\B1", "C"}) {
+        HKEY k{};
+        ASSERT_EQ(RegCreateKey(added, sub, &k), ERROR_SUCCESS);
+        RegCloseKey(k);
+    }
+    EXPECT_EQ(RegDeleteTree(added, nullptr), ERROR_SUCCESS);
+    DWORD subKeys = 99;
+    EXPECT_EQ(RegQueryInfoKey(added, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(subKeys, 0u);
+    HKEY gone{};
+    EXPECT_EQ(RegOpenKey(key, "Added\\A\\A1", &gone), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(added);
 }
 
 TEST_F(Registry, ExportAndImportRoundTrip) {

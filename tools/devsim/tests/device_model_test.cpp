@@ -89,3 +89,52 @@ TEST(DeviceModel, BusyStatusAndMalformedPackets) {
     model.handlePacket(command(0x34, 0x30, Bytes(env.begin(), env.end())));
     EXPECT_EQ(model.lastOperatingSystemCode(), 7);
 }
+
+// Over the LAN a data request is answered by a push job: what the job carries.
+TEST(DeviceModel, LanDataRequestsLeaveTheirDataForAPushJob) {
+    using Transport = orvia::devsim::DeviceModel::Transport;
+    orvia::devsim::DeviceModel model;
+    model.setItem(5, {1, 2, 3});
+    model.setWaitingFax({0x10, 0x20});
+    auto item5 = orvia::mfpp::itemParameter(5);
+    auto item9 = orvia::mfpp::itemParameter(9);
+    const Bytes five(item5.begin(), item5.end());
+    struct Case {
+        const char* name;
+        std::vector<std::pair<BYTE, Bytes>> before; // (code, params) of application '4' first
+        BYTE application, code;
+        Bytes params;
+        BYTE status;
+        Bytes data;
+    } cases[] = {
+        {"item named", {}, 0x34, 0x21, five, 0x80, {1, 2, 3}},
+        {"item of the query before", {{0x20, five}}, 0x34, 0x21, {}, 0x80, {1, 2, 3}},
+        {"unknown item", {}, 0x34, 0x21, Bytes(item9.begin(), item9.end()), 0x83, {}},
+        {"fax with its trailer",
+         {},
+         0x35,
+         0x16,
+         {},
+         0x80,
+         {0x10, 0x20, 0x78, 0x56, 0x34, 0x12, 0x30, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [code, params] : c.before) {
+            ASSERT_TRUE(model.handlePacket(command(0x34, code, params), Transport::Lan));
+            EXPECT_FALSE(model.takeLanData());
+        }
+        EXPECT_FALSE(model.handlePacket(command(c.application, c.code, c.params), Transport::Lan));
+        auto push = model.takeLanData();
+        ASSERT_TRUE(push);
+        EXPECT_EQ(push->application, c.application);
+        EXPECT_EQ(push->status, c.status);
+        EXPECT_EQ(push->sequence[0], 0x01); // the request's bytes, as they came
+        EXPECT_EQ(push->sequence[1], 0x02);
+        EXPECT_EQ(push->data, c.data);
+        EXPECT_FALSE(model.hasBulk()); // nothing for a USB pipe
+    }
+    // The fax size query over the LAN queues nothing either.
+    model.handlePacket(command(0x35, 0x12, {}), Transport::Lan);
+    EXPECT_FALSE(model.hasBulk());
+}

@@ -4,8 +4,8 @@
 #include "driver/ui/panel/core/kinsoku_build.h"
 
 #include "driver/ui/panel/core/kinsoku_records.h"
-#include "driver/ui/panel/core/paper_model.h"
 #include "driver/ui/panel/core/model_answers.h"
+#include "driver/ui/panel/core/paper_model.h"
 #include "driver/ui/panel/core/user_paper.h"
 
 namespace orvia::panel {
@@ -45,6 +45,15 @@ void allowAll(CKinsokuItem* item, std::uint16_t c, std::uint32_t v) {
 void featureAll(CKinsokuItem* item, std::uint16_t c) {
     if (item)
         item->GetFeatureRule(c)->allowAll = 1;
+}
+// Each listed setting allows only `value` while condition c is v, and anything otherwise.
+void restrictUnder(CKinsokuList* list, std::uint16_t c, std::uint32_t v, std::uint32_t value,
+                   std::initializer_list<std::uint16_t> settings) {
+    for (std::uint16_t s : settings)
+        if (auto* i = list->GetDependentItem(s, c)) {
+            allow(i, c, v, {value});
+            featureAll(i, c);
+        }
 }
 void allowList(CKinsokuItem* item, std::uint16_t c, std::uint32_t v,
                const std::vector<std::uint16_t>& values) {
@@ -210,23 +219,13 @@ void BuildBookletRules(const SpecBinding* spec, CKinsokuList* list) {
             featureAll(i, c);
         }
     }
-    for (std::uint16_t s : {20, 43, 16, 31, 40})
-        if (auto* i = list->GetDependentItem(s, c)) {
-            allow(i, c, 2, {0});
-            featureAll(i, c);
-        }
-    if (auto* i = list->GetDependentItem(8, c)) {
-        allow(i, c, 2, {1});
-        featureAll(i, c);
-    }
+    restrictUnder(list, c, 2, 0, {20, 43, 16, 31, 40});
+    restrictUnder(list, c, 2, 1, {8});
 }
 
 void BuildPosterRules(const SpecBinding* spec, CKinsokuList* list) {
     constexpr std::uint16_t c = 215;
-    if (auto* i = list->GetDependentItem(22, c)) {
-        allow(i, c, 4, {1});
-        featureAll(i, c);
-    }
+    restrictUnder(list, c, 4, 1, {22});
     SpecEntries r(spec, 67, 0, 1, 4);
     if (r.present())
         if (auto* i = list->GetDependentItem(15, c)) {
@@ -234,15 +233,8 @@ void BuildPosterRules(const SpecBinding* spec, CKinsokuList* list) {
                 allow(i, c, 4, {0});
             featureAll(i, c);
         }
-    for (std::uint16_t s : {18, 20, 43, 16, 37, 38, 31})
-        if (auto* i = list->GetDependentItem(s, c)) {
-            allow(i, c, 4, {0});
-            featureAll(i, c);
-        }
-    if (auto* i = list->GetDependentItem(8, c)) {
-        allow(i, c, 4, {1});
-        featureAll(i, c);
-    }
+    restrictUnder(list, c, 4, 0, {18, 20, 43, 16, 37, 38, 31});
+    restrictUnder(list, c, 4, 1, {8});
 }
 
 void BuildPagesPerSheetRules(const SpecBinding* spec, CKinsokuList* list) {
@@ -254,11 +246,7 @@ void BuildPagesPerSheetRules(const SpecBinding* spec, CKinsokuList* list) {
                 allow(i, c, 1, {0});
             featureAll(i, c);
         }
-    for (std::uint16_t s : {16, 31})
-        if (auto* i = list->GetDependentItem(s, c)) {
-            allow(i, c, 1, {0});
-            featureAll(i, c);
-        }
+    restrictUnder(list, c, 1, 0, {16, 31});
 }
 
 // Media and source ids under duplex conditions: every id for simplex, and for the duplex
@@ -290,10 +278,7 @@ void BuildDuplexRules(const SpecBinding* spec, CKinsokuList* list) {
                 i->GetValueRule(c, v)->Allow(1);
         }
     }
-    if (auto* i = list->GetDependentItem(43, c)) {
-        allow(i, c, 1, {0});
-        featureAll(i, c);
-    }
+    restrictUnder(list, c, 1, 0, {43});
     if (auto* i = list->GetDependentItem(19, c)) {
         allow(i, c, 1, {0, 1});
         allow(i, c, 3, {0});

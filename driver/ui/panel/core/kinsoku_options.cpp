@@ -3,8 +3,8 @@
 #include "driver/ui/panel/core/kinsoku_build.h"
 
 #include "driver/ui/panel/core/kinsoku_records.h"
-#include "driver/ui/panel/core/paper_model.h"
 #include "driver/ui/panel/core/model_answers.h"
+#include "driver/ui/panel/core/paper_model.h"
 
 namespace orvia::panel {
 
@@ -115,35 +115,50 @@ int AllowSixBits(CKinsokuItem* item, std::uint16_t c, std::uint32_t key, std::ui
             item->GetValueRule(c, key)->Allow(std::uint32_t(kSixBits[b]));
     return 1;
 }
-int AddPunchRules(CKinsokuItem* item, std::uint32_t value, std::uint32_t bits) {
+// Both halves of a punch or staple map: `value` allowed under every key a half yields, or the
+// yielded values allowed under one key per half.
+struct PunchMap {
+    template <class Fn> void operator()(std::uint32_t bits, bool high, Fn fn) const {
+        punchNibble(bits, high, fn);
+    }
+};
+struct StapleMap {
+    template <class Fn> void operator()(std::uint32_t bits, bool high, Fn fn) const {
+        stapleHalf(bits, high, fn);
+    }
+};
+template <class Map>
+int allowUnderEachKey(CKinsokuItem* item, std::uint16_t c, std::uint32_t value,
+                      std::uint32_t bits) {
     if (!item)
         return 0;
     for (bool high : {false, true})
-        punchNibble(bits, high, [&](std::uint32_t k) { item->GetValueRule(219, k)->Allow(value); });
+        Map{}(bits, high, [&](std::uint32_t k) { item->GetValueRule(c, k)->Allow(value); });
     return 1;
+}
+template <class Map>
+int allowPerHalf(CKinsokuItem* item, std::uint16_t c, std::uint32_t keyA, std::uint32_t keyB,
+                 std::uint32_t bits) {
+    if (!item)
+        return 0;
+    Map{}(bits, false, [&](std::uint32_t v) { item->GetValueRule(c, keyA)->Allow(v); });
+    Map{}(bits, true, [&](std::uint32_t v) { item->GetValueRule(c, keyB)->Allow(v); });
+    return 1;
+}
+
+int AddPunchRules(CKinsokuItem* item, std::uint32_t value, std::uint32_t bits) {
+    return allowUnderEachKey<PunchMap>(item, 219, value, bits);
 }
 int AllowPunchPair(CKinsokuItem* item, std::uint16_t c, std::uint32_t keyA, std::uint32_t keyB,
                    std::uint32_t bits) {
-    if (!item)
-        return 0;
-    punchNibble(bits, false, [&](std::uint32_t v) { item->GetValueRule(c, keyA)->Allow(v); });
-    punchNibble(bits, true, [&](std::uint32_t v) { item->GetValueRule(c, keyB)->Allow(v); });
-    return 1;
+    return allowPerHalf<PunchMap>(item, c, keyA, keyB, bits);
 }
 int AddStapleRules(CKinsokuItem* item, std::uint32_t value, std::uint32_t bits) {
-    if (!item)
-        return 0;
-    for (bool high : {false, true})
-        stapleHalf(bits, high, [&](std::uint32_t k) { item->GetValueRule(220, k)->Allow(value); });
-    return 1;
+    return allowUnderEachKey<StapleMap>(item, 220, value, bits);
 }
 int AllowStaplePair(CKinsokuItem* item, std::uint16_t c, std::uint32_t keyA, std::uint32_t keyB,
                     std::uint32_t bits) {
-    if (!item)
-        return 0;
-    stapleHalf(bits, false, [&](std::uint32_t v) { item->GetValueRule(c, keyA)->Allow(v); });
-    stapleHalf(bits, true, [&](std::uint32_t v) { item->GetValueRule(c, keyB)->Allow(v); });
-    return 1;
+    return allowPerHalf<StapleMap>(item, c, keyA, keyB, bits);
 }
 int AddBookletRules(CKinsokuItem* item, std::uint32_t value, std::uint32_t bits) {
     if (!item)

@@ -221,6 +221,37 @@ std::uint16_t GetHalftoneStringId(const SpecBinding* b, std::uint16_t halftone) 
     return id;
 }
 
+namespace {
+
+// The halftone word: the second u32 of the halftone's record, else the fifth of the quality's;
+// false when the model has neither.
+bool halftoneWord(const SpecBinding* b, const DRVDEVMODEW& dm, std::uint32_t& word) {
+    Buf r;
+    if (ask(b, 47, dm.priv.wHalftone, 4, r)) {
+        word = readAt<std::uint32_t>(r, 4);
+        return true;
+    }
+    if (ask(b, 42, dm.priv.wQuality, 1, r)) {
+        word = readAt<std::uint32_t>(r, 16);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int IsHalftoneModeUsable(const SpecBinding* b, const DRVDEVMODEW* dm) {
+    if (!dm || !(dm->priv.dwCaps2 & (1u << 16)) || dm->priv.wGraphicsMode != 1)
+        return 0;
+    std::uint32_t word = 0;
+    return halftoneWord(b, *dm, word) ? !(word & (1u << 27)) : 1;
+}
+
+int IsHalftoneModeForced(const SpecBinding* b, const DRVDEVMODEW* dm) {
+    std::uint32_t word = 0;
+    return IsHalftoneModeUsable(b, dm) && halftoneWord(b, *dm, word) && (word & (1u << 18));
+}
+
 int GetSpecKeyFlags(const SpecBinding* b, std::uint32_t* flags) {
     bool any = false;
     auto f = keyFlags(b, any);

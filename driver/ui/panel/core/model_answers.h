@@ -43,6 +43,10 @@ static_assert(sizeof(JOBTYPEFIELDRULES) == 88 && offsetof(JOBTYPEFIELDRULES, lab
 
 int GetJobTypeFieldRules(const SpecBinding* b, int jobType, JOBTYPEFIELDRULES* out);
 std::uint16_t GetHalftoneStringId(const SpecBinding* b, std::uint16_t halftone);
+// Whether the devmode's graphics may use the halftone setting (raster graphics on a model that
+// offers it, the halftone or quality record not refusing it), and whether it must.
+int IsHalftoneModeUsable(const SpecBinding* b, const DRVDEVMODEW* dm);
+int IsHalftoneModeForced(const SpecBinding* b, const DRVDEVMODEW* dm);
 int GetSpecKeyFlags(const SpecBinding* b, std::uint32_t* flags);
 int HasSpecKeyFlag2(const SpecBinding* b);
 int HasSpecKeyFlag1Clear(const SpecBinding* b);

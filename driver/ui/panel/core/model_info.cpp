@@ -1,6 +1,7 @@
 #include "driver/ui/panel/core/model_info.h"
 
 #include "driver/ui/panel/core/data_file.h"
+#include "platform/base/errors.h"
 
 namespace orvia::panel {
 
@@ -64,11 +65,13 @@ void CSpecInfo::fetch() {
 
 const std::uint8_t* CSpecInfo::GetBuffer() {
     fetch();
+    SetLastError(m_error);
     return m_error || m_buffer.empty() ? nullptr : m_buffer.data();
 }
 
 DWORD CSpecInfo::GetCount() {
     fetch();
+    SetLastError(m_error);
     return m_error ? 0 : m_count;
 }
 

@@ -25,7 +25,8 @@ public:
     // Sub-item 0, info type 3, with the printer's data file and helper loaded and owned here.
     CSpecInfo(HANDLE printer, std::uint16_t item);
 
-    // The answer, or null after a failure; the error is kept and reported again.
+    // The answer, or null after a failure; the error is kept and reported again, and each call
+    // leaves it as the thread's last error (0 after a success).
     const std::uint8_t* GetBuffer();
     DWORD GetCount();
     // 87 for a null count pointer (nothing else is touched); else the fetch's error.

@@ -1,10 +1,12 @@
 #include "driver/ui/panel/core/paper_model.h"
 
 #include "driver/ui/panel/core/model_answers.h"
+#include "driver/ui/panel/core/printer_utils.h"
 #include "driver/ui/panel/core/user_paper.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace orvia::panel {
@@ -176,6 +178,42 @@ bool GetEffectivePaperSize(const SpecBinding* b, const DRVDEVMODEW& dm, std::uin
     if (length)
         *length = l;
     return true;
+}
+
+void ReviseOutputPaperSize(HANDLE printer, const SpecBinding* b, const CUserPaper* users,
+                           DRVDEVMODEW& dm) {
+    const int size = dm.priv.wOutputPaper ? dm.priv.wOutputPaper : dm.dm.dmPaperSize;
+    if (!IsPaperSizeOverLimit(b, size))
+        return;
+    std::uint16_t candidate = 0, width = 0, length = 0;
+    bool custom = false;
+    auto stored = std::make_unique<DRVDEVMODEW>();
+    if (printer && GetPrinterDevmode(printer, stored.get())) {
+        if (stored->priv.wOutputPaper) {
+            candidate = stored->priv.wOutputPaper;
+            width = stored->priv.wOutputPaperWidth;
+            length = stored->priv.wOutputPaperLength;
+            custom = stored->priv.dwCaps1 & kCustomPaperFlag;
+        } else {
+            candidate = std::uint16_t(stored->dm.dmPaperSize);
+            width = std::uint16_t(stored->dm.dmPaperWidth);
+            length = std::uint16_t(stored->dm.dmPaperLength);
+            custom = stored->dm.dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH);
+        }
+    }
+    if (candidate == 0 || IsPaperSizeOverLimit(b, candidate) ||
+        (candidate >= kFirstUserPaperId && !(users && users->FindById(candidate)))) {
+        candidate = GetDefaultPaperSize(b, dm.priv.wUnits & 0x2);
+        width = length = 0;
+        custom = false;
+    }
+    dm.priv.wOutputPaper = candidate;
+    dm.priv.wOutputPaperWidth = width;
+    dm.priv.wOutputPaperLength = length;
+    if (custom)
+        dm.priv.dwCaps1 |= kCustomPaperFlag;
+    else
+        dm.priv.dwCaps1 &= ~kCustomPaperFlag;
 }
 
 void ReviseFitToPaperLayout(DRVDEVMODEW& dm) {

@@ -28,6 +28,10 @@ bool GetPaperGeometry(const SpecBinding* b, const CUserPaper* users, int paperId
 // The size in 0.1 mm of the paper the job prints on.
 bool GetEffectivePaperSize(const SpecBinding* b, const DRVDEVMODEW& dm, std::uint16_t* width,
                            std::uint16_t* length);
+// An output paper size (or the paper, without one) over the printable limits is replaced by the
+// printer's stored one, else by the model's default for the devmode's unit.
+void ReviseOutputPaperSize(HANDLE printer, const SpecBinding* b, const CUserPaper* users,
+                           DRVDEVMODEW& dm);
 // An output paper size with no layout gives fit-to-paper (8); fit-to-paper without an output
 // paper size gives none.
 void ReviseFitToPaperLayout(DRVDEVMODEW& dm);

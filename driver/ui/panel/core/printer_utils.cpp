@@ -1,6 +1,7 @@
 #include "driver/ui/panel/core/printer_utils.h"
 
 #include "driver/ui/panel/core/data_file.h"
+#include "driver/ui/panel/core/driver_modules.h"
 #include "driver/ui/panel/core/model_info.h"
 #include "platform/base/errors.h"
 #include "platform/base/module.h"
@@ -179,15 +180,7 @@ int QueryPortIPAddress(HMODULE portQuery, const std::string& port, char* out, st
 
 int GetPrinterIPAddress(const SpecBinding* binding, const std::string& driverPath,
                         const std::string& port, char* out, std::size_t size) {
-    std::vector<std::uint8_t> entry;
-    if (querySpec(binding, 7, mapModuleSubItem(1), 1, entry) != 0 || entry.size() < 24)
-        return 0;
-    const char* raw = reinterpret_cast<const char*>(entry.data() + 8);
-    std::string name(raw, strnlen(raw, 16));
-    const std::uint32_t subtype = readAt<std::uint32_t>(entry, 4);
-    if (subtype == 6 || subtype == 7)
-        if (auto s = name.find("%s"); s != std::string::npos)
-            name.replace(s, 2, subtype == 6 ? "A6" : "36");
+    const std::string name = GetSpecModuleName(binding, 1);
     if (name.empty())
         return 0;
     HMODULE module = nullptr;

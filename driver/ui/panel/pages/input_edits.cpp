@@ -314,4 +314,22 @@ bool LimitEditOnPaste(HWND edit, const LimitEditState& s) {
     return true;
 }
 
+int ValidateInputText(HWND edit, const char* text, const LimitEditState& rules) {
+    const std::u16string t = base::utf8ToUtf16(text ? text : "");
+    if (t.empty())
+        return kInputEmpty;
+    if ((rules.flags & kLimitMinimumLength) && rules.byteLimit &&
+        CountMultiByteLength(t) < rules.byteLimit)
+        return kInputTooShort;
+    const bool password = edit && (GetWindowLongPtr(edit, GWL_STYLE) & ES_PASSWORD);
+    for (char16_t ch : t) {
+        // Without a filter every character passes but what a password field cannot hold.
+        const bool allowed =
+            rules.filterOn ? IsLimitEditCharAllowed(ch, password, rules) : (!password || ch < 256);
+        if (!allowed)
+            return kInputBadCharacter;
+    }
+    return kInputValid;
+}
+
 } // namespace orvia::panel

@@ -45,6 +45,7 @@ protected:
 // Set-up flags of a limit edit.
 inline constexpr std::uint32_t kLimitDigits = 0x1;
 inline constexpr std::uint32_t kLimitLetters = 0x2;
+inline constexpr std::uint32_t kLimitMinimumLength = 0x4;
 inline constexpr std::uint32_t kLimitAllButForbidden = 0x10;
 inline constexpr std::uint32_t kLimitExtra = 0x20;
 inline constexpr std::uint32_t kLimitFilter = 0x1000;
@@ -68,6 +69,14 @@ bool IsLimitEditCharAllowed(char16_t ch, bool singleByteOnly, const LimitEditSta
 bool LimitEditOnChar(HWND edit, char16_t ch, const LimitEditState& state);
 // True when something was pasted.
 bool LimitEditOnPaste(HWND edit, const LimitEditState& state);
+
+// A finished input checked against the edit's rules: 0 valid, 1 empty, 2 shorter than the
+// rules' length (flag 0x4), 6 a character the rules do not allow.
+inline constexpr int kInputValid = 0;
+inline constexpr int kInputEmpty = 1;
+inline constexpr int kInputTooShort = 2;
+inline constexpr int kInputBadCharacter = 6;
+int ValidateInputText(HWND edit, const char* text, const LimitEditState& rules);
 
 // The clipboard's Unicode text; false when there is none.
 bool ClipboardUnicodeText(HWND owner, std::u16string& text);

@@ -3,11 +3,14 @@
 // header, one index and one item; the module answers what the cache does not hold.
 #pragma once
 
+#include "platform/mfc/dialog_template_image.h"
 #include "platform/mfc/resources.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace orvia::panel {
 
@@ -49,20 +52,29 @@ public:
     // The text of a string id (the cache's, else the module's); its length.
     int LoadString(UINT id, std::string& text) const;
     void LoadStringBuffer(UINT id, char* buffer, int capacity) const;
-    // Dialog templates are served as the module has them; they are not localised yet.
-    const DialogTemplate* LoadDialogTemplate(UINT id) const;
+    // The localised template from the cache, else the module's; null when neither has it. A
+    // template from the cache lives as long as this object or until the next call.
+    const DialogTemplate* LoadDialogTemplate(UINT id);
 
     const std::string& TextPath() const { return m_textPath; }
     const std::string& LayoutPath() const { return m_layoutPath; }
     const std::string& CachePath() const { return m_cachePath; }
     std::uint32_t LanguageId() const { return m_languageId; }
 
+    // The module's template with the layout file's geometry, font and sizes and the text file's
+    // texts applied, in binary form into at most `space` bytes; false when it would not fit.
+    bool LocalizeTemplate(const DialogTemplate& dialog, UINT id, std::size_t space,
+                          std::vector<std::uint8_t>& out) const;
+
 private:
-    bool readSection(const char* section, std::map<std::string, std::string>& map) const;
+    using Section = std::map<std::string, std::string>;
+    // False only when a line is not well-formed text; an empty or missing section is empty.
+    bool readSection(const std::string& section, Section& map) const;
 
     std::string m_textPath, m_layoutPath, m_cachePath;
     HINSTANCE m_module;
     std::uint32_t m_languageId = 0;
+    std::unique_ptr<mfc::OwnedDialogTemplate> m_loaded;
 };
 
 // A language-file value: surrounding double quotes removed, \" \' \? \\ \n \r \t decoded.

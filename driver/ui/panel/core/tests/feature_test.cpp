@@ -234,8 +234,9 @@ TEST(FeatureTests, InstallTrayOption) {
         FeatureModel m;
         Fixture f(m);
         EXPECT_EQ(InstallTrayOption(f.context(), c.id, c.punch, c.stapler), c.result);
-        if (auto* e = f.options.Lookup(kOptOutputUnit, c.id))
+        if (auto* e = f.options.Lookup(kOptOutputUnit, c.id)) {
             EXPECT_EQ(e->installed, c.installed);
+        }
     }
     // A unit listed as an option but without its record: installed, without punch or stapler.
     FeatureModel m;

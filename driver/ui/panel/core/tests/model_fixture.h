@@ -42,8 +42,9 @@ public:
         a.dm.dmDriverExtra = DRVPRIVATE_SIZE;
         auto revise = orvia::base::procAs<PFN_mdReviseDevmode>(m_helper, "mdReviseDevmode");
         EXPECT_NE(revise, nullptr);
-        if (revise)
+        if (revise) {
             EXPECT_EQ(revise(m_file.data(), nullptr, &a.dm, MDREVISE_FILL), 0u);
+        }
         DRVDEVMODEW w{};
         std::memcpy(&w.dm.dmSpecVersion, &a.dm.dmSpecVersion,
                     offsetof(DEVMODEA, dmFormName) - offsetof(DEVMODEA, dmSpecVersion));

@@ -1,6 +1,8 @@
 #include "driver/ui/panel/core/model_info.h"
 #include "driver/ui/panel/core/tests/fake_model.h"
 
+#include "platform/base/errors.h"
+
 #include <gtest/gtest.h>
 
 namespace orvia::panel {
@@ -50,7 +52,16 @@ TEST(SpecInfo, AnswerAndErrorsAreKept) {
     CSpecInfo absent(&b, 25, 0, 1);
     EXPECT_EQ(absent.GetBuffer(), nullptr);
     EXPECT_EQ(absent.LastError(), 50u);
+    // Every call, not only the fetching one, leaves the error as the thread's last error.
+    SetLastError(0);
     EXPECT_EQ(absent.GetCount(), 0u);
+    EXPECT_EQ(GetLastError(), 50u);
+    SetLastError(99);
+    EXPECT_NE(info.GetBuffer(), nullptr);
+    EXPECT_EQ(GetLastError(), 0u);
+    SetLastError(99);
+    EXPECT_EQ(info.GetCount(), 2u);
+    EXPECT_EQ(GetLastError(), 0u);
 
     SpecBinding noQuery;
     CSpecInfo none(&noQuery, 24, 0, 1);

@@ -1,9 +1,12 @@
 // The printer and port answers through the spooler layer: the full port name, the stored
 // devmode in both directions (a short foreign one is read only as far as it goes), the local
 // printer test and the address behind a TCP/IP port.
-#include "driver/ui/panel/core/printer_utils.h"
 #include "driver/ui/panel/core/model_loader.h"
+#include "driver/ui/panel/core/paper_model.h"
+#include "driver/ui/panel/core/printer_utils.h"
+#include "driver/ui/panel/core/tests/fake_model.h"
 #include "driver/ui/panel/core/tests/installed_driver.h"
+#include "driver/ui/panel/core/user_paper.h"
 
 #include "platform/base/errors.h"
 #include "platform/base/registry.h"
@@ -100,6 +103,70 @@ TEST_F(InstalledDriver, AddressBehindATcpPort) {
     char small[4] = "abc";
     EXPECT_EQ(QueryPortIPAddress(nullptr, "IP_127.0.0.1", small, sizeof small), 0);
     EXPECT_STREQ(small, "");
+}
+
+// An output paper over the limits takes the printer's stored one, else the model's default.
+TEST_F(InstalledDriver, OutputPaperOverTheLimitIsReplaced) {
+    test::FakeModel m;
+    auto paper = [](std::uint16_t id, std::uint16_t w600, std::uint16_t l600) {
+        return test::Bytes().u16(id).pad(10).u16(w600).u16(l600).pad(144);
+    };
+    m.set(20, 9, 4, paper(9, 4960, 7016));
+    m.set(20, 1, 4, paper(1, 5100, 6600));
+    m.set(20, 5, 4, paper(5, 5100, 8400)); // over the limit
+    m.set(20, 0, 1, test::Bytes().u16(1).u16(9));
+    m.set(21, 0, 1, test::Bytes().pad(8).u16(5102).u16(7795).pad(120));
+    auto b = m.binding();
+    CUserPaper users;
+    USERPAPERENTRY card{};
+    std::strcpy(card.name, "Card");
+    users.Add(&card); // id 456
+
+    struct Stored {
+        std::uint16_t output, paper; // 0: no stored devmode change
+        DWORD fields;
+        bool custom;
+    };
+    struct Case {
+        const char* what;
+        Stored stored;
+        std::uint16_t output, paper, units;
+        std::uint16_t wantOutput, wantWidth;
+        bool wantCustom;
+    } cases[] = {
+        {"within the limits: unchanged", {9, 9, 0, true}, 0, 9, 0, 0, 0, false},
+        {"the stored output paper", {9, 1, 0, true}, 5, 9, 0, 9, 2100, true},
+        {"the stored paper with its size", {0, 1, DM_PAPERWIDTH, false}, 0, 5, 0, 1, 2159, true},
+        {"stored over the limit: metric default", {5, 5, 0, false}, 5, 9, 3, 9, 0, false},
+        {"stored over the limit: inch default", {0, 5, 0, false}, 5, 9, 0, 1, 0, false},
+        {"stored user paper still listed", {456, 9, 0, true}, 5, 9, 0, 456, 2100, true},
+        {"stored user paper gone", {457, 9, 0, true}, 5, 9, 3, 9, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DRVDEVMODEW stored{};
+        stored.dm.dmSpecVersion = DM_SPECVERSION;
+        stored.dm.dmSize = sizeof(DEVMODEW);
+        stored.dm.dmDriverExtra = DRVPRIVATE_SIZE;
+        stored.dm.dmFields = DM_PAPERSIZE | c.stored.fields;
+        stored.dm.dmPaperSize = short(c.stored.paper);
+        stored.dm.dmPaperWidth = 2159;
+        stored.priv.dwSignature = DRVPRIVATE_SIGNATURE;
+        stored.priv.wOutputPaper = c.stored.output;
+        stored.priv.wOutputPaperWidth = 2100;
+        stored.priv.dwCaps1 = c.stored.custom ? 0x40 : 0;
+        ASSERT_TRUE(SetPrinterDevmode(printer, &stored));
+        DRVDEVMODEW dm{};
+        dm.dm.dmPaperSize = short(c.paper);
+        dm.priv.wOutputPaper = c.output;
+        dm.priv.wUnits = c.units;
+        dm.priv.dwCaps1 = 0x1;
+        ReviseOutputPaperSize(printer, &b, &users, dm);
+        EXPECT_EQ(dm.priv.wOutputPaper, c.wantOutput);
+        EXPECT_EQ(dm.priv.wOutputPaperWidth, c.wantWidth);
+        EXPECT_EQ((dm.priv.dwCaps1 & 0x40) != 0, c.wantCustom);
+        EXPECT_TRUE(dm.priv.dwCaps1 & 0x1);
+    }
 }
 
 } // namespace
