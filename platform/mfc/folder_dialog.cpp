@@ -90,6 +90,9 @@ LPITEMIDLIST SHBrowseForFolder(BROWSEINFO* info) {
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
+        if (!request.startFolder.empty()) {
+            dialog.setDirectory(orvia::mfc::qs(request.startFolder));
+        }
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             chosen = dialog.selectedFiles().first().toStdString();
         }
