@@ -252,12 +252,7 @@ BOOL GetMailslotSender(HANDLE handle, DWORD* processId, DWORD* userId) {
         return FALSE;
     }
     PeerCredentials sender = server->lastSender();
-    if (processId) {
-        *processId = DWORD(sender.pid);
-    }
-    if (userId) {
-        *userId = DWORD(sender.uid);
-    }
+    copyCredentials(sender, processId, userId);
     return TRUE;
 }
 

@@ -294,12 +294,7 @@ BOOL GetNamedPipePeerCredentials(HANDLE handle, DWORD* processId, DWORD* userId)
         SetLastError(ERROR_PIPE_NOT_CONNECTED);
         return FALSE;
     }
-    if (processId) {
-        *processId = DWORD(peer.pid);
-    }
-    if (userId) {
-        *userId = DWORD(peer.uid);
-    }
+    copyCredentials(peer, processId, userId);
     return TRUE;
 }
 

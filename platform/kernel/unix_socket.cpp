@@ -119,6 +119,15 @@ void releaseName(const fs::path& path, int lockFd) {
     ::close(lockFd);
 }
 
+void copyCredentials(const PeerCredentials& peer, DWORD* processId, DWORD* userId) {
+    if (processId) {
+        *processId = DWORD(peer.pid);
+    }
+    if (userId) {
+        *userId = DWORD(peer.uid);
+    }
+}
+
 void abandonServer(const fs::path& path, int lockFd, int fd) {
     DWORD error = base::errorFromErrno(errno);
     if (fd >= 0) {

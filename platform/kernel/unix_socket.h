@@ -21,6 +21,8 @@ int connectSocket(const std::filesystem::path& path, int type);
 
 // The process at the other end of a connected socket, from the kernel.
 bool peerCredentials(int fd, PeerCredentials& peer);
+// Hands the ids to whichever of the two outputs the caller asked for.
+void copyCredentials(const PeerCredentials& peer, DWORD* processId, DWORD* userId);
 
 // Waits until fd is readable (or stopFd, when given, is); false on time-out.
 bool waitReadable(int fd, const base::Deadline& deadline, int stopFd = -1);

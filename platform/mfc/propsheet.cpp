@@ -216,7 +216,23 @@ bool CPropertySheet::buildPage(int index) {
     return true;
 }
 
+void CPropertySheet::placePages() {
+    // The page area follows the tab control, which a program may have moved since (a layout
+    // from its language file).
+    RECT area{};
+    ::GetWindowRect(m_tab.m_hWnd, &area);
+    ScreenToClient(&area);
+    m_tab.AdjustRect(FALSE, &area);
+    m_pageRect = area;
+    for (CPropertyPage* p : m_pages) {
+        if (p->m_hWnd) {
+            p->MoveWindow(&m_pageRect);
+        }
+    }
+}
+
 void CPropertySheet::showPage(int index) {
+    placePages();
     if (!buildPage(index)) {
         return;
     }
@@ -240,6 +256,7 @@ BOOL CPropertySheet::SetActivePage(int index) {
         return TRUE;
     }
     if (index == m_active) {
+        placePages();
         return TRUE;
     }
     CPropertyPage* current = GetActivePage();

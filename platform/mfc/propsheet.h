@@ -100,6 +100,7 @@ private:
     void makeTemplate();
     bool buildPage(int index);
     void showPage(int index);
+    void placePages();
 
     std::vector<CPropertyPage*> m_pages;
     CString m_title;

@@ -42,18 +42,18 @@ PublishedProcess localRecord() {
     std::lock_guard g(table.lock());
     for (HWND h : table.topLevel()) {
         Window* w = table.find(h);
-        PublishedWindow pw;
-        pw.hwnd = reinterpret_cast<std::uint64_t>(h);
-        pw.threadId = w->threadId;
-        pw.createdNs = w->createdNs;
-        pw.visible = (w->style & WS_VISIBLE) != 0;
-        pw.className = w->className;
-        pw.title = w->text;
-        pw.iconic = (w->style & WS_MINIMIZE) != 0;
+        PublishedWindow record{reinterpret_cast<std::uint64_t>(h),
+                               w->threadId,
+                               w->createdNs,
+                               (w->style & WS_VISIBLE) != 0,
+                               w->className,
+                               w->text,
+                               {},
+                               (w->style & WS_MINIMIZE) != 0};
         for (const auto& [name, value] : w->props) {
-            pw.props.emplace_back(name, reinterpret_cast<std::uint64_t>(value));
+            record.props.emplace_back(name, reinterpret_cast<std::uint64_t>(value));
         }
-        p.windows.push_back(std::move(pw));
+        p.windows.push_back(std::move(record));
     }
     return p;
 }
@@ -134,6 +134,19 @@ std::optional<PublishedWindow> publishedWindow(HWND hwnd) {
     return publishedRecord(hwnd);
 }
 
+std::optional<HANDLE> publishedProp(HWND hwnd, const std::string& upperName) {
+    auto w = publishedRecord(hwnd);
+    if (!w) {
+        return std::nullopt;
+    }
+    for (const auto& [name, value] : w->props) {
+        if (name == upperName) {
+            return reinterpret_cast<HANDLE>(value);
+        }
+    }
+    return HANDLE{};
+}
+
 void markInputIdle() {
     if (!g_inputIdle.exchange(true)) {
         publishWindows();
@@ -186,7 +199,7 @@ HWND FindWindowEx(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowN
             std::string title(GetWindowTextLength(child) + 1, '\0');
             GetWindowText(child, title.data(), static_cast<int>(title.size()));
             title.resize(std::strlen(title.c_str()));
-            if (matches(PublishedWindow{0, 0, 0, false, cls, title, false, {}}, className, windowName)) {
+            if (matches(PublishedWindow{0, 0, 0, false, cls, title}, className, windowName)) {
                 return child;
             }
         }

@@ -1,7 +1,6 @@
 // Reading and writing published window records. Lines are tab-separated; tabs, newlines and
-// backslashes inside names are escaped. A window's line is its handle, thread, creation time,
-// state (1 visible, 2 minimised), class and title, then pairs of property name and value. Files of
-// another user are ignored, whoever put them there, and so are files of processes that have exited.
+// backslashes inside names are escaped. Files of another user are ignored, whoever put them
+// there, and so are files of processes that have exited.
 #include "platform/window/published.h"
 
 #include "platform/base/sysroot.h"
@@ -22,7 +21,6 @@ namespace {
 
 constexpr const char* kHeader = "orvia-windows 1";
 constexpr std::size_t kMaxFile = 1u << 20;
-constexpr std::size_t kMaxProps = 64;
 
 std::string escape(const std::string& s) {
     std::string out;
@@ -117,9 +115,19 @@ std::string formatPublished(const PublishedProcess& p) {
         out << std::hex << w.hwnd << std::dec << '\t' << w.threadId << '\t' << w.createdNs << '\t'
             << ((w.visible ? 1 : 0) | (w.iconic ? 2 : 0)) << '\t' << escape(w.className) << '\t'
             << escape(w.title);
-        for (std::size_t i = 0; i < w.props.size() && i < kMaxProps; ++i) {
-            out << '\t' << escape(w.props[i].first) << '\t' << std::hex << w.props[i].second
-                << std::dec;
+        // Properties as an optional last field: "NAME=hex" entries separated by ';'. A name
+        // that holds either separator stays private to its process.
+        std::string props;
+        for (const auto& [name, value] : w.props) {
+            if (name.find_first_of(";=") != std::string::npos) {
+                continue;
+            }
+            std::ostringstream entry;
+            entry << escape(name) << '=' << std::hex << value;
+            props += (props.empty() ? "" : ";") + entry.str();
+        }
+        if (!props.empty()) {
+            out << '\t' << props;
         }
         out << '\n';
     }
@@ -146,10 +154,10 @@ std::optional<PublishedProcess> parsePublished(const std::string& text) {
     while (std::getline(in, line)) {
         auto f = splitTabs(line);
         PublishedWindow w;
-        unsigned state = 0;
-        if (f.size() < 6 || f.size() % 2 != 0 || f.size() > 6 + 2 * kMaxProps ||
-            !parseNumber(f[0], w.hwnd, 16) || !parseNumber(f[1], w.threadId) ||
-            !parseNumber(f[2], w.createdNs) || !parseNumber(f[3], state) || state > 3) {
+        unsigned visible = 0;
+        if ((f.size() != 6 && f.size() != 7) || !parseNumber(f[0], w.hwnd, 16) ||
+            !parseNumber(f[1], w.threadId) || !parseNumber(f[2], w.createdNs) ||
+            !parseNumber(f[3], visible) || visible > 3) {
             return std::nullopt;
         }
         // A process publishes only its own handles (they carry its pid).
@@ -161,18 +169,28 @@ std::optional<PublishedProcess> parsePublished(const std::string& text) {
         if (!cls || !title) {
             return std::nullopt;
         }
-        w.visible = (state & 1) != 0;
-        w.iconic = (state & 2) != 0;
+        if (f.size() == 7) {
+            std::size_t start = 0;
+            while (start <= f[6].size()) {
+                std::size_t end = f[6].find(';', start);
+                std::string entry = f[6].substr(start, end - start);
+                std::size_t eq = entry.find('=');
+                std::uint64_t value = 0;
+                auto name = eq == std::string::npos ? std::nullopt : unescape(entry.substr(0, eq));
+                if (!name || name->empty() || !parseNumber(entry.substr(eq + 1), value, 16)) {
+                    return std::nullopt;
+                }
+                w.props.emplace_back(std::move(*name), value);
+                if (end == std::string::npos) {
+                    break;
+                }
+                start = end + 1;
+            }
+        }
+        w.visible = (visible & 1) != 0; // bit 1: minimised
+        w.iconic = (visible & 2) != 0;
         w.className = std::move(*cls);
         w.title = std::move(*title);
-        for (std::size_t i = 6; i < f.size(); i += 2) {
-            auto name = unescape(f[i]);
-            std::uint64_t value = 0;
-            if (!name || name->empty() || !parseNumber(f[i + 1], value, 16)) {
-                return std::nullopt;
-            }
-            w.props.emplace_back(std::move(*name), value);
-        }
         p.windows.push_back(std::move(w));
     }
     return p;

@@ -22,10 +22,9 @@ struct PublishedWindow {
     bool visible{};
     std::string className;
     std::string title;
-    bool iconic{};
-    // Window properties (names upper-cased) so that other processes can find a window by its
-    // mark, as a second start of a program looks for its first.
+    // The window's properties (SetProp), names upper-cased, so another process can ask for one.
     std::vector<std::pair<std::string, std::uint64_t>> props;
+    bool iconic{}; // minimised
 };
 
 struct PublishedProcess {

@@ -21,6 +21,9 @@ void publishWindows();
 // The published title of another process's top-level window.
 std::optional<std::string> publishedTitle(HWND hwnd);
 std::optional<std::string> publishedClass(HWND hwnd);
+// A property of another process's top-level window (null when it has none of that name);
+// nullopt when the window is not published.
+std::optional<HANDLE> publishedProp(HWND hwnd, const std::string& upperName);
 // The whole published record of another process's top-level window.
 std::optional<PublishedWindow> publishedWindow(HWND hwnd);
 

@@ -63,6 +63,17 @@ bool ShowFirstConfirm() {
     return r != ERROR_SUCCESS || type != REG_DWORD || value == 1;
 }
 
+void HideFirstConfirm() {
+    HKEY key = nullptr;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                       &key, nullptr) != ERROR_SUCCESS)
+        return;
+    DWORD zero = 0;
+    RegSetValueEx(key, "DispFirstConfirm", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero),
+                  sizeof zero);
+    RegCloseKey(key);
+}
+
 int ReadDeviceAtStart(CDeviceLink& link, CDeviceData& data, const std::function<void(int)>& sleep) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (link.ReadDeviceData(6)) {

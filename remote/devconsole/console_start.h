@@ -23,6 +23,8 @@ std::string GetDeviceName();
 void SetDeviceName(const char* name);
 // DispFirstConfirm: the first-use notice is shown unless the value is there and not 1.
 bool ShowFirstConfirm();
+// "Don't show this again": DispFirstConfirm = 0.
+void HideFirstConfirm();
 
 // The first read: device information and the tables sized from it, five tries one second
 // apart while the record is refused (9) or the tables cannot be sized. 0 when the data is

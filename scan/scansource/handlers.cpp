@@ -72,12 +72,10 @@ class CTwDatEvent : public CTwDat {
 public:
     using CTwDat::CTwDat;
     TW_UINT16 ProcessEvent(const TWTRIPLET& t) override {
-        if (!InState(5, 7)) {
-            return OutOfState();
-        }
-        auto* event = static_cast<TW_EVENT*>(t.data);
+        TW_UINT16 failure = TWRC_SUCCESS;
+        auto* event = DataInState<TW_EVENT>(t, 5, 7, failure);
         if (event == nullptr) {
-            return Fail(TWCC_BADVALUE);
+            return failure;
         }
         return m_ds.ProcessEvent(event->pEvent);
     }
@@ -149,12 +147,10 @@ public:
         if (m_ds.GetState() == 5) {
             return TWRC_SUCCESS;
         }
-        if (!InState(6, 6)) {
-            return OutOfState();
-        }
-        auto* p = static_cast<TW_PENDINGXFERS*>(t.data);
+        TW_UINT16 failure = TWRC_SUCCESS;
+        auto* p = DataInState<TW_PENDINGXFERS>(t, 6, 6, failure);
         if (p == nullptr) {
-            return Fail(TWCC_BADVALUE);
+            return failure;
         }
         p->Count = 0;
         m_pending = kNone;
@@ -162,12 +158,10 @@ public:
         return TWRC_SUCCESS;
     }
     TW_UINT16 EndXfer(const TWTRIPLET& t) override {
-        if (!InState(6, 7)) {
-            return OutOfState();
-        }
-        auto* p = static_cast<TW_PENDINGXFERS*>(t.data);
+        TW_UINT16 failure = TWRC_SUCCESS;
+        auto* p = DataInState<TW_PENDINGXFERS>(t, 6, 7, failure);
         if (p == nullptr) {
-            return Fail(TWCC_BADVALUE);
+            return failure;
         }
         // A positive count falls with each image of this enabling; the capability's own
         // value stays as the application set it.
@@ -234,11 +228,9 @@ class CTwDatXferGroup : public CTwDat {
 public:
     using CTwDat::CTwDat;
     TW_UINT16 Get(const TWTRIPLET& t) override {
-        if (!InState(4, 6)) {
-            return OutOfState();
-        }
-        if (t.data == nullptr) {
-            return Fail(TWCC_BADVALUE);
+        TW_UINT16 failure = TWRC_SUCCESS;
+        if (DataInState<void>(t, 4, 6, failure) == nullptr) {
+            return failure;
         }
         *static_cast<TW_UINT32*>(t.data) = DG_IMAGE;
         return TWRC_SUCCESS;
@@ -299,12 +291,10 @@ public:
 
 TW_UINT16 CTwDatImageNativeXfer::Get(const TWTRIPLET& t) {
     m_ds.StopScanStandbyThread();
-    if (!InState(6, 6)) {
-        return OutOfState();
-    }
-    auto* out = static_cast<TW_HANDLE*>(t.data);
+    TW_UINT16 failure = TWRC_SUCCESS;
+    auto* out = DataInState<TW_HANDLE>(t, 6, 6, failure);
     if (out == nullptr) {
-        return Fail(TWCC_BADVALUE);
+        return failure;
     }
     TWIF_IMAGEPARAM& req = m_ds.ImageRequest();
     ULONGLONG size = ULONGLONG(req.bytesPerLine) * req.imageLength + 40 + 4ull * req.paletteEntries;
@@ -354,12 +344,10 @@ TW_UINT16 CTwDatImageNativeXfer::Get(const TWTRIPLET& t) {
 }
 
 TW_UINT16 CTwDatImageMemXfer::Get(const TWTRIPLET& t) {
-    if (!InState(6, 7)) {
-        return OutOfState();
-    }
-    auto* mx = static_cast<TW_IMAGEMEMXFER*>(t.data);
+    TW_UINT16 failure = TWRC_SUCCESS;
+    auto* mx = DataInState<TW_IMAGEMEMXFER>(t, 6, 7, failure);
     if (mx == nullptr) {
-        return Fail(TWCC_BADVALUE);
+        return failure;
     }
     auto* setup = static_cast<CTwDatSetupMemXfer*>(m_ds.GetDatHandler(DAT_SETUPMEMXFER));
     TW_SETUPMEMXFER sizes = setup->ComputeSizes();
@@ -439,12 +427,10 @@ CTwainCap* CTwDatCapability::Find(TW_UINT16 id) const {
 
 template <class Op>
 TW_UINT16 CTwDatCapability::Run(const TWTRIPLET& t, TW_UINT16 low, TW_UINT16 high, Op op) {
-    if (!InState(low, high)) {
-        return OutOfState();
-    }
-    auto* cap = static_cast<TW_CAPABILITY*>(t.data);
+    TW_UINT16 failure = TWRC_SUCCESS;
+    auto* cap = DataInState<TW_CAPABILITY>(t, low, high, failure);
     if (cap == nullptr) {
-        return Fail(TWCC_BADVALUE);
+        return failure;
     }
     CTwainCap* c = Find(cap->Cap);
     if (c == nullptr) {
@@ -485,11 +471,9 @@ CTwDatImageInfo::CTwDatImageInfo(CTwainDS& ds) : CTwDat(ds) {
 }
 
 TW_UINT16 CTwDatImageInfo::Get(const TWTRIPLET& t) {
-    if (!InState(6, 7)) {
-        return OutOfState();
-    }
-    if (t.data == nullptr) {
-        return Fail(TWCC_BADVALUE);
+    TW_UINT16 failure = TWRC_SUCCESS;
+    if (DataInState<void>(t, 6, 7, failure) == nullptr) {
+        return failure;
     }
     std::memcpy(t.data, &m_info, sizeof(m_info));
     return TWRC_SUCCESS;
@@ -504,33 +488,27 @@ CTwDatImageLayout::CTwDatImageLayout(CTwainDS& ds) : CTwDat(ds) {
 }
 
 TW_UINT16 CTwDatImageLayout::Get(const TWTRIPLET& t) {
-    if (!InState(4, 6)) {
-        return OutOfState();
-    }
-    if (t.data == nullptr) {
-        return Fail(TWCC_BADVALUE);
+    TW_UINT16 failure = TWRC_SUCCESS;
+    if (DataInState<void>(t, 4, 6, failure) == nullptr) {
+        return failure;
     }
     *static_cast<TW_IMAGELAYOUT*>(t.data) = m_current;
     return TWRC_SUCCESS;
 }
 
 TW_UINT16 CTwDatImageLayout::GetDefault(const TWTRIPLET& t) {
-    if (!InState(4, 6)) {
-        return OutOfState();
-    }
-    if (t.data == nullptr) {
-        return Fail(TWCC_BADVALUE);
+    TW_UINT16 failure = TWRC_SUCCESS;
+    if (DataInState<void>(t, 4, 6, failure) == nullptr) {
+        return failure;
     }
     *static_cast<TW_IMAGELAYOUT*>(t.data) = m_default;
     return TWRC_SUCCESS;
 }
 
 TW_UINT16 CTwDatImageLayout::Reset(const TWTRIPLET& t) {
-    if (!InState(4, 4)) {
-        return OutOfState();
-    }
-    if (t.data == nullptr) {
-        return Fail(TWCC_BADVALUE);
+    TW_UINT16 failure = TWRC_SUCCESS;
+    if (DataInState<void>(t, 4, 4, failure) == nullptr) {
+        return failure;
     }
     m_current = m_default;
     *static_cast<TW_IMAGELAYOUT*>(t.data) = m_current;
@@ -538,12 +516,10 @@ TW_UINT16 CTwDatImageLayout::Reset(const TWTRIPLET& t) {
 }
 
 TW_UINT16 CTwDatImageLayout::Set(const TWTRIPLET& t) {
-    if (!InState(4, 4)) {
-        return OutOfState();
-    }
-    auto* in = static_cast<const TW_IMAGELAYOUT*>(t.data);
+    TW_UINT16 failure = TWRC_SUCCESS;
+    const auto* in = DataInState<const TW_IMAGELAYOUT>(t, 4, 4, failure);
     if (in == nullptr) {
-        return Fail(TWCC_BADVALUE);
+        return failure;
     }
     float l = Fix32ToFloat(in->Frame.Left), tp = Fix32ToFloat(in->Frame.Top);
     float r = Fix32ToFloat(in->Frame.Right), b = Fix32ToFloat(in->Frame.Bottom);
@@ -586,11 +562,9 @@ TW_SETUPMEMXFER CTwDatSetupMemXfer::ComputeSizes() {
 }
 
 TW_UINT16 CTwDatSetupMemXfer::Get(const TWTRIPLET& t) {
-    if (!InState(4, 6)) {
-        return OutOfState();
-    }
-    if (t.data == nullptr) {
-        return Fail(TWCC_BADVALUE);
+    TW_UINT16 failure = TWRC_SUCCESS;
+    if (DataInState<void>(t, 4, 6, failure) == nullptr) {
+        return failure;
     }
     *static_cast<TW_SETUPMEMXFER*>(t.data) = ComputeSizes();
     return TWRC_SUCCESS;

@@ -40,6 +40,20 @@ protected:
     // TWCC_SEQERROR unless the state lies in [low, high].
     bool InState(TW_UINT16 low, TW_UINT16 high) const;
     TW_UINT16 OutOfState() { return Fail(TWCC_SEQERROR); }
+    // The triplet's data as T when the state lies in [low, high] and the data is there;
+    // otherwise null, with rc the failure (sequence error, else bad value).
+    template <class T>
+    T* DataInState(const TWTRIPLET& t, TW_UINT16 low, TW_UINT16 high, TW_UINT16& rc) {
+        if (!InState(low, high)) {
+            rc = OutOfState();
+            return nullptr;
+        }
+        if (t.data == nullptr) {
+            rc = Fail(TWCC_BADVALUE);
+            return nullptr;
+        }
+        return static_cast<T*>(t.data);
+    }
 
     CTwainDS& m_ds;
 };

@@ -19,6 +19,15 @@ DWORD dibRow(DWORD width, WORD bits) {
     return ((width * bits + 31) / 32) * 4;
 }
 
+// A 24-bit row between the DIB's blue-first order and the page's red-first one.
+void swapRedBlue(BYTE* d, const BYTE* s, DWORD width) {
+    for (DWORD x = 0; x < width; ++x) {
+        d[3 * x] = s[3 * x + 2];
+        d[3 * x + 1] = s[3 * x + 1];
+        d[3 * x + 2] = s[3 * x];
+    }
+}
+
 } // namespace
 
 bool pageFromDib(const void* dib, size_t size, Page& page) {
@@ -49,11 +58,7 @@ bool pageFromDib(const void* dib, size_t size, Page& page) {
         const BYTE* s = bits + size_t(page.height - 1 - y) * src;
         BYTE* d = page.rows.data() + size_t(y) * out;
         if (page.bitsPerPixel == 24) {
-            for (DWORD x = 0; x < page.width; ++x) {
-                d[3 * x] = s[3 * x + 2];
-                d[3 * x + 1] = s[3 * x + 1];
-                d[3 * x + 2] = s[3 * x];
-            }
+            swapRedBlue(d, s, page.width);
         } else if (page.bitsPerPixel == 8) {
             for (DWORD x = 0; x < page.width; ++x) {
                 d[x] = palette[s[x]].rgbRed;
@@ -124,11 +129,7 @@ bool writeTiff(const std::string& path, const Page& page) {
         const BYTE* s = page.rows.data() + size_t(y) * src;
         BYTE* d = bits + size_t(page.height - 1 - y) * row;
         if (page.bitsPerPixel == 24) {
-            for (DWORD x = 0; x < page.width; ++x) {
-                d[3 * x] = s[3 * x + 2];
-                d[3 * x + 1] = s[3 * x + 1];
-                d[3 * x + 2] = s[3 * x];
-            }
+            swapRedBlue(d, s, page.width);
         } else if (page.bitsPerPixel == 1) {
             // The image library's bilevel pages have 1 for black.
             for (DWORD i = 0; i < src; ++i) {

@@ -22,9 +22,11 @@
 #include "platform/window/window.h"
 #include "status/portstatus/port_status.h"
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -45,6 +47,10 @@ constexpr auto kAnswer = 20s;
 constexpr const char* kPrinter = orvia::devlink::testing::kUsbPrinter;
 // No language monitor in these tests: the status text's mapping is named by the port alone.
 constexpr const char* kMonitor = "";
+
+// A fax send result as the device reports it, and a push-scan request.
+constexpr const char* kSendResult = "e9070c110a0b0c002a0003000100";
+const Bytes kScanRequest(24, 0x37);
 
 std::string hex(const Bytes& bytes) {
     std::string text;
@@ -192,6 +198,22 @@ protected:
             std::this_thread::sleep_for(100ms);
         }
         return {};
+    }
+
+    // The device raises a waiting fax, a fax send result and a push scan with the three control
+    // lines (the last two get their data appended): the fax program hears of the first two and
+    // the capturer is started for the scan. The capturer's first log line.
+    std::string raiseFaxAndScanEvents(const std::function<void(const std::string&)>& control,
+                                      ChildProcess& telesend, const fs::path& log,
+                                      const std::array<std::string, 3>& lines) {
+        control(lines[0]);
+        EXPECT_TRUE(telesend.waitFor("receive", 15s));
+        control(lines[1] + " " + kSendResult);
+        EXPECT_EQ(telesend.waitFor("sendresult", 15s),
+                  std::optional<std::string>(std::string("sendresult ") + kSendResult));
+        control(lines[2] + " " + hex(kScanRequest));
+        auto logged = capturerLog(log, 1);
+        return logged.empty() ? std::string("(the capturer did not start)") : logged[0];
     }
 
     // What the device's printer interface received from the request table of the Every...
@@ -400,28 +422,19 @@ TEST_F(DeviceLinkTest, DeviceEventsBecomeNoticesForTheFaxAndScanPrograms) {
     ASSERT_TRUE(telesend->waitFor("ready", 10s));
 
     // Over USB: a fax waits, a send result, a push scan.
-    control("event 35 02");
-    EXPECT_TRUE(telesend->waitFor("receive", 10s));
-    const std::string result = "e9070c11"
-                               "0a0b0c00"
-                               "2a000300"
-                               "0100";
-    control("event 36 01 " + result);
-    EXPECT_EQ(telesend->waitFor("sendresult", 10s),
-              std::optional<std::string>("sendresult " + result));
-    const std::string scan = hex(Bytes(24, 0x37));
-    control("event 37 32 " + scan);
+    auto control = [this](const std::string& line) { this->control(line); };
+    const std::string first = raiseFaxAndScanEvents(control, *telesend, log,
+                                                    {"event 35 02", "event 36 01", "event 37 32"});
     auto waitLog = [&](size_t lines) { return capturerLog(log, lines); };
-    auto lines = waitLog(1);
-    ASSERT_EQ(lines.size(), 1u);
+    const std::string scan = hex(kScanRequest);
     // -S and the hand-off file: kind 1, product id, 0, the serial's 12 bytes, the request.
     const std::string usbRecord =
         "01000000"
         "0115"
         "0000" +
         hex(Bytes({'S', 'E', 'R', '1', '2', '3', '4', '5', '6', '7', '8', '9'})) + scan;
-    EXPECT_EQ(lines[0].substr(0, 2), "-S");
-    EXPECT_NE(lines[0].find("PshScn_001.dat " + usbRecord), std::string::npos) << lines[0];
+    EXPECT_EQ(first.substr(0, 2), "-S");
+    EXPECT_NE(first.find("PshScn_001.dat " + usbRecord), std::string::npos) << first;
     EXPECT_FALSE(fs::exists(log.parent_path() / "Orvwork" / "PshScn_001.dat"));
 
     // From the LAN manager: a push scan, a marker other than 1, a payload too short.
@@ -439,7 +452,7 @@ TEST_F(DeviceLinkTest, DeviceEventsBecomeNoticesForTheFaxAndScanPrograms) {
     copyData(0x02000005, lanScan);
     copyData(0x01000005, shortScan);
     copyData(0x01000005, lanScan);
-    lines = waitLog(2);
+    auto lines = waitLog(2);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[1].find("PshScn_002.dat 02000000" + hex(Bytes(lanScan.begin(), lanScan.end()))),
               std::string::npos)
@@ -578,26 +591,17 @@ TEST_F(LanLinkTest, DeviceNoticesReachTheFaxAndScanPrograms) {
     auto telesend = std::make_unique<ChildProcess>("telesend_standin");
     ASSERT_TRUE(telesend->waitFor("ready", 10s));
 
-    // A fax waits in the device; a fax the PC sent was delivered (a job with the result).
-    control("notice 35 02");
-    EXPECT_TRUE(telesend->waitFor("receive", 15s));
-    const std::string result = "e9070c11"
-                               "0a0b0c00"
-                               "2a000300"
-                               "0100";
-    control("push-status 36 01 " + result);
-    EXPECT_EQ(telesend->waitFor("sendresult", 15s),
-              std::optional<std::string>("sendresult " + result));
-    // A push scan: the capturer starts with the device's address and the request.
-    const std::string scan = hex(Bytes(24, 0x37));
-    control("notice 37 32 " + scan);
-    auto lines = capturerLog(log, 1);
-    ASSERT_EQ(lines.size(), 1u);
+    // Notice datagrams for the waiting fax and the push scan, a job for the send result. The
+    // capturer gets the device's address and the request.
+    auto control = [this](const std::string& line) { this->control(line); };
+    const std::string first = raiseFaxAndScanEvents(
+        control, *telesend, log, {"notice 35 02", "push-status 36 01", "notice 37 32"});
     Bytes address(16, 0);
     std::memcpy(address.data(), "127.0.0.1", 9);
-    EXPECT_EQ(lines[0].substr(0, 2), "-S");
-    EXPECT_NE(lines[0].find("PshScn_001.dat 02000000" + hex(address) + scan), std::string::npos)
-        << lines[0];
+    EXPECT_EQ(first.substr(0, 2), "-S");
+    EXPECT_NE(first.find("PshScn_001.dat 02000000" + hex(address) + hex(kScanRequest)),
+              std::string::npos)
+        << first;
 
     // Without the fax program a waiting fax is declined at the device, over the LAN.
     PostMessage(FindWindow("TELESENDMAINR7Q", nullptr), WM_CLOSE, 0, 0);

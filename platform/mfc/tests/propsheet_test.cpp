@@ -151,6 +151,32 @@ TEST_F(PropertySheetTest, TabTextFromThePageRecordTitle) {
     sheet.DestroyWindow();
 }
 
+// A program that moves the tab control (its language file's layout) has the pages follow it,
+// the active one at once and the others when they are built.
+TEST_F(PropertySheetTest, PagesFollowAMovedTabControl) {
+    CTestPage general(&kPageTemplate1), advanced(&kPageTemplate2);
+    CPropertySheet sheet("Settings");
+    sheet.AddPage(&general);
+    sheet.AddPage(&advanced);
+    ASSERT_TRUE(sheet.Create());
+    RECT moved{20, 20, 220, 120};
+    sheet.GetTabControl()->MoveWindow(&moved);
+    EXPECT_TRUE(sheet.SetActivePage(0));
+    auto inside = [&](CPropertyPage& page) {
+        RECT r{};
+        ::GetWindowRect(page.m_hWnd, &r);
+        sheet.ScreenToClient(&r);
+        EXPECT_GE(r.left, moved.left);
+        EXPECT_GE(r.top, moved.top);
+        EXPECT_LE(r.right, moved.right);
+        EXPECT_LE(r.bottom, moved.bottom);
+    };
+    inside(general);
+    EXPECT_TRUE(sheet.SetActivePage(1));
+    inside(advanced);
+    sheet.DestroyWindow();
+}
+
 TEST_F(PropertySheetTest, CancelAppliesNothing) {
     CTestPage general(&kPageTemplate1);
     CPropertySheet sheet("Settings");

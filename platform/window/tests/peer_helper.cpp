@@ -57,6 +57,13 @@ LRESULT CALLBACK peerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return GetForegroundWindow() == hwnd ? 1 : 0;
     case orvia::window::peer::kExit:
         _exit(0);
+    case orvia::window::peer::kMark:
+        if (wParam) {
+            SetProp(hwnd, orvia::window::peer::kMarkName, reinterpret_cast<HANDLE>(wParam));
+        } else {
+            RemoveProp(hwnd, orvia::window::peer::kMarkName);
+        }
+        return 0;
     case orvia::window::peer::kRegister: {
         auto data = InSendMessageData();
         std::string name(reinterpret_cast<const char*>(data.data()), data.size());
@@ -90,8 +97,6 @@ int main(int argc, char** argv) {
     if (!hwnd) {
         return 2;
     }
-    SetProp(hwnd, orvia::window::peer::kMarkName,
-            reinterpret_cast<HANDLE>(orvia::window::peer::kMarkValue));
     orvia::window::acceptRemoteThreadMessage(orvia::window::peer::kRecord);
     if (argc > 2) {
         std::ofstream(argv[2]) << "ready\n";

@@ -19,10 +19,10 @@ inline constexpr UINT kRegister = WM_USER + 11;      // RegisterWindowMessage(in
 // A thread message the helper's thread never accepted from other processes: were it delivered,
 // the helper would record it as kRecord does.
 inline constexpr UINT kLocalOnly = WM_USER + 12;
-inline constexpr UINT kForeground = WM_USER + 13; // 1 when the helper's window is in front
-// The property the helper's window carries from its start, and its value.
+inline constexpr UINT kMark = WM_USER + 13; // SetProp(kMarkName, wParam); 0 removes it
 inline constexpr const char* kMarkName = "OrviaPeerMark";
 inline constexpr ULONG_PTR kMarkValue = 0x2A;
+inline constexpr UINT kForeground = WM_USER + 14; // 1 when the helper's window is in front
 inline constexpr const char* kBroadcastName = "Orvia.Test.PeerBroadcast";
 // The helper checks a WM_COPYDATA with this tag and these bytes and returns 1 if they match.
 inline constexpr ULONG_PTR kCopyTag = 0x5EED;

@@ -150,6 +150,15 @@ TEST_F(ProcessTest, FindSendAndCopyData) {
     EXPECT_TRUE(SetWindowText(peer, "renamed"));
     EXPECT_EQ(GetWindowText(peer, title, sizeof title), 7);
     EXPECT_STREQ(title, "renamed");
+
+    // A property the other process sets on its window is seen here (a second start finds the
+    // first instance's window so), under any case of its name, and goes when it is removed.
+    EXPECT_EQ(GetProp(peer, "orviapeermark"), nullptr);
+    SendMessage(peer, orvia::window::peer::kMark, 0x51, 0);
+    EXPECT_EQ(GetProp(peer, "orviapeermark"), reinterpret_cast<HANDLE>(0x51));
+    EXPECT_EQ(GetProp(peer, "OtherName"), nullptr);
+    SendMessage(peer, orvia::window::peer::kMark, 0, 0);
+    EXPECT_EQ(GetProp(peer, orvia::window::peer::kMarkName), nullptr);
 }
 
 TEST_F(ProcessTest, InlineDataComesBackChanged) {
@@ -253,6 +262,7 @@ TEST_F(ProcessTest, PropertiesStateAndForegroundOfAnotherProcessesWindow) {
     Helper helper({"qt"});
     HWND peer = startPeer(helper);
     ASSERT_NE(peer, nullptr);
+    SendMessage(peer, orvia::window::peer::kMark, orvia::window::peer::kMarkValue, 0);
     HWND marked = nullptr;
     EnumWindows(
         [](HWND h, LPARAM found) {

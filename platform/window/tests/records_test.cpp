@@ -78,22 +78,23 @@ TEST(PublishedRecord, RoundTripsNamesWithSpecialCharacters) {
     p.pid = 4242;
     p.inputIdle = true;
     std::uint64_t hwnd = (std::uint64_t(4242) << 32) | 0x1234;
-    p.windows.push_back({hwnd, 77, 123456789, true, "Cls\\Name", "Tab\there\nnew line", false, {}});
-    p.windows.push_back(
-        {hwnd + 1, 78, 5, false, "c", "", true, {{"MARK\tONE", 0x1}, {"B", ~0ull}}});
+    p.windows.push_back({hwnd, 77, 123456789, true, "Cls\\Name", "Tab\there\nnew line"});
     auto back = parsePublished(formatPublished(p));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->pid, 4242);
     EXPECT_TRUE(back->inputIdle);
-    ASSERT_EQ(back->windows.size(), 2u);
-    EXPECT_FALSE(back->windows[0].iconic);
-    EXPECT_TRUE(back->windows[0].props.empty());
-    EXPECT_TRUE(back->windows[1].iconic);
-    EXPECT_FALSE(back->windows[1].visible);
-    EXPECT_EQ(back->windows[1].props, p.windows[1].props);
+    ASSERT_EQ(back->windows.size(), 1u);
     EXPECT_EQ(back->windows[0].hwnd, hwnd);
     EXPECT_EQ(back->windows[0].className, "Cls\\Name");
     EXPECT_EQ(back->windows[0].title, "Tab\there\nnew line");
+    EXPECT_TRUE(back->windows[0].props.empty());
+
+    // Properties: names with a tab or backslash travel; names with a separator stay private.
+    p.windows[0].props = {{"MARK", 1}, {"A\tB", 0xFFFFFFFFFFFFFFFFull}, {"X;Y", 3}, {"X=Y", 4}};
+    back = parsePublished(formatPublished(p));
+    ASSERT_TRUE(back);
+    using Props = std::vector<std::pair<std::string, std::uint64_t>>;
+    EXPECT_EQ(back->windows[0].props, (Props{{"MARK", 1}, {"A\tB", 0xFFFFFFFFFFFFFFFFull}}));
 }
 
 TEST(PublishedRecord, RefusesMalformedOrForeignEntries) {
@@ -105,16 +106,16 @@ TEST(PublishedRecord, RefusesMalformedOrForeignEntries) {
         "orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\n",
         "orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\\q\tt\n",
         "orvia-windows 1\t10\t3\n",
-        "orvia-windows 1\t10\t0\na00001234\t1\t1\t4\tc\tt\n",        // unknown state bit
-        "orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\tt\tP\n",     // a name without value
-        "orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\tt\tP\tzz\n", // not a number
-        "orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\tt\t\t1\n",   // an empty name
+        "orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\tt\t\n",     // empty properties
+        "orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\tt\tNAME\n", // no value
+        "orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\tt\tN=zz\n", // not a number
+        "orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\tt\tN=1;\n", // empty entry
+        "orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\tt\t=1\n",   // no name
     };
     for (const char* text : bad) {
         EXPECT_FALSE(parsePublished(text)) << text;
     }
     EXPECT_TRUE(parsePublished("orvia-windows 1\t10\t0\na00001234\t1\t1\t1\tc\tt\n"));
-    EXPECT_TRUE(parsePublished("orvia-windows 1\t10\t0\na00001234\t1\t1\t3\tc\tt\tP\t1f\n"));
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // The remote control's device item link against the real device link: a program running
 // CDeviceLink over unitlink, the delivered linkhost and spooler, and devsim on the USB stand-in
-// with its items in a data file. Every item kind reads as the file holds it; changed entries
-// are written as one settings job and read back the same, and the file agrees; a job the
-// device refuses leaves the earlier values; the journal and caller-ID list export to CSV that
-// Python's csv module reads back field for field.
+// with its items in a data file, and devsim on the LAN through the LAN manager. Every item kind
+// reads as the file holds it, over USB and over the LAN; changed entries are written as one
+// settings job and read back the same, and the file agrees; a job the device refuses leaves the
+// earlier values; the journal and caller-ID list export to CSV that Python's csv module reads
+// back field for field.
+#include "devicelink/testing/lan_device.h"
 #include "devicelink/testing/linkhost_control.h"
 #include "devicelink/testing/suite_printers.h"
 #include "platform/spool/spooler_link.h"
@@ -105,10 +107,30 @@ protected:
         ASSERT_TRUE(client->waitFor("ready", 30s));
     }
 
+    // The same device on the LAN: devsim's command datagrams and raw printing behind a printer
+    // on a standard TCP/IP port, the LAN manager serving the device link's channel.
+    void startLan(const std::string& data) {
+        orvia::testing::useFreshSysroot();
+        folder = orvia::testing::makeTempDirectory("devconsole-lan");
+        dataFile = folder / "device.txt";
+        std::ofstream(dataFile) << data;
+        lan = std::make_unique<orvia::devlink::testing::LanDevice>(
+            std::vector<std::string>{"--raw", "0", "--data", dataFile.string()});
+        ASSERT_TRUE(lan->ready()) << "devsim or lpdadmin did not start";
+        auto raw = lan->lineSeen("raw ");
+        ASSERT_TRUE(raw);
+        ASSERT_TRUE(
+            orvia::devlink::testing::installLanPrinter("127.0.0.1", std::stoi(raw->substr(4))));
+        client = std::make_unique<ChildProcess>(
+            "devconsole_client", std::vector<std::string>{orvia::devlink::testing::kLanPrinter});
+        ASSERT_TRUE(client->waitFor("ready", 30s));
+    }
+
     void TearDown() override {
         client.reset();
         orvia::devlink::testing::stopLinkhost();
         orvia::spool::stopSpooler();
+        lan.reset();
     }
 
     std::string ask(const std::string& command) {
@@ -141,31 +163,46 @@ protected:
 
     fs::path folder, dataFile;
     std::unique_ptr<ChildProcess> device, client;
+    std::unique_ptr<orvia::devlink::testing::LanDevice> lan;
+};
+
+// What kWestern's device holds, as the client dumps it after a full read.
+const std::vector<std::string> kWesternDump = {
+    "sys 3 1 2 2 3 2",
+    "key 0 Office|0123456|257 259|555,",
+    "key 1 Caf\xC3\xA9|0456||",
+    "key 2 |||",
+    "dir 0 Zo\xC3\xAB|12345678",
+    "dir 1 |",
+    "journal 0 Smith, J.|12/17 09:30|Send|G3|2|OK|0",
+    "journal 1 R\xC3\xA9 \"Q\"|?????????|Recv|ECM|1|NG|12",
+    "caller 0 Bob \"B\" Lee|0123|12/16 18:05|Yes|New",
+    "setup #101 Date&Time|2|0|12/17 09:30|0",
+    "setup #201 Volume|0|1||0",
+    "setup #102 Name|1|0|B\xC3\xBCro S\xC3\xBC"
+    "d|0",
 };
 
 TEST_F(DevconsoleDeviceTest, EveryItemKindReadsAsTheDeviceKeepsIt) {
     start(kWestern);
     ASSERT_EQ(ask("read 0"), "result 1 0");
-    const std::vector<std::string> expected = {
-        "sys 3 1 2 2 3 2",
-        "key 0 Office|0123456|257 259|555,",
-        "key 1 Caf\xC3\xA9|0456||",
-        "key 2 |||",
-        "dir 0 Zo\xC3\xAB|12345678",
-        "dir 1 |",
-        "journal 0 Smith, J.|12/17 09:30|Send|G3|2|OK|0",
-        "journal 1 R\xC3\xA9 \"Q\"|?????????|Recv|ECM|1|NG|12",
-        "caller 0 Bob \"B\" Lee|0123|12/16 18:05|Yes|New",
-        "setup #101 Date&Time|2|0|12/17 09:30|0",
-        "setup #201 Volume|0|1||0",
-        "setup #102 Name|1|0|B\xC3\xBCro S\xC3\xBC"
-        "d|0",
-    };
-    EXPECT_EQ(dump(), expected);
+    EXPECT_EQ(dump(), kWesternDump);
     // Each item asked for over USB.
     for (const char* item : {"23e0", "22e0", "21e0", "20e0", "80e0", "d0e0"})
         EXPECT_TRUE(
             device->waitFor(std::string("recv app=34 code=28 params=640000001400") + item, 5s))
+            << item;
+}
+
+// Over the LAN every item is asked with a data request, and its data come back as an LPD job
+// through the LAN manager.
+TEST_F(DevconsoleDeviceTest, EveryItemKindReadsOverTheLan) {
+    startLan(kWestern);
+    ASSERT_EQ(ask("read 0"), "result 1 0");
+    EXPECT_EQ(dump(), kWesternDump);
+    for (const char* item : {"23e0", "22e0", "21e0", "20e0", "80e0", "d0e0"})
+        EXPECT_TRUE(lan->devsim().waitForLine(
+            std::string("recv app=34 code=21 params=640000001400") + item, 5000))
             << item;
 }
 

@@ -133,25 +133,14 @@ int devPowerSave(const Call& c) {
         });
 }
 
-int setting(const Call& c, const char* name) {
-    const st::STATUS_ITEM items[] = {item(name, kClassInteger)};
-    return rowMember<STATAPI_TEXTVALUE>(
-        c, oidGroup(items), Ask::Get,
-        [&](const Answers& a, STATAPI_TEXTVALUE& e, const EntrySink&) {
-            e.valid = a.number(name, e.value) ? 1 : 0;
-            mapText(c.module, name, e.value, e.text);
-            return e.valid != 0;
-        });
-}
-
 int devOrientation(const Call& c) {
-    return setting(c, "GETDEVORIENTATION_VAL");
+    return textValueMember(c, "GETDEVORIENTATION_VAL", Ask::Get);
 }
 int devWideA4(const Call& c) {
-    return setting(c, "GETDEVWIDEA4_VAL");
+    return textValueMember(c, "GETDEVWIDEA4_VAL", Ask::Get);
 }
 int devTonerSave(const Call& c) {
-    return setting(c, "GETDEVTONERSAVE_VAL");
+    return textValueMember(c, "GETDEVTONERSAVE_VAL", Ask::Get);
 }
 
 } // namespace

@@ -20,13 +20,6 @@ const st::STATUS_ITEM kMarker[] = {
     item("GETDEVMARKER_XADSS", kClassInteger),   item("GETDEVMARKER_YADSS", kClassInteger),
     item("GETDEVMARKER_AUNIT", kClassInteger)};
 
-// value x 10000 in the unit's scale, truncated; formed in 64 bits and kept within 32.
-LONG addressability(LONG value, LONG unit) {
-    const double scaled = ScaleByUnit(static_cast<double>(static_cast<long long>(value) * 10000),
-                                      static_cast<int>(unit));
-    return static_cast<LONG>(std::clamp(std::trunc(scaled), double(INT_MIN), double(INT_MAX)));
-}
-
 int devMarker(const Call& c) {
     return rowMember<STATAPI_MARKER>(
         c, oidGroup(kMarker), Ask::GetNext,
@@ -50,7 +43,7 @@ int devMarker(const Call& c) {
                         e.addressabilityUnitText);
                 for (STATAPI_FLAGNUM* axis : {&e.xAddressability, &e.yAddressability}) {
                     if (axis->valid) {
-                        axis->value = addressability(axis->value, e.addressabilityUnit.value);
+                        axis->value = tenThousandthsByUnit(axis->value, e.addressabilityUnit.value);
                     }
                 }
             }

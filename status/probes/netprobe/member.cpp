@@ -1,8 +1,10 @@
 // The common calling pattern of the network module's members.
 #include "status/probes/netprobe/member.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 
 namespace orvia::netprobe {
@@ -150,6 +152,25 @@ int ask(const STATAPI_DEVICE& device, const STATAPI_MODULE* module,
         onRow(Answers(held.values, group));
     }
     return code;
+}
+
+int textValueMember(const Call& c, const char* name, Ask kind) {
+    const status::STATUS_ITEM items[] = {item(name, status::kClassInteger)};
+    return rowMember<STATAPI_TEXTVALUE>(
+        c, oidGroup(items), kind, [&](const Answers& a, STATAPI_TEXTVALUE& e, const EntrySink&) {
+            if (!a.number(name, e.value)) {
+                return false;
+            }
+            e.valid = 1;
+            mapText(c.module, name, e.value, e.text);
+            return true;
+        });
+}
+
+LONG tenThousandthsByUnit(LONG value, LONG unit) {
+    const double scaled = ScaleByUnit(static_cast<double>(static_cast<long long>(value) * 10000),
+                                      static_cast<int>(unit));
+    return static_cast<LONG>(std::clamp(std::trunc(scaled), double(INT_MIN), double(INT_MAX)));
 }
 
 } // namespace orvia::netprobe

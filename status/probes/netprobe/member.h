@@ -144,6 +144,14 @@ int rowMember(const Call& c, const status::STATUS_ITEM_GROUP& group, Ask kind,
     });
 }
 
+// A member of one integer item whose entries are the number and its value map's text, the map
+// named as the item.
+int textValueMember(const Call& c, const char* name, Ask kind);
+
+// value x 10000 in the unit's scale, truncated; formed in 64 bits and kept within 32
+// (resolutions and addressability).
+LONG tenThousandthsByUnit(LONG value, LONG unit);
+
 // Runs a member body and maps an escaping exception to 4 (memory) or 6.
 template <class Body> int guardedMember(Body&& body) noexcept {
     try {

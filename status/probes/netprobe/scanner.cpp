@@ -81,13 +81,6 @@ const st::STATUS_ITEM kSensor[] = {item("GETDEVSCNSENSOR_LIFECOUNT", kClassCount
                                    item("GETDEVSCNSENSOR_RESOX", kClassInteger),
                                    item("GETDEVSCNSENSOR_RESOY", kClassInteger)};
 
-// value x 10000 in the unit's scale, truncated; formed in 64 bits and kept within 32.
-LONG resolution(LONG value, LONG unit) {
-    const double scaled = ScaleByUnit(static_cast<double>(static_cast<long long>(value) * 10000),
-                                      static_cast<int>(unit));
-    return static_cast<LONG>(std::clamp(std::trunc(scaled), double(INT_MIN), double(INT_MAX)));
-}
-
 int scnSensor(const Call& c) {
     return rowMember<STATAPI_SCNSENSOR>(
         c, oidGroup(kSensor), Ask::Walk,
@@ -100,7 +93,7 @@ int scnSensor(const Call& c) {
             if (e.resolutionUnit.valid) {
                 for (STATAPI_FLAGNUM* axis : {&e.resolutionX, &e.resolutionY}) {
                     if (axis->valid) {
-                        axis->value = resolution(axis->value, e.resolutionUnit.value);
+                        axis->value = tenThousandthsByUnit(axis->value, e.resolutionUnit.value);
                     }
                 }
                 mapText(c.module, "GETDEVSCNSENSOR_RUNIT", e.resolutionUnit.value, e.unitText);
@@ -110,25 +103,11 @@ int scnSensor(const Call& c) {
         });
 }
 
-int textValues(const Call& c, const char* name) {
-    const st::STATUS_ITEM items[] = {item(name, kClassInteger)};
-    return rowMember<STATAPI_TEXTVALUE>(
-        c, oidGroup(items), Ask::Walk,
-        [&](const Answers& a, STATAPI_TEXTVALUE& e, const EntrySink&) {
-            if (!a.number(name, e.value)) {
-                return false;
-            }
-            e.valid = 1;
-            mapText(c.module, name, e.value, e.text);
-            return true;
-        });
-}
-
 int scnColSp(const Call& c) {
-    return textValues(c, "GETDEVSCNCOLSP_TYPE");
+    return textValueMember(c, "GETDEVSCNCOLSP_TYPE", Ask::Walk);
 }
 int scnImage(const Call& c) {
-    return textValues(c, "GETDEVSCNIMAGE_FORMAT");
+    return textValueMember(c, "GETDEVSCNIMAGE_FORMAT", Ask::Walk);
 }
 
 } // namespace

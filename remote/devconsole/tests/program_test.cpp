@@ -1,0 +1,338 @@
+// The remote control program in the test's process, offscreen: on devsim over USB (through
+// unitlink, linkhost and the spooler) the first-use notice, the sheet with its pages and a
+// picture of it, and an Apply that asks for the device password and writes the change to the
+// device; and, on a device played in the test, the start's paths: a second start, a device that
+// cannot be opened, and each result of the first read.
+#include "devicelink/testing/linkhost_control.h"
+#include "devicelink/testing/suite_printers.h"
+#include "platform/base/errors.h"
+#include "platform/base/handles.h"
+#include "platform/base/module.h"
+#include "platform/kernel/sync_objects.h"
+#include "platform/mfc/msgbox.h"
+#include "platform/mfc/tests/mfc_test_support.h"
+#include "platform/spool/spooler_link.h"
+#include "platform/testing/child_process.h"
+#include "platform/testing/recording_window.h"
+#include "platform/testing/test_support.h"
+#include "platform/window/window.h"
+#include "remote/devconsole/console_start.h"
+#include "remote/devconsole/tests/fake_device.h"
+#include "remote/devconsole/ui/console_app.h"
+#include "remote/devconsole/ui/prop_sheet.h"
+#include "remote/devconsole/ui/shared_dialogs.h"
+
+#include <QLineEdit>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace orvia::devconsole;
+
+namespace {
+
+constexpr const char* kPrinter = orvia::devlink::testing::kUsbPrinter;
+
+const std::string kDevice = R"([system]
+title = Orvalis MF4250
+code-type = 13
+code-page = 1252
+name-length = 16
+number-length = 20
+one-touch = 3
+broadcast = 1
+members = 2
+directory = 3
+journal = 2
+caller-id = 2
+[one-touch]
+0 = Office | 0123456
+1 = Café | 0456
+[broadcast]
+0 = 257
+[directory]
+0 = Zoë | 12345678
+1 = Lab | 555
+[setup]
+group = Clock
+item = #101 | Date&Time | 2026.12.17 09:30 | W
+item = #201 | Volume | 2 | 3 | Low | Mid | High | 1 | 2 | 3 | W
+group = Security
+item = #155 | Password | 1234 | W
+[journal]
+0 = Smith, J. | 12.17 09:30 | Send | G3 | 2 | OK | 0
+1 = Ré | 12.17 10:40 | Recv | ECM | 1 | NG | 12
+[caller-id]
+0 = Bob Lee | 0123 | 12.16 18:05 | Yes | New
+)";
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs ConsoleInit as the program's start does, with `args` after the program's name.
+BOOL runConsole(CDevconsoleApp& app, std::vector<std::string> args) {
+    args.insert(args.begin(), "devconsole");
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    app.ParseCommandLineArgs(int(argv.size()), argv.data());
+    app.SetArguments(int(argv.size()), argv.data());
+    return app.ConsoleInit();
+}
+
+// Calls `react` for each visible window of this process every 50 ms, also inside modal loops.
+class Watcher {
+public:
+    explicit Watcher(std::function<void(CWnd*)> react) : m_react(std::move(react)) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            std::vector<HWND> windows;
+            EnumWindows(
+                [](HWND h, LPARAM list) {
+                    if (orvia::window::isLocalWindow(h) && IsWindowVisible(h))
+                        reinterpret_cast<std::vector<HWND>*>(list)->push_back(h);
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&windows));
+            for (HWND h : windows)
+                if (CWnd* w = CWnd::FromHandlePermanent(h))
+                    m_react(w);
+        });
+        m_timer.start(50);
+    }
+
+private:
+    std::function<void(CWnd*)> m_react;
+    QTimer m_timer;
+};
+
+std::vector<orvia::mfc::MessageBoxRequest> g_boxes;
+
+class DevconsoleProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvia::mfc::ensureMfc();
+        orvia::testing::useFreshSysroot();
+        g_boxes.clear();
+        orvia::mfc::setMessageBoxHook([](const orvia::mfc::MessageBoxRequest& r) {
+            g_boxes.push_back(r);
+            return IDOK;
+        });
+    }
+    void TearDown() override { orvia::mfc::setMessageBoxHook(nullptr); }
+};
+
+TEST_F(DevconsoleProgramTest, SheetOnADeviceOverUsbAppliesAfterThePassword) {
+    fs::path folder = orvia::testing::makeTempDirectory("devconsole-sheet");
+    fs::path dataFile = folder / "device.txt";
+    std::ofstream(dataFile) << kDevice;
+    orvia::testing::ChildProcess device(
+        "devsim", {"--usb", "consolesim", "--serial", "SER123456789", "--data", dataFile.string()});
+    ASSERT_TRUE(device.waitFor("ready", 10s));
+    ASSERT_TRUE(orvia::devlink::testing::installUsbPrinter("consolesim", "SER123456789"));
+    orvia::devlink::testing::setMachineText("Software\\Arventa\\Orvia", "DefaultDir",
+                                            orvia::testing::binDirectory().string());
+
+    // Loaded only now: loading unitlink starts linkhost in the sysroot of the moment.
+    HMODULE unitlink = LoadLibrary("unitlink.dll");
+    ASSERT_NE(unitlink, nullptr);
+    using orvia::base::procAs;
+    DevmanApi api;
+    api.open = procAs<HANDLE (*)(const char*)>(unitlink, "DEVMAN_Open");
+    api.close = procAs<LONG (*)(HANDLE)>(unitlink, "DEVMAN_Close");
+    api.readDBItem = procAs<LONG (*)(HANDLE, DWORD, BYTE*, DWORD)>(unitlink, "DEVMAN_ReadDBItem");
+    auto write =
+        procAs<LONG (*)(HANDLE, DWORD, const BYTE*, DWORD, DWORD)>(unitlink, "DEVMAN_WriteDBItem");
+    api.writeDBItem = [write](HANDLE h, DWORD item, const BYTE* data, DWORD length) {
+        return write(h, item, data, length, 0);
+    };
+    api.writeDevconsole = procAs<LONG (*)(HANDLE, int)>(unitlink, "DEVMAN_WriteDevconsole");
+
+    bool sheetSeen = false, noticeSeen = false;
+    int passwordTries = 0;
+    std::string written;
+    {
+        CDevconsoleApp app(api);
+        auto sheetScript = [&] {
+            CRCPropSheet* sheet = app.GetSheet();
+            ASSERT_NE(sheet, nullptr);
+            // Every list the device has is a page; "-tp 4" opened the Caller ID page.
+            EXPECT_EQ(sheet->GetPageCount(), 5);
+            EXPECT_EQ(sheet->GetActivePage(), &sheet->m_callerIdPage);
+            EXPECT_EQ(sheet->m_callerIdPage.GetList().GetItemCount(), 1);
+            CString name;
+            sheet->GetDlgItemText(2017, name);
+            EXPECT_EQ(std::string(name.GetString()), kPrinter);
+            EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(sheet->m_hWnd, 2014))); // one device
+            for (CConsoleListPage* page : std::initializer_list<CConsoleListPage*>{
+                     &sheet->m_oneTouchPage, &sheet->m_directoryPage, &sheet->m_setupPage,
+                     &sheet->m_journalPage}) {
+                sheet->SetActivePage(page);
+                EXPECT_GT(page->GetList().GetItemCount(), 0) << page->GetSection();
+            }
+            EXPECT_EQ(sheet->m_directoryPage.GetList().GetItemText(1, 1), "555");
+            EXPECT_EQ(sheet->m_setupPage.GetList().GetItemText(1, 3), "Mid");
+            QImage picture =
+                sheet->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            EXPECT_GT(picture.width(), 300);
+            EXPECT_TRUE(picture.save(ORVIA_SHEET_PNG));
+
+            // A changed directory entry: Apply asks for the password, then writes it.
+            sheet->SetActivePage(&sheet->m_directoryPage);
+            DIRECTORYENTRY* entry = app.GetData().GetDirectoryEntry(1);
+            ASSERT_NE(entry, nullptr);
+            entry->number = "7777";
+            entry->changed = 1;
+            app.SetModified(1);
+            sheet->m_directoryPage.SetModified(TRUE);
+            mfctest::click(sheet->m_hWnd, ID_APPLY_NOW);
+            EXPECT_EQ(passwordTries, 2);
+            EXPECT_TRUE(app.IsPasswordAccepted());
+            EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(sheet->m_hWnd, ID_APPLY_NOW)));
+            mfctest::click(sheet->m_hWnd, IDCANCEL); // nothing pending: no question
+        };
+        Watcher watcher([&](CWnd* w) {
+            if (auto* notice = dynamic_cast<CFirstConfirmationDlg*>(w)) {
+                noticeSeen = true;
+                mfctest::click(notice->m_hWnd, 2033);
+                mfctest::click(notice->m_hWnd, IDOK);
+            } else if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
+                // A wrong password first; then the right one typed with a letter and a digit
+                // too many, which the field refuses.
+                auto* edit = mfctest::widget<QLineEdit>(check->m_hWnd, 2026);
+                ASSERT_NE(edit, nullptr);
+                QTest::keyClicks(edit, ++passwordTries == 1 ? "9" : "12a345");
+                if (passwordTries == 2)
+                    EXPECT_EQ(edit->text().toStdString(), "1234");
+                mfctest::click(check->m_hWnd, IDOK);
+            } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
+                sheetSeen = true;
+                QTimer::singleShot(0, sheetScript);
+            }
+        });
+        EXPECT_FALSE(runConsole(app, {"-drv", kPrinter, "-tp", "4"}));
+    }
+    // The settings job reaches devsim's file a moment after the device took it.
+    EXPECT_TRUE(device.waitFor("settings written", 60s));
+    written = readText(dataFile);
+    FreeLibrary(unitlink);
+    orvia::devlink::testing::stopLinkhost();
+    orvia::spool::stopSpooler();
+
+    EXPECT_TRUE(noticeSeen);
+    EXPECT_TRUE(sheetSeen);
+    EXPECT_FALSE(ShowFirstConfirm()); // "Don't show this again" was ticked
+    EXPECT_EQ(GetDeviceName(), kPrinter);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].text, "The password you typed is incorrect.");
+    EXPECT_NE(written.find("1 = Lab | 7777"), std::string::npos) << written;
+}
+
+// The start's paths on a device played in the test (no picker choice: PrinterName is set and
+// no device is installed, so reports are message boxes).
+TEST_F(DevconsoleProgramTest, StartPathsReportAsTheirCodesSay) {
+    const std::string comm = "The connection with the unit failed. \n\n1. Check the unit turned "
+                             "ON.\n2. Check the connection between the unit and PC.";
+    const std::string busy = "The unit is busy performing another operation.\r\nYou'll need to "
+                             "wait until that operation has completed and then try again.";
+    struct Case {
+        const char* name;
+        std::function<void(fakes::FakeDevice&)> arrange;
+        std::string message; // the one message box shown; empty: none
+        int sleeps;
+    };
+    auto refusedSys = [](fakes::FakeDevice& d) {
+        auto item = d.data.items()[0xE023];
+        item[7 + 46] = 99; // 99 one-touch keys: more than a device has
+        d.overrides[0xE023] = item;
+    };
+    const Case cases[] = {
+        {"device cannot be opened", [](auto& d) { d.openFails = true; }, comm, 0},
+        {"no answer", [](auto& d) { d.readResults = {1}; }, comm, 0},
+        {"busy",
+         [](auto& d) {
+             d.readResults = {2, 2, 2, 2};
+         },
+         busy, 0},
+        {"refused",
+         [](auto& d) {
+             d.readResults = {7, 7, 7, 7};
+         },
+         busy, 0},
+        {"port write failed",
+         [](auto& d) {
+             d.readResults = {4, 4, 4, 4};
+         },
+         comm, 0},
+        {"SYS record out of limits, five tries", refusedSys, busy, 5},
+        {"full read fails",
+         [](auto& d) {
+             d.failRead = 0xE022;
+             d.failReadResult = 4;
+         },
+         comm, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_boxes.clear();
+        SetDeviceName("Fake");
+        fakes::FakeDevice device;
+        device.data.oneTouch = {{"Office", "0123"}};
+        device.data.setup = {{"Clock", {{{"#101", "Date", "2026.12.17 09:30", "W"}, {}}}}};
+        c.arrange(device);
+        int sleeps = 0;
+        CDevconsoleApp app(device.api());
+        app.m_sleep = [&](int ms) {
+            EXPECT_EQ(ms, 1000);
+            ++sleeps;
+        };
+        EXPECT_FALSE(runConsole(app, {}));
+        EXPECT_EQ(sleeps, c.sleeps);
+        ASSERT_EQ(g_boxes.size(), c.message.empty() ? 0u : 1u);
+        if (!c.message.empty()) {
+            EXPECT_EQ(g_boxes[0].text, c.message);
+            EXPECT_EQ(g_boxes[0].caption, "Orvia Remote Control");
+        }
+        EXPECT_EQ(app.GetSheet(), nullptr);
+    }
+
+    // A second start while the first runs: it finds the first's window by its property, shows
+    // nothing and never opens the device.
+    HANDLE first = CreateMutex(nullptr, TRUE, kInstanceMutex);
+    ASSERT_NE(first, nullptr);
+    g_boxes.clear();
+    fakes::FakeDevice device;
+    {
+        CDevconsoleApp second(device.api());
+        EXPECT_FALSE(runConsole(second, {"-tp", "1"}));
+    }
+    EXPECT_EQ(device.opens, 0);
+    EXPECT_TRUE(g_boxes.empty());
+    CloseHandle(first);
+}
+
+// The second start as a program of its own, while the first one's sheet is up: it ends at once,
+// and the first keeps running.
+TEST_F(DevconsoleProgramTest, ASecondProgramEndsAtOnce) {
+    HANDLE mutex = CreateMutex(nullptr, TRUE, kInstanceMutex);
+    ASSERT_NE(mutex, nullptr);
+    orvia::testing::RecordingWindow sheet("devconsoleTestSheet");
+    SetProp(sheet.hwnd(), "devconsole", reinterpret_cast<HANDLE>(1));
+    orvia::testing::ChildProcess second("devconsole", {"-tp", "2"});
+    auto code = second.waitExit(60s);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0);
+    EXPECT_TRUE(IsWindow(sheet.hwnd()));
+    CloseHandle(mutex);
+    // Loading unitlink started the device manager for it.
+    orvia::devlink::testing::stopLinkhost();
+}
+
+} // namespace

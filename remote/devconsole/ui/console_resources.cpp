@@ -1,0 +1,266 @@
+// devconsole's default texts and dialog templates.
+#include "remote/devconsole/ui/console_resources.h"
+
+#include "platform/mfc/controls.h"
+
+#include <iterator>
+#include <mutex>
+
+namespace orvia::devconsole::res {
+namespace {
+
+const StringResource kStrings[] = {
+    {IDS_MENU_ABOUTBOX, "&About Remote Control"},
+    {IDS_CAPTION, "Orvia Remote Control"},
+    {IDS_ONETOUCH, "OneTouch"},
+    {IDS_JOURNAL, "Journal"},
+    {IDS_JN_SAVEAS, "&Save"},
+    {IDS_JN_FILES, "Text Files (*.txt)|*.txt|CSV Files (*.csv)|*.csv|All Files (*.*)|*.*||"},
+    {IDS_MSG_ADDSAVE, "Do you append the data to the file?"},
+    {IDS_ERRMSG_FULLONE, "OneTouch Dial is full.\nYou cannot add new tel. number."},
+    {IDS_CALLERID, "Caller ID"},
+    {IDS_CALLERID_CAN, "Call Display"},
+    {IDS_ERRMSG_CODE, "The character code table in the PC is different from the unit.\n"
+                      "Unrecognized characters are converted into '?'(question)."},
+    {IDS_JN_SAVEAS_TITLE, "Save"},
+    {IDS_ERRMSG_FULLJOG, "Directory is full.\nYou cannot add a new Tel. number."},
+    {IDS_ERRMSG_NOTEL, "The Tel. number is empty.\nYou must input the Tel. number."},
+    {IDS_ERRMSG_SAMETEL, "The same Tel. number has already existed."},
+    {IDS_ERRMSG_COMM, "The connection with the unit failed. \n\n1. Check the unit turned ON.\n"
+                      "2. Check the connection between the unit and PC."},
+    {IDS_BROADNAME_LINK, "BROADCAST"},
+    {IDS_BROADNAME_MANUAL, "MANUAL BROAD"},
+    {IDS_OT_ADD, "&Add"},
+    {IDS_MANUAL, "<Manual>"},
+    {IDS_DIRECTORY, "Directory"},
+    {IDS_ERRMSG_BUSY, "The unit is busy performing another operation.\r\nYou'll need to wait "
+                      "until that operation has completed and then try again."},
+    {IDS_ERRMSG_NOTELCID, "The Tel. number is empty."},
+    {IDS_MSG_EXIT, "Exit OK?"},
+    {IDS_JG_CHANGE, "&Change"},
+    {IDS_HEADER_FONT, "Arial"},
+    {IDS_DEVICE_LAVEL, "Target Device :"},
+    {IDS_PRINTERSELECT_ERR, "Error : API Error (devpicker.DLL)"},
+    {IDS_ERRMSG_DEVICE, "If you wish to change the target device, select 'Device Select'."},
+    {IDS_ERRMSG_IP, "IP Address of the unit might be changed.\n    If you wish to search it "
+                    "automatically, select 'IP Change' and retry."},
+    {IDS_ERRMSG_NUM_THIRD, "\n3. "},
+    {IDS_ERRMSG_NUM_FOURTH, "\n4. "},
+    {IDS_BUTTN_SELECT, "S&elect...,10,42,90,15"},
+    {IDS_LABEL_DEVICELAVEL, "Target Device :,15,45,100,15"},
+    {IDS_LABEL_DEVICENAME, ",100,45,240,15"},
+    {IDS_OLD_PASSWORD, "Old password :"},
+    {IDS_NEW_PASSWORD, "New password :"},
+    {IDS_CONFIRM_PASSWORD, "Confirm new password :"},
+    {IDS_ERRMSG_OLDPASSWORD, "The old password you typed is incorrect."},
+    {IDS_ERRMSG_NEWPASSWORD, "The password you typed don't match.\nPlease type and confirm the "
+                             "password"},
+    {IDS_ERRMSG_INPUTPASSWORD, "The password you typed is incorrect."},
+    {IDS_ERRMSG_INPUTNUM, "It is out of range.\nPlease input it again."},
+    {IDS_MSG_SAVEEXIT, "Do you want to save the changes?"},
+    {IDS_COPYRIGHT_YEAR, "2026"},
+};
+
+_res_def kMessages[] = {
+    {IDS_MENU_ABOUTBOX, "Message", "IDS_MENU_ABOUTBOX"},
+    {IDS_CAPTION, "Message", "IDS_CAPTION"},
+    {IDS_ONETOUCH, "Message", "IDS_ONETOUCH"},
+    {IDS_JOURNAL, "Message", "IDS_JOURNAL"},
+    {IDS_JN_SAVEAS, "Message", "IDS_JN_SAVEAS"},
+    {IDS_JN_FILES, "Message", "IDS_JN_FILES"},
+    {IDS_MSG_ADDSAVE, "Message", "IDS_MSG_ADDSAVE"},
+    {IDS_ERRMSG_FULLONE, "Message", "IDS_ERRMSG_FULLONE"},
+    {IDS_CALLERID, "Message", "IDS_CALLERID"},
+    {IDS_CALLERID_CAN, "Message", "IDS_CALLERID_CAN"},
+    {IDS_ERRMSG_CODE, "Message", "IDS_ERRMSG_CODE"},
+    {IDS_JN_SAVEAS_TITLE, "Message", "IDS_JN_SAVEAS_TITLE"},
+    {IDS_ERRMSG_FULLJOG, "Message", "IDS_ERRMSG_FULLJOG"},
+    {IDS_ERRMSG_NOTEL, "Message", "IDS_ERRMSG_NOTEL"},
+    {IDS_ERRMSG_SAMETEL, "Message", "IDS_ERRMSG_SAMETEL"},
+    {IDS_ERRMSG_COMM, "Message", "IDS_ERRMSG_COMM"},
+    {IDS_BROADNAME_LINK, "Message", "IDS_BROADNAME_LINK"},
+    {IDS_BROADNAME_MANUAL, "Message", "IDS_BROADNAME_MANUAL"},
+    {IDS_OT_ADD, "Message", "IDS_OT_ADD"},
+    {IDS_MANUAL, "Message", "IDS_MANUAL"},
+    {IDS_DIRECTORY, "Message", "IDS_DIRECTORY"},
+    {IDS_ERRMSG_BUSY, "Message", "IDS_ERRMSG_BUSY"},
+    {IDS_ERRMSG_NOTELCID, "Message", "IDS_ERRMSG_NOTELCID"},
+    {IDS_MSG_EXIT, "Message", "IDS_MSG_EXIT"},
+    {IDS_JG_CHANGE, "Message", "IDS_JG_CHANGE"},
+    {IDS_HEADER_FONT, "Message", "IDS_HEADER_FONT"},
+    {IDS_DEVICE_LAVEL, "Message", "IDS_DEVICE_LAVEL"},
+    {IDS_PRINTERSELECT_ERR, "Message", "IDS_PRINTERSELECT_ERR"},
+    {IDS_ERRMSG_DEVICE, "Message", "IDS_ERRMSG_DEVICE"},
+    {IDS_ERRMSG_IP, "Message", "IDS_ERRMSG_IP"},
+    {IDS_ERRMSG_NUM_THIRD, "Message", "IDS_ERRMSG_NUM_THIRD"},
+    {IDS_ERRMSG_NUM_FOURTH, "Message", "IDS_ERRMSG_NUM_FOURTH"},
+    {IDS_ERRMSG_INITSTRING, "Message", "IDS_ERRMSG_INITSTRING"},
+    {IDS_BUTTN_SELECT, "Message", "IDS_BUTTN_SELECT"},
+    {IDS_LABEL_DEVICELAVEL, "Message", "IDS_LABEL_DEVICELAVEL"},
+    {IDS_LABEL_DEVICENAME, "Message", "IDS_LABEL_DEVICENAME"},
+    {IDS_OLD_PASSWORD, "Message", "IDS_OLD_PASSWORD"},
+    {IDS_NEW_PASSWORD, "Message", "IDS_NEW_PASSWORD"},
+    {IDS_CONFIRM_PASSWORD, "Message", "IDS_CONFIRM_PASSWORD"},
+    {IDS_ERRMSG_OLDPASSWORD, "Message", "IDS_ERRMSG_OLDPASSWORD"},
+    {IDS_ERRMSG_NEWPASSWORD, "Message", "IDS_ERRMSG_NEWPASSWORD"},
+    {IDS_ERRMSG_INPUTPASSWORD, "Message", "IDS_ERRMSG_INPUTPASSWORD"},
+    {IDS_ERRMSG_INPUTNUM, "Message", "IDS_ERRMSG_INPUTNUM"},
+    {IDS_MSG_SAVEEXIT, "Message", "IDS_MSG_SAVEEXIT"},
+};
+
+constexpr DWORD kDialog = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kPage = WS_CHILD | WS_CAPTION;
+constexpr DWORD kList = LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP;
+
+// A page: its list over the page, below `top`.
+DialogTemplate page(const char* caption, int list, short top = 7) {
+    return {kPage,   0,
+            0,       0,
+            300,     190,
+            caption, nullptr,
+            0,       {{list, WC_LISTVIEW, "", kList, 7, top, 286, short(176 - top)}}};
+}
+
+const DialogTemplate kOneTouch = page("OneTouch", IDC_L_ONETOUCH);
+const DialogTemplate kJogDial = page("Directory", IDC_L_JOGDIAL);
+const DialogTemplate kJournal = page("Journal", IDC_L_JOURNAL);
+const DialogTemplate kCallerId = page("Caller ID", IDC_L_CALLERID);
+const DialogTemplate kBasic = {kPage,
+                               0,
+                               0,
+                               0,
+                               300,
+                               190,
+                               "Setup",
+                               nullptr,
+                               0,
+                               {{IDC_S_DATE, WC_STATIC, "&Date:", SS_LEFT, 7, 9, 30, 10},
+                                {IDC_DATEPICKER, WC_STATIC, "", SS_LEFT, 40, 9, 80, 10},
+                                {IDC_S_TIME, WC_STATIC, "&Time:", SS_LEFT, 130, 9, 30, 10},
+                                {IDC_TIMEPICKER, WC_STATIC, "", SS_LEFT, 163, 9, 80, 10},
+                                {IDC_L_BASIC, WC_LISTVIEW, "", kList, 7, 24, 286, 152}}};
+
+const DialogTemplate kProgress = {
+    kDialog | DS_CENTER,
+    0,
+    0,
+    0,
+    200,
+    60,
+    "Orvia Remote Control",
+    nullptr,
+    0,
+    {{IDC_MESSAGE, WC_STATIC, "Reading data from the unit.\r\nPlease wait...", SS_LEFT, 10, 8, 180,
+      20},
+     {IDC_PROGRESS, PROGRESS_CLASS, "", WS_BORDER, 10, 36, 180, 12}}};
+
+const DialogTemplate kCheckPassword = {
+    kDialog | DS_CENTER,
+    0,
+    0,
+    0,
+    180,
+    62,
+    "Check password",
+    nullptr,
+    0,
+    {{IDC_S_PASSWORD, WC_STATIC, "Password :", SS_LEFT, 10, 12, 50, 10},
+     {IDC_EDIT_PASSWORD, WC_EDIT, "", ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 65, 10,
+      60, 14},
+     {IDOK, WC_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 66, 40, 50, 14},
+     {IDCANCEL, WC_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 120, 40, 50, 14}}};
+
+const DialogTemplate kCommErr = {
+    kDialog | DS_CENTER,
+    0,
+    0,
+    0,
+    280,
+    116,
+    "Orvia Remote Control",
+    nullptr,
+    0,
+    {{IDC_INFOICON, WC_STATIC, "i", SS_CENTER | WS_BORDER, 10, 10, 20, 20},
+     {IDC_S_COMMERR, WC_STATIC, "", SS_LEFT, 40, 10, 230, 76},
+     {IDC_B_CHANGE, WC_BUTTON, "D&evice Select...", BS_PUSHBUTTON | WS_TABSTOP, 10, 94, 80, 14},
+     {IDC_B_IPCHANGE, WC_BUTTON, "&IP Change...", BS_PUSHBUTTON | WS_TABSTOP, 96, 94, 70, 14},
+     {IDC_B_EXIT, WC_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 220, 94, 50, 14}}};
+
+const DialogTemplate kBusyErr = {
+    kDialog | DS_CENTER,
+    0,
+    0,
+    0,
+    280,
+    100,
+    "Orvia Remote Control",
+    nullptr,
+    0,
+    {{IDC_INFOICON, WC_STATIC, "i", SS_CENTER | WS_BORDER, 10, 10, 20, 20},
+     {IDC_S_BUSYERR, WC_STATIC, "", SS_LEFT, 40, 10, 230, 60},
+     {IDC_B_CHANGE, WC_BUTTON, "D&evice Select...", BS_PUSHBUTTON | WS_TABSTOP, 10, 78, 80, 14},
+     {IDOK, WC_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 220, 78, 50, 14}}};
+
+const DialogTemplate kFirstConfirmation = {
+    kDialog | DS_CENTER,
+    0,
+    0,
+    0,
+    250,
+    90,
+    "Orvia Remote Control",
+    nullptr,
+    0,
+    {{IDC_INFOICON, WC_STATIC, "i", SS_CENTER | WS_BORDER, 10, 10, 20, 20},
+     {IDC_STATIC_CONFIRMATION, WC_STATIC,
+      "When the setting is changed, the password input is necessary. Please look at the "
+      "operating instructions in detail. ",
+      SS_LEFT, 40, 10, 200, 40},
+     {IDC_CHECK_SHOWAGAIN, WC_BUTTON, "Don't show this again", BS_AUTOCHECKBOX | WS_TABSTOP, 40, 54,
+      150, 10},
+     {IDOK, WC_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 190, 70, 50, 14}}};
+
+const DialogTemplate kAbout = {
+    kDialog | DS_CENTER,
+    0,
+    0,
+    0,
+    230,
+    70,
+    "About Remote Control",
+    nullptr,
+    0,
+    {{IDC_STATIC, WC_STATIC, "", SS_LEFT, 10, 10, 20, 20},
+     {IDC_S_VER, WC_STATIC, "Orvia Remote Control Version ", SS_LEFT, 40, 10, 180, 10},
+     {IDC_S_COPYRIGHT, WC_STATIC, "", SS_LEFT, 40, 24, 180, 20},
+     {IDOK, WC_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 170, 50, 50, 14}}};
+
+const DialogResource kDialogs[] = {
+    {IDD_ONETOUCH, &kOneTouch},
+    {IDD_JOGDIAL, &kJogDial},
+    {IDD_BASIC, &kBasic},
+    {IDD_JOURNAL, &kJournal},
+    {IDD_CALLERID, &kCallerId},
+    {IDD_PROGRESS, &kProgress},
+    {IDD_COMMERR, &kCommErr},
+    {IDD_BUSYERR, &kBusyErr},
+    {IDD_CHECK_PASSWORD, &kCheckPassword},
+    {IDD_FIRST_CONFIRMATION, &kFirstConfirmation},
+    {IDD_ABOUTBOX, &kAbout},
+};
+
+} // namespace
+
+std::span<_res_def> MessageDefinitions() {
+    return kMessages;
+}
+
+void RegisterConsoleResources() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        AfxRegisterStringTable(kStrings);
+        AfxRegisterDialogs(kDialogs);
+    });
+}
+
+} // namespace orvia::devconsole::res
