@@ -8,6 +8,7 @@
 #include "platform/base/make_folders.h"
 #include "platform/base/paths.h"
 #include "platform/base/registry.h"
+#include "platform/mfc/folder_dialog.h"
 #include "platform/window/message.h"
 #include "platform/window/window.h"
 
@@ -143,6 +144,39 @@ std::string NormalizeSaveFolder(const std::string& folder) {
         }
     }
     return fs::weakly_canonical(native, ec).string();
+}
+
+namespace {
+int CALLBACK selectStart(HWND browser, UINT msg, LPARAM, LPARAM start) {
+    if (msg == BFFM_INITIALIZED) {
+        SendMessage(browser, BFFM_SETSELECTION, TRUE, start);
+    }
+    return 0;
+}
+} // namespace
+
+std::string BrowseFolder(HWND owner, const std::string& start, const std::string& title) {
+    std::string from = base::toNativePath(start);
+    if (!isFolder(from)) {
+        from = NormalizeSaveFolder(DefaultScanFolder());
+    }
+    char name[MAX_PATH] = {};
+    BROWSEINFO info{owner,
+                    nullptr,
+                    name,
+                    title.c_str(),
+                    BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE,
+                    selectStart,
+                    reinterpret_cast<LPARAM>(from.c_str()),
+                    0};
+    LPITEMIDLIST chosen = SHBrowseForFolder(&info);
+    if (chosen == nullptr) {
+        return start;
+    }
+    char path[MAX_PATH] = {};
+    BOOL ok = SHGetPathFromIDList(chosen, path);
+    CoTaskMemFree(chosen);
+    return ok && path[0] ? std::string(path) : start;
 }
 
 void DeleteLegacyScanKeys() {

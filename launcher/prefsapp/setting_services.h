@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/base/types.h"
+#include "platform/window/message_ids.h"
 
 #include <array>
 #include <string>
@@ -35,6 +36,10 @@ std::string GetStoredDevice(int kind);
 std::string DefaultScanFolder();
 // The folder to store for what the user typed (see the settings program's rules).
 std::string NormalizeSaveFolder(const std::string& folder);
+
+// The shell's folder browser with `title`, starting at `start` (the default scan folder, made
+// when missing, if `start` does not exist): the chosen folder, else `start`.
+std::string BrowseFolder(HWND owner, const std::string& start, const std::string& title);
 
 // Removes the scan settings of the older layout directly under ScanPcSettings.
 void DeleteLegacyScanKeys();

@@ -378,8 +378,8 @@ void setShellOpener(ShellOpener opener) {
 using namespace orvia::base;
 
 BOOL CreateProcess(LPCSTR applicationName, LPSTR commandLine, SECURITY_ATTRIBUTES*,
-                   SECURITY_ATTRIBUTES*, BOOL, DWORD, LPVOID environment, LPCSTR currentDirectory,
-                   STARTUPINFO*, PROCESS_INFORMATION* info) {
+                   SECURITY_ATTRIBUTES*, BOOL, DWORD creationFlags, LPVOID environment,
+                   LPCSTR currentDirectory, STARTUPINFO*, PROCESS_INFORMATION* info) {
     std::vector<std::string> args = splitCommandLine(commandLine ? commandLine : "");
     std::string program = applicationName ? applicationName : (args.empty() ? "" : args[0]);
     if (args.empty()) {
@@ -422,8 +422,16 @@ BOOL CreateProcess(LPCSTR applicationName, LPSTR commandLine, SECURITY_ATTRIBUTE
         }
         posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     }
+    // A new process group keeps the terminal's interrupt of the starter away from the program.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (creationFlags & CREATE_NEW_PROCESS_GROUP) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), env);
+    int rc = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), env);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         SetLastError(errorFromErrno(rc));

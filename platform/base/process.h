@@ -36,7 +36,7 @@ inline constexpr DWORD SYNCHRONIZE = 0x00100000;
 inline constexpr DWORD PROCESS_ALL_ACCESS = 0x001FFFFF;
 inline constexpr DWORD CREATE_NO_WINDOW = 0x08000000;
 inline constexpr DWORD DETACHED_PROCESS = 0x00000008;
-// Accepted and without effect: there are no console Ctrl+C groups to leave here.
+// A new process group: the starter's terminal interrupt does not reach the program.
 inline constexpr DWORD CREATE_NEW_PROCESS_GROUP = 0x00000200;
 inline constexpr DWORD STARTF_USESHOWWINDOW = 0x00000001;
 

@@ -205,6 +205,20 @@ void Control::visibleChanged(bool visible) {
     }
 }
 
+void Control::minimizedChanged(bool minimized) {
+    if (m_widget && m_widget->isWindow()) {
+        m_widget->setWindowState(minimized ? (m_widget->windowState() | Qt::WindowMinimized)
+                                           : (m_widget->windowState() & ~Qt::WindowMinimized));
+    }
+}
+
+void Control::activated() {
+    if (m_widget && m_widget->isWindow()) {
+        m_widget->raise();
+        m_widget->activateWindow();
+    }
+}
+
 void Control::enabledChanged(bool enabled) {
     if (m_widget) {
         m_widget->setEnabled(enabled);

@@ -67,18 +67,33 @@ const DialogTemplate* CDialog::resolveTemplate() const {
     return m_template ? m_template : orvia::mfc::findDialog(m_templateId);
 }
 
-BOOL CDialog::build(const DialogTemplate& t, HWND owner, bool child) {
-    orvia::mfc::ensureMfc();
+namespace {
+void makeTemplateFont(const DialogTemplate& t, CFont& font) {
     if (t.fontFace) {
         LOGFONT lf{};
         lf.lfHeight = orvia::mfc::pointsToHeight(t.pointSize ? t.pointSize : 8);
         lf.lfWeight = FW_NORMAL;
         lf.lfCharSet = DEFAULT_CHARSET;
         std::strncpy(lf.lfFaceName, t.fontFace, LF_FACESIZE - 1);
-        m_font.CreateFontIndirect(&lf);
+        font.CreateFontIndirect(&lf);
     } else {
-        m_font.Attach(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
+        font.Attach(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
     }
+}
+} // namespace
+
+SIZE orvia::mfc::templateBaseUnits(const DialogTemplate& t) {
+    if (!t.fontFace) {
+        return dialogBaseUnits(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
+    }
+    CFont font;
+    makeTemplateFont(t, font);
+    return dialogBaseUnits(font);
+}
+
+BOOL CDialog::build(const DialogTemplate& t, HWND owner, bool child) {
+    orvia::mfc::ensureMfc();
+    makeTemplateFont(t, m_font);
     SIZE base = orvia::mfc::dialogBaseUnits(m_font);
     auto dluRect = [&](int x, int y, int cx, int cy) {
         return RECT{MulDiv(x, int(base.cx), 4), MulDiv(y, int(base.cy), 8),

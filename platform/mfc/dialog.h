@@ -16,6 +16,8 @@ BOOL EndDialog(HWND dialog, INT_PTR result);
 namespace orvia::mfc {
 // Dialog base units of a font, the way Windows measures them.
 SIZE dialogBaseUnits(HFONT font);
+// The dialog base units of a template's font (its face and size, else the default GUI font).
+SIZE templateBaseUnits(const DialogTemplate& t);
 } // namespace orvia::mfc
 
 class CDialog : public CWnd {

@@ -5,6 +5,7 @@
 
 #include <QTabBar>
 #include <algorithm>
+#include <span>
 
 // ---- pages ----
 
@@ -114,11 +115,15 @@ void CPropertySheet::SetTitle(LPCSTR title, UINT style) {
 }
 
 void CPropertySheet::makeTemplate() {
+    // The largest page in the sheet's units: a page's own font may measure its units larger.
     short cx = 100, cy = 60;
+    SIZE sheetUnits =
+        orvia::mfc::dialogBaseUnits(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
     for (CPropertyPage* p : m_pages) {
         if (const DialogTemplate* t = p->resolveTemplate()) {
-            cx = std::max(cx, t->cx);
-            cy = std::max(cy, t->cy);
+            SIZE units = orvia::mfc::templateBaseUnits(*t);
+            cx = std::max(cx, short((t->cx * units.cx + sheetUnits.cx - 1) / sheetUnits.cx));
+            cy = std::max(cy, short((t->cy * units.cy + sheetUnits.cy - 1) / sheetUnits.cy));
         }
     }
     // Room for the margins, the tab strip and the row of buttons; OnInitDialog places them.
@@ -173,10 +178,12 @@ BOOL CPropertySheet::OnInitDialog() {
         DWORD style;
     } buttons[] = {{IDOK, "OK", BS_DEFPUSHBUTTON},
                    {IDCANCEL, "Cancel", BS_PUSHBUTTON},
-                   {ID_APPLY_NOW, "&Apply", BS_PUSHBUTTON | WS_DISABLED}};
-    int x = client.right - m - 3 * bw - 2 * gap.right;
+                   {ID_APPLY_NOW, "&Apply", BS_PUSHBUTTON | WS_DISABLED},
+                   {IDHELP, "Help", BS_PUSHBUTTON}};
+    int count = (m_psh.dwFlags & PSH_HASHELP) ? 4 : 3;
+    int x = client.right - m - count * bw - (count - 1) * gap.right;
     int y = client.bottom - m - bh;
-    for (const Spec& s : buttons) {
+    for (const Spec& s : std::span(buttons, std::size_t(count))) {
         HWND h = ::CreateWindowEx(
             0, WC_BUTTON, s.text, s.style | WS_CHILD | WS_VISIBLE | WS_TABSTOP, x, y, bw, bh,
             m_hWnd, reinterpret_cast<HMENU>(static_cast<std::intptr_t>(s.id)), nullptr, nullptr);

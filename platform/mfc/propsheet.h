@@ -11,10 +11,18 @@
 class CPropertySheet;
 
 inline constexpr UINT PSH_PROPTITLE = 0x1;
+inline constexpr DWORD PSH_HASHELP = 0x200;
 inline constexpr int AFX_IDC_TAB_CONTROL = 0x3020;
 
 // The page record's fields this layer honours; callers set them before the page is added.
 inline constexpr DWORD PSP_USETITLE = 0x0008;
+
+// The sheet record's fields this layer honours: PSH_HASHELP adds a Help button (IDHELP), whose
+// click reaches the sheet as WM_COMMAND.
+struct PROPSHEETHEADER {
+    DWORD dwSize;
+    DWORD dwFlags;
+};
 
 struct PROPSHEETPAGE {
     DWORD dwSize;
@@ -81,6 +89,8 @@ public:
 
     // Called by the pages.
     void pageModified();
+
+    PROPSHEETHEADER m_psh{sizeof(PROPSHEETHEADER), 0};
 
 protected:
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;

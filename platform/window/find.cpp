@@ -48,7 +48,8 @@ PublishedProcess localRecord() {
                                (w->style & WS_VISIBLE) != 0,
                                w->className,
                                w->text,
-                               {}};
+                               {},
+                               (w->style & WS_MINIMIZE) != 0};
         for (const auto& [name, value] : w->props) {
             record.props.emplace_back(name, reinterpret_cast<std::uint64_t>(value));
         }
@@ -127,6 +128,10 @@ std::optional<std::string> publishedTitle(HWND hwnd) {
 std::optional<std::string> publishedClass(HWND hwnd) {
     auto w = publishedRecord(hwnd);
     return w ? std::optional<std::string>(w->className) : std::nullopt;
+}
+
+std::optional<PublishedWindow> publishedWindow(HWND hwnd) {
+    return publishedRecord(hwnd);
 }
 
 std::optional<HANDLE> publishedProp(HWND hwnd, const std::string& upperName) {

@@ -132,6 +132,8 @@ inline constexpr int SW_MAXIMIZE = 3;
 inline constexpr int SW_SHOWMINNOACTIVE = 7;
 inline constexpr int SW_SHOWNA = 8;
 inline constexpr int SW_SHOWDEFAULT = 10;
+inline constexpr int SW_FORCEMINIMIZE = 11;
+inline constexpr int SW_MAX = 11;
 
 // SetWindowPos
 inline constexpr UINT SWP_NOSIZE = 0x0001;

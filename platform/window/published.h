@@ -24,6 +24,7 @@ struct PublishedWindow {
     std::string title;
     // The window's properties (SetProp), names upper-cased, so another process can ask for one.
     std::vector<std::pair<std::string, std::uint64_t>> props;
+    bool iconic{}; // minimised
 };
 
 struct PublishedProcess {

@@ -11,7 +11,9 @@
 #include "platform/window/window_table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <optional>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -158,6 +160,14 @@ LRESULT callWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool* foun
     *found = true;
     if (msg == kInvokeMessage) {
         (*reinterpret_cast<const std::function<void()>*>(lParam))();
+        return 0;
+    }
+    if (msg == kStateRequestMessage) {
+        if (wParam == kForegroundRequest) {
+            SetForegroundWindow(hwnd);
+        } else if (wParam <= SW_MAX) {
+            ShowWindow(hwnd, int(wParam));
+        }
         return 0;
     }
     return proc ? proc(hwnd, msg, wParam, lParam) : DefWindowProc(hwnd, msg, wParam, lParam);
@@ -716,16 +726,41 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
     return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+namespace {
+bool minimizing(int cmd) {
+    return cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE ||
+           cmd == SW_FORCEMINIMIZE;
+}
+bool restoring(int cmd) {
+    return cmd == SW_SHOWNORMAL || cmd == SW_SHOWMAXIMIZED || cmd == SW_RESTORE;
+}
+
+// Asks the process that owns another process's window to change its state.
+BOOL requestState(HWND hwnd, WPARAM request) {
+    if (windowProcess(hwnd) == getpid() || !publishedWindow(hwnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return PostMessage(hwnd, kStateRequestMessage, request, 0);
+}
+} // namespace
+
 BOOL ShowWindow(HWND hwnd, int cmd) {
     bool was = false;
     if (!isLocalWindow(hwnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
+        auto published = publishedWindow(hwnd);
+        if (!published) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        requestState(hwnd, WPARAM(cmd));
+        return published->visible ? TRUE : FALSE;
     }
     runOnOwner(hwnd, [&] {
         bool show = cmd != SW_HIDE;
         WindowPeer* peer = nullptr;
         bool top = false;
+        std::optional<bool> minimized; // the minimised state, when it changes
         {
             std::lock_guard g(table().lock());
             Window* w = table().find(hwnd);
@@ -733,22 +768,44 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
                 return;
             }
             was = (w->style & WS_VISIBLE) != 0;
-            if (was == show) {
+            bool wasMinimized = (w->style & WS_MINIMIZE) != 0;
+            if (minimizing(cmd) && !wasMinimized) {
+                minimized = true;
+            } else if (restoring(cmd) && wasMinimized) {
+                minimized = false;
+            }
+            if (was == show && !minimized) {
                 return;
             }
             w->style = show ? (w->style | WS_VISIBLE) : (w->style & ~WS_VISIBLE);
+            if (minimized) {
+                w->style = *minimized ? (w->style | WS_MINIMIZE) : (w->style & ~WS_MINIMIZE);
+            }
             peer = w->peer;
             top = isTopLevel(w);
         }
-        SendMessage(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
-        if (peer) {
-            peer->visibleChanged(show);
+        if (was != show) {
+            SendMessage(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+            if (peer) {
+                peer->visibleChanged(show);
+            }
+        }
+        if (minimized && peer) {
+            peer->minimizedChanged(*minimized);
         }
         if (top) {
             publishWindows();
         }
     });
     return was ? TRUE : FALSE;
+}
+
+BOOL IsIconic(HWND hwnd) {
+    if (!isLocalWindow(hwnd)) {
+        auto published = publishedWindow(hwnd);
+        return published && published->iconic ? TRUE : FALSE;
+    }
+    return withWindow(hwnd, [](Window& w) { return (w.style & WS_MINIMIZE) ? TRUE : FALSE; });
 }
 
 BOOL IsWindowVisible(HWND hwnd) {
@@ -825,8 +882,50 @@ HWND GetFocus() {
     return t_focus;
 }
 
+namespace {
+std::atomic<HWND> g_foreground{nullptr};
+}
+
 BOOL SetForegroundWindow(HWND hwnd) {
-    return IsWindow(hwnd);
+    if (!isLocalWindow(hwnd)) {
+        return requestState(hwnd, kForegroundRequest);
+    }
+    WindowPeer* peer = nullptr;
+    bool ok = withWindow(hwnd, [&](Window& w) {
+        peer = w.peer;
+        return true;
+    });
+    if (!ok) {
+        return FALSE;
+    }
+    g_foreground = hwnd;
+    if (peer) {
+        peer->activated();
+    }
+    return TRUE;
+}
+
+HWND GetForegroundWindow() {
+    HWND hwnd = g_foreground;
+    return hwnd && IsWindow(hwnd) ? hwnd : nullptr;
+}
+
+HWND GetLastActivePopup(HWND hwnd) {
+    if (!isLocalWindow(hwnd)) {
+        return IsWindow(hwnd) ? hwnd : nullptr;
+    }
+    std::lock_guard g(table().lock());
+    if (!table().find(hwnd)) {
+        return nullptr;
+    }
+    // The newest shown and enabled window it owns: a dialog or message box in front of it.
+    for (HWND top : table().topLevel()) {
+        Window* w = table().find(top);
+        if (w && w->owner == hwnd && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED)) {
+            return top;
+        }
+    }
+    return hwnd;
 }
 
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
@@ -890,18 +989,26 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
     });
 }
 
+namespace {
+// A top-level window's properties are published, so others can find the window by its mark.
+void publishIfTopLevel(HWND hwnd) {
+    bool top = withWindow(hwnd, [](Window& w) { return isTopLevel(&w); });
+    if (top) {
+        publishWindows();
+    }
+}
+} // namespace
+
 BOOL SetProp(HWND hwnd, LPCSTR name, HANDLE data) {
     if (!name) {
         return FALSE;
     }
-    bool top = false;
     BOOL ok = withWindow(hwnd, [&](Window& w) {
         w.props[upperAscii(name)] = data;
-        top = isTopLevel(&w);
         return TRUE;
     });
-    if (top) {
-        publishWindows(); // another process may look for the property
+    if (ok) {
+        publishIfTopLevel(hwnd);
     }
     return ok;
 }
@@ -911,8 +1018,14 @@ HANDLE GetProp(HWND hwnd, LPCSTR name) {
         return nullptr;
     }
     if (!isLocalWindow(hwnd)) {
-        // Another process's top-level window: from its published record.
-        return publishedProp(hwnd, upperAscii(name)).value_or(nullptr);
+        if (auto w = publishedWindow(hwnd)) {
+            for (const auto& [key, value] : w->props) {
+                if (key == upperAscii(name)) {
+                    return reinterpret_cast<HANDLE>(value);
+                }
+            }
+        }
+        return nullptr;
     }
     return withWindow(hwnd, [&](Window& w) -> HANDLE {
         auto it = w.props.find(upperAscii(name));
@@ -924,19 +1037,19 @@ HANDLE RemoveProp(HWND hwnd, LPCSTR name) {
     if (!name) {
         return nullptr;
     }
-    bool top = false;
-    HANDLE removed = withWindow(hwnd, [&](Window& w) -> HANDLE {
+    bool removed = false;
+    HANDLE h = withWindow(hwnd, [&](Window& w) -> HANDLE {
         auto it = w.props.find(upperAscii(name));
         if (it == w.props.end()) {
             return nullptr;
         }
-        HANDLE h = it->second;
+        HANDLE old = it->second;
         w.props.erase(it);
-        top = isTopLevel(&w);
-        return h;
+        removed = true;
+        return old;
     });
-    if (top) {
-        publishWindows();
+    if (removed) {
+        publishIfTopLevel(hwnd);
     }
-    return removed;
+    return h;
 }

@@ -44,8 +44,11 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
 BOOL ClientToScreen(HWND hwnd, POINT* point);
 BOOL ScreenToClient(HWND hwnd, POINT* point);
+// A window of another process is asked to change (the change follows when its process serves
+// its queue); the answer is whether it was visible.
 BOOL ShowWindow(HWND hwnd, int cmd);
 BOOL IsWindowVisible(HWND hwnd);
+BOOL IsIconic(HWND hwnd);
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);
 // The update region (update_region.h): InvalidateRect adds to it (null: the whole client
@@ -55,10 +58,17 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect);
 BOOL UpdateWindow(HWND hwnd);
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
+// Brings a window to the front and activates it; a window of another process is asked to.
 BOOL SetForegroundWindow(HWND hwnd);
+// The window this process last brought to the front, while it exists.
+HWND GetForegroundWindow();
+// The newest shown and enabled window that `hwnd` owns, else `hwnd` (for another process's
+// window, `hwnd`: its process brings its own pop-ups along).
+HWND GetLastActivePopup(HWND hwnd);
 
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index);
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);
+// Properties of another process's top-level window are read from its published record.
 BOOL SetProp(HWND hwnd, LPCSTR name, HANDLE data);
 HANDLE GetProp(HWND hwnd, LPCSTR name);
 HANDLE RemoveProp(HWND hwnd, LPCSTR name);
@@ -83,6 +93,9 @@ public:
     virtual void textChanged(const std::string& text) {}
     virtual void rectChanged(const RECT& windowRect) {}
     virtual void visibleChanged(bool visible) {}
+    virtual void minimizedChanged(bool minimized) {}
+    // The window was brought to the front.
+    virtual void activated() {}
     virtual void enabledChanged(bool enabled) {}
     virtual void invalidated() {}
     virtual void focused() {}

@@ -1,6 +1,7 @@
 // Hooks between the window table and the rest of the library.
 #pragma once
 
+#include "platform/window/published.h"
 #include "platform/window/window.h"
 
 #include <functional>
@@ -24,6 +25,14 @@ std::optional<std::string> publishedClass(HWND hwnd);
 std::optional<bool> publishedVisible(HWND hwnd);
 // A property of another process's top-level window, as it published it (null when it has none).
 std::optional<HANDLE> publishedProp(HWND hwnd, const std::string& upperName);
+// The whole published record of another process's top-level window.
+std::optional<PublishedWindow> publishedWindow(HWND hwnd);
+
+// A private message that asks a window's own process to change its window state: wParam a
+// ShowWindow code, or kForegroundRequest. It carries only numbers, so it may cross processes;
+// the window procedure never sees it.
+inline constexpr UINT kStateRequestMessage = 0x03FD;
+inline constexpr WPARAM kForegroundRequest = 0x100;
 // Starts serving this process's window socket (once).
 void startTransport();
 // Destroys the menu bar of a window being destroyed.

@@ -2,6 +2,7 @@
 // own dialog answered offscreen; and the edit control's clipboard and undo commands.
 #include "mfc_test_support.h"
 #include "platform/mfc/file_dialog.h"
+#include "platform/mfc/folder_dialog.h"
 #include "platform/testing/recording_window.h"
 #include "platform/testing/test_support.h"
 
@@ -97,6 +98,62 @@ TEST(FileDialog, QtsDialogAnsweredLikeAPerson) {
     });
     CFileDialog cancelled(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST, "All|*.*||");
     EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
+}
+
+// The folder browser starts where its callback says at BFFM_INITIALIZED and hands the chosen
+// folder back as an item list; Qt's own dialog is answered offscreen as a person would.
+TEST(FolderDialog, StartsWhereTheCallbackSaysAndReturnsTheChoice) {
+    orvia::mfc::ensureMfc();
+    auto dir = orvia::testing::makeTempDirectory("folders");
+    std::filesystem::create_directory(dir / "scans");
+    static std::string s_start;
+    s_start = dir.string();
+    auto callback = [](HWND hwnd, UINT msg, LPARAM, LPARAM data) {
+        if (msg == BFFM_INITIALIZED) {
+            SendMessage(hwnd, BFFM_SETSELECTION, TRUE, data);
+        }
+        return 0;
+    };
+    char name[MAX_PATH] = "";
+    BROWSEINFO info{nullptr,
+                    nullptr,
+                    name,
+                    "Pick one",
+                    BIF_RETURNONLYFSDIRS | BIF_EDITBOX,
+                    callback,
+                    reinterpret_cast<LPARAM>(s_start.c_str()),
+                    0};
+    std::optional<orvia::mfc::FolderDialogRequest> asked;
+    orvia::mfc::setFolderDialogHook([&](const orvia::mfc::FolderDialogRequest& r) {
+        asked = r;
+        return std::optional<std::string>((dir / "scans").string());
+    });
+    LPITEMIDLIST list = SHBrowseForFolder(&info);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->title, "Pick one");
+    EXPECT_EQ(asked->startFolder, dir.string());
+    char path[MAX_PATH] = "";
+    EXPECT_TRUE(SHGetPathFromIDList(list, path));
+    EXPECT_EQ(std::string(path), (dir / "scans").string());
+    EXPECT_STREQ(name, "scans");
+    CoTaskMemFree(list);
+
+    orvia::mfc::setFolderDialogHook([](const auto&) { return std::nullopt; });
+    EXPECT_EQ(SHBrowseForFolder(&info), nullptr);
+    orvia::mfc::setFolderDialogHook(nullptr);
+
+    QTimer::singleShot(100, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        dialog->selectFile(QString::fromStdString((dir / "scans").string()));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    list = SHBrowseForFolder(&info);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(SHGetPathFromIDList(list, path));
+    EXPECT_EQ(std::string(path), (dir / "scans").string());
+    CoTaskMemFree(list);
 }
 
 // WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR and WM_UNDO act on the selection; EM_SETSEL 0, -1

@@ -53,6 +53,8 @@ LRESULT CALLBACK peerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case orvia::window::peer::kAskBack:
         return SendMessage(reinterpret_cast<HWND>(wParam), orvia::window::peer::kAnswer, 0, 0) + 1;
+    case orvia::window::peer::kForeground:
+        return GetForegroundWindow() == hwnd ? 1 : 0;
     case orvia::window::peer::kExit:
         _exit(0);
     case orvia::window::peer::kMark:

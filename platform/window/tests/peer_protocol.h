@@ -21,6 +21,8 @@ inline constexpr UINT kRegister = WM_USER + 11;      // RegisterWindowMessage(in
 inline constexpr UINT kLocalOnly = WM_USER + 12;
 inline constexpr UINT kMark = WM_USER + 13; // SetProp(kMarkName, wParam); 0 removes it
 inline constexpr const char* kMarkName = "OrviaPeerMark";
+inline constexpr ULONG_PTR kMarkValue = 0x2A;
+inline constexpr UINT kForeground = WM_USER + 14; // 1 when the helper's window is in front
 inline constexpr const char* kBroadcastName = "Orvia.Test.PeerBroadcast";
 // The helper checks a WM_COPYDATA with this tag and these bytes and returns 1 if they match.
 inline constexpr ULONG_PTR kCopyTag = 0x5EED;

@@ -256,6 +256,50 @@ TEST_F(ProcessTest, AddressesNeverCrossTheProcessBoundary) {
     EXPECT_EQ(SendMessage(peer, orvia::window::peer::kArithmetic, 1, 1), 3);
 }
 
+// A second start of a program finds its first by a window property, restores it when it is
+// minimised and brings it to the front: all of it asked of the window's own process.
+TEST_F(ProcessTest, PropertiesStateAndForegroundOfAnotherProcessesWindow) {
+    Helper helper({"qt"});
+    HWND peer = startPeer(helper);
+    ASSERT_NE(peer, nullptr);
+    SendMessage(peer, orvia::window::peer::kMark, orvia::window::peer::kMarkValue, 0);
+    HWND marked = nullptr;
+    EnumWindows(
+        [](HWND h, LPARAM found) {
+            if (GetProp(h, "orviapeermark") == nullptr) { // names compare without case
+                return TRUE;
+            }
+            *reinterpret_cast<HWND*>(found) = h;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&marked));
+    EXPECT_EQ(marked, peer);
+    EXPECT_EQ(reinterpret_cast<ULONG_PTR>(GetProp(peer, orvia::window::peer::kMarkName)),
+              orvia::window::peer::kMarkValue);
+    EXPECT_EQ(GetProp(peer, "NoSuchMark"), nullptr);
+    EXPECT_EQ(GetLastActivePopup(peer), peer);
+
+    auto waitFor = [](auto done) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    };
+    EXPECT_FALSE(IsIconic(peer));
+    ShowWindow(peer, SW_MINIMIZE);
+    EXPECT_TRUE(waitFor([&] { return IsIconic(peer) != FALSE; }));
+    ShowWindow(peer, SW_RESTORE);
+    EXPECT_TRUE(waitFor([&] { return IsIconic(peer) == FALSE; }));
+
+    EXPECT_EQ(SendMessage(peer, orvia::window::peer::kForeground, 0, 0), 0);
+    EXPECT_TRUE(SetForegroundWindow(peer));
+    // The request is posted: sent messages may be served before it.
+    EXPECT_TRUE(
+        waitFor([&] { return SendMessage(peer, orvia::window::peer::kForeground, 0, 0) == 1; }));
+    EXPECT_NE(GetForegroundWindow(), peer); // this process's own front window is unchanged
+}
+
 // Frames written straight to the helper's socket, as a faulty or hostile peer could.
 TEST_F(ProcessTest, CraftedFramesAreHandledSafely) {
     Helper helper({});
