@@ -146,7 +146,9 @@ TEST(FolderDialog, StartsWhereTheCallbackSaysAndReturnsTheChoice) {
     QTimer::singleShot(100, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_TRUE(dialog);
-        dialog->selectFile(QString::fromStdString((dir / "scans").string()));
+        // Entering the folder, not selecting it: a selection waits on the dialog's directory
+        // listing, which a loaded machine may not have read yet.
+        dialog->setDirectory(QString::fromStdString((dir / "scans").string()));
         QMetaObject::invokeMethod(dialog, "accept");
     });
     list = SHBrowseForFolder(&info);
