@@ -7,6 +7,7 @@
 #include "platform/mfc/msgbox.h"
 #include "platform/spool/names.h"
 #include "platform/spool/winspool.h"
+#include "platform/testing/modal_answer.h"
 #include "platform/testing/test_support.h"
 
 #include <QAbstractItemView>
@@ -220,30 +221,31 @@ TEST_F(Devpicker, PrinterDialogOffscreen) {
     bool shown = false;
     QImage picture;
     QString selected;
-    QTimer::singleShot(300, [&] {
+    auto findDialog = []() -> QWidget* {
         QWidget* dialog = QApplication::activeModalWidget();
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (!dialog && w->isVisible() && w->windowTitle() == "Device Select") {
                 dialog = w;
             }
         }
-        if (!dialog) {
-            ADD_FAILURE() << "no dialog";
-            return;
-        }
-        shown = true;
-        picture = dialog->grab().toImage();
-        auto views = dialog->findChildren<QAbstractItemView*>();
-        if (!views.isEmpty() && views[0]->currentIndex().isValid()) {
-            selected = views[0]->currentIndex().siblingAtColumn(0).data().toString();
-        }
-        for (auto* b : dialog->findChildren<QPushButton*>()) {
-            if (b->text() == "OK") {
-                EXPECT_TRUE(b->isEnabled());
-                b->click();
+        return dialog;
+    };
+    orvia::testing::answerModalWhenShown(
+        [&](QWidget* dialog) {
+            shown = true;
+            picture = dialog->grab().toImage();
+            auto views = dialog->findChildren<QAbstractItemView*>();
+            if (!views.isEmpty() && views[0]->currentIndex().isValid()) {
+                selected = views[0]->currentIndex().siblingAtColumn(0).data().toString();
             }
-        }
-    });
+            for (auto* b : dialog->findChildren<QPushButton*>()) {
+                if (b->text() == "OK") {
+                    EXPECT_TRUE(b->isEnabled());
+                    b->click();
+                }
+            }
+        },
+        findDialog);
     EXPECT_EQ(SelectPrinter(nullptr, name, "Office USB"), 0);
     EXPECT_TRUE(shown);
     EXPECT_FALSE(picture.isNull());

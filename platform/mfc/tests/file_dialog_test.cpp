@@ -3,6 +3,7 @@
 #include "mfc_test_support.h"
 #include "platform/mfc/file_dialog.h"
 #include "platform/mfc/folder_dialog.h"
+#include "platform/testing/modal_answer.h"
 #include "platform/testing/recording_window.h"
 #include "platform/testing/test_support.h"
 
@@ -78,9 +79,13 @@ TEST(FileDialog, QtsDialogAnsweredLikeAPerson) {
     orvia::mfc::ensureMfc();
     auto dir = orvia::testing::makeTempDirectory("dialog");
     QStringList shown;
-    QTimer::singleShot(100, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(dialog);
+    orvia::testing::answerModalWhenShown([&](QWidget* shownWidget) {
+        auto* dialog = qobject_cast<QFileDialog*>(shownWidget);
+        if (!dialog) {
+            ADD_FAILURE() << "not a file dialog";
+            static_cast<QDialog*>(shownWidget)->reject();
+            return;
+        }
         shown = dialog->nameFilters();
         dialog->selectFile(QString::fromStdString((dir / "typed").string()));
         QMetaObject::invokeMethod(dialog, "accept"); // as the Save button does
@@ -91,11 +96,8 @@ TEST(FileDialog, QtsDialogAnsweredLikeAPerson) {
     EXPECT_EQ(shown, (QStringList{"Text files (*.txt)", "All files (*.*)"}));
     EXPECT_EQ(std::string(dialog.GetPathName()), (dir / "typed.txt").string());
 
-    QTimer::singleShot(100, [] {
-        if (auto* open = QApplication::activeModalWidget()) {
-            static_cast<QDialog*>(open)->reject();
-        }
-    });
+    orvia::testing::answerModalWhenShown(
+        [](QWidget* open) { static_cast<QDialog*>(open)->reject(); });
     CFileDialog cancelled(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST, "All|*.*||");
     EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
 }
@@ -143,9 +145,13 @@ TEST(FolderDialog, StartsWhereTheCallbackSaysAndReturnsTheChoice) {
     EXPECT_EQ(SHBrowseForFolder(&info), nullptr);
     orvia::mfc::setFolderDialogHook(nullptr);
 
-    QTimer::singleShot(100, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(dialog);
+    orvia::testing::answerModalWhenShown([&](QWidget* shownWidget) {
+        auto* dialog = qobject_cast<QFileDialog*>(shownWidget);
+        if (!dialog) {
+            ADD_FAILURE() << "not a file dialog";
+            static_cast<QDialog*>(shownWidget)->reject();
+            return;
+        }
         // Entering the folder, not selecting it: a selection waits on the dialog's directory
         // listing, which a loaded machine may not have read yet.
         dialog->setDirectory(QString::fromStdString((dir / "scans").string()));
