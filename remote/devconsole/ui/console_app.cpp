@@ -4,6 +4,7 @@
 #include "platform/base/errors.h"
 #include "platform/base/handles.h"
 #include "platform/base/language_id.h"
+#include "platform/base/paths.h"
 #include "platform/base/process.h"
 #include "platform/base/system.h"
 #include "platform/base/timing.h"
@@ -20,6 +21,7 @@
 
 #include <clocale>
 #include <cstring>
+#include <filesystem>
 
 using namespace orvia::devconsole;
 
@@ -254,8 +256,19 @@ void CDevconsoleApp::ReportDeviceError(int code) {
 }
 
 void CDevconsoleApp::StartConsoleSwap() {
-    std::string program = std::string(m_orvInfo.GetInstPath()) + "\\consoleswap.exe";
-    std::string commandLine = "\"" + program + "\"";
+    // By absolute path only: with no installation folder recorded, the folder of this program,
+    // never one relative to the working folder.
+    std::string folder = orvia::base::toNativePath(std::string(LPCSTR(m_orvInfo.GetInstPath())));
+    if (folder.empty() || folder[0] != '/') {
+        char own[MAX_PATH] = {};
+        GetModuleFileName(nullptr, own, sizeof own);
+        folder = std::filesystem::path(own).parent_path().string();
+    }
+    const std::string program =
+        orvia::base::findProgram((std::filesystem::path(folder) / "consoleswap.exe").string());
+    if (program.empty() || program[0] != '/')
+        return;
+    std::string commandLine = orvia::base::joinCommandLine({program});
     STARTUPINFO startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
