@@ -134,8 +134,8 @@ BOOL CDevconsoleApp::ConsoleInit() {
     if (chooseDevice(options.device) == 1)
         return FALSE;
 
-    if (int code = ReadDeviceAtStart(m_link, m_data, m_sleep); code != 0) {
-        ReportDeviceError(code);
+    if (std::optional<int> failure = ReadDeviceAtStart(m_link, m_data, m_sleep)) {
+        ReportDeviceError(*failure);
         return FALSE;
     }
     if (!m_link.CheckCodePage())
