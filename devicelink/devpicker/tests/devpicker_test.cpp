@@ -9,8 +9,10 @@
 #include "platform/spool/winspool.h"
 #include "platform/testing/modal_answer.h"
 #include "platform/testing/test_support.h"
+#include "platform/window/window.h"
 
 #include <QAbstractItemView>
+#include <QDialog>
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
@@ -300,6 +302,17 @@ private:
     void* m_handle{};
 };
 
+// The shown device dialog: our dialogs run their own modal loop, so Qt may not name it.
+QWidget* shownDeviceDialog() {
+    QWidget* dialog = QApplication::activeModalWidget();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!dialog && w->isVisible() && w->windowTitle() == "Device Select") {
+            dialog = w;
+        }
+    }
+    return dialog;
+}
+
 ShownDialog cancelPrinterDialog(const std::function<int(HWND, char*, const char*)>& select,
                                 int* result) {
     ShownDialog shown;
@@ -324,7 +337,7 @@ ShownDialog cancelPrinterDialog(const std::function<int(HWND, char*, const char*
             ADD_FAILURE() << "no Cancel";
             static_cast<QDialog*>(dialog)->reject();
         }
-    });
+    }, shownDeviceDialog);
     char name[256]{};
     *result = select(nullptr, name, "Office USB");
     return shown;

@@ -255,6 +255,17 @@ void CDevconsoleApp::ReportDeviceError(int code) {
     }
 }
 
+void CDevconsoleApp::ReportRefusedItem(UINT itemNumber) {
+    // A sub-item's number is its item's plus one.
+    const SETUPITEM* item = m_data.FindSetupItem(int(itemNumber));
+    if (!item)
+        item = m_data.FindSetupItem(int(itemNumber) - 1);
+    std::string text = item ? item->numberText + " " + item->label + "\n\n" : std::string();
+    text += LoadText(res::IDS_ERRMSG_INPUTNUM).GetString();
+    ::MessageBox(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, text.c_str(), FormatCaption(),
+                 MB_ICONINFORMATION);
+}
+
 void CDevconsoleApp::StartConsoleSwap() {
     // By absolute path only: with no installation folder recorded, the folder of this program,
     // never one relative to the working folder.

@@ -6,6 +6,9 @@
 #include "remote/devconsole/ui/console_resources.h"
 #include "remote/devconsole/ui/ini_layout.h"
 
+#include "platform/mfc/file_dialog.h"
+#include "platform/mfc/msgbox.h"
+
 #include <cstdio>
 
 using namespace orvia::devconsole;
@@ -77,12 +80,46 @@ BOOL CConsoleListPage::applyWrite(int kind) {
     if (!app)
         return FALSE;
     if (!app->GetLink().WriteDeviceData(kind)) {
-        app->ReportDeviceError(app->GetLink().GetLastResult());
+        // A value refused here never reached the device: that is not a connection failure.
+        if (app->GetLink().GetLastResult() == CDeviceLink::kRefused)
+            app->ReportRefusedItem(app->GetLink().GetFailedItem());
+        else
+            app->ReportDeviceError(app->GetLink().GetLastResult());
         return FALSE;
     }
     app->SetModified(0);
     SetModified(FALSE);
     return TRUE;
+}
+
+BOOL CConsoleListPage::saveList(int kind) {
+    CDevconsoleApp* app = ConsoleApp();
+    if (!app)
+        return FALSE;
+    ListFileHost host;
+    host.iniValue = [app](const char* section, const char* key) {
+        char value[518] = {};
+        app->GetResIni().IniReadString(section, key, "", value, sizeof value);
+        return std::string(value);
+    };
+    host.text = [app](unsigned id) { return std::string(app->LoadText(id).GetString()); };
+    host.saveDialog = [this, app](const std::string& defaultName) {
+        const CString filter = app->LoadText(res::IDS_JN_FILES);
+        CFileDialog dialog(FALSE, "txt", defaultName.c_str(),
+                           OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST, filter, this);
+        dialog.m_ofn.lpstrTitle = app->LoadText(res::IDS_JN_SAVEAS_TITLE).GetString();
+        return dialog.DoModal() == IDOK ? std::string(dialog.GetPathName().GetString())
+                                        : std::string();
+    };
+    host.askAppend = [app] {
+        return app->ShowMessage(res::IDS_MSG_ADDSAVE, MB_ICONQUESTION | MB_YESNO) == IDYES;
+    };
+    host.fileError = [app](const std::string& text) {
+        HWND owner = app->m_pMainWnd ? app->m_pMainWnd->m_hWnd : nullptr;
+        ::MessageBox(owner, text.c_str(), app->LoadText(res::IDS_CAPTION), MB_ICONINFORMATION);
+    };
+    host.usesCallDisplay = app->UsesCallDisplay() != FALSE;
+    return app->GetData().SaveListAs(kind, host);
 }
 
 // ---- OneTouch ----
@@ -154,7 +191,8 @@ BOOL CBasicPage::OnInitDialog() {
                     {res::IDC_L_BASIC, "IDC_L_BASIC"}},
                    m_pageFont);
     CDevconsoleApp* app = ConsoleApp();
-    const SETUPITEM* clock = app ? app->GetData().FindSetupItem(101) : nullptr;
+    // The date and time is setup item 101, item number 0xD000 + 4 * 101.
+    const SETUPITEM* clock = app ? app->GetData().FindSetupItem(0xD000 + 4 * 101) : nullptr;
     bool shown = app && app->HasClock() && clock;
     for (int id : {res::IDC_S_DATE, res::IDC_DATEPICKER, res::IDC_S_TIME, res::IDC_TIMEPICKER})
         if (CWnd* w = GetDlgItem(id))
@@ -198,6 +236,20 @@ CJournalPage::CJournalPage()
                         {"IDC_LIST_RESULT", "Result", 50},
                         {"IDC_LIST_CODE", "Code", 40}}) {}
 
+BOOL CJournalPage::OnInitDialog() {
+    CConsoleListPage::OnInitDialog();
+    ApplyIniLayout(*this, GetSection(), {{res::IDC_B_SAVEAS, "IDC_B_SAVEAS"}}, m_pageFont);
+    return TRUE;
+}
+
+BOOL CJournalPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == res::IDC_B_SAVEAS) {
+        saveList(4);
+        return TRUE;
+    }
+    return CConsoleListPage::OnCommand(wParam, lParam);
+}
+
 std::vector<std::vector<std::string>> CJournalPage::rows() {
     std::vector<std::vector<std::string>> out;
     CDevconsoleApp* app = ConsoleApp();
@@ -221,6 +273,20 @@ CCallerIdPage::CCallerIdPage()
                         {"IDC_LIST_DATE", "Date", 90},
                         {"IDC_LIST_ANSWER", "Answer", 50},
                         {"IDC_LIST_STATUS", "Status", 50}}) {}
+
+BOOL CCallerIdPage::OnInitDialog() {
+    CConsoleListPage::OnInitDialog();
+    ApplyIniLayout(*this, GetSection(), {{res::IDC_B_SAVEAS, "IDC_B_SAVEAS"}}, m_pageFont);
+    return TRUE;
+}
+
+BOOL CCallerIdPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == res::IDC_B_SAVEAS) {
+        saveList(5);
+        return TRUE;
+    }
+    return CConsoleListPage::OnCommand(wParam, lParam);
+}
 
 std::vector<std::vector<std::string>> CCallerIdPage::rows() {
     std::vector<std::vector<std::string>> out;

@@ -31,6 +31,8 @@ protected:
     // A write of the page's changed records: the device link's write kind, then the page is
     // unmodified; a failure is reported and keeps the changes for the next Apply.
     BOOL applyWrite(int kind);
+    // Save...: the journal (4) or the caller-ID list (5) into a text or CSV file the user names.
+    BOOL saveList(int kind);
 
     CListCtrl m_list;
     CFont m_pageFont;
@@ -72,16 +74,20 @@ protected:
 class CJournalPage : public CConsoleListPage {
 public:
     CJournalPage();
+    BOOL OnInitDialog() override;
 
 protected:
     std::vector<std::vector<std::string>> rows() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 };
 
 class CCallerIdPage : public CConsoleListPage {
 public:
     CCallerIdPage();
+    BOOL OnInitDialog() override;
     BOOL OnApply() override;
 
 protected:
     std::vector<std::vector<std::string>> rows() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 };
