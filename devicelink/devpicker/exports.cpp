@@ -208,8 +208,7 @@ int selectDevice(HWND parent, DEVSELECTINFO* info, const char* preselected, bool
         driver = (*printers)[0].driver;
     } else {
         CWnd holder;
-        CPrinterDialog dialog(wrap(parent, holder), true, faxOnly, lib.preselected, text,
-                              layout());
+        CPrinterDialog dialog(wrap(parent, holder), true, faxOnly, lib.preselected, text, layout());
         INT_PTR rc = dialog.DoModal();
         if (parent) {
             holder.Detach();
@@ -276,8 +275,7 @@ ORVIA_EXPORT int SelectPrinter(HWND parent, char* name, const char* preselected)
         }
     }
     CWnd holder;
-    CPrinterDialog dialog(wrap(parent, holder), false, false, lib.preselected, text,
-                              layout());
+    CPrinterDialog dialog(wrap(parent, holder), false, false, lib.preselected, text, layout());
     INT_PTR rc = dialog.DoModal();
     if (parent) {
         holder.Detach();

@@ -9,24 +9,24 @@ namespace {
 // dialog opens.
 DialogTemplate deviceListTemplate(short cx, short cy, short okX, short cancelX, short buttonY,
                                   short listCx) {
-    return {DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-            WS_EX_TOPMOST,
-            0,
-            0,
-            cx,
-            cy,
-            "Device Select",
-            "Arial",
-            9,
-            {
-                {IDOK, WC_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, okX, buttonY, 50, 14},
-                {IDCANCEL, WC_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, cancelX, buttonY, 50,
-                 14},
-                {IDC_LIST2, WC_LISTVIEW, "",
-                 LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_BORDER |
-                     WS_TABSTOP,
-                 7, 7, listCx, 49},
-            }};
+    return {
+        DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+        WS_EX_TOPMOST,
+        0,
+        0,
+        cx,
+        cy,
+        "Device Select",
+        "Arial",
+        9,
+        {
+            {IDOK, WC_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, okX, buttonY, 50, 14},
+            {IDCANCEL, WC_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, cancelX, buttonY, 50, 14},
+            {IDC_LIST2, WC_LISTVIEW, "",
+             LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_BORDER |
+                 WS_TABSTOP,
+             7, 7, listCx, 49},
+        }};
 }
 
 } // namespace
@@ -58,8 +58,9 @@ bool CDeviceListDialog::applyLayout(const char* section) {
                       ? &m_font
                       : nullptr;
     bool complete = m_layout->SetDlgMain({0, section, "ID_TITLE"}, font, font ? 1 : 0, this) != 0;
-    const _res_def controls[] = {
-        {IDOK, section, "IDOK"}, {IDCANCEL, section, "IDCANCEL"}, {IDC_LIST2, section, "IDC_LIST2"}};
+    const _res_def controls[] = {{IDOK, section, "IDOK"},
+                                 {IDCANCEL, section, "IDCANCEL"},
+                                 {IDC_LIST2, section, "IDC_LIST2"}};
     for (const _res_def& c : controls) {
         complete = m_layout->SetDlgCtrl(c, font, font ? 1 : 0, this) != 0 && complete;
     }

@@ -6,8 +6,7 @@ namespace orvia::devlink::picker {
 CPrinterDialog::CPrinterDialog(CWnd* parent, bool selectionMode, bool faxOnly,
                                std::string preselected, TextSource texts, CResIni* layout)
     : CDeviceListDialog(printerDialogTemplate(), parent, std::move(texts), layout),
-      m_selectionMode(selectionMode),
-      m_faxOnly(faxOnly), m_preselected(std::move(preselected)) {}
+      m_selectionMode(selectionMode), m_faxOnly(faxOnly), m_preselected(std::move(preselected)) {}
 
 BOOL CPrinterDialog::OnInitDialog() {
     CDialog::OnInitDialog();

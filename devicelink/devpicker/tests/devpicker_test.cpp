@@ -12,8 +12,8 @@
 #include "platform/window/window.h"
 
 #include <QAbstractItemView>
-#include <QDialog>
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <cstring>
@@ -316,28 +316,30 @@ QWidget* shownDeviceDialog() {
 ShownDialog cancelPrinterDialog(const std::function<int(HWND, char*, const char*)>& select,
                                 int* result) {
     ShownDialog shown;
-    orvia::testing::answerModalWhenShown([&](QWidget* dialog) {
-        shown.dialog = dialog->geometry();
-        auto views = dialog->findChildren<QAbstractItemView*>();
-        if (!views.isEmpty()) {
-            shown.list = views[0]->geometry();
-        }
-        QPushButton* cancel = nullptr;
-        for (auto* b : dialog->findChildren<QPushButton*>()) {
-            if (b->text() == "OK") {
-                shown.ok = b->geometry();
-                shown.boldFont = b->font().bold();
-            } else {
-                cancel = b;
+    orvia::testing::answerModalWhenShown(
+        [&](QWidget* dialog) {
+            shown.dialog = dialog->geometry();
+            auto views = dialog->findChildren<QAbstractItemView*>();
+            if (!views.isEmpty()) {
+                shown.list = views[0]->geometry();
             }
-        }
-        if (cancel) {
-            cancel->click();
-        } else {
-            ADD_FAILURE() << "no Cancel";
-            static_cast<QDialog*>(dialog)->reject();
-        }
-    }, shownDeviceDialog);
+            QPushButton* cancel = nullptr;
+            for (auto* b : dialog->findChildren<QPushButton*>()) {
+                if (b->text() == "OK") {
+                    shown.ok = b->geometry();
+                    shown.boldFont = b->font().bold();
+                } else {
+                    cancel = b;
+                }
+            }
+            if (cancel) {
+                cancel->click();
+            } else {
+                ADD_FAILURE() << "no Cancel";
+                static_cast<QDialog*>(dialog)->reject();
+            }
+        },
+        shownDeviceDialog);
     char name[256]{};
     *result = select(nullptr, name, "Office USB");
     return shown;

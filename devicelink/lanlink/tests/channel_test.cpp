@@ -325,10 +325,10 @@ TEST(LanlinkLibrary, ExportsTheCommonClasses) {
     for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
         symbols.append(buffer, n);
     ASSERT_EQ(pclose(pipe), 0) << command;
-    for (const char* member :
-         {" CConvChar::CConvChar()", " CConvChar::WKTCStoMBCS(", " CMyString::CMyString(char const*)",
-          " CMyString::~CMyString()", " COsInfo::COsInfo()", " CRegOpe::CRegOpe()",
-          " CResIniForSDK::CResIniForSDK()", " CResIniForSDK::InitIniFile("}) {
+    for (const char* member : {" CConvChar::CConvChar()", " CConvChar::WKTCStoMBCS(",
+                               " CMyString::CMyString(char const*)", " CMyString::~CMyString()",
+                               " COsInfo::COsInfo()", " CRegOpe::CRegOpe()",
+                               " CResIniForSDK::CResIniForSDK()", " CResIniForSDK::InitIniFile("}) {
         SCOPED_TRACE(member);
         EXPECT_NE(symbols.find(member), std::string::npos);
     }

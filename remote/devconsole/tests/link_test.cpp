@@ -82,11 +82,16 @@ TEST_F(LinkTest, TheSysRecordsLimitsAndHeaders) {
         bool accepted;
     };
     const Case cases[] = {
-        {"22 keys", sys::kOneTouch, 22, true},       {"23 keys", sys::kOneTouch, 23, false},
-        {"3 lists", sys::kBroadcast, 3, true},       {"4 lists", sys::kBroadcast, 4, false},
-        {"20 members", sys::kMembers, 20, true},     {"21 members", sys::kMembers, 21, false},
-        {"300 entries", sys::kDirectory, 300, true}, {"301 entries", sys::kDirectory, 301, false},
-        {"99 groups", sys::kGroupCount, 99, true},   {"100 groups", sys::kGroupCount, 100, false},
+        {"22 keys", sys::kOneTouch, 22, true},
+        {"23 keys", sys::kOneTouch, 23, false},
+        {"3 lists", sys::kBroadcast, 3, true},
+        {"4 lists", sys::kBroadcast, 4, false},
+        {"20 members", sys::kMembers, 20, true},
+        {"21 members", sys::kMembers, 21, false},
+        {"300 entries", sys::kDirectory, 300, true},
+        {"301 entries", sys::kDirectory, 301, false},
+        {"99 groups", sys::kGroupCount, 99, true},
+        {"100 groups", sys::kGroupCount, 100, false},
         // The other counts and lengths have no limit but their 16-bit fields.
         {"32767 journal lines", sys::kJournal, 32767, true},
         {"5000 caller IDs", sys::kCallerId, 5000, true},
@@ -339,10 +344,10 @@ TEST(SetupNumbers, RangeAndWidth) {
         bool accepted;
     };
     const Case cases[] = {
-        {300, "0...99", 0, true},      {300, "0...99", 99, true},   {300, "0...99", 100, false},
-        {300, "0...99", -1, false},    {300, "1...999", 300, false}, // one byte is sent
-        {774, "0...999", 300, true},   {774, "0...999", 1000, false}, {300, "5 ... 9", 4, false},
-        {300, "no range", 200, true},  {300, "no range", 256, false},
+        {300, "0...99", 0, true},     {300, "0...99", 99, true},     {300, "0...99", 100, false},
+        {300, "0...99", -1, false},   {300, "1...999", 300, false}, // one byte is sent
+        {774, "0...999", 300, true},  {774, "0...999", 1000, false}, {300, "5 ... 9", 4, false},
+        {300, "no range", 200, true}, {300, "no range", 256, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.item) + " " + c.range + " " + std::to_string(c.value));
@@ -357,11 +362,10 @@ TEST(SetupNumbers, RangeAndWidth) {
 // An option count far beyond what its line holds allocates only what the line holds.
 TEST_F(LinkTest, AnOptionCountBeyondTheLineAllocatesNoMore) {
     using Item = orvia::devsim::SetupItem;
-    device.data.setup = {
-        {"Fax",
-         {Item{{"#204", "Huge", "1", "3000000", "A", "B", "1", "2", "W"}, {}},
-          Item{{"#205", "Huger", "1", "2000000000", "A", "W"}, {}},
-          Item{{"#206", "Fine", "2", "2", "A", "B", "1", "2", "W"}, {}}}}};
+    device.data.setup = {{"Fax",
+                          {Item{{"#204", "Huge", "1", "3000000", "A", "B", "1", "2", "W"}, {}},
+                           Item{{"#205", "Huger", "1", "2000000000", "A", "W"}, {}},
+                           Item{{"#206", "Fine", "2", "2", "A", "B", "1", "2", "W"}, {}}}}};
     ASSERT_TRUE(start());
     ASSERT_TRUE(link->ReadDeviceData(3));
     EXPECT_LE(data.GetSetupItem(0, 0)->optionTexts.size(), 3u);

@@ -4,11 +4,11 @@
 #include "remote/devconsole/date_time.h"
 #include "remote/devconsole/device_data.h"
 
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <clocale>
-#include <cstdlib>
 #include <sstream>
 
 using namespace orvia::devconsole;
@@ -60,7 +60,7 @@ TEST(ListExport, NamesAppendingAndEntriesNeverSent) {
     };
     ASSERT_TRUE(data.SaveListAs(4, host));
     EXPECT_EQ(offered, "Sendebericht"); // the string table's name
-    EXPECT_EQ(questions, 0); // a new file
+    EXPECT_EQ(questions, 0);            // a new file
     const std::string first = readText(dir / "log.txt");
     const std::string entries =
         " 1   Ann                   03/04 09:05     Send       G3          1       OK         "
@@ -133,12 +133,8 @@ TEST(DeviceTimes, ShortFormsOfRealLocales) {
         const char* time; // 14:05:37
     };
     const Case cases[] = {
-        {"C", "03/04", "14:05"},
-        {"en_US", "03/04", "02:05 PM"},
-        {"de_DE", "04.03", "14:05"},
-        {"fi_FI", "04.03", "14.05"},
-        {"ja_JP", "03月04日", "14時05分"},
-        {"hu_HU", "03-04", "14:05"},
+        {"C", "03/04", "14:05"},     {"en_US", "03/04", "02:05 PM"},    {"de_DE", "04.03", "14:05"},
+        {"fi_FI", "04.03", "14.05"}, {"ja_JP", "03月04日", "14時05分"}, {"hu_HU", "03-04", "14:05"},
     };
     std::tm when{};
     when.tm_year = 2026 - 1900;
@@ -157,8 +153,8 @@ TEST(DeviceTimes, ShortFormsOfRealLocales) {
         std::string name = c.locale;
         if (name != "C") {
             name += ".UTF-8";
-            const std::string command = "localedef -i " + std::string(c.locale) +
-                                        " -f UTF-8 " + (dir / name).string() + " 2>/dev/null";
+            const std::string command = "localedef -i " + std::string(c.locale) + " -f UTF-8 " +
+                                        (dir / name).string() + " 2>/dev/null";
             if (std::system(command.c_str()) != 0 && !fs::exists(dir / name)) {
                 ADD_FAILURE() << "localedef could not build " << name;
                 continue;

@@ -291,7 +291,9 @@ TEST_F(DevconsoleProgramTest, StartPathsReportAsTheirCodesSay) {
              std::memcpy(item.data(), "[SYX]", 5);
              d.overrides[0xE023] = item;
          },
-         comm, 0, {kHeaderError}},
+         comm,
+         0,
+         {kHeaderError}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

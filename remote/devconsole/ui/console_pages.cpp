@@ -49,7 +49,10 @@ void CConsoleListPage::DoDataExchange(CDataExchange* dx) {
 
 BOOL CConsoleListPage::OnInitDialog() {
     CPropertyPage::OnInitDialog();
-    ApplyIniLayout(*this, m_section, {}, m_pageFont);
+    if (m_nSaveKind)
+        ApplyIniLayout(*this, m_section, {{res::IDC_B_SAVEAS, "IDC_B_SAVEAS"}}, m_pageFont);
+    else
+        ApplyIniLayout(*this, m_section, {}, m_pageFont);
     CResIni* ini = ConsoleApp() ? &ConsoleApp()->GetResIni() : nullptr;
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
     int index = 0;
@@ -92,6 +95,14 @@ BOOL CConsoleListPage::applyWrite(int kind) {
     return TRUE;
 }
 
+BOOL CConsoleListPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (m_nSaveKind && HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == res::IDC_B_SAVEAS) {
+        saveList(m_nSaveKind);
+        return TRUE;
+    }
+    return CPropertyPage::OnCommand(wParam, lParam);
+}
+
 BOOL CConsoleListPage::saveList(int kind) {
     CDevconsoleApp* app = ConsoleApp();
     if (!app)
@@ -106,7 +117,8 @@ BOOL CConsoleListPage::saveList(int kind) {
     host.saveDialog = [this, app](const std::string& defaultName) {
         const CString filter = app->LoadText(res::IDS_JN_FILES);
         CFileDialog dialog(FALSE, "txt", defaultName.c_str(),
-                           OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST, filter, this);
+                           OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST, filter,
+                           this);
         dialog.m_ofn.lpstrTitle = app->LoadText(res::IDS_JN_SAVEAS_TITLE).GetString();
         return dialog.DoModal() == IDOK ? std::string(dialog.GetPathName().GetString())
                                         : std::string();
@@ -234,20 +246,8 @@ CJournalPage::CJournalPage()
                         {"IDC_LIST_MODE", "Mode", 50},
                         {"IDC_LIST_PAGE", "Pages", 40},
                         {"IDC_LIST_RESULT", "Result", 50},
-                        {"IDC_LIST_CODE", "Code", 40}}) {}
-
-BOOL CJournalPage::OnInitDialog() {
-    CConsoleListPage::OnInitDialog();
-    ApplyIniLayout(*this, GetSection(), {{res::IDC_B_SAVEAS, "IDC_B_SAVEAS"}}, m_pageFont);
-    return TRUE;
-}
-
-BOOL CJournalPage::OnCommand(WPARAM wParam, LPARAM lParam) {
-    if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == res::IDC_B_SAVEAS) {
-        saveList(4);
-        return TRUE;
-    }
-    return CConsoleListPage::OnCommand(wParam, lParam);
+                        {"IDC_LIST_CODE", "Code", 40}}) {
+    m_nSaveKind = 4;
 }
 
 std::vector<std::vector<std::string>> CJournalPage::rows() {
@@ -272,20 +272,8 @@ CCallerIdPage::CCallerIdPage()
                         {"IDC_LIST_TELNUM", "Tel No.", 100},
                         {"IDC_LIST_DATE", "Date", 90},
                         {"IDC_LIST_ANSWER", "Answer", 50},
-                        {"IDC_LIST_STATUS", "Status", 50}}) {}
-
-BOOL CCallerIdPage::OnInitDialog() {
-    CConsoleListPage::OnInitDialog();
-    ApplyIniLayout(*this, GetSection(), {{res::IDC_B_SAVEAS, "IDC_B_SAVEAS"}}, m_pageFont);
-    return TRUE;
-}
-
-BOOL CCallerIdPage::OnCommand(WPARAM wParam, LPARAM lParam) {
-    if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == res::IDC_B_SAVEAS) {
-        saveList(5);
-        return TRUE;
-    }
-    return CConsoleListPage::OnCommand(wParam, lParam);
+                        {"IDC_LIST_STATUS", "Status", 50}}) {
+    m_nSaveKind = 5;
 }
 
 std::vector<std::vector<std::string>> CCallerIdPage::rows() {

@@ -33,9 +33,12 @@ protected:
     BOOL applyWrite(int kind);
     // Save...: the journal (4) or the caller-ID list (5) into a text or CSV file the user names.
     BOOL saveList(int kind);
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     CListCtrl m_list;
     CFont m_pageFont;
+    // The list the page's Save... button saves (4 journal, 5 caller IDs); 0: no such button.
+    int m_nSaveKind{0};
 
 private:
     const char* m_section;
@@ -74,20 +77,16 @@ protected:
 class CJournalPage : public CConsoleListPage {
 public:
     CJournalPage();
-    BOOL OnInitDialog() override;
 
 protected:
     std::vector<std::vector<std::string>> rows() override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 };
 
 class CCallerIdPage : public CConsoleListPage {
 public:
     CCallerIdPage();
-    BOOL OnInitDialog() override;
     BOOL OnApply() override;
 
 protected:
     std::vector<std::vector<std::string>> rows() override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 };
