@@ -410,6 +410,10 @@ TEST_F(DevconsoleProgramTest, SaveHelpClockAndARefusedNumber) {
             return IDYES;
         return r.text == "Do you want to save the changes?" ? IDNO : IDOK;
     });
+    // What an earlier program in this process left in the thread's queue (its quit) would end
+    // this one's sheet at once; a process runs one program, a test several.
+    for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
+    }
     bool sheetSeen = false, commErrorSeen = false;
     int passwordsAsked = 0;
     bool clockShown = false, helpButton = false;
@@ -466,7 +470,10 @@ TEST_F(DevconsoleProgramTest, SaveHelpClockAndARefusedNumber) {
     orvia::mfc::setFileDialogHook(nullptr);
     orvia::common::SetHelpSystem(nullptr);
 
-    ASSERT_TRUE(sheetSeen);
+    std::vector<std::string> texts;
+    for (const auto& box : g_boxes)
+        texts.push_back(box.text);
+    ASSERT_TRUE(sheetSeen) << ::testing::PrintToString(texts);
     EXPECT_TRUE(helpButton);
     ASSERT_EQ(g_helpShown.size(), 1u);
     EXPECT_NE(std::get<0>(g_helpShown[0]).find("Orvia.chm"), std::string::npos);
@@ -490,9 +497,6 @@ TEST_F(DevconsoleProgramTest, SaveHelpClockAndARefusedNumber) {
     EXPECT_EQ(anns, 2u) << journal; // appended on Yes
     EXPECT_NE(readText(folder / "calls.csv").find("1,Bob,'0123,"), std::string::npos);
 
-    std::vector<std::string> texts;
-    for (const auto& box : g_boxes)
-        texts.push_back(box.text);
     auto shown = [&](const std::string& part) {
         for (const auto& box : g_boxes)
             if (box.text.find(part) != std::string::npos)
