@@ -9,6 +9,7 @@
 #include "platform/spool/winspool.h"
 #include "platform/testing/modal_answer.h"
 #include "platform/testing/test_support.h"
+#include "platform/window/message.h"
 #include "platform/window/window.h"
 
 #include <QAbstractItemView>
@@ -274,6 +275,7 @@ TEST_F(Devpicker, PrinterDialogOffscreen) {
 struct ShownDialog {
     QRect dialog, ok, list;
     bool boldFont{false};
+    bool openAfterCloseBox{false};
 };
 
 // The library loaded a second time from a folder of its own, with a language file beside it.
@@ -332,6 +334,12 @@ ShownDialog cancelPrinterDialog(const std::function<int(HWND, char*, const char*
                     cancel = b;
                 }
             }
+            // The close box (WM_CLOSE) leaves the dialog open.
+            HWND hwnd = FindWindow(nullptr, dialog->windowTitle().toUtf8().constData());
+            if (hwnd) {
+                SendMessage(hwnd, WM_CLOSE, 0, 0);
+                shown.openAfterCloseBox = IsWindowVisible(hwnd);
+            }
             if (cancel) {
                 cancel->click();
             } else {
@@ -352,6 +360,7 @@ TEST_F(Devpicker, DialogsTakeTheLanguageFilesLayoutAndCancelAnswersOne) {
     int result = 0;
     const ShownDialog plain = cancelPrinterDialog(SelectPrinter, &result);
     EXPECT_EQ(result, 1);
+    EXPECT_TRUE(plain.openAfterCloseBox);
 
     LibraryWithLanguageFile laidOut("[SELPRNDLG]\n"
                                     "ID_FONT=DejaVu Sans,-13,0,0,0,700,0,0,0,0,0,0,0,0\n"
