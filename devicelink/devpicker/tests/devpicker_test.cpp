@@ -315,39 +315,47 @@ QWidget* shownDeviceDialog() {
     return dialog;
 }
 
+// Shows the printer dialog, presses its close box, and once the dialog has gone on running
+// after that, notes what it looks like and clicks Cancel.
 ShownDialog cancelPrinterDialog(const std::function<int(HWND, char*, const char*)>& select,
                                 int* result) {
     ShownDialog shown;
-    orvia::testing::answerModalWhenShown(
-        [&](QWidget* dialog) {
-            shown.dialog = dialog->geometry();
-            auto views = dialog->findChildren<QAbstractItemView*>();
-            if (!views.isEmpty()) {
-                shown.list = views[0]->geometry();
-            }
-            QPushButton* cancel = nullptr;
-            for (auto* b : dialog->findChildren<QPushButton*>()) {
-                if (b->text() == "OK") {
-                    shown.ok = b->geometry();
-                    shown.boldFont = b->font().bold();
-                } else {
-                    cancel = b;
-                }
-            }
-            // The close box (WM_CLOSE) leaves the dialog open.
-            HWND hwnd = FindWindow(nullptr, dialog->windowTitle().toUtf8().constData());
-            if (hwnd) {
-                SendMessage(hwnd, WM_CLOSE, 0, 0);
-                shown.openAfterCloseBox = IsWindowVisible(hwnd);
-            }
-            if (cancel) {
-                cancel->click();
+    int stage = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* dialog = shownDeviceDialog();
+        if (!dialog || !dialog->isVisible()) {
+            return;
+        }
+        HWND hwnd = FindWindow(nullptr, dialog->windowTitle().toUtf8().constData());
+        if (stage++ == 0 && hwnd) {
+            SendMessage(hwnd, WM_CLOSE, 0, 0); // the close box; the dialog must stay
+            return;
+        }
+        poll.stop();
+        shown.openAfterCloseBox = hwnd != nullptr;
+        shown.dialog = dialog->geometry();
+        auto views = dialog->findChildren<QAbstractItemView*>();
+        if (!views.isEmpty()) {
+            shown.list = views[0]->geometry();
+        }
+        QPushButton* cancel = nullptr;
+        for (auto* b : dialog->findChildren<QPushButton*>()) {
+            if (b->text() == "OK") {
+                shown.ok = b->geometry();
+                shown.boldFont = b->font().bold();
             } else {
-                ADD_FAILURE() << "no Cancel";
-                static_cast<QDialog*>(dialog)->reject();
+                cancel = b;
             }
-        },
-        shownDeviceDialog);
+        }
+        if (cancel) {
+            cancel->click();
+        } else {
+            ADD_FAILURE() << "no Cancel";
+            static_cast<QDialog*>(dialog)->reject();
+        }
+    });
+    poll.start(20);
     char name[256]{};
     *result = select(nullptr, name, "Office USB");
     return shown;
