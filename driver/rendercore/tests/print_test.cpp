@@ -200,4 +200,43 @@ TEST_F(PrintThroughDriver, UsbPortCarriesTheJobToTheSimulatedDevice) {
     devsim.waitExit(5s);
 }
 
+// What orvprint says when the job cannot reach paper, and its usage.
+TEST_F(PrintThroughDriver, OrvprintSaysWhyNothingPrinted) {
+    // A printer on a USB port whose device is not there: the port fails and the job is held.
+    PORT_INFO_1A port{const_cast<LPSTR>("USB007")};
+    ASSERT_TRUE(AddPortEx(nullptr, 1, reinterpret_cast<LPBYTE>(&port),
+                          const_cast<LPSTR>(orvia::spool::kUsbPortMonitor)));
+    HKEY k = nullptr;
+    std::string key = orvia::spool::portKey(orvia::spool::kUsbPortMonitor, "USB007");
+    std::string path = orvia::usb::simulatedDevicePath("switched-off");
+    RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                   nullptr);
+    RegSetValueEx(k, "Device Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.data()),
+                  DWORD(path.size()));
+    RegCloseKey(k);
+    addPrinter("Switched Off", "USB007", "Orvia MF4250");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--printer", "Nowhere", "--test-page"}, 1, "there is no printer \"Nowhere\""},
+        {{"--printer", "Switched Off", "--test-page", "--document", "held"},
+         1,
+         "does not answer: job "},
+        {{"--help"}, 0, "usage: orvprint"},
+        {{"--printer", "Nowhere", "--frobnicate"}, 2, "usage: orvprint"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        std::vector<std::string> argv{(orvia::testing::binDirectory() / "orvprint").string()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        auto r = orvia::testing::runProgram(argv, {}, 240s);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(waitJob("held"), "failed");
+}
+
 } // namespace
