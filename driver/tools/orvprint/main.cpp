@@ -14,13 +14,14 @@ namespace {
 
 // The usage on standard output for --help (exit 0), on standard error for a wrong call (2).
 int usage(bool asked = false) {
-    std::fprintf(asked ? stdout : stderr,
-                 "usage: orvprint --printer NAME (--pbm FILE | --text FILE | --test-page)\n"
-                 "  [--output FILE] [--document NAME] [--landscape] [--copies N] [--collate]\n"
-                 "  [--paper ID] [--quality 1-4] [--resolution DPI] [--duplex 1-3] [--vector]\n"
-                 "  [--toner-save] [--job-name TEXT] [--user-name TEXT] [--department ID]\n"
-                 "Without --output the job goes to the printer's port; orvprint waits until the\n"
-                 "device has it and says when the device does not answer (the job is then held).\n");
+    std::fprintf(
+        asked ? stdout : stderr,
+        "usage: orvprint --printer NAME (--pbm FILE | --text FILE | --test-page)\n"
+        "  [--output FILE] [--document NAME] [--landscape] [--copies N] [--collate]\n"
+        "  [--paper ID] [--quality 1-4] [--resolution DPI] [--duplex 1-3] [--vector]\n"
+        "  [--toner-save] [--job-name TEXT] [--user-name TEXT] [--department ID]\n"
+        "Without --output the job goes to the printer's port; orvprint waits until the\n"
+        "device has it and says when the device does not answer (the job is then held).\n");
     return asked ? 0 : 2;
 }
 

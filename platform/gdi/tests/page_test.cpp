@@ -1,10 +1,10 @@
 // A page of lines, fills, text and a stretched DIB drawn into a memory DC and a printer DC:
 // the bitmap, the PNG page and the PDF page (rendered back by pdftoppm) match the same page
 // drawn through Qt directly; pdfinfo reports the paper size.
-#include "platform/gdi/qt_bridge.h"
-#include "platform/gdi/tests/page_fixture.h"
 #include "platform/base/errors.h"
 #include "platform/base/sysroot.h"
+#include "platform/gdi/qt_bridge.h"
+#include "platform/gdi/tests/page_fixture.h"
 #include "platform/spool/devmode.h"
 #include "platform/testing/file_printer.h"
 #include "platform/testing/test_support.h"

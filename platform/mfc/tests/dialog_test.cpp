@@ -271,8 +271,7 @@ TEST_F(DialogTest, MessageBoxOfAnOwnerTakesClicksAndReturn) {
                 EXPECT_FALSE(::IsWindowEnabled(dlg.m_hWnd));
                 EXPECT_TRUE(box->isEnabled());
                 ASSERT_NE(box->windowHandle(), nullptr);
-                EXPECT_EQ(box->windowHandle()->transientParent(),
-                          dlg.GetWidget()->windowHandle());
+                EXPECT_EQ(box->windowHandle()->transientParent(), dlg.GetWidget()->windowHandle());
                 if (c.click) {
                     QAbstractButton* button = nullptr;
                     for (auto* b : box->buttons()) {
