@@ -9,8 +9,8 @@
 namespace {
 constexpr const char* kUsage =
     "usage: busynote\n"
-    "Shows the installer's " please wait " note, its texts from setupkit.ini beside the program,\n"
-    "until it is closed.\n";
+    "Shows the installer's \"please wait\" note, its texts from setupkit.ini beside the\n"
+    "program, until it is closed.\n";
 } // namespace
 
 int main(int argc, char** argv) {

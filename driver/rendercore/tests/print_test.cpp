@@ -231,7 +231,8 @@ TEST_F(PrintThroughDriver, OrvprintSaysWhyNothingPrinted) {
         EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
     }
-    EXPECT_EQ(waitJob("held"), "failed");
+    // The job stays queued for the device.
+    EXPECT_EQ(waitJob("held"), "retry");
 }
 
 } // namespace

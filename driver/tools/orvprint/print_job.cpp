@@ -6,6 +6,7 @@
 #include "platform/base/errors.h"
 #include "platform/gdi/gdi.h"
 #include "platform/spool/devmode.h"
+#include "platform/spool/job_log.h"
 #include "platform/spool/winspool.h"
 
 #include <chrono>
@@ -62,9 +63,20 @@ std::optional<DWORD> queuedJobStatus(HANDLE printer, DWORD jobId, const std::str
     return job->Status;
 }
 
-// A job the device does not take stays in the queue, held with an error, until it is resumed
-// or deleted: say so rather than end as if it had printed. A job still on its way when the
-// bound passes is left to the spooler, and said so too.
+// The spooler tried to open the port for our job and could not: the job waits for the device.
+bool portDidNotOpen(const Options& o, DWORD jobId) {
+    for (const auto& e : spool::readJobLog()) {
+        if (e.job == jobId && e.outcome == "retry" && e.printer == o.printer &&
+            e.document == o.document) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A job the device does not take stays in the queue: waiting for the device, or held with an
+// error until it is resumed or deleted. Say so rather than end as if it had printed. A job
+// still on its way when the bound passes is left to the spooler, and said so too.
 int waitForDevice(const Options& o, DWORD jobId) {
     HANDLE printer = nullptr;
     if (!OpenPrinter(o.printer.c_str(), &printer, nullptr)) {
@@ -81,6 +93,14 @@ int waitForDevice(const Options& o, DWORD jobId) {
             std::fprintf(stderr,
                          "orvprint: the printer \"%s\" does not answer: job %u is held until "
                          "it is resumed or deleted\n",
+                         o.printer.c_str(), unsigned(jobId));
+            result = 1;
+            break;
+        }
+        if (portDidNotOpen(o, jobId)) {
+            std::fprintf(stderr,
+                         "orvprint: the printer \"%s\" does not answer: job %u is held in its "
+                         "queue and sent when the device answers\n",
                          o.printer.c_str(), unsigned(jobId));
             result = 1;
             break;

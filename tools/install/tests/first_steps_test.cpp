@@ -186,11 +186,25 @@ TEST_F(FirstSteps, TheReadmesCommandsWorkOnAFreshInstallation) {
         } else if (program == "Viewer") {
             ASSERT_TRUE(background);
             auto& viewer = startInClone(line);
+            // The Viewer works on a copy of each document it opened, in a folder of its own.
+            std::string document = line.substr(line.rfind(' ') + 1);
+            document.replace(0, std::string("$PWD").size(), m_clone.string());
+            const std::string bytes = readText(document);
+            ASSERT_FALSE(bytes.empty()) << document;
+            fs::path work = orvia::base::userProfileDirectory() / "Temp" / "pcfax" /
+                            ("pfv" + std::to_string(viewer.pid()));
             HWND frame = nullptr;
             ASSERT_TRUE(waitUntil([&] {
                 frame = findWindowOf(kViewerClass, viewer.pid());
-                return frame && windowText(frame).find("g4.tif") != std::string::npos;
-            })) << viewer.output();
+                std::error_code ec;
+                for (const auto& copy : fs::directory_iterator(work, ec)) {
+                    if (frame && readText(copy.path()) == bytes) {
+                        return true;
+                    }
+                }
+                return false;
+            })) << viewer.output()
+                << (frame ? "" : "no window");
             close(viewer, frame);
         } else if (program == "hubstart") {
             ASSERT_TRUE(background);

@@ -23,7 +23,10 @@ TEST(Usage, EveryProgramAnswersHelpAndAnUnknownOption) {
         const std::string usage = std::string("usage: ") + program;
         auto help = orvia::testing::runProgram({path, "--help"}, {}, 120s);
         EXPECT_EQ(help.exitCode, 0) << help.output;
-        EXPECT_EQ(help.output.rfind(usage, 0), 0u) << help.output;
+        // On standard output, after what a library may say on standard error.
+        EXPECT_TRUE(help.output.rfind(usage, 0) == 0 ||
+                    help.output.find("\n" + usage) != std::string::npos)
+            << help.output;
         auto wrong = orvia::testing::runProgram({path, "--no-such-option"}, {}, 120s);
         EXPECT_EQ(wrong.exitCode, 2) << wrong.output;
         EXPECT_NE(wrong.output.find(usage), std::string::npos) << wrong.output;
