@@ -15,6 +15,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -27,6 +28,8 @@ namespace {
 constexpr const char* kViewerClass = "WKTPCFAXVwR7Q";
 constexpr const char* kLauncherClass = "hubstart_Winwdow_Class";
 constexpr UINT kLauncherViewerItem = 509; // the launcher's Viewer button
+constexpr const char* kConsoleNotice = "Orvia Remote Control";
+constexpr WPARAM kOk = 1; // the OK button of a dialog
 
 std::string readText(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -223,10 +226,22 @@ TEST_F(FirstSteps, TheReadmesCommandsWorkOnAFreshInstallation) {
             close(launcher, frame);
         } else if (program == "devconsole") {
             ASSERT_TRUE(background);
+            const auto asked = readText(m_sysroot / "devsim.log").size();
             auto& console = startInClone(line);
-            HWND window = nullptr;
-            ASSERT_TRUE(waitUntil([&] { return (window = findWindowOf(nullptr, console.pid())); }))
+            // It reads the device's lists through the device manager, shows a notice on its
+            // first start and then the lists.
+            HWND notice = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (notice = findWindowOf(nullptr, console.pid())); }))
                 << console.output();
+            EXPECT_EQ(windowText(notice), kConsoleNotice);
+            PostMessage(notice, WM_COMMAND, kOk, 0);
+            HWND sheet = nullptr;
+            EXPECT_TRUE(waitUntil([&] {
+                sheet = findWindowOf(nullptr, console.pid());
+                return sheet && sheet != notice;
+            })) << console.output();
+            EXPECT_NE(readText(m_sysroot / "devsim.log").find("\nrecv ", asked), std::string::npos)
+                << "the remote control read nothing from the device";
             console.stop();
         } else if (line == "scripts/run --stop") {
             auto r = runInClone(line);
