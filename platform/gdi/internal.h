@@ -188,6 +188,11 @@ inline void setMonoBit(uchar* row, int x, std::uint32_t v) {
     const uchar m = uchar(0x80 >> (x & 7));
     row[x >> 3] = (v & 1) ? uchar(row[x >> 3] | m) : uchar(row[x >> 3] & ~m);
 }
+// Spans of a 1-bit row: n bits from x set to `bit`; or set from n bits of a 1-bit source row
+// (srcBytes long, MSB first) from srcX, a source 0 becoming map[0] and a 1 map[1].
+void fillMonoBits(uchar* row, int x, int n, std::uint32_t bit);
+void copyMonoBits(uchar* row, int x, const uchar* src, int srcBytes, int srcX, int n,
+                  const std::uint8_t map[2]);
 // The surface of a window (client area), made or resized to the window's client size.
 Surface* windowSurface(HWND hwnd);
 Surface* screenSurface();

@@ -311,7 +311,8 @@ void drawLine(DeviceContext& dc, QPoint ref, UINT options, const QRect* rect, co
             inked = m.boundingRect(text).translated(x, baseline);
         }
         QRect area = turn.mapRect(inked.adjusted(-2, -2, 2, 2)).toAlignedRect();
-        if (dc.st.bkMode == OPAQUE) {
+        // An opaque background and the underline and strike-out lines span the whole cell.
+        if (dc.st.bkMode == OPAQUE || f.underline() || f.strikeOut()) {
             area |= turn.mapRect(cell.adjusted(-2, -2, 2, 2)).toAlignedRect();
         }
         if (rect && (options & ETO_OPAQUE)) {
