@@ -253,6 +253,24 @@ void drawShape(DeviceContext& dc, const QRect& bounds, bool usePen, bool useBrus
 void fillDeviceRegion(DeviceContext& dc, const QRegion& region, HBRUSH brush);
 void fillDeviceRegionColor(DeviceContext& dc, const QRegion& region, COLORREF color);
 
+// A line of text on a 1-bit page (text_mono.cpp): pieces of text each drawn from its own start
+// on one baseline, over the backgrounds; colours are the page's bits. False, with nothing
+// drawn, for text it leaves to the painter.
+struct MonoText {
+    struct Piece {
+        QString text;
+        double x{0};
+    };
+    const QFont* font{nullptr};
+    std::vector<Piece> pieces;
+    double baseline{0};
+    std::optional<QRect> opaqueRect; // ETO_OPAQUE's rectangle
+    std::optional<QRectF> cell;      // the opaque background of the text
+    std::uint32_t ink{0};
+    std::uint32_t back{1};
+};
+bool drawTextOnMonoPage(Surface& s, const QRegion& vis, QRect area, const MonoText& text);
+
 // Fonts
 QFont qfontFor(const LOGFONT& lf, double scale);
 LOGFONT stockLogFont(int index);

@@ -235,7 +235,7 @@ int main(int argc, char** argv) {
             pgm.write(row.data(), w);
         }
     }
-    if (run({"/bin/sh", "-c", "pamditherbw -floyd \"$0\" | pamtopnm > \"$1\"",
+    if (run({"/bin/sh", "-c", "pamditherbw -floyd -randomseed=1 \"$0\" | pamtopnm > \"$1\"",
              (g_work / "photo.pgm").string(), (g_work / "photo1.pbm").string()})
             .exitCode != 0)
         fail("pamditherbw failed");
