@@ -188,6 +188,13 @@ inline void setMonoBit(uchar* row, int x, std::uint32_t v) {
     const uchar m = uchar(0x80 >> (x & 7));
     row[x >> 3] = (v & 1) ? uchar(row[x >> 3] | m) : uchar(row[x >> 3] & ~m);
 }
+// Eight bits of a 1-bit row from bit x on, MSB first; bits past rowBytes read as 0.
+inline uchar monoBitsAt(const uchar* row, int rowBytes, int x) {
+    const int byte = x >> 3;
+    const unsigned hi = row[byte];
+    const unsigned lo = byte + 1 < rowBytes ? row[byte + 1] : 0u;
+    return uchar(((hi << 8 | lo) << (x & 7)) >> 8);
+}
 // Spans of a 1-bit row: n bits from x set to `bit`; or set from n bits of a 1-bit source row
 // (srcBytes long, MSB first) from srcX, a source 0 becoming map[0] and a 1 map[1].
 void fillMonoBits(uchar* row, int x, int n, std::uint32_t bit);

@@ -48,12 +48,7 @@ void copyMonoBits(uchar* row, int x, const uchar* src, int srcBytes, int srcX, i
     while (n > 0) {
         const int at = x & 7;
         const int take = std::min(8 - at, n);
-        // Eight source bits from srcX, MSB first; a byte past the source reads as 0 (only
-        // bits beyond n come from it).
-        const int byte = srcX >> 3;
-        const unsigned hi = src[byte];
-        const unsigned lo = byte + 1 < srcBytes ? src[byte + 1] : 0u;
-        const uchar bits = uchar(((hi << 8 | lo) << (srcX & 7)) >> 8);
+        const uchar bits = monoBitsAt(src, srcBytes, srcX);
         const uchar placed = uchar((bits >> at) ^ flip);
         const uchar m = spanMask(at, take);
         row[x >> 3] = uchar((row[x >> 3] & ~m) | (placed & m));

@@ -197,10 +197,7 @@ void paintMaskBits(uchar* row, int x, const uchar* mask, int maskBytes, int mask
     while (n > 0) {
         const int at = x & 7;
         const int take = std::min(8 - at, n);
-        const int byte = maskX >> 3;
-        const unsigned hi = mask[byte];
-        const unsigned lo = byte + 1 < maskBytes ? mask[byte + 1] : 0u;
-        const uchar bits = uchar(((hi << 8 | lo) << (maskX & 7)) >> 8);
+        const uchar bits = monoBitsAt(mask, maskBytes, maskX);
         const uchar m = uchar((bits >> at) & (0xFFu >> at) & ~(0xFFu >> (at + take)));
         if (m) {
             row[x >> 3] = uchar((row[x >> 3] & ~m) | (ink & m));
