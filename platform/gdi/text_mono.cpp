@@ -31,13 +31,16 @@ struct GlyphMask {
 // Glyph masks of this thread, keyed by face, glyph and the origin's 1/64-pixel fraction.
 struct MaskCache {
     std::unordered_map<QString, std::uint32_t> faces;
+    std::uint32_t nextFace{0}; // never reused, so that masks of a forgotten face stay apart
     std::unordered_map<std::uint64_t, GlyphMask> masks;
     std::size_t bytes{0};
 };
 
-// The cache is emptied when it grows past this, so that no run of text makes it grow without
-// bound (a page of text needs well under a megabyte).
+// The cache is emptied before a line when it has grown past these, so that no run of text
+// makes it grow without bound (a page of text needs well under a megabyte). Within a line the
+// masks stay where they are: the line holds pointers to them.
 constexpr std::size_t kMaxCacheBytes = 32u << 20;
+constexpr std::size_t kMaxFaces = 4096;
 
 MaskCache& cache() {
     thread_local MaskCache c;
@@ -54,7 +57,7 @@ std::uint32_t faceId(const QFont& font, const QRawFont& raw) {
     if (it != c.faces.end()) {
         return it->second;
     }
-    std::uint32_t id = std::uint32_t(c.faces.size());
+    std::uint32_t id = c.nextFace++;
     c.faces.emplace(key, id);
     return id;
 }
@@ -134,10 +137,6 @@ const GlyphMask* maskOf(std::uint32_t face, const QRawFont& raw, quint32 glyph, 
     GlyphMask m;
     if (glyph > 0xFFFFF || !renderMask(raw, glyph, fx, fy, m)) {
         return nullptr;
-    }
-    if (c.bytes + m.bits.size() > kMaxCacheBytes) {
-        c.masks.clear();
-        c.bytes = 0;
     }
     c.bytes += m.bits.size() + sizeof(GlyphMask);
     return &c.masks.emplace(key, std::move(m)).first->second;
@@ -232,6 +231,12 @@ bool drawTextOnMonoPage(Surface& s, const QRegion& vis, QRect area, const MonoTe
     area = area.intersected(vis.boundingRect()).intersected(QRect(0, 0, s.width(), s.height()));
     if (area.isEmpty()) {
         return true;
+    }
+    MaskCache& c = cache();
+    if (c.bytes > kMaxCacheBytes || c.faces.size() > kMaxFaces) {
+        c.masks.clear();
+        c.faces.clear();
+        c.bytes = 0;
     }
     // Each piece of text starts where the painter would draw it; left of or above the area the
     // painter's own rounding would differ, and the painter draws it.
