@@ -656,11 +656,28 @@ extern "C" BOOL DrvResetPDEV(DHPDEV oldPdev, DHPDEV newPdev) {
         n->docName = o->docName, n->userName = o->userName, n->machineName = o->machineName;
         n->hasDocName = o->hasDocName, n->hasUserName = o->hasUserName;
         n->flOverlay = o->flOverlay, n->dwLastAbortPoll = o->dwLastAbortPoll;
+        n->outputFile = o->outputFile, n->hasOutputFile = o->hasOutputFile;
+        n->bOutputToDiskFile = o->bOutputToDiskFile;
+        n->wCustomWidth = o->wCustomWidth, n->wCustomLength = o->wCustomLength;
+        // The job stream's language and quality were set by its header: the job keeps them.
+        n->flQualityFeatures = o->flQualityFeatures;
+        n->wQualityBitsPerPixel = o->wQualityBitsPerPixel;
+        n->dwLanguageVersion = o->dwLanguageVersion;
+        n->bCommandModeSet = o->bCommandModeSet, n->dwCommandMode = o->dwCommandMode;
+        // The band settings, before the new surface sizes its bands by them.
+        n->maxBandSize = o->maxBandSize, n->allTextBlack = o->allTextBlack;
+        n->dumpSource = o->dumpSource, n->dumpGray = o->dumpGray;
+        n->dumpBilevel = o->dumpBilevel, n->dumpDrive = o->dumpDrive;
         n->flState |= STATE_TOOK_OVER | (o->flState & (0x1 | 0x2 | 0x4 | 0x8 | 0x20 | ~0xFFu));
         if (o->cPagesStarted > 0) {
             n->devmode.pub.dmDuplex = o->devmode.pub.dmDuplex;
             n->devmode.pub.dmFields =
                 (n->devmode.pub.dmFields & ~DM_DUPLEX) | (o->devmode.pub.dmFields & DM_DUPLEX);
+            // An output paper the job did not begin with cannot start inside it.
+            const WORD oldOutput = o->devmode.p().wOutputPaper;
+            if (oldOutput == 0 || oldOutput == WORD(o->devmode.pub.dmPaperSize)) {
+                n->devmode.p().wOutputPaper = 0;
+            }
         }
     }
     flushSpoolBuffer(*o);

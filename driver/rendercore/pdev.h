@@ -4,6 +4,7 @@
 
 #include "driver/include/drvdata.h"
 #include "driver/include/drvdevmode.h"
+#include "driver/rendercore/compact_format.h"
 #include "platform/ddi/winddi.h"
 #include "platform/spool/devmode.h"
 
@@ -187,7 +188,6 @@ inline LONG umToPixels(LONG um, LONG dpi) {
 inline LONG pixelsToUm(LONG px, LONG dpi) {
     return dpi > 0 ? LONG(double(px) * 25400.0 / dpi + 0.05) : 0;
 }
-std::string formatCompact(const char* format, const std::vector<std::intptr_t>& args);
 void replaceControlChars(std::string& text, DWORD flags);
 std::string prepareJobText(DWORD flags, std::size_t n, const std::u16string* text, bool* ok);
 void setStickyError(PDEV& p, DWORD code);

@@ -12,6 +12,7 @@
 #include "platform/spool/devmode.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 
@@ -262,6 +263,75 @@ TEST_F(DriverDc, EscapesAnswerAsTheirTable) {
     };
     EXPECT_TRUE(has("SET COPIES=3"));
     EXPECT_TRUE(has("SET JOBNAME=\"escapes\""));
+}
+
+// Two black bars, one along the top and one down the left side, drawn on a DC or set in a
+// picture of the given size.
+void drawBars(HDC dc) {
+    PatBlt(dc, 40, 40, 600, 100, BLACKNESS);
+    PatBlt(dc, 40, 40, 100, 400, BLACKNESS);
+}
+PnmImage barsPicture(int width, int height) {
+    PnmImage p;
+    p.width = width;
+    p.height = height;
+    p.maxval = 1;
+    p.samples.assign(std::size_t(width) * std::size_t(height), 0);
+    for (auto [x0, y0, w, h] : {std::array{40, 40, 600, 100}, std::array{40, 40, 100, 400}})
+        for (int y = y0; y < y0 + h && y < height; ++y)
+            for (int x = x0; x < x0 + w && x < width; ++x)
+                p.samples[std::size_t(y) * std::size_t(width) + std::size_t(x)] = 1;
+    return p;
+}
+
+// A ResetDC to landscape between two pages of a document: the DC takes the landscape page and
+// the driver prints the second page turned onto the sheet, as pamflip turns the picture.
+TEST_F(DriverDc, ResetDcInsideADocumentChangesTheNextPage) {
+    Devmode dm = rasterDevmode(300);
+    HDC dc = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
+    ASSERT_NE(dc, nullptr);
+    DOCINFO di = docInfo("reset");
+    ASSERT_GT(StartDoc(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    drawBars(dc);
+    ASSERT_GT(EndPage(dc), 0);
+    EXPECT_LT(GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES));
+    Devmode landscape = dm;
+    landscape.pub.dmOrientation = 2;
+    ASSERT_EQ(ResetDC(dc, &landscape.pub), dc);
+    EXPECT_GT(GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES));
+    ASSERT_GT(StartPage(dc), 0);
+    drawBars(dc);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    auto js = readJob("reset");
+    ASSERT_TRUE(js.error.empty()) << js.error;
+    EXPECT_EQ(js.pages, 2);
+    EXPECT_EQ(js.pagesEnded, 2);
+    EXPECT_EQ(std::count(js.pjl.begin(), js.pjl.end(), "ENTER LANGUAGE=GDI"), 1);
+    PnmImage first = stackPage(js, 1, m_dir);
+    PnmImage second = stackPage(js, 2, m_dir);
+    ASSERT_GT(first.width, 0);
+    ASSERT_GT(second.width, 0);
+    auto differing = [](const PnmImage& a, const PnmImage& b) {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < a.samples.size() && i < b.samples.size(); ++i)
+            n += a.samples[i] != b.samples[i];
+        return n + (a.samples.size() > b.samples.size() ? a.samples.size() - b.samples.size()
+                                                        : b.samples.size() - a.samples.size());
+    };
+    EXPECT_EQ(differing(first, barsPicture(first.width, first.height)), 0u);
+    // The landscape page is as wide as the sheet is tall.
+    orvia::testing::writePnm(m_dir / "landscape.pbm", barsPicture(second.height, second.width));
+    auto r = orvia::testing::runProgram({"/bin/sh", "-c", "pamflip -r90 \"$0\" > \"$1\"",
+                                         (m_dir / "landscape.pbm").string(),
+                                         (m_dir / "turned.pbm").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    PnmImage turned = orvia::testing::readPnm(m_dir / "turned.pbm");
+    ASSERT_EQ(turned.width, second.width);
+    ASSERT_EQ(turned.height, second.height);
+    EXPECT_EQ(differing(second, turned), 0u);
 }
 
 TEST_F(DriverDc, AbortInsideAPageEndsTheStreamWithTheExitSequence) {

@@ -37,9 +37,32 @@ TEST(CompactFormatter, ConversionsAsTheHeaderUsesThem) {
         SCOPED_TRACE(c.format);
         EXPECT_EQ(formatCompact(c.format, {c.arg}), c.out);
     }
-    const char* name = "doc";
-    EXPECT_EQ(formatCompact("NAME=\"%s\" %d", {reinterpret_cast<std::intptr_t>(name), 3}),
-              "NAME=\"doc\" 3");
+    EXPECT_EQ(formatCompact("NAME=\"%s\" %d", {std::string_view("doc"), 3}), "NAME=\"doc\" 3");
+}
+
+// Formats come from the model's data: a conversion that takes a number where the argument is a
+// text (or the other way round), or finds no argument, refuses the whole line.
+TEST(CompactFormatter, ConversionOfTheWrongKindRefusesTheFormat) {
+    struct Case {
+        const char* format;
+        std::vector<FormatArg> args;
+        std::optional<std::string> out;
+    } cases[] = {
+        {"SET COPIES=%s", {3}, std::nullopt},
+        {"SET COPIES=%04s", {0x7fff0000}, std::nullopt},
+        {"SET NAME=%d", {std::string_view("x")}, std::nullopt},
+        {"%s %s", {std::string_view("a")}, std::nullopt},
+        {"%d %d", {1}, std::nullopt},
+        {"%c%b%f%u%x", {std::string_view("a")}, std::nullopt},
+        {"SET A=%s B=%s", {std::string_view("a"), std::string_view("b")}, "SET A=a B=b"},
+        {"SET COPIES=%d", {3, 4}, "SET COPIES=3"}, // arguments left over are not read
+        {"100%%", {}, "100%"},
+        {"%q", {}, "q"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(formatCompact(c.format, std::span<const FormatArg>(c.args)), c.out);
+    }
 }
 
 TEST(JobText, ControlCharactersAndCuts) {

@@ -249,6 +249,8 @@ TEST_F(LocalModules, QueriesDecodeThePublishedStatusBlock) {
          0,
          1,
          {{u8(518, 1), raw(519, {0x00, 0x80, 0x77, 0x12, 0x34, 0x56})}}},
+        // asked without room, the entry is still counted: the caller learns the size it needs
+        {"localprobe.dll", "STATAPISRV_GetDevInfo", sizeof(STATAPI_INFO), 0, 0, 1, {}},
         {"localprobe.dll",
          "STATAPISRV_GetDevToner",
          sizeof(STATAPI_TONER),
