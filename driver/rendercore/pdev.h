@@ -134,6 +134,7 @@ struct PDEV {
     void* pfnGammaInv;
     void* mirrorImageProc;
     WORD htColumnPhase, htRowPhase;
+    std::vector<WORD> bandMatrix; // the page's threshold matrix, made at its first colour band
     DWORD pageByteCount;
     HSURF graySurface, bilevelSurface;
     DWORD cPagesInJob;
@@ -225,6 +226,11 @@ void foldBand(PDEV& p, SURFOBJ* band);
 void beginBandPage(PDEV& p);
 void endBandPage(PDEV& p);
 void readDebugSettings(PDEV& p);
+// A tone curve record of the model (item 69: 256 bytes from byte 8) that can be applied.
+bool usableCurve(const std::vector<BYTE>& record);
+// The threshold matrix of the page's bands as tonemap takes it (width, height, thresholds),
+// with the tone curves the settings select applied; empty when the model names no matrix.
+std::vector<WORD> bandThresholdMatrix(PDEV& p);
 void bindBandHelpers(PDEV& p);
 void releaseBandHelpers(PDEV& p);
 

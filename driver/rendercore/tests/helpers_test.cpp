@@ -121,6 +121,55 @@ TEST(OutputChannel, BuffersSmallWritesAndClosesAfterAFailedWrite) {
     EXPECT_EQ(q->cbBufferUsed, 0u);
 }
 
+// A reset inside a document: the new instance takes the job's stream settings (quality,
+// language, band settings) from the old one, and an output paper the job did not begin with
+// is dropped once pages were begun.
+TEST(ResetPdev, TheRunningJobKeepsItsStreamSettings) {
+    auto make = [] {
+        auto p = std::make_unique<PDEV>();
+        p->dwSignature = p->dwSignature2 = kPdevSignature;
+        initSpoolBuffer(*p);
+        p->devmode.pub.dmPaperSize = DMPAPER_A4;
+        return p;
+    };
+    auto o = make();
+    auto n = make();
+    o->flState = STATE_DOC_STARTED | STATE_HEADER_WRITTEN;
+    o->cPagesStarted = 1;
+    o->flQualityFeatures = 0x25;
+    o->wQualityBitsPerPixel = 8;
+    o->dwLanguageVersion = 0x30000;
+    o->bCommandModeSet = 1;
+    o->dwCommandMode = 2;
+    o->maxBandSize = 123456;
+    o->allTextBlack = 1;
+    o->dumpGray = 1;
+    o->dumpDrive = "Driv";
+    n->devmode.p().wOutputPaper = DMPAPER_LETTER;
+    ASSERT_TRUE(DrvResetPDEV(reinterpret_cast<DHPDEV>(o.get()), reinterpret_cast<DHPDEV>(n.get())));
+    EXPECT_TRUE(n->flState & STATE_TOOK_OVER);
+    EXPECT_EQ(n->flQualityFeatures, 0x25u);
+    EXPECT_EQ(n->wQualityBitsPerPixel, 8);
+    EXPECT_EQ(n->dwLanguageVersion, 0x30000u);
+    EXPECT_EQ(n->bCommandModeSet, 1u);
+    EXPECT_EQ(n->dwCommandMode, 2u);
+    EXPECT_EQ(n->maxBandSize, 123456u);
+    EXPECT_EQ(n->allTextBlack, 1);
+    EXPECT_EQ(n->dumpGray, 1);
+    EXPECT_EQ(n->dumpDrive, "Driv");
+    EXPECT_EQ(n->devmode.p().wOutputPaper, 0);
+    // A job that began with an output paper keeps the new one.
+    auto o2 = make();
+    auto n2 = make();
+    o2->flState = STATE_DOC_STARTED;
+    o2->cPagesStarted = 1;
+    o2->devmode.p().wOutputPaper = DMPAPER_LETTER;
+    n2->devmode.p().wOutputPaper = DMPAPER_LETTER;
+    ASSERT_TRUE(
+        DrvResetPDEV(reinterpret_cast<DHPDEV>(o2.get()), reinterpret_cast<DHPDEV>(n2.get())));
+    EXPECT_EQ(n2->devmode.p().wOutputPaper, DMPAPER_LETTER);
+}
+
 TEST(LandscapeTurn, MatchesPamflipForAnySize) {
     fs::path dir = orvia::testing::makeTempDirectory("turn");
     std::mt19937 rng(5);
