@@ -150,7 +150,8 @@ bool CFaxLogDatabase::readRow(CDaoRecordset& rs, const std::vector<CDaoFieldInfo
                               const LOGFIELDINFO* fields, size_t fieldCount, BYTE* buffer,
                               int length, long& key) {
     std::memset(buffer, 0, size_t(length));
-    key = std::strtol(VariantToText(rs.GetFieldValue(0)).c_str(), nullptr, 10);
+    const COleVariant id = rs.GetFieldValue(0);
+    key = id.vt == VT_I4 ? id.lVal : std::strtol(VariantToText(id).c_str(), nullptr, 10);
     int read = std::min<int>(int(columns.size()) - 1, int(fieldCount));
     for (int i = 0; i < read; ++i) {
         const LOGFIELDINFO& d = fields[i];

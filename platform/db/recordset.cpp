@@ -97,6 +97,11 @@ void CDaoRecordset::Open(int, const Query& query, int) {
     for (size_t i = 0; i < query.where.size(); ++i) {
         const Condition& c = query.where[i];
         const CDaoFieldInfo& f = m_fields[size_t(fieldIndex(c.column))];
+        // Dates are stored as text and compared with a date bound as text: without the plus,
+        // the column's numeric affinity has SQLite try the bound date as a number at every row.
+        if (f.m_nType == dbDate && c.op != Op::Contains && c.op != Op::BeginsWith &&
+            c.op != Op::EndsWith)
+            sql += "+";
         sql += self + "." + quoteIdent(f.m_strName);
         sql += opText(c.op);
         if (isText(f))

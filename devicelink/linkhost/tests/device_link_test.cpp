@@ -421,6 +421,7 @@ TEST_F(DeviceLinkTest, APrinterChangedBetweenRequestsIsLookedUpAgain) {
     ASSERT_EQ(ask(c, std::string("open ") + kPrinter), "handle 0");
     const std::string working = "result 0 0badcafe";
     const std::string unavailable = "result 10 00000000";
+    const std::string noDevice = "result 1 00000000";
     ASSERT_EQ(ask(c, "info 0 4 52 42"), working);
     ASSERT_EQ(ask(c, "info 0 4 52 42"), working);
 
@@ -434,24 +435,26 @@ TEST_F(DeviceLinkTest, APrinterChangedBetweenRequestsIsLookedUpAgain) {
         const char* what;
         std::function<void()> change;
         std::function<void()> undo;
+        std::string answer; // while changed
     };
     const std::vector<Change> changes = {
         {"the printer's port", [&] { setMachineText(printerKey, "Port", "LPT1:"); },
-         [&] { setMachineText(printerKey, "Port", "USB001"); }},
+         [&] { setMachineText(printerKey, "Port", "USB001"); }, unavailable},
         {"the model's product id",
          [&] { orvia::devlink::testing::setMachineNumber(modelKey, "Product ID", 0x1502); },
          [&] {
              orvia::devlink::testing::setMachineNumber(modelKey, "Product ID",
                                                        orvia::devlink::testing::kProductId);
-         }},
+         },
+         noDevice},
         {"the USB enumeration of the port",
          [&] { ASSERT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, usbPrintKey.c_str()), 0); },
-         [&] { setMachineText(usbPrintKey, "Driver", "x"); }},
+         [&] { setMachineText(usbPrintKey, "Driver", "x"); }, unavailable},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
         change.change();
-        EXPECT_EQ(ask(c, "info 0 4 52 42"), unavailable);
+        EXPECT_EQ(ask(c, "info 0 4 52 42"), change.answer);
         change.undo();
         EXPECT_EQ(ask(c, "info 0 4 52 42"), working);
     }
