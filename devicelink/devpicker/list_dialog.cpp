@@ -42,6 +42,7 @@ const DialogTemplate& scannerDialogTemplate() {
 }
 
 BEGIN_MESSAGE_MAP(CDeviceListDialog, CDialog)
+ON_WM_CLOSE()
 ON_NOTIFY(LVN_ITEMCHANGED, IDC_LIST2, OnItemChanged)
 ON_NOTIFY(NM_DBLCLK, IDC_LIST2, OnDoubleClick)
 END_MESSAGE_MAP()

@@ -1,7 +1,7 @@
 // What the printer and scanner dialogs share: a template of OK, Cancel and a report list, the
 // font and layout of the language file's section for the dialog, the texts of the dialog and its
 // four columns from consecutive ids, OK enabled only while a row is selected, a double click that
-// means OK, and Cancel (or Escape) ending with 1. A dialog fills the rows and takes the chosen one.
+// means OK, and Cancel (or Escape) ending with 1; the close box does nothing. A dialog fills the rows and takes the chosen one.
 #pragma once
 
 #include "common/ResIni.h"
@@ -49,6 +49,8 @@ protected:
     // A cell's text, at most `limit` bytes.
     std::string cell(int row, int column, size_t limit);
 
+    // The close box ends nothing: only OK, Cancel or Escape do.
+    afx_msg void OnClose() {}
     afx_msg void OnItemChanged(NMHDR* header, LRESULT* result);
     afx_msg void OnDoubleClick(NMHDR* header, LRESULT* result);
     DECLARE_MESSAGE_MAP()

@@ -9,6 +9,7 @@
 #include "platform/spool/winspool.h"
 #include "platform/testing/modal_answer.h"
 #include "platform/testing/test_support.h"
+#include "platform/window/message.h"
 #include "platform/window/window.h"
 
 #include <QAbstractItemView>
@@ -274,6 +275,7 @@ TEST_F(Devpicker, PrinterDialogOffscreen) {
 struct ShownDialog {
     QRect dialog, ok, list;
     bool boldFont{false};
+    bool openAfterCloseBox{false};
 };
 
 // The library loaded a second time from a folder of its own, with a language file beside it.
@@ -313,33 +315,47 @@ QWidget* shownDeviceDialog() {
     return dialog;
 }
 
+// Shows the printer dialog, presses its close box, and once the dialog has gone on running
+// after that, notes what it looks like and clicks Cancel.
 ShownDialog cancelPrinterDialog(const std::function<int(HWND, char*, const char*)>& select,
                                 int* result) {
     ShownDialog shown;
-    orvia::testing::answerModalWhenShown(
-        [&](QWidget* dialog) {
-            shown.dialog = dialog->geometry();
-            auto views = dialog->findChildren<QAbstractItemView*>();
-            if (!views.isEmpty()) {
-                shown.list = views[0]->geometry();
-            }
-            QPushButton* cancel = nullptr;
-            for (auto* b : dialog->findChildren<QPushButton*>()) {
-                if (b->text() == "OK") {
-                    shown.ok = b->geometry();
-                    shown.boldFont = b->font().bold();
-                } else {
-                    cancel = b;
-                }
-            }
-            if (cancel) {
-                cancel->click();
+    int stage = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* dialog = shownDeviceDialog();
+        if (!dialog || !dialog->isVisible()) {
+            return;
+        }
+        HWND hwnd = FindWindow(nullptr, dialog->windowTitle().toUtf8().constData());
+        if (stage++ == 0 && hwnd) {
+            SendMessage(hwnd, WM_CLOSE, 0, 0); // the close box; the dialog must stay
+            return;
+        }
+        poll.stop();
+        shown.openAfterCloseBox = hwnd != nullptr;
+        shown.dialog = dialog->geometry();
+        auto views = dialog->findChildren<QAbstractItemView*>();
+        if (!views.isEmpty()) {
+            shown.list = views[0]->geometry();
+        }
+        QPushButton* cancel = nullptr;
+        for (auto* b : dialog->findChildren<QPushButton*>()) {
+            if (b->text() == "OK") {
+                shown.ok = b->geometry();
+                shown.boldFont = b->font().bold();
             } else {
-                ADD_FAILURE() << "no Cancel";
-                static_cast<QDialog*>(dialog)->reject();
+                cancel = b;
             }
-        },
-        shownDeviceDialog);
+        }
+        if (cancel) {
+            cancel->click();
+        } else {
+            ADD_FAILURE() << "no Cancel";
+            static_cast<QDialog*>(dialog)->reject();
+        }
+    });
+    poll.start(20);
     char name[256]{};
     *result = select(nullptr, name, "Office USB");
     return shown;
@@ -352,6 +368,7 @@ TEST_F(Devpicker, DialogsTakeTheLanguageFilesLayoutAndCancelAnswersOne) {
     int result = 0;
     const ShownDialog plain = cancelPrinterDialog(SelectPrinter, &result);
     EXPECT_EQ(result, 1);
+    EXPECT_TRUE(plain.openAfterCloseBox);
 
     LibraryWithLanguageFile laidOut("[SELPRNDLG]\n"
                                     "ID_FONT=DejaVu Sans,-13,0,0,0,700,0,0,0,0,0,0,0,0\n"
