@@ -392,3 +392,118 @@ TEST(ImageRows, CodedRowsDecodeToTheSameBytes) {
 }
 
 } // namespace
+
+namespace {
+
+// Every ternary raster operation of a blit onto the device surface, read back by the token
+// renderer, against the graphics layer's own blit of the same source, brush and destination
+// (grey values, so that each of red, green and blue carries the same bits). The destination is
+// put on the page first with a copy, as an image.
+TEST(VectorBlt, EveryRasterOperationEqualsTheEngineBlit) {
+    constexpr LONG W = 23, H = 7;
+    auto grey = [](unsigned v) { return ULONG(v | v << 8 | v << 16); };
+    auto destination = [](LONG x, LONG y) { return unsigned((x * 37 + y * 11 + 5) & 0xFF); };
+    struct Format {
+        const char* name;
+        ULONG format;
+        unsigned entries;
+    } formats[] = {{"1 bit", BMF_1BPP, 2},
+                   {"4 bits", BMF_4BPP, 16},
+                   {"8 bits", BMF_8BPP, 256},
+                   {"24 bits", BMF_24BPP, 0}};
+    for (const Format& f : formats) {
+        SCOPED_TRACE(f.name);
+        HSURF srcH =
+            reinterpret_cast<HSURF>(EngCreateBitmap({W, H}, 0, f.format, BMF_TOPDOWN, nullptr));
+        SURFOBJ* src = EngLockSurface(srcH);
+        ASSERT_NE(src, nullptr);
+        std::vector<ULONG> table(f.entries);
+        for (unsigned i = 0; i < f.entries; ++i) {
+            table[i] = grey(f.entries == 2 ? (i ? 0xFF : 0x00) : (i * 97 + 13) & 0xFF);
+        }
+        for (LONG y = 0; y < H; ++y) {
+            BYTE* row = static_cast<BYTE*>(src->pvScan0) + y * src->lDelta;
+            for (LONG x = 0; x < W; ++x) {
+                unsigned v = unsigned(x * 5 + y * 3);
+                switch (f.format) {
+                case BMF_1BPP:
+                    row[x / 8] = BYTE(row[x / 8] | ((v & 1) << (7 - x % 8)));
+                    break;
+                case BMF_4BPP:
+                    row[x / 2] = BYTE(row[x / 2] | ((v & 15) << (x % 2 ? 0 : 4)));
+                    break;
+                case BMF_8BPP:
+                    row[x] = BYTE(v * 7);
+                    break;
+                default:
+                    row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = BYTE(v * 11);
+                }
+            }
+        }
+        XLATEOBJ xlate{};
+        xlate.flXlate = XO_TABLE;
+        xlate.cEntries = f.entries;
+        xlate.pulXlate = table.data();
+        XLATEOBJ* xo = f.entries ? &xlate : nullptr;
+
+        HSURF backH =
+            reinterpret_cast<HSURF>(EngCreateBitmap({W, H}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr));
+        SURFOBJ* back = EngLockSurface(backH);
+        for (LONG y = 0; y < H; ++y) {
+            for (LONG x = 0; x < W; ++x) {
+                BYTE* px = static_cast<BYTE*>(back->pvScan0) + y * back->lDelta + 3 * x;
+                px[0] = px[1] = px[2] = BYTE(destination(x, y));
+            }
+        }
+        auto p = openPage();
+        p->dwSignature = p->dwSignature2 = kPdevSignature;
+        SURFOBJ device{};
+        device.dhpdev = reinterpret_cast<DHPDEV>(p.get());
+        device.iType = STYPE_DEVICE;
+        device.sizlBitmap = {W, H};
+        device.iBitmapFormat = BMF_24BPP;
+        RECTL rect{0, 0, W, H};
+        POINTL origin{0, 0};
+        BRUSHOBJ brush{grey(0xC6), nullptr, 0};
+        int wrong = 0;
+        for (int code = 0; code < 256; ++code) {
+            SCOPED_TRACE(code);
+            // The graphics layer's result.
+            HSURF refH = reinterpret_cast<HSURF>(
+                EngCreateBitmap({W, H}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr));
+            SURFOBJ* ref = EngLockSurface(refH);
+            ASSERT_TRUE(EngCopyBits(ref, back, nullptr, nullptr, &rect, &origin));
+            ASSERT_TRUE(EngBitBlt(ref, src, nullptr, nullptr, xo, &rect, &origin, nullptr, &brush,
+                                  &origin, ROP4(code | code << 8)));
+            // The device's.
+            resetGraphicsState(*p);
+            ASSERT_TRUE(vecCopyBits(&device, back, nullptr, nullptr, &rect, &origin));
+            ASSERT_TRUE(vecBitBlt(&device, src, nullptr, nullptr, xo, &rect, &origin, nullptr,
+                                  &brush, &origin, ROP4(code | code << 8)));
+            ASSERT_FALSE(p->flState & STATE_ABORTED);
+            Bytes tokens = written(*p);
+            std::vector<orvia::jobdump::TokenOp> ops;
+            std::size_t at = 0;
+            std::string error;
+            ASSERT_TRUE(orvia::jobdump::readTokens(tokens, at, 1, ops, error)) << error;
+            auto page = orvia::jobdump::renderPage(ops, 1, W, H, 3);
+            ASSERT_TRUE(page.error.empty()) << page.error;
+            for (LONG y = 0; y < H; ++y) {
+                for (LONG x = 0; x < W; ++x) {
+                    BYTE want = static_cast<BYTE*>(ref->pvScan0)[y * ref->lDelta + 3 * x];
+                    BYTE got = page.pixels[std::size_t(y * W + x)];
+                    if (want != got && wrong++ < 5) {
+                        ADD_FAILURE() << "code " << code << " at " << x << "," << y << ": "
+                                      << int(got) << " instead of " << int(want);
+                    }
+                }
+            }
+            EngDeleteSurface(refH);
+        }
+        EXPECT_EQ(wrong, 0);
+        EngDeleteSurface(backH);
+        EngDeleteSurface(srcH);
+    }
+}
+
+} // namespace
