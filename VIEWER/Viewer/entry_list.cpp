@@ -105,6 +105,9 @@ void EntryList::RemoveEntries(int mode) {
             }
             if (std::find(selected.begin(), selected.end(), i) == selected.end())
                 continue;
+            // Started without a mode, the Viewer is the user's desk of documents: removing an
+            // entry deletes its document, which question 2003 says in so many words. Opened for
+            // another program, it only takes the entry off the list.
             if (m_startMode == START_NONE) {
                 DeleteFile(e.szPath);
                 if (e.szHomePath[0] != '\0' && FileExists(e.szHomePath))

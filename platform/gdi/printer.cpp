@@ -11,6 +11,7 @@
 #include "platform/gdi/internal.h"
 #include "platform/gdi/print_job.h"
 #include "platform/spool/devmode.h"
+#include "platform/spool/winspool.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -258,6 +259,17 @@ void printerDestroy(DeviceContext& dc) {
 
 using namespace orvia::gdi;
 
+// Only a printer of the spooler gets a DC: an unknown name would otherwise "print" to a file
+// nobody asked for.
+static bool printerExists(const char* name) {
+    HANDLE printer = nullptr;
+    if (!OpenPrinter(name, &printer, nullptr)) {
+        return false;
+    }
+    ClosePrinter(printer);
+    return true;
+}
+
 static HDC makePrinterDc(DcKind kind, LPCSTR driver, LPCSTR device, LPCSTR output,
                          const DEVMODEA* devMode) {
     std::string drv = driver ? driver : "";
@@ -269,6 +281,10 @@ static HDC makePrinterDc(DcKind kind, LPCSTR driver, LPCSTR device, LPCSTR outpu
     }
     if ((!device || !*device) && !devMode) {
         SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (device && *device && !printerExists(device)) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
         return nullptr;
     }
     auto dc = std::make_unique<DeviceContext>();
@@ -302,16 +318,27 @@ HDC ResetDC(HDC hdc, const DEVMODEA* devMode) {
     if (!dc || !dc->job || dc->job->pageOpen) {
         return nullptr;
     }
-    applyDevMode(*dc, *dc->job, devMode);
-    if (dc->job->driver && !dc->job->docOpen) {
-        // A new PDEV for the new settings; a document in progress keeps the driver it began with.
-        auto driver = orvia::ddi::DriverHost::open(dc->job->device, devMode);
-        if (driver) {
-            dc->job->driver = std::move(driver);
+    PrintJob& job = *dc->job;
+    if (job.driver) {
+        // Between documents a new instance of the driver; inside one the driver hands the
+        // running job to its new instance, so the next page follows the new settings.
+        if (job.docOpen) {
+            if (!job.driver->reset(devMode)) {
+                return nullptr;
+            }
+        } else {
+            auto driver = orvia::ddi::DriverHost::open(job.device, devMode);
+            if (!driver) {
+                return nullptr;
+            }
+            job.driver = std::move(driver);
         }
-        applyDriver(*dc, *dc->job);
-        SetAbortProc(hdc, dc->job->abortProc);
+        applyDevMode(*dc, job, devMode);
+        applyDriver(*dc, job);
+        SetAbortProc(hdc, job.abortProc);
+        return hdc;
     }
+    applyDevMode(*dc, job, devMode);
     return hdc;
 }
 

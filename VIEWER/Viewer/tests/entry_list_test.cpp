@@ -223,7 +223,10 @@ namespace {
 
 class Frame : public FileCommandsHost {
 public:
-    void SaveAs() override { ++saveAs; }
+    bool SaveAs() override {
+        ++saveAs;
+        return true;
+    }
     void ClearViews() override { ++cleared; }
     int saveAs{0}, cleared{0};
 };

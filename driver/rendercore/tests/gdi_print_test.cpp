@@ -6,14 +6,20 @@
 
 #include "driver/include/drvdevmode.h"
 #include "driver/tools/ndfcompile/ndf_compiler.h"
+#include "platform/base/errors.h"
+#include "platform/base/registry.h"
 #include "platform/base/system.h"
 #include "platform/ddi/host.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/qt_bridge.h"
 #include "platform/spool/devmode.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <random>
 
 using namespace rendertest;
 using orvia::testing::PnmImage;
@@ -136,50 +142,291 @@ protected:
         return readJob(doc);
     }
 
+    // Where `draw` makes a 1-bit memory DC of the size black: one flag per pixel, rows top first.
+    static std::vector<std::uint8_t> memoryDcBlack(int width, int height,
+                                                   const std::function<void(HDC)>& draw) {
+        HDC mem = CreateCompatibleDC(nullptr);
+        HBITMAP bmp = CreateBitmap(width, height, 1, 1, nullptr);
+        HGDIOBJ old = SelectObject(mem, bmp);
+        PatBlt(mem, 0, 0, width, height, WHITENESS);
+        draw(mem);
+        int stride = ((width + 15) / 16) * 2;
+        std::vector<std::uint8_t> bits(std::size_t(stride) * std::size_t(height));
+        GetBitmapBits(bmp, LONG(bits.size()), bits.data());
+        SelectObject(mem, old);
+        DeleteObject(bmp);
+        DeleteDC(mem);
+        std::vector<std::uint8_t> black(std::size_t(width) * std::size_t(height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                black[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
+                    !((bits[std::size_t(y * stride + x / 8)] >> (7 - x % 8)) & 1);
+        return black;
+    }
+    struct Comparison {
+        int differing{-1};
+        int black{0};
+    };
+    static Comparison compare(const std::vector<std::uint8_t>& page,
+                              const std::vector<std::uint8_t>& reference) {
+        if (page.size() != reference.size())
+            return {};
+        Comparison c{0, 0};
+        for (std::size_t i = 0; i < page.size(); ++i) {
+            c.differing += page[i] != reference[i];
+            c.black += page[i];
+        }
+        return c;
+    }
+
+    // Prints one page drawn by `draw` on the printer DC in raster mode at `dpi`, and draws the
+    // same into a 1-bit memory DC of the printed page's size.
+    Comparison printedAgainstMemoryDc(const std::string& doc, int dpi,
+                                      const std::function<void(HDC)>& draw) {
+        Devmode dm = rasterDevmode(dpi);
+        HDC dc = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
+        EXPECT_NE(dc, nullptr);
+        if (!dc)
+            return {};
+        EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 1);
+        DOCINFO di = docInfo(doc);
+        EXPECT_GT(StartDoc(dc, &di), 0);
+        EXPECT_GT(StartPage(dc), 0);
+        draw(dc);
+        EXPECT_GT(EndPage(dc), 0);
+        EXPECT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+        auto js = readJob(doc);
+        EXPECT_TRUE(js.error.empty()) << js.error;
+        PnmImage printed = stackPage(js, 1, m_dir);
+        EXPECT_GT(printed.width, 0);
+        if (printed.width <= 0)
+            return {};
+        std::vector<std::uint8_t> page(printed.samples.begin(), printed.samples.end());
+        return compare(page, memoryDcBlack(printed.width, printed.height, draw));
+    }
+
+    // The page of the printer DC as `draw` leaves it, before the driver takes it, against the
+    // same drawing in a 1-bit memory DC.
+    Comparison pageAgainstMemoryDc(int dpi, const std::function<void(HDC)>& draw) {
+        Devmode dm = rasterDevmode(dpi);
+        HDC dc = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
+        EXPECT_NE(dc, nullptr);
+        if (!dc)
+            return {};
+        DOCINFO di = docInfo("page");
+        EXPECT_GT(StartDoc(dc, &di), 0);
+        EXPECT_GT(StartPage(dc), 0);
+        draw(dc);
+        QImage image = orvia::gdi::imageOfDc(dc);
+        AbortDoc(dc);
+        DeleteDC(dc);
+        EXPECT_EQ(image.format(), QImage::Format_Mono);
+        std::vector<std::uint8_t> page(std::size_t(image.width()) * std::size_t(image.height()));
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                page[std::size_t(y) * std::size_t(image.width()) + std::size_t(x)] =
+                    image.pixelIndex(x, y) == 0;
+        return compare(page, memoryDcBlack(image.width(), image.height(), draw));
+    }
+
     std::string m_out, m_doc;
 };
 
 TEST_F(DriverDc, GdiPageEqualsTheSamePageInAOneBitMemoryDc) {
     Devmode dm = rasterDevmode(300);
-    HDC dc = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
-    ASSERT_NE(dc, nullptr);
-    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 300);
-    EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 1);
-    DOCINFO di = docInfo("gdi-page");
-    ASSERT_GT(StartDoc(dc, &di), 0);
-    ASSERT_GT(StartPage(dc), 0);
-    drawPage(dc);
-    ASSERT_GT(EndPage(dc), 0);
-    ASSERT_GT(EndDoc(dc), 0);
-    DeleteDC(dc);
-    auto js = readJob("gdi-page");
-    ASSERT_TRUE(js.error.empty()) << js.error;
-    PnmImage printed = stackPage(js, 1, m_dir);
-    ASSERT_GT(printed.width, 0);
+    HDC ic = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
+    ASSERT_NE(ic, nullptr);
+    EXPECT_EQ(GetDeviceCaps(ic, LOGPIXELSX), 300);
+    EXPECT_EQ(GetDeviceCaps(ic, BITSPIXEL), 1);
+    DeleteDC(ic);
+    Comparison c = printedAgainstMemoryDc("gdi-page", 300, drawPage);
+    EXPECT_GT(c.black, 10000); // the page is not blank
+    EXPECT_EQ(c.differing, 0);
+}
 
-    HDC mem = CreateCompatibleDC(nullptr);
-    HBITMAP bmp = CreateBitmap(printed.width, printed.height, 1, 1, nullptr);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    PatBlt(mem, 0, 0, printed.width, printed.height, WHITENESS);
-    drawPage(mem);
-    int stride = ((printed.width + 15) / 16) * 2;
-    std::vector<std::uint8_t> bits(std::size_t(stride) * std::size_t(printed.height));
-    GetBitmapBits(bmp, LONG(bits.size()), bits.data());
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-    DeleteDC(mem);
-    int differing = 0, black = 0;
-    for (int y = 0; y < printed.height; ++y) {
-        for (int x = 0; x < printed.width; ++x) {
-            int memBlack = !((bits[std::size_t(y * stride + x / 8)] >> (7 - x % 8)) & 1);
-            int jobBlack =
-                printed.samples[std::size_t(y) * std::size_t(printed.width) + std::size_t(x)];
-            differing += memBlack != jobBlack;
-            black += jobBlack;
-        }
+// 1-bit pictures of every width and bit offset reach the 1-bit page bit for bit as the general
+// transfer of the memory DC draws them: top-down and bottom-up, with source columns left of and
+// past the picture, parts of the scan lines, colour tables that swap, merge or lack an entry,
+// clipped, and partly off the page; over black so that white bits show.
+struct PictureCase {
+    int width, height;
+    int x, y;       // destination
+    int xSrc, ySrc; // source origin (bottom-up DIBs count from the bottom)
+    int drawW, drawH;
+    UINT startScan, scanLines;
+    bool topDown;
+    std::vector<RGBQUAD> colors;
+};
+
+void drawPictures(HDC dc) {
+    const RGBQUAD white{255, 255, 255, 0}, black{0, 0, 0, 0}, grey{90, 90, 90, 0},
+        light{200, 200, 200, 0};
+    std::vector<PictureCase> cases;
+    // Every width from 1 to 40 at every bit offset of the destination and of the source.
+    for (int w = 1; w <= 40; ++w) {
+        int row = (w - 1) / 10, col = (w - 1) % 10;
+        cases.push_back({w,
+                         9,
+                         100 + col * 60 + w % 8,
+                         100 + row * 14,
+                         w % 3,
+                         0,
+                         w,
+                         9,
+                         0,
+                         9,
+                         w % 2 == 0,
+                         {white, black}});
     }
-    EXPECT_GT(black, 10000); // the page is not blank
-    EXPECT_EQ(differing, 0);
+    // Wider pictures, source columns outside the picture, and partial scan lines.
+    cases.push_back({333, 120, 101, 200, 0, 0, 333, 120, 0, 120, true, {white, black}});
+    cases.push_back({333, 120, 503, 203, -13, 0, 360, 120, 0, 120, false, {black, white}});
+    cases.push_back({64, 50, 907, 205, 20, 5, 90, 40, 0, 50, true, {white, black}});
+    cases.push_back({97, 80, 1020, 207, 0, 0, 97, 80, 10, 50, false, {white, black}});
+    cases.push_back({97, 80, 1140, 201, 0, 0, 97, 80, 10, 50, true, {white, black}});
+    // Colour tables: both entries one colour, one entry only, greys to the nearest.
+    cases.push_back({50, 40, 100, 400, 0, 0, 50, 40, 0, 40, true, {black, black}});
+    cases.push_back({50, 40, 170, 403, 0, 0, 50, 40, 0, 40, true, {white, white}});
+    cases.push_back({50, 40, 241, 405, 0, 0, 50, 40, 0, 40, true, {black}});
+    cases.push_back({50, 40, 309, 407, 0, 0, 50, 40, 0, 40, false, {light, grey}});
+    // Partly off the page on every side.
+    cases.push_back({120, 60, -37, 600, 0, 0, 120, 60, 0, 60, true, {white, black}});
+    cases.push_back({120, 60, 2430, 600, 0, 0, 120, 60, 0, 60, false, {white, black}});
+    cases.push_back({120, 60, 700, -21, 0, 0, 120, 60, 0, 60, true, {white, black}});
+    cases.push_back({120, 60, 700, 3480, 0, 0, 120, 60, 0, 60, true, {white, black}});
+    // The black ground every picture lands on.
+    PatBlt(dc, 80, 80, 1300, 650, BLACKNESS);
+    PatBlt(dc, 0, 560, 2480, 200, BLACKNESS);
+    std::mt19937 rng(7);
+    auto draw = [&](const PictureCase& c) {
+        std::vector<std::uint8_t> info(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD), 0);
+        auto* h = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
+        h->biSize = sizeof(BITMAPINFOHEADER);
+        h->biWidth = c.width;
+        h->biHeight = c.topDown ? -c.height : c.height;
+        h->biPlanes = 1;
+        h->biBitCount = 1;
+        h->biClrUsed = DWORD(c.colors.size());
+        std::memcpy(info.data() + sizeof(BITMAPINFOHEADER), c.colors.data(),
+                    c.colors.size() * sizeof(RGBQUAD));
+        std::size_t stride = std::size_t((c.width + 31) / 32) * 4;
+        std::vector<std::uint8_t> bits(stride * c.scanLines);
+        for (auto& b : bits)
+            b = std::uint8_t(rng());
+        SetDIBitsToDevice(dc, c.x, c.y, DWORD(c.drawW), DWORD(c.drawH), c.xSrc, c.ySrc, c.startScan,
+                          c.scanLines, bits.data(), reinterpret_cast<BITMAPINFO*>(info.data()),
+                          DIB_RGB_COLORS);
+    };
+    for (const auto& c : cases)
+        draw(c);
+    // Clipped to two rectangles that cut through a picture.
+    HRGN clip = CreateRectRgn(1500, 110, 1561, 190);
+    HRGN second = CreateRectRgn(1600, 150, 1733, 290);
+    CombineRgn(clip, clip, second, RGN_OR);
+    SelectClipRgn(dc, clip);
+    draw({300, 200, 1490, 100, 3, 0, 300, 200, 0, 200, true, {white, black}});
+    SelectClipRgn(dc, nullptr);
+    DeleteObject(second);
+    DeleteObject(clip);
+}
+
+TEST_F(DriverDc, OneBitPicturesReachThePageAsTheMemoryDcDrawsThem) {
+    Comparison c = printedAgainstMemoryDc("pictures", 300, drawPictures);
+    EXPECT_GT(c.black, 100000);
+    EXPECT_EQ(c.differing, 0);
+}
+
+// Text on the 1-bit page is pixel for pixel what the memory DC's painter draws: faces and sizes
+// on both sides of the painter's glyph cache limit, backgrounds, clipping by rectangle and
+// region, every alignment, advances of the caller's, white ink, lines straddling every band
+// edge and the page's edges, and the decorated and turned text that still takes the painter.
+void drawTextCases(HDC dc) {
+    struct Face {
+        const char* name;
+        int height, weight;
+        BYTE italic;
+    };
+    const Face faces[] = {{"DejaVu Sans", -13, 400, 0},  {"Courier New", -42, 400, 0},
+                          {"DejaVu Serif", -63, 700, 0}, {"Liberation Sans", -64, 400, 1},
+                          {"Courier New", -83, 400, 0},  {"DejaVu Sans", -150, 700, 0}};
+    const char* line = "Quick brown fox, jumps; Wg@ 0123 \xc3\xa9\xc3\xa8!";
+    int y = 3;
+    int n = 0;
+    const UINT aligns[] = {TA_LEFT | TA_TOP, TA_CENTER | TA_BASELINE, TA_RIGHT | TA_BOTTOM};
+    for (const Face& f : faces) {
+        HFONT font = CreateFont(f.height, 0, 0, 0, f.weight, f.italic, 0, 0, 0, 0, 0, 0, 0, f.name);
+        HGDIOBJ old = SelectObject(dc, font);
+        // Lines a few pixels apart down the page, so some cross each band edge.
+        for (int k = 0; k < 6 && y < 3400; ++k, ++n) {
+            SetBkMode(dc, n % 2 ? OPAQUE : TRANSPARENT);
+            SetBkColor(dc, n % 3 ? RGB(255, 255, 255) : RGB(0, 0, 0));
+            SetTextColor(dc, n % 3 ? RGB(0, 0, 0) : RGB(255, 255, 255));
+            UINT align = aligns[n % 3];
+            SetTextAlign(dc, align);
+            int x = (align & TA_CENTER) == TA_CENTER ? 1240 + n % 5
+                    : align & TA_RIGHT               ? 2470
+                                                     : 7 + n;
+            TextOut(dc, x, y + (align & TA_BOTTOM ? -f.height : 0), line, int(std::strlen(line)));
+            y += std::max(11, -f.height * 2 / 3) + n % 7;
+        }
+        SelectObject(dc, old);
+        DeleteObject(font);
+    }
+    SetTextAlign(dc, TA_LEFT | TA_TOP);
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkColor(dc, RGB(255, 255, 255));
+    HFONT big = CreateFont(-83, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Courier New");
+    HGDIOBJ old = SelectObject(dc, big);
+    // Clipped and opaque rectangles that cut through glyphs.
+    RECT cut{305, 2001, 811, 2047};
+    ExtTextOut(dc, 300, 1990, ETO_CLIPPED, &cut, "Clipped text", 12, nullptr);
+    RECT box{1000, 1990, 1597, 2101};
+    ExtTextOut(dc, 1011, 2003, ETO_OPAQUE | ETO_CLIPPED, &box, "Opaque box", 10, nullptr);
+    PatBlt(dc, 1700, 1980, 600, 120, BLACKNESS);
+    SetBkMode(dc, TRANSPARENT);
+    ExtTextOut(dc, 1690, 1985, ETO_OPAQUE, &box, "Over black", 10, nullptr);
+    // A clip region of two rectangles.
+    HRGN clip = CreateRectRgn(100, 2150, 420, 2200);
+    HRGN second = CreateRectRgn(500, 2190, 901, 2250);
+    CombineRgn(clip, clip, second, RGN_OR);
+    SelectClipRgn(dc, clip);
+    TextOut(dc, 97, 2140, "Region clipped line", 19);
+    SelectClipRgn(dc, nullptr);
+    DeleteObject(second);
+    DeleteObject(clip);
+    // The caller's advances, and text past the page's edges.
+    const INT advances[8] = {31, 60, 45, 52, 70, 41, 49, 63};
+    ExtTextOut(dc, 100, 2300, 0, nullptr, "Advances", 8, advances);
+    TextOut(dc, -40, 2400, "Left edge", 9);
+    TextOut(dc, 2200, 2500, "Right edge", 10);
+    TextOut(dc, 900, -30, "Top edge", 8);
+    TextOut(dc, 900, 3470, "Bottom edge", 11);
+    // DrawText centres lines in a rectangle.
+    RECT r{100, 2600, 2300, 2900};
+    DrawText(dc, "Centred by DrawText\nsecond line", -1, &r, DT_CENTER);
+    SelectObject(dc, old);
+    DeleteObject(big);
+    // Underlined and turned text.
+    HFONT under = CreateFont(-60, 0, 0, 0, 400, 0, 1, 1, 0, 0, 0, 0, 0, "DejaVu Sans");
+    old = SelectObject(dc, under);
+    TextOut(dc, 100, 3000, "Underlined", 10);
+    SelectObject(dc, old);
+    DeleteObject(under);
+    HFONT turned = CreateFont(-60, 0, 300, 300, 400, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+    old = SelectObject(dc, turned);
+    TextOut(dc, 900, 3300, "Turned", 6);
+    SelectObject(dc, old);
+    DeleteObject(turned);
+}
+
+TEST_F(DriverDc, TextReachesThePageAsTheMemoryDcDrawsIt) {
+    for (int dpi : {300, 600}) {
+        SCOPED_TRACE(dpi);
+        Comparison c = pageAgainstMemoryDc(dpi, drawTextCases);
+        EXPECT_GT(c.black, 100000);
+        EXPECT_EQ(c.differing, 0);
+    }
 }
 
 TEST_F(DriverDc, EscapesAnswerAsTheirTable) {
@@ -262,6 +509,75 @@ TEST_F(DriverDc, EscapesAnswerAsTheirTable) {
     };
     EXPECT_TRUE(has("SET COPIES=3"));
     EXPECT_TRUE(has("SET JOBNAME=\"escapes\""));
+}
+
+// Two black bars, one along the top and one down the left side, drawn on a DC or set in a
+// picture of the given size.
+void drawBars(HDC dc) {
+    PatBlt(dc, 40, 40, 600, 100, BLACKNESS);
+    PatBlt(dc, 40, 40, 100, 400, BLACKNESS);
+}
+PnmImage barsPicture(int width, int height) {
+    PnmImage p;
+    p.width = width;
+    p.height = height;
+    p.maxval = 1;
+    p.samples.assign(std::size_t(width) * std::size_t(height), 0);
+    for (auto [x0, y0, w, h] : {std::array{40, 40, 600, 100}, std::array{40, 40, 100, 400}})
+        for (int y = y0; y < y0 + h && y < height; ++y)
+            for (int x = x0; x < x0 + w && x < width; ++x)
+                p.samples[std::size_t(y) * std::size_t(width) + std::size_t(x)] = 1;
+    return p;
+}
+
+// A ResetDC to landscape between two pages of a document: the DC takes the landscape page and
+// the driver prints the second page turned onto the sheet, as pamflip turns the picture.
+TEST_F(DriverDc, ResetDcInsideADocumentChangesTheNextPage) {
+    Devmode dm = rasterDevmode(300);
+    HDC dc = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
+    ASSERT_NE(dc, nullptr);
+    DOCINFO di = docInfo("reset");
+    ASSERT_GT(StartDoc(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    drawBars(dc);
+    ASSERT_GT(EndPage(dc), 0);
+    EXPECT_LT(GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES));
+    Devmode landscape = dm;
+    landscape.pub.dmOrientation = 2;
+    ASSERT_EQ(ResetDC(dc, &landscape.pub), dc);
+    EXPECT_GT(GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES));
+    ASSERT_GT(StartPage(dc), 0);
+    drawBars(dc);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    auto js = readJob("reset");
+    ASSERT_TRUE(js.error.empty()) << js.error;
+    EXPECT_EQ(js.pages, 2);
+    EXPECT_EQ(js.pagesEnded, 2);
+    EXPECT_EQ(std::count(js.pjl.begin(), js.pjl.end(), "ENTER LANGUAGE=GDI"), 1);
+    PnmImage first = stackPage(js, 1, m_dir);
+    PnmImage second = stackPage(js, 2, m_dir);
+    ASSERT_GT(first.width, 0);
+    ASSERT_GT(second.width, 0);
+    auto differing = [](const PnmImage& a, const PnmImage& b) {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < a.samples.size() && i < b.samples.size(); ++i)
+            n += a.samples[i] != b.samples[i];
+        return n + (a.samples.size() > b.samples.size() ? a.samples.size() - b.samples.size()
+                                                        : b.samples.size() - a.samples.size());
+    };
+    EXPECT_EQ(differing(first, barsPicture(first.width, first.height)), 0u);
+    // The landscape page is as wide as the sheet is tall.
+    orvia::testing::writePnm(m_dir / "landscape.pbm", barsPicture(second.height, second.width));
+    auto r = orvia::testing::runProgram({"/bin/sh", "-c", "pamflip -r90 \"$0\" > \"$1\"",
+                                         (m_dir / "landscape.pbm").string(),
+                                         (m_dir / "turned.pbm").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    PnmImage turned = orvia::testing::readPnm(m_dir / "turned.pbm");
+    ASSERT_EQ(turned.width, second.width);
+    ASSERT_EQ(turned.height, second.height);
+    EXPECT_EQ(differing(second, turned), 0u);
 }
 
 TEST_F(DriverDc, AbortInsideAPageEndsTheStreamWithTheExitSequence) {
@@ -489,35 +805,87 @@ TEST_F(DriverDc, BadDevmodeIsRevisedBeforeUse) {
     EXPECT_FALSE(has("SET IGNORED=1"));
 }
 
-// A model whose halftone asks for colour bands: the engine draws 24-bit bands and the driver
-// turns them to gray and halftones them with its threshold matrix before coding the page.
-// A printer whose model asks for 24-bit bands, halftoned by the driver.
-void addColourPrinter() {
+using Edits = std::vector<std::pair<std::string, std::string>>;
+
+// The MF 4250's model with each edit's text replaced once, as the driver of a new printer on
+// FILE: named `printer`.
+void addEditedPrinter(const std::string& printer, const Edits& edits) {
     std::ifstream in(fs::path(ORVIA_SOURCE_DIR) / "driver/models/mf4250.ndf.txt");
     std::string text((std::istreambuf_iterator<char>(in)), {});
-    const std::string from = "element 1 0 0 0 0 0 end element 2 0 1 0 0 0 end";
-    ASSERT_NE(text.find(from), std::string::npos);
-    text.replace(text.find(from), from.size(),
-                 "element 1 0 0 0x8000000 0 0 end element 2 0 1 0 0 0 end");
+    for (const auto& [from, to] : edits) {
+        ASSERT_NE(text.find(from), std::string::npos) << from;
+        text.replace(text.find(from), from.size(), to);
+    }
     auto model = orvia::driver::compileNdf(text);
     ASSERT_TRUE(model.ok) << model.error;
+    const std::string file = "mf4250-" + printer + ".ndf";
     {
-        std::ofstream out(driverFolder() / "mf4250c.ndf", std::ios::binary);
+        std::ofstream out(driverFolder() / file, std::ios::binary);
         out.write(reinterpret_cast<const char*>(model.image.data()),
                   std::streamsize(model.image.size()));
     }
+    const std::string driver = "Orvia MF4250 " + printer;
     DRIVER_INFO_3A d{};
     d.cVersion = 3;
-    d.pName = const_cast<LPSTR>("Orvia MF4250 colour bands");
+    d.pName = const_cast<LPSTR>(driver.c_str());
     d.pDriverPath = const_cast<LPSTR>("rendercore64.DLL");
-    d.pDataFile = const_cast<LPSTR>("mf4250c.ndf");
+    d.pDataFile = const_cast<LPSTR>(file.c_str());
     ASSERT_TRUE(AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
-    addPrinter("Colour", "FILE:", "Orvia MF4250 colour bands");
+    addPrinter(printer, "FILE:", driver);
 }
 
-// A grey square and a black one on the colour printer.
-void printColourPage(const DOCINFO& di) {
+// A 256-entry tone curve as the model's hex bytes.
+std::string curveBytes(const std::function<int(int)>& level) {
+    std::string hex;
+    char pair[3];
+    for (int j = 0; j < 256; ++j) {
+        std::snprintf(pair, sizeof pair, "%02x", std::clamp(level(j), 0, 255));
+        hex += pair;
+    }
+    return hex;
+}
+// Inputs up to 128 + shift come out `shift` levels darker; above, the curve climbs to 254, so
+// white stays white.
+std::string darkerCurve(int shift) {
+    return curveBytes([shift](int j) {
+        const int knee = 128 + shift;
+        return j <= knee ? j - shift : 128 + (j - knee) * 126 / (127 - shift);
+    });
+}
+std::string lighterCurve(int shift) {
+    return curveBytes([shift](int j) { return j + shift; });
+}
+
+// A printer whose model asks for colour bands (bit 27 of its halftones' flags): the engine
+// draws 24-bit bands and the driver turns them to gray and halftones them. Halftones 1 and 2
+// name the threshold matrices 2 (4 x 4, thresholds 8 to 248) and 3 (all 200); halftones 3 and 4
+// name matrix 2 with a curve of their own (4: 32 levels darker), used instead of the quality's
+// curve (3) or after it (4). Quality 1 has curve 3 (64 levels lighter); the contrast curve is
+// contrast - 1 + 2 (1: curve 2, 64 levels darker; 2: curve 3; 5: none), added to the others.
+void addColourPrinter() {
+    addEditedPrinter("Colour",
+                     {{"element 1 0 0 0 0 0 end element 2 0 1 0 0 0 end",
+                       "element 1 0 0 0x8000000 2 0 end element 2 0 1 0x8000000 3 0 end "
+                       "element 3 0 0 0x8200000 2 4 end element 4 0 0 0x8400000 2 4 end"},
+                      {"element id=1 8 8 0 bytes",
+                       "element id=2 4 4 0 bytes \"08182838485868788898a8b8c8d8e8f8\" end "
+                       "element id=3 2 2 0 bytes \"c8c8c8c8\" end element id=1 8 8 0 bytes"},
+                      {"item 69 count list element 1 0 zeros 256 end",
+                       "item 69 count list element 1 0 zeros 256 end element 2 0 bytes \"" +
+                           darkerCurve(64) + "\" end element 3 0 bytes \"" + lighterCurve(64) +
+                           "\" end element 4 0 bytes \"" + darkerCurve(32) + "\" end"},
+                      {"element id=1 0 0 0 flags=0 0 0 600 600 0 0 0 0",
+                       "element id=1 0 0 0 flags=0 0 0 600 600 0 3 0 0"},
+                      {"default=3 0 0 end", "default=3 0x400000 2 end"}});
+}
+
+// A grey square (gray 128) and a black one on the colour printer, with the settings that
+// choose the threshold matrix and the tone curves.
+void printColourPage(const DOCINFO& di, WORD halftone = 1, WORD quality = 2, WORD contrast = 5) {
     Devmode dm = rasterDevmode(300);
+    dm.priv.wHalftone = halftone;
+    dm.priv.wQuality = quality;
+    dm.priv.wContrast = contrast;
     HDC dc = CreateDC("WINSPOOL", "Colour", nullptr, &dm.pub);
     ASSERT_NE(dc, nullptr);
     EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 24);
@@ -534,6 +902,15 @@ void printColourPage(const DOCINFO& di) {
     DeleteDC(dc);
 }
 
+// The share of black dots in a rectangle of the page.
+double blackShare(const PnmImage& page, int x0, int y0, int x1, int y1) {
+    long n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            n += page.samples[std::size_t(y) * std::size_t(page.width) + std::size_t(x)];
+    return double(n) / double((x1 - x0) * (y1 - y0));
+}
+
 TEST_F(DriverDc, ColourBandsAreHalftonedIntoThePage) {
     addColourPrinter();
     printColourPage(docInfo("colour"));
@@ -541,17 +918,125 @@ TEST_F(DriverDc, ColourBandsAreHalftonedIntoThePage) {
     ASSERT_TRUE(js.error.empty()) << js.error;
     PnmImage page = stackPage(js, 1, m_dir);
     ASSERT_GT(page.width, 900);
-    auto share = [&](int x0, int y0, int x1, int y1) {
-        long n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                n += page.samples[std::size_t(y) * std::size_t(page.width) + std::size_t(x)];
-        return double(n) / double((x1 - x0) * (y1 - y0));
+    EXPECT_GT(blackShare(page, 100, 100, 600, 600), 0.2); // a halftone, neither white nor solid
+    EXPECT_LT(blackShare(page, 100, 100, 600, 600), 0.8);
+    EXPECT_EQ(blackShare(page, 700, 100, 900, 300), 1.0);
+    EXPECT_EQ(blackShare(page, 1000, 700, 1400, 1100), 0.0);
+}
+
+// The halftone setting chooses the threshold matrix; the quality, the halftone and the
+// contrast choose the tone curves moved into it. Gray 128 against the thresholds 8, 24 ... 248
+// leaves half the dots black; a curve 64 levels lighter moves the thresholds down by 64 (a
+// quarter black), one 64 darker up by 64 (three quarters), one 32 darker up by 32 (ten of
+// sixteen); the lighter then the 32 darker leave six of sixteen. White stays white.
+TEST_F(DriverDc, HalftoneQualityAndContrastShapeTheHalftone) {
+    addColourPrinter();
+    struct Case {
+        const char* name;
+        WORD halftone, quality, contrast;
+        double black;
     };
-    EXPECT_GT(share(100, 100, 600, 600), 0.2); // a halftone, neither white nor solid
-    EXPECT_LT(share(100, 100, 600, 600), 0.8);
-    EXPECT_EQ(share(700, 100, 900, 300), 1.0);
-    EXPECT_EQ(share(1000, 700, 1400, 1100), 0.0);
+    const Case cases[] = {
+        {"the selected halftone's matrix, no curve", 1, 2, 5, 0.5},
+        {"another halftone, another matrix (all 200)", 2, 2, 5, 1.0},
+        {"the quality's curve, lighter", 1, 1, 5, 0.25},
+        {"the halftone's own curve instead of the quality's", 3, 1, 5, 10.0 / 16},
+        {"the halftone's own curve after the quality's", 4, 1, 5, 6.0 / 16},
+        {"a low contrast darkens", 1, 2, 1, 0.75},
+        {"the next contrast lightens", 1, 2, 2, 0.25},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string doc = "tone" + std::to_string(++n);
+        printColourPage(docInfo(doc), c.halftone, c.quality, c.contrast);
+        auto js = readJob(doc);
+        ASSERT_TRUE(js.error.empty()) << js.error;
+        PnmImage page = stackPage(js, 1, m_dir);
+        ASSERT_GT(page.width, 900);
+        EXPECT_NEAR(blackShare(page, 100, 100, 600, 600), c.black, 0.01);
+        EXPECT_EQ(blackShare(page, 700, 100, 900, 300), 1.0);
+        EXPECT_EQ(blackShare(page, 1000, 700, 1400, 1100), 0.0);
+    }
+}
+
+// What the driver tells the engine about halftoning on a device surface: the printer's
+// "CurDevHTInfo" (flags, pattern size, device pels, colour information) only at its exact size
+// of 132 bytes, else the built-in colours and a pattern size by resolution; a pattern size
+// above 15 becomes 5 and the device pels follow the scale.
+TEST_F(DriverDc, DeviceHalftoneInfoIsTakenOnlyAtItsSize) {
+    struct Case {
+        const char* name;
+        std::size_t size;
+        DWORD pattern;
+        ULONG wantPattern, wantPels;
+        LONG wantRed[2];
+        LONG wantGreenX;
+    };
+    const Case cases[] = {
+        {"none", 0, 0, 7, 0, {6380, 3350}, 2345},
+        {"the device's", 132, 9, 9, 150, {6000, 3000}, 0},
+        {"a pattern size too large", 132, 20, 5, 150, {6000, 3000}, 0},
+        {"one byte short", 131, 9, 7, 0, {6380, 3350}, 2345},
+        {"one byte over", 133, 9, 7, 0, {6380, 3350}, 2345},
+    };
+    Devmode dm = rasterDevmode(600);
+    dm.priv.wGraphicsMode = 0; // the device surface
+    dm.pub.dmFields |= DM_SCALE;
+    dm.pub.dmScale = 50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HANDLE printer = nullptr;
+        ASSERT_TRUE(OpenPrinter("Office", &printer, nullptr));
+        if (c.size) {
+            std::vector<BYTE> value(c.size, 0);
+            const DWORD head[3] = {0, c.pattern, 300};
+            const LONG red[2] = {6000, 3000};
+            std::memcpy(value.data(), head, sizeof head);
+            std::memcpy(value.data() + sizeof head, red, sizeof red);
+            EXPECT_EQ(SetPrinterData(printer, const_cast<LPSTR>("CurDevHTInfo"), REG_BINARY,
+                                     value.data(), DWORD(value.size())),
+                      DWORD(ERROR_SUCCESS));
+        }
+        ClosePrinter(printer);
+        auto host = orvia::ddi::DriverHost::open("Office", &dm.pub);
+        ASSERT_TRUE(host);
+        const GDIINFO& gi = host->gdiInfo();
+        EXPECT_EQ(gi.ulHTPatternSize, c.wantPattern);
+        EXPECT_EQ(gi.ulDevicePelsDPI, c.wantPels);
+        EXPECT_EQ(gi.ciDevice.Red.x, c.wantRed[0]);
+        EXPECT_EQ(gi.ciDevice.Red.y, c.wantRed[1]);
+        EXPECT_EQ(gi.ciDevice.Green.x, c.wantGreenX);
+    }
+}
+
+// The selected halftone's flags say whether the device takes colour (the surface's depth on a
+// device surface): both colour bits, or none and a quality without them, take none.
+TEST_F(DriverDc, HalftoneFlagsDecideWhetherTheDeviceTakesColour) {
+    struct Case {
+        const char* printer;
+        const char* halftoneFlags;
+        const char* qualityFlags;
+        ULONG bits;
+    };
+    const Case cases[] = {
+        {"Both", "0x3", "0", 1},     {"Second", "0x2", "0", 24}, {"First", "0x11", "0", 24},
+        {"Quality", "0", "0x2", 24}, {"Neither", "0", "0", 1},   {"Grey", "0", "0x3", 1},
+    };
+    Devmode dm = rasterDevmode(600);
+    dm.priv.wGraphicsMode = 0;
+    dm.priv.wHalftone = 2; // its matrix is the model's pattern 1
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printer);
+        addEditedPrinter(c.printer,
+                         {{"element 2 0 1 0 0 0 end",
+                           std::string("element 2 0 1 ") + c.halftoneFlags + " 0 0 end"},
+                          {"element id=2 0 0 0 flags=0 ",
+                           std::string("element id=2 0 0 0 flags=") + c.qualityFlags + " "}});
+        auto host = orvia::ddi::DriverHost::open(c.printer, &dm.pub);
+        ASSERT_TRUE(host);
+        EXPECT_EQ(host->gdiInfo().cBitsPixel, c.bits);
+    }
 }
 
 TEST_F(DriverDc, BandDumpsGoToAPrivateFolderAndHoldThePage) {

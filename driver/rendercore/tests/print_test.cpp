@@ -81,6 +81,21 @@ int differingPixels(const PnmImage& a, const PnmImage& b) {
     return n;
 }
 
+// A USB port of the spooler leading to devsim's stand-in device `device`.
+void addUsbPort(const char* name, const std::string& device) {
+    PORT_INFO_1A port{const_cast<LPSTR>(name)};
+    ASSERT_TRUE(AddPortEx(nullptr, 1, reinterpret_cast<LPBYTE>(&port),
+                          const_cast<LPSTR>(orvia::spool::kUsbPortMonitor)));
+    HKEY k = nullptr;
+    std::string key = orvia::spool::portKey(orvia::spool::kUsbPortMonitor, name);
+    std::string path = orvia::usb::simulatedDevicePath(device);
+    RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                   nullptr);
+    RegSetValueEx(k, "Device Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.data()),
+                  DWORD(path.size()));
+    RegCloseKey(k);
+}
+
 class PrintThroughDriver : public DriverTest {
 protected:
     // Runs orvprint; the job it produced (the FILE: port's file, or `capture`), read back.
@@ -168,17 +183,7 @@ TEST_F(PrintThroughDriver, UsbPortCarriesTheJobToTheSimulatedDevice) {
     fs::path capture = m_dir / "usb-capture.bin";
     orvia::testing::ChildProcess devsim("devsim", {"--usb", "drvsim", "--print-capture", capture});
     ASSERT_TRUE(devsim.waitFor("ready", 10s));
-    PORT_INFO_1A port{const_cast<LPSTR>("USB001")};
-    ASSERT_TRUE(AddPortEx(nullptr, 1, reinterpret_cast<LPBYTE>(&port),
-                          const_cast<LPSTR>(orvia::spool::kUsbPortMonitor)));
-    HKEY k = nullptr;
-    std::string key = orvia::spool::portKey(orvia::spool::kUsbPortMonitor, "USB001");
-    std::string path = orvia::usb::simulatedDevicePath("drvsim");
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                   nullptr);
-    RegSetValueEx(k, "Device Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.data()),
-                  DWORD(path.size()));
-    RegCloseKey(k);
+    addUsbPort("USB001", "drvsim");
     addPrinter("Desk", "USB001", "Orvia MF4250");
     PnmImage input = samplePage(800, 900, 9);
     orvia::testing::writePnm(m_dir / "usb.pbm", input);
@@ -198,6 +203,112 @@ TEST_F(PrintThroughDriver, UsbPortCarriesTheJobToTheSimulatedDevice) {
     EXPECT_TRUE(copies);
     devsim.writeLine("quit");
     devsim.waitExit(5s);
+}
+
+// What orvprint says when the job cannot reach paper, and its usage.
+TEST_F(PrintThroughDriver, OrvprintSaysWhyNothingPrinted) {
+    // A printer on a USB port whose device is not there: the port fails and the job is held.
+    addUsbPort("USB007", "switched-off");
+    addPrinter("Switched Off", "USB007", "Orvia MF4250");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--printer", "Nowhere", "--test-page"}, 1, "there is no printer \"Nowhere\""},
+        {{"--printer", "Switched Off", "--test-page", "--document", "held"},
+         1,
+         "does not answer: job "},
+        {{"--help"}, 0, "usage: orvprint"},
+        {{"--printer", "Nowhere", "--frobnicate"}, 2, "usage: orvprint"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        std::vector<std::string> argv{(orvia::testing::binDirectory() / "orvprint").string()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        auto r = orvia::testing::runProgram(argv, {}, 240s);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
+    // The job stays queued for the device.
+    EXPECT_EQ(waitJob("held"), "retry");
+}
+
+// A model whose job header holds formats of the wrong kind (a text conversion for the copies, a
+// number conversion for the user name), the work folder names and the duplex variants' texts.
+// orvprint prints on it in a process of its own: a mismatched line is left out, the rest of the
+// header is written.
+struct HeaderCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> lines; // every line of the keys below that the header must hold
+};
+
+TEST_F(PrintThroughDriver, HeaderLinesFromModelFormatsOfAnyKind) {
+    std::ifstream in(fs::path(ORVIA_SOURCE_DIR) / "driver/models/mf4150.ndf.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    auto replace = [&](const std::string& from, const std::string& to) {
+        auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace("element 1 sized \"SET COPIES=%d\"", "element 1 sized \"SET COPIES=%s\"");
+    replace("sized \"SET USERNAME=\\\"%s\\\"\"", "sized \"SET USERNAME=%d\"");
+    replace(
+        "    element id=600 ",
+        "    element id=2 0 0 0 count list element 0 sized \"SET FOLDERS=\\\"%s|%s|%s\\\"\" end "
+        "end end\n"
+        "    element id=94 0 0 0 count list element 0 sized \"SET DUPLEX=%s\" end "
+        "element 1 sized \"SET DUPLEX=%s BINDING=%s\" end end end\n"
+        "    element id=600 ");
+    replace("element id=2 0 0 0 0 \"Long Edge\"/32", "element id=2 0 0 4 0 \"ON%rLONGEDGE\"/32");
+    replace("element id=3 0 0 0 0 \"Short Edge\"/32", "element id=3 0 0 4 0 \"SHORTEDGE\"/32");
+    fs::path source = m_dir / "header.ndf.txt";
+    std::ofstream(source) << text;
+    auto compiled =
+        orvia::testing::runProgram({(orvia::testing::binDirectory() / "ndfcompile").string(),
+                                    source.string(), (driverFolder() / "header.ndf").string()});
+    ASSERT_EQ(compiled.exitCode, 0) << compiled.output;
+    DRIVER_INFO_3A d{};
+    d.cVersion = 3;
+    d.pName = const_cast<LPSTR>("Orvia header formats");
+    d.pDriverPath = const_cast<LPSTR>("rendercore64.DLL");
+    d.pDataFile = const_cast<LPSTR>("header.ndf");
+    d.pDefaultDataType = const_cast<LPSTR>("RAW");
+    ASSERT_TRUE(AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
+    addPrinter("Header", "FILE:", "Orvia header formats");
+
+    PnmImage page = samplePage(300, 300, 3);
+    orvia::testing::writePnm(m_dir / "small.pbm", page);
+    const std::string folders = "SET FOLDERS=\"PrinterDriver|MF4250|Work\"";
+    const HeaderCase cases[] = {
+        {"copies-as-text", {"--copies", "3", "--user-name", "ann"}, {folders}},
+        {"long-edge", {"--duplex", "2"}, {folders, "SET DUPLEX=ON BINDING=LONGEDGE"}},
+        {"short-edge", {"--duplex", "3"}, {folders, "SET DUPLEX=SHORTEDGE"}},
+    };
+    const std::vector<std::string> keys{"COPIES", "USERNAME", "FOLDERS", "DUPLEX"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{
+            "--printer", "Header", "--pbm", (m_dir / "small.pbm").string(), "--resolution", "300"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto js = print(args, c.name);
+        ASSERT_TRUE(js.error.empty()) << js.error;
+        EXPECT_TRUE(js.enteredLanguage);
+        EXPECT_EQ(js.pages, 1);
+        std::vector<std::string> got;
+        for (const auto& l : js.pjl) {
+            std::string key = l.rfind("SET ", 0) == 0 ? l.substr(4, l.find('=') - 4) : "";
+            if (std::find(keys.begin(), keys.end(), key) != keys.end())
+                got.push_back(l);
+        }
+        EXPECT_EQ(got, c.lines);
+        // The lines of the right kind are all there.
+        EXPECT_NE(
+            std::find(js.pjl.begin(), js.pjl.end(), "SET JOBNAME=\"" + std::string(c.name) + "\""),
+            js.pjl.end());
+    }
 }
 
 } // namespace
