@@ -1,6 +1,7 @@
 // drvcaps on printers of two models with the delivered driver modules: its answers are checked
 // against the models' own descriptions (the .ndf.txt sources the data files are compiled from),
 // read here with a parser of the tests' own.
+#include "driver/include/testing/driver_install.h"
 #include "platform/base/sysroot.h"
 #include "platform/spool/winspool.h"
 #include "platform/testing/test_support.h"
@@ -135,32 +136,13 @@ std::string joined(const std::vector<std::string>& v) {
 class Drvcaps : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        root = orvia::testing::useFreshSysroot();
-        folder = orvia::base::systemDirectory() / "spool" / "drivers" / "x64" / "3";
-        fs::create_directories(folder);
+        orvia::testing::useFreshSysroot();
         const fs::path bin = orvia::testing::binDirectory();
+        std::vector<std::pair<fs::path, std::string>> links;
         for (const char* lib : {"libdevmodefix.so", "libdrvpanel64.so", "libdrventry64.so"})
-            fs::create_symlink(bin / lib, folder / lib);
+            links.emplace_back(bin / lib, lib);
         const std::string model = GetParam();
-        fs::copy_file(bin / (model + ".ndf"), folder / (model + ".ndf"));
-        DRIVER_INFO_3A d{};
-        d.cVersion = 3;
-        const std::string driverName = "Orvia " + model;
-        d.pName = const_cast<LPSTR>(driverName.c_str());
-        d.pDriverPath = const_cast<LPSTR>("rendercore64.DLL");
-        const std::string data = model + ".ndf";
-        d.pDataFile = const_cast<LPSTR>(data.c_str());
-        d.pConfigFile = const_cast<LPSTR>("drventry64.DLL");
-        d.pDefaultDataType = const_cast<LPSTR>("RAW");
-        ASSERT_TRUE(AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
-        PRINTER_INFO_2A i{};
-        i.pPrinterName = const_cast<LPSTR>("Office Printer");
-        i.pPortName = const_cast<LPSTR>("FILE:");
-        i.pDriverName = d.pName;
-        i.pDatatype = const_cast<LPSTR>("RAW");
-        HANDLE h = AddPrinter(nullptr, 2, reinterpret_cast<LPBYTE>(&i));
-        ASSERT_NE(h, nullptr);
-        ClosePrinter(h);
+        orvia::driver::testing::installDriver(model, "Orvia " + model, "Office Printer", links);
     }
 
     // drvcaps' lines by index name: the rest of each line after the name.
@@ -187,7 +169,6 @@ protected:
         return lines;
     }
 
-    fs::path root, folder;
     int status = -1;
 };
 
