@@ -44,6 +44,9 @@ RecordingWindow::RecordingWindow(const char* title, Setup setup)
         0, kClassName, title, setup.style, r.left, r.top, r.right - r.left, r.bottom - r.top,
         setup.parent, reinterpret_cast<HMENU>(static_cast<intptr_t>(setup.id)), nullptr, nullptr);
     t_creating = nullptr;
+    for (UINT msg : setup.remote) {
+        window::acceptRemoteMessage(m_hwnd, msg);
+    }
 }
 
 RecordingWindow::RecordingWindow(const char* title) : RecordingWindow(title, Setup{}) {}

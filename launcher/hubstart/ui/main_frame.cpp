@@ -209,6 +209,8 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!m_view->CreateView()) {
             return -1;
         }
+        // The settings program's notice; nothing else of the launcher's comes from outside.
+        orvia::window::acceptRemoteMessage(m_hWnd, WM_SETTINGS_CHANGED);
         return 0;
     }
     case WM_SETFOCUS:

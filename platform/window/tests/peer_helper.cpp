@@ -98,6 +98,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     orvia::window::acceptRemoteThreadMessage(orvia::window::peer::kRecord);
+    // Every message of the helper's own but kLocalOnly carries numbers or inline data only.
+    for (UINT msg = orvia::window::peer::kArithmetic; msg <= orvia::window::peer::kForeground;
+         ++msg) {
+        if (msg != orvia::window::peer::kLocalOnly) {
+            orvia::window::acceptRemoteMessage(hwnd, msg);
+        }
+    }
+    orvia::window::acceptRemoteMessage(hwnd, g_broadcast);
     if (argc > 2) {
         std::ofstream(argv[2]) << "ready\n";
     }
