@@ -318,18 +318,24 @@ TEST_F(DevconsoleProgramTest, StartPathsReportAsTheirCodesSay) {
     CloseHandle(first);
 }
 
-// The second start as a program of its own, while the first one's sheet is up: it ends at once,
-// and the first keeps running.
+// The second start as a program of its own, while the first one's sheet is up but minimised:
+// it ends at once, and the first keeps running, restored.
 TEST_F(DevconsoleProgramTest, ASecondProgramEndsAtOnce) {
     HANDLE mutex = CreateMutex(nullptr, TRUE, kInstanceMutex);
     ASSERT_NE(mutex, nullptr);
     orvia::testing::RecordingWindow sheet("devconsoleTestSheet");
     SetProp(sheet.hwnd(), "devconsole", reinterpret_cast<HANDLE>(1));
+    ShowWindow(sheet.hwnd(), SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(sheet.hwnd()));
     orvia::testing::ChildProcess second("devconsole", {"-tp", "2"});
-    auto code = second.waitExit(60s);
+    std::optional<int> code;
+    // The second asks this process to restore the sheet: serve its request while waiting.
+    orvia::testing::pumpUntil([&] { return (code = second.waitExit(0s)).has_value(); }, 60s);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0);
     EXPECT_TRUE(IsWindow(sheet.hwnd()));
+    orvia::testing::pumpUntil([&] { return IsIconic(sheet.hwnd()) == FALSE; }, 10s);
+    EXPECT_FALSE(IsIconic(sheet.hwnd()));
     CloseHandle(mutex);
     // Loading unitlink started the device manager for it.
     orvia::devlink::testing::stopLinkhost();
