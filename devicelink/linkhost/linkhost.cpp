@@ -14,6 +14,7 @@
 #include "platform/kernel/sync_objects.h"
 #include "platform/usb/usb_device.h"
 #include "platform/window/message.h"
+#include "platform/window/remote_messages.h"
 #include "platform/window/termination.h"
 #include "platform/window/window.h"
 

@@ -7,6 +7,7 @@
 #include "platform/base/timing.h"
 #include "platform/mfc/control.h"
 #include "platform/window/message.h"
+#include "platform/window/remote_messages.h"
 #include "platform/window/window.h"
 
 namespace orvia::lpdadmin {

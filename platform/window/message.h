@@ -38,12 +38,6 @@ DWORD waitForInputIdle(pid_t processId, DWORD milliseconds);
 // PostThreadMessage: the thread takes its parameters as numbers only. Thread messages of
 // that range that a thread did not accept this way come only from its own process.
 void acceptRemoteThreadMessage(UINT msg);
-// Lets other processes post or send `msg` (WM_USER or above, registered messages included) to
-// `hwnd`, a window of this process: its handler takes the parameters as numbers only (or reads
-// only the data that came with the message). A window's messages of that range that it did
-// not accept this way come only from its own process; common controls take those of theirs
-// that carry only numbers. FALSE if the window is not one of this process's.
-BOOL acceptRemoteMessage(HWND hwnd, UINT msg);
 // What MessageBeep does in this process (the toolkit's beep); without one a terminal rings.
 void setBeepHandler(std::function<void(UINT type)> beep);
 } // namespace orvia::window

@@ -5,6 +5,7 @@
 #include "platform/base/timing.h"
 #include "platform/window/delivery.h"
 #include "platform/window/message.h"
+#include "platform/window/remote_messages.h"
 #include "platform/window/queue.h"
 #include "platform/window/remote_policy.h"
 #include "platform/window/transport.h"

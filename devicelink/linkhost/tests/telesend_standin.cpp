@@ -7,6 +7,7 @@
 #include "platform/base/handles.h"
 #include "platform/kernel/file_mapping.h"
 #include "platform/window/message.h"
+#include "platform/window/remote_messages.h"
 #include "platform/window/window.h"
 
 #include <QCoreApplication>

@@ -8,6 +8,7 @@
 #include "launcher/hubstart/ui/splash_about.h"
 #include "platform/base/process.h"
 #include "platform/window/message.h"
+#include "platform/window/remote_messages.h"
 
 #include <chrono>
 #include <cstring>

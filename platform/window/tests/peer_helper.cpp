@@ -3,6 +3,7 @@
 // event loop instead of a GetMessage loop; a second argument names a file it creates once
 // its window exists (for sysroots the test cannot see).
 #include "platform/window/message.h"
+#include "platform/window/remote_messages.h"
 #include "platform/window/queue.h"
 #include "platform/window/tests/peer_protocol.h"
 #include "platform/window/window.h"

@@ -129,6 +129,27 @@ protected:
     void TearDown() override { orvia::mfc::setMessageBoxHook(nullptr); }
 };
 
+// A second start while the first one's sheet is minimised restores it. First in this file: the
+// process's window socket lives in the sysroot where its first window was made.
+TEST_F(DevconsoleProgramTest, ASecondProgramRestoresAMinimisedFirst) {
+    HANDLE mutex = CreateMutex(nullptr, TRUE, kInstanceMutex);
+    ASSERT_NE(mutex, nullptr);
+    orvia::testing::RecordingWindow sheet("devconsoleTestSheet");
+    SetProp(sheet.hwnd(), "devconsole", reinterpret_cast<HANDLE>(1));
+    ShowWindow(sheet.hwnd(), SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(sheet.hwnd()));
+    orvia::testing::ChildProcess second("devconsole", {"-tp", "2"});
+    std::optional<int> code;
+    // The second asks this process to restore the sheet: serve its request while waiting.
+    orvia::testing::pumpUntil([&] { return (code = second.waitExit(0s)).has_value(); }, 60s);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0);
+    orvia::testing::pumpUntil([&] { return IsIconic(sheet.hwnd()) == FALSE; }, 10s);
+    EXPECT_FALSE(IsIconic(sheet.hwnd()));
+    CloseHandle(mutex);
+    orvia::devlink::testing::stopLinkhost();
+}
+
 TEST_F(DevconsoleProgramTest, SheetOnADeviceOverUsbAppliesAfterThePassword) {
     fs::path folder = orvia::testing::makeTempDirectory("devconsole-sheet");
     fs::path dataFile = folder / "device.txt";
@@ -318,24 +339,18 @@ TEST_F(DevconsoleProgramTest, StartPathsReportAsTheirCodesSay) {
     CloseHandle(first);
 }
 
-// The second start as a program of its own, while the first one's sheet is up but minimised:
-// it ends at once, and the first keeps running, restored.
+// The second start as a program of its own, while the first one's sheet is up: it ends at once,
+// and the first keeps running.
 TEST_F(DevconsoleProgramTest, ASecondProgramEndsAtOnce) {
     HANDLE mutex = CreateMutex(nullptr, TRUE, kInstanceMutex);
     ASSERT_NE(mutex, nullptr);
     orvia::testing::RecordingWindow sheet("devconsoleTestSheet");
     SetProp(sheet.hwnd(), "devconsole", reinterpret_cast<HANDLE>(1));
-    ShowWindow(sheet.hwnd(), SW_MINIMIZE);
-    ASSERT_TRUE(IsIconic(sheet.hwnd()));
     orvia::testing::ChildProcess second("devconsole", {"-tp", "2"});
-    std::optional<int> code;
-    // The second asks this process to restore the sheet: serve its request while waiting.
-    orvia::testing::pumpUntil([&] { return (code = second.waitExit(0s)).has_value(); }, 60s);
+    auto code = second.waitExit(60s);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0);
     EXPECT_TRUE(IsWindow(sheet.hwnd()));
-    orvia::testing::pumpUntil([&] { return IsIconic(sheet.hwnd()) == FALSE; }, 10s);
-    EXPECT_FALSE(IsIconic(sheet.hwnd()));
     CloseHandle(mutex);
     // Loading unitlink started the device manager for it.
     orvia::devlink::testing::stopLinkhost();
