@@ -105,10 +105,11 @@ void EntryList::RemoveEntries(int mode) {
             }
             if (std::find(selected.begin(), selected.end(), i) == selected.end())
                 continue;
+            // The Viewer's own files of the entry go; the user's file (its home) stays: the
+            // question asks to remove the entry from the list, not to delete the document.
             if (m_startMode == START_NONE) {
-                DeleteFile(e.szPath);
-                if (e.szHomePath[0] != '\0' && FileExists(e.szHomePath))
-                    DeleteFile(e.szHomePath);
+                if (e.szHomePath[0] != '\0' && std::strcmp(e.szPath, e.szHomePath) != 0)
+                    DeleteFile(e.szPath);
                 m_host.RemoveOwnedTempFile(i);
             }
             TakeOut(i);

@@ -144,8 +144,22 @@ void FileCommands::InsertFiles(const std::vector<std::string>& paths, int insert
         SetField(e.szName, name.substr(0, 100));
         e.dwFlags = kEntryNewFlags;
     }
-    std::string home = e.szHomePath;
-    SetField(e.szHomePath, FolderOf(home) + "/" + e.szName);
+    // The entry's new home beside the old one; a file already there belongs to someone else
+    // and is never taken over: the name gets a number until it is free.
+    const std::string home = e.szHomePath;
+    const std::string folder = FolderOf(home);
+    std::string target = folder + "/" + e.szName;
+    if (!home.empty() && target != home && FileExists(target)) {
+        const std::string name = e.szName;
+        const std::string stem = name.substr(0, name.size() - 4).substr(0, 90);
+        for (int n = 2; n < 10000 && FileExists(target); ++n)
+            target = folder + "/" + stem + " (" + std::to_string(n) + ").tif";
+        if (FileExists(target))
+            target.clear(); // no free name: the entry has no home until Save As gives one
+        else
+            SetField(e.szName, NameOf(target));
+    }
+    SetField(e.szHomePath, home.empty() ? std::string() : target);
     if (insertPosition == kInsertBefore && !failed)
         m_doc.m_nCurPage -= 1;
     else if (failed)
@@ -168,8 +182,10 @@ void FileCommands::CloseEntry() {
     if (e.dwFlags & kEntryMadeByViewer) {
         if (Ask(e.szName, kBoxYesNoQuestion) == kAnswerYes) {
             e.dwFlags |= kEntrySaveAsRunning;
-            m_host.SaveAs();
-            e.dwFlags &= ~kEntrySaveAsRunning;
+            const bool saved = m_host.SaveAs();
+            m_doc.entry(cur).dwFlags &= ~kEntrySaveAsRunning;
+            if (!saved)
+                return; // the entry stays open with its work copy
         } else {
             m_listHost.RemoveOwnedTempFile(cur);
         }
@@ -201,10 +217,8 @@ int FileCommands::ChangedEntryQuestion(const std::string& workPath) {
     if ((m_list.startMode() != START_V && m_doc.m_nEntryCount == 0) || !due)
         return kAnswerNo;
     int answer = Ask(found ? found->szName : workPath, kBoxYesNoCancelQuestion);
-    if (answer == kAnswerYes) {
-        m_documentHost.SaveEntry(int(found - &m_doc.entry(0)));
-        return kAnswerYes;
-    }
+    if (answer == kAnswerYes)
+        return m_documentHost.SaveEntry(int(found - &m_doc.entry(0))) ? kAnswerYes : kAnswerCancel;
     return answer;
 }
 
@@ -223,7 +237,12 @@ int FileCommands::SaveBeforeClose() {
             }
             if (answer == kAnswerYes) {
                 m_doc.m_nCurEntry = i;
-                m_host.SaveAs();
+                if (!m_host.SaveAs()) {
+                    // Nothing saved: the Viewer stays open and the work copy with it.
+                    e.dwFlags &= ~kEntrySaveAsRunning;
+                    m_doc.m_nCurEntry = current;
+                    return 0;
+                }
             } else {
                 m_listHost.RemoveOwnedTempFile(i);
             }
@@ -240,8 +259,10 @@ int FileCommands::SaveBeforeClose() {
             return 0;
         }
         // The work copy replaces the home file whole, or the home file stays as it was.
-        if (answer == kAnswerYes)
-            m_list.workCopies().WriteBack(i);
+        if (answer == kAnswerYes && !m_list.workCopies().WriteBack(i)) {
+            m_doc.m_nCurEntry = current;
+            return 0;
+        }
     }
     m_doc.m_nCurEntry = current;
     return 1;

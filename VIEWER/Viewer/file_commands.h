@@ -17,8 +17,8 @@ inline constexpr int kInsertAfter = 21069;
 class FileCommandsHost {
 public:
     virtual ~FileCommandsHost() = default;
-    // Save As (57604) of the current entry, run to its end.
-    virtual void SaveAs() = 0;
+    // Save As (57604) of the current entry, run to its end; false when nothing was saved.
+    virtual bool SaveAs() = 0;
     // No entry is left: the thumbnail view is updated or the full-page view invalidated.
     virtual void ClearViews() = 0;
 };

@@ -174,27 +174,52 @@ WorkCopies::Offer WorkCopies::Ask(const PAGEENTRY& e) {
     }
 }
 
-void WorkCopies::WriteBack(int position) {
+bool WorkCopies::Save(int position) {
+    if (position < 0 || position >= m_doc.m_nEntryCount)
+        return false;
+    PAGEENTRY& e = m_doc.entry(position);
+    if (e.szHomePath[0] == '\0')
+        return false;
+    const int current = m_doc.m_nCurEntry;
+    m_doc.m_nCurEntry = position;
+    ApplyPendingEdits(1);
+    m_doc.m_nCurEntry = current;
+    const int on = m_bWorkCopies;
+    m_bWorkCopies = 1;
+    const bool saved = MakeWorkCopy(position, kIdFileSave) == 1;
+    m_bWorkCopies = on;
+    if (saved)
+        e.dwFlags &= ~(kEntryUnsavedMask | kEntryAskName);
+    return saved;
+}
+
+bool WorkCopies::WriteBack(int position) {
     PAGEENTRY& e = m_doc.entry(position);
     if (e.dwFlags & kEntryUnsavedMask) {
         // Save acts on the current entry: make it this one.
         m_doc.m_nCurEntry = position;
         m_doc.m_nScopeAnswer = 1;
         if (!m_host.SaveEntry(position))
-            return;
+            return false;
     }
     std::string name = IsPlainName(e.szName) ? std::string(e.szName) : NameOf(e.szHomePath);
     std::string target = FolderOf(e.szHomePath) + "/" + name;
+    // A renamed entry never takes over a file of its new name unless the user says so; without
+    // that it goes back under its old name.
+    if (target != e.szHomePath && FileExists(target) &&
+        m_host.ShowMessage(target + m_host.LoadText(22003), kBoxYesNoQuestion) != kAnswerYes)
+        target = e.szHomePath;
     // The work copy takes its place beside the home file by a rename over the target; the old
     // home file goes only once the new one is there.
     if (!ReplaceFileContent(e.szPath, target)) {
         m_host.ReportMessage(9, 2014);
-        return;
+        return false;
     }
     if (target != e.szHomePath)
         DeleteFile(e.szHomePath);
     DeleteFile(e.szPath);
     SetField(e.szHomePath, target);
+    return true;
 }
 
 int WorkCopies::WriteBackAll() {
@@ -205,7 +230,9 @@ int WorkCopies::WriteBackAll() {
         case Offer::Cancel:
             return kAnswerCancel;
         case Offer::Yes:
-            WriteBack(i);
+            // A write-back that did not happen keeps the Viewer open with the work copy.
+            if (!WriteBack(i))
+                return kAnswerCancel;
             break;
         default:
             break;
@@ -222,8 +249,7 @@ int WorkCopies::WriteBackEntry(LPCSTR workPath) {
             return kNothingToWriteBack;
         switch (Ask(m_doc.entry(i))) {
         case Offer::Yes:
-            WriteBack(i);
-            return kAnswerYes;
+            return WriteBack(i) ? kAnswerYes : kAnswerCancel;
         case Offer::Cancel:
             return kAnswerCancel;
         default:

@@ -31,8 +31,12 @@ public:
     void SetWorkCopyMode(int on) { m_bWorkCopies = on; }
     void DeleteWorkCopies();
     // Saves (when edits are pending) and puts the work copy in the home file's place, under the
-    // display name.
-    void WriteBack(int position);
+    // display name. False when that did not happen: the work copy is then still the only one.
+    bool WriteBack(int position);
+    // The Save command's file part for an entry with a home file: its pending edits go into the
+    // work copy and the work copy replaces the home file whole. False (nothing replaced) when
+    // the entry has no home file or the copy fails.
+    bool Save(int position);
 
     // The fax program's hand-over command of this run (0 none, 1 send side, 2 received).
     int m_nHandOverCommand{0};

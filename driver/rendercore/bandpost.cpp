@@ -22,7 +22,6 @@ namespace {
 using PFN_Gray = BYTE(WINAPI*)(DWORD, const ICIMAGEINFO*, const ICIMAGEINFO*);
 using PFN_Halftone = BYTE(WINAPI*)(WORD*, WORD*, const HALFTONEMATRIX*, const ICIMAGEINFO*,
                                    const ICIMAGEINFO*);
-using PFN_GammaInv = int(WINAPI*)(const BYTE*, HALFTONEMATRIX*);
 
 // The folder of this module: the helpers are found beside it.
 std::string ownFolder() {
@@ -280,6 +279,7 @@ void endBandPage(PDEV& p) {
         EngDeleteSurface(p.bilevelSurface);
     }
     p.graySurface = p.bilevelSurface = nullptr;
+    p.bandMatrix.clear();
     closeDump(p.dumps[kDumpSource], false);
     closeDump(p.dumps[kDumpGray], true);
     closeDump(p.dumps[kDumpBilevel], true);
@@ -298,7 +298,10 @@ void foldBand(PDEV& p, SURFOBJ* band) {
     // is left out and the job says so at its end.
     auto gray = reinterpret_cast<PFN_Gray>(p.pfnGray);
     auto halftone = reinterpret_cast<PFN_Halftone>(p.pfnHalftone);
-    if (!gray || !halftone || p.halftoneMatrix.empty()) {
+    if (p.bandMatrix.empty() && halftone) {
+        p.bandMatrix = bandThresholdMatrix(p); // the same for every band of the page
+    }
+    if (!gray || !halftone || p.bandMatrix.empty()) {
         setStickyError(p, ERROR_MOD_NOT_FOUND);
         return;
     }
@@ -347,18 +350,7 @@ void foldBand(PDEV& p, SURFOBJ* band) {
         return;
     }
     std::memset(bilevel->pvBits, 0xFF, bilevel->cjBits);
-    // The matrix widened to 16-bit thresholds, with the tone curve applied.
-    std::vector<WORD> m(2 + std::size_t(p.cxMatrix) * p.cyMatrix);
-    m[0] = p.cxMatrix;
-    m[1] = p.cyMatrix;
-    for (std::size_t i = 0; i + 2 < m.size() && i < p.halftoneMatrix.size(); ++i) {
-        m[i + 2] = p.halftoneMatrix[i];
-    }
-    auto* matrix = reinterpret_cast<HALFTONEMATRIX*>(m.data());
-    if (auto gamma = reinterpret_cast<PFN_GammaInv>(p.pfnGammaInv);
-        gamma && p.toneTable.size() == 256) {
-        gamma(p.toneTable.data(), matrix);
-    }
+    const auto* matrix = reinterpret_cast<const HALFTONEMATRIX*>(p.bandMatrix.data());
     ICIMAGEINFO dst{kIcOneBit,
                     0,
                     0,

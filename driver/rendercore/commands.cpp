@@ -20,7 +20,9 @@ void cmd(PDEV& p, char opcode, std::initializer_list<int> params) {
 
 void text(PDEV& p, const char* format, int value) {
     if (mode(p) == kText) {
-        writeString(p, "\x1b" + formatCompact(format, {value}));
+        if (auto t = formatCompact(format, {value})) {
+            writeString(p, "\x1b" + *t);
+        }
     }
 }
 

@@ -158,20 +158,6 @@ void revise(PDEV& p) {
     std::memcpy(p.devmode.priv, out->priv, kPrivateBytes);
 }
 
-// A tone curve from the model is used only when it rises: a flat or falling table (such as an
-// empty one) would turn every threshold to the same value and print white as gray.
-bool usableCurve(const std::vector<BYTE>& r) {
-    if (r.size() < 8 + 256) {
-        return false;
-    }
-    for (std::size_t i = 9; i < 8 + 256; ++i) {
-        if (r[i] < r[i - 1]) {
-            return false;
-        }
-    }
-    return r[8 + 255] > r[8];
-}
-
 void loadMatrix(PDEV& p, int id) {
     auto r = queryInfo(p, 43, id, 2);
     WORD w = u16At(r, 4), h = u16At(r, 6);
@@ -198,6 +184,36 @@ void loadMatrix(PDEV& p, int id) {
         p.cMatrixBits = WORD(b + 1);
         if (v == 255)
             p.flMatrix |= 1;
+    }
+}
+
+// How the selected halftone treats colour (`flMatrix` 0x2 and 0x4 both: the device takes no
+// colour), from its own flags, or from the quality's when it has none.
+void adjustHalftoneModes(PDEV& p, DWORD flags, DWORD qualityFlags) {
+    auto only = [&](DWORD set, DWORD clear) { p.flMatrix = (p.flMatrix & ~clear) | set; };
+    if (flags != 0) {
+        if ((flags & 3) == 3) {
+            p.flMatrix |= 0x6;
+        } else if (flags & 2) {
+            only(0x2, 0x4);
+        } else if (flags & 1) {
+            only((flags & 0x10) ? 0xC : 0x4, 0x2);
+        }
+        if (flags & 0x20) {
+            p.flMatrix |= 0x10;
+        }
+        return;
+    }
+    const DWORD q = qualityFlags;
+    if (q & 4) {
+        p.flMatrix |= 0x6;
+    }
+    if ((q & 3) == 3 || (q & 3) == 0) {
+        p.flMatrix |= 0x6;
+    } else if (q & 1) {
+        only((q & 0x10) ? 0xC : 0x4, 0x2);
+    } else {
+        only(0x2, 0x4);
     }
 }
 
@@ -327,6 +343,7 @@ bool loadDevmode(PDEV& p, const DEVMODEW* caller, const std::u16string& deviceNa
         int id = u16At(queryInfo(p, 47, pr.wHalftone, 2), 0);
         p.flMatrix = 0x6;
         loadMatrix(p, id);
+        adjustHalftoneModes(p, u32At(queryInfo(p, 47, pr.wHalftone, 4), 4), qflags);
     } else if (SHORT(u16At(q42, 20)) > 0 && (qflags & 7)) {
         loadMatrix(p, u16At(q42, 20));
         p.flMatrix |= (qflags & 4) || (qflags & 3) == 3 ? 0x6
@@ -555,14 +572,32 @@ extern "C" DHPDEV DrvEnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patterns, HSURF
         gi.ulHTPatternSize = h == 2 ? 1 : h == 7 ? 3 : 7;
         gi.ulHTOutputFormat = 0;
     } else {
-        LONG r = dpi;
-        gi.ulHTPatternSize = r >= 2400   ? 15
-                             : r >= 1800 ? 13
-                             : r >= 1200 ? 11
-                             : r >= 900  ? 9
-                             : r >= 400  ? 7
-                             : r < 180   ? 3
-                                         : 5;
+        // The device's own halftone description, when the printer has one of the right size:
+        // flags, pattern size, device pels, then the colour information.
+        struct DeviceHalftoneInfo {
+            DWORD flags;
+            DWORD patternSize;
+            DWORD devicePels;
+            COLORINFO colors;
+        } ht{};
+        static_assert(sizeof(DeviceHalftoneInfo) == 132);
+        DWORD type = 0, size = 0;
+        if (EngGetPrinterData(p->hPrinter, "CurDevHTInfo", &type, reinterpret_cast<LPBYTE>(&ht),
+                              sizeof ht, &size) == ERROR_SUCCESS &&
+            size == sizeof ht) {
+            gi.ciDevice = ht.colors;
+            gi.ulHTPatternSize = ht.patternSize;
+            gi.ulDevicePelsDPI = ULONG(std::int64_t(ht.devicePels) * d.dmScale / 100);
+        } else {
+            LONG r = dpi;
+            gi.ulHTPatternSize = r >= 2400   ? 15
+                                 : r >= 1800 ? 13
+                                 : r >= 1200 ? 11
+                                 : r >= 900  ? 9
+                                 : r >= 400  ? 7
+                                 : r < 180   ? 3
+                                             : 5;
+        }
         if (gi.ulHTPatternSize > 15)
             gi.ulHTPatternSize = 5;
         gi.ulHTOutputFormat = 6;
@@ -656,11 +691,28 @@ extern "C" BOOL DrvResetPDEV(DHPDEV oldPdev, DHPDEV newPdev) {
         n->docName = o->docName, n->userName = o->userName, n->machineName = o->machineName;
         n->hasDocName = o->hasDocName, n->hasUserName = o->hasUserName;
         n->flOverlay = o->flOverlay, n->dwLastAbortPoll = o->dwLastAbortPoll;
+        n->outputFile = o->outputFile, n->hasOutputFile = o->hasOutputFile;
+        n->bOutputToDiskFile = o->bOutputToDiskFile;
+        n->wCustomWidth = o->wCustomWidth, n->wCustomLength = o->wCustomLength;
+        // The job stream's language and quality were set by its header: the job keeps them.
+        n->flQualityFeatures = o->flQualityFeatures;
+        n->wQualityBitsPerPixel = o->wQualityBitsPerPixel;
+        n->dwLanguageVersion = o->dwLanguageVersion;
+        n->bCommandModeSet = o->bCommandModeSet, n->dwCommandMode = o->dwCommandMode;
+        // The band settings, before the new surface sizes its bands by them.
+        n->maxBandSize = o->maxBandSize, n->allTextBlack = o->allTextBlack;
+        n->dumpSource = o->dumpSource, n->dumpGray = o->dumpGray;
+        n->dumpBilevel = o->dumpBilevel, n->dumpDrive = o->dumpDrive;
         n->flState |= STATE_TOOK_OVER | (o->flState & (0x1 | 0x2 | 0x4 | 0x8 | 0x20 | ~0xFFu));
         if (o->cPagesStarted > 0) {
             n->devmode.pub.dmDuplex = o->devmode.pub.dmDuplex;
             n->devmode.pub.dmFields =
                 (n->devmode.pub.dmFields & ~DM_DUPLEX) | (o->devmode.pub.dmFields & DM_DUPLEX);
+            // An output paper the job did not begin with cannot start inside it.
+            const WORD oldOutput = o->devmode.p().wOutputPaper;
+            if (oldOutput == 0 || oldOutput == WORD(o->devmode.pub.dmPaperSize)) {
+                n->devmode.p().wOutputPaper = 0;
+            }
         }
     }
     flushSpoolBuffer(*o);

@@ -4,6 +4,7 @@
 
 #include "driver/include/drvdata.h"
 #include "driver/include/drvdevmode.h"
+#include "driver/rendercore/compact_format.h"
 #include "platform/ddi/winddi.h"
 #include "platform/spool/devmode.h"
 
@@ -133,6 +134,7 @@ struct PDEV {
     void* pfnGammaInv;
     void* mirrorImageProc;
     WORD htColumnPhase, htRowPhase;
+    std::vector<WORD> bandMatrix; // the page's threshold matrix, made at its first colour band
     DWORD pageByteCount;
     HSURF graySurface, bilevelSurface;
     DWORD cPagesInJob;
@@ -187,7 +189,6 @@ inline LONG umToPixels(LONG um, LONG dpi) {
 inline LONG pixelsToUm(LONG px, LONG dpi) {
     return dpi > 0 ? LONG(double(px) * 25400.0 / dpi + 0.05) : 0;
 }
-std::string formatCompact(const char* format, const std::vector<std::intptr_t>& args);
 void replaceControlChars(std::string& text, DWORD flags);
 std::string prepareJobText(DWORD flags, std::size_t n, const std::u16string* text, bool* ok);
 void setStickyError(PDEV& p, DWORD code);
@@ -225,6 +226,11 @@ void foldBand(PDEV& p, SURFOBJ* band);
 void beginBandPage(PDEV& p);
 void endBandPage(PDEV& p);
 void readDebugSettings(PDEV& p);
+// A tone curve record of the model (item 69: 256 bytes from byte 8) that can be applied.
+bool usableCurve(const std::vector<BYTE>& record);
+// The threshold matrix of the page's bands as tonemap takes it (width, height, thresholds),
+// with the tone curves the settings select applied; empty when the model names no matrix.
+std::vector<WORD> bandThresholdMatrix(PDEV& p);
 void bindBandHelpers(PDEV& p);
 void releaseBandHelpers(PDEV& p);
 

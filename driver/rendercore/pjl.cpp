@@ -162,7 +162,7 @@ bool buildVariables(PDEV& p, PjlValue& v) {
         v.kind = 3;
         const int items[3] = {MDITEM_WORKFOLDER1, MDITEM_WORKFOLDER2, MDITEM_WORKFOLDER3};
         for (int i = 0; i < 3; ++i) {
-            v.texts[i] = safeText(textAt(queryInfo(p, items[i], 0, 1), 8, 256));
+            v.texts[i] = safeText(textAt(queryInfo(p, items[i], 0, 1), 0, 256));
         }
         v.valid = true;
         return true;
@@ -207,7 +207,7 @@ bool buildVariables(PDEV& p, PjlValue& v) {
         const BYTE* o = reinterpret_cast<const BYTE*>(&a);
         if (v.line.textFlags & 0x80) {
             v.kind = 1;
-            v.texts[0] = formatCompact("%d.%d.%d.%d", {o[0], o[1], o[2], o[3]});
+            v.texts[0] = formatCompact("%d.%d.%d.%d", {o[0], o[1], o[2], o[3]}).value_or("");
         } else {
             v.kind = 7;
             for (int i = 0; i < 4; ++i) {
@@ -343,6 +343,32 @@ bool buildVariables(PDEV& p, PjlValue& v) {
         if (u8At(r, 0) & 4) {
             setText(v, t);
         }
+        return true;
+    }
+    case 94: {
+        // The duplex variant's text; "%r" splits it into the texts of a two-part line.
+        auto r = queryInfo(p, MDITEM_DUPLEX, d.dmDuplex, 2);
+        if (!(u8At(r, 4) & 4)) {
+            return true;
+        }
+        const bool manual = bit(c12, 9) && pr.wDuplexType == 1;
+        std::string t = textAt(r, manual ? 40 : 8, 32);
+        if (t.empty()) {
+            return true;
+        }
+        int parts = 0;
+        for (std::size_t from = 0; parts < 6; ++parts) {
+            std::size_t cut = t.find("%r", from);
+            v.texts[parts] = safeText(t.substr(from, cut == std::string::npos ? cut : cut - from));
+            if (cut == std::string::npos) {
+                ++parts;
+                break;
+            }
+            from = cut + 2;
+        }
+        v.index = parts >= 2 ? 1 : 0;
+        v.kind = parts >= 2 ? 2 : 1;
+        v.valid = true;
         return true;
     }
     case 95:
@@ -610,33 +636,40 @@ bool writePjlLine(PDEV& p, const std::string& end, const std::string& format, co
     if (!v.valid) {
         return true;
     }
-    std::vector<std::intptr_t> args;
+    // The model's format decides how the arguments are read: one that takes a number where
+    // the variable holds a text (or the other way round) is left out.
+    std::vector<FormatArg> args;
     if (v.kind >= 1 && v.kind <= 3) {
         for (int i = 0; i < v.kind; ++i) {
-            args.push_back(reinterpret_cast<std::intptr_t>(v.texts[i].c_str()));
+            args.emplace_back(std::string_view(v.texts[i]));
         }
     } else if (v.kind >= 4 && v.kind <= 9) {
         for (int i = 0; i < v.kind - 3; ++i) {
-            args.push_back(v.numbers[i]);
+            args.emplace_back(static_cast<long long>(v.numbers[i]));
         }
     }
-    std::string text = v.kind == 0 ? format : formatCompact(format.c_str(), args);
-    if (text.empty()) {
+    std::optional<std::string> text = format;
+    if (v.kind != 0) {
+        text = formatCompact(format, args);
+    }
+    if (!text || text->empty()) {
         return true;
     }
     DWORD f = v.line.textFlags;
     if ((f & 0x80000000u) && (f & 0x80)) {
+        // The field's length travels as one byte: the field is never longer than it says.
+        const std::size_t length = v.line.length & 0xFF;
         std::string out = "\x1b" + format;
         out += char(v.line.extra & 0xFF);
-        out += char(v.line.length & 0xFF);
-        std::string field = v.texts[0].substr(0, v.line.length);
-        field.resize(v.line.length, '\0');
+        out += char(length);
+        std::string field = v.texts[0].substr(0, length);
+        field.resize(length, '\0');
         return writeString(p, out + field);
     }
     if (f & 0x80000000u) {
-        return writeString(p, "\x1b" + text);
+        return writeString(p, "\x1b" + *text);
     }
-    return writeString(p, "@PJL " + text + end);
+    return writeString(p, "@PJL " + *text + end);
 }
 
 } // namespace

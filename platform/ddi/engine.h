@@ -48,6 +48,10 @@ BOOL EngCheckAbort(SURFOBJ* so);
 // caller frees with EngFreeMem; null when the spooler has none.
 void* EngGetPrinterDriver(HANDLE printer, DWORD level);
 void* EngGetPrinter(HANDLE printer, DWORD level);
+// A printer data value of the printer (GetPrinterData): ERROR_SUCCESS, ERROR_MORE_DATA with
+// *needed set when it does not fit, or the error.
+DWORD EngGetPrinterData(HANDLE printer, LPCSTR valueName, LPDWORD type, LPBYTE data, DWORD size,
+                        LPDWORD needed);
 void* EngAllocMem(ULONG flags, ULONG size, ULONG tag);
 void EngFreeMem(void* memory);
 inline constexpr ULONG FL_ZERO_MEMORY = 1;

@@ -143,58 +143,111 @@ std::unique_ptr<DriverHost> DriverHost::open(const std::string& printerName,
         return nullptr;
     }
     h->m_enabled = true;
-    auto enablePdev = h->entryAs<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV);
-    auto enableSurface = h->entryAs<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface);
-    if (!enablePdev || !enableSurface) {
+    h->m_printerName = printerName;
+    h->m_pdev = h->enablePdev(devmode, h->m_gdiInfo, h->m_devInfo);
+    if (!h->m_pdev) {
+        return nullptr;
+    }
+    h->m_surface = h->enableSurface(h->m_pdev);
+    if (!h->m_surface) {
+        return nullptr;
+    }
+    return h;
+}
+
+DHPDEV DriverHost::enablePdev(const DEVMODEA* devmode, GDIINFO& gdiInfo, DEVINFO& devInfo) {
+    auto enable = entryAs<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV);
+    if (!enable || !entryAs<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface)) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }
     std::vector<BYTE> own;
     if (!devmode) {
-        own = printerDevmode(h->m_printer, printerName);
+        own = printerDevmode(m_printer, m_printerName);
         devmode = own.empty() ? nullptr : reinterpret_cast<const DEVMODEA*>(own.data());
     }
-    std::vector<BYTE> dm = wideDevmode(devmode, printerName);
-    std::u16string device = base::utf8ToUtf16(printerName);
+    std::vector<BYTE> dm = wideDevmode(devmode, m_printerName);
+    std::u16string device = base::utf8ToUtf16(m_printerName);
     // The standard hatches, for drivers that realize hatched brushes from them.
     HSURF patterns[HS_DDI_MAX]{};
     for (ULONG i = 0; i < HS_DDI_MAX; ++i) {
         patterns[i] = hatchSurface(i);
     }
-    auto hdev = reinterpret_cast<HDEV>(h.get());
-    h->m_pdev = enablePdev(reinterpret_cast<DEVMODEW*>(dm.data()), nullptr, HS_DDI_MAX, patterns,
-                           sizeof h->m_gdiInfo, reinterpret_cast<ULONG*>(&h->m_gdiInfo),
-                           sizeof h->m_devInfo, &h->m_devInfo, hdev, device.data(), h->m_printer);
-    if (!h->m_pdev) {
-        return nullptr;
+    auto hdev = reinterpret_cast<HDEV>(this);
+    return enable(reinterpret_cast<DEVMODEW*>(dm.data()), nullptr, HS_DDI_MAX, patterns,
+                  sizeof gdiInfo, reinterpret_cast<ULONG*>(&gdiInfo), sizeof devInfo, &devInfo,
+                  hdev, device.data(), m_printer);
+}
+
+HSURF DriverHost::enableSurface(DHPDEV pdev) {
+    auto hdev = reinterpret_cast<HDEV>(this);
+    if (auto complete = entryAs<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV)) {
+        complete(pdev, hdev);
     }
-    if (auto complete = h->entryAs<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV)) {
-        complete(h->m_pdev, hdev);
-    }
-    h->m_surface = enableSurface(h->m_pdev);
-    SURFOBJ* so = EngLockSurface(h->m_surface);
+    HSURF surface = entryAs<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface)(pdev);
+    SURFOBJ* so = EngLockSurface(surface);
     if (!so) {
+        if (auto f = surface ? entryAs<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface) : nullptr) {
+            f(pdev);
+        }
         return nullptr;
     }
-    so->dhpdev = h->m_pdev;
+    so->dhpdev = pdev;
     so->hdev = hdev;
-    return h;
+    return surface;
+}
+
+void DriverHost::disable(DHPDEV pdev, HSURF surface) {
+    if (surface) {
+        if (auto f = entryAs<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)) {
+            f(pdev);
+        }
+    }
+    if (pdev) {
+        if (auto f = entryAs<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)) {
+            f(pdev);
+        }
+    }
+}
+
+bool DriverHost::reset(const DEVMODEA* devmode) {
+    GDIINFO gdiInfo{};
+    DEVINFO devInfo{};
+    DHPDEV pdev = enablePdev(devmode, gdiInfo, devInfo);
+    if (!pdev) {
+        return false;
+    }
+    // The driver moves the job and its own state from the old instance to the new one.
+    auto move = entryAs<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV);
+    if (move && !move(m_pdev, pdev)) {
+        disable(pdev, nullptr);
+        return false;
+    }
+    HSURF surface = enableSurface(pdev);
+    if (!surface) {
+        disable(pdev, nullptr);
+        return false;
+    }
+    disable(m_pdev, m_surface);
+    m_pdev = pdev;
+    m_surface = surface;
+    m_gdiInfo = gdiInfo;
+    m_devInfo = devInfo;
+    // The new instance takes the running document: the driver goes on with the job it took
+    // over rather than starting one.
+    if (m_docOpen) {
+        if (auto f = entryAs<PFN_DrvStartDoc>(INDEX_DrvStartDoc)) {
+            f(EngLockSurface(m_surface), m_docName.data(), m_jobId);
+        }
+    }
+    return true;
 }
 
 DriverHost::~DriverHost() {
     if (m_docOpen) {
         abortDoc();
     }
-    if (m_surface) {
-        if (auto f = entryAs<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)) {
-            f(m_pdev);
-        }
-    }
-    if (m_pdev) {
-        if (auto f = entryAs<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)) {
-            f(m_pdev);
-        }
-    }
+    disable(m_pdev, m_surface);
     if (m_enabled) {
         disableDriver(m_module);
     }
@@ -270,9 +323,9 @@ bool DriverHost::startDoc(const std::string& docName, const std::string& outputF
     }
     m_docOpen = true;
     m_cancelled = false;
-    std::u16string name = base::utf8ToUtf16(docName);
+    m_docName = base::utf8ToUtf16(docName);
     auto f = entryAs<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
-    if (f && !f(EngLockSurface(m_surface), name.data(), m_jobId)) {
+    if (f && !f(EngLockSurface(m_surface), m_docName.data(), m_jobId)) {
         AbortPrinter(m_printer);
         m_docOpen = false;
         return false;

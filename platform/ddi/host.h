@@ -71,6 +71,11 @@ public:
     int surfaceBitsPerPixel() const;
     bool banding() const;
 
+    // A new instance of the driver for the devmode takes the place of this one (ResetDC): the
+    // driver moves the running job to it (DrvResetPDEV), so a document in progress goes on with
+    // the new settings from its next page. False (nothing changed) when the driver refuses.
+    bool reset(const DEVMODEA* devmode);
+
     // A spooler job for the document; outputFile names the file of a FILE: port.
     bool startDoc(const std::string& docName, const std::string& outputFile);
     bool startPage();
@@ -116,6 +121,14 @@ public:
 private:
     DriverHost() = default;
     PFN fn(ULONG index) const;
+    // DrvEnablePDEV and DrvCompletePDEV for the devmode (the printer's own when null), with
+    // the engine's information; null when the driver refuses.
+    DHPDEV enablePdev(const DEVMODEA* devmode, GDIINFO& gdiInfo, DEVINFO& devInfo);
+    HSURF enableSurface(DHPDEV pdev);
+    void disable(DHPDEV pdev, HSURF surface);
+
+    std::string m_printerName;
+    std::u16string m_docName;
 
     HANDLE m_printer{nullptr};
     HMODULE m_module{nullptr};

@@ -49,6 +49,11 @@ void* EngGetPrinterDriver(HANDLE printer, DWORD level) {
     });
 }
 
+DWORD EngGetPrinterData(HANDLE printer, LPCSTR valueName, LPDWORD type, LPBYTE data, DWORD size,
+                        LPDWORD needed) {
+    return GetPrinterData(printer, const_cast<LPSTR>(valueName), type, data, size, needed);
+}
+
 void* EngGetPrinter(HANDLE printer, DWORD level) {
     return twoCalls([&](LPBYTE b, DWORD size, DWORD* needed) {
         return GetPrinter(printer, level, b, size, needed);

@@ -302,16 +302,27 @@ HDC ResetDC(HDC hdc, const DEVMODEA* devMode) {
     if (!dc || !dc->job || dc->job->pageOpen) {
         return nullptr;
     }
-    applyDevMode(*dc, *dc->job, devMode);
-    if (dc->job->driver && !dc->job->docOpen) {
-        // A new PDEV for the new settings; a document in progress keeps the driver it began with.
-        auto driver = orvia::ddi::DriverHost::open(dc->job->device, devMode);
-        if (driver) {
-            dc->job->driver = std::move(driver);
+    PrintJob& job = *dc->job;
+    if (job.driver) {
+        // Between documents a new instance of the driver; inside one the driver hands the
+        // running job to its new instance, so the next page follows the new settings.
+        if (job.docOpen) {
+            if (!job.driver->reset(devMode)) {
+                return nullptr;
+            }
+        } else {
+            auto driver = orvia::ddi::DriverHost::open(job.device, devMode);
+            if (!driver) {
+                return nullptr;
+            }
+            job.driver = std::move(driver);
         }
-        applyDriver(*dc, *dc->job);
-        SetAbortProc(hdc, dc->job->abortProc);
+        applyDevMode(*dc, job, devMode);
+        applyDriver(*dc, job);
+        SetAbortProc(hdc, job.abortProc);
+        return hdc;
     }
+    applyDevMode(*dc, job, devMode);
     return hdc;
 }
 

@@ -373,7 +373,10 @@ TW_UINT16 CTwDatImageMemXfer::Get(const TWTRIPLET& t) {
     if (handle) {
         buffer = static_cast<BYTE*>(GlobalLock(mx->Memory.TheMem));
     }
-    if (buffer == nullptr) {
+    if (buffer == nullptr || req.bytesPerLine == 0) {
+        if (handle && buffer) {
+            GlobalUnlock(mx->Memory.TheMem);
+        }
         return Fail(TWCC_BADVALUE);
     }
     DWORD rows = std::min<DWORD>(mx->Memory.Length / req.bytesPerLine, req.imageLength - done);
@@ -557,7 +560,8 @@ TW_SETUPMEMXFER CTwDatSetupMemXfer::ComputeSizes() {
                     4;
     ULONGLONG whole = row * ULONGLONG(std::max<TW_INT32>(info.ImageLength, 0));
     auto cut = [](ULONGLONG v) { return TW_UINT32(std::min<ULONGLONG>(v, 0xFFFFFFFFull)); };
-    m_sizes = {cut(row), cut(whole), cut(row * 16)};
+    // Sixteen rows, but never more than the image: a buffer of the preferred size is taken.
+    m_sizes = {cut(row), cut(whole), cut(std::min(row * 16, whole))};
     return m_sizes;
 }
 

@@ -68,7 +68,8 @@ BOOL CTwainImageIF::StartScan(BOOL) {
 
     LINEPROC_IO& d2 = m_io[2];
     d2.queue = &m_queues[1];
-    d2.width = DWORD((req.frameRight - req.frameLeft) * float(sp.devXRes) + 0.5f);
+    d2.width =
+        std::max<DWORD>(1, DWORD((req.frameRight - req.frameLeft) * float(sp.devXRes) + 0.5f));
     d2.lines = sp.lines;
     d2.channelOrder = outOrder;
     d2.negative = sp.negative;

@@ -118,8 +118,11 @@ BOOL CTwImgIFPattern::PrepareScan(const TWIF_IMAGEPARAM& req, DWORD newJob, BOOL
     }
     sp.frameLeft = DWORD(req.frameLeft * float(sp.devXRes) + 0.5f);
     sp.frameTop = DWORD(req.frameTop * float(sp.devYRes) + 0.5f);
-    sp.pixelsPerLine = DWORD((req.frameRight - req.frameLeft) * float(sp.devXRes) + 0.5f);
-    sp.lines = DWORD((req.frameBottom - req.frameTop) * float(sp.devYRes) + 0.5f);
+    // A frame under a device pixel is read as one pixel, as the image it gives is.
+    sp.pixelsPerLine =
+        std::max<DWORD>(1, DWORD((req.frameRight - req.frameLeft) * float(sp.devXRes) + 0.5f));
+    sp.lines =
+        std::max<DWORD>(1, DWORD((req.frameBottom - req.frameTop) * float(sp.devYRes) + 0.5f));
     sp.frameRight = sp.frameLeft + sp.pixelsPerLine;
     sp.frameBottom = sp.frameTop + sp.lines;
     sp.bytesPerRawLine = sp.imageKind == 3   ? sp.pixelsPerLine * 3

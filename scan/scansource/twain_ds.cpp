@@ -336,8 +336,10 @@ BOOL CTwainDS::UpdateTwImageInfo(DWORD& flags) {
     info.YResolution = Fix32FromFloat(yres);
     float l = Fix32ToFloat(layout.Frame.Left), t = Fix32ToFloat(layout.Frame.Top);
     float r = Fix32ToFloat(layout.Frame.Right), b = Fix32ToFloat(layout.Frame.Bottom);
-    info.ImageWidth = TW_INT32(xres * (r - l) + 0.5f);
-    info.ImageLength = TW_INT32(yres * (b - t) + 0.5f);
+    // A frame narrower or shorter than a pixel still gives a one-pixel image: every transfer
+    // divides by the row's size.
+    info.ImageWidth = std::max<TW_INT32>(1, TW_INT32(xres * (r - l) + 0.5f));
+    info.ImageLength = std::max<TW_INT32>(1, TW_INT32(yres * (b - t) + 0.5f));
     TW_UINT16 type = GetCapability(ICAP_PIXELTYPE)->GetCurrentValue().ToU16();
     BYTE kinds = m_imageIF ? m_imageIF->GetImageKinds() : 0;
     std::memset(info.BitsPerSample, 0, sizeof(info.BitsPerSample));
@@ -431,6 +433,8 @@ BOOL CTwainDS::PrepareScan(BOOL newJob, BOOL preview) {
     r.bitDepthReduction = GetCapability(ICAP_BITDEPTHREDUCTION)->GetCurrentValue().ToU16();
     r.physicalWidth = m_physicalWidth;
     r.physicalHeight = m_physicalHeight;
+    r.imageWidth = std::max<DWORD>(r.imageWidth, 1);
+    r.imageLength = std::max<DWORD>(r.imageLength, 1);
     r.bytesPerLine = DibRowBytes(r.imageWidth, r.bitsPerPixel);
     r.outputChannelOrder = 0;
     r.paletteEntries = r.bitsPerPixel == 24 ? 0 : WORD(1u << std::min<WORD>(r.bitsPerPixel, 8));

@@ -212,38 +212,50 @@ void StatusMapping::close() {
     }
 }
 
-std::optional<Bytes> readPrinterStatus(const std::string& printer, DWORD pipeTimeoutMs,
-                                       size_t limit) {
+namespace {
+
+// Has the printer's language monitor read the device: through "Printer Status" on a printer
+// handle with full access, or, for a caller without that right, through the spool helper, which
+// asks in its place (the wait for it is bounded).
+void requestStatusRead(const std::string& printer, DWORD pipeTimeoutMs) {
+    PRINTER_DEFAULTSA full{nullptr, nullptr, PRINTER_ALL_ACCESS};
     HANDLE h = nullptr;
-    std::string monitor, port;
-    bool opened = OpenPrinter(printer.c_str(), &h, nullptr);
-    if (opened && !printerNames(h, &monitor, &port)) {
-        ClosePrinter(h);
-        return std::nullopt;
-    }
-    std::string name = mappingName(monitor, port, true);
-    if (auto content = readMapping(name, limit)) {
-        if (opened) {
-            ClosePrinter(h);
-        }
-        return content;
-    }
-    // No mapping yet: the language monitor reads the device when asked for "Printer Status".
-    if (opened) {
+    if (OpenPrinter(printer.c_str(), &h, &full)) {
         DWORD type = 0, value = 0, needed = 0;
         GetPrinterData(h, const_cast<LPSTR>("Printer Status"), &type,
                        reinterpret_cast<LPBYTE>(&value), sizeof value, &needed);
         ClosePrinter(h);
-    } else {
-        // Without the right to open the printer, the spool helper asks in our place; the wait
-        // for it is bounded.
-        char answer[256]{};
-        DWORD got = 0;
-        std::string request = printer.substr(0, 255);
-        CallNamedPipe(kHelperPipe, request.data(), DWORD(request.size()), answer, sizeof answer,
-                      &got, pipeTimeoutMs);
-        return std::nullopt; // the printer's names are not ours to know without opening it
+        return;
     }
+    char answer[256]{};
+    DWORD got = 0;
+    std::string request = printer.substr(0, 255);
+    CallNamedPipe(kHelperPipe, request.data(), DWORD(request.size()), answer, sizeof answer, &got,
+                  pipeTimeoutMs);
+}
+
+} // namespace
+
+std::optional<Bytes> readPrinterStatus(const std::string& printer, DWORD pipeTimeoutMs,
+                                       size_t limit) {
+    // The mapping's name comes from the printer's driver and port: a printer that cannot be
+    // opened has none, and nobody is asked to read it.
+    HANDLE h = nullptr;
+    if (!OpenPrinter(printer.c_str(), &h, nullptr)) {
+        return std::nullopt;
+    }
+    std::string monitor, port;
+    const bool named = printerNames(h, &monitor, &port);
+    ClosePrinter(h);
+    if (!named) {
+        return std::nullopt;
+    }
+    const std::string name = mappingName(monitor, port, true);
+    if (auto content = readMapping(name, limit)) {
+        return content;
+    }
+    // No mapping yet: the monitor publishes one when asked to read the device.
+    requestStatusRead(printer, pipeTimeoutMs);
     return readMapping(name, limit);
 }
 

@@ -59,10 +59,11 @@ private:
 };
 
 // The readers' side, for a printer: its mapping's content (at most kReadLimit bytes). When the
-// mapping does not exist the printer's language monitor is asked to read the device first:
-// through "Printer Status", or, when the printer cannot be opened, through the spool helper's
-// pipe (waiting at most `pipeTimeoutMs`). A reader that knows a larger status block asks for
-// up to `limit` bytes.
+// mapping does not exist the printer's language monitor is asked once to read the device and
+// the mapping is read again: through "Printer Status" on a handle with full access, or, when
+// the printer cannot be opened with full access, through the spool helper's pipe (waiting at
+// most `pipeTimeoutMs`). Nothing for a printer that cannot be opened at all. A reader that
+// knows a larger status block asks for up to `limit` bytes.
 std::optional<Bytes> readPrinterStatus(const std::string& printer, DWORD pipeTimeoutMs = 5000,
                                        size_t limit = kReadLimit);
 

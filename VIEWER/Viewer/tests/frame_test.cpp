@@ -1,12 +1,14 @@
 // The main frame offscreen: three documents from the command line, files handed over by
 // WM_COPYDATA as another program sends them, and a language module that changes the frame's
 // texts and menus. A picture of the frame is written for people to look at.
+#include "VIEWER/Viewer/file_commands.h"
 #include "VIEWER/Viewer/hand_over.h"
 #include "VIEWER/Viewer/language.h"
 #include "VIEWER/Viewer/ui/app_dialogs.h"
 #include "VIEWER/Viewer/ui/entry_list_view.h"
 #include "VIEWER/Viewer/ui/main_frame.h"
 #include "VIEWER/Viewer/work_folder.h"
+#include "imaging/pictlib/dib.h"
 #include "imaging/pictlib/tests/image_oracle.h"
 #include "platform/base/module.h"
 #include "platform/mfc/app.h"
@@ -26,6 +28,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -140,6 +144,56 @@ TEST_F(FrameTest, ThreeDocumentsAndFilesHandedOver) {
     EXPECT_EQ(doc.m_nEntryCount, 4);
 
     frame->DestroyWindow();
+}
+
+// Pages inserted into an entry of a BMP file turn it into a TIFF entry beside the BMP file. Yes
+// to "save the changes" at closing writes that TIFF file with the inserted page; a file of that
+// name that was there already is someone else's and stays as it was, the entry taking a free
+// name instead.
+TEST_F(FrameTest, InsertedPagesAreSavedWhenTheUserSaysYesAtClosing) {
+    struct Case {
+        const char* name;
+        bool taken; // an unrelated b.tif is there before
+        const char* saved;
+    } cases[] = {{"free name", false, "b.tif"}, {"taken name", true, "b (2).tif"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove(dir / "b.tif", ec);
+        fs::remove(dir / "b (2).tif", ec);
+        std::vector<char> unrelated;
+        if (c.taken) {
+            fs::copy_file(dir / "d.tif", dir / "b.tif");
+            std::ifstream in(dir / "b.tif", std::ios::binary);
+            unrelated.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        CViewerCommandLineInfo info;
+        info.ParseParam((dir / "b.bmp").c_str(), FALSE, FALSE);
+        CMainFrame* frame = open(info);
+        CDIRavovDoc& doc = frame->document();
+        ASSERT_EQ(doc.m_nEntryCount, 1);
+        // Yes to converting the entry to TIFF, and later to saving it.
+        orvia::mfc::setMessageBoxHook([this](const orvia::mfc::MessageBoxRequest& r) {
+            boxes.push_back(r.text);
+            return IDYES;
+        });
+        frame->fileCommands().InsertFiles({(dir / "a.tif").string()}, kInsertAfter);
+        EXPECT_EQ(doc.entry(0).nPages, 2);
+        EXPECT_STREQ(doc.entry(0).szName, c.saved);
+        EXPECT_EQ(doc.entry(0).szHomePath, (dir / c.saved).string());
+        ::SendMessage(frame->m_hWnd, WM_CLOSE, 0, 0); // the frame is gone afterwards
+        orvia::mfc::setMessageBoxHook([this](const orvia::mfc::MessageBoxRequest& r) {
+            boxes.push_back(r.text);
+            return IDNO;
+        });
+        CDIB saved;
+        EXPECT_EQ(saved.GetTotalPage((dir / c.saved).c_str()), 2u);
+        EXPECT_TRUE(fs::exists(dir / "b.bmp")); // the user's own file is left alone
+        if (c.taken) {
+            std::ifstream in(dir / "b.tif", std::ios::binary);
+            EXPECT_EQ(std::vector<char>(std::istreambuf_iterator<char>(in), {}), unrelated);
+        }
+    }
 }
 
 // A click of the mouse on the entry list, as the user makes it, at a point of the view's client

@@ -133,6 +133,36 @@ TEST_F(WorkCopy, ARenamedEntryGoesBackUnderItsNewName) {
     EXPECT_EQ(tiffPages(at("renamed.tif")), 2);
 }
 
+// A file of the new name that is there already is replaced only when the user says so;
+// otherwise the entry goes back under its old name.
+TEST_F(WorkCopy, ARenamedEntryTakesOverAnExistingFileOnlyWithYes) {
+    struct Case {
+        int answer;
+        const char* written; // the file that gets the work copy
+    } cases[] = {{kAnswerNo, "home.tif"}, {kAnswerYes, "renamed.tif"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        fs::permissions(at("home.tif"), fs::perms::owner_write, fs::perm_options::add);
+        fs::copy_file(at("a.tif"), at("renamed.tif"), fs::copy_options::overwrite_existing);
+        auto unrelated = readBytes(at("renamed.tif"));
+        edit();
+        auto edited = readBytes(e().szPath);
+        SetField(e().szName, "renamed.tif");
+        host.answers = {kAnswerYes, c.answer}; // save the changes; take over renamed.tif
+        EXPECT_EQ(copies->WriteBackAll(), kAnswerYes);
+        EXPECT_EQ(readBytes(at(c.written)), edited);
+        if (c.answer == kAnswerNo)
+            EXPECT_EQ(readBytes(at("renamed.tif")), unrelated);
+        else
+            EXPECT_FALSE(fs::exists(at("home.tif")));
+        // The next round starts from a fresh copy of a fresh home file.
+        fs::copy_file(at("a.tif"), at("home.tif"), fs::copy_options::overwrite_existing);
+        SetField(e().szPath, at("home.tif").string());
+        SetField(e().szName, "home.tif");
+        ASSERT_EQ(copies->MakeWorkCopy(entry, kIdFileOpen), 1);
+    }
+}
+
 TEST_F(WorkCopy, ADisplayNameThatIsAPathStaysInTheHomeFolder) {
     edit();
     SetField(e().szName, "../escaped.tif");

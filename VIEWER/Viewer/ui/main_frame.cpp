@@ -130,11 +130,19 @@ std::string CMainFrame::LoadText(UINT id) {
     return text ? text : "";
 }
 
-bool CMainFrame::SaveEntry(int) {
-    return false; // saving a page file is the Save command's, not built here
+bool CMainFrame::SaveEntry(int position) {
+    if (!m_listView || !m_listView->list().workCopies().Save(position)) {
+        ReportMessage(9, 2014);
+        return false;
+    }
+    return true;
 }
 
-void CMainFrame::SaveAs() {}
+// An entry with a home file is saved there; one without (made by the Viewer) has no name to
+// save under yet, and nothing is saved.
+bool CMainFrame::SaveAs() {
+    return SaveEntry(m_doc.m_nCurEntry);
+}
 
 void CMainFrame::UpdateThumbnailFromImage(int entry) {
     ReloadThumbnail(entry);

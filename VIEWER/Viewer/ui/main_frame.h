@@ -50,6 +50,7 @@ public:
     CDIRavovDocView* entryList() { return m_listView.get(); }
     CStatusBar& statusBar() { return m_wndStatusBar; }
     orvia::viewer::ViewerMessages& messages() { return m_messages; }
+    orvia::viewer::FileCommands& fileCommands() { return *m_commands; }
 
     // Services for the views.
     void RemoveOwnedTempFile(int entry);
@@ -71,7 +72,7 @@ public:
     void ReloadThumbnail(int entry) override;
     void ShowCurrentPage() override;
     // FileCommandsHost.
-    void SaveAs() override;
+    bool SaveAs() override;
     void ClearViews() override;
     // MessageOutput.
     int Box(HWND owner, const std::string& text, const std::string& caption, UINT type) override;

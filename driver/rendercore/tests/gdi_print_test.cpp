@@ -6,12 +6,16 @@
 
 #include "driver/include/drvdevmode.h"
 #include "driver/tools/ndfcompile/ndf_compiler.h"
+#include "platform/base/errors.h"
+#include "platform/base/registry.h"
 #include "platform/base/system.h"
 #include "platform/ddi/host.h"
 #include "platform/gdi/gdi.h"
 #include "platform/spool/devmode.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -264,6 +268,75 @@ TEST_F(DriverDc, EscapesAnswerAsTheirTable) {
     EXPECT_TRUE(has("SET JOBNAME=\"escapes\""));
 }
 
+// Two black bars, one along the top and one down the left side, drawn on a DC or set in a
+// picture of the given size.
+void drawBars(HDC dc) {
+    PatBlt(dc, 40, 40, 600, 100, BLACKNESS);
+    PatBlt(dc, 40, 40, 100, 400, BLACKNESS);
+}
+PnmImage barsPicture(int width, int height) {
+    PnmImage p;
+    p.width = width;
+    p.height = height;
+    p.maxval = 1;
+    p.samples.assign(std::size_t(width) * std::size_t(height), 0);
+    for (auto [x0, y0, w, h] : {std::array{40, 40, 600, 100}, std::array{40, 40, 100, 400}})
+        for (int y = y0; y < y0 + h && y < height; ++y)
+            for (int x = x0; x < x0 + w && x < width; ++x)
+                p.samples[std::size_t(y) * std::size_t(width) + std::size_t(x)] = 1;
+    return p;
+}
+
+// A ResetDC to landscape between two pages of a document: the DC takes the landscape page and
+// the driver prints the second page turned onto the sheet, as pamflip turns the picture.
+TEST_F(DriverDc, ResetDcInsideADocumentChangesTheNextPage) {
+    Devmode dm = rasterDevmode(300);
+    HDC dc = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
+    ASSERT_NE(dc, nullptr);
+    DOCINFO di = docInfo("reset");
+    ASSERT_GT(StartDoc(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    drawBars(dc);
+    ASSERT_GT(EndPage(dc), 0);
+    EXPECT_LT(GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES));
+    Devmode landscape = dm;
+    landscape.pub.dmOrientation = 2;
+    ASSERT_EQ(ResetDC(dc, &landscape.pub), dc);
+    EXPECT_GT(GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES));
+    ASSERT_GT(StartPage(dc), 0);
+    drawBars(dc);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    auto js = readJob("reset");
+    ASSERT_TRUE(js.error.empty()) << js.error;
+    EXPECT_EQ(js.pages, 2);
+    EXPECT_EQ(js.pagesEnded, 2);
+    EXPECT_EQ(std::count(js.pjl.begin(), js.pjl.end(), "ENTER LANGUAGE=GDI"), 1);
+    PnmImage first = stackPage(js, 1, m_dir);
+    PnmImage second = stackPage(js, 2, m_dir);
+    ASSERT_GT(first.width, 0);
+    ASSERT_GT(second.width, 0);
+    auto differing = [](const PnmImage& a, const PnmImage& b) {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < a.samples.size() && i < b.samples.size(); ++i)
+            n += a.samples[i] != b.samples[i];
+        return n + (a.samples.size() > b.samples.size() ? a.samples.size() - b.samples.size()
+                                                        : b.samples.size() - a.samples.size());
+    };
+    EXPECT_EQ(differing(first, barsPicture(first.width, first.height)), 0u);
+    // The landscape page is as wide as the sheet is tall.
+    orvia::testing::writePnm(m_dir / "landscape.pbm", barsPicture(second.height, second.width));
+    auto r = orvia::testing::runProgram({"/bin/sh", "-c", "pamflip -r90 \"$0\" > \"$1\"",
+                                         (m_dir / "landscape.pbm").string(),
+                                         (m_dir / "turned.pbm").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    PnmImage turned = orvia::testing::readPnm(m_dir / "turned.pbm");
+    ASSERT_EQ(turned.width, second.width);
+    ASSERT_EQ(turned.height, second.height);
+    EXPECT_EQ(differing(second, turned), 0u);
+}
+
 TEST_F(DriverDc, AbortInsideAPageEndsTheStreamWithTheExitSequence) {
     Devmode dm = rasterDevmode(300);
     HDC dc = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
@@ -489,35 +562,87 @@ TEST_F(DriverDc, BadDevmodeIsRevisedBeforeUse) {
     EXPECT_FALSE(has("SET IGNORED=1"));
 }
 
-// A model whose halftone asks for colour bands: the engine draws 24-bit bands and the driver
-// turns them to gray and halftones them with its threshold matrix before coding the page.
-// A printer whose model asks for 24-bit bands, halftoned by the driver.
-void addColourPrinter() {
+using Edits = std::vector<std::pair<std::string, std::string>>;
+
+// The MF 4250's model with each edit's text replaced once, as the driver of a new printer on
+// FILE: named `printer`.
+void addEditedPrinter(const std::string& printer, const Edits& edits) {
     std::ifstream in(fs::path(ORVIA_SOURCE_DIR) / "driver/models/mf4250.ndf.txt");
     std::string text((std::istreambuf_iterator<char>(in)), {});
-    const std::string from = "element 1 0 0 0 0 0 end element 2 0 1 0 0 0 end";
-    ASSERT_NE(text.find(from), std::string::npos);
-    text.replace(text.find(from), from.size(),
-                 "element 1 0 0 0x8000000 0 0 end element 2 0 1 0 0 0 end");
+    for (const auto& [from, to] : edits) {
+        ASSERT_NE(text.find(from), std::string::npos) << from;
+        text.replace(text.find(from), from.size(), to);
+    }
     auto model = orvia::driver::compileNdf(text);
     ASSERT_TRUE(model.ok) << model.error;
+    const std::string file = "mf4250-" + printer + ".ndf";
     {
-        std::ofstream out(driverFolder() / "mf4250c.ndf", std::ios::binary);
+        std::ofstream out(driverFolder() / file, std::ios::binary);
         out.write(reinterpret_cast<const char*>(model.image.data()),
                   std::streamsize(model.image.size()));
     }
+    const std::string driver = "Orvia MF4250 " + printer;
     DRIVER_INFO_3A d{};
     d.cVersion = 3;
-    d.pName = const_cast<LPSTR>("Orvia MF4250 colour bands");
+    d.pName = const_cast<LPSTR>(driver.c_str());
     d.pDriverPath = const_cast<LPSTR>("rendercore64.DLL");
-    d.pDataFile = const_cast<LPSTR>("mf4250c.ndf");
+    d.pDataFile = const_cast<LPSTR>(file.c_str());
     ASSERT_TRUE(AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
-    addPrinter("Colour", "FILE:", "Orvia MF4250 colour bands");
+    addPrinter(printer, "FILE:", driver);
 }
 
-// A grey square and a black one on the colour printer.
-void printColourPage(const DOCINFO& di) {
+// A 256-entry tone curve as the model's hex bytes.
+std::string curveBytes(const std::function<int(int)>& level) {
+    std::string hex;
+    char pair[3];
+    for (int j = 0; j < 256; ++j) {
+        std::snprintf(pair, sizeof pair, "%02x", std::clamp(level(j), 0, 255));
+        hex += pair;
+    }
+    return hex;
+}
+// Inputs up to 128 + shift come out `shift` levels darker; above, the curve climbs to 254, so
+// white stays white.
+std::string darkerCurve(int shift) {
+    return curveBytes([shift](int j) {
+        const int knee = 128 + shift;
+        return j <= knee ? j - shift : 128 + (j - knee) * 126 / (127 - shift);
+    });
+}
+std::string lighterCurve(int shift) {
+    return curveBytes([shift](int j) { return j + shift; });
+}
+
+// A printer whose model asks for colour bands (bit 27 of its halftones' flags): the engine
+// draws 24-bit bands and the driver turns them to gray and halftones them. Halftones 1 and 2
+// name the threshold matrices 2 (4 x 4, thresholds 8 to 248) and 3 (all 200); halftones 3 and 4
+// name matrix 2 with a curve of their own (4: 32 levels darker), used instead of the quality's
+// curve (3) or after it (4). Quality 1 has curve 3 (64 levels lighter); the contrast curve is
+// contrast - 1 + 2 (1: curve 2, 64 levels darker; 2: curve 3; 5: none), added to the others.
+void addColourPrinter() {
+    addEditedPrinter("Colour",
+                     {{"element 1 0 0 0 0 0 end element 2 0 1 0 0 0 end",
+                       "element 1 0 0 0x8000000 2 0 end element 2 0 1 0x8000000 3 0 end "
+                       "element 3 0 0 0x8200000 2 4 end element 4 0 0 0x8400000 2 4 end"},
+                      {"element id=1 8 8 0 bytes",
+                       "element id=2 4 4 0 bytes \"08182838485868788898a8b8c8d8e8f8\" end "
+                       "element id=3 2 2 0 bytes \"c8c8c8c8\" end element id=1 8 8 0 bytes"},
+                      {"item 69 count list element 1 0 zeros 256 end",
+                       "item 69 count list element 1 0 zeros 256 end element 2 0 bytes \"" +
+                           darkerCurve(64) + "\" end element 3 0 bytes \"" + lighterCurve(64) +
+                           "\" end element 4 0 bytes \"" + darkerCurve(32) + "\" end"},
+                      {"element id=1 0 0 0 flags=0 0 0 600 600 0 0 0 0",
+                       "element id=1 0 0 0 flags=0 0 0 600 600 0 3 0 0"},
+                      {"default=3 0 0 end", "default=3 0x400000 2 end"}});
+}
+
+// A grey square (gray 128) and a black one on the colour printer, with the settings that
+// choose the threshold matrix and the tone curves.
+void printColourPage(const DOCINFO& di, WORD halftone = 1, WORD quality = 2, WORD contrast = 5) {
     Devmode dm = rasterDevmode(300);
+    dm.priv.wHalftone = halftone;
+    dm.priv.wQuality = quality;
+    dm.priv.wContrast = contrast;
     HDC dc = CreateDC("WINSPOOL", "Colour", nullptr, &dm.pub);
     ASSERT_NE(dc, nullptr);
     EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 24);
@@ -534,6 +659,15 @@ void printColourPage(const DOCINFO& di) {
     DeleteDC(dc);
 }
 
+// The share of black dots in a rectangle of the page.
+double blackShare(const PnmImage& page, int x0, int y0, int x1, int y1) {
+    long n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            n += page.samples[std::size_t(y) * std::size_t(page.width) + std::size_t(x)];
+    return double(n) / double((x1 - x0) * (y1 - y0));
+}
+
 TEST_F(DriverDc, ColourBandsAreHalftonedIntoThePage) {
     addColourPrinter();
     printColourPage(docInfo("colour"));
@@ -541,17 +675,125 @@ TEST_F(DriverDc, ColourBandsAreHalftonedIntoThePage) {
     ASSERT_TRUE(js.error.empty()) << js.error;
     PnmImage page = stackPage(js, 1, m_dir);
     ASSERT_GT(page.width, 900);
-    auto share = [&](int x0, int y0, int x1, int y1) {
-        long n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                n += page.samples[std::size_t(y) * std::size_t(page.width) + std::size_t(x)];
-        return double(n) / double((x1 - x0) * (y1 - y0));
+    EXPECT_GT(blackShare(page, 100, 100, 600, 600), 0.2); // a halftone, neither white nor solid
+    EXPECT_LT(blackShare(page, 100, 100, 600, 600), 0.8);
+    EXPECT_EQ(blackShare(page, 700, 100, 900, 300), 1.0);
+    EXPECT_EQ(blackShare(page, 1000, 700, 1400, 1100), 0.0);
+}
+
+// The halftone setting chooses the threshold matrix; the quality, the halftone and the
+// contrast choose the tone curves moved into it. Gray 128 against the thresholds 8, 24 ... 248
+// leaves half the dots black; a curve 64 levels lighter moves the thresholds down by 64 (a
+// quarter black), one 64 darker up by 64 (three quarters), one 32 darker up by 32 (ten of
+// sixteen); the lighter then the 32 darker leave six of sixteen. White stays white.
+TEST_F(DriverDc, HalftoneQualityAndContrastShapeTheHalftone) {
+    addColourPrinter();
+    struct Case {
+        const char* name;
+        WORD halftone, quality, contrast;
+        double black;
     };
-    EXPECT_GT(share(100, 100, 600, 600), 0.2); // a halftone, neither white nor solid
-    EXPECT_LT(share(100, 100, 600, 600), 0.8);
-    EXPECT_EQ(share(700, 100, 900, 300), 1.0);
-    EXPECT_EQ(share(1000, 700, 1400, 1100), 0.0);
+    const Case cases[] = {
+        {"the selected halftone's matrix, no curve", 1, 2, 5, 0.5},
+        {"another halftone, another matrix (all 200)", 2, 2, 5, 1.0},
+        {"the quality's curve, lighter", 1, 1, 5, 0.25},
+        {"the halftone's own curve instead of the quality's", 3, 1, 5, 10.0 / 16},
+        {"the halftone's own curve after the quality's", 4, 1, 5, 6.0 / 16},
+        {"a low contrast darkens", 1, 2, 1, 0.75},
+        {"the next contrast lightens", 1, 2, 2, 0.25},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string doc = "tone" + std::to_string(++n);
+        printColourPage(docInfo(doc), c.halftone, c.quality, c.contrast);
+        auto js = readJob(doc);
+        ASSERT_TRUE(js.error.empty()) << js.error;
+        PnmImage page = stackPage(js, 1, m_dir);
+        ASSERT_GT(page.width, 900);
+        EXPECT_NEAR(blackShare(page, 100, 100, 600, 600), c.black, 0.01);
+        EXPECT_EQ(blackShare(page, 700, 100, 900, 300), 1.0);
+        EXPECT_EQ(blackShare(page, 1000, 700, 1400, 1100), 0.0);
+    }
+}
+
+// What the driver tells the engine about halftoning on a device surface: the printer's
+// "CurDevHTInfo" (flags, pattern size, device pels, colour information) only at its exact size
+// of 132 bytes, else the built-in colours and a pattern size by resolution; a pattern size
+// above 15 becomes 5 and the device pels follow the scale.
+TEST_F(DriverDc, DeviceHalftoneInfoIsTakenOnlyAtItsSize) {
+    struct Case {
+        const char* name;
+        std::size_t size;
+        DWORD pattern;
+        ULONG wantPattern, wantPels;
+        LONG wantRed[2];
+        LONG wantGreenX;
+    };
+    const Case cases[] = {
+        {"none", 0, 0, 7, 0, {6380, 3350}, 2345},
+        {"the device's", 132, 9, 9, 150, {6000, 3000}, 0},
+        {"a pattern size too large", 132, 20, 5, 150, {6000, 3000}, 0},
+        {"one byte short", 131, 9, 7, 0, {6380, 3350}, 2345},
+        {"one byte over", 133, 9, 7, 0, {6380, 3350}, 2345},
+    };
+    Devmode dm = rasterDevmode(600);
+    dm.priv.wGraphicsMode = 0; // the device surface
+    dm.pub.dmFields |= DM_SCALE;
+    dm.pub.dmScale = 50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HANDLE printer = nullptr;
+        ASSERT_TRUE(OpenPrinter("Office", &printer, nullptr));
+        if (c.size) {
+            std::vector<BYTE> value(c.size, 0);
+            const DWORD head[3] = {0, c.pattern, 300};
+            const LONG red[2] = {6000, 3000};
+            std::memcpy(value.data(), head, sizeof head);
+            std::memcpy(value.data() + sizeof head, red, sizeof red);
+            EXPECT_EQ(SetPrinterData(printer, const_cast<LPSTR>("CurDevHTInfo"), REG_BINARY,
+                                     value.data(), DWORD(value.size())),
+                      DWORD(ERROR_SUCCESS));
+        }
+        ClosePrinter(printer);
+        auto host = orvia::ddi::DriverHost::open("Office", &dm.pub);
+        ASSERT_TRUE(host);
+        const GDIINFO& gi = host->gdiInfo();
+        EXPECT_EQ(gi.ulHTPatternSize, c.wantPattern);
+        EXPECT_EQ(gi.ulDevicePelsDPI, c.wantPels);
+        EXPECT_EQ(gi.ciDevice.Red.x, c.wantRed[0]);
+        EXPECT_EQ(gi.ciDevice.Red.y, c.wantRed[1]);
+        EXPECT_EQ(gi.ciDevice.Green.x, c.wantGreenX);
+    }
+}
+
+// The selected halftone's flags say whether the device takes colour (the surface's depth on a
+// device surface): both colour bits, or none and a quality without them, take none.
+TEST_F(DriverDc, HalftoneFlagsDecideWhetherTheDeviceTakesColour) {
+    struct Case {
+        const char* printer;
+        const char* halftoneFlags;
+        const char* qualityFlags;
+        ULONG bits;
+    };
+    const Case cases[] = {
+        {"Both", "0x3", "0", 1},     {"Second", "0x2", "0", 24}, {"First", "0x11", "0", 24},
+        {"Quality", "0", "0x2", 24}, {"Neither", "0", "0", 1},   {"Grey", "0", "0x3", 1},
+    };
+    Devmode dm = rasterDevmode(600);
+    dm.priv.wGraphicsMode = 0;
+    dm.priv.wHalftone = 2; // its matrix is the model's pattern 1
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printer);
+        addEditedPrinter(c.printer,
+                         {{"element 2 0 1 0 0 0 end",
+                           std::string("element 2 0 1 ") + c.halftoneFlags + " 0 0 end"},
+                          {"element id=2 0 0 0 flags=0 ",
+                           std::string("element id=2 0 0 0 flags=") + c.qualityFlags + " "}});
+        auto host = orvia::ddi::DriverHost::open(c.printer, &dm.pub);
+        ASSERT_TRUE(host);
+        EXPECT_EQ(host->gdiInfo().cBitsPixel, c.bits);
+    }
 }
 
 TEST_F(DriverDc, BandDumpsGoToAPrivateFolderAndHoldThePage) {

@@ -37,9 +37,32 @@ TEST(CompactFormatter, ConversionsAsTheHeaderUsesThem) {
         SCOPED_TRACE(c.format);
         EXPECT_EQ(formatCompact(c.format, {c.arg}), c.out);
     }
-    const char* name = "doc";
-    EXPECT_EQ(formatCompact("NAME=\"%s\" %d", {reinterpret_cast<std::intptr_t>(name), 3}),
-              "NAME=\"doc\" 3");
+    EXPECT_EQ(formatCompact("NAME=\"%s\" %d", {std::string_view("doc"), 3}), "NAME=\"doc\" 3");
+}
+
+// Formats come from the model's data: a conversion that takes a number where the argument is a
+// text (or the other way round), or finds no argument, refuses the whole line.
+TEST(CompactFormatter, ConversionOfTheWrongKindRefusesTheFormat) {
+    struct Case {
+        const char* format;
+        std::vector<FormatArg> args;
+        std::optional<std::string> out;
+    } cases[] = {
+        {"SET COPIES=%s", {3}, std::nullopt},
+        {"SET COPIES=%04s", {0x7fff0000}, std::nullopt},
+        {"SET NAME=%d", {std::string_view("x")}, std::nullopt},
+        {"%s %s", {std::string_view("a")}, std::nullopt},
+        {"%d %d", {1}, std::nullopt},
+        {"%c%b%f%u%x", {std::string_view("a")}, std::nullopt},
+        {"SET A=%s B=%s", {std::string_view("a"), std::string_view("b")}, "SET A=a B=b"},
+        {"SET COPIES=%d", {3, 4}, "SET COPIES=3"}, // arguments left over are not read
+        {"100%%", {}, "100%"},
+        {"%q", {}, "q"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(formatCompact(c.format, std::span<const FormatArg>(c.args)), c.out);
+    }
 }
 
 TEST(JobText, ControlCharactersAndCuts) {
@@ -96,6 +119,55 @@ TEST(OutputChannel, BuffersSmallWritesAndClosesAfterAFailedWrite) {
     q->flJob = 1;
     EXPECT_TRUE(writeSpoolData(*q, std::string(9000, 'c').data(), 9000));
     EXPECT_EQ(q->cbBufferUsed, 0u);
+}
+
+// A reset inside a document: the new instance takes the job's stream settings (quality,
+// language, band settings) from the old one, and an output paper the job did not begin with
+// is dropped once pages were begun.
+TEST(ResetPdev, TheRunningJobKeepsItsStreamSettings) {
+    auto make = [] {
+        auto p = std::make_unique<PDEV>();
+        p->dwSignature = p->dwSignature2 = kPdevSignature;
+        initSpoolBuffer(*p);
+        p->devmode.pub.dmPaperSize = DMPAPER_A4;
+        return p;
+    };
+    auto o = make();
+    auto n = make();
+    o->flState = STATE_DOC_STARTED | STATE_HEADER_WRITTEN;
+    o->cPagesStarted = 1;
+    o->flQualityFeatures = 0x25;
+    o->wQualityBitsPerPixel = 8;
+    o->dwLanguageVersion = 0x30000;
+    o->bCommandModeSet = 1;
+    o->dwCommandMode = 2;
+    o->maxBandSize = 123456;
+    o->allTextBlack = 1;
+    o->dumpGray = 1;
+    o->dumpDrive = "Driv";
+    n->devmode.p().wOutputPaper = DMPAPER_LETTER;
+    ASSERT_TRUE(DrvResetPDEV(reinterpret_cast<DHPDEV>(o.get()), reinterpret_cast<DHPDEV>(n.get())));
+    EXPECT_TRUE(n->flState & STATE_TOOK_OVER);
+    EXPECT_EQ(n->flQualityFeatures, 0x25u);
+    EXPECT_EQ(n->wQualityBitsPerPixel, 8);
+    EXPECT_EQ(n->dwLanguageVersion, 0x30000u);
+    EXPECT_EQ(n->bCommandModeSet, 1u);
+    EXPECT_EQ(n->dwCommandMode, 2u);
+    EXPECT_EQ(n->maxBandSize, 123456u);
+    EXPECT_EQ(n->allTextBlack, 1);
+    EXPECT_EQ(n->dumpGray, 1);
+    EXPECT_EQ(n->dumpDrive, "Driv");
+    EXPECT_EQ(n->devmode.p().wOutputPaper, 0);
+    // A job that began with an output paper keeps the new one.
+    auto o2 = make();
+    auto n2 = make();
+    o2->flState = STATE_DOC_STARTED;
+    o2->cPagesStarted = 1;
+    o2->devmode.p().wOutputPaper = DMPAPER_LETTER;
+    n2->devmode.p().wOutputPaper = DMPAPER_LETTER;
+    ASSERT_TRUE(
+        DrvResetPDEV(reinterpret_cast<DHPDEV>(o2.get()), reinterpret_cast<DHPDEV>(n2.get())));
+    EXPECT_EQ(n2->devmode.p().wOutputPaper, DMPAPER_LETTER);
 }
 
 TEST(LandscapeTurn, MatchesPamflipForAnySize) {

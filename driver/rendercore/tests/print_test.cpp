@@ -200,4 +200,80 @@ TEST_F(PrintThroughDriver, UsbPortCarriesTheJobToTheSimulatedDevice) {
     devsim.waitExit(5s);
 }
 
+// A model whose job header holds formats of the wrong kind (a text conversion for the copies, a
+// number conversion for the user name), the work folder names and the duplex variants' texts.
+// orvprint prints on it in a process of its own: a mismatched line is left out, the rest of the
+// header is written.
+struct HeaderCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> lines; // every line of the keys below that the header must hold
+};
+
+TEST_F(PrintThroughDriver, HeaderLinesFromModelFormatsOfAnyKind) {
+    std::ifstream in(fs::path(ORVIA_SOURCE_DIR) / "driver/models/mf4150.ndf.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    auto replace = [&](const std::string& from, const std::string& to) {
+        auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace("element 1 sized \"SET COPIES=%d\"", "element 1 sized \"SET COPIES=%s\"");
+    replace("sized \"SET USERNAME=\\\"%s\\\"\"", "sized \"SET USERNAME=%d\"");
+    replace(
+        "    element id=600 ",
+        "    element id=2 0 0 0 count list element 0 sized \"SET FOLDERS=\\\"%s|%s|%s\\\"\" end "
+        "end end\n"
+        "    element id=94 0 0 0 count list element 0 sized \"SET DUPLEX=%s\" end "
+        "element 1 sized \"SET DUPLEX=%s BINDING=%s\" end end end\n"
+        "    element id=600 ");
+    replace("element id=2 0 0 0 0 \"Long Edge\"/32", "element id=2 0 0 4 0 \"ON%rLONGEDGE\"/32");
+    replace("element id=3 0 0 0 0 \"Short Edge\"/32", "element id=3 0 0 4 0 \"SHORTEDGE\"/32");
+    fs::path source = m_dir / "header.ndf.txt";
+    std::ofstream(source) << text;
+    auto compiled =
+        orvia::testing::runProgram({(orvia::testing::binDirectory() / "ndfcompile").string(),
+                                    source.string(), (driverFolder() / "header.ndf").string()});
+    ASSERT_EQ(compiled.exitCode, 0) << compiled.output;
+    DRIVER_INFO_3A d{};
+    d.cVersion = 3;
+    d.pName = const_cast<LPSTR>("Orvia header formats");
+    d.pDriverPath = const_cast<LPSTR>("rendercore64.DLL");
+    d.pDataFile = const_cast<LPSTR>("header.ndf");
+    d.pDefaultDataType = const_cast<LPSTR>("RAW");
+    ASSERT_TRUE(AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
+    addPrinter("Header", "FILE:", "Orvia header formats");
+
+    PnmImage page = samplePage(300, 300, 3);
+    orvia::testing::writePnm(m_dir / "small.pbm", page);
+    const std::string folders = "SET FOLDERS=\"PrinterDriver|MF4250|Work\"";
+    const HeaderCase cases[] = {
+        {"copies-as-text", {"--copies", "3", "--user-name", "ann"}, {folders}},
+        {"long-edge", {"--duplex", "2"}, {folders, "SET DUPLEX=ON BINDING=LONGEDGE"}},
+        {"short-edge", {"--duplex", "3"}, {folders, "SET DUPLEX=SHORTEDGE"}},
+    };
+    const std::vector<std::string> keys{"COPIES", "USERNAME", "FOLDERS", "DUPLEX"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{
+            "--printer", "Header", "--pbm", (m_dir / "small.pbm").string(), "--resolution", "300"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto js = print(args, c.name);
+        ASSERT_TRUE(js.error.empty()) << js.error;
+        EXPECT_TRUE(js.enteredLanguage);
+        EXPECT_EQ(js.pages, 1);
+        std::vector<std::string> got;
+        for (const auto& l : js.pjl) {
+            std::string key = l.rfind("SET ", 0) == 0 ? l.substr(4, l.find('=') - 4) : "";
+            if (std::find(keys.begin(), keys.end(), key) != keys.end())
+                got.push_back(l);
+        }
+        EXPECT_EQ(got, c.lines);
+        // The lines of the right kind are all there.
+        EXPECT_NE(
+            std::find(js.pjl.begin(), js.pjl.end(), "SET JOBNAME=\"" + std::string(c.name) + "\""),
+            js.pjl.end());
+    }
+}
+
 } // namespace

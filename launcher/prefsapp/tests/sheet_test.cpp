@@ -248,6 +248,18 @@ protected:
     COrvCfgInfo m_cfg;
 };
 
+// The language file's resolution text is a text with a place for the number, never a format:
+// a conversion of another kind in it is shown as it stands.
+TEST_F(ScanPage, ResolutionTextFromTheLanguageFileIsNoFormat) {
+    std::ofstream(m_install / "prefsapp.INI") << "[Message]\nIDS_RESOLUTION=%s %n at %d dpi\n";
+    runSheet({"-tp", "2", "-stp", "2"}, [&](CPropSheetMainSetting& sheet) {
+        CTabDlgDeviceSetting& ocr = sheet.m_pageScan.Destination(3);
+        EXPECT_EQ(entries(ocr.m_resolution),
+                  (std::vector<std::string>{"%s %n at 300 dpi", "%s %n at 600 dpi"}));
+        mfctest::click(sheet.m_hWnd, IDCANCEL);
+    });
+}
+
 TEST_F(ScanPage, ListsFollowTheDestinationAndOkStores) {
     // The device cannot scan Legal; a stored scan mode 1 is never offered.
     devlink::testing::setMachineNumber(std::string("Software\\Arventa\\Orvia\\Device List\\") +

@@ -178,9 +178,11 @@ void CTabDlgDeviceSetting::fillList(CComboBox& list, const std::vector<int>& val
     for (int value : values) {
         CString text;
         if (kind == VALTYPE_RESOLUTION) {
-            char buffer[64];
-            std::snprintf(buffer, sizeof buffer, m_app.Text(res::IDS_RESOLUTION), value);
-            text = buffer;
+            // The language file's text is never a format: its "%d" alone takes the number.
+            std::string format = static_cast<const char*>(m_app.Text(res::IDS_RESOLUTION));
+            if (auto at = format.find("%d"); at != std::string::npos)
+                format.replace(at, 2, std::to_string(value));
+            text = format.c_str();
         } else if (kind == VALTYPE_SCANMODE) {
             text = m_app.Text(scanTypeText(value));
         } else if (kind == VALTYPE_PAPERSIZE) {

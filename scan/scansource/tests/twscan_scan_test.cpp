@@ -361,6 +361,34 @@ TEST_F(TwscanScans, AFeederGivesPageAfterPage) {
         << r.output;
 }
 
+// A frame narrower or shorter than one pixel at the resolution scans as a one-pixel image, by
+// either transfer, instead of a zero-width row that the transfer divides by.
+TEST_F(TwscanScans, AFrameUnderAPixelGivesOnePixel) {
+    struct Case {
+        const char* frame;
+        const char* mech;
+        const char* dpi; // the device scans at 100 dpi
+        const char* page;
+        int pixels;
+    } cases[] = {
+        {"0.5,0,0.504,0.5", "memory", "100", "page 1 1x50 8\n", 50},
+        {"0.5,0,0.504,0.5", "native", "100", "page 1 1x50 8\n", 50},
+        {"0,0.5,0.5,0.504", "memory", "100", "page 1 50x1 8\n", 50},
+        {"0,0.5,0.5,0.504", "native", "100", "page 1 50x1 8\n", 50},
+        // expanded from the device's one pixel
+        {"0.5,0,0.502,0.5", "memory", "200", "page 1 1x100 8\n", 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.frame) + " " + c.mech + " " + c.dpi);
+        auto r = scan("dpi=100", {"--pixel", "gray", "--dpi", c.dpi, "--frame", c.frame, "--mech",
+                                  c.mech, "--format", "pnm"});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find(c.page), std::string::npos) << r.output;
+        PnmImage got = page(1, false);
+        EXPECT_EQ(got.width * got.height, c.pixels);
+    }
+}
+
 TEST_F(TwscanScans, ListsTheInstalledSource) {
     auto r = orvia::testing::runProgram(
         {(orvia::testing::binDirectory() / "twscan").string(), "--list"});

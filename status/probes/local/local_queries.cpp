@@ -257,11 +257,14 @@ int GetDevDispMsg(const Call& c, Variant v) {
 int GetDevInfo(const Call& c, Variant v) {
     return simple(c, v, sizeof(STATAPI_INFO), {{"GETDEVINFO_MACADDRESS", 3}},
                   [&](std::vector<ByteItem>& items) {
+                      // The one entry counts even where there is no room for it: a caller
+                      // asking with no buffer learns the size it needs.
                       if (items[0].found) {
                           STATAPI_INFO e{};
                           e.macValid = 1;
                           std::memcpy(e.mac, items[0].slot.data(), sizeof e.mac);
                           store(c, e);
+                          *c.count = 1;
                       }
                   });
 }

@@ -114,11 +114,14 @@ int logInfo(const Call& c, const LogNames& log) {
         if (v == nullptr || v->valueLength == 0) {
             return; // a row that does not map is no entry
         }
+        const auto fields =
+            ParseJobBlock(directory.empty() ? nullptr : directory.data(), directory.size(),
+                          v->value, static_cast<std::size_t>(v->valueLength));
+        if (fields.empty()) {
+            return; // nor is a record that yields no field
+        }
         STATAPI_LOGINFO e{};
-        MapJobLogFields(ParseJobBlock(directory.empty() ? nullptr : directory.data(),
-                                      directory.size(), v->value,
-                                      static_cast<std::size_t>(v->valueLength)),
-                        0, e);
+        MapJobLogFields(fields, 0, e);
         logTexts(c.module, e);
         sink.report(&e);
     });

@@ -3,6 +3,9 @@
 // exports are called with a module object built from a configuration, as statapi builds it.
 // The last tests go through statapi with the family's own model folder.
 #include "platform/base/module.h"
+#include "platform/kernel/file_mapping.h"
+#include "platform/spool/job_log.h"
+#include "platform/spool/spooler_link.h"
 #include "platform/spool/winspool.h"
 #include "platform/testing/test_support.h"
 #include "status/markupcfg/markupcfg.h"
@@ -16,6 +19,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 using namespace probetest;
 namespace fs = std::filesystem;
@@ -106,10 +110,11 @@ Bytes content(const std::string& model, const Bytes& block, bool withStatus = tr
     return out;
 }
 
-void addPrinter(const std::string& name, const std::string& driver, const std::string& port) {
+void addPrinter(const std::string& name, const std::string& driver, const std::string& port,
+                const char* monitor = "Mon") {
     DRIVER_INFO_3A d{};
     d.pName = const_cast<LPSTR>(driver.c_str());
-    d.pMonitorName = const_cast<LPSTR>("Mon");
+    d.pMonitorName = const_cast<LPSTR>(monitor);
     AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d));
     PORT_INFO_1A p{const_cast<LPSTR>(port.c_str())};
     AddPortEx(nullptr, 1, reinterpret_cast<LPBYTE>(&p), const_cast<LPSTR>("USB Monitor"));
@@ -249,6 +254,8 @@ TEST_F(LocalModules, QueriesDecodeThePublishedStatusBlock) {
          0,
          1,
          {{u8(518, 1), raw(519, {0x00, 0x80, 0x77, 0x12, 0x34, 0x56})}}},
+        // asked without room, the entry is still counted: the caller learns the size it needs
+        {"localprobe.dll", "STATAPISRV_GetDevInfo", sizeof(STATAPI_INFO), 0, 0, 1, {}},
         {"localprobe.dll",
          "STATAPISRV_GetDevToner",
          sizeof(STATAPI_TONER),
@@ -370,6 +377,53 @@ TEST_F(LocalModules, FailuresAndRefusals) {
     EXPECT_EQ(proc("localprobe.dll", "STATAPISRV_GetDevInfo")(&d, nullptr, nullptr, nullptr, 0,
                                                               &count, &empty.module),
               STATAPI_ERR_NOVALUE);
+}
+
+// A printer whose mapping does not exist yet: the module has the printer's monitor read the
+// device once, through the spooler, and reads what the monitor then publishes; later calls read
+// the mapping as it stands. The test monitor counts the requests in the controller version.
+TEST_F(LocalModules, AMissingMappingIsAskedForOnceThenRead) {
+    TestModule m(kConfiguration);
+    MONITOR_INFO_2A monitor{const_cast<LPSTR>("Refresh Monitor"), nullptr,
+                            const_cast<LPSTR>("refreshmon")};
+    ASSERT_TRUE(AddMonitor(nullptr, 2, reinterpret_cast<LPBYTE>(&monitor)));
+    addPrinter("Fresh", "Orvalis MF4250 Series Fresh", "USB007", "Refresh Monitor");
+    // The spooler opens the printer's port through its monitor with the first job.
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinter("Fresh", &printer, nullptr));
+    DOC_INFO_1A doc{const_cast<LPSTR>("Opens the port"), nullptr, const_cast<LPSTR>("RAW")};
+    ASSERT_NE(StartDocPrinter(printer, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+    char data[16] = {};
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(printer, data, sizeof data, &written));
+    ASSERT_TRUE(EndDocPrinter(printer));
+    ClosePrinter(printer);
+    bool printed = false;
+    for (int i = 0; i < 3000 && !printed; ++i) {
+        for (const auto& e : orvia::spool::readJobLog()) {
+            printed = printed || (e.document == "Opens the port" && e.outcome == "printed");
+        }
+        if (!printed) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ASSERT_TRUE(printed);
+    ASSERT_EQ(OpenFileMapping(FILE_MAP_READ, FALSE, "Refresh MonitorUSB007"), nullptr)
+        << "the monitor publishes only when asked";
+
+    auto version = proc("localprobe.dll", "STATAPISRV_GetDevVersion");
+    ASSERT_NE(version, nullptr);
+    STATAPI_DEVICE d = office();
+    std::strcpy(d.printerName, "Fresh");
+    for (int call = 1; call <= 2; ++call) {
+        SCOPED_TRACE(call);
+        std::vector<BYTE> out(2 * 784, 0);
+        int count = -1;
+        EXPECT_EQ(version(&d, nullptr, nullptr, out.data(), 2, &count, &m.module), 0);
+        EXPECT_EQ(count, 2);
+        EXPECT_STREQ(reinterpret_cast<const char*>(out.data() + 269), "RQ01");
+    }
+    EXPECT_TRUE(orvia::spool::stopSpooler());
 }
 
 TEST_F(LocalModules, SearchFindsOnlyUsbPrintersOfTheFamily) {
