@@ -296,6 +296,8 @@ TEST_F(LpdReceiver, AnInstructionWaitDoesNotHoldOtherConnections) {
     EXPECT_TRUE(waiting.closedWithoutReply());
 }
 
+namespace {
+
 // A connection from `source` that got as far as the receive-job acknowledgement, or null.
 std::unique_ptr<LpdClient> heldConnection(int port, const char* source) {
     auto client = std::make_unique<LpdClient>(port, source);
@@ -303,13 +305,22 @@ std::unique_ptr<LpdClient> heldConnection(int port, const char* source) {
     return client->reply() == BYTE(0) ? std::move(client) : nullptr;
 }
 
-TEST_F(LpdReceiver, ConnectionCountIsCapped) {
-    const char* devices[] = {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+// Five devices on loopback addresses, all named by the manager.
+const char* const kDevices[] = {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+
+void nameDevices(Registrations& registrations, const std::string& manager) {
     std::vector<std::uint32_t> peers;
-    for (const char* d : devices) {
+    for (const char* d : kDevices) {
         peers.push_back(loopback(d));
     }
-    registrations.setPeers(manager.name(), peers);
+    registrations.setPeers(manager, peers);
+}
+
+} // namespace
+
+TEST_F(LpdReceiver, ConnectionCountIsCapped) {
+    nameDevices(registrations, manager.name());
+    const auto& devices = kDevices;
     std::vector<std::unique_ptr<LpdClient>> held;
     for (DWORD i = 0; i < settings.maxConnections; ++i) {
         held.push_back(heldConnection(port, devices[i]));
@@ -319,9 +330,10 @@ TEST_F(LpdReceiver, ConnectionCountIsCapped) {
     over.send(std::string("\x02lp\n"));
     EXPECT_TRUE(over.closedWithoutReply());
     held.clear();
-    // The listener notices the closed ones.
+    // Once the listener notices the closed ones, there is room again.
     std::unique_ptr<LpdClient> after;
-    for (int i = 0; i < 100 && !after; ++i) {
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!after && std::chrono::steady_clock::now() < deadline) {
         after = heldConnection(port, devices[4]);
     }
     EXPECT_NE(after, nullptr);
@@ -332,12 +344,8 @@ TEST_F(LpdReceiver, ConnectionCountIsCapped) {
 TEST_F(LpdReceiver, OnePeerNeverTakesEveryPlace) {
     settings.maxConnections = 16;
     settings.commandSeconds = 600; // nothing here times out
-    const char* devices[] = {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
-    std::vector<std::uint32_t> peers;
-    for (const char* d : devices) {
-        peers.push_back(loopback(d));
-    }
-    registrations.setPeers(manager.name(), peers);
+    nameDevices(registrations, manager.name());
+    const auto& devices = kDevices;
     std::vector<std::unique_ptr<LpdClient>> held;
     auto openAll = [&](const char* source, int attempts) {
         int got = 0;
