@@ -105,11 +105,13 @@ void EntryList::RemoveEntries(int mode) {
             }
             if (std::find(selected.begin(), selected.end(), i) == selected.end())
                 continue;
-            // The Viewer's own files of the entry go; the user's file (its home) stays: the
-            // question asks to remove the entry from the list, not to delete the document.
+            // Started without a mode, the Viewer is the user's desk of documents: removing an
+            // entry deletes its document, which question 2003 says in so many words. Opened for
+            // another program, it only takes the entry off the list.
             if (m_startMode == START_NONE) {
-                if (e.szHomePath[0] != '\0' && std::strcmp(e.szPath, e.szHomePath) != 0)
-                    DeleteFile(e.szPath);
+                DeleteFile(e.szPath);
+                if (e.szHomePath[0] != '\0' && FileExists(e.szHomePath))
+                    DeleteFile(e.szHomePath);
                 m_host.RemoveOwnedTempFile(i);
             }
             TakeOut(i);

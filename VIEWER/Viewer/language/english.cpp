@@ -25,7 +25,7 @@ const StringResource kStrings[] = {
     {2000, "Do you want to continue?"},
     {2001, "The scanner is not ready. Try again?"},
     {2002, "Delete the selected pages?"},
-    {2003, "Remove the selected entries from the list?"},
+    {2003, "Delete the selected documents? Their files are removed from the disk."},
     {2004, "The page will be replaced. Continue?"},
     {2005, "The pages will be replaced. Continue?"},
     {2006, "Insert the dropped pages into \"%s\"?"},

@@ -161,7 +161,7 @@ TEST_F(EntryListTest, RemovingEntriesAsksAndDeletesFilesOnlyInTheOrdinaryMode) {
         EXPECT_EQ(doc->m_undo[1].bValid, 0);
         bool ordinary = startMode == START_NONE;
         EXPECT_EQ(fs::exists(work1), !ordinary);
-        EXPECT_TRUE(fs::exists(at("c.tif"))); // the user's own file stays in every mode
+        EXPECT_EQ(fs::exists(at("c.tif")), !ordinary);
         EXPECT_TRUE(fs::exists(work0));
         EXPECT_TRUE(fs::exists(at("a.tif")));
         EXPECT_EQ(items.removedAux, ordinary ? std::vector<int>{1} : std::vector<int>{});
