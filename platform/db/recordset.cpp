@@ -73,13 +73,36 @@ void CDaoRecordset::Open(int, const Query& query, int) {
             m_keyField = int(i);
     }
     m_table = query.table;
-    std::string sql = "SELECT rowid FROM " + quoteIdent(m_table);
-    if (!query.where.empty())
+    const std::string self = quoteIdent(m_table);
+    std::string sql = "SELECT " + self + ".rowid FROM " + self;
+    if (query.join) {
+        const Join& j = *query.join;
+        auto other = loadFields(db, j.table);
+        auto column = [&](const std::string& name) {
+            for (const auto& f : other) {
+                if (f.m_strName.size() == name.size() &&
+                    strncasecmp(f.m_strName.data(), name.data(), name.size()) == 0)
+                    return quoteIdent(j.table) + "." + quoteIdent(f.m_strName);
+            }
+            throwDao(jet::kItemNotFound, j.table + "." + name);
+        };
+        sql += " INNER JOIN " + quoteIdent(j.table) + " ON " + self + "." +
+               quoteIdent(m_fields[size_t(fieldIndex(j.column))].m_strName) + " = " +
+               column(j.otherColumn) + " WHERE " + column(j.filterColumn) + " = ?";
+        if (!query.where.empty())
+            sql += " AND (";
+    } else if (!query.where.empty()) {
         sql += " WHERE ";
+    }
     for (size_t i = 0; i < query.where.size(); ++i) {
         const Condition& c = query.where[i];
         const CDaoFieldInfo& f = m_fields[size_t(fieldIndex(c.column))];
-        sql += quoteIdent(f.m_strName);
+        // Dates are stored as text and compared with a date bound as text: without the plus,
+        // the column's numeric affinity has SQLite try the bound date as a number at every row.
+        if (f.m_nType == dbDate && c.op != Op::Contains && c.op != Op::BeginsWith &&
+            c.op != Op::EndsWith)
+            sql += "+";
+        sql += self + "." + quoteIdent(f.m_strName);
         sql += opText(c.op);
         if (isText(f))
             sql += " COLLATE NOCASE";
@@ -89,21 +112,27 @@ void CDaoRecordset::Open(int, const Query& query, int) {
         if (!last)
             sql += c.next == Connector::And ? " AND " : " OR ";
     }
+    if (query.join && !query.where.empty())
+        sql += ")";
     sql += " ORDER BY ";
     if (!query.sortColumn.empty()) {
-        sql += quoteIdent(m_fields[size_t(fieldIndex(query.sortColumn))].m_strName);
+        sql += self + "." + quoteIdent(m_fields[size_t(fieldIndex(query.sortColumn))].m_strName);
         sql += query.ascending ? " ASC, " : " DESC, ";
     }
-    sql += "rowid";
+    sql += self + ".rowid";
     Stmt s(db, sql);
+    const int first = query.join ? 2 : 1;
+    if (query.join)
+        s.bind(1, query.join->filterValue);
     for (size_t i = 0; i < query.where.size(); ++i) {
         const Condition& c = query.where[i];
-        bindCriterion(s, int(i + 1), m_fields[size_t(fieldIndex(c.column))], c.op, c.value);
+        bindCriterion(s, int(i) + first, m_fields[size_t(fieldIndex(c.column))], c.op, c.value);
     }
     m_keys.clear();
     while (s.step())
         m_keys.push_back(s.integer(0));
     m_deleted.assign(m_keys.size(), false);
+    m_live = long(m_keys.size());
     m_pos = 0;
     m_row.reset();
     m_mode = Mode::None;
@@ -117,6 +146,7 @@ void CDaoRecordset::Close() {
     m_insertColumns.clear();
     m_keys.clear();
     m_deleted.clear();
+    m_live = 0;
     m_row.reset();
     m_mode = Mode::None;
 }
@@ -146,10 +176,7 @@ bool CDaoRecordset::IsBOF() const {
 
 long CDaoRecordset::GetRecordCount() const {
     requireOpen();
-    long n = 0;
-    for (bool d : m_deleted)
-        n += !d;
-    return n;
+    return m_live;
 }
 
 void CDaoRecordset::MoveFirst() {
@@ -338,6 +365,7 @@ void CDaoRecordset::Update() {
         bool atEnd = size_t(m_pos) >= m_keys.size() && m_pos >= 0;
         m_keys.push_back(sqlite3_last_insert_rowid(db));
         m_deleted.push_back(false);
+        ++m_live;
         if (atEnd)
             m_pos = long(m_keys.size());
     } else if (!set.empty()) {
@@ -366,6 +394,7 @@ void CDaoRecordset::Delete() {
     s.bind(1, std::int64_t(m_keys[size_t(m_pos)]));
     s.step();
     m_deleted[size_t(m_pos)] = true;
+    --m_live;
     m_row.reset();
     if (sqlite3_changes(db) == 0)
         throwDao(jet::kRecordDeleted);

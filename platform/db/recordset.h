@@ -78,7 +78,8 @@ private:
     int m_keyField{-1};
     std::vector<std::int64_t> m_keys;
     std::vector<bool> m_deleted;
-    long m_pos{0}; // -1 before the first row, m_keys.size() after the last
+    long m_live{0}; // keys not deleted: the record count, asked at every step of a walk
+    long m_pos{0};  // -1 before the first row, m_keys.size() after the last
     std::optional<std::vector<COleVariant>> m_row;
     Mode m_mode{Mode::None};
     std::vector<std::optional<COleVariant>> m_pending;
