@@ -77,13 +77,15 @@ int main(int argc, char** argv) {
         return usage();
     }
     if (!pbm.empty()) {
+        // The whole file is checked before the job starts; then each page is read as it prints.
         std::string error;
-        auto pages = readPbm(pbm, &error);
-        if (pages.empty()) {
+        int pages = countPbmPages(pbm, &error);
+        if (pages == 0) {
             std::fprintf(stderr, "orvprint: %s: %s\n", pbm.c_str(), error.c_str());
             return 1;
         }
-        return printImages(o, pages);
+        PbmReader reader(pbm);
+        return printImages(o, pages, [&](int, Bilevel& b) { return reader.next(b, &error); });
     }
     if (!text.empty()) {
         std::ifstream in(text, std::ios::binary);
