@@ -87,22 +87,29 @@ std::vector<HWND> windowsOf(pid_t pid) {
     return search.found;
 }
 
-bool isUp(const Program& p, pid_t pid) {
-    for (HWND h : windowsOf(pid)) {
-        char cls[256] = {};
-        GetClassName(h, cls, sizeof cls);
-        if (!p.windowClass.empty() && p.windowClass == cls) {
-            return true;
-        }
-        if (!p.property.empty() && GetProp(h, p.property.c_str()) != nullptr) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool alive(ChildProcess& process) {
-    return !process.waitExit(0ms).has_value();
+// The process whose top-level window shows the program is up, or 0.
+pid_t programProcess(const Program& p) {
+    struct Search {
+        const Program* program;
+        pid_t found;
+    } search{&p, 0};
+    EnumWindows(
+        [](HWND h, LPARAM l) {
+            auto* s = reinterpret_cast<Search*>(l);
+            char cls[256] = {};
+            GetClassName(h, cls, sizeof cls);
+            if ((!s->program->windowClass.empty() && s->program->windowClass == cls) ||
+                (!s->program->property.empty() &&
+                 GetProp(h, s->program->property.c_str()) != nullptr)) {
+                DWORD pid = 0;
+                GetWindowThreadProcessId(h, &pid);
+                s->found = pid_t(pid);
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 // Every window of the process answers a plain message in time.
@@ -200,24 +207,11 @@ TEST_F(MessageWalk, NoProgramOfTheSuiteFallsToAnotherProgramsMessages) {
     std::map<std::string, pid_t> pids;
     for (const Program& p : programs) {
         SCOPED_TRACE(p.name);
+        // Found by its window, whoever started it: loading unitlink starts a linkhost too.
         pid_t found = 0;
         auto deadline = std::chrono::steady_clock::now() + 120s;
-        while (found == 0 && std::chrono::steady_clock::now() < deadline) {
-            for (const Running& r : running) {
-                if (r.program == &p && isUp(p, r.process->pid())) {
-                    found = r.process->pid();
-                }
-            }
-            if (p.name == "pushserve") {
-                if (HWND h = FindWindow(p.windowClass.c_str(), nullptr)) {
-                    DWORD pid = 0;
-                    GetWindowThreadProcessId(h, &pid);
-                    found = pid_t(pid);
-                }
-            }
-            if (found == 0) {
-                std::this_thread::sleep_for(50ms);
-            }
+        while ((found = programProcess(p)) == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(50ms);
         }
         ASSERT_NE(found, 0) << "its window never came";
         pids[p.name] = found;
@@ -232,10 +226,6 @@ TEST_F(MessageWalk, NoProgramOfTheSuiteFallsToAnotherProgramsMessages) {
         }
         EXPECT_EQ(::kill(pid, 0), 0) << "the program ended";
         EXPECT_TRUE(answers(pid)) << "the program no longer answers";
-    }
-    for (Running& r : running) {
-        SCOPED_TRACE(r.program->name);
-        EXPECT_TRUE(alive(*r.process)) << r.process->output();
     }
     for (Running& r : running) {
         r.process->stop(10s);
