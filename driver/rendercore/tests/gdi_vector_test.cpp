@@ -4,9 +4,17 @@
 #include "driver/rendercore/tests/driver_fixture.h"
 
 #include "driver/include/drvdevmode.h"
+#include "driver/tools/jobdump/font_rebuild.h"
 #include "driver/tools/jobdump/vector_page.h"
 #include "platform/gdi/gdi.h"
 #include "platform/spool/devmode.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstring>
+#include <memory>
+#include <type_traits>
 
 using namespace rendertest;
 using orvia::testing::PnmImage;
@@ -160,6 +168,117 @@ TEST_F(VectorDc, ShapesPageDrawnFromItsTokensEqualsTheRasterPage) {
     EXPECT_GT(black, 100000);
     EXPECT_EQ(wrong, 0);
     EXPECT_LT(differing, black / 50) << "of " << black << " black pixels";
+}
+
+} // namespace
+
+namespace {
+
+struct FaceDeleter {
+    void operator()(FT_Face f) const { FT_Done_Face(f); }
+};
+using Face = std::unique_ptr<std::remove_pointer_t<FT_Face>, FaceDeleter>;
+
+// The glyph in font units as FreeType loads it: its outline and its advance.
+struct GlyphShape {
+    std::vector<FT_Vector> points;
+    std::vector<char> tags;
+    std::vector<short> contours;
+    FT_Pos advance{0};
+    bool operator==(const GlyphShape& o) const {
+        auto eq = [](const FT_Vector& a, const FT_Vector& b) { return a.x == b.x && a.y == b.y; };
+        return std::equal(points.begin(), points.end(), o.points.begin(), o.points.end(), eq) &&
+               tags == o.tags && contours == o.contours && advance == o.advance;
+    }
+};
+
+std::optional<GlyphShape> shapeOf(FT_Face face, unsigned id) {
+    if (FT_Load_Glyph(face, id, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) {
+        return std::nullopt;
+    }
+    const FT_Outline& o = face->glyph->outline;
+    GlyphShape s;
+    s.points.assign(o.points, o.points + o.n_points);
+    for (int i = 0; i < o.n_points; ++i) {
+        s.tags.push_back(char(o.tags[i] & 3));
+    }
+    s.contours.assign(o.contours, o.contours + o.n_contours);
+    s.advance = face->glyph->metrics.horiAdvance;
+    return s;
+}
+
+void printText(HDC dc) {
+    HFONT font = CreateFont(-60, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0x22, "DejaVu Sans");
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    const char* line = "Printed through the driver: 0123456789 (Qj) \xc3\x84\xc3\xa9\xc3\xa5";
+    TextOut(dc, 120, 300, line, int(std::strlen(line)));
+    const INT advances[5] = {40, 45, 50, 55, 60};
+    ExtTextOut(dc, 120, 500, 0, nullptr, "Wider", 5, advances);
+    HFONT small = CreateFont(-30, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0x22, "DejaVu Sans");
+    SelectObject(dc, small);
+    TextOut(dc, 120, 700, "Same face, another size", 23);
+    SelectObject(dc, old);
+    DeleteObject(small);
+    DeleteObject(font);
+}
+
+TEST_F(VectorDc, DownloadedTrueTypeFontRebuiltFromTheJobHasTheSourceGlyphs) {
+    Devmode dm = devmodeFor(0);
+    HDC dc = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
+    ASSERT_NE(dc, nullptr);
+    std::string out = (m_dir / "text.prn").string();
+    DOCINFO di{sizeof(DOCINFO), "text", out.c_str(), nullptr, 0};
+    ASSERT_GT(StartDoc(dc, &di), 0);
+    for (int page = 0; page < 2; ++page) {
+        ASSERT_GT(StartPage(dc), 0);
+        printText(dc);
+        ASSERT_GT(EndPage(dc), 0);
+    }
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    auto js = readJob("text");
+    ASSERT_TRUE(js.error.empty()) << js.error;
+    std::string error;
+    auto fonts = orvia::jobdump::downloadedFonts(js.ops, error);
+    ASSERT_TRUE(error.empty()) << error;
+    // One outline font serves both sizes and both pages: its header and each glyph go out once.
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_TRUE(fonts[0].outline);
+    EXPECT_EQ(fonts[0].name, "NDejaVu Sans:0");
+    EXPECT_EQ(fonts[0].removals, 0);
+    int texts = 0, selects = 0;
+    for (const auto& op : js.ops) {
+        texts += op.code == 0xA8;
+        selects += op.code == 0x6F;
+    }
+    EXPECT_EQ(texts, 6);
+    EXPECT_EQ(selects, 4); // a size change, and again at the next page
+    FT_Library lib = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    FT_Face raw = nullptr;
+    ASSERT_EQ(FT_New_Face(lib, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &raw), 0);
+    Face source(raw);
+    ASSERT_EQ(FT_New_Memory_Face(lib, fonts[0].sfnt.data(), FT_Long(fonts[0].sfnt.size()), 0, &raw),
+              0);
+    Face rebuilt(raw);
+    EXPECT_EQ(rebuilt->units_per_EM, source->units_per_EM);
+    EXPECT_GE(fonts[0].characters.size(), 30u);
+    for (const auto& [code, data] : fonts[0].characters) {
+        SCOPED_TRACE(code);
+        auto want = shapeOf(source.get(), code);
+        auto got = shapeOf(rebuilt.get(), code);
+        ASSERT_TRUE(want && got);
+        EXPECT_TRUE(*want == *got);
+    }
+    // Every character of the text came as its face's glyph (the space has no outline to send).
+    for (char16_t c : std::u16string(u"Printedhrougv:0123456789(Qj)\u00c4\u00e9\u00e5")) {
+        FT_UInt id = FT_Get_Char_Index(source.get(), c);
+        EXPECT_TRUE(fonts[0].characters.count(id)) << char(c);
+    }
+    source.reset();
+    rebuilt.reset();
+    FT_Done_FreeType(lib);
 }
 
 } // namespace
