@@ -6,15 +6,26 @@
 #include "driver/tools/jobdump/font_rebuild.h"
 #include "driver/tools/jobdump/job_reader.h"
 
+#include "platform/base/usage.h"
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
 using namespace orvia::jobdump;
 
+namespace {
+constexpr const char* kUsage =
+    "usage: jobdump JOBFILE [OUTPUT-PREFIX]\n"
+    "Splits a printer job into its exit sequences, PJL lines, commands and pages, and writes\n"
+    "every JBIG image of it as OUTPUT-PREFIX-<page>-<n>.bie.\n";
+} // namespace
+
 int main(int argc, char** argv) {
+    if (int status = orvia::base::answerUsage(argc, argv, kUsage); status >= 0) {
+        return status;
+    }
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: jobdump JOBFILE [OUTPUT-PREFIX]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
