@@ -2,6 +2,7 @@
 // mode as the same bits the layer draws into a 1-bit memory DC; the driver's escapes answer as
 // their table says; a job aborted inside a page still ends with the exit sequence; a devmode
 // with values out of range or text that would end a PJL line is revised before it is used.
+#include "driver/rendercore/tests/devmode_fixture.h"
 #include "driver/rendercore/tests/driver_fixture.h"
 
 #include "driver/include/drvdevmode.h"
@@ -35,29 +36,6 @@ constexpr int ESC_GETJOBINFO = 32763;
 constexpr int ESC_GETJOBSTATE = 32764;
 constexpr int ESC_ABORTJOB = 32765;
 constexpr int ESC_ENDDOCPOST = 32766;
-
-struct Devmode {
-    DEVMODEA pub;
-    DRVPRIVATE priv;
-};
-
-Devmode rasterDevmode(int dpi) {
-    Devmode d{};
-    d.pub.dmSpecVersion = DM_SPECVERSION;
-    d.pub.dmSize = sizeof(DEVMODEA);
-    d.pub.dmDriverExtra = sizeof(DRVPRIVATE);
-    d.pub.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_PRINTQUALITY;
-    d.pub.dmOrientation = 1;
-    d.pub.dmPaperSize = DMPAPER_A4;
-    d.pub.dmCopies = 1;
-    d.pub.dmScale = 100;
-    d.pub.dmPrintQuality = SHORT(dpi);
-    d.priv.dwSignature = DRVPRIVATE_SIGNATURE;
-    d.priv.dwPrivVersion = DRVPRIVATE_VERSION64;
-    d.priv.wQuality = 2;
-    d.priv.wGraphicsMode = 1;
-    return d;
-}
 
 // Lines, fills, raster operations, a stretched DIB and text, in device pixels.
 void drawPage(HDC dc) {

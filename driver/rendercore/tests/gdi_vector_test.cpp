@@ -1,6 +1,7 @@
 // Pages on the device surface: a page of lines, shapes, curves and clipped fills printed in
 // vector mode is read back by the job reader, drawn from its tokens, and compared with the same
 // page printed in raster mode (1-bit JBIG pictures decoded by jbgtopbm).
+#include "driver/rendercore/tests/devmode_fixture.h"
 #include "driver/rendercore/tests/driver_fixture.h"
 
 #include "driver/include/drvdevmode.h"
@@ -21,25 +22,8 @@ using orvia::testing::PnmImage;
 
 namespace {
 
-struct Devmode {
-    DEVMODEA pub;
-    DRVPRIVATE priv;
-};
-
 Devmode devmodeFor(int graphicsMode) {
-    Devmode d{};
-    d.pub.dmSpecVersion = DM_SPECVERSION;
-    d.pub.dmSize = sizeof(DEVMODEA);
-    d.pub.dmDriverExtra = sizeof(DRVPRIVATE);
-    d.pub.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_PRINTQUALITY;
-    d.pub.dmOrientation = 1;
-    d.pub.dmPaperSize = DMPAPER_A4;
-    d.pub.dmCopies = 1;
-    d.pub.dmScale = 100;
-    d.pub.dmPrintQuality = 300;
-    d.priv.dwSignature = DRVPRIVATE_SIGNATURE;
-    d.priv.dwPrivVersion = DRVPRIVATE_VERSION64;
-    d.priv.wQuality = 2;
+    Devmode d = rasterDevmode(300);
     d.priv.wGraphicsMode = WORD(graphicsMode);
     return d;
 }
