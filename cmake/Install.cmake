@@ -30,7 +30,9 @@ function(orvia_install_deliverables)
     list(APPEND deliverables ${t})
   endforeach()
   install(TARGETS ${deliverables} RUNTIME DESTINATION . LIBRARY DESTINATION .)
-  # Model data and the programs' layout files, written into the build's program folder.
+  # Model data and the programs' layout files, written into the build's program folder, and
+  # the model folders there whole.
+  string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" bin "${CMAKE_BINARY_DIR}/bin/")
   install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/ DESTINATION .
-          FILES_MATCHING PATTERN "*.ndf" PATTERN "*.INI" PATTERN "*.ini")
+          FILES_MATCHING PATTERN "*.ndf" PATTERN "*.INI" PATTERN "*.ini" REGEX "^${bin}[^/]+/")
 endfunction()

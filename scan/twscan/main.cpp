@@ -10,7 +10,8 @@
 //
 // Pages go to PREFIX-001.tif (or .pnm), -002 ... Progress lines on standard output:
 // "page N WIDTHxHEIGHT BITS", "pending N", "cancelled", "aborted". Exit 0 when the session
-// ended normally, 1 for a usage error, 2 when the source manager or source failed.
+// ended normally (and for --help), 1 for an option's wrong value, 2 for an option it does not
+// take or when the source manager or source failed.
 #include "platform/base/memory.h"
 #include "platform/base/module.h"
 #include "platform/base/usage.h"

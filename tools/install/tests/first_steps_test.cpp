@@ -163,6 +163,12 @@ TEST_F(FirstSteps, TheReadmesCommandsWorkOnAFreshInstallation) {
     EXPECT_NE(installed.output.find("simulated device runs"), std::string::npos)
         << installed.output;
     ASSERT_TRUE(fs::exists(m_sysroot / "program" / "orvprint"));
+    // The scanner source is installed where scanning programs find it.
+    auto sources =
+        orvia::testing::runProgram({(m_sysroot / "program" / "twscan").string(), "--list"},
+                                   {"ORVIA_SYSROOT=" + m_sysroot.string()}, 120s);
+    EXPECT_EQ(sources.exitCode, 0) << sources.output;
+    EXPECT_NE(sources.output.find("\tArventa\t"), std::string::npos) << sources.output;
     // This process looks at the windows of the README's sysroot.
     orvia::base::setSysroot(m_sysroot);
 
