@@ -158,8 +158,9 @@ private:
     using ColumnOf = std::function<void(const std::string&, CDaoFieldInfo&)>;
     int buildConditions(const LOGCRITERIA* criteria, int count, const ColumnOf& columnOf,
                         orvia::db::Query& query);
+    // A bulk read opens forward-only: each row comes straight from the query.
     int openRecordset(int slot, const LOGCRITERIA* criteria, int criteriaSize, int count,
-                      LPCSTR sortColumn, int ascending);
+                      LPCSTR sortColumn, int ascending, int type = dbOpenDynaset);
     CDaoRecordset* openSet(int slot) const;
     // Row to record and back; false with error 4 for a column beyond the length.
     bool readRow(Slot& s, BYTE* buffer, int length, long& key);

@@ -86,7 +86,7 @@ int CFaxLogDatabase::buildQuery(int slot, const LOGCRITERIA* criteria, int count
 }
 
 int CFaxLogDatabase::openRecordset(int slot, const LOGCRITERIA* criteria, int criteriaSize,
-                                   int count, LPCSTR sortColumn, int ascending) {
+                                   int count, LPCSTR sortColumn, int ascending, int type) {
     if (badSlot(slot))
         return 1;
     Slot& s = m_slots[size_t(slot)];
@@ -106,7 +106,7 @@ int CFaxLogDatabase::openRecordset(int slot, const LOGCRITERIA* criteria, int cr
     query.sortColumn = sortColumn ? fixedText(sortColumn, 64) : std::string();
     query.ascending = ascending == 1;
     try {
-        s.recordset->Open(dbOpenDynaset, query, 0);
+        s.recordset->Open(type, query, 0);
         s.columns.resize(size_t(s.recordset->GetFieldCount()));
         for (size_t i = 0; i < s.columns.size(); ++i)
             s.recordset->GetFieldInfo(int(i), s.columns[i]);
@@ -360,7 +360,8 @@ BOOL CFaxLogDatabase::ReadRecordsWhere(int slot, const LOGCRITERIA* criteria, in
         *error = 4;
         return FALSE;
     }
-    if (openRecordset(slot, criteria, criteriaSize, count, sortColumn, ascending) != 0) {
+    if (openRecordset(slot, criteria, criteriaSize, count, sortColumn, ascending,
+                      dbOpenForwardOnly) != 0) {
         *error = 2;
         return FALSE;
     }

@@ -21,6 +21,8 @@ inline constexpr long dbRelationDeleteCascade = 4096;
 
 inline constexpr int dbOpenTable = 1;
 inline constexpr int dbOpenDynaset = 2;
+// Read once from the first row to the last, each row as the query finds it.
+inline constexpr int dbOpenForwardOnly = 8;
 
 struct CDaoFieldInfo {
     std::string m_strName;

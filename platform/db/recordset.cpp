@@ -59,7 +59,7 @@ CDaoRecordset::CDaoRecordset(CDaoDatabase* db) : m_pDatabase(db) {}
 
 CDaoRecordset::~CDaoRecordset() = default;
 
-void CDaoRecordset::Open(int, const Query& query, int) {
+void CDaoRecordset::Open(int type, const Query& query, int) {
     if (m_open)
         throwDao(jet::kInvalidOperation, "recordset already open");
     sqlite3* db = m_pDatabase->handle();
@@ -74,7 +74,8 @@ void CDaoRecordset::Open(int, const Query& query, int) {
     }
     m_table = query.table;
     const std::string self = quoteIdent(m_table);
-    std::string sql = "SELECT " + self + ".rowid FROM " + self;
+    const bool forward = type == dbOpenForwardOnly;
+    std::string sql = "SELECT " + self + (forward ? ".*" : ".rowid") + " FROM " + self;
     if (query.join) {
         const Join& j = *query.join;
         auto other = loadFields(db, j.table);
@@ -120,7 +121,8 @@ void CDaoRecordset::Open(int, const Query& query, int) {
         sql += query.ascending ? " ASC, " : " DESC, ";
     }
     sql += self + ".rowid";
-    Stmt s(db, sql);
+    auto statement = std::make_unique<Stmt>(db, sql);
+    Stmt& s = *statement;
     const int first = query.join ? 2 : 1;
     if (query.join)
         s.bind(1, query.join->filterValue);
@@ -129,7 +131,14 @@ void CDaoRecordset::Open(int, const Query& query, int) {
         bindCriterion(s, int(i) + first, m_fields[size_t(fieldIndex(c.column))], c.op, c.value);
     }
     m_keys.clear();
-    while (s.step())
+    m_cursor.reset();
+    m_cursorRows = 0;
+    if (forward) {
+        m_cursorAtEnd = !s.step();
+        m_cursorRows = m_cursorAtEnd ? 0 : 1;
+        m_cursor = std::move(statement);
+    }
+    while (!forward && s.step())
         m_keys.push_back(s.integer(0));
     m_deleted.assign(m_keys.size(), false);
     m_live = long(m_keys.size());
@@ -141,6 +150,7 @@ void CDaoRecordset::Open(int, const Query& query, int) {
 
 void CDaoRecordset::Close() {
     m_open = false;
+    m_cursor.reset();
     m_load.reset();
     m_insert.reset();
     m_insertColumns.clear();
@@ -156,8 +166,14 @@ void CDaoRecordset::requireOpen() const {
         throwDao(jet::kObjectClosed, "recordset not open");
 }
 
+void CDaoRecordset::refuseForwardOnly() const {
+    if (m_cursor)
+        throwDao(jet::kInvalidOperation, "a forward-only recordset reads its rows once");
+}
+
 void CDaoRecordset::requireCurrent() const {
     requireOpen();
+    refuseForwardOnly();
     if (m_pos < 0 || size_t(m_pos) >= m_keys.size())
         throwDao(jet::kNoCurrentRecord);
     if (m_deleted[size_t(m_pos)])
@@ -166,21 +182,28 @@ void CDaoRecordset::requireCurrent() const {
 
 bool CDaoRecordset::IsEOF() const {
     requireOpen();
+    if (m_cursor)
+        return m_cursorAtEnd;
     return size_t(m_pos) >= m_keys.size() && m_pos >= 0 ? true : GetRecordCount() == 0;
 }
 
 bool CDaoRecordset::IsBOF() const {
     requireOpen();
+    if (m_cursor)
+        return m_cursorRows == 0;
     return m_pos < 0 || GetRecordCount() == 0;
 }
 
 long CDaoRecordset::GetRecordCount() const {
     requireOpen();
+    if (m_cursor)
+        return m_cursorRows; // the rows reached so far
     return m_live;
 }
 
 void CDaoRecordset::MoveFirst() {
     requireOpen();
+    refuseForwardOnly();
     long i = 0;
     while (size_t(i) < m_keys.size() && m_deleted[size_t(i)])
         ++i;
@@ -192,6 +215,7 @@ void CDaoRecordset::MoveFirst() {
 
 void CDaoRecordset::MoveLast() {
     requireOpen();
+    refuseForwardOnly();
     long i = long(m_keys.size()) - 1;
     while (i >= 0 && m_deleted[size_t(i)])
         --i;
@@ -203,6 +227,13 @@ void CDaoRecordset::MoveLast() {
 
 void CDaoRecordset::MoveNext() {
     requireOpen();
+    if (m_cursor) {
+        if (m_cursorAtEnd)
+            throwDao(jet::kNoCurrentRecord);
+        m_cursorAtEnd = !m_cursor->step();
+        m_cursorRows += m_cursorAtEnd ? 0 : 1;
+        return;
+    }
     if (size_t(m_pos) >= m_keys.size() && m_pos >= 0)
         throwDao(jet::kNoCurrentRecord);
     do
@@ -213,6 +244,7 @@ void CDaoRecordset::MoveNext() {
 
 void CDaoRecordset::MovePrev() {
     requireOpen();
+    refuseForwardOnly();
     if (m_pos < 0)
         throwDao(jet::kNoCurrentRecord);
     do
@@ -274,6 +306,11 @@ COleVariant CDaoRecordset::GetFieldValue(int index) {
     requireOpen();
     if (index < 0 || size_t(index) >= m_fields.size())
         throwDao(jet::kItemNotFound, "field " + std::to_string(index));
+    if (m_cursor) {
+        if (m_cursorAtEnd)
+            throwDao(jet::kNoCurrentRecord);
+        return readValue(*m_cursor, index, m_fields[size_t(index)]);
+    }
     if (m_mode != Mode::None && m_pending[size_t(index)])
         return *m_pending[size_t(index)];
     if (m_mode == Mode::Add)
@@ -305,6 +342,7 @@ void CDaoRecordset::SetFieldValue(std::string_view name, const COleVariant& valu
 
 void CDaoRecordset::AddNew() {
     requireOpen();
+    refuseForwardOnly();
     m_pending.assign(m_fields.size(), std::nullopt);
     m_mode = Mode::Add;
 }
@@ -422,6 +460,7 @@ bool CDaoRecordset::FindFirst(std::string_view column, const COleVariant& value)
 
 bool CDaoRecordset::FindNext(std::string_view column, const COleVariant& value) {
     requireOpen();
+    refuseForwardOnly();
     int field = fieldIndex(column);
     std::optional<std::int64_t> wanted;
     if (field == m_keyField) {

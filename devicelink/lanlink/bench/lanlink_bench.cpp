@@ -160,6 +160,9 @@ int main(int argc, char** argv) {
         FreeLibrary(peers().lanlink);
     }
     peers().lpdadmin.reset();
+    // lpdadmin leaves its push server running, as at a log-off.
+    orvia::testing::runProgram(
+        {(orvia::testing::binDirectory() / "pushserve").string(), "-remove"});
     peers().stopDrain = true;
     if (peers().drain.joinable()) {
         peers().drain.join();

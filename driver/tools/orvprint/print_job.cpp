@@ -6,15 +6,19 @@
 #include "platform/base/errors.h"
 #include "platform/gdi/gdi.h"
 #include "platform/spool/devmode.h"
+#include "platform/spool/job_log.h"
 #include "platform/spool/winspool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 namespace orvia::orvprint {
 
@@ -23,18 +27,95 @@ namespace {
 constexpr int ESC_SETJOBINFO = 32762;
 constexpr int ESC_SETDEPTCODE = 32758;
 
+// The spooler's job of ours, if it is still queued: its status, else nothing.
+std::optional<DWORD> queuedJobStatus(HANDLE printer, DWORD jobId, const std::string& document) {
+    DWORD needed = 0;
+    GetJob(printer, jobId, 1, nullptr, 0, &needed);
+    if (needed == 0) {
+        return std::nullopt;
+    }
+    std::vector<BYTE> buffer(needed);
+    if (!GetJob(printer, jobId, 1, buffer.data(), needed, &needed)) {
+        return std::nullopt;
+    }
+    const auto* job = reinterpret_cast<const JOB_INFO_1A*>(buffer.data());
+    if (!job->pDocument || document != job->pDocument) {
+        return std::nullopt; // another job under that number: ours has gone
+    }
+    return job->Status;
+}
+
+// The spooler tried to open the port for our job and could not: the job waits for the device.
+bool portDidNotOpen(const Options& o, DWORD jobId) {
+    for (const auto& e : spool::readJobLog()) {
+        if (e.job == jobId && e.outcome == "retry" && e.printer == o.printer &&
+            e.document == o.document) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A job the device does not take stays in the queue: waiting for the device, or held with an
+// error until it is resumed or deleted. Say so rather than end as if it had printed. A job
+// still on its way when the bound passes is left to the spooler, and said so too.
+int waitForDevice(const Options& o, DWORD jobId) {
+    HANDLE printer = nullptr;
+    if (!OpenPrinter(o.printer.c_str(), &printer, nullptr)) {
+        return 0;
+    }
+    int result = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.waitSeconds);
+    for (;;) {
+        auto status = queuedJobStatus(printer, jobId, o.document);
+        if (!status || (*status & (JOB_STATUS_PRINTED | JOB_STATUS_DELETED))) {
+            break;
+        }
+        if (*status & JOB_STATUS_ERROR) {
+            std::fprintf(stderr,
+                         "orvprint: the printer \"%s\" does not answer: job %u is held until "
+                         "it is resumed or deleted\n",
+                         o.printer.c_str(), unsigned(jobId));
+            result = 1;
+            break;
+        }
+        if (portDidNotOpen(o, jobId)) {
+            std::fprintf(stderr,
+                         "orvprint: the printer \"%s\" does not answer: job %u is held in its "
+                         "queue and sent when the device answers\n",
+                         o.printer.c_str(), unsigned(jobId));
+            result = 1;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            std::fprintf(stderr, "orvprint: job %u is still waiting for the printer \"%s\"\n",
+                         unsigned(jobId), o.printer.c_str());
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ClosePrinter(printer);
+    return result;
+}
+
 int draw(const Options& o, int pages, const std::function<void(HDC, int)>& page) {
     std::vector<BYTE> dm = buildDevmode(o);
     HDC dc = CreateDC("WINSPOOL", o.printer.c_str(), nullptr,
                       dm.empty() ? nullptr : reinterpret_cast<const DEVMODEA*>(dm.data()));
     if (!dc) {
-        std::fprintf(stderr, "orvprint: printer \"%s\" cannot be opened (error %u)\n",
-                     o.printer.c_str(), unsigned(GetLastError()));
+        DWORD error = GetLastError();
+        if (error == DWORD(ERROR_INVALID_PRINTER_NAME)) {
+            std::fprintf(stderr, "orvprint: there is no printer \"%s\"\n", o.printer.c_str());
+        } else {
+            std::fprintf(stderr, "orvprint: printer \"%s\" cannot be opened (error %u)\n",
+                         o.printer.c_str(), unsigned(error));
+        }
         return 1;
     }
     DOCINFO di{sizeof(DOCINFO), o.document.c_str(), o.output.empty() ? nullptr : o.output.c_str(),
                nullptr, 0};
-    if (StartDoc(dc, &di) <= 0) {
+    int jobId = StartDoc(dc, &di);
+    if (jobId <= 0) {
         std::fprintf(stderr, "orvprint: the job cannot start (error %u)\n",
                      unsigned(GetLastError()));
         DeleteDC(dc);
@@ -79,6 +160,9 @@ int draw(const Options& o, int pages, const std::function<void(HDC, int)>& page)
         result = 1;
     }
     DeleteDC(dc);
+    if (result == 0) {
+        result = waitForDevice(o, DWORD(jobId));
+    }
     return result;
 }
 

@@ -26,6 +26,7 @@ struct Options {
     bool raster{true}; // the driver renders bands (graphics mode 1)
     bool tonerSave{false};
     std::string jobName, userName, department;
+    int waitSeconds{120}; // how long to follow the job to the device
 };
 
 // A 1-bit image, rows top-down, a set bit black (the PBM convention), rows (width + 7) / 8 bytes.
@@ -57,7 +58,8 @@ int countPbmPages(const std::string& path, std::string* error);
 // reads (graphics mode, quality, toner save, job information, department).
 std::vector<BYTE> buildDevmode(const Options& o);
 
-// Prints; 0 on success, else a message on stderr and 1.
+// Prints and follows the spooled job until the device has it; 0 on success, else a message on
+// stderr and 1 (also when the job is held because the device does not answer).
 int printImages(const Options& o, const std::vector<Bilevel>& pages);
 // Pages that `next` reads as they are printed; a page it cannot read prints blank and the
 // result is 1.

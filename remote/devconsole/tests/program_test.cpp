@@ -184,6 +184,9 @@ TEST_F(DevconsoleProgramTest, SheetOnADeviceOverUsbAppliesAfterThePassword) {
             }
             EXPECT_EQ(sheet->m_directoryPage.GetList().GetItemText(1, 1), "555");
             EXPECT_EQ(sheet->m_setupPage.GetList().GetItemText(1, 3), "Mid");
+            // The device password is never shown, not even its length.
+            EXPECT_EQ(sheet->m_setupPage.GetList().GetItemText(2, 2), "Password");
+            EXPECT_EQ(sheet->m_setupPage.GetList().GetItemText(2, 3), "********");
             QImage picture =
                 sheet->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
             EXPECT_GT(picture.width(), 300);

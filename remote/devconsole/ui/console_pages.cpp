@@ -21,7 +21,13 @@ std::string number(int n) {
     return text;
 }
 
+// The device's password item: masked, its length hidden too.
+constexpr WORD kPasswordItem = WORD(0xD000 + 4 * 155);
+
 std::string setupValue(const SETUPITEM& item) {
+    if (item.number == kPasswordItem) {
+        return item.text.empty() ? std::string() : std::string(8, '*');
+    }
     switch (item.type) {
     case 0:
         return item.value >= 0 && size_t(item.value) < item.optionTexts.size()
