@@ -243,11 +243,30 @@ void drawPictures(HDC dc) {
     std::vector<PictureCase> cases;
     // Every width from 1 to 40 at every bit offset of the destination and of the source.
     for (int w = 1; w <= 40; ++w) {
-        int row = (w - 1) / 10, col = (w - 1) % 10;
+        for (int dx = 0; dx < 8; ++dx) {
+            for (int sx = 0; sx < 8; ++sx) {
+                int k = dx * 8 + sx;
+                cases.push_back({w + sx,
+                                 4,
+                                 64 + (k % 32) * 72 + dx,
+                                 800 + ((w - 1) * 2 + k / 32) * 5,
+                                 sx,
+                                 0,
+                                 w,
+                                 4,
+                                 0,
+                                 4,
+                                 (w + k) % 2 == 0,
+                                 {white, black}});
+            }
+        }
+    }
+    // Source columns past the picture's right edge.
+    for (int w = 1; w <= 20; ++w)
         cases.push_back({w,
                          9,
-                         100 + col * 60 + w % 8,
-                         100 + row * 14,
+                         100 + (w - 1) * 60 + w % 8,
+                         100,
                          w % 3,
                          0,
                          w,
@@ -256,7 +275,6 @@ void drawPictures(HDC dc) {
                          9,
                          w % 2 == 0,
                          {white, black}});
-    }
     // Wider pictures, source columns outside the picture, and partial scan lines.
     cases.push_back({333, 120, 101, 200, 0, 0, 333, 120, 0, 120, true, {white, black}});
     cases.push_back({333, 120, 503, 203, -13, 0, 360, 120, 0, 120, false, {black, white}});
@@ -276,6 +294,7 @@ void drawPictures(HDC dc) {
     // The black ground every picture lands on.
     PatBlt(dc, 80, 80, 1300, 650, BLACKNESS);
     PatBlt(dc, 0, 560, 2480, 200, BLACKNESS);
+    PatBlt(dc, 40, 790, 2350, 420, BLACKNESS);
     std::mt19937 rng(7);
     auto draw = [&](const PictureCase& c) {
         std::vector<std::uint8_t> info(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD), 0);
