@@ -1,0 +1,114 @@
+#include "platform/emf/tests/fixture.h"
+
+#include <fcntl.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstring>
+
+extern char** environ;
+
+namespace emftest {
+
+MemDc::MemDc(int w, int h) : width(w), height(h) {
+    HDC screen = GetDC(nullptr);
+    dc = CreateCompatibleDC(screen);
+    bmp = CreateCompatibleBitmap(screen, w, h);
+    ReleaseDC(nullptr, screen);
+    SelectObject(dc, bmp);
+    RECT r{0, 0, w, h};
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+}
+
+MemDc::~MemDc() {
+    DeleteDC(dc);
+    DeleteObject(bmp);
+}
+
+QImage MemDc::image() const {
+    QImage out(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            COLORREF c = GetPixel(dc, x, y);
+            out.setPixel(x, y, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
+        }
+    }
+    return out;
+}
+
+HENHMETAFILE record(int w, int h, const Drawing& draw, LPCSTR description) {
+    MemDc reference(w, h);
+    // The frame of the whole reference device in 0.01 mm (96 dpi).
+    RECT frame{0, 0, w * 2540 / 96, h * 2540 / 96};
+    HDC dc = CreateEnhMetaFile(reference.dc, nullptr, &frame, description);
+    if (!dc) {
+        return nullptr;
+    }
+    draw(dc);
+    return CloseEnhMetaFile(dc);
+}
+
+int differingPixels(const QImage& a, const QImage& b, int level) {
+    if (a.size() != b.size()) {
+        return a.width() * a.height() + 1;
+    }
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > level || std::abs(qGreen(p) - qGreen(q)) > level ||
+                std::abs(qBlue(p) - qBlue(q)) > level) {
+                ++n;
+            }
+        }
+    }
+    return n;
+}
+
+std::vector<BYTE> bitsOf(HENHMETAFILE emf) {
+    std::vector<BYTE> out(GetEnhMetaFileBits(emf, 0, nullptr));
+    GetEnhMetaFileBits(emf, UINT(out.size()), out.data());
+    return out;
+}
+
+std::vector<RecordAt> recordsOf(const std::vector<BYTE>& bytes) {
+    std::vector<RecordAt> out;
+    std::size_t at = 0;
+    while (at + 8 <= bytes.size()) {
+        DWORD type, size;
+        std::memcpy(&type, bytes.data() + at, 4);
+        std::memcpy(&size, bytes.data() + at + 4, 4);
+        if (size < 8) {
+            break;
+        }
+        out.push_back({type, at, size});
+        at += size;
+    }
+    return out;
+}
+
+int run(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    pid_t pid;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        return -1;
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+} // namespace emftest
