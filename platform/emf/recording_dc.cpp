@@ -54,7 +54,7 @@ class Recorder final : public gdi::DcRecorder {
 public:
     Recorder(SIZE device, SIZE mm, SIZE um, std::optional<RECT> frame, std::u16string description,
              std::string fileName)
-        : writer_(device, mm, frame.value_or(RECT{0, 0, 0, 0}), std::move(description)),
+        : writer_(device, um, frame.value_or(RECT{0, 0, 0, 0}), std::move(description)),
           frame_(frame), fileName_(std::move(fileName)), device_(device), um_(um) {
         state_.st = DcState{};
         state_.st.mapMode = MM_TEXT;

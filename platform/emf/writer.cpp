@@ -4,8 +4,8 @@
 
 namespace orvia::emf {
 
-EmfWriter::EmfWriter(SIZE device, SIZE millimetres, const RECT& frame, std::u16string description)
-    : frame_(frame), device_(device), millimetres_(millimetres),
+EmfWriter::EmfWriter(SIZE device, SIZE micrometres, const RECT& frame, std::u16string description)
+    : frame_(frame), device_(device), micrometres_(micrometres),
       description_(std::move(description)) {
     std::size_t descBytes = (description_.size() * 2 + 3) / 4 * 4;
     bytes_.assign(sizeof(ENHMETAHEADER) + descBytes, 0);
@@ -58,8 +58,8 @@ std::vector<BYTE> EmfWriter::finish() {
     h.nDescription = DWORD(description_.size());
     h.offDescription = description_.empty() ? 0 : DWORD(sizeof(ENHMETAHEADER));
     h.szlDevice = device_;
-    h.szlMillimeters = millimetres_;
-    h.szlMicrometers = {millimetres_.cx * 1000, millimetres_.cy * 1000};
+    h.szlMillimeters = {(micrometres_.cx + 500) / 1000, (micrometres_.cy + 500) / 1000};
+    h.szlMicrometers = micrometres_;
     std::memcpy(bytes_.data(), &h, sizeof h);
     std::memcpy(bytes_.data() + sizeof h, description_.data(), description_.size() * 2);
     return std::move(bytes_);

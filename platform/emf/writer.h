@@ -7,18 +7,25 @@
 
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace orvia::emf {
 
 class EmfWriter {
 public:
-    // `device` in pixels and `millimetres` describe the reference device; `frame` is in 0.01 mm.
-    EmfWriter(SIZE device, SIZE millimetres, const RECT& frame, std::u16string description);
+    // `device` in pixels and `micrometres` describe the reference device; `frame` is in 0.01 mm.
+    EmfWriter(SIZE device, SIZE micrometres, const RECT& frame, std::u16string description);
 
     // Appends a record of `type` with the given bytes after type and size, zero-padded to 4.
     void record(DWORD type, std::span<const BYTE> body);
-    template <class T> void record(DWORD type, const T& fixed) {
+    void record(DWORD type, const std::vector<BYTE>& body) {
+        record(type, std::span<const BYTE>(body));
+    }
+    // A record whose body is one fixed-layout structure.
+    template <class T>
+    requires std::is_trivially_copyable_v<T>
+    void record(DWORD type, const T& fixed) {
         record(type, std::span<const BYTE>(reinterpret_cast<const BYTE*>(&fixed), sizeof fixed));
     }
     void record(DWORD type, std::initializer_list<std::int32_t> values);
@@ -41,7 +48,7 @@ private:
     bool drew_{false};
     RECT frame_;
     SIZE device_;
-    SIZE millimetres_;
+    SIZE micrometres_;
     std::u16string description_;
 };
 

@@ -27,13 +27,15 @@ MemDc::~MemDc() {
 }
 
 QImage MemDc::image() const {
+    // The bitmap's own pixels, whatever transform the DC has now.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
     QImage out(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            COLORREF c = GetPixel(dc, x, y);
-            out.setPixel(x, y, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
-        }
-    }
+    GetDIBits(dc, bmp, 0, UINT(height), out.bits(), &info, DIB_RGB_COLORS);
     return out;
 }
 

@@ -26,7 +26,8 @@ struct MemDc {
 using Drawing = std::function<void(HDC)>;
 
 // Records `draw` through a recording DC whose reference is a w x h memory DC at 96 dpi, with the
-// frame covering that whole device, so playing it onto a w x h rectangle maps pixel to pixel.
+// frame covering that whole device, so playing it onto a w x h rectangle maps pixel to pixel
+// (when w and h are multiples of 48, the frame in 0.01 mm is exact).
 HENHMETAFILE record(int w, int h, const Drawing& draw, LPCSTR description = nullptr);
 
 // Pixels whose colours differ by more than `level` in any channel.

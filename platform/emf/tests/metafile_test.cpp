@@ -130,7 +130,7 @@ TEST(Metafile, BytesThatAreNoMetafileAreRefused) {
 TEST(Metafile, DescriptionLengthInBytesIsReadWithinTheHeader) {
     // A writer that stores the description's length in bytes: the reader never reads past the
     // header record for it.
-    EmfWriter w({100, 100}, {26, 26}, {0, 0, 2600, 2600}, u"Tvk_EMF Ver 1.00");
+    EmfWriter w({100, 100}, {26458, 26458}, {0, 0, 2600, 2600}, u"Tvk_EMF Ver 1.00");
     std::vector<BYTE> b = w.finish();
     putDword(b, offsetof(ENHMETAHEADER, nDescription), 32); // bytes, not units
     HENHMETAFILE emf = SetEnhMetaFileBits(UINT(b.size()), b.data());
@@ -185,7 +185,7 @@ TEST(Metafile, RecordsPointingOutsideThemselvesAreNotPlayed) {
          dwords({0x7F800000, 0, 0, 0x7FC00000, 0, 0})},
     };
     for (const Case& c : cases) {
-        EmfWriter w({64, 48}, {17, 13}, {0, 0, 1693, 1270}, u"");
+        EmfWriter w({64, 48}, {16933, 12700}, {0, 0, 1693, 1270}, u"");
         w.setHandles(2);
         // A black brush, so anything that did get drawn shows.
         w.record(EMR_CREATEBRUSHINDIRECT, {1, 0, 0, 0});
