@@ -68,6 +68,31 @@ int differingPixels(const QImage& a, const QImage& b, int level) {
     return n;
 }
 
+int unmatchedPixels(const QImage& a, const QImage& b, int level) {
+    if (a.size() != b.size()) {
+        return a.width() * a.height() + 1;
+    }
+    auto near = [&](QRgb p, QRgb q) {
+        return std::abs(qRed(p) - qRed(q)) <= level && std::abs(qGreen(p) - qGreen(q)) <= level &&
+               std::abs(qBlue(p) - qBlue(q)) <= level;
+    };
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy) {
+                for (int dx = -1; dx <= 1 && !found; ++dx) {
+                    int u = x + dx, v = y + dy;
+                    found = u >= 0 && v >= 0 && u < b.width() && v < b.height() &&
+                            near(a.pixel(x, y), b.pixel(u, v));
+                }
+            }
+            n += found ? 0 : 1;
+        }
+    }
+    return n;
+}
+
 std::vector<BYTE> bitsOf(HENHMETAFILE emf) {
     std::vector<BYTE> out(GetEnhMetaFileBits(emf, 0, nullptr));
     GetEnhMetaFileBits(emf, UINT(out.size()), out.data());

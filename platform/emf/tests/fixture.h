@@ -33,6 +33,10 @@ HENHMETAFILE record(int w, int h, const Drawing& draw, LPCSTR description = null
 // Pixels whose colours differ by more than `level` in any channel.
 int differingPixels(const QImage& a, const QImage& b, int level);
 
+// Pixels of `a` for which no pixel of `b` within one pixel has a colour within `level` in every
+// channel: a comparison that forgives edges one pixel apart and smoothed edge pixels.
+int unmatchedPixels(const QImage& a, const QImage& b, int level);
+
 std::vector<BYTE> bitsOf(HENHMETAFILE emf);
 
 // The records of a metafile: {type, offset}.

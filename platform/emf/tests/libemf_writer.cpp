@@ -6,27 +6,30 @@ int main(int argc, char** argv) {
     if (argc != 2) {
         return 2;
     }
-    // A 60 x 40 mm picture; libEMF's reference device is 300 dpi-like, coordinates in its pixels.
+    // A 60 x 40 mm picture.
     RECT frame = {0, 0, 6000, 4000};
     HDC dc = CreateEnhMetaFileA(0, argv[1], &frame, "emf_tests\0picture\0");
     if (!dc) {
         return 1;
     }
+    // Coordinates are pixels of libEMF's reference device (3.2 pixels per millimetre), so the
+    // frame is 192 x 128 pixels.
     HPEN none = (HPEN)GetStockObject(NULL_PEN);
     HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
     HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
-    HPEN green = CreatePen(PS_SOLID, 8, RGB(0, 160, 0));
+    HPEN green = CreatePen(PS_SOLID, 1, RGB(0, 160, 0));
     SelectObject(dc, none);
     SelectObject(dc, red);
-    Rectangle(dc, 40, 40, 300, 200);
+    Rectangle(dc, 8, 8, 80, 60);
     SelectObject(dc, blue);
-    Ellipse(dc, 360, 60, 640, 300);
-    POINT tri[3] = {{80, 300}, {300, 300}, {190, 440}};
+    Ellipse(dc, 100, 10, 180, 70);
+    POINT tri[3] = {{20, 75}, {90, 75}, {55, 120}};
     Polygon(dc, tri, 3);
     SelectObject(dc, green);
-    MoveToEx(dc, 400, 380, 0);
-    LineTo(dc, 680, 380);
+    MoveToEx(dc, 110, 100, 0);
+    LineTo(dc, 180, 100);
     SelectObject(dc, GetStockObject(BLACK_PEN));
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
     DeleteObject(red);
     DeleteObject(blue);
     DeleteObject(green);
