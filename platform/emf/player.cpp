@@ -2,6 +2,8 @@
 // picture follows the same drawing rules as direct drawing.
 #include "platform/emf/player.h"
 
+#include "platform/emf/player_extra.h"
+
 #include "platform/gdi/internal.h"
 
 #include <QString>
@@ -321,13 +323,14 @@ void playText(Playback& pb, const RecordView& r, bool wide) {
     if (!r.holds(e.offString, e.chars, wide ? 2 : 1)) {
         return;
     }
-    // Glyph indices name glyphs of a face, not characters; the layer draws characters only.
     constexpr DWORD kGlyphIndex = 0x10, kPdy = 0x2000;
-    if (e.options & kGlyphIndex) {
-        return;
-    }
     QString text;
-    if (wide) {
+    if (wide && (e.options & kGlyphIndex)) {
+        // Glyph indices of the selected font: drawn as the characters they stand for.
+        std::vector<char16_t> glyphs(e.chars);
+        std::memcpy(glyphs.data(), r.at(e.offString), std::size_t(e.chars) * 2);
+        text = charactersOfGlyphs(pb.hdc, glyphs);
+    } else if (wide) {
         std::vector<char16_t> units(e.chars);
         std::memcpy(units.data(), r.at(e.offString), std::size_t(e.chars) * 2);
         text = QString::fromUtf16(units.data(), qsizetype(units.size()));
@@ -510,6 +513,34 @@ HGDIOBJ font(const RecordView& r) {
     }
     std::memcpy(lf.lfFaceName, face.constData(), len);
     return CreateFontIndirect(&lf);
+}
+
+void playGradient(Playback& pb, const RecordView& r) {
+    EmrGradientFill g;
+    if (!r.fixed(g) || g.mode > 2 || !r.holds(8 + sizeof g, g.vertices, sizeof(TriVertex))) {
+        return;
+    }
+    std::size_t meshAt = 8 + sizeof g + std::size_t(g.vertices) * sizeof(TriVertex);
+    std::size_t meshSize = g.mode == 2 ? 12 : 8;
+    if (!r.holds(meshAt, g.meshes, meshSize)) {
+        return;
+    }
+    auto vertex = [&](DWORD i) {
+        return readAt<TriVertex>(r.data(), 8 + sizeof g + std::size_t(i) * sizeof(TriVertex));
+    };
+    for (DWORD m = 0; m < g.meshes; ++m) {
+        std::size_t at = meshAt + std::size_t(m) * meshSize;
+        DWORD i0 = readAt<DWORD>(r.data(), at), i1 = readAt<DWORD>(r.data(), at + 4);
+        DWORD i2 = g.mode == 2 ? readAt<DWORD>(r.data(), at + 8) : 0;
+        if (i0 >= g.vertices || i1 >= g.vertices || i2 >= g.vertices) {
+            continue;
+        }
+        if (g.mode == 2) {
+            playGradientTriangle(pb.hdc, vertex(i0), vertex(i1), vertex(i2));
+        } else {
+            playGradientRect(pb.hdc, vertex(i0), vertex(i1), g.mode == 1);
+        }
+    }
 }
 
 template <class T> bool fields(const RecordView& r, T& out) {
@@ -837,6 +868,22 @@ void playRecord(Playback& pb, const RecordView& r) {
         break;
     case EMR_SETDIBITSTODEVICE:
         playSetDibits(pb, r);
+        break;
+    case EMR_TRANSPARENTBLT: {
+        EmrTransparentBlt t;
+        Dib dib;
+        if (r.fixed(t) && readDib(r, t.dib, t.usageSrc, dib)) {
+            playTransparentBlt(hdc, t, dib.bmi(), dib.bits.data());
+        }
+        break;
+    }
+    case EMR_GRADIENTFILL:
+        playGradient(pb, r);
+        break;
+    case EMR_OFFSETCLIPRGN:
+        if (has(2)) {
+            offsetClip(hdc, arg(0), arg(1));
+        }
         break;
     case EMR_EXTTEXTOUTW:
     case EMR_EXTTEXTOUTA:

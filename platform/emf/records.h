@@ -204,6 +204,33 @@ struct EmrPatternBrush {
 };
 static_assert(sizeof(EmrPatternBrush) == 24);
 
+struct EmrTransparentBlt {
+    RECT bounds;
+    LONG xDest, yDest, cxDest, cyDest;
+    COLORREF transparent;
+    LONG xSrc, ySrc;
+    XFORM xformSrc;
+    COLORREF bkColorSrc;
+    DWORD usageSrc;
+    EmrDibRef dib;
+    LONG cxSrc, cySrc;
+};
+static_assert(sizeof(EmrTransparentBlt) == 100); // 108 with type and size
+
+struct EmrGradientFill {
+    RECT bounds;
+    DWORD vertices;
+    DWORD meshes;
+    DWORD mode; // 0 rectangles left to right, 1 top to bottom, 2 triangles
+};
+static_assert(sizeof(EmrGradientFill) == 28);
+
+struct TriVertex {
+    LONG x, y;
+    WORD red, green, blue, alpha;
+};
+static_assert(sizeof(TriVertex) == 16);
+
 // Little-endian values at byte offsets; the caller has checked the size.
 template <class T> T readAt(const BYTE* p, std::size_t offset) {
     T v;
