@@ -35,6 +35,17 @@ struct MemoryDc {
     }
 };
 
+// The header of a 32-bit top-down bitmap of w x h pixels.
+BITMAPINFO topDown32(int w, int h) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    return info;
+}
+
 QSize deviceSize(HDC hdc, int w, int h) {
     gdi::DeviceContext* dc = gdi::dcOf(hdc);
     QRectF r = dc->pageTransform().mapRect(QRectF(0, 0, std::abs(w), std::abs(h)));
@@ -61,12 +72,7 @@ void playTransparentBlt(HDC hdc, const EmrTransparentBlt& t, const BITMAPINFO* i
                   bits, info, t.usageSrc, SRCCOPY);
     int w = size.width(), h = size.height();
     std::vector<std::uint32_t> px(std::size_t(w) * std::size_t(h));
-    BITMAPINFO read{};
-    read.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    read.bmiHeader.biWidth = w;
-    read.bmiHeader.biHeight = -h;
-    read.bmiHeader.biPlanes = 1;
-    read.bmiHeader.biBitCount = 32;
+    BITMAPINFO read = topDown32(w, h);
     GetDIBits(stretched.dc, stretched.bitmap, 0, UINT(h), px.data(), &read, DIB_RGB_COLORS);
     std::size_t stride = std::size_t((w + 15) / 16 * 2);
     std::vector<BYTE> mask(stride * std::size_t(h), 0);
@@ -96,12 +102,7 @@ QRgb vertexColour(const TriVertex& v) {
 
 void drawPixels(HDC hdc, int x, int y, int w, int h, const std::vector<std::uint32_t>& px, int pw,
                 int ph) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = pw;
-    info.bmiHeader.biHeight = -ph;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
+    BITMAPINFO info = topDown32(pw, ph);
     int oldMode = SetStretchBltMode(hdc, COLORONCOLOR);
     StretchDIBits(hdc, x, y, w, h, 0, 0, pw, ph, px.data(), &info, DIB_RGB_COLORS, SRCCOPY);
     SetStretchBltMode(hdc, oldMode);

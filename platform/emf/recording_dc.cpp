@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <string_view>
 
 namespace orvia::emf {
 namespace {
@@ -758,36 +759,17 @@ std::vector<BYTE> Recorder::finish() {
     return writer_.finish();
 }
 
-std::u16string descriptionOf(LPCSTR text) {
-    if (!text) {
-        return {};
-    }
-    // Two strings, each with its terminating zero, and a second zero at the end.
-    std::u16string out;
-    const char* p = text;
-    for (int part = 0; part < 2; ++part) {
-        std::size_t n = std::strlen(p);
-        QString s = QString::fromUtf8(p, qsizetype(n));
-        out.append(reinterpret_cast<const char16_t*>(s.utf16()), std::size_t(s.size()));
-        out.push_back(u'\0');
-        p += n + 1;
-        if (n == 0) {
-            break;
-        }
-    }
-    out.push_back(u'\0');
-    return out;
-}
-
-std::u16string descriptionOf(LPCWSTR text) {
+// Two strings, each with its terminating zero, and a second zero at the end.
+template <class Char, class ToUtf16>
+std::u16string descriptionOf(const Char* text, ToUtf16 toUtf16) {
     if (!text) {
         return {};
     }
     std::u16string out;
-    const char16_t* p = text;
+    const Char* p = text;
     for (int part = 0; part < 2; ++part) {
-        std::u16string s(p);
-        out += s;
+        std::basic_string_view<Char> s(p);
+        out += toUtf16(s);
         out.push_back(u'\0');
         p += s.size() + 1;
         if (s.empty()) {
@@ -846,11 +828,18 @@ HDC createRecording(HDC reference, LPCSTR fileName, const RECT* frame, std::u16s
 using namespace orvia::emf;
 
 HDC CreateEnhMetaFile(HDC reference, LPCSTR fileName, const RECT* frame, LPCSTR description) {
-    return createRecording(reference, fileName, frame, descriptionOf(description));
+    return createRecording(reference, fileName, frame,
+                           descriptionOf(description, [](std::string_view s) {
+                               QString q = QString::fromUtf8(s.data(), qsizetype(s.size()));
+                               return std::u16string(reinterpret_cast<const char16_t*>(q.utf16()),
+                                                     std::size_t(q.size()));
+                           }));
 }
 
 HDC CreateEnhMetaFileW(HDC reference, LPCSTR fileName, const RECT* frame, LPCWSTR description) {
-    return createRecording(reference, fileName, frame, descriptionOf(description));
+    return createRecording(
+        reference, fileName, frame,
+        descriptionOf(description, [](std::u16string_view s) { return std::u16string(s); }));
 }
 
 HENHMETAFILE CloseEnhMetaFile(HDC hdc) {

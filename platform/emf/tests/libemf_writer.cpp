@@ -1,9 +1,13 @@
-// Draws a test picture through libEMF's metafile writer, an implementation of the format by
-// another hand: emf_tests play the file it writes. Usage: emf_libemf_writer OUT.emf
+// Draws test pictures through libEMF's metafile writer, an implementation of the format by
+// another hand: emf_tests play the files it writes. Usage: emf_libemf_writer OUT.emf [scene]
 #include <libEMF/emf.h>
 
+#define SCENE_CREATE_FONT(lf) CreateFontIndirectA(lf)
+#define SCENE_TEXT_OUT(dc, x, y, text, n) TextOutA(dc, x, y, text, n)
+#include "scene.inc"
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
+    if (argc != 2 && argc != 3) {
         return 2;
     }
     // A 60 x 40 mm picture.
@@ -11,6 +15,12 @@ int main(int argc, char** argv) {
     HDC dc = CreateEnhMetaFileA(0, argv[1], &frame, "emf_tests\0picture\0");
     if (!dc) {
         return 1;
+    }
+    if (argc == 3) {
+        drawScene(dc);
+        HENHMETAFILE emf = CloseEnhMetaFile(dc);
+        DeleteEnhMetaFile(emf);
+        return emf ? 0 : 1;
     }
     // Coordinates are pixels of libEMF's reference device (3.2 pixels per millimetre), so the
     // frame is 192 x 128 pixels.

@@ -15,6 +15,10 @@ using namespace emftest;
 
 namespace {
 
+#define SCENE_CREATE_FONT(lf) CreateFontIndirect(lf)
+#define SCENE_TEXT_OUT(dc, x, y, text, n) TextOut(dc, x, y, text, n)
+#include "platform/emf/tests/scene.inc"
+
 // emf2svg's rendering of a metafile file, or a null image when the tools are missing or fail.
 QImage rendered(const std::string& emfPath, int* status) {
     std::string svg = emfPath + ".svg", png = emfPath + ".png";
@@ -148,6 +152,31 @@ TEST(Oracle, AMetafileWrittenByLibemfPlaysLikeEmf2svgRendersIt) {
     EXPECT_EQ(ours.pixel(40, 30), qRgb(255, 0, 0));
     if (differing > allowed) {
         ours.save(QString::fromStdString(path + ".ours.png"));
+    }
+    DeleteEnhMetaFile(emf);
+}
+
+// libEMF records a picture drawn by the same code that the graphics layer draws directly: the
+// layer's playback of libEMF's records gives the pixels of the direct drawing.
+TEST(Oracle, LibemfsRecordingPlaysLikeTheSameCallsDrawnDirectly) {
+    const char* writer = std::getenv("EMF_LIBEMF_WRITER");
+    if (!writer) {
+        GTEST_SKIP() << "libEMF's writer missing (scripts/setup installs libemf-dev)";
+    }
+    std::string path = testing::TempDir() + "emf_oracle_libemf_scene.emf";
+    ASSERT_EQ(run({writer, path, "scene"}), 0);
+    HENHMETAFILE emf = GetEnhMetaFile(path.c_str());
+    ASSERT_NE(emf, nullptr) << "the layer refused libEMF's metafile";
+    MemDc played(192, 128);
+    RECT r{0, 0, 192, 128};
+    ASSERT_TRUE(PlayEnhMetaFile(played.dc, emf, &r));
+    MemDc direct(192, 128);
+    drawScene(direct.dc);
+    QImage a = direct.image(), b = played.image();
+    EXPECT_EQ(differingPixels(a, b, 0), 0);
+    if (differingPixels(a, b, 0)) {
+        a.save(QString::fromStdString(path + ".direct.png"));
+        b.save(QString::fromStdString(path + ".played.png"));
     }
     DeleteEnhMetaFile(emf);
 }
