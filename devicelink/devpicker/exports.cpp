@@ -74,6 +74,12 @@ Library& library() {
     return lib;
 }
 
+// The language file for the dialogs' layout; null when there is none.
+CResIni* layout() {
+    Library& lib = library();
+    return lib.languageLoaded ? lib.language.get() : nullptr;
+}
+
 std::string text(UINT id) {
     for (const auto& t : kTexts) {
         if (t.id == id) {
@@ -202,7 +208,7 @@ int selectDevice(HWND parent, DEVSELECTINFO* info, const char* preselected, bool
         driver = (*printers)[0].driver;
     } else {
         CWnd holder;
-        CPrinterDialog dialog(wrap(parent, holder), true, faxOnly, lib.preselected, text);
+        CPrinterDialog dialog(wrap(parent, holder), true, faxOnly, lib.preselected, text, layout());
         INT_PTR rc = dialog.DoModal();
         if (parent) {
             holder.Detach();
@@ -269,7 +275,7 @@ ORVIA_EXPORT int SelectPrinter(HWND parent, char* name, const char* preselected)
         }
     }
     CWnd holder;
-    CPrinterDialog dialog(wrap(parent, holder), false, false, lib.preselected, text);
+    CPrinterDialog dialog(wrap(parent, holder), false, false, lib.preselected, text, layout());
     INT_PTR rc = dialog.DoModal();
     if (parent) {
         holder.Detach();
@@ -314,7 +320,7 @@ ORVIA_EXPORT int SelectScanner(HWND parent, SCANSELECTINFO* info) {
         return -3;
     }
     CWnd holder;
-    CScannerDialog dialog(wrap(parent, holder), text, searchScanners);
+    CScannerDialog dialog(wrap(parent, holder), text, searchScanners, layout());
     INT_PTR rc = dialog.DoModal();
     if (parent) {
         holder.Detach();

@@ -7,33 +7,66 @@ namespace {
 
 // SELPRNDLG and SELSCANDLG in dialog units, font Arial 9; the texts are replaced when the
 // dialog opens.
-const DialogTemplate kDeviceListTemplate = {
-    DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-    WS_EX_TOPMOST,
-    0,
-    0,
-    331,
-    82,
-    "Device Select",
-    "Arial",
-    9,
-    {
-        {IDOK, WC_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 111, 61, 50, 14},
-        {IDCANCEL, WC_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 173, 61, 50, 14},
-        {IDC_LIST2, WC_LISTVIEW, "",
-         LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_BORDER | WS_TABSTOP,
-         7, 7, 317, 49},
-    }};
+DialogTemplate deviceListTemplate(short cx, short cy, short okX, short cancelX, short buttonY,
+                                  short listCx) {
+    return {
+        DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+        WS_EX_TOPMOST,
+        0,
+        0,
+        cx,
+        cy,
+        "Device Select",
+        "Arial",
+        9,
+        {
+            {IDOK, WC_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, okX, buttonY, 50, 14},
+            {IDCANCEL, WC_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, cancelX, buttonY, 50, 14},
+            {IDC_LIST2, WC_LISTVIEW, "",
+             LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_BORDER |
+                 WS_TABSTOP,
+             7, 7, listCx, 49},
+        }};
+}
 
 } // namespace
 
+const DialogTemplate& printerDialogTemplate() {
+    static const DialogTemplate t = deviceListTemplate(331, 82, 111, 173, 61, 317);
+    return t;
+}
+
+const DialogTemplate& scannerDialogTemplate() {
+    static const DialogTemplate t = deviceListTemplate(327, 81, 109, 172, 60, 313);
+    return t;
+}
+
 BEGIN_MESSAGE_MAP(CDeviceListDialog, CDialog)
+ON_WM_CLOSE()
 ON_NOTIFY(LVN_ITEMCHANGED, IDC_LIST2, OnItemChanged)
 ON_NOTIFY(NM_DBLCLK, IDC_LIST2, OnDoubleClick)
 END_MESSAGE_MAP()
 
-CDeviceListDialog::CDeviceListDialog(CWnd* parent, TextSource texts)
-    : CDialog(&kDeviceListTemplate, parent), m_texts(std::move(texts)) {}
+CDeviceListDialog::CDeviceListDialog(const DialogTemplate& dialogTemplate, CWnd* parent,
+                                     TextSource texts, CResIni* layout)
+    : CDialog(&dialogTemplate, parent), m_texts(std::move(texts)), m_layout(layout) {}
+
+bool CDeviceListDialog::applyLayout(const char* section) {
+    if (!m_layout) {
+        return false;
+    }
+    CFont* font = m_layout->GetDlgFont({0, section, "ID_FONT"}, &m_font) && m_font.m_hObject
+                      ? &m_font
+                      : nullptr;
+    bool complete = m_layout->SetDlgMain({0, section, "ID_TITLE"}, font, font ? 1 : 0, this) != 0;
+    const _res_def controls[] = {{IDOK, section, "IDOK"},
+                                 {IDCANCEL, section, "IDCANCEL"},
+                                 {IDC_LIST2, section, "IDC_LIST2"}};
+    for (const _res_def& c : controls) {
+        complete = m_layout->SetDlgCtrl(c, font, font ? 1 : 0, this) != 0 && complete;
+    }
+    return complete;
+}
 
 void CDeviceListDialog::setUpList(UINT firstText, const std::array<int, 4>& widths) {
     m_list.SubclassDlgItem(IDC_LIST2, this);
@@ -76,6 +109,10 @@ void CDeviceListDialog::OnDoubleClick(NMHDR*, LRESULT* result) {
         OnOK();
     }
     *result = 0;
+}
+
+void CDeviceListDialog::OnCancel() {
+    EndDialog(1);
 }
 
 void CDeviceListDialog::OnOK() {

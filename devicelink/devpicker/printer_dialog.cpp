@@ -4,12 +4,13 @@
 namespace orvia::devlink::picker {
 
 CPrinterDialog::CPrinterDialog(CWnd* parent, bool selectionMode, bool faxOnly,
-                               std::string preselected, TextSource texts)
-    : CDeviceListDialog(parent, std::move(texts)), m_selectionMode(selectionMode),
-      m_faxOnly(faxOnly), m_preselected(std::move(preselected)) {}
+                               std::string preselected, TextSource texts, CResIni* layout)
+    : CDeviceListDialog(printerDialogTemplate(), parent, std::move(texts), layout),
+      m_selectionMode(selectionMode), m_faxOnly(faxOnly), m_preselected(std::move(preselected)) {}
 
 BOOL CPrinterDialog::OnInitDialog() {
     CDialog::OnInitDialog();
+    applyLayout("SELPRNDLG"); // what the section lacks stays as the template has it
     printer.clear();
     setUpList(100, {180, 80, 110, 180});
     auto rows = suitePrinters(m_faxOnly);

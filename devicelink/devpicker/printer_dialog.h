@@ -13,7 +13,7 @@ namespace orvia::devlink::picker {
 class CPrinterDialog : public CDeviceListDialog {
 public:
     CPrinterDialog(CWnd* parent, bool selectionMode, bool faxOnly, std::string preselected,
-                   TextSource texts);
+                   TextSource texts, CResIni* layout);
 
     BOOL OnInitDialog() override;
 

@@ -189,6 +189,16 @@ std::optional<std::vector<SuitePrinter>> suitePrinters(bool faxOnly) {
     return out;
 }
 
+namespace {
+
+// The serial number reported for a device whose USB enumeration is missing: callers take it as
+// found and address the device by it, which then answers "no device" where no device has it.
+void writePlaceholderSerial(char* serial) {
+    std::memcpy(serial, "999999999999", 13);
+}
+
+} // namespace
+
 int usbSerialNumber(const char* port, DWORD productId, char* serial, bool ntLayout) {
     if (!port || !serial) {
         return -1;
@@ -200,8 +210,8 @@ int usbSerialNumber(const char* port, DWORD productId, char* serial, bool ntLayo
         std::string k = std::string("SYSTEM\\CurrentControlSet\\Enum\\USB\\") + ids;
         Key usb(k);
         if (!usb) {
-            // The device's enumeration is missing: there is no serial number to report.
-            return -1;
+            writePlaceholderSerial(serial);
+            return 0;
         }
         for (const auto& instance : usb.subkeys(12)) {
             auto prefix = registryText(k + "\\" + instance, "ParentIdPrefix", 20);
@@ -237,7 +247,8 @@ int usbSerialNumber(const char* port, DWORD productId, char* serial, bool ntLayo
     std::string k = std::string("Enum\\USB\\") + ids;
     Key usb(k);
     if (!usb) {
-        return -1;
+        writePlaceholderSerial(serial);
+        return 0;
     }
     for (const auto& instance : usb.subkeys(12)) {
         std::string iface = k + "&MI_01\\1USB&" + ids + "&" + instance;

@@ -5,11 +5,16 @@
 
 namespace orvia::devlink::picker {
 
-CScannerDialog::CScannerDialog(CWnd* parent, TextSource texts, ScannerSearch search)
-    : CDeviceListDialog(parent, std::move(texts)), m_search(std::move(search)) {}
+CScannerDialog::CScannerDialog(CWnd* parent, TextSource texts, ScannerSearch search,
+                               CResIni* layout)
+    : CDeviceListDialog(scannerDialogTemplate(), parent, std::move(texts), layout),
+      m_search(std::move(search)) {}
 
 BOOL CScannerDialog::OnInitDialog() {
     CDialog::OnInitDialog();
+    // A language file without the section (or none at all) leaves the template's layout; the
+    // search still runs, so the scanners can be chosen either way.
+    applyLayout("SELSCANDLG");
     model.clear();
     address.clear();
     interfaceKind = 0;

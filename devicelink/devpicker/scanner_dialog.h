@@ -15,7 +15,7 @@ using ScannerSearch = std::function<std::vector<ScannerRow>()>;
 
 class CScannerDialog : public CDeviceListDialog {
 public:
-    CScannerDialog(CWnd* parent, TextSource texts, ScannerSearch search);
+    CScannerDialog(CWnd* parent, TextSource texts, ScannerSearch search, CResIni* layout);
 
     BOOL OnInitDialog() override;
 

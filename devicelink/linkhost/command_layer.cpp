@@ -123,7 +123,7 @@ StoredDevice CommandLayer::storedDevice() {
 
 bool CommandLayer::storePrinterDevice(const char* printerName) {
     orvia::devlink::DEVPORTINFO info{};
-    if (!m_ports.getPortInfo || m_ports.getPortInfo(printerName, &info) != 0) {
+    if (m_portCache.lookup(m_ports.getPortInfo, printerName, &info) != 0) {
         return false;
     }
     StoredDevice device;
@@ -159,7 +159,7 @@ bool CommandLayer::select(const char* deviceName) {
     } else {
         m_deviceName = deviceName;
         orvia::devlink::DEVPORTINFO info{};
-        if (!m_ports.getPortInfo || m_ports.getPortInfo(deviceName, &info) != 0) {
+        if (m_portCache.lookup(m_ports.getPortInfo, deviceName, &info) != 0) {
             m_lastResult = DEVMAN_ERR_UNAVAILABLE;
             return false;
         }

@@ -8,6 +8,7 @@
 #include "devicelink/include/mfpp_records.h"
 #include "devicelink/linkhost/device_manager.h"
 #include "devicelink/linkhost/lan_binding.h"
+#include "devicelink/linkhost/port_cache.h"
 #include "platform/base/types.h"
 
 #include <atomic>
@@ -105,6 +106,7 @@ private:
     DeviceManager& m_usb;
     const std::atomic<bool>& m_stopping;
     PortQuery m_ports;
+    PortInfoCache m_portCache;
     LanLink m_lan;
     HMODULE m_lanModule{nullptr};
     HANDLE m_dataEvent{nullptr};

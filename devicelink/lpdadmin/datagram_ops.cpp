@@ -12,12 +12,16 @@ namespace {
 
 using mibwire::UdpSocket;
 
-// The socket and the device's address; false when either cannot be had.
-bool prepare(UdpSocket& socket, const char* host, DWORD& address) {
+// At most this many left-over datagrams are dropped before an exchange; the rest are told
+// apart by their sender as any other datagram.
+constexpr int kMaxStaleDatagrams = 64;
+
+// The device's address; false for a host text that is too long or does not resolve.
+bool addressOf(const char* host, DWORD& address) {
     if (host == nullptr || strnlen(host, 24) >= 24) {
         return false;
     }
-    return socket.open(false) && mibwire::resolveHost(host, address);
+    return mibwire::resolveHost(host, address);
 }
 
 UdpSocket::Clock::time_point after(int seconds) {
@@ -48,17 +52,20 @@ long receiveFrom(UdpSocket& socket, DWORD device, UdpSocket::Clock::time_point d
     }
 }
 
-} // namespace
-
-bool snmpExchange(const char* host, std::uint16_t port, int timeoutSeconds, const BYTE* message,
-                  std::size_t length, SNMP_ANSWER& answer) {
-    UdpSocket socket;
+// The operations on an open socket; `broken` is set when the socket itself failed.
+bool snmpOn(UdpSocket& socket, bool& broken, const char* host, std::uint16_t port,
+            int timeoutSeconds, const BYTE* message, std::size_t length, SNMP_ANSWER& answer) {
     DWORD address = 0;
-    if (!prepare(socket, host, address) || !socket.sendTo(address, port, message, length)) {
+    if (!addressOf(host, address)) {
+        return false;
+    }
+    if (!socket.sendTo(address, port, message, length)) {
+        broken = true;
         return false;
     }
     long size =
         receiveFrom(socket, address, after(timeoutSeconds), answer.data, sizeof answer.data);
+    broken = size == -1;
     if (size < 0 || static_cast<std::size_t>(size) > sizeof answer.data) {
         return false;
     }
@@ -67,29 +74,34 @@ bool snmpExchange(const char* host, std::uint16_t port, int timeoutSeconds, cons
     return true;
 }
 
-int commandDatagram(const char* host, std::uint16_t port, const BYTE* packet, std::size_t length) {
-    UdpSocket socket;
+int commandOn(UdpSocket& socket, bool& broken, const char* host, std::uint16_t port,
+              const BYTE* packet, std::size_t length) {
     DWORD address = 0;
-    if (!prepare(socket, host, address)) {
+    if (!addressOf(host, address)) {
         return -1;
     }
-    return socket.sendTo(address, port, packet, length) ? 0 : -1;
+    broken = !socket.sendTo(address, port, packet, length);
+    return broken ? -1 : 0;
 }
 
-int commandDatagramWithAnswer(const char* host, std::uint16_t port, int timeoutSeconds,
-                              const BYTE* packet, std::size_t packetLength, BYTE* answer,
-                              DWORD* length, int maxWaitSeconds) {
+int commandWithAnswerOn(UdpSocket& socket, bool& broken, const char* host, std::uint16_t port,
+                        int timeoutSeconds, const BYTE* packet, std::size_t packetLength,
+                        BYTE* answer, DWORD* length, int maxWaitSeconds) {
     if (answer == nullptr || length == nullptr || *length == 0) {
         return -1;
     }
-    UdpSocket socket;
     DWORD address = 0;
-    if (!prepare(socket, host, address) || !socket.sendTo(address, port, packet, packetLength)) {
+    if (!addressOf(host, address)) {
+        return -1;
+    }
+    if (!socket.sendTo(address, port, packet, packetLength)) {
+        broken = true;
         return -1;
     }
     const int wait = timeoutSeconds > 0 ? timeoutSeconds : maxWaitSeconds;
     BYTE received[kReceiveBuffer];
     long size = receiveFrom(socket, address, after(wait), received, sizeof received);
+    broken = size == -1;
     if (size < 0) {
         return static_cast<int>(size);
     }
@@ -101,6 +113,97 @@ int commandDatagramWithAnswer(const char* host, std::uint16_t port, int timeoutS
     std::memcpy(answer, received, static_cast<std::size_t>(size));
     *length = static_cast<DWORD>(size);
     return 0;
+}
+
+} // namespace
+
+bool snmpExchange(const char* host, std::uint16_t port, int timeoutSeconds, const BYTE* message,
+                  std::size_t length, SNMP_ANSWER& answer) {
+    UdpSocket socket;
+    bool broken = false;
+    return socket.open(false) &&
+           snmpOn(socket, broken, host, port, timeoutSeconds, message, length, answer);
+}
+
+int commandDatagram(const char* host, std::uint16_t port, const BYTE* packet, std::size_t length) {
+    UdpSocket socket;
+    bool broken = false;
+    return socket.open(false) ? commandOn(socket, broken, host, port, packet, length) : -1;
+}
+
+int commandDatagramWithAnswer(const char* host, std::uint16_t port, int timeoutSeconds,
+                              const BYTE* packet, std::size_t packetLength, BYTE* answer,
+                              DWORD* length, int maxWaitSeconds) {
+    if (answer == nullptr || length == nullptr || *length == 0) {
+        return -1;
+    }
+    UdpSocket socket;
+    bool broken = false;
+    return socket.open(false)
+               ? commandWithAnswerOn(socket, broken, host, port, timeoutSeconds, packet,
+                                     packetLength, answer, length, maxWaitSeconds)
+               : -1;
+}
+
+DatagramPort::DatagramPort() = default;
+DatagramPort::~DatagramPort() = default;
+
+UdpSocket* DatagramPort::ready() {
+    if (!m_socket) {
+        auto socket = std::make_unique<UdpSocket>();
+        if (!socket->open(false)) {
+            return nullptr;
+        }
+        m_socket = std::move(socket);
+        return m_socket.get();
+    }
+    BYTE stale[kReceiveBuffer];
+    DWORD sender = 0;
+    for (int i = 0; i < kMaxStaleDatagrams && m_socket->receive(stale, sizeof stale, sender) >= 0;
+         ++i) {
+    }
+    return m_socket.get();
+}
+
+bool DatagramPort::snmpExchange(const char* host, std::uint16_t port, int timeoutSeconds,
+                                const BYTE* message, std::size_t length, SNMP_ANSWER& answer) {
+    UdpSocket* socket = ready();
+    bool broken = false;
+    bool answered =
+        socket && snmpOn(*socket, broken, host, port, timeoutSeconds, message, length, answer);
+    if (broken) {
+        m_socket.reset();
+    }
+    return answered;
+}
+
+int DatagramPort::commandDatagram(const char* host, std::uint16_t port, const BYTE* packet,
+                                  std::size_t length) {
+    UdpSocket* socket = ready();
+    bool broken = false;
+    int rc = socket ? commandOn(*socket, broken, host, port, packet, length) : -1;
+    if (broken) {
+        m_socket.reset();
+    }
+    return rc;
+}
+
+int DatagramPort::commandDatagramWithAnswer(const char* host, std::uint16_t port,
+                                            int timeoutSeconds, const BYTE* packet,
+                                            std::size_t packetLength, BYTE* answer, DWORD* length,
+                                            int maxWaitSeconds) {
+    if (answer == nullptr || length == nullptr || *length == 0) {
+        return -1;
+    }
+    UdpSocket* socket = ready();
+    bool broken = false;
+    int rc = socket ? commandWithAnswerOn(*socket, broken, host, port, timeoutSeconds, packet,
+                                          packetLength, answer, length, maxWaitSeconds)
+                    : -1;
+    if (broken) {
+        m_socket.reset();
+    }
+    return rc;
 }
 
 } // namespace orvia::lpdadmin

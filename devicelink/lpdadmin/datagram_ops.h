@@ -1,6 +1,6 @@
 // The LAN manager's socket operations for the clients of the network request channel: an SNMP
-// exchange, a command datagram, and a command datagram with one answer. Each uses a UDP socket
-// of its own, closed when it ends.
+// exchange, a command datagram, and a command datagram with one answer. The free functions use
+// a UDP socket of their own, closed when they end; a DatagramPort keeps one for its life.
 #pragma once
 
 #include "platform/base/types.h"
@@ -8,6 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+
+namespace orvia::mibwire {
+class UdpSocket;
+}
 
 namespace orvia::lpdadmin {
 
@@ -33,5 +38,32 @@ int commandDatagram(const char* host, std::uint16_t port, const BYTE* packet, st
 int commandDatagramWithAnswer(const char* host, std::uint16_t port, int timeoutSeconds,
                               const BYTE* packet, std::size_t packetLength, BYTE* answer,
                               DWORD* length, int maxWaitSeconds = 20);
+
+// The same operations on one socket kept between them (the request channel's, for its life):
+// opened on first use and again after a socket failure. Datagrams that came after their
+// exchange ended (an answer later than its time-out) are dropped before the next one sends, so
+// an exchange sees only what came after its own request. One thread at a time.
+class DatagramPort {
+public:
+    DatagramPort();
+    ~DatagramPort();
+    DatagramPort(const DatagramPort&) = delete;
+    DatagramPort& operator=(const DatagramPort&) = delete;
+
+    bool snmpExchange(const char* host, std::uint16_t port, int timeoutSeconds, const BYTE* message,
+                      std::size_t length, SNMP_ANSWER& answer);
+    int commandDatagram(const char* host, std::uint16_t port, const BYTE* packet,
+                        std::size_t length);
+    int commandDatagramWithAnswer(const char* host, std::uint16_t port, int timeoutSeconds,
+                                  const BYTE* packet, std::size_t packetLength, BYTE* answer,
+                                  DWORD* length, int maxWaitSeconds = 20);
+
+private:
+    // The kept socket with nothing waiting in it; null when none can be opened. A socket that
+    // failed is given up at once, so that the next exchange opens a new one.
+    mibwire::UdpSocket* ready();
+
+    std::unique_ptr<mibwire::UdpSocket> m_socket;
+};
 
 } // namespace orvia::lpdadmin

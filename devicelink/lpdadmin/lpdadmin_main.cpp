@@ -10,6 +10,7 @@
 #include "platform/window/termination.h"
 #include "platform/window/window.h"
 
+#include "platform/base/usage.h"
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -18,7 +19,17 @@
 #include <thread>
 #include <unistd.h>
 
+namespace {
+constexpr const char* kUsage =
+    "usage: lpdadmin [-remove]\n"
+    "The LAN manager: registers this PC with the suite's network devices and keeps them found.\n"
+    "  -remove   ends the LAN manager that runs\n";
+} // namespace
+
 int main(int argc, char** argv) {
+    if (int status = orvia::base::answerUsage(argc, argv, kUsage); status >= 0) {
+        return status;
+    }
     using namespace orvia;
     HWND running = FindWindow(devlink::kManagerWindowClass, devlink::kManagerWindowTitle);
     if (argc == 2 && std::strcmp(argv[1], "-remove") == 0) {

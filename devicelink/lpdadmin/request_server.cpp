@@ -62,14 +62,15 @@ void RequestServer::run() {
     }
 }
 
-void RequestServer::serve(NETFUNC_REQUEST& r) const {
+void RequestServer::serve(NETFUNC_REQUEST& r) {
     r.host[sizeof r.host - 1] = 0;
     const std::size_t length =
         r.requestLength <= sizeof r.request ? r.requestLength : sizeof r.request;
     switch (r.kind) {
     case devlink::NETFUNC_KIND_SNMP: {
         SNMP_ANSWER answer{};
-        bool answered = snmpExchange(r.host, m_ports.snmp, r.timeout, r.request, length, answer);
+        bool answered =
+            m_socket.snmpExchange(r.host, m_ports.snmp, r.timeout, r.request, length, answer);
         r.result = answered ? 0 : 1;
         if (answered) {
             std::memcpy(r.answer, &answer, sizeof answer);
@@ -77,12 +78,12 @@ void RequestServer::serve(NETFUNC_REQUEST& r) const {
         break;
     }
     case devlink::NETFUNC_KIND_COMMAND:
-        r.result = commandDatagram(r.host, m_ports.command, r.request, length);
+        r.result = m_socket.commandDatagram(r.host, m_ports.command, r.request, length);
         break;
     case devlink::NETFUNC_KIND_COMMAND_ANSWER: {
         DWORD capacity = r.answerLength <= sizeof r.answer ? r.answerLength : sizeof r.answer;
-        r.result = commandDatagramWithAnswer(r.host, m_ports.command, r.timeout, r.request, length,
-                                             r.answer, &capacity);
+        r.result = m_socket.commandDatagramWithAnswer(r.host, m_ports.command, r.timeout, r.request,
+                                                      length, r.answer, &capacity);
         r.answerLength = r.result == 0 ? capacity : 0;
         break;
     }

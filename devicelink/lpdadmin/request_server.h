@@ -1,6 +1,6 @@
 // The server side of the network request channel: one worker thread that waits for a client's
-// request in the shared block, performs it with the datagram operations and writes the result
-// back. The LAN manager hosts it for the life of its process.
+// request in the shared block, performs it with the datagram operations on a socket it keeps,
+// and writes the result back. The LAN manager hosts it for the life of its process.
 #pragma once
 
 #include "devicelink/lanlink/channel_objects.h"
@@ -26,9 +26,11 @@ public:
 
 private:
     void run();
-    void serve(devlink::NETFUNC_REQUEST& request) const;
+    void serve(devlink::NETFUNC_REQUEST& request);
 
     DevicePorts m_ports;
+    // The worker's socket, kept while the channel is served.
+    DatagramPort m_socket;
     lanlink::ChannelObjects m_objects;
     std::atomic<bool> m_stop{false};
     std::thread m_worker;

@@ -7,6 +7,7 @@
 #include "platform/window/window.h"
 #include "status/portstatus/port_status.h"
 
+#include "platform/base/usage.h"
 #include <QCoreApplication>
 
 namespace {
@@ -36,7 +37,17 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 } // namespace
 
+namespace {
+constexpr const char* kUsage =
+    "usage: notifybox\n"
+    "Tells the suite's programs that a printer reported an error (a broadcast message), then\n"
+    "ends. The spooler's port monitor starts it.\n";
+} // namespace
+
 int main(int argc, char** argv) {
+    if (int status = orvia::base::answerUsage(argc, argv, kUsage); status >= 0) {
+        return status;
+    }
     QCoreApplication app(argc, argv);
     WNDCLASS wc{};
     wc.lpfnWndProc = windowProc;

@@ -12,6 +12,7 @@
 #include "platform/window/termination.h"
 #include "platform/window/window.h"
 
+#include "platform/base/usage.h"
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -82,7 +83,16 @@ LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 
 } // namespace
 
+namespace {
+constexpr const char* kUsage = "usage: pushserve [-remove]\n"
+                               "Takes the scans and faxes that network devices push to this PC.\n"
+                               "  -remove   ends the one that runs\n";
+} // namespace
+
 int main(int argc, char** argv) {
+    if (int status = orvia::base::answerUsage(argc, argv, kUsage); status >= 0) {
+        return status;
+    }
     if (argc == 2 && std::strcmp(argv[1], "-remove") == 0) {
         if (HWND running = FindWindow(devlink::kPushWindowClass, devlink::kPushWindowTitle)) {
             SendMessage(running, WM_CLOSE, 0, 0);

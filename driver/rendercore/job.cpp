@@ -2,6 +2,7 @@
 // the document on the direct path, and the driver's escapes.
 #include "driver/rendercore/pdev.h"
 #include "driver/rendercore/rendercore.h"
+#include "driver/rendercore/vector.h"
 
 #include "platform/base/errors.h"
 #include "platform/base/system.h"
@@ -151,6 +152,7 @@ extern "C" ORVIA_EXPORT BOOL DrvStartPage(SURFOBJ* so) {
     ++p->cPagesStarted;
     ++p->cPagesInJob;
     beginBandPage(*p);
+    resetGraphicsState(*p);
     writePageSetup(*p, first);
     return (p->flState & STATE_ABORTED) ? FALSE : TRUE;
 }

@@ -1,6 +1,7 @@
 // The driver's entry, its function table and the life of a PDEV: the devmode and the model's
 // data read into it, what the engine learns of the device (GDIINFO, DEVINFO) and the surface.
 #include "driver/rendercore/pdev.h"
+#include "driver/rendercore/vector.h"
 #include "driver/rendercore/rendercore.h"
 
 #include "platform/base/errors.h"
@@ -88,6 +89,13 @@ DRVENABLEDATA& table() {
         {INDEX_DrvStartBanding, asPfn(&DrvStartBanding)},
         {INDEX_DrvNextBand, asPfn(&DrvNextBand)},
         {INDEX_DrvDitherColor, asPfn(&DrvDitherColor)},
+        {INDEX_DrvStrokePath, asPfn(&vecStrokePath)},
+        {INDEX_DrvFillPath, asPfn(&vecFillPath)},
+        {INDEX_DrvStrokeAndFillPath, asPfn(&vecStrokeAndFillPath)},
+        {INDEX_DrvLineTo, asPfn(&vecLineTo)},
+        {INDEX_DrvRealizeBrush, asPfn(&vecRealizeBrush)},
+        {INDEX_DrvBitBlt, asPfn(&vecBitBlt)},
+        {INDEX_DrvCopyBits, asPfn(&vecCopyBits)},
     };
     static DRVENABLEDATA data{DDI_DRIVER_VERSION_NT5, ULONG(std::size(functions)), functions};
     return data;
@@ -745,7 +753,7 @@ extern "C" HSURF DrvEnableSurface(DHPDEV dhpdev) {
     p->rclClipLimit = {-32767, -32767, 32767, 32767};
     if (!p->bRaster) {
         // The device surface hooks every drawing call; the engine hands over only those whose
-        // entries the table has, and this driver has none of them yet.
+        // entries the table has.
         HSURF s = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(p), {w, h}, BMF_24BPP);
         if (!s) {
             return nullptr;

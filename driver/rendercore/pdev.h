@@ -5,6 +5,7 @@
 #include "driver/include/drvdata.h"
 #include "driver/include/drvdevmode.h"
 #include "driver/rendercore/compact_format.h"
+#include "driver/rendercore/graphics_state.h"
 #include "platform/ddi/winddi.h"
 #include "platform/spool/devmode.h"
 
@@ -141,6 +142,10 @@ struct PDEV {
     DWORD bCommandModeSet, dwCommandMode;
     DWORD flRasterHooks;
     DWORD dwStickyError;
+    // device surface
+    GraphicsStateCache gs;
+    PatternCycle patterns;
+    DWORD brushCounter;
     DWORD dwSignature2;
 };
 

@@ -35,6 +35,7 @@ CFaxLogDatabase::CFaxLogDatabase(std::string databaseFolder)
 
 CFaxLogDatabase::~CFaxLogDatabase() {
     // Recordsets and table definitions go before the connection they use.
+    m_joined.clear();
     for (auto& s : m_slots) {
         s.recordset.reset();
         s.tableDef.reset();
@@ -211,6 +212,7 @@ void CFaxLogDatabase::Close(BOOL copy) {
             s.tableDef->Close();
         s.inTransaction = false;
     }
+    m_joined.clear(); // their handles are unknown from now on
     if (!m_database.IsOpen())
         return;
     m_database.Close();

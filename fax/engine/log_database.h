@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +38,18 @@ public:
     int OpenTable(const LOGTABLEINFO* info, int size, SHORT* error);
     int DeleteTable(LPCSTR databaseFile, LPCSTR tableName, SHORT* error);
     void Close(BOOL copy);
+    // Renames the slot's table (the slot keeps up to 63 characters of the name): 0, or -1 with
+    // 1 the database is not open, 2 a bad slot, 3 the table definition is not open, 4 a DAO
+    // failure.
+    int RenameTable(int slot, LPCSTR newName, SHORT* error);
+    // Relations with cascading deletes, made in order: -1 for a missing array, a record size
+    // other than that of LOGRELATIONINFO or the first DAO failure; 0 (nothing done while the
+    // database is closed).
+    int CreateRelations(const LOGRELATIONINFO* relations, int size, int count);
+    // 0 when deleted or the database is closed; -1 on a DAO failure.
+    int DeleteRelation(LPCSTR name);
+    // Frees the slot for another table (the slot count stays).
+    void CloseTable(int slot);
 
     // The slot's recordset.
     int OpenRecordset(int slot, LPCSTR sortColumn, int ascending);
@@ -67,6 +81,27 @@ public:
     int UpdateRecordOnce(int slot, const void* record, int length, long key, SHORT* error);
     int DeleteRecordOnce(int slot, long key, SHORT* error);
     int DeleteAllOnce(int slot, SHORT* error);
+    // DeleteRecord for each key in order until one does not delete; the last one's result
+    // (-1 for no keys).
+    int DeleteRecordsOnce(int slot, const std::int32_t* keys, int count, SHORT* error);
+
+    // The first table's rows that have a partner in the second (joinFirst equals joinSecond)
+    // whose filterColumn holds filterValue, and meet the conditions (on the first table's
+    // columns). A handle, or null with error 2 the criteria size is wrong, 3 the conditions do
+    // not build, 4 a syntax error, -1 another DAO failure.
+    using JoinedHandle = const void*;
+    JoinedHandle OpenJoinedRecordset(LPCSTR firstTable, LPCSTR secondTable, LPCSTR joinFirst,
+                                     LPCSTR joinSecond, LPCSTR filterColumn, long filterValue,
+                                     const LOGCRITERIA* criteria, int criteriaSize, int count,
+                                     LPCSTR sortColumn, int ascending, SHORT* error);
+    // Reads a row of the joined recordset into the buffer by the descriptors of `info` and
+    // stays on it: with key 0 the first (first == 1) or the next row, with a key the first or
+    // next row with that AutoNo. Its AutoNo; 0 at the end or without rows; -1 with error 2 no
+    // open recordset, 3 a DAO failure, 4 a bad length or a column beyond it.
+    long ReadJoinedRecord(JoinedHandle handle, int first, const LOGTABLEINFO* info, void* buffer,
+                          int length, SHORT* error, long key);
+    // Closes and forgets an open joined recordset.
+    void CloseJoinedRecordset(JoinedHandle handle);
 
     // One workspace transaction; the slot only records who began it.
     void BeginTrans(int slot);
@@ -118,11 +153,20 @@ private:
     void keepNoSlot();
     // 0, or the OpenRecordsetWhere result: 3 the conditions do not build, 4 syntax.
     int buildQuery(int slot, const LOGCRITERIA* criteria, int count, orvia::db::Query& query);
+    // The same for conditions on the columns `columnOf` describes (it throws for a column the
+    // table lacks).
+    using ColumnOf = std::function<void(const std::string&, CDaoFieldInfo&)>;
+    int buildConditions(const LOGCRITERIA* criteria, int count, const ColumnOf& columnOf,
+                        orvia::db::Query& query);
+    // A bulk read opens forward-only: each row comes straight from the query.
     int openRecordset(int slot, const LOGCRITERIA* criteria, int criteriaSize, int count,
-                      LPCSTR sortColumn, int ascending);
+                      LPCSTR sortColumn, int ascending, int type = dbOpenDynaset);
     CDaoRecordset* openSet(int slot) const;
     // Row to record and back; false with error 4 for a column beyond the length.
     bool readRow(Slot& s, BYTE* buffer, int length, long& key);
+    static bool readRow(CDaoRecordset& rs, const std::vector<CDaoFieldInfo>& columns,
+                        const LOGFIELDINFO* fields, size_t fieldCount, BYTE* buffer, int length,
+                        long& key);
     bool writeRow(Slot& s, const BYTE* record, int length);
     long readInto(int slot, BYTE* records, int length, std::int32_t* keys, long maxRows,
                   SHORT* error);
@@ -143,4 +187,10 @@ private:
     CDaoDatabase m_database;
     std::array<Slot, kSlots> m_slots;
     int m_nSlotCount{0};
+    // The joined recordsets, each with the columns it reads.
+    struct Joined {
+        std::unique_ptr<CDaoRecordset> recordset;
+        std::vector<CDaoFieldInfo> columns;
+    };
+    std::list<Joined> m_joined;
 };

@@ -33,20 +33,17 @@ bool plainValue(const std::string& v) {
 } // namespace
 
 // 0, 3 a condition that does not build, 4 a syntax error.
-int CFaxLogDatabase::buildQuery(int slot, const LOGCRITERIA* criteria, int count,
-                                db::Query& query) {
+int CFaxLogDatabase::buildConditions(const LOGCRITERIA* criteria, int count,
+                                     const ColumnOf& columnOf, db::Query& query) {
     if (!criteria)
         return 3;
-    Slot& s = m_slots[size_t(slot)];
     for (int i = 0; i < count; ++i) {
         const LOGCRITERIA& c = criteria[i];
         db::Condition cond;
         cond.column = fixedText(c.column, sizeof c.column);
         CDaoFieldInfo column;
         try {
-            if (!s.tableDef || !s.tableDef->IsOpen())
-                orvia::db::throwDao(jet::kObjectClosed, "table definition not open");
-            s.tableDef->GetFieldInfo(cond.column, column);
+            columnOf(cond.column, column);
         } catch (CDaoException* e) {
             keepError(e);
             return 3;
@@ -75,8 +72,21 @@ int CFaxLogDatabase::buildQuery(int slot, const LOGCRITERIA* criteria, int count
     return 0;
 }
 
+int CFaxLogDatabase::buildQuery(int slot, const LOGCRITERIA* criteria, int count,
+                                db::Query& query) {
+    Slot& s = m_slots[size_t(slot)];
+    return buildConditions(
+        criteria, count,
+        [&](const std::string& name, CDaoFieldInfo& column) {
+            if (!s.tableDef || !s.tableDef->IsOpen())
+                orvia::db::throwDao(jet::kObjectClosed, "table definition not open");
+            s.tableDef->GetFieldInfo(name, column);
+        },
+        query);
+}
+
 int CFaxLogDatabase::openRecordset(int slot, const LOGCRITERIA* criteria, int criteriaSize,
-                                   int count, LPCSTR sortColumn, int ascending) {
+                                   int count, LPCSTR sortColumn, int ascending, int type) {
     if (badSlot(slot))
         return 1;
     Slot& s = m_slots[size_t(slot)];
@@ -96,7 +106,7 @@ int CFaxLogDatabase::openRecordset(int slot, const LOGCRITERIA* criteria, int cr
     query.sortColumn = sortColumn ? fixedText(sortColumn, 64) : std::string();
     query.ascending = ascending == 1;
     try {
-        s.recordset->Open(dbOpenDynaset, query, 0);
+        s.recordset->Open(type, query, 0);
         s.columns.resize(size_t(s.recordset->GetFieldCount()));
         for (size_t i = 0; i < s.columns.size(); ++i)
             s.recordset->GetFieldInfo(int(i), s.columns[i]);
@@ -134,20 +144,26 @@ CDaoRecordset* CFaxLogDatabase::openSet(int slot) const {
     return rs && rs->IsOpen() ? rs.get() : nullptr;
 }
 
-// Reads the current row; the slot's descriptors beyond the table's columns stay zero, and
+// Reads the current row; descriptors beyond the table's columns leave their bytes zero, and
 // columns beyond the descriptors (a file from another layout) are not read.
-bool CFaxLogDatabase::readRow(Slot& s, BYTE* buffer, int length, long& key) {
-    CDaoRecordset& rs = *s.recordset;
+bool CFaxLogDatabase::readRow(CDaoRecordset& rs, const std::vector<CDaoFieldInfo>& columns,
+                              const LOGFIELDINFO* fields, size_t fieldCount, BYTE* buffer,
+                              int length, long& key) {
     std::memset(buffer, 0, size_t(length));
-    key = std::strtol(VariantToText(rs.GetFieldValue(0)).c_str(), nullptr, 10);
-    int columns = std::min<int>(int(s.columns.size()) - 1, int(s.fields.size()));
-    for (int i = 0; i < columns; ++i) {
-        const LOGFIELDINFO& d = s.fields[size_t(i)];
+    const COleVariant id = rs.GetFieldValue(0);
+    key = id.vt == VT_I4 ? id.lVal : std::strtol(VariantToText(id).c_str(), nullptr, 10);
+    int read = std::min<int>(int(columns.size()) - 1, int(fieldCount));
+    for (int i = 0; i < read; ++i) {
+        const LOGFIELDINFO& d = fields[i];
         if (d.offset < 0 || d.size < 0 || long(d.offset) + d.size > length)
             return false;
-        StoreFieldValue(s.columns[size_t(i) + 1], d, rs.GetFieldValue(i + 1), buffer);
+        StoreFieldValue(columns[size_t(i) + 1], d, rs.GetFieldValue(i + 1), buffer);
     }
     return true;
+}
+
+bool CFaxLogDatabase::readRow(Slot& s, BYTE* buffer, int length, long& key) {
+    return readRow(*s.recordset, s.columns, s.fields.data(), s.fields.size(), buffer, length, key);
 }
 
 bool CFaxLogDatabase::writeRow(Slot& s, const BYTE* record, int length) {
@@ -344,7 +360,8 @@ BOOL CFaxLogDatabase::ReadRecordsWhere(int slot, const LOGCRITERIA* criteria, in
         *error = 4;
         return FALSE;
     }
-    if (openRecordset(slot, criteria, criteriaSize, count, sortColumn, ascending) != 0) {
+    if (openRecordset(slot, criteria, criteriaSize, count, sortColumn, ascending,
+                      dbOpenForwardOnly) != 0) {
         *error = 2;
         return FALSE;
     }
@@ -389,4 +406,17 @@ int CFaxLogDatabase::DeleteRecordOnce(int slot, long key, SHORT* error) {
 
 int CFaxLogDatabase::DeleteAllOnce(int slot, SHORT* error) {
     return once(slot, error, [&] { return DeleteAll(slot, error); });
+}
+
+int CFaxLogDatabase::DeleteRecordsOnce(int slot, const std::int32_t* keys, int count,
+                                       SHORT* error) {
+    return once(slot, error, [&] {
+        int result = -1;
+        for (int i = 0; keys && i < count; ++i) {
+            result = DeleteRecord(slot, keys[i], error);
+            if (result != 1)
+                break;
+        }
+        return result;
+    });
 }

@@ -46,3 +46,18 @@ struct LOGDATETIME {
     std::int32_t year, month, day, hour, minute, second;
 };
 static_assert(sizeof(LOGDATETIME) == 24);
+
+// One relation between two tables of the log's database: the table's field to the foreign
+// table's field. Callers pass an array and this record's size, 296.
+struct LOGRELATIONINFO {
+    char name[40];
+    char table[64];
+    char foreignTable[64];
+    char field[64];
+    char foreignField[64];
+};
+static_assert(sizeof(LOGRELATIONINFO) == 296);
+static_assert(offsetof(LOGRELATIONINFO, table) == 40 &&
+              offsetof(LOGRELATIONINFO, foreignTable) == 104 &&
+              offsetof(LOGRELATIONINFO, field) == 168 &&
+              offsetof(LOGRELATIONINFO, foreignField) == 232);

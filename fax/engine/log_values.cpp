@@ -102,19 +102,25 @@ void StoreFieldValue(const CDaoFieldInfo& column, const LOGFIELDINFO& d, const C
     if (v.isNull())
         return;
     BYTE* place = record + d.offset;
-    const std::string text = VariantToText(v);
+    // The value's text is made only where it is read: "%d" of a whole number read back is the
+    // number itself, and a date is taken from the variant.
+    auto text = [&v] { return VariantToText(v); };
+    const bool whole = v.vt == VT_I2 || v.vt == VT_I4;
+    const std::int32_t number = v.vt == VT_I2 ? v.iVal : v.lVal;
     switch (column.m_nType) {
     case dbInteger:
-        writeNumber(place, d, std::int16_t(std::strtol(text.c_str(), nullptr, 10)));
+        writeNumber(place, d,
+                    std::int16_t(whole ? number : std::strtol(text().c_str(), nullptr, 10)));
         return;
     case dbLong:
-        writeNumber(place, d, std::int32_t(std::strtol(text.c_str(), nullptr, 10)));
+        writeNumber(place, d,
+                    std::int32_t(whole ? number : std::strtol(text().c_str(), nullptr, 10)));
         return;
     case dbSingle:
-        writeNumber(place, d, std::strtof(text.c_str(), nullptr));
+        writeNumber(place, d, std::strtof(text().c_str(), nullptr));
         return;
     case dbDouble:
-        writeNumber(place, d, std::strtod(text.c_str(), nullptr));
+        writeNumber(place, d, std::strtod(text().c_str(), nullptr));
         return;
     case dbDate: {
         if (v.vt != VT_DATE)
@@ -126,11 +132,12 @@ void StoreFieldValue(const CDaoFieldInfo& column, const LOGFIELDINFO& d, const C
         return;
     }
     default: {
-        size_t n = std::min(text.size(), textLimit(column, d));
+        const std::string shown = text();
+        size_t n = std::min(shown.size(), textLimit(column, d));
         // A cut never splits a character.
-        while (n > 0 && n < text.size() && (BYTE(text[n]) & 0xC0) == 0x80)
+        while (n > 0 && n < shown.size() && (BYTE(shown[n]) & 0xC0) == 0x80)
             --n;
-        std::memcpy(place, text.data(), n);
+        std::memcpy(place, shown.data(), n);
         return;
     }
     }

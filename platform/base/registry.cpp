@@ -293,4 +293,12 @@ LONG registryValues(HKEY key, std::vector<RegistryValue>* out) {
     return ERROR_SUCCESS;
 }
 
+std::int64_t registryChangeCount(HKEY key) {
+    KeyRef ref;
+    if (!registry::resolveHandle(key, &ref)) {
+        return -1;
+    }
+    return registry::changeCount(ref.hive);
+}
+
 } // namespace orvia::base

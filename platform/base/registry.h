@@ -6,6 +6,7 @@
 
 #include "platform/base/types.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -87,5 +88,10 @@ struct RegistryValue {
 // Every value of an open key in enumeration order, read in one go: for a reader of many values
 // of one key, one look at the hive instead of one per value.
 LONG registryValues(HKEY key, std::vector<RegistryValue>* out);
+
+// A number that differs after any change to the hive holding `key` (a root or an open key),
+// made by this process or another: what a reader cached from the hive is still good while the
+// number is the same. -1 when the hive cannot be read.
+std::int64_t registryChangeCount(HKEY key);
 
 } // namespace orvia::base

@@ -310,6 +310,20 @@ private:
     bool m_committed{false};
 };
 
+} // namespace
+
+std::int64_t changeCount(Hive hive) {
+    auto db = database(hive);
+    if (!db) {
+        return -1;
+    }
+    // The pragma takes a read lock of its own, which is when SQLite notices other writers.
+    std::lock_guard guard(db->lock());
+    return db->version();
+}
+
+namespace {
+
 bool keyExists(Transaction& tx, std::int64_t id) {
     Statement s(tx.statements(), "SELECT 1 FROM keys WHERE id=?");
     return s.bind(1, id).step();

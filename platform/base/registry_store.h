@@ -51,6 +51,8 @@ LONG deleteValue(const KeyRef& key, const std::string& name);
 LONG subKeyAt(const KeyRef& key, DWORD index, KeyInfo* out);
 LONG valueAt(const KeyRef& key, DWORD index, Value* out);
 LONG keyStats(const KeyRef& key, KeyStats* out);
+// Differs after every change to the hive, by any process; -1 when it cannot be read.
+std::int64_t changeCount(Hive hive);
 
 // Splits "HKEY_LOCAL_MACHINE\\Software\\..." (or HKLM\\...) into its root and the rest.
 bool parseRoot(const std::string& fullPath, HKEY* root, std::string* rest);

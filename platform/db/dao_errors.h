@@ -5,6 +5,7 @@ namespace orvia::db::jet {
 
 inline constexpr long kTooManyTables = 3014;
 inline constexpr long kTableExists = 3010;
+inline constexpr long kObjectExists = 3012;
 inline constexpr long kUpdateWithoutEdit = 3020;
 inline constexpr long kNoCurrentRecord = 3021;
 inline constexpr long kDuplicateKey = 3022;
@@ -15,6 +16,8 @@ inline constexpr long kFileInUse = 3051;
 inline constexpr long kSyntax = 3075;
 inline constexpr long kFieldTooSmall = 3163;
 inline constexpr long kRecordDeleted = 3167;
+inline constexpr long kHasRelatedRecords = 3200;
+inline constexpr long kRelatedRecordRequired = 3201;
 inline constexpr long kDatabaseExists = 3204;
 inline constexpr long kLocked = 3218;
 inline constexpr long kInvalidOperation = 3219;

@@ -60,6 +60,9 @@ void CDaoDatabase::configure(bool exclusive, bool readOnly) {
     if (!readOnly)
         exec(m_db, "PRAGMA journal_mode = WAL");
     exec(m_db, "PRAGMA synchronous = NORMAL");
+    // The connection stays open while a log view searches again and again: up to 64 MB of
+    // pages stay in memory instead of being read anew for every search.
+    exec(m_db, "PRAGMA cache_size = -65536");
 }
 
 void CDaoDatabase::Create(const std::string& path, std::string_view, int) {

@@ -51,6 +51,15 @@ public:
     const std::string& GetName() const { return m_path; }
 
     void DeleteTableDef(std::string_view name);
+    // A relation from a field of `table` (the one side) to a field of `foreignTable` (the many
+    // side): unless dbRelationDontEnforce, a foreign row needs a primary row with its value, and
+    // a primary row with foreign rows is not deleted (3200) or, with dbRelationDeleteCascade,
+    // takes them with it. 3012 when the name is taken, 3265 for a missing table or field.
+    void CreateRelation(std::string_view name, std::string_view table,
+                        std::string_view foreignTable, long attributes, std::string_view field,
+                        std::string_view foreignField);
+    // 3265 when there is no relation of that name.
+    void DeleteRelation(std::string_view name);
 
     sqlite3* handle() const;
 

@@ -15,8 +15,14 @@ inline constexpr short dbMemo = 12;
 inline constexpr long dbAutoIncrField = 16;
 inline constexpr long dbUpdatableField = 32;
 
+// Relation attributes.
+inline constexpr long dbRelationDontEnforce = 2;
+inline constexpr long dbRelationDeleteCascade = 4096;
+
 inline constexpr int dbOpenTable = 1;
 inline constexpr int dbOpenDynaset = 2;
+// Read once from the first row to the last, each row as the query finds it.
+inline constexpr int dbOpenForwardOnly = 8;
 
 struct CDaoFieldInfo {
     std::string m_strName;

@@ -2,6 +2,7 @@
 // spliced into the statement, and column names must be columns of the table.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,11 +32,22 @@ struct Condition {
     Connector next{Connector::None};
 };
 
+// Rows of the query's table kept when they have a partner in a second table (the columns
+// compare equal) whose filter column holds a value. The rows are the first table's alone.
+struct Join {
+    std::string table;
+    std::string column;      // of the query's table
+    std::string otherColumn; // of the joined table
+    std::string filterColumn;
+    std::int64_t filterValue{0};
+};
+
 struct Query {
     std::string table;
     std::vector<Condition> where;
     std::string sortColumn; // empty: the counter column's order
     bool ascending{true};
+    std::optional<Join> join; // conditions and order stay on the query's table
 };
 
 // The operator and connector words of a search form; anything else is refused.

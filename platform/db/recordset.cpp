@@ -59,7 +59,7 @@ CDaoRecordset::CDaoRecordset(CDaoDatabase* db) : m_pDatabase(db) {}
 
 CDaoRecordset::~CDaoRecordset() = default;
 
-void CDaoRecordset::Open(int, const Query& query, int) {
+void CDaoRecordset::Open(int type, const Query& query, int) {
     if (m_open)
         throwDao(jet::kInvalidOperation, "recordset already open");
     sqlite3* db = m_pDatabase->handle();
@@ -73,13 +73,37 @@ void CDaoRecordset::Open(int, const Query& query, int) {
             m_keyField = int(i);
     }
     m_table = query.table;
-    std::string sql = "SELECT rowid FROM " + quoteIdent(m_table);
-    if (!query.where.empty())
+    const std::string self = quoteIdent(m_table);
+    const bool forward = type == dbOpenForwardOnly;
+    std::string sql = "SELECT " + self + (forward ? ".*" : ".rowid") + " FROM " + self;
+    if (query.join) {
+        const Join& j = *query.join;
+        auto other = loadFields(db, j.table);
+        auto column = [&](const std::string& name) {
+            for (const auto& f : other) {
+                if (f.m_strName.size() == name.size() &&
+                    strncasecmp(f.m_strName.data(), name.data(), name.size()) == 0)
+                    return quoteIdent(j.table) + "." + quoteIdent(f.m_strName);
+            }
+            throwDao(jet::kItemNotFound, j.table + "." + name);
+        };
+        sql += " INNER JOIN " + quoteIdent(j.table) + " ON " + self + "." +
+               quoteIdent(m_fields[size_t(fieldIndex(j.column))].m_strName) + " = " +
+               column(j.otherColumn) + " WHERE " + column(j.filterColumn) + " = ?";
+        if (!query.where.empty())
+            sql += " AND (";
+    } else if (!query.where.empty()) {
         sql += " WHERE ";
+    }
     for (size_t i = 0; i < query.where.size(); ++i) {
         const Condition& c = query.where[i];
         const CDaoFieldInfo& f = m_fields[size_t(fieldIndex(c.column))];
-        sql += quoteIdent(f.m_strName);
+        // Dates are stored as text and compared with a date bound as text: without the plus,
+        // the column's numeric affinity has SQLite try the bound date as a number at every row.
+        if (f.m_nType == dbDate && c.op != Op::Contains && c.op != Op::BeginsWith &&
+            c.op != Op::EndsWith)
+            sql += "+";
+        sql += self + "." + quoteIdent(f.m_strName);
         sql += opText(c.op);
         if (isText(f))
             sql += " COLLATE NOCASE";
@@ -89,21 +113,35 @@ void CDaoRecordset::Open(int, const Query& query, int) {
         if (!last)
             sql += c.next == Connector::And ? " AND " : " OR ";
     }
+    if (query.join && !query.where.empty())
+        sql += ")";
     sql += " ORDER BY ";
     if (!query.sortColumn.empty()) {
-        sql += quoteIdent(m_fields[size_t(fieldIndex(query.sortColumn))].m_strName);
+        sql += self + "." + quoteIdent(m_fields[size_t(fieldIndex(query.sortColumn))].m_strName);
         sql += query.ascending ? " ASC, " : " DESC, ";
     }
-    sql += "rowid";
-    Stmt s(db, sql);
+    sql += self + ".rowid";
+    auto statement = std::make_unique<Stmt>(db, sql);
+    Stmt& s = *statement;
+    const int first = query.join ? 2 : 1;
+    if (query.join)
+        s.bind(1, query.join->filterValue);
     for (size_t i = 0; i < query.where.size(); ++i) {
         const Condition& c = query.where[i];
-        bindCriterion(s, int(i + 1), m_fields[size_t(fieldIndex(c.column))], c.op, c.value);
+        bindCriterion(s, int(i) + first, m_fields[size_t(fieldIndex(c.column))], c.op, c.value);
     }
     m_keys.clear();
-    while (s.step())
+    m_cursor.reset();
+    m_cursorRows = 0;
+    if (forward) {
+        m_cursorAtEnd = !s.step();
+        m_cursorRows = m_cursorAtEnd ? 0 : 1;
+        m_cursor = std::move(statement);
+    }
+    while (!forward && s.step())
         m_keys.push_back(s.integer(0));
     m_deleted.assign(m_keys.size(), false);
+    m_live = long(m_keys.size());
     m_pos = 0;
     m_row.reset();
     m_mode = Mode::None;
@@ -112,11 +150,13 @@ void CDaoRecordset::Open(int, const Query& query, int) {
 
 void CDaoRecordset::Close() {
     m_open = false;
+    m_cursor.reset();
     m_load.reset();
     m_insert.reset();
     m_insertColumns.clear();
     m_keys.clear();
     m_deleted.clear();
+    m_live = 0;
     m_row.reset();
     m_mode = Mode::None;
 }
@@ -126,8 +166,14 @@ void CDaoRecordset::requireOpen() const {
         throwDao(jet::kObjectClosed, "recordset not open");
 }
 
+void CDaoRecordset::refuseForwardOnly() const {
+    if (m_cursor)
+        throwDao(jet::kInvalidOperation, "a forward-only recordset reads its rows once");
+}
+
 void CDaoRecordset::requireCurrent() const {
     requireOpen();
+    refuseForwardOnly();
     if (m_pos < 0 || size_t(m_pos) >= m_keys.size())
         throwDao(jet::kNoCurrentRecord);
     if (m_deleted[size_t(m_pos)])
@@ -136,24 +182,28 @@ void CDaoRecordset::requireCurrent() const {
 
 bool CDaoRecordset::IsEOF() const {
     requireOpen();
+    if (m_cursor)
+        return m_cursorAtEnd;
     return size_t(m_pos) >= m_keys.size() && m_pos >= 0 ? true : GetRecordCount() == 0;
 }
 
 bool CDaoRecordset::IsBOF() const {
     requireOpen();
+    if (m_cursor)
+        return m_cursorRows == 0;
     return m_pos < 0 || GetRecordCount() == 0;
 }
 
 long CDaoRecordset::GetRecordCount() const {
     requireOpen();
-    long n = 0;
-    for (bool d : m_deleted)
-        n += !d;
-    return n;
+    if (m_cursor)
+        return m_cursorRows; // the rows reached so far
+    return m_live;
 }
 
 void CDaoRecordset::MoveFirst() {
     requireOpen();
+    refuseForwardOnly();
     long i = 0;
     while (size_t(i) < m_keys.size() && m_deleted[size_t(i)])
         ++i;
@@ -165,6 +215,7 @@ void CDaoRecordset::MoveFirst() {
 
 void CDaoRecordset::MoveLast() {
     requireOpen();
+    refuseForwardOnly();
     long i = long(m_keys.size()) - 1;
     while (i >= 0 && m_deleted[size_t(i)])
         --i;
@@ -176,6 +227,13 @@ void CDaoRecordset::MoveLast() {
 
 void CDaoRecordset::MoveNext() {
     requireOpen();
+    if (m_cursor) {
+        if (m_cursorAtEnd)
+            throwDao(jet::kNoCurrentRecord);
+        m_cursorAtEnd = !m_cursor->step();
+        m_cursorRows += m_cursorAtEnd ? 0 : 1;
+        return;
+    }
     if (size_t(m_pos) >= m_keys.size() && m_pos >= 0)
         throwDao(jet::kNoCurrentRecord);
     do
@@ -186,6 +244,7 @@ void CDaoRecordset::MoveNext() {
 
 void CDaoRecordset::MovePrev() {
     requireOpen();
+    refuseForwardOnly();
     if (m_pos < 0)
         throwDao(jet::kNoCurrentRecord);
     do
@@ -247,6 +306,11 @@ COleVariant CDaoRecordset::GetFieldValue(int index) {
     requireOpen();
     if (index < 0 || size_t(index) >= m_fields.size())
         throwDao(jet::kItemNotFound, "field " + std::to_string(index));
+    if (m_cursor) {
+        if (m_cursorAtEnd)
+            throwDao(jet::kNoCurrentRecord);
+        return readValue(*m_cursor, index, m_fields[size_t(index)]);
+    }
     if (m_mode != Mode::None && m_pending[size_t(index)])
         return *m_pending[size_t(index)];
     if (m_mode == Mode::Add)
@@ -278,6 +342,7 @@ void CDaoRecordset::SetFieldValue(std::string_view name, const COleVariant& valu
 
 void CDaoRecordset::AddNew() {
     requireOpen();
+    refuseForwardOnly();
     m_pending.assign(m_fields.size(), std::nullopt);
     m_mode = Mode::Add;
 }
@@ -338,6 +403,7 @@ void CDaoRecordset::Update() {
         bool atEnd = size_t(m_pos) >= m_keys.size() && m_pos >= 0;
         m_keys.push_back(sqlite3_last_insert_rowid(db));
         m_deleted.push_back(false);
+        ++m_live;
         if (atEnd)
             m_pos = long(m_keys.size());
     } else if (!set.empty()) {
@@ -366,6 +432,7 @@ void CDaoRecordset::Delete() {
     s.bind(1, std::int64_t(m_keys[size_t(m_pos)]));
     s.step();
     m_deleted[size_t(m_pos)] = true;
+    --m_live;
     m_row.reset();
     if (sqlite3_changes(db) == 0)
         throwDao(jet::kRecordDeleted);
@@ -393,6 +460,7 @@ bool CDaoRecordset::FindFirst(std::string_view column, const COleVariant& value)
 
 bool CDaoRecordset::FindNext(std::string_view column, const COleVariant& value) {
     requireOpen();
+    refuseForwardOnly();
     int field = fieldIndex(column);
     std::optional<std::int64_t> wanted;
     if (field == m_keyField) {

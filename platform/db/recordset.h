@@ -27,6 +27,9 @@ public:
     CDaoRecordset& operator=(const CDaoRecordset&) = delete;
 
     // 3265 for an unknown table or column; 3464 for a value that does not suit its column.
+    // dbOpenForwardOnly keeps the query's statement open on the current row (a read lock
+    // while open): MoveNext and the field values only, for reading every row once; anything
+    // else is 3219.
     void Open(int type, const orvia::db::Query& query, int options = 0);
     void Close();
     bool IsOpen() const { return m_open; }
@@ -67,6 +70,7 @@ public:
 private:
     enum class Mode { None, Add, Edit };
     void requireOpen() const;
+    void refuseForwardOnly() const;
     void requireCurrent() const;
     int fieldIndex(std::string_view name) const;
     void loadCurrent();
@@ -78,7 +82,8 @@ private:
     int m_keyField{-1};
     std::vector<std::int64_t> m_keys;
     std::vector<bool> m_deleted;
-    long m_pos{0}; // -1 before the first row, m_keys.size() after the last
+    long m_live{0}; // keys not deleted: the record count, asked at every step of a walk
+    long m_pos{0};  // -1 before the first row, m_keys.size() after the last
     std::optional<std::vector<COleVariant>> m_row;
     Mode m_mode{Mode::None};
     std::vector<std::optional<COleVariant>> m_pending;
@@ -86,5 +91,9 @@ private:
     // row's reading and the insert of the last set of columns.
     std::unique_ptr<orvia::db::Stmt> m_load;
     std::unique_ptr<orvia::db::Stmt> m_insert;
+    // Forward-only: the query's statement on its current row, and whether it went past the end.
+    std::unique_ptr<orvia::db::Stmt> m_cursor;
+    bool m_cursorAtEnd{true};
+    long m_cursorRows{0};
     std::vector<size_t> m_insertColumns;
 };

@@ -35,7 +35,16 @@ long jetFromSqlite(int rc) {
 }
 
 void throwSqlite(sqlite3* db, int rc) {
-    throwDao(jetFromSqlite(rc), db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    const char* message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    long number = jetFromSqlite(rc);
+    // A relation's triggers refuse a change with a message of their own.
+    if ((rc & 0xff) == SQLITE_CONSTRAINT && message) {
+        if (std::string_view(message) == kRelatedRecordRequiredText)
+            number = jet::kRelatedRecordRequired;
+        else if (std::string_view(message) == kHasRelatedRecordsText)
+            number = jet::kHasRelatedRecords;
+    }
+    throwDao(number, message ? message : "");
 }
 
 Stmt::Stmt(sqlite3* db, std::string_view sql) : m_db(db) {

@@ -16,6 +16,9 @@ struct sqlite3_stmt;
 namespace orvia::db {
 
 long jetFromSqlite(int rc);
+// What a relation's triggers say when they refuse a change (3201 and 3200).
+inline constexpr std::string_view kRelatedRecordRequiredText = "a related record is required";
+inline constexpr std::string_view kHasRelatedRecordsText = "the record has related records";
 [[noreturn]] void throwSqlite(sqlite3* db, int rc);
 
 class Stmt {

@@ -2,7 +2,9 @@
 // 32 bits, top-down or bottom-up), SetDIBitsToDevice, StretchDIBits, GetDIBits and SetDIBits.
 #include "platform/base/errors.h"
 #include "platform/gdi/internal.h"
+#include "platform/gdi/packed_dib.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,6 +44,44 @@ int channel(DWORD v, DWORD mask) {
     int n = bitsOf(mask);
     DWORD c = (v & mask) >> shiftOf(mask);
     return n >= 8 ? int(c >> (n - 8)) : int((c * 255 + ((1u << n) - 1) / 2) / ((1u << n) - 1));
+}
+
+// A 1-bit DIB onto a 1-bit page, bit for bit as the general transfer sets it, without a
+// pixel block: the held source rows (jFirst .. jEnd - 1 of the destination) go into the page
+// rows a byte at a time, each source bit becoming the page bit of its colour, and columns
+// outside the source take colour 0.
+void monoDibToMonoPage(DeviceContext& dc, Surface& s, QPoint at, int sw, int jFirst, int jEnd,
+                       int xSrc, const RowSource& rows,
+                       const std::function<const BYTE*(int j)>& sourceRow, int sourceBytes) {
+    // As a pixel block's colours go onto a 1-bit surface: the source DC's background colour
+    // (white here) becomes 1, every other colour 0.
+    std::uint8_t map[2];
+    for (std::uint32_t v = 0; v < 2; ++v) {
+        QRgb c = rows.colors[std::min<std::size_t>(v, rows.colors.size() - 1)];
+        map[v] = (c & 0xFFFFFF) == (toQRgb(PixelBlock{}.bkColor) & 0xFFFFFF) ? 1 : 0;
+    }
+    const QRegion vis =
+        visibleRegion(dc).intersected(QRect(at.x(), at.y() + jFirst, sw, jEnd - jFirst));
+    for (const QRect& r : vis) {
+        // Destination columns whose source column lies inside the picture.
+        const int inFirst = std::max(r.left(), at.x() - xSrc);
+        const int inEnd = std::min(r.right() + 1, at.x() - xSrc + rows.width);
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            uchar* row = s.image.scanLine(y);
+            if (inFirst >= inEnd) {
+                fillMonoBits(row, r.left(), r.width(), map[0]);
+                continue;
+            }
+            if (inFirst > r.left()) {
+                fillMonoBits(row, r.left(), inFirst - r.left(), map[0]);
+            }
+            copyMonoBits(row, inFirst, sourceRow(y - at.y()), sourceBytes, xSrc + inFirst - at.x(),
+                         inEnd - inFirst, map);
+            if (inEnd <= r.right()) {
+                fillMonoBits(row, inEnd, r.right() + 1 - inEnd, map[0]);
+            }
+        }
+    }
 }
 
 } // namespace
@@ -225,6 +265,25 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int xSrc
     int srcTopFull = fullHeight - ySrc - sh; // top-down index of the first source row
     int offset = fullHeight - int(startScan) - int(scanLines);
     QPoint p = devicePoint(*dc, x, y);
+    Surface* page = dc->surface();
+    if (page && page->mono() && h.biBitCount == 1 && sw > 0 && sh > 0) {
+        // The held rows are one run of destination rows.
+        const int heldFirst = (h.biHeight < 0 ? int(startScan) : offset) - srcTopFull;
+        const int jFirst = std::clamp(heldFirst, 0, sh);
+        const int jEnd = std::clamp(heldFirst + int(scanLines), jFirst, sh);
+        const auto* base = static_cast<const BYTE*>(bits);
+        const std::size_t stride = std::size_t(DIBRowBytes(std::uint64_t(h.biWidth), 1));
+        monoDibToMonoPage(
+            *dc, *page, p, sw, jFirst, jEnd, xSrc, rows,
+            [&](int j) {
+                int partRow =
+                    h.biHeight < 0 ? srcTopFull + j - int(startScan) : srcTopFull + j - offset;
+                int stored = h.biHeight < 0 ? partRow : int(scanLines) - 1 - partRow;
+                return base + stride * std::size_t(stored);
+            },
+            int(stride));
+        return int(scanLines);
+    }
     PixelBlock block;
     block.width = sw;
     block.height = sh;

@@ -191,6 +191,18 @@ inline void setMonoBit(uchar* row, int x, std::uint32_t v) {
     const uchar m = uchar(0x80 >> (x & 7));
     row[x >> 3] = (v & 1) ? uchar(row[x >> 3] | m) : uchar(row[x >> 3] & ~m);
 }
+// Eight bits of a 1-bit row from bit x on, MSB first; bits past rowBytes read as 0.
+inline uchar monoBitsAt(const uchar* row, int rowBytes, int x) {
+    const int byte = x >> 3;
+    const unsigned hi = row[byte];
+    const unsigned lo = byte + 1 < rowBytes ? row[byte + 1] : 0u;
+    return uchar(((hi << 8 | lo) << (x & 7)) >> 8);
+}
+// Spans of a 1-bit row: n bits from x set to `bit`; or set from n bits of a 1-bit source row
+// (srcBytes long, MSB first) from srcX, a source 0 becoming map[0] and a 1 map[1].
+void fillMonoBits(uchar* row, int x, int n, std::uint32_t bit);
+void copyMonoBits(uchar* row, int x, const uchar* src, int srcBytes, int srcX, int n,
+                  const std::uint8_t map[2]);
 // The surface of a window (client area), made or resized to the window's client size.
 Surface* windowSurface(HWND hwnd);
 Surface* screenSurface();
@@ -250,6 +262,24 @@ void drawShape(DeviceContext& dc, const QRect& bounds, bool usePen, bool useBrus
 // Fills the device region with a brush (FillRect, FillRgn, ExtTextOut's background).
 void fillDeviceRegion(DeviceContext& dc, const QRegion& region, HBRUSH brush);
 void fillDeviceRegionColor(DeviceContext& dc, const QRegion& region, COLORREF color);
+
+// A line of text on a 1-bit page (text_mono.cpp): pieces of text each drawn from its own start
+// on one baseline, over the backgrounds; colours are the page's bits. False, with nothing
+// drawn, for text it leaves to the painter.
+struct MonoText {
+    struct Piece {
+        QString text;
+        double x{0};
+    };
+    const QFont* font{nullptr};
+    std::vector<Piece> pieces;
+    double baseline{0};
+    std::optional<QRect> opaqueRect; // ETO_OPAQUE's rectangle
+    std::optional<QRectF> cell;      // the opaque background of the text
+    std::uint32_t ink{0};
+    std::uint32_t back{1};
+};
+bool drawTextOnMonoPage(Surface& s, const QRegion& vis, QRect area, const MonoText& text);
 
 // Fonts
 // Qt's fonts need a QGuiApplication; a program without one gets one (offscreen without a display).

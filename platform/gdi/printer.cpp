@@ -11,6 +11,7 @@
 #include "platform/gdi/internal.h"
 #include "platform/gdi/print_job.h"
 #include "platform/spool/devmode.h"
+#include "platform/spool/winspool.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -258,6 +259,17 @@ void printerDestroy(DeviceContext& dc) {
 
 using namespace orvia::gdi;
 
+// Only a printer of the spooler gets a DC: an unknown name would otherwise "print" to a file
+// nobody asked for.
+static bool printerExists(const char* name) {
+    HANDLE printer = nullptr;
+    if (!OpenPrinter(name, &printer, nullptr)) {
+        return false;
+    }
+    ClosePrinter(printer);
+    return true;
+}
+
 static HDC makePrinterDc(DcKind kind, LPCSTR driver, LPCSTR device, LPCSTR output,
                          const DEVMODEA* devMode) {
     std::string drv = driver ? driver : "";
@@ -269,6 +281,10 @@ static HDC makePrinterDc(DcKind kind, LPCSTR driver, LPCSTR device, LPCSTR outpu
     }
     if ((!device || !*device) && !devMode) {
         SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (device && *device && !printerExists(device)) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
         return nullptr;
     }
     auto dc = std::make_unique<DeviceContext>();

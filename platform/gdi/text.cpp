@@ -309,13 +309,41 @@ void drawLine(DeviceContext& dc, QPoint ref, UINT options, const QRect* rect, co
             inked = m.boundingRect(text).translated(x, baseline);
         }
         QRect area = turn.mapRect(inked.adjusted(-2, -2, 2, 2)).toAlignedRect();
-        if (dc.st.bkMode == OPAQUE) {
+        // An opaque background and the underline and strike-out lines span the whole cell.
+        if (dc.st.bkMode == OPAQUE || f.underline() || f.strikeOut()) {
             area |= turn.mapRect(cell.adjusted(-2, -2, 2, 2)).toAlignedRect();
         }
         if (rect && (options & ETO_OPAQUE)) {
             area |= rect->adjusted(-1, -1, 1, 1);
         }
-        paintOnMono(*s, vis, area, paint);
+        // Straight text without decorations is set from glyph masks.
+        bool drawn = false;
+        if (angle == 0 && !f.underline() && !f.strikeOut()) {
+            MonoText line;
+            line.font = &f;
+            line.baseline = baseline;
+            if (dx) {
+                double cx = x;
+                for (int i = 0; i < text.size(); ++i) {
+                    line.pieces.push_back({QString(text[i]), cx});
+                    cx += dx[i] * scale;
+                }
+            } else {
+                line.pieces.push_back({text, x});
+            }
+            if (rect && (options & ETO_OPAQUE)) {
+                line.opaqueRect = *rect;
+            }
+            if (dc.st.bkMode == OPAQUE) {
+                line.cell = cell;
+            }
+            line.ink = s->indexOf(toQRgb(dc.st.textColor)) & 1;
+            line.back = s->indexOf(toQRgb(dc.st.bkColor)) & 1;
+            drawn = drawTextOnMonoPage(*s, vis, area, line);
+        }
+        if (!drawn) {
+            paintOnMono(*s, vis, area, paint);
+        }
     } else {
         QPainter p(&s->image);
         p.setClipRegion(vis);

@@ -7,6 +7,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 #include <vector>
 
 namespace {
@@ -45,6 +46,19 @@ std::vector<ButtonSpec> buttonsFor(UINT type) {
     }
 }
 
+// Stacks the box above its owner's window and blocks that window only, as a box owned by a
+// window does; without an owner window the box blocks the whole program.
+void keepAboveOwner(QMessageBox& box, QWidget* owner) {
+    QWindow* ownerWindow = owner ? owner->window()->windowHandle() : nullptr;
+    if (!ownerWindow) {
+        box.setWindowModality(Qt::ApplicationModal);
+        return;
+    }
+    box.setWindowModality(Qt::WindowModal);
+    box.winId(); // creates the box's window, which carries the transient parent
+    box.windowHandle()->setTransientParent(ownerWindow);
+}
+
 } // namespace
 
 namespace orvia::mfc {
@@ -59,7 +73,13 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         return hook()(orvia::mfc::MessageBoxRequest{owner, text ? text : "", title, type});
     }
     orvia::mfc::ensureMfc();
-    QMessageBox box(orvia::mfc::widgetOf(owner));
+    // The box is a window of its own, never a Qt child of the owner: the owner is disabled
+    // while the box runs, and a disabled widget disables its children, the box included.
+    while (owner && (GetWindowLongPtr(owner, GWL_STYLE) & WS_CHILD)) {
+        owner = GetParent(owner);
+    }
+    QMessageBox box;
+    keepAboveOwner(box, orvia::mfc::widgetOf(owner));
     box.setWindowTitle(orvia::mfc::qs(title));
     box.setText(orvia::mfc::qs(text));
     switch (type & MB_ICONMASK) {

@@ -268,7 +268,9 @@ BOOL GetPrinter(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD 
         SetLastError(ERROR_INVALID_PRINTER_NAME);
         return FALSE;
     }
-    return packLevel({*record}, level, buffer, size, needed, nullptr, level == 2);
+    // The job count asks the spooler; a query for the size alone does not need it.
+    return packLevel({*record}, level, buffer, size, needed, nullptr,
+                     level == 2 && buffer != nullptr && size > 0);
 }
 
 BOOL SetPrinter(HANDLE printer, DWORD level, LPBYTE buffer, DWORD command) {

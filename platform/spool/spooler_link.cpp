@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -30,15 +31,18 @@ constexpr auto kStartWait = std::chrono::seconds(10);
 constexpr auto kStartWaitWhileRunning = std::chrono::seconds(60);
 
 int tryConnect() {
-    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return -1;
-    }
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::string path = wire::socketPath().string();
-    if (path.size() >= sizeof addr.sun_path) {
-        ::close(fd);
+    // Without the spooler's socket no connection is tried: asking whether a spooler runs
+    // (the job count of every printer query) costs one look at the folder.
+    struct stat st {};
+    if (path.size() >= sizeof addr.sun_path || ::lstat(path.c_str(), &st) != 0 ||
+        !S_ISSOCK(st.st_mode)) {
+        return -1;
+    }
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
         return -1;
     }
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <mutex>
 #include <unistd.h>
 
@@ -233,6 +234,24 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
     return TRUE;
 }
 
+namespace {
+// Gone, or ended and not yet waited for: a zombie answers kill(pid, 0) but never gets idle.
+bool hasEnded(pid_t processId) {
+    if (kill(processId, 0) != 0 && errno == ESRCH) {
+        return true;
+    }
+    std::ifstream stat("/proc/" + std::to_string(processId) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return true;
+    }
+    // The state follows the command name, which is in parentheses and may hold blanks.
+    auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() &&
+           (line[close + 2] == 'Z' || line[close + 2] == 'X');
+}
+} // namespace
+
 DWORD orvia::window::waitForInputIdle(pid_t processId, DWORD milliseconds) {
     orvia::base::Deadline deadline(milliseconds);
     orvia::base::PollBackoff backoff;
@@ -244,7 +263,7 @@ DWORD orvia::window::waitForInputIdle(pid_t processId, DWORD milliseconds) {
         if (p && p->inputIdle) {
             return 0;
         }
-        if (kill(processId, 0) != 0 && errno == ESRCH) {
+        if (hasEnded(processId)) {
             SetLastError(ERROR_INVALID_HANDLE);
             return WAIT_FAILED;
         }

@@ -74,11 +74,12 @@ void HideFirstConfirm() {
     RegCloseKey(key);
 }
 
-int ReadDeviceAtStart(CDeviceLink& link, CDeviceData& data, const std::function<void(int)>& sleep) {
+std::optional<int> ReadDeviceAtStart(CDeviceLink& link, CDeviceData& data,
+                                     const std::function<void(int)>& sleep) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (link.ReadDeviceData(6)) {
             if (data.AllocateData(TRUE))
-                return 0;
+                return std::nullopt;
         } else if (link.GetLastResult() != CDeviceLink::kMemory) {
             return link.GetLastResult();
         }

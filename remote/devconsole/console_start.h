@@ -6,6 +6,7 @@
 #include "remote/devconsole/device_link.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace orvia::devconsole {
@@ -27,10 +28,11 @@ bool ShowFirstConfirm();
 void HideFirstConfirm();
 
 // The first read: device information and the tables sized from it, five tries one second
-// apart while the record is refused (9) or the tables cannot be sized. 0 when the data is
-// ready; otherwise the code to report (7, busy, after five tries).
-int ReadDeviceAtStart(CDeviceLink& link, CDeviceData& data,
-                      const std::function<void(int milliseconds)>& sleep);
+// apart while the record is refused (9) or the tables cannot be sized. Nothing when the data
+// is ready; otherwise the code to report: the failed read's last result (0 after a header
+// error, which is a connection failure), or 7 (busy) after five tries.
+std::optional<int> ReadDeviceAtStart(CDeviceLink& link, CDeviceData& data,
+                                     const std::function<void(int milliseconds)>& sleep);
 
 // How a device error is shown: busy codes (2, 7) as a message with one device or none, else
 // the busy dialog; other codes as the connection dialog with several devices (devpicker

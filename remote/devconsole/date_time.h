@@ -19,4 +19,9 @@ BOOL ParseDateTime(const std::string& text, std::time_t& out, int mode);
 // seconds; "?????????" for the time that did not parse.
 std::string FormatShortDateTime(std::time_t time);
 
+// The current locale's date format without the year and its separator, and its time format
+// without the seconds (strftime formats).
+std::string ShortDateFormat();
+std::string ShortTimeFormat();
+
 } // namespace orvia::devconsole

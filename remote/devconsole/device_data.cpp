@@ -8,10 +8,10 @@ using namespace orvia::devconsole;
 
 namespace {
 
+// The record's limits. Its other counts and lengths are signed 16-bit fields, which bound what
+// they make us allocate (a journal of 32,767 lines is 3.9 MB).
 constexpr int kMaxKeys = 22, kMaxLists = 3, kMaxMembers = 20, kMaxDirectory = 300, kMaxGroups = 99,
               kUsedGroups = 8;
-// Bounds of our own on what the device's record makes us allocate.
-constexpr int kMaxTextLength = 255, kMaxListEntries = 4000;
 
 int clampCount(int value, int most) {
     return std::clamp(value, 0, most);
@@ -148,11 +148,6 @@ BOOL CDeviceData::ValidateSysRecord(const BYTE* record) {
         at(sys::kMembers) > kMaxMembers || at(sys::kDirectory) > kMaxDirectory ||
         at(sys::kGroupCount) > kMaxGroups)
         return FALSE;
-    // Sizes the record drives allocations with: texts longer than a device field can be, or
-    // lists beyond any device, are not taken either.
-    if (at(sys::kNameLength) > kMaxTextLength || at(sys::kNumberLength) > kMaxTextLength ||
-        at(sys::kJournal) > kMaxListEntries || at(sys::kCallerId) > kMaxListEntries)
-        return FALSE;
     std::memcpy(m_sys.data(), record, m_sys.size());
     return TRUE;
 }
@@ -169,9 +164,8 @@ BOOL CDeviceData::AllocateData(BOOL all) {
             m_oneTouch[size_t(i)].manual.assign(size_t(m), std::string());
         }
         m_directory.assign(size_t(d), DIRECTORYENTRY{});
-        m_journal.assign(size_t(clampCount(GetJournalCount(), kMaxListEntries)), JOURNALENTRY{});
-        m_callerIds.assign(size_t(clampCount(GetCallerIdCount(), kMaxListEntries)),
-                           CALLERIDENTRY{});
+        m_journal.assign(size_t(std::max(GetJournalCount(), 0)), JOURNALENTRY{});
+        m_callerIds.assign(size_t(std::max(GetCallerIdCount(), 0)), CALLERIDENTRY{});
     }
     const int setupSize = GetSetupSize();
     m_setupBlock.assign(size_t(std::max(setupSize, 0)), ' ');

@@ -27,10 +27,16 @@ inline constexpr int kCodeType = 26, kGroupCount = 28, kGroupItems = 30, kOneTou
 inline constexpr int kSize = 128;
 } // namespace sys
 
-// What saving a list needs of the application: the language INI's values, the Save dialog
-// (the chosen path, empty when cancelled), the append question and the file-error message.
+// The string table's default file names of the saved lists.
+inline constexpr unsigned kJournalNameText = 1062, kCallerIdNameText = 1094,
+                          kCallDisplayNameText = 1127;
+
+// What saving a list needs of the application: the language INI's values, the string table's
+// texts, the Save dialog (the chosen path, empty when cancelled), the append question and the
+// file-error message.
 struct ListFileHost {
     std::function<std::string(const char* section, const char* key)> iniValue;
+    std::function<std::string(unsigned id)> text;
     std::function<std::string(const std::string& defaultName)> saveDialog;
     std::function<bool()> askAppend;
     std::function<void(const std::string& text)> fileError;

@@ -41,6 +41,13 @@ struct LinkHost {
 
 inline constexpr char kHeaderError[] = "ERROR : Header of receiveing data.";
 
+// A number item's range, from its range text ("lowest...highest"); false without one.
+bool SetupNumberRange(const SETUPITEM& item, int& lowest, int& highest);
+// Whether a number may be set for the item: inside its range and what its write carries (16 bits
+// for item 774, one byte for the others). Checked where the number is typed and before it is
+// written.
+bool SetupNumberAccepted(const SETUPITEM& item, int value);
+
 } // namespace orvia::devconsole
 
 class CDeviceLink {
@@ -48,6 +55,9 @@ public:
     // Own results beside the device link's.
     static constexpr int kMemory = 9;
     static constexpr int kNoDevice = 10;
+    // A setup item's value that its write cannot carry, refused here: nothing reached the
+    // device, which is still there (GetFailedItem names the item).
+    static constexpr int kRefused = 11;
 
     CDeviceLink(orvia::devconsole::LinkHost* host, const orvia::devconsole::DevmanApi& api,
                 CDeviceData* data);
@@ -96,6 +106,8 @@ private:
     std::vector<BYTE> toDevice(const std::string& text, size_t width);
     void progressStep();
     void headerError();
+    // A setup item refused before anything was sent.
+    BOOL refuse(const SETUPITEM& item);
     // The write routines' end: sends the series when nothing failed.
     BOOL endSeries(bool failed);
 

@@ -4,7 +4,9 @@
 #include "remote/devconsole/date_time.h"
 #include "remote/devconsole/device_data.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -75,9 +77,13 @@ void CDeviceData::PadColumn(std::string& line, BOOL csv, int column) {
         line += ",";
         return;
     }
+    // Columns count characters: a name with "ë" takes one place, not its two bytes.
+    size_t characters = 0;
+    for (char c : line)
+        characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     do
         line += ' ';
-    while (line.size() < size_t(column));
+    while (++characters < size_t(column));
 }
 
 void CDeviceData::FormatJournalText(std::string& out, BOOL csv,
@@ -123,9 +129,10 @@ void CDeviceData::FormatCallerIdText(std::string& out, BOOL csv,
 BOOL CDeviceData::SaveListAs(int kind, const ListFileHost& host) {
     if (kind != 4 && kind != 5)
         return FALSE;
-    const std::string defaultName = kind == 4              ? "Journal"
-                                    : host.usesCallDisplay ? "Call Display"
-                                                           : "Caller ID";
+    const unsigned nameText = kind == 4              ? kJournalNameText
+                              : host.usesCallDisplay ? kCallDisplayNameText
+                                                     : kCallerIdNameText;
+    const std::string defaultName = host.text ? host.text(nameText) : std::string();
     std::string path = host.saveDialog ? host.saveDialog(defaultName) : std::string();
     if (path.empty())
         return FALSE;
@@ -138,10 +145,13 @@ BOOL CDeviceData::SaveListAs(int kind, const ListFileHost& host) {
     const BOOL csv = ext == ".csv";
     std::error_code ec;
     const bool append = std::filesystem::exists(file, ec) && host.askAppend && host.askAppend();
+    errno = 0;
     std::ofstream out(file, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
     if (!out) {
+        const int error = errno;
         if (host.fileError)
-            host.fileError("Cannot open " + file.string() + ".");
+            host.fileError(file.string() + ": " +
+                           (error ? std::strerror(error) : "the file cannot be opened") + ".");
         return FALSE;
     }
     std::string text;

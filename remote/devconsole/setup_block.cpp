@@ -15,6 +15,12 @@ namespace {
 constexpr UINT kItemSetup = 0xE020;
 constexpr WORD kClockItem = 101, kWideNumberItem = 774;
 
+// An option count as the block states it, at most what the item's 16-bit count holds.
+size_t optionCount(const std::string& text) {
+    const long n = std::strtol(text.c_str(), nullptr, 10);
+    return size_t(std::clamp(n, 0L, 0xFFFFL));
+}
+
 bool hasSubItem(int n) {
     return n == 306 || n == 322 || n == 434 || n == 435;
 }
@@ -37,6 +43,15 @@ public:
         m_at = end + 1;
         return field;
     }
+    // The fields the line still holds (a missing field reads as empty, but takes no room).
+    size_t remaining() const {
+        if (m_at >= m_line.size())
+            return 0;
+        size_t n = 1;
+        for (size_t at = m_at; at < m_line.size() && m_line[at] != '\r'; ++at)
+            n += m_line[at] == '\t';
+        return n;
+    }
 
 private:
     const std::string& m_line;
@@ -44,6 +59,36 @@ private:
 };
 
 } // namespace
+
+namespace orvia::devconsole {
+
+bool SetupNumberRange(const SETUPITEM& item, int& lowest, int& highest) {
+    const size_t dots = item.text.find("...");
+    if (item.type != 4 || dots == std::string::npos)
+        return false;
+    const std::string low = item.text.substr(0, dots), high = item.text.substr(dots + 3);
+    char* end = nullptr;
+    const long lo = std::strtol(low.c_str(), &end, 10);
+    if (end == low.c_str())
+        return false;
+    const long hi = std::strtol(high.c_str(), &end, 10);
+    if (end == high.c_str() || lo > hi)
+        return false;
+    lowest = int(std::clamp(lo, -32768L, 32767L));
+    highest = int(std::clamp(hi, -32768L, 32767L));
+    return true;
+}
+
+bool SetupNumberAccepted(const SETUPITEM& item, int value) {
+    // What the write carries: 16 bits for the one wide item, one byte for every other.
+    const bool wide = item.number == 0xD000 + 4 * kWideNumberItem;
+    if (wide ? value < -32768 || value > 32767 : value < 0 || value > 0xFF)
+        return false;
+    int lowest = 0, highest = 0;
+    return !SetupNumberRange(item, lowest, highest) || (value >= lowest && value <= highest);
+}
+
+} // namespace orvia::devconsole
 
 BOOL CDeviceLink::ReadSetupItem() {
     const int size = m_pData->GetSetupSize();
@@ -138,21 +183,27 @@ BOOL CDeviceLink::ParseSetupBlock(const std::string& text) {
             item->text = value;
         } else {
             item->value = std::int16_t(std::atoi(value.c_str()));
-            const int count = std::max(std::atoi(f.next().c_str()), 0);
+            // The option count is the device's word; the options take no more room than the
+            // fields the line really holds (texts and codes), so a count of millions in a short
+            // line allocates nothing beyond them.
+            const size_t stated = optionCount(f.next());
+            const size_t count = std::min(stated, (f.remaining() + 1) / 2);
             const std::string first = f.next();
-            if (count == 1 && first.find("...") != std::string::npos) {
+            if (stated == 1 && first.find("...") != std::string::npos) {
                 item->type = 4;
                 item->text = first;
             } else if (count > 0) {
+                item->optionTexts.reserve(count);
+                item->optionCodes.reserve(count);
                 item->optionTexts.push_back(first);
-                for (int o = 1; o < count; ++o)
+                for (size_t o = 1; o < count; ++o)
                     item->optionTexts.push_back(f.next());
-                for (int o = 0; o < count; ++o)
+                for (size_t o = 0; o < count; ++o)
                     item->optionCodes.push_back(WORD(std::atoi(f.next().c_str())));
                 const std::int16_t current = item->value;
                 item->value = 0;
-                for (int o = 0; o < count; ++o)
-                    if (std::int16_t(item->optionCodes[size_t(o)]) == current)
+                for (size_t o = 0; o < count; ++o)
+                    if (std::int16_t(item->optionCodes[o]) == current)
                         item->value = std::int16_t(o);
             }
             if (item->type == 0 && hasSubItem(n) && l + 1 < lines.size() &&
@@ -176,12 +227,10 @@ BOOL CDeviceLink::WriteSetupItem(const SETUPITEM& item) {
     std::vector<BYTE> data;
     switch (item.type) {
     case 0: {
-        if (item.value < 0 || size_t(item.value) >= item.optionCodes.size() ||
-            item.optionCodes[size_t(item.value)] > 0xFF) {
-            m_nFailedItem = item.number; // a code the one-byte write cannot carry
-            return FALSE;
-        }
-        data.push_back(BYTE(item.optionCodes[size_t(item.value)]));
+        if (item.value < 0 || size_t(item.value) >= item.optionCodes.size())
+            return refuse(item); // no option selected
+        // The device takes the code's low byte (a code of 0x0102 is sent as 0x02).
+        data.push_back(BYTE(item.optionCodes[size_t(item.value)] & 0xFF));
         break;
     }
     case 1:
@@ -195,10 +244,8 @@ BOOL CDeviceLink::WriteSetupItem(const SETUPITEM& item) {
         break;
     case 2: {
         std::tm t{};
-        if (item.time <= 0 || !localtime_r(&item.time, &t)) {
-            m_nFailedItem = item.number;
-            return FALSE;
-        }
+        if (item.time <= 0 || !localtime_r(&item.time, &t))
+            return refuse(item); // a time that never parsed
         char text[32];
         int n = std::snprintf(text, sizeof text, "%4d.%2d.%2d %2d:%2d", t.tm_year + 1900,
                               t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min);
@@ -206,20 +253,24 @@ BOOL CDeviceLink::WriteSetupItem(const SETUPITEM& item) {
         break;
     }
     case 4:
-        if (item.number == 0xD000 + 4 * kWideNumberItem) {
+        // A number outside the item's range, or wider than its write, is never sent cut.
+        if (!orvia::devconsole::SetupNumberAccepted(item, item.value))
+            return refuse(item);
+        if (item.number == 0xD000 + 4 * kWideNumberItem)
             data = {BYTE(item.value), BYTE(item.value >> 8)};
-        } else if (item.value < 0 || item.value > 0xFF) {
-            m_nFailedItem = item.number; // more than the one-byte write carries
-            return FALSE;
-        } else {
+        else
             data.push_back(BYTE(item.value));
-        }
         break;
     default:
-        m_nFailedItem = item.number;
-        return FALSE;
+        return refuse(item);
     }
     return ReadWriteDbItem(1, item.number, UINT(data.size()), data.data());
+}
+
+BOOL CDeviceLink::refuse(const SETUPITEM& item) {
+    m_nFailedItem = item.number;
+    m_nLastResult = kRefused;
+    return FALSE;
 }
 
 BOOL CDeviceLink::WriteSetupItems() {

@@ -10,9 +10,11 @@
 //
 // Pages go to PREFIX-001.tif (or .pnm), -002 ... Progress lines on standard output:
 // "page N WIDTHxHEIGHT BITS", "pending N", "cancelled", "aborted". Exit 0 when the session
-// ended normally, 1 for a usage error, 2 when the source manager or source failed.
+// ended normally (and for --help), 1 for an option's wrong value, 2 for an option it does not
+// take or when the source manager or source failed.
 #include "platform/base/memory.h"
 #include "platform/base/module.h"
+#include "platform/base/usage.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/twain/twain.h"
 #include "scan/twscan/page.h"
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,7 +96,16 @@ float fromFix(TW_FIX32 f) {
     return float(f.Whole) + float(f.Frac) / 65536.0f;
 }
 
-bool parse(int argc, char** argv, Options& o) {
+constexpr const char* kUsage =
+    "usage: twscan --list\n"
+    "       twscan [--source NAME] [--pixel bw|gray|rgb] [--dpi N] [--xdpi N] [--ydpi N]\n"
+    "              [--frame L,T,R,B] [--mech native|memory] [--buffer BYTES] [--count N]\n"
+    "              [--reduction threshold|diffusion] [--abort-after ROWS] [--format tiff|pnm]\n"
+    "              [--out PREFIX]\n"
+    "Lists the installed scanner sources, or scans with one into PREFIX-001.tif (or .pnm) ...\n";
+
+// A value that is no number is a usage error, not an exception that ends the program.
+bool parse(int argc, char** argv, Options& o) try {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -137,6 +149,8 @@ bool parse(int argc, char** argv, Options& o) {
         }
     }
     return true;
+} catch (const std::exception&) {
+    return false;
 }
 
 bool savePage(const Options& o, int number, const Page& page) {
@@ -308,11 +322,16 @@ int scan(const Options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (int status = orvia::base::answerUsage(
+            argc, argv, kUsage,
+            {"--list", "--source", "--pixel", "--dpi", "--xdpi", "--ydpi", "--frame", "--mech",
+             "--buffer", "--count", "--reduction", "--abort-after", "--format", "--out"});
+        status >= 0) {
+        return status;
+    }
     Options o;
     if (!parse(argc, argv, o)) {
-        std::fprintf(stderr, "usage: twscan --list | [--source NAME] [--pixel bw|gray|rgb] "
-                             "[--dpi N] [--frame L,T,R,B] [--mech native|memory] "
-                             "[--format tiff|pnm] [--out PREFIX] ...\n");
+        std::fputs(kUsage, stderr);
         return 1;
     }
     orvia::mfc::setMessageBoxHook([](const orvia::mfc::MessageBoxRequest& box) {
@@ -341,9 +360,14 @@ int main(int argc, char** argv) {
     int result = 0;
     if (o.list) {
         TW_IDENTITY id{};
+        int listed = 0;
         for (TW_UINT16 rc = dsm(DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, &id); rc == TWRC_SUCCESS;
              rc = dsm(DG_CONTROL, DAT_IDENTITY, MSG_GETNEXT, &id)) {
             std::printf("%.34s\t%.34s\t%.34s\n", id.ProductName, id.Manufacturer, id.ProductFamily);
+            ++listed;
+        }
+        if (listed == 0) {
+            std::fprintf(stderr, "twscan: no scanner source is installed\n");
         }
     } else {
         result = scan(o);

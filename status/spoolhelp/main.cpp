@@ -12,6 +12,7 @@
 #include "platform/service/service.h"
 #include "platform/spool/winspool.h"
 
+#include "platform/base/usage.h"
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -254,7 +255,19 @@ int remove() {
 
 } // namespace
 
+namespace {
+constexpr const char* kUsage =
+    "usage: spoolhelp [-install | -remove | -debug]\n"
+    "The status service: answers the status programs' requests about printers. Without an\n"
+    "option it runs as the service.\n"
+    "  -install   installs the service    -remove   removes it\n"
+    "  -debug     runs the service's work in this process\n";
+} // namespace
+
 int main(int argc, char** argv) {
+    if (int status = orvia::base::answerUsage(argc, argv, kUsage); status >= 0) {
+        return status;
+    }
     // The service runs apart from the desktop's programs (its own session on Windows), so its
     // instance mutex does not stop "-install" or "-remove" started beside it.
     std::string mutexName = std::string(kServiceName) + (argc <= 1 ? " (service session)" : "");

@@ -12,6 +12,7 @@
 #include "platform/base/registry.h"
 #include "platform/base/sysroot.h"
 #include "platform/base/timing.h"
+#include "platform/base/usage.h"
 #include "platform/window/message.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/window.h"
@@ -80,7 +81,16 @@ bool stopLinkhosts(HANDLE started) {
 
 } // namespace
 
-int main() {
+constexpr const char* kUsage =
+    "usage: orvia-demo\n"
+    "Runs the suite on a simulated USB device in the sysroot ($ORVIA_SYSROOT): plugs it in,\n"
+    "lets the device manager find it, opens it as an application does, tells each step and\n"
+    "unplugs it again.\n";
+
+int main(int argc, char** argv) {
+    if (int status = orvia::base::answerUsage(argc, argv, kUsage); status >= 0) {
+        return status;
+    }
     namespace fs = std::filesystem;
     std::printf("sysroot: %s\n", orvia::base::sysroot().c_str());
     fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();

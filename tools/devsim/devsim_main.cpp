@@ -93,13 +93,20 @@ void say(const std::string& line) {
     output().line(line);
 }
 
+constexpr const char* kUsage =
+    "usage: devsim --usb NAME [--product-id N] [--vendor-id N] [--serial TEXT]\n"
+    "              [--interrupt-endpoint 0x84|0x81] [--script FILE] [--print-capture FILE]\n"
+    "              [--udp PORT] [--snmp PORT] [--raw PORT] [--model TEXT] [--data FILE]\n"
+    "A simulated device of the suite on the USB stand-in (and the LAN), driven by control\n"
+    "lines on standard input (\"quit\" unplugs it and ends it).\n";
+
+// Without a problem (--help) the usage goes to standard output and the exit status is 0.
 [[noreturn]] void usage(const std::string& problem) {
-    std::fprintf(stderr,
-                 "devsim: %s\nusage: devsim --usb NAME [--product-id N] [--vendor-id N] "
-                 "[--serial TEXT] [--interrupt-endpoint 0x84|0x81] [--script FILE] "
-                 "[--print-capture FILE] [--udp PORT] [--snmp PORT] [--raw PORT] "
-                 "[--model TEXT] [--data FILE]\n",
-                 problem.c_str());
+    if (problem.empty()) {
+        std::fputs(kUsage, stdout);
+        std::exit(0);
+    }
+    std::fprintf(stderr, "devsim: %s\n%s", problem.c_str(), kUsage);
     std::exit(2);
 }
 
@@ -122,7 +129,9 @@ Options parseOptions(int argc, char** argv) {
             }
             return argv[++i];
         };
-        if (arg == "--usb") {
+        if (arg == "--help") {
+            usage("");
+        } else if (arg == "--usb") {
             o.usbName = value();
         } else if (arg == "--product-id") {
             o.productId = parseWord(value());

@@ -107,7 +107,7 @@ const StringResource kStrings[] = {
     {3000, "Document Viewer"},
     {3027, "Image files (*.tif;*.dcx;*.bmp;*.pcx;*.jpg)|*.tif;*.dcx;*.bmp;*.pcx;*.jpg|"
            "TIFF files (*.tif)|*.tif|All files (*.*)|*.*||"},
-    {3030, "Arventa"},
+    {3030, "2007-2008"},
     {3031, "Viewer%04d.tif"},
     {3035, "Version "},
     // Scanning errors.

@@ -296,7 +296,9 @@ TEST_F(FrameTest, AboutBoxAndPageScopeDialog) {
     about.DoModal();
     EXPECT_EQ(shown[1047], "Document Viewer");
     EXPECT_EQ(shown[1048].rfind("Version ", 0), 0u);
-    EXPECT_NE(shown[1049].find("Arventa"), std::string::npos);
+    // The notice's placeholder takes the years, so the maker is named once.
+    EXPECT_NE(shown[1049].find("2007-2008 Arventa Corporation"), std::string::npos) << shown[1049];
+    EXPECT_EQ(shown[1049].find("Arventa Arventa"), std::string::npos);
     EXPECT_EQ(shown[1049].find("%s"), std::string::npos);
 
     struct Case {

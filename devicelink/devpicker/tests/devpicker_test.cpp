@@ -9,12 +9,18 @@
 #include "platform/spool/winspool.h"
 #include "platform/testing/modal_answer.h"
 #include "platform/testing/test_support.h"
+#include "platform/window/message.h"
+#include "platform/window/window.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <cstring>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace orvia::devlink;
@@ -161,10 +167,18 @@ TEST_F(Devpicker, PortInfoOfEachPortKind) {
 
 TEST_F(Devpicker, UsbSerialNumbers) {
     char serial[13];
-    // Without the device's enumeration there is no serial number, and no success.
-    EXPECT_EQ(GetUSBSerialNumber("USB001", 0x1501, serial, 1), -1);
+    // Without the device's enumeration key, in either layout: the placeholder serial number,
+    // reported as found.
+    for (int ntLayout : {1, 0}) {
+        SCOPED_TRACE(ntLayout);
+        std::memset(serial, 'x', sizeof serial);
+        EXPECT_EQ(GetUSBSerialNumber("USB001", 0x1501, serial, ntLayout), 0);
+        EXPECT_STREQ(serial, "999999999999");
+    }
     DEVPORTINFO info{};
-    EXPECT_EQ(GetPortInfo("Office USB", &info), -1);
+    ASSERT_EQ(GetPortInfo("Office USB", &info), 0);
+    EXPECT_EQ(info.kind, DEVPORT_USB);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(info.info + 4), 12), "999999999999");
     addUsbEnumeration();
     ASSERT_EQ(GetUSBSerialNumber("USB001", 0x1501, serial, 1), 0);
     EXPECT_STREQ(serial, "SER123456789");
@@ -210,13 +224,17 @@ TEST_F(Devpicker, SelectionWithoutADialog) {
     EXPECT_NE(asked.find("does not exist"), std::string::npos);
 }
 
-TEST_F(Devpicker, PrinterDialogOffscreen) {
+void ensureApplication() {
     if (!QApplication::instance()) {
         static int argc = 1;
         static char arg0[] = "devpicker_tests";
         static char* argv[] = {arg0, nullptr};
         new QApplication(argc, argv); // for the whole process, as the dialog layer keeps it
     }
+}
+
+TEST_F(Devpicker, PrinterDialogOffscreen) {
+    ensureApplication();
     char name[256]{};
     bool shown = false;
     QImage picture;
@@ -251,6 +269,149 @@ TEST_F(Devpicker, PrinterDialogOffscreen) {
     EXPECT_FALSE(picture.isNull());
     EXPECT_EQ(selected, "Office USB");
     EXPECT_STREQ(name, "Office USB");
+}
+
+// What a shown printer dialog looked like, and Cancel clicked in it.
+struct ShownDialog {
+    QRect dialog, ok, list;
+    bool boldFont{false};
+    bool openAfterCloseBox{false};
+};
+
+// The library loaded a second time from a folder of its own, with a language file beside it.
+class LibraryWithLanguageFile {
+public:
+    explicit LibraryWithLanguageFile(const std::string& ini) {
+        Dl_info info{};
+        EXPECT_TRUE(dladdr(reinterpret_cast<void*>(&SelectPrinter), &info));
+        auto dir = orvia::testing::makeTempDirectory("devpicker_ini");
+        auto copy = dir / std::filesystem::path(info.dli_fname).filename();
+        std::filesystem::copy_file(info.dli_fname, copy);
+        std::ofstream(dir / "devpicker.INI") << ini;
+        m_handle = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+        EXPECT_NE(m_handle, nullptr) << dlerror();
+    }
+    ~LibraryWithLanguageFile() {
+        if (m_handle) {
+            dlclose(m_handle);
+        }
+    }
+    template <typename F> F* function(const char* name) {
+        return m_handle ? reinterpret_cast<F*>(dlsym(m_handle, name)) : nullptr;
+    }
+
+private:
+    void* m_handle{};
+};
+
+// The shown device dialog: our dialogs run their own modal loop, so Qt may not name it.
+QWidget* shownDeviceDialog() {
+    QWidget* dialog = QApplication::activeModalWidget();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!dialog && w->isVisible() && w->windowTitle() == "Device Select") {
+            dialog = w;
+        }
+    }
+    return dialog;
+}
+
+// Shows the printer dialog, presses its close box, and once the dialog has gone on running
+// after that, notes what it looks like and clicks Cancel.
+ShownDialog cancelPrinterDialog(const std::function<int(HWND, char*, const char*)>& select,
+                                int* result) {
+    ShownDialog shown;
+    int stage = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* dialog = shownDeviceDialog();
+        if (!dialog || !dialog->isVisible()) {
+            return;
+        }
+        HWND hwnd = FindWindow(nullptr, dialog->windowTitle().toUtf8().constData());
+        if (stage++ == 0 && hwnd) {
+            SendMessage(hwnd, WM_CLOSE, 0, 0); // the close box; the dialog must stay
+            return;
+        }
+        poll.stop();
+        shown.openAfterCloseBox = hwnd != nullptr;
+        shown.dialog = dialog->geometry();
+        auto views = dialog->findChildren<QAbstractItemView*>();
+        if (!views.isEmpty()) {
+            shown.list = views[0]->geometry();
+        }
+        QPushButton* cancel = nullptr;
+        for (auto* b : dialog->findChildren<QPushButton*>()) {
+            if (b->text() == "OK") {
+                shown.ok = b->geometry();
+                shown.boldFont = b->font().bold();
+            } else {
+                cancel = b;
+            }
+        }
+        if (cancel) {
+            cancel->click();
+        } else {
+            ADD_FAILURE() << "no Cancel";
+            static_cast<QDialog*>(dialog)->reject();
+        }
+    });
+    poll.start(20);
+    char name[256]{};
+    *result = select(nullptr, name, "Office USB");
+    return shown;
+}
+
+// Cancel answers "cancelled" (1), not "none installed" (2); the language file's section lays
+// the dialogs out: font, size and each control's place.
+TEST_F(Devpicker, DialogsTakeTheLanguageFilesLayoutAndCancelAnswersOne) {
+    ensureApplication();
+    int result = 0;
+    const ShownDialog plain = cancelPrinterDialog(SelectPrinter, &result);
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(plain.openAfterCloseBox);
+
+    LibraryWithLanguageFile laidOut("[SELPRNDLG]\n"
+                                    "ID_FONT=DejaVu Sans,-13,0,0,0,700,0,0,0,0,0,0,0,0\n"
+                                    "ID_TITLE=,0,0,420,140\n"
+                                    "IDOK=,20,118,60,16\n"
+                                    "IDCANCEL=,90,118,60,16\n"
+                                    "IDC_LIST2=,7,7,406,100\n"
+                                    "[SELSCANDLG]\n"
+                                    "ID_TITLE=,0,0,440,150\n"
+                                    "IDOK=,20,128,60,16\n"
+                                    "IDCANCEL=,90,128,60,16\n"
+                                    "IDC_LIST2=,7,7,426,110\n");
+    auto* select = laidOut.function<int(HWND, char*, const char*)>("SelectPrinter");
+    ASSERT_NE(select, nullptr);
+    const ShownDialog ini = cancelPrinterDialog(select, &result);
+    EXPECT_EQ(result, 1);
+    EXPECT_GT(ini.dialog.width(), plain.dialog.width() * 420 / 331 * 9 / 10);
+    EXPECT_GT(ini.dialog.height(), plain.dialog.height());
+    EXPECT_GT(ini.list.height(), plain.list.height());
+    EXPECT_LT(ini.ok.x(), plain.ok.x()); // the section moved OK to the left
+    EXPECT_TRUE(ini.boldFont);
+    EXPECT_FALSE(plain.boldFont);
+
+    // The scanner dialog, which finds nothing here: its size while it says so.
+    auto scannerWidth = [](int (*selectScanner)(HWND, SCANSELECTINFO*)) {
+        int width = 0;
+        orvia::mfc::setMessageBoxHook([&](const orvia::mfc::MessageBoxRequest& r) {
+            RECT rect{};
+            if (r.owner && GetWindowRect(r.owner, &rect)) {
+                width = rect.right - rect.left;
+            }
+            return IDOK;
+        });
+        SCANSELECTINFO info{};
+        EXPECT_EQ(selectScanner(nullptr, &info), 2);
+        orvia::mfc::setMessageBoxHook(nullptr);
+        return width;
+    };
+    auto* selectScanner = laidOut.function<int(HWND, SCANSELECTINFO*)>("SelectScanner");
+    ASSERT_NE(selectScanner, nullptr);
+    const int plainWidth = scannerWidth(SelectScanner);
+    ASSERT_GT(plainWidth, 0);
+    EXPECT_GT(scannerWidth(selectScanner), plainWidth * 440 / 327 * 9 / 10);
 }
 
 } // namespace

@@ -54,7 +54,7 @@ bool startPeers() {
     p.devsim = std::make_unique<orvia::testing::ChildProcess>(
         "devsim", std::vector<std::string>{"--udp", "0"});
     auto udp = p.devsim->waitFor("udp ", 10s);
-    if (!udp || !p.devsim->waitFor("ready", 10s)) {
+    if (!udp || !p.devsim->waitFor("ready", 30s)) {
         return false;
     }
     p.port = static_cast<std::uint16_t>(std::stoi(udp->substr(4)));
@@ -74,7 +74,7 @@ bool startPeers() {
     lpdadminOut.outputFile = root / "lpdadmin.log";
     p.lpdadmin = std::make_unique<orvia::testing::ChildProcess>(
         "lpdadmin", std::vector<std::string>{}, lpdadminOut);
-    if (!p.lpdadmin->waitForOutput("ready", 10s)) {
+    if (!p.lpdadmin->waitForOutput("ready", 30s)) {
         return false;
     }
     p.lanlink = LoadLibrary((orvia::testing::binDirectory() / "lanlink.dll").c_str());
@@ -146,19 +146,27 @@ int main(int argc, char** argv) {
         // The benchmarks lie in bench/, the programs and libraries in bin/ beside it.
         setenv("ORVIA_BIN", (orvia::testing::binDirectory().parent_path() / "bin").c_str(), 1);
     }
-    if (!startPeers()) {
+    // The LAN manager is a widgets program: without a display it draws offscreen.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const bool started = startPeers();
+    if (started) {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    } else {
         std::fputs("lanlink_bench: devsim or lpdadmin did not start\n", stderr);
-        return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FreeLibrary(peers().lanlink);
+    if (peers().lanlink) {
+        FreeLibrary(peers().lanlink);
+    }
     peers().lpdadmin.reset();
+    // lpdadmin leaves its push server running, as at a log-off.
+    orvia::testing::runProgram(
+        {(orvia::testing::binDirectory() / "pushserve").string(), "-remove"});
     peers().stopDrain = true;
     if (peers().drain.joinable()) {
         peers().drain.join();
     }
     peers().devsim.reset();
-    return 0;
+    return started ? 0 : 1;
 }

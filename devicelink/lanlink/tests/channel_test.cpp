@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -306,6 +308,37 @@ TEST_F(Channel, RefusedSendIsReported) {
     EXPECT_EQ(lanlink.send(&target, 9, &command), -1);
     DEVCMD_RECORD answer{};
     EXPECT_EQ(lanlink.sendResponse(&target, &command, &answer), -1);
+}
+
+} // namespace
+
+namespace {
+
+// The common classes lanlink exports to its callers, as the dynamic symbol table shows them
+// (nm reads it, not our code): each class's constructor and one member of each.
+TEST(LanlinkLibrary, ExportsTheCommonClasses) {
+    const std::string command = std::string("nm -DC --defined-only ") + LANLINK_FILE;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string symbols;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        symbols.append(buffer, n);
+    ASSERT_EQ(pclose(pipe), 0) << command;
+    for (const char* member : {" CConvChar::CConvChar()", " CConvChar::WKTCStoMBCS(",
+                               " CMyString::CMyString(char const*)", " CMyString::~CMyString()",
+                               " COsInfo::COsInfo()", " CRegOpe::CRegOpe()",
+                               " CResIniForSDK::CResIniForSDK()", " CResIniForSDK::InitIniFile("}) {
+        SCOPED_TRACE(member);
+        EXPECT_NE(symbols.find(member), std::string::npos);
+    }
+    // The module's own exports stay as they were, and nothing of the standard library leaks.
+    EXPECT_NE(symbols.find(" SnmpGet\n"), std::string::npos);
+    std::istringstream lines(symbols);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t name = line.find(' ', line.find(' ') + 1);
+        EXPECT_NE(line.compare(name + 1, 5, "std::"), 0) << line;
+    }
 }
 
 } // namespace

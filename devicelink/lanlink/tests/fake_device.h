@@ -31,6 +31,8 @@ public:
     FakeDevice& operator=(const FakeDevice&) = delete;
 
     std::uint16_t port() const { return m_port; }
+    // The port the last received datagram came from.
+    std::uint16_t senderPort() const { return ntohs(m_from.sin_port); }
 
     // The next datagram within the time; its sender is kept for reply().
     std::optional<std::vector<std::uint8_t>> receive(std::chrono::milliseconds within) {

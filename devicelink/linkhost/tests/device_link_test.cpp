@@ -412,6 +412,54 @@ TEST_F(DeviceLinkTest, ADeviceKilledAndStartedAgainAnswersAgain) {
     EXPECT_EQ(ask(c, "info 0 4 52 42"), "result 0 0badcafe");
 }
 
+// linkhost keeps what it learned of a printer between requests only while the registry it was
+// learned from is unchanged: a port, a model value or the USB enumeration changed by another
+// process between two requests is seen by the second, and so is the change back.
+TEST_F(DeviceLinkTest, APrinterChangedBetweenRequestsIsLookedUpAgain) {
+    control("devinfo 34 2a 0badcafe");
+    ChildProcess& c = client();
+    ASSERT_EQ(ask(c, std::string("open ") + kPrinter), "handle 0");
+    const std::string working = "result 0 0badcafe";
+    const std::string unavailable = "result 10 00000000";
+    const std::string noDevice = "result 1 00000000";
+    ASSERT_EQ(ask(c, "info 0 4 52 42"), working);
+    ASSERT_EQ(ask(c, "info 0 4 52 42"), working);
+
+    const std::string printerKey =
+        std::string("SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\") + kPrinter;
+    const std::string modelKey =
+        std::string("Software\\Arventa\\Orvia\\Device List\\") + orvia::devlink::testing::kDriver;
+    const std::string usbPrintKey = "SYSTEM\\CurrentControlSet\\Enum\\USBPRINT\\OrvalisMF4250\\"
+                                    "7&4d5e6f&0&USB001";
+    struct Change {
+        const char* what;
+        std::function<void()> change;
+        std::function<void()> undo;
+        std::string answer; // while changed
+    };
+    const std::vector<Change> changes = {
+        {"the printer's port", [&] { setMachineText(printerKey, "Port", "LPT1:"); },
+         [&] { setMachineText(printerKey, "Port", "USB001"); }, unavailable},
+        {"the model's product id",
+         [&] { orvia::devlink::testing::setMachineNumber(modelKey, "Product ID", 0x1502); },
+         [&] {
+             orvia::devlink::testing::setMachineNumber(modelKey, "Product ID",
+                                                       orvia::devlink::testing::kProductId);
+         },
+         noDevice},
+        {"the USB enumeration of the port",
+         [&] { ASSERT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, usbPrintKey.c_str()), 0); },
+         [&] { setMachineText(usbPrintKey, "Driver", "x"); }, unavailable},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.change();
+        EXPECT_EQ(ask(c, "info 0 4 52 42"), change.answer);
+        change.undo();
+        EXPECT_EQ(ask(c, "info 0 4 52 42"), working);
+    }
+}
+
 TEST_F(DeviceLinkTest, DeviceEventsBecomeNoticesForTheFaxAndScanPrograms) {
     fs::path log = installCapturer();
 

@@ -1,10 +1,12 @@
 // The LAN manager's own device commands against a device the test plays (a UDP socket).
 #include "devicelink/lanlink/tests/fake_device.h"
+#include "devicelink/lpdadmin/datagram_ops.h"
 #include "devicelink/lpdadmin/device_commands.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <vector>
 
@@ -111,6 +113,64 @@ TEST(DeviceCommands, ExchangeRules) {
             }
         }
     }
+}
+
+// The request channel's socket is kept: every exchange leaves from the same port, and an
+// answer that came after its exchange gave up is never taken for the next exchange's.
+TEST(DatagramPort, KeepsItsSocketAndDropsAnswersThatCameTooLate) {
+    orvia::lpdadmin::DatagramPort port;
+    FakeDevice device;
+    const Bytes request = {1, 2, 3};
+    BYTE answer[64];
+    DWORD length = sizeof answer;
+    ASSERT_EQ(port.commandDatagramWithAnswer("127.0.0.1", device.port(), 1, request.data(),
+                                             request.size(), answer, &length),
+              -3);
+    ASSERT_TRUE(device.receive(2s));
+    const std::uint16_t sender = device.senderPort();
+    device.reply({0xAA}); // too late for the first exchange
+
+    struct Step {
+        const char* what;
+        std::function<int()> exchange;
+    };
+    auto played = [&](BYTE reply) {
+        return std::async(std::launch::async, [&device, reply] {
+            auto got = device.receive(5s);
+            if (got) {
+                device.reply({reply});
+            }
+            return got ? device.senderPort() : std::uint16_t(0);
+        });
+    };
+    const std::vector<Step> steps = {
+        {"a command with its answer",
+         [&] {
+             length = sizeof answer;
+             int rc = port.commandDatagramWithAnswer("127.0.0.1", device.port(), 5, request.data(),
+                                                     request.size(), answer, &length);
+             return rc == 0 && length == 1 ? answer[0] : -rc;
+         }},
+        {"an SNMP exchange",
+         [&] {
+             SNMP_ANSWER snmp{};
+             return port.snmpExchange("127.0.0.1", device.port(), 5, request.data(), request.size(),
+                                      snmp) &&
+                            snmp.length == 1
+                        ? snmp.data[0]
+                        : -1;
+         }},
+    };
+    BYTE reply = 0xB0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        auto playing = played(++reply);
+        EXPECT_EQ(step.exchange(), int(reply));
+        EXPECT_EQ(playing.get(), sender) << "the same socket";
+    }
+    EXPECT_EQ(port.commandDatagram("127.0.0.1", device.port(), request.data(), request.size()), 0);
+    ASSERT_TRUE(device.receive(2s));
+    EXPECT_EQ(device.senderPort(), sender);
 }
 
 } // namespace

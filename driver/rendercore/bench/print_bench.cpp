@@ -1,8 +1,9 @@
-// Printing speed and job size: a 20-page text document and a 5-page photo document (dithered to
-// 1 bit) printed at 600 dpi through a printer DC, the driver and the spooler to a FILE: port,
-// next to Ghostscript rendering the same pages to pbmraw and jbigkit's pbmtojbg coding them.
-// Prints pages per second and bytes per page of both routes and their ratio.
-#include "driver/tools/orvprint/print_job.h"
+// Printing speed, peak memory and job size: a 20-page text document and a 5-page photo document
+// (dithered to 1 bit) printed at 600 dpi by orvprint through a printer DC, the driver and the
+// spooler to a FILE: port, next to Ghostscript rendering the same pages to pbmraw and jbigkit's
+// pbmtojbg coding them. The two routes run interleaved, several times (argument 1, default 5),
+// on the same machine; the report gives medians of seconds per page, of the largest resident
+// set of any process of the route, and bytes per page, with the load average before and after.
 #include "platform/base/sysroot.h"
 #include "platform/spool/job_log.h"
 #include "platform/spool/spooler_link.h"
@@ -15,10 +16,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -33,13 +34,14 @@ namespace {
 constexpr int kTextPages = 20;
 constexpr int kPhotoPages = 5;
 constexpr int kLinesPerPage = 60;
+constexpr double kMiB = 1024.0 * 1024.0;
 
 fs::path g_bin;
 fs::path g_work;
 
 struct Run {
     int exitCode{-1};
-    std::string output;
+    double peakBytes{0}; // the child's largest resident set
 };
 
 // Runs a program from an argument vector (no shell unless the vector names one) and waits.
@@ -54,9 +56,10 @@ Run run(const std::vector<std::string>& argv) {
         _exit(127);
     }
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
         return {};
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, {}};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, double(usage.ru_maxrss) * 1024.0};
 }
 
 void install() {
@@ -104,64 +107,97 @@ bool waitPrinted(const std::string& doc) {
 
 struct Result {
     double seconds{0};
+    double peakBytes{0};
     double bytes{0};
 };
 
-Result ours(const std::string& doc,
-            const std::function<int(const orvia::orvprint::Options&)>& run) {
-    orvia::orvprint::Options o;
-    o.printer = "Bench";
-    o.document = doc;
-    o.output = (g_work / (doc + ".prn")).string();
-    o.resolution = 600;
+void fail(const std::string& what) {
+    std::fprintf(stderr, "print_bench: %s\n", what.c_str());
+    std::exit(1);
+}
+
+// orvprint prints the file (--text or --pbm) until the spooler has sent the job.
+Result ours(const std::string& kind, const fs::path& input, const std::string& doc) {
+    fs::path out = g_work / (doc + ".prn");
     auto t0 = Clock::now();
-    if (run(o) != 0 || !waitPrinted(doc)) {
-        std::fprintf(stderr, "print_bench: %s did not print\n", doc.c_str());
-        std::exit(1);
-    }
-    Result r;
-    r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    r.bytes = double(fs::file_size(o.output));
-    return r;
+    Run r = run({(g_bin / "orvprint").string(), "--printer", "Bench", "--" + kind, input.string(),
+                 "--document", doc, "--output", out.string(), "--resolution", "600"});
+    if (r.exitCode != 0 || !waitPrinted(doc))
+        fail(doc + " did not print");
+    Result res;
+    res.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    res.peakBytes = r.peakBytes;
+    res.bytes = double(fs::file_size(out));
+    fs::remove(out);
+    return res;
 }
 
 Result ghostscript(const fs::path& ps, const std::string& name, int pages) {
     auto t0 = Clock::now();
     std::string pattern = (g_work / (name + "-%02d.pbm")).string();
-    auto gs = run({"/usr/bin/gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pbmraw",
-                   "-r600", "-sPAPERSIZE=a4", "-sOutputFile=" + pattern, ps.string()});
-    if (gs.exitCode != 0) {
-        std::fprintf(stderr, "print_bench: gs failed: %s\n", gs.output.c_str());
-        std::exit(1);
-    }
+    Run gs = run({"/usr/bin/gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pbmraw",
+                  "-r600", "-sPAPERSIZE=a4", "-sOutputFile=" + pattern, ps.string()});
+    if (gs.exitCode != 0)
+        fail("gs failed");
     Result r;
+    r.peakBytes = gs.peakBytes;
     for (int p = 1; p <= pages; ++p) {
         char n[16];
         std::snprintf(n, sizeof n, "-%02d", p);
         fs::path in = g_work / (name + n + ".pbm");
         fs::path out = g_work / (name + n + ".jbg");
-        auto j = run({"/usr/bin/pbmtojbg", "-q", in.string(), out.string()});
-        if (j.exitCode != 0) {
-            std::fprintf(stderr, "print_bench: pbmtojbg failed: %s\n", j.output.c_str());
-            std::exit(1);
-        }
+        Run j = run({"/usr/bin/pbmtojbg", "-q", in.string(), out.string()});
+        if (j.exitCode != 0)
+            fail("pbmtojbg failed");
+        r.peakBytes = std::max(r.peakBytes, j.peakBytes);
         r.bytes += double(fs::file_size(out));
     }
     r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    for (int p = 1; p <= pages; ++p) {
+        char n[16];
+        std::snprintf(n, sizeof n, "-%02d", p);
+        std::error_code ec;
+        fs::remove(g_work / (name + n + ".pbm"), ec);
+        fs::remove(g_work / (name + n + ".jbg"), ec);
+    }
     return r;
 }
 
-void report(const char* what, int pages, const Result& us, const Result& peer) {
-    std::printf("%-6s %2d pages  ours %6.2f pages/s %9.0f bytes/page   gs+pbmtojbg %6.2f pages/s "
-                "%9.0f bytes/page   speed ratio %.2f  size ratio %.2f\n",
-                what, pages, pages / us.seconds, us.bytes / pages, pages / peer.seconds,
-                peer.bytes / pages, (pages / us.seconds) / (pages / peer.seconds),
-                us.bytes / peer.bytes);
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Series {
+    std::vector<double> seconds, peak, bytes;
+    void add(const Result& r) {
+        seconds.push_back(r.seconds);
+        peak.push_back(r.peakBytes);
+        bytes.push_back(r.bytes);
+    }
+};
+
+void report(const char* what, int pages, const Series& us, const Series& peer) {
+    double usS = median(us.seconds) / pages, peerS = median(peer.seconds) / pages;
+    double usM = median(us.peak) / kMiB, peerM = median(peer.peak) / kMiB;
+    std::printf("%-6s %2d pages  ours %6.3f s/page %6.1f MiB peak %9.0f bytes/page   "
+                "gs+pbmtojbg %6.3f s/page %6.1f MiB peak %9.0f bytes/page   "
+                "time ratio %.2f  memory ratio %.2f\n",
+                what, pages, usS, usM, median(us.bytes) / pages, peerS, peerM,
+                median(peer.bytes) / pages, usS / peerS, usM / peerM);
+}
+
+void printLoad(const char* when) {
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3)
+        std::printf("load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
 }
 
 } // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
+    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     g_bin = fs::canonical(fs::path(argv[0])).parent_path().parent_path() / "bin";
     char tmpl[] = "/tmp/orvia-print-bench-XXXXXX";
     g_work = mkdtemp(tmpl);
@@ -171,17 +207,18 @@ int main(int, char** argv) {
     install();
 
     // Text: the same lines in Courier 10 point, 12 points apart, half an inch in.
-    std::string text;
-    std::ofstream ps(g_work / "text.ps");
-    ps << "%!PS\n/Courier findfont 10 scalefont setfont\n";
-    for (int p = 0; p < kTextPages; ++p) {
-        for (int n = 0; n < kLinesPerPage; ++n) {
-            text += line(p, n) + "\n";
-            ps << "36 " << (842 - 36 - 10 - 12 * n) << " moveto (" << line(p, n) << ") show\n";
+    {
+        std::ofstream text(g_work / "text.txt", std::ios::binary);
+        std::ofstream ps(g_work / "text.ps");
+        ps << "%!PS\n/Courier findfont 10 scalefont setfont\n";
+        for (int p = 0; p < kTextPages; ++p) {
+            for (int n = 0; n < kLinesPerPage; ++n) {
+                text << line(p, n) << "\n";
+                ps << "36 " << (842 - 36 - 10 - 12 * n) << " moveto (" << line(p, n) << ") show\n";
+            }
+            ps << "showpage\n";
         }
-        ps << "showpage\n";
     }
-    ps.close();
     // Photo: a smooth picture with detail, Floyd-Steinberg dithered to 1 bit by netpbm.
     {
         const int w = 4700, h = 6700;
@@ -198,12 +235,10 @@ int main(int, char** argv) {
             pgm.write(row.data(), w);
         }
     }
-    auto dither = run({"/bin/sh", "-c", "pamditherbw -floyd \"$0\" | pamtopnm > \"$1\"",
-                       (g_work / "photo.pgm").string(), (g_work / "photo1.pbm").string()});
-    if (dither.exitCode != 0) {
-        std::fprintf(stderr, "print_bench: pamditherbw failed\n");
-        return 1;
-    }
+    if (run({"/bin/sh", "-c", "pamditherbw -floyd -randomseed=1 \"$0\" | pamtopnm > \"$1\"",
+             (g_work / "photo.pgm").string(), (g_work / "photo1.pbm").string()})
+            .exitCode != 0)
+        fail("pamditherbw failed");
     {
         std::ifstream one(g_work / "photo1.pbm", std::ios::binary);
         std::string page((std::istreambuf_iterator<char>(one)), {});
@@ -211,32 +246,28 @@ int main(int, char** argv) {
         for (int p = 0; p < kPhotoPages; ++p)
             all << page;
     }
-    auto toPs =
-        run({"/bin/sh", "-c", "pnmtops -noturn -nocenter -imagewidth 7.83 -dpi 600 \"$0\" > \"$1\"",
-             (g_work / "photo.pbm").string(), (g_work / "photo.ps").string()});
-    if (toPs.exitCode != 0) {
-        std::fprintf(stderr, "print_bench: pnmtops failed: %s\n", toPs.output.c_str());
-        return 1;
-    }
+    if (run({"/bin/sh", "-c",
+             "pnmtops -noturn -nocenter -imagewidth 7.83 -dpi 600 \"$0\" > \"$1\"",
+             (g_work / "photo.pbm").string(), (g_work / "photo.ps").string()})
+            .exitCode != 0)
+        fail("pnmtops failed");
+    std::error_code ec;
+    fs::remove(g_work / "photo.pgm", ec);
 
-    Result usText = ours("text", [&](const orvia::orvprint::Options& o) {
-        return orvia::orvprint::printText(o, text);
-    });
-    Result gsText = ghostscript(g_work / "text.ps", "text", kTextPages);
-    std::string error;
-    auto photos = orvia::orvprint::readPbm((g_work / "photo.pbm").string(), &error);
-    if (photos.size() != kPhotoPages) {
-        std::fprintf(stderr, "print_bench: photo pages: %s\n", error.c_str());
-        return 1;
+    printLoad("before");
+    Series usText, gsText, usPhoto, gsPhoto;
+    for (int r = 0; r < repetitions; ++r) {
+        const std::string n = std::to_string(r);
+        usText.add(ours("text", g_work / "text.txt", "text" + n));
+        gsText.add(ghostscript(g_work / "text.ps", "text", kTextPages));
+        usPhoto.add(ours("pbm", g_work / "photo.pbm", "photo" + n));
+        gsPhoto.add(ghostscript(g_work / "photo.ps", "photo", kPhotoPages));
     }
-    Result usPhoto = ours("photo", [&](const orvia::orvprint::Options& o) {
-        return orvia::orvprint::printImages(o, photos);
-    });
-    Result gsPhoto = ghostscript(g_work / "photo.ps", "photo", kPhotoPages);
+    printLoad("after");
+    std::printf("medians of %d interleaved runs\n", repetitions);
     report("text", kTextPages, usText, gsText);
     report("photo", kPhotoPages, usPhoto, gsPhoto);
     orvia::spool::stopSpooler();
-    std::error_code ec;
     fs::remove_all(g_work, ec);
     return 0;
 }

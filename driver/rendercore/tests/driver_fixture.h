@@ -11,6 +11,7 @@
 #include "platform/testing/child_process.h"
 #include "platform/testing/pnm.h"
 #include "platform/testing/test_support.h"
+#include "tools/install/suite_install.h"
 
 #include <gtest/gtest.h>
 
@@ -34,29 +35,10 @@ inline fs::path driverFolder() {
 
 // The driver named `driver` with the model's data file; the modules are links to the build's.
 inline void installDriver(const std::string& driver, const std::string& model) {
-    fs::path dir = driverFolder();
-    fs::create_directories(dir);
-    fs::path bin = orvia::testing::binDirectory();
-    const std::pair<const char*, const char*> links[] = {
-        {"librendercore64.so", "librendercore64.so"}, {"libdevmodefix64.so", "libdevmodefix.so"},
-        {"libbicodec.so", "libbicodec.so"},           {"libflipper.so", "libflipper.so"},
-        {"libtonemap.so", "libtonemap.so"},
-    };
-    for (auto [from, to] : links) {
-        std::error_code ec;
-        fs::create_symlink(bin / from, dir / to, ec);
-    }
-    fs::copy_file(bin / (model + ".ndf"), dir / (model + ".ndf"),
-                  fs::copy_options::overwrite_existing);
-    std::string data = model + ".ndf";
-    DRIVER_INFO_3A d{};
-    d.cVersion = 3;
-    d.pName = const_cast<LPSTR>(driver.c_str());
-    d.pDriverPath = const_cast<LPSTR>("rendercore64.DLL");
-    d.pDataFile = const_cast<LPSTR>(data.c_str());
-    d.pConfigFile = const_cast<LPSTR>("drventry64.DLL");
-    d.pDefaultDataType = const_cast<LPSTR>("RAW");
-    ASSERT_TRUE(AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
+    std::string problem;
+    ASSERT_TRUE(orvia::install::installPrinterDriver(orvia::testing::binDirectory(), driver, model,
+                                                     orvia::install::Modules::Link, &problem))
+        << problem;
 }
 
 inline void addPrinter(const std::string& name, const std::string& port,

@@ -11,6 +11,7 @@
 #include "platform/base/system.h"
 #include "platform/ddi/host.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/qt_bridge.h"
 #include "platform/spool/devmode.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <random>
 
 using namespace rendertest;
 using orvia::testing::PnmImage;
@@ -140,50 +142,291 @@ protected:
         return readJob(doc);
     }
 
+    // Where `draw` makes a 1-bit memory DC of the size black: one flag per pixel, rows top first.
+    static std::vector<std::uint8_t> memoryDcBlack(int width, int height,
+                                                   const std::function<void(HDC)>& draw) {
+        HDC mem = CreateCompatibleDC(nullptr);
+        HBITMAP bmp = CreateBitmap(width, height, 1, 1, nullptr);
+        HGDIOBJ old = SelectObject(mem, bmp);
+        PatBlt(mem, 0, 0, width, height, WHITENESS);
+        draw(mem);
+        int stride = ((width + 15) / 16) * 2;
+        std::vector<std::uint8_t> bits(std::size_t(stride) * std::size_t(height));
+        GetBitmapBits(bmp, LONG(bits.size()), bits.data());
+        SelectObject(mem, old);
+        DeleteObject(bmp);
+        DeleteDC(mem);
+        std::vector<std::uint8_t> black(std::size_t(width) * std::size_t(height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                black[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
+                    !((bits[std::size_t(y * stride + x / 8)] >> (7 - x % 8)) & 1);
+        return black;
+    }
+    struct Comparison {
+        int differing{-1};
+        int black{0};
+    };
+    static Comparison compare(const std::vector<std::uint8_t>& page,
+                              const std::vector<std::uint8_t>& reference) {
+        if (page.size() != reference.size())
+            return {};
+        Comparison c{0, 0};
+        for (std::size_t i = 0; i < page.size(); ++i) {
+            c.differing += page[i] != reference[i];
+            c.black += page[i];
+        }
+        return c;
+    }
+
+    // Prints one page drawn by `draw` on the printer DC in raster mode at `dpi`, and draws the
+    // same into a 1-bit memory DC of the printed page's size.
+    Comparison printedAgainstMemoryDc(const std::string& doc, int dpi,
+                                      const std::function<void(HDC)>& draw) {
+        Devmode dm = rasterDevmode(dpi);
+        HDC dc = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
+        EXPECT_NE(dc, nullptr);
+        if (!dc)
+            return {};
+        EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 1);
+        DOCINFO di = docInfo(doc);
+        EXPECT_GT(StartDoc(dc, &di), 0);
+        EXPECT_GT(StartPage(dc), 0);
+        draw(dc);
+        EXPECT_GT(EndPage(dc), 0);
+        EXPECT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+        auto js = readJob(doc);
+        EXPECT_TRUE(js.error.empty()) << js.error;
+        PnmImage printed = stackPage(js, 1, m_dir);
+        EXPECT_GT(printed.width, 0);
+        if (printed.width <= 0)
+            return {};
+        std::vector<std::uint8_t> page(printed.samples.begin(), printed.samples.end());
+        return compare(page, memoryDcBlack(printed.width, printed.height, draw));
+    }
+
+    // The page of the printer DC as `draw` leaves it, before the driver takes it, against the
+    // same drawing in a 1-bit memory DC.
+    Comparison pageAgainstMemoryDc(int dpi, const std::function<void(HDC)>& draw) {
+        Devmode dm = rasterDevmode(dpi);
+        HDC dc = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
+        EXPECT_NE(dc, nullptr);
+        if (!dc)
+            return {};
+        DOCINFO di = docInfo("page");
+        EXPECT_GT(StartDoc(dc, &di), 0);
+        EXPECT_GT(StartPage(dc), 0);
+        draw(dc);
+        QImage image = orvia::gdi::imageOfDc(dc);
+        AbortDoc(dc);
+        DeleteDC(dc);
+        EXPECT_EQ(image.format(), QImage::Format_Mono);
+        std::vector<std::uint8_t> page(std::size_t(image.width()) * std::size_t(image.height()));
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                page[std::size_t(y) * std::size_t(image.width()) + std::size_t(x)] =
+                    image.pixelIndex(x, y) == 0;
+        return compare(page, memoryDcBlack(image.width(), image.height(), draw));
+    }
+
     std::string m_out, m_doc;
 };
 
 TEST_F(DriverDc, GdiPageEqualsTheSamePageInAOneBitMemoryDc) {
     Devmode dm = rasterDevmode(300);
-    HDC dc = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
-    ASSERT_NE(dc, nullptr);
-    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 300);
-    EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 1);
-    DOCINFO di = docInfo("gdi-page");
-    ASSERT_GT(StartDoc(dc, &di), 0);
-    ASSERT_GT(StartPage(dc), 0);
-    drawPage(dc);
-    ASSERT_GT(EndPage(dc), 0);
-    ASSERT_GT(EndDoc(dc), 0);
-    DeleteDC(dc);
-    auto js = readJob("gdi-page");
-    ASSERT_TRUE(js.error.empty()) << js.error;
-    PnmImage printed = stackPage(js, 1, m_dir);
-    ASSERT_GT(printed.width, 0);
+    HDC ic = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
+    ASSERT_NE(ic, nullptr);
+    EXPECT_EQ(GetDeviceCaps(ic, LOGPIXELSX), 300);
+    EXPECT_EQ(GetDeviceCaps(ic, BITSPIXEL), 1);
+    DeleteDC(ic);
+    Comparison c = printedAgainstMemoryDc("gdi-page", 300, drawPage);
+    EXPECT_GT(c.black, 10000); // the page is not blank
+    EXPECT_EQ(c.differing, 0);
+}
 
-    HDC mem = CreateCompatibleDC(nullptr);
-    HBITMAP bmp = CreateBitmap(printed.width, printed.height, 1, 1, nullptr);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    PatBlt(mem, 0, 0, printed.width, printed.height, WHITENESS);
-    drawPage(mem);
-    int stride = ((printed.width + 15) / 16) * 2;
-    std::vector<std::uint8_t> bits(std::size_t(stride) * std::size_t(printed.height));
-    GetBitmapBits(bmp, LONG(bits.size()), bits.data());
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-    DeleteDC(mem);
-    int differing = 0, black = 0;
-    for (int y = 0; y < printed.height; ++y) {
-        for (int x = 0; x < printed.width; ++x) {
-            int memBlack = !((bits[std::size_t(y * stride + x / 8)] >> (7 - x % 8)) & 1);
-            int jobBlack =
-                printed.samples[std::size_t(y) * std::size_t(printed.width) + std::size_t(x)];
-            differing += memBlack != jobBlack;
-            black += jobBlack;
-        }
+// 1-bit pictures of every width and bit offset reach the 1-bit page bit for bit as the general
+// transfer of the memory DC draws them: top-down and bottom-up, with source columns left of and
+// past the picture, parts of the scan lines, colour tables that swap, merge or lack an entry,
+// clipped, and partly off the page; over black so that white bits show.
+struct PictureCase {
+    int width, height;
+    int x, y;       // destination
+    int xSrc, ySrc; // source origin (bottom-up DIBs count from the bottom)
+    int drawW, drawH;
+    UINT startScan, scanLines;
+    bool topDown;
+    std::vector<RGBQUAD> colors;
+};
+
+void drawPictures(HDC dc) {
+    const RGBQUAD white{255, 255, 255, 0}, black{0, 0, 0, 0}, grey{90, 90, 90, 0},
+        light{200, 200, 200, 0};
+    std::vector<PictureCase> cases;
+    // Every width from 1 to 40 at every bit offset of the destination and of the source.
+    for (int w = 1; w <= 40; ++w) {
+        int row = (w - 1) / 10, col = (w - 1) % 10;
+        cases.push_back({w,
+                         9,
+                         100 + col * 60 + w % 8,
+                         100 + row * 14,
+                         w % 3,
+                         0,
+                         w,
+                         9,
+                         0,
+                         9,
+                         w % 2 == 0,
+                         {white, black}});
     }
-    EXPECT_GT(black, 10000); // the page is not blank
-    EXPECT_EQ(differing, 0);
+    // Wider pictures, source columns outside the picture, and partial scan lines.
+    cases.push_back({333, 120, 101, 200, 0, 0, 333, 120, 0, 120, true, {white, black}});
+    cases.push_back({333, 120, 503, 203, -13, 0, 360, 120, 0, 120, false, {black, white}});
+    cases.push_back({64, 50, 907, 205, 20, 5, 90, 40, 0, 50, true, {white, black}});
+    cases.push_back({97, 80, 1020, 207, 0, 0, 97, 80, 10, 50, false, {white, black}});
+    cases.push_back({97, 80, 1140, 201, 0, 0, 97, 80, 10, 50, true, {white, black}});
+    // Colour tables: both entries one colour, one entry only, greys to the nearest.
+    cases.push_back({50, 40, 100, 400, 0, 0, 50, 40, 0, 40, true, {black, black}});
+    cases.push_back({50, 40, 170, 403, 0, 0, 50, 40, 0, 40, true, {white, white}});
+    cases.push_back({50, 40, 241, 405, 0, 0, 50, 40, 0, 40, true, {black}});
+    cases.push_back({50, 40, 309, 407, 0, 0, 50, 40, 0, 40, false, {light, grey}});
+    // Partly off the page on every side.
+    cases.push_back({120, 60, -37, 600, 0, 0, 120, 60, 0, 60, true, {white, black}});
+    cases.push_back({120, 60, 2430, 600, 0, 0, 120, 60, 0, 60, false, {white, black}});
+    cases.push_back({120, 60, 700, -21, 0, 0, 120, 60, 0, 60, true, {white, black}});
+    cases.push_back({120, 60, 700, 3480, 0, 0, 120, 60, 0, 60, true, {white, black}});
+    // The black ground every picture lands on.
+    PatBlt(dc, 80, 80, 1300, 650, BLACKNESS);
+    PatBlt(dc, 0, 560, 2480, 200, BLACKNESS);
+    std::mt19937 rng(7);
+    auto draw = [&](const PictureCase& c) {
+        std::vector<std::uint8_t> info(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD), 0);
+        auto* h = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
+        h->biSize = sizeof(BITMAPINFOHEADER);
+        h->biWidth = c.width;
+        h->biHeight = c.topDown ? -c.height : c.height;
+        h->biPlanes = 1;
+        h->biBitCount = 1;
+        h->biClrUsed = DWORD(c.colors.size());
+        std::memcpy(info.data() + sizeof(BITMAPINFOHEADER), c.colors.data(),
+                    c.colors.size() * sizeof(RGBQUAD));
+        std::size_t stride = std::size_t((c.width + 31) / 32) * 4;
+        std::vector<std::uint8_t> bits(stride * c.scanLines);
+        for (auto& b : bits)
+            b = std::uint8_t(rng());
+        SetDIBitsToDevice(dc, c.x, c.y, DWORD(c.drawW), DWORD(c.drawH), c.xSrc, c.ySrc, c.startScan,
+                          c.scanLines, bits.data(), reinterpret_cast<BITMAPINFO*>(info.data()),
+                          DIB_RGB_COLORS);
+    };
+    for (const auto& c : cases)
+        draw(c);
+    // Clipped to two rectangles that cut through a picture.
+    HRGN clip = CreateRectRgn(1500, 110, 1561, 190);
+    HRGN second = CreateRectRgn(1600, 150, 1733, 290);
+    CombineRgn(clip, clip, second, RGN_OR);
+    SelectClipRgn(dc, clip);
+    draw({300, 200, 1490, 100, 3, 0, 300, 200, 0, 200, true, {white, black}});
+    SelectClipRgn(dc, nullptr);
+    DeleteObject(second);
+    DeleteObject(clip);
+}
+
+TEST_F(DriverDc, OneBitPicturesReachThePageAsTheMemoryDcDrawsThem) {
+    Comparison c = printedAgainstMemoryDc("pictures", 300, drawPictures);
+    EXPECT_GT(c.black, 100000);
+    EXPECT_EQ(c.differing, 0);
+}
+
+// Text on the 1-bit page is pixel for pixel what the memory DC's painter draws: faces and sizes
+// on both sides of the painter's glyph cache limit, backgrounds, clipping by rectangle and
+// region, every alignment, advances of the caller's, white ink, lines straddling every band
+// edge and the page's edges, and the decorated and turned text that still takes the painter.
+void drawTextCases(HDC dc) {
+    struct Face {
+        const char* name;
+        int height, weight;
+        BYTE italic;
+    };
+    const Face faces[] = {{"DejaVu Sans", -13, 400, 0},  {"Courier New", -42, 400, 0},
+                          {"DejaVu Serif", -63, 700, 0}, {"Liberation Sans", -64, 400, 1},
+                          {"Courier New", -83, 400, 0},  {"DejaVu Sans", -150, 700, 0}};
+    const char* line = "Quick brown fox, jumps; Wg@ 0123 \xc3\xa9\xc3\xa8!";
+    int y = 3;
+    int n = 0;
+    const UINT aligns[] = {TA_LEFT | TA_TOP, TA_CENTER | TA_BASELINE, TA_RIGHT | TA_BOTTOM};
+    for (const Face& f : faces) {
+        HFONT font = CreateFont(f.height, 0, 0, 0, f.weight, f.italic, 0, 0, 0, 0, 0, 0, 0, f.name);
+        HGDIOBJ old = SelectObject(dc, font);
+        // Lines a few pixels apart down the page, so some cross each band edge.
+        for (int k = 0; k < 6 && y < 3400; ++k, ++n) {
+            SetBkMode(dc, n % 2 ? OPAQUE : TRANSPARENT);
+            SetBkColor(dc, n % 3 ? RGB(255, 255, 255) : RGB(0, 0, 0));
+            SetTextColor(dc, n % 3 ? RGB(0, 0, 0) : RGB(255, 255, 255));
+            UINT align = aligns[n % 3];
+            SetTextAlign(dc, align);
+            int x = (align & TA_CENTER) == TA_CENTER ? 1240 + n % 5
+                    : align & TA_RIGHT               ? 2470
+                                                     : 7 + n;
+            TextOut(dc, x, y + (align & TA_BOTTOM ? -f.height : 0), line, int(std::strlen(line)));
+            y += std::max(11, -f.height * 2 / 3) + n % 7;
+        }
+        SelectObject(dc, old);
+        DeleteObject(font);
+    }
+    SetTextAlign(dc, TA_LEFT | TA_TOP);
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkColor(dc, RGB(255, 255, 255));
+    HFONT big = CreateFont(-83, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Courier New");
+    HGDIOBJ old = SelectObject(dc, big);
+    // Clipped and opaque rectangles that cut through glyphs.
+    RECT cut{305, 2001, 811, 2047};
+    ExtTextOut(dc, 300, 1990, ETO_CLIPPED, &cut, "Clipped text", 12, nullptr);
+    RECT box{1000, 1990, 1597, 2101};
+    ExtTextOut(dc, 1011, 2003, ETO_OPAQUE | ETO_CLIPPED, &box, "Opaque box", 10, nullptr);
+    PatBlt(dc, 1700, 1980, 600, 120, BLACKNESS);
+    SetBkMode(dc, TRANSPARENT);
+    ExtTextOut(dc, 1690, 1985, ETO_OPAQUE, &box, "Over black", 10, nullptr);
+    // A clip region of two rectangles.
+    HRGN clip = CreateRectRgn(100, 2150, 420, 2200);
+    HRGN second = CreateRectRgn(500, 2190, 901, 2250);
+    CombineRgn(clip, clip, second, RGN_OR);
+    SelectClipRgn(dc, clip);
+    TextOut(dc, 97, 2140, "Region clipped line", 19);
+    SelectClipRgn(dc, nullptr);
+    DeleteObject(second);
+    DeleteObject(clip);
+    // The caller's advances, and text past the page's edges.
+    const INT advances[8] = {31, 60, 45, 52, 70, 41, 49, 63};
+    ExtTextOut(dc, 100, 2300, 0, nullptr, "Advances", 8, advances);
+    TextOut(dc, -40, 2400, "Left edge", 9);
+    TextOut(dc, 2200, 2500, "Right edge", 10);
+    TextOut(dc, 900, -30, "Top edge", 8);
+    TextOut(dc, 900, 3470, "Bottom edge", 11);
+    // DrawText centres lines in a rectangle.
+    RECT r{100, 2600, 2300, 2900};
+    DrawText(dc, "Centred by DrawText\nsecond line", -1, &r, DT_CENTER);
+    SelectObject(dc, old);
+    DeleteObject(big);
+    // Underlined and turned text.
+    HFONT under = CreateFont(-60, 0, 0, 0, 400, 0, 1, 1, 0, 0, 0, 0, 0, "DejaVu Sans");
+    old = SelectObject(dc, under);
+    TextOut(dc, 100, 3000, "Underlined", 10);
+    SelectObject(dc, old);
+    DeleteObject(under);
+    HFONT turned = CreateFont(-60, 0, 300, 300, 400, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+    old = SelectObject(dc, turned);
+    TextOut(dc, 900, 3300, "Turned", 6);
+    SelectObject(dc, old);
+    DeleteObject(turned);
+}
+
+TEST_F(DriverDc, TextReachesThePageAsTheMemoryDcDrawsIt) {
+    for (int dpi : {300, 600}) {
+        SCOPED_TRACE(dpi);
+        Comparison c = pageAgainstMemoryDc(dpi, drawTextCases);
+        EXPECT_GT(c.black, 100000);
+        EXPECT_EQ(c.differing, 0);
+    }
 }
 
 TEST_F(DriverDc, EscapesAnswerAsTheirTable) {

@@ -81,6 +81,21 @@ int differingPixels(const PnmImage& a, const PnmImage& b) {
     return n;
 }
 
+// A USB port of the spooler leading to devsim's stand-in device `device`.
+void addUsbPort(const char* name, const std::string& device) {
+    PORT_INFO_1A port{const_cast<LPSTR>(name)};
+    ASSERT_TRUE(AddPortEx(nullptr, 1, reinterpret_cast<LPBYTE>(&port),
+                          const_cast<LPSTR>(orvia::spool::kUsbPortMonitor)));
+    HKEY k = nullptr;
+    std::string key = orvia::spool::portKey(orvia::spool::kUsbPortMonitor, name);
+    std::string path = orvia::usb::simulatedDevicePath(device);
+    RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                   nullptr);
+    RegSetValueEx(k, "Device Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.data()),
+                  DWORD(path.size()));
+    RegCloseKey(k);
+}
+
 class PrintThroughDriver : public DriverTest {
 protected:
     // Runs orvprint; the job it produced (the FILE: port's file, or `capture`), read back.
@@ -168,17 +183,7 @@ TEST_F(PrintThroughDriver, UsbPortCarriesTheJobToTheSimulatedDevice) {
     fs::path capture = m_dir / "usb-capture.bin";
     orvia::testing::ChildProcess devsim("devsim", {"--usb", "drvsim", "--print-capture", capture});
     ASSERT_TRUE(devsim.waitFor("ready", 10s));
-    PORT_INFO_1A port{const_cast<LPSTR>("USB001")};
-    ASSERT_TRUE(AddPortEx(nullptr, 1, reinterpret_cast<LPBYTE>(&port),
-                          const_cast<LPSTR>(orvia::spool::kUsbPortMonitor)));
-    HKEY k = nullptr;
-    std::string key = orvia::spool::portKey(orvia::spool::kUsbPortMonitor, "USB001");
-    std::string path = orvia::usb::simulatedDevicePath("drvsim");
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                   nullptr);
-    RegSetValueEx(k, "Device Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.data()),
-                  DWORD(path.size()));
-    RegCloseKey(k);
+    addUsbPort("USB001", "drvsim");
     addPrinter("Desk", "USB001", "Orvia MF4250");
     PnmImage input = samplePage(800, 900, 9);
     orvia::testing::writePnm(m_dir / "usb.pbm", input);
@@ -198,6 +203,36 @@ TEST_F(PrintThroughDriver, UsbPortCarriesTheJobToTheSimulatedDevice) {
     EXPECT_TRUE(copies);
     devsim.writeLine("quit");
     devsim.waitExit(5s);
+}
+
+// What orvprint says when the job cannot reach paper, and its usage.
+TEST_F(PrintThroughDriver, OrvprintSaysWhyNothingPrinted) {
+    // A printer on a USB port whose device is not there: the port fails and the job is held.
+    addUsbPort("USB007", "switched-off");
+    addPrinter("Switched Off", "USB007", "Orvia MF4250");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--printer", "Nowhere", "--test-page"}, 1, "there is no printer \"Nowhere\""},
+        {{"--printer", "Switched Off", "--test-page", "--document", "held"},
+         1,
+         "does not answer: job "},
+        {{"--help"}, 0, "usage: orvprint"},
+        {{"--printer", "Nowhere", "--frobnicate"}, 2, "usage: orvprint"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        std::vector<std::string> argv{(orvia::testing::binDirectory() / "orvprint").string()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        auto r = orvia::testing::runProgram(argv, {}, 240s);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
+    // The job stays queued for the device.
+    EXPECT_EQ(waitJob("held"), "retry");
 }
 
 // A model whose job header holds formats of the wrong kind (a text conversion for the copies, a

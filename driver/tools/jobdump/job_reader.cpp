@@ -66,6 +66,14 @@ JobStream readJobStream(const std::vector<std::uint8_t>& b) {
             i = end + 1;
             continue;
         }
+        if (binary && b[i] != 0x1B) {
+            std::string error;
+            if (!readTokens(b, i, js.pages, js.ops, error)) {
+                js.error = error;
+                return js;
+            }
+            continue;
+        }
         if (b[i] != 0x1B) {
             return fail("unexpected byte");
         }

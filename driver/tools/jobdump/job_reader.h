@@ -3,6 +3,8 @@
 // page by page. Used by the jobdump tool and by tests.
 #pragma once
 
+#include "driver/tools/jobdump/vector_reader.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +35,7 @@ struct JobStream {
     std::vector<Command> commands;    // binary mode, in order ('g' and 'h' included)
     std::vector<std::string> escapes; // text mode, without ESC
     std::vector<Picture> pictures;
+    std::vector<TokenOp> ops; // drawing tokens of the device surface, in order
     int pages{0};          // pages started ('p' frames, or raster widths in text mode)
     int pagesEnded{0};     // 'q' frames
     bool imageOpen{false}; // an image or stripe run left unfinished at the end

@@ -1,17 +1,29 @@
 // jobdump: splits a printer job file into its parts: exit sequences, PJL lines, command records
 // and pages, and writes every JBIG image of it as a BIE file (<prefix>-<page>-<n>.bie; rows sent
-// uncompressed as <prefix>-<page>-<n>.raw).
+// uncompressed as <prefix>-<page>-<n>.raw), and lists the drawing tokens of device-surface pages
+// (operator, attributes, size of embedded data).
 #include "driver/tools/jobdump/job_reader.h"
 
+#include "platform/base/usage.h"
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
 using namespace orvia::jobdump;
 
+namespace {
+constexpr const char* kUsage =
+    "usage: jobdump JOBFILE [OUTPUT-PREFIX]\n"
+    "Splits a printer job into its exit sequences, PJL lines, commands and pages, and writes\n"
+    "every JBIG image of it as OUTPUT-PREFIX-<page>-<n>.bie.\n";
+} // namespace
+
 int main(int argc, char** argv) {
+    if (int status = orvia::base::answerUsage(argc, argv, kUsage); status >= 0) {
+        return status;
+    }
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: jobdump JOBFILE [OUTPUT-PREFIX]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -55,6 +67,24 @@ int main(int argc, char** argv) {
             }
         }
         ++n;
+    }
+    for (const auto& op : js.ops) {
+        std::printf("page %d %s", op.page, opName(op.code));
+        for (const auto& a : op.attrs) {
+            std::printf(" %u=", a.id);
+            const auto& v = a.value;
+            if (!v.array.empty()) {
+                std::printf("[%zu]", v.array.size());
+                continue;
+            }
+            for (std::size_t k = 0; k < v.numbers.size(); ++k) {
+                std::printf(k ? ",%g" : "%g", v.numbers[k]);
+            }
+        }
+        if (!op.data.empty()) {
+            std::printf(" data %zu", op.data.size());
+        }
+        std::printf("\n");
     }
     if (js.imageOpen) {
         std::printf("stream ends inside an image\n");

@@ -2,12 +2,22 @@
 // Usage: ndfcompile <description> <data file>
 #include "ndf_compiler.h"
 
+#include "platform/base/usage.h"
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
+namespace {
+constexpr const char* kUsage =
+    "usage: ndfcompile MODEL-DESCRIPTION DRIVER-DATA-FILE\n"
+    "Compiles a model description into the printer driver's data file.\n";
+} // namespace
+
 int main(int argc, char** argv) {
+    if (int status = orvia::base::answerUsage(argc, argv, kUsage); status >= 0) {
+        return status;
+    }
     if (argc != 3) {
         std::cerr << "usage: ndfcompile <model description> <driver data file>\n";
         return 2;

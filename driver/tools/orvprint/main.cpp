@@ -12,13 +12,17 @@ using namespace orvia::orvprint;
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: orvprint --printer NAME (--pbm FILE | --text FILE | --test-page)\n"
-                 "  [--output FILE] [--document NAME] [--landscape] [--copies N] [--collate]\n"
-                 "  [--paper ID] [--quality 1-4] [--resolution DPI] [--duplex 1-3] [--vector]\n"
-                 "  [--toner-save] [--job-name TEXT] [--user-name TEXT] [--department ID]\n");
-    return 2;
+// The usage on standard output for --help (exit 0), on standard error for a wrong call (2).
+int usage(bool asked = false) {
+    std::fprintf(
+        asked ? stdout : stderr,
+        "usage: orvprint --printer NAME (--pbm FILE | --text FILE | --test-page)\n"
+        "  [--output FILE] [--document NAME] [--landscape] [--copies N] [--collate]\n"
+        "  [--paper ID] [--quality 1-4] [--resolution DPI] [--duplex 1-3] [--vector]\n"
+        "  [--toner-save] [--job-name TEXT] [--user-name TEXT] [--department ID]\n"
+        "Without --output the job goes to the printer's port; orvprint waits until the\n"
+        "device has it and says when the device does not answer (the job is then held).\n");
+    return asked ? 0 : 2;
 }
 
 } // namespace
@@ -31,7 +35,9 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         const char* v = nullptr;
-        if (a == "--test-page") {
+        if (a == "--help" || a == "-h") {
+            return usage(true);
+        } else if (a == "--test-page") {
             testPage = true;
         } else if (a == "--landscape") {
             o.orientation = 2;
@@ -77,13 +83,15 @@ int main(int argc, char** argv) {
         return usage();
     }
     if (!pbm.empty()) {
+        // The whole file is checked before the job starts; then each page is read as it prints.
         std::string error;
-        auto pages = readPbm(pbm, &error);
-        if (pages.empty()) {
+        int pages = countPbmPages(pbm, &error);
+        if (pages == 0) {
             std::fprintf(stderr, "orvprint: %s: %s\n", pbm.c_str(), error.c_str());
             return 1;
         }
-        return printImages(o, pages);
+        PbmReader reader(pbm);
+        return printImages(o, pages, [&](int, Bilevel& b) { return reader.next(b, &error); });
     }
     if (!text.empty()) {
         std::ifstream in(text, std::ios::binary);

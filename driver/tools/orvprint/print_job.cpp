@@ -6,14 +6,19 @@
 #include "platform/base/errors.h"
 #include "platform/gdi/gdi.h"
 #include "platform/spool/devmode.h"
+#include "platform/spool/job_log.h"
 #include "platform/spool/winspool.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 namespace orvia::orvprint {
 
@@ -22,23 +27,75 @@ namespace {
 constexpr int ESC_SETJOBINFO = 32762;
 constexpr int ESC_SETDEPTCODE = 32758;
 
-bool readToken(const std::string& s, std::size_t& i, std::string& tok) {
-    while (i < s.size()) {
-        if (s[i] == '#') {
-            while (i < s.size() && s[i] != '\n')
-                ++i;
-        } else if (std::isspace(static_cast<unsigned char>(s[i]))) {
-            ++i;
-        } else {
-            break;
+// The spooler's job of ours, if it is still queued: its status, else nothing.
+std::optional<DWORD> queuedJobStatus(HANDLE printer, DWORD jobId, const std::string& document) {
+    DWORD needed = 0;
+    GetJob(printer, jobId, 1, nullptr, 0, &needed);
+    if (needed == 0) {
+        return std::nullopt;
+    }
+    std::vector<BYTE> buffer(needed);
+    if (!GetJob(printer, jobId, 1, buffer.data(), needed, &needed)) {
+        return std::nullopt;
+    }
+    const auto* job = reinterpret_cast<const JOB_INFO_1A*>(buffer.data());
+    if (!job->pDocument || document != job->pDocument) {
+        return std::nullopt; // another job under that number: ours has gone
+    }
+    return job->Status;
+}
+
+// The spooler tried to open the port for our job and could not: the job waits for the device.
+bool portDidNotOpen(const Options& o, DWORD jobId) {
+    for (const auto& e : spool::readJobLog()) {
+        if (e.job == jobId && e.outcome == "retry" && e.printer == o.printer &&
+            e.document == o.document) {
+            return true;
         }
     }
-    std::size_t start = i;
-    while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i])) && s[i] != '#') {
-        ++i;
+    return false;
+}
+
+// A job the device does not take stays in the queue: waiting for the device, or held with an
+// error until it is resumed or deleted. Say so rather than end as if it had printed. A job
+// still on its way when the bound passes is left to the spooler, and said so too.
+int waitForDevice(const Options& o, DWORD jobId) {
+    HANDLE printer = nullptr;
+    if (!OpenPrinter(o.printer.c_str(), &printer, nullptr)) {
+        return 0;
     }
-    tok = s.substr(start, i - start);
-    return !tok.empty();
+    int result = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.waitSeconds);
+    for (;;) {
+        auto status = queuedJobStatus(printer, jobId, o.document);
+        if (!status || (*status & (JOB_STATUS_PRINTED | JOB_STATUS_DELETED))) {
+            break;
+        }
+        if (*status & JOB_STATUS_ERROR) {
+            std::fprintf(stderr,
+                         "orvprint: the printer \"%s\" does not answer: job %u is held until "
+                         "it is resumed or deleted\n",
+                         o.printer.c_str(), unsigned(jobId));
+            result = 1;
+            break;
+        }
+        if (portDidNotOpen(o, jobId)) {
+            std::fprintf(stderr,
+                         "orvprint: the printer \"%s\" does not answer: job %u is held in its "
+                         "queue and sent when the device answers\n",
+                         o.printer.c_str(), unsigned(jobId));
+            result = 1;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            std::fprintf(stderr, "orvprint: job %u is still waiting for the printer \"%s\"\n",
+                         unsigned(jobId), o.printer.c_str());
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ClosePrinter(printer);
+    return result;
 }
 
 int draw(const Options& o, int pages, const std::function<void(HDC, int)>& page) {
@@ -46,13 +103,19 @@ int draw(const Options& o, int pages, const std::function<void(HDC, int)>& page)
     HDC dc = CreateDC("WINSPOOL", o.printer.c_str(), nullptr,
                       dm.empty() ? nullptr : reinterpret_cast<const DEVMODEA*>(dm.data()));
     if (!dc) {
-        std::fprintf(stderr, "orvprint: printer \"%s\" cannot be opened (error %u)\n",
-                     o.printer.c_str(), unsigned(GetLastError()));
+        DWORD error = GetLastError();
+        if (error == DWORD(ERROR_INVALID_PRINTER_NAME)) {
+            std::fprintf(stderr, "orvprint: there is no printer \"%s\"\n", o.printer.c_str());
+        } else {
+            std::fprintf(stderr, "orvprint: printer \"%s\" cannot be opened (error %u)\n",
+                         o.printer.c_str(), unsigned(error));
+        }
         return 1;
     }
     DOCINFO di{sizeof(DOCINFO), o.document.c_str(), o.output.empty() ? nullptr : o.output.c_str(),
                nullptr, 0};
-    if (StartDoc(dc, &di) <= 0) {
+    int jobId = StartDoc(dc, &di);
+    if (jobId <= 0) {
         std::fprintf(stderr, "orvprint: the job cannot start (error %u)\n",
                      unsigned(GetLastError()));
         DeleteDC(dc);
@@ -97,69 +160,105 @@ int draw(const Options& o, int pages, const std::function<void(HDC, int)>& page)
         result = 1;
     }
     DeleteDC(dc);
+    if (result == 0) {
+        result = waitForDevice(o, DWORD(jobId));
+    }
     return result;
 }
 
 } // namespace
 
-std::vector<Bilevel> readPbm(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    std::string s((std::istreambuf_iterator<char>(in)), {});
-    std::vector<Bilevel> out;
-    std::size_t i = 0;
-    while (true) {
-        while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) {
-            ++i;
-        }
-        if (i >= s.size()) {
+PbmReader::PbmReader(const std::string& path) : m_in(path, std::ios::binary) {}
+
+bool PbmReader::token(std::string& tok) {
+    int c = m_in.peek();
+    while (c != EOF) {
+        if (c == '#') {
+            while (c != EOF && c != '\n')
+                c = (m_in.get(), m_in.peek());
+        } else if (std::isspace(c)) {
+            c = (m_in.get(), m_in.peek());
+        } else {
             break;
         }
-        std::string magic, w, h;
-        if (!readToken(s, i, magic) || (magic != "P4" && magic != "P1") || !readToken(s, i, w) ||
-            !readToken(s, i, h)) {
-            *error = "not a PBM image";
-            return {};
+    }
+    tok.clear();
+    while (c != EOF && !std::isspace(c) && c != '#' && tok.size() < 16) {
+        tok += char(m_in.get());
+        c = m_in.peek();
+    }
+    return !tok.empty();
+}
+
+bool PbmReader::next(Bilevel& b, std::string* error) {
+    int c = m_in.peek();
+    while (c != EOF && std::isspace(c))
+        c = (m_in.get(), m_in.peek());
+    if (c == EOF)
+        return false;
+    std::string magic, w, h;
+    if (!token(magic) || (magic != "P4" && magic != "P1") || !token(w) || !token(h)) {
+        *error = "not a PBM image";
+        return false;
+    }
+    b.width = std::atoi(w.c_str());
+    b.height = std::atoi(h.c_str());
+    if (b.width <= 0 || b.height <= 0 || b.width > 32767 || b.height > 32767) {
+        *error = "PBM size out of range";
+        return false;
+    }
+    std::size_t stride = std::size_t(b.width + 7) / 8;
+    b.bits.assign(stride * std::size_t(b.height), 0);
+    if (magic == "P4") {
+        m_in.get(); // the one blank after the height
+        if (!m_in.read(reinterpret_cast<char*>(b.bits.data()), std::streamsize(b.bits.size()))) {
+            *error = "PBM data cut short";
+            return false;
         }
-        Bilevel b;
-        b.width = std::atoi(w.c_str());
-        b.height = std::atoi(h.c_str());
-        if (b.width <= 0 || b.height <= 0 || b.width > 32767 || b.height > 32767) {
-            *error = "PBM size out of range";
-            return {};
-        }
-        std::size_t stride = std::size_t(b.width + 7) / 8;
-        b.bits.assign(stride * std::size_t(b.height), 0);
-        if (magic == "P4") {
-            ++i; // the one blank after the height
-            if (i + b.bits.size() > s.size()) {
+        return true;
+    }
+    for (int y = 0; y < b.height; ++y) {
+        for (int x = 0; x < b.width; ++x) {
+            int v = m_in.get();
+            while (v != EOF && v != '0' && v != '1')
+                v = m_in.get();
+            if (v == EOF) {
                 *error = "PBM data cut short";
-                return {};
+                return false;
             }
-            std::memcpy(b.bits.data(), s.data() + i, b.bits.size());
-            i += b.bits.size();
-        } else {
-            for (int y = 0; y < b.height; ++y) {
-                for (int x = 0; x < b.width; ++x) {
-                    while (i < s.size() && s[i] != '0' && s[i] != '1') {
-                        ++i;
-                    }
-                    if (i >= s.size()) {
-                        *error = "PBM data cut short";
-                        return {};
-                    }
-                    if (s[i++] == '1') {
-                        b.bits[std::size_t(y) * stride + std::size_t(x / 8)] |=
-                            BYTE(0x80 >> (x % 8));
-                    }
-                }
-            }
+            if (v == '1')
+                b.bits[std::size_t(y) * stride + std::size_t(x / 8)] |= BYTE(0x80 >> (x % 8));
         }
+    }
+    return true;
+}
+
+std::vector<Bilevel> readPbm(const std::string& path, std::string* error) {
+    PbmReader reader(path);
+    std::vector<Bilevel> out;
+    Bilevel b;
+    error->clear();
+    while (reader.next(b, error))
         out.push_back(std::move(b));
-    }
-    if (out.empty()) {
+    if (!error->empty())
+        return {};
+    if (out.empty())
         *error = "no image in the file";
-    }
     return out;
+}
+
+int countPbmPages(const std::string& path, std::string* error) {
+    PbmReader reader(path);
+    Bilevel b;
+    int pages = 0;
+    error->clear();
+    while (reader.next(b, error))
+        ++pages;
+    if (!error->empty())
+        return 0;
+    if (pages == 0)
+        *error = "no image in the file";
+    return pages;
 }
 
 std::vector<BYTE> buildDevmode(const Options& o) {
@@ -232,16 +331,26 @@ std::vector<BYTE> buildDevmode(const Options& o) {
 }
 
 int printImages(const Options& o, const std::vector<Bilevel>& pages) {
-    return draw(o, int(pages.size()), [&](HDC dc, int n) {
-        const Bilevel& b = pages[std::size_t(n)];
-        // A top-down 1-bit DIB: rows padded to 4 bytes, colour 0 white, 1 black (as PBM).
-        int stride = ((b.width + 31) / 32) * 4;
-        std::vector<BYTE> rows(std::size_t(stride) * std::size_t(b.height), 0);
-        std::size_t in = std::size_t(b.width + 7) / 8;
-        for (int y = 0; y < b.height; ++y) {
-            std::memcpy(&rows[std::size_t(y) * std::size_t(stride)], &b.bits[std::size_t(y) * in],
-                        in);
+    return printImages(o, int(pages.size()), [&](int n, Bilevel& b) {
+        b = pages[std::size_t(n)];
+        return true;
+    });
+}
+
+int printImages(const Options& o, int pages, const std::function<bool(int, Bilevel&)>& next) {
+    Bilevel b;
+    bool unread = false;
+    int result = draw(o, pages, [&](HDC dc, int n) {
+        if (!next(n, b)) {
+            unread = true;
+            return;
         }
+        // A top-down 1-bit DIB: rows padded to 4 bytes, colour 0 white, 1 black (as PBM). It
+        // goes in bands of scan lines, so that only a band is copied at a time.
+        constexpr int kBandRows = 512;
+        int stride = ((b.width + 31) / 32) * 4;
+        std::vector<BYTE> rows(std::size_t(stride) * std::size_t(std::min(b.height, kBandRows)), 0);
+        std::size_t in = std::size_t(b.width + 7) / 8;
         std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD), 0);
         auto* h = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
         h->biSize = sizeof(BITMAPINFOHEADER);
@@ -252,9 +361,22 @@ int printImages(const Options& o, const std::vector<Bilevel>& pages) {
         auto* colors = reinterpret_cast<RGBQUAD*>(info.data() + sizeof(BITMAPINFOHEADER));
         colors[0] = {255, 255, 255, 0};
         colors[1] = {0, 0, 0, 0};
-        SetDIBitsToDevice(dc, 0, 0, DWORD(b.width), DWORD(b.height), 0, 0, 0, UINT(b.height),
-                          rows.data(), reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS);
+        for (int top = 0; top < b.height; top += kBandRows) {
+            int count = std::min(kBandRows, b.height - top);
+            for (int y = 0; y < count; ++y) {
+                std::memcpy(&rows[std::size_t(y) * std::size_t(stride)],
+                            &b.bits[std::size_t(top + y) * in], in);
+            }
+            SetDIBitsToDevice(dc, 0, 0, DWORD(b.width), DWORD(b.height), 0, 0, UINT(top),
+                              UINT(count), rows.data(), reinterpret_cast<BITMAPINFO*>(info.data()),
+                              DIB_RGB_COLORS);
+        }
     });
+    if (unread) {
+        std::fprintf(stderr, "orvprint: a page could not be read; it printed blank\n");
+        return 1;
+    }
+    return result;
 }
 
 int printText(const Options& o, const std::string& text) {

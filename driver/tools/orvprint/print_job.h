@@ -5,6 +5,8 @@
 #include "platform/base/types.h"
 
 #include <cstdint>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@ struct Options {
     bool raster{true}; // the driver renders bands (graphics mode 1)
     bool tonerSave{false};
     std::string jobName, userName, department;
+    int waitSeconds{120}; // how long to follow the job to the device
 };
 
 // A 1-bit image, rows top-down, a set bit black (the PBM convention), rows (width + 7) / 8 bytes.
@@ -33,15 +36,34 @@ struct Bilevel {
     std::vector<std::uint8_t> bits;
 };
 
-// Every image of a PBM file (P4 or P1; several may follow one another); empty on a bad file.
+// The images of a PBM file (P4 or P1; several may follow one another), one at a time, so that
+// a document of many pages holds one of them.
+class PbmReader {
+public:
+    explicit PbmReader(const std::string& path);
+    // The next image; false at the end of the file or, with *error set, on a bad image.
+    bool next(Bilevel& image, std::string* error);
+
+private:
+    bool token(std::string& tok);
+    std::ifstream m_in;
+};
+
+// Every image of a PBM file; empty on a bad file.
 std::vector<Bilevel> readPbm(const std::string& path, std::string* error);
+// The images in a PBM file, all read once; 0 on a bad file.
+int countPbmPages(const std::string& path, std::string* error);
 
 // The devmode: the printer's own with the options applied, and the private settings the driver
 // reads (graphics mode, quality, toner save, job information, department).
 std::vector<BYTE> buildDevmode(const Options& o);
 
-// Prints; 0 on success, else a message on stderr and 1.
+// Prints and follows the spooled job until the device has it; 0 on success, else a message on
+// stderr and 1 (also when the job is held because the device does not answer).
 int printImages(const Options& o, const std::vector<Bilevel>& pages);
+// Pages that `next` reads as they are printed; a page it cannot read prints blank and the
+// result is 1.
+int printImages(const Options& o, int pages, const std::function<bool(int, Bilevel&)>& next);
 int printText(const Options& o, const std::string& text);
 int printTestPage(const Options& o);
 

@@ -8,6 +8,7 @@
 #include "imaging/pictlib/zoom.h"
 #include "platform/gdi/qt_bridge.h"
 #include "platform/spool/devmode.h"
+#include "platform/testing/file_printer.h"
 #include "platform/testing/test_support.h"
 
 #include <gtest/gtest.h>
@@ -287,7 +288,7 @@ TEST(Print, PagesOfAMultipageImageToPdf) {
     ASSERT_EQ(pages, 3u);
     DEVMODEA dm = a4At(100);
     CDC printer;
-    ASSERT_TRUE(printer.CreateDC("WINSPOOL", "Orvia Test Printer", nullptr, &dm));
+    ASSERT_TRUE(printer.CreateDC("WINSPOOL", orvia::testing::filePrinter(), nullptr, &dm));
     std::string pdf = (dir / "pages.pdf").string();
     DOCINFO doc{sizeof(DOCINFO), "pages", pdf.c_str(), nullptr, 0};
     ASSERT_GT(printer.StartDoc(&doc), 0);
@@ -320,7 +321,7 @@ TEST(Print, PagesOfAMultipageImageToPdf) {
 TEST(Print, ActualSizeRulesAndFitting) {
     DEVMODEA dm = a4At(100); // 827 x 1169 device pixels
     CDC printer;
-    ASSERT_TRUE(printer.CreateDC("WINSPOOL", "Orvia Test Printer", nullptr, &dm));
+    ASSERT_TRUE(printer.CreateDC("WINSPOOL", orvia::testing::filePrinter(), nullptr, &dm));
     std::string png = (orvia::testing::makeTempDirectory("print2") / "p.png").string();
     DOCINFO doc{sizeof(DOCINFO), "p", png.c_str(), nullptr, 0};
     printer.StartDoc(&doc);

@@ -4,6 +4,7 @@
 #include "launcher/consoleswap/consoleswap.h"
 
 #include "platform/base/errors.h"
+#include "platform/base/process.h"
 #include "platform/base/registry.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/testing/child_process.h"
@@ -62,10 +63,13 @@ protected:
         unsetenv("ORVIA_STANDIN_LOG");
     }
     // Copies that consoleswap started are no children of ours: end them.
+    // Kills every copy that started and waits until each is gone: a copy still dying holds the
+    // remote control's mutex, and the next case's copy would take itself for a second start.
     void killStarted() {
         for (const Event& e : events()) {
             if (e.what == "start") {
                 ::kill(e.pid, SIGKILL);
+                EXPECT_TRUE(waitUntil([&] { return !orvia::base::processRunning(e.pid); }, 20s));
             }
         }
     }

@@ -3,6 +3,7 @@
 // their argv), the missing-program message, the utilities page, the task tray, the About
 // window, the operating instructions and, as real programs, a second start reaching the first.
 #include "common/OrvCfgInfo.h"
+#include "common/OrvInfo.h"
 #include "devicelink/testing/suite_printers.h"
 #include "launcher/hubstart/launcher_settings.h"
 #include "launcher/hubstart/ui/main_frame.h"
@@ -375,7 +376,10 @@ TEST_F(LauncherWindow, AboutWindowListsTheVersions) {
               "QV-MRW410/610/MRT560 1.0x\r\n");
     EXPECT_EQ(CSplashAboutWnd::LegalNotice("(C) %s Arventa Co., Ltd. All rights.", "2007-2008"),
               "(C) 2007-2008 Arventa Co., Ltd.\r\n All rights.");
-    EXPECT_EQ(CSplashAboutWnd::LegalNotice("Notice %d %n", "x"), "Not\r\nice %d %n");
+    EXPECT_EQ(CSplashAboutWnd::LegalNotice("Notice %d %n", "x"), "Notice %d %n\r\n");
+    // The built-in notice breaks after its first sentence, never inside a word.
+    EXPECT_EQ(CSplashAboutWnd::LegalNotice(std::string(COrvInfo().GetCopyright()), "2007-2008"),
+              "Copyright (C) 2007-2008 Arventa Corporation.\r\n All rights reserved.");
 
     open();
     std::string versions;

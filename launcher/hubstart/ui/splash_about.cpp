@@ -94,8 +94,12 @@ std::string CSplashAboutWnd::LegalNotice(const std::string& copyright, const std
             text += copyright[i];
         }
     }
+    // The break follows the maker's name ("Ltd."), else the first sentence, else the text.
     std::size_t ltd = text.find("Ltd.");
-    std::size_t at = ltd == std::string::npos ? std::min<std::size_t>(3, text.size()) : ltd + 4;
+    std::size_t sentence = text.find(". ");
+    std::size_t at = ltd != std::string::npos        ? ltd + 4
+                     : sentence != std::string::npos ? sentence + 1
+                                                     : text.size();
     return text.substr(0, at) + "\r\n" + text.substr(at);
 }
 

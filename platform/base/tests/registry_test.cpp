@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
@@ -294,6 +295,84 @@ TEST_F(Registry, ReadsSeeAnotherProcessesWritesBetweenThem) {
     HKEY gone{};
     EXPECT_EQ(RegOpenKey(key, "Added\\A\\A1", &gone), ERROR_FILE_NOT_FOUND);
     RegCloseKey(added);
+}
+
+// The change count of a hive moves with every kind of change, made here or by another
+// process, and only with changes to that hive: reads leave it as it is.
+TEST_F(Registry, ChangeCountMovesWithEveryChangeToItsHiveByAnyProcess) {
+    DWORD one = 1;
+    ASSERT_EQ(set("v", REG_DWORD, &one, 4), ERROR_SUCCESS);
+    HKEY sub{};
+    ASSERT_EQ(RegCreateKey(key, "Sub", &sub), ERROR_SUCCESS);
+    RegCloseKey(sub);
+    auto inChild = [](const std::function<bool()>& change) {
+        pid_t child = fork();
+        if (child == 0) {
+            _exit(change() ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    auto onKey = [](const std::function<LONG(HKEY)>& op) {
+        return [op] {
+            HKEY k{};
+            if (RegOpenKey(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvia", &k) != 0) {
+                return false;
+            }
+            LONG rc = op(k);
+            RegCloseKey(k);
+            return rc == ERROR_SUCCESS;
+        };
+    };
+    DWORD two = 2;
+    struct Change {
+        const char* what;
+        bool otherProcess;
+        HKEY hive; // whose count must move; the other must not
+        std::function<bool()> run;
+    };
+    const std::vector<Change> changes = {
+        {"a value set here", false, HKEY_LOCAL_MACHINE,
+         onKey([&](HKEY k) { return RegSetValueEx(k, "v", 0, REG_DWORD, (BYTE*)&two, 4); })},
+        {"a value set by another process", true, HKEY_LOCAL_MACHINE,
+         onKey([&](HKEY k) { return RegSetValueEx(k, "v", 0, REG_DWORD, (BYTE*)&one, 4); })},
+        {"a value deleted by another process", true, HKEY_LOCAL_MACHINE,
+         onKey([](HKEY k) { return RegDeleteValue(k, "v"); })},
+        {"a key created by another process", true, HKEY_LOCAL_MACHINE, onKey([](HKEY k) {
+             HKEY added{};
+             LONG rc = RegCreateKey(k, "Added", &added);
+             RegCloseKey(added);
+             return rc;
+         })},
+        {"a key deleted by another process", true, HKEY_LOCAL_MACHINE,
+         onKey([](HKEY k) { return RegDeleteKey(k, "Sub"); })},
+        {"a user value set by another process", true, HKEY_CURRENT_USER,
+         [&] {
+             HKEY k{};
+             bool ok = RegCreateKey(HKEY_CURRENT_USER, "Software\\Arventa", &k) == 0 &&
+                       RegSetValueEx(k, "u", 0, REG_DWORD, (BYTE*)&two, 4) == 0;
+             RegCloseKey(k);
+             return ok;
+         }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        const std::int64_t machine = orvia::base::registryChangeCount(HKEY_LOCAL_MACHINE);
+        const std::int64_t user = orvia::base::registryChangeCount(HKEY_CURRENT_USER);
+        ASSERT_GE(machine, 0);
+        ASSERT_GE(user, 0);
+        // Reads, through the root and through an open key, leave the counts alone.
+        DWORD v = 0, size = 4;
+        RegQueryValueEx(key, "v", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size);
+        EXPECT_EQ(orvia::base::registryChangeCount(key), machine);
+        EXPECT_EQ(orvia::base::registryChangeCount(HKEY_CURRENT_USER), user);
+        ASSERT_TRUE(c.otherProcess ? inChild(c.run) : c.run());
+        const bool machineChanged = c.hive == HKEY_LOCAL_MACHINE;
+        EXPECT_EQ(orvia::base::registryChangeCount(HKEY_LOCAL_MACHINE) != machine, machineChanged);
+        EXPECT_EQ(orvia::base::registryChangeCount(HKEY_CURRENT_USER) != user, !machineChanged);
+    }
+    EXPECT_EQ(orvia::base::registryChangeCount(reinterpret_cast<HKEY>(std::uintptr_t(0x1234))), -1);
 }
 
 TEST_F(Registry, ExportAndImportRoundTrip) {

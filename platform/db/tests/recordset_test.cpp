@@ -2,6 +2,8 @@
 
 #include "platform/db/dao_errors.h"
 
+#include <functional>
+
 namespace orvia::db::test {
 namespace {
 
@@ -214,6 +216,46 @@ TEST_F(RecordsetTest, DateRangesSortingAndCriteriaErrors) {
     EXPECT_FALSE(parseOp("; --"));
     EXPECT_EQ(parseConnector("or"), Connector::Or);
     EXPECT_FALSE(parseConnector("UNION"));
+}
+
+// A forward-only recordset gives the rows a dynaset of the same query gives, in the same order
+// and with the same values, reads each once, and refuses every move but the next.
+TEST_F(RecordsetTest, ForwardOnlyReadsWhatTheDynasetReadsOnce) {
+    for (const char* n : {"d", "b", "a", "c"})
+        add(n, int(n[0]), "2007/08/28 06:04:00");
+    Query q{"SENDLOG", {{"Result", Op::GreaterEqual, COleVariant("98")}}, "Name", false};
+    EXPECT_EQ(names(q), (std::vector<std::string>{"d", "c", "b"}));
+    CDaoRecordset rs(&db);
+    rs.Open(dbOpenForwardOnly, q);
+    std::vector<std::string> read;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        read.push_back(rs.GetFieldValue("Name").str);
+        EXPECT_EQ(rs.GetFieldValue("Result").lVal, read.back()[0]);
+    }
+    EXPECT_EQ(read, names(q));
+    EXPECT_EQ(rs.GetRecordCount(), 3);
+    auto refused = [&](const std::function<void()>& op) -> long {
+        try {
+            op();
+        } catch (CDaoException* e) {
+            long n = e->m_pErrorInfo ? e->m_pErrorInfo->m_lErrorCode : 0;
+            e->Delete();
+            return n;
+        }
+        return 0;
+    };
+    EXPECT_EQ(refused([&] { rs.MoveNext(); }), jet::kNoCurrentRecord);
+    EXPECT_EQ(refused([&] { rs.GetFieldValue(0); }), jet::kNoCurrentRecord);
+    for (const auto& op : std::vector<std::function<void()>>{
+             [&] { rs.MoveFirst(); }, [&] { rs.MovePrev(); }, [&] { rs.MoveLast(); },
+             [&] { rs.AddNew(); }, [&] { rs.Edit(); }, [&] { rs.Delete(); },
+             [&] { rs.FindFirst("Name", COleVariant("a")); }})
+        EXPECT_EQ(refused(op), jet::kInvalidOperation);
+    rs.Close();
+    CDaoRecordset none(&db);
+    none.Open(dbOpenForwardOnly, {"SENDLOG", {{"Name", Op::Equal, COleVariant("zz")}}});
+    EXPECT_TRUE(none.IsEOF());
+    EXPECT_EQ(none.GetRecordCount(), 0);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // A page of lines, fills, text and a stretched DIB drawn into a memory DC and a printer DC:
 // the bitmap, the PNG page and the PDF page (rendered back by pdftoppm) match the same page
 // drawn through Qt directly; pdfinfo reports the paper size.
+#include "platform/base/errors.h"
+#include "platform/base/sysroot.h"
 #include "platform/gdi/qt_bridge.h"
 #include "platform/gdi/tests/page_fixture.h"
 #include "platform/spool/devmode.h"
+#include "platform/testing/file_printer.h"
 #include "platform/testing/test_support.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +19,13 @@
 namespace {
 
 using namespace orvia::gdi::test;
+
+long filesIn(const std::filesystem::path& folder) {
+    std::error_code ec;
+    return std::filesystem::exists(folder, ec)
+               ? long(std::distance(std::filesystem::directory_iterator(folder), {}))
+               : 0;
+}
 
 DEVMODEA smallPaper() {
     DEVMODEA dm{};
@@ -45,7 +55,7 @@ TEST(Page, MemoryDcMatchesQt) {
 TEST(Page, PrinterDcWritesPdfAndPngPages) {
     auto dir = orvia::testing::makeTempDirectory("gdi_page");
     DEVMODEA dm = smallPaper();
-    HDC printer = CreateDC("WINSPOOL", "Orvia Test Printer", nullptr, &dm);
+    HDC printer = CreateDC("WINSPOOL", orvia::testing::filePrinter(), nullptr, &dm);
     ASSERT_NE(printer, nullptr);
     EXPECT_EQ(GetDeviceCaps(printer, HORZRES), kPageW);
     EXPECT_EQ(GetDeviceCaps(printer, VERTRES), kPageH);
@@ -94,7 +104,7 @@ TEST(Page, PrinterDcWritesPdfAndPngPages) {
 TEST(Page, AbortDocRemovesTheOutput) {
     auto dir = orvia::testing::makeTempDirectory("gdi_abort");
     DEVMODEA dm = smallPaper();
-    HDC printer = CreateDC("WINSPOOL", "Orvia Test Printer", nullptr, &dm);
+    HDC printer = CreateDC("WINSPOOL", orvia::testing::filePrinter(), nullptr, &dm);
     std::string pdf = (dir / "gone.pdf").string();
     DOCINFO doc{sizeof(DOCINFO), "gone", pdf.c_str(), nullptr, 0};
     ASSERT_GT(StartDoc(printer, &doc), 0);
@@ -107,9 +117,37 @@ TEST(Page, AbortDocRemovesTheOutput) {
     DeleteDC(printer);
 }
 
+// A name the spooler does not know gets no DC, whatever else is given: a job for it would
+// otherwise land in a file nobody asked for.
+TEST(Page, UnknownPrinterGetsNoDc) {
+    DEVMODEA dm = smallPaper();
+    struct Case {
+        const char* name;
+        const DEVMODEA* devMode;
+        bool info;
+    };
+    const Case cases[] = {
+        {"No Such Printer", nullptr, false},
+        {"No Such Printer", &dm, false},
+        {"No Such Printer", &dm, true},
+        {"Orvia Test Printer 2", nullptr, false},
+    };
+    orvia::testing::filePrinter();
+    long before = filesIn(orvia::base::spoolDirectory());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetLastError(0);
+        HDC dc = c.info ? CreateIC("WINSPOOL", c.name, nullptr, c.devMode)
+                        : CreateDC("WINSPOOL", c.name, nullptr, c.devMode);
+        EXPECT_EQ(dc, nullptr);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PRINTER_NAME));
+    }
+    EXPECT_EQ(filesIn(orvia::base::spoolDirectory()), before);
+}
+
 TEST(Page, InformationDcAnswersButDoesNotDraw) {
     DEVMODEA dm = smallPaper();
-    HDC ic = CreateIC("WINSPOOL", "Orvia Test Printer", nullptr, &dm);
+    HDC ic = CreateIC("WINSPOOL", orvia::testing::filePrinter(), nullptr, &dm);
     ASSERT_NE(ic, nullptr);
     EXPECT_EQ(GetDeviceCaps(ic, HORZRES), kPageW);
     EXPECT_EQ(GetDeviceCaps(ic, HORZSIZE), 100);

@@ -1,13 +1,16 @@
 // Dialogs from templates: where their controls land, how clicks reach the message map, how
 // modal loops end and nest.
 #include "mfc_test_support.h"
+#include "platform/testing/modal_answer.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -235,6 +238,67 @@ TEST_F(DialogTest, MessageBoxesAreAnsweredThroughTheHook) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].text, "Really?");
     EXPECT_EQ(asked[0].type, MB_YESNO | MB_ICONQUESTION);
+}
+
+// A real box, no hook: it must take the user's click and Return while its owner is disabled,
+// and come back to an owner that works again.
+TEST_F(DialogTest, MessageBoxOfAnOwnerTakesClicksAndReturn) {
+    struct Case {
+        UINT type;
+        const char* click; // a button's text, or nullptr to press Return
+        int expected;
+    };
+    const Case cases[] = {
+        {MB_OK, "OK", IDOK},
+        {MB_OK | MB_ICONERROR, nullptr, IDOK},
+        {MB_YESNO | MB_ICONQUESTION, "&No", IDNO},
+        {MB_YESNO | MB_ICONQUESTION, nullptr, IDYES},
+        {MB_OKCANCEL | MB_DEFBUTTON2, nullptr, IDCANCEL},
+        {MB_RETRYCANCEL, "&Retry", IDRETRY},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.click ? c.click : "Return");
+        CTestDialog dlg;
+        int result = 0;
+        mfctest::runModal(dlg, [&] {
+            HWND ownerChild = ::GetDlgItem(dlg.m_hWnd, IDC_EDIT); // a child names its window
+            orvia::testing::answerModalWhenShown([&](QWidget* shown) {
+                auto* box = qobject_cast<QMessageBox*>(shown);
+                if (!box) {
+                    ADD_FAILURE() << "not a message box";
+                    return;
+                }
+                EXPECT_FALSE(::IsWindowEnabled(dlg.m_hWnd));
+                EXPECT_TRUE(box->isEnabled());
+                ASSERT_NE(box->windowHandle(), nullptr);
+                EXPECT_EQ(box->windowHandle()->transientParent(), dlg.GetWidget()->windowHandle());
+                if (c.click) {
+                    QAbstractButton* button = nullptr;
+                    for (auto* b : box->buttons()) {
+                        if (b->text() == QString::fromUtf8(c.click)) {
+                            button = b;
+                        }
+                    }
+                    if (button) {
+                        EXPECT_TRUE(button->isEnabled());
+                        QTest::mouseClick(button, Qt::LeftButton);
+                    } else {
+                        ADD_FAILURE() << "no button " << c.click;
+                    }
+                } else {
+                    QTest::keyClick(box, Qt::Key_Return);
+                }
+                if (box->isVisible()) { // it ignored the user: end it so the test goes on
+                    ADD_FAILURE() << "the box did not take the answer";
+                    box->done(0);
+                }
+            });
+            result = ::MessageBox(ownerChild, "Really?", "Ask", c.type);
+            EXPECT_TRUE(::IsWindowEnabled(dlg.m_hWnd));
+            dlg.EndDialog(IDCANCEL);
+        });
+        EXPECT_EQ(result, c.expected);
+    }
 }
 
 TEST_F(DialogTest, ValidationFailureKeepsTheDialogOpen) {

@@ -9,6 +9,7 @@
 #include "platform/spool/wire.h"
 #include "platform/usb/usb_device.h"
 
+#include "platform/base/usage.h"
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -149,7 +150,17 @@ void detachStandardStreams() {
 
 } // namespace
 
-int main() {
+namespace {
+constexpr const char* kUsage =
+    "usage: spooler\n"
+    "Keeps the print jobs of the sysroot and sends them through the printers' ports. The\n"
+    "programs start it when they print; one runs for each sysroot.\n";
+} // namespace
+
+int main(int argc, char** argv) {
+    if (int status = orvia::base::answerUsage(argc, argv, kUsage); status >= 0) {
+        return status;
+    }
     // Started by a client, the spooler must not hold the client's output open.
     detachStandardStreams();
     signal(SIGPIPE, SIG_IGN);

@@ -391,6 +391,22 @@ TEST_F(ProcessTest, WaitForInputIdleOnAStartedProcess) {
     CloseHandle(pi.hThread);
 }
 
+// A program that ended before it ever waited for input, and that nobody has waited for yet,
+// is gone for WaitForInputIdle: waiting out the whole bound for it would stall the caller.
+TEST_F(ProcessTest, WaitForInputIdleOnAnEndedUnwaitedProcessFailsAtOnce) {
+    char commandLine[] = "/bin/true";
+    STARTUPINFO si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcess("/bin/true", commandLine, nullptr, nullptr, FALSE, 0, nullptr,
+                              nullptr, &si, &pi));
+    // Without noticing the end this waits out the whole bound and times out.
+    EXPECT_EQ(WaitForInputIdle(pi.hProcess, 60000), WAIT_FAILED);
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+}
+
 TEST_F(ProcessTest, SendingToEachOtherDoesNotDeadlock) {
     Helper helper({});
     HWND peer = startPeer(helper);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace orvia::devconsole;
 
@@ -72,6 +73,26 @@ TEST(ConsoleStart, ARefusedRecordIsTriedFiveTimesThenReportedAsBusy) {
     api.readDBItem = [&](HANDLE, DWORD, BYTE*, DWORD) { return LONG(1); };
     CDeviceLink absent(&host, api, &data);
     EXPECT_EQ(ReadDeviceAtStart(absent, data, nullptr), 1);
+    // A header error leaves the last result 0: reported at once as that code (a connection
+    // failure), never taken as a device that is ready.
+    item = device.systemItem();
+    std::memcpy(item.data(), "[SYX]", 5);
+    api.readDBItem = [&](HANDLE, DWORD, BYTE* buffer, DWORD length) {
+        std::memcpy(buffer, item.data(), std::min<size_t>(length, item.size()));
+        return LONG(0);
+    };
+    int headerErrors = 0;
+    host.headerError = [&](const char*) { ++headerErrors; };
+    CDeviceLink garbled(&host, api, &data);
+    const std::optional<int> report = ReadDeviceAtStart(garbled, data, nullptr);
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ(*report, 0);
+    EXPECT_EQ(headerErrors, 1);
+    // A record that is read and sized: ready.
+    device.setup = {{"Fax", {{{"#202", "Late", "1", "2", "A", "B", "1", "2", "W"}, {}}}}};
+    item = device.systemItem();
+    CDeviceLink ready(&host, api, &data);
+    EXPECT_EQ(ReadDeviceAtStart(ready, data, nullptr), std::nullopt);
 }
 
 TEST(ConsoleStart, DeviceErrorReports) {

@@ -82,11 +82,21 @@ TEST_F(LinkTest, TheSysRecordsLimitsAndHeaders) {
         bool accepted;
     };
     const Case cases[] = {
-        {"22 keys", sys::kOneTouch, 22, true},       {"23 keys", sys::kOneTouch, 23, false},
-        {"3 lists", sys::kBroadcast, 3, true},       {"4 lists", sys::kBroadcast, 4, false},
-        {"20 members", sys::kMembers, 20, true},     {"21 members", sys::kMembers, 21, false},
-        {"300 entries", sys::kDirectory, 300, true}, {"301 entries", sys::kDirectory, 301, false},
-        {"99 groups", sys::kGroupCount, 99, true},   {"100 groups", sys::kGroupCount, 100, false},
+        {"22 keys", sys::kOneTouch, 22, true},
+        {"23 keys", sys::kOneTouch, 23, false},
+        {"3 lists", sys::kBroadcast, 3, true},
+        {"4 lists", sys::kBroadcast, 4, false},
+        {"20 members", sys::kMembers, 20, true},
+        {"21 members", sys::kMembers, 21, false},
+        {"300 entries", sys::kDirectory, 300, true},
+        {"301 entries", sys::kDirectory, 301, false},
+        {"99 groups", sys::kGroupCount, 99, true},
+        {"100 groups", sys::kGroupCount, 100, false},
+        // The other counts and lengths have no limit but their 16-bit fields.
+        {"32767 journal lines", sys::kJournal, 32767, true},
+        {"5000 caller IDs", sys::kCallerId, 5000, true},
+        {"300-character names", sys::kNameLength, 300, true},
+        {"1000-digit numbers", sys::kNumberLength, 1000, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,7 +220,8 @@ TEST_F(LinkTest, SetupBlockItemsAreParsedAndWritten) {
         {"Clock",
          {Item{{"#101", "Date", "2030.05.06 07:08", "W"}, {}},
           Item{{"#201", "Volume", "2", "3", "Low", "Mid", "High", "1", "2", "3", "W"}, {}},
-          Item{{"#300", "Pages", "5", "1", "0...99", "W"}, {}}}},
+          Item{{"#300", "Pages", "5", "1", "0...99", "W"}, {}},
+          Item{{"#203", "Tray", "1", "2", "Upper", "Lower", "1", "258", "W"}, {}}}},
         {"Fax",
          {Item{{"#774", "Delay", "300", "1", "0...999", "W"}, {}},
           Item{{"#306", "Forward", "1", "2", "Off", "On", "0", "1", "W"}, {"Number=x", "0123"}},
@@ -256,11 +267,17 @@ TEST_F(LinkTest, SetupBlockItemsAreParsedAndWritten) {
     delay->changed = 1;
     forward->subItems[0].text = "0999";
     forward->changed = 1;
+    SETUPITEM* tray = data.GetSetupItem(0, 3);
+    ASSERT_EQ(tray->optionCodes, (std::vector<WORD>{1, 258}));
+    tray->value = 1; // code 0x0102 goes as its low byte, 0x02
+    tray->changed = 1;
     SETUPITEM* pages = data.GetSetupItem(0, 2);
-    pages->value = 300; // one byte cannot carry it
+    pages->value = 100; // outside 0...99: refused here, reported as such, nothing sent
     pages->changed = 1;
+    EXPECT_FALSE(SetupNumberAccepted(*pages, 100));
     EXPECT_FALSE(link->WriteDeviceData(3));
     EXPECT_EQ(link->GetFailedItem(), UINT(0xD000 + 4 * 300));
+    EXPECT_EQ(link->GetLastResult(), CDeviceLink::kRefused);
     EXPECT_EQ(device.sends, 0);
     EXPECT_EQ(volume->changed, 1);
     pages->value = 7;
@@ -272,6 +289,7 @@ TEST_F(LinkTest, SetupBlockItemsAreParsedAndWritten) {
     EXPECT_EQ(setup(0, 2).fields[2], "7");
     EXPECT_EQ(setup(1, 0).fields[2], "301"); // item 774 is written as 16 bits
     EXPECT_EQ(setup(1, 1).sub[1], "0999");
+    EXPECT_EQ(setup(0, 3).fields[2], "258");
 
     // The clock as the device writes dates: blank-padded numbers.
     std::tm when{};
@@ -311,6 +329,52 @@ TEST_F(LinkTest, RefreshingTheSetupBlock) {
     EXPECT_FALSE(data.RefreshSetup(*link));
     EXPECT_EQ(data.GetGroupCount(), 0);
     EXPECT_FALSE(data.GetGroup(0));
+}
+
+} // namespace
+
+namespace {
+
+// What a number item may be set to: its range text, and what its write carries.
+TEST(SetupNumbers, RangeAndWidth) {
+    struct Case {
+        int item;
+        const char* range;
+        int value;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {300, "0...99", 0, true},     {300, "0...99", 99, true},     {300, "0...99", 100, false},
+        {300, "0...99", -1, false},   {300, "1...999", 300, false}, // one byte is sent
+        {774, "0...999", 300, true},  {774, "0...999", 1000, false}, {300, "5 ... 9", 4, false},
+        {300, "no range", 200, true}, {300, "no range", 256, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.item) + " " + c.range + " " + std::to_string(c.value));
+        SETUPITEM item;
+        item.number = WORD(0xD000 + 4 * c.item);
+        item.type = 4;
+        item.text = c.range;
+        EXPECT_EQ(SetupNumberAccepted(item, c.value), c.accepted);
+    }
+}
+
+// An option count far beyond what its line holds allocates only what the line holds.
+TEST_F(LinkTest, AnOptionCountBeyondTheLineAllocatesNoMore) {
+    using Item = orvia::devsim::SetupItem;
+    device.data.setup = {{"Fax",
+                          {Item{{"#204", "Huge", "1", "3000000", "A", "B", "1", "2", "W"}, {}},
+                           Item{{"#205", "Huger", "1", "2000000000", "A", "W"}, {}},
+                           Item{{"#206", "Fine", "2", "2", "A", "B", "1", "2", "W"}, {}}}}};
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(link->ReadDeviceData(3));
+    EXPECT_LE(data.GetSetupItem(0, 0)->optionTexts.size(), 3u);
+    EXPECT_LE(data.GetSetupItem(0, 1)->optionTexts.size(), 1u);
+    // The lines after them are parsed as ever.
+    const SETUPITEM* fine = data.GetSetupItem(0, 2);
+    EXPECT_EQ(fine->optionTexts, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(fine->value, 1);
+    EXPECT_EQ(fine->readOnly, 0);
 }
 
 } // namespace

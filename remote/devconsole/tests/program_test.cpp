@@ -22,12 +22,17 @@
 #include "remote/devconsole/ui/prop_sheet.h"
 #include "remote/devconsole/ui/shared_dialogs.h"
 
+#include "common/HtmlHelpCtrl.h"
+#include "platform/mfc/file_dialog.h"
+
 #include <QLineEdit>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
+#include <tuple>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -179,6 +184,9 @@ TEST_F(DevconsoleProgramTest, SheetOnADeviceOverUsbAppliesAfterThePassword) {
             }
             EXPECT_EQ(sheet->m_directoryPage.GetList().GetItemText(1, 1), "555");
             EXPECT_EQ(sheet->m_setupPage.GetList().GetItemText(1, 3), "Mid");
+            // The device password is never shown, not even its length.
+            EXPECT_EQ(sheet->m_setupPage.GetList().GetItemText(2, 2), "Password");
+            EXPECT_EQ(sheet->m_setupPage.GetList().GetItemText(2, 3), "********");
             QImage picture =
                 sheet->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
             EXPECT_GT(picture.width(), 300);
@@ -245,8 +253,9 @@ TEST_F(DevconsoleProgramTest, StartPathsReportAsTheirCodesSay) {
     struct Case {
         const char* name;
         std::function<void(fakes::FakeDevice&)> arrange;
-        std::string message; // the one message box shown; empty: none
+        std::string message; // the last message box shown; empty: none
         int sleeps;
+        std::vector<std::string> before{}; // message boxes shown before it
     };
     auto refusedSys = [](fakes::FakeDevice& d) {
         auto item = d.data.items()[0xE023];
@@ -278,6 +287,16 @@ TEST_F(DevconsoleProgramTest, StartPathsReportAsTheirCodesSay) {
              d.failReadResult = 4;
          },
          comm, 0},
+        // Once: the header message, then the report; the device is never taken as ready.
+        {"header error in the first read",
+         [](auto& d) {
+             auto item = d.data.items()[0xE023];
+             std::memcpy(item.data(), "[SYX]", 5);
+             d.overrides[0xE023] = item;
+         },
+         comm,
+         0,
+         {kHeaderError}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -295,10 +314,12 @@ TEST_F(DevconsoleProgramTest, StartPathsReportAsTheirCodesSay) {
         };
         EXPECT_FALSE(runConsole(app, {}));
         EXPECT_EQ(sleeps, c.sleeps);
-        ASSERT_EQ(g_boxes.size(), c.message.empty() ? 0u : 1u);
+        ASSERT_EQ(g_boxes.size(), c.before.size() + (c.message.empty() ? 0u : 1u));
+        for (size_t i = 0; i < c.before.size(); ++i)
+            EXPECT_EQ(g_boxes[i].text, c.before[i]);
         if (!c.message.empty()) {
-            EXPECT_EQ(g_boxes[0].text, c.message);
-            EXPECT_EQ(g_boxes[0].caption, "Orvia Remote Control");
+            EXPECT_EQ(g_boxes.back().text, c.message);
+            EXPECT_EQ(g_boxes.back().caption, "Orvia Remote Control");
         }
         EXPECT_EQ(app.GetSheet(), nullptr);
     }
@@ -333,6 +354,169 @@ TEST_F(DevconsoleProgramTest, ASecondProgramEndsAtOnce) {
     CloseHandle(mutex);
     // Loading unitlink started the device manager for it.
     orvia::devlink::testing::stopLinkhost();
+}
+
+// What the help system was asked to show.
+std::vector<std::tuple<std::string, UINT, DWORD_PTR>> g_helpShown;
+
+HWND recordHtmlHelp(HWND, const char* file, UINT command, DWORD_PTR data) {
+    if (file)
+        g_helpShown.emplace_back(file, command, data);
+    return nullptr;
+}
+
+BOOL recordWinHelp(HWND, const char*, UINT, DWORD_PTR) {
+    return TRUE;
+}
+
+// On a device played in the test: the sheet's Help button, the Setup page's date and time, the
+// lists saved through the Save dialog (appending on Yes; a file that cannot be opened named in a
+// box), and a number out of its range refused at Apply as that, not as a lost connection.
+TEST_F(DevconsoleProgramTest, SaveHelpClockAndARefusedNumber) {
+    const fs::path folder = orvia::testing::makeTempDirectory("devconsole-save");
+    orvia::devlink::testing::setMachineText("Software\\Arventa\\Orvia", "DefaultDir",
+                                            folder.string());
+    std::ofstream(folder / "Orvia.chm") << "help";
+    static const orvia::common::HelpSystem recording{recordHtmlHelp, recordWinHelp};
+    orvia::common::SetHelpSystem(&recording);
+    g_helpShown.clear();
+    SetDeviceName("Fake");
+    HideFirstConfirm();
+    fakes::FakeDevice device;
+    using Item = orvia::devsim::SetupItem;
+    device.data.setup = {{"Clock",
+                          {Item{{"#101", "Date", "2026.12.17 09:30", "W"}, {}},
+                           Item{{"#300", "Pages", "5", "1", "0...99", "W"}, {}},
+                           Item{{"#155", "Password", "1234", "W"}, {}}}}};
+    device.data.journalSize = 2;
+    device.data.journal = {{"Ann", "12.17 09:30", "Send", "G3", "1", "OK", "0"}};
+    device.data.callerIdSize = 1;
+    device.data.callerIds = {{"Bob", "0123", "12.16 18:05", "Yes", "New"}};
+
+    std::vector<orvia::mfc::FileDialogRequest> dialogs;
+    std::vector<std::optional<std::string>> answers = {
+        (folder / "journal").string(), (folder / "journal.txt").string(),
+        (folder / "calls.csv").string(), (folder / "missing" / "journal.txt").string()};
+    orvia::mfc::setFileDialogHook([&](const orvia::mfc::FileDialogRequest& r) {
+        dialogs.push_back(r);
+        std::optional<std::string> answer;
+        if (dialogs.size() <= answers.size())
+            answer = answers[dialogs.size() - 1];
+        // The layer adds the default extension to a name typed without one, as the dialog does.
+        if (answer && !fs::path(*answer).has_extension())
+            *answer += ".txt";
+        return answer;
+    });
+    orvia::mfc::setMessageBoxHook([](const orvia::mfc::MessageBoxRequest& r) {
+        g_boxes.push_back(r);
+        if (r.text == "Do you append the data to the file?")
+            return IDYES;
+        return r.text == "Do you want to save the changes?" ? IDNO : IDOK;
+    });
+    // What an earlier program in this process left in the thread's queue (its quit) would end
+    // this one's sheet at once; a process runs one program, a test several.
+    for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
+    }
+    bool sheetSeen = false, commErrorSeen = false;
+    int passwordsAsked = 0;
+    bool clockShown = false, helpButton = false;
+    {
+        CDevconsoleApp app(device.api());
+        auto script = [&] {
+            CRCPropSheet* sheet = app.GetSheet();
+            ASSERT_NE(sheet, nullptr);
+            HWND help = ::GetDlgItem(sheet->m_hWnd, IDHELP);
+            helpButton = help && ::IsWindowVisible(help);
+            mfctest::click(sheet->m_hWnd, IDHELP);
+
+            sheet->SetActivePage(&sheet->m_setupPage);
+            clockShown = ::IsWindowVisible(::GetDlgItem(sheet->m_setupPage.m_hWnd, 1011)) &&
+                         ::IsWindowVisible(::GetDlgItem(sheet->m_setupPage.m_hWnd, 1012));
+
+            // Journal: a new file, then the same file again (appended), then the caller IDs as
+            // CSV, then a folder that does not exist.
+            sheet->SetActivePage(&sheet->m_journalPage);
+            mfctest::click(sheet->m_journalPage.m_hWnd, 1023);
+            mfctest::click(sheet->m_journalPage.m_hWnd, 1023);
+            sheet->SetActivePage(&sheet->m_callerIdPage);
+            mfctest::click(sheet->m_callerIdPage.m_hWnd, 1023);
+            sheet->SetActivePage(&sheet->m_journalPage);
+            mfctest::click(sheet->m_journalPage.m_hWnd, 1023);
+
+            // A number beyond its range, applied.
+            SETUPITEM* pages = app.GetData().FindSetupItem(0xD000 + 4 * 300);
+            ASSERT_NE(pages, nullptr);
+            pages->value = 100;
+            pages->changed = 1;
+            app.SetModified(1);
+            sheet->m_setupPage.SetModified(TRUE);
+            mfctest::click(sheet->m_hWnd, ID_APPLY_NOW);
+            mfctest::click(sheet->m_hWnd, IDCANCEL); // the change stays unsaved: No
+        };
+        Watcher watcher([&](CWnd* w) {
+            if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
+                ++passwordsAsked;
+                auto* edit = mfctest::widget<QLineEdit>(check->m_hWnd, 2026);
+                ASSERT_NE(edit, nullptr);
+                QTest::keyClicks(edit, "1234");
+                mfctest::click(check->m_hWnd, IDOK);
+            } else if (auto* failure = dynamic_cast<CCommErrDlg*>(w)) {
+                commErrorSeen = true;
+                mfctest::click(failure->m_hWnd, 2016);
+            } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
+                sheetSeen = true;
+                QTimer::singleShot(0, script);
+            }
+        });
+        EXPECT_FALSE(runConsole(app, {}));
+    }
+    orvia::mfc::setFileDialogHook(nullptr);
+    orvia::common::SetHelpSystem(nullptr);
+
+    std::vector<std::string> texts;
+    for (const auto& box : g_boxes)
+        texts.push_back(box.text);
+    ASSERT_TRUE(sheetSeen) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(helpButton);
+    ASSERT_EQ(g_helpShown.size(), 1u);
+    EXPECT_NE(std::get<0>(g_helpShown[0]).find("Orvia.chm"), std::string::npos);
+    EXPECT_EQ(std::get<1>(g_helpShown[0]), 15u);
+    EXPECT_EQ(std::get<2>(g_helpShown[0]), DWORD_PTR(0x20004));
+    EXPECT_TRUE(clockShown);
+
+    // The Save dialog as the lists ask for it: the string table's names, text first.
+    ASSERT_EQ(dialogs.size(), 4u);
+    EXPECT_EQ(dialogs[0].initialName, "Journal");
+    EXPECT_EQ(dialogs[2].initialName, "Caller ID");
+    EXPECT_FALSE(dialogs[0].open);
+    EXPECT_EQ(dialogs[0].defaultExt, "txt");
+    EXPECT_EQ(dialogs[0].flags, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST);
+    ASSERT_EQ(dialogs[0].filters.size(), 3u);
+    EXPECT_EQ(dialogs[0].filters[1].second, "*.csv");
+    const std::string journal = readText(folder / "journal.txt");
+    size_t anns = 0;
+    for (size_t at = journal.find("Ann"); at != std::string::npos; at = journal.find("Ann", at + 1))
+        ++anns;
+    EXPECT_EQ(anns, 2u) << journal; // appended on Yes
+    EXPECT_NE(readText(folder / "calls.csv").find("1,Bob,'0123,"), std::string::npos);
+
+    auto shown = [&](const std::string& part) {
+        for (const auto& box : g_boxes)
+            if (box.text.find(part) != std::string::npos)
+                return &box;
+        return static_cast<const orvia::mfc::MessageBoxRequest*>(nullptr);
+    };
+    const auto* fileError = shown("No such file or directory");
+    ASSERT_NE(fileError, nullptr) << ::testing::PrintToString(texts);
+    EXPECT_EQ(fileError->caption, "Orvia Remote Control");
+    // The refused number: named, with the range message; no connection report.
+    EXPECT_EQ(passwordsAsked, 1);
+    const auto* refused = shown("It is out of range.");
+    ASSERT_NE(refused, nullptr) << ::testing::PrintToString(texts);
+    EXPECT_EQ(refused->text.rfind("#300 Pages", 0), 0u) << refused->text;
+    EXPECT_FALSE(commErrorSeen);
+    EXPECT_EQ(shown("The connection with the unit failed."), nullptr);
+    EXPECT_EQ(device.sends, 0);
 }
 
 } // namespace

@@ -134,8 +134,8 @@ BOOL CDevconsoleApp::ConsoleInit() {
     if (chooseDevice(options.device) == 1)
         return FALSE;
 
-    if (int code = ReadDeviceAtStart(m_link, m_data, m_sleep); code != 0) {
-        ReportDeviceError(code);
+    if (std::optional<int> failure = ReadDeviceAtStart(m_link, m_data, m_sleep)) {
+        ReportDeviceError(*failure);
         return FALSE;
     }
     if (!m_link.CheckCodePage())
@@ -253,6 +253,17 @@ void CDevconsoleApp::ReportDeviceError(int code) {
                      MB_ICONINFORMATION);
         break;
     }
+}
+
+void CDevconsoleApp::ReportRefusedItem(UINT itemNumber) {
+    // A sub-item's number is its item's plus one.
+    const SETUPITEM* item = m_data.FindSetupItem(int(itemNumber));
+    if (!item)
+        item = m_data.FindSetupItem(int(itemNumber) - 1);
+    std::string text = item ? item->numberText + " " + item->label + "\n\n" : std::string();
+    text += LoadText(res::IDS_ERRMSG_INPUTNUM).GetString();
+    ::MessageBox(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, text.c_str(), FormatCaption(),
+                 MB_ICONINFORMATION);
 }
 
 void CDevconsoleApp::StartConsoleSwap() {

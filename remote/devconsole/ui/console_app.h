@@ -32,6 +32,9 @@ public:
     BOOL ConsoleInit();
 
     void ReportDeviceError(int code);
+    // A setup item whose value was refused before anything was sent: named, with the
+    // out-of-range text; the connection is not in question.
+    void ReportRefusedItem(UINT itemNumber);
     // The text of a string id with the device title in the caption; 1 without showing anything
     // when the text is empty.
     int ShowMessage(UINT id, UINT type);

@@ -6,6 +6,9 @@
 #include "remote/devconsole/ui/console_resources.h"
 #include "remote/devconsole/ui/ini_layout.h"
 
+#include "platform/mfc/file_dialog.h"
+#include "platform/mfc/msgbox.h"
+
 #include <cstdio>
 
 using namespace orvia::devconsole;
@@ -18,7 +21,13 @@ std::string number(int n) {
     return text;
 }
 
+// The device's password item: masked, its length hidden too.
+constexpr WORD kPasswordItem = WORD(0xD000 + 4 * 155);
+
 std::string setupValue(const SETUPITEM& item) {
+    if (item.number == kPasswordItem) {
+        return item.text.empty() ? std::string() : std::string(8, '*');
+    }
     switch (item.type) {
     case 0:
         return item.value >= 0 && size_t(item.value) < item.optionTexts.size()
@@ -46,7 +55,10 @@ void CConsoleListPage::DoDataExchange(CDataExchange* dx) {
 
 BOOL CConsoleListPage::OnInitDialog() {
     CPropertyPage::OnInitDialog();
-    ApplyIniLayout(*this, m_section, {}, m_pageFont);
+    if (m_nSaveKind)
+        ApplyIniLayout(*this, m_section, {{res::IDC_B_SAVEAS, "IDC_B_SAVEAS"}}, m_pageFont);
+    else
+        ApplyIniLayout(*this, m_section, {}, m_pageFont);
     CResIni* ini = ConsoleApp() ? &ConsoleApp()->GetResIni() : nullptr;
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
     int index = 0;
@@ -77,12 +89,55 @@ BOOL CConsoleListPage::applyWrite(int kind) {
     if (!app)
         return FALSE;
     if (!app->GetLink().WriteDeviceData(kind)) {
-        app->ReportDeviceError(app->GetLink().GetLastResult());
+        // A value refused here never reached the device: that is not a connection failure.
+        if (app->GetLink().GetLastResult() == CDeviceLink::kRefused)
+            app->ReportRefusedItem(app->GetLink().GetFailedItem());
+        else
+            app->ReportDeviceError(app->GetLink().GetLastResult());
         return FALSE;
     }
     app->SetModified(0);
     SetModified(FALSE);
     return TRUE;
+}
+
+BOOL CConsoleListPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (m_nSaveKind && HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == res::IDC_B_SAVEAS) {
+        saveList(m_nSaveKind);
+        return TRUE;
+    }
+    return CPropertyPage::OnCommand(wParam, lParam);
+}
+
+BOOL CConsoleListPage::saveList(int kind) {
+    CDevconsoleApp* app = ConsoleApp();
+    if (!app)
+        return FALSE;
+    ListFileHost host;
+    host.iniValue = [app](const char* section, const char* key) {
+        char value[518] = {};
+        app->GetResIni().IniReadString(section, key, "", value, sizeof value);
+        return std::string(value);
+    };
+    host.text = [app](unsigned id) { return std::string(app->LoadText(id).GetString()); };
+    host.saveDialog = [this, app](const std::string& defaultName) {
+        const CString filter = app->LoadText(res::IDS_JN_FILES);
+        CFileDialog dialog(FALSE, "txt", defaultName.c_str(),
+                           OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST, filter,
+                           this);
+        dialog.m_ofn.lpstrTitle = app->LoadText(res::IDS_JN_SAVEAS_TITLE).GetString();
+        return dialog.DoModal() == IDOK ? std::string(dialog.GetPathName().GetString())
+                                        : std::string();
+    };
+    host.askAppend = [app] {
+        return app->ShowMessage(res::IDS_MSG_ADDSAVE, MB_ICONQUESTION | MB_YESNO) == IDYES;
+    };
+    host.fileError = [app](const std::string& text) {
+        HWND owner = app->m_pMainWnd ? app->m_pMainWnd->m_hWnd : nullptr;
+        ::MessageBox(owner, text.c_str(), app->LoadText(res::IDS_CAPTION), MB_ICONINFORMATION);
+    };
+    host.usesCallDisplay = app->UsesCallDisplay() != FALSE;
+    return app->GetData().SaveListAs(kind, host);
 }
 
 // ---- OneTouch ----
@@ -154,7 +209,8 @@ BOOL CBasicPage::OnInitDialog() {
                     {res::IDC_L_BASIC, "IDC_L_BASIC"}},
                    m_pageFont);
     CDevconsoleApp* app = ConsoleApp();
-    const SETUPITEM* clock = app ? app->GetData().FindSetupItem(101) : nullptr;
+    // The date and time is setup item 101, item number 0xD000 + 4 * 101.
+    const SETUPITEM* clock = app ? app->GetData().FindSetupItem(0xD000 + 4 * 101) : nullptr;
     bool shown = app && app->HasClock() && clock;
     for (int id : {res::IDC_S_DATE, res::IDC_DATEPICKER, res::IDC_S_TIME, res::IDC_TIMEPICKER})
         if (CWnd* w = GetDlgItem(id))
@@ -196,7 +252,9 @@ CJournalPage::CJournalPage()
                         {"IDC_LIST_MODE", "Mode", 50},
                         {"IDC_LIST_PAGE", "Pages", 40},
                         {"IDC_LIST_RESULT", "Result", 50},
-                        {"IDC_LIST_CODE", "Code", 40}}) {}
+                        {"IDC_LIST_CODE", "Code", 40}}) {
+    m_nSaveKind = 4;
+}
 
 std::vector<std::vector<std::string>> CJournalPage::rows() {
     std::vector<std::vector<std::string>> out;
@@ -220,7 +278,9 @@ CCallerIdPage::CCallerIdPage()
                         {"IDC_LIST_TELNUM", "Tel No.", 100},
                         {"IDC_LIST_DATE", "Date", 90},
                         {"IDC_LIST_ANSWER", "Answer", 50},
-                        {"IDC_LIST_STATUS", "Status", 50}}) {}
+                        {"IDC_LIST_STATUS", "Status", 50}}) {
+    m_nSaveKind = 5;
+}
 
 std::vector<std::vector<std::string>> CCallerIdPage::rows() {
     std::vector<std::vector<std::string>> out;

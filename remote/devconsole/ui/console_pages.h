@@ -31,9 +31,14 @@ protected:
     // A write of the page's changed records: the device link's write kind, then the page is
     // unmodified; a failure is reported and keeps the changes for the next Apply.
     BOOL applyWrite(int kind);
+    // Save...: the journal (4) or the caller-ID list (5) into a text or CSV file the user names.
+    BOOL saveList(int kind);
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     CListCtrl m_list;
     CFont m_pageFont;
+    // The list the page's Save... button saves (4 journal, 5 caller IDs); 0: no such button.
+    int m_nSaveKind{0};
 
 private:
     const char* m_section;

@@ -123,8 +123,16 @@ DialogTemplate page(const char* caption, int list, short top = 7) {
 
 const DialogTemplate kOneTouch = page("OneTouch", IDC_L_ONETOUCH);
 const DialogTemplate kJogDial = page("Directory", IDC_L_JOGDIAL);
-const DialogTemplate kJournal = page("Journal", IDC_L_JOURNAL);
-const DialogTemplate kCallerId = page("Caller ID", IDC_L_CALLERID);
+// A list page with Save... under its list.
+DialogTemplate savePage(const char* caption, int list) {
+    DialogTemplate t = page(caption, list);
+    t.items[0].cy = 150;
+    t.items.push_back(
+        {IDC_B_SAVEAS, WC_BUTTON, "&Save...", BS_PUSHBUTTON | WS_TABSTOP, 233, 164, 60, 14});
+    return t;
+}
+const DialogTemplate kJournal = savePage("Journal", IDC_L_JOURNAL);
+const DialogTemplate kCallerId = savePage("Caller ID", IDC_L_CALLERID);
 const DialogTemplate kBasic = {kPage,
                                0,
                                0,

@@ -45,7 +45,8 @@ inline constexpr int IDC_B_SELECT = 2014, IDC_S_DEVICENAME = 2017, IDC_S_DEVICEL
 // The pages' lists.
 inline constexpr int IDC_L_ONETOUCH = 1000, IDC_L_JOGDIAL = 1008, IDC_L_BASIC = 1041,
                      IDC_L_JOURNAL = 1020, IDC_L_CALLERID = 1093, IDC_S_DATE = 1011,
-                     IDC_S_TIME = 1013, IDC_DATEPICKER = 1012, IDC_TIMEPICKER = 1014;
+                     IDC_S_TIME = 1013, IDC_DATEPICKER = 1012, IDC_TIMEPICKER = 1014,
+                     IDC_B_SAVEAS = 1023;
 
 // The sheet's system-menu command for the About box.
 inline constexpr UINT IDM_ABOUTBOX = 16;

@@ -61,7 +61,9 @@ RECT windowRectOf(HWND hwnd) {
 
 CRCPropSheet::CRCPropSheet(LPCSTR caption, CWnd* parent, UINT selectPage)
     : CPropertySheet(caption, parent, selectPage),
-      m_strDeviceName(orvia::devconsole::GetDeviceName()) {}
+      m_strDeviceName(orvia::devconsole::GetDeviceName()) {
+    m_psh.dwFlags |= PSH_HASHELP; // Help opens the program's help at the sheet's topic
+}
 
 void CRCPropSheet::AddPagesFor(CDeviceData& data) {
     CDevconsoleApp* app = ConsoleApp();

@@ -1,0 +1,38 @@
+# What `cmake --install` puts into a program folder: every program and module of the suite (not
+# the tests, benchmarks, fuzz targets or their helpers) and the data files the build writes
+# beside them, side by side as the build keeps them. Found from the targets themselves, so a new
+# deliverable needs no install rule of its own.
+include_guard(GLOBAL)
+
+function(orvia_collect_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    orvia_collect_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(orvia_install_deliverables)
+  orvia_collect_targets(${CMAKE_SOURCE_DIR} targets)
+  set(deliverables)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(dir ${t} SOURCE_DIR)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+    if(rel MATCHES "(^|/)(tests|bench|fuzz|testing)(/|$)" OR t MATCHES "_(fuzz|test|tests|bench)$")
+      continue()
+    endif()
+    list(APPEND deliverables ${t})
+  endforeach()
+  install(TARGETS ${deliverables} RUNTIME DESTINATION . LIBRARY DESTINATION .)
+  # Model data and the programs' layout files, written into the build's program folder, and
+  # the model folders there whole.
+  string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" bin "${CMAKE_BINARY_DIR}/bin/")
+  install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/ DESTINATION .
+          FILES_MATCHING PATTERN "*.ndf" PATTERN "*.INI" PATTERN "*.ini" REGEX "^${bin}[^/]+/")
+endfunction()

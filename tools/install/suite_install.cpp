@@ -1,0 +1,147 @@
+// Installing the suite into the sysroot (see suite_install.h).
+#include "tools/install/suite_install.h"
+
+#include "devicelink/testing/suite_printers.h"
+#include "platform/base/sysroot.h"
+#include "platform/spool/winspool.h"
+#include "platform/twain/dsm.h"
+
+#include <system_error>
+
+namespace orvia::install {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kProductKey = "Software\\Arventa\\Orvia";
+constexpr const char* kModelKey = "Software\\Arventa\\Orvia\\Device List\\MF4250";
+
+fs::path driverFolder() {
+    return base::systemDirectory() / "spool" / "drivers" / "x64" / "3";
+}
+
+// `to` becomes a copy of `from`, or a link to it; what was there is replaced.
+bool placeFile(const fs::path& from, const fs::path& to, Modules how, std::string* problem) {
+    std::error_code ec;
+    if (!fs::exists(from, ec)) {
+        *problem = "missing " + from.string();
+        return false;
+    }
+    if (how == Modules::Link) {
+        fs::remove(to, ec);
+        fs::create_symlink(from, to, ec);
+    } else {
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    }
+    if (ec) {
+        *problem = "cannot place " + from.string() + " at " + to.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+bool printerExists(const char* name) {
+    HANDLE printer = nullptr;
+    if (!OpenPrinter(name, &printer, nullptr)) {
+        return false;
+    }
+    ClosePrinter(printer);
+    return true;
+}
+
+// The scanner source is found in the TWAIN folder; a link keeps its own folder the program
+// folder, where it finds the modules it loads.
+bool installScannerSource(const fs::path& folder, std::string* problem) {
+    fs::path source = folder / "libscansource.so";
+    if (!fs::exists(source)) {
+        *problem = "no scanner source in " + folder.string();
+        return false;
+    }
+    fs::path dir = twain::sourceFolder() / "arventa";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    fs::remove(dir / "libscansource.so", ec);
+    fs::create_symlink(source, dir / "libscansource.so", ec);
+    if (ec) {
+        *problem = "cannot install the scanner source: " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+const char* printerName() {
+    return devlink::testing::kUsbPrinter;
+}
+
+bool installPrinterDriver(const fs::path& from, const std::string& driver, const std::string& model,
+                          Modules modules, std::string* problem) {
+    std::error_code ec;
+    fs::path dir = driverFolder();
+    fs::create_directories(dir, ec);
+    // The driver loads its neighbours from the driver folder under their plain names.
+    const std::pair<const char*, const char*> files[] = {
+        {"librendercore64.so", "librendercore64.so"}, {"libdevmodefix64.so", "libdevmodefix.so"},
+        {"libbicodec.so", "libbicodec.so"},           {"libflipper.so", "libflipper.so"},
+        {"libtonemap.so", "libtonemap.so"},
+    };
+    for (auto [name, as] : files) {
+        if (!placeFile(from / name, dir / as, modules, problem)) {
+            return false;
+        }
+    }
+    std::string data = model + ".ndf";
+    if (!placeFile(from / data, dir / data, Modules::Copy, problem)) {
+        return false;
+    }
+    DRIVER_INFO_3A d{};
+    d.cVersion = 3;
+    d.pName = const_cast<LPSTR>(driver.c_str());
+    d.pDriverPath = const_cast<LPSTR>("rendercore64.DLL");
+    d.pDataFile = data.data();
+    d.pConfigFile = const_cast<LPSTR>("drventry64.DLL");
+    d.pDefaultDataType = const_cast<LPSTR>("RAW");
+    if (!AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d))) {
+        *problem = "the spooler refused the driver " + driver;
+        return false;
+    }
+    return true;
+}
+
+bool installSuite(const fs::path& folder, const SimulatedDevice& device,
+                  std::vector<std::string>* done, std::string* problem) {
+    using devlink::testing::setMachineNumber;
+    using devlink::testing::setMachineText;
+    setMachineText(kProductKey, "DefaultDir", folder.string());
+    done->push_back("install folder " + folder.string());
+    if (fs::exists(folder / "Viewer")) {
+        setMachineText(kProductKey, "VIEWEREXE", (folder / "Viewer").string());
+        done->push_back("Viewer");
+    }
+
+    // The model and the printer on the simulated device; then the model's driver under the
+    // printer's driver name, which adds the driver's files to the name the model lists.
+    bool added = devlink::testing::installUsbPrinter(device.device, device.serial);
+    if (!added && !printerExists(printerName())) {
+        *problem = std::string("the spooler refused the printer ") + printerName();
+        return false;
+    }
+    setMachineNumber(kModelKey, "Scan", 1);
+    setMachineNumber(kModelKey, "Devconsole", 1);
+    setMachineText(kProductKey, "DefaultPrinterName", printerName());
+    if (!installPrinterDriver(folder, devlink::testing::kDriver, "mf4250", Modules::Copy,
+                              problem)) {
+        return false;
+    }
+    done->push_back(std::string("printer ") + printerName() + " on the simulated device " +
+                    device.device);
+    if (!installScannerSource(folder, problem)) {
+        return false;
+    }
+    done->push_back("scanner source");
+    return true;
+}
+
+} // namespace orvia::install

@@ -1,0 +1,35 @@
+// Installing the suite into a sysroot: the program folder's files recorded where the programs
+// look for them (the install folder, the installed programs), the suite's printer driver in the
+// spooler, the simulated device's printer and the scanner source. The run command's installer
+// and the tests that need an installed suite use the same steps.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orvia::install {
+
+// The simulated USB device the printer leads to: devsim --usb <device> --serial <serial>.
+struct SimulatedDevice {
+    std::string device{"orvia-sim"};
+    std::string serial{"A1B2C3D4E5F6"};
+};
+
+// The rendering driver (the modules and the model's data file from `from`) in the spooler's
+// driver folder, under `driver`; the modules copied, or linked where the build keeps them
+// (tests). False when a file is missing or the spooler refuses it.
+enum class Modules { Copy, Link };
+bool installPrinterDriver(const std::filesystem::path& from, const std::string& driver,
+                          const std::string& model, Modules modules, std::string* problem);
+
+// Records `folder` as the install folder and the programs found there, installs the driver,
+// the printer on the simulated device and the scanner source. Safe to run again. Each step
+// done is added to `done`; false with `problem` at the first step that fails.
+bool installSuite(const std::filesystem::path& folder, const SimulatedDevice& device,
+                  std::vector<std::string>* done, std::string* problem);
+
+// The printer installSuite adds.
+const char* printerName();
+
+} // namespace orvia::install
