@@ -42,6 +42,12 @@ void EmfWriter::touch(const RECT& r) {
     bounds_.bottom = std::max(bounds_.bottom, n.bottom);
 }
 
+std::u16string EmfWriter::unitsOf(std::string_view bytes) {
+    std::u16string out(bytes.size() / 2, u'\0');
+    std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    return out;
+}
+
 std::vector<BYTE> EmfWriter::finish() {
     // End record: no palette, the palette offset, and its own size last.
     record(EMR_EOF, {0, 16, 20});

@@ -7,6 +7,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -36,6 +37,10 @@ public:
     bool drew() const { return drew_; }
     RECT bounds() const { return bounds_; }
     void setHandles(WORD handles) { handles_ = handles; }
+
+    // A description given as bytes (an even count), stored as they are: its length is counted
+    // in 16-bit units, half the bytes.
+    static std::u16string unitsOf(std::string_view bytes);
 
     // The end record and the header's totals; the writer is spent afterwards.
     std::vector<BYTE> finish();

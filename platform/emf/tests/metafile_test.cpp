@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 using namespace emftest;
 using namespace orvia::emf;
@@ -90,6 +91,29 @@ TEST(Metafile, HandlesGiveTheSameBytesBackAndDie) {
     EXPECT_EQ(GetEnhMetaFile((testing::TempDir() + "no_such.emf").c_str()), nullptr);
 }
 
+TEST(Metafile, ARecordingWithAFileNameWritesTheFile) {
+    std::string path = testing::TempDir() + "emf_recorded_file.emf";
+    HDC dc = CreateEnhMetaFile(nullptr, path.c_str(), nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    Ellipse(dc, 0, 0, 30, 20);
+    HENHMETAFILE emf = CloseEnhMetaFile(dc);
+    ASSERT_NE(emf, nullptr);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<BYTE> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(file, bitsOf(emf));
+    // Without a frame the frame is that of what was drawn.
+    ENHMETAHEADER h{};
+    GetEnhMetaFileHeader(emf, sizeof h, &h);
+    EXPECT_GT(h.rclFrame.right, h.rclFrame.left);
+    EXPECT_GT(h.rclFrame.bottom, h.rclFrame.top);
+    DeleteEnhMetaFile(emf);
+    // A name that cannot be written fails at once, not when the picture is done.
+    std::string missing = testing::TempDir() + "no_such_folder/x.emf";
+    EXPECT_EQ(CreateEnhMetaFile(nullptr, missing.c_str(), nullptr, nullptr), nullptr);
+    // Closing what is no recording gives nothing.
+    EXPECT_EQ(CloseEnhMetaFile(nullptr), nullptr);
+}
+
 TEST(Metafile, BytesThatAreNoMetafileAreRefused) {
     HENHMETAFILE emf = simplePicture();
     const std::vector<BYTE> good = bitsOf(emf);
@@ -127,16 +151,28 @@ TEST(Metafile, BytesThatAreNoMetafileAreRefused) {
     DeleteEnhMetaFile(trimmed);
 }
 
-TEST(Metafile, DescriptionLengthInBytesIsReadWithinTheHeader) {
-    // A writer that stores the description's length in bytes: the reader never reads past the
-    // header record for it.
-    EmfWriter w({100, 100}, {26458, 26458}, {0, 0, 2600, 2600}, u"Tvk_EMF Ver 1.00");
+TEST(Metafile, ADescriptionOfBytesCountsUnitsAndIsReadEitherWay) {
+    const std::string text = "ABCDEFGH Ver 1.0";
+    EmfWriter w({100, 100}, {26458, 26458}, {0, 0, 2646, 2646}, EmfWriter::unitsOf(text));
     std::vector<BYTE> b = w.finish();
-    putDword(b, offsetof(ENHMETAHEADER, nDescription), 32); // bytes, not units
+    EXPECT_EQ(dwordAt(b, offsetof(ENHMETAHEADER, nDescription)), 8u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data()) + 108, 16), text);
     HENHMETAFILE emf = SetEnhMetaFileBits(UINT(b.size()), b.data());
     ASSERT_NE(emf, nullptr);
-    EXPECT_EQ(GetEnhMetaFileDescriptionW(emf, 0, nullptr), 16u);
+    EXPECT_EQ(GetEnhMetaFileDescriptionW(emf, 0, nullptr), 8u);
     DeleteEnhMetaFile(emf);
+    // A writer that stores the length in bytes: the reader never reads past the header record
+    // for it.
+    putDword(b, offsetof(ENHMETAHEADER, nDescription), 16);
+    emf = SetEnhMetaFileBits(UINT(b.size()), b.data());
+    ASSERT_NE(emf, nullptr);
+    EXPECT_EQ(GetEnhMetaFileDescriptionW(emf, 0, nullptr), 8u);
+    putDword(b, offsetof(ENHMETAHEADER, nDescription), 0x7FFFFFFF);
+    HENHMETAFILE huge = SetEnhMetaFileBits(UINT(b.size()), b.data());
+    ASSERT_NE(huge, nullptr);
+    EXPECT_EQ(GetEnhMetaFileDescriptionW(huge, 0, nullptr), 8u);
+    DeleteEnhMetaFile(emf);
+    DeleteEnhMetaFile(huge);
 }
 
 // Records whose counts and offsets point outside themselves are left out; the DC stays as it
