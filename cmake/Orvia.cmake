@@ -110,11 +110,8 @@ function(orvia_test name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock
                                         orvia_test_main Threads::Threads)
-  if(ORVIA_SANITIZE)
-    # Test code is mostly GoogleTest macros: unoptimised it compiles twice as fast, and the
-    # product code it calls keeps its own optimisation and instrumentation.
-    target_compile_options(${name} PRIVATE -O0)
-  endif()
+  orvia_test_compile_options(${name})
+  target_precompile_headers(${name} REUSE_FROM orvia_test_pch)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
@@ -123,6 +120,37 @@ function(orvia_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVIA_BIN=${CMAKE_BINARY_DIR}/bin;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1"
     LABELS "${A_LABELS}")
 endfunction()
+
+function(orvia_test_compile_options name)
+  # Says so when a test's own options keep the compiler from using the precompiled headers.
+  target_compile_options(${name} PRIVATE -Winvalid-pch)
+  # One code model for every test, so that one set of precompiled headers serves them all: Qt
+  # asks for -fPIC where it is linked, and -fPIE headers are refused there.
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${name} PRIVATE -fPIC)
+  if(ORVIA_SANITIZE)
+    # Test code is mostly GoogleTest macros: unoptimised it compiles twice as fast, and the
+    # product code it calls keeps its own optimisation and instrumentation.
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
+endfunction()
+
+# The headers nearly every test file includes, compiled once for all test programs: a program of
+# its own owns them (every test program reuses them), built with the tests' options so the
+# compiler accepts them for each. CMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without.
+function(orvia_test_precompiled_headers)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/orvia_test_pch.cpp CONTENT "int main() { return 0; }\n")
+  add_executable(orvia_test_pch ${CMAKE_BINARY_DIR}/orvia_test_pch.cpp)
+  target_link_libraries(orvia_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+  orvia_test_compile_options(orvia_test_pch)
+  target_precompile_headers(orvia_test_pch PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h> ${ORVIA_STD_HEADERS})
+endfunction()
+
+# The standard headers most files include, precompiled with the headers of a target kind.
+set(ORVIA_STD_HEADERS <algorithm> <atomic> <chrono> <cstdint> <cstdio> <cstdlib> <cstring>
+    <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream>
+    <string> <string_view> <thread> <utility> <vector>)
 
 # orvia_fuzz(name SOURCES ... [DEPS ...] CORPUS dir)
 # The source defines LLVMFuzzerTestOneInput. Built with clang and ORVIA_FUZZ it is a libFuzzer

@@ -4,7 +4,8 @@
 #include "platform/gdi/gdi.h"
 #include "platform/window/message_ids.h"
 
-#include <QFont>
+// Qt stays out of the layer's headers: the files that draw with the font include <QFont>.
+class QFont;
 
 namespace orvia::mfc {
 // The Qt font of a handle (the default GUI font for nullptr or an unknown handle).

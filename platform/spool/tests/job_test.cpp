@@ -220,6 +220,39 @@ TEST_F(SpoolJobs, LprPortDeliversDataAndControlFiles) {
     EXPECT_TRUE(waitLog(job, "printed"));
 }
 
+// A printer's job count asks the spooler only when its socket is there: without a running
+// spooler the count is 0 and none is started, also when something else lies at the socket's
+// path; with one, the jobs it holds are counted.
+TEST_F(SpoolJobs, TheJobCountAsksOnlyARunningSpooler) {
+    Listener sink(false);
+    sink.hold(true);
+    ASSERT_TRUE(addTcpPort("IP_held", sink.port()));
+    HANDLE p = printerOn("Office", "IP_held");
+    auto jobs = [&]() -> long {
+        DWORD needed = 0;
+        GetPrinter(p, 2, nullptr, 0, &needed);
+        std::vector<BYTE> b(needed ? needed : 1);
+        if (!GetPrinter(p, 2, b.data(), needed, &needed)) {
+            return -1;
+        }
+        return long(reinterpret_cast<PRINTER_INFO_2A*>(b.data())->cJobs);
+    };
+    ASSERT_EQ(orvia::spool::spoolerProcessId(), 0);
+    EXPECT_EQ(jobs(), 0);
+    const fs::path socket = orvia::spool::wire::socketPath();
+    fs::create_directories(socket.parent_path());
+    std::ofstream(socket) << "not a socket";
+    EXPECT_EQ(jobs(), 0);
+    EXPECT_EQ(orvia::spool::spoolerProcessId(), 0) << "no spooler started by a count";
+    fs::remove(socket);
+
+    DWORD job = print(p, randomBytes(4 << 20, 9), 1 << 20);
+    ASSERT_TRUE(waitStatus(p, job, JOB_STATUS_PRINTING));
+    EXPECT_EQ(jobs(), 1);
+    sink.hold(false);
+    EXPECT_TRUE(waitLog(job, "printed"));
+}
+
 TEST_F(SpoolJobs, PausedJobWaitsAndResumesWhereItStopped) {
     Listener sink(false);
     sink.hold(true);
