@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <thread>
 
 namespace orvia::scan {
@@ -71,11 +72,12 @@ bool waitServing(ImageIFHost& host, DWORD ms) {
 
 // CUsbScanCtrl
 
-bool CUsbScanCtrl::FindDeviceName(std::string* name, WORD productId) {
+// The first of the numbered names, opened with the access and sharing given, that is the
+// maker's device with the product id.
+static std::optional<std::string> findDevice(WORD productId, DWORD access, DWORD share) {
     for (int n = 0; n < kDeviceNames; ++n) {
         std::string candidate = deviceName(n);
-        HANDLE h = CreateFile(candidate.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE h = CreateFile(candidate.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             continue;
         }
@@ -83,28 +85,23 @@ bool CUsbScanCtrl::FindDeviceName(std::string* name, WORD productId) {
         bool match = readDescriptor(h, &d) && d.vendorId == kVendorId && d.productId == productId;
         CloseHandle(h);
         if (match) {
-            *name = candidate;
-            return true;
+            return candidate;
         }
     }
-    return false;
+    return std::nullopt;
 }
 
-bool CUsbScanCtrl::IsDevicePresent(WORD productId) {
-    for (int n = 0; n < kDeviceNames; ++n) {
-        HANDLE h = CreateFile(deviceName(n).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-        if (h == INVALID_HANDLE_VALUE) {
-            continue;
-        }
-        STILL_DEVICE_DESCRIPTOR d{};
-        bool match = readDescriptor(h, &d) && d.vendorId == kVendorId && d.productId == productId;
-        CloseHandle(h);
-        if (match) {
-            return true;
-        }
+bool CUsbScanCtrl::FindDeviceName(std::string* name, WORD productId) {
+    auto found = findDevice(productId, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    if (found) {
+        *name = *found;
     }
-    return false;
+    return found.has_value();
+}
+
+// Opened without sharing: a device another program holds counts as absent.
+bool CUsbScanCtrl::IsDevicePresent(WORD productId) {
+    return findDevice(productId, GENERIC_READ | GENERIC_WRITE, 0).has_value();
 }
 
 bool CUsbScanCtrl::FindFirstDevice(std::string* name, WORD* productId, std::u16string* product) {
