@@ -314,6 +314,46 @@ void playClipRegion(Playback& pb, const RecordView& r) {
     }
 }
 
+// FILLRGN, PAINTRGN and INVERTRGN: the region is in pixels of the reference device, so it is
+// mapped to the target's pixels and drawn with no world transform in between.
+void playRegionFill(Playback& pb, const RecordView& r) {
+    bool withBrush = r.type() == EMR_FILLRGN;
+    std::size_t dataAt = withBrush ? 32 : 28;
+    if (!r.holds(24, withBrush ? 2 : 1, 4)) {
+        return;
+    }
+    DWORD size = readAt<DWORD>(r.data(), 24);
+    HGDIOBJ brush = nullptr;
+    if (withBrush) {
+        DWORD index = readAt<DWORD>(r.data(), 28);
+        if (index & STOCK_OBJECT_FLAG) {
+            DWORD stock = index & ~STOCK_OBJECT_FLAG;
+            brush = stock <= DC_PEN ? GetStockObject(int(stock)) : nullptr;
+        } else if (HGDIOBJ* s =
+                       index >= 1 && index < pb.objects.size() ? &pb.objects[index] : nullptr) {
+            brush = *s;
+        }
+        if (!brush || GetObjectType(brush) != OBJ_BRUSH) {
+            return;
+        }
+    }
+    HRGN region = deviceRegionOf(pb, r, dataAt, size);
+    if (!region) {
+        return;
+    }
+    XFORM identity{1, 0, 0, 1, 0, 0};
+    SetWorldTransform(pb.hdc, &identity);
+    if (r.type() == EMR_INVERTRGN) {
+        InvertRgn(pb.hdc, region);
+    } else if (withBrush) {
+        FillRgn(pb.hdc, region, static_cast<HBRUSH>(brush));
+    } else {
+        PaintRgn(pb.hdc, region);
+    }
+    pb.applyTransform();
+    DeleteObject(region);
+}
+
 void playText(Playback& pb, const RecordView& r, bool wide) {
     EmrExtTextOut t;
     if (!r.fixed(t)) {
@@ -879,6 +919,11 @@ void playRecord(Playback& pb, const RecordView& r) {
     }
     case EMR_GRADIENTFILL:
         playGradient(pb, r);
+        break;
+    case EMR_FILLRGN:
+    case EMR_PAINTRGN:
+    case EMR_INVERTRGN:
+        playRegionFill(pb, r);
         break;
     case EMR_OFFSETCLIPRGN:
         if (has(2)) {

@@ -38,6 +38,18 @@ int main(int argc, char** argv) {
     SelectObject(dc, green);
     MoveToEx(dc, 110, 100, 0);
     LineTo(dc, 180, 100);
+    // Curves: a stroked Bézier and a filled figure closed by one.
+    POINT wave[4] = {{100, 120}, {120, 80}, {160, 130}, {185, 90}};
+    PolyBezier(dc, wave, 4);
+    SelectObject(dc, none);
+    SelectObject(dc, red);
+    BeginPath(dc);
+    MoveToEx(dc, 8, 70, 0);
+    POINT bulge[3] = {{8, 40}, {60, 120}, {8, 120}};
+    PolyBezierTo(dc, bulge, 3);
+    CloseFigure(dc);
+    EndPath(dc);
+    FillPath(dc);
     SelectObject(dc, GetStockObject(BLACK_PEN));
     SelectObject(dc, GetStockObject(WHITE_BRUSH));
     DeleteObject(red);

@@ -146,7 +146,7 @@ TEST(Oracle, AMetafileWrittenByLibemfPlaysLikeEmf2svgRendersIt) {
     int allowed = allowedPixels(theirs);
     EXPECT_LE(differing, allowed);
     EXPECT_LE(unmatchedPixels(theirs, ours, kLevel), allowed);
-    for (QPoint p : {QPoint(40, 30), QPoint(140, 40), QPoint(55, 90)}) {
+    for (QPoint p : {QPoint(40, 30), QPoint(140, 40), QPoint(55, 90), QPoint(18, 95)}) {
         EXPECT_EQ(ours.pixel(p), theirs.pixel(p)) << p.x() << "," << p.y();
     }
     EXPECT_EQ(ours.pixel(40, 30), qRgb(255, 0, 0));

@@ -139,7 +139,55 @@ TEST(Records, ClipOffsetMovesTheClip) {
     EXPECT_EQ(out.pixel(55, 20), qRgb(255, 255, 255));
 }
 
+TEST(Records, RegionFillsDrawTheRegionsRectangles) {
+    MemDc target(W, H);
+    QImage out = play(
+        [](EmfWriter& w) {
+            // Two rectangles: (10,10)-(30,30) and (50,10)-(70,30).
+            auto region = [](std::vector<BYTE>& body) {
+                DWORD header[4] = {32, 1, 2, 32};
+                RECT bounds{10, 10, 70, 30};
+                RECT rects[2] = {{10, 10, 30, 30}, {50, 10, 70, 30}};
+                append(body, header);
+                append(body, bounds);
+                append(body, rects);
+            };
+            std::vector<BYTE> fill;
+            RECT b{10, 10, 69, 29};
+            append(fill, b);
+            append(fill, DWORD(64));
+            append(fill, DWORD(STOCK_OBJECT_FLAG | BLACK_BRUSH));
+            region(fill);
+            w.record(EMR_FILLRGN, fill);
+            std::vector<BYTE> invert;
+            append(invert, b);
+            append(invert, DWORD(64));
+            region(invert);
+            w.record(EMR_INVERTRGN, invert);
+            w.record(EMR_INVERTRGN, invert);
+            // A fill whose brush index names nothing draws nothing.
+            std::vector<BYTE> bad;
+            append(bad, b);
+            append(bad, DWORD(64));
+            append(bad, DWORD(3));
+            region(bad);
+            w.record(EMR_SETVIEWPORTORGEX, {0, 60});
+            w.record(EMR_FILLRGN, bad);
+        },
+        target);
+    EXPECT_EQ(out.pixel(20, 20), qRgb(0, 0, 0));
+    EXPECT_EQ(out.pixel(60, 20), qRgb(0, 0, 0));
+    EXPECT_EQ(out.pixel(40, 20), qRgb(255, 255, 255));
+    EXPECT_EQ(out.pixel(20, 80), qRgb(255, 255, 255));
+}
+
 TEST(Records, GlyphIndexTextDrawsTheCharactersOfTheGlyphs) {
+    {
+        // Qt's fonts need the application object the graphics layer makes on first use.
+        MemDc first(1, 1);
+        SIZE size;
+        GetTextExtentPoint32(first.dc, "x", 1, &size);
+    }
     LogFontW lf{};
     lf.height = -24;
     lf.weight = 400;
