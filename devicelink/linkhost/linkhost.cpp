@@ -253,6 +253,7 @@ int runMainWindow() {
     ShowWindow(hwnd, SW_HIDE);
     // SIGINT keeps its default: an interrupted linkhost ends at once.
     window::closeOnTerminationSignals(hwnd, {SIGTERM, SIGHUP});
+    window::closeWhenSysrootGone(hwnd);
 
     MSG msg{};
     while (GetMessage(&msg, nullptr, 0, 0)) {

@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     window::closeOnTerminationSignals(manager.window());
+    window::closeWhenSysrootGone(manager.window());
     MSG msg{};
     while (GetMessage(&msg, nullptr, 0, 0)) {
         TranslateMessage(&msg);

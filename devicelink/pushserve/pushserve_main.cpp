@@ -6,7 +6,6 @@
 #include "devicelink/pushserve/push_server.h"
 #include "platform/base/errors.h"
 #include "platform/base/handles.h"
-#include "platform/base/sysroot.h"
 #include "platform/kernel/sync_objects.h"
 #include "platform/window/message.h"
 #include "platform/window/termination.h"
@@ -17,7 +16,6 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -28,7 +26,6 @@ using namespace orvia;
 
 constexpr UINT WM_PUSHSERVE_CREATE = 0x52C;
 constexpr UINT WM_WTSSESSION_CHANGE = 0x02B1;
-constexpr UINT_PTR kSysrootTimer = 1793;
 
 struct Process {
     std::unique_ptr<push::PushServer> server;
@@ -57,16 +54,6 @@ LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         return g_process.server->create();
     case WM_WTSSESSION_CHANGE:
         g_process.server->sessionChange(wParam);
-        return 0;
-    case WM_TIMER:
-        if (wParam == kSysrootTimer) {
-            // The machine state this server belongs to is gone (a removed test sysroot): nobody
-            // can reach it any more.
-            std::error_code ec;
-            if (!std::filesystem::exists(base::runDirectory(), ec)) {
-                PostMessage(hwnd, WM_CLOSE, 0, 0);
-            }
-        }
         return 0;
     case WM_CLOSE:
     case WM_ENDSESSION:
@@ -125,8 +112,8 @@ int main(int argc, char** argv) {
     }
     SendMessage(hwnd, WM_PUSHSERVE_CREATE, 0, 0);
     ShowWindow(hwnd, SW_HIDE);
-    SetTimer(hwnd, kSysrootTimer, 2000, nullptr);
     window::closeOnTerminationSignals(hwnd);
+    window::closeWhenSysrootGone(hwnd);
 
     MSG msg{};
     while (GetMessage(&msg, nullptr, 0, 0)) {

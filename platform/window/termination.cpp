@@ -1,9 +1,12 @@
 #include "platform/window/termination.h"
 
+#include "platform/base/sysroot.h"
 #include "platform/window/message.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <filesystem>
 #include <thread>
 #include <unistd.h>
 
@@ -40,6 +43,19 @@ void closeOnTerminationSignals(HWND hwnd, std::initializer_list<int> signals) {
     for (int signal : signals) {
         ::sigaction(signal, &action, nullptr);
     }
+}
+
+void closeWhenSysrootGone(HWND hwnd) {
+    std::thread([hwnd, run = base::runDirectory()] {
+        for (;;) {
+            std::error_code ec;
+            if (!std::filesystem::exists(run, ec) && !ec) {
+                PostMessage(hwnd, WM_CLOSE, 0, 0);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+        }
+    }).detach();
 }
 
 } // namespace orvia::window

@@ -12,4 +12,10 @@ namespace orvia::window {
 void closeOnTerminationSignals(HWND hwnd,
                                std::initializer_list<int> signals = {SIGTERM, SIGHUP, SIGINT});
 
+// A background program whose sysroot's runtime folder has gone (a removed test sysroot, a
+// deleted installation) can no longer be reached by anyone: WM_CLOSE is posted to `hwnd` once
+// the folder is missing. Checked every two seconds by a thread of ours; call it once the
+// program's named objects exist (they make the folder).
+void closeWhenSysrootGone(HWND hwnd);
+
 } // namespace orvia::window

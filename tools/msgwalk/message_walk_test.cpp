@@ -235,3 +235,42 @@ TEST_F(MessageWalk, NoProgramOfTheSuiteFallsToAnotherProgramsMessages) {
     orvia::devlink::testing::stopLinkhost();
     orvia::spool::stopSpooler();
 }
+
+// The background programs of a sysroot that is removed (a test's, a deleted installation's) end
+// by themselves: nobody can reach them any more, and they would otherwise run on for good. The
+// LAN manager gets a sysroot of its own: it starts a push server of its own there.
+TEST(BackgroundPrograms, EndWhenTheirSysrootIsRemoved) {
+    const fs::path root = orvia::testing::makeTempDirectory("gone-sysroot");
+    struct Started {
+        fs::path sysroot;
+        std::unique_ptr<ChildProcess> process;
+    };
+    std::vector<Started> programs;
+    for (auto [name, sysroot] :
+         {std::pair{"linkhost", "a"}, {"pushserve", "a"}, {"lpdadmin", "b"}}) {
+        fs::create_directories(root / sysroot);
+        programs.push_back(
+            {root / sysroot, std::make_unique<ChildProcess>(
+                                 name, std::vector<std::string>{},
+                                 orvia::testing::ChildOptions{
+                                     {"ORVIA_SYSROOT=" + (root / sysroot).string()}, {}, {}})});
+    }
+    // Each has published its window (so its named objects exist) before the folder goes.
+    auto published = [&] {
+        for (auto& p : programs)
+            if (!fs::exists(p.sysroot / "run" / "windows" /
+                            (std::to_string(p.process->pid()) + ".list")))
+                return false;
+        return true;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (!published() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(published()) << "a program never showed its window";
+    for (auto& p : programs)
+        fs::remove_all(p.sysroot);
+    for (auto& p : programs) {
+        EXPECT_TRUE(p.process->waitExit(60s).has_value())
+            << "a program still runs without its sysroot";
+    }
+}
