@@ -4,6 +4,11 @@
 
 #include "platform/ddi/winddi.h"
 
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace orvia::rendercore {
 
 // Source bits of GraphicsStateCache::flSources.
@@ -33,6 +38,38 @@ struct GraphicsStateCache {
     DWORD ulRop{252};
     WORD wSourceTxMode{0};
     WORD wPaintTxMode{0};
+};
+
+// Character attributes and the selected font, part of the device state (validity bits first).
+inline constexpr DWORD CHAR_ANGLE = 0x1;
+inline constexpr DWORD CHAR_SCALE = 0x2;
+inline constexpr DWORD CHAR_SHEAR = 0x4;
+inline constexpr DWORD CHAR_BOLD = 0x8;
+inline constexpr DWORD CHAR_DOWNLOAD_OPEN = 0x10;
+inline constexpr DWORD CHAR_FONT_SELECTED = 0x20;
+struct CharAttributeCache {
+    DWORD valid{0};
+    float angle{0}, scaleX{1}, scaleY{1}, shearX{0}, shearY{0}, bold{0};
+    LONG fontSize{0};
+    WORD fontId{0};
+    WORD symbolSet{0};
+    std::string fontName;
+};
+
+// A font downloaded to the device: its header went out once, its glyphs each the first time.
+struct DownloadFont {
+    char tag[4]{'t', 'q', 'm', 'w'};
+    std::uint64_t fileIdentity{0};
+    WORD characterCount{0}; // codes below it are tracked in the glyph map
+    bool outline{false};
+    std::vector<BYTE> glyphMap;
+    WORD id{0};
+    std::string name;                        // ANSI face name, at most 31 bytes
+    std::vector<std::uint64_t> realizations; // engine fonts served (30 at most)
+    bool onDevice{false};
+    DWORD lastPage{0};
+    DWORD glyphs{0};
+    DWORD bytes{0};
 };
 
 // Pattern brushes downloaded in a page cycle through ten ids.

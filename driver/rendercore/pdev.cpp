@@ -1,8 +1,8 @@
 // The driver's entry, its function table and the life of a PDEV: the devmode and the model's
 // data read into it, what the engine learns of the device (GDIINFO, DEVINFO) and the surface.
 #include "driver/rendercore/pdev.h"
-#include "driver/rendercore/vector.h"
 #include "driver/rendercore/rendercore.h"
+#include "driver/rendercore/vector_text.h"
 
 #include "platform/base/errors.h"
 #include "platform/base/module_face.h"
@@ -96,6 +96,7 @@ DRVENABLEDATA& table() {
         {INDEX_DrvRealizeBrush, asPfn(&vecRealizeBrush)},
         {INDEX_DrvBitBlt, asPfn(&vecBitBlt)},
         {INDEX_DrvCopyBits, asPfn(&vecCopyBits)},
+        {INDEX_DrvTextOut, asPfn(&vecTextOut)},
     };
     static DRVENABLEDATA data{DDI_DRIVER_VERSION_NT5, ULONG(std::size(functions)), functions};
     return data;
@@ -690,6 +691,10 @@ extern "C" BOOL DrvResetPDEV(DHPDEV oldPdev, DHPDEV newPdev) {
         n->savedDevmode = o->savedDevmode;
         n->cPagesStarted = o->cPagesStarted;
         n->cPagesInJob = o->cPagesInJob;
+        // The fonts on the device stay there for the rest of the job.
+        n->fontRecords = std::move(o->fontRecords);
+        n->fontSlots = std::move(o->fontSlots);
+        n->wNextFontId = o->wNextFontId;
         n->wPagePaper = o->wPagePaper, n->wPageSource = o->wPageSource;
         n->wPageMedia = o->wPageMedia, n->wPageDuplex = o->wPageDuplex;
         n->wPageOrientation = o->wPageOrientation, n->wBindingMargin = o->wBindingMargin;

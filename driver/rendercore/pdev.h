@@ -146,6 +146,11 @@ struct PDEV {
     GraphicsStateCache gs;
     PatternCycle patterns;
     DWORD brushCounter;
+    CharAttributeCache chars;
+    WORD wNextFontId;
+    DWORD cFontSlots;
+    std::vector<DownloadFont*> fontSlots;                   // null: a free slot
+    std::vector<std::unique_ptr<DownloadFont>> fontRecords; // every record of the job's fonts
     DWORD dwSignature2;
 };
 

@@ -27,6 +27,7 @@ void resetGraphicsState(PDEV& p) {
     g.lPenWidth = 0;
     g.ulClipId = 0;
     g.ulRop = 252;
+    p.chars.valid = 0;
     p.patterns = PatternCycle{};
     p.brushCounter = 1;
 }

@@ -2,6 +2,7 @@
 // mode as the same bits the layer draws into a 1-bit memory DC; the driver's escapes answer as
 // their table says; a job aborted inside a page still ends with the exit sequence; a devmode
 // with values out of range or text that would end a PJL line is revised before it is used.
+#include "driver/rendercore/tests/devmode_fixture.h"
 #include "driver/rendercore/tests/driver_fixture.h"
 
 #include "driver/include/drvdevmode.h"
@@ -35,29 +36,6 @@ constexpr int ESC_GETJOBINFO = 32763;
 constexpr int ESC_GETJOBSTATE = 32764;
 constexpr int ESC_ABORTJOB = 32765;
 constexpr int ESC_ENDDOCPOST = 32766;
-
-struct Devmode {
-    DEVMODEA pub;
-    DRVPRIVATE priv;
-};
-
-Devmode rasterDevmode(int dpi) {
-    Devmode d{};
-    d.pub.dmSpecVersion = DM_SPECVERSION;
-    d.pub.dmSize = sizeof(DEVMODEA);
-    d.pub.dmDriverExtra = sizeof(DRVPRIVATE);
-    d.pub.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_PRINTQUALITY;
-    d.pub.dmOrientation = 1;
-    d.pub.dmPaperSize = DMPAPER_A4;
-    d.pub.dmCopies = 1;
-    d.pub.dmScale = 100;
-    d.pub.dmPrintQuality = SHORT(dpi);
-    d.priv.dwSignature = DRVPRIVATE_SIGNATURE;
-    d.priv.dwPrivVersion = DRVPRIVATE_VERSION64;
-    d.priv.wQuality = 2;
-    d.priv.wGraphicsMode = 1;
-    return d;
-}
 
 // Lines, fills, raster operations, a stretched DIB and text, in device pixels.
 void drawPage(HDC dc) {
@@ -265,11 +243,30 @@ void drawPictures(HDC dc) {
     std::vector<PictureCase> cases;
     // Every width from 1 to 40 at every bit offset of the destination and of the source.
     for (int w = 1; w <= 40; ++w) {
-        int row = (w - 1) / 10, col = (w - 1) % 10;
+        for (int dx = 0; dx < 8; ++dx) {
+            for (int sx = 0; sx < 8; ++sx) {
+                int k = dx * 8 + sx;
+                cases.push_back({w + sx,
+                                 4,
+                                 64 + (k % 32) * 72 + dx,
+                                 800 + ((w - 1) * 2 + k / 32) * 5,
+                                 sx,
+                                 0,
+                                 w,
+                                 4,
+                                 0,
+                                 4,
+                                 (w + k) % 2 == 0,
+                                 {white, black}});
+            }
+        }
+    }
+    // Source columns past the picture's right edge.
+    for (int w = 1; w <= 20; ++w)
         cases.push_back({w,
                          9,
-                         100 + col * 60 + w % 8,
-                         100 + row * 14,
+                         100 + (w - 1) * 60 + w % 8,
+                         100,
                          w % 3,
                          0,
                          w,
@@ -278,7 +275,6 @@ void drawPictures(HDC dc) {
                          9,
                          w % 2 == 0,
                          {white, black}});
-    }
     // Wider pictures, source columns outside the picture, and partial scan lines.
     cases.push_back({333, 120, 101, 200, 0, 0, 333, 120, 0, 120, true, {white, black}});
     cases.push_back({333, 120, 503, 203, -13, 0, 360, 120, 0, 120, false, {black, white}});
@@ -298,6 +294,7 @@ void drawPictures(HDC dc) {
     // The black ground every picture lands on.
     PatBlt(dc, 80, 80, 1300, 650, BLACKNESS);
     PatBlt(dc, 0, 560, 2480, 200, BLACKNESS);
+    PatBlt(dc, 40, 790, 2350, 420, BLACKNESS);
     std::mt19937 rng(7);
     auto draw = [&](const PictureCase& c) {
         std::vector<std::uint8_t> info(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD), 0);

@@ -36,10 +36,10 @@ struct JobStream {
     std::vector<std::string> escapes; // text mode, without ESC
     std::vector<Picture> pictures;
     std::vector<TokenOp> ops; // drawing tokens of the device surface, in order
-    int pages{0};          // pages started ('p' frames, or raster widths in text mode)
-    int pagesEnded{0};     // 'q' frames
-    bool imageOpen{false}; // an image or stripe run left unfinished at the end
-    std::string error;     // empty when the stream reads to its end
+    int pages{0};             // pages started ('p' frames, or raster widths in text mode)
+    int pagesEnded{0};        // 'q' frames
+    bool imageOpen{false};    // an image or stripe run left unfinished at the end
+    std::string error;        // empty when the stream reads to its end
 };
 
 JobStream readJobStream(const std::vector<std::uint8_t>& bytes);

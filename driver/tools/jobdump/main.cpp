@@ -1,7 +1,9 @@
 // jobdump: splits a printer job file into its parts: exit sequences, PJL lines, command records
 // and pages, and writes every JBIG image of it as a BIE file (<prefix>-<page>-<n>.bie; rows sent
 // uncompressed as <prefix>-<page>-<n>.raw), and lists the drawing tokens of device-surface pages
-// (operator, attributes, size of embedded data).
+// (operator, attributes, size of embedded data) and the fonts the job downloaded, each
+// TrueType font rebuilt as <prefix>-font-<n>.ttf.
+#include "driver/tools/jobdump/font_rebuild.h"
 #include "driver/tools/jobdump/job_reader.h"
 
 #include "platform/base/usage.h"
@@ -85,6 +87,22 @@ int main(int argc, char** argv) {
             std::printf(" data %zu", op.data.size());
         }
         std::printf("\n");
+    }
+    std::string fontError;
+    auto fonts = downloadedFonts(js.ops, fontError);
+    for (std::size_t k = 0; k < fonts.size(); ++k) {
+        const auto& f = fonts[k];
+        std::printf("font %zu \"%s\" (page %d): %s, %zu characters, removed %d times\n", k,
+                    f.name.c_str(), f.page, f.outline ? "TrueType" : "bitmap", f.characters.size(),
+                    f.removals);
+        if (argc == 3 && !f.sfnt.empty()) {
+            std::string name = std::string(argv[2]) + "-font-" + std::to_string(k) + ".ttf";
+            std::ofstream out(name, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(f.sfnt.data()), std::streamsize(f.sfnt.size()));
+        }
+    }
+    if (!fontError.empty()) {
+        std::printf("font error: %s\n", fontError.c_str());
     }
     if (js.imageOpen) {
         std::printf("stream ends inside an image\n");

@@ -390,7 +390,9 @@ private:
                 double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
                 for (int y = y0; y < y1; ++y) {
                     for (int x = x0; x < x1; ++x) {
-                        double px = x + 0.5 - a.x, py = y + 0.5 - a.y;
+                        // A device coordinate names a pixel's centre: a one-pixel line on
+                        // row 100 covers that row only.
+                        double px = x - a.x, py = y - a.y;
                         double t = len2 > 0 ? std::clamp((px * dx + py * dy) / len2, 0.0, 1.0) : 0;
                         double ex = px - t * dx, ey = py - t * dy;
                         if (ex * ex + ey * ey <= half * half + 1e-9) {

@@ -1,0 +1,268 @@
+// Pages on the device surface: a page of lines, shapes, curves and clipped fills printed in
+// vector mode is read back by the job reader, drawn from its tokens, and compared with the same
+// page printed in raster mode (1-bit JBIG pictures decoded by jbgtopbm).
+#include "driver/rendercore/tests/devmode_fixture.h"
+#include "driver/rendercore/tests/driver_fixture.h"
+
+#include "driver/include/drvdevmode.h"
+#include "driver/tools/jobdump/font_rebuild.h"
+#include "driver/tools/jobdump/vector_page.h"
+#include "platform/gdi/gdi.h"
+#include "platform/spool/devmode.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstring>
+#include <memory>
+#include <type_traits>
+
+using namespace rendertest;
+using orvia::testing::PnmImage;
+
+namespace {
+
+Devmode devmodeFor(int graphicsMode) {
+    Devmode d = rasterDevmode(300);
+    d.priv.wGraphicsMode = WORD(graphicsMode);
+    return d;
+}
+
+// Black on white: thick and thin lines, outlined and filled shapes, curves, both fill rules,
+// and fills under a rectangle clip and under a clip of several rectangles.
+void drawShapes(HDC dc) {
+    HPEN thick = CreatePen(PS_SOLID, 5, 0);
+    HGDIOBJ oldPen = SelectObject(dc, thick);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    MoveToEx(dc, 40, 40, nullptr);
+    LineTo(dc, 900, 700);
+    Rectangle(dc, 100, 800, 500, 1000);
+    Ellipse(dc, 600, 800, 1000, 1100);
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    MoveToEx(dc, 1200, 100, nullptr);
+    LineTo(dc, 1200, 600);
+    MoveToEx(dc, 1250, 100, nullptr);
+    LineTo(dc, 2000, 100);
+    Arc(dc, 1300, 200, 1700, 500, 1700, 350, 1300, 350);
+    RoundRect(dc, 1750, 200, 2050, 500, 80, 80);
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    const POINT star[5] = {{300, 1200}, {420, 1560}, {110, 1340}, {490, 1340}, {180, 1560}};
+    SetPolyFillMode(dc, ALTERNATE);
+    Polygon(dc, star, 5);
+    POINT star2[5];
+    for (int i = 0; i < 5; ++i) {
+        star2[i] = {star[i].x + 500, star[i].y};
+    }
+    SetPolyFillMode(dc, WINDING);
+    Polygon(dc, star2, 5);
+    // A filled ellipse under a rectangle clip, and a filled block under two rectangles.
+    HRGN box = CreateRectRgn(1200, 800, 1500, 1000);
+    SelectClipRgn(dc, box);
+    Ellipse(dc, 1100, 700, 1700, 1200);
+    HRGN two = CreateRectRgn(1200, 1300, 1400, 1400);
+    HRGN second = CreateRectRgn(1500, 1350, 1700, 1600);
+    CombineRgn(two, two, second, RGN_OR);
+    SelectClipRgn(dc, two);
+    Rectangle(dc, 1150, 1250, 1800, 1700);
+    SelectClipRgn(dc, nullptr);
+    // After the clips, a fill that reaches beyond both.
+    Rectangle(dc, 1100, 1800, 1900, 1850);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(thick);
+    DeleteObject(box);
+    DeleteObject(two);
+    DeleteObject(second);
+}
+
+class VectorDc : public DriverTest {
+protected:
+    orvia::jobdump::JobStream print(const std::string& doc, int graphicsMode, int* bitsPerPixel) {
+        Devmode dm = devmodeFor(graphicsMode);
+        HDC dc = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
+        EXPECT_NE(dc, nullptr);
+        if (bitsPerPixel) {
+            *bitsPerPixel = GetDeviceCaps(dc, BITSPIXEL);
+        }
+        std::string out = (m_dir / (doc + ".prn")).string();
+        DOCINFO di{sizeof(DOCINFO), doc.c_str(), out.c_str(), nullptr, 0};
+        EXPECT_GT(StartDoc(dc, &di), 0);
+        EXPECT_GT(StartPage(dc), 0);
+        drawShapes(dc);
+        EXPECT_GT(EndPage(dc), 0);
+        EXPECT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+        return readJob(doc);
+    }
+};
+
+TEST_F(VectorDc, ShapesPageDrawnFromItsTokensEqualsTheRasterPage) {
+    auto raster = print("shapes-raster", 1, nullptr);
+    ASSERT_TRUE(raster.error.empty()) << raster.error;
+    PnmImage printed = stackPage(raster, 1, m_dir);
+    ASSERT_GT(printed.width, 0);
+    int bits = 0;
+    auto vector = print("shapes-vector", 0, &bits);
+    ASSERT_TRUE(vector.error.empty()) << vector.error;
+    EXPECT_TRUE(vector.pictures.empty());
+    ASSERT_FALSE(vector.ops.empty());
+    auto page = orvia::jobdump::renderPage(vector.ops, 1, printed.width, printed.height,
+                                           bits == 24 ? 3 : 1);
+    ASSERT_TRUE(page.error.empty()) << page.error;
+    // Edges may fall on either side of a pixel: a pixel counts as wrong only when the other page
+    // has no pixel of its colour within one pixel of it.
+    auto rasterBlack = [&](int x, int y) {
+        return printed.samples[std::size_t(y) * std::size_t(printed.width) + std::size_t(x)] != 0;
+    };
+    auto vectorBlack = [&](int x, int y) {
+        return page.pixels[std::size_t(y) * std::size_t(page.width) + std::size_t(x)] < 128;
+    };
+    auto near = [&](auto black, int x, int y, bool want) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                int nx = x + dx, ny = y + dy;
+                if (nx >= 0 && ny >= 0 && nx < printed.width && ny < printed.height &&
+                    black(nx, ny) == want) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    long black = 0, differing = 0, wrong = 0;
+    for (int y = 0; y < printed.height; ++y) {
+        for (int x = 0; x < printed.width; ++x) {
+            bool r = rasterBlack(x, y), v = vectorBlack(x, y);
+            black += r;
+            if (r != v) {
+                ++differing;
+                wrong += !near(vectorBlack, x, y, r) || !near(rasterBlack, x, y, v);
+            }
+        }
+    }
+    if (const char* dump = std::getenv("VECTOR_DUMP")) {
+        PnmImage v;
+        v.width = page.width;
+        v.height = page.height;
+        v.maxval = 255;
+        v.samples = page.pixels;
+        orvia::testing::writePnm(std::string(dump) + "-vector.pgm", v);
+        orvia::testing::writePnm(std::string(dump) + "-raster.pbm", printed);
+    }
+    EXPECT_GT(black, 100000);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_LT(differing, black / 50) << "of " << black << " black pixels";
+}
+
+} // namespace
+
+namespace {
+
+struct FaceDeleter {
+    void operator()(FT_Face f) const { FT_Done_Face(f); }
+};
+using Face = std::unique_ptr<std::remove_pointer_t<FT_Face>, FaceDeleter>;
+
+// The glyph in font units as FreeType loads it: its outline and its advance.
+struct GlyphShape {
+    std::vector<FT_Vector> points;
+    std::vector<char> tags;
+    std::vector<short> contours;
+    FT_Pos advance{0};
+    bool operator==(const GlyphShape& o) const {
+        auto eq = [](const FT_Vector& a, const FT_Vector& b) { return a.x == b.x && a.y == b.y; };
+        return std::equal(points.begin(), points.end(), o.points.begin(), o.points.end(), eq) &&
+               tags == o.tags && contours == o.contours && advance == o.advance;
+    }
+};
+
+std::optional<GlyphShape> shapeOf(FT_Face face, unsigned id) {
+    if (FT_Load_Glyph(face, id, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) {
+        return std::nullopt;
+    }
+    const FT_Outline& o = face->glyph->outline;
+    GlyphShape s;
+    s.points.assign(o.points, o.points + o.n_points);
+    for (int i = 0; i < o.n_points; ++i) {
+        s.tags.push_back(char(o.tags[i] & 3));
+    }
+    s.contours.assign(o.contours, o.contours + o.n_contours);
+    s.advance = face->glyph->metrics.horiAdvance;
+    return s;
+}
+
+void printText(HDC dc) {
+    HFONT font = CreateFont(-60, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0x22, "DejaVu Sans");
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    const char* line = "Printed through the driver: 0123456789 (Qj) \xc3\x84\xc3\xa9\xc3\xa5";
+    TextOut(dc, 120, 300, line, int(std::strlen(line)));
+    const INT advances[5] = {40, 45, 50, 55, 60};
+    ExtTextOut(dc, 120, 500, 0, nullptr, "Wider", 5, advances);
+    HFONT small = CreateFont(-30, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0x22, "DejaVu Sans");
+    SelectObject(dc, small);
+    TextOut(dc, 120, 700, "Same face, another size", 23);
+    SelectObject(dc, old);
+    DeleteObject(small);
+    DeleteObject(font);
+}
+
+TEST_F(VectorDc, DownloadedTrueTypeFontRebuiltFromTheJobHasTheSourceGlyphs) {
+    Devmode dm = devmodeFor(0);
+    HDC dc = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
+    ASSERT_NE(dc, nullptr);
+    std::string out = (m_dir / "text.prn").string();
+    DOCINFO di{sizeof(DOCINFO), "text", out.c_str(), nullptr, 0};
+    ASSERT_GT(StartDoc(dc, &di), 0);
+    for (int page = 0; page < 2; ++page) {
+        ASSERT_GT(StartPage(dc), 0);
+        printText(dc);
+        ASSERT_GT(EndPage(dc), 0);
+    }
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    auto js = readJob("text");
+    ASSERT_TRUE(js.error.empty()) << js.error;
+    std::string error;
+    auto fonts = orvia::jobdump::downloadedFonts(js.ops, error);
+    ASSERT_TRUE(error.empty()) << error;
+    // One outline font serves both sizes and both pages: its header and each glyph go out once.
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_TRUE(fonts[0].outline);
+    EXPECT_EQ(fonts[0].name, "NDejaVu Sans:0");
+    EXPECT_EQ(fonts[0].removals, 0);
+    int texts = 0, selects = 0;
+    for (const auto& op : js.ops) {
+        texts += op.code == 0xA8;
+        selects += op.code == 0x6F;
+    }
+    EXPECT_EQ(texts, 6);
+    EXPECT_EQ(selects, 4); // a size change, and again at the next page
+    FT_Library lib = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    FT_Face raw = nullptr;
+    ASSERT_EQ(FT_New_Face(lib, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &raw), 0);
+    Face source(raw);
+    ASSERT_EQ(FT_New_Memory_Face(lib, fonts[0].sfnt.data(), FT_Long(fonts[0].sfnt.size()), 0, &raw),
+              0);
+    Face rebuilt(raw);
+    EXPECT_EQ(rebuilt->units_per_EM, source->units_per_EM);
+    EXPECT_GE(fonts[0].characters.size(), 30u);
+    for (const auto& [code, data] : fonts[0].characters) {
+        SCOPED_TRACE(code);
+        auto want = shapeOf(source.get(), code);
+        auto got = shapeOf(rebuilt.get(), code);
+        ASSERT_TRUE(want && got);
+        EXPECT_TRUE(*want == *got);
+    }
+    // Every character of the text came as its face's glyph (the space has no outline to send).
+    for (char16_t c : std::u16string(u"Printedhrougv:0123456789(Qj)\u00c4\u00e9\u00e5")) {
+        FT_UInt id = FT_Get_Char_Index(source.get(), c);
+        EXPECT_TRUE(fonts[0].characters.count(id)) << char(c);
+    }
+    source.reset();
+    rebuilt.reset();
+    FT_Done_FreeType(lib);
+}
+
+} // namespace
