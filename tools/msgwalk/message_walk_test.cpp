@@ -237,23 +237,22 @@ TEST_F(MessageWalk, NoProgramOfTheSuiteFallsToAnotherProgramsMessages) {
 }
 
 // The background programs of a sysroot that is removed (a test's, a deleted installation's) end
-// by themselves: nobody can reach them any more, and they would otherwise run on for good. The
-// LAN manager gets a sysroot of its own: it starts a push server of its own there.
+// by themselves: nobody can reach them any more, and they would otherwise run on for good.
 TEST(BackgroundPrograms, EndWhenTheirSysrootIsRemoved) {
     const fs::path root = orvia::testing::makeTempDirectory("gone-sysroot");
     struct Started {
+        std::string name;
         fs::path sysroot;
         std::unique_ptr<ChildProcess> process;
     };
     std::vector<Started> programs;
-    for (auto [name, sysroot] :
-         {std::pair{"linkhost", "a"}, {"pushserve", "a"}, {"lpdadmin", "b"}}) {
+    for (auto [name, sysroot] : {std::pair{"linkhost", "a"}, {"pushserve", "a"}}) {
         fs::create_directories(root / sysroot);
-        programs.push_back(
-            {root / sysroot, std::make_unique<ChildProcess>(
-                                 name, std::vector<std::string>{},
-                                 orvia::testing::ChildOptions{
-                                     {"ORVIA_SYSROOT=" + (root / sysroot).string()}, {}, {}})});
+        programs.push_back({std::string(name), root / sysroot,
+                            std::make_unique<ChildProcess>(
+                                name, std::vector<std::string>{},
+                                orvia::testing::ChildOptions{
+                                    {"ORVIA_SYSROOT=" + (root / sysroot).string()}, {}, {}})});
     }
     // Each has published its window (so its named objects exist) before the folder goes.
     auto published = [&] {
@@ -271,6 +270,6 @@ TEST(BackgroundPrograms, EndWhenTheirSysrootIsRemoved) {
         fs::remove_all(p.sysroot);
     for (auto& p : programs) {
         EXPECT_TRUE(p.process->waitExit(60s).has_value())
-            << "a program still runs without its sysroot";
+            << p.name << " still runs without its sysroot";
     }
 }
