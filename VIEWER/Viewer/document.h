@@ -45,6 +45,12 @@ public:
     const PAGEENTRY& entry(int index) const { return m_entries[index]; }
 
     int m_nViewMode{21028};
+    int m_nLastViewMode{21028};
+    int m_nTurnMode{21060};
+    int m_nZoomMode{3};
+    int m_nZoomPercent{100};
+    int m_nSelectTool{0};
+    int m_bScanBusy{0};
     int m_nCurPage{-1};
     int m_nCurEntry{-1};
     int m_nTotalEntries{0};

@@ -254,6 +254,8 @@ void EntryList::SelectionChanged() {
     m_host.RefreshThumbnails();
     if (m_doc.m_nViewMode != kThumbnailMode && !LoadCurrentPage(m_doc.m_nCurPage + 1))
         return;
+    // A freshly loaded page has none of its pending rotation applied yet.
+    m_doc.m_nRotatedEntry = -1;
     m_host.SetTitle(m_doc.entry(item).szName);
     m_host.UpdateAllViews();
 }

@@ -66,6 +66,11 @@ Hooks deviceLinkHooks() {
             l->events.netReceive(dwData, data, size);
         }
     };
+    hooks.idle = [] {
+        if (DeviceLink* l = link()) {
+            l->handlers.endSessionOfEndedClient();
+        }
+    };
     hooks.declineFax = [] {
         if (DeviceLink* l = link()) {
             l->handlers.declineFax();

@@ -14,12 +14,12 @@
 #include "platform/kernel/sync_objects.h"
 #include "platform/usb/usb_device.h"
 #include "platform/window/message.h"
+#include "platform/window/remote_messages.h"
 #include "platform/window/termination.h"
 #include "platform/window/window.h"
 
 #include "platform/mfc/control.h"
-#include "platform/mfc/file_dialog.h"
-#include "platform/mfc/msgbox.h"
+#include "platform/mfc/offscreen.h"
 
 #include <QApplication>
 #include <cerrno>
@@ -165,6 +165,10 @@ LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     switch (msg) {
     case WM_CREATE:
         host.window = hwnd;
+        // Clients' requests and trace texts come from other processes, their data with them;
+        // the window's other messages of its own come from linkhost alone.
+        window::acceptRemoteMessage(hwnd, WM_DEVMAN_REQUEST);
+        window::acceptRemoteMessage(hwnd, WM_DEVMAN_DEBUGTEXT);
         createLogWindow(host);
         PostMessage(hwnd, WM_DEVMAN_INITIAL, 0, 0);
         return 0;
@@ -291,31 +295,12 @@ Linkhost& current() {
     return *g_linkhost;
 }
 
-// Without a display the window stays offscreen, where nobody can answer a dialog: the file
-// dialog is cancelled and message boxes go to the standard error stream.
-bool showOffscreenWithoutDisplay() {
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY") ||
-        qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
-        return false;
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return true;
-}
-
-void answerDialogsWithoutAPerson() {
-    orvia::mfc::setFileDialogHook(
-        [](const orvia::mfc::FileDialogRequest&) -> std::optional<std::string> { return {}; });
-    orvia::mfc::setMessageBoxHook([](const orvia::mfc::MessageBoxRequest& box) {
-        std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), box.text.c_str());
-        return IDOK;
-    });
-}
-
 int runLinkhost(int argc, char** argv, Hooks hooks) {
-    bool offscreen = showOffscreenWithoutDisplay();
+    // Without a display the window stays offscreen, where nobody can answer a dialog.
+    bool offscreen = orvia::mfc::useOffscreenWithoutDisplay();
     QApplication app(argc, argv);
     if (offscreen) {
-        answerDialogsWithoutAPerson();
+        orvia::mfc::answerDialogsWithoutAPerson();
     }
     orvia::mfc::ensureMfc(); // the edit control and the menus are the MFC layer's
     HANDLE instance = CreateMutex(nullptr, TRUE, kLinkhostInstanceMutex);

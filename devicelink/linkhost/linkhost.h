@@ -34,6 +34,8 @@ struct Hooks {
     // Run on the worker: once before its first request, and for each fax decline posted to it.
     std::function<void()> workerStart;
     std::function<void()> declineFax;
+    // Run on the worker whenever it waited a while without a request or command.
+    std::function<void()> idle;
 };
 
 // The answer of a request whose command linkhost cannot run.

@@ -6,9 +6,11 @@
 #include "devicelink/packet/mfpp_packet.h"
 #include "platform/base/files.h"
 #include "platform/base/handles.h"
+#include "platform/base/process.h"
 #include "platform/base/system.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +20,7 @@ namespace {
 
 constexpr DWORD kMaxDestinations = 100;
 constexpr BYTE kItemPresent = 0x66;
+constexpr std::size_t kDrainChunk = 4096;
 
 BYTE* bytes(std::span<std::byte> data) {
     return data.empty() ? nullptr : reinterpret_cast<BYTE*>(data.data());
@@ -72,6 +75,7 @@ RequestHandlers::RequestHandlers(CommandLayer& layer, SlotName slotName)
     : m_layer(layer), m_slotName(std::move(slotName)) {}
 
 LONG RequestHandlers::run(const DEVMANREQUEST& r, std::span<std::byte> data, DWORD client) {
+    endSessionOfEndedClient();
     // The record's length is the data area's; linkhost's copy is what a handler may touch.
     data = data.first(std::min<size_t>(data.size(), r.length));
     switch (r.command) {
@@ -90,7 +94,7 @@ LONG RequestHandlers::run(const DEVMANREQUEST& r, std::span<std::byte> data, DWO
     case DEVMAN_CMD_MANUALRECVREQUEST:
         return manualRecvRequest(r);
     case DEVMAN_CMD_SERVICEOPEN:
-        return serviceOpen(r);
+        return serviceOpen(r, client);
     case DEVMAN_CMD_SERVICECLOSE:
         return serviceClose();
     case DEVMAN_CMD_GETSERVICESTATUS:
@@ -160,10 +164,15 @@ LONG RequestHandlers::readAnnounced(BYTE code, WORD item, std::span<std::byte> d
     LONG result = m_layer.lastResult();
     if (result == DEVMAN_OK && total > first && !lan) {
         // The device sends all it announced: the surplus is read and dropped, so the next
-        // answer on the pipe is the next command's.
-        std::vector<BYTE> scratch(total - first);
-        m_layer.readData(kItemData, scratch.data(), DWORD(scratch.size()), nullptr);
-        result = m_layer.lastResult();
+        // answer on the pipe is the next command's. The length is the device's word, up to
+        // 4 GB: the surplus passes through a buffer of fixed size.
+        std::array<BYTE, kDrainChunk> scratch;
+        for (DWORD left = total - first; left > 0 && result == DEVMAN_OK;) {
+            DWORD n = std::min<DWORD>(left, DWORD(scratch.size()));
+            m_layer.readData(kItemData, scratch.data(), n, nullptr);
+            result = m_layer.lastResult();
+            left -= n;
+        }
     }
     return result;
 }
@@ -175,8 +184,8 @@ LONG RequestHandlers::readDbItem(const DEVMANREQUEST& r, std::span<std::byte> da
     if (auto failed = selectSlot(r.slot)) {
         return *failed;
     }
-    BYTE code = m_layer.transport() == Transport::Usb ? MFPP_CMD_ITEM_QUERY_USB
-                                                      : MFPP_CMD_ITEM_QUERY_LAN;
+    BYTE code =
+        m_layer.transport() == Transport::Usb ? MFPP_CMD_ITEM_QUERY_USB : MFPP_CMD_ITEM_QUERY_LAN;
     LONG result = readAnnounced(code, WORD(r.param), data, true);
     m_layer.release();
     return result;
@@ -189,8 +198,8 @@ LONG RequestHandlers::writeDevconsole(const DEVMANREQUEST& r, std::span<std::byt
     if (auto failed = selectSlot(r.slot)) {
         return *failed;
     }
-    m_layer.setLastResult(writeRawJob(m_layer.deviceName(), kJobSettings, bytes(data), size(data),
-                                      {}));
+    m_layer.setLastResult(
+        writeRawJob(m_layer.deviceName(), kJobSettings, bytes(data), size(data), {}));
     m_layer.release();
     return m_layer.lastResult();
 }
@@ -325,7 +334,7 @@ LONG RequestHandlers::manualRecvRequest(const DEVMANREQUEST& r) {
     return result;
 }
 
-LONG RequestHandlers::serviceOpen(const DEVMANREQUEST& r) {
+LONG RequestHandlers::serviceOpen(const DEVMANREQUEST& r, DWORD client) {
     if (!m_slotName(r.slot)) {
         return DEVMAN_ERR_INVALIDARG;
     }
@@ -333,12 +342,28 @@ LONG RequestHandlers::serviceOpen(const DEVMANREQUEST& r) {
         return *failed; // no session: the client closes its handle without a close request
     }
     m_sessionOpen = true;
+    if (m_sessionClient) {
+        CloseHandle(m_sessionClient);
+    }
+    // Watched so that a client that dies inside its session does not keep it open for good.
+    m_sessionClient = OpenProcess(SYNCHRONIZE, FALSE, client);
     return DEVMAN_OK;
+}
+
+void RequestHandlers::endSessionOfEndedClient() {
+    if (m_sessionOpen && m_sessionClient &&
+        WaitForSingleObject(m_sessionClient, 0) == WAIT_OBJECT_0) {
+        serviceClose();
+    }
 }
 
 LONG RequestHandlers::serviceClose() {
     m_layer.release();
     m_sessionOpen = false;
+    if (m_sessionClient) {
+        CloseHandle(m_sessionClient);
+        m_sessionClient = nullptr;
+    }
     if (m_declinePending) {
         m_declinePending = false;
         declineFax();
@@ -365,8 +390,7 @@ LONG RequestHandlers::serviceData(const DEVMANREQUEST& r, std::span<std::byte> d
         return DEVMAN_ERR_INVALIDARG;
     }
     static constexpr int kKinds[] = {kJobServicePlain, kJobService1, kJobService2};
-    LONG result =
-        writeRawJob(m_layer.deviceName(), kKinds[r.param], bytes(data), size(data), {});
+    LONG result = writeRawJob(m_layer.deviceName(), kKinds[r.param], bytes(data), size(data), {});
     m_layer.setLastResult(result);
     return result;
 }
@@ -375,8 +399,8 @@ LONG RequestHandlers::getSystemInfo(const DEVMANREQUEST& r, std::span<std::byte>
     if (data.empty()) {
         return DEVMAN_ERR_INVALIDARG;
     }
-    BYTE code = m_layer.transport() == Transport::Usb ? MFPP_CMD_SYSINFO_OR_SEND
-                                                      : MFPP_CMD_ITEM_QUERY_LAN;
+    BYTE code =
+        m_layer.transport() == Transport::Usb ? MFPP_CMD_SYSINFO_OR_SEND : MFPP_CMD_ITEM_QUERY_LAN;
     return readAnnounced(code, WORD(r.param), data, false);
 }
 
@@ -400,6 +424,7 @@ LONG RequestHandlers::getDevInfo(const DEVMANREQUEST& r, std::span<std::byte> da
 }
 
 void RequestHandlers::declineFax() {
+    endSessionOfEndedClient();
     if (m_sessionOpen) {
         m_declinePending = true;
         return;

@@ -29,6 +29,10 @@ public:
     // session it waits until the session's close.
     void declineFax();
 
+    // Ends the service session of a client whose process has ended (it never sent the
+    // close), running what waited for the close. Run on the worker.
+    void endSessionOfEndedClient();
+
     // The destination file the client's next fax goes to (empty when none).
     std::string destinationFile(LONG slot, DWORD client) const;
 
@@ -40,7 +44,7 @@ private:
     LONG sendPcFax(const DEVMANREQUEST& r, std::span<std::byte> data, DWORD client);
     LONG recvPcFax(const DEVMANREQUEST& r, std::span<std::byte> data);
     LONG manualRecvRequest(const DEVMANREQUEST& r);
-    LONG serviceOpen(const DEVMANREQUEST& r);
+    LONG serviceOpen(const DEVMANREQUEST& r, DWORD client);
     LONG serviceClose();
     LONG getServiceStatus(std::span<std::byte> data);
     LONG serviceCommand(const DEVMANREQUEST& r, std::span<std::byte> data);
@@ -58,6 +62,7 @@ private:
     CommandLayer& m_layer;
     SlotName m_slotName;
     bool m_sessionOpen{false};
+    HANDLE m_sessionClient{nullptr}; // the process that opened the session, while it is open
     bool m_declinePending{false};
     // The fax destination file of each client, by slot and process: a client's fax never goes
     // to the numbers another client set.

@@ -104,6 +104,9 @@ void Worker::run(Linkhost& host) {
         std::shared_ptr<PendingRequest> request;
         UINT command = 0;
         if (!next(host, &request, &command, kIdleWait)) {
+            if (host.hooks.idle && !host.stopping) {
+                host.hooks.idle();
+            }
             continue;
         }
         if (request) {

@@ -7,6 +7,7 @@
 #include "platform/base/timing.h"
 #include "platform/mfc/control.h"
 #include "platform/window/message.h"
+#include "platform/window/remote_messages.h"
 #include "platform/window/window.h"
 
 namespace orvia::lpdadmin {
@@ -66,6 +67,10 @@ bool LanManager::create(bool& channelServed) {
     if (!m_window) {
         return false;
     }
+    // The neighbours' notices carry numbers only; the window's other messages (records by
+    // address among them) come from this process alone.
+    orvia::window::acceptRemoteMessage(m_window, WM_LPDMANAGER_DRVCHANGE);
+    orvia::window::acceptRemoteMessage(m_window, WM_SETTINGS_CHANGED);
     SendMessage(m_window, WM_OLM_PUSHSERVE_CREATE, 0, 0);
     ShowWindow(m_window, SW_HIDE);
     channelServed = m_channelServed;

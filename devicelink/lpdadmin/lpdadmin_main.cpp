@@ -6,6 +6,7 @@
 #include "devicelink/include/push_records.h"
 #include "devicelink/lanlink/device_ports.h"
 #include "devicelink/lpdadmin/lan_manager.h"
+#include "platform/mfc/offscreen.h"
 #include "platform/window/message.h"
 #include "platform/window/termination.h"
 #include "platform/window/window.h"
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
     }
     if (running) {
         return 0;
+    }
+    // A hidden program: without a display its window and message dialogs stay offscreen.
+    if (mfc::useOffscreenWithoutDisplay()) {
+        mfc::answerDialogsWithoutAPerson();
     }
     lpdadmin::ManagerOptions options;
     // A stored command port of 0 means the default.

@@ -113,6 +113,7 @@ void LpdConnection::idleCheck(DWORD limitMs) {
 }
 
 void LpdConnection::dataEnd(LONG result) {
+    m_jobOpen = false;
     std::string manager = managerName();
     if (!manager.empty()) {
         LONG notice[2] = {LONG(m_id), result};
@@ -151,6 +152,9 @@ LpdConnection::Read LpdConnection::need(std::size_t count) {
     while (available() < count) {
         if (m_stop) {
             return Read::Stopped;
+        }
+        if (m_stepStart != 0 && GetTickCount() - m_stepStart > m_settings.commandSeconds * 1000u) {
+            return Read::Closed; // a peer that stalls in a step is closed as if it had
         }
         if (m_abort) {
             handleAbort();
@@ -216,8 +220,18 @@ bool LpdConnection::acknowledge() {
 void LpdConnection::run() {
     Read why = Read::Ok;
     bool open = true;
+    DWORD timedState = ~DWORD(0);
     while (open) {
         const DWORD state = m_state;
+        // Until a manager has the job, and for the closing steps, every step has its time;
+        // a routed job's data only the idle limit (a device may take its time to scan).
+        if (state == LPDSTATE_ROUTED || state == LPDSTATE_DATA) {
+            m_stepStart = 0;
+        } else if (state != timedState) {
+            DWORD now = GetTickCount();
+            m_stepStart = now ? now : 1;
+        }
+        timedState = state;
         if (state == LPDSTATE_CONNECTED || state == LPDSTATE_JOB || state == LPDSTATE_ROUTED) {
             if ((why = need(1)) != Read::Ok) {
                 break;
@@ -293,8 +307,15 @@ void LpdConnection::run() {
     if (open && why == Read::Closed) {
         peerClosed();
     }
-    // A refusal closes without a reply or a message; the sink goes without a flush.
+    // A refusal closes without a reply; a job a manager was handed still ends for it (a
+    // refused data count, a sink that cannot open or refuses bytes), so it removes its file.
     ::shutdown(m_socket, SHUT_RDWR);
+    if (m_jobOpen && !m_stop) {
+        if (m_sink) {
+            m_sink->Close();
+        }
+        dataEnd(DATAEND_SINK_ERROR);
+    }
     m_sink.reset();
     m_control.clear();
     m_finished = true;
@@ -382,6 +403,7 @@ bool LpdConnection::route() {
         m_state = LPDSTATE_FINISHED;
         return false;
     }
+    m_jobOpen = true; // the manager waits for the data end from here on
     if (sink->Initialize(name) != 0) {
         return false;
     }
@@ -408,7 +430,7 @@ bool LpdConnection::receiveData() {
             handleAbort();
             return true;
         }
-        m_sink.reset(); // a sink that refuses bytes ends the connection without a notice
+        m_sink.reset(); // a sink that refuses bytes ends the connection and the job
         return false;
     }
     consume(n);

@@ -68,6 +68,10 @@ private:
     std::atomic<DWORD> m_state{0};
     std::atomic<DWORD> m_lastReceive{0};
     DWORD m_idleBase{0};
+    // When the step the peer owes began; 0 while no step is timed (the job's data).
+    DWORD m_stepStart{0};
+    // A manager was handed the job and waits for its data end.
+    bool m_jobOpen{false};
     std::vector<BYTE> m_in;
     std::size_t m_pos{0};
     std::vector<BYTE> m_control;

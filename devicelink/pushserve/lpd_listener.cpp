@@ -63,7 +63,7 @@ void LpdListener::stop() {
     if (m_thread.joinable()) {
         m_thread.join();
     }
-    std::list<std::unique_ptr<LpdConnection>> connections;
+    std::list<Served> connections;
     {
         std::lock_guard guard(m_lock);
         connections.swap(m_connections);
@@ -81,11 +81,11 @@ void LpdListener::stop() {
 }
 
 void LpdListener::reap() {
-    std::list<std::unique_ptr<LpdConnection>> done;
+    std::list<Served> done;
     {
         std::lock_guard guard(m_lock);
         for (auto it = m_connections.begin(); it != m_connections.end();) {
-            if ((*it)->finished()) {
+            if (it->connection->finished()) {
                 done.push_back(std::move(*it));
                 it = m_connections.erase(it);
             } else {
@@ -93,6 +93,22 @@ void LpdListener::reap() {
             }
         }
     }
+}
+
+bool LpdListener::placeFor(std::uint32_t peer) const {
+    DWORD total = 0;
+    DWORD mine = 0;
+    for (const Served& s : m_connections) {
+        if (!s.connection->finished()) {
+            ++total;
+            mine += s.peer == peer ? 1 : 0;
+        }
+    }
+    if (total >= m_settings.maxConnections || mine >= connectionsPerPeer(m_settings)) {
+        return false;
+    }
+    // The last place stays free for a device that holds none.
+    return mine == 0 || total + 1 < m_settings.maxConnections;
 }
 
 void LpdListener::acceptLoop() {
@@ -113,16 +129,15 @@ void LpdListener::acceptLoop() {
             continue;
         }
         std::lock_guard guard(m_lock);
-        // Only the devices a manager named; and never more connections than the setting.
-        if (!m_registrations.peerAllowed(peer.sin_addr.s_addr) ||
-            m_connections.size() >= m_settings.maxConnections) {
+        // Only the devices a manager named; and no peer takes every place.
+        if (!m_registrations.peerAllowed(peer.sin_addr.s_addr) || !placeFor(peer.sin_addr.s_addr)) {
             ::close(fd);
             continue;
         }
         auto connection =
             std::make_unique<LpdConnection>(fd, ++m_counter, m_registrations, m_settings, m_folder);
         connection->start();
-        m_connections.push_back(std::move(connection));
+        m_connections.push_back(Served{std::move(connection), peer.sin_addr.s_addr});
     }
 }
 
@@ -135,7 +150,8 @@ void LpdListener::dispatch(const BYTE* message, std::size_t size) {
     std::memcpy(&command, message, 4);
     std::memcpy(&id, message + 4, 4);
     std::lock_guard guard(m_lock);
-    for (auto& connection : m_connections) {
+    for (auto& served : m_connections) {
+        auto& connection = served.connection;
         if (connection->id() != id) {
             continue;
         }

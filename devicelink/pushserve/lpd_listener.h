@@ -41,7 +41,13 @@ private:
     int m_wake{-1};
     DWORD m_counter{0};
     std::mutex m_lock; // the connection list
-    std::list<std::unique_ptr<LpdConnection>> m_connections;
+    struct Served {
+        std::unique_ptr<LpdConnection> connection;
+        std::uint32_t peer; // network byte order
+    };
+    // Whether a new connection of `peer` gets a place (m_lock held).
+    bool placeFor(std::uint32_t peer) const;
+    std::list<Served> m_connections;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

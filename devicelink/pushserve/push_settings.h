@@ -24,9 +24,21 @@ struct PushSettings {
     std::uint64_t maxData{std::uint64_t(1) << 30};
     // "PUSHSERVE IDLE TIME": seconds without a byte after which a connection is closed.
     DWORD idleSeconds{180};
-    // "PUSHSERVE CONNECTIONS": connections served at once; more are closed at accept.
+    // "PUSHSERVE CONNECTIONS": connections served at once; more are closed at accept. One
+    // peer holds at most a quarter of them (at least two, a fax and a scan at once), and a
+    // peer that already holds one never takes the last place: that is kept for a device
+    // holding none.
     DWORD maxConnections{16};
+    // Seconds a peer has for each step until its job is routed to a manager (and for the
+    // closing steps): a connection that stalls before that is closed.
+    DWORD commandSeconds{10};
 };
+
+// How many connections one peer may hold at once.
+inline DWORD connectionsPerPeer(const PushSettings& settings) {
+    DWORD share = settings.maxConnections / 4 > 2 ? settings.maxConnections / 4 : 2;
+    return share < settings.maxConnections ? share : settings.maxConnections;
+}
 
 inline constexpr std::uint64_t kMaxControlFile = 65536;
 inline constexpr DWORD kInstructionWaitMs = 60000;

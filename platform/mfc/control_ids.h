@@ -52,6 +52,7 @@ inline constexpr UINT MB_SYSTEMMODAL = 0x1000;
 inline constexpr UINT MB_TASKMODAL = 0x2000;
 inline constexpr UINT MB_SETFOREGROUND = 0x10000;
 inline constexpr UINT MB_TOPMOST = 0x40000;
+inline constexpr UINT MB_SERVICE_NOTIFICATION = 0x00200000;
 
 // Buttons
 inline constexpr DWORD BS_PUSHBUTTON = 0x0;

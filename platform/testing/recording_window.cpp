@@ -3,6 +3,7 @@
 #include "platform/testing/recording_window.h"
 
 #include "platform/window/message.h"
+#include "platform/window/remote_messages.h"
 #include "platform/window/queue.h"
 #include "platform/window/window.h"
 
@@ -44,6 +45,9 @@ RecordingWindow::RecordingWindow(const char* title, Setup setup)
         0, kClassName, title, setup.style, r.left, r.top, r.right - r.left, r.bottom - r.top,
         setup.parent, reinterpret_cast<HMENU>(static_cast<intptr_t>(setup.id)), nullptr, nullptr);
     t_creating = nullptr;
+    for (UINT msg : setup.remote) {
+        window::acceptRemoteMessage(m_hwnd, msg);
+    }
 }
 
 RecordingWindow::RecordingWindow(const char* title) : RecordingWindow(title, Setup{}) {}

@@ -34,6 +34,9 @@ public:
         int id{};
         RECT rect{10, 20, 310, 220};
         std::map<UINT, Answer> answers; // in force from WM_NCCREATE on
+        // Messages of the program range (WM_USER and up) other processes may send it; the
+        // window layer refuses the rest.
+        std::vector<UINT> remote;
     };
     RecordingWindow(const char* title, Setup setup);
     explicit RecordingWindow(const char* title = "");

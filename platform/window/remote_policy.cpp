@@ -13,18 +13,25 @@ namespace orvia::window {
 namespace {
 
 // System messages (below WM_USER) whose lParam (or wParam) is an address.
-constexpr std::array<UINT, 27> kSystem = {
+constexpr std::array<UINT, 34> kSystem = {
     0x0001, // WM_CREATE
     0x000C, // WM_SETTEXT
     0x000D, // WM_GETTEXT
     0x001A, // WM_SETTINGCHANGE
     0x0024, // WM_GETMINMAXINFO
     0x002B, // WM_DRAWITEM
+    0x002C, // WM_MEASUREITEM
+    0x002D, // WM_DELETEITEM
+    0x0039, // WM_COMPAREITEM
+    0x0046, // WM_WINDOWPOSCHANGING
     0x0047, // WM_WINDOWPOSCHANGED
+    0x007C, // WM_STYLECHANGING
+    0x007D, // WM_STYLECHANGED
     0x004A, // WM_COPYDATA
     0x004E, // WM_NOTIFY
     0x0053, // WM_HELP
     0x0081, // WM_NCCREATE
+    0x0083, // WM_NCCALCSIZE
     0x00B0, // EM_GETSEL
     0x00C2, // EM_REPLACESEL
     0x00C4, // EM_GETLINE
@@ -79,6 +86,37 @@ bool carriesAddress(const std::string& cls, UINT msg, WPARAM wParam, LPARAM lPar
         return (msg == 0x0470 && (wParam || lParam)) || (msg == 0x0472 && lParam);
     }
     return false;
+}
+
+namespace {
+
+// The program range of messages a common control answers itself: its own control messages.
+bool commonControlMessage(const std::string& cls, UINT msg) {
+    auto within = [msg](UINT first, UINT count) { return msg >= first && msg < first + count; };
+    if (equalNoCase(cls, "SysListView32")) {
+        return within(0x1000, 0x100);
+    }
+    if (equalNoCase(cls, "SysTreeView32")) {
+        return within(0x1100, 0x100);
+    }
+    if (equalNoCase(cls, "SysTabControl32")) {
+        return within(0x1300, 0x100);
+    }
+    if (equalNoCase(cls, "msctls_updown32") || equalNoCase(cls, "msctls_progress32") ||
+        equalNoCase(cls, "msctls_trackbar32")) {
+        return within(0x0400, 0x100);
+    }
+    return false;
+}
+
+} // namespace
+
+bool windowMessageRefused(const std::string& cls, UINT msg, WPARAM wParam, LPARAM lParam,
+                          bool accepted) {
+    if (msg >= 0x0400 && (accepted || !commonControlMessage(cls, msg))) { // WM_USER and up
+        return !accepted;
+    }
+    return carriesAddress(cls, msg, wParam, lParam);
 }
 
 bool threadMessageRefused(UINT msg, WPARAM wParam, LPARAM lParam, bool declaredNumeric) {

@@ -5,6 +5,7 @@
 #include "platform/base/timing.h"
 #include "platform/window/delivery.h"
 #include "platform/window/message.h"
+#include "platform/window/remote_messages.h"
 #include "platform/window/queue.h"
 #include "platform/window/remote_policy.h"
 #include "platform/window/transport.h"
@@ -12,6 +13,7 @@
 #include "platform/window/window_internal.h"
 #include "platform/window/window_table.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
@@ -293,6 +295,21 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void orvia::window::acceptRemoteThreadMessage(UINT msg) {
     currentQueue()->acceptRemote(msg);
+}
+
+BOOL orvia::window::acceptRemoteMessage(HWND hwnd, UINT msg) {
+    auto& table = WindowTable::instance();
+    std::lock_guard g(table.lock());
+    Window* w = table.find(hwnd);
+    if (!w || msg < WM_USER) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (std::find(w->remoteAccepted.begin(), w->remoteAccepted.end(), msg) ==
+        w->remoteAccepted.end()) {
+        w->remoteAccepted.push_back(msg);
+    }
+    return TRUE;
 }
 
 BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {

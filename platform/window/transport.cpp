@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -106,7 +107,13 @@ struct ServerConnection {
     }
 };
 
-std::shared_ptr<ThreadQueue> queueOfWindow(HWND hwnd, std::string* className = nullptr) {
+// What decides whether a window takes a message from another process.
+struct Receiver {
+    std::string className;
+    bool accepted{false}; // the window declared the message as carrying only numbers
+};
+
+std::shared_ptr<ThreadQueue> queueOfWindow(HWND hwnd, UINT msg, Receiver& receiver) {
     DWORD tid = 0;
     {
         auto& table = WindowTable::instance();
@@ -116,16 +123,16 @@ std::shared_ptr<ThreadQueue> queueOfWindow(HWND hwnd, std::string* className = n
             return nullptr;
         }
         tid = w->threadId;
-        if (className) {
-            *className = w->className;
-        }
+        receiver.className = w->className;
+        receiver.accepted = std::find(w->remoteAccepted.begin(), w->remoteAccepted.end(), msg) !=
+                            w->remoteAccepted.end();
     }
     return findQueue(tid);
 }
 
 // A message from another process that would hand a handler one of its addresses, or data
 // in a form its message does not take.
-bool refused(const wire::Frame& f, const std::string& className) {
+bool refused(const wire::Frame& f, const Receiver& receiver) {
     UINT msg = f.header.message;
     if (msg == kInvokeMessage) {
         return true;
@@ -139,23 +146,24 @@ bool refused(const wire::Frame& f, const std::string& className) {
     case wire::DataKind::Inline:
         break;
     }
-    return carriesAddress(className, msg, WPARAM(f.header.wParam), LPARAM(f.header.lParam));
+    return windowMessageRefused(receiver.className, msg, WPARAM(f.header.wParam),
+                                LPARAM(f.header.lParam), receiver.accepted);
 }
 
 void route(const std::shared_ptr<ServerConnection>& conn, wire::Frame& f) {
     const auto& h = f.header;
     HWND hwnd = reinterpret_cast<HWND>(h.hwnd);
-    std::string className;
+    Receiver receiver;
     switch (f.kind()) {
     case wire::Kind::Post:
     case wire::Kind::PostThread: {
         bool toThread = f.kind() == wire::Kind::PostThread;
-        auto q = toThread ? findQueue(h.threadId) : queueOfWindow(hwnd, &className);
+        auto q = toThread ? findQueue(h.threadId) : queueOfWindow(hwnd, h.message, receiver);
         bool refuse = !q || (toThread ? f.dataKind() != wire::DataKind::None ||
                                             threadMessageRefused(h.message, WPARAM(h.wParam),
                                                                  LPARAM(h.lParam),
                                                                  q->acceptsRemote(h.message))
-                                      : refused(f, className));
+                                      : refused(f, receiver));
         if (!refuse) {
             q->post(MSG{f.kind() == wire::Kind::Post ? hwnd : nullptr,
                         h.message,
@@ -167,12 +175,12 @@ void route(const std::shared_ptr<ServerConnection>& conn, wire::Frame& f) {
         return;
     }
     case wire::Kind::Send: {
-        auto q = queueOfWindow(hwnd, &className);
+        auto q = queueOfWindow(hwnd, h.message, receiver);
         if (!q) {
             conn->reply(h.seq, wire::Status::InvalidWindow, 0, {});
             return;
         }
-        if (refused(f, className)) {
+        if (refused(f, receiver)) {
             conn->reply(h.seq, wire::Status::Refused, 0, {});
             return;
         }

@@ -42,6 +42,7 @@ struct Window {
     bool destroying{false};
     std::vector<RECT> update; // the update region: disjoint, client coordinates
     bool eraseUpdate{false};
+    std::vector<UINT> remoteAccepted; // program messages other processes may send it
 };
 
 // Compares names the way Windows compares class names and property names.

@@ -78,6 +78,14 @@ ControlOutcome runControl(const std::string& line, DeviceModel& model, Simulated
         verb == "item" ? model.setItem(WORD(a), data) : model.setSystemInfo(WORD(a), data);
         return {};
     }
+    if (verb == "announce") {
+        in >> word1;
+        if (!parseNumber(word1, 0, 0xFFFFFFFF, &a)) {
+            return failure("usage: announce <length>");
+        }
+        model.setAnnouncedLength(DWORD(a));
+        return {};
+    }
     if (verb == "devinfo") {
         in >> word1 >> word2;
         if (!parseNumber(word1, 16, 0xFF, &a) || !parseNumber(word2, 16, 0xFF, &b) ||

@@ -2,6 +2,8 @@
 //
 //     item <n> <hex>               database item n (decimal, or 0x...) and its data
 //     sysinfo <n> <hex>            system information item n
+//     announce <length>            the length the next item and system information answers
+//                                  announce over USB, whatever their data (0: the data's own)
 //     devinfo <app> <cmd> <hex>    answer payload of a device information command
 //     status <hex>                 status code for every further command (80 = done)
 //     service-status <hex>         status code of the service status query

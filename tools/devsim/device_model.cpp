@@ -97,7 +97,8 @@ std::optional<Bytes> DeviceModel::handlePacket(const Bytes& packet, Transport tr
                 return answer(request, MFPP_STATUS_DONE, lengthAnswer(false, 0));
             }
             queueBulk(it->second, true);
-            return answer(request, MFPP_STATUS_DONE, lengthAnswer(true, DWORD(it->second.size())));
+            DWORD length = m_announced ? DWORD(m_announced) : DWORD(it->second.size());
+            return answer(request, MFPP_STATUS_DONE, lengthAnswer(true, length));
         }
         case MFPP_CMD_ITEM_QUERY_LAN: {
             // Over the LAN the length comes back here and the data follow in a job of their

@@ -57,6 +57,8 @@ public:
     // Database items and system information items, stored as the PC reads them.
     void setItem(WORD item, Bytes data);
     void setSystemInfo(WORD item, Bytes data);
+    // The length USB item and system information answers announce (0: their data's own).
+    void setAnnouncedLength(DWORD length) { m_announced = length; }
     // Answer payload of a device information query (application, command).
     void setDevInfo(BYTE application, BYTE code, Bytes data);
     void setServiceStatus(BYTE status) { m_serviceStatus = status; }
@@ -85,6 +87,7 @@ private:
     mutable std::mutex m_lock;
     std::map<WORD, Bytes> m_items;
     std::map<WORD, Bytes> m_systemInfo;
+    std::atomic<DWORD> m_announced{0};
     std::map<std::pair<BYTE, BYTE>, Bytes> m_devInfo;
     std::deque<BYTE> m_bulk;
     std::optional<LanData> m_lanData;

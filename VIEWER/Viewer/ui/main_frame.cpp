@@ -6,6 +6,7 @@
 #include "VIEWER/Viewer/ui/app_dialogs.h"
 #include "VIEWER/Viewer/ui/entry_list_view.h"
 #include "VIEWER/Viewer/ui/page_view.h"
+#include "VIEWER/Viewer/view_geometry.h"
 #include "platform/base/files.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/file_dialog.h"
@@ -23,7 +24,10 @@ constexpr UINT kCopyDataFiles = 1;
 constexpr std::size_t kCopyDataSize = 4 + kMaxEntries * kHandedPathSize; // 26,004 bytes
 constexpr UINT kIdOpen = 57601, kIdExit = 57665, kIdInsertFiles = 21065, kIdCloseEntry = 21092,
                kIdRemoveEntries = 21067, kIdRemoveEntries2 = 1042, kIdApplyEdits = 21072,
-               kIdApplyEdits2 = 1043, kIdListOnly = 21063, kIdPagesOnly = 21064, kIdAbout = 57664;
+               kIdApplyEdits2 = 1043, kIdListOnly = 21063, kIdPagesOnly = 21064, kIdAbout = 57664,
+               kIdPreviousPage = 21013, kIdNextPage = 21014, kIdPreviousEntry = 21016,
+               kIdNextEntry = 21017, kIdRotateQuarter = 21042, kIdRotateThreeQuarters = 21044,
+               kIdInvert = 21036, kIdDeletePage = 21008, kIdUndo = 21005;
 const UINT kIndicators[] = {ID_SEPARATOR, 106, 107, 101, 108};
 
 } // namespace
@@ -48,6 +52,14 @@ ON_COMMAND(kIdPagesOnly, OnPagesOnly)
 ON_COMMAND(kIdExit, OnAppExit)
 ON_COMMAND(kIdAbout, OnAppAbout)
 ON_COMMAND_RANGE(kInsertBefore, kInsertAfter, OnInsertPosition)
+ON_COMMAND_RANGE(kModeFitWindow, kModeActualSize, OnDisplayMode)
+ON_COMMAND_RANGE(kCmdZoomIn, kCmdZoomOut, OnZoomStep)
+ON_COMMAND_RANGE(kIdPreviousPage, kIdNextPage, OnMovePage)
+ON_COMMAND_RANGE(kIdPreviousEntry, kIdNextEntry, OnMovePage)
+ON_COMMAND_RANGE(kIdRotateQuarter, kIdRotateThreeQuarters, OnRotate)
+ON_COMMAND(kIdInvert, OnInvert)
+ON_COMMAND(kIdDeletePage, OnDeletePage)
+ON_COMMAND(kIdUndo, OnUndo)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame(FrameStart start)
@@ -84,7 +96,7 @@ BOOL CMainFrame::CreateFrame() {
     m_listView = std::make_unique<CDIRavovDocView>(m_doc, *this, *this, m_start.workFolder,
                                                    m_start.startMode);
     m_listView->list().workCopies().m_nHandOverCommand = m_start.handOverCommand;
-    m_pageView = std::make_unique<CPageView>(m_doc);
+    m_pageView = std::make_unique<CDIRavovFPageView>(m_doc, *this);
     if (!m_wndSplitter.CreateView(0, 0, m_listView.get(), SIZE{200, 400}) ||
         !m_wndSplitter.CreateView(0, 1, m_pageView.get(), SIZE{500, 400}))
         return FALSE;
@@ -155,7 +167,7 @@ void CMainFrame::ReloadThumbnail(int entry) {
 
 void CMainFrame::ShowCurrentPage() {
     if (m_pageView)
-        m_pageView->Invalidate();
+        m_pageView->ShowCurrentPage();
 }
 
 void CMainFrame::ClearViews() {
@@ -181,7 +193,7 @@ void CMainFrame::RemoveOwnedTempFile(int entry) {
 }
 
 void CMainFrame::UpdateAllViews() {
-    if (m_pageView)
+    if (m_pageView && !m_pageView->ShowCurrentPage())
         m_pageView->Invalidate();
     if (m_listView)
         m_listView->Invalidate();
@@ -273,8 +285,26 @@ LRESULT CMainFrame::OnInitMenuPopup(WPARAM wParam, LPARAM) {
     auto enable = [&](UINT id, bool on) {
         EnableMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
     };
+    DisableUnhandled(menu);
     int handOver = m_start.handOverCommand;
     int selected = m_listView ? int(m_listView->SelectedItems().size()) : 0;
+    const int cur = m_doc.m_nCurEntry, page = m_doc.m_nCurPage;
+    const int pages = HasCurrentPage() ? m_doc.entry(cur).nPages : 0;
+    for (UINT id = UINT(kModeFitWindow); id <= UINT(kModeActualSize); ++id) {
+        enable(id, HasEntries());
+        CheckMenuItem(menu, id, MF_BYCOMMAND | (m_doc.m_nViewMode == int(id) ? MF_CHECKED : 0));
+    }
+    enable(kCmdZoomIn, HasCurrentPage());
+    enable(kCmdZoomOut, HasCurrentPage());
+    enable(kIdPreviousPage, HasCurrentPage() && (cur > 0 || page > 0));
+    enable(kIdNextPage, HasCurrentPage() && (cur + 1 < m_doc.m_nEntryCount || page + 1 < pages));
+    enable(kIdPreviousEntry, HasCurrentPage() && cur > 0);
+    enable(kIdNextEntry, HasCurrentPage() && cur + 1 < m_doc.m_nEntryCount);
+    for (UINT id = kIdRotateQuarter; id <= kIdRotateThreeQuarters; ++id)
+        enable(id, handOver != 1 && HasCurrentPage());
+    enable(kIdInvert, handOver != 1 && HasCurrentPage());
+    enable(kIdDeletePage, handOver != 1 && HasCurrentPage() && pages > 1);
+    enable(kIdUndo, handOver != 1 && m_doc.m_undo[1].bValid);
     enable(kIdOpen, handOver == 0);
     enable(kIdInsertFiles, handOver != 1 && HasEntries());
     enable(kIdCloseEntry, selected == 1 && handOver == 0 && HasEntries());
@@ -412,4 +442,69 @@ bool CMainFrame::ConfirmClose() {
         app->WriteProfileInt("UserDefault", "showCmd", 1);
     }
     return true;
+}
+
+void CMainFrame::DisableUnhandled(HMENU menu) {
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        UINT id = GetMenuItemID(menu, i);
+        if (id != 0 && id != UINT(-1) && findEntry(WM_COMMAND, CN_COMMAND, id) == nullptr)
+            EnableMenuItem(menu, id, MF_BYCOMMAND | MF_GRAYED);
+    }
+}
+
+void CMainFrame::ActivatePagePane() {
+    m_wndSplitter.SetActivePane(0, 1);
+}
+
+void CMainFrame::OnDisplayMode(UINT id) {
+    if (!HasEntries() || !m_pageView)
+        return;
+    ActivatePagePane();
+    m_doc.m_nViewMode = int(id);
+    m_pageView->ShowCurrentPage();
+}
+
+void CMainFrame::OnZoomStep(UINT id) {
+    if (!HasCurrentPage() || !m_pageView)
+        return;
+    ActivatePagePane();
+    m_pageView->StepZoom(id);
+}
+
+void CMainFrame::OnMovePage(UINT id) {
+    if (!HasCurrentPage() || !m_pageView)
+        return;
+    ActivatePagePane();
+    m_pageView->MovePage(id);
+    OnStatusUpdate(0, 0);
+}
+
+void CMainFrame::OnRotate(UINT id) {
+    if (m_start.handOverCommand == 1 || !HasCurrentPage() || !m_pageView)
+        return;
+    ActivatePagePane();
+    m_pageView->RotatePage(id);
+}
+
+void CMainFrame::OnInvert() {
+    if (m_start.handOverCommand == 1 || !HasCurrentPage() || !m_pageView)
+        return;
+    ActivatePagePane();
+    m_pageView->InvertPage();
+}
+
+void CMainFrame::OnDeletePage() {
+    if (m_start.handOverCommand == 1 || !HasCurrentPage() || !m_pageView)
+        return;
+    ActivatePagePane();
+    m_pageView->DeletePage();
+    OnStatusUpdate(0, 0);
+}
+
+void CMainFrame::OnUndo() {
+    if (m_start.handOverCommand == 1 || !m_doc.m_undo[1].bValid)
+        return;
+    m_doc.Undo(1);
+    OnStatusUpdate(0, 0);
 }

@@ -16,7 +16,7 @@
 #include <string>
 
 class CDIRavovDocView;
-class CPageView;
+class CDIRavovFPageView;
 
 namespace orvia::viewer {
 
@@ -48,6 +48,7 @@ public:
 
     CDIRavovDoc& document() { return m_doc; }
     CDIRavovDocView* entryList() { return m_listView.get(); }
+    CDIRavovFPageView* pageView() { return m_pageView.get(); }
     CStatusBar& statusBar() { return m_wndStatusBar; }
     orvia::viewer::ViewerMessages& messages() { return m_messages; }
     orvia::viewer::FileCommands& fileCommands() { return *m_commands; }
@@ -95,6 +96,13 @@ protected:
     afx_msg void OnAppExit();
     afx_msg void OnAppAbout();
     afx_msg void OnInsertPosition(UINT id);
+    afx_msg void OnDisplayMode(UINT id);
+    afx_msg void OnZoomStep(UINT id);
+    afx_msg void OnMovePage(UINT id);
+    afx_msg void OnRotate(UINT id);
+    afx_msg void OnInvert();
+    afx_msg void OnDeletePage();
+    afx_msg void OnUndo();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -102,6 +110,13 @@ private:
     // The close sequence up to the window's end; false when the user kept the Viewer open.
     bool ConfirmClose();
     bool HasEntries() const { return m_doc.m_nEntryCount > 0; }
+    bool HasCurrentPage() const {
+        return HasEntries() && m_doc.m_nCurEntry >= 0 && m_doc.m_nCurPage >= 0;
+    }
+    // Grays every item of the pop-up whose command has no handler here.
+    void DisableUnhandled(HMENU menu);
+    // Makes the page pane the active one (the page commands act there).
+    void ActivatePagePane();
     // The file chosen in the open dialog titled by `title`, or empty.
     std::string ChooseFile(UINT title, DWORD flags);
 
@@ -114,6 +129,6 @@ private:
     CSplitterWnd m_wndSplitter;
     CStatusBar m_wndStatusBar;
     std::unique_ptr<CDIRavovDocView> m_listView;
-    std::unique_ptr<CPageView> m_pageView;
+    std::unique_ptr<CDIRavovFPageView> m_pageView;
     std::unique_ptr<orvia::viewer::FileCommands> m_commands;
 };

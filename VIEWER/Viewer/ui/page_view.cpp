@@ -1,32 +1,298 @@
-// Draws the working image scaled to fit, keeping its proportions.
+// The full-page view: display modes, drawing, drag scrolling, page turning, zoom steps and the
+// page commands on the current page.
 #include "VIEWER/Viewer/ui/page_view.h"
 
-#include "platform/gdi/packed_dib.h"
+#include "VIEWER/Viewer/ui/entry_list_view.h"
+#include "VIEWER/Viewer/ui/main_frame.h"
+#include "VIEWER/Viewer/view_geometry.h"
+#include "platform/mfc/app.h"
 #include "platform/mfc/dc.h"
+#include "platform/mfc/msgmap_mouse.h"
 #include "platform/mfc/window_dc.h"
+#include "platform/window/mouse.h"
 
 #include <algorithm>
+#include <optional>
 
-BEGIN_MESSAGE_MAP(CPageView, CWnd)
+using namespace orvia::viewer;
+
+namespace {
+
+constexpr UINT kCmdPreviousPage = 21013, kCmdNextPage = 21014, kCmdPreviousEntry = 21016,
+               kCmdNextEntry = 21017, kCmdRotateQuarter = 21042, kCmdRotateThreeQuarters = 21044;
+
+// The pane's background around the page.
+constexpr COLORREF kBackground = RGB(180, 180, 180);
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CDIRavovFPageView, CWnd)
 ON_WM_PAINT()
+ON_WM_SIZE()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONUP()
+ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
-void CPageView::OnPaint() {
+CDIRavovFPageView::CDIRavovFPageView(CDIRavovDoc& doc, CMainFrame& frame)
+    : m_doc(doc), m_frame(frame) {}
+
+CRect CDIRavovFPageView::MeasureClient() const {
+    RECT r{};
+    if (m_hWnd)
+        GetClientRect(&r);
+    return CRect(r);
+}
+
+BOOL CDIRavovFPageView::ShowCurrentPage() {
+    const int cur = m_doc.m_nCurEntry, page = m_doc.m_nCurPage;
+    if (!m_doc.m_bScanBusy && (cur < 0 || page < 0))
+        return FALSE;
+    WaitCursor wait(m_frame);
+    CDIB& image = m_doc.m_image;
+    image.SetZoomMode(m_doc.m_nZoomMode);
+    if (cur >= 0 && page >= 0 && page < kMaxPages &&
+        (m_doc.m_nRotatedEntry != cur || m_doc.m_nRotatedPage != page)) {
+        if (int turns = m_doc.entry(cur).abRotate[page]; turns != 0)
+            image.Rotate(turns);
+        m_nRotationStep = 0;
+        m_doc.m_nRotatedEntry = cur;
+        m_doc.m_nRotatedPage = page;
+    }
+    m_rcClient = MeasureClient();
+    if (m_rcClient.Width() == 0 || m_rcClient.Height() == 0)
+        return FALSE;
+    m_sizeImage = image.GetDIBSize();
+    if (cur >= 0 && page >= 0 && page < kMaxPages) {
+        PAGEINFO& info = m_doc.m_pages[std::size_t(page)];
+        info.nWidth = m_sizeImage.cx;
+        info.nHeight = m_sizeImage.cy;
+        DWORD length = 0;
+        image.GetDocument(length);
+        info.nDocLength = std::int32_t(length);
+        info.resolution = image.GetDIBResolution();
+    }
+    BOOL result = ApplyDisplayMode();
+    ScrollTo(m_ptScroll);
+    Invalidate();
+    m_frame.PostMessage(WM_ZOOMBOXUPDATE, 0, reinterpret_cast<LPARAM>(&m_doc));
+    return result;
+}
+
+BOOL CDIRavovFPageView::ApplyDisplayMode() {
+    CDIB& image = m_doc.m_image;
+    const int mode = m_doc.m_nViewMode;
+    const RESOLUTION resolution = image.GetDIBResolution();
+    FitClient fit = ScrollBarAllowance(mode, m_sizeImage, m_rcClient.Size(), m_sizeShown);
+    if (fit.applied) {
+        m_rcClient.right = m_rcClient.left + fit.client.cx;
+        m_rcClient.bottom = m_rcClient.top + fit.client.cy;
+        m_bRefitSuppressed = TRUE;
+    }
+    CSize shown;
+    if (IsFitMode(mode)) {
+        CRect area = m_rcClient;
+        int done = mode == kModeFitWindow  ? image.FitWindow(area)
+                   : mode == kModeFitWidth ? image.FitWidth(area)
+                                           : image.FitHeight(area);
+        if (!done) {
+            m_frame.ReportMessage(4, image.GetErrorInformation());
+            return FALSE;
+        }
+        FitRatio ratio = RatioOfFit(m_sizeImage, image.GetShowDIBSize(), resolution);
+        if (!ratio.valid)
+            return FALSE;
+        shown = ratio.shown;
+        m_doc.m_nZoomPercent = ratio.ratio;
+        if (ratio.capped)
+            image.SetZoom(shown);
+    } else {
+        if (mode == kModeActualSize)
+            m_doc.m_nZoomPercent = 100;
+        shown = ShownSizeAtRatio(m_sizeImage, m_doc.m_nZoomPercent, resolution);
+        if (!image.SetZoom(shown)) {
+            m_frame.ReportMessage(4, image.GetErrorInformation());
+            return FALSE;
+        }
+    }
+    m_sizeShown = shown;
+    m_ptOrigin = CentringOrigin(m_rcClient.Size(), m_sizeShown);
+    return TRUE;
+}
+
+void CDIRavovFPageView::ScrollTo(CPoint position) {
+    const CRect client = MeasureClient();
+    m_ptScroll.x =
+        std::clamp<LONG>(position.x, 0, std::max<LONG>(0, m_sizeShown.cx - client.Width()));
+    m_ptScroll.y =
+        std::clamp<LONG>(position.y, 0, std::max<LONG>(0, m_sizeShown.cy - client.Height()));
+}
+
+void CDIRavovFPageView::OnPaint() {
     CPaintDC dc(this);
-    RECT client{};
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, RGB(128, 128, 128));
-    const BITMAPINFOHEADER* dib = m_doc.m_image.GetDIBAddress();
-    if (dib == nullptr)
+    const CRect client = MeasureClient();
+    dc.FillSolidRect(&client, kBackground);
+    if (m_doc.m_image.GetZoomDIBAddress() == nullptr || m_sizeShown.cx == 0)
         return;
-    int w = int(orvia::gdi::DIBWidthOf(dib)), h = int(orvia::gdi::DIBHeightOf(dib));
-    int cw = int(client.right) - 8, ch = int(client.bottom) - 8;
-    if (w <= 0 || h <= 0 || cw <= 0 || ch <= 0)
+    CPoint at(m_ptOrigin.x - m_ptScroll.x, m_ptOrigin.y - m_ptScroll.y);
+    m_doc.m_image.ShowDIB(&dc, at);
+}
+
+void CDIRavovFPageView::OnSize(UINT, int, int) {
+    if (!m_bRefitSuppressed && IsFitMode(m_doc.m_nViewMode)) {
+        ShowCurrentPage();
+        m_bRefitSuppressed = FALSE;
         return;
-    double scale = std::min(double(cw) / w, double(ch) / h);
-    int sw = std::max(1, int(w * scale)), sh = std::max(1, int(h * scale));
-    int x = (int(client.right) - sw) / 2, y = (int(client.bottom) - sh) / 2;
-    SetStretchBltMode(dc.m_hDC, HALFTONE);
-    StretchDIBits(dc.m_hDC, x, y, sw, sh, 0, 0, w, h, orvia::gdi::DIBBitsAddress(dib),
-                  reinterpret_cast<const BITMAPINFO*>(dib), DIB_RGB_COLORS, SRCCOPY);
+    }
+    m_rcClient = MeasureClient();
+    m_ptOrigin = CentringOrigin(m_rcClient.Size(), m_sizeShown);
+    ScrollTo(m_ptScroll);
+    Invalidate();
+    m_bRefitSuppressed = FALSE;
+}
+
+void CDIRavovFPageView::OnLButtonDown(UINT, CPoint point) {
+    CPoint at(point.x + m_ptScroll.x, point.y + m_ptScroll.y);
+    // Only a press on the page starts a drag; a press beside it leaves nothing to scroll by.
+    m_bDragging = at.x >= m_ptOrigin.x && at.y >= m_ptOrigin.y &&
+                  at.x <= m_ptOrigin.x + m_sizeShown.cx && at.y <= m_ptOrigin.y + m_sizeShown.cy;
+    if (!m_bDragging)
+        return;
+    m_ptDragAnchor = at;
+    SetCapture(m_hWnd);
+}
+
+void CDIRavovFPageView::OnMouseMove(UINT flags, CPoint point) {
+    if (!m_bDragging || !(flags & MK_LBUTTON))
+        return;
+    CPoint before = m_ptScroll;
+    ScrollTo(CPoint(m_ptDragAnchor.x - point.x, m_ptDragAnchor.y - point.y));
+    if (!(before == m_ptScroll))
+        Invalidate(FALSE);
+}
+
+void CDIRavovFPageView::OnLButtonUp(UINT, CPoint) {
+    m_bDragging = FALSE;
+    ReleaseCapture();
+}
+
+void CDIRavovFPageView::OnContextMenu(CWnd*, CPoint point) {
+    m_frame.TrackContextMenu(point.x, point.y, 221);
+}
+
+BOOL CDIRavovFPageView::StepZoom(UINT command) {
+    int delta = 10;
+    if (CWinApp* app = AfxGetApp())
+        delta = int(app->GetProfileInt("UserEnv", "DispMagniDelta", 10));
+    delta = std::clamp(delta, 1, 100);
+    m_doc.m_nViewMode = kModeZoom;
+    const int before = m_doc.m_nZoomPercent;
+    m_doc.m_nZoomPercent = StepZoomRatio(before, int(command), delta);
+    if (ShowCurrentPage())
+        return TRUE;
+    m_doc.m_nZoomPercent = before;
+    return FALSE;
+}
+
+bool CDIRavovFPageView::TurnTo(int page) {
+    const int cur = m_doc.m_nCurEntry, old = m_doc.m_nCurPage;
+    m_doc.m_nCurPage = page;
+    m_doc.m_nRotatedEntry = -1;
+    if (m_doc.m_image.LoadDIBObject(m_doc.entry(cur).szPath, page + 1))
+        return true;
+    m_frame.ReportMessage(4, m_doc.m_image.GetErrorInformation());
+    m_doc.m_nCurPage = old;
+    m_doc.m_image.LoadDIBObject(m_doc.entry(cur).szPath, old + 1);
+    return false;
+}
+
+void CDIRavovFPageView::MovePage(UINT command) {
+    const int cur = m_doc.m_nCurEntry, page = m_doc.m_nCurPage;
+    if (cur < 0 || cur >= m_doc.m_nEntryCount || page < 0)
+        return;
+    WaitCursor wait(m_frame);
+    CDIRavovDocView* list = m_frame.entryList();
+    const int pages = m_doc.entry(cur).nPages;
+    switch (command) {
+    case kCmdPreviousPage:
+        if (page > 0) {
+            TurnTo(page - 1);
+            ShowCurrentPage();
+        } else if (cur > 0 && list) {
+            m_doc.m_bKeepPage = 1;
+            m_doc.m_nCurPage = m_doc.entry(cur - 1).nPages - 1;
+            list->ClickItem(cur - 1, false);
+        }
+        break;
+    case kCmdNextPage:
+        if (page + 1 < pages) {
+            TurnTo(page + 1);
+            ShowCurrentPage();
+        } else if (cur + 1 < m_doc.m_nEntryCount && list) {
+            list->ClickItem(cur + 1, false);
+        }
+        break;
+    case kCmdPreviousEntry:
+        if (cur > 0 && list)
+            list->ClickItem(cur - 1, false);
+        break;
+    case kCmdNextEntry:
+        if (cur + 1 < m_doc.m_nEntryCount && list)
+            list->ClickItem(cur + 1, false);
+        break;
+    default:
+        break;
+    }
+}
+
+void CDIRavovFPageView::SavePendingEdits() {
+    // The change goes into the work copy at once: the home file is written only on save.
+    const int cur = m_doc.m_nCurEntry, page = m_doc.m_nCurPage;
+    if (CDIRavovDocView* list = m_frame.entryList())
+        list->ReloadThumbnail(cur);
+    TurnTo(page);
+}
+
+BOOL CDIRavovFPageView::RotatePage(UINT command) {
+    const int cur = m_doc.m_nCurEntry, page = m_doc.m_nCurPage;
+    if (cur < 0 || page < 0 || command < kCmdRotateQuarter || command > kCmdRotateThreeQuarters)
+        return FALSE;
+    m_doc.m_nMarkEntry = m_doc.m_nMarkPage = -1;
+    m_nRotationStep = int(command - kCmdRotateQuarter) + 1;
+    m_doc.RotatePage(m_doc.entry(cur).szPath, page + 1, m_nRotationStep);
+    SavePendingEdits();
+    return ShowCurrentPage();
+}
+
+BOOL CDIRavovFPageView::InvertPage() {
+    const int cur = m_doc.m_nCurEntry, page = m_doc.m_nCurPage;
+    if (cur < 0 || page < 0)
+        return FALSE;
+    m_doc.InvertPage(m_doc.entry(cur).szPath, page + 1);
+    SavePendingEdits();
+    return ShowCurrentPage();
+}
+
+void CDIRavovFPageView::DeletePage() {
+    const int cur = m_doc.m_nCurEntry, page = m_doc.m_nCurPage;
+    if (cur < 0 || page < 0)
+        return;
+    PAGEENTRY& e = m_doc.entry(cur);
+    if (e.nPages <= 1) {
+        m_frame.ReportMessage(2, 2018);
+        return;
+    }
+    if (m_frame.ReportMessage(1, 2015) != IDYES)
+        return;
+    WaitCursor wait(m_frame);
+    const DWORD pages[] = {DWORD(page + 1), 0};
+    if (!m_doc.DeletePages(e.szPath, pages))
+        return;
+    if (page == e.nPages - 1)
+        m_doc.m_nCurPage = page - 1;
+    --e.nPages;
+    m_doc.m_nMarkEntry = m_doc.m_nMarkPage = -1;
+    SavePendingEdits();
+    ShowCurrentPage();
 }

@@ -1,18 +1,66 @@
-// The right pane while the full-page layout is shown: the document's working image, fitted into
-// the pane. (The full-page view's own commands belong to it and are not here yet.)
+// CDIRavovFPageView: the right pane while a full-page display mode is shown. It sizes the
+// current page by the display mode (fits, actual size, a zoom ratio), centres it, scrolls it
+// when the user drags it, turns pages and zooms in steps, and carries out the page commands on
+// the current page. The page image is the document's; the view keeps only its geometry. The
+// pane has no scroll bars: dragging the page moves its scroll position.
 #pragma once
 
 #include "VIEWER/Viewer/document.h"
+#include "platform/mfc/geometry.h"
+#include "platform/mfc/size.h"
 #include "platform/mfc/wnd.h"
 
-class CPageView : public CWnd {
+class CMainFrame;
+
+class CDIRavovFPageView : public CWnd {
 public:
-    explicit CPageView(CDIRavovDoc& doc) : m_doc(doc) {}
+    CDIRavovFPageView(CDIRavovDoc& doc, CMainFrame& frame);
+
+    // Applies the pending rotation, measures the page and applies the display mode; FALSE when
+    // there is no page or the mode could not be applied (the previous shown size stays).
+    BOOL ShowCurrentPage();
+    BOOL ApplyDisplayMode();
+    // Previous or next page (21013, 21014, crossing into the neighbouring entry), previous or
+    // next entry (21016, 21017).
+    void MovePage(UINT command);
+    // Zoom in (21038) or out (21039) by the user's step; FALSE (ratio kept) when showing fails.
+    BOOL StepZoom(UINT command);
+    // Page commands on the current page; each writes the change into the entry's work copy.
+    BOOL RotatePage(UINT command);
+    BOOL InvertPage();
+    void DeletePage();
+
+    CSize shownSize() const { return m_sizeShown; }
+    CPoint imageOrigin() const { return m_ptOrigin; }
+    CPoint scrollPosition() const { return m_ptScroll; }
 
 protected:
     afx_msg void OnPaint();
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnContextMenu(CWnd* wnd, CPoint point);
     DECLARE_MESSAGE_MAP()
 
 private:
+    CRect MeasureClient() const;
+    // Loads page `page` (0-based) of the current entry; on failure reports it, reloads the page
+    // that was current and returns false.
+    bool TurnTo(int page);
+    void ScrollTo(CPoint position);
+    // Writes the current page's pending rotation and inversion into the work copy.
+    void SavePendingEdits();
+
     CDIRavovDoc& m_doc;
+    CMainFrame& m_frame;
+    int m_nRotationStep{0};
+    CRect m_rcClient;
+    CSize m_sizeImage;
+    CSize m_sizeShown;
+    CPoint m_ptOrigin;
+    CPoint m_ptScroll;
+    CPoint m_ptDragAnchor;
+    BOOL m_bDragging{FALSE};
+    BOOL m_bRefitSuppressed{TRUE};
 };

@@ -392,6 +392,59 @@ TEST_F(DeviceLinkTest, SilentDeviceTimesOutAndAKilledClientLeavesTheLinkUsable) 
     EXPECT_EQ(ask(next, "read 0 5 8", 90s), "result 0 0102030405000000");
 }
 
+// The peak of a process's resident memory, in kB (0 when it cannot be read).
+long peakResidentKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return 0;
+}
+
+// A device whose answer announces far more than it sends: linkhost drops the surplus through a
+// buffer of its own size, never one of the size the device claims, and answers the next
+// request as before.
+TEST_F(DeviceLinkTest, AnAnnouncedLengthTakesNoMemoryOfItsSize) {
+    control("sysinfo 7 aabbccddeeff0011");
+    ChildProcess& c = client();
+    ASSERT_EQ(ask(c, std::string("service-open ") + kPrinter), "handle 0");
+    ASSERT_EQ(ask(c, "sysinfo 0 7 4"), "result 0 aabbccdd"); // the surplus of 4 dropped
+    HWND window = orvia::devlink::testing::waitForLinkhost(5s);
+    ASSERT_NE(window, nullptr);
+    DWORD linkhost = 0;
+    GetWindowThreadProcessId(window, &linkhost);
+    const long before = peakResidentKb(pid_t(linkhost));
+    ASSERT_GT(before, 0);
+
+    constexpr long kAnnouncedKb = 384 * 1024;
+    control("announce " + std::to_string(kAnnouncedKb * 1024));
+    // Four bytes go to the caller and four are drained; the rest never comes.
+    std::string answer = ask(c, "sysinfo 0 7 4", 120s);
+    EXPECT_EQ(answer.substr(0, 7), "result ");
+    EXPECT_NE(answer.substr(0, 9), "result 0 ");
+    EXPECT_LT(peakResidentKb(pid_t(linkhost)) - before, kAnnouncedKb / 4);
+
+    control("announce 0");
+    EXPECT_EQ(ask(c, "sysinfo 0 7 4"), "result 0 aabbccdd");
+}
+
+// A client that dies inside its service session never closes it: linkhost ends the session
+// itself, and a fax waiting without the fax program is declined at the device again.
+TEST_F(DeviceLinkTest, AClientThatDiesInsideItsServiceSessionLeavesNoSessionOpen) {
+    ChildProcess& dying = client();
+    ASSERT_EQ(ask(dying, std::string("service-open ") + kPrinter), "handle 0");
+    ASSERT_EQ(ask(dying, "svcstatus 0").substr(0, 9), "result 0 ");
+    dying.kill();
+    control("event 35 02");
+    EXPECT_TRUE(device->waitFor("recv app=35 code=11", 20s));
+    // Another client opens a session of its own and closes it.
+    ChildProcess& next = client();
+    ASSERT_EQ(ask(next, std::string("service-open ") + kPrinter), "handle 0");
+    EXPECT_EQ(ask(next, "svcclose 0"), "result 0");
+}
+
 // A device that ends without unplugging leaves no stale object behind: linkhost notices, answers
 // 1 meanwhile, and talks to the device again once it is back.
 TEST_F(DeviceLinkTest, ADeviceKilledAndStartedAgainAnswersAgain) {

@@ -7,6 +7,7 @@
 #include "platform/base/handles.h"
 #include "platform/kernel/file_mapping.h"
 #include "platform/window/message.h"
+#include "platform/window/remote_messages.h"
 #include "platform/window/window.h"
 
 #include <QCoreApplication>
@@ -26,9 +27,9 @@ LRESULT CALLBACK telesendProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case 0x8011: {
         HANDLE mapping = OpenFileMapping(FILE_MAP_READ, FALSE, "ArventaPcFaxSendResultR7Q");
-        const BYTE* view = mapping ? static_cast<const BYTE*>(
-                                         MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 14))
-                                   : nullptr;
+        const BYTE* view =
+            mapping ? static_cast<const BYTE*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 14))
+                    : nullptr;
         if (!view) {
             say("sendresult none");
         } else {
@@ -58,11 +59,16 @@ int main(int argc, char** argv) {
     WNDCLASS wc{};
     wc.lpfnWndProc = telesendProc;
     wc.lpszClassName = "TELESENDMAINR7Q";
-    if (!RegisterClass(&wc) || !CreateWindow("TELESENDMAINR7Q", "telesend", WS_OVERLAPPEDWINDOW,
-                                             0, 0, 100, 100, nullptr, nullptr, nullptr,
-                                             nullptr)) {
+    HWND hwnd = RegisterClass(&wc)
+                    ? CreateWindow("TELESENDMAINR7Q", "telesend", WS_OVERLAPPEDWINDOW, 0, 0, 100,
+                                   100, nullptr, nullptr, nullptr, nullptr)
+                    : nullptr;
+    if (!hwnd) {
         return 1;
     }
+    // linkhost's two notices carry no parameters.
+    orvia::window::acceptRemoteMessage(hwnd, 0x8010);
+    orvia::window::acceptRemoteMessage(hwnd, 0x8011);
     say("ready");
     MSG msg{};
     while (GetMessage(&msg, nullptr, 0, 0)) {

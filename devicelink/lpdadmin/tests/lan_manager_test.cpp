@@ -97,7 +97,9 @@ protected:
         s_devsim->control("push-port " + std::to_string(s_listen));
         s_linkhost = new LinkhostWindow;
         s_dataEvent = CreateEvent(nullptr, TRUE, FALSE, kManagerDataEvent);
-        s_lpdadmin = new ChildProcess("lpdadmin");
+        // As on a machine without a display: a hidden program runs offscreen there.
+        s_lpdadmin = new ChildProcess("lpdadmin", {},
+                                      {{"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}, {}, {}});
         s_ready = s_lpdadmin->waitFor("ready", 20s).has_value();
     }
     static void TearDownTestSuite() {

@@ -204,6 +204,62 @@ TEST_F(PushPath, JobsNobodyClaimsAreRefusedAtOnce) {
     EXPECT_FALSE(s_linkhost->next(500ms).has_value());
 }
 
+// Another program of the user posts and sends lpdadmin its own messages with numbers where
+// lpdadmin's threads hand their records by address: nothing of it reaches the handlers, and
+// lpdadmin serves on.
+TEST_F(PushPath, ItsOwnMessagesFromAnotherProgramNeverCrashIt) {
+    HWND manager = FindWindow(kManagerWindowClass, kManagerWindowTitle);
+    ASSERT_NE(manager, nullptr);
+    const LPARAM values[] = {1, 0x1000, LPARAM(0xDEADBEEF), -1, LPARAM(0x602000000010)};
+    for (UINT msg : {0x52CU, 0x52EU, 0x531U, 0x532U, 0x537U}) {
+        for (LPARAM value : values) {
+            EXPECT_TRUE(PostMessage(manager, msg, WPARAM(value), value));
+            DWORD_PTR result = 0;
+            EXPECT_EQ(
+                SendMessageTimeout(manager, msg, WPARAM(value), value, SMTO_NORMAL, 5000, &result),
+                0);
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+        }
+    }
+    DWORD_PTR result = 0;
+    EXPECT_NE(SendMessageTimeout(manager, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result), 0);
+    EXPECT_FALSE(s_lpdadmin->waitExit(0ms).has_value());
+    waitUntilRegistered();
+}
+
+// A fax whose data count pushserve refuses: the job still ends, linkhost hears of the failure
+// and the work folder keeps no empty file of it.
+TEST_F(PushPath, AJobWhoseDataCountIsRefusedEndsAndLeavesNoFile) {
+    waitUntilRegistered();
+    while (s_linkhost->next(200ms)) {
+    }
+    for (const std::string count : {"2147483647", "12345678901234567890123"}) {
+        SCOPED_TRACE(count);
+        auto before = fs::exists(orvwork()) ? std::distance(fs::directory_iterator(orvwork()),
+                                                            fs::directory_iterator())
+                                            : 0;
+        LpdClient client(s_listen);
+        Bytes control = controlFile(routingPacket('5', 0x80, 0x0815));
+        std::string command = "\x02" + std::to_string(control.size()) + " cfA001host\n";
+        ASSERT_TRUE(client.send(std::string("\x02lp\n")));
+        ASSERT_EQ(client.reply(), BYTE(0));
+        Bytes step(command.begin(), command.end());
+        step.insert(step.end(), control.begin(), control.end());
+        step.push_back(0);
+        ASSERT_TRUE(client.send(step));
+        ASSERT_EQ(client.reply(), BYTE(0));    // the control-file command
+        ASSERT_EQ(client.reply(60s), BYTE(0)); // the control file, once lpdadmin made its file
+        client.send("\x03" + count + " dfA001host\n");
+        EXPECT_TRUE(client.closedWithoutReply());
+        auto notice = s_linkhost->next();
+        ASSERT_TRUE(notice.has_value());
+        EXPECT_EQ(notice->dwData, kPushNoticeMarker + 0xFF * 0x10000 + PUSHNOTICE_FAX_DATA);
+        EXPECT_EQ(notice->data[2], 0); // no path
+        EXPECT_EQ(std::distance(fs::directory_iterator(orvwork()), fs::directory_iterator()),
+                  before);
+    }
+}
+
 TEST_F(PushPath, DeviceNoticesReachLinkhostAndFloodsDoNotStopTheReceiver) {
     waitUntilRegistered();
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);

@@ -296,21 +296,151 @@ TEST_F(LpdReceiver, AnInstructionWaitDoesNotHoldOtherConnections) {
     EXPECT_TRUE(waiting.closedWithoutReply());
 }
 
+namespace {
+
+// A connection from `source` that got as far as the receive-job acknowledgement, or null.
+std::unique_ptr<LpdClient> heldConnection(int port, const char* source) {
+    auto client = std::make_unique<LpdClient>(port, source);
+    client->send(std::string("\x02lp\n"));
+    return client->reply() == BYTE(0) ? std::move(client) : nullptr;
+}
+
+// Five devices on loopback addresses, all named by the manager.
+const char* const kDevices[] = {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+
+void nameDevices(Registrations& registrations, const std::string& manager) {
+    std::vector<std::uint32_t> peers;
+    for (const char* d : kDevices) {
+        peers.push_back(loopback(d));
+    }
+    registrations.setPeers(manager, peers);
+}
+
+} // namespace
+
 TEST_F(LpdReceiver, ConnectionCountIsCapped) {
+    nameDevices(registrations, manager.name());
+    const auto& devices = kDevices;
     std::vector<std::unique_ptr<LpdClient>> held;
     for (DWORD i = 0; i < settings.maxConnections; ++i) {
-        held.push_back(std::make_unique<LpdClient>(port));
-        held.back()->send(std::string("\x02lp\n"));
-        ASSERT_EQ(held.back()->reply(), BYTE(0));
+        held.push_back(heldConnection(port, devices[i]));
+        ASSERT_NE(held.back(), nullptr) << devices[i];
     }
-    LpdClient over(port);
+    LpdClient over(port, devices[4]);
     over.send(std::string("\x02lp\n"));
     EXPECT_TRUE(over.closedWithoutReply());
     held.clear();
-    std::this_thread::sleep_for(500ms); // the listener notices the closed ones
-    LpdClient after(port);
-    after.send(std::string("\x02lp\n"));
-    EXPECT_EQ(after.reply(), BYTE(0));
+    // Once the listener notices the closed ones, there is room again.
+    std::unique_ptr<LpdClient> after;
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!after && std::chrono::steady_clock::now() < deadline) {
+        after = heldConnection(port, devices[4]);
+    }
+    EXPECT_NE(after, nullptr);
+}
+
+// One address that keeps opening connections holds a share of the places only, and the last
+// place is kept for a device that holds none.
+TEST_F(LpdReceiver, OnePeerNeverTakesEveryPlace) {
+    settings.maxConnections = 16;
+    settings.commandSeconds = 600; // nothing here times out
+    nameDevices(registrations, manager.name());
+    const auto& devices = kDevices;
+    std::vector<std::unique_ptr<LpdClient>> held;
+    auto openAll = [&](const char* source, int attempts) {
+        int got = 0;
+        for (int i = 0; i < attempts; ++i) {
+            if (auto c = heldConnection(port, source)) {
+                held.push_back(std::move(c));
+                ++got;
+            }
+        }
+        return got;
+    };
+    EXPECT_EQ(openAll(devices[0], 16), 4);
+    EXPECT_EQ(openAll(devices[1], 16), 4);
+    EXPECT_EQ(openAll(devices[2], 16), 4);
+    EXPECT_EQ(openAll(devices[3], 16), 3); // the sixteenth place is not for a peer holding any
+    EXPECT_EQ(openAll(devices[4], 1), 1);  // a device without a connection gets it
+    EXPECT_EQ(openAll(devices[4], 1), 0);  // and the server is full
+}
+
+// A peer that stalls before its job reaches a manager is closed within the step's time, long
+// before the idle limit; whether it sends nothing, half a line or a byte at a time.
+TEST_F(LpdReceiver, StalledConnectionsAreClosedWithinTheStepTime) {
+    settings.idleSeconds = 180;
+    settings.commandSeconds = 2;
+    struct Case {
+        const char* name;
+        std::string first;
+        bool trickle;
+    } cases[] = {{"nothing", "", false},
+                 {"half a line", "\x02l", false},
+                 {"after the receive-job line", "\x02lp\n", false},
+                 {"a byte at a time", "\x02", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LpdClient client(port);
+        client.send(c.first);
+        if (c.first == "\x02lp\n") {
+            ASSERT_EQ(client.reply(), BYTE(0));
+        }
+        bool closed = false;
+        for (int i = 0; i < 120 && !closed; ++i) {
+            if (c.trickle && !client.send(std::string("q"))) {
+                closed = true;
+                break;
+            }
+            bool timedOut = false;
+            auto b = client.reply(250ms, &timedOut);
+            closed = !b && !timedOut;
+            ASSERT_FALSE(b.has_value()) << "an acknowledgement";
+        }
+        EXPECT_TRUE(closed);
+    }
+}
+
+// Every job a manager was handed ends with a data end, whatever ends it: a refused data count
+// (the manager then removes the file it made), a sink that cannot open.
+TEST_F(LpdReceiver, EveryJobAManagerWasHandedEnds) {
+    struct Case {
+        const char* name;
+        std::string dataCommand;
+        std::string file;
+    } cases[] = {
+        {"count beyond the largest",
+         "\x03"
+         "2147483647 dfA\n",
+         "big.fax"},
+        {"23 digits",
+         "\x03"
+         "12345678901234567890123 dfA\n",
+         "digits.fax"},
+        {"count 0",
+         "\x03"
+         "0 dfA\n",
+         "zero.fax"},
+        {"not a data file",
+         "\x02"
+         "5 cfA\n",
+         "other.fax"},
+        {"a line of 2000 bytes", "\x03" + std::string(2000, '7') + "\n", "long.fax"},
+        {"a file outside the folder", "", "../outside.fax"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LpdClient client(port);
+        DWORD id = routeJob(client, control);
+        instruct(id, LPDMODE_FILE, (folder / c.file).string());
+        if (c.dataCommand.empty()) {
+            EXPECT_TRUE(client.closedWithoutReply());
+        } else {
+            ASSERT_EQ(client.reply(), BYTE(0));
+            client.send(c.dataCommand);
+            EXPECT_TRUE(client.closedWithoutReply());
+        }
+        EXPECT_EQ(dataEnd(), DATAEND_SINK_ERROR);
+    }
 }
 
 TEST_F(LpdReceiver, SilentConnectionIsClosedAfterTheIdleTime) {

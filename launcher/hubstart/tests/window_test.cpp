@@ -451,6 +451,15 @@ TEST_F(LauncherWindow, SecondStartBringsTheFirstToTheFront) {
     EXPECT_EQ(second.exitCode, 0) << second.output;
     orvia::testing::pumpUntil([&] { return IsWindowVisible(launcher) != FALSE; }, 5s);
     EXPECT_TRUE(IsWindowVisible(launcher));
+    // Minimised, then a second start: the first comes back restored.
+    ShowWindow(launcher, SW_MINIMIZE);
+    orvia::testing::pumpUntil([&] { return IsIconic(launcher) != FALSE; }, 5s);
+    ASSERT_TRUE(IsIconic(launcher));
+    second = orvia::testing::runProgram({(orvia::testing::binDirectory() / "hubstart").string()});
+    EXPECT_EQ(second.exitCode, 0) << second.output;
+    orvia::testing::pumpUntil([&] { return IsIconic(launcher) == FALSE; }, 10s);
+    EXPECT_FALSE(IsIconic(launcher));
+    EXPECT_TRUE(IsWindowVisible(launcher));
     // The first one is still the only launcher, and it ends on Close.
     PostMessage(launcher, WM_COMMAND, ID_CLOSE, 0);
     EXPECT_EQ(first.waitExit(10s), 0) << first.output();

@@ -42,7 +42,9 @@ bool BringFirstLauncherToFront() {
         return false;
     }
     if (!IsWindowVisible(search.found)) {
-        PostMessage(search.found, WM_COMMAND, ID_RESTORE, 0);
+        PostMessage(search.found, WM_COMMAND, ID_RESTORE, 0); // out of the task tray
+    } else if (IsIconic(search.found)) {
+        ShowWindow(search.found, SW_RESTORE);
     }
     SetForegroundWindow(search.found);
     return true;

@@ -8,6 +8,7 @@
 #include "launcher/hubstart/ui/splash_about.h"
 #include "platform/base/process.h"
 #include "platform/window/message.h"
+#include "platform/window/remote_messages.h"
 
 #include <chrono>
 #include <cstring>
@@ -209,6 +210,8 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!m_view->CreateView()) {
             return -1;
         }
+        // The settings program's notice; nothing else of the launcher's comes from outside.
+        orvia::window::acceptRemoteMessage(m_hWnd, WM_SETTINGS_CHANGED);
         return 0;
     }
     case WM_SETFOCUS:

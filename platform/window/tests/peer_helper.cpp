@@ -3,6 +3,7 @@
 // event loop instead of a GetMessage loop; a second argument names a file it creates once
 // its window exists (for sysroots the test cannot see).
 #include "platform/window/message.h"
+#include "platform/window/remote_messages.h"
 #include "platform/window/queue.h"
 #include "platform/window/tests/peer_protocol.h"
 #include "platform/window/window.h"
@@ -98,6 +99,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     orvia::window::acceptRemoteThreadMessage(orvia::window::peer::kRecord);
+    // Every message of the helper's own but kLocalOnly carries numbers or inline data only.
+    for (UINT msg = orvia::window::peer::kArithmetic; msg <= orvia::window::peer::kForeground;
+         ++msg) {
+        if (msg != orvia::window::peer::kLocalOnly) {
+            orvia::window::acceptRemoteMessage(hwnd, msg);
+        }
+    }
+    orvia::window::acceptRemoteMessage(hwnd, g_broadcast);
     if (argc > 2) {
         std::ofstream(argv[2]) << "ready\n";
     }

@@ -33,8 +33,9 @@ std::vector<pid_t> g_broadcastSeen;
 // The local window: answers kAnswer with 41 and notes who saw a broadcast.
 orvia::testing::RecordingWindow::Setup localWindow() {
     orvia::testing::RecordingWindow::Setup setup;
-    setup.answers[RegisterWindowMessage(orvia::window::peer::kBroadcastName)] =
-        [](const auto&, bool&) -> LRESULT {
+    UINT broadcast = RegisterWindowMessage(orvia::window::peer::kBroadcastName);
+    setup.remote = {broadcast, orvia::window::peer::kAnswer, orvia::window::peer::kBroadcastSeen};
+    setup.answers[broadcast] = [](const auto&, bool&) -> LRESULT {
         g_broadcastSeen.push_back(getpid());
         return 0;
     };
@@ -252,6 +253,20 @@ TEST_F(ProcessTest, AddressesNeverCrossTheProcessBoundary) {
     char small[3];
     EXPECT_EQ(SendMessage(peer, WM_GETTEXT, sizeof small, reinterpret_cast<LPARAM>(small)), 2);
     EXPECT_STREQ(small, "pe");
+    // A program's own message the window did not declare as carrying numbers only is refused,
+    // with any parameters, sent or posted; the declared ones pass.
+    const UINT undeclared[] = {orvia::window::peer::kLocalOnly, WM_USER + 0x100, 0x8000, 0xBFFF,
+                               RegisterWindowMessage("Orvia.Test.Undeclared")};
+    for (UINT msg : undeclared) {
+        SCOPED_TRACE(msg);
+        DWORD_PTR result = 7;
+        EXPECT_EQ(SendMessageTimeout(peer, msg, 0, 0, SMTO_NORMAL, 5000, &result), 0);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(SendMessageTimeout(peer, msg, 1, 0x10000, SMTO_NORMAL, 5000, &result), 0);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    }
+    // A declared message takes its numbers as they come.
+    EXPECT_EQ(SendMessage(peer, orvia::window::peer::kArithmetic, 5, 0x10000), 0x1000A);
     // The helper is alive and well.
     EXPECT_EQ(SendMessage(peer, orvia::window::peer::kArithmetic, 1, 1), 3);
 }

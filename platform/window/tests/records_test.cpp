@@ -145,3 +145,36 @@ TEST(RemotePolicy, ThreadMessagesThatMayCarryAddressesAreRefused) {
         EXPECT_EQ(threadMessageRefused(c.msg, 0, c.lParam, c.declaredNumeric), c.refused);
     }
 }
+
+// Window messages from another process: below WM_USER the system's meaning decides, above it
+// the receiving window's declaration or the common control's own table.
+TEST(RemotePolicy, ProgramMessagesPassOnlyWhereTheWindowDeclaredThem) {
+    struct Case {
+        const char* name;
+        const char* cls;
+        UINT msg;
+        LPARAM lParam;
+        bool accepted;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"close", "Program", WM_CLOSE, 0, false, false},
+        {"measure item points at a record", "Program", 0x002C, 0x1000, false, true},
+        {"window position changing points at a record", "Program", 0x0046, 0x1000, false, true},
+        {"program's message, not declared", "Program", WM_USER + 0x131, 7, false, true},
+        {"program's message without parameters, not declared", "Program", 0x8100, 0, false, true},
+        {"registered message, not declared", "Program", 0xC123, 0, false, true},
+        {"program's message the window declared", "Program", 0x8100, 0x1000, true, false},
+        {"a declared system message is still judged by the system", "Program", WM_SETTEXT, 0x1000,
+         true, true},
+        {"list view item count", "SysListView32", 0x1004, 0, false, false},
+        {"list view item record", "SysListView32", 0x1005, 0x1000, false, true},
+        {"list view, another control's range", "SysListView32", WM_USER + 1, 0, false, true},
+        {"progress position", "msctls_progress32", WM_USER + 2, 40, false, false},
+        {"spin range into addresses", "msctls_updown32", 0x0470, 0x1000, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(windowMessageRefused(c.cls, c.msg, 0, c.lParam, c.accepted), c.refused);
+    }
+}

@@ -134,6 +134,27 @@ protected:
     void TearDown() override { orvia::mfc::setMessageBoxHook(nullptr); }
 };
 
+// A second start while the first one's sheet is minimised restores it. First in this file: the
+// process's window socket lives in the sysroot where its first window was made.
+TEST_F(DevconsoleProgramTest, ASecondProgramRestoresAMinimisedFirst) {
+    HANDLE mutex = CreateMutex(nullptr, TRUE, kInstanceMutex);
+    ASSERT_NE(mutex, nullptr);
+    orvia::testing::RecordingWindow sheet("devconsoleTestSheet");
+    SetProp(sheet.hwnd(), "devconsole", reinterpret_cast<HANDLE>(1));
+    ShowWindow(sheet.hwnd(), SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(sheet.hwnd()));
+    orvia::testing::ChildProcess second("devconsole", {"-tp", "2"});
+    std::optional<int> code;
+    // The second asks this process to restore the sheet: serve its request while waiting.
+    orvia::testing::pumpUntil([&] { return (code = second.waitExit(0s)).has_value(); }, 60s);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0);
+    orvia::testing::pumpUntil([&] { return IsIconic(sheet.hwnd()) == FALSE; }, 10s);
+    EXPECT_FALSE(IsIconic(sheet.hwnd()));
+    CloseHandle(mutex);
+    orvia::devlink::testing::stopLinkhost();
+}
+
 TEST_F(DevconsoleProgramTest, SheetOnADeviceOverUsbAppliesAfterThePassword) {
     fs::path folder = orvia::testing::makeTempDirectory("devconsole-sheet");
     fs::path dataFile = folder / "device.txt";

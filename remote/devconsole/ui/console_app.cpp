@@ -107,6 +107,9 @@ bool CDevconsoleApp::activateFirstInstance() {
     EnumWindows(findMarked, reinterpret_cast<LPARAM>(&find));
     if (!find.found)
         return false;
+    if (IsIconic(find.found)) {
+        ShowWindow(find.found, SW_RESTORE);
+    }
     SetForegroundWindow(find.found);
     return true;
 }

@@ -28,6 +28,7 @@ private:
     static orvia::testing::RecordingWindow::Setup setup() {
         orvia::testing::RecordingWindow::Setup s;
         UINT message = RegisterWindowMessage(orvia::portstatus::kCommandMessage);
+        s.remote = {message}; // broadcast by other programs, with numbers only
         s.answers[message] = [](const orvia::testing::RecordedMessage& m, bool&) -> LRESULT {
             s_received.emplace_back(m.wParam, m.lParam);
             return 0;

@@ -1,6 +1,7 @@
 #include "driver/ui/panel/core/printer_utils.h"
 
 #include "driver/ui/panel/core/data_file.h"
+#include "driver/ui/panel/core/devmode_shapes.h"
 #include "driver/ui/panel/core/driver_modules.h"
 #include "driver/ui/panel/core/model_info.h"
 #include "platform/base/errors.h"
@@ -84,23 +85,7 @@ bool GetPrinterDevmode(HANDLE printer, DRVDEVMODEW* out) {
     const std::size_t held = std::min<std::size_t>(
         std::size_t(dm->dmSize) + dm->dmDriverExtra,
         buf.size() - std::size_t(reinterpret_cast<const BYTE*>(dm) - buf.data()));
-    DRVDEVMODEA narrow{};
-    std::memcpy(&narrow, dm, std::min(held, sizeof narrow));
-    std::memset(out, 0, sizeof *out);
-    const std::u16string device = base::utf8ToUtf16(
-        std::string(reinterpret_cast<const char*>(narrow.dm.dmDeviceName),
-                    strnlen(reinterpret_cast<const char*>(narrow.dm.dmDeviceName), CCHDEVICENAME)));
-    std::copy_n(device.begin(), std::min<std::size_t>(device.size(), CCHDEVICENAME - 1),
-                reinterpret_cast<char16_t*>(out->dm.dmDeviceName));
-    std::memcpy(&out->dm.dmSpecVersion, &narrow.dm.dmSpecVersion,
-                offsetof(DEVMODEA, dmFormName) - offsetof(DEVMODEA, dmSpecVersion));
-    std::memcpy(&out->dm.dmLogPixels, &narrow.dm.dmLogPixels,
-                sizeof(DEVMODEA) - offsetof(DEVMODEA, dmLogPixels));
-    out->dm.dmSize = sizeof(DEVMODEW);
-    if (narrow.dm.dmSize == sizeof(DEVMODEA) && narrow.dm.dmDriverExtra >= DRVPRIVATE_SIZE)
-        out->priv = narrow.priv;
-    else
-        out->dm.dmDriverExtra = 0;
+    WidenDriverDevmode(dm, held, *out);
     return true;
 }
 
@@ -111,16 +96,7 @@ bool SetPrinterDevmode(HANDLE printer, const DRVDEVMODEW* devmode) {
     if (buf.empty())
         return false;
     DRVDEVMODEA narrow{};
-    const std::string device = base::utf16ToUtf8(
-        std::u16string(reinterpret_cast<const char16_t*>(devmode->dm.dmDeviceName),
-                       std::char_traits<char16_t>::length(
-                           reinterpret_cast<const char16_t*>(devmode->dm.dmDeviceName))));
-    base::copyTruncatedUtf8(reinterpret_cast<char*>(narrow.dm.dmDeviceName), CCHDEVICENAME, device);
-    std::memcpy(&narrow.dm.dmSpecVersion, &devmode->dm.dmSpecVersion,
-                offsetof(DEVMODEA, dmFormName) - offsetof(DEVMODEA, dmSpecVersion));
-    std::memcpy(&narrow.dm.dmLogPixels, &devmode->dm.dmLogPixels,
-                sizeof(DEVMODEA) - offsetof(DEVMODEA, dmLogPixels));
-    narrow.dm.dmSize = sizeof(DEVMODEA);
+    NarrowDriverDevmode(*devmode, narrow);
     narrow.dm.dmDriverExtra = DRVPRIVATE_SIZE;
     narrow.priv = devmode->priv;
     auto* info = reinterpret_cast<PRINTER_INFO_2A*>(buf.data());
