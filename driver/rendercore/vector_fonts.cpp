@@ -39,6 +39,41 @@ void removeFromDevice(PDEV& p, DownloadFont& f) {
     f.onDevice = false;
 }
 
+bool isRequiredPresent(const TrueTypeFile& ttf, bool classOne) {
+    for (const char* t : {"head", "maxp"}) {
+        if (ttf.table(t).empty()) {
+            return false;
+        }
+    }
+    return classOne || (!ttf.table("hhea").empty() && !ttf.table("hmtx").empty());
+}
+
+void addDownloadFont(PDEV& p, DownloadFont* f) {
+    f->onDevice = true;
+    f->lastPage = p.cPagesStarted;
+    f->glyphs = 0;
+    f->bytes = 0;
+    auto& s = slots(p);
+    for (auto& slot : s) {
+        if (!slot) {
+            slot = f;
+            return;
+        }
+    }
+    std::size_t victim = 0;
+    for (std::size_t i = 1; i < s.size(); ++i) {
+        const DownloadFont& a = *s[i];
+        const DownloadFont& b = *s[victim];
+        if (std::tie(a.lastPage, a.glyphs, a.id) < std::tie(b.lastPage, b.glyphs, b.id)) {
+            victim = i;
+        }
+    }
+    removeFromDevice(p, *s[victim]);
+    s[victim] = f;
+}
+
+} // namespace
+
 // The GT segment: the face's offset table and directory with the tables the device needs.
 std::vector<BYTE> trueTypeSegment(const TrueTypeFile& ttf, bool classOne) {
     static const char* const kWith[] = {"gdir", "cvt ", "fpgm", "head", "maxp", "prep"};
@@ -85,41 +120,6 @@ std::vector<BYTE> trueTypeSegment(const TrueTypeFile& ttf, bool classOne) {
     }
     return seg;
 }
-
-bool isRequiredPresent(const TrueTypeFile& ttf, bool classOne) {
-    for (const char* t : {"head", "maxp"}) {
-        if (ttf.table(t).empty()) {
-            return false;
-        }
-    }
-    return classOne || (!ttf.table("hhea").empty() && !ttf.table("hmtx").empty());
-}
-
-void addDownloadFont(PDEV& p, DownloadFont* f) {
-    f->onDevice = true;
-    f->lastPage = p.cPagesStarted;
-    f->glyphs = 0;
-    f->bytes = 0;
-    auto& s = slots(p);
-    for (auto& slot : s) {
-        if (!slot) {
-            slot = f;
-            return;
-        }
-    }
-    std::size_t victim = 0;
-    for (std::size_t i = 1; i < s.size(); ++i) {
-        const DownloadFont& a = *s[i];
-        const DownloadFont& b = *s[victim];
-        if (std::tie(a.lastPage, a.glyphs, a.id) < std::tie(b.lastPage, b.glyphs, b.id)) {
-            victim = i;
-        }
-    }
-    removeFromDevice(p, *s[victim]);
-    s[victim] = f;
-}
-
-} // namespace
 
 void fontNameTokens(Tokens& t, const std::string& name, WORD id) {
     char buf[64];

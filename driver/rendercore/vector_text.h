@@ -26,6 +26,8 @@ struct TextContext {
 };
 
 void fontNameTokens(Tokens& t, const std::string& name, WORD id);
+// The GT segment of a face: its offset table, directory and the tables the device needs.
+std::vector<BYTE> trueTypeSegment(const TrueTypeFile& ttf, bool classOne);
 DownloadFont* findDownloadFont(PDEV& p, const TextContext& tc);
 // The font's header on the device (once per record); false when the font cannot be sent.
 bool downloadFontHeader(PDEV& p, TextContext& tc, unsigned batch);

@@ -370,6 +370,9 @@ static BYTE ropCode(DWORD rop) {
 }
 
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
+    if (auto* r = recorderOf(hdc)) {
+        return r->record(hdc, {.op = RecordedOp::PatBlt, .v = {x, y, width, height, int(rop)}});
+    }
     DeviceContext* dc = dcOf(hdc);
     if (!dc) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -403,6 +406,9 @@ static bool sourceBlock(HDC src, int xSrc, int ySrc, int wSrc, int hSrc, int dw,
 
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
                 int wSrc, int hSrc, DWORD rop) {
+    if (auto* r = recorderOf(dest)) {
+        return r->record(dest, {.op = RecordedOp::StretchBlt, .v = {x, y, width, height, xSrc, ySrc, wSrc, hSrc, int(rop)}, .source = src});
+    }
     DeviceContext* dc = dcOf(dest);
     if (!dc) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -424,6 +430,9 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
 }
 
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop) {
+    if (auto* r = recorderOf(dest)) {
+        return r->record(dest, {.op = RecordedOp::StretchBlt, .v = {x, y, width, height, xSrc, ySrc, width, height, int(rop)}, .source = src});
+    }
     DeviceContext* dc = dcOf(dest);
     if (!dc) {
         SetLastError(ERROR_INVALID_HANDLE);

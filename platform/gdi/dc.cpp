@@ -43,6 +43,7 @@ Surface* DeviceContext::surface() {
     case DcKind::Printer:
         return printerBeginPage(*this) ? printerSurface(*this) : nullptr;
     case DcKind::Info:
+    case DcKind::Recording:
         return nullptr;
     }
     return nullptr;
@@ -50,6 +51,9 @@ Surface* DeviceContext::surface() {
 
 int DeviceContext::widthPx() const {
     auto* self = const_cast<DeviceContext*>(this);
+    if (kind == DcKind::Recording) {
+        return recordingSize.cx;
+    }
     if (kind == DcKind::Printer || kind == DcKind::Info) {
         return printerPageWidth(*self);
     }
@@ -62,6 +66,9 @@ int DeviceContext::widthPx() const {
 
 int DeviceContext::heightPx() const {
     auto* self = const_cast<DeviceContext*>(this);
+    if (kind == DcKind::Recording) {
+        return recordingSize.cy;
+    }
     if (kind == DcKind::Printer || kind == DcKind::Info) {
         return printerPageHeight(*self);
     }
@@ -211,6 +218,24 @@ HDC CreateCompatibleDC(HDC hdc) {
     SelectObject(h, stockBitmap());
     return h;
 }
+
+namespace orvia::gdi {
+HDC createRecordingDc(std::unique_ptr<DcRecorder> recorder, SIZE pixels, int dpiX, int dpiY) {
+    HDC h = newDc(DcKind::Recording);
+    DeviceContext* dc = dcOf(h);
+    dc->recorder = std::move(recorder);
+    dc->recordingSize = pixels;
+    dc->dpiX = dpiX > 0 ? dpiX : screenDpi();
+    dc->dpiY = dpiY > 0 ? dpiY : screenDpi();
+    dc->bitsPixel = 32;
+    dc->paletteDevice = false;
+    return h;
+}
+DcRecorder* recorderOf(HDC hdc) {
+    DeviceContext* dc = dcOf(hdc);
+    return dc ? dc->recorder.get() : nullptr;
+}
+} // namespace orvia::gdi
 
 HDC GetDC(HWND hwnd) {
     if (hwnd && !IsWindow(hwnd)) {

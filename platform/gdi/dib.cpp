@@ -210,6 +210,9 @@ using namespace orvia::gdi;
 
 int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSrc, int ySrc, int wSrc,
                   int hSrc, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
+    if (auto* r = recorderOf(hdc)) {
+        return r->record(hdc, {.op = RecordedOp::StretchDIBits, .v = {x, y, width, height, xSrc, ySrc, wSrc, hSrc, int(usage), int(rop)}, .bits = bits, .info = info}) ? std::abs(hSrc) : 0;
+    }
     DeviceContext* dc = dcOf(hdc);
     if (!dc || !bits || !dibInfoValid(info) || info->bmiHeader.biCompression == BI_RLE8) {
         SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
@@ -234,6 +237,9 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSrc, int yS
 int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int xSrc, int ySrc,
                       UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info,
                       UINT usage) {
+    if (auto* r = recorderOf(hdc)) {
+        return r->record(hdc, {.op = RecordedOp::SetDIBitsToDevice, .v = {x, y, int(width), int(height), xSrc, ySrc, int(startScan), int(scanLines), int(usage)}, .bits = bits, .info = info}) ? int(scanLines) : 0;
+    }
     DeviceContext* dc = dcOf(hdc);
     if (!dc || !bits || !dibInfoValid(info)) {
         SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);

@@ -268,6 +268,9 @@ BOOL MoveToEx(HDC hdc, int x, int y, POINT* old) {
 }
 
 BOOL LineTo(HDC hdc, int x, int y) {
+    if (auto* r = recorderOf(hdc)) {
+        return r->record(hdc, {.op = RecordedOp::LineTo, .v = {x, y}});
+    }
     DeviceContext* dc = dcOf(hdc);
     if (!dc) {
         return FALSE;
@@ -293,6 +296,9 @@ BOOL LineTo(HDC hdc, int x, int y) {
 }
 
 BOOL Polyline(HDC hdc, const POINT* points, int count) {
+    if (auto* r = recorderOf(hdc)) {
+        return r->record(hdc, {.op = RecordedOp::Polyline, .points = points, .pointCount = count});
+    }
     DeviceContext* dc = dcOf(hdc);
     if (!dc || !points || count < 2) {
         return FALSE;
@@ -312,6 +318,9 @@ BOOL Polyline(HDC hdc, const POINT* points, int count) {
 }
 
 BOOL PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int polygons) {
+    if (auto* r = recorderOf(hdc)) {
+        return r->record(hdc, {.op = RecordedOp::PolyPolygon, .v = {polygons}, .points = points, .counts = counts});
+    }
     DeviceContext* dc = dcOf(hdc);
     if (!dc || !points || !counts || polygons <= 0) {
         return FALSE;
@@ -341,11 +350,17 @@ BOOL PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int polygons) 
 }
 
 BOOL Polygon(HDC hdc, const POINT* points, int count) {
+    if (auto* r = recorderOf(hdc)) {
+        return r->record(hdc, {.op = RecordedOp::Polygon, .points = points, .pointCount = count});
+    }
     INT n = count;
     return PolyPolygon(hdc, points, &n, 1);
 }
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+    if (auto* r = recorderOf(hdc)) {
+        return r->record(hdc, {.op = RecordedOp::Rectangle, .v = {left, top, right, bottom}});
+    }
     DeviceContext* dc = dcOf(hdc);
     if (!dc) {
         return FALSE;
@@ -379,6 +394,9 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
+    if (auto* r = recorderOf(hdc)) {
+        return r->record(hdc, {.op = RecordedOp::RoundRect, .v = {left, top, right, bottom, width, height}});
+    }
     DeviceContext* dc = dcOf(hdc);
     if (!dc) {
         return FALSE;
@@ -393,6 +411,9 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
 }
 
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+    if (auto* r = recorderOf(hdc)) {
+        return r->record(hdc, {.op = RecordedOp::Ellipse, .v = {left, top, right, bottom}});
+    }
     DeviceContext* dc = dcOf(hdc);
     if (!dc) {
         return FALSE;
@@ -440,14 +461,23 @@ static BOOL arcShape(HDC hdc, int left, int top, int right, int bottom, int xs, 
 }
 
 BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+    if (auto* r = recorderOf(hdc)) {
+        return r->record(hdc, {.op = RecordedOp::Arc, .v = {left, top, right, bottom, xs, ys, xe, ye}});
+    }
     return arcShape(hdc, left, top, right, bottom, xs, ys, xe, ye, false);
 }
 
 BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+    if (auto* r = recorderOf(hdc)) {
+        return r->record(hdc, {.op = RecordedOp::Pie, .v = {left, top, right, bottom, xs, ys, xe, ye}});
+    }
     return arcShape(hdc, left, top, right, bottom, xs, ys, xe, ye, true);
 }
 
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+    if (auto* r = recorderOf(hdc)) {
+        return r->record(hdc, {.op = RecordedOp::FillRect, .rect = rect, .object = brush});
+    }
     DeviceContext* dc = dcOf(hdc);
     if (!dc || !rect) {
         return 0;
@@ -505,6 +535,9 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect) {
 }
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
+    if (auto* r = recorderOf(hdc)) {
+        return r->record(hdc, {.op = RecordedOp::SetPixel, .v = {x, y, int(color)}}) ? color : CLR_INVALID;
+    }
     DeviceContext* dc = dcOf(hdc);
     Surface* s = dc ? dc->surface() : nullptr;
     if (!s) {

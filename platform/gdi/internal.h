@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/recorder.h"
 #include "platform/gdi/rop.h"
 
 #include <QImage>
@@ -102,7 +103,7 @@ struct BitmapObject : GdiObject {
     HDC selectedIn{nullptr};
 };
 
-enum class DcKind { Memory, Window, Screen, Printer, Info };
+enum class DcKind { Memory, Window, Screen, Printer, Info, Recording };
 
 struct DcState {
     HGDIOBJ pen{};
@@ -145,6 +146,8 @@ struct DeviceContext {
     int bitsPixel{32};
     bool paletteDevice{false};
     std::unique_ptr<PrintJob> job; // printer DC
+    std::unique_ptr<DcRecorder> recorder; // a recording DC
+    SIZE recordingSize{0, 0};
     // Paths
     bool pathOpen{false};
     std::optional<QPainterPath> path;
@@ -279,6 +282,8 @@ struct MonoText {
 bool drawTextOnMonoPage(Surface& s, const QRegion& vis, QRect area, const MonoText& text);
 
 // Fonts
+// Qt's fonts need a QGuiApplication; a program without one gets one (offscreen without a display).
+void ensureGuiApplication();
 QFont qfontFor(const LOGFONT& lf, double scale);
 LOGFONT stockLogFont(int index);
 

@@ -269,6 +269,9 @@ BOOL PtVisible(HDC hdc, int x, int y) {
 // turned into a clip region afterwards.
 
 BOOL BeginPath(HDC hdc) {
+    if (auto* r = recorderOf(hdc)) {
+        return r->record(hdc, {.op = RecordedOp::BeginPath});
+    }
     DeviceContext* dc = dcOf(hdc);
     if (!dc) {
         return FALSE;
@@ -278,6 +281,9 @@ BOOL BeginPath(HDC hdc) {
     return TRUE;
 }
 BOOL EndPath(HDC hdc) {
+    if (auto* r = recorderOf(hdc)) {
+        return r->record(hdc, {.op = RecordedOp::EndPath});
+    }
     DeviceContext* dc = dcOf(hdc);
     if (!dc || !dc->pathOpen) {
         return FALSE;
@@ -286,6 +292,9 @@ BOOL EndPath(HDC hdc) {
     return TRUE;
 }
 BOOL AbortPath(HDC hdc) {
+    if (auto* r = recorderOf(hdc)) {
+        return r->record(hdc, {.op = RecordedOp::AbortPath});
+    }
     DeviceContext* dc = dcOf(hdc);
     if (!dc) {
         return FALSE;
@@ -295,6 +304,9 @@ BOOL AbortPath(HDC hdc) {
     return TRUE;
 }
 BOOL CloseFigure(HDC hdc) {
+    if (auto* r = recorderOf(hdc)) {
+        return r->record(hdc, {.op = RecordedOp::CloseFigure});
+    }
     DeviceContext* dc = dcOf(hdc);
     if (!dc || !dc->pathOpen || !dc->path) {
         return FALSE;
@@ -316,12 +328,21 @@ static BOOL renderPath(HDC hdc, bool stroke, bool fill) {
     return TRUE;
 }
 BOOL StrokePath(HDC hdc) {
+    if (auto* r = recorderOf(hdc)) {
+        return r->record(hdc, {.op = RecordedOp::StrokePath});
+    }
     return renderPath(hdc, true, false);
 }
 BOOL FillPath(HDC hdc) {
+    if (auto* r = recorderOf(hdc)) {
+        return r->record(hdc, {.op = RecordedOp::FillPath});
+    }
     return renderPath(hdc, false, true);
 }
 BOOL StrokeAndFillPath(HDC hdc) {
+    if (auto* r = recorderOf(hdc)) {
+        return r->record(hdc, {.op = RecordedOp::StrokeAndFillPath});
+    }
     return renderPath(hdc, true, true);
 }
 
@@ -338,6 +359,9 @@ HRGN PathToRegion(HDC hdc) {
 }
 
 BOOL SelectClipPath(HDC hdc, int mode) {
+    if (auto* r = recorderOf(hdc)) {
+        return r->record(hdc, {.op = RecordedOp::SelectClipPath, .v = {mode}});
+    }
     HRGN r = PathToRegion(hdc);
     if (!r) {
         return FALSE;

@@ -16,7 +16,6 @@
 
 namespace orvia::gdi {
 
-namespace {
 // Qt's fonts need a QGuiApplication. A program without one (a printing back end, a test) gets
 // one here; without a display it uses the offscreen platform.
 void ensureGuiApplication() {
@@ -33,7 +32,6 @@ void ensureGuiApplication() {
     static auto* app = new QGuiApplication(argc, argv);
     (void)app;
 }
-} // namespace
 
 LOGFONT stockLogFont(int index) {
     LOGFONT lf{};
@@ -365,6 +363,9 @@ void drawLine(DeviceContext& dc, QPoint ref, UINT options, const QRect* rect, co
 
 BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length,
                 const INT* dx) {
+    if (auto* r = recorderOf(hdc)) {
+        return r->record(hdc, {.op = RecordedOp::ExtTextOut, .v = {x, y, int(options)}, .text = text, .textLength = length, .dx = dx, .rect = rect});
+    }
     DeviceContext* dc = dcOf(hdc);
     if (!dc || (!text && length)) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -1,9 +1,12 @@
 // Printing speed, peak memory and job size: a 20-page text document and a 5-page photo document
 // (dithered to 1 bit) printed at 600 dpi by orvprint through a printer DC, the driver and the
 // spooler to a FILE: port, next to Ghostscript rendering the same pages to pbmraw and jbigkit's
-// pbmtojbg coding them. The two routes run interleaved, several times (argument 1, default 5),
-// on the same machine; the report gives medians of seconds per page, of the largest resident
-// set of any process of the route, and bytes per page, with the load average before and after.
+// pbmtojbg coding them. The text document is also printed on the device surface (--vector:
+// drawing commands and a downloaded font instead of page images) and compared with the raster
+// job and with Ghostscript's own vector output of the same pages (its pxlmono device). The two
+// routes run interleaved, several times (argument 1, default 5), on the same machine; the report
+// gives medians of seconds per page, of the largest resident set of any process of the route, and
+// bytes per page, with the load average before and after.
 #include "platform/base/sysroot.h"
 #include "platform/spool/job_log.h"
 #include "platform/spool/spooler_link.h"
@@ -117,11 +120,25 @@ void fail(const std::string& what) {
 }
 
 // orvprint prints the file (--text or --pbm) until the spooler has sent the job.
-Result ours(const std::string& kind, const fs::path& input, const std::string& doc) {
+Result ours(const std::string& kind, const fs::path& input, const std::string& doc,
+            bool vector = false) {
     fs::path out = g_work / (doc + ".prn");
     auto t0 = Clock::now();
-    Run r = run({(g_bin / "orvprint").string(), "--printer", "Bench", "--" + kind, input.string(),
-                 "--document", doc, "--output", out.string(), "--resolution", "600"});
+    std::vector<std::string> argv{(g_bin / "orvprint").string(),
+                                  "--printer",
+                                  "Bench",
+                                  "--" + kind,
+                                  input.string(),
+                                  "--document",
+                                  doc,
+                                  "--output",
+                                  out.string(),
+                                  "--resolution",
+                                  "600"};
+    if (vector) {
+        argv.push_back("--vector");
+    }
+    Run r = run(argv);
     if (r.exitCode != 0 || !waitPrinted(doc))
         fail(doc + " did not print");
     Result res;
@@ -163,6 +180,22 @@ Result ghostscript(const fs::path& ps, const std::string& name, int pages) {
     return r;
 }
 
+// Ghostscript's vector output of the pages: drawing commands with its own font handling.
+Result ghostscriptVector(const fs::path& ps, const std::string& name) {
+    fs::path out = g_work / (name + ".pxl");
+    auto t0 = Clock::now();
+    Run gs = run({"/usr/bin/gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pxlmono",
+                  "-r600", "-sPAPERSIZE=a4", "-sOutputFile=" + out.string(), ps.string()});
+    if (gs.exitCode != 0)
+        fail("gs pxlmono failed");
+    Result r;
+    r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    r.peakBytes = gs.peakBytes;
+    r.bytes = double(fs::file_size(out));
+    fs::remove(out);
+    return r;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     std::size_t n = v.size();
@@ -186,6 +219,17 @@ void report(const char* what, int pages, const Series& us, const Series& peer) {
                 "time ratio %.2f  memory ratio %.2f\n",
                 what, pages, usS, usM, median(us.bytes) / pages, peerS, peerM,
                 median(peer.bytes) / pages, usS / peerS, usM / peerM);
+}
+
+void reportVector(int pages, const Series& vec, const Series& raster, const Series& peer) {
+    double v = median(vec.seconds) / pages, r = median(raster.seconds) / pages,
+           g = median(peer.seconds) / pages;
+    double vb = median(vec.bytes) / pages, rb = median(raster.bytes) / pages,
+           gb = median(peer.bytes) / pages;
+    std::printf("vector %2d pages  ours %6.3f s/page %9.0f bytes/page   raster %6.3f s/page %9.0f "
+                "bytes/page   gs pxlmono %6.3f s/page %9.0f bytes/page   vector/raster time %.2f "
+                "bytes %.2f   vector/gs time %.2f bytes %.2f\n",
+                pages, v, vb, r, rb, g, gb, v / r, vb / rb, v / g, vb / gb);
 }
 
 void printLoad(const char* when) {
@@ -246,8 +290,7 @@ int main(int argc, char** argv) {
         for (int p = 0; p < kPhotoPages; ++p)
             all << page;
     }
-    if (run({"/bin/sh", "-c",
-             "pnmtops -noturn -nocenter -imagewidth 7.83 -dpi 600 \"$0\" > \"$1\"",
+    if (run({"/bin/sh", "-c", "pnmtops -noturn -nocenter -imagewidth 7.83 -dpi 600 \"$0\" > \"$1\"",
              (g_work / "photo.pbm").string(), (g_work / "photo.ps").string()})
             .exitCode != 0)
         fail("pnmtops failed");
@@ -255,11 +298,13 @@ int main(int argc, char** argv) {
     fs::remove(g_work / "photo.pgm", ec);
 
     printLoad("before");
-    Series usText, gsText, usPhoto, gsPhoto;
+    Series usText, gsText, usPhoto, gsPhoto, usVector, gsVector;
     for (int r = 0; r < repetitions; ++r) {
         const std::string n = std::to_string(r);
         usText.add(ours("text", g_work / "text.txt", "text" + n));
         gsText.add(ghostscript(g_work / "text.ps", "text", kTextPages));
+        usVector.add(ours("text", g_work / "text.txt", "vector" + n, true));
+        gsVector.add(ghostscriptVector(g_work / "text.ps", "vector"));
         usPhoto.add(ours("pbm", g_work / "photo.pbm", "photo" + n));
         gsPhoto.add(ghostscript(g_work / "photo.ps", "photo", kPhotoPages));
     }
@@ -267,6 +312,7 @@ int main(int argc, char** argv) {
     std::printf("medians of %d interleaved runs\n", repetitions);
     report("text", kTextPages, usText, gsText);
     report("photo", kPhotoPages, usPhoto, gsPhoto);
+    reportVector(kTextPages, usVector, usText, gsVector);
     orvia::spool::stopSpooler();
     fs::remove_all(g_work, ec);
     return 0;

@@ -2,6 +2,7 @@
 // clip boxes, pens and dashes, pattern downloads; image rows coded by PackBits (decoded back by
 // libtiff through tifftopnm) and by delta rows (decoded back by the job reader).
 #include "driver/rendercore/vector.h"
+#include "driver/rendercore/vector_text.h"
 
 #include "driver/tools/jobdump/vector_page.h"
 #include "platform/ddi/engine.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <fstream>
 #include <memory>
@@ -504,6 +506,222 @@ TEST(VectorBlt, EveryRasterOperationEqualsTheEngineBlit) {
         EngDeleteSurface(backH);
         EngDeleteSurface(srcH);
     }
+}
+
+} // namespace
+
+namespace {
+
+Bytes fontName(const std::string& name) {
+    Bytes b{0xC8, 0xC1, BYTE(name.size()), 0};
+    b.insert(b.end(), name.begin(), name.end());
+    b.push_back(0xF8);
+    b.push_back(0xA8);
+    return b;
+}
+
+orvia::rendercore::TextContext bitmapContext(const std::string& face, unsigned glyphs,
+                                             std::uint64_t realization) {
+    orvia::rendercore::TextContext tc;
+    tc.mode = 2;
+    tc.trueType = true;
+    tc.faceName = face;
+    tc.glyphCount = glyphs;
+    tc.realization = realization;
+    return tc;
+}
+
+TEST(VectorText, RunsWriteCodesAndAdvancesInTheirSmallestForm) {
+    struct Case {
+        const char* name;
+        std::vector<unsigned> codes;
+        std::vector<POINTL> positions;
+        Bytes want;
+    } cases[] = {
+        {"three glyphs, advances of 30",
+         {0x41, 0x42, 0x43},
+         {{100, 200}, {130, 200}, {160, 200}},
+         {0xD3, 100,  0,    200,  0,    0xF8, 0x4C, 0x6B, 0xC8, 0xC1, 3,    0,    0x41, 0x42,
+          0x43, 0xF8, 0xAB, 0xC8, 0xC1, 3,    0,    30,   30,   0,    0xF8, 0xAF, 0xA8}},
+        {"a negative advance and a wide code",
+         {0x141, 0x42},
+         {{10, 20}, {5, 20}},
+         {0xD3, 10,   0,    20,   0,    0xF8, 0x4C, 0x6B, 0xC9, 0xC1, 2, 0,    0x41, 0x01, 0x42,
+          0,    0xF8, 0xAB, 0xCB, 0xC1, 2,    0,    0xFB, 0xFF, 0,    0, 0xF8, 0xAF, 0xA8}},
+        {"one glyph at a negative x", {7}, {{-3, 40}}, {0xD3, 0,    0,    0,  0, 0xF8, 0x4C, 0x6B,
+                                                        0xD3, 0xFD, 0xFF, 40, 0, 0xF8, 0x4C, 0x6B,
+                                                        0xC8, 0xC1, 1,    0,  7, 0xF8, 0xAB, 0xA8}},
+        {"vertical advances only",
+         {1, 2},
+         {{0, 0}, {0, 300}},
+         {0xD3, 0,    0,    0,    0, 0xF8, 0x4C, 0x6B, 0xC8, 0xC1, 2,    0,    1,   2,
+          0xF8, 0xAB, 0xC9, 0xC1, 2, 0,    0x2C, 0x01, 0,    0,    0xF8, 0xB0, 0xA8}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = openPage();
+        ASSERT_TRUE(writeTextRun(*p, c.codes, c.positions));
+        EXPECT_EQ(written(*p), c.want);
+    }
+}
+
+TEST(FontDownload, BitmapFontHeaderAtTheDeviceResolution) {
+    auto p = openPage();
+    auto tc = bitmapContext("Arial", 200, 1);
+    ASSERT_TRUE(downloadFontHeader(*p, tc, 5));
+    Bytes want = fontName("NArial:0");
+    Bytes rest{0xC0, 0, 0xF8, 0xA9, 0x4F, 0xC1, 0x18, 0,    0xF8, 0xA7, 0x50, 0xFA, 0x18, 0,
+               0,    0, 0,    0,    0,    0,    0xFE, 0,    0,    0xC8, 0x42, 0x52, 0,    0,
+               0,    4, 2,    0x58, 2,    0x58, 0xFF, 0xFF, 0,    0,    0,    0,    0x51};
+    want.insert(want.end(), rest.begin(), rest.end());
+    EXPECT_EQ(written(*p), want);
+    // The same font again: nothing more.
+    auto again = bitmapContext("Arial", 200, 1);
+    ASSERT_TRUE(downloadFontHeader(*p, again, 5));
+    EXPECT_EQ(again.record, tc.record);
+    EXPECT_TRUE(written(*p).empty());
+}
+
+TEST(FontDownload, GlyphCountsTheHeaderCannotHoldAreRefused) {
+    for (unsigned glyphs : {0u, 65536u, 70000u}) {
+        SCOPED_TRACE(glyphs);
+        auto p = openPage();
+        auto tc = bitmapContext("Big", glyphs, 9);
+        EXPECT_FALSE(downloadFontHeader(*p, tc, 1));
+        EXPECT_TRUE(written(*p).empty());
+        EXPECT_EQ(tc.record, nullptr);
+    }
+    auto p = openPage();
+    auto tc = bitmapContext("Big", 65535, 9);
+    EXPECT_TRUE(downloadFontHeader(*p, tc, 1));
+}
+
+// With every slot taken, the font used longest ago leaves the device (then the one with the
+// fewest glyphs, then the lowest id); with 30 slots a bitmap font is sent afresh once its glyphs
+// would pass 1,024.
+TEST(FontDownload, FullSlotTablesAndTheBitmapRefresh) {
+    for (DWORD caps : {0u, 0x20u}) {
+        SCOPED_TRACE(caps);
+        auto p = openPage();
+        p->flFontCaps = caps;
+        const unsigned slots = caps ? 30 : 3;
+        std::vector<orvia::rendercore::TextContext> fonts;
+        for (unsigned i = 0; i < slots; ++i) {
+            p->cPagesStarted = 1 + i % 2; // every second font was used on a later page
+            fonts.push_back(bitmapContext("F", 10, 100 + i));
+            ASSERT_TRUE(downloadFontHeader(*p, fonts.back(), 1));
+        }
+        written(*p);
+        p->cPagesStarted = 5;
+        auto extra = bitmapContext("F", 10, 999);
+        ASSERT_TRUE(downloadFontHeader(*p, extra, 1));
+        Bytes out = written(*p);
+        // The first font (page 1, id 0) is removed before the new header.
+        Bytes removal = fontName("NF:0");
+        removal.push_back(0x55);
+        Bytes header = fontName("NF:" + std::to_string(slots));
+        auto at = std::search(out.begin(), out.end(), removal.begin(), removal.end());
+        auto headerAt = std::search(out.begin(), out.end(), header.begin(), header.end());
+        EXPECT_NE(at, out.end());
+        EXPECT_LT(headerAt, at);
+        EXPECT_FALSE(fonts[0].record->onDevice);
+        EXPECT_EQ(orvia::rendercore::findDownloadFont(*p, fonts[0]), nullptr);
+        EXPECT_NE(orvia::rendercore::findDownloadFont(*p, fonts[1]), nullptr);
+        // A font that reaches 1,024 glyphs.
+        extra.record->glyphs = 1000;
+        auto more = bitmapContext("F", 10, 999);
+        ASSERT_TRUE(downloadFontHeader(*p, more, 30));
+        if (caps) {
+            EXPECT_NE(more.record, extra.record);
+            Bytes gone = fontName("NF:" + std::to_string(slots));
+            gone.push_back(0x55);
+            Bytes o = written(*p);
+            EXPECT_NE(std::search(o.begin(), o.end(), gone.begin(), gone.end()), o.end());
+        } else {
+            EXPECT_EQ(more.record, extra.record);
+        }
+    }
+}
+
+Bytes readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Two faces in one collection file: each face's table offsets moved by where it now starts.
+Bytes collectionOf(const std::vector<Bytes>& faces) {
+    auto be32at = [](const Bytes& d, std::size_t at) {
+        return std::uint32_t(d[at]) << 24 | std::uint32_t(d[at + 1]) << 16 |
+               std::uint32_t(d[at + 2]) << 8 | d[at + 3];
+    };
+    Bytes out{'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, BYTE(faces.size())};
+    std::size_t base = 12 + 4 * faces.size();
+    std::vector<std::size_t> starts;
+    for (const Bytes& f : faces) {
+        starts.push_back(base);
+        base += (f.size() + 3) & ~std::size_t(3);
+    }
+    for (std::size_t s : starts) {
+        for (int k = 3; k >= 0; --k) {
+            out.push_back(BYTE(s >> (8 * k)));
+        }
+    }
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        Bytes f = faces[i];
+        unsigned n = unsigned(f[4] << 8 | f[5]);
+        for (unsigned t = 0; t < n; ++t) {
+            std::size_t rec = 12 + std::size_t(t) * 16 + 8;
+            std::uint32_t off = be32at(f, rec) + std::uint32_t(starts[i]);
+            for (int k = 0; k < 4; ++k) {
+                f[rec + std::size_t(k)] = BYTE(off >> (8 * (3 - k)));
+            }
+        }
+        f.resize((f.size() + 3) & ~std::size_t(3), 0);
+        out.insert(out.end(), f.begin(), f.end());
+    }
+    return out;
+}
+
+TEST(TrueTypeFile, CollectionFaceAndTablesBeyondTheFile) {
+    const fs::path dir = "/usr/share/fonts/truetype/dejavu";
+    Bytes regular = readFile(dir / "DejaVuSans.ttf"), bold = readFile(dir / "DejaVuSans-Bold.ttf");
+    ASSERT_FALSE(regular.empty());
+    ASSERT_FALSE(bold.empty());
+    Bytes ttc = collectionOf({regular, bold});
+    TrueTypeFile boldFace, alone;
+    ASSERT_TRUE(alone.open(bold));
+    auto os2 = alone.table("OS/2");
+    ASSERT_GE(os2.size(), 42u);
+    std::uint8_t panose[10];
+    std::copy(os2.begin() + 32, os2.begin() + 42, panose);
+    EXPECT_EQ(TrueTypeFile::faceCount(ttc), 2u);
+    EXPECT_EQ(TrueTypeFile::selectCollectionFace(ttc, panose, 0), 1u);
+    ASSERT_TRUE(boldFace.open(ttc, 1));
+    auto a = boldFace.table("head"), b = alone.table("head");
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end()));
+    // The font header's segment for the collection's face carries that face's tables.
+    for (bool classOne : {false, true}) {
+        Bytes gt = orvia::rendercore::trueTypeSegment(boldFace, classOne);
+        auto head = alone.table("head"), hmtx = alone.table("hmtx");
+        EXPECT_NE(std::search(gt.begin(), gt.end(), head.begin(), head.end()), gt.end());
+        EXPECT_EQ(std::search(gt.begin(), gt.end(), hmtx.begin(), hmtx.end()) != gt.end(),
+                  !classOne);
+        EXPECT_EQ(gt[5], classOne ? 6 : 8); // gdir, cvt, fpgm, head, (hhea, hmtx,) maxp, prep
+    }
+    // A table record that reaches beyond the file refuses the face.
+    Bytes cut = regular;
+    cut.resize(cut.size() / 2);
+    TrueTypeFile broken;
+    EXPECT_FALSE(broken.open(cut));
+    Bytes tooFar = regular;
+    tooFar[12 + 12] = 0x7F; // the first table's length
+    EXPECT_FALSE(broken.open(tooFar));
+    EXPECT_FALSE(broken.open(Bytes{'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, 9}, 3));
+    // A glyph id beyond the count has no glyph; the cmap finds the face's glyph of 'A'.
+    EXPECT_FALSE(alone.glyph(alone.glyphCount()).has_value());
+    auto a1 = alone.cmapLookup('A');
+    ASSERT_TRUE(a1.has_value());
+    EXPECT_TRUE(alone.glyph(*a1).has_value());
 }
 
 } // namespace

@@ -1,0 +1,21 @@
+// Records drawn through several functions of the graphics layer (see player_extra.cpp).
+#pragma once
+
+#include "platform/emf/records.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace orvia::emf {
+
+void playTransparentBlt(HDC hdc, const EmrTransparentBlt& t, const BITMAPINFO* info,
+                        const void* bits);
+void playGradientRect(HDC hdc, const TriVertex& a, const TriVertex& b, bool vertical);
+void playGradientTriangle(HDC hdc, const TriVertex& a, const TriVertex& b, const TriVertex& c);
+// Moves the clip region by a logical offset.
+void offsetClip(HDC hdc, int dx, int dy);
+// The characters of glyph indices of the DC's font.
+QString charactersOfGlyphs(HDC hdc, const std::vector<char16_t>& glyphs);
+
+} // namespace orvia::emf

@@ -1,0 +1,863 @@
+// The recording DC: the graphics layer hands it every drawing call made on the DC; before each
+// one the recorder writes the records that bring the picture's state (objects, colours, modes,
+// transforms, clip, current position) to the DC's own, then the call's record.
+#include "platform/emf/metafile.h"
+#include "platform/emf/writer.h"
+
+#include "platform/gdi/internal.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string_view>
+
+namespace orvia::emf {
+namespace {
+
+using gdi::DcState;
+using gdi::DeviceContext;
+using gdi::RecordedCall;
+using gdi::RecordedOp;
+
+template <class T> std::span<const BYTE> bytesOf(const T& v) {
+    return {reinterpret_cast<const BYTE*>(&v), sizeof v};
+}
+
+void append(std::vector<BYTE>& out, const void* p, std::size_t n) {
+    const BYTE* b = static_cast<const BYTE*>(p);
+    out.insert(out.end(), b, b + n);
+}
+template <class T> void append(std::vector<BYTE>& out, const T& v) {
+    append(out, &v, sizeof v);
+}
+void pad4(std::vector<BYTE>& out) {
+    out.resize((out.size() + 3) / 4 * 4, 0);
+}
+
+bool sameXform(const QTransform& a, const QTransform& b) {
+    return a == b;
+}
+
+// What the picture's records have set so far.
+struct PictureState {
+    DcState st;
+    QTransform world;
+    DWORD pen{STOCK_OBJECT_FLAG | BLACK_PEN};
+    DWORD brush{STOCK_OBJECT_FLAG | WHITE_BRUSH};
+    DWORD font{STOCK_OBJECT_FLAG | SYSTEM_FONT};
+};
+
+class Recorder final : public gdi::DcRecorder {
+public:
+    Recorder(SIZE device, SIZE mm, SIZE um, std::optional<RECT> frame, std::u16string description,
+             std::string fileName)
+        : writer_(device, um, frame.value_or(RECT{0, 0, 0, 0}), std::move(description)),
+          frame_(frame), fileName_(std::move(fileName)), device_(device), um_(um) {
+        state_.st = DcState{};
+        state_.st.mapMode = MM_TEXT;
+    }
+
+    BOOL record(HDC hdc, const RecordedCall& c) override;
+    std::vector<BYTE> finish();
+    const std::string& fileName() const { return fileName_; }
+
+private:
+    void sync(HDC hdc, DeviceContext& dc, bool position);
+    void syncObjects(DeviceContext& dc);
+    DWORD indexFor(HGDIOBJ object, DeviceContext& dc);
+    DWORD newIndex();
+    void selectIndex(DWORD index, DWORD& current);
+    void syncClip(DeviceContext& dc);
+    void touchLogical(DeviceContext& dc, QRectF logical);
+    void touchPoints(DeviceContext& dc, const POINT* pts, int n);
+    void polyRecord(DWORD type32, DWORD type16, const POINT* pts, int n);
+    void bitsRecord(DeviceContext& dc, const RecordedCall& c);
+    bool sourceRecord(DeviceContext& dc, const RecordedCall& c);
+    void textRecord(DeviceContext& dc, const RecordedCall& c);
+
+    EmfWriter writer_;
+    std::optional<RECT> frame_;
+    std::string fileName_;
+    SIZE device_;
+    SIZE um_;
+    PictureState state_;
+    bool stateWritten_{false};
+    std::optional<QRegion> clip_;
+    POINT current_{0, 0};
+    struct Recorded {
+        DWORD index;
+        std::vector<BYTE> content;
+    };
+    std::map<HGDIOBJ, Recorded> objects_;
+    std::vector<DWORD> freeIndices_;
+    DWORD lastIndex_{0};
+};
+
+DWORD stockIndexOf(HGDIOBJ h) {
+    for (int i = 0; i <= DC_PEN; ++i) {
+        if (GetStockObject(i) == h) {
+            return STOCK_OBJECT_FLAG | DWORD(i);
+        }
+    }
+    return 0;
+}
+
+DWORD Recorder::newIndex() {
+    if (!freeIndices_.empty()) {
+        DWORD i = freeIndices_.back();
+        freeIndices_.pop_back();
+        return i;
+    }
+    return ++lastIndex_;
+}
+
+// The object's creation record (without its index) as its content: an object whose content
+// changed under the same handle is recorded again.
+std::vector<BYTE> creation(HGDIOBJ h, DWORD& type) {
+    std::vector<BYTE> out;
+    gdi::GdiObject* o = gdi::objectOf(h);
+    if (!o) {
+        return out;
+    }
+    switch (o->kind) {
+    case gdi::Kind::Pen: {
+        auto* p = static_cast<gdi::PenObject*>(o);
+        type = EMR_CREATEPEN;
+        append(out, p->pen);
+        break;
+    }
+    case gdi::Kind::Brush: {
+        auto* b = static_cast<gdi::BrushObject*>(o);
+        if (b->pattern.empty()) {
+            type = EMR_CREATEBRUSHINDIRECT;
+            DWORD v[3] = {b->brush.lbStyle == BS_HATCHED || b->brush.lbStyle == BS_NULL
+                              ? b->brush.lbStyle
+                              : BS_SOLID,
+                          b->brush.lbColor, DWORD(b->brush.lbHatch)};
+            append(out, v);
+            break;
+        }
+        // A pattern: a monochrome pattern keeps its 0 and 1 for the DC's colours, any other
+        // becomes a 32-bit pattern.
+        int w = b->patternWidth, hgt = b->patternHeight;
+        BITMAPINFOHEADER bh{};
+        bh.biSize = sizeof bh;
+        bh.biWidth = w;
+        bh.biHeight = hgt;
+        bh.biPlanes = 1;
+        bh.biBitCount = b->patternMono ? 1 : 32;
+        std::size_t stride = b->patternMono ? std::size_t((w + 31) / 32 * 4) : std::size_t(w) * 4;
+        bh.biSizeImage = DWORD(stride * std::size_t(hgt));
+        std::vector<BYTE> bits(bh.biSizeImage, 0);
+        for (int y = 0; y < hgt; ++y) {
+            BYTE* row = bits.data() + std::size_t(hgt - 1 - y) * stride;
+            for (int x = 0; x < w; ++x) {
+                std::uint32_t px = b->pattern[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+                if (b->patternMono) {
+                    if (px & 1) {
+                        row[x / 8] |= BYTE(0x80 >> (x % 8));
+                    }
+                } else {
+                    std::memcpy(row + x * 4, &px, 4);
+                }
+            }
+        }
+        DWORD headerSize = DWORD(sizeof bh + (b->patternMono ? 8 : 0));
+        type = b->patternMono ? EMR_CREATEMONOBRUSH : EMR_CREATEDIBPATTERNBRUSHPT;
+        // usage, header offset and size, bits offset and size (offsets from the record start)
+        DWORD fixed[5] = {DIB_RGB_COLORS, 32, headerSize, 32 + headerSize, DWORD(bits.size())};
+        append(out, fixed);
+        append(out, bh);
+        if (b->patternMono) {
+            RGBQUAD table[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+            append(out, table);
+        }
+        append(out, bits.data(), bits.size());
+        break;
+    }
+    case gdi::Kind::Font: {
+        auto* f = static_cast<gdi::FontObject*>(o);
+        type = EMR_EXTCREATEFONTINDIRECTW;
+        const LOGFONT& lf = f->logFont;
+        LogFontW w{};
+        w.height = lf.lfHeight;
+        w.width = lf.lfWidth;
+        w.escapement = lf.lfEscapement;
+        w.orientation = lf.lfOrientation;
+        w.weight = lf.lfWeight;
+        w.italic = lf.lfItalic;
+        w.underline = lf.lfUnderline;
+        w.strikeOut = lf.lfStrikeOut;
+        w.charSet = lf.lfCharSet;
+        w.outPrecision = lf.lfOutPrecision;
+        w.clipPrecision = lf.lfClipPrecision;
+        w.quality = lf.lfQuality;
+        w.pitchAndFamily = lf.lfPitchAndFamily;
+        QString face =
+            QString::fromUtf8(lf.lfFaceName, qsizetype(strnlen(lf.lfFaceName, LF_FACESIZE)));
+        std::memcpy(w.faceName, face.utf16(), std::min<std::size_t>(face.size(), 31) * 2);
+        append(out, w);
+        // The rest of the extended logical font (full name, style, version, panose) is empty.
+        out.resize(out.size() + 228, 0);
+        break;
+    }
+    default:
+        break;
+    }
+    return out;
+}
+
+DWORD Recorder::indexFor(HGDIOBJ h, DeviceContext&) {
+    if (DWORD stock = stockIndexOf(h)) {
+        return stock;
+    }
+    DWORD type = 0;
+    std::vector<BYTE> content = creation(h, type);
+    if (content.empty()) {
+        return 0;
+    }
+    auto it = objects_.find(h);
+    if (it != objects_.end() && it->second.content == content) {
+        return it->second.index;
+    }
+    DWORD index = newIndex();
+    std::vector<BYTE> body;
+    append(body, index);
+    append(body, content.data(), content.size());
+    writer_.record(type, body);
+    if (it != objects_.end()) {
+        // The handle's old object is no longer reachable from the program: free its index
+        // unless a selection still names it.
+        DWORD old = it->second.index;
+        if (old != state_.pen && old != state_.brush && old != state_.font) {
+            writer_.record(EMR_DELETEOBJECT, {std::int32_t(old)});
+            freeIndices_.push_back(old);
+        }
+        it->second = {index, std::move(content)};
+    } else {
+        objects_.emplace(h, Recorded{index, std::move(content)});
+    }
+    writer_.setHandles(WORD(std::min<DWORD>(lastIndex_ + 1, 0xFFFF)));
+    return index;
+}
+
+void Recorder::selectIndex(DWORD index, DWORD& current) {
+    if (index && index != current) {
+        writer_.record(EMR_SELECTOBJECT, {std::int32_t(index)});
+        current = index;
+    }
+}
+
+void Recorder::syncObjects(DeviceContext& dc) {
+    selectIndex(indexFor(dc.st.pen, dc), state_.pen);
+    selectIndex(indexFor(dc.st.brush, dc), state_.brush);
+    selectIndex(indexFor(dc.st.font, dc), state_.font);
+}
+
+void Recorder::syncClip(DeviceContext& dc) {
+    if (dc.st.clip == clip_) {
+        return;
+    }
+    clip_ = dc.st.clip;
+    if (!clip_) {
+        writer_.record(EMR_EXTSELECTCLIPRGN, {0, RGN_COPY});
+        return;
+    }
+    std::vector<BYTE> body;
+    std::vector<RECT> rects;
+    for (const QRect& r : *clip_) {
+        rects.push_back({r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+    }
+    QRect b = clip_->boundingRect();
+    DWORD header[4] = {32, 1, DWORD(rects.size()), DWORD(rects.size() * 16)};
+    RECT bounds{b.left(), b.top(), b.right() + 1, b.bottom() + 1};
+    DWORD size = DWORD(32 + rects.size() * 16);
+    append(body, size);
+    append(body, DWORD(RGN_COPY));
+    append(body, header);
+    append(body, bounds);
+    append(body, rects.data(), rects.size() * sizeof(RECT));
+    writer_.record(EMR_EXTSELECTCLIPRGN, body);
+}
+
+void Recorder::sync(HDC, DeviceContext& dc, bool position) {
+    DcState& r = state_.st;
+    const DcState& s = dc.st;
+    if (!stateWritten_) {
+        // Readers start from their own defaults; the first drawing states every value once.
+        r.textColor = ~s.textColor;
+        r.bkColor = ~s.bkColor;
+        r.bkMode = -1;
+        r.rop2 = -1;
+        r.stretchMode = -1;
+        r.polyFillMode = -1;
+        r.textAlign = ~s.textAlign;
+        stateWritten_ = true;
+    }
+    if (s.mapMode != r.mapMode) {
+        writer_.record(EMR_SETMAPMODE, {s.mapMode});
+        r.mapMode = s.mapMode;
+    }
+    if (s.mapMode == MM_ISOTROPIC || s.mapMode == MM_ANISOTROPIC) {
+        if (s.windowExt.cx != r.windowExt.cx || s.windowExt.cy != r.windowExt.cy) {
+            writer_.record(EMR_SETWINDOWEXTEX, {s.windowExt.cx, s.windowExt.cy});
+            r.windowExt = s.windowExt;
+        }
+        if (s.viewportExt.cx != r.viewportExt.cx || s.viewportExt.cy != r.viewportExt.cy) {
+            writer_.record(EMR_SETVIEWPORTEXTEX, {s.viewportExt.cx, s.viewportExt.cy});
+            r.viewportExt = s.viewportExt;
+        }
+    }
+    if (s.windowOrg.x != r.windowOrg.x || s.windowOrg.y != r.windowOrg.y) {
+        writer_.record(EMR_SETWINDOWORGEX, {s.windowOrg.x, s.windowOrg.y});
+        r.windowOrg = s.windowOrg;
+    }
+    if (s.viewportOrg.x != r.viewportOrg.x || s.viewportOrg.y != r.viewportOrg.y) {
+        writer_.record(EMR_SETVIEWPORTORGEX, {s.viewportOrg.x, s.viewportOrg.y});
+        r.viewportOrg = s.viewportOrg;
+    }
+    QTransform world = s.graphicsMode == GM_ADVANCED ? s.world : QTransform();
+    if (!sameXform(world, state_.world)) {
+        XFORM x{float(world.m11()), float(world.m12()), float(world.m21()),
+                float(world.m22()), float(world.dx()),  float(world.dy())};
+        writer_.record(EMR_SETWORLDTRANSFORM, x);
+        state_.world = world;
+    }
+    auto setting = [&](auto& mine, auto theirs, DWORD type) {
+        if (mine != theirs) {
+            writer_.record(type, {std::int32_t(theirs)});
+            mine = theirs;
+        }
+    };
+    setting(r.textColor, s.textColor, EMR_SETTEXTCOLOR);
+    setting(r.bkColor, s.bkColor, EMR_SETBKCOLOR);
+    setting(r.bkMode, s.bkMode, EMR_SETBKMODE);
+    setting(r.rop2, s.rop2, EMR_SETROP2);
+    setting(r.stretchMode, s.stretchMode, EMR_SETSTRETCHBLTMODE);
+    setting(r.polyFillMode, s.polyFillMode, EMR_SETPOLYFILLMODE);
+    setting(r.textAlign, s.textAlign, EMR_SETTEXTALIGN);
+    if (s.brushOrg.x != r.brushOrg.x || s.brushOrg.y != r.brushOrg.y) {
+        writer_.record(EMR_SETBRUSHORGEX, {s.brushOrg.x, s.brushOrg.y});
+        r.brushOrg = s.brushOrg;
+    }
+    syncObjects(dc);
+    syncClip(dc);
+    if (position && (s.current.x != current_.x || s.current.y != current_.y)) {
+        writer_.record(EMR_MOVETOEX, {s.current.x, s.current.y});
+        current_ = s.current;
+    }
+}
+
+void Recorder::touchLogical(DeviceContext& dc, QRectF logical) {
+    QRect d = dc.pageTransform().mapRect(logical.normalized()).toAlignedRect();
+    writer_.touch({d.left(), d.top(), d.right() + 1, d.bottom() + 1});
+}
+
+void Recorder::touchPoints(DeviceContext& dc, const POINT* pts, int n) {
+    if (n <= 0) {
+        return;
+    }
+    QPolygonF poly;
+    for (int i = 0; i < n; ++i) {
+        poly << QPointF(pts[i].x, pts[i].y);
+    }
+    touchLogical(dc, poly.boundingRect());
+}
+
+RECT logicalBounds(const POINT* pts, int n) {
+    RECT b{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
+    for (int i = 1; i < n; ++i) {
+        b.left = std::min(b.left, pts[i].x);
+        b.top = std::min(b.top, pts[i].y);
+        b.right = std::max(b.right, pts[i].x);
+        b.bottom = std::max(b.bottom, pts[i].y);
+    }
+    return b;
+}
+
+bool fits16(const POINT* pts, int n) {
+    return std::all_of(pts, pts + n, [](const POINT& p) {
+        return p.x >= -32768 && p.x <= 32767 && p.y >= -32768 && p.y <= 32767;
+    });
+}
+
+void Recorder::polyRecord(DWORD type32, DWORD type16, const POINT* pts, int n) {
+    std::vector<BYTE> body;
+    append(body, logicalBounds(pts, n));
+    append(body, DWORD(n));
+    bool small = fits16(pts, n);
+    for (int i = 0; i < n; ++i) {
+        if (small) {
+            std::int16_t xy[2] = {std::int16_t(pts[i].x), std::int16_t(pts[i].y)};
+            append(body, xy);
+        } else {
+            append(body, pts[i]);
+        }
+    }
+    writer_.record(small ? type16 : type32, body);
+}
+
+// A packed copy of the caller's bitmap: header and colour table, then `rows` rows of bits.
+bool packDib(const BITMAPINFO* info, const void* bits, UINT usage, std::uint64_t rows,
+             std::vector<BYTE>& header, std::vector<BYTE>& data) {
+    if (!info || !bits || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) {
+        return false;
+    }
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    if (h.biWidth <= 0 || h.biWidth > 65535 || h.biBitCount == 0 || h.biBitCount > 32 ||
+        (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS)) {
+        return false;
+    }
+    std::size_t table = 0;
+    if (h.biBitCount <= 8) {
+        DWORD colors =
+            h.biClrUsed && h.biClrUsed <= (1u << h.biBitCount) ? h.biClrUsed : (1u << h.biBitCount);
+        table = colors * (usage == DIB_PAL_COLORS ? 2 : 4);
+    } else if (h.biCompression == BI_BITFIELDS) {
+        table = 12;
+    }
+    header.assign(reinterpret_cast<const BYTE*>(info),
+                  reinterpret_cast<const BYTE*>(info) + sizeof(BITMAPINFOHEADER) + table);
+    reinterpret_cast<BITMAPINFOHEADER*>(header.data())->biSize = sizeof(BITMAPINFOHEADER);
+    pad4(header);
+    std::uint64_t stride = (std::uint64_t(h.biWidth) * h.biBitCount + 31) / 32 * 4;
+    data.assign(static_cast<const BYTE*>(bits), static_cast<const BYTE*>(bits) + stride * rows);
+    return true;
+}
+
+void Recorder::bitsRecord(DeviceContext& dc, const RecordedCall& c) {
+    const BITMAPINFOHEADER& h = c.info->bmiHeader;
+    LONG fullRows = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    bool toDevice = c.op == RecordedOp::SetDIBitsToDevice;
+    std::uint64_t rows =
+        toDevice ? std::min<std::uint64_t>(DWORD(c.v[7]), DWORD(fullRows)) : DWORD(fullRows);
+    std::vector<BYTE> header, data;
+    if (!packDib(c.info, c.bits, UINT(c.v[8]), rows, header, data)) {
+        return;
+    }
+    if (toDevice) {
+        // bounds, x, y, xSrc, ySrc, cx, cy, dib refs, usage, start scan, scans
+        DWORD fixedSize = 8 + sizeof(EmrSetDiBitsToDevice);
+        EmrSetDiBitsToDevice s{};
+        s.xDest = c.v[0], s.yDest = c.v[1], s.cxSrc = c.v[2], s.cySrc = c.v[3];
+        s.xSrc = c.v[4], s.ySrc = c.v[5];
+        s.iStartScan = DWORD(c.v[6]);
+        s.cScans = DWORD(rows);
+        s.usage = DWORD(c.v[8]);
+        s.dib = {fixedSize, DWORD(header.size()), DWORD(fixedSize + header.size()),
+                 DWORD(data.size())};
+        QRectF r(c.v[0], c.v[1], c.v[2], c.v[3]);
+        s.bounds = {LONG(r.left()), LONG(r.top()), LONG(r.right()) - 1, LONG(r.bottom()) - 1};
+        touchLogical(dc, r);
+        std::vector<BYTE> body;
+        append(body, s);
+        append(body, header.data(), header.size());
+        append(body, data.data(), data.size());
+        writer_.record(EMR_SETDIBITSTODEVICE, body);
+        return;
+    }
+    DWORD fixedSize = 8 + sizeof(EmrStretchDiBits);
+    EmrStretchDiBits s{};
+    s.xDest = c.v[0], s.yDest = c.v[1], s.cxDest = c.v[2], s.cyDest = c.v[3];
+    s.xSrc = c.v[4], s.ySrc = c.v[5], s.cxSrc = c.v[6], s.cySrc = c.v[7];
+    s.usage = DWORD(c.v[8]);
+    s.rop = DWORD(c.v[9]);
+    s.dib = {fixedSize, DWORD(header.size()), DWORD(fixedSize + header.size()), DWORD(data.size())};
+    QRectF r = QRectF(c.v[0], c.v[1], c.v[2], c.v[3]).normalized();
+    s.bounds = {LONG(r.left()), LONG(r.top()), LONG(r.right()) - 1, LONG(r.bottom()) - 1};
+    touchLogical(dc, r);
+    std::vector<BYTE> body;
+    append(body, s);
+    append(body, header.data(), header.size());
+    append(body, data.data(), data.size());
+    writer_.record(EMR_STRETCHDIBITS, body);
+}
+
+// BitBlt and StretchBlt: the source's pixels go with the record as a 24-bit bitmap.
+bool Recorder::sourceRecord(DeviceContext& dc, const RecordedCall& c) {
+    int x = c.v[0], y = c.v[1], w = c.v[2], h = c.v[3];
+    int xs = c.v[4], ys = c.v[5], ws = c.v[6], hs = c.v[7];
+    DWORD rop = DWORD(c.v[8]);
+    BYTE code = BYTE(rop >> 16);
+    bool usesSource = ((code >> 2) ^ code) & 0x33;
+    bool stretch = ws != w || hs != h;
+    EmrStretchBlt s{};
+    EmrBitBlt& b = s.blt;
+    b.xDest = x, b.yDest = y, b.cxDest = w, b.cyDest = h;
+    b.rop = rop;
+    b.xformSrc = {1, 0, 0, 1, 0, 0};
+    QRectF r = QRectF(x, y, w, h).normalized();
+    b.bounds = {LONG(r.left()), LONG(r.top()), LONG(r.right()) - 1, LONG(r.bottom()) - 1};
+    s.cxSrc = ws, s.cySrc = hs;
+    std::vector<BYTE> header, data;
+    if (usesSource) {
+        DeviceContext* sdc = gdi::dcOf(c.source);
+        gdi::Surface* ss = sdc ? sdc->surface() : nullptr;
+        if (!ss) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return false;
+        }
+        ss->pull();
+        QRect sr = gdi::deviceRect(*sdc, xs, ys, xs + ws, ys + hs)
+                       .intersected(QRect(0, 0, ss->width(), ss->height()));
+        if (sr.isEmpty()) {
+            return false;
+        }
+        BITMAPINFOHEADER bh{};
+        bh.biSize = sizeof bh;
+        bh.biWidth = sr.width();
+        bh.biHeight = sr.height();
+        bh.biPlanes = 1;
+        bh.biBitCount = 24;
+        std::size_t stride = (std::size_t(sr.width()) * 3 + 3) / 4 * 4;
+        bh.biSizeImage = DWORD(stride * std::size_t(sr.height()));
+        append(header, bh);
+        data.assign(bh.biSizeImage, 0);
+        std::vector<QRgb> row(std::size_t(sr.width()));
+        for (int yy = 0; yy < sr.height(); ++yy) {
+            ss->readRow(sr.top() + yy, sr.left(), sr.width(), row.data());
+            BYTE* out = data.data() + std::size_t(sr.height() - 1 - yy) * stride;
+            for (int xx = 0; xx < sr.width(); ++xx) {
+                out[xx * 3] = BYTE(qBlue(row[std::size_t(xx)]));
+                out[xx * 3 + 1] = BYTE(qGreen(row[std::size_t(xx)]));
+                out[xx * 3 + 2] = BYTE(qRed(row[std::size_t(xx)]));
+            }
+        }
+        b.bkColorSrc = sdc->st.bkColor;
+        b.usageSrc = DIB_RGB_COLORS;
+        if (!stretch && (sr.width() != w || sr.height() != h)) {
+            stretch = false; // the bitmap is the part of the source that exists
+        }
+        s.cxSrc = sr.width(), s.cySrc = sr.height();
+    }
+    DWORD fixedSize = DWORD(8 + (stretch ? sizeof(EmrStretchBlt) : sizeof(EmrBitBlt)));
+    if (!header.empty()) {
+        b.dib = {fixedSize, DWORD(header.size()), DWORD(fixedSize + header.size()),
+                 DWORD(data.size())};
+    }
+    touchLogical(dc, r);
+    std::vector<BYTE> body;
+    if (stretch) {
+        append(body, s);
+    } else {
+        append(body, b);
+    }
+    append(body, header.data(), header.size());
+    append(body, data.data(), data.size());
+    writer_.record(stretch ? EMR_STRETCHBLT : EMR_BITBLT, body);
+    return true;
+}
+
+void Recorder::textRecord(DeviceContext& dc, const RecordedCall& c) {
+    QString text = QString::fromUtf8(c.text, qsizetype(c.textLength));
+    UINT options = UINT(c.v[2]) & (ETO_OPAQUE | ETO_CLIPPED);
+    EmrExtTextOut t{};
+    t.bounds = {0, 0, -1, -1};
+    t.graphicsMode = DWORD(dc.st.graphicsMode);
+    t.exScale = t.eyScale = 1.0f;
+    t.text.reference = {c.v[0], c.v[1]};
+    t.text.chars = DWORD(text.size());
+    t.text.offString = 8 + sizeof(EmrExtTextOut);
+    t.text.options = options;
+    t.text.rect = options && c.rect ? *c.rect : RECT{0, 0, -1, -1};
+    std::size_t stringBytes = std::size_t(text.size()) * 2;
+    std::size_t dxAt = (t.text.offString + stringBytes + 3) / 4 * 4;
+    t.text.offDx = c.dx ? DWORD(dxAt) : 0;
+    std::vector<BYTE> body;
+    append(body, t);
+    append(body, text.utf16(), stringBytes);
+    if (c.dx) {
+        body.resize(dxAt - 8, 0);
+        append(body, c.dx, std::size_t(text.size()) * 4);
+    }
+    writer_.record(EMR_EXTTEXTOUTW, body);
+    // The text's extent on the reference device, for the picture's bounds.
+    QRectF area(c.v[0], c.v[1], 1, 1);
+    if (auto* f = gdi::objectAs<gdi::FontObject>(dc.st.font, gdi::Kind::Font)) {
+        double hgt = std::abs(f->logFont.lfHeight) ? std::abs(f->logFont.lfHeight) : 16;
+        double width = c.dx ? 0 : hgt * text.size();
+        if (c.dx) {
+            for (int i = 0; i < text.size(); ++i) {
+                width += std::abs(c.dx[i]);
+            }
+        }
+        area = QRectF(c.v[0] - width, c.v[1] - hgt * 1.5, width * 2, hgt * 3);
+    }
+    if (options && c.rect) {
+        area |= QRectF(QPointF(c.rect->left, c.rect->top), QPointF(c.rect->right, c.rect->bottom));
+    }
+    touchLogical(dc, area);
+}
+
+BOOL Recorder::record(HDC hdc, const RecordedCall& c) {
+    DeviceContext* dc = gdi::dcOf(hdc);
+    if (!dc) {
+        return FALSE;
+    }
+    const int* v = c.v.data();
+    switch (c.op) {
+    case RecordedOp::LineTo:
+        sync(hdc, *dc, true);
+        writer_.record(EMR_LINETO, {v[0], v[1]});
+        touchLogical(*dc, QRectF(QPointF(current_.x, current_.y), QPointF(v[0], v[1])));
+        dc->st.current = current_ = {v[0], v[1]};
+        return TRUE;
+    case RecordedOp::Polyline:
+    case RecordedOp::Polygon:
+        if (!c.points || c.pointCount < 2) {
+            return FALSE;
+        }
+        sync(hdc, *dc, false);
+        polyRecord(c.op == RecordedOp::Polyline ? EMR_POLYLINE : EMR_POLYGON,
+                   c.op == RecordedOp::Polyline ? EMR_POLYLINE16 : EMR_POLYGON16, c.points,
+                   c.pointCount);
+        touchPoints(*dc, c.points, c.pointCount);
+        return TRUE;
+    case RecordedOp::PolyPolygon: {
+        if (!c.points || !c.counts || v[0] <= 0) {
+            return FALSE;
+        }
+        std::int64_t total = 0;
+        for (int i = 0; i < v[0]; ++i) {
+            if (c.counts[i] < 0) {
+                return FALSE;
+            }
+            total += c.counts[i];
+        }
+        sync(hdc, *dc, false);
+        int n = int(total);
+        bool small = fits16(c.points, n);
+        std::vector<BYTE> body;
+        append(body, logicalBounds(c.points, std::max(n, 1)));
+        append(body, DWORD(v[0]));
+        append(body, DWORD(n));
+        append(body, c.counts, std::size_t(v[0]) * 4);
+        for (int i = 0; i < n; ++i) {
+            if (small) {
+                std::int16_t xy[2] = {std::int16_t(c.points[i].x), std::int16_t(c.points[i].y)};
+                append(body, xy);
+            } else {
+                append(body, c.points[i]);
+            }
+        }
+        writer_.record(small ? EMR_POLYPOLYGON16 : EMR_POLYPOLYGON, body);
+        touchPoints(*dc, c.points, n);
+        return TRUE;
+    }
+    case RecordedOp::Rectangle:
+    case RecordedOp::Ellipse:
+    case RecordedOp::RoundRect:
+    case RecordedOp::Arc:
+    case RecordedOp::Pie: {
+        sync(hdc, *dc, false);
+        static const std::map<RecordedOp, std::pair<DWORD, int>> kinds{
+            {RecordedOp::Rectangle, {EMR_RECTANGLE, 4}},
+            {RecordedOp::Ellipse, {EMR_ELLIPSE, 4}},
+            {RecordedOp::RoundRect, {EMR_ROUNDRECT, 6}},
+            {RecordedOp::Arc, {EMR_ARC, 8}},
+            {RecordedOp::Pie, {EMR_PIE, 8}}};
+        auto [type, count] = kinds.at(c.op);
+        std::vector<BYTE> body;
+        append(body, v, std::size_t(count) * 4);
+        writer_.record(type, body);
+        touchLogical(*dc, QRectF(QPointF(v[0], v[1]), QPointF(v[2], v[3])));
+        return TRUE;
+    }
+    case RecordedOp::SetPixel:
+        sync(hdc, *dc, false);
+        writer_.record(EMR_SETPIXELV, {v[0], v[1], v[2]});
+        touchLogical(*dc, QRectF(v[0], v[1], 1, 1));
+        return TRUE;
+    case RecordedOp::FillRect: {
+        if (!c.rect) {
+            return FALSE;
+        }
+        HGDIOBJ brush = c.object;
+        if (reinterpret_cast<std::uintptr_t>(brush) <= 31) {
+            brush = GetSysColorBrush(int(reinterpret_cast<std::uintptr_t>(brush)) - 1);
+        }
+        sync(hdc, *dc, false);
+        DWORD previous = state_.brush;
+        selectIndex(indexFor(brush, *dc), state_.brush);
+        int w = c.rect->right - c.rect->left, h = c.rect->bottom - c.rect->top;
+        constexpr int kPatCopy = 0x00F00021;
+        sourceRecord(*dc, {.op = RecordedOp::StretchBlt,
+                           .v = {c.rect->left, c.rect->top, w, h, 0, 0, w, h, kPatCopy}});
+        selectIndex(previous, state_.brush);
+        return TRUE;
+    }
+    case RecordedOp::PatBlt: {
+        sync(hdc, *dc, false);
+        RecordedCall blt{.op = RecordedOp::StretchBlt,
+                         .v = {v[0], v[1], v[2], v[3], 0, 0, v[2], v[3], v[4]}};
+        return sourceRecord(*dc, blt) ? TRUE : FALSE;
+    }
+    case RecordedOp::StretchBlt:
+        sync(hdc, *dc, false);
+        return sourceRecord(*dc, c) ? TRUE : FALSE;
+    case RecordedOp::StretchDIBits:
+    case RecordedOp::SetDIBitsToDevice:
+        if (!c.info || !c.bits) {
+            return FALSE;
+        }
+        sync(hdc, *dc, false);
+        bitsRecord(*dc, c);
+        return TRUE;
+    case RecordedOp::ExtTextOut:
+        if (!c.text && c.textLength) {
+            return FALSE;
+        }
+        sync(hdc, *dc, (dc->st.textAlign & TA_UPDATECP) != 0);
+        textRecord(*dc, c);
+        return TRUE;
+    case RecordedOp::BeginPath:
+        sync(hdc, *dc, true);
+        writer_.record(EMR_BEGINPATH, {});
+        return TRUE;
+    case RecordedOp::EndPath:
+        writer_.record(EMR_ENDPATH, {});
+        return TRUE;
+    case RecordedOp::CloseFigure:
+        writer_.record(EMR_CLOSEFIGURE, {});
+        return TRUE;
+    case RecordedOp::AbortPath:
+        writer_.record(EMR_ABORTPATH, {});
+        return TRUE;
+    case RecordedOp::StrokePath:
+    case RecordedOp::FillPath:
+    case RecordedOp::StrokeAndFillPath: {
+        sync(hdc, *dc, false);
+        RECT b = writer_.bounds();
+        DWORD type = c.op == RecordedOp::StrokePath ? EMR_STROKEPATH
+                     : c.op == RecordedOp::FillPath ? EMR_FILLPATH
+                                                    : EMR_STROKEANDFILLPATH;
+        writer_.record(type, b);
+        return TRUE;
+    }
+    case RecordedOp::SelectClipPath:
+        writer_.record(EMR_SELECTCLIPPATH, {v[0]});
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+std::vector<BYTE> Recorder::finish() {
+    if (!frame_) {
+        // The frame of what was drawn, in 0.01 mm of the reference device.
+        RECT b = writer_.drew() ? writer_.bounds() : RECT{0, 0, 0, 0};
+        double fx = um_.cx / 10.0 / std::max<LONG>(device_.cx, 1);
+        double fy = um_.cy / 10.0 / std::max<LONG>(device_.cy, 1);
+        writer_.setFrame({LONG(std::floor(b.left * fx)), LONG(std::floor(b.top * fy)),
+                          LONG(std::ceil((b.right + 1) * fx)),
+                          LONG(std::ceil((b.bottom + 1) * fy))});
+    }
+    return writer_.finish();
+}
+
+// Two strings, each with its terminating zero, and a second zero at the end.
+template <class Char, class ToUtf16>
+std::u16string descriptionOf(const Char* text, ToUtf16 toUtf16) {
+    if (!text) {
+        return {};
+    }
+    std::u16string out;
+    const Char* p = text;
+    for (int part = 0; part < 2; ++part) {
+        std::basic_string_view<Char> s(p);
+        out += toUtf16(s);
+        out.push_back(u'\0');
+        p += s.size() + 1;
+        if (s.empty()) {
+            break;
+        }
+    }
+    out.push_back(u'\0');
+    return out;
+}
+
+HDC createRecording(HDC reference, LPCSTR fileName, const RECT* frame, std::u16string description) {
+    HDC ref = reference;
+    HDC screen = nullptr;
+    if (!ref) {
+        ref = screen = GetDC(nullptr);
+    }
+    if (!gdi::dcOf(ref)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    int dpiX = GetDeviceCaps(ref, LOGPIXELSX), dpiY = GetDeviceCaps(ref, LOGPIXELSY);
+    SIZE device{GetDeviceCaps(ref, HORZRES), GetDeviceCaps(ref, VERTRES)};
+    if (screen) {
+        ReleaseDC(nullptr, screen);
+    }
+    dpiX = dpiX > 0 ? dpiX : 96;
+    dpiY = dpiY > 0 ? dpiY : 96;
+    if (device.cx <= 0 || device.cy <= 0) {
+        // A reference without a page size (the screen of a program without a display):
+        // an A4 page at its resolution.
+        device = {LONG(std::lround(210 / 25.4 * dpiX)), LONG(std::lround(297 / 25.4 * dpiY))};
+    }
+    SIZE um{LONG(std::int64_t(device.cx) * 25400 / dpiX),
+            LONG(std::int64_t(device.cy) * 25400 / dpiY)};
+    SIZE mm{(um.cx + 500) / 1000, (um.cy + 500) / 1000};
+    if (fileName) {
+        // The file is made now, so a name that cannot be written fails here, not at the close.
+        std::ofstream probe(fileName, std::ios::binary | std::ios::trunc);
+        if (!probe) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return nullptr;
+        }
+    }
+    std::optional<RECT> fr;
+    if (frame && frame->right > frame->left && frame->bottom > frame->top) {
+        fr = *frame;
+    }
+    auto recorder = std::make_unique<Recorder>(device, mm, um, fr, std::move(description),
+                                               fileName ? fileName : "");
+    return gdi::createRecordingDc(std::move(recorder), device, dpiX, dpiY);
+}
+
+} // namespace
+} // namespace orvia::emf
+
+using namespace orvia::emf;
+
+HDC CreateEnhMetaFile(HDC reference, LPCSTR fileName, const RECT* frame, LPCSTR description) {
+    return createRecording(reference, fileName, frame,
+                           descriptionOf(description, [](std::string_view s) {
+                               QString q = QString::fromUtf8(s.data(), qsizetype(s.size()));
+                               return std::u16string(reinterpret_cast<const char16_t*>(q.utf16()),
+                                                     std::size_t(q.size()));
+                           }));
+}
+
+HDC CreateEnhMetaFileW(HDC reference, LPCSTR fileName, const RECT* frame, LPCWSTR description) {
+    return createRecording(
+        reference, fileName, frame,
+        descriptionOf(description, [](std::u16string_view s) { return std::u16string(s); }));
+}
+
+HENHMETAFILE CloseEnhMetaFile(HDC hdc) {
+    auto* recorder = dynamic_cast<Recorder*>(orvia::gdi::recorderOf(hdc));
+    if (!recorder) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    std::vector<BYTE> bytes = recorder->finish();
+    std::string name = recorder->fileName();
+    DeleteDC(hdc);
+    if (!name.empty()) {
+        std::ofstream out(name, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!out.flush()) {
+            SetLastError(ERROR_WRITE_FAULT);
+            return nullptr;
+        }
+    }
+    return addMetafile(std::move(bytes));
+}

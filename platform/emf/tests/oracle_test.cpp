@@ -1,0 +1,184 @@
+// Checks against metafile software of other hands: emf2svg reads what the layer records (its
+// SVG, rendered by rsvg-convert, shows the picture the layer plays), and a metafile written by
+// libEMF plays like emf2svg's rendering of it.
+#include "platform/emf/tests/fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+using namespace emftest;
+
+namespace {
+
+#define SCENE_CREATE_FONT(lf) CreateFontIndirect(lf)
+#define SCENE_TEXT_OUT(dc, x, y, text, n) TextOut(dc, x, y, text, n)
+#include "platform/emf/tests/scene.inc"
+
+// emf2svg's rendering of a metafile file, or a null image when the tools are missing or fail.
+QImage rendered(const std::string& emfPath, int* status) {
+    std::string svg = emfPath + ".svg", png = emfPath + ".png";
+    *status = run({"emf2svg-conv", "-i", emfPath, "-o", svg});
+    if (*status != 0) {
+        return {};
+    }
+    if (run({"rsvg-convert", "-b", "white", "-o", png, svg}) != 0) {
+        *status = -1;
+        return {};
+    }
+    QImage out(QString::fromStdString(png));
+    return out.convertToFormat(QImage::Format_RGB32);
+}
+
+bool toolsThere() {
+    return run({"emf2svg-conv", "--version"}) == 0 && run({"rsvg-convert", "--version"}) == 0;
+}
+
+// The tolerance: every pixel we play has a pixel of a colour within half the scale per channel
+// within one pixel in emf2svg's rendering, and the other way round, but for 0.5 % of the
+// picture. Shapes one pixel apart (the graphics layer leaves out right and bottom edges, SVG
+// strokes lie half a pixel off the pixel grid) and smoothed edges (blends of the two sides)
+// pass; a missing or misplaced shape, a wrong colour or a wrong mapping does not, and inside
+// each shape the colours must agree exactly.
+constexpr int kLevel = 128;
+int allowedPixels(const QImage& image) {
+    return image.width() * image.height() / 200;
+}
+
+TEST(Oracle, Emf2svgReadsARecordedPictureAsTheLayerPlaysIt) {
+    if (!toolsThere()) {
+        GTEST_SKIP() << "emf2svg-conv or rsvg-convert missing (scripts/setup installs them)";
+    }
+    constexpr int W = 192, H = 144;
+    auto scene = [](HDC dc) {
+        HGDIOBJ pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 160));
+        HGDIOBJ yellow = CreateSolidBrush(RGB(250, 200, 0));
+        HGDIOBJ oldPen = SelectObject(dc, pen);
+        HGDIOBJ oldBrush = SelectObject(dc, yellow);
+        Rectangle(dc, 10, 10, 90, 60);
+        SelectObject(dc, GetStockObject(NULL_PEN));
+        HGDIOBJ green = CreateSolidBrush(RGB(0, 150, 0));
+        SelectObject(dc, green);
+        Ellipse(dc, 100, 10, 180, 70);
+        POINT tri[] = {{20, 80}, {90, 80}, {55, 130}};
+        Polygon(dc, tri, 3);
+        // A bitmap of 4 x 2 blocks of 20 x 20 pixels, drawn at its size (an SVG renderer
+        // smooths a stretched image).
+        constexpr int bw = 80, bh = 40;
+        std::vector<std::uint32_t> px(std::size_t(bw) * bh);
+        const std::uint32_t colours[8] = {0xFF0000, 0x00FF00, 0x0000FF, 0x000000,
+                                          0xFFFF00, 0x00FFFF, 0xFF00FF, 0x808080};
+        for (int y = 0; y < bh; ++y) {
+            for (int x = 0; x < bw; ++x) {
+                px[std::size_t(y) * bw + std::size_t(x)] = colours[(y / 20) * 4 + x / 20];
+            }
+        }
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = bw;
+        info.bmiHeader.biHeight = bh;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        StretchDIBits(dc, 100, 80, bw, bh, 0, 0, bw, bh, px.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+        SelectObject(dc, oldPen);
+        SelectObject(dc, oldBrush);
+        DeleteObject(pen);
+        DeleteObject(yellow);
+        DeleteObject(green);
+    };
+    HENHMETAFILE emf = record(W, H, scene);
+    ASSERT_NE(emf, nullptr);
+    std::string path = testing::TempDir() + "emf_oracle_recorded.emf";
+    HENHMETAFILE saved = CopyEnhMetaFile(emf, path.c_str());
+    ASSERT_NE(saved, nullptr);
+    DeleteEnhMetaFile(saved);
+    int status = 0;
+    QImage theirs = rendered(path, &status);
+    ASSERT_EQ(status, 0) << "emf2svg-conv refused the recorded metafile";
+    ASSERT_FALSE(theirs.isNull());
+
+    MemDc played(W, H);
+    RECT r{0, 0, W, H};
+    ASSERT_TRUE(PlayEnhMetaFile(played.dc, emf, &r));
+    // emf2svg draws the bounds of the picture: its origin is the bounds' top-left corner.
+    ENHMETAHEADER h{};
+    GetEnhMetaFileHeader(emf, sizeof h, &h);
+    QImage ours =
+        played.image().copy(h.rclBounds.left, h.rclBounds.top, theirs.width(), theirs.height());
+    int differing = unmatchedPixels(ours, theirs, kLevel);
+    int allowed = allowedPixels(theirs);
+    EXPECT_LE(differing, allowed) << "of " << theirs.width() * theirs.height();
+    EXPECT_LE(unmatchedPixels(theirs, ours, kLevel), allowed);
+    // Inside each shape the colours agree exactly.
+    for (QPoint p : {QPoint(50, 35), QPoint(140, 40), QPoint(55, 95), QPoint(110, 90),
+                     QPoint(170, 110), QPoint(150, 85)}) {
+        QPoint q = p - QPoint(h.rclBounds.left, h.rclBounds.top);
+        EXPECT_EQ(ours.pixel(q), theirs.pixel(q)) << p.x() << "," << p.y();
+    }
+    if (differing > allowed) {
+        ours.save(QString::fromStdString(path + ".ours.png"));
+    }
+    DeleteEnhMetaFile(emf);
+}
+
+TEST(Oracle, AMetafileWrittenByLibemfPlaysLikeEmf2svgRendersIt) {
+    const char* writer = std::getenv("EMF_LIBEMF_WRITER");
+    if (!writer || !toolsThere()) {
+        GTEST_SKIP() << "libEMF's writer or emf2svg-conv missing (scripts/setup installs them)";
+    }
+    std::string path = testing::TempDir() + "emf_oracle_libemf.emf";
+    ASSERT_EQ(run({writer, path}), 0);
+    HENHMETAFILE emf = GetEnhMetaFile(path.c_str());
+    ASSERT_NE(emf, nullptr) << "the layer refused libEMF's metafile";
+    int status = 0;
+    QImage theirs = rendered(path, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(theirs.size(), QSize(192, 128));
+    MemDc played(192, 128);
+    RECT r{0, 0, 192, 128};
+    ASSERT_TRUE(PlayEnhMetaFile(played.dc, emf, &r));
+    QImage ours = played.image();
+    int differing = unmatchedPixels(ours, theirs, kLevel);
+    int allowed = allowedPixels(theirs);
+    EXPECT_LE(differing, allowed);
+    EXPECT_LE(unmatchedPixels(theirs, ours, kLevel), allowed);
+    for (QPoint p : {QPoint(40, 30), QPoint(140, 40), QPoint(55, 90), QPoint(18, 95)}) {
+        EXPECT_EQ(ours.pixel(p), theirs.pixel(p)) << p.x() << "," << p.y();
+    }
+    EXPECT_EQ(ours.pixel(40, 30), qRgb(255, 0, 0));
+    if (differing > allowed) {
+        ours.save(QString::fromStdString(path + ".ours.png"));
+    }
+    DeleteEnhMetaFile(emf);
+}
+
+// libEMF records a picture drawn by the same code that the graphics layer draws directly: the
+// layer's playback of libEMF's records gives the pixels of the direct drawing.
+TEST(Oracle, LibemfsRecordingPlaysLikeTheSameCallsDrawnDirectly) {
+    const char* writer = std::getenv("EMF_LIBEMF_WRITER");
+    if (!writer) {
+        GTEST_SKIP() << "libEMF's writer missing (scripts/setup installs libemf-dev)";
+    }
+    std::string path = testing::TempDir() + "emf_oracle_libemf_scene.emf";
+    ASSERT_EQ(run({writer, path, "scene"}), 0);
+    HENHMETAFILE emf = GetEnhMetaFile(path.c_str());
+    ASSERT_NE(emf, nullptr) << "the layer refused libEMF's metafile";
+    MemDc played(192, 128);
+    RECT r{0, 0, 192, 128};
+    ASSERT_TRUE(PlayEnhMetaFile(played.dc, emf, &r));
+    MemDc direct(192, 128);
+    drawScene(direct.dc);
+    QImage a = direct.image(), b = played.image();
+    EXPECT_EQ(differingPixels(a, b, 0), 0);
+    if (differingPixels(a, b, 0)) {
+        a.save(QString::fromStdString(path + ".direct.png"));
+        b.save(QString::fromStdString(path + ".played.png"));
+    }
+    DeleteEnhMetaFile(emf);
+}
+
+} // namespace

@@ -1,0 +1,234 @@
+// Records other writers use that have no single function in the graphics layer: transparent
+// blits, gradient fills, clip offsets and text given as glyph indices, each written by hand and
+// played onto a memory DC.
+#include "platform/emf/records.h"
+#include "platform/emf/tests/fixture.h"
+#include "platform/emf/writer.h"
+
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QRawFont>
+
+#include <cstring>
+
+using namespace emftest;
+using namespace orvia::emf;
+
+namespace {
+
+constexpr int W = 192, H = 144;
+
+template <class T> void append(std::vector<BYTE>& out, const T& v) {
+    const BYTE* p = reinterpret_cast<const BYTE*>(&v);
+    out.insert(out.end(), p, p + sizeof v);
+}
+
+// Plays the records `body` writes after a white background onto a W x H memory DC.
+QImage play(const std::function<void(EmfWriter&)>& body, MemDc& target) {
+    EmfWriter w({W, H}, {W * 25400 / 96, H * 25400 / 96}, {0, 0, W * 2540 / 96, H * 2540 / 96},
+                u"");
+    w.setHandles(4);
+    body(w);
+    std::vector<BYTE> b = w.finish();
+    HENHMETAFILE emf = SetEnhMetaFileBits(UINT(b.size()), b.data());
+    EXPECT_NE(emf, nullptr);
+    RECT r{0, 0, W, H};
+    PlayEnhMetaFile(target.dc, emf, &r);
+    DeleteEnhMetaFile(emf);
+    return target.image();
+}
+
+TriVertex vertex(LONG x, LONG y, int r, int g, int b) {
+    return {x, y, WORD(r << 8), WORD(g << 8), WORD(b << 8), 0};
+}
+
+TEST(Records, TransparentBlitLeavesTheKeyColour) {
+    MemDc target(W, H);
+    RECT all{0, 0, W, H};
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(target.dc, &all, blue);
+    DeleteObject(blue);
+    QImage out = play(
+        [](EmfWriter& w) {
+            // A 2 x 2 bitmap: red and the key (magenta) on each row, stretched over 40 x 40.
+            BITMAPINFOHEADER bh{};
+            bh.biSize = sizeof bh;
+            bh.biWidth = 2;
+            bh.biHeight = 2;
+            bh.biPlanes = 1;
+            bh.biBitCount = 32;
+            std::uint32_t px[4] = {0xFF0000, 0xFF00FF, 0xFF0000, 0xFF00FF};
+            EmrTransparentBlt t{};
+            t.xDest = 20, t.yDest = 20, t.cxDest = 40, t.cyDest = 40;
+            t.transparent = RGB(255, 0, 255);
+            t.xformSrc = {1, 0, 0, 1, 0, 0};
+            t.dib = {108, sizeof bh, 108 + sizeof bh, sizeof px};
+            t.cxSrc = 2, t.cySrc = 2;
+            std::vector<BYTE> body;
+            append(body, t);
+            append(body, bh);
+            append(body, px);
+            w.record(EMR_TRANSPARENTBLT, body);
+        },
+        target);
+    EXPECT_EQ(out.pixel(25, 25), qRgb(255, 0, 0));
+    EXPECT_EQ(out.pixel(55, 50), qRgb(0, 0, 255)) << "the key colour shows the background";
+    EXPECT_EQ(out.pixel(70, 30), qRgb(0, 0, 255));
+}
+
+TEST(Records, GradientRectanglesRunBetweenTheirVertexColours) {
+    for (bool vertical : {false, true}) {
+        MemDc target(W, H);
+        QImage out = play(
+            [&](EmfWriter& w) {
+                std::vector<BYTE> body;
+                EmrGradientFill g{{10, 10, 110, 110}, 2, 1, vertical ? 1u : 0u};
+                append(body, g);
+                append(body, vertex(10, 10, 0, 0, 0));
+                append(body, vertex(111, 111, 255, 255, 255));
+                DWORD mesh[4] = {0, 1, 0, 0};
+                append(body, mesh);
+                w.record(EMR_GRADIENTFILL, body);
+            },
+            target);
+        auto at = [&](int i) { return vertical ? out.pixel(50, i) : out.pixel(i, 50); };
+        EXPECT_LE(qRed(at(10)), 3);
+        EXPECT_GE(qRed(at(110)), 252);
+        EXPECT_NEAR(qRed(at(60)), 128, 4);
+        EXPECT_EQ(qRed(at(60)), qBlue(at(60)));
+        EXPECT_EQ(out.pixel(150, 130), qRgb(255, 255, 255)) << "outside the rectangle";
+    }
+}
+
+TEST(Records, GradientTrianglesFillOnlyTheTriangle) {
+    MemDc target(W, H);
+    QImage out = play(
+        [](EmfWriter& w) {
+            std::vector<BYTE> body;
+            EmrGradientFill g{{10, 10, 130, 130}, 3, 1, 2};
+            append(body, g);
+            append(body, vertex(10, 10, 255, 0, 0));
+            append(body, vertex(130, 10, 0, 255, 0));
+            append(body, vertex(10, 130, 0, 0, 255));
+            DWORD mesh[3] = {0, 1, 2};
+            append(body, mesh);
+            w.record(EMR_GRADIENTFILL, body);
+        },
+        target);
+    QRgb corner = out.pixel(12, 12);
+    EXPECT_GT(qRed(corner), 240);
+    EXPECT_LT(qGreen(corner), 15);
+    QRgb mid = out.pixel(50, 50);
+    EXPECT_NEAR(qRed(mid), qGreen(mid), 12);
+    EXPECT_EQ(out.pixel(120, 120), qRgb(255, 255, 255)) << "outside the triangle";
+}
+
+TEST(Records, ClipOffsetMovesTheClip) {
+    MemDc target(W, H);
+    QImage out = play(
+        [](EmfWriter& w) {
+            w.record(EMR_INTERSECTCLIPRECT, {0, 0, 20, 20});
+            w.record(EMR_OFFSETCLIPRGN, {30, 10});
+            w.record(EMR_SELECTOBJECT, {std::int32_t(STOCK_OBJECT_FLAG | BLACK_BRUSH)});
+            w.record(EMR_RECTANGLE, {0, 0, 100, 100});
+        },
+        target);
+    EXPECT_EQ(out.pixel(5, 5), qRgb(255, 255, 255));
+    EXPECT_EQ(out.pixel(40, 20), qRgb(0, 0, 0));
+    EXPECT_EQ(out.pixel(55, 20), qRgb(255, 255, 255));
+}
+
+TEST(Records, RegionFillsDrawTheRegionsRectangles) {
+    MemDc target(W, H);
+    QImage out = play(
+        [](EmfWriter& w) {
+            // Two rectangles: (10,10)-(30,30) and (50,10)-(70,30).
+            auto region = [](std::vector<BYTE>& body) {
+                DWORD header[4] = {32, 1, 2, 32};
+                RECT bounds{10, 10, 70, 30};
+                RECT rects[2] = {{10, 10, 30, 30}, {50, 10, 70, 30}};
+                append(body, header);
+                append(body, bounds);
+                append(body, rects);
+            };
+            std::vector<BYTE> fill;
+            RECT b{10, 10, 69, 29};
+            append(fill, b);
+            append(fill, DWORD(64));
+            append(fill, DWORD(STOCK_OBJECT_FLAG | BLACK_BRUSH));
+            region(fill);
+            w.record(EMR_FILLRGN, fill);
+            std::vector<BYTE> invert;
+            append(invert, b);
+            append(invert, DWORD(64));
+            region(invert);
+            w.record(EMR_INVERTRGN, invert);
+            w.record(EMR_INVERTRGN, invert);
+            // A fill whose brush index names nothing draws nothing.
+            std::vector<BYTE> bad;
+            append(bad, b);
+            append(bad, DWORD(64));
+            append(bad, DWORD(3));
+            region(bad);
+            w.record(EMR_SETVIEWPORTORGEX, {0, 60});
+            w.record(EMR_FILLRGN, bad);
+        },
+        target);
+    EXPECT_EQ(out.pixel(20, 20), qRgb(0, 0, 0));
+    EXPECT_EQ(out.pixel(60, 20), qRgb(0, 0, 0));
+    EXPECT_EQ(out.pixel(40, 20), qRgb(255, 255, 255));
+    EXPECT_EQ(out.pixel(20, 80), qRgb(255, 255, 255));
+}
+
+TEST(Records, GlyphIndexTextDrawsTheCharactersOfTheGlyphs) {
+    {
+        // Qt's fonts need the application object the graphics layer makes on first use.
+        MemDc first(1, 1);
+        SIZE size;
+        GetTextExtentPoint32(first.dc, "x", 1, &size);
+    }
+    LogFontW lf{};
+    lf.height = -24;
+    lf.weight = 400;
+    std::u16string face = u"DejaVu Sans";
+    std::memcpy(lf.faceName, face.data(), face.size() * 2);
+    QFont qf("DejaVu Sans");
+    QRawFont raw = QRawFont::fromFont(qf);
+    if (!raw.isValid()) {
+        GTEST_SKIP() << "no DejaVu Sans";
+    }
+    QList<quint32> glyphs = raw.glyphIndexesForString("Ab");
+    ASSERT_EQ(glyphs.size(), 2);
+    auto text = [&](EmfWriter& w, bool asGlyphs) {
+        std::vector<BYTE> font;
+        append(font, DWORD(1));
+        append(font, lf);
+        font.resize(font.size() + 228, 0);
+        w.record(EMR_EXTCREATEFONTINDIRECTW, font);
+        w.record(EMR_SELECTOBJECT, {1});
+        w.record(EMR_SETTEXTALIGN, {24});
+        EmrExtTextOut t{};
+        t.bounds = {0, 0, -1, -1};
+        t.graphicsMode = 1;
+        t.exScale = t.eyScale = 1;
+        t.text = {{20, 60}, 2, 76, asGlyphs ? 0x10u : 0u, {0, 0, -1, -1}, 80};
+        std::vector<BYTE> body;
+        append(body, t);
+        char16_t chars[2] = {asGlyphs ? char16_t(glyphs[0]) : u'A',
+                             asGlyphs ? char16_t(glyphs[1]) : u'b'};
+        append(body, chars);
+        INT dx[2] = {20, 0};
+        append(body, dx);
+        w.record(EMR_EXTTEXTOUTW, body);
+    };
+    MemDc a(W, H), b(W, H);
+    QImage chars = play([&](EmfWriter& w) { text(w, false); }, a);
+    QImage byGlyph = play([&](EmfWriter& w) { text(w, true); }, b);
+    QImage white(W, H, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    EXPECT_GT(differingPixels(chars, white, 128), 30);
+    EXPECT_EQ(differingPixels(chars, byGlyph, 0), 0);
+}
+
+} // namespace
