@@ -39,6 +39,12 @@ HANDLE openUsbPath(std::string_view name, DWORD desiredAccess, DWORD, DWORD crea
 HANDLE openNumberedName(std::string_view name, DWORD desiredAccess, DWORD shareMode,
                         DWORD creationDisposition, DWORD flags) {
     std::string_view digits = name.substr(std::string_view(kNumberedPrefix).size());
+    // "<n>\<pipe>" opens a pipe of the device, as the path of the device does.
+    std::string_view pipe;
+    if (auto slash = digits.find('\\'); slash != std::string_view::npos) {
+        pipe = digits.substr(slash);
+        digits = digits.substr(0, slash);
+    }
     unsigned number = 0;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
     if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() ||
@@ -50,8 +56,8 @@ HANDLE openNumberedName(std::string_view name, DWORD desiredAccess, DWORD shareM
     std::snprintf(subkey, sizeof subkey, "%04u", number);
     for (const ClassKeyEntry& entry : listClassKeys()) {
         if (entry.subkey == subkey) {
-            return openUsbPath(entry.createFileName, desiredAccess, shareMode, creationDisposition,
-                               flags);
+            return openUsbPath(entry.createFileName + std::string(pipe), desiredAccess, shareMode,
+                               creationDisposition, flags);
         }
     }
     SetLastError(ERROR_FILE_NOT_FOUND);

@@ -138,6 +138,7 @@ BOOL CTwainImageIF::StartScan(BOOL) {
 
 void CTwainImageIF::StartWorkers() {
     m_workersStarted = true;
+    m_readerActive = m_stageCount > 1;
     for (int k = 0; k + 1 < m_stageCount; ++k) {
         m_threads[k] = std::thread([this, k] {
             LINEPROC proc = m_procs[k];
@@ -147,9 +148,15 @@ void CTwainImageIF::StartWorkers() {
             for (; produced < out->lines && !m_stopping; ++produced) {
                 int rc = proc(out, in, this);
                 if (rc < 0 || rc == 1) {
+                    if (k == 0) {
+                        m_readerActive = false;
+                    }
                     out->queue->SignalEnd();
                     return;
                 }
+            }
+            if (k == 0) {
+                m_readerActive = false;
             }
             // The whole image is read: the device is kept ready for the next one (also
             // when the last stage has already finished with it).

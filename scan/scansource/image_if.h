@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/twain/twain.h"
+#include "platform/window/message_ids.h"
 #include "scan/scansource/condition_sink.h"
 #include "scan/scansource/line_procs.h"
 #include "scan/scansource/line_queue.h"
@@ -85,6 +86,12 @@ public:
     virtual BOOL AbortScan() = 0;
     // Serves the windows of the calling thread while a stage waits; nothing on workers.
     virtual void PumpMessages() = 0;
+    // The device kinds' needs: the user's answer to a device status (IDRETRY, IDOK,
+    // IDCANCEL ...), the cancel flag, the standby thread's stop and the application's width.
+    virtual int DispIfErrorMessage(HWND, DWORD) { return 0; }
+    virtual void SetCancelled(BOOL) {}
+    virtual void StopScanStandbyThread() {}
+    virtual void AdjustWidthForApplication(DWORD&, TW_UINT16) const {}
 };
 
 class CTwainImageIF {
@@ -143,6 +150,9 @@ public:
 protected:
     // The device base's ReadLine: runs the pipeline's last stage into the caller's line.
     WORD PipelineReadLine(BYTE* line);
+    bool IsPageEnded() const { return m_pageEnd.load(); }
+    // True when the pipeline's reader stage is not running (ended, or never started).
+    bool ReaderFinished() const { return !m_readerActive.load(); }
 
     TWIF_DEVINFO m_devInfo{};
     DWORD m_newJob{0};
@@ -166,6 +176,7 @@ private:
     std::atomic<bool> m_nextPage{false};
     std::atomic<DWORD> m_errStatus{0};
     std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_readerActive{false};
     int m_stageCount{0};
     std::array<LINEPROC, kStages> m_procs{};
     std::array<CLineQueue, kStages> m_queues;

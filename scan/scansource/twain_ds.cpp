@@ -14,9 +14,11 @@
 #include "scan/scansource/pattern_if.h"
 #include "scan/scansource/preview_dib.h"
 #include "scan/scansource/texts.h"
+#include "scan/scansource/usb_if.h"
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace orvia::scan {
@@ -175,7 +177,15 @@ TW_UINT16 CTwainDS::PullScanDeviceSelect(HWND parent, int mode) {
     bool select = mode == 0;
     if (mode == 1) {
         if (m_app.IsFallbackMode()) {
-            ChangeImageIFDevice(1, m_app.GetDeviceDisplayName(), "", m_app.GetFallbackProductId());
+            // Without the model table the fallback knows no product id: the maker's first
+            // still-image device is the one meant.
+            WORD fallbackId = m_app.GetFallbackProductId();
+            if (fallbackId == 0) {
+                std::string device;
+                std::u16string product;
+                CUsbScanCtrl::FindFirstDevice(&device, &fallbackId, &product);
+            }
+            ChangeImageIFDevice(1, m_app.GetDeviceDisplayName(), "", fallbackId);
             m_app.WriteUserProfileString("DeviceName", m_app.GetDeviceDisplayName());
             return ApplyDeviceInfo(nullptr);
         }
@@ -272,9 +282,12 @@ void CTwainDS::ChangeImageIFDevice(int kind, const std::string& name, const std:
     std::lock_guard use(m_imageIFUse);
     m_imageIF.reset();
     if (kind == 1 || kind == 2) {
-        // The device kinds come with the device access; until then both kinds scan the test
-        // image source.
-        m_imageIF = std::make_unique<CTwImgIFPattern>(*this, name, productId);
+        // ORVIA_SCAN_PATTERN puts the test image source in the device's place.
+        if (kind == 1 && std::getenv("ORVIA_SCAN_PATTERN") == nullptr) {
+            m_imageIF = std::make_unique<CTwImgIFUsb>(*this, name, productId);
+        } else {
+            m_imageIF = std::make_unique<CTwImgIFPattern>(*this, name, productId);
+        }
         int maxList = m_app.GetUserProfileInt("MaxListCount", 30000);
         int wait = m_app.GetUserProfileInt("ListWaitTime", 10);
         m_imageIF->SetListLimits(DWORD(std::max(1, maxList)), DWORD(std::max(1, wait)));

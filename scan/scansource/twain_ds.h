@@ -76,13 +76,13 @@ public:
     void UpdateProgress(DWORD line, DWORD lines) override;
     BOOL IsUIVisible() const { return m_dialogShown; }
     int DispTwainDsErrorMessage(HWND owner, int kind, DWORD flags);
-    int DispIfErrorMessage(HWND owner, DWORD status);
+    int DispIfErrorMessage(HWND owner, DWORD status) override;
     BOOL IsA4Region() const;
-    void AdjustWidthForApplication(DWORD& width, TW_UINT16 pixelType) const;
+    void AdjustWidthForApplication(DWORD& width, TW_UINT16 pixelType) const override;
 
     // The scan-standby thread.
     void StartScanStandbyThread() override;
-    void StopScanStandbyThread() { m_standbyRequest = 0; }
+    void StopScanStandbyThread() override { m_standbyRequest = 0; }
     void DeleteScanStandbyThread();
 
     // Accessors.
@@ -97,7 +97,7 @@ public:
         width = m_physicalWidth;
         height = m_physicalHeight;
     }
-    void SetCancelled(BOOL v) { m_cancelled = v; }
+    void SetCancelled(BOOL v) override { m_cancelled = v; }
     BOOL IsCancelled() override { return m_cancelled.load(); }
     void SetErrorFlag(int v) { m_errorFlag = v; }
     int GetErrorFlag() const { return m_errorFlag; }

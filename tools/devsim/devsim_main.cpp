@@ -3,6 +3,7 @@
 //     devsim [--usb NAME] [--product-id 0x1501] [--vendor-id 0x2F6B] [--serial TEXT]
 //            [--interrupt-endpoint 0x84|0x81] [--script FILE] [--print-capture FILE]
 //            [--udp PORT] [--snmp PORT] [--raw PORT] [--model TEXT] [--data FILE]
+//            [--scan pattern[:N]|FILE[,FILE...]] [--scan-dpi N]
 //
 // With --usb it listens on the USB stand-in under the name and "plugs in": it lists itself
 // under the still-image class key (next free numbered subkey). With --udp it answers command
@@ -13,7 +14,9 @@
 // It reads control commands (control.h, udp_server.h, snmp_agent.h, lpd_pusher.h) from the
 // script, then from stdin, one a line. With --data it serves the fax and remote-control items
 // of the data file (device_data.h), and a received fax the file names waits for the PC;
-// "refuse-settings on|off" makes it refuse the remote control's writes. It prints:
+// "refuse-settings on|off" makes it refuse the remote control's writes. With --scan it is a
+// scanner too (scanner.h): it scans the pages of the image files (PBM, PGM or PPM at --scan-dpi,
+// 300 by default; more than one file is a document feeder) or a test pattern. It prints:
 //     plugged <subkey> <device path>     once with --usb, then
 //     udp <port>                         with --udp
 //     snmp <port>                        with --snmp
@@ -48,6 +51,7 @@
 #include "tools/devsim/lpd_pusher.h"
 #include "tools/devsim/print_stream.h"
 #include "tools/devsim/raw_print_server.h"
+#include "tools/devsim/scanner.h"
 #include "tools/devsim/simulated_usb.h"
 #include "tools/devsim/snmp_agent.h"
 #include "tools/devsim/udp_server.h"
@@ -82,6 +86,8 @@ struct Options {
     std::optional<WORD> rawPort;
     std::string model{"Arventa Orvalis MF4250"};
     std::string data;
+    std::string scan;
+    DWORD scanDpi{300};
 };
 
 orvia::devsim::LogOutput& output() {
@@ -97,6 +103,7 @@ constexpr const char* kUsage =
     "usage: devsim --usb NAME [--product-id N] [--vendor-id N] [--serial TEXT]\n"
     "              [--interrupt-endpoint 0x84|0x81] [--script FILE] [--print-capture FILE]\n"
     "              [--udp PORT] [--snmp PORT] [--raw PORT] [--model TEXT] [--data FILE]\n"
+    "              [--scan pattern[:N]|FILE[,FILE...]] [--scan-dpi N]\n"
     "A simulated device of the suite on the USB stand-in (and the LAN), driven by control\n"
     "lines on standard input (\"quit\" unplugs it and ends it).\n";
 
@@ -166,6 +173,13 @@ Options parseOptions(int argc, char** argv) {
             }
         } else if (arg == "--data") {
             o.data = value();
+        } else if (arg == "--scan") {
+            o.scan = value();
+        } else if (arg == "--scan-dpi") {
+            o.scanDpi = parseWord(value());
+            if (o.scanDpi < 75 || o.scanDpi > 9600) {
+                usage("the scan pages' resolution is 75 to 9600 dpi");
+            }
         } else if (arg == "--raw") {
             o.rawPort = parseWord(value());
         } else if (arg == "--model") {
@@ -190,8 +204,12 @@ Options parseOptions(int argc, char** argv) {
 // Runs one control line and reports it; true when it asks to quit.
 bool control(const std::string& line, orvia::devsim::DeviceModel& model,
              orvia::devsim::SimulatedUsb& usb, orvia::devsim::UdpCommandServer& lan,
-             orvia::devsim::SnmpAgent& agent, orvia::devsim::LpdPusher& pusher) {
+             orvia::devsim::SnmpAgent& agent, orvia::devsim::LpdPusher& pusher,
+             orvia::devsim::SimulatedScanner& scanner) {
     auto outcome = lan.runControl(line);
+    if (!outcome) {
+        outcome = scanner.runControl(line);
+    }
     if (!outcome) {
         outcome = pusher.runControl(line);
     }
@@ -286,6 +304,15 @@ int main(int argc, char** argv) {
         say(orvia::devsim::describeCommand(c));
     };
     usb.onProblem = [](const std::string& text) { say("error " + text); };
+    orvia::devsim::SimulatedScanner scanner;
+    scanner.onCommand = usb.onCommand;
+    if (!options.scan.empty()) {
+        std::string problem;
+        if (!scanner.load(options.scan, options.scanDpi, &problem)) {
+            usage(problem);
+        }
+        usb.scanner = &scanner;
+    }
     std::ofstream printCapture;
     if (!options.printCapture.empty()) {
         printCapture.open(options.printCapture, std::ios::binary | std::ios::app);
@@ -384,7 +411,7 @@ int main(int argc, char** argv) {
             usage("cannot read " + options.script);
         }
         for (std::string line; !quit && std::getline(script, line);) {
-            quit = control(line, model, usb, lan, agent, pusher);
+            quit = control(line, model, usb, lan, agent, pusher, scanner);
         }
     }
 
@@ -488,7 +515,7 @@ int main(int argc, char** argv) {
                         say("ok refuse-settings");
                         continue;
                     }
-                    quit = control(line, model, usb, lan, agent, pusher);
+                    quit = control(line, model, usb, lan, agent, pusher, scanner);
                 }
                 server.serveWaiting(); // a new event or new data may answer a waiting handle
             }

@@ -2,6 +2,7 @@
 #include "tools/devsim/simulated_usb.h"
 
 #include "platform/base/errors.h"
+#include "tools/devsim/scanner.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,6 +36,11 @@ USB_PIPE_CONFIGURATION SimulatedUsb::pipeConfiguration() const {
     c.pipes[kBulkOutPipe] = {64, 0x05, 0, USB_PIPE_BULK};
     c.pipes[kBulkInPipe] = {64, 0x86, 0, USB_PIPE_BULK};
     c.pipes[kInterruptPipe] = {32, m_identity.interruptEndpoint, 16, USB_PIPE_INTERRUPT};
+    if (scanner != nullptr) {
+        c.numberOfPipes = 5;
+        c.pipes[kScanOutPipe] = {64, 0x03, 0, USB_PIPE_BULK};
+        c.pipes[kScanInPipe] = {64, 0x82, 0, USB_PIPE_BULK};
+    }
     return c;
 }
 
@@ -123,6 +129,12 @@ bool SimulatedUsb::handle(ConnectionId id, const sim::Frame& frame, std::vector<
             answer(ERROR_SUCCESS, countBytes(DWORD(frame.payload.size())));
             return true;
         }
+        if (c.target == kScanOutPipe && scanner != nullptr) {
+            scanner->write(frame.payload);
+            answer(ERROR_SUCCESS, countBytes(DWORD(frame.payload.size())));
+            serveWaiting(out);
+            return true;
+        }
         if (c.target != kBulkOutPipe) {
             answer(ERROR_INVALID_FUNCTION, {});
             return true;
@@ -137,7 +149,7 @@ bool SimulatedUsb::handle(ConnectionId id, const sim::Frame& frame, std::vector<
         if (!wanted) {
             return false;
         }
-        if (c.target != kBulkInPipe) {
+        if (c.target != kBulkInPipe && !(c.target == kScanInPipe && scanner != nullptr)) {
             answer(ERROR_INVALID_FUNCTION, {});
             return true;
         }
@@ -276,7 +288,13 @@ Bytes SimulatedUsb::takeBulkIn(DWORD wanted) {
 
 void SimulatedUsb::serveWaiting(std::vector<Outgoing>* out) {
     for (auto& [id, c] : m_connections) {
-        if (c.pending == Pending::Read && !m_bulkIn.empty()) {
+        if (c.pending == Pending::Read && c.target == kScanInPipe) {
+            if (scanner != nullptr && scanner->hasData()) {
+                Bytes data = scanner->take(std::min<size_t>(c.wanted, sim::kMaxResultData));
+                out->push_back({id, sim::resultFrame(ERROR_SUCCESS, data.data(), data.size())});
+                c.pending = Pending::None;
+            }
+        } else if (c.pending == Pending::Read && !m_bulkIn.empty()) {
             Bytes data = takeBulkIn(c.wanted);
             out->push_back({id, sim::resultFrame(ERROR_SUCCESS, data.data(), data.size())});
             c.pending = Pending::None;

@@ -15,6 +15,8 @@
 
 namespace orvia::devsim {
 
+class SimulatedScanner;
+
 struct UsbIdentity {
     WORD vendorId{0x2F6B};
     WORD release{0x0100};
@@ -25,6 +27,9 @@ struct UsbIdentity {
 inline constexpr DWORD kBulkOutPipe = 0;
 inline constexpr DWORD kBulkInPipe = 1;
 inline constexpr DWORD kInterruptPipe = 2;
+// The scanner interface's bulk pipes, listed when the device scans.
+inline constexpr DWORD kScanOutPipe = 3;
+inline constexpr DWORD kScanInPipe = 4;
 inline constexpr size_t kMaxQueuedEvents = 64;
 
 using EventRecord = std::array<BYTE, 32>;
@@ -46,6 +51,8 @@ public:
     std::function<void(const Bytes&)> onPrintData;
     // The IEEE 1284 device ID the printer interface answers (set by the "device-id" command).
     std::string deviceId{"MFG:Arventa;MDL:Orvalis;CMD:GDI;"};
+    // The scanner behind the scanner interface's pipes; none: the device does not scan.
+    SimulatedScanner* scanner{nullptr};
 
     void connect(ConnectionId id);
     void disconnect(ConnectionId id);

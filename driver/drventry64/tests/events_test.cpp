@@ -118,6 +118,77 @@ TEST_F(Convert, DriverDefaultsNeedTheDriverFiles) {
     EXPECT_EQ(ui->lastReviseMode, 1u);
 }
 
+TEST_F(Convert, DefaultsTakeTheFormTheirSizeOrNameSelects) {
+    placeDriverFiles({"librendercore64.so", "libdrvres64.so"});
+    struct Row {
+        DWORD fields;
+        short width, length;
+        const char16_t* formName;
+        short wantSize, wantWidth, wantLength;
+        const char16_t* wantForm;
+    };
+    const DWORD size = DM_PAPERWIDTH | DM_PAPERLENGTH;
+    const Row rows[] = {
+        {size, 2100, 2970, u"", 4, 2100, 2970, u"A4"},              // 210.0 x 297.0 mm
+        {size, 2109, 2961, u"", 4, 2100, 2970, u"A4"},              // within 1 mm
+        {size, 2111, 2970, u"", 9, 2111, 2970, u""},                // no form that near
+        {size | DM_PAPERSIZE, 2100, 2970, u"", 9, 2100, 2970, u""}, // the paper id decides
+        {DM_FORMNAME, 0, 0, u"a5", 5, 1480, 2100, u"A5"},
+        {DM_FORMNAME, 0, 0, u"No Such Form", 9, 0, 0, u"No Such Form"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << r.width << "x" << r.length);
+        ui->fillFields = r.fields;
+        ui->paperWidth = r.width;
+        ui->paperLength = r.length;
+        std::memset(ui->formName, 0, sizeof ui->formName);
+        std::u16string(r.formName).copy(ui->formName, 31);
+        DRVDEVMODEW out{};
+        LONG needed = 1280;
+        ASSERT_TRUE(convert(nullptr, &out.dm, &needed, CDM_DRIVER_DEFAULT));
+        EXPECT_EQ(out.dm.dmPaperSize, r.wantSize);
+        EXPECT_EQ(out.dm.dmPaperWidth, r.wantWidth);
+        EXPECT_EQ(out.dm.dmPaperLength, r.wantLength);
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(out.dm.dmFormName)), r.wantForm);
+        EXPECT_EQ((out.dm.dmFields & DM_FORMNAME) != 0,
+                  (r.fields & DM_FORMNAME) || std::u16string(r.wantForm) == u"A4");
+    }
+}
+
+using PFN_DrvPrinterEvent = BOOL (*)(LPCWSTR, int, DWORD, LPARAM);
+using PFN_DrvUpgradePrinter = BOOL (*)(DWORD, LPBYTE);
+
+TEST_F(Convert, PrinterEventsAndUpgradeMarkTheUserModeDriver) {
+    auto readMark = [this]() {
+        char value[64] = {};
+        DWORD type = 0, needed = 0;
+        if (GetPrinterData(printer, const_cast<LPSTR>("SPLUserModePrinterDriver"), &type,
+                           reinterpret_cast<LPBYTE>(value), sizeof value - 1, &needed) != 0)
+            return std::string();
+        return std::string(value, needed);
+    };
+    auto upgrade = entryPoint<PFN_DrvUpgradePrinter>("DrvUpgradePrinter");
+    DRIVER_UPGRADE_INFO_1 info{const_cast<LPWSTR>(u"Office"), nullptr};
+    EXPECT_FALSE(upgrade(2, reinterpret_cast<LPBYTE>(&info)));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(upgrade(1, nullptr));
+    DRIVER_UPGRADE_INFO_1 nobody{const_cast<LPWSTR>(u"Nobody"), nullptr};
+    EXPECT_FALSE(upgrade(1, reinterpret_cast<LPBYTE>(&nobody)));
+    EXPECT_EQ(readMark(), "");
+    EXPECT_TRUE(upgrade(1, reinterpret_cast<LPBYTE>(&info)));
+    EXPECT_EQ(readMark(), "drventrynt.DLL");
+
+    auto event = entryPoint<PFN_DrvPrinterEvent>("DrvPrinterEvent");
+    for (int code : {PRINTER_EVENT_INITIALIZE, PRINTER_EVENT_CACHE_REFRESH, PRINTER_EVENT_DELETE}) {
+        SCOPED_TRACE(code);
+        const int before = ui->printerEvents;
+        EXPECT_TRUE(event(u"Office", code, 0, 0)); // the UI module's FALSE is not the answer
+        EXPECT_EQ(ui->printerEvents, before + 1);
+        EXPECT_EQ(ui->lastPrinterEvent, code);
+    }
+    EXPECT_TRUE(event(u"Nobody", PRINTER_EVENT_INITIALIZE, 0, 0));
+}
+
 class DocumentEvents : public EntryFixture {
 protected:
     int event(int code, void* in = nullptr) {

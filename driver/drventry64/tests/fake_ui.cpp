@@ -148,6 +148,9 @@ extern "C" ORVIA_EXPORT DWORD uiReviseDevmodeEx(HANDLE, const void* dataFile, co
         dm->dm.dmScale = 100;
         dm->dm.dmPaperSize = 9;
         dm->dm.dmTTOption = 1;
+        dm->dm.dmPaperWidth = g_control.paperWidth;
+        dm->dm.dmPaperLength = g_control.paperLength;
+        std::memcpy(dm->dm.dmFormName, g_control.formName, sizeof g_control.formName);
         dm->priv.dwSignature = DRVPRIVATE_SIGNATURE;
         dm->priv.dwCaps1 = g_control.caps1;
         dm->priv.dwOptionCaps = g_control.optionCaps;
@@ -183,4 +186,10 @@ extern "C" ORVIA_EXPORT BOOL uiDevQueryPrintEx(DEVQUERYPRINT_INFO* info) {
 extern "C" ORVIA_EXPORT int uiDrvDocumentEvent(HANDLE, void*, int, ULONG, void*, ULONG, void*) {
     ++g_control.documentEvents;
     return 7;
+}
+
+extern "C" ORVIA_EXPORT BOOL uiDrvPrinterEvent(const char16_t*, int event, DWORD, LPARAM) {
+    ++g_control.printerEvents;
+    g_control.lastPrinterEvent = event;
+    return FALSE;
 }

@@ -15,6 +15,8 @@ struct FakeUiControl {
     DWORD failCount;
     bool personalityReadable;
     BOOL devQueryAnswer;
+    short paperWidth, paperLength; // the defaults' paper size, when not 0
+    char16_t formName[32];         // the defaults' form name
     // What the module saw.
     int enumCalls;
     int reviseCalls;
@@ -22,6 +24,8 @@ struct FakeUiControl {
     short queriedQuality; // dmPrintQuality of the devmode uiDevQueryPrintEx was given
     const void* queriedDevmode;
     int documentEvents;
+    int printerEvents;
+    int lastPrinterEvent;
 };
 
 using PFN_fakeUiControl = FakeUiControl* (*)();

@@ -1,0 +1,264 @@
+// twscan scanning real pages from the simulated device over USB: the pages written equal the
+// device's source images (read back by netpbm's tifftopnm where they are TIFF), a feeder gives
+// its pages, busy and empty-feeder answers, cancel, and devices that lie or fall silent end the
+// scan with the communication or device message instead of an overrun or a hang.
+#include "platform/testing/child_process.h"
+#include "platform/testing/pnm.h"
+#include "platform/testing/test_support.h"
+#include "scan/scansource/tests/source_session.h"
+#include "tools/devsim/tests/devsim_child.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using orvia::devsim::testing::DevsimChild;
+using orvia::testing::PnmImage;
+
+namespace {
+
+// A page of the device: colour, grey or bilevel, with edges and gradients in every channel.
+PnmImage sourcePage(int channels, int maxval, int width, int height, int seed) {
+    PnmImage p;
+    p.width = width;
+    p.height = height;
+    p.channels = channels;
+    p.maxval = maxval;
+    p.samples.resize(size_t(width) * height * channels);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < channels; ++c) {
+                int v =
+                    (x * (c + 1) + y * (3 - c) + seed * 37 + ((x / 16 + y / 16) % 2) * 90) & 0xFF;
+                p.samples[(size_t(y) * width + x) * channels + c] =
+                    BYTE(maxval == 1 ? (v >= 128 ? 1 : 0) : v);
+            }
+        }
+    }
+    return p;
+}
+
+PnmImage crop(const PnmImage& in, int x0, int y0, int w, int h) {
+    PnmImage out = in;
+    out.width = w;
+    out.height = h;
+    out.samples.clear();
+    for (int y = y0; y < y0 + h; ++y) {
+        auto row = in.samples.begin() + (size_t(y) * in.width + x0) * in.channels;
+        out.samples.insert(out.samples.end(), row, row + size_t(w) * in.channels);
+    }
+    return out;
+}
+
+class DeviceScans : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvia::scan::testing::installSource();
+        dir = orvia::testing::makeTempDirectory("devscan");
+    }
+
+    // Starts the device with the pages (written as PNM files at 300 dpi).
+    void plug(const std::vector<PnmImage>& pages) {
+        std::string list;
+        for (size_t i = 0; i < pages.size(); ++i) {
+            fs::path file = dir / ("src-" + std::to_string(i) + ".pnm");
+            orvia::testing::writePnm(file, pages[i]);
+            list += (i ? "," : "") + file.string();
+        }
+        device.reset(); // one device of the name at a time
+        device = std::make_unique<DevsimChild>(
+            std::vector<std::string>{"--usb", "scanner", "--scan", list, "--scan-dpi", "300"});
+        ASSERT_TRUE(device->waitForLine("ready"));
+    }
+
+    orvia::testing::RunResult scan(std::vector<std::string> args) {
+        std::vector<std::string> argv = {(orvia::testing::binDirectory() / "twscan").string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        argv.insert(argv.end(), {"--out", (dir / "p").string()});
+        return orvia::testing::runProgram(argv, {"ORVIA_SCAN_PATTERN"}, std::chrono::seconds(180));
+    }
+
+    PnmImage page(int n, bool tiff) {
+        char name[16];
+        std::snprintf(name, sizeof name, "p-%03d.%s", n, tiff ? "tif" : "pnm");
+        fs::path file = dir / name;
+        if (!tiff) {
+            return orvia::testing::readPnm(file);
+        }
+        fs::path pnm = dir / "from-tiff.pnm";
+        auto r = orvia::testing::runProgram(
+            {"sh", "-c", "tifftopnm '" + file.string() + "' > '" + pnm.string() + "' 2>/dev/null"});
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        PnmImage got = orvia::testing::readPnm(pnm);
+        if (got.channels == 3 && got.maxval == 255) {
+            // Grey pages are written with a grey colour map; keep one sample when all agree.
+            bool grey = true;
+            for (size_t i = 0; grey && i + 2 < got.samples.size(); i += 3) {
+                grey = got.samples[i] == got.samples[i + 1] && got.samples[i] == got.samples[i + 2];
+            }
+            if (grey && wantGrey) {
+                std::vector<BYTE> one;
+                for (size_t i = 0; i < got.samples.size(); i += 3) {
+                    one.push_back(got.samples[i]);
+                }
+                got.samples = one;
+                got.channels = 1;
+            }
+        }
+        return got;
+    }
+
+    size_t countCommands(const std::string& code) {
+        // The reply to a control line comes after every line the device printed before it.
+        EXPECT_TRUE(device->control("scan-busy 0"));
+        size_t n = 0;
+        for (const std::string& l : device->lines()) {
+            n += l.find("recv app=32 code=" + code) != std::string::npos;
+        }
+        return n;
+    }
+
+    fs::path dir;
+    std::unique_ptr<DevsimChild> device;
+    bool wantGrey{false};
+};
+
+// 300 x 300 pixels from (150, 75) of a 600 x 450 page at 300 dpi.
+const std::vector<std::string> kFrame = {"--dpi", "300", "--frame", "0.5,0.25,1.5,1.25"};
+
+TEST_F(DeviceScans, PagesEqualTheDevicesImage) {
+    struct Case {
+        const char* pixel;
+        int channels, maxval;
+        const char* mech;
+        bool tiff;
+    } cases[] = {
+        {"rgb", 3, 255, "native", false}, {"rgb", 3, 255, "memory", true},
+        {"gray", 1, 255, "native", true}, {"gray", 1, 255, "memory", false},
+        {"bw", 1, 1, "native", false},    {"bw", 1, 1, "memory", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pixel) + " " + c.mech + (c.tiff ? " tiff" : " pnm"));
+        PnmImage source = sourcePage(c.channels, c.maxval, 600, 450, 1);
+        plug({source});
+        std::vector<std::string> args = kFrame;
+        args.insert(args.end(),
+                    {"--pixel", c.pixel, "--mech", c.mech, "--format", c.tiff ? "tiff" : "pnm"});
+        auto r = scan(args);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("pending 0"), std::string::npos) << r.output;
+        wantGrey = c.channels == 1 && c.maxval == 255;
+        PnmImage got = page(1, c.tiff);
+        PnmImage want = crop(source, 150, 75, 300, 300);
+        ASSERT_EQ(got.width, want.width);
+        ASSERT_EQ(got.height, want.height);
+        ASSERT_EQ(got.channels, want.channels);
+        EXPECT_TRUE(got.samples == want.samples);
+        EXPECT_EQ(countCommands("41"), 1u);
+        EXPECT_EQ(countCommands("62"), 1u);
+        device.reset();
+    }
+}
+
+TEST_F(DeviceScans, AFeederJobGivesEveryPage) {
+    std::vector<PnmImage> pages;
+    for (int i = 0; i < 3; ++i) {
+        pages.push_back(sourcePage(3, 255, 600, 450, i + 2));
+    }
+    plug(pages);
+    std::vector<std::string> args = kFrame;
+    args.insert(args.end(), {"--pixel", "rgb", "--format", "pnm"});
+    auto r = scan(args);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("page 3 300x300 24\npending 0\n"), std::string::npos) << r.output;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(page(i + 1, false) == crop(pages[i], 150, 75, 300, 300));
+    }
+    // One scan request, then a page request for each page with the job's handle.
+    EXPECT_EQ(countCommands("41"), 1u);
+    EXPECT_EQ(countCommands("62"), 3u);
+}
+
+TEST_F(DeviceScans, BusyAndEmptyFeederAnswers) {
+    PnmImage source = sourcePage(1, 255, 600, 450, 5);
+    std::vector<std::string> args = kFrame;
+    args.insert(args.end(), {"--pixel", "gray", "--format", "pnm"});
+    // Ten busy answers are retried without asking.
+    plug({source});
+    ASSERT_TRUE(device->control("scan-busy 10"));
+    auto r = scan(args);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("message:"), std::string::npos) << r.output;
+    EXPECT_TRUE(page(1, false) == crop(source, 150, 75, 300, 300));
+    EXPECT_EQ(countCommands("41"), 11u);
+    // The eleventh asks the user, whose Cancel ends the scan without a page.
+    fs::remove(dir / "p-001.pnm");
+    plug({source});
+    ASSERT_TRUE(device->control("scan-busy 11"));
+    r = scan(args);
+    EXPECT_NE(r.output.find("message: "), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(dir / "p-001.pnm"));
+    EXPECT_EQ(countCommands("41"), 11u);
+    // An empty feeder asks at once.
+    plug({source});
+    ASSERT_TRUE(device->control("scan-no-document 1"));
+    r = scan(args);
+    EXPECT_NE(r.output.find("message: "), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(dir / "p-001.pnm"));
+    EXPECT_EQ(countCommands("41"), 1u);
+}
+
+TEST_F(DeviceScans, TheApplicationEndsAPageMidway) {
+    plug({sourcePage(3, 255, 2400, 3000, 7)});
+    auto r = scan({"--dpi", "300", "--pixel", "rgb", "--mech", "memory", "--buffer", "30000",
+                   "--abort-after", "40", "--format", "pnm"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("aborted\npending 0\n"), std::string::npos) << r.output;
+    EXPECT_GE(countCommands("50"), 1u);
+}
+
+TEST_F(DeviceScans, DevicesThatLieOrFallSilentEndTheScan) {
+    struct Case {
+        const char* fault;
+        const char* message; // what the user is told
+    } cases[] = {
+        {"wide", "message: "},
+        {"lying-length", "Communication error"},
+        {"silent", "Communication error"},
+        {"check", "message: "},
+    };
+    PnmImage source = sourcePage(3, 255, 600, 450, 9);
+    std::vector<std::string> args = kFrame;
+    args.insert(args.end(), {"--pixel", "rgb", "--format", "pnm"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        fs::remove(dir / "p-001.pnm");
+        plug({source});
+        ASSERT_TRUE(device->control(std::string("scan-fault ") + c.fault));
+        auto r = scan(args);
+        EXPECT_NE(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_FALSE(fs::exists(dir / "p-001.pnm")) << r.output;
+    }
+}
+
+TEST_F(DeviceScans, AShortPageIsFilledWhite) {
+    PnmImage source = sourcePage(1, 255, 600, 450, 11);
+    plug({source});
+    ASSERT_TRUE(device->control("scan-fault short"));
+    std::vector<std::string> args = kFrame;
+    args.insert(args.end(), {"--pixel", "gray", "--format", "pnm"});
+    auto r = scan(args);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    PnmImage got = page(1, false);
+    PnmImage want = crop(source, 150, 75, 300, 300);
+    std::fill(want.samples.begin() + 150 * 300, want.samples.end(), BYTE(255));
+    EXPECT_TRUE(got.samples == want.samples);
+}
+
+} // namespace
