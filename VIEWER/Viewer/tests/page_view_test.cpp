@@ -18,10 +18,14 @@
 #include "platform/window/menu.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -268,6 +272,89 @@ TEST_F(PageViewTest, RotateDeleteAndUndoChangeOnlyTheWorkCopy) {
     EXPECT_EQ(pictlib::test::readBytes(home), homeBytes);
 }
 
+TEST_F(PageViewTest, CutCopyAndPasteThroughBothClipboards) {
+    // System clipboard (the default): the copied page reaches the desktop's clipboard as a BMP
+    // image that Qt's own reader takes.
+    command(21007);
+    const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(offered, nullptr);
+    QImage copied =
+        QImage::fromData(offered->data("image/bmp"), "BMP").convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(copied.width(), pages[0].width);
+    ASSERT_EQ(copied.height(), pages[0].height);
+    int wrong = 0;
+    for (int y = 0; y < copied.height(); ++y)
+        for (int x = 0; x < copied.width(); ++x) {
+            QRgb px = copied.pixel(x, y);
+            const std::uint8_t* want = &pages[0].rgb[std::size_t((y * pages[0].width + x) * 3)];
+            wrong += qRed(px) != want[0] || qGreen(px) != want[1] || qBlue(px) != want[2];
+        }
+    EXPECT_EQ(wrong, 0);
+    command(21014);
+    command(21014);
+    command(21002); // after page 3
+    auto sizes = tiffSizes(workCopy());
+    ASSERT_EQ(sizes.size(), 4u);
+    EXPECT_EQ(doc().entry(0).nPages, 4);
+    EXPECT_EQ(page(workCopy(), 4), pages[0]);
+    EXPECT_EQ(doc().m_nCurPage, 3);
+    command(21005);
+    EXPECT_EQ(tiffSizes(workCopy()).size(), 3u);
+    EXPECT_EQ(doc().entry(0).nPages, 3);
+
+    // A block on the clipboard that is shorter than its header says is refused unread.
+    struct Lie {
+        const char* what;
+        int width, height, bits;
+        std::size_t bytes;
+    };
+    const Lie lies[] = {{"rows missing", 1000, 1000, 24, 200},
+                        {"zero width", 0, 10, 24, 200},
+                        {"odd depth", 10, 10, 7, 4000}};
+    for (const Lie& lie : lies) {
+        QByteArray bmp(qsizetype(14 + lie.bytes), '\0');
+        bmp[0] = 'B';
+        bmp[1] = 'M';
+        BITMAPINFOHEADER h{};
+        h.biSize = 40;
+        h.biWidth = lie.width;
+        h.biHeight = lie.height;
+        h.biPlanes = 1;
+        h.biBitCount = WORD(lie.bits);
+        std::memcpy(bmp.data() + 14, &h, sizeof h);
+        auto* data = new QMimeData;
+        data->setData("image/bmp", bmp);
+        QGuiApplication::clipboard()->setMimeData(data);
+        boxes.clear();
+        command(21001);
+        EXPECT_EQ(tiffSizes(workCopy()).size(), 3u) << lie.what;
+        EXPECT_EQ(boxes.size(), 1u) << lie.what;
+    }
+
+    // The page clipboard file: cut page 2 into it, paste it before page 1.
+    // (Undo showed the entry's first page again.)
+    command(21081);
+    ASSERT_EQ(doc().m_nCurPage, 0);
+    command(21014);
+    ASSERT_EQ(doc().m_nCurPage, 1);
+    command(21006);
+    sizes = tiffSizes(workCopy());
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_EQ(page(workCopy(), 2), pages[2]);
+    ASSERT_EQ(tiffSizes(doc().m_szClipFile).size(), 1u);
+    EXPECT_EQ(page(doc().m_szClipFile, 1), pages[1]);
+    command(21013);
+    ASSERT_EQ(doc().m_nCurPage, 0);
+    command(21001);
+    ASSERT_EQ(tiffSizes(workCopy()).size(), 3u);
+    EXPECT_EQ(page(workCopy(), 1), pages[1]);
+    EXPECT_EQ(page(workCopy(), 2), pages[0]);
+    EXPECT_EQ(page(workCopy(), 3), pages[2]);
+    EXPECT_EQ(pictlib::test::pictureOf(doc().m_image.GetDIBAddress()), pages[0]);
+
+    EXPECT_EQ(pictlib::test::readBytes(home), homeBytes);
+}
+
 TEST_F(PageViewTest, OnlyCommandsWithAHandlerAreEnabled) {
     HMENU bar = ::GetMenu(frame->m_hWnd);
     struct Item {
@@ -276,9 +363,9 @@ TEST_F(PageViewTest, OnlyCommandsWithAHandlerAreEnabled) {
     };
     // Page 1 of 3 in the only entry.
     const Item items[] = {
-        {kModeFitWidth, true}, {kCmdZoomIn, true}, {21014, true},  {21013, false},
-        {21016, false},        {21042, true},      {21036, true},  {21008, true},
-        {21005, false},        {21032, false},     {21015, false}, {21006, false},
+        {kModeFitWidth, true}, {kCmdZoomIn, true}, {21014, true}, {21013, false}, {21016, false},
+        {21042, true},         {21036, true},      {21008, true}, {21005, false}, {21032, false},
+        {21015, false},        {21006, true},      {21007, true}, {21001, true},
     };
     std::map<UINT, bool> seen;
     std::function<void(HMENU)> walk = [&](HMENU menu) {

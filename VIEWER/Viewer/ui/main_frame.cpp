@@ -27,7 +27,8 @@ constexpr UINT kIdOpen = 57601, kIdExit = 57665, kIdInsertFiles = 21065, kIdClos
                kIdApplyEdits2 = 1043, kIdListOnly = 21063, kIdPagesOnly = 21064, kIdAbout = 57664,
                kIdPreviousPage = 21013, kIdNextPage = 21014, kIdPreviousEntry = 21016,
                kIdNextEntry = 21017, kIdRotateQuarter = 21042, kIdRotateThreeQuarters = 21044,
-               kIdInvert = 21036, kIdDeletePage = 21008, kIdUndo = 21005;
+               kIdInvert = 21036, kIdDeletePage = 21008, kIdUndo = 21005, kIdPasteBefore = 21001,
+               kIdPasteAfter = 21002, kIdCut = 21006, kIdCopy = 21007;
 const UINT kIndicators[] = {ID_SEPARATOR, 106, 107, 101, 108};
 
 } // namespace
@@ -60,6 +61,10 @@ ON_COMMAND_RANGE(kIdRotateQuarter, kIdRotateThreeQuarters, OnRotate)
 ON_COMMAND(kIdInvert, OnInvert)
 ON_COMMAND(kIdDeletePage, OnDeletePage)
 ON_COMMAND(kIdUndo, OnUndo)
+ON_COMMAND_RANGE(kPastePageFile, kPasteSystemClipboard, OnPasteSource)
+ON_COMMAND_RANGE(kIdPasteBefore, kIdPasteAfter, OnPaste)
+ON_COMMAND(kIdCut, OnCut)
+ON_COMMAND(kIdCopy, OnCopy)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame(FrameStart start)
@@ -305,6 +310,12 @@ LRESULT CMainFrame::OnInitMenuPopup(WPARAM wParam, LPARAM) {
     enable(kIdInvert, handOver != 1 && HasCurrentPage());
     enable(kIdDeletePage, handOver != 1 && HasCurrentPage() && pages > 1);
     enable(kIdUndo, handOver != 1 && m_doc.m_undo[1].bValid);
+    enable(kIdCut, handOver != 1 && HasCurrentPage() && pages > 1);
+    enable(kIdCopy, HasCurrentPage());
+    enable(kIdPasteBefore, handOver != 1 && HasCurrentPage());
+    enable(kIdPasteAfter, handOver != 1 && HasCurrentPage());
+    for (UINT id = kPastePageFile; id <= kPasteSystemClipboard; ++id)
+        CheckMenuItem(menu, id, MF_BYCOMMAND | (m_nPasteSource == int(id) ? MF_CHECKED : 0));
     enable(kIdOpen, handOver == 0);
     enable(kIdInsertFiles, handOver != 1 && HasEntries());
     enable(kIdCloseEntry, selected == 1 && handOver == 0 && HasEntries());
@@ -507,4 +518,30 @@ void CMainFrame::OnUndo() {
         return;
     m_doc.Undo(1);
     OnStatusUpdate(0, 0);
+}
+
+void CMainFrame::OnPasteSource(UINT id) {
+    m_nPasteSource = int(id);
+}
+
+void CMainFrame::OnPaste(UINT id) {
+    if (m_start.handOverCommand == 1 || !HasCurrentPage() || !m_pageView)
+        return;
+    ActivatePagePane();
+    m_pageView->PastePage(id);
+    OnStatusUpdate(0, 0);
+}
+
+void CMainFrame::OnCut() {
+    if (m_start.handOverCommand == 1 || !HasCurrentPage() || !m_pageView)
+        return;
+    ActivatePagePane();
+    m_pageView->CutPage();
+    OnStatusUpdate(0, 0);
+}
+
+void CMainFrame::OnCopy() {
+    if (!HasCurrentPage() || !m_pageView)
+        return;
+    m_pageView->CopyPage();
 }

@@ -24,6 +24,9 @@ inline constexpr const char* kFrameClass = "WKTPCFAXVwR7Q";
 inline constexpr UINT WM_ZOOMBOXUPDATE = 0x1501;
 inline constexpr UINT WM_STATUSUPDATE = 0x1504;
 inline constexpr UINT kCmdScan = 21079;
+// Where cut, copy and paste of pages go: the page clipboard file or the system clipboard.
+inline constexpr int kPastePageFile = 21081;
+inline constexpr int kPasteSystemClipboard = 21082;
 
 // What the application hands the frame at start.
 struct FrameStart {
@@ -49,6 +52,7 @@ public:
     CDIRavovDoc& document() { return m_doc; }
     CDIRavovDocView* entryList() { return m_listView.get(); }
     CDIRavovFPageView* pageView() { return m_pageView.get(); }
+    int pasteSource() const { return m_nPasteSource; }
     CStatusBar& statusBar() { return m_wndStatusBar; }
     orvia::viewer::ViewerMessages& messages() { return m_messages; }
     orvia::viewer::FileCommands& fileCommands() { return *m_commands; }
@@ -103,6 +107,10 @@ protected:
     afx_msg void OnInvert();
     afx_msg void OnDeletePage();
     afx_msg void OnUndo();
+    afx_msg void OnPasteSource(UINT id);
+    afx_msg void OnPaste(UINT id);
+    afx_msg void OnCut();
+    afx_msg void OnCopy();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -122,6 +130,7 @@ private:
 
     orvia::viewer::FrameStart m_start;
     int m_nInsertPosition{orvia::viewer::kInsertAfter};
+    int m_nPasteSource{orvia::viewer::kPasteSystemClipboard};
     int m_nCloseCounter{0};
     std::string m_caption;
     CDIRavovDoc m_doc;

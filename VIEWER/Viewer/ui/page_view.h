@@ -10,6 +10,8 @@
 #include "platform/mfc/size.h"
 #include "platform/mfc/wnd.h"
 
+#include <string>
+
 class CMainFrame;
 
 class CDIRavovFPageView : public CWnd {
@@ -29,6 +31,12 @@ public:
     BOOL RotatePage(UINT command);
     BOOL InvertPage();
     void DeletePage();
+    // Paste before (21001) or after (21002) the current page, cut and copy of the current page,
+    // through the system clipboard (one image) or the page clipboard file, as the frame's paste
+    // source says.
+    void PastePage(UINT command);
+    void CutPage();
+    void CopyPage();
 
     CSize shownSize() const { return m_sizeShown; }
     CPoint imageOrigin() const { return m_ptOrigin; }
@@ -51,6 +59,16 @@ private:
     void ScrollTo(CPoint position);
     // Writes the current page's pending rotation and inversion into the work copy.
     void SavePendingEdits();
+    // Puts the page image as it is shown (pending edits applied) on the system clipboard.
+    bool PutImageOnClipboard(CDIB& image);
+    // The system clipboard's image stored as a one-page file; empty when there is none.
+    std::string ClipboardImageFile();
+    // After a page operation that may have turned the work file into a TIFF file: the display
+    // name takes the new extension.
+    void FollowExtension(const std::string& before);
+    // After the current entry's page count changed: the page to show, its thumbnail and the
+    // pane.
+    void ShowAfterPageChange();
 
     CDIRavovDoc& m_doc;
     CMainFrame& m_frame;
