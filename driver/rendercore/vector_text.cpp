@@ -199,7 +199,18 @@ bool fillContext(PDEV& p, FONTOBJ* font, TextContext& tc) {
             tc.faceIndex = TrueTypeFile::selectCollectionFace(bytes, ifi->panose, preferred);
         }
         tc.haveTtf = tc.ttf.open(bytes, tc.faceIndex);
-        tc.fileIdentity = fnv(bytes) ^ (std::uint64_t(tc.faceIndex) << 56);
+        // The file's size, its face's table directory (tags, checksums, places) and head table
+        // tell one font file from another without reading all of it at every call.
+        std::uint64_t id = fnv(bytes.first(std::min<std::size_t>(bytes.size(), 12)), size);
+        for (const auto& t : tc.ttf.tables()) {
+            const std::uint64_t rec[3] = {t.tag, t.data.size(),
+                                          std::uint64_t(t.data.data() - bytes.data())};
+            id = fnv(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(rec),
+                                                   sizeof rec),
+                     id);
+        }
+        id = fnv(tc.ttf.table("head"), id);
+        tc.fileIdentity = id ^ (std::uint64_t(tc.faceIndex) << 56);
     }
     if (tc.mode == 1 &&
         (!tc.haveTtf || tc.ttf.table("cmap").empty() || tc.ttf.table("head").empty() ||
