@@ -17,6 +17,7 @@
 #include "platform/mfc/resources.h"
 #include "platform/testing/test_support.h"
 #include "platform/window/menu.h"
+#include "platform/window/mouse.h"
 
 #include <QApplication>
 #include <QImage>
@@ -253,6 +254,42 @@ TEST_F(FrameTest, ClicksSelectEntriesAndTheRightButtonOffersTheEntriesMenu) {
     ASSERT_GT(client.right, CDIRavovDocView::kCell + 4);
     click(view, Qt::LeftButton, QPoint(1, cellPoint(0).y()));
     EXPECT_TRUE(view->SelectedItems().empty());
+    frame->DestroyWindow();
+}
+
+TEST_F(FrameTest, AScrolledListHitsTheItemShownUnderTheClick) {
+    CViewerCommandLineInfo info;
+    for (const char* name : {"a.tif", "b.bmp", "c.dcx", "d.tif"})
+        info.ParseParam((dir / name).c_str(), FALSE, FALSE);
+    CMainFrame* frame = open(info);
+    CDIRavovDoc& doc = frame->document();
+    ASSERT_EQ(doc.m_nEntryCount, 4);
+    CDIRavovDocView* view = frame->entryList();
+    RECT client{};
+    view->GetClientRect(&client);
+    constexpr int kRow = CDIRavovDocView::kRow;
+    ASSERT_LT(client.bottom, 4 + 4 * kRow); // the last cell is out of view
+    auto wheel = [&](short delta) {
+        ::SendMessage(view->m_hWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(delta)), 0);
+        QApplication::processEvents();
+    };
+    auto atRow = [&](int row) { return QPoint(client.right / 2, 4 + row * kRow + 60); };
+
+    wheel(-WHEEL_DELTA); // one cell down
+    click(view, Qt::LeftButton, atRow(1));
+    EXPECT_EQ(doc.m_nCurEntry, 2);
+    wheel(-WHEEL_DELTA);
+    // The cell that came into view has its thumbnail.
+    EXPECT_GT(doc.entry(3).nThumbIndex, 0);
+    // Scrolling stops at the end of the list.
+    wheel(-10 * WHEEL_DELTA);
+    wheel(WHEEL_DELTA * 10);
+    click(view, Qt::LeftButton, atRow(0));
+    EXPECT_EQ(doc.m_nCurEntry, 0);
+    wheel(-10 * WHEEL_DELTA);
+    const int last = (4 + 4 * kRow - int(client.bottom)); // the scroll offset at the end
+    click(view, Qt::LeftButton, QPoint(client.right / 2, 4 + 3 * kRow - last + 60));
+    EXPECT_EQ(doc.m_nCurEntry, 3);
     frame->DestroyWindow();
 }
 

@@ -22,6 +22,7 @@ ON_WM_PAINT()
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONDBLCLK()
 ON_WM_CONTEXTMENU()
+ON_WM_MOUSEWHEEL()
 ON_MESSAGE(WM_OPENFILES, OnOpenFiles)
 ON_MESSAGE(WM_LOADFAILURE, OnLoadFailure)
 END_MESSAGE_MAP()
@@ -50,7 +51,7 @@ RECT CDIRavovDocView::CellRect(int index) const {
     RECT client{};
     GetClientRect(&client);
     int left = std::max(0, int(client.right - kCell) / 2);
-    int top = 4 + index * (kCell + kTextHeight + 8);
+    int top = 4 + index * kRow - m_nScrollY;
     return RECT{left, top, left + kCell, top + kCell};
 }
 
@@ -109,6 +110,20 @@ void CDIRavovDocView::OnLButtonDown(UINT flags, CPoint point) {
     if ((flags & MK_CONTROL) && index < 0)
         return;
     ClickItem(index, (flags & MK_CONTROL) != 0);
+}
+
+BOOL CDIRavovDocView::OnMouseWheel(UINT, short delta, CPoint) {
+    RECT client{};
+    GetClientRect(&client);
+    const int content = 4 + int(m_items.size()) * kRow;
+    const int most = std::max(0, content - int(client.bottom));
+    // One notch moves one cell.
+    const int to = std::clamp(m_nScrollY - delta * kRow / WHEEL_DELTA, 0, most);
+    if (to == m_nScrollY)
+        return FALSE;
+    m_nScrollY = to;
+    RefreshThumbnails();
+    return TRUE;
 }
 
 void CDIRavovDocView::OnLButtonDblClk(UINT, CPoint point) {
@@ -174,7 +189,9 @@ void CDIRavovDocView::RefreshThumbnails() {
         RECT cell = CellRect(i);
         if (e.nThumbIndex > 0 && e.nThumbIndex < int(m_images.size())) {
             SetItemImage(i, e.nThumbIndex);
-        } else if (cell.bottom >= 0 && cell.top < client.bottom) {
+        } else if (cell.bottom < 0) {
+            // Scrolled out above: its thumbnail waits until it comes back into view.
+        } else if (cell.top < client.bottom) {
             if (!m_scratch.LoadDIBObject(e.szPath, 1)) {
                 m_list.DropUnreadableEntry(i);
                 continue; // the next entry moved into this place

@@ -25,6 +25,7 @@ public:
     static constexpr int kCell = 137;
     static constexpr int kFit = 130;
     static constexpr int kTextHeight = 18;
+    static constexpr int kRow = kCell + kTextHeight + 8;
 
     // Builds the entry's thumbnail again from its work file (after its pages changed).
     void ReloadThumbnail(int entry);
@@ -49,6 +50,8 @@ protected:
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
     afx_msg void OnContextMenu(CWnd* wnd, CPoint point);
+    // The list scrolls by whole cells; cells, clicks and thumbnails follow the offset.
+    afx_msg BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
     afx_msg LRESULT OnOpenFiles(WPARAM count, LPARAM paths);
     afx_msg LRESULT OnLoadFailure(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
@@ -73,4 +76,5 @@ private:
     std::vector<HBITMAP> m_images; // 0: the placeholder
     CDIB m_scratch;
     int m_bThumbnailsShown{0};
+    int m_nScrollY{0}; // pixels scrolled down
 };

@@ -1,7 +1,9 @@
 #!/bin/sh
-# An A4 colour page at 300 dpi scanned from the simulated device over USB through the scanner
+# A colour page at 300 dpi scanned from the simulated device over USB through the scanner
 # source into a file, against scanimage with SANE's test backend producing the same page size:
 # pages per minute and CPU seconds of each (the scan's own process and, for ours, devsim).
+# The test backend's page is at most 200 x 200 mm, so both scan that; ours is also timed on a
+# whole A4 page.
 # Usage: device_scan_vs_scanimage.sh BUILD_DIR [PAGES]   (a Release build is the fair one)
 set -eu
 build=${1:?build folder}
@@ -29,25 +31,33 @@ until grep -q '^ready' "$work/devsim.log"; do sleep 0.1; done
 ticks=$(getconf CLK_TCK)
 cpu_of() { awk -v t="$ticks" '{print ($14 + $15) / t}' "/proc/$1/stat"; }
 
-devsim_cpu0=$(cpu_of "$devsim_pid")
-start=$(date +%s.%N)
-/usr/bin/time -f '%U %S' -o "$work/ours.time" sh -c '
-    i=0
-    while [ "$i" -lt "$1" ]; do
-        "$2/twscan" --pixel rgb --dpi 300 --frame 0,0,8.2677,11.6929 --format pnm \
-            --out "$3/ours-$i" > /dev/null || exit 1
-        i=$((i + 1))
-    done' sh "$pages" "$bin" "$work"
-end=$(date +%s.%N)
-devsim_cpu=$(echo "$(cpu_of "$devsim_pid") - $devsim_cpu0" | bc -l)
-ours_ppm=$(echo "$pages * 60 / ($end - $start)" | bc -l)
-ours_cpu=$(awk '{print $1 + $2}' "$work/ours.time")
+# ours FRAME NAME: times PAGES scans of the frame; sets ours_ppm, ours_cpu, devsim_cpu.
+ours() {
+    devsim_cpu0=$(cpu_of "$devsim_pid")
+    start=$(date +%s.%N)
+    /usr/bin/time -f '%U %S' -o "$work/ours.time" sh -c '
+        i=0
+        while [ "$i" -lt "$1" ]; do
+            "$2/twscan" --pixel rgb --dpi 300 --frame "$4" --format pnm \
+                --out "$3/$5-$i" > /dev/null || exit 1
+            i=$((i + 1))
+        done' sh "$pages" "$bin" "$work" "$1" "$2"
+    end=$(date +%s.%N)
+    devsim_cpu=$(echo "$(cpu_of "$devsim_pid") - $devsim_cpu0" | bc -l)
+    ours_ppm=$(echo "$pages * 60 / ($end - $start)" | bc -l)
+    ours_cpu=$(awk '{print $1 + $2}' "$work/ours.time")
+    head -c 20 "$work/$2-0-001.pnm" | head -2 | tr '\n' ' '
+    printf '(ours): %.1f pages/min, %.2f s CPU/page (+ devsim %.2f s)\n' "$ours_ppm" \
+        "$(echo "$ours_cpu / $pages" | bc -l)" "$(echo "$devsim_cpu / $pages" | bc -l)"
+}
+ours 0,0,8.2677,11.6929 a4
+ours 0,0,7.874,7.874 square
 
 start=$(date +%s.%N)
 /usr/bin/time -f '%U %S' -o "$work/theirs.time" sh -c '
     i=0
     while [ "$i" -lt "$1" ]; do
-        scanimage -d test --mode Color --resolution 300 -x 210 -y 297 --format=pnm \
+        scanimage -d test --mode Color --resolution 300 -x 200 -y 200 --format=pnm \
             > "$2/theirs-$i.pnm" || exit 1
         i=$((i + 1))
     done' sh "$pages" "$work"
@@ -55,10 +65,8 @@ end=$(date +%s.%N)
 theirs_ppm=$(echo "$pages * 60 / ($end - $start)" | bc -l)
 theirs_cpu=$(awk '{print $1 + $2}' "$work/theirs.time")
 
-head -c 64 "$work/ours-0-001.pnm" | head -2 | tr '\n' ' '; echo "(ours)"
-head -c 64 "$work/theirs-0.pnm" | grep -a -v '^#' | head -2 | tr '\n' ' '; echo "(scanimage)"
-printf 'ours (devsim over USB, twscan): %.1f pages/min, %.2f s CPU/page (+ devsim %.2f s)\n' \
-    "$ours_ppm" "$(echo "$ours_cpu / $pages" | bc -l)" "$(echo "$devsim_cpu / $pages" | bc -l)"
-printf 'scanimage -d test:              %.1f pages/min, %.2f s CPU/page\n' \
+head -c 20 "$work/theirs-0.pnm" | grep -a -v '^#' | head -2 | tr '\n' ' '
+printf '(scanimage -d test): %.1f pages/min, %.2f s CPU/page\n' \
     "$theirs_ppm" "$(echo "$theirs_cpu / $pages" | bc -l)"
-printf 'ratio (ours / scanimage) pages per minute: %.2f\n' "$(echo "$ours_ppm / $theirs_ppm" | bc -l)"
+printf 'ratio (ours / scanimage), same page, pages per minute: %.2f\n' \
+    "$(echo "$ours_ppm / $theirs_ppm" | bc -l)"
