@@ -3,6 +3,7 @@
 // the work copy with libtiff's tiffinfo and by reading the pages back. The home file must not
 // change before a save. Pictures of the pane are written for people to look at.
 #include "VIEWER/Viewer/language.h"
+#include "VIEWER/Viewer/ui/app_dialogs.h"
 #include "VIEWER/Viewer/ui/main_frame.h"
 #include "VIEWER/Viewer/ui/page_view.h"
 #include "VIEWER/Viewer/view_geometry.h"
@@ -30,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 
 namespace orvia::viewer {
@@ -79,8 +81,15 @@ protected:
             boxes.push_back(r.text);
             return IDYES;
         });
-        info.ParseParam(home.c_str(), FALSE, TRUE);
-        frame = new CMainFrame(FrameStart{work, START_NONE, 0, &info});
+        openFrame();
+    }
+    // A frame with the three-page file as its only entry.
+    void openFrame() {
+        if (frame)
+            frame->DestroyWindow();
+        info = std::make_unique<CViewerCommandLineInfo>();
+        info->ParseParam(home.c_str(), FALSE, TRUE);
+        frame = new CMainFrame(FrameStart{work, START_NONE, 0, info.get()});
         ASSERT_TRUE(frame->CreateFrame());
         frame->MoveWindow(0, 0, 720, 560);
         frame->ShowWindow(SW_SHOW);
@@ -145,7 +154,7 @@ protected:
     std::vector<std::uint8_t> homeBytes;
     HMODULE english{};
     std::vector<std::string> boxes;
-    CViewerCommandLineInfo info;
+    std::unique_ptr<CViewerCommandLineInfo> info;
     CMainFrame* frame{};
     CDIRavovFPageView* view{};
 };
@@ -221,6 +230,26 @@ TEST_F(PageViewTest, DisplayModesZoomStepsAndThePaintedPage) {
     EXPECT_EQ(doc().m_nZoomPercent, 400);
     command(21013);
     EXPECT_EQ(doc().m_nCurPage, 1);
+}
+
+TEST_F(PageViewTest, TheUsersZoomStepAndFixedStartRatio) {
+    CWinApp app("Viewer");
+    app.SetRegistryKey("Arventa\\Orvia");
+    SetDispMagniDelta(25);
+    SetInitDispRatioFlag(1);
+    SetInitDispRatio(50);
+    openFrame();
+    EXPECT_EQ(doc().m_nViewMode, kModeZoom);
+    EXPECT_EQ(doc().m_nZoomPercent, 50);
+    EXPECT_EQ(view->shownSize().cx, 100);
+    EXPECT_EQ(view->shownSize().cy, 150);
+    command(kCmdZoomIn);
+    EXPECT_EQ(doc().m_nZoomPercent, 75);
+    EXPECT_EQ(view->shownSize().cx, 150);
+    for (int i = 0; i < 3; ++i)
+        command(kCmdZoomOut);
+    EXPECT_EQ(doc().m_nZoomPercent, 2);
+    EXPECT_EQ(view->shownSize().cx, 4);
 }
 
 TEST_F(PageViewTest, RotateDeleteAndUndoChangeOnlyTheWorkCopy) {

@@ -110,6 +110,11 @@ BOOL CMainFrame::CreateFrame() {
     m_commands->m_nHandOverCommand = m_start.handOverCommand;
     m_wndSplitter.SetActivePane(0, 0);
     m_messages.m_owner = m_hWnd;
+    // The user may start every document at a fixed zoom ratio instead of fitted to the pane.
+    if (GetInitDispRatioFlag() == 1) {
+        m_doc.m_nViewMode = kModeZoom;
+        m_doc.m_nZoomPercent = std::clamp(GetInitDispRatio(), kMinZoom, kMaxZoom);
+    }
     RecalcLayout();
     return TRUE;
 }

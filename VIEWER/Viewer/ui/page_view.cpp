@@ -4,6 +4,7 @@
 
 #include "VIEWER/Viewer/dib_block.h"
 #include "VIEWER/Viewer/file_replace.h"
+#include "VIEWER/Viewer/ui/app_dialogs.h"
 #include "VIEWER/Viewer/ui/entry_list_view.h"
 #include "VIEWER/Viewer/ui/main_frame.h"
 #include "VIEWER/Viewer/view_geometry.h"
@@ -215,10 +216,8 @@ void CDIRavovFPageView::OnContextMenu(CWnd*, CPoint point) {
 }
 
 BOOL CDIRavovFPageView::StepZoom(UINT command) {
-    int delta = 10;
-    if (CWinApp* app = AfxGetApp())
-        delta = int(app->GetProfileInt("UserEnv", "DispMagniDelta", 10));
-    delta = std::clamp(delta, 1, 100);
+    // The profile is the user's to edit: a step outside 1..100 is taken at the nearest end.
+    const int delta = std::clamp(GetDispMagniDelta(), 1, 100);
     m_doc.m_nViewMode = kModeZoom;
     const int before = m_doc.m_nZoomPercent;
     m_doc.m_nZoomPercent = StepZoomRatio(before, int(command), delta);
