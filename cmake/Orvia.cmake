@@ -152,16 +152,26 @@ set(ORVIA_STD_HEADERS <algorithm> <atomic> <chrono> <cstdint> <cstdio> <cstdlib>
     <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream>
     <string> <string_view> <thread> <utility> <vector>)
 
-# orvia_fuzz(name SOURCES ... [DEPS ...] CORPUS dir)
+# orvia_fuzz(name SOURCES ... [DEPS ...] [VALUE symbol=value] CORPUS dir)
 # The source defines LLVMFuzzerTestOneInput. Built with clang and ORVIA_FUZZ it is a libFuzzer
 # binary (scripts/fuzz runs it); otherwise a plain runner feeds it every file of the seed corpus,
-# and that run is an ordinary test.
+# and that run is an ordinary test. Targets that share a source take it compiled once from
+# orvia_fuzz_objects ($<TARGET_OBJECTS:...> in SOURCES); VALUE then gives each target its own
+# `extern const int symbol`.
 function(orvia_fuzz name)
-  cmake_parse_arguments(A "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "CORPUS;VALUE" "SOURCES;DEPS" ${ARGN})
+  if(A_VALUE)
+    string(REPLACE "=" ";" value ${A_VALUE})
+    list(GET value 0 symbol)
+    list(GET value 1 number)
+    set(value_source ${CMAKE_CURRENT_BINARY_DIR}/${name}_value.cpp)
+    file(CONFIGURE OUTPUT ${value_source} CONTENT "extern const int ${symbol} = ${number};\n")
+    list(APPEND A_SOURCES ${value_source})
+  endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
+  orvia_fuzz_compile_options(${name})
   if(ORVIA_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set(args -runs=0)
   else()
@@ -170,6 +180,21 @@ function(orvia_fuzz name)
   endif()
   add_test(NAME ${name}_corpus COMMAND ${name} ${args} ${A_CORPUS})
   set_tests_properties(${name}_corpus PROPERTIES TIMEOUT 300 LABELS fuzz)
+endfunction()
+
+# orvia_fuzz_objects(name SOURCES ... [DEPS ...]): a fuzz source compiled once for the targets
+# that share it.
+function(orvia_fuzz_objects name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} OBJECT ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  orvia_fuzz_compile_options(${name})
+endfunction()
+
+function(orvia_fuzz_compile_options name)
+  if(ORVIA_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  endif()
 endfunction()
 
 # orvia_benchmark(name SOURCES ... [DEPS ...]): a Google Benchmark program, never a ctest test.

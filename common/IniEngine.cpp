@@ -2,7 +2,7 @@
 // section and key names compare exactly; \n, \r and \t are expanded when the file is loaded.
 #include "common/IniEngine.h"
 
-#include "common/Revision.h"
+#include "common/IniForm.h"
 #include "common/Utf8Step.h"
 #include "platform/base/files.h"
 #include "platform/base/handles.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "common/IniEngine.h"
-#include "common/Revision.h"
+#include "common/IniForm.h"
 #include "platform/base/types.h"
 #include "platform/mfc/accel.h"
 #include "platform/mfc/dialog.h"

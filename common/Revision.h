@@ -5,20 +5,11 @@
 //   common_older    the older revision of the installation and settings classes
 //                   (IsSupportedModel also needs a three-digit model number, a stored save
 //                   folder is not made again, scan defaults have no colour limit).
-// The selection application sets its own product key (ProductKey.h).
+// The selection application sets its own product key (ProductKey.h). The INI engine's form
+// (common_monitor) lives in IniForm.h.
 #pragma once
 
 namespace orvia::common {
-
-#ifdef ORVIA_RESINI_OLDER_FORM
-inline constexpr bool kExpandEscapes = false;
-inline constexpr int kIniValueSize = 256; // values hold at most 255 bytes
-inline constexpr int kTextEntrySize = 256;
-#else
-inline constexpr bool kExpandEscapes = true;
-inline constexpr int kIniValueSize = 518; // values hold at most 517 bytes
-inline constexpr int kTextEntrySize = 520;
-#endif
 
 #ifdef ORVIA_COMMON_OLDER_REVISION
 inline constexpr bool kOlderRevision = true;
