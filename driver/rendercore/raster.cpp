@@ -52,16 +52,15 @@ struct FlushContext {
     PDEV* pdev;
     DWORD mode;
     bool overflow;
+    // Blocks of the image being coded, held until the codec says how many lines the image
+    // really carries: its 'g' frame and header must state that count.
+    std::vector<std::vector<BYTE>> blocks;
 };
 
 void WINAPI jbigFlush(JbigCodecBlock* block) {
     auto* ctx = static_cast<FlushContext*>(block->userContext);
-    if (ctx->mode == 1) {
-        std::vector<BYTE> params;
-        params.reserve(block->outputLength + 1);
-        params.push_back(block->userBlocksSent ? 0 : 2);
-        params.insert(params.end(), block->output, block->output + block->outputLength);
-        writeFrame(*ctx->pdev, 'h', params);
+    if (ctx->mode != 2) {
+        ctx->blocks.emplace_back(block->output, block->output + block->outputLength);
         block->userBlocksSent = 1;
     } else {
         // A stripe that does not fit its buffer is sent uncompressed instead.
@@ -75,6 +74,19 @@ void putU32be(BYTE* at, DWORD v) {
     at[1] = BYTE(v >> 16);
     at[2] = BYTE(v >> 8);
     at[3] = BYTE(v);
+}
+
+DWORD u32be(const BYTE* at) {
+    return DWORD(at[0]) << 24 | DWORD(at[1]) << 16 | DWORD(at[2]) << 8 | DWORD(at[3]);
+}
+
+// An image the codec ended early carries only `lines`: its header (YD, and L0 when the image
+// is now shorter than one stripe) must say so, or the decoder waits for lines that never come.
+void shortenImageHeader(BYTE* header, DWORD lines) {
+    putU32be(header + 8, lines);
+    if (lines < u32be(header + 12)) {
+        putU32be(header + 12, lines);
+    }
 }
 
 void stripeHeader(PDEV& p, DWORD length, WORD last, WORD first, WORD method, WORD rows) {
@@ -139,7 +151,7 @@ bool compressBandJbig(PDEV& p, SURFOBJ* so) {
     const DWORD mode = p.bCommandModeSet ? p.dwCommandMode : 0;
     std::vector<BYTE> work(3 * kWorkBytes);
     auto block = std::make_unique<JbigCodecBlock>();
-    FlushContext ctx{&p, mode, false};
+    FlushContext ctx{&p, mode, false, {}};
     auto setUp = [&](BYTE* output, DWORD outputSize, const BYTE* input, DWORD rows, int t,
                      DWORD l0) {
         std::memset(block.get(), 0, sizeof *block);
@@ -181,8 +193,7 @@ bool compressBandJbig(PDEV& p, SURFOBJ* so) {
                 coded = rows; // uncompressed rows carry the whole stripe
                 result = 0;
             } else if (coded > 0 && coded < rows) {
-                putU32be(out.data() + 8, coded);
-                putU32be(out.data() + 12, coded);
+                shortenImageHeader(out.data(), coded);
             }
             if (coded == 0) {
                 coded = 1;
@@ -202,27 +213,41 @@ bool compressBandJbig(PDEV& p, SURFOBJ* so) {
         return true;
     }
     // One codec run per image; an image holds at most the codec's line limit, so a taller page
-    // goes as several images one under the other.
+    // goes as several images one under the other. The codec may end an image early at a line
+    // boundary: the image then states the lines it carries and the rest starts a new image.
     std::vector<BYTE> out(kWorkBytes);
     for (DWORD done = 0; done < height && !(p.flState & STATE_ABORTED);) {
         DWORD rows = std::min<DWORD>(kJbigMaxLines, height - done);
         setUp(out.data(), DWORD(out.size()), top + std::size_t(done) * std::size_t(stride), rows, 3,
               128);
-        writeFrame(p, 'g', {BYTE(width), BYTE(width >> 8), BYTE(rows), BYTE(rows >> 8)});
+        ctx.blocks.clear();
         INT_PTR result = codec(block.get());
         while (result == kJbigMoreLines || result == kJbigFlushing) {
             result = codec(block.get());
         }
-        if (result == kJbigComplete) {
-            std::vector<BYTE> params;
-            params.push_back(block->userBlocksSent ? 1 : 3);
-            params.insert(params.end(), block->output, block->output + block->outputLength);
-            writeFrame(p, 'h', params);
-        } else {
+        const DWORD coded = block->rowsCoded;
+        if (result != kJbigComplete || coded == 0 || coded > rows) {
             setStickyError(p, ERROR_INVALID_DATA);
             return false;
         }
-        done += rows;
+        ctx.blocks.emplace_back(block->output, block->output + block->outputLength);
+        if (coded < rows) {
+            if (ctx.blocks.front().size() < kJbigHeaderBytes) {
+                setStickyError(p, ERROR_INVALID_DATA);
+                return false;
+            }
+            shortenImageHeader(ctx.blocks.front().data(), coded);
+        }
+        writeFrame(p, 'g', {BYTE(width), BYTE(width >> 8), BYTE(coded), BYTE(coded >> 8)});
+        for (std::size_t i = 0; i < ctx.blocks.size(); ++i) {
+            const bool first = i == 0, last = i + 1 == ctx.blocks.size();
+            std::vector<BYTE> params;
+            params.reserve(ctx.blocks[i].size() + 1);
+            params.push_back(first && last ? 3 : first ? 2 : last ? 1 : 0);
+            params.insert(params.end(), ctx.blocks[i].begin(), ctx.blocks[i].end());
+            writeFrame(p, 'h', params);
+        }
+        done += coded;
     }
     return true;
 }

@@ -177,7 +177,24 @@ const DialogTemplate kPageScope{
      {1539, WC_BUTTON, "", BS_PUSHBUTTON | WS_TABSTOP, 80, 48, 60, 14},
      {IDCANCEL, WC_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 150, 48, 60, 14}}};
 
-const DialogResource kDialogs[] = {{100, &kAbout}, {217, &kPageScope}};
+const DialogTemplate kGotoPage{
+    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+    0,
+    0,
+    0,
+    150,
+    60,
+    "Go to Page",
+    "MS Shell Dlg",
+    8,
+    {{IDC_STATIC, WC_STATIC, "Page:", SS_LEFT, 10, 12, 30, 10},
+     {1019, WC_EDIT, "", ES_NUMBER | WS_BORDER | WS_TABSTOP, 45, 10, 40, 14},
+     {1021, UPDOWN_CLASS, "", UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS | UDS_SETBUDDYINT, 0,
+      0, 11, 14},
+     {IDOK, WC_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 30, 38, 50, 14},
+     {IDCANCEL, WC_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 90, 38, 50, 14}}};
+
+const DialogResource kDialogs[] = {{100, &kAbout}, {139, &kGotoPage}, {217, &kPageScope}};
 
 using Item = MenuItemResource;
 const Item kSeparator{nullptr};

@@ -22,7 +22,11 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -384,6 +388,50 @@ TEST_F(PageViewTest, CutCopyAndPasteThroughBothClipboards) {
     EXPECT_EQ(pictlib::test::readBytes(home), homeBytes);
 }
 
+TEST_F(PageViewTest, GoToPageKeepsTypedNumbersWithinTheEntry) {
+    struct Case {
+        const char* what;
+        std::vector<Qt::Key> keys;
+        bool ok;
+        const char* text; // what the box holds when the script ends
+        int page;         // the current page afterwards
+    };
+    const Case cases[] = {
+        {"3 of 3", {Qt::Key_3}, true, "3", 2},
+        {"0 and 4 refused, then 2", {Qt::Key_0, Qt::Key_4, Qt::Key_2}, true, "2", 1},
+        {"1 then 3 refused", {Qt::Key_1, Qt::Key_3}, true, "1", 0},
+        {"cancel keeps the page", {Qt::Key_2}, false, "2", 0},
+    };
+    for (const Case& c : cases) {
+        QString seen;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->windowTitle() == "Go to Page")
+                    dialog = w;
+            ASSERT_TRUE(dialog);
+            auto* edit = dialog->findChild<QLineEdit*>();
+            ASSERT_TRUE(edit);
+            edit->clear();
+            edit->setFocus();
+            for (Qt::Key key : c.keys) {
+                const QString digit(QChar('0' + (key - Qt::Key_0)));
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, digit);
+                QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, digit);
+                QCoreApplication::sendEvent(edit, &press);
+                QCoreApplication::sendEvent(edit, &release);
+            }
+            seen = edit->text();
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                if (button->text() == (c.ok ? "OK" : "Cancel"))
+                    button->click();
+        });
+        command(21015);
+        EXPECT_EQ(seen.toStdString(), c.text) << c.what;
+        EXPECT_EQ(doc().m_nCurPage, c.page) << c.what;
+    }
+}
+
 TEST_F(PageViewTest, OnlyCommandsWithAHandlerAreEnabled) {
     HMENU bar = ::GetMenu(frame->m_hWnd);
     struct Item {
@@ -394,7 +442,7 @@ TEST_F(PageViewTest, OnlyCommandsWithAHandlerAreEnabled) {
     const Item items[] = {
         {kModeFitWidth, true}, {kCmdZoomIn, true}, {21014, true}, {21013, false}, {21016, false},
         {21042, true},         {21036, true},      {21008, true}, {21005, false}, {21032, false},
-        {21015, false},        {21006, true},      {21007, true}, {21001, true},
+        {21015, true},         {21006, true},      {21007, true}, {21001, true},
     };
     std::map<UINT, bool> seen;
     std::function<void(HMENU)> walk = [&](HMENU menu) {

@@ -2,6 +2,7 @@
 #include "VIEWER/Viewer/ui/app_dialogs.h"
 
 #include "VIEWER/Viewer/messages.h"
+#include "VIEWER/Viewer/view_geometry.h"
 #include "common/OrvInfo.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/ddx.h"
@@ -83,4 +84,37 @@ int GetInitDispRatio() {
 }
 void SetInitDispRatio(int value) {
     writeSetting("InitDispRatio", value);
+}
+
+void CGotoPageDlg::DoDataExchange(CDataExchange* dx) {
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, 1021, m_spin);
+    DDX_Text(dx, 1019, m_nPage);
+    DDV_MinMaxInt(dx, int(m_nPage), 1, 999);
+    DDX_Control(dx, 1019, m_edit);
+}
+
+BOOL CGotoPageDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_spin.SetRange32(1, m_nPageCount > 0 ? m_nPageCount : 999);
+    m_edit.LimitText(3);
+    return TRUE;
+}
+
+BOOL CGotoPageDlg::PreTranslateMessage(MSG* msg) {
+    if (msg->message == WM_KEYDOWN && msg->hwnd == m_edit.m_hWnd) {
+        WPARAM key = msg->wParam;
+        constexpr WPARAM kNumpad0 = 0x60, kNumpad9 = 0x69;
+        if (key >= kNumpad0 && key <= kNumpad9)
+            key = '0' + (key - kNumpad0);
+        if (key >= '0' && key <= '9') {
+            CString text;
+            m_edit.GetWindowText(text);
+            const int pages = m_nPageCount > 0 ? m_nPageCount : 999;
+            // A digit that would make a page beyond the entry is swallowed.
+            if (!orvia::viewer::GotoPageKeyAccepted(std::string(text), char(key), pages))
+                return TRUE;
+        }
+    }
+    return CDialog::PreTranslateMessage(msg);
 }

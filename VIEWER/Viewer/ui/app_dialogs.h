@@ -33,6 +33,25 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
+// Go to page (resource 139): the page number 1..999, typed digits kept within the entry's page
+// count. IDOK or IDCANCEL.
+class CGotoPageDlg : public CDialog {
+public:
+    explicit CGotoPageDlg(CWnd* parent = nullptr) : CDialog(139, parent) {}
+    BOOL OnInitDialog() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+    int m_nPageCount{0}; // 0: no document, any page up to 999
+    UINT m_nPage{0};
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+
+private:
+    CSpinButtonCtrl m_spin;
+    CEdit m_edit;
+};
+
 // The display settings kept under "UserEnv" in the application's profile.
 int GetDispMagniDelta();
 void SetDispMagniDelta(int value);

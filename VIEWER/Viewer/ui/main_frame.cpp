@@ -25,10 +25,11 @@ constexpr std::size_t kCopyDataSize = 4 + kMaxEntries * kHandedPathSize; // 26,0
 constexpr UINT kIdOpen = 57601, kIdExit = 57665, kIdInsertFiles = 21065, kIdCloseEntry = 21092,
                kIdRemoveEntries = 21067, kIdRemoveEntries2 = 1042, kIdApplyEdits = 21072,
                kIdApplyEdits2 = 1043, kIdListOnly = 21063, kIdPagesOnly = 21064, kIdAbout = 57664,
-               kIdPreviousPage = 21013, kIdNextPage = 21014, kIdPreviousEntry = 21016,
-               kIdNextEntry = 21017, kIdRotateQuarter = 21042, kIdRotateThreeQuarters = 21044,
-               kIdInvert = 21036, kIdDeletePage = 21008, kIdUndo = 21005, kIdPasteBefore = 21001,
-               kIdPasteAfter = 21002, kIdCut = 21006, kIdCopy = 21007;
+               kIdPreviousPage = 21013, kIdNextPage = 21014, kIdGotoPage = 21015,
+               kIdPreviousEntry = 21016, kIdNextEntry = 21017, kIdRotateQuarter = 21042,
+               kIdRotateThreeQuarters = 21044, kIdInvert = 21036, kIdDeletePage = 21008,
+               kIdUndo = 21005, kIdPasteBefore = 21001, kIdPasteAfter = 21002, kIdCut = 21006,
+               kIdCopy = 21007;
 const UINT kIndicators[] = {ID_SEPARATOR, 106, 107, 101, 108};
 
 } // namespace
@@ -55,8 +56,7 @@ ON_COMMAND(kIdAbout, OnAppAbout)
 ON_COMMAND_RANGE(kInsertBefore, kInsertAfter, OnInsertPosition)
 ON_COMMAND_RANGE(kModeFitWindow, kModeActualSize, OnDisplayMode)
 ON_COMMAND_RANGE(kCmdZoomIn, kCmdZoomOut, OnZoomStep)
-ON_COMMAND_RANGE(kIdPreviousPage, kIdNextPage, OnMovePage)
-ON_COMMAND_RANGE(kIdPreviousEntry, kIdNextEntry, OnMovePage)
+ON_COMMAND_RANGE(kIdPreviousPage, kIdNextEntry, OnMovePage)
 ON_COMMAND_RANGE(kIdRotateQuarter, kIdRotateThreeQuarters, OnRotate)
 ON_COMMAND(kIdInvert, OnInvert)
 ON_COMMAND(kIdDeletePage, OnDeletePage)
@@ -308,6 +308,7 @@ LRESULT CMainFrame::OnInitMenuPopup(WPARAM wParam, LPARAM) {
     enable(kCmdZoomOut, HasCurrentPage());
     enable(kIdPreviousPage, HasCurrentPage() && (cur > 0 || page > 0));
     enable(kIdNextPage, HasCurrentPage() && (cur + 1 < m_doc.m_nEntryCount || page + 1 < pages));
+    enable(kIdGotoPage, HasCurrentPage());
     enable(kIdPreviousEntry, HasCurrentPage() && cur > 0);
     enable(kIdNextEntry, HasCurrentPage() && cur + 1 < m_doc.m_nEntryCount);
     for (UINT id = kIdRotateQuarter; id <= kIdRotateThreeQuarters; ++id)

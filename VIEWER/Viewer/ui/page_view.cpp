@@ -27,9 +27,9 @@ using namespace orvia::viewer;
 
 namespace {
 
-constexpr UINT kCmdPreviousPage = 21013, kCmdNextPage = 21014, kCmdPreviousEntry = 21016,
-               kCmdNextEntry = 21017, kCmdRotateQuarter = 21042, kCmdRotateThreeQuarters = 21044,
-               kCmdPasteBefore = 21001;
+constexpr UINT kCmdPreviousPage = 21013, kCmdNextPage = 21014, kCmdGotoPage = 21015,
+               kCmdPreviousEntry = 21016, kCmdNextEntry = 21017, kCmdRotateQuarter = 21042,
+               kCmdRotateThreeQuarters = 21044, kCmdPasteBefore = 21001;
 
 std::string ExtensionOf(const std::string& path) {
     std::size_t dot = path.find_last_of('.');
@@ -265,6 +265,17 @@ void CDIRavovFPageView::MovePage(UINT command) {
             list->ClickItem(cur + 1, false);
         }
         break;
+    case kCmdGotoPage: {
+        CGotoPageDlg dialog(this);
+        dialog.m_nPageCount = pages;
+        dialog.m_nPage = UINT(page + 1);
+        if (dialog.DoModal() != IDOK)
+            break;
+        const int target = std::min(int(dialog.m_nPage), pages) - 1;
+        if (target != page && TurnTo(target))
+            ShowCurrentPage();
+        break;
+    }
     case kCmdPreviousEntry:
         if (cur > 0 && list)
             list->ClickItem(cur - 1, false);

@@ -22,8 +22,8 @@ public:
     // there is no page or the mode could not be applied (the previous shown size stays).
     BOOL ShowCurrentPage();
     BOOL ApplyDisplayMode();
-    // Previous or next page (21013, 21014, crossing into the neighbouring entry), previous or
-    // next entry (21016, 21017).
+    // Previous or next page (21013, 21014, crossing into the neighbouring entry), go to page
+    // (21015), previous or next entry (21016, 21017).
     void MovePage(UINT command);
     // Zoom in (21038) or out (21039) by the user's step; FALSE (ratio kept) when showing fails.
     BOOL StepZoom(UINT command);

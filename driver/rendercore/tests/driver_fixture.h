@@ -119,6 +119,7 @@ inline orvia::testing::PnmImage stackPage(const orvia::jobdump::JobStream& js, i
                 return {};
             }
             part = *d;
+            EXPECT_EQ(part.height, int(pic.rows)) << "picture " << n << " states other rows";
         }
         if (all.width == 0) {
             all.width = part.width;

@@ -144,6 +144,7 @@ protected:
     struct Comparison {
         int differing{-1};
         int black{0};
+        int pictures{0}; // coded pictures of the printed page
     };
     static Comparison compare(const std::vector<std::uint8_t>& page,
                               const std::vector<std::uint8_t>& reference) {
@@ -155,6 +156,27 @@ protected:
             c.black += page[i];
         }
         return c;
+    }
+
+    // Whether each image's data blocks are one of kind 3, or kinds 2, 0 ..., 1.
+    static bool blockKindsInOrder(const orvia::jobdump::JobStream& js) {
+        bool inImage = false, first = false;
+        for (const auto& c : js.commands) {
+            if (c.opcode == 'g') {
+                if (inImage)
+                    return false;
+                inImage = first = true;
+            } else if (c.opcode == 'h') {
+                if (!inImage || c.params.empty())
+                    return false;
+                const int kind = c.params[0];
+                if (first ? (kind != 3 && kind != 2) : (kind != 0 && kind != 1))
+                    return false;
+                first = false;
+                inImage = kind == 0 || kind == 2;
+            }
+        }
+        return !inImage;
     }
 
     // Prints one page drawn by `draw` on the printer DC in raster mode at `dpi`, and draws the
@@ -176,12 +198,16 @@ protected:
         DeleteDC(dc);
         auto js = readJob(doc);
         EXPECT_TRUE(js.error.empty()) << js.error;
+        EXPECT_TRUE(blockKindsInOrder(js));
         PnmImage printed = stackPage(js, 1, m_dir);
         EXPECT_GT(printed.width, 0);
         if (printed.width <= 0)
             return {};
         std::vector<std::uint8_t> page(printed.samples.begin(), printed.samples.end());
-        return compare(page, memoryDcBlack(printed.width, printed.height, draw));
+        Comparison c = compare(page, memoryDcBlack(printed.width, printed.height, draw));
+        c.pictures = int(std::count_if(js.pictures.begin(), js.pictures.end(),
+                                       [](const auto& p) { return p.page == 1; }));
+        return c;
     }
 
     // The page of the printer DC as `draw` leaves it, before the driver takes it, against the
@@ -221,6 +247,58 @@ TEST_F(DriverDc, GdiPageEqualsTheSamePageInAOneBitMemoryDc) {
     Comparison c = printedAgainstMemoryDc("gdi-page", 300, drawPage);
     EXPECT_GT(c.black, 10000); // the page is not blank
     EXPECT_EQ(c.differing, 0);
+}
+
+// drawPage, and marks from the top of the page to its bottom, so that every image the page is
+// coded in carries some.
+void drawPageTopToBottom(HDC dc) {
+    drawPage(dc);
+    constexpr int kBelowAnyPage = 8000;
+    HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, 0);
+    RECT strip{1800, 0, 1870, kBelowAnyPage};
+    FillRect(dc, &strip, hatch);
+    DeleteObject(hatch);
+    for (int y = 0; y < kBelowAnyPage; y += 37) {
+        PatBlt(dc, 20 + y % 13, y, 20 + y % 700, 1 + y % 5, BLACKNESS);
+    }
+    // Noise codes to several data blocks per image.
+    constexpr int kNoiseWidth = 256;
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD colors[2];
+    } info{};
+    info.h.biSize = sizeof(BITMAPINFOHEADER);
+    info.h.biWidth = kNoiseWidth;
+    info.h.biHeight = -kBelowAnyPage;
+    info.h.biPlanes = 1;
+    info.h.biBitCount = 1;
+    info.colors[0] = {255, 255, 255, 0};
+    info.colors[1] = {0, 0, 0, 0};
+    std::vector<std::uint8_t> bits(std::size_t(kNoiseWidth / 8) * kBelowAnyPage);
+    std::mt19937 random(36);
+    for (auto& b : bits)
+        b = std::uint8_t(random());
+    StretchDIBits(dc, 2000, 0, kNoiseWidth, kBelowAnyPage, 0, 0, kNoiseWidth, kBelowAnyPage,
+                  bits.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
+}
+
+// The codec may end an image early at a line boundary. A codec that ends every image after
+// about half of its lines stands in for the suite's codec: each image must state the lines it
+// carries, and the rest of the page must follow in further images, so that the page decodes
+// whole.
+TEST_F(DriverDc, ImagesTheCodecEndsEarlyStillCarryTheWholePage) {
+    const fs::path codec = driverFolder() / "libbicodec.so";
+    fs::remove(codec);
+    fs::create_symlink(orvia::testing::binDirectory() / "libjbig_early_end_codec.so", codec);
+    for (int dpi : {300, 600}) {
+        SCOPED_TRACE(dpi);
+        Comparison c =
+            printedAgainstMemoryDc("early-end-" + std::to_string(dpi), dpi, drawPageTopToBottom);
+        EXPECT_GT(c.black, 20000);
+        EXPECT_EQ(c.differing, 0);
+        // Whole images of the codec's 1,022 lines would be at most 7 at 600 dpi.
+        EXPECT_GT(c.pictures, 12);
+    }
 }
 
 // 1-bit pictures of every width and bit offset reach the 1-bit page bit for bit as the general
