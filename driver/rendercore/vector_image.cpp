@@ -4,6 +4,7 @@
 #include "driver/rendercore/vector.h"
 
 #include "platform/ddi/engine.h"
+#include "platform/ddi/engine_objects.h"
 
 #include <algorithm>
 
@@ -13,31 +14,15 @@ namespace {
 
 constexpr std::size_t kMaxBlock = 32767;
 
+// The engine's pixel read, with 16-bit (5-5-5) pixels widened to 8 bits a colour.
 ULONG pixelAt(const SURFOBJ* so, LONG x, LONG y) {
+    if (so->iBitmapFormat != BMF_16BPP) {
+        return ddi::readPixel(so, x, y);
+    }
     const BYTE* row = static_cast<const BYTE*>(so->pvScan0) + std::ptrdiff_t(y) * so->lDelta;
-    switch (so->iBitmapFormat) {
-    case BMF_1BPP:
-        return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case BMF_4BPP:
-        return (x & 1) ? row[x >> 1] & 0xF : row[x >> 1] >> 4;
-    case BMF_8BPP:
-        return row[x];
-    case BMF_16BPP: {
-        unsigned v = unsigned(row[2 * x] | row[2 * x + 1] << 8); // 5-5-5
-        auto c = [&](int shift) { return ULONG(((v >> shift) & 0x1F) * 255 / 31); };
-        return c(10) << 16 | c(5) << 8 | c(0);
-    }
-    case BMF_24BPP: {
-        const BYTE* p = row + 3 * std::ptrdiff_t(x);
-        return ULONG(p[2]) << 16 | ULONG(p[1]) << 8 | p[0];
-    }
-    case BMF_32BPP: {
-        const BYTE* p = row + 4 * std::ptrdiff_t(x);
-        return ULONG(p[2]) << 16 | ULONG(p[1]) << 8 | p[0];
-    }
-    default:
-        return 0;
-    }
+    unsigned v = unsigned(row[2 * x] | row[2 * x + 1] << 8);
+    auto c = [&](int shift) { return ULONG(((v >> shift) & 0x1F) * 255 / 31); };
+    return c(10) << 16 | c(5) << 8 | c(0);
 }
 
 // The pixel as a colour 0x00BBGGRR: indexed pixels through the translation's table (device
