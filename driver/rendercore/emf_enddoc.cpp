@@ -289,7 +289,9 @@ BOOL endRecordedDoc(PDEV& p) {
     const bool registered = registerOutputFile(p);
     const std::string dir = driverDirectory(p.hPrinter);
     bool played = false;
-    if (p.flQualityFeatures & 0x20) {
+    // The player program is not part of this suite: where the driver folder has none, the
+    // player module prints the job in this process instead.
+    if ((p.flQualityFeatures & 0x20) && ::access((dir + "emfplay64").c_str(), X_OK) == 0) {
         played = launchEmfPlayer(p, registered, dir);
     } else {
         played = playInProcess(p, registered, dir);

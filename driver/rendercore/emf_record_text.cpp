@@ -288,7 +288,10 @@ BOOL recordTextOut(PDEV& p, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* ex
     DWORD options = 0;
     DWORD pen = 0, brush = 0, oldPen = 0, oldBrush = 0, oldRop = 0;
     bool ropChanged = false;
-    if ((str->flAccel & SO_GLYPHINDEX_TEXTOUT) && !(font->flFontType & FO_TYPE_DEVICE)) {
+    // The engine hands the string's characters with its glyphs: they are written as text, and
+    // glyph indices only where the characters are missing.
+    const char16_t* text = reinterpret_cast<const char16_t*>(str->pwszOrg);
+    if ((str->flAccel & SO_GLYPHINDEX_TEXTOUT) && !(font->flFontType & FO_TYPE_DEVICE) && !text) {
         options |= 0x10;
         if (ifi->flInfo & FM_INFO_RETURNS_OUTLINES) {
             const DWORD c = colour == 0xFFFFFFFF ? 0 : colour;
@@ -306,10 +309,16 @@ BOOL recordTextOut(PDEV& p, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* ex
             ropChanged = true;
         }
     }
-    const char16_t* text = reinterpret_cast<const char16_t*>(str->pwszOrg);
+    auto charsOf = [&](const GLYPHPOS* pos, ULONG first, ULONG count) {
+        std::u16string chars;
+        for (ULONG i = 0; i < count; ++i) {
+            chars.push_back(text ? (first + i < str->cGlyphs ? text[first + i] : u' ')
+                                 : char16_t(pos[i].hg & 0xFFFF));
+        }
+        return chars;
+    };
     if (str->pgp) {
-        std::u16string chars = text ? std::u16string(text, str->cGlyphs) : std::u16string();
-        chars.resize(str->cGlyphs, u' ');
+        std::u16string chars = charsOf(str->pgp, 0, str->cGlyphs);
         recordTextRun(p, font, str, d, textXform, chars, str->pgp, options, *ifi);
     } else {
         STROBJ_vEnumStart(str);
@@ -321,10 +330,7 @@ BOOL recordTextOut(PDEV& p, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* ex
             if (!pos || count == 0) {
                 break;
             }
-            std::u16string chars;
-            for (ULONG i = 0; i < count; ++i) {
-                chars.push_back(text && done + i < str->cGlyphs ? text[done + i] : u' ');
-            }
+            std::u16string chars = charsOf(pos, done, count);
             recordTextRun(p, font, str, d, textXform, chars, pos, options, *ifi);
             done += count;
         }
