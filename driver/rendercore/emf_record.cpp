@@ -67,29 +67,6 @@ bool isRectangle(const POINTL* q) {
            (q[0].x == q[3].x && q[2].y == q[3].y && q[1].x == q[2].x && q[1].y == q[0].y);
 }
 
-// Colours a brush gives out, written before the call and restored after it.
-class BrushColours {
-public:
-    BrushColours(PDEV& p, const RecordedBrush& b, bool transparent) : p_(p) {
-        if (b.hasColours) {
-            back_ = setBkColor(p, transparent ? 0xFFFFFF : b.back);
-            text_ = setTextColor(p, b.text);
-            set_ = true;
-        }
-    }
-    ~BrushColours() {
-        if (set_) {
-            setBkColor(p_, back_);
-            setTextColor(p_, text_);
-        }
-    }
-
-private:
-    PDEV& p_;
-    bool set_{false};
-    DWORD back_{0}, text_{0};
-};
-
 bool backgroundLeavesDestination(MIX mix) {
     return rop2ToRop3(mixToRop2(mix >> 8)) == 0xAA;
 }
@@ -214,6 +191,21 @@ void selectRecordedClip(PDEV& p, CLIPOBJ* clip) {
     } else {
         setPolyFillMode(p, 1);
         recordClipPath(p, clip);
+    }
+}
+
+CallColours::CallColours(PDEV& p, bool has, DWORD back, DWORD text, bool transparent) : p_(p) {
+    if (has) {
+        back_ = setBkColor(p, transparent ? 0xFFFFFF : back);
+        text_ = setTextColor(p, text);
+        set_ = true;
+    }
+}
+
+CallColours::~CallColours() {
+    if (set_) {
+        setBkColor(p_, back_);
+        setTextColor(p_, text_);
     }
 }
 
@@ -555,8 +547,8 @@ BOOL recordFill(PDEV& p, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, const DW
     p.emf.iRop2Copy = rop2;
     RecordedBrush brush = createRecordedBrush(p, fill);
     const DWORD oldBrush = selectObject(p, brush.index, KIND_BRUSH);
-    std::optional<BrushColours> colours;
-    colours.emplace(p, brush, transparent);
+    std::optional<CallColours> colours;
+    colours.emplace(p, brush.hasColours, brush.back, brush.text, transparent);
     const DWORD pen = stroke ? createRecordedPen(p, xform, line, *stroke)
                              : createPen(p, 0, 1, fill ? fill->iSolidColor : 0);
     const DWORD oldPen = selectObject(p, pen, KIND_PEN);

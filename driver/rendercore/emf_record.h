@@ -50,6 +50,21 @@ struct RecordedBrush {
     DWORD text{0}, back{0};
 };
 RecordedBrush createRecordedBrush(PDEV& p, BRUSHOBJ* brush);
+
+// Background and text colours an object gives out, written before a call (white background when
+// the call's background is transparent) and written back after it.
+class CallColours {
+public:
+    CallColours(PDEV& p, bool has, DWORD back, DWORD text, bool transparent);
+    ~CallColours();
+    CallColours(const CallColours&) = delete;
+    CallColours& operator=(const CallColours&) = delete;
+
+private:
+    PDEV& p_;
+    bool set_{false};
+    DWORD back_{0}, text_{0};
+};
 DWORD createRecordedPen(PDEV& p, XFORMOBJ* xform, const LINEATTRS* line, DWORD colour);
 
 // Paths: the outline records (begin path to end path); false for a Bezier run that does not

@@ -29,29 +29,6 @@ bool isOneOf(BYTE v, std::initializer_list<BYTE> set) {
     return std::find(set.begin(), set.end(), v) != set.end();
 }
 
-// Colours of a converted bitmap, written before a blit and restored after it.
-class DibColours {
-public:
-    DibColours(PDEV& p, const Dib& d, bool transparent) : p_(p) {
-        if (d.hasColours) {
-            back_ = setBkColor(p, transparent ? 0xFFFFFF : d.back);
-            text_ = setTextColor(p, d.text);
-            set_ = true;
-        }
-    }
-    ~DibColours() {
-        if (set_) {
-            setBkColor(p_, back_);
-            setTextColor(p_, text_);
-        }
-    }
-
-private:
-    PDEV& p_;
-    bool set_{false};
-    DWORD back_{0}, text_{0};
-};
-
 void recordPatternBlt(PDEV& p, const RECTL& r, BRUSHOBJ* brushObj, DWORD solid, bool useSolid,
                       CLIPOBJ* clip, BYTE rop3, bool transparent) {
     RecordedBrush brush;
@@ -61,11 +38,8 @@ void recordPatternBlt(PDEV& p, const RECTL& r, BRUSHOBJ* brushObj, DWORD solid, 
         brush = createRecordedBrush(p, brushObj);
     }
     const DWORD oldBrush = selectObject(p, brush.index, KIND_BRUSH);
-    DWORD oldBack = 0, oldText = 0;
-    if (brush.hasColours) {
-        oldBack = setBkColor(p, transparent ? 0xFFFFFF : brush.back);
-        oldText = setTextColor(p, brush.text);
-    }
+    std::optional<CallColours> colours;
+    colours.emplace(p, brush.hasColours, brush.back, brush.text, transparent);
     selectRecordedClip(p, clip);
     if (rop3 == 0xF0 && transparent) {
         const DWORD oldRop = setRop2(p, 13);
@@ -77,10 +51,7 @@ void recordPatternBlt(PDEV& p, const RECTL& r, BRUSHOBJ* brushObj, DWORD solid, 
     } else {
         patBlt(p, r.left, r.top, r.right - r.left, r.bottom - r.top, rop3Code(rop3));
     }
-    if (brush.hasColours) {
-        setBkColor(p, oldBack);
-        setTextColor(p, oldText);
-    }
+    colours.reset();
     selectObject(p, oldBrush, KIND_BRUSH);
     if (brush.index) {
         deleteObject(p, brush.index);
@@ -89,7 +60,7 @@ void recordPatternBlt(PDEV& p, const RECTL& r, BRUSHOBJ* brushObj, DWORD solid, 
 
 void recordSourceBlt(PDEV& p, const Dib& dib, CLIPOBJ* clip, const RECTL& d, bool transparent,
                      DWORD rop) {
-    DibColours colours(p, dib, transparent);
+    CallColours colours(p, dib.hasColours, dib.back, dib.text, transparent);
     selectRecordedClip(p, clip);
     const LONG w = std::min<LONG>(d.right - d.left, dib.width);
     const LONG h = std::min<LONG>(d.bottom - d.top, dib.height);
@@ -106,7 +77,7 @@ bool turnedLayoutPage(PDEV& p) {
 
 void recordStretchedSource(PDEV& p, const Dib& dib, CLIPOBJ* clip, const RECTL& d, bool transparent,
                            DWORD rop) {
-    DibColours colours(p, dib, transparent);
+    CallColours colours(p, dib.hasColours, dib.back, dib.text, transparent);
     selectRecordedClip(p, clip);
     const LONG cx = d.right - d.left + 1, cy = d.bottom - d.top + 1;
     if (rop == 0x00CC0020 && dib.width == 1 && turnedLayoutPage(p)) {
@@ -296,20 +267,14 @@ BOOL recordBitBlt(PDEV& p, SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* c
     }
     RecordedBrush b = createRecordedBrush(p, brush);
     const DWORD oldBrush = selectObject(p, b.index, KIND_BRUSH);
-    DWORD oldBack = 0, oldText = 0;
-    if (b.hasColours) {
-        oldBack = setBkColor(p, transparent ? 0xFFFFFF : b.back);
-        oldText = setTextColor(p, b.text);
-    }
+    std::optional<CallColours> colours;
+    colours.emplace(p, b.hasColours, b.back, b.text, transparent);
     if (auto dib = surfaceToDib(src, xlate, sr)) {
         setStretchMode(p, 3);
         RECTL inclusive{d.left, d.top, d.right - 1, d.bottom - 1};
         recordStretchedSource(p, *dib, clip, inclusive, transparent, rop3Code(rop3));
     }
-    if (b.hasColours) {
-        setBkColor(p, oldBack);
-        setTextColor(p, oldText);
-    }
+    colours.reset();
     selectObject(p, oldBrush, KIND_BRUSH);
     if (b.index) {
         deleteObject(p, b.index);
