@@ -75,24 +75,6 @@ public:
         return true;
     }
 
-    HENHMETAFILE getPage(UINT n) override {
-        if (n != m_currentPage) {
-            if (m_currentEmf) {
-                DeleteEnhMetaFile(m_currentEmf);
-                m_currentEmf = nullptr;
-            }
-            selectPage(n);
-        }
-        if (m_currentEmf) {
-            return m_currentEmf;
-        }
-        if (m_currentPage >= 1 && m_currentPage <= m_pages.size() &&
-            m_pages[m_currentPage - 1].hasLocation) {
-            m_currentEmf = GetEnhMetaFile(m_pages[m_currentPage - 1].location.c_str());
-        }
-        return m_currentEmf;
-    }
-
     void close() override {
         if (m_currentEmf) {
             DeleteEnhMetaFile(m_currentEmf);

@@ -72,8 +72,18 @@ JobReader::~JobReader() {
     }
 }
 
-HENHMETAFILE JobReader::getPage(UINT) {
-    return nullptr;
+HENHMETAFILE JobReader::getPage(UINT n) {
+    if (n != m_currentPage) {
+        selectPage(n);
+    }
+    if (!m_currentEmf && m_currentPage >= 1 && m_currentPage <= m_pages.size()) {
+        m_currentEmf = loadPage(m_pages[m_currentPage - 1]);
+    }
+    return m_currentEmf;
+}
+
+HENHMETAFILE JobReader::loadPage(const PageEntry& page) {
+    return page.hasLocation ? GetEnhMetaFile(page.location.c_str()) : nullptr;
 }
 
 void JobReader::resetBase() {

@@ -49,7 +49,7 @@ public:
     virtual bool hasWorldTransforms() const { return true; }
     virtual bool openJob(DWORD jobId, DWORD flags) = 0;
     // The metafile of page n (1-based), kept by the reader until another page is asked for.
-    virtual HENHMETAFILE getPage(UINT n);
+    HENHMETAFILE getPage(UINT n);
     virtual void close();
 
     // The devmode helper's query on the data file, or any query (tests).
@@ -99,6 +99,9 @@ public:
     bool bItem19{false};
 
 protected:
+    // Builds a page's metafile from where the reader's source keeps it; the base reads the
+    // page's own file.
+    virtual HENHMETAFILE loadPage(const PageEntry& page);
     void resetBase();
     // Adds a page; pages without a devmode of their own take the last one.
     std::vector<PageEntry> m_pages;

@@ -92,6 +92,20 @@ bool PageCollection::printOnce(HDC& hdc) {
     const bool poster = wPosterCols > 1 || wPosterRows > 1;
     int slot = 1;
     const UINT lastPage = nFirstPage + nPages;
+    // A side starts at its first slot with the side's devmode on the DC; a poster tile is a
+    // side of its own.
+    auto startSide = [&]() {
+        if (slot != 1) {
+            return !poster || beginSide(hdc);
+        }
+        if (!resetDevice(hdc)) {
+            if (!hdc) {
+                ShowPlayerMessage(nullptr, kMsgPrintFailed);
+            }
+            return false;
+        }
+        return beginSide(hdc);
+    };
     for (UINT position = 0; !reader.bCancelled; ++position) {
         const UINT page = pageAt(position);
         if (page == 0) {
@@ -99,44 +113,21 @@ bool PageCollection::printOnce(HDC& hdc) {
         }
         const bool empty = page > lastPage;
         if (empty) {
-            if (slot == 1) {
-                // An empty side keeps the device context's devmode.
-                const DevmodeBytes* saved = devmode;
-                Devmode copy = dcDevmode ? std::make_shared<DevmodeBytes>(*dcDevmode) : nullptr;
-                if (copy) {
-                    devmode = copy.get();
-                }
-                const bool ok = resetDevice(hdc);
-                devmode = saved;
-                if (!ok) {
-                    if (!hdc) {
-                        ShowPlayerMessage(nullptr, kMsgPrintFailed);
-                    }
-                    return false;
-                }
-                if (!beginSide(hdc)) {
-                    return false;
-                }
-            } else if (poster && !beginSide(hdc)) {
+            // An empty side keeps the device context's devmode.
+            const DevmodeBytes* saved = devmode;
+            Devmode copy = dcDevmode ? std::make_shared<DevmodeBytes>(*dcDevmode) : nullptr;
+            if (copy) {
+                devmode = copy.get();
+            }
+            const bool ok = startSide();
+            devmode = saved;
+            if (!ok) {
                 return false;
             }
-        } else {
-            if (!selectPage(page)) {
-                break;
-            }
-            if (slot == 1) {
-                if (!resetDevice(hdc)) {
-                    if (!hdc) {
-                        ShowPlayerMessage(nullptr, kMsgPrintFailed);
-                    }
-                    return false;
-                }
-                if (!beginSide(hdc)) {
-                    return false;
-                }
-            } else if (poster && !beginSide(hdc)) {
-                return false;
-            }
+        } else if (!selectPage(page)) {
+            break;
+        } else if (!startSide()) {
+            return false;
         }
         if (!drawPage(hdc, empty ? 0 : page, slot)) {
             return false;

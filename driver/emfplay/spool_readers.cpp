@@ -132,18 +132,7 @@ public:
         return true;
     }
 
-    HENHMETAFILE getPage(UINT n) override {
-        if (n != m_currentPage) {
-            if (m_currentEmf) {
-                DeleteEnhMetaFile(m_currentEmf);
-                m_currentEmf = nullptr;
-            }
-            selectPage(n);
-        }
-        if (m_currentEmf || m_currentPage < 1 || m_currentPage > m_pages.size()) {
-            return m_currentEmf;
-        }
-        const PageEntry& e = m_pages[m_currentPage - 1];
+    HENHMETAFILE loadPage(const PageEntry& e) override {
         const std::uint64_t at = e.offset;
         if (!e.hasLocation || at + 8 > m_spool.size()) {
             return nullptr;
@@ -153,8 +142,7 @@ public:
             ShowPlayerMessage(nullptr, kMsgBadData);
             return nullptr;
         }
-        m_currentEmf = SetEnhMetaFileBits(size, m_spool.data() + at + 8);
-        return m_currentEmf;
+        return SetEnhMetaFileBits(size, m_spool.data() + at + 8);
     }
 
     void close() override {
@@ -268,21 +256,6 @@ public:
             return false;
         }
         return true;
-    }
-
-    HENHMETAFILE getPage(UINT n) override {
-        if (n != m_currentPage) {
-            if (m_currentEmf) {
-                DeleteEnhMetaFile(m_currentEmf);
-                m_currentEmf = nullptr;
-            }
-            selectPage(n);
-        }
-        if (!m_currentEmf && m_currentPage >= 1 && m_currentPage <= m_pages.size() &&
-            m_pages[m_currentPage - 1].hasLocation) {
-            m_currentEmf = GetEnhMetaFile(m_pages[m_currentPage - 1].location.c_str());
-        }
-        return m_currentEmf;
     }
 
     void close() override {
