@@ -5,7 +5,21 @@
 
 #include "driver/rendercore/vector.h"
 
+#include <memory>
+#include <optional>
+
 namespace orvia::rendercore {
+
+// The opening every drawing call shares (a valid PDEV, the abort check, an open page, the
+// overlay's first page): the call's result when it ends here.
+std::optional<BOOL> drawingCallOpening(PDEV* p, SURFOBJ* so);
+
+// An engine bitmap the call owns (top-down; rows padded to 4 bytes unless a stride is given).
+struct EngBitmapDeleter {
+    void operator()(SURFOBJ* so) const;
+};
+using EngBitmap = std::unique_ptr<SURFOBJ, EngBitmapDeleter>;
+EngBitmap makeEngBitmap(LONG width, LONG height, ULONG format, LONG stride = 0);
 
 // A pattern brush realized for the banding surface.
 struct RasterBrush {

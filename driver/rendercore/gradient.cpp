@@ -20,20 +20,6 @@ namespace {
 
 constexpr LONG kMaxSide = 0x7FFF;
 
-struct SurfaceDeleter {
-    void operator()(SURFOBJ* so) const {
-        if (so) {
-            EngDeleteSurface(so->hsurf);
-        }
-    }
-};
-using Surface = std::unique_ptr<SURFOBJ, SurfaceDeleter>;
-
-Surface makeBitmap(LONG w, LONG h, ULONG format) {
-    auto hb = reinterpret_cast<HSURF>(EngCreateBitmap({w, h}, 0, format, BMF_TOPDOWN, nullptr));
-    return Surface(hb ? EngLockSurface(hb) : nullptr);
-}
-
 // A strip of the bounding rectangle: rows [top, top + rows) of it.
 struct Strip {
     SURFOBJ* bits; // 24-bit: blue, green, red
@@ -147,7 +133,7 @@ bool output(PDEV& p, SURFOBJ* dst, CLIPOBJ* clip, XLATEOBJ* xlate, const Strip& 
         // White inside the triangles first (OR with a white-inside image), then the shading
         // ANDed there; outside both images are neutral, so the destination stays.
         LONG w = s.width, h = s.rows;
-        Surface clear = makeBitmap(w, h, BMF_24BPP);
+        EngBitmap clear = makeEngBitmap(w, h, BMF_24BPP);
         if (!clear) {
             return false;
         }
@@ -187,17 +173,17 @@ bool drawGradient(PDEV& p, SURFOBJ* dst, CLIPOBJ* clip, XLATEOBJ* xlate, const T
     }
     const bool triangles = mode == GRADIENT_FILL_TRIANGLE;
     LONG rowsPerStrip = h;
-    Surface bits = makeBitmap(w, h, BMF_24BPP);
+    EngBitmap bits = makeEngBitmap(w, h, BMF_24BPP);
     if (!bits) {
         rowsPerStrip = 1; // row by row
-        bits = makeBitmap(w, 1, BMF_24BPP);
+        bits = makeEngBitmap(w, 1, BMF_24BPP);
         if (!bits) {
             return false;
         }
     }
-    Surface mask;
+    EngBitmap mask;
     if (triangles) {
-        mask = makeBitmap(w, rowsPerStrip, BMF_1BPP);
+        mask = makeEngBitmap(w, rowsPerStrip, BMF_1BPP);
         if (!mask) {
             return false;
         }
@@ -235,15 +221,8 @@ std::int64_t triangleArea2(POINTL a, POINTL b, POINTL c) {
 BOOL vecGradientFill(SURFOBJ* dst, CLIPOBJ* clip, XLATEOBJ* xlate, TRIVERTEX* vertices, ULONG count,
                      void* mesh, ULONG meshCount, RECTL* bounds, POINTL* ditherOrigin, ULONG mode) {
     PDEV* p = pdevOf(dst);
-    if (!p) {
-        return FALSE;
-    }
-    setAbortHandle(*p, dst);
-    if (p->flState & STATE_ABORTED) {
-        return FALSE;
-    }
-    if (!(p->flState & STATE_PAGE_OPEN) || ((p->flOverlay & 1) && p->cPagesStarted > 1)) {
-        return TRUE;
+    if (auto done = drawingCallOpening(p, dst)) {
+        return *done;
     }
     if (vertices && mesh && bounds && mode <= GRADIENT_FILL_TRIANGLE && count > 0 &&
         drawGradient(*p, dst, clip, xlate, vertices, count, mesh, meshCount, *bounds, mode)) {

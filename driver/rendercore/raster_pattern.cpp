@@ -275,24 +275,6 @@ constexpr std::uint16_t kSteps[256][6] = {
     {},                                  // FF
 };
 
-struct SurfaceDeleter {
-    void operator()(SURFOBJ* so) const {
-        if (so) {
-            EngDeleteSurface(so->hsurf);
-        }
-    }
-};
-using Surface = std::unique_ptr<SURFOBJ, SurfaceDeleter>;
-
-Surface makeBitmap(LONG w, LONG h, ULONG format, LONG stride = 0) {
-    if (w <= 0 || h <= 0) {
-        return nullptr;
-    }
-    auto hb =
-        reinterpret_cast<HSURF>(EngCreateBitmap({w, h}, stride, format, BMF_TOPDOWN, nullptr));
-    return Surface(hb ? EngLockSurface(hb) : nullptr);
-}
-
 ROP4 both(BYTE op) {
     return ROP4(op) << 8 | op;
 }
@@ -302,10 +284,11 @@ bool usesSource(BYTE code) {
 }
 
 // The pattern in the target's format, each pixel repeated scale x scale times.
-Surface buildPatternSurface(const PDEV& p, const SURFOBJ* target, BRUSHOBJ* brush, LONG w, LONG h) {
+EngBitmap buildPatternSurface(const PDEV& p, const SURFOBJ* target, BRUSHOBJ* brush, LONG w,
+                              LONG h) {
     const LONG b = brushScale(p);
-    Surface small = makeBitmap(w, h, target->iBitmapFormat);
-    Surface big = makeBitmap(w * b, h * b, target->iBitmapFormat);
+    EngBitmap small = makeEngBitmap(w, h, target->iBitmapFormat);
+    EngBitmap big = makeEngBitmap(w * b, h * b, target->iBitmapFormat);
     if (!small || !big) {
         return nullptr;
     }
@@ -357,12 +340,12 @@ bool runSteps(const std::uint16_t* steps, SURFOBJ* canvas, CLIPOBJ* clip, const 
     for (const std::uint16_t* s = steps; *s; ++s) {
         needT = needT || (*s >> 8) == 3 || (*s >> 8) == 4 || (*s >> 8) == 5;
     }
-    Surface t;
+    EngBitmap t;
     RECTL whole{0, 0, w, h};
     POINTL areaAt{area.left, area.top}, zero{0, 0};
     const POINTL tPage{page.x + area.left, page.y + area.top};
     if (needT) {
-        t = makeBitmap(w, h, canvas->iBitmapFormat);
+        t = makeEngBitmap(w, h, canvas->iBitmapFormat);
         if (!t || !EngBitBlt(t.get(), canvas, nullptr, nullptr, nullptr, &whole, &areaAt, nullptr,
                              nullptr, nullptr, 0xCCCC)) {
             return false;
@@ -414,7 +397,7 @@ bool emulatePattern(PDEV& p, SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ*
     if (high != low && high != 0xAA) {
         return false; // other background operations: the engine's blit
     }
-    Surface pattern = buildPatternSurface(p, dst, brush, rb.width, rb.height);
+    EngBitmap pattern = buildPatternSurface(p, dst, brush, rb.width, rb.height);
     if (!pattern) {
         return false;
     }
@@ -446,11 +429,11 @@ bool emulatePattern(PDEV& p, SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ*
 
     // A mask, the call's or the brush's own tiled from the page, decides at the end: the steps
     // run on a copy of the area, which goes back through the mask.
-    Surface tiledMask;
+    EngBitmap tiledMask;
     if (high == 0xAA && !mask && rb.maskBits && rb.maskSize > 0) {
         const LONG b = brushScale(p);
-        Surface own = makeBitmap(rb.width * b, rb.height * b, BMF_1BPP, rb.maskRowBytes);
-        tiledMask = makeBitmap(cut.right - cut.left, cut.bottom - cut.top, BMF_1BPP);
+        EngBitmap own = makeEngBitmap(rb.width * b, rb.height * b, BMF_1BPP, rb.maskRowBytes);
+        tiledMask = makeEngBitmap(cut.right - cut.left, cut.bottom - cut.top, BMF_1BPP);
         if (!own || !tiledMask ||
             std::size_t(rb.maskRowBytes) * std::size_t(own->sizlBitmap.cy) >
                 std::size_t(rb.maskSize)) {
@@ -467,7 +450,7 @@ bool emulatePattern(PDEV& p, SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ*
     }
     if (high == 0xAA && mask) {
         const LONG w = cut.right - cut.left, h = cut.bottom - cut.top;
-        Surface copy = makeBitmap(w, h, dst->iBitmapFormat);
+        EngBitmap copy = makeEngBitmap(w, h, dst->iBitmapFormat);
         RECTL whole{0, 0, w, h};
         POINTL at{cut.left, cut.top}, zero{0, 0};
         if (!copy || !EngBitBlt(copy.get(), dst, nullptr, nullptr, nullptr, &whole, &at, nullptr,
@@ -497,7 +480,7 @@ BOOL halftoneRopBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XL
                     RECTL r, POINTL srcAt, POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin,
                     ROP4 rop4) {
     const LONG w = r.right - r.left, h = r.bottom - r.top;
-    Surface saved = makeBitmap(w, h, BMF_1BPP), toned = makeBitmap(w, h, BMF_1BPP);
+    EngBitmap saved = makeEngBitmap(w, h, BMF_1BPP), toned = makeEngBitmap(w, h, BMF_1BPP);
     if (!saved || !toned) {
         return FALSE;
     }
@@ -550,10 +533,10 @@ BOOL rasterRealizeBrush(PDEV& p, BRUSHOBJ* brush, SURFOBJ*, SURFOBJ* pattern, SU
         return FALSE;
     }
     // A pattern's mask, enlarged as the pattern will be.
-    Surface big;
+    EngBitmap big;
     if (rb.kind == RASTER_BRUSH_PATTERN && mask && mask->pvScan0) {
         const LONG b = (p.flRasterHooks & 2) ? 1 : brushScale(p);
-        big = makeBitmap(mask->sizlBitmap.cx * b, mask->sizlBitmap.cy * b, BMF_1BPP);
+        big = makeEngBitmap(mask->sizlBitmap.cx * b, mask->sizlBitmap.cy * b, BMF_1BPP);
         RECTL from{0, 0, mask->sizlBitmap.cx, mask->sizlBitmap.cy};
         RECTL to{0, 0, from.right * b, from.bottom * b};
         if (big && EngStretchBlt(big.get(), mask, nullptr, nullptr, nullptr, nullptr, nullptr, &to,

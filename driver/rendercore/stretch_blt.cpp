@@ -20,21 +20,6 @@ namespace {
 constexpr ULONG kBlackOnWhite = 1;
 constexpr ULONG kHalftone = 4;
 
-// The opening every drawing call shares: a result when the call ends here.
-std::optional<BOOL> opening(PDEV* p, SURFOBJ* so) {
-    if (!p) {
-        return FALSE;
-    }
-    setAbortHandle(*p, so);
-    if (p->flState & STATE_ABORTED) {
-        return FALSE;
-    }
-    if (!(p->flState & STATE_PAGE_OPEN) || ((p->flOverlay & 1) && p->cPagesStarted > 1)) {
-        return TRUE;
-    }
-    return std::nullopt;
-}
-
 RECTL normalised(RECTL r) {
     if (r.right < r.left) {
         std::swap(r.left, r.right);
@@ -90,14 +75,6 @@ RECTL widened(RECTL r, const RECTL& s) {
     return r;
 }
 
-struct SurfaceDeleter {
-    void operator()(SURFOBJ* so) const {
-        if (so) {
-            EngDeleteSurface(so->hsurf);
-        }
-    }
-};
-
 BOOL rasterStretch(PDEV& p, SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip,
                    XLATEOBJ* xlate, void* colorAdjustment, POINTL* halftoneOrigin, RECTL* dstRect,
                    RECTL* srcRect, POINTL* maskPoint, BRUSHOBJ* brush, ROP4 rop4, bool withRop) {
@@ -114,9 +91,7 @@ BOOL rasterStretch(PDEV& p, SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* 
         // Once more from a plain top-down copy of the source.
         RECTL whole{0, 0, src->sizlBitmap.cx, src->sizlBitmap.cy};
         POINTL zero{0, 0};
-        auto h = reinterpret_cast<HSURF>(
-            EngCreateBitmap(src->sizlBitmap, 0, src->iBitmapFormat, BMF_TOPDOWN, nullptr));
-        std::unique_ptr<SURFOBJ, SurfaceDeleter> copy(h ? EngLockSurface(h) : nullptr);
+        EngBitmap copy = makeEngBitmap(src->sizlBitmap.cx, src->sizlBitmap.cy, src->iBitmapFormat);
         if (!copy || !EngBitBlt(copy.get(), src, nullptr, nullptr, nullptr, &whole, &zero, nullptr,
                                 nullptr, nullptr, 0xCCCC)) {
             return FALSE;
@@ -180,7 +155,7 @@ BOOL stretchCall(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATE
         return engine();
     }
     PDEV* p = pdevOf(dst);
-    if (auto done = opening(p, dst)) {
+    if (auto done = drawingCallOpening(p, dst)) {
         return *done;
     }
     if (p->bRaster) {
@@ -242,6 +217,35 @@ BOOL stretchCall(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATE
 
 } // namespace
 
+std::optional<BOOL> drawingCallOpening(PDEV* p, SURFOBJ* so) {
+    if (!p) {
+        return FALSE;
+    }
+    setAbortHandle(*p, so);
+    if (p->flState & STATE_ABORTED) {
+        return FALSE;
+    }
+    if (!(p->flState & STATE_PAGE_OPEN) || ((p->flOverlay & 1) && p->cPagesStarted > 1)) {
+        return TRUE;
+    }
+    return std::nullopt;
+}
+
+void EngBitmapDeleter::operator()(SURFOBJ* so) const {
+    if (so) {
+        EngDeleteSurface(so->hsurf);
+    }
+}
+
+EngBitmap makeEngBitmap(LONG width, LONG height, ULONG format, LONG stride) {
+    if (width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    auto h = reinterpret_cast<HSURF>(
+        EngCreateBitmap({width, height}, stride, format, BMF_TOPDOWN, nullptr));
+    return EngBitmap(h ? EngLockSurface(h) : nullptr);
+}
+
 BOOL vecStretchBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
                    void* colorAdjustment, POINTL* halftoneOrigin, RECTL* dstRect, RECTL* srcRect,
                    POINTL* maskPoint, ULONG mode) {
@@ -267,7 +271,7 @@ BOOL vecTransparentBlt(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlat
         return FALSE;
     }
     PDEV* p = pdevOf(dst);
-    if (auto done = opening(p, dst)) {
+    if (auto done = drawingCallOpening(p, dst)) {
         return *done;
     }
     if (p->bRaster || !src || src->iType != STYPE_BITMAP || !src->pvScan0 ||
@@ -275,17 +279,7 @@ BOOL vecTransparentBlt(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlat
         return engine();
     }
     // The colour is a value of the source's format; 16-bit pixels are compared widened.
-    DWORD colour = transparentColor;
-    if (src->iBitmapFormat == BMF_16BPP) {
-        BYTE px[2] = {BYTE(transparentColor), BYTE(transparentColor >> 8)};
-        SURFOBJ one{};
-        one.pvScan0 = px;
-        one.iBitmapFormat = BMF_16BPP;
-        one.sizlBitmap = {1, 1};
-        colour = ddi::readPixel(&one, 0, 0);
-    } else if (src->iBitmapFormat >= BMF_24BPP) {
-        colour &= 0xFFFFFF;
-    }
+    const DWORD colour = ddi::pixelValue(src->iBitmapFormat, transparentColor);
     setTransparency(*p, 0, 0);
     if (!matchDeviceClip(*p, clip)) {
         setDeviceClip(*p, nullptr);

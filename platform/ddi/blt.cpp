@@ -213,17 +213,7 @@ BOOL EngTransparentBlt(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlat
         return FALSE;
     }
     // The colour is a value of the source's format; 16-bit pixels are compared widened.
-    ULONG value = transparentColor;
-    if (src->iBitmapFormat == BMF_16BPP) {
-        BYTE px[2] = {BYTE(transparentColor), BYTE(transparentColor >> 8)};
-        SURFOBJ one{};
-        one.pvScan0 = px;
-        one.iBitmapFormat = BMF_16BPP;
-        one.sizlBitmap = {1, 1};
-        value = readPixel(&one, 0, 0);
-    } else if (bitsPerPixel(src->iBitmapFormat) >= 24) {
-        value &= 0xFFFFFF;
-    }
+    const ULONG value = pixelValue(src->iBitmapFormat, transparentColor);
     return transfer(dst, src, clip, xlate, *dstRect, *srcRect, nullptr, nullptr, 0xCC, {},
                     Transparent{true, value})
                ? TRUE

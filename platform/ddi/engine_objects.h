@@ -86,5 +86,7 @@ HSURF hatchSurface(ULONG style);
 // (16-bit 5-5-5 pixels widened to 8 bits a colour, and narrowed again when written).
 ULONG readPixel(const SURFOBJ* so, LONG x, LONG y);
 void writePixel(SURFOBJ* so, LONG x, LONG y, ULONG value);
+// A pixel as stored in the format (a 16-bit pixel's two bytes) as readPixel gives it.
+ULONG pixelValue(ULONG format, ULONG raw);
 
 } // namespace orvia::ddi

@@ -64,6 +64,18 @@ ULONG readPixel(const SURFOBJ* so, LONG x, LONG y) {
     }
 }
 
+ULONG pixelValue(ULONG format, ULONG raw) {
+    if (format == BMF_16BPP) {
+        BYTE px[2] = {BYTE(raw), BYTE(raw >> 8)};
+        SURFOBJ one{};
+        one.pvScan0 = px;
+        one.iBitmapFormat = BMF_16BPP;
+        one.sizlBitmap = {1, 1};
+        return readPixel(&one, 0, 0);
+    }
+    return bitsPerPixel(format) >= 24 ? raw & 0xFFFFFF : raw;
+}
+
 void writePixel(SURFOBJ* so, LONG x, LONG y, ULONG v) {
     BYTE* row = static_cast<BYTE*>(so->pvScan0) + std::ptrdiff_t(y) * so->lDelta;
     switch (so->iBitmapFormat) {

@@ -19,18 +19,10 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-struct SurfaceDeleter {
-    void operator()(SURFOBJ* so) const {
-        if (so) {
-            EngDeleteSurface(so->hsurf);
-        }
-    }
-};
-using Surface = std::unique_ptr<SURFOBJ, SurfaceDeleter>;
+using Surface = EngBitmap;
 
 Surface bitmap(LONG w, LONG h, ULONG format) {
-    auto hb = reinterpret_cast<HSURF>(EngCreateBitmap({w, h}, 0, format, BMF_TOPDOWN, nullptr));
-    return Surface(EngLockSurface(hb));
+    return makeEngBitmap(w, h, format);
 }
 
 // A pixel value of the format from a running number.
