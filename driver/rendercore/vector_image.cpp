@@ -10,14 +10,14 @@
 
 namespace orvia::rendercore {
 
-namespace {
-
-constexpr std::size_t kMaxBlock = 32767;
-
 // The engine's pixel read: indexes up to 8 bits, 0x00RRGGBB above (16-bit pixels widened).
 ULONG pixelAt(const SURFOBJ* so, LONG x, LONG y) {
     return ddi::readPixel(so, x, y);
 }
+
+namespace {
+
+constexpr std::size_t kMaxBlock = 32767;
 
 // The pixel as a colour 0x00BBGGRR: indexed pixels through the translation's table (device
 // colours), direct pixels from their red, green and blue.
