@@ -4,6 +4,7 @@
 // mask, on the device surface by an image that clears their inside and one that puts the shading
 // there.
 #include "driver/rendercore/blt_ops.h"
+#include "driver/rendercore/emf_record.h"
 
 #include "platform/base/errors.h"
 #include "platform/ddi/engine.h"
@@ -223,6 +224,22 @@ BOOL vecGradientFill(SURFOBJ* dst, CLIPOBJ* clip, XLATEOBJ* xlate, TRIVERTEX* ve
     PDEV* p = pdevOf(dst);
     if (auto done = drawingCallOpening(p, dst)) {
         return *done;
+    }
+    if (int route = p->bRaster ? -1 : emf::recordRoute(*p); route >= 0) {
+        if (route != 2) {
+            return route;
+        }
+        const std::size_t meshBytes =
+            mode == GRADIENT_FILL_TRIANGLE ? sizeof(GRADIENT_TRIANGLE) : sizeof(GRADIENT_RECT);
+        return vertices && mesh ? emf::recordGradientFill(
+                                      *p, clip,
+                                      std::span<const BYTE>(reinterpret_cast<const BYTE*>(vertices),
+                                                            count * sizeof(TRIVERTEX)),
+                                      count,
+                                      std::span<const BYTE>(static_cast<const BYTE*>(mesh),
+                                                            meshCount * meshBytes),
+                                      meshCount, mode)
+                                : FALSE;
     }
     if (vertices && mesh && bounds && mode <= GRADIENT_FILL_TRIANGLE && count > 0 &&
         drawGradient(*p, dst, clip, xlate, vertices, count, mesh, meshCount, *bounds, mode)) {

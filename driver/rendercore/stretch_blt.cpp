@@ -4,6 +4,7 @@
 // shows mapped back to the source, and a transparent colour is made by two images: one that
 // clears what the source will cover, one that puts the source there.
 #include "driver/rendercore/blt_ops.h"
+#include "driver/rendercore/emf_record.h"
 
 #include "platform/base/errors.h"
 #include "platform/ddi/engine.h"
@@ -161,6 +162,11 @@ BOOL stretchCall(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATE
     if (p->bRaster) {
         return rasterStretch(*p, dst, src, mask, clip, xlate, colorAdjustment, halftoneOrigin,
                              dstRect, srcRect, maskPoint, brush, rop4, withRop);
+    }
+    if (int route = emf::recordRoute(*p); route >= 0) {
+        return route == 2
+                   ? emf::recordStretchBlt(*p, dst, src, mask, clip, xlate, dstRect, srcRect, mode)
+                   : route;
     }
     const RECTL d = *dstRect;
     const RECTL s = *srcRect;
