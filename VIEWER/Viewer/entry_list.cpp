@@ -216,25 +216,29 @@ LRESULT EntryList::OpenFiles(WPARAM count, const char* paths) {
         // A slot is used only up to its own end, whatever it holds.
         const char* slot = paths + k * kHandedPathSize;
         std::string path(slot, strnlen(slot, kHandedPathSize - 1));
-        bool open = path.empty();
-        for (int i = 0; i < m_doc.m_nTotalEntries && !open; ++i)
-            open = strcasecmp(m_doc.entry(i).szHomePath, path.c_str()) == 0;
-        if (!open) {
-            PAGEENTRY t = Template(path);
-            t.nFileDay = FileDayOf(path);
-            AddEntry(t, -1);
-        }
-        m_host.RefreshThumbnails();
-        if (m_doc.m_nCurEntry >= 0)
-            m_host.DeselectItem(m_doc.m_nCurEntry);
-        if (m_doc.m_nEntryCount > 0) {
-            m_host.SelectItem(m_doc.m_nEntryCount - 1);
-            SelectionChanged();
-        }
-        m_host.WriteImageFileDir(path);
+        OpenAsLastEntry(path);
     }
     m_doc.m_bUndoOff = 0;
     return 0;
+}
+
+void EntryList::OpenAsLastEntry(const std::string& path) {
+    bool open = path.empty();
+    for (int i = 0; i < m_doc.m_nTotalEntries && !open; ++i)
+        open = strcasecmp(m_doc.entry(i).szHomePath, path.c_str()) == 0;
+    if (!open) {
+        PAGEENTRY t = Template(path);
+        t.nFileDay = FileDayOf(path);
+        AddEntry(t, -1);
+    }
+    m_host.RefreshThumbnails();
+    if (m_doc.m_nCurEntry >= 0)
+        m_host.DeselectItem(m_doc.m_nCurEntry);
+    if (m_doc.m_nEntryCount > 0) {
+        m_host.SelectItem(m_doc.m_nEntryCount - 1);
+        SelectionChanged();
+    }
+    m_host.WriteImageFileDir(path);
 }
 
 void EntryList::TakePendingFiles(CViewerCommandLineInfo& commandLine) {

@@ -99,6 +99,9 @@ private:
     void AfterRemoval(bool loadAlways);
     bool LoadCurrentPage(int page);
     PAGEENTRY Template(const std::string& path) const;
+    // Opens the file as the last entry unless its home file is open already, then selects the
+    // last entry and remembers the file's folder.
+    void OpenAsLastEntry(const std::string& path);
 
     CDIRavovDoc& m_doc;
     DocumentHost& m_documentHost;

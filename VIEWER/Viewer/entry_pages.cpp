@@ -206,22 +206,7 @@ bool EntryList::DropFiles(const std::vector<std::string>& paths, int target, boo
             continue;
         }
         if (target < 0) {
-            bool open = false;
-            for (int i = 0; i < m_doc.m_nTotalEntries && !open; ++i)
-                open = strcasecmp(m_doc.entry(i).szHomePath, path.c_str()) == 0;
-            if (!open) {
-                PAGEENTRY t = Template(path);
-                t.nFileDay = FileDayOf(path);
-                AddEntry(t, -1);
-            }
-            m_host.RefreshThumbnails();
-            if (m_doc.m_nCurEntry >= 0)
-                m_host.DeselectItem(m_doc.m_nCurEntry);
-            if (m_doc.m_nEntryCount > 0) {
-                m_host.SelectItem(m_doc.m_nEntryCount - 1);
-                SelectionChanged();
-            }
-            m_host.WriteImageFileDir(path);
+            OpenAsLastEntry(path);
             continue;
         }
         if (target >= m_doc.m_nEntryCount)
