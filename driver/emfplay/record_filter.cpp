@@ -178,12 +178,22 @@ bool widenedClipRect(const ENHMETARECORD* r, const FilterState& s, std::vector<B
     return true;
 }
 
-// A PATCOPY blit (BITBLT or STRETCHBLT) whose destination is thinner than the minimum.
-bool widenedPatBlt(const ENHMETARECORD* r, const FilterState& s, std::vector<BYTE>& out) {
-    if (r->nSize < 100 || get<DWORD>(r, 40) != kPatCopy) {
+// Where a blit record keeps its destination and raster operation.
+struct BlitFields {
+    std::size_t minSize, x, y, cx, cy, rop;
+    bool bounds; // the bounds are widened too
+};
+constexpr BlitFields kBitBltFields{100, 24, 28, 32, 36, 40, true};
+constexpr BlitFields kStretchDibFields{80, 24, 28, 72, 76, 68, false};
+
+// A PATCOPY blit whose destination is thinner than the minimum, widened about its centre.
+bool widenedPatBlt(const ENHMETARECORD* r, const FilterState& s, std::vector<BYTE>& out,
+                   const BlitFields& f = kBitBltFields) {
+    if (r->nSize < f.minSize || get<DWORD>(r, f.rop) != kPatCopy) {
         return false;
     }
-    LONG x = get<LONG>(r, 24), y = get<LONG>(r, 28), cx = get<LONG>(r, 32), cy = get<LONG>(r, 36);
+    LONG x = get<LONG>(r, f.x), y = get<LONG>(r, f.y), cx = get<LONG>(r, f.cx),
+         cy = get<LONG>(r, f.cy);
     const LONG ox = x, oy = y, ocx = cx, ocy = cy;
     widenExtent(x, cx, minimumAcross(s));
     widenExtent(y, cy, minimumDown(s));
@@ -191,14 +201,16 @@ bool widenedPatBlt(const ENHMETARECORD* r, const FilterState& s, std::vector<BYT
         return false;
     }
     out = copyOf(r);
-    put(out, 24, x);
-    put(out, 28, y);
-    put(out, 32, cx);
-    put(out, 36, cy);
-    RECT b = get<RECT>(r, 8);
-    const LONG m = minimumSize(s);
-    widenRect(b, m, m);
-    put(out, 8, b);
+    put(out, f.x, x);
+    put(out, f.y, y);
+    put(out, f.cx, cx);
+    put(out, f.cy, cy);
+    if (f.bounds) {
+        RECT b = get<RECT>(r, 8);
+        const LONG m = minimumSize(s);
+        widenRect(b, m, m);
+        put(out, 8, b);
+    }
     return true;
 }
 
@@ -663,21 +675,9 @@ int filterRecordNT(HDC hdc, HANDLETABLE* table, const ENHMETARECORD* r, int obje
         if (s.setup.memoryBitmaps && needsMemoryBitmap(r) && throughMemoryBitmap(hdc, r)) {
             return 1;
         }
-        if (nt4 && s.setup.scale < 100 && r->nSize >= 80 && get<DWORD>(r, 68) == kPatCopy) {
-            LONG x = get<LONG>(r, 24), y = get<LONG>(r, 28);
-            LONG cx = get<LONG>(r, 72), cy = get<LONG>(r, 76);
-            const LONG ox = x, oy = y, ocx = cx, ocy = cy;
-            widenExtent(x, cx, minimumAcross(s));
-            widenExtent(y, cy, minimumDown(s));
-            if (x != ox || y != oy || cx != ocx || cy != ocy) {
-                copy = copyOf(r);
-                put(copy, 24, x);
-                put(copy, 28, y);
-                put(copy, 72, cx);
-                put(copy, 76, cy);
-                play(hdc, table, copy, objects);
-                return 1;
-            }
+        if (nt4 && s.setup.scale < 100 && widenedPatBlt(r, s, copy, kStretchDibFields)) {
+            play(hdc, table, copy, objects);
+            return 1;
         }
         break;
     case 86:
