@@ -5,6 +5,7 @@
 #include "driver/include/drvdata.h"
 #include "driver/include/drvdevmode.h"
 #include "driver/rendercore/compact_format.h"
+#include "driver/rendercore/emf_state.h"
 #include "driver/rendercore/graphics_state.h"
 #include "platform/ddi/winddi.h"
 #include "platform/spool/devmode.h"
@@ -151,6 +152,7 @@ struct PDEV {
     DWORD cFontSlots;
     std::vector<DownloadFont*> fontSlots;                   // null: a free slot
     std::vector<std::unique_ptr<DownloadFont>> fontRecords; // every record of the job's fonts
+    EmfRecording emf;                                       // the job recorded as metafile pages
     DWORD dwSignature2;
 };
 

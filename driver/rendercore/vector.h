@@ -118,6 +118,8 @@ std::vector<BYTE> packBits(std::span<const BYTE> row);
 // Delta-row coding against the seed, which becomes the row.
 std::vector<BYTE> deltaRow(std::span<const BYTE> row, std::vector<BYTE>& seed);
 std::size_t rowBytes(ULONG format, LONG pixels);
+// The engine's pixel read, with 16-bit (5-5-5) pixels widened to 8 bits a colour.
+ULONG pixelAt(const SURFOBJ* so, LONG x, LONG y);
 // An image of the source rectangle at the destination's top-left: 1 sent (or nothing to send),
 // -1 failed, 0 declined.
 struct TransparentColour {

@@ -10,11 +10,6 @@
 
 namespace orvia::rendercore {
 
-namespace {
-
-constexpr std::size_t kMaxBlock = 32767;
-
-// The engine's pixel read, with 16-bit (5-5-5) pixels widened to 8 bits a colour.
 ULONG pixelAt(const SURFOBJ* so, LONG x, LONG y) {
     if (so->iBitmapFormat != BMF_16BPP) {
         return ddi::readPixel(so, x, y);
@@ -24,6 +19,10 @@ ULONG pixelAt(const SURFOBJ* so, LONG x, LONG y) {
     auto c = [&](int shift) { return ULONG(((v >> shift) & 0x1F) * 255 / 31); };
     return c(10) << 16 | c(5) << 8 | c(0);
 }
+
+namespace {
+
+constexpr std::size_t kMaxBlock = 32767;
 
 // The pixel as a colour 0x00BBGGRR: indexed pixels through the translation's table (device
 // colours), direct pixels from their red, green and blue.
