@@ -178,6 +178,44 @@ std::size_t statedSize(const DEVMODEW* dm) {
     return devmodeBytes(dm);
 }
 
+// REASON_INIT, alike for both sheets: the context, kept in UserData while MFCPropPage has the
+// sheet; released at once when it refuses.
+LONG initSheet(PROPSHEETUI_INFO* info, HANDLE printer, const void* header, const DEVMODEW* input,
+               DWORD mode, DWORD kind) {
+    auto c = CreateEntryContext(printer, input);
+    if (!c)
+        return kFailure;
+    info->UserData = reinterpret_cast<ULONG_PTR>(c.get());
+    info->Result = 0;
+    if (openPages(*c, *info, header, input, mode, kind)) {
+        c.release();
+        return 1;
+    }
+    info->UserData = 0;
+    return kFailure;
+}
+
+// The reasons after INIT, alike for both sheets; `applied` runs at SET_RESULT with the outcome.
+template <class Applied> LONG laterReason(PROPSHEETUI_INFO* info, LPARAM param, Applied applied) {
+    if (info->Reason != PROPSHEETUI_REASON_GET_INFO_HEADER &&
+        info->Reason != PROPSHEETUI_REASON_DESTROY && info->Reason != PROPSHEETUI_REASON_SET_RESULT)
+        return kFailure;
+    EntryContext* c = contextOf(info);
+    if (!c)
+        return kFailure;
+    if (info->Reason == PROPSHEETUI_REASON_GET_INFO_HEADER)
+        return infoHeader(*c, param);
+    if (info->Reason == PROPSHEETUI_REASON_DESTROY) {
+        release(info);
+        return 1;
+    }
+    const auto* result = reinterpret_cast<const SETRESULT_INFO*>(param);
+    const LRESULT outcome = result ? result->Result : 0;
+    applied(*c, outcome);
+    info->Result = ULONG_PTR(outcome);
+    return 1;
+}
+
 } // namespace
 
 void SetEntryModule(HINSTANCE module) {
@@ -200,53 +238,22 @@ LONG DocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM param) {
                            kDriverDevmodeSize);
         return 1;
     }
-    switch (info->Reason) {
-    case PROPSHEETUI_REASON_INIT: {
+    if (info->Reason == PROPSHEETUI_REASON_INIT) {
         if (!CheckDriverFiles(header->hPrinter, FileCheckKind::DocumentSheet))
             return kFailure;
-        auto c = CreateEntryContext(header->hPrinter, header->pdmIn);
-        if (!c)
-            return kFailure;
-        info->UserData = reinterpret_cast<ULONG_PTR>(c.get());
-        info->Result = 0;
-        if (openPages(*c, *info, header, header->pdmIn, header->fMode, kDocumentSheet)) {
-            c.release();
-            return 1;
-        }
-        info->UserData = 0;
-        return kFailure;
+        return initSheet(info, header->hPrinter, header, header->pdmIn, header->fMode,
+                         kDocumentSheet);
     }
-    case PROPSHEETUI_REASON_GET_INFO_HEADER:
-    case PROPSHEETUI_REASON_DESTROY:
-    case PROPSHEETUI_REASON_SET_RESULT:
-        break;
-    default:
-        return kFailure;
-    }
-    EntryContext* c = contextOf(info);
-    if (!c)
-        return kFailure;
-    switch (info->Reason) {
-    case PROPSHEETUI_REASON_GET_INFO_HEADER:
-        return infoHeader(*c, param);
-    case PROPSHEETUI_REASON_DESTROY:
-        release(info);
-        return 1;
-    default: { // SET_RESULT
-        const auto* result = reinterpret_cast<const SETRESULT_INFO*>(param);
-        const LRESULT outcome = result ? result->Result : 0;
-        if (outcome == 1 && (header->fMode & (DM_UPDATE | DM_COPY))) {
-            auto* priv = reinterpret_cast<BYTE*>(&c->working.priv);
-            std::memcpy(priv + kRecordingCopyTo, priv + kDevmodeOffsetForSetResult, 4);
-            DecideEmfRecording(c->working);
-            if (header->pdmOut)
-                CopyDevmodeOut(c->working, header->pdmIn, statedSize(header->pdmIn), header->pdmOut,
-                               kDriverDevmodeSize);
-        }
-        info->Result = ULONG_PTR(outcome);
-        return 1;
-    }
-    }
+    return laterReason(info, param, [header](EntryContext& c, LRESULT outcome) {
+        if (outcome != 1 || !(header->fMode & (DM_UPDATE | DM_COPY)))
+            return;
+        auto* priv = reinterpret_cast<BYTE*>(&c.working.priv);
+        std::memcpy(priv + kRecordingCopyTo, priv + kDevmodeOffsetForSetResult, 4);
+        DecideEmfRecording(c.working);
+        if (header->pdmOut)
+            CopyDevmodeOut(c.working, header->pdmIn, statedSize(header->pdmIn), header->pdmOut,
+                           kDriverDevmodeSize);
+    });
 }
 
 LONG DevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM param) {
@@ -255,36 +262,9 @@ LONG DevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM param) {
     auto* header = reinterpret_cast<DEVICEPROPERTYHEADER*>(info->lParamInit);
     if (!header)
         return kFailure;
-    if (info->Reason == PROPSHEETUI_REASON_INIT) {
-        auto c = CreateEntryContext(header->hPrinter, nullptr);
-        if (!c)
-            return kFailure;
-        info->UserData = reinterpret_cast<ULONG_PTR>(c.get());
-        info->Result = 0;
-        if (openPages(*c, *info, header, nullptr, header->Flags, kDeviceSheet)) {
-            c.release();
-            return 1;
-        }
-        info->UserData = 0;
-        return kFailure;
-    }
-    EntryContext* c = contextOf(info);
-    if (!c)
-        return kFailure;
-    switch (info->Reason) {
-    case PROPSHEETUI_REASON_GET_INFO_HEADER:
-        return infoHeader(*c, param);
-    case PROPSHEETUI_REASON_DESTROY:
-        release(info);
-        return 1;
-    case PROPSHEETUI_REASON_SET_RESULT: {
-        const auto* result = reinterpret_cast<const SETRESULT_INFO*>(param);
-        info->Result = ULONG_PTR(result ? result->Result : 0);
-        return 1;
-    }
-    default:
-        return kFailure;
-    }
+    if (info->Reason == PROPSHEETUI_REASON_INIT)
+        return initSheet(info, header->hPrinter, header, nullptr, header->Flags, kDeviceSheet);
+    return laterReason(info, param, [](EntryContext&, LRESULT) {});
 }
 
 } // namespace orvia::drventry
