@@ -104,6 +104,8 @@ private:
     int fd_{-1};
 };
 
+} // namespace
+
 bool registerOutputFile(PDEV& p) {
     if (p.bOutputToDiskFile != 1 || p.emf.spoolFolder.empty()) {
         return false;
@@ -128,6 +130,8 @@ bool registerOutputFile(PDEV& p) {
     return false;
 }
 
+namespace {
+
 bool ownedPrivateFolder(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
@@ -149,10 +153,10 @@ void copyAnsi(char (&dst)[260], const std::string& s) {
 
 // The player module of the driver folder prints the job again before it returns.
 bool playInProcess(PDEV& p, bool registered, const std::string& dir) {
-    HMODULE player = LoadLibrary((dir + "emfplay64.DLL").c_str());
+    HMODULE player = LoadLibrary((dir + EMFPLAY_MODULE).c_str());
     HMODULE helper = loadDriverModule(p, 0);
     bool ok = false;
-    auto play = player ? base::procAs<PFN_WktPrintEMF>(player, "WktPrintEMF") : nullptr;
+    auto play = player ? base::procAs<PFN_WktPrintEMF>(player, EMFPLAY_ENTRY) : nullptr;
     if (play && helper && !p.dataFile.empty()) {
         PRINTEMFJOB job{};
         job.dwJobId = p.dwJobId;
@@ -225,7 +229,7 @@ bool launchEmfPlayer(PDEV& p, bool registered, const std::string& dir) {
         DeleteFile(file.c_str());
         return false;
     }
-    const std::string program = dir + "emfplay64";
+    const std::string program = dir + EMFPLAY_PROGRAM;
     std::string commandLine = base::joinCommandLine({program, std::to_string(p.dwJobId)});
     STARTUPINFO si{};
     si.cb = sizeof si;
@@ -291,7 +295,7 @@ BOOL endRecordedDoc(PDEV& p) {
     bool played = false;
     // The player program is not part of this suite: where the driver folder has none, the
     // player module prints the job in this process instead.
-    if ((p.flQualityFeatures & 0x20) && ::access((dir + "emfplay64").c_str(), X_OK) == 0) {
+    if ((p.flQualityFeatures & 0x20) && ::access((dir + EMFPLAY_PROGRAM).c_str(), X_OK) == 0) {
         played = launchEmfPlayer(p, registered, dir);
     } else {
         played = playInProcess(p, registered, dir);
@@ -313,7 +317,10 @@ BOOL moveOutputFile(PDEV& p) {
     if (!userWorkFolder(p, u)) {
         return FALSE;
     }
-    const std::string list = u + EMFJOB_SPOOL_DIR + "/" + EMFJOB_OUTFILE_LIST;
+    return moveRegisteredOutput(p, u + EMFJOB_SPOOL_DIR + "/" + EMFJOB_OUTFILE_LIST);
+}
+
+BOOL moveRegisteredOutput(PDEV& p, const std::string& list) {
     const std::string job = hex8(p.dwJobId);
     const std::string output = base::utf16ToUtf8(p.outputFile);
     ListLock lock(list);

@@ -48,8 +48,15 @@ bool isSpoolJobDeleted(PDEV& p);
 SHORT layoutScale(PDEV& p);
 // The end of a recorded document: the job handed to the player, or removed.
 BOOL endRecordedDoc(PDEV& p);
+// A free slot of the print-to-file list for the job's output file; false when the job prints to
+// no file or every slot is taken.
+bool registerOutputFile(PDEV& p);
+// The player program with its parameter file.
+bool launchEmfPlayer(PDEV& p, bool registered, const std::string& driverDirectory);
 // Escape 32766 of the player's replay job.
 BOOL moveOutputFile(PDEV& p);
+// The slot of the list that holds this replay job's output, moved to its destination.
+BOOL moveRegisteredOutput(PDEV& p, const std::string& list);
 // Whether DrvEndDoc ends a recorded job.
 inline bool recordingEnds(const PDEV& p) {
     return (p.flJob & 1) && p.bStartDocDone == 1 && p.dwNtVersion >= 0x50000 && p.cPagesStarted > 0;

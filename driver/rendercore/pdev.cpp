@@ -1,6 +1,7 @@
 // The driver's entry, its function table and the life of a PDEV: the devmode and the model's
 // data read into it, what the engine learns of the device (GDIINFO, DEVINFO) and the surface.
 #include "driver/rendercore/pdev.h"
+#include "driver/rendercore/blt_ops.h"
 #include "driver/rendercore/rendercore.h"
 #include "driver/rendercore/vector_text.h"
 
@@ -96,6 +97,10 @@ DRVENABLEDATA& table() {
         {INDEX_DrvRealizeBrush, asPfn(&vecRealizeBrush)},
         {INDEX_DrvBitBlt, asPfn(&vecBitBlt)},
         {INDEX_DrvCopyBits, asPfn(&vecCopyBits)},
+        {INDEX_DrvStretchBlt, asPfn(&vecStretchBlt)},
+        {INDEX_DrvStretchBltROP, asPfn(&vecStretchBltROP)},
+        {INDEX_DrvTransparentBlt, asPfn(&vecTransparentBlt)},
+        {INDEX_DrvGradientFill, asPfn(&vecGradientFill)},
         {INDEX_DrvTextOut, asPfn(&vecTextOut)},
     };
     static DRVENABLEDATA data{DDI_DRIVER_VERSION_NT5, ULONG(std::size(functions)), functions};

@@ -147,6 +147,7 @@ struct PDEV {
     GraphicsStateCache gs;
     PatternCycle patterns;
     DWORD brushCounter;
+    bool bColorAdjustBusy; // a halftoning stretch on a 1-bit band is going on
     CharAttributeCache chars;
     WORD wNextFontId;
     DWORD cFontSlots;

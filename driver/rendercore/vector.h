@@ -123,9 +123,10 @@ ULONG pixelAt(const SURFOBJ* so, LONG x, LONG y);
 // An image of the source rectangle at the destination's top-left: 1 sent (or nothing to send),
 // -1 failed, 0 declined.
 struct TransparentColour {
-    DWORD active;
+    DWORD active; // 1: that colour sent white; kTransparentMask: black there, white elsewhere
     DWORD colour;
 };
+inline constexpr DWORD kTransparentMask = 2;
 int sendImage(PDEV& p, SURFOBJ* src, XLATEOBJ* xlate, const RECTL& dst, const RECTL& srcRect,
               BYTE rop, const TransparentColour* transparent = nullptr);
 

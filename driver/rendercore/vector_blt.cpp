@@ -1,8 +1,8 @@
 // Blits on the device surface: fills for the codes without a source, images for the codes with
 // one (the raster operation sent with the image), and the engine's own blit for what the device
 // cannot do.
+#include "driver/rendercore/blt_ops.h"
 #include "driver/rendercore/emf_record.h"
-#include "driver/rendercore/vector.h"
 
 #include "platform/base/errors.h"
 #include "platform/ddi/engine.h"
@@ -118,8 +118,12 @@ BOOL vecBitBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOB
     if (!p) {
         return FALSE;
     }
-    if (p->bRaster || !dstRect) {
+    if (!dstRect) {
         return engine();
+    }
+    if (p->bRaster) {
+        return rasterBitBlt(*p, dst, src, mask, clip, xlate, dstRect, srcPoint, maskPoint, brush,
+                            brushOrigin, rop4);
     }
     const BYTE low = BYTE(rop4), high = BYTE(rop4 >> 8);
     if (low != high && high != 0xAA) {

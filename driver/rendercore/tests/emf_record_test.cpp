@@ -8,6 +8,7 @@
 
 #include "platform/base/files.h"
 #include "platform/base/handles.h"
+#include "platform/base/profile.h"
 #include "platform/ddi/engine.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/test_support.h"
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <thread>
 
 using namespace orvia::rendercore;
@@ -425,6 +427,115 @@ TEST(EmfJobFile, PrintErrorsAreShownOncePerKind) {
     EXPECT_TRUE(r.p->emf.lastPrintError.empty());
     emf::showPrintError(*r.p, 8);
     EXPECT_NE(r.p->emf.lastPrintError.find("Not enough memory"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+std::string slotValue(const fs::path& list, const std::string& key) {
+    char v[300] = {};
+    GetPrivateProfileString(EMFJOB_OUTFILE_SECTION, key.c_str(), "", v, sizeof v,
+                            list.string().c_str());
+    return v;
+}
+
+TEST(EmfOutputFile, SlotsGoToOneJobEachAndTheReplayFindsItsOwnPastAHole) {
+    Recorder r;
+    const fs::path list = r.dir / EMFJOB_OUTFILE_LIST;
+    r.p->bOutputToDiskFile = 1;
+    r.p->dwJobId = 50028;
+    r.p->outputFile = u"/home/user/out.prn";
+    ASSERT_TRUE(emf::registerOutputFile(*r.p));
+    EXPECT_EQ(slotValue(list, "JobID_00000000"), "0000C36C");
+    EXPECT_EQ(slotValue(list, "Dest_00000000"), "/home/user/out.prn");
+    // Jobs of two threads at once take a slot each.
+    constexpr int kJobs = 12;
+    std::vector<std::unique_ptr<PDEV>> jobs;
+    for (int i = 0; i < kJobs; ++i) {
+        auto p = std::make_unique<PDEV>();
+        p->emf.spoolFolder = r.p->emf.spoolFolder;
+        p->bOutputToDiskFile = 1;
+        p->dwJobId = 50100 + i;
+        p->outputFile = u"/tmp/x";
+        jobs.push_back(std::move(p));
+    }
+    std::thread a([&] {
+        for (int i = 0; i < kJobs; i += 2) {
+            EXPECT_TRUE(emf::registerOutputFile(*jobs[i]));
+        }
+    });
+    std::thread b([&] {
+        for (int i = 1; i < kJobs; i += 2) {
+            EXPECT_TRUE(emf::registerOutputFile(*jobs[i]));
+        }
+    });
+    a.join();
+    b.join();
+    std::set<std::string> ids;
+    for (int slot = 0; slot <= kJobs; ++slot) {
+        char key[32];
+        std::snprintf(key, sizeof key, "JobID_%08X", slot);
+        ids.insert(slotValue(list, key));
+    }
+    EXPECT_EQ(ids.size(), std::size_t(kJobs + 1));
+    EXPECT_EQ(ids.count(""), 0u);
+    // Slot 0 freed; the replay of the job in slot 5 still finds it and moves its output.
+    WritePrivateProfileString(EMFJOB_OUTFILE_SECTION, "JobID_00000000", nullptr,
+                              list.string().c_str());
+    PDEV& replay = *jobs[4];
+    char slot[32];
+    std::snprintf(slot, sizeof slot, "JobID_%08X", 5);
+    ASSERT_EQ(slotValue(list, slot), "0000C3B8");
+    const fs::path source = r.dir / "replay.prn", dest = r.dir / "wanted.prn";
+    std::ofstream(source) << "pages";
+    WritePrivateProfileString(EMFJOB_OUTFILE_SECTION, "Source_00000005", source.c_str(),
+                              list.string().c_str());
+    WritePrivateProfileString(EMFJOB_OUTFILE_SECTION, "Dest_00000005", dest.c_str(),
+                              list.string().c_str());
+    replay.outputFile = std::u16string(source.u16string());
+    replay.flJob = 4;
+    EXPECT_TRUE(emf::moveRegisteredOutput(replay, list.string()));
+    EXPECT_TRUE(fs::exists(dest));
+    EXPECT_FALSE(fs::exists(source));
+    EXPECT_EQ(slotValue(list, slot), "");
+    EXPECT_EQ(slotValue(list, "Dest_00000005"), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(EmfEndDoc, AnOpenPageOrALostRecordStopsTheHandOverAndRemovesTheJob) {
+    struct Case {
+        const char* name;
+        bool pageOpen;
+        DWORD sticky;
+        BOOL result;
+    } cases[] = {
+        {"a page still open", true, 0, TRUE},
+        {"a record lost to a full disk", false, ERROR_DISK_FULL, FALSE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder r;
+        r.p->cPagesStarted = 1;
+        ASSERT_TRUE(emf::createJobFile(*r.p, "P"));
+        r.p->emf.w.pageFile = emf::pageFilePath(*r.p, 1);
+        ASSERT_TRUE(emf::openPageFile(*r.p));
+        r.p->emf.bPageFileOpen = 1;
+        if (!c.pageOpen) {
+            emf::closePageFile(*r.p);
+            r.p->emf.bPageFileOpen = 0;
+            emf::writeJobPage(*r.p);
+            r.p->flState &= ~STATE_PAGE_OPEN;
+        }
+        r.p->dwStickyError = c.sticky;
+        EXPECT_EQ(emf::endRecordedDoc(*r.p), c.result);
+        EXPECT_EQ(r.p->emf.lastPrintError.empty(), c.sticky == 0);
+        EXPECT_FALSE(r.p->emf.hJobFile);
+        EXPECT_TRUE(fs::is_empty(r.dir)) << fs::directory_iterator(r.dir)->path();
+    }
 }
 
 } // namespace

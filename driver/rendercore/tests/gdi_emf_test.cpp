@@ -7,10 +7,13 @@
 
 #include "driver/include/emfjob.h"
 #include "platform/base/sysroot.h"
+#include "platform/base/system.h"
 #include "platform/gdi/gdi.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 using namespace rendertest;
 using Bytes = std::vector<std::uint8_t>;
@@ -155,6 +158,46 @@ TEST_F(RecordedJob, AJobNobodyCanPrintFailsAndLeavesNothing) {
             EXPECT_FALSE(e.is_directory()) << e.path();
         }
     }
+}
+
+// A model whose jobs go to the player program: the program of the driver folder is started with
+// the job number alone, and the parameter file in the user's temporary folder holds the flags,
+// the work folder and the driver data file.
+TEST_F(RecordedJob, ThePlayerProgramGetsTheJobNumberAndItsParameterFile) {
+    const fs::path program = driverFolder() / EMFPLAY_PROGRAM;
+    const fs::path launched = driverFolder() / "launched.txt";
+    {
+        std::ofstream f(program);
+        f << "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/launched.tmp\"\n"
+          << "mv \"$(dirname \"$0\")/launched.tmp\" \"$(dirname \"$0\")/launched.txt\"\n";
+    }
+    fs::permissions(program, fs::perms::owner_all);
+    ASSERT_GT(print("by program", 2), 0);
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (!fs::exists(launched) && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(fs::exists(launched));
+    std::ifstream in(launched);
+    std::string number;
+    in >> number;
+    auto w = spoolFolder();
+    ASSERT_TRUE(w);
+    auto jobs = jobFiles(*w);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ("Qzl" + number + ".SPL", jobs[0].filename().string());
+    char temp[MAX_PATH] = {};
+    ASSERT_GT(GetTempPath(sizeof temp, temp), 0u);
+    fs::path params = fs::path(temp) / "Low" / ("Qzl" + number + ".KPI");
+    Bytes b = readBytes(params);
+    ASSERT_EQ(b.size(), sizeof(EMFPLAYERPARAMS));
+    EMFPLAYERPARAMS kpi;
+    std::memcpy(&kpi, b.data(), sizeof kpi);
+    EXPECT_EQ(kpi.dwVersion, 1u);
+    EXPECT_EQ(kpi.dwFlags, 0x3u);
+    EXPECT_EQ(std::string(kpi.szWorkFolder) + EMFJOB_SPOOL_DIR, w->string());
+    EXPECT_NE(std::string(kpi.szDataFile).find("mf4250.ndf"), std::string::npos) << kpi.szDataFile;
+    EXPECT_FALSE(fs::exists(*w / "player-call.bin"));
 }
 
 } // namespace
