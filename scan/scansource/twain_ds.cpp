@@ -11,6 +11,7 @@
 #include "platform/mfc/msgbox.h"
 #include "scan/scansource/app.h"
 #include "scan/scansource/handlers.h"
+#include "scan/scansource/net_if.h"
 #include "scan/scansource/pattern_if.h"
 #include "scan/scansource/preview_dib.h"
 #include "scan/scansource/texts.h"
@@ -283,10 +284,13 @@ void CTwainDS::ChangeImageIFDevice(int kind, const std::string& name, const std:
     m_imageIF.reset();
     if (kind == 1 || kind == 2) {
         // ORVIA_SCAN_PATTERN puts the test image source in the device's place.
-        if (kind == 1 && std::getenv("ORVIA_SCAN_PATTERN") == nullptr) {
+        if (std::getenv("ORVIA_SCAN_PATTERN") != nullptr) {
+            m_imageIF = std::make_unique<CTwImgIFPattern>(*this, name, productId);
+        } else if (kind == 1) {
             m_imageIF = std::make_unique<CTwImgIFUsb>(*this, name, productId);
         } else {
-            m_imageIF = std::make_unique<CTwImgIFPattern>(*this, name, productId);
+            m_imageIF =
+                std::make_unique<CTwImgIFNW>(*this, name, address, m_app.GetInstallFolder());
         }
         int maxList = m_app.GetUserProfileInt("MaxListCount", 30000);
         int wait = m_app.GetUserProfileInt("ListWaitTime", 10);

@@ -5,6 +5,7 @@
 #include "platform/testing/child_process.h"
 #include "platform/testing/pnm.h"
 #include "platform/testing/test_support.h"
+#include "scan/scansource/tests/scan_pages.h"
 #include "scan/scansource/tests/source_session.h"
 #include "tools/devsim/tests/devsim_child.h"
 
@@ -17,42 +18,11 @@
 
 namespace fs = std::filesystem;
 using orvia::devsim::testing::DevsimChild;
+using orvia::scan::testing::crop;
+using orvia::scan::testing::sourcePage;
 using orvia::testing::PnmImage;
 
 namespace {
-
-// A page of the device: colour, grey or bilevel, with edges and gradients in every channel.
-PnmImage sourcePage(int channels, int maxval, int width, int height, int seed) {
-    PnmImage p;
-    p.width = width;
-    p.height = height;
-    p.channels = channels;
-    p.maxval = maxval;
-    p.samples.resize(size_t(width) * height * channels);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            for (int c = 0; c < channels; ++c) {
-                int v =
-                    (x * (c + 1) + y * (3 - c) + seed * 37 + ((x / 16 + y / 16) % 2) * 90) & 0xFF;
-                p.samples[(size_t(y) * width + x) * channels + c] =
-                    BYTE(maxval == 1 ? (v >= 128 ? 1 : 0) : v);
-            }
-        }
-    }
-    return p;
-}
-
-PnmImage crop(const PnmImage& in, int x0, int y0, int w, int h) {
-    PnmImage out = in;
-    out.width = w;
-    out.height = h;
-    out.samples.clear();
-    for (int y = y0; y < y0 + h; ++y) {
-        auto row = in.samples.begin() + (size_t(y) * in.width + x0) * in.channels;
-        out.samples.insert(out.samples.end(), row, row + size_t(w) * in.channels);
-    }
-    return out;
-}
 
 class DeviceScans : public ::testing::Test {
 protected:
