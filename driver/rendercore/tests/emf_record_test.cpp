@@ -582,7 +582,7 @@ TEST(EmfRecorder, TransparentBlitsCarryTheirKeyAsAColour) {
     ASSERT_GE(recs.size(), 4u);
     const Rec& t = recs[recs.size() - 2];
     EXPECT_EQ(t.type, 116u);
-    EXPECT_EQ(at<LONG>(b, t.offset + 32), 40);        // destination width
+    EXPECT_EQ(at<LONG>(b, t.offset + 32), 40);         // destination width
     EXPECT_EQ(at<DWORD>(b, t.offset + 40), 0x332211u); // the key
     EXPECT_EQ(at<DWORD>(b, t.offset + 84), 108u);      // the header follows the fixed part
     expectOtherReaderOpens(file);

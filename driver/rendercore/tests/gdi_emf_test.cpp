@@ -7,12 +7,9 @@
 
 #include "driver/include/emfjob.h"
 #include "driver/tools/jobdump/vector_page.h"
-#include "platform/base/registry.h"
 #include "platform/base/sysroot.h"
 #include "platform/base/system.h"
 #include "platform/gdi/gdi.h"
-#include "platform/spool/names.h"
-#include "platform/usb/usb_device.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,25 +19,6 @@
 
 using namespace rendertest;
 using Bytes = std::vector<std::uint8_t>;
-
-namespace {
-
-// A USB port of the spooler leading to devsim's stand-in device `device`.
-void addUsbPort(const char* name, const std::string& device) {
-    PORT_INFO_1A port{const_cast<LPSTR>(name)};
-    ASSERT_TRUE(AddPortEx(nullptr, 1, reinterpret_cast<LPBYTE>(&port),
-                          const_cast<LPSTR>(orvia::spool::kUsbPortMonitor)));
-    HKEY k = nullptr;
-    const std::string key = orvia::spool::portKey(orvia::spool::kUsbPortMonitor, name);
-    const std::string path = orvia::usb::simulatedDevicePath(device);
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                   nullptr);
-    RegSetValueEx(k, "Device Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.data()),
-                  DWORD(path.size()));
-    RegCloseKey(k);
-}
-
-} // namespace
 
 namespace {
 
