@@ -127,6 +127,11 @@ struct PRINTEMFMODULES {
 };
 static_assert(sizeof(PRINTEMFMODULES) == 2 * sizeof(void*));
 
+// The player module and the player program, in the driver folder.
+inline constexpr const char* EMFPLAY_MODULE = "emfplay64.DLL"; // libemfplay64.so
+inline constexpr const char* EMFPLAY_PROGRAM = "emfplay64";
+inline constexpr const char* EMFPLAY_ENTRY = "WktPrintEMF";
+
 // int WktPrintEMF(PRINTEMFJOB*, PRINTEMFMODULES*): 1 printed, 0 failed.
 using PFN_WktPrintEMF = int (*)(PRINTEMFJOB* job, PRINTEMFMODULES* modules);
 
