@@ -2,6 +2,7 @@
 // printer, the spool file of one job found among others, an overlay's metafile played into a
 // picture, text drawn as an outline, the folder browser answered for the user, and the PC's
 // address as the system's resolver gives it.
+#include "driver/drvutil/tests/desk_printer.h"
 #include "platform/base/module.h"
 #include "platform/base/sysroot.h"
 #include "platform/base/system.h"
@@ -85,20 +86,7 @@ TEST_F(DrvutilServices, TheSpoolFileOfAJob) {
 }
 
 TEST_F(DrvutilServices, JobsOfAPausedPrinter) {
-    fs::path drivers = orvia::base::systemDirectory() / "spool" / "drivers" / "x64" / "3";
-    fs::create_directories(drivers);
-    std::ofstream(drivers / "data.ndf").put('x');
-    DRIVER_INFO_3A d{};
-    d.cVersion = 3;
-    d.pName = const_cast<LPSTR>("Orvia Test");
-    d.pDriverPath = const_cast<LPSTR>("rendercore64.DLL");
-    d.pDataFile = const_cast<LPSTR>("data.ndf");
-    ASSERT_TRUE(AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
-    PRINTER_INFO_2A i{};
-    i.pPrinterName = const_cast<LPSTR>("Desk");
-    i.pPortName = const_cast<LPSTR>("FILE:");
-    i.pDriverName = d.pName;
-    HANDLE h = AddPrinter(nullptr, 2, reinterpret_cast<LPBYTE>(&i));
+    HANDLE h = drvutiltest::addDeskPrinter();
     ASSERT_NE(h, nullptr);
     ASSERT_TRUE(SetPrinter(h, 0, nullptr, PRINTER_CONTROL_PAUSE));
     const std::string out = (orvia::testing::makeTempDirectory("jobs") / "out.prn").string();

@@ -1,0 +1,32 @@
+// The tests' printer "Desk" on FILE: with a driver whose files are stand-ins.
+#pragma once
+
+#include "platform/base/sysroot.h"
+#include "platform/spool/winspool.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace drvutiltest {
+
+inline HANDLE addDeskPrinter() {
+    const std::filesystem::path drivers =
+        orvia::base::systemDirectory() / "spool" / "drivers" / "x64" / "3";
+    std::filesystem::create_directories(drivers);
+    std::ofstream(drivers / "data.ndf").put('x');
+    DRIVER_INFO_3A d{};
+    d.cVersion = 3;
+    d.pName = const_cast<LPSTR>("Orvia Test");
+    d.pDriverPath = const_cast<LPSTR>("rendercore64.DLL");
+    d.pDataFile = const_cast<LPSTR>("data.ndf");
+    d.pConfigFile = const_cast<LPSTR>("drventry64.DLL");
+    if (!AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d)))
+        return nullptr;
+    PRINTER_INFO_2A i{};
+    i.pPrinterName = const_cast<LPSTR>("Desk");
+    i.pPortName = const_cast<LPSTR>("FILE:");
+    i.pDriverName = d.pName;
+    return AddPrinter(nullptr, 2, reinterpret_cast<LPBYTE>(&i));
+}
+
+} // namespace drvutiltest
