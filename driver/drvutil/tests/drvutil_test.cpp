@@ -1,6 +1,6 @@
 // drvutil through its exports: folders, whole-character cuts, ports, and the outside modules
 // loaded only from its own folder.
-#include "driver/drvutil/tests/desk_printer.h"
+#include "driver/drvutil/tests/drvutil_fixture.h"
 #include "platform/base/files.h"
 #include "platform/base/handles.h"
 #include "platform/base/module.h"
@@ -18,27 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class Drvutil : public ::testing::Test {
-protected:
-    void SetUp() override {
-        root = orvia::testing::useFreshSysroot();
-        // The module runs from a folder of its own, as in a driver folder.
-        folder = root / "driver";
-        fs::create_directories(folder);
-        fs::copy_file(orvia::testing::binDirectory() / "libdrvutil.so", folder / "libdrvutil.so");
-        module = LoadLibrary((folder / "libdrvutil.so").c_str());
-        ASSERT_NE(module, nullptr);
-    }
-    void TearDown() override {
-        if (module)
-            FreeLibrary(module);
-    }
-    template <class Fn> Fn fn(const char* name) { return orvia::base::procAs<Fn>(module, name); }
-
-    fs::path root, folder;
-    HMODULE module = nullptr;
-};
+using drvutiltest::Drvutil;
 
 TEST_F(Drvutil, FullPathsAreMadeFromTheTopDown) {
     auto make = fn<int (*)(const char*)>("CreateFullPath32");

@@ -2,7 +2,7 @@
 // printer, the spool file of one job found among others, an overlay's metafile played into a
 // picture, text drawn as an outline, the folder browser answered for the user, and the PC's
 // address as the system's resolver gives it.
-#include "driver/drvutil/tests/desk_printer.h"
+#include "driver/drvutil/tests/drvutil_fixture.h"
 #include "platform/base/module.h"
 #include "platform/base/sysroot.h"
 #include "platform/base/system.h"
@@ -29,25 +29,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DrvutilServices : public ::testing::Test {
+class DrvutilServices : public drvutiltest::Drvutil {
 protected:
     void SetUp() override {
-        root = orvia::testing::useFreshSysroot();
-        folder = root / "driver";
-        fs::create_directories(folder);
-        fs::copy_file(orvia::testing::binDirectory() / "libdrvutil.so", folder / "libdrvutil.so");
-        module = LoadLibrary((folder / "libdrvutil.so").c_str());
-        ASSERT_NE(module, nullptr);
+        Drvutil::SetUp();
+        if (HasFatalFailure())
+            return;
         char windows[1024] = {};
         GetWindowsDirectory(windows, sizeof windows);
         this->windows = windows;
     }
     void TearDown() override {
         orvia::mfc::setFolderDialogHook(nullptr);
-        if (module)
-            FreeLibrary(module);
+        Drvutil::TearDown();
     }
-    template <class Fn> Fn fn(const char* name) { return orvia::base::procAs<Fn>(module, name); }
 
     // A spool file whose devmode record names the job (and carries the driver's signature).
     void spoolFile(const std::string& name, DWORD job, bool signed_ = true) {
@@ -60,8 +55,7 @@ protected:
             .write(bytes.data(), std::streamsize(bytes.size()));
     }
 
-    fs::path root, folder, windows;
-    HMODULE module = nullptr;
+    fs::path windows;
 };
 
 TEST_F(DrvutilServices, TheSpoolFileOfAJob) {
