@@ -281,6 +281,23 @@ TEST_F(PlayerPrint, ZoomFiftyAnchorFourIsTheCentralQuarter) {
     EXPECT_NEAR(b.bottom, s.height * 3 / 4.0, s.height * 0.03);
 }
 
+// The model lists no 300 dpi, yet the driver renders the job at 300 dpi: the places follow the
+// device context, not the model's list.
+TEST_F(PlayerPrint, ZoomAtAResolutionTheModelDoesNotList) {
+    Devmode d = makeDevmode(300);
+    drv(d).priv.wLayout = 16;
+    drv(d).priv.wZoom = 50;
+    drv(d).priv.wZoomAnchor = 4;
+    auto sheets = replay(50027, "zoom300", {{d, {}, pageEmf(2400, 3400, 300, {{0, 0, 2400, 3400}})}});
+    ASSERT_EQ(sheets.size(), 1u);
+    const Box b = blackBox(sheets[0]);
+    const PnmImage& s = sheets[0];
+    EXPECT_NEAR(b.left, s.width / 4.0, s.width * 0.03);
+    EXPECT_NEAR(b.right, s.width * 3 / 4.0, s.width * 0.03);
+    EXPECT_NEAR(b.top, s.height / 4.0, s.height * 0.03);
+    EXPECT_NEAR(b.bottom, s.height * 3 / 4.0, s.height * 0.03);
+}
+
 TEST_F(PlayerPrint, PosterTwoByTwoSpreadsThePageOverFourSheets) {
     Devmode d = makeDevmode(kDpi);
     drv(d).priv.wLayout = 4;
