@@ -235,6 +235,37 @@ TEST_F(PlayerPrint, DuplexPaddingAddsAnEmptyBackSide) {
     EXPECT_EQ(pagesOnSheets(sheets, 1), (std::vector<std::vector<int>>{{1}, {2}, {3}, {0}}));
 }
 
+TEST_F(PlayerPrint, MidDocumentPaperChangeStartsANewCollection) {
+    Devmode a4 = makeDevmode(kDpi);
+    drv(a4).priv.wLayout = 1;
+    drv(a4).priv.wNupPages = 2;
+    drv(a4).priv.wOutputPaper = DMPAPER_A4;
+    Devmode letter = std::make_shared<DevmodeBytes>(*a4);
+    drv(letter).priv.wOutputPaper = DMPAPER_LETTER;
+    auto sheets = replay(50018, "paper-change",
+                         {{a4, {}, numberedPage(1)}, {nullptr, {}, numberedPage(2)},
+                          {letter, {}, numberedPage(3)}, {nullptr, {}, numberedPage(4)}});
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(pagesOnSheets(sheets, 2), (std::vector<std::vector<int>>{{1, 2}, {3, 4}}));
+    // Letter is wider and shorter than A4: the second sheet has other dimensions.
+    EXPECT_NE(sheets[0].width, sheets[1].width);
+    EXPECT_NE(sheets[0].height, sheets[1].height);
+}
+
+TEST_F(PlayerPrint, FitToOutputPaper) {
+    Devmode d = makeDevmode(kDpi);
+    drv(d).priv.wLayout = 8;
+    drv(d).priv.wOutputPaper = DMPAPER_LETTER;
+    auto sheets = replay(50017, "fit", {{d, {}, pageEmf(4800, 6800, kDpi, {{0, 0, 4800, 6800}})}});
+    ASSERT_EQ(sheets.size(), 1u);
+    const PnmImage& s = sheets[0];
+    const Box b = blackBox(s);
+    // The A4 page scaled onto the Letter sheet's printable area: it fills the sheet's height
+    // (A4 is the taller paper) and is centred across.
+    EXPECT_NEAR(b.bottom - b.top, s.height, s.height * 0.03);
+    EXPECT_NEAR((b.left + b.right) / 2.0, s.width / 2.0, s.width * 0.02);
+}
+
 TEST_F(PlayerPrint, ZoomFiftyAnchorFourIsTheCentralQuarter) {
     Devmode d = makeDevmode(kDpi);
     drv(d).priv.wLayout = 16;
