@@ -370,11 +370,18 @@ TEST_F(PlayerPrint, DamagedJobIsRefusedAndNothingPrinted) {
 }
 
 TEST_F(PlayerPrint, PrintToFileSlotTakesTheReplayJob) {
+    // Another job's output under the first name stays as it is.
+    const std::string taken = m_work + "spool/~tmp0000.tmp";
+    writeFile(taken, {'o', 't', 'h', 'e', 'r'});
     Devmode d = makeDevmode(kDpi);
     auto sheets = replay(50026, "to-file", {{d, {}, numberedPage(1)}});
     ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(readFile(taken), (std::vector<BYTE>{'o', 't', 'h', 'e', 'r'}));
     const std::string list = m_work + "spool/OutFile.INI";
     char value[300] = {};
+    GetPrivateProfileString(EMFJOB_OUTFILE_SECTION, "Source_00000000", "", value, sizeof value,
+                            list.c_str());
+    EXPECT_EQ(std::string(value), m_work + "spool/~tmp0001.tmp");
     GetPrivateProfileString(EMFJOB_OUTFILE_SECTION, "JobID_00000000", "", value, sizeof value,
                             list.c_str());
     EXPECT_NE(std::string(value), "0000C35A") << "the slot names the replay job now";
