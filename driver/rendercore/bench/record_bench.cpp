@@ -5,6 +5,7 @@
 // document and the bytes per page each road writes (page files against the device stream).
 #include "driver/include/drvdevmode.h"
 #include "driver/include/emfjob.h"
+#include "driver/rendercore/tests/devmode_fixture.h"
 #include "platform/base/sysroot.h"
 #include "platform/gdi/gdi.h"
 #include "platform/spool/job_log.h"
@@ -29,25 +30,12 @@ namespace {
 
 constexpr int kPages = 20;
 
-struct Devmode {
-    DEVMODEA pub;
-    DRVPRIVATE priv;
-};
+using rendertest::Devmode;
 
+// The device surface's road (the job recorded or not) at 600 dpi.
 Devmode devmode(bool record) {
-    Devmode d{};
-    d.pub.dmSpecVersion = DM_SPECVERSION;
-    d.pub.dmSize = sizeof(DEVMODEA);
-    d.pub.dmDriverExtra = sizeof(DRVPRIVATE);
-    d.pub.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_PRINTQUALITY;
-    d.pub.dmOrientation = 1;
-    d.pub.dmPaperSize = DMPAPER_A4;
-    d.pub.dmCopies = 1;
-    d.pub.dmScale = 100;
-    d.pub.dmPrintQuality = 600;
-    d.priv.dwSignature = DRVPRIVATE_SIGNATURE;
-    d.priv.dwPrivVersion = DRVPRIVATE_VERSION64;
-    d.priv.wQuality = 2;
+    Devmode d = rendertest::rasterDevmode(600);
+    d.priv.wGraphicsMode = 0;
     d.priv.dwJobFlags = record ? DRVJOB_RECORD_EMF : 0;
     return d;
 }
