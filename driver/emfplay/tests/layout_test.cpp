@@ -137,6 +137,15 @@ TEST(Layout, PlacesOnTheSheet) {
          2, {22 - 4700, 52, 22 - 4700 + 9456, 52 + 13396}, {0, 0, 4800, 6800}},
         {"fit to paper on the same paper", [](DRVDEVMODEA& d) { d.priv.wLayout = 8; }, 1,
          {0, 0, 4800, 6800}, {0, 0, 4800, 6800}},
+        {"booklet printed one page per side fills the sheet",
+         [](DRVDEVMODEA& d) { d.priv.wLayout = 2; d.priv.wBookletBinding = 1; }, 1,
+         {0, 0, 4800, 6800}, {0, 0, 4800, 6800}},
+        {"booklet 2 per side, left page with a gutter",
+         [](DRVDEVMODEA& d) {
+             d.priv.wLayout = 2; d.priv.wBookletBinding = 1; d.priv.wBookletMargin = 200;
+             d.dm.dmDuplex = DMDUP_HORIZONTAL;
+         },
+         1, {96, 270, 3104, 4531}, {96, 270, 3104, 4531}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

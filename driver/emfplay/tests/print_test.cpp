@@ -444,15 +444,54 @@ void addUsbPort(const char* name, const std::string& device) {
 // An application's 2-up job on a printer of the simulated device: the driver records the pages,
 // hands them to the player module of the driver folder, and the player's replay reaches the
 // device.
-TEST_F(PlayerPrint, RecordedByTheDriverAndReplayedByThePlayer) {
+// The printer "Desk" on a USB port of devsim's stand-in device; the device's stream is kept
+// in `capture`.
+class UsbPlayerPrint : public PlayerPrint {
+protected:
+    void SetUp() override {
+        PlayerPrint::SetUp();
+        m_capture = m_dir / "device.bin";
+        m_devsim = orvia::testing::ChildProcess(
+            "devsim", {"--usb", "playersim", "--print-capture", m_capture.string()});
+        ASSERT_TRUE(m_devsim.waitFor("ready", std::chrono::seconds(10)));
+        addUsbPort("USB001", "playersim");
+        rendertest::addPrinter("Desk", "USB001", "Orvia MF4250");
+    }
+    void TearDown() override {
+        m_devsim.writeLine("quit");
+        m_devsim.waitExit(std::chrono::seconds(5));
+        PlayerPrint::TearDown();
+    }
+    // The device's stream once it holds `pages` ended pages (or the time is up).
+    orvia::jobdump::JobStream deviceStream(int pages) {
+        orvia::jobdump::JobStream js;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < until) {
+            js = orvia::jobdump::readJobStream(readFile(m_capture));
+            if (js.pagesEnded >= pages && js.endsWithExit) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return js;
+    }
+    std::vector<PnmImage> sheetsOf(const orvia::jobdump::JobStream& js) {
+        std::vector<PnmImage> sheets;
+        for (int p = 1; p <= js.pages; ++p) {
+            sheets.push_back(rendertest::stackPage(js, p, m_dir));
+        }
+        return sheets;
+    }
+    fs::path m_capture;
+    orvia::testing::ChildProcess m_devsim;
+};
+
+// An application's 2-up job on the device's printer: the driver records the pages, hands them
+// to the player module of the driver folder, and the player's replay reaches the device.
+TEST_F(UsbPlayerPrint, RecordedByTheDriverAndReplayedByThePlayer) {
     const fs::path player = rendertest::driverFolder() / "libemfplay64.so";
     fs::remove(player);
     fs::create_symlink(orvia::testing::binDirectory() / "libemfplay64.so", player);
-    const fs::path capture = m_dir / "device.bin";
-    orvia::testing::ChildProcess devsim("devsim", {"--usb", "playersim", "--print-capture", capture});
-    ASSERT_TRUE(devsim.waitFor("ready", std::chrono::seconds(10)));
-    addUsbPort("USB001", "playersim");
-    rendertest::addPrinter("Desk", "USB001", "Orvia MF4250");
     Devmode d = makeDevmode(kDpi, "Desk");
     drv(d).priv.dwJobFlags = DRVJOB_RECORD_EMF;
     drv(d).priv.wLayout = 1;
@@ -468,24 +507,45 @@ TEST_F(PlayerPrint, RecordedByTheDriverAndReplayedByThePlayer) {
     }
     EXPECT_GT(EndDoc(dc), 0);
     DeleteDC(dc);
-    orvia::jobdump::JobStream js;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (std::chrono::steady_clock::now() < until) {
-        js = orvia::jobdump::readJobStream(readFile(capture));
-        if (js.pagesEnded >= 3 && js.endsWithExit) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const auto js = deviceStream(3);
     EXPECT_EQ(js.pages, 3);
-    std::vector<PnmImage> sheets;
-    for (int p = 1; p <= js.pages; ++p) {
-        sheets.push_back(rendertest::stackPage(js, p, m_dir));
-    }
-    EXPECT_EQ(pagesOnSheets(sheets, 2), (std::vector<std::vector<int>>{{1, 2}, {3, 4}, {5, 0}}));
+    EXPECT_EQ(pagesOnSheets(sheetsOf(js), 2), (std::vector<std::vector<int>>{{1, 2}, {3, 4}, {5, 0}}));
     EXPECT_TRUE(m_messages.empty()) << m_messages.front();
-    devsim.writeLine("quit");
-    devsim.waitExit(std::chrono::seconds(5));
+}
+
+// Print to file without a slot of this job, or with its slot already taken by a replay: the
+// replay prints to the printer.
+TEST_F(UsbPlayerPrint, PrintToFileWithoutAFreeSlotPrintsToThePrinter) {
+    const std::string list = m_work + "spool/OutFile.INI";
+    struct Case {
+        const char* name;
+        const char* jobId;
+        const char* source;
+    } cases[] = {
+        {"no slot of this job", "0000C3B4", nullptr},
+        {"the slot has a replay already", "0000C3A2", "/elsewhere/~tmp0000.tmp"},
+    };
+    int pages = 0;
+    DWORD n = 50081;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(m_work + "spool");
+        WritePrivateProfileString(EMFJOB_OUTFILE_SECTION, "JobID_00000000", c.jobId, list.c_str());
+        WritePrivateProfileString(EMFJOB_OUTFILE_SECTION, "Dest_00000000", "/elsewhere/out.prn",
+                                  list.c_str());
+        WritePrivateProfileString(EMFJOB_OUTFILE_SECTION, "Source_00000000", c.source, list.c_str());
+        Devmode d = makeDevmode(kDpi, "Desk");
+        writeJob(m_work, n, "Desk", c.name, {{d, {}, numberedPage(1)}});
+        JobRequest job{n, EMFJOB_FLAG_PRINT | EMFJOB_FLAG_DRIVERFILE | EMFJOB_FLAG_TOFILE, m_work};
+        EXPECT_EQ(playJob(m_devmodefix, m_data.data(), job), 1);
+        ++n;
+        ++pages;
+        EXPECT_EQ(deviceStream(pages).pagesEnded, pages);
+        char source[300] = {};
+        GetPrivateProfileString(EMFJOB_OUTFILE_SECTION, "Source_00000000", "", source,
+                                sizeof source, list.c_str());
+        EXPECT_EQ(std::string(source), c.source ? c.source : "");
+    }
 }
 
 } // namespace
