@@ -331,6 +331,17 @@ TEST_F(PlayerPrint, OverlayMadeFromAPageIsPrintedUnderAnotherDocument) {
     auto overlay = parseOverlay(file);
     ASSERT_TRUE(overlay);
     EXPECT_EQ(overlay->header.wPaperSize, DMPAPER_A4);
+    // The overlay's metafile is one another reader takes: emf2svg-conv turns it into a picture.
+    const fs::path emf = m_dir / "overlay.emf";
+    writeFile(emf, std::vector<BYTE>(overlay->emf.begin(), overlay->emf.end()));
+    const fs::path svg = m_dir / "overlay.svg";
+    auto conv = orvia::testing::runProgram({"/usr/bin/emf2svg-conv", "-i", emf.string(), "-o", svg.string()});
+    EXPECT_EQ(conv.exitCode, 0) << conv.output;
+    const auto svgBytes = readFile(svg);
+    const std::string svgText(svgBytes.begin(), svgBytes.end());
+    EXPECT_NE(svgText.find(R"(<rect x="200.0000" y="3000.0000" width="2000.0000" height="200.0000")"),
+              std::string::npos)
+        << svgText.substr(0, 2000);
     EXPECT_EQ(rendertest::waitJob("make-overlay", std::chrono::milliseconds(0)), "")
         << "making an overlay prints nothing";
 
