@@ -4,6 +4,7 @@
 #include "VIEWER/Viewer/page_drop.h"
 #include "VIEWER/Viewer/ui/main_frame.h"
 #include "VIEWER/Viewer/ui/thumbnail_view.h"
+#include "imaging/pictlib/packed_dib.h"
 #include "platform/gdi/packed_dib.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/dc.h"
@@ -183,6 +184,42 @@ void CDIRavovDocView::ReloadThumbnail(int entry) {
     m_doc.entry(entry).nThumbIndex = 0; // the old picture stays in the list until it is rebuilt
     SetItemImage(entry, 0);
     RefreshThumbnails();
+}
+
+int CDIRavovDocView::GetItemImage(int index) const {
+    return index >= 0 && index < int(m_items.size()) ? m_items[std::size_t(index)].image : 0;
+}
+
+void CDIRavovDocView::UpdateThumbnailFromImage(int entry) {
+    if (entry < 0 || entry >= m_doc.m_nEntryCount)
+        return;
+    BITMAPINFOHEADER* copy = m_doc.m_image.GetCopyOrgDIB();
+    if (copy == nullptr) {
+        ReloadThumbnail(entry);
+        return;
+    }
+    RESOLUTION resolution = m_doc.m_image.GetDIBResolution();
+    const bool set = m_scratch.SetDIBObject(copy, resolution);
+    orvia::pictlib::FreeDIBBlock(copy);
+    m_scratch.SetZoomMode(3);
+    CRect fit(0, 0, kFit, kFit);
+    if (!set || !m_scratch.FitWindow(fit)) {
+        m_frame.ReportMessage(4, m_scratch.GetErrorInformation());
+        return;
+    }
+    PAGEENTRY& e = m_doc.entry(entry);
+    HBITMAP thumb = Compose(e.nPages);
+    if (thumb == nullptr)
+        return;
+    if (e.nThumbIndex > 0 && e.nThumbIndex < int(m_images.size())) {
+        DeleteObject(m_images[std::size_t(e.nThumbIndex)]);
+        m_images[std::size_t(e.nThumbIndex)] = thumb;
+    } else {
+        m_images.push_back(thumb);
+        e.nThumbIndex = int(m_images.size()) - 1;
+    }
+    SetItemImage(entry, e.nThumbIndex);
+    Invalidate(FALSE);
 }
 
 void CDIRavovDocView::RefreshThumbnails() {

@@ -30,6 +30,13 @@ public:
 
     // Builds the entry's thumbnail again from its work file (after its pages changed).
     void ReloadThumbnail(int entry);
+    // Builds the entry's thumbnail from the document's working image.
+    void UpdateThumbnailFromImage(int entry);
+    // Empties the scratch image the thumbnails are made in.
+    void ClearImage() { m_scratch.ClearDIBObject(); }
+    // The item's picture index, 0 when there is no such item.
+    int GetItemImage(int index) const;
+    void SetCurrentItemText(const std::string& text) { SetItemText(m_doc.m_nCurEntry, text); }
 
     // EntryListHost.
     void InsertItem(int index, const std::string& text) override;
