@@ -46,6 +46,7 @@ int CDevBmp::Draw(HDC hdc, const RECT& area, const DEVICEPICTUREPART* parts, int
     HRGN clip = CreateRectRgn(area.left, area.top, area.right, area.bottom);
     SelectClipRgn(hdc, clip);
     const int width = area.right - area.left, height = area.bottom - area.top;
+    bool drawn = false;
     HDC memory = CreateCompatibleDC(hdc);
     HBITMAP canvas =
         memory && width > 0 && height > 0 ? CreateCompatibleBitmap(hdc, width, height) : nullptr;
@@ -73,7 +74,7 @@ int CDevBmp::Draw(HDC hdc, const RECT& area, const DEVICEPICTUREPART* parts, int
             DeleteObject(bitmap);
         }
         DeleteDC(source);
-        BitBlt(hdc, area.left, area.top, width, height, memory, 0, 0, SRCCOPY);
+        drawn = BitBlt(hdc, area.left, area.top, width, height, memory, 0, 0, SRCCOPY) != FALSE;
         SelectObject(memory, oldCanvas);
     }
     if (canvas)
@@ -82,7 +83,7 @@ int CDevBmp::Draw(HDC hdc, const RECT& area, const DEVICEPICTUREPART* parts, int
         DeleteDC(memory);
     SelectClipRgn(hdc, nullptr);
     DeleteObject(clip);
-    return 1;
+    return drawn ? 1 : 0;
 }
 
 int CDevBmpMdlSpec::GetParts(const RECT& area, DEVICEPICTUREPART* parts, int capacity) {

@@ -38,8 +38,8 @@ class CDevBmp {
 public:
     explicit CDevBmp(HINSTANCE module) : m_module(module) {}
     virtual ~CDevBmp() = default;
-    // 1 when the parts were drawn (also when no memory DC could be made: nothing then reaches
-    // the target).
+    // 1 when the picture reached the DC; 0 when no memory picture could be made for the area
+    // (nothing then reaches the DC).
     virtual int Draw(HDC hdc, const RECT& area, const DEVICEPICTUREPART* parts, int count);
     // The part count; the parts are copied into `parts` when its capacity holds them all.
     virtual int GetParts(const RECT& area, DEVICEPICTUREPART* parts, int capacity) = 0;
@@ -59,7 +59,7 @@ private:
     DEVICEPICTUREINFO m_info;
 };
 
-// 1 when drawn; 0 without information or parts.
+// 1 when drawn; 0 without information or parts, or when nothing could be drawn.
 int DrawDeviceImage(HINSTANCE module, HDC hdc, const RECT* area, const DEVICEPICTUREINFO* info);
 
 } // namespace orvia::devpicture

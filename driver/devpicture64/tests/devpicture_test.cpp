@@ -118,6 +118,13 @@ TEST_F(DevicePicture, LayersAtTheirSamplePoints) {
 TEST_F(DevicePicture, NothingWithoutInformation) {
     const auto [answer, file] = render(nullptr, "none");
     EXPECT_EQ(answer, 0);
+    // An empty area has no picture to draw into: nothing is drawn and the answer says so.
+    Info info{};
+    info.values[15] = 120;
+    HDC screen = GetDC(nullptr);
+    const RECT empty{10, 10, 10, 10};
+    EXPECT_EQ(draw(screen, &empty, &info), 0);
+    ReleaseDC(nullptr, screen);
     EXPECT_EQ(pixelOf(file, 5, 5), (Color{255, 255, 255}));
     EXPECT_EQ(pixelOf(file, 107, 106), (Color{255, 255, 255}));
 }

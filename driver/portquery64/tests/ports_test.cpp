@@ -4,6 +4,7 @@
 #include "driver/portquery64/portquery.h"
 
 #include "platform/base/errors.h"
+#include "platform/base/module.h"
 #include "platform/base/registry.h"
 #include "platform/spool/names.h"
 #include "platform/spool/winspool.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -59,8 +61,20 @@ TEST(Ports, NetworkPortAddressFromItsKey) {
         {"Office", "127.0.0.1"}, // an empty address: the host name
         {"Long", std::nullopt},  // longer than the caller's buffer
         {"Bad", std::nullopt},         {"Missing", std::nullopt}};
-    for (const Case& c : cases)
+    HMODULE module = LoadLibrary((orvia::testing::binDirectory() / "libportquery64.so").c_str());
+    ASSERT_NE(module, nullptr);
+    auto exported = orvia::base::procAs<int (*)(const char*, char*)>(module, "Get_PrinterIP");
+    for (const Case& c : cases) {
         EXPECT_EQ(printerAddress(c.port), c.address) << c.port;
+        char buffer[128];
+        std::memset(buffer, 'x', sizeof buffer);
+        EXPECT_EQ(exported(c.port, buffer), c.address ? 1 : 0) << c.port;
+        if (c.address)
+            EXPECT_STREQ(buffer, c.address->c_str());
+        else
+            EXPECT_EQ(buffer[0], 'x'); // nothing written
+    }
+    FreeLibrary(module);
 }
 
 // A device ID whose status block (behind "VSTATUS:") says two trays plus bit 0, the error code
@@ -157,6 +171,41 @@ TEST(Ports, UsbDeviceIdFromTheSimulatedDevice) {
     }
     EXPECT_FALSE(usbDeviceId("USB002"));
     EXPECT_FALSE(usbDeviceId("USB"));
+
+    // The same through the module's port functions, as the driver's user interface calls them.
+    HMODULE module = LoadLibrary((orvia::testing::binDirectory() / "libportquery64.so").c_str());
+    ASSERT_NE(module, nullptr);
+    auto make = orvia::base::procAs<int (*)(SELPORTINFO*)>(module, "MPMakeSelPortInfo");
+    auto precheck =
+        orvia::base::procAs<std::int16_t (*)(SELPORTINFO*, PRECHECKREQUEST*, PRECHECKRESULT*)>(
+            module, "MPPreCheck");
+    auto trays = orvia::base::procAs<int (*)(SELPORTINFO*)>(module, "MPGetMaxTray");
+    auto disk = orvia::base::procAs<int (*)(SELPORTINFO*)>(module, "MPGetHddUnit");
+    struct Case {
+        const char* port;
+        DWORD kind;
+        std::int16_t status; // the device status the pre-check leaves
+        int trays;
+    };
+    const Case cases[] = {{"USB001", PORTKIND_USB, 3, 3},
+                          {"USB009", PORTKIND_USB, 5, 0}, // no device: status 5
+                          {"FILE:", PORTKIND_FILE, 9, 0}, // nothing asked
+                          {"LPT1:", PORTKIND_PARALLEL, 9, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        SELPORTINFO info{};
+        std::strcpy(info.portName, c.port);
+        ASSERT_EQ(make(&info), 1);
+        EXPECT_EQ(info.valid, 1u);
+        EXPECT_EQ(info.kind, c.kind);
+        PRECHECKREQUEST r{2, 0};
+        PRECHECKRESULT out{9, 9, 9, 9};
+        EXPECT_EQ(precheck(&info, &r, &out), 0);
+        EXPECT_EQ(out.deviceStatus, c.status);
+        EXPECT_EQ(trays(&info), c.trays);
+        EXPECT_EQ(disk(&info), 0); // over USB only the pre-check and the trays tell anything
+    }
+    FreeLibrary(module);
     devsim.writeLine("quit");
     devsim.waitExit(5s);
 }
