@@ -308,6 +308,16 @@ TEST_F(FrameTest, ALanguageModuleChangesTitleAndMenus) {
     GetMenuString(bar, 0, text, sizeof text, MF_BYPOSITION);
     EXPECT_STREQ(text, "&Datei");
     EXPECT_EQ(std::string(frame->statusBar().GetPaneText(3)), "Seite");
+    // Its string 136 is "0": no OCR button in either layout, and no pictures (no bitmaps).
+    CMainToolBar& toolbar = frame->mainToolBar();
+    EXPECT_FALSE(toolbar.withOcrButton());
+    EXPECT_EQ(toolbar.GetCount(), 26);
+    EXPECT_EQ(toolbar.CommandToIndex(21102), -1);
+    EXPECT_EQ(toolbar.GetItemID(15), kIdZoomPlaceholder);
+    toolbar.CalcDynamicLayout(0, 0);
+    toolbar.CalcDynamicLayout(0, LM_VERTDOCK);
+    EXPECT_EQ(toolbar.GetCount(), 23);
+    EXPECT_EQ(toolbar.CommandToIndex(21102), -1);
     frame->DestroyWindow();
     AfxSetResourceHandle(english);
     FreeLibrary(german);
