@@ -4,6 +4,7 @@
 // the source manager with the pattern device: ShowUI honoured, its own messages taken by
 // MSG_PROCESSEVENT, the user-interface-only mode, the suspend refusal. Pictures of the
 // dialogs go to the build's pictures folder.
+#include "platform/base/memory.h"
 #include "platform/mfc/control.h"
 #include "platform/mfc/wnd.h"
 #include "platform/testing/test_support.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -318,6 +320,74 @@ TEST_F(SourceDialog, TheSettingsOnlyModeCannotScan) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(IsWindowVisible(dialog));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_BTNSCAN)));
+    session.ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
+}
+
+} // namespace
+
+namespace {
+
+HWND findProgressWindow() {
+    HWND found = nullptr;
+    EnumWindows(
+        [](HWND h, LPARAM out) {
+            if (GetDlgItem(h, IDCANCEL) && GetDlgItem(h, IDC_PROGRESS) &&
+                !GetDlgItem(h, IDC_IMGPREVIEW)) {
+                *reinterpret_cast<HWND*>(out) = h;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+TEST_F(SourceDialog, ThePersonScansFromTheDialogAndCancelsFromTheProgressWindow) {
+    // A slow device: the transfer pumps the windows' messages while it reads.
+    setenv("ORVIA_SCAN_PATTERN", "dpi=75/150/300,papers=7,delay=2", 1);
+    session.close();
+    ASSERT_EQ(session.open(), TWRC_SUCCESS);
+    TW_USERINTERFACE ui{TRUE, FALSE, nullptr};
+    ASSERT_EQ(session.ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
+    HWND dialog = findSourceDialog();
+    ASSERT_NE(dialog, nullptr);
+    HWND progress = findProgressWindow();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_FALSE(IsWindowVisible(progress));
+    click(dialog, IDC_BTNSCAN);
+    TW_EVENT event{nullptr, MSG_NULL};
+    ASSERT_EQ(session.ds(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_DSEVENT);
+    ASSERT_EQ(event.TWMessage, MSG_XFERREADY);
+    EXPECT_TRUE(IsWindowVisible(progress));
+    EXPECT_FALSE(IsWindowEnabled(dialog)); // the dialog waits while it scans
+
+    // The person presses Cancel once the bar has moved.
+    bool pressed = false, dialogDisabled = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!pressed && SendMessage(GetDlgItem(progress, IDC_PROGRESS), PBM_GETPOS, 0, 0) >= 5) {
+            pressed = true;
+            dialogDisabled = !IsWindowEnabled(dialog);
+            savePicture(progress, "progress-scanning.png");
+            SendMessage(progress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                        LPARAM(GetDlgItem(progress, IDCANCEL)));
+        }
+    });
+    poll.start();
+    TW_HANDLE image = nullptr;
+    TW_UINT16 rc = session.ds(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &image);
+    poll.stop();
+    if (image != nullptr) {
+        GlobalFree(image);
+    }
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(dialogDisabled);
+    EXPECT_EQ(rc, TWRC_CANCEL);
+    EXPECT_FALSE(IsWindowVisible(progress));
+    EXPECT_TRUE(IsWindowEnabled(dialog));
+    TW_PENDINGXFERS pending{};
+    session.ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
     session.ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
 }
 
