@@ -428,11 +428,18 @@ TEST_F(FrameTest, ErrorReportsMenuStatesAndThePlacementWrittenAtClose) {
 
     // The placement is kept as edges, not sizes.
     frame->MoveWindow(100, 50, 640, 480);
+    ::SendMessage(frame->m_hWnd, WM_COMMAND, 21103, 0); // the page toolbar off
     ::SendMessage(frame->m_hWnd, WM_CLOSE, 0, 0);
     EXPECT_EQ(app.GetProfileInt("UserDefault", "MainWndX", 0), 100u);
     EXPECT_EQ(app.GetProfileInt("UserDefault", "MainWndY", 0), 50u);
     EXPECT_EQ(app.GetProfileInt("UserDefault", "MainWndCX", 0), 740u);
     EXPECT_EQ(app.GetProfileInt("UserDefault", "MainWndCY", 0), 530u);
+    // The next frame shows the bars that were shown.
+    auto* again = new CMainFrame(FrameStart{work, START_NONE, 0, &none});
+    ASSERT_TRUE(again->CreateFrame());
+    EXPECT_TRUE(again->mainToolBar().GetStyle() & WS_VISIBLE);
+    EXPECT_FALSE(again->pageToolBar().GetStyle() & WS_VISIBLE);
+    again->DestroyWindow();
 }
 
 } // namespace
