@@ -113,6 +113,15 @@ public:
     bool lineTo(POINTL from, POINTL to, const std::vector<RECTL>& clip, COLORREF color, MIX mix);
     // A string to the driver's DrvTextOut.
     bool textOut(const TextSpec& text, MIX mix);
+    // A block transfer to the driver's DrvBitBlt: `source` holds the colours of a source of the
+    // destination's size (none for a code without a source); `rop4` carries the code twice.
+    bool bitBlt(const RECTL& dst, const std::vector<COLORREF>* source,
+                const std::vector<RECTL>& clip, const BrushSpec& brush, POINTL brushOrigin,
+                ROP4 rop4);
+    // A copy of a source of its own size (width x height colours) stretched to the destination
+    // rectangle, to the driver's DrvStretchBlt.
+    bool stretchBlt(const RECTL& dst, LONG width, LONG height, const std::vector<COLORREF>& source,
+                    const std::vector<RECTL>& clip);
     // Pixels of a surface with bits, as colours: the graphics layer keeps its page and the
     // surface the same around a call the driver draws.
     void readRow(LONG y, LONG x, LONG count, COLORREF* out) const;

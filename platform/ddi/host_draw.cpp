@@ -146,6 +146,8 @@ FLONG DriverHost::drawingHooks() const {
         {HOOK_STROKEANDFILLPATH, INDEX_DrvStrokeAndFillPath},
         {HOOK_LINETO, INDEX_DrvLineTo},
         {HOOK_TEXTOUT, INDEX_DrvTextOut},
+        {HOOK_BITBLT, INDEX_DrvBitBlt},
+        {HOOK_STRETCHBLT, INDEX_DrvStretchBlt},
     };
     FLONG hooks = surfaceOf(m_surface)->hooks, out = 0;
     for (auto [bit, index] : entries) {
@@ -319,6 +321,87 @@ bool DriverHost::textOut(const TextSpec& t, MIX mix) {
     auto f = entryAs<PFN_DrvTextOut>(INDEX_DrvTextOut);
     return f(so, &str->so, &font->fo, &clip->co, nullptr, t.opaque ? &opaque : nullptr, &fore.b.bo,
              &back.b.bo, &origin, mix) != FALSE;
+}
+
+namespace {
+
+// Colours as a 32-bit engine bitmap of red, green and blue: what a driver reads without a
+// translation.
+HSURF colourBitmap(LONG width, LONG height, const std::vector<COLORREF>& colours) {
+    if (width <= 0 || height <= 0 || colours.size() < std::size_t(width) * std::size_t(height)) {
+        return nullptr;
+    }
+    auto h = reinterpret_cast<HSURF>(
+        EngCreateBitmap({width, height}, 0, BMF_32BPP, BMF_TOPDOWN, nullptr));
+    SURFOBJ* so = EngLockSurface(h);
+    for (LONG y = 0; so && y < height; ++y) {
+        for (LONG x = 0; x < width; ++x) {
+            COLORREF c = colours[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+            writePixel(so, x, y, ULONG(c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF));
+        }
+    }
+    return h;
+}
+
+struct OwnedSurface {
+    HSURF h{nullptr};
+    ~OwnedSurface() {
+        if (h) {
+            EngDeleteSurface(h);
+        }
+    }
+};
+
+} // namespace
+
+bool DriverHost::bitBlt(const RECTL& dst, const std::vector<COLORREF>* source,
+                        const std::vector<RECTL>& clipRects, const BrushSpec& brushSpec,
+                        POINTL brushOrigin, ROP4 rop4) {
+    SURFOBJ* so = surface();
+    if (!so || !(drawingHooks() & HOOK_BITBLT)) {
+        return false;
+    }
+    auto clip = makeClip(so, clipRects);
+    if (!clip) {
+        return true;
+    }
+    OwnedSurface src;
+    if (source) {
+        src.h = colourBitmap(dst.right - dst.left, dst.bottom - dst.top, *source);
+        if (!src.h) {
+            return false;
+        }
+    }
+    Brush brush;
+    makeBrush(*this, so, brushSpec, brush);
+    RECTL d = dst;
+    POINTL origin{0, 0};
+    auto f = entryAs<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
+    return f(so, src.h ? EngLockSurface(src.h) : nullptr, nullptr, &clip->co, nullptr, &d, &origin,
+             nullptr, &brush.b.bo, &brushOrigin, rop4) != FALSE;
+}
+
+bool DriverHost::stretchBlt(const RECTL& dst, LONG width, LONG height,
+                            const std::vector<COLORREF>& source,
+                            const std::vector<RECTL>& clipRects) {
+    SURFOBJ* so = surface();
+    if (!so || !(drawingHooks() & HOOK_STRETCHBLT)) {
+        return false;
+    }
+    auto clip = makeClip(so, clipRects);
+    if (!clip) {
+        return true;
+    }
+    OwnedSurface src;
+    src.h = colourBitmap(width, height, source);
+    if (!src.h) {
+        return false;
+    }
+    RECTL d = dst, s{0, 0, width, height};
+    POINTL origin{0, 0};
+    auto f = entryAs<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt);
+    return f(so, EngLockSurface(src.h), nullptr, &clip->co, nullptr, nullptr, &origin, &d, &s,
+             nullptr, 3 /* COLORONCOLOR */) != FALSE;
 }
 
 void DriverHost::readRow(LONG y, LONG x, LONG count, COLORREF* out) const {
