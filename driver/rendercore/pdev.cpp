@@ -102,6 +102,8 @@ DRVENABLEDATA& table() {
         {INDEX_DrvTransparentBlt, asPfn(&vecTransparentBlt)},
         {INDEX_DrvGradientFill, asPfn(&vecGradientFill)},
         {INDEX_DrvTextOut, asPfn(&vecTextOut)},
+        {INDEX_DrvDestroyFont, asPfn(&vecDestroyFont)},
+        {INDEX_DrvGetGlyphMode, asPfn(&vecGetGlyphMode)},
     };
     static DRVENABLEDATA data{DDI_DRIVER_VERSION_NT5, ULONG(std::size(functions)), functions};
     return data;
@@ -712,6 +714,9 @@ extern "C" BOOL DrvResetPDEV(DHPDEV oldPdev, DHPDEV newPdev) {
         n->cPagesInJob = o->cPagesInJob;
         // The fonts on the device stay there for the rest of the job.
         n->fontRecords = std::move(o->fontRecords);
+        for (auto& record : n->fontRecords) {
+            record->owner = n;
+        }
         n->fontSlots = std::move(o->fontSlots);
         n->wNextFontId = o->wNextFontId;
         n->wPagePaper = o->wPagePaper, n->wPageSource = o->wPageSource;

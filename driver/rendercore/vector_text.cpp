@@ -346,7 +346,11 @@ BOOL vecTextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* e
             // Glyph images are not sent by this driver: the call goes back to the engine.
             return FALSE;
         }
-        if (!downloadFontHeader(*p, tc, count) || !downloadGlyphs(*p, tc, font, handles)) {
+        if (!downloadFontHeader(*p, tc, count)) {
+            return FALSE;
+        }
+        attachFont(*p, font, *tc.record);
+        if (!downloadGlyphs(*p, tc, font, handles)) {
             return FALSE;
         }
         if (!setTextColor(*p, fore)) {

@@ -48,6 +48,9 @@ struct TextSpec {
     std::vector<ULONG> glyphs;
     std::vector<POINTL> positions;
     COLORREF color{0};
+    // The graphics layer's font object the string is in: the engine keeps its font for the
+    // driver from call to call until that object is deleted.
+    const void* fontOwner{nullptr};
     bool opaque{false};
     RECTL opaqueRect{};
     COLORREF back{0xFFFFFF};
@@ -92,6 +95,11 @@ public:
     void setAbortCheck(std::function<bool()> keepGoing) { m_keepGoing = std::move(keepGoing); }
     bool cancelled();
     DWORD jobId() const { return m_jobId; }
+
+    // The graphics layer deleted a font object: the engine fonts made for it are kept without an
+    // owner (another object of the same face and size takes them up); beyond a few such fonts
+    // the oldest go, each told to the driver (DrvDestroyFont) first. All go with the host.
+    void fontDeleted(const void* owner);
 
     // The driver's entry of a function index, null when it has none.
     PFN entry(ULONG index) const { return fn(index); }
@@ -152,7 +160,22 @@ private:
     bool m_cancelled{false};
     ULONG m_lastJobCheck{0};
     std::function<bool()> m_keepGoing;
+    struct CachedFont {
+        const void* owner{nullptr}; // none once its object was deleted
+        std::string file;
+        int faceIndex{0};
+        double emPixels{0};
+        double angle{0};
+        FLONG simulations{0};
+        struct EngFont* font{nullptr};
+    };
+    std::vector<std::unique_ptr<CachedFont>> m_fonts; // engine fonts kept for the driver
+    void destroyFont(CachedFont& font);
+    void destroyFonts();
 };
+
+// Tells every driver host that the graphics layer deleted a font object.
+void notifyFontDeleted(const void* owner);
 
 // The engine's millisecond clock (EngGetTickCount) reads the system's tick count, or the
 // source set here: a test drives the drivers' timed polls with a clock of its own.

@@ -266,6 +266,46 @@ bool DriverHost::lineTo(POINTL from, POINTL to, const std::vector<RECTL>& clipRe
     return f(so, &clip->co, &brush.b.bo, from.x, from.y, to.x, to.y, &bounds, mix) != FALSE;
 }
 
+void DriverHost::destroyFont(CachedFont& c) {
+    if (!c.font) {
+        return;
+    }
+    if (auto f = entryAs<PFN_DrvDestroyFont>(INDEX_DrvDestroyFont)) {
+        f(&c.font->fo);
+    }
+    deleteFont(c.font);
+    c.font = nullptr;
+}
+
+void DriverHost::destroyFonts() {
+    for (auto& c : m_fonts) {
+        destroyFont(*c);
+    }
+    m_fonts.clear();
+}
+
+void DriverHost::fontDeleted(const void* owner) {
+    // Its fonts stay for a while without an owner (a document often makes the same font again
+    // for each page); beyond a few, the oldest such fonts go.
+    constexpr std::size_t kKeptOrphans = 16;
+    std::size_t orphans = 0;
+    for (auto& c : m_fonts) {
+        if (c->owner == owner) {
+            c->owner = nullptr;
+        }
+        orphans += c->owner == nullptr;
+    }
+    for (auto it = m_fonts.begin(); it != m_fonts.end() && orphans > kKeptOrphans;) {
+        if ((*it)->owner == nullptr) {
+            destroyFont(**it);
+            it = m_fonts.erase(it);
+            --orphans;
+        } else {
+            ++it;
+        }
+    }
+}
+
 bool DriverHost::textOut(const TextSpec& t, MIX mix) {
     SURFOBJ* so = surface();
     if (!so || !(drawingHooks() & HOOK_TEXTOUT)) {
@@ -275,13 +315,39 @@ bool DriverHost::textOut(const TextSpec& t, MIX mix) {
     if (!clip) {
         return true;
     }
-    std::unique_ptr<EngFont, void (*)(EngFont*)> font(createFont(t.fontFile, t.faceIndex,
-                                                                 t.emPixels, t.angle, t.simulations,
-                                                                 m_gdiInfo.ulLogPixelsX),
-                                                      deleteFont);
-    if (!font) {
-        return false; // the graphics layer draws it with its own fonts
+    // The font of the object at this size and turn, kept from earlier calls or made now.
+    CachedFont* cached = nullptr;
+    for (auto& c : m_fonts) {
+        if ((c->owner == t.fontOwner || !c->owner) && c->file == t.fontFile &&
+            c->faceIndex == t.faceIndex && c->emPixels == t.emPixels && c->angle == t.angle &&
+            c->simulations == t.simulations) {
+            cached = c.get();
+            cached->owner = t.fontOwner; // a font left by a deleted object is taken up again
+            break;
+        }
     }
+    if (!cached) {
+        constexpr std::size_t kKeptFonts = 64;
+        if (m_fonts.size() >= kKeptFonts) {
+            destroyFont(*m_fonts.front());
+            m_fonts.erase(m_fonts.begin());
+        }
+        auto c = std::make_unique<CachedFont>();
+        c->owner = t.fontOwner;
+        c->file = t.fontFile;
+        c->faceIndex = t.faceIndex;
+        c->emPixels = t.emPixels;
+        c->angle = t.angle;
+        c->simulations = t.simulations;
+        c->font = createFont(t.fontFile, t.faceIndex, t.emPixels, t.angle, t.simulations,
+                             m_gdiInfo.ulLogPixelsX);
+        if (!c->font) {
+            return false; // the graphics layer draws it with its own fonts
+        }
+        m_fonts.push_back(std::move(c));
+        cached = m_fonts.back().get();
+    }
+    EngFont* font = cached->font;
     // Glyphs from the face's character map; each advances by its own width or the caller's.
     std::vector<HGLYPH> glyphs;
     std::vector<POINTL> positions;
@@ -306,7 +372,7 @@ bool DriverHost::textOut(const TextSpec& t, MIX mix) {
     }
     RECTL background = t.opaque ? t.opaqueRect : RECTL{0, 0, 0, 0};
     std::unique_ptr<EngString, void (*)(EngString*)> str(
-        createString(font.get(), glyphs, positions, t.text, background), deleteString);
+        createString(font, glyphs, positions, t.text, background), deleteString);
     if (!str) {
         return false;
     }

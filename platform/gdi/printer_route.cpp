@@ -507,6 +507,7 @@ bool printerRouteText(DeviceContext& dc, const QFont& font, const RoutedText& ru
         }
     }
     t.color = pageColor(*s, dc.st.textColor);
+    t.fontOwner = objectAs<FontObject>(dc.st.font, Kind::Font);
     if (opaque) {
         t.opaque = true;
         t.opaqueRect =
