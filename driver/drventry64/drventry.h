@@ -17,6 +17,11 @@ int DocumentEvent(HANDLE printer, HDC hdc, int event, ULONG inSize, void* in, UL
                   void* out);
 BOOL PrinterEvent(LPCWSTR printerName, int event, DWORD flags, LPARAM lParam);
 BOOL UpgradePrinter(DWORD level, LPBYTE info);
+// The property sheets: without PROPSHEETUI_INFO the document properties are answered at once.
+LONG DocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM param);
+LONG DevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM param);
+// This module's handle, for its resources and for the sheets' requests.
+void SetEntryModule(HINSTANCE module);
 
 // Who asks for the driver-file check; the devmode-default kind skips the player's files.
 enum class FileCheckKind { DocumentSheet = 4, DriverDefault = 6, DocumentEvent = 8 };

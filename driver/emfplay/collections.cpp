@@ -40,6 +40,8 @@ bool sameWords(const DevmodeBytes& a, const DevmodeBytes& b, std::initializer_li
     return true;
 }
 
+constexpr WORD kMaxPosterTiles = 16;
+
 WORD outPaper(const DevmodeBytes& d) {
     WORD p = priv16(d, priv::kOutPaper);
     return p ? p : WORD(pubOf(d).dmPaperSize);
@@ -277,8 +279,11 @@ bool PageCollection::setup(const DevmodeBytes& d) {
             wNup = 2;
         }
     } else if (dwLayout & kLayoutPoster) {
-        wPosterCols = priv16(d, priv::kPosterCols);
-        wPosterRows = priv16(d, priv::kPosterRows) ? priv16(d, priv::kPosterRows) : wPosterCols;
+        // Tiles are sheets: a count from a damaged devmode must not make millions of them.
+        wPosterCols = std::min<WORD>(priv16(d, priv::kPosterCols), kMaxPosterTiles);
+        wPosterRows = std::min<WORD>(
+            priv16(d, priv::kPosterRows) ? priv16(d, priv::kPosterRows) : wPosterCols,
+            kMaxPosterTiles);
         wPosterOverlap = WORD(priv16(d, priv::kPosterOverlap) * wResolution / baseDpi);
     } else if (dwLayout & kLayoutFit) {
         wFit = priv16(d, priv::kFit);

@@ -193,6 +193,11 @@ public:
         m_pages.push_back(e);
     }
     bool openJob(DWORD, DWORD) override { return true; }
+    void setPageFile(UINT n, const std::string& path) {
+        m_pages[n - 1].location = path;
+        m_pages[n - 1].hasLocation = true;
+    }
+    void setFlags(DWORD flags) { m_flags = flags; }
 };
 
 } // namespace emfplaytest

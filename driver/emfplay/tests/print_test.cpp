@@ -7,6 +7,9 @@
 
 #include "platform/base/module.h"
 #include "platform/base/profile.h"
+#include "platform/base/registry.h"
+#include "platform/spool/names.h"
+#include "platform/usb/usb_device.h"
 #include "platform/mfc/msgbox.h"
 
 #include <gtest/gtest.h>
@@ -348,6 +351,86 @@ TEST_F(PlayerPrint, PrintToFileSlotTakesTheReplayJob) {
     GetPrivateProfileString(EMFJOB_OUTFILE_SECTION, "Dest_00000000", "", value, sizeof value,
                             list.c_str());
     EXPECT_EQ(std::string(value), (m_dir / "to-file.prn").string());
+}
+
+} // namespace
+
+namespace {
+
+// The numbered page of numberedPage drawn straight on a printer DC of 600 dpi.
+void drawNumberedPage(HDC dc, int k) {
+    const int cx = GetDeviceCaps(dc, HORZRES), cy = GetDeviceCaps(dc, VERTRES);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+    for (int i = 0; i < k; ++i) {
+        const int x = cx / 10 + i * cx * 9 / 100;
+        Rectangle(dc, x, cy / 10, x + cx * 6 / 100, cy / 10 + cy * 5 / 100);
+    }
+    Rectangle(dc, cx / 10, cy * 8 / 10, cx * 9 / 10, cy * 9 / 10);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+}
+
+// A USB port of the spooler leading to devsim's stand-in device `device`.
+void addUsbPort(const char* name, const std::string& device) {
+    PORT_INFO_1A port{const_cast<LPSTR>(name)};
+    ASSERT_TRUE(AddPortEx(nullptr, 1, reinterpret_cast<LPBYTE>(&port),
+                          const_cast<LPSTR>(orvia::spool::kUsbPortMonitor)));
+    HKEY k = nullptr;
+    const std::string key = orvia::spool::portKey(orvia::spool::kUsbPortMonitor, name);
+    const std::string path = orvia::usb::simulatedDevicePath(device);
+    RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                   nullptr);
+    RegSetValueEx(k, "Device Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.data()),
+                  DWORD(path.size()));
+    RegCloseKey(k);
+}
+
+// An application's 2-up job on a printer of the simulated device: the driver records the pages,
+// hands them to the player module of the driver folder, and the player's replay reaches the
+// device.
+TEST_F(PlayerPrint, RecordedByTheDriverAndReplayedByThePlayer) {
+    const fs::path player = rendertest::driverFolder() / "libemfplay64.so";
+    fs::remove(player);
+    fs::create_symlink(orvia::testing::binDirectory() / "libemfplay64.so", player);
+    const fs::path capture = m_dir / "device.bin";
+    orvia::testing::ChildProcess devsim("devsim", {"--usb", "playersim", "--print-capture", capture});
+    ASSERT_TRUE(devsim.waitFor("ready", std::chrono::seconds(10)));
+    addUsbPort("USB001", "playersim");
+    rendertest::addPrinter("Desk", "USB001", "Orvia MF4250");
+    Devmode d = makeDevmode(kDpi, "Desk");
+    drv(d).priv.dwJobFlags = DRVJOB_RECORD_EMF;
+    drv(d).priv.wLayout = 1;
+    drv(d).priv.wNupPages = 2;
+    HDC dc = CreateDC("WINSPOOL", "Desk", nullptr, &drv(d).dm);
+    ASSERT_NE(dc, nullptr);
+    DOCINFO di{sizeof(DOCINFO), "recorded", nullptr, nullptr, 0};
+    ASSERT_GT(StartDoc(dc, &di), 0);
+    for (int k = 1; k <= 5; ++k) {
+        ASSERT_GT(StartPage(dc), 0);
+        drawNumberedPage(dc, k);
+        ASSERT_GT(EndPage(dc), 0);
+    }
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    orvia::jobdump::JobStream js;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < until) {
+        js = orvia::jobdump::readJobStream(readFile(capture));
+        if (js.pagesEnded >= 3 && js.endsWithExit) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(js.pages, 3);
+    std::vector<PnmImage> sheets;
+    for (int p = 1; p <= js.pages; ++p) {
+        sheets.push_back(rendertest::stackPage(js, p, m_dir));
+    }
+    EXPECT_EQ(pagesOnSheets(sheets, 2), (std::vector<std::vector<int>>{{1, 2}, {3, 4}, {5, 0}}));
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+    devsim.writeLine("quit");
+    devsim.waitExit(std::chrono::seconds(5));
 }
 
 } // namespace

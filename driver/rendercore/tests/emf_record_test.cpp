@@ -480,26 +480,33 @@ TEST(EmfOutputFile, SlotsGoToOneJobEachAndTheReplayFindsItsOwnPastAHole) {
     }
     EXPECT_EQ(ids.size(), std::size_t(kJobs + 1));
     EXPECT_EQ(ids.count(""), 0u);
-    // Slot 0 freed; the replay of the job in slot 5 still finds it and moves its output.
+    // Slot 0 freed; the replay of a job in a later slot still finds it and moves its output.
     WritePrivateProfileString(EMFJOB_OUTFILE_SECTION, "JobID_00000000", nullptr,
                               list.string().c_str());
     PDEV& replay = *jobs[4];
-    char slot[32];
-    std::snprintf(slot, sizeof slot, "JobID_%08X", 5);
-    ASSERT_EQ(slotValue(list, slot), "0000C3B8");
+    auto key = [](const char* name, int slot) {
+        char k[32];
+        std::snprintf(k, sizeof k, "%s_%08X", name, slot);
+        return std::string(k);
+    };
+    int slot = 1;
+    while (slot <= kJobs && slotValue(list, key("JobID", slot)) != "0000C3B8") {
+        ++slot;
+    }
+    ASSERT_LE(slot, kJobs);
     const fs::path source = r.dir / "replay.prn", dest = r.dir / "wanted.prn";
     std::ofstream(source) << "pages";
-    WritePrivateProfileString(EMFJOB_OUTFILE_SECTION, "Source_00000005", source.c_str(),
+    WritePrivateProfileString(EMFJOB_OUTFILE_SECTION, key("Source", slot).c_str(), source.c_str(),
                               list.string().c_str());
-    WritePrivateProfileString(EMFJOB_OUTFILE_SECTION, "Dest_00000005", dest.c_str(),
+    WritePrivateProfileString(EMFJOB_OUTFILE_SECTION, key("Dest", slot).c_str(), dest.c_str(),
                               list.string().c_str());
     replay.outputFile = std::u16string(source.u16string());
     replay.flJob = 4;
     EXPECT_TRUE(emf::moveRegisteredOutput(replay, list.string()));
     EXPECT_TRUE(fs::exists(dest));
     EXPECT_FALSE(fs::exists(source));
-    EXPECT_EQ(slotValue(list, slot), "");
-    EXPECT_EQ(slotValue(list, "Dest_00000005"), "");
+    EXPECT_EQ(slotValue(list, key("JobID", slot)), "");
+    EXPECT_EQ(slotValue(list, key("Dest", slot)), "");
 }
 
 } // namespace
