@@ -292,15 +292,20 @@ void drawBlits(HDC dc, HDC image) {
     DeleteObject(hatch);
 }
 
-HDC greyImage(HBITMAP* bitmap) {
+// A top-down 24-bit DIB section; its bits at *px.
+HBITMAP dibSection24(int width, int height, void** px) {
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = 64;
-    bi.bmiHeader.biHeight = -48;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 24;
+    return CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, px, nullptr, 0);
+}
+
+HDC greyImage(HBITMAP* bitmap) {
     void* px = nullptr;
-    *bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &px, nullptr, 0);
+    *bitmap = dibSection24(64, 48, &px);
     HDC dc = CreateCompatibleDC(nullptr);
     SelectObject(dc, *bitmap);
     for (int y = 0; y < 48; ++y) {
@@ -331,14 +336,8 @@ TEST_F(VectorDc, BlitsStretchesAndPatternFillsReachTheDevice) {
 
     // The same calls on a memory DC of the page's size.
     HDC mem = CreateCompatibleDC(nullptr);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = 1000;
-    bi.bmiHeader.biHeight = -1000;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 24;
     void* px = nullptr;
-    HBITMAP memBits = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &px, nullptr, 0);
+    HBITMAP memBits = dibSection24(1000, 1000, &px);
     SelectObject(mem, memBits);
     PatBlt(mem, 0, 0, 1000, 1000, WHITENESS);
     drawBlits(mem, image);
