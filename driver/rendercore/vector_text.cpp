@@ -343,8 +343,10 @@ BOOL vecTextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* e
             tc.codes.push_back(gp[i].hg & 0xFFFF);
         }
         if (tc.mode == 8) {
-            // Glyph images are not sent by this driver: the call goes back to the engine.
-            return FALSE;
+            if (!setTextColor(*p, fore) || !drawGlyphImages(*p, font, gp, count, clip)) {
+                return FALSE;
+            }
+            continue;
         }
         if (!downloadFontHeader(*p, tc, count)) {
             return FALSE;

@@ -396,3 +396,56 @@ TEST_F(VectorDc, BlitsStretchesAndPatternFillsReachTheDevice) {
 }
 
 } // namespace
+
+namespace {
+
+// Text as glyph images (the font setting's image mode): no font goes to the device, and the
+// page drawn from its tokens has the raster page's ink in the same places.
+TEST_F(VectorDc, TextAsGlyphImagesInksLikeTheRasterPage) {
+    auto printWith = [&](const std::string& doc, int graphicsMode) {
+        Devmode dm = devmodeFor(graphicsMode);
+        dm.priv.wFontMode = 0x4;
+        HDC dc = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
+        EXPECT_NE(dc, nullptr);
+        std::string out = (m_dir / (doc + ".prn")).string();
+        DOCINFO di{sizeof(DOCINFO), doc.c_str(), out.c_str(), nullptr, 0};
+        EXPECT_GT(StartDoc(dc, &di), 0);
+        EXPECT_GT(StartPage(dc), 0);
+        printText(dc);
+        EXPECT_GT(EndPage(dc), 0);
+        EXPECT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+        return readJob(doc);
+    };
+    auto raster = printWith("glyphs-raster", 1);
+    ASSERT_TRUE(raster.error.empty()) << raster.error;
+    PnmImage printed = stackPage(raster, 1, m_dir);
+    ASSERT_GT(printed.width, 0);
+    auto vector = printWith("glyphs-vector", 0);
+    ASSERT_TRUE(vector.error.empty()) << vector.error;
+    std::string error;
+    EXPECT_TRUE(orvia::jobdump::downloadedFonts(vector.ops, error).empty());
+    int images = 0;
+    for (const auto& op : vector.ops) {
+        images += op.code == 0xB0;
+    }
+    EXPECT_GT(images, 30);
+    auto page = orvia::jobdump::renderPage(vector.ops, 1, printed.width, printed.height, 3);
+    ASSERT_TRUE(page.error.empty()) << page.error;
+    long inkRaster = 0, inkVector = 0, both = 0;
+    for (int y = 0; y < printed.height; ++y) {
+        for (int x = 0; x < printed.width; ++x) {
+            const std::size_t i = std::size_t(y) * std::size_t(printed.width) + std::size_t(x);
+            bool r = printed.samples[i] != 0, v = page.pixels[i] < 128;
+            inkRaster += r;
+            inkVector += v;
+            both += r && v;
+        }
+    }
+    EXPECT_GT(inkRaster, 5000);
+    // The glyphs come from the font file here and from the layer's own font engine there.
+    EXPECT_NEAR(double(inkVector) / double(inkRaster), 1.0, 0.15);
+    EXPECT_GT(double(both) / double(inkRaster), 0.7);
+}
+
+} // namespace
