@@ -2,6 +2,7 @@
 // data read into it, what the engine learns of the device (GDIINFO, DEVINFO) and the surface.
 #include "driver/rendercore/pdev.h"
 #include "driver/rendercore/blt_ops.h"
+#include "driver/rendercore/device_fonts.h"
 #include "driver/rendercore/rendercore.h"
 #include "driver/rendercore/vector_text.h"
 
@@ -637,6 +638,7 @@ extern "C" DHPDEV DrvEnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patterns, HSURF
         std::memcpy(gdiInfo, &gi,
                     std::min<std::size_t>(gdiInfoSize, std::min<std::size_t>(sizeof gi, 304)));
     }
+    loadDeviceFonts(*p);
     // DEVINFO
     DEVINFO di{};
     di.flGraphicsCaps = pr.wMetafileSpooling == 1 ? 0x4000211F : 0x4000011F;

@@ -47,6 +47,21 @@ struct PaperRecord {
     LONG paperHeight;
 };
 
+// An entry of the device font list.
+struct DeviceFontEntry {
+    char faceName[64];
+    char deviceName[32];
+    WORD symbolSet; // PCL symbol set number
+};
+static_assert(sizeof(DeviceFontEntry) == 98);
+
+// An entry of the substitution file: the TrueType face and the device font that replaces it.
+struct FONTMAPENTRY {
+    char trueTypeName[64];
+    char deviceName[64];
+    BYTE reserved[64];
+};
+static_assert(sizeof(FONTMAPENTRY) == 192);
 // The devmode the PDEV keeps: the wide public part and the private part behind it.
 struct DriverDevmode {
     DEVMODEW pub;
@@ -154,6 +169,9 @@ struct PDEV {
     std::vector<DownloadFont*> fontSlots;                   // null: a free slot
     std::vector<std::unique_ptr<DownloadFont>> fontRecords; // every record of the job's fonts
     EmfRecording emf;                                       // the job recorded as metafile pages
+    // the device's own fonts and the user's substitution table (device_fonts.h)
+    std::vector<DeviceFontEntry> deviceFonts;
+    std::vector<FONTMAPENTRY> fontMap;
     DWORD dwSignature2;
 };
 
