@@ -4,6 +4,7 @@
 #include "platform/base/errors.h"
 #include "platform/base/export_guard.h"
 #include "platform/base/module_face.h"
+#include "platform/mfc/resources.h"
 
 namespace {
 
@@ -85,6 +86,19 @@ extern "C" ORVIA_EXPORT LONG DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPA
 
 namespace {
 
+const StringResource kStrings[] = {
+    {orvia::drventry::kErrorCaption, "Error"},
+    {orvia::drventry::kFilesMissing,
+     "Cannot find the necessary files.\r\nInstall the printer driver again."},
+    {orvia::drventry::kNoDiskSpace,
+     "There are not enough space in system drive.\r\nIncrease the disk space on the system drive "
+     "(to remove unnecessary files) and try again."},
+    {orvia::drventry::kPrintFailed, "Failed to print a document."},
+    {orvia::drventry::kNoMemory,
+     "Not enough memory. Close some application and retry printing again."},
+};
+const ResourceBundle kBundle{kStrings, {}, {}, {}, {}};
+
 BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH)
         orvia::drventry::SetEntryModule(module);
@@ -92,6 +106,8 @@ BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
 }
 
 } // namespace
+
+ORVIA_RESOURCE_BUNDLE(kBundle)
 
 ORVIA_MODULE(DllMain, {0, "DrvDeviceCapabilities", DrvDeviceCapabilities},
              {0, "DevQueryPrintEx", DevQueryPrintEx}, {0, "DrvConvertDevMode", DrvConvertDevMode},

@@ -222,6 +222,10 @@ void SetEntryModule(HINSTANCE module) {
     g_module = module;
 }
 
+HINSTANCE EntryModule() {
+    return g_module;
+}
+
 LONG DocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM param) {
     auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(info ? info->lParamInit : param);
     if (!header)

@@ -253,6 +253,7 @@ HDC JobReader::createPrinterDC() {
         c.firstDcDevmode = std::make_shared<DevmodeBytes>(*dm);
     }
     SetGraphicsMode(hdc, GM_ADVANCED);
+    c.followDevice(hdc);
     return hdc;
 }
 

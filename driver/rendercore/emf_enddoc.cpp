@@ -22,6 +22,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <strings.h>
 
@@ -153,7 +154,15 @@ void copyAnsi(char (&dst)[260], const std::string& s) {
 
 // The player module of the driver folder prints the job again before it returns.
 bool playInProcess(PDEV& p, bool registered, const std::string& dir) {
-    HMODULE player = LoadLibrary((dir + EMFPLAY_MODULE).c_str());
+    // The installation may link the module into the driver folder: it is loaded from where it
+    // really lies, so that the libraries beside it are found.
+    std::string module = base::findModule(dir + EMFPLAY_MODULE, std::string());
+    std::error_code ec;
+    if (!module.empty()) {
+        const auto real = std::filesystem::canonical(module, ec);
+        module = ec ? std::string() : real.string();
+    }
+    HMODULE player = module.empty() ? nullptr : LoadLibrary(module.c_str());
     HMODULE helper = loadDriverModule(p, 0);
     bool ok = false;
     auto play = player ? base::procAs<PFN_WktPrintEMF>(player, EMFPLAY_ENTRY) : nullptr;

@@ -101,6 +101,14 @@ BOOL recordStretchBlt(PDEV& p, SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOB
                       XLATEOBJ* xlate, RECTL* dstRect, RECTL* srcRect, ULONG mode);
 // A pattern blit (ROP3 0xF0) of the rectangle with the brush.
 void recordPatternBox(PDEV& p, const RECTL& r, BRUSHOBJ* brush, CLIPOBJ* clip);
+BOOL recordStretchBltRop(PDEV& p, SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip,
+                         XLATEOBJ* xlate, RECTL* dstRect, RECTL* srcRect, POINTL* maskPoint,
+                         ULONG mode, BRUSHOBJ* brush, ROP4 rop4);
+// The colour the transparent blit leaves out, as a colour: a palette index through the
+// translation's table, a direct pixel through the translation; white when it cannot be told.
+DWORD transparentColour(SURFOBJ* src, XLATEOBJ* xlate, ULONG colour);
+BOOL recordTransparentBlt(PDEV& p, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect,
+                          RECTL* srcRect, ULONG colour);
 BOOL recordGradientFill(PDEV& p, CLIPOBJ* clip, std::span<const BYTE> vertices, ULONG nVertices,
                         std::span<const BYTE> mesh, ULONG nMesh, ULONG mode);
 

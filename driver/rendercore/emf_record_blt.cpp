@@ -217,6 +217,82 @@ BOOL recordStretchBlt(PDEV& p, SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOB
     return TRUE;
 }
 
+BOOL recordStretchBltRop(PDEV& p, SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip,
+                         XLATEOBJ* xlate, RECTL* dstRect, RECTL* srcRect, POINTL* maskPoint,
+                         ULONG mode, BRUSHOBJ* brush, ROP4 rop4) {
+    if (mask && EngStretchBltROP(dst, src, mask, clip, xlate, nullptr, nullptr, dstRect, srcRect,
+                                 maskPoint, mode, brush, rop4)) {
+        return TRUE;
+    }
+    if (!plainBitmap(src) || !dstRect || !srcRect) {
+        return FALSE;
+    }
+    KeepLastError keep;
+    if (!p.emf.bPageFileOpen) {
+        return TRUE;
+    }
+    const BYTE rop3 = BYTE(rop4);
+    const bool transparent = BYTE(rop4 >> 8) == 0xAA;
+    RecordedBrush b;
+    if (brush && ((rop3 >> 4) & 0xF) != (rop3 & 0xF)) {
+        b = createRecordedBrush(p, brush);
+    }
+    const DWORD oldBrush = b.index ? selectObject(p, b.index, KIND_BRUSH) : 0;
+    if (auto dib = surfaceToDib(src, xlate, *srcRect)) {
+        setBkMode(p, transparent ? 1 : 2);
+        setStretchMode(p, mode >= 1 && mode <= 4 ? mode : 3);
+        recordStretchedSource(p, *dib, clip, *dstRect, transparent, rop3Code(rop3));
+    }
+    if (b.index) {
+        selectObject(p, oldBrush, KIND_BRUSH);
+        deleteObject(p, b.index);
+    }
+    return TRUE;
+}
+
+DWORD transparentColour(SURFOBJ* src, XLATEOBJ* xlate, ULONG colour) {
+    if (!src) {
+        return 0xFFFFFF;
+    }
+    const ULONG fmt = src->iBitmapFormat;
+    if (fmt <= BMF_8BPP) {
+        if (xlate && (xlate->flXlate & XO_TABLE) && xlate->pulXlate && xlate->iSrcType != 8 &&
+            xlate->iSrcType != 1 && colour < xlate->cEntries) {
+            return xlate->pulXlate[colour] & 0xFFFFFF;
+        }
+        return 0xFFFFFF;
+    }
+    if (fmt == BMF_16BPP || fmt == BMF_24BPP || fmt == BMF_32BPP) {
+        const ULONG rgb = xlate ? XLATEOBJ_iXlate(xlate, colour) : colour;
+        // A direct pixel 0x00RRGGBB as a colour 0x00BBGGRR.
+        return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+    }
+    return 0xFFFFFF;
+}
+
+BOOL recordTransparentBlt(PDEV& p, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect,
+                          RECTL* srcRect, ULONG colour) {
+    if (!plainBitmap(src) || !dstRect || !srcRect) {
+        return FALSE;
+    }
+    KeepLastError keep;
+    if (!p.emf.bPageFileOpen) {
+        return TRUE;
+    }
+    const DWORD key = transparentColour(src, xlate, colour);
+    auto dib = surfaceToDib(src, xlate, *srcRect);
+    if (!dib) {
+        return TRUE;
+    }
+    setBkMode(p, 2);
+    CallColours colours(p, dib->hasColours, dib->back, dib->text, false);
+    selectRecordedClip(p, clip);
+    const RECTL& d = *dstRect;
+    transparentBlt(p, d.left, d.top, d.right - d.left, d.bottom - d.top, key, 0, 0, dib->width,
+                   dib->height, dib->header, dib->bits);
+    return TRUE;
+}
+
 BOOL recordBitBlt(PDEV& p, SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip,
                   XLATEOBJ* xlate, RECTL* dstRect, POINTL* srcPoint, POINTL* maskPoint,
                   BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4) {

@@ -164,9 +164,13 @@ BOOL stretchCall(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATE
                              dstRect, srcRect, maskPoint, brush, rop4, withRop);
     }
     if (int route = emf::recordRoute(*p); route >= 0) {
-        return route == 2
-                   ? emf::recordStretchBlt(*p, dst, src, mask, clip, xlate, dstRect, srcRect, mode)
-                   : route;
+        if (route != 2) {
+            return route;
+        }
+        return withRop
+                   ? emf::recordStretchBltRop(*p, dst, src, mask, clip, xlate, dstRect, srcRect,
+                                              maskPoint, mode, brush, rop4)
+                   : emf::recordStretchBlt(*p, dst, src, mask, clip, xlate, dstRect, srcRect, mode);
     }
     const RECTL d = *dstRect;
     const RECTL s = *srcRect;
@@ -279,6 +283,11 @@ BOOL vecTransparentBlt(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlat
     PDEV* p = pdevOf(dst);
     if (auto done = drawingCallOpening(p, dst)) {
         return *done;
+    }
+    if (int route = p->bRaster ? -1 : emf::recordRoute(*p); route >= 0) {
+        return route == 2 ? emf::recordTransparentBlt(*p, src, clip, xlate, dstRect, srcRect,
+                                                      transparentColor)
+                          : route;
     }
     if (p->bRaster || !src || src->iType != STYPE_BITMAP || !src->pvScan0 ||
         !(p->flQualityFeatures & 0x40)) {

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -462,6 +463,134 @@ TEST_F(PageViewTest, OnlyCommandsWithAHandlerAreEnabled) {
         ASSERT_TRUE(seen.count(item.id)) << item.id;
         EXPECT_EQ(seen[item.id], item.enabled) << item.id;
     }
+}
+
+} // namespace
+} // namespace orvia::viewer
+
+namespace orvia::viewer {
+namespace {
+
+TEST_F(PageViewTest, ZoomBoxAndToolbars) {
+    CMainToolBar& bar = frame->mainToolBar();
+    auto* box = bar.zoomBox().GetWidget()->findChild<QLineEdit*>();
+    auto* combo = qobject_cast<QComboBox*>(bar.zoomBox().GetWidget());
+    ASSERT_TRUE(combo && box);
+    ASSERT_EQ(combo->count(), 6);
+    EXPECT_EQ(combo->itemText(0).toStdString(), " 25%");
+    ulong stamp = 1000;
+    auto enter = [&](const char* text, bool repeat = false) {
+        box->setText(text);
+        box->setFocus();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", repeat);
+        press.setTimestamp(++stamp);
+        QCoreApplication::sendEvent(box, &press);
+        QApplication::processEvents();
+    };
+    // A choice from the list, a typed ratio, a refused text, a held key.
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        int ratio;
+        const char* shown; // the box afterwards
+        std::size_t boxes;
+    };
+    const Case cases[] = {
+        {"list 200%", [&] { combo->setCurrentIndex(3); }, 200, "200%", 0},
+        {"typed 150%", [&] { enter("150%"); }, 150, "150%", 0},
+        {"typed 4x0 refused", [&] { enter("4x0"); }, 150, "4x0", 1},
+        {"held Enter does nothing", [&] { enter("60", true); }, 150, "60", 0},
+        {"typed 60", [&] { enter("60"); }, 60, "60%", 0},
+        {"zoom in button", [&] { bar.ClickButton(bar.CommandToIndex(kCmdZoomIn)); }, 70, "70%", 0},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        c.act();
+        QApplication::processEvents();
+        EXPECT_EQ(doc().m_nZoomPercent, c.ratio) << c.what;
+        EXPECT_EQ(doc().m_nViewMode, kModeZoom) << c.what;
+        EXPECT_EQ(view->shownSize().cx, 200 * c.ratio / 100) << c.what;
+        EXPECT_EQ(box->text().toStdString(), c.shown) << c.what;
+        EXPECT_EQ(boxes.size(), c.boxes) << c.what;
+    }
+    // A ratio reached by steps that the list lacks is shown as it is.
+    doc().m_nZoomPercent = 385;
+    command(kCmdZoomIn);
+    EXPECT_EQ(box->text().toStdString(), "395%");
+
+    // Thumbnails: the box refuses with notice 2007, the zoom buttons are off.
+    command(kModeThumbnails);
+    EXPECT_FALSE(bar.IsButtonEnabled(kCmdZoomIn));
+    EXPECT_TRUE(bar.IsButtonChecked(kModeThumbnails));
+    boxes.clear();
+    combo->setCurrentIndex(5);
+    enter("100");
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(doc().m_nZoomPercent, 395);
+    command(kModeActualSize);
+    view = frame->pageView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(bar.IsButtonEnabled(kCmdZoomIn));
+    EXPECT_TRUE(bar.IsButtonChecked(kModeActualSize));
+    EXPECT_EQ(box->text().toStdString(), "100%");
+
+    // Docked at the side the bar drops the box and its placeholders; every button keeps the
+    // picture it has in the row.
+    std::map<UINT, int> pictures;
+    for (int i = 0; i < bar.GetCount(); ++i) {
+        UINT id, style;
+        int image;
+        bar.GetButtonInfo(i, id, style, image);
+        if (id != 0)
+            pictures[id] = image;
+    }
+    EXPECT_TRUE(bar.withOcrButton());
+    EXPECT_EQ(bar.GetCount(), 27);
+    // The docking machinery moves a bar from the top to the side through floating.
+    bar.CalcDynamicLayout(0, 0);
+    bar.CalcDynamicLayout(0, LM_VERTDOCK);
+    EXPECT_TRUE(bar.verticalLayout());
+    EXPECT_EQ(bar.GetCount(), 24);
+    EXPECT_FALSE(bar.zoomBox().IsWindowVisible());
+    EXPECT_EQ(bar.CommandToIndex(kIdZoomPlaceholder), -1);
+    for (int i = 0; i < bar.GetCount(); ++i) {
+        UINT id, style;
+        int image;
+        bar.GetButtonInfo(i, id, style, image);
+        if (id != 0)
+            EXPECT_EQ(image, pictures[id]) << id;
+    }
+    bar.CalcDynamicLayout(0, LM_HORZ);
+    EXPECT_EQ(bar.GetCount(), 27);
+    EXPECT_TRUE(bar.zoomBox().IsWindowVisible());
+
+    // The box sits over the boundary of its two placeholders.
+    RECT first{}, placed{};
+    bar.GetItemRect(16, &first);
+    bar.zoomBox().GetWindowRect(&placed);
+    RECT barRect{};
+    bar.GetWindowRect(&barRect);
+    EXPECT_LT(placed.left - barRect.left, first.right);
+    EXPECT_GT(placed.right - barRect.left, first.right);
+    QImage shot = frame->GetWidget()->grab().toImage();
+    EXPECT_TRUE(
+        shot.save((std::string(std::getenv("ORVIA_BIN")) + "/../viewer_toolbar.png").c_str()));
+
+    // The toolbars go and come back with their commands; the pane takes the room.
+    RECT pane{};
+    ::GetWindowRect(view->m_hWnd, &pane);
+    command(59392);
+    command(21103);
+    EXPECT_FALSE(bar.IsWindowVisible());
+    EXPECT_FALSE(frame->pageToolBar().IsWindowVisible());
+    RECT moved{};
+    ::GetWindowRect(view->m_hWnd, &moved);
+    EXPECT_LT(moved.top, pane.top);
+    command(59392);
+    command(21103);
+    EXPECT_TRUE(bar.IsWindowVisible());
+    ::GetWindowRect(view->m_hWnd, &moved);
+    EXPECT_EQ(moved.top, pane.top);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "VIEWER/Viewer/file_replace.h"
 #include "VIEWER/Viewer/hand_over.h"
 #include "VIEWER/Viewer/ui/app_dialogs.h"
+#include "VIEWER/Viewer/ui/command_ids.h"
 #include "VIEWER/Viewer/ui/entry_list_view.h"
 #include "VIEWER/Viewer/ui/page_view.h"
 #include "VIEWER/Viewer/ui/thumbnail_view.h"
@@ -24,14 +25,6 @@ namespace {
 
 constexpr UINT kCopyDataFiles = 1;
 constexpr std::size_t kCopyDataSize = 4 + kMaxEntries * kHandedPathSize; // 26,004 bytes
-constexpr UINT kIdOpen = 57601, kIdExit = 57665, kIdInsertFiles = 21065, kIdCloseEntry = 21092,
-               kIdRemoveEntries = 21067, kIdRemoveEntries2 = 1042, kIdApplyEdits = 21072,
-               kIdApplyEdits2 = 1043, kIdListOnly = 21063, kIdPagesOnly = 21064, kIdAbout = 57664,
-               kIdPreviousPage = 21013, kIdNextPage = 21014, kIdGotoPage = 21015,
-               kIdPreviousEntry = 21016, kIdNextEntry = 21017, kIdRotateQuarter = 21042,
-               kIdRotateThreeQuarters = 21044, kIdInvert = 21036, kIdDeletePage = 21008,
-               kIdUndo = 21005, kIdPasteBefore = 21001, kIdPasteAfter = 21002, kIdCut = 21006,
-               kIdCopy = 21007, kIdPagesToNewEntry = 21070, kIdJoinEntries = 21071;
 const UINT kIndicators[] = {ID_SEPARATOR, 106, 107, 101, 108};
 
 } // namespace
@@ -69,10 +62,25 @@ ON_COMMAND(kIdCut, OnCut)
 ON_COMMAND(kIdCopy, OnCopy)
 ON_COMMAND(kIdPagesToNewEntry, OnPagesToNewEntry)
 ON_COMMAND(kIdJoinEntries, OnJoinEntries)
+ON_COMMAND(kIdUndo0, OnUndo0)
+ON_COMMAND_RANGE(kIdPlainReduction, kIdGreyReduction, OnReduction)
+ON_COMMAND(kIdFitLargePages, OnFitLargePages)
+ON_COMMAND_RANGE(kIdManualTurning, kIdAutomaticTurning, OnTurnMode)
+ON_COMMAND_RANGE(kIdSelectArea, kIdBrowse, OnSelectionTool)
+ON_COMMAND_RANGE(kIdToolBar, kIdToolBar, OnToggleBar)
+ON_COMMAND_RANGE(kIdPageToolBarToggle, kIdPageToolBarToggle, OnToggleBar)
+ON_CBN_SELCHANGE(kIdZoomBox, OnZoomBoxChoice)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame(FrameStart start)
-    : m_start(std::move(start)), m_doc(*this), m_messages(*this) {}
+    : m_start(std::move(start)), m_doc(*this), m_messages(*this) {
+    // Any value but the two page-turn modes is manual turning.
+    if (CWinApp* app = AfxGetApp())
+        m_nTurnMode = int(app->GetProfileInt("UserDefault", "DispTurnMode", 0));
+    if (m_nTurnMode != kIdManualTurning && m_nTurnMode != kIdAutomaticTurning)
+        m_nTurnMode = kIdManualTurning;
+    m_doc.m_nTurnMode = m_nTurnMode;
+}
 
 CMainFrame::~CMainFrame() {
     // The fax program's block is cleared for the next Viewer it starts.
@@ -99,6 +107,8 @@ BOOL CMainFrame::CreateFrame() {
     if (HACCEL keys = LoadAccelerators(AfxGetResourceHandle(), MAKEINTRESOURCE(210))) {
         m_hAccelTable = keys;
     }
+    if (!m_wndToolBar.Create(this) || !m_wndPageBar.Create(this))
+        return FALSE;
     if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, 5))
         return FALSE;
     m_wndStatusBar.SetPaneText(3, LoadText(101).c_str());
@@ -138,7 +148,19 @@ void CMainFrame::RecalcLayout() {
     GetClientRect(&client);
     int bar = m_wndStatusBar.Height();
     m_wndStatusBar.MoveWindow(0, int(client.bottom) - bar, int(client.right), bar);
-    m_wndSplitter.MoveWindow(0, 0, int(client.right), std::max(0, int(client.bottom) - bar));
+    // Both toolbars docked along the top, side by side.
+    int x = 0, top = 0;
+    for (CToolBar* toolbar :
+         {static_cast<CToolBar*>(&m_wndToolBar), static_cast<CToolBar*>(&m_wndPageBar)}) {
+        if (!toolbar->m_hWnd || !(toolbar->GetStyle() & WS_VISIBLE))
+            continue;
+        const CSize size = toolbar->CalcDynamicLayout(-1, LM_HORZ | LM_HORZDOCK);
+        toolbar->MoveWindow(x, 0, int(size.cx), int(size.cy));
+        x += int(size.cx);
+        top = std::max(top, int(size.cy));
+    }
+    m_wndSplitter.MoveWindow(0, top, int(client.right),
+                             std::max(0, int(client.bottom) - bar - top));
     m_wndSplitter.RecalcLayout();
 }
 
@@ -285,7 +307,12 @@ LRESULT CMainFrame::OnErrorReport(WPARAM wParam, LPARAM) {
 }
 
 LRESULT CMainFrame::OnZoomBoxUpdate(WPARAM, LPARAM) {
-    return 0; // the zoom box lives on the main toolbar, which is not built here
+    UpdateToolbars();
+    const int ratio = m_doc.m_nZoomPercent;
+    if (!HasEntries() || m_doc.m_nCurEntry < 0 || ratio < 1 || ratio > kMaxZoom)
+        return 0;
+    m_wndToolBar.SetZoomText(ratio);
+    return 1;
 }
 
 LRESULT CMainFrame::OnStatusUpdate(WPARAM, LPARAM) {
@@ -305,56 +332,6 @@ LRESULT CMainFrame::OnStatusUpdate(WPARAM, LPARAM) {
     bool block = info.nDocLength != 0;
     m_wndStatusBar.SetPaneText(4, LoadText(block ? 120 : 108).c_str());
     m_wndStatusBar.SetPaneStyle(4, block ? SBPS_POPOUT : SBPS_NORMAL);
-    return 0;
-}
-
-LRESULT CMainFrame::OnInitMenuPopup(WPARAM wParam, LPARAM) {
-    HMENU menu = reinterpret_cast<HMENU>(wParam);
-    auto enable = [&](UINT id, bool on) {
-        EnableMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
-    };
-    DisableUnhandled(menu);
-    int handOver = m_start.handOverCommand;
-    int selected = m_listView ? int(m_listView->SelectedItems().size()) : 0;
-    const int cur = m_doc.m_nCurEntry, page = m_doc.m_nCurPage;
-    const int pages = HasCurrentPage() ? m_doc.entry(cur).nPages : 0;
-    const bool thumbs = ThumbnailsShown();
-    const bool pageSelection = thumbs ? HasThumbnailSelection() : HasCurrentPage();
-    for (UINT id = UINT(kModeFitWindow); id <= UINT(kModeThumbnails); ++id) {
-        enable(id, HasEntries());
-        CheckMenuItem(menu, id, MF_BYCOMMAND | (m_doc.m_nViewMode == int(id) ? MF_CHECKED : 0));
-    }
-    const bool full = !thumbs && HasCurrentPage();
-    enable(kCmdZoomIn, full);
-    enable(kCmdZoomOut, full);
-    enable(kIdPreviousPage, full && (cur > 0 || page > 0));
-    enable(kIdNextPage, full && (cur + 1 < m_doc.m_nEntryCount || page + 1 < pages));
-    enable(kIdGotoPage, full && pages > 1);
-    enable(kIdPreviousEntry, full && cur > 0);
-    enable(kIdNextEntry, full && cur + 1 < m_doc.m_nEntryCount);
-    for (UINT id = kIdRotateQuarter; id <= kIdRotateThreeQuarters; ++id)
-        enable(id, handOver != 1 && pageSelection);
-    enable(kIdInvert, handOver != 1 && pageSelection);
-    enable(kIdDeletePage, handOver != 1 && pageSelection && pages > 1);
-    enable(kIdUndo, handOver != 1 && m_doc.m_undo[1].bValid);
-    enable(kIdCut, handOver != 1 && pageSelection && pages > 1);
-    enable(kIdCopy, pageSelection);
-    enable(kIdPasteBefore, handOver != 1 && pageSelection);
-    enable(kIdPasteAfter, handOver != 1 && pageSelection);
-    enable(kIdPagesToNewEntry, handOver == 0 && HasEntries() && thumbs && pageSelection);
-    enable(kIdJoinEntries, handOver == 0 && HasEntries() && selected == 2);
-    for (UINT id = kPastePageFile; id <= kPasteSystemClipboard; ++id)
-        CheckMenuItem(menu, id, MF_BYCOMMAND | (m_nPasteSource == int(id) ? MF_CHECKED : 0));
-    enable(kIdOpen, handOver == 0);
-    enable(kIdInsertFiles, handOver != 1 && HasEntries());
-    enable(kIdCloseEntry, selected == 1 && handOver == 0 && HasEntries());
-    enable(kIdRemoveEntries, handOver == 0 && HasEntries() && selected >= 1);
-    CheckMenuItem(menu, kInsertBefore,
-                  MF_BYCOMMAND | (m_nInsertPosition == kInsertBefore ? MF_CHECKED : 0));
-    CheckMenuItem(menu, kInsertAfter,
-                  MF_BYCOMMAND | (m_nInsertPosition == kInsertAfter ? MF_CHECKED : 0));
-    enable(kInsertBefore, handOver != 1);
-    enable(kInsertAfter, handOver != 1);
     return 0;
 }
 
@@ -484,15 +461,6 @@ bool CMainFrame::ConfirmClose() {
     return true;
 }
 
-void CMainFrame::DisableUnhandled(HMENU menu) {
-    const int count = GetMenuItemCount(menu);
-    for (int i = 0; i < count; ++i) {
-        UINT id = GetMenuItemID(menu, i);
-        if (id != 0 && id != UINT(-1) && findEntry(WM_COMMAND, CN_COMMAND, id) == nullptr)
-            EnableMenuItem(menu, id, MF_BYCOMMAND | MF_GRAYED);
-    }
-}
-
 void CMainFrame::ActivatePagePane() {
     m_wndSplitter.SetActivePane(0, 1);
 }
@@ -548,6 +516,7 @@ void CMainFrame::OnZoomStep(UINT id) {
         return;
     ActivatePagePane();
     m_pageView->StepZoom(id);
+    m_wndToolBar.SetZoomText(m_doc.m_nZoomPercent);
 }
 
 void CMainFrame::OnMovePage(UINT id) {

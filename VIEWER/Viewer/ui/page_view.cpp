@@ -188,6 +188,11 @@ void CDIRavovFPageView::OnLButtonUp(UINT, CPoint) {
     ReleaseCapture();
 }
 
+void CDIRavovFPageView::ClearSelection() {
+    m_doc.m_nMarkEntry = m_doc.m_nMarkPage = -1;
+    Invalidate(FALSE);
+}
+
 void CDIRavovFPageView::OnContextMenu(CWnd*, CPoint point) {
     m_frame.TrackContextMenu(point.x, point.y, 221);
 }

@@ -38,6 +38,9 @@ public:
     void CutPage();
     void CopyPage();
 
+    // The selection rectangle goes (the selection tool was switched off).
+    void ClearSelection();
+
     CSize shownSize() const { return m_sizeShown; }
     CPoint imageOrigin() const { return m_ptOrigin; }
     CPoint scrollPosition() const { return m_ptScroll; }

@@ -3,6 +3,7 @@
 #include "driver/drventry64/tests/entry_fixture.h"
 
 #include "driver/include/drvdevmode.h"
+#include "platform/mfc/resources.h"
 
 #include <cstring>
 #include <string>
@@ -123,6 +124,22 @@ TEST_F(Sheets, RefusalsAnswerMinusOne) {
     bad.UserData = reinterpret_cast<ULONG_PTR>(notAContext);
     EXPECT_EQ(device(&bad, 0), -1);
     EXPECT_EQ(device(nullptr, 0), -1);
+}
+
+TEST_F(Sheets, TheModulesStringsForTheRenderingDriver) {
+    // The rendering driver loads this module for its messages after a failed job.
+    const std::pair<UINT, const char*> strings[] = {
+        {100, "Error"},
+        {101, "Cannot find the necessary files.\r\nInstall the printer driver again."},
+        {102, "There are not enough space in system drive.\r\nIncrease the disk space on the "
+              "system drive (to remove unnecessary files) and try again."},
+        {103, "Failed to print a document."},
+        {104, "Not enough memory. Close some application and retry printing again."}};
+    for (auto [id, text] : strings) {
+        char buffer[256] = {};
+        EXPECT_GT(LoadString(entry, id, buffer, sizeof buffer), 0) << id;
+        EXPECT_STREQ(buffer, text);
+    }
 }
 
 } // namespace

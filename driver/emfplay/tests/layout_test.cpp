@@ -246,3 +246,46 @@ TEST(Layout, SideDevmodeOfTheReplayJob) {
 }
 
 } // namespace
+
+namespace {
+
+// Cover sheets: a printed front cover fed from the front cover tray with its media, a blank
+// back sheet from the back cover tray.
+TEST(Layout, CoverSheetsFromTheirTrays) {
+    MemoryReader reader;
+    Devmode d = makeDevmode();
+    DRVDEVMODEA& dm = drv(d);
+    dm.priv.dwCaps1 = 0x200000 | 0x400000 | 0x800000 | 0x8000;
+    dm.priv.wCopyMode = 1;
+    dm.dm.dmCopies = 2;
+    dm.priv.wCoverFlags = 3;
+    dm.priv.wFrontCoverPrinted = 1;
+    dm.priv.wFrontCoverSource = 4;
+    dm.priv.dwFrontCoverMedia = 9;
+    dm.priv.wBackCoverPrinted = 0;
+    dm.priv.wBackCoverSource = 5;
+    for (int i = 0; i < 3; ++i) {
+        reader.addPage(i ? nullptr : d);
+    }
+    ASSERT_TRUE(reader.buildCollections());
+    PageCollection& c = *reader.collections().items[0];
+    EXPECT_TRUE(c.bFrontCover);
+    EXPECT_TRUE(c.bBackBlank);
+    EXPECT_EQ(c.coverSides(false), 1);
+    EXPECT_EQ(reader.collections().nTotalSheets, 4u) << "3 sides and the blank back sheet";
+    ASSERT_TRUE(c.selectPage(1));
+    struct Side {
+        UINT sheet;
+        short source;
+        DWORD media;
+    } sides[] = {{0, 4, 9}, {1, 0, 0}, {2, 0, 0}, {4, 5, 1}};
+    for (const auto& s : sides) {
+        SCOPED_TRACE(s.sheet);
+        c.nSheet = s.sheet;
+        Devmode side = c.buildDevmode();
+        EXPECT_EQ(drv(side).dm.dmDefaultSource, s.source);
+        EXPECT_EQ(drv(side).dm.dmMediaType, s.media);
+    }
+}
+
+} // namespace

@@ -122,3 +122,44 @@ TEST(PlayerMessages, LanguageFileBesideThePlayerModule) {
 }
 
 } // namespace
+
+#include "platform/window/message.h"
+#include "platform/window/window.h"
+
+#include <QTimer>
+
+namespace {
+
+// The overlay-name dialog: an empty name and a name with a refused character get their
+// warnings and the dialog stays; a 63-character name is taken.
+TEST(PlayerMessages, OverlayNameDialog) {
+    MessageLog log;
+    std::string name = "Form";
+    std::string shownName;
+    const std::string longName(70, 'n');
+    QTimer::singleShot(0, [&] {
+        HWND dialog = FindWindow(nullptr, "Input File Name");
+        ASSERT_NE(dialog, nullptr);
+        HWND edit = GetDlgItem(dialog, IDC_OVERLAY_NAME);
+        char text[128] = {};
+        GetWindowText(edit, text, sizeof text);
+        shownName = text;
+        auto ok = [&](const char* value) {
+            SetWindowText(edit, value);
+            SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                        reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+        };
+        ok("");
+        ok("a.b");
+        ok(longName.substr(0, 63).c_str());
+    });
+    EXPECT_EQ(askOverlayName(name), IDOK);
+    EXPECT_EQ(shownName, "Form");
+    ASSERT_EQ(log.shown.size(), 2u);
+    EXPECT_EQ(log.shown[0].text, "Type the name of the overlay file.");
+    EXPECT_EQ(log.shown[1].text.rfind("The following characters cannot be used. Please change.", 0), 0u);
+    EXPECT_EQ(log.shown[0].caption, "Make Overlay");
+    EXPECT_EQ(name, longName.substr(0, 63));
+}
+
+} // namespace

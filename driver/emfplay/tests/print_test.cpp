@@ -235,12 +235,60 @@ TEST_F(PlayerPrint, DuplexPaddingAddsAnEmptyBackSide) {
     EXPECT_EQ(pagesOnSheets(sheets, 1), (std::vector<std::vector<int>>{{1}, {2}, {3}, {0}}));
 }
 
+TEST_F(PlayerPrint, MidDocumentPaperChangeStartsANewCollection) {
+    Devmode a4 = makeDevmode(kDpi);
+    drv(a4).priv.wLayout = 1;
+    drv(a4).priv.wNupPages = 2;
+    drv(a4).priv.wOutputPaper = DMPAPER_A4;
+    Devmode letter = std::make_shared<DevmodeBytes>(*a4);
+    drv(letter).priv.wOutputPaper = DMPAPER_LETTER;
+    auto sheets = replay(50018, "paper-change",
+                         {{a4, {}, numberedPage(1)}, {nullptr, {}, numberedPage(2)},
+                          {letter, {}, numberedPage(3)}, {nullptr, {}, numberedPage(4)}});
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(pagesOnSheets(sheets, 2), (std::vector<std::vector<int>>{{1, 2}, {3, 4}}));
+    // Letter is wider and shorter than A4: the second sheet has other dimensions.
+    EXPECT_NE(sheets[0].width, sheets[1].width);
+    EXPECT_NE(sheets[0].height, sheets[1].height);
+}
+
+TEST_F(PlayerPrint, FitToOutputPaper) {
+    Devmode d = makeDevmode(kDpi);
+    drv(d).priv.wLayout = 8;
+    drv(d).priv.wOutputPaper = DMPAPER_LETTER;
+    auto sheets = replay(50017, "fit", {{d, {}, pageEmf(4800, 6800, kDpi, {{0, 0, 4800, 6800}})}});
+    ASSERT_EQ(sheets.size(), 1u);
+    const PnmImage& s = sheets[0];
+    const Box b = blackBox(s);
+    // The A4 page scaled onto the Letter sheet's printable area: it fills the sheet's height
+    // (A4 is the taller paper) and is centred across.
+    EXPECT_NEAR(b.bottom - b.top, s.height, s.height * 0.03);
+    EXPECT_NEAR((b.left + b.right) / 2.0, s.width / 2.0, s.width * 0.02);
+}
+
 TEST_F(PlayerPrint, ZoomFiftyAnchorFourIsTheCentralQuarter) {
     Devmode d = makeDevmode(kDpi);
     drv(d).priv.wLayout = 16;
     drv(d).priv.wZoom = 50;
     drv(d).priv.wZoomAnchor = 4;
     auto sheets = replay(50020, "zoom", {{d, {}, pageEmf(2400, 3400, kDpi, {{0, 0, 2400, 3400}})}});
+    ASSERT_EQ(sheets.size(), 1u);
+    const Box b = blackBox(sheets[0]);
+    const PnmImage& s = sheets[0];
+    EXPECT_NEAR(b.left, s.width / 4.0, s.width * 0.03);
+    EXPECT_NEAR(b.right, s.width * 3 / 4.0, s.width * 0.03);
+    EXPECT_NEAR(b.top, s.height / 4.0, s.height * 0.03);
+    EXPECT_NEAR(b.bottom, s.height * 3 / 4.0, s.height * 0.03);
+}
+
+// The model lists no 300 dpi, yet the driver renders the job at 300 dpi: the places follow the
+// device context, not the model's list.
+TEST_F(PlayerPrint, ZoomAtAResolutionTheModelDoesNotList) {
+    Devmode d = makeDevmode(300);
+    drv(d).priv.wLayout = 16;
+    drv(d).priv.wZoom = 50;
+    drv(d).priv.wZoomAnchor = 4;
+    auto sheets = replay(50027, "zoom300", {{d, {}, pageEmf(2400, 3400, 300, {{0, 0, 2400, 3400}})}});
     ASSERT_EQ(sheets.size(), 1u);
     const Box b = blackBox(sheets[0]);
     const PnmImage& s = sheets[0];
@@ -339,11 +387,18 @@ TEST_F(PlayerPrint, DamagedJobIsRefusedAndNothingPrinted) {
 }
 
 TEST_F(PlayerPrint, PrintToFileSlotTakesTheReplayJob) {
+    // Another job's output under the first name stays as it is.
+    const std::string taken = m_work + "spool/~tmp0000.tmp";
+    writeFile(taken, {'o', 't', 'h', 'e', 'r'});
     Devmode d = makeDevmode(kDpi);
     auto sheets = replay(50026, "to-file", {{d, {}, numberedPage(1)}});
     ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(readFile(taken), (std::vector<BYTE>{'o', 't', 'h', 'e', 'r'}));
     const std::string list = m_work + "spool/OutFile.INI";
     char value[300] = {};
+    GetPrivateProfileString(EMFJOB_OUTFILE_SECTION, "Source_00000000", "", value, sizeof value,
+                            list.c_str());
+    EXPECT_EQ(std::string(value), m_work + "spool/~tmp0001.tmp");
     GetPrivateProfileString(EMFJOB_OUTFILE_SECTION, "JobID_00000000", "", value, sizeof value,
                             list.c_str());
     EXPECT_NE(std::string(value), "0000C35A") << "the slot names the replay job now";

@@ -546,3 +546,50 @@ TEST(EmfEndDoc, AnOpenPageOrALostRecordStopsTheHandOverAndRemovesTheJob) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(EmfRecorder, TransparentBlitsCarryTheirKeyAsAColour) {
+    HSURF bm8 = reinterpret_cast<HSURF>(EngCreateBitmap({4, 4}, 0, BMF_8BPP, BMF_TOPDOWN, nullptr));
+    HSURF bm24 =
+        reinterpret_cast<HSURF>(EngCreateBitmap({4, 4}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr));
+    SURFOBJ* s8 = EngLockSurface(bm8);
+    SURFOBJ* s24 = EngLockSurface(bm24);
+    ULONG table[3] = {0x000000, 0x0000FF, 0xFFFFFF};
+    XLATEOBJ x{0, XO_TABLE, 0, 0, 3, table};
+    struct Case {
+        const char* name;
+        SURFOBJ* src;
+        XLATEOBJ* xlate;
+        ULONG key;
+        DWORD colour;
+    } cases[] = {
+        {"an index of the table", s8, &x, 1, 0x0000FF},
+        {"an index beyond the table", s8, &x, 7, 0xFFFFFF},
+        {"an index without a table", s8, nullptr, 1, 0xFFFFFF},
+        {"a direct pixel", s24, nullptr, 0x112233, 0x332211},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(emf::transparentColour(c.src, c.xlate, c.key), c.colour);
+    }
+    Recorder r;
+    fs::path file = r.open();
+    RECTL d{10, 10, 50, 50}, s{0, 0, 4, 4};
+    EXPECT_TRUE(emf::recordTransparentBlt(*r.p, s24, nullptr, nullptr, &d, &s, 0x112233));
+    Bytes b = r.close();
+    auto recs = records(b);
+    ASSERT_GE(recs.size(), 4u);
+    const Rec& t = recs[recs.size() - 2];
+    EXPECT_EQ(t.type, 116u);
+    EXPECT_EQ(at<LONG>(b, t.offset + 32), 40);         // destination width
+    EXPECT_EQ(at<DWORD>(b, t.offset + 40), 0x332211u); // the key
+    EXPECT_EQ(at<DWORD>(b, t.offset + 84), 108u);      // the header follows the fixed part
+    expectOtherReaderOpens(file);
+    EngUnlockSurface(s8);
+    EngUnlockSurface(s24);
+    EngDeleteSurface(bm8);
+    EngDeleteSurface(bm24);
+}
+
+} // namespace

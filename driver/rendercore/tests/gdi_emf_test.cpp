@@ -6,10 +6,12 @@
 #include "driver/rendercore/tests/driver_fixture.h"
 
 #include "driver/include/emfjob.h"
+#include "driver/tools/jobdump/vector_page.h"
 #include "platform/base/sysroot.h"
 #include "platform/base/system.h"
 #include "platform/gdi/gdi.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -59,15 +61,17 @@ protected:
         return out;
     }
     // `pages` pages with a line, a frame and text; the results of EndDoc (or AbortDoc).
-    int print(const std::string& doc, int pages, bool abort = false) {
+    int print(const std::string& doc, int pages, bool abort = false,
+              const std::string& printer = "Office") {
         Devmode dm = rasterDevmode(600);
         dm.priv.wGraphicsMode = 0;
         dm.priv.dwJobFlags = DRVJOB_RECORD_EMF;
-        HDC dc = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
+        HDC dc = CreateDC("WINSPOOL", printer.c_str(), nullptr, &dm.pub);
         EXPECT_NE(dc, nullptr);
         m_doc = doc;
         m_out = (m_dir / (doc + ".prn")).string();
-        DOCINFO di{sizeof(DOCINFO), m_doc.c_str(), m_out.c_str(), nullptr, 0};
+        DOCINFO di{sizeof(DOCINFO), m_doc.c_str(), printer == "Office" ? m_out.c_str() : nullptr,
+                   nullptr, 0};
         EXPECT_GT(StartDoc(dc, &di), 0);
         for (int i = 0; i < pages; ++i) {
             EXPECT_GT(StartPage(dc), 0);
@@ -198,6 +202,65 @@ TEST_F(RecordedJob, ThePlayerProgramGetsTheJobNumberAndItsParameterFile) {
     EXPECT_EQ(std::string(kpi.szWorkFolder) + EMFJOB_SPOOL_DIR, w->string());
     EXPECT_NE(std::string(kpi.szDataFile).find("mf4250.ndf"), std::string::npos) << kpi.szDataFile;
     EXPECT_FALSE(fs::exists(*w / "player-call.bin"));
+}
+
+// The whole road: the job recorded through a printer DC on the simulated device's USB port,
+// replayed by the suite's player module as a job of its own, and the device receives every page;
+// the player leaves no work files behind.
+TEST_F(RecordedJob, ThePlayerPrintsTheRecordedPagesOnTheDevice) {
+    const fs::path capture = m_dir / "usb-capture.bin";
+    orvia::testing::ChildProcess devsim("devsim",
+                                        {"--usb", "emfsim", "--print-capture", capture.string()});
+    ASSERT_TRUE(devsim.waitFor("ready", 10s));
+    addUsbPort("USB004", "emfsim");
+    addPrinter("Desk", "USB004", "Orvia MF4250");
+    const fs::path player = driverFolder() / "libemfplay64.so";
+    fs::remove(player);
+    fs::create_symlink(orvia::testing::binDirectory() / "libemfplay64.so", player);
+    ASSERT_GT(print("road", 3, false, "Desk"), 0);
+    orvia::jobdump::JobStream js;
+    const auto end = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < end) {
+        if (fs::exists(capture)) {
+            js = orvia::jobdump::readJobStream(readBytes(capture));
+            if (js.error.empty() && js.pages >= 3 && js.endsWithExit) {
+                break;
+            }
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(js.error.empty()) << js.error;
+    EXPECT_EQ(js.pages, 3);
+    // Each page carries what was drawn on it (drawing tokens of the device surface): the
+    // frame and the line leave black dots where they were drawn, the text its run of glyphs.
+    for (int page = 1; page <= js.pages; ++page) {
+        auto grey = orvia::jobdump::renderPage(js.ops, page, 5000, 7100, 1);
+        EXPECT_TRUE(grey.error.empty()) << grey.error;
+        auto dark = [&](int x0, int y0, int x1, int y1) {
+            int n = 0;
+            for (int y = y0; y < y1; ++y) {
+                for (int x = x0; x < x1; ++x) {
+                    n += grey.pixels[std::size_t(y) * 5000 + std::size_t(x)] < 128;
+                }
+            }
+            return n;
+        };
+        ASSERT_EQ(grey.pixels.size(), 5000u * 7100u);
+        EXPECT_GT(dark(150, 750, 950, 1250), 1000) << page; // the frame
+        EXPECT_EQ(dark(2000, 3000, 4000, 6000), 0) << page; // nothing was drawn there
+        EXPECT_EQ(std::count_if(js.ops.begin(), js.ops.end(),
+                                [&](const auto& op) { return op.page == page && op.code == 0xA8; }),
+                  1)
+            << page;
+    }
+    auto w = spoolFolder();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(jobFiles(*w).empty());
+    for (const auto& e : fs::directory_iterator(*w)) {
+        EXPECT_FALSE(e.is_directory()) << e.path();
+    }
+    devsim.writeLine("quit");
+    devsim.waitExit(5s);
 }
 
 } // namespace
