@@ -1,6 +1,7 @@
 // The device's own fonts: the substitution file read against its size, the code page 1252
 // codes, the choice of a device font, and text printed in it.
 #include "driver/rendercore/device_fonts.h"
+#include "driver/rendercore/tests/pdev_fixture.h"
 #include "driver/rendercore/vector_text.h"
 
 #include "platform/ddi/engine.h"
@@ -87,17 +88,7 @@ DeviceFontEntry entry(const char* face, const char* device, WORD symbolSet) {
 }
 
 std::unique_ptr<PDEV> pdevWithFonts() {
-    auto p = std::make_unique<PDEV>();
-    initSpoolBuffer(*p);
-    p->dwSignature = p->dwSignature2 = kPdevSignature;
-    p->flState = STATE_PAGE_OPEN;
-    p->devmode.pub.dmPrintQuality = 600;
-    p->awGreyWeights[0] = 30;
-    p->awGreyWeights[1] = 59;
-    p->awGreyWeights[2] = 11;
-    p->rclClipLimit = {-32767, -32767, 32767, 32767};
-    resetGraphicsState(*p);
-    p->fontSlots.assign(3, nullptr);
+    auto p = rendertest::drawingPdev();
     p->deviceFonts = {entry("Arial", "Arial", 277), entry("Courier", "CourierCyr", 114)};
     p->fontMap = parseFontMap(fontMapFile(kFontMapSignature, 1, 1, {{"DejaVu Sans", "Courier"}}));
     return p;

@@ -1,5 +1,6 @@
 // The engine destroying its fonts: a downloaded font's record serves every engine font of its
 // file and goes (removed from the device while the job runs) with the last of them.
+#include "driver/rendercore/tests/pdev_fixture.h"
 #include "driver/rendercore/vector_text.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,10 @@ namespace {
 using Bytes = std::vector<BYTE>;
 
 std::unique_ptr<PDEV> jobPdev(bool docStarted) {
-    auto p = std::make_unique<PDEV>();
-    initSpoolBuffer(*p);
-    p->dwSignature = p->dwSignature2 = kPdevSignature;
-    p->flState = STATE_PAGE_OPEN | (docStarted ? STATE_DOC_STARTED : 0);
-    resetGraphicsState(*p);
-    p->fontSlots.assign(3, nullptr);
+    auto p = rendertest::drawingPdev();
+    if (docStarted) {
+        p->flState |= STATE_DOC_STARTED;
+    }
     return p;
 }
 
@@ -40,9 +39,7 @@ DownloadFont* addRecord(PDEV& p, const std::string& name, WORD id, bool outline)
 }
 
 Bytes written(PDEV& p) {
-    Bytes out(p.abBuffer, p.abBuffer + p.cbBufferUsed);
-    initSpoolBuffer(p);
-    return out;
+    return rendertest::takeOutput(p);
 }
 
 const Bytes kRemoveArial3 = {0xC8, 0xC1, 8,   0,   'N',  'A',  'r', 'i',
