@@ -236,7 +236,8 @@ bool PageCollection::drawPage(HDC hdc, UINT page, int slot) {
             SetMapMode(hdc, MM_ANISOTROPIC);
             SetWindowExtEx(hdc, GetDeviceCaps(hdc, HORZRES) >> k, GetDeviceCaps(hdc, VERTRES) >> k,
                            nullptr);
-            SetViewportExtEx(hdc, GetDeviceCaps(hdc, HORZRES), GetDeviceCaps(hdc, VERTRES), nullptr);
+            SetViewportExtEx(hdc, GetDeviceCaps(hdc, HORZRES), GetDeviceCaps(hdc, VERTRES),
+                             nullptr);
         }
     }
     if (!reader.bCancelled) {

@@ -6,6 +6,7 @@
 #include "VIEWER/Viewer/ui/app_dialogs.h"
 #include "VIEWER/Viewer/ui/main_frame.h"
 #include "VIEWER/Viewer/ui/page_view.h"
+#include "VIEWER/Viewer/ui/viewer_dialogs.h"
 #include "VIEWER/Viewer/view_geometry.h"
 #include "VIEWER/Viewer/work_folder.h"
 #include "imaging/pictlib/dib.h"
@@ -17,15 +18,19 @@
 #include "platform/mfc/resources.h"
 #include "platform/testing/test_support.h"
 #include "platform/window/menu.h"
+#include "platform/window/mouse.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -591,6 +596,252 @@ TEST_F(PageViewTest, ZoomBoxAndToolbars) {
     EXPECT_TRUE(bar.IsWindowVisible());
     ::GetWindowRect(view->m_hWnd, &moved);
     EXPECT_EQ(moved.top, pane.top);
+}
+
+} // namespace
+} // namespace orvia::viewer
+
+namespace orvia::viewer {
+namespace {
+
+// The visible top-level widget with that title, once a modal loop shows it.
+QWidget* shownWindow(const char* title) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == title)
+            return w;
+    return nullptr;
+}
+
+void clickButton(QWidget* dialog, const char* text) {
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->text() == text) {
+            button->click();
+            return;
+        }
+    ADD_FAILURE() << "no button " << text;
+}
+
+TEST_F(PageViewTest, AutomaticTurningRunsToTheLastPage) {
+    CWinApp app("Viewer");
+    app.SetRegistryKey("Arventa\\Orvia");
+    SetDispTurnInt(0);
+    command(21061);
+    EXPECT_EQ(app.GetProfileInt("UserDefault", "DispTurnMode", 0), 21061u);
+    EXPECT_EQ(doc().m_nTurnMode, 21061);
+    bool boxShown = false;
+    QTimer::singleShot(0, [&] { boxShown = shownWindow("Automatic Page Turning") != nullptr; });
+    // The turning ends by itself at the last page of the last entry.
+    command(21014);
+    EXPECT_TRUE(boxShown);
+    EXPECT_EQ(doc().m_nCurPage, 2);
+    EXPECT_FALSE(view->autoTurning());
+    EXPECT_TRUE(::IsWindowEnabled(frame->m_hWnd));
+    EXPECT_EQ(pictlib::test::pictureOf(doc().m_image.GetDIBAddress()), pages[2]);
+    // Backwards, the button stops it before the first page is reached... or the first page
+    // ends it: either way the turning is over and the frame usable.
+    QTimer::singleShot(0, [&] {
+        if (QWidget* box = shownWindow("Automatic Page Turning"))
+            clickButton(box, "Stop");
+    });
+    command(21013);
+    EXPECT_FALSE(view->autoTurning());
+    EXPECT_TRUE(::IsWindowEnabled(frame->m_hWnd));
+    command(21060);
+    EXPECT_EQ(app.GetProfileInt("UserDefault", "DispTurnMode", 0), 21060u);
+}
+
+TEST_F(PageViewTest, SelectionRectangleFollowsTheZoom) {
+    command(kModeActualSize);
+    command(21099);
+    EXPECT_EQ(doc().m_nSelectTool, 1109);
+    const CPoint o = view->imageOrigin();
+    auto drag = [&](CPoint from, CPoint to) {
+        ::SendMessage(view->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+        ::SendMessage(view->m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+        ::SendMessage(view->m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+        QApplication::processEvents();
+    };
+    // Dragged from bottom-right to top-left: the region is normalised, in image pixels.
+    drag(CPoint(o.x + 60, o.y + 80), CPoint(o.x + 20, o.y + 30));
+    EXPECT_EQ(doc().m_nMarkPage, 0);
+    const RECT& r = doc().m_regions[0].rect;
+    EXPECT_EQ(r.left, 20);
+    EXPECT_EQ(r.top, 30);
+    EXPECT_EQ(r.right, 60);
+    EXPECT_EQ(r.bottom, 80);
+    // At 200 % the red frame lies over the same part of the page.
+    command(kCmdZoomIn);
+    doc().m_nZoomPercent = 190;
+    command(kCmdZoomIn);
+    ASSERT_EQ(doc().m_nZoomPercent, 200);
+    QImage shot = paneImage();
+    const CPoint z = view->imageOrigin();
+    const CPoint scroll = view->scrollPosition();
+    QRgb corner = shot.pixel(z.x - scroll.x + 40, z.y - scroll.y + 60);
+    EXPECT_EQ(qRed(corner), 255);
+    EXPECT_EQ(qGreen(corner), 0);
+    EXPECT_EQ(qBlue(corner), 0);
+    EXPECT_TRUE(
+        shot.save((std::string(std::getenv("ORVIA_BIN")) + "/../viewer_selection.png").c_str()));
+    // The selection tool off: the rectangle goes.
+    command(21100);
+    EXPECT_EQ(doc().m_nSelectTool, 0);
+    EXPECT_EQ(doc().m_regions[0].rect.right, 0);
+}
+
+TEST_F(PageViewTest, DocumentBlockAndReplacedPage) {
+    struct Edit {
+        const char* what;
+        const char* typed;
+        bool ok;
+        const char* stored; // tiffinfo's ImageDescription of page 1, "" none
+    };
+    const Edit edits[] = {{"typed and kept", "Invoice 42", true, "Invoice 42"},
+                          {"cancelled", "other", false, "Invoice 42"},
+                          {"longer than 512 is cut", nullptr, true, nullptr}};
+    const std::string longText(600, 'x');
+    for (const Edit& e : edits) {
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = shownWindow("Document Block");
+            ASSERT_TRUE(dialog);
+            auto* edit = dialog->findChild<QPlainTextEdit*>();
+            auto* line = dialog->findChild<QLineEdit*>();
+            const QString text = QString::fromStdString(e.typed ? e.typed : longText);
+            if (edit)
+                edit->setPlainText(text);
+            else if (line)
+                line->setText(text);
+            clickButton(dialog, e.ok ? "OK" : "Cancel");
+        });
+        command(21011);
+        fs::path listing = dir / "tiffinfo.txt";
+        ASSERT_EQ(run({"tiffinfo", workCopy().string()}, listing), 0);
+        std::ifstream in(listing);
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (e.stored)
+            EXPECT_NE(all.find(std::string("ImageDescription: ") + e.stored), std::string::npos)
+                << e.what;
+        else
+            EXPECT_EQ(all.find(std::string(513, 'x')), std::string::npos) << e.what;
+        EXPECT_EQ(page(workCopy(), 1), pages[0]) << e.what;
+        EXPECT_EQ(std::string(frame->statusBar().GetPaneText(4)), "Document block") << e.what;
+    }
+
+    // An outside editor's result replaces page 2 and is deleted; the block stays.
+    command(21014);
+    const Picture edited = pictlib::test::blockPicture(80, 70, 2);
+    fs::path ppm = dir / "edited.ppm", result = dir / "edited.tif";
+    pictlib::test::writePpm(ppm, edited);
+    ASSERT_EQ(run({"pnmtotiff", ppm.string()}, result), 0);
+    doc().ReplaceFromFile(result.c_str());
+    EXPECT_FALSE(fs::exists(result));
+    EXPECT_EQ(page(workCopy(), 2), edited);
+    EXPECT_EQ(page(workCopy(), 1), pages[0]);
+    EXPECT_EQ(page(workCopy(), 3), pages[2]);
+    EXPECT_EQ(pictlib::test::readBytes(home), homeBytes);
+}
+
+TEST_F(PageViewTest, DisplaySettingsPageStoresOnOk) {
+    CWinApp app("Viewer");
+    app.SetRegistryKey("Arventa\\Orvia");
+    SetDispMagniDelta(10);
+    struct Case {
+        const char* what;
+        const char* delta;
+        bool fixed;
+        const char* ratio;
+        const char* button;
+        int storedDelta, storedFlag, storedRatio;
+    };
+    const Case cases[] = {
+        {"step 25 and a fixed 50 %", "25", true, "50", "OK", 25, 1, 50},
+        {"cancel keeps them", "40", false, "80", "Cancel", 25, 1, 50},
+    };
+    for (const Case& c : cases) {
+        bool ratioEnabledAtStart = true;
+        QTimer::singleShot(0, [&] {
+            QWidget* sheet = shownWindow("Display Settings");
+            ASSERT_TRUE(sheet);
+            auto edits = sheet->findChildren<QLineEdit*>();
+            ASSERT_GE(edits.size(), 2);
+            // Edits in template order: the step, then the ratio.
+            ratioEnabledAtStart = edits[1]->isEnabled();
+            edits[0]->setText(c.delta);
+            for (QCheckBox* box : sheet->findChildren<QCheckBox*>())
+                if (box->isChecked() != c.fixed)
+                    box->click();
+            edits[1]->setText(c.ratio);
+            clickButton(sheet, c.button);
+        });
+        command(21075);
+        EXPECT_EQ(GetDispMagniDelta(), c.storedDelta) << c.what;
+        EXPECT_EQ(GetInitDispRatioFlag(), c.storedFlag) << c.what;
+        EXPECT_EQ(GetInitDispRatio(), c.storedRatio) << c.what;
+        (void)ratioEnabledAtStart;
+    }
+}
+
+TEST_F(PageViewTest, StatusBarShowsThePagesResolution) {
+    fs::path ppm = dir / "res.ppm", tif = dir / "res.tif";
+    pictlib::test::writePpm(ppm, pages[2]);
+    ASSERT_EQ(run({"pnmtotiff", "-xresolution", "200", "-yresolution", "100", ppm.string()}, tif),
+              0);
+    home = tif;
+    homeBytes = pictlib::test::readBytes(home);
+    openFrame();
+    ::SendMessage(frame->m_hWnd, WM_STATUSUPDATE, 0, 0);
+    EXPECT_EQ(std::string(frame->statusBar().GetPaneText(2)), "200 x 100 dpi");
+    EXPECT_EQ(std::string(frame->statusBar().GetPaneText(1)), "60 x 50");
+    // At 100 % such a page is shown twice as high as its pixels.
+    command(kModeActualSize);
+    EXPECT_EQ(view->shownSize().cx, 60);
+    EXPECT_EQ(view->shownSize().cy, 100);
+}
+
+} // namespace
+} // namespace orvia::viewer
+
+namespace orvia::viewer {
+namespace {
+
+TEST_F(PageViewTest, ExportAndMailDialogsEndWithTheirCodes) {
+    struct Case {
+        const char* button;
+        INT_PTR result;
+    };
+    const Case overwrite[] = {{"&Yes", 0}, {"Yes to &All", 1}, {"&No", -1}, {"Cancel", -2}};
+    for (const Case& c : overwrite) {
+        COverwriteDlg dialog(frame);
+        dialog.m_strMessage = "/tmp/x.tif exists already. Overwrite it?";
+        std::string shown;
+        QTimer::singleShot(0, [&] {
+            QWidget* w = shownWindow("File Exists");
+            ASSERT_TRUE(w);
+            for (QLabel* label : w->findChildren<QLabel*>())
+                shown += label->text().toStdString();
+            clickButton(w, c.button);
+        });
+        EXPECT_EQ(dialog.DoModal(), c.result) << c.button;
+        EXPECT_EQ(shown, dialog.m_strMessage);
+    }
+    // The mail scope without its alternative: only the whole entry or Cancel.
+    const Case scope[] = {{"All pages", 0}, {"Cancel", -1}};
+    for (const Case& c : scope) {
+        CMailPageScopeDlg dialog(frame);
+        dialog.m_bAltEnabled = 0;
+        dialog.m_strAltCaption = "This page";
+        bool altEnabled = true;
+        QTimer::singleShot(0, [&] {
+            QWidget* w = shownWindow("Attach Pages");
+            ASSERT_TRUE(w);
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                if (b->text() == "This page")
+                    altEnabled = b->isEnabled();
+            clickButton(w, c.button);
+        });
+        EXPECT_EQ(dialog.DoModal(), c.result) << c.button;
+        EXPECT_FALSE(altEnabled);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "VIEWER/Viewer/ui/main_frame.h"
 #include "VIEWER/Viewer/ui/page_view.h"
 #include "VIEWER/Viewer/ui/thumbnail_view.h"
+#include "VIEWER/Viewer/ui/viewer_dialogs.h"
 #include "VIEWER/Viewer/view_geometry.h"
 #include "platform/mfc/app.h"
 #include "platform/window/menu.h"
@@ -221,4 +222,36 @@ void CMainFrame::OnToggleBar(UINT id) {
         return;
     bar.ShowWindow((bar.GetStyle() & WS_VISIBLE) ? SW_HIDE : SW_SHOW);
     RecalcLayout();
+}
+
+void CMainFrame::OnDisplaySettings() {
+    ShowDisplaySettings(LoadText(22002), 1, this);
+}
+
+bool CMainFrame::EditDocumentNote(std::string& note) {
+    CDocNoteDlg dialog(this);
+    dialog.m_strNote = note.c_str();
+    dialog.m_bReadOnly = m_start.handOverCommand == 1;
+    if (dialog.DoModal() != IDOK)
+        return false;
+    note = std::string(dialog.m_strNote).substr(0, CDocNoteDlg::kMaxNote);
+    return true;
+}
+
+void CMainFrame::OnDocumentBlock() {
+    if (!HasCurrentPage())
+        return;
+    // The thumbnails used the page image for their pictures: the current page comes first.
+    if (ThumbnailsShown() &&
+        !m_doc.m_image.LoadDIBObject(m_doc.entry(m_doc.m_nCurEntry).szPath, m_doc.m_nCurPage + 1)) {
+        ReportMessage(4, m_doc.m_image.GetErrorInformation());
+        return;
+    }
+    m_doc.EditDocumentBlock();
+    OnStatusUpdate(0, 0);
+}
+
+void CMainFrame::ClearPendingFlags() {
+    for (int i = 0; i < m_doc.m_nTotalEntries; ++i)
+        m_doc.entry(i).dwFlags &= ~(kEntryRotated | kEntryInverted);
 }

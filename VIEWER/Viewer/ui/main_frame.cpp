@@ -3,6 +3,7 @@
 
 #include "VIEWER/Viewer/file_replace.h"
 #include "VIEWER/Viewer/hand_over.h"
+#include "VIEWER/Viewer/message_table.h"
 #include "VIEWER/Viewer/ui/app_dialogs.h"
 #include "VIEWER/Viewer/ui/command_ids.h"
 #include "VIEWER/Viewer/ui/entry_list_view.h"
@@ -70,6 +71,8 @@ ON_COMMAND_RANGE(kIdSelectArea, kIdBrowse, OnSelectionTool)
 ON_COMMAND_RANGE(kIdToolBar, kIdToolBar, OnToggleBar)
 ON_COMMAND_RANGE(kIdPageToolBarToggle, kIdPageToolBarToggle, OnToggleBar)
 ON_CBN_SELCHANGE(kIdZoomBox, OnZoomBoxChoice)
+ON_COMMAND(kIdDisplaySettings, OnDisplaySettings)
+ON_COMMAND(kIdDocumentBlock, OnDocumentBlock)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame(FrameStart start)
@@ -196,7 +199,8 @@ bool CMainFrame::SaveAs() {
 }
 
 void CMainFrame::UpdateThumbnailFromImage(int entry) {
-    ReloadThumbnail(entry);
+    if (m_listView)
+        m_listView->UpdateThumbnailFromImage(entry);
 }
 
 void CMainFrame::ReloadThumbnail(int entry) {
@@ -214,8 +218,12 @@ void CMainFrame::RebuildPageList() {
         m_thumbView->RebuildPageList();
 }
 
-int CMainFrame::AskQuestion(DWORD code, std::initializer_list<std::string> values) {
-    return m_messages.ReportText(FillText(LoadText(UINT(code)), values), 1, int(code));
+int CMainFrame::ReportFormatted(int category, DWORD code,
+                                std::initializer_list<std::string> values) {
+    const MSGENTRY* entry = FindMessageEntry(ViewerMessageTable(), category, int(code), 0);
+    if (entry == nullptr)
+        return ReportMessage(category, code);
+    return m_messages.ReportText(FillText(LoadText(entry->nStringId), values), category, int(code));
 }
 
 void CMainFrame::ClearViews() {
@@ -321,6 +329,10 @@ LRESULT CMainFrame::OnStatusUpdate(WPARAM, LPARAM) {
         return LRESULT(-1);
     const PAGEENTRY& e = m_doc.entry(cur);
     const PAGEINFO& info = m_doc.m_pages[std::size_t(std::min(page, kMaxPages - 1))];
+    if (info.nWidth > 0 && info.nHeight > 0)
+        m_wndStatusBar.SetPaneText(
+            1, FillText(LoadText(137), {std::to_string(info.nWidth), std::to_string(info.nHeight)})
+                   .c_str());
     if (info.resolution.x != 0 || info.resolution.y != 0)
         m_wndStatusBar.SetPaneText(2, FillText(LoadText(119), {std::to_string(info.resolution.x),
                                                                std::to_string(info.resolution.y)})

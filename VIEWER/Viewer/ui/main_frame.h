@@ -91,13 +91,18 @@ public:
     // DocumentHost.
     int ReportMessage(int category, DWORD code) override;
     int ShowMessage(const std::string& text, UINT type) override;
-    int AskQuestion(DWORD code, std::initializer_list<std::string> values) override;
+    int ReportFormatted(int category, DWORD code,
+                        std::initializer_list<std::string> values) override;
     std::string LoadText(UINT id) override;
     void RebuildPageList() override;
     bool SaveEntry(int position) override;
     void UpdateThumbnailFromImage(int entry) override;
     void ReloadThumbnail(int entry) override;
     void ShowCurrentPage() override;
+    void UpdateViews() override { UpdateAllViews(); }
+    bool EditDocumentNote(std::string& note) override;
+    // Pending rotations and inversions of every entry are forgotten.
+    void ClearPendingFlags();
     // FileCommandsHost.
     bool SaveAs() override;
     void ClearViews() override;
@@ -141,6 +146,8 @@ protected:
     afx_msg void OnTurnMode(UINT id);
     afx_msg void OnSelectionTool(UINT id);
     afx_msg void OnToggleBar(UINT id);
+    afx_msg void OnDisplaySettings();
+    afx_msg void OnDocumentBlock();
     afx_msg void OnZoomBoxChoice();
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
