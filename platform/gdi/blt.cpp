@@ -354,6 +354,15 @@ PixelBlock stretchBlock(const RowSource& src, int sx, int sy, int sw, int sh, in
     return out;
 }
 
+bool printerStretchOwnSize(DeviceContext& dc, const QRect& dest, PixelBlock& own) {
+    Surface* s = dc.surface();
+    if (!s) {
+        return false;
+    }
+    blockToDest(own, *s, dc);
+    return printerRouteStretch(dc, dest, own);
+}
+
 } // namespace orvia::gdi
 
 using namespace orvia::gdi;
@@ -441,11 +450,9 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
         }
         if (ow > 0 && oh > 0 && (ow != r.width() || oh != r.height()) &&
             sourceBlock(src, sx, sy, std::abs(wSrc), std::abs(hSrc), ow, oh, COLORONCOLOR, false,
-                        false, own)) {
-            blockToDest(own, *dc->surface(), *dc);
-            if (printerRouteStretch(*dc, r, own)) {
-                return TRUE;
-            }
+                        false, own) &&
+            printerStretchOwnSize(*dc, r, own)) {
+            return TRUE;
         }
     }
     if (!sourceBlock(src, sx, sy, std::abs(wSrc), std::abs(hSrc), r.width(), r.height(),

@@ -314,6 +314,8 @@ bool printerRouteBlit(DeviceContext& dc, const QRect& dest, const QRegion& vis,
                       const std::uint32_t* src, BYTE rop3, const PixelBlock* mask, BYTE backRop3);
 // A source copy of `block` (its own size, in the surface's values) stretched onto `dest`.
 bool printerRouteStretch(DeviceContext& dc, const QRect& dest, const PixelBlock& block);
+// The same for a block in the source's values (converted here).
+bool printerStretchOwnSize(DeviceContext& dc, const QRect& dest, PixelBlock& own);
 // Text goes with the per-character advances of ExtTextOut, or with the glyphs and the points
 // (device pixels) the layout gave them.
 struct RoutedText {
