@@ -482,18 +482,19 @@ void playMaskBlt(Playback& pb, const RecordView& r) {
         return;
     }
     Dib maskDib;
-    HBITMAP mask = readDib(r, m.mask, m.usageMask, maskDib) ? monoBitmapOf(maskDib) : nullptr;
+    HBITMAP mask =
+        readDib(r, m.source.mask, m.source.usageMask, maskDib) ? monoBitmapOf(maskDib) : nullptr;
     SourceDc source;
     Dib dib;
-    if (m.dib.cbBmi != 0 &&
-        !(readDib(r, m.dib, m.usageSrc, dib) && source.open(pb.hdc, dib, m.usageSrc))) {
+    if (m.source.dib.cbBmi != 0 && !(readDib(r, m.source.dib, m.source.usageSrc, dib) &&
+                                     source.open(pb.hdc, dib, m.source.usageSrc))) {
         if (mask) {
             DeleteObject(mask);
         }
         return;
     }
-    MaskBlt(pb.hdc, m.xDest, m.yDest, m.cxDest, m.cyDest, source.dc, m.xSrc, m.ySrc, mask, m.xMask,
-            m.yMask, m.rop);
+    MaskBlt(pb.hdc, m.xDest, m.yDest, m.cxDest, m.cyDest, source.dc, m.xSrc, m.ySrc, mask,
+            m.source.xMask, m.source.yMask, m.rop);
     if (mask) {
         DeleteObject(mask);
     }
@@ -504,7 +505,8 @@ void playMaskBlt(Playback& pb, const RecordView& r) {
 void playPlgBlt(Playback& pb, const RecordView& r) {
     EmrPlgBlt g;
     Dib dib;
-    if (!r.fixed(g) || g.cxSrc <= 0 || g.cySrc <= 0 || !readDib(r, g.dib, g.usageSrc, dib)) {
+    if (!r.fixed(g) || g.cxSrc <= 0 || g.cySrc <= 0 ||
+        !readDib(r, g.source.dib, g.source.usageSrc, dib)) {
         return;
     }
     XFORM onto{float(g.dest[1].x - g.dest[0].x) / float(g.cxSrc),
@@ -517,7 +519,7 @@ void playPlgBlt(Playback& pb, const RecordView& r) {
     const int ySrc =
         dib.bmi()->bmiHeader.biHeight > 0 ? int(dib.height() - g.ySrc - g.cySrc) : g.ySrc;
     StretchDIBits(pb.hdc, 0, 0, g.cxSrc, g.cySrc, g.xSrc, ySrc, g.cxSrc, g.cySrc, dib.bits.data(),
-                  dib.bmi(), g.usageSrc, SRCCOPY);
+                  dib.bmi(), g.source.usageSrc, SRCCOPY);
     pb.applyTransform();
 }
 

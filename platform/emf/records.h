@@ -149,11 +149,7 @@ struct EmrStretchBlt {
 static_assert(sizeof(EmrStretchBlt) == 100);
 
 // MASKBLT and PLGBLT: the destination, the source bitmap and its mask bitmap.
-struct EmrMaskBlt {
-    RECT bounds;
-    LONG xDest, yDest, cxDest, cyDest;
-    DWORD rop; // the mask's two codes
-    LONG xSrc, ySrc;
+struct EmrSourceAndMask {
     XFORM xformSrc;
     COLORREF bkColorSrc;
     DWORD usageSrc;
@@ -162,19 +158,22 @@ struct EmrMaskBlt {
     DWORD usageMask;
     EmrDibRef mask;
 };
+static_assert(sizeof(EmrSourceAndMask) == 76);
+
+struct EmrMaskBlt {
+    RECT bounds;
+    LONG xDest, yDest, cxDest, cyDest;
+    DWORD rop; // the mask's two codes
+    LONG xSrc, ySrc;
+    EmrSourceAndMask source;
+};
 static_assert(sizeof(EmrMaskBlt) == 120); // 128 with type and size
 
 struct EmrPlgBlt {
     RECT bounds;
     POINT dest[3]; // the corners of the source's top-left, top-right and bottom-left
     LONG xSrc, ySrc, cxSrc, cySrc;
-    XFORM xformSrc;
-    COLORREF bkColorSrc;
-    DWORD usageSrc;
-    EmrDibRef dib;
-    LONG xMask, yMask;
-    DWORD usageMask;
-    EmrDibRef mask;
+    EmrSourceAndMask source;
 };
 static_assert(sizeof(EmrPlgBlt) == 132); // 140 with type and size
 

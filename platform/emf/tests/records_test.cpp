@@ -270,12 +270,12 @@ TEST(Records, MaskBlitChoosesTheCodeByTheMask) {
             EmrMaskBlt m{};
             m.xDest = 20, m.yDest = 20, m.cxDest = 4, m.cyDest = 4;
             m.rop = rop;
-            m.xformSrc = {1, 0, 0, 1, 0, 0};
+            m.source.xformSrc = {1, 0, 0, 1, 0, 0};
             const DWORD base = 8 + sizeof m;
-            m.dib = {base, sizeof q.bh, base + sizeof q.bh, sizeof q.px};
+            m.source.dib = {base, sizeof q.bh, base + sizeof q.bh, sizeof q.px};
             const DWORD maskAt = base + sizeof q.bh + sizeof q.px;
-            m.mask = {maskAt, sizeof mh + sizeof maskColours,
-                      maskAt + sizeof mh + sizeof maskColours, sizeof maskRows};
+            m.source.mask = {maskAt, sizeof mh + sizeof maskColours,
+                             maskAt + sizeof mh + sizeof maskColours, sizeof maskRows};
             std::vector<BYTE> body;
             append(body, m);
             append(body, q.bh);
@@ -315,9 +315,9 @@ TEST(Records, ParallelogramBlitOfAnUprightRectangleStretchesTheSource) {
             g.dest[1] = {100, 30};
             g.dest[2] = {20, 70};
             g.cxSrc = 4, g.cySrc = 4;
-            g.xformSrc = {1, 0, 0, 1, 0, 0};
+            g.source.xformSrc = {1, 0, 0, 1, 0, 0};
             const DWORD base = 8 + sizeof g;
-            g.dib = {base, sizeof q.bh, base + sizeof q.bh, sizeof q.px};
+            g.source.dib = {base, sizeof q.bh, base + sizeof q.bh, sizeof q.px};
             std::vector<BYTE> body;
             append(body, g);
             append(body, q.bh);
