@@ -439,6 +439,8 @@ TEST_F(PageViewTest, GoToPageKeepsTypedNumbersWithinTheEntry) {
 }
 
 TEST_F(PageViewTest, OnlyCommandsWithAHandlerAreEnabled) {
+    // A page on the system clipboard (the paste source) makes pasting possible.
+    command(21007);
     HMENU bar = ::GetMenu(frame->m_hWnd);
     struct Item {
         UINT id;
@@ -468,6 +470,20 @@ TEST_F(PageViewTest, OnlyCommandsWithAHandlerAreEnabled) {
         ASSERT_TRUE(seen.count(item.id)) << item.id;
         EXPECT_EQ(seen[item.id], item.enabled) << item.id;
     }
+    // The page clipboard file as the source: nothing to paste until a page is cut or copied.
+    command(21081);
+    std::filesystem::remove(doc().m_szClipFile);
+    HMENU edit = GetSubMenu(bar, 1);
+    HMENU paste = nullptr;
+    for (int i = 0; i < GetMenuItemCount(edit) && !paste; ++i)
+        if (HMENU sub = GetSubMenu(edit, i); sub && GetMenuItemID(sub, 0) == 21001)
+            paste = sub;
+    ASSERT_NE(paste, nullptr);
+    ::SendMessage(frame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(paste), 0);
+    EXPECT_TRUE(GetMenuState(paste, 21001, MF_BYCOMMAND) & MF_GRAYED);
+    command(21007);
+    ::SendMessage(frame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(paste), 0);
+    EXPECT_FALSE(GetMenuState(paste, 21001, MF_BYCOMMAND) & MF_GRAYED);
 }
 
 } // namespace
@@ -756,6 +772,8 @@ TEST_F(PageViewTest, DisplaySettingsPageStoresOnOk) {
     const Case cases[] = {
         {"step 25 and a fixed 50 %", "25", true, "50", "OK", 25, 1, 50},
         {"cancel keeps them", "40", false, "80", "Cancel", 25, 1, 50},
+        {"a step of 0 keeps the sheet open", "0", false, "80", "OK!", 25, 1, 50},
+        {"a ratio of 401 keeps the sheet open", "30", true, "401", "OK!", 25, 1, 50},
     };
     for (const Case& c : cases) {
         bool ratioEnabledAtStart = true;
@@ -771,7 +789,15 @@ TEST_F(PageViewTest, DisplaySettingsPageStoresOnOk) {
                 if (box->isChecked() != c.fixed)
                     box->click();
             edits[1]->setText(c.ratio);
-            clickButton(sheet, c.button);
+            boxes.clear();
+            // "OK!": a value out of its range is refused with a message and the sheet stays.
+            const bool refused = std::string(c.button) == "OK!";
+            clickButton(sheet, refused ? "OK" : c.button);
+            if (refused) {
+                EXPECT_EQ(boxes.size(), 1u) << c.what;
+                EXPECT_TRUE(sheet->isVisible()) << c.what;
+                clickButton(sheet, "Cancel");
+            }
         });
         command(21075);
         EXPECT_EQ(GetDispMagniDelta(), c.storedDelta) << c.what;
@@ -842,6 +868,35 @@ TEST_F(PageViewTest, ExportAndMailDialogsEndWithTheirCodes) {
         EXPECT_EQ(dialog.DoModal(), c.result) << c.button;
         EXPECT_FALSE(altEnabled);
     }
+}
+
+} // namespace
+} // namespace orvia::viewer
+
+namespace orvia::viewer {
+namespace {
+
+TEST_F(PageViewTest, ReductionModesAndTheirChecks) {
+    struct Case {
+        UINT command;
+        int zoomMode;
+        UINT checked; // the one reduction item checked afterwards, 0 none
+    };
+    const Case cases[] = {{21033, 0, 21033}, {21034, 1, 21034}, {21035, 3, 21035},
+                          {21076, 3, 21076}, {21076, 0, 0},     {21076, 3, 21076}};
+    HMENU bar = ::GetMenu(frame->m_hWnd);
+    HMENU image = GetSubMenu(bar, 4);
+    ASSERT_NE(image, nullptr);
+    for (const Case& c : cases) {
+        command(c.command);
+        EXPECT_EQ(doc().m_nZoomMode, c.zoomMode) << c.command;
+        ::SendMessage(frame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(image), 0);
+        for (UINT id : {21033u, 21034u, 21035u, 21076u})
+            EXPECT_EQ((GetMenuState(image, id, MF_BYCOMMAND) & MF_CHECKED) != 0, id == c.checked)
+                << c.command << " " << id;
+    }
+    // The page is still shown at every step.
+    EXPECT_GT(view->shownSize().cx, 0);
 }
 
 } // namespace

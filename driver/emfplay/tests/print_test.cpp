@@ -421,6 +421,31 @@ TEST_F(PlayerPrint, DamagedJobIsRefusedAndNothingPrinted) {
     EXPECT_TRUE(orvia::spool::readJobLog().empty());
 }
 
+// A page file that went missing after the job was recorded: the replay stops with the message
+// and the job started for it is aborted, not printed half.
+TEST_F(PlayerPrint, LostPageFileAbortsTheReplayJob) {
+    Devmode d = makeDevmode(kDpi);
+    std::vector<JobPage> pages{{d, {}, numberedPage(1)}, {nullptr, {}, numberedPage(2)}};
+    writeJob(m_work, 50028, "Office", "lost-page", pages);
+    fs::remove(jobFolderPath(m_work, 50028) + "/EMF00002.DAT");
+    const std::string list = m_work + "spool/OutFile.INI";
+    WritePrivateProfileString(EMFJOB_OUTFILE_SECTION, "JobID_00000000", "0000C36C", list.c_str());
+    WritePrivateProfileString(EMFJOB_OUTFILE_SECTION, "Dest_00000000",
+                              (m_dir / "lost.prn").string().c_str(), list.c_str());
+    JobRequest job{50028, EMFJOB_FLAG_PRINT | EMFJOB_FLAG_DRIVERFILE | EMFJOB_FLAG_TOFILE, m_work};
+    EXPECT_EQ(playJob(m_devmodefix, m_data.data(), job), 0);
+    EXPECT_EQ(m_messages, std::vector<std::string>{"Failed to print a document."});
+    // Neither the replay's file nor its slot stays behind; the recorded job's files are gone.
+    EXPECT_FALSE(fs::exists(m_work + "spool/~tmp0000.tmp"));
+    char value[300] = {};
+    GetPrivateProfileString(EMFJOB_OUTFILE_SECTION, "JobID_00000000", "", value, sizeof value,
+                            list.c_str());
+    EXPECT_STREQ(value, "");
+    EXPECT_FALSE(fs::exists(jobFilePath(m_work, 50028)));
+    EXPECT_FALSE(fs::exists(jobFolderPath(m_work, 50028)));
+    EXPECT_FALSE(fs::exists(m_dir / "lost.prn"));
+}
+
 TEST_F(PlayerPrint, PrintToFileSlotTakesTheReplayJob) {
     // Another job's output under the first name stays as it is.
     const std::string taken = m_work + "spool/~tmp0000.tmp";
