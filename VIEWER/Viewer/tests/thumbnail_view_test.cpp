@@ -484,3 +484,33 @@ TEST_F(ThumbnailViewTest, LongEntriesBuildOnlyThePicturesInView) {
 
 } // namespace
 } // namespace orvia::viewer
+
+namespace orvia::viewer {
+namespace {
+
+TEST_F(ThumbnailViewTest, JoiningAnEntryBeforeTheCurrentOneKeepsTheCurrentEntry) {
+    // Four entries, the third current; the first joins it and leaves the list before it.
+    frame->entryList()->list().DropFiles({five.string()}, -1, false, -1);
+    ASSERT_EQ(doc().m_nEntryCount, 2); // the same home file is not opened twice
+    fs::path copy = dir / "copy.tif";
+    fs::copy_file(two, copy);
+    frame->entryList()->list().DropFiles({copy.string()}, -1, false, -1);
+    fs::path last = dir / "last.tif";
+    fs::copy_file(two, last);
+    frame->entryList()->list().DropFiles({last.string()}, -1, false, -1);
+    ASSERT_EQ(doc().m_nEntryCount, 4);
+    CDIRavovDocView* list = frame->entryList();
+    list->ClickItem(2, false);
+    ASSERT_EQ(doc().m_nCurEntry, 2);
+    list->ClickItem(0, true);
+    command(21071);
+    ASSERT_EQ(doc().m_nEntryCount, 3);
+    ASSERT_EQ(doc().m_nCurEntry, 1);
+    EXPECT_EQ(std::string(doc().entry(1).szName), "copy.tif");
+    EXPECT_EQ(order(workCopy(1)), (std::vector<int>{5, 6, 0, 1, 2, 3, 4}));
+    EXPECT_EQ(order(workCopy(0)), (std::vector<int>{5, 6}));
+    EXPECT_EQ(pictlib::test::pictureOf(doc().m_image.GetDIBAddress()), pages[5]);
+}
+
+} // namespace
+} // namespace orvia::viewer
