@@ -439,6 +439,8 @@ TEST_F(PageViewTest, GoToPageKeepsTypedNumbersWithinTheEntry) {
 }
 
 TEST_F(PageViewTest, OnlyCommandsWithAHandlerAreEnabled) {
+    // A page on the system clipboard (the paste source) makes pasting possible.
+    command(21007);
     HMENU bar = ::GetMenu(frame->m_hWnd);
     struct Item {
         UINT id;
@@ -468,6 +470,20 @@ TEST_F(PageViewTest, OnlyCommandsWithAHandlerAreEnabled) {
         ASSERT_TRUE(seen.count(item.id)) << item.id;
         EXPECT_EQ(seen[item.id], item.enabled) << item.id;
     }
+    // The page clipboard file as the source: nothing to paste until a page is cut or copied.
+    command(21081);
+    std::filesystem::remove(doc().m_szClipFile);
+    HMENU edit = GetSubMenu(bar, 1);
+    HMENU paste = nullptr;
+    for (int i = 0; i < GetMenuItemCount(edit) && !paste; ++i)
+        if (HMENU sub = GetSubMenu(edit, i); sub && GetMenuItemID(sub, 0) == 21001)
+            paste = sub;
+    ASSERT_NE(paste, nullptr);
+    ::SendMessage(frame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(paste), 0);
+    EXPECT_TRUE(GetMenuState(paste, 21001, MF_BYCOMMAND) & MF_GRAYED);
+    command(21007);
+    ::SendMessage(frame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(paste), 0);
+    EXPECT_FALSE(GetMenuState(paste, 21001, MF_BYCOMMAND) & MF_GRAYED);
 }
 
 } // namespace

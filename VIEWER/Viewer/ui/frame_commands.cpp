@@ -1,5 +1,6 @@
 // The frame's command states (menus and toolbars alike) and its view-choice commands: reduction
 // modes, page turning, the selection tool, the bars, the zoom box and the second undo.
+#include "VIEWER/Viewer/file_replace.h"
 #include "VIEWER/Viewer/ui/command_ids.h"
 #include "VIEWER/Viewer/ui/entry_list_view.h"
 #include "VIEWER/Viewer/ui/main_frame.h"
@@ -8,6 +9,7 @@
 #include "VIEWER/Viewer/ui/viewer_dialogs.h"
 #include "VIEWER/Viewer/view_geometry.h"
 #include "platform/mfc/app.h"
+#include "platform/mfc/clipboard.h"
 #include "platform/window/menu.h"
 
 using namespace orvia::viewer;
@@ -67,8 +69,13 @@ CMainFrame::CommandState CMainFrame::StateOf(UINT id) const {
     case kPasteSystemClipboard:
         return is(true, m_nPasteSource == int(id));
     case kIdPasteBefore:
-    case kIdPasteAfter:
-        return is(handOver != 1 && pageSelection);
+    case kIdPasteAfter: {
+        // Only a paste source that holds a page can be pasted from.
+        const bool holds = m_nPasteSource == kPastePageFile
+                               ? orvia::viewer::FileExists(m_doc.m_szClipFile)
+                               : IsClipboardFormatAvailable(CF_DIB) != FALSE;
+        return is(handOver != 1 && pageSelection && holds);
+    }
     case kInsertBefore:
     case kInsertAfter:
         return is(handOver != 1, m_nInsertPosition == int(id));

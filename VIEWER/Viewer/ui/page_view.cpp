@@ -167,14 +167,20 @@ void CDIRavovFPageView::OnPaint() {
 }
 
 void CDIRavovFPageView::RefreshRegions() {
-    const RESOLUTION page = m_doc.m_image.GetDIBResolution();
-    CRect* rects[] = {&m_rcName, &m_rcCode};
-    for (std::size_t i = 0; i < 2; ++i) {
-        const PAGEREGION& region = m_doc.m_regions[i];
-        *rects[i] =
-            ImageToViewRect(CRect(region.rect), m_sizeImage, m_sizeShown, region.resolution, page);
-        m_doc.m_bRegionValid[i] = CheckRegionRect(*rects[i], m_sizeShown);
-    }
+    RefreshRegionRect(kSelectRectangle);
+    RefreshRegionRect(kSelectRectangle + 1);
+}
+
+void CDIRavovFPageView::RefreshRegionRect(int id) {
+    if (id != kSelectRectangle && id != kSelectRectangle + 1)
+        return;
+    const std::size_t i = std::size_t(id - kSelectRectangle);
+    CRect& rect = i == 0 ? m_rcName : m_rcCode;
+    const PAGEREGION& region = m_doc.m_regions[i];
+    rect = ImageToViewRect(CRect(region.rect), m_sizeImage, m_sizeShown, region.resolution,
+                           m_doc.m_image.GetDIBResolution());
+    m_doc.m_bRegionValid[i] = CheckRegionRect(rect, m_sizeShown);
+    Invalidate(FALSE);
 }
 
 void CDIRavovFPageView::DragSelection(CPoint point) {

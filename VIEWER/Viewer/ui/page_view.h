@@ -42,6 +42,8 @@ public:
     void CutPage();
     void CopyPage();
 
+    // Recomputes the name (1109) or code (1110) region's rectangle for the page as shown.
+    void RefreshRegionRect(int id);
     // The selection rectangle goes (the selection tool was switched off).
     void ClearSelection();
 

@@ -385,6 +385,44 @@ DWORD UiReviseDevmodeEx(HANDLE printer, const void* dataFile, const DRVDEVMODEW*
     return ReviseUiDevmode(context, source, target, mode);
 }
 
+DRVDEVMODEW CopyIntoDriverShape(const DEVMODEW* dm, std::size_t held, bool& hadPrivate) {
+    DRVDEVMODEW out{};
+    hadPrivate = false;
+    if (dm && held >= offsetof(DEVMODEW, dmFields)) {
+        const std::size_t publicBytes = std::min<std::size_t>({dm->dmSize, held, sizeof(DEVMODEW)});
+        std::memcpy(&out.dm, dm, publicBytes);
+        const std::size_t privateHeld =
+            held > dm->dmSize ? std::min<std::size_t>(held - dm->dmSize, dm->dmDriverExtra) : 0;
+        const auto* priv = reinterpret_cast<const std::uint8_t*>(dm) + dm->dmSize;
+        DWORD signature = 0;
+        if (privateHeld >= sizeof signature)
+            std::memcpy(&signature, priv, sizeof signature);
+        if (signature == DRVPRIVATE_SIGNATURE) {
+            std::memcpy(&out.priv, priv, std::min<std::size_t>(privateHeld, DRVPRIVATE_SIZE));
+            hadPrivate = true;
+        }
+    }
+    out.dm.dmSpecVersion = 0x401;
+    out.dm.dmDriverVersion = DRVDEVMODE_DRIVERVERSION_UI;
+    out.dm.dmSize = sizeof(DEVMODEW);
+    out.dm.dmDriverExtra = DRVPRIVATE_SIZE;
+    return out;
+}
+
+void AdoptDefaultsPrivate(DRVDEVMODEW& source, bool hadPrivate, const DRVDEVMODEW& defaults) {
+    if (!hadPrivate)
+        source.priv = defaults.priv;
+    if (source.priv.dwSignature != DRVPRIVATE_SIGNATURE ||
+        source.dm.dmDriverExtra != DRVPRIVATE_SIZE) {
+        source.priv.dwSignature = DRVPRIVATE_SIGNATURE;
+        source.priv.dwCaps1 = defaults.priv.dwCaps1;
+        source.priv.dwCaps2 = defaults.priv.dwCaps2;
+        source.priv.dwCaps3 = defaults.priv.dwCaps3;
+        source.priv.dwReserved24 = defaults.priv.dwReserved24;
+        source.dm.dmDriverExtra = DRVPRIVATE_SIZE;
+    }
+}
+
 bool BuildDefaultDevmode(HANDLE printer, const void* dataFile, DRVDEVMODEW* out) {
     if (!dataFile || !out)
         return false;

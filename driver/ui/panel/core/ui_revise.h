@@ -50,6 +50,12 @@ void ReviseUiPrivateFields(const ReviseContext& context, DRVDEVMODEW& target, DW
 // Whether the job is recorded as EMF for the driver's own page processing (bit 0 of P+40).
 int ReviseEmfFlag(DRVDEVMODEW& target);
 bool IsDriverDevmode(const DRVDEVMODEW& dm);
+// Another shape of devmode in the driver's: its public part (as far as `held` reaches, at most
+// 220 bytes) and its private part only when that is the driver's; `hadPrivate` says which.
+DRVDEVMODEW CopyIntoDriverShape(const DEVMODEW* dm, std::size_t held, bool& hadPrivate);
+// A source without the driver's private part takes the defaults' (or their signature and
+// capability words) so that the merge keeps its public settings.
+void AdoptDefaultsPrivate(DRVDEVMODEW& source, bool hadPrivate, const DRVDEVMODEW& defaults);
 // The driver's defaults for the printer.
 bool BuildDefaultDevmode(HANDLE printer, const void* dataFile, DRVDEVMODEW* out);
 
