@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
@@ -184,6 +185,21 @@ TEST_F(ThumbnailViewTest, ThePaneSwitchesAndShowsEveryPage) {
     EXPECT_NEAR(qRed(corner), want[0], 40);
     EXPECT_NEAR(qGreen(corner), want[1], 40);
 
+    // Keys move the selection from page to page.
+    struct Key {
+        Qt::Key key;
+        int page;
+    };
+    const Key keys[] = {{Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Left, 1},
+                        {Qt::Key_End, 4},   {Qt::Key_Right, 4}, {Qt::Key_Home, 0}};
+    ulong stamp = 0;
+    for (const Key& k : keys) {
+        QKeyEvent press(QEvent::KeyPress, k.key, Qt::NoModifier);
+        press.setTimestamp(++stamp);
+        QCoreApplication::sendEvent(thumbs()->GetWidget(), &press);
+        EXPECT_EQ(doc().m_nCurPage, k.page) << k.key;
+        EXPECT_EQ(thumbs()->GetSelectedPages(), std::vector<DWORD>{DWORD(k.page + 1)});
+    }
     // A double click opens the page in the full-page view, fitted.
     select({3});
     ::SendMessage(frame->m_hWnd, WM_COMMAND, kModeFitWindow, 0);

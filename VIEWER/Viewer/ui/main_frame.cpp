@@ -26,6 +26,7 @@ namespace {
 
 constexpr UINT kCopyDataFiles = 1;
 constexpr std::size_t kCopyDataSize = 4 + kMaxEntries * kHandedPathSize; // 26,004 bytes
+constexpr const char* kBarStateSection = "UserDefault\\ToolBarState";
 const UINT kIndicators[] = {ID_SEPARATOR, 106, 107, 101, 108};
 
 } // namespace
@@ -112,6 +113,12 @@ BOOL CMainFrame::CreateFrame() {
     }
     if (!m_wndToolBar.Create(this) || !m_wndPageBar.Create(this))
         return FALSE;
+    if (CWinApp* app = AfxGetApp()) {
+        if (app->GetProfileInt(kBarStateSection, "MainToolBar", 1) == 0)
+            m_wndToolBar.ShowWindow(SW_HIDE);
+        if (app->GetProfileInt(kBarStateSection, "PageToolBar", 1) == 0)
+            m_wndPageBar.ShowWindow(SW_HIDE);
+    }
     if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, 5))
         return FALSE;
     m_wndStatusBar.SetPaneText(3, LoadText(101).c_str());
@@ -469,6 +476,11 @@ bool CMainFrame::ConfirmClose() {
         app->WriteProfileInt("UserDefault", "MainWndCX", int(r.right));
         app->WriteProfileInt("UserDefault", "MainWndCY", int(r.bottom));
         app->WriteProfileInt("UserDefault", "showCmd", 1);
+        // Which bars were shown; the next start shows the same.
+        app->WriteProfileInt(kBarStateSection, "MainToolBar",
+                             (m_wndToolBar.GetStyle() & WS_VISIBLE) ? 1 : 0);
+        app->WriteProfileInt(kBarStateSection, "PageToolBar",
+                             (m_wndPageBar.GetStyle() & WS_VISIBLE) ? 1 : 0);
     }
     return true;
 }
