@@ -26,6 +26,7 @@ namespace {
 
 constexpr UINT kCopyDataFiles = 1;
 constexpr std::size_t kCopyDataSize = 4 + kMaxEntries * kHandedPathSize; // 26,004 bytes
+constexpr const char* kBarStateSection = "UserDefault\\ToolBarState";
 const UINT kIndicators[] = {ID_SEPARATOR, 106, 107, 101, 108};
 
 } // namespace
@@ -103,6 +104,7 @@ BOOL CMainFrame::CreateFrame() {
     RegisterClass(&wc);
     m_caption = LoadText(3000);
     m_cfPage = RegisterClipboardFormat("Zevio32 Page");
+    m_cfPageOwner = RegisterClipboardFormat("Zevio32 Page Owner");
     if (!Create(kFrameClass, m_caption.c_str(), WS_OVERLAPPEDWINDOW))
         return FALSE;
     if (HMENU menu = LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(210)))
@@ -112,6 +114,12 @@ BOOL CMainFrame::CreateFrame() {
     }
     if (!m_wndToolBar.Create(this) || !m_wndPageBar.Create(this))
         return FALSE;
+    if (CWinApp* app = AfxGetApp()) {
+        if (app->GetProfileInt(kBarStateSection, "MainToolBar", 1) == 0)
+            m_wndToolBar.ShowWindow(SW_HIDE);
+        if (app->GetProfileInt(kBarStateSection, "PageToolBar", 1) == 0)
+            m_wndPageBar.ShowWindow(SW_HIDE);
+    }
     if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, 5))
         return FALSE;
     m_wndStatusBar.SetPaneText(3, LoadText(101).c_str());
@@ -469,6 +477,11 @@ bool CMainFrame::ConfirmClose() {
         app->WriteProfileInt("UserDefault", "MainWndCX", int(r.right));
         app->WriteProfileInt("UserDefault", "MainWndCY", int(r.bottom));
         app->WriteProfileInt("UserDefault", "showCmd", 1);
+        // Which bars were shown; the next start shows the same.
+        app->WriteProfileInt(kBarStateSection, "MainToolBar",
+                             (m_wndToolBar.GetStyle() & WS_VISIBLE) ? 1 : 0);
+        app->WriteProfileInt(kBarStateSection, "PageToolBar",
+                             (m_wndPageBar.GetStyle() & WS_VISIBLE) ? 1 : 0);
     }
     return true;
 }

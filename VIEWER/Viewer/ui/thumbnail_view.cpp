@@ -6,6 +6,7 @@
 #include "VIEWER/Viewer/ui/entry_list_view.h"
 #include "VIEWER/Viewer/ui/main_frame.h"
 #include "VIEWER/Viewer/ui/page_clipboard.h"
+#include "VIEWER/Viewer/ui/page_drag.h"
 #include "VIEWER/Viewer/view_geometry.h"
 #include "platform/base/files.h"
 #include "platform/gdi/packed_dib.h"
@@ -264,7 +265,42 @@ void CDIRavovTPageView::OnSize(UINT, int, int) {
         DrawVisibleThumbnails();
 }
 
+BOOL CDIRavovTPageView::PreTranslateMessage(MSG* msg) {
+    if (msg->message != WM_KEYDOWN || msg->hwnd != m_hWnd || itemCount() == 0)
+        return CWnd::PreTranslateMessage(msg);
+    const int per = m_grid.PerRow(), last = itemCount() - 1;
+    const int from = std::clamp(m_doc.m_nCurPage, 0, last);
+    int to = from;
+    switch (msg->wParam) {
+    case VK_LEFT:
+        to = from - 1;
+        break;
+    case VK_RIGHT:
+        to = from + 1;
+        break;
+    case VK_UP:
+        to = from - per;
+        break;
+    case VK_DOWN:
+        to = from + per;
+        break;
+    case VK_HOME:
+        to = 0;
+        break;
+    case VK_END:
+        to = last;
+        break;
+    default:
+        return CWnd::PreTranslateMessage(msg);
+    }
+    ClickItem(std::clamp(to, 0, last), false);
+    EnsureVisible(m_doc.m_nCurPage);
+    DrawVisibleThumbnails();
+    return TRUE;
+}
+
 void CDIRavovTPageView::OnLButtonDown(UINT flags, CPoint point) {
+    SetFocus();
     const int index = m_grid.ItemAt(point, itemCount());
     m_ptPress = point;
     m_bPressOnItem = index >= 0;
@@ -491,18 +527,11 @@ DROPEFFECT CDIRavovTPageView::BeginDrag() {
         m_frame.ReportMessage(2, 2019);
         return DROPEFFECT_NONE;
     }
-    const auto bytes = PackPageDrag(pages, m_doc.entry(m_doc.m_nCurEntry).nFileNo);
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE, bytes.size());
-    void* p = block ? GlobalLock(block) : nullptr;
-    if (p == nullptr) {
-        if (block)
-            GlobalFree(block);
-        return DROPEFFECT_NONE;
-    }
-    std::memcpy(p, bytes.data(), bytes.size());
-    GlobalUnlock(block);
+    const auto packed = PackPageDrag(pages, m_doc.entry(m_doc.m_nCurEntry).nFileNo);
     COleDataSource source;
-    source.CacheGlobalData(m_frame.pageFormat(), block);
+    if (!OfferPageDrag(source, m_frame.pageFormat(), m_frame.pageOwnerFormat(),
+                       {packed.begin(), packed.end()}))
+        return DROPEFFECT_NONE;
     const DROPEFFECT effect = source.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE);
     m_frame.PostMessage(WM_STATUSUPDATE);
     m_frame.PostMessage(WM_STATUSUPDATE);
@@ -603,16 +632,17 @@ DROPEFFECT CDIRavovTPageView::DropTarget::OnDragOver(CWnd*, COleDataObject* data
 
 BOOL CDIRavovTPageView::DropTarget::OnDrop(CWnd*, COleDataObject* data, DROPEFFECT effect,
                                            CPoint point) {
-    HGLOBAL block = data ? data->GetGlobalData(m_view.m_frame.pageFormat()) : nullptr;
-    if (block == nullptr)
+    if (data == nullptr)
         return FALSE;
-    std::vector<std::uint8_t> bytes(std::size_t(GlobalSize(block)));
-    if (const void* p = GlobalLock(block)) {
-        std::memcpy(bytes.data(), p, bytes.size());
-        GlobalUnlock(block);
+    bool foreign = false;
+    const auto bytes =
+        ReadPageDrag(*data, m_view.m_frame.pageFormat(), m_view.m_frame.pageOwnerFormat(), foreign);
+    if (!bytes) {
+        if (foreign)
+            m_view.m_frame.ReportMessage(2, 2014);
+        return FALSE;
     }
-    GlobalFree(block);
-    return m_view.DropPages(bytes, effect == DROPEFFECT_MOVE, point);
+    return m_view.DropPages(*bytes, effect == DROPEFFECT_MOVE, point);
 }
 
 DROPEFFECT CDIRavovTPageView::DropTarget::OnDragScroll(CWnd*, DWORD, CPoint point) {

@@ -5,6 +5,7 @@
 // MSG_PROCESSEVENT, the user-interface-only mode, the suspend refusal. Pictures of the
 // dialogs go to the build's pictures folder.
 #include "platform/base/memory.h"
+#include "platform/base/registry.h"
 #include "platform/mfc/control.h"
 #include "platform/mfc/wnd.h"
 #include "platform/testing/test_support.h"
@@ -19,6 +20,7 @@
 #include "scan/scansource/twain_ds.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -27,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace orvia::scan;
@@ -288,19 +291,28 @@ TEST_F(SourceDialog, ShowUIOpensTheDialogAndItsMessagesAreTheSources) {
     EXPECT_EQ(session.ds(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_NOTDSEVENT);
     other.DestroyWindow();
 
-    // A suspend query is refused while the dialog exists, and the user is told on top.
-    EXPECT_EQ(SendMessage(dialog, WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0), BROADCAST_QUERY_DENY);
-    HWND notice = nullptr;
-    EnumWindows(
-        [](HWND h, LPARAM out) {
-            if (GetDlgItem(h, IDC_SUSPEND_MSG) && IsWindowVisible(h)) {
-                *reinterpret_cast<HWND*>(out) = h;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&notice));
-    ASSERT_NE(notice, nullptr);
+    // A suspend query is refused while the dialog exists, and the user is told on top; more
+    // queries show the same notice again.
+    auto notices = [] {
+        std::vector<HWND> found;
+        EnumWindows(
+            [](HWND h, LPARAM out) {
+                if (GetDlgItem(h, IDC_SUSPEND_MSG)) {
+                    reinterpret_cast<std::vector<HWND>*>(out)->push_back(h);
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        return found;
+    };
+    for (int query = 0; query < 3; ++query) {
+        EXPECT_EQ(SendMessage(dialog, WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0),
+                  BROADCAST_QUERY_DENY);
+    }
+    std::vector<HWND> shown = notices();
+    ASSERT_EQ(shown.size(), 1u);
+    HWND notice = shown[0];
+    EXPECT_TRUE(IsWindowVisible(notice));
     EXPECT_EQ(text(notice, IDC_SUSPEND_MSG), "TWAIN Driver cannot enter suspend mode.");
     savePicture(notice, "suspend.png");
 
@@ -389,6 +401,135 @@ TEST_F(SourceDialog, ThePersonScansFromTheDialogAndCancelsFromTheProgressWindow)
     TW_PENDINGXFERS pending{};
     session.ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
     session.ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
+}
+
+} // namespace
+
+namespace {
+
+void typeInto(HWND dialog, int edit, const char* value) {
+    SetWindowText(GetDlgItem(dialog, edit), value);
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(edit, EN_KILLFOCUS),
+                LPARAM(GetDlgItem(dialog, edit)));
+}
+
+TEST_F(SourceDialog, APreviewLetsThePersonTypeTheAreaThatIsScanned) {
+    TW_USERINTERFACE ui{TRUE, FALSE, nullptr};
+    ASSERT_EQ(session.ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
+    HWND dialog = findSourceDialog();
+    ASSERT_NE(dialog, nullptr);
+    SendMessage(GetDlgItem(dialog, IDC_RADMM), BM_SETCHECK, 0, 0);
+    SendMessage(GetDlgItem(dialog, IDC_RADINCH), BM_SETCHECK, 1, 0);
+    click(dialog, IDC_RADINCH);
+    HWND list = GetDlgItem(dialog, IDC_CMBRESOLUTION);
+    SendMessage(list, CB_SETCURSEL,
+                SendMessage(list, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("75 dpi")), 0);
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_CMBRESOLUTION, CBN_SELCHANGE), LPARAM(list));
+    HWND sizes = GetDlgItem(dialog, IDC_CMBPAPERSIZE);
+    const LRESULT standardSizes = SendMessage(sizes, CB_GETCOUNT, 0, 0);
+    EXPECT_EQ(standardSizes, 3);
+    // Without a preview the area cannot be typed.
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_EDTLEFT)));
+    click(dialog, IDC_BTNPREVIEW);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_EDTLEFT)));
+    EXPECT_EQ(SendMessage(sizes, CB_GETCOUNT, 0, 0), standardSizes + 1);
+    EXPECT_GE(SendMessage(sizes, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("User Define")), 0);
+    struct Case {
+        int edit;
+        const char* typed;
+        const char* left;
+        const char* width;
+    } cases[] = {
+        {IDC_EDTLEFT, "9", "8.49", "0.01"},  // beyond the 8.5-inch page
+        {IDC_EDTLEFT, "1", "1.00", "0.01"},  // the width stays as it was
+        {IDC_EDTWIDTH, "0", "1.00", "0.01"}, // no width is the smallest
+        {IDC_EDTWIDTH, "2", "1.00", "2.00"}, //
+        {IDC_EDTWIDTH, "x", "1.00", "0.01"}, // no number reads as 0
+        {IDC_EDTWIDTH, "2", "1.00", "2.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed));
+        typeInto(dialog, c.edit, c.typed);
+        EXPECT_EQ(text(dialog, IDC_EDTLEFT), c.left);
+        EXPECT_EQ(text(dialog, IDC_EDTWIDTH), c.width);
+    }
+    EXPECT_EQ(SendMessage(sizes, CB_GETCURSEL, 0, 0), standardSizes); // "User Define"
+    savePicture(dialog, "source-dialog-typed-area.png");
+    // The figure of the whole page is gone, also where its handles reached past the preview.
+    QImage area =
+        CWnd::FromHandle(GetDlgItem(dialog, IDC_IMGPREVIEW))->GetWidget()->grab().toImage();
+    EXPECT_EQ(area.pixel(area.width() - 6, 5) & 0xFFFFFF, 0xFFFFFFu);
+    // Scan: the application is offered the typed area.
+    click(dialog, IDC_BTNSCAN);
+    TW_EVENT event{nullptr, MSG_NULL};
+    ASSERT_EQ(session.ds(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_DSEVENT);
+    ASSERT_EQ(event.TWMessage, MSG_XFERREADY);
+    TW_IMAGEINFO info{};
+    ASSERT_EQ(session.ds(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
+    EXPECT_EQ(info.ImageWidth, 150);
+    EXPECT_EQ(info.XResolution.Whole, 75);
+    TW_IMAGELAYOUT layout{};
+    ASSERT_EQ(session.ds(DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, &layout), TWRC_SUCCESS);
+    EXPECT_EQ(layout.Frame.Left.Whole, 1);
+    EXPECT_EQ(layout.Frame.Right.Whole, 3);
+    TW_PENDINGXFERS pending{};
+    session.ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
+    session.ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
+}
+
+} // namespace
+
+namespace {
+
+void setUserValue(const char* name, DWORD value) {
+    HKEY key = nullptr;
+    RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Arventa\\Orvia\\Twain", 0, nullptr, 0,
+                   KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+}
+
+TEST_F(SourceDialog, TheDialogOpensWithTheApplicationsPixelTypeAndTheStoredValues) {
+    struct Case {
+        const char* name;
+        int pixelType;    // -1: the application sets none
+        int reduction;    // -1: left as it is
+        DWORD storedMode; // "ScanMode"
+        DWORD storedDpi;  // "Resolution"
+        int checkedRadio; // the mode shown
+        const char* shownDpi;
+    } cases[] = {
+        {"grey asked for, colour stored", TWPT_GRAY, -1, 3, 300, IDC_RADGRAYSCALE, "300 dpi"},
+        {"black and white diffused", TWPT_BW, TWBR_DIFFUSION, 3, 200, IDC_RADHALFTONE, "200 dpi"},
+        {"nothing asked, a stored 250 dpi", -1, -1, 2, 250, IDC_RADGRAYSCALE, "150 dpi"},
+        {"a stored mode out of range", -1, -1, 9, 400, IDC_RADCOLOR, "400 dpi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setUserValue("ScanMode", c.storedMode);
+        setUserValue("Resolution", c.storedDpi);
+        session.close();
+        ASSERT_EQ(session.open(), TWRC_SUCCESS);
+        if (c.pixelType >= 0) {
+            ASSERT_EQ(session.setOneValue(ICAP_PIXELTYPE, TWTY_UINT16, TW_UINT32(c.pixelType)),
+                      TWRC_SUCCESS);
+        }
+        if (c.reduction >= 0) {
+            ASSERT_EQ(
+                session.setOneValue(ICAP_BITDEPTHREDUCTION, TWTY_UINT16, TW_UINT32(c.reduction)),
+                TWRC_SUCCESS);
+        }
+        TW_USERINTERFACE ui{TRUE, FALSE, nullptr};
+        ASSERT_EQ(session.ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
+        HWND dialog = findSourceDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(SendMessage(GetDlgItem(dialog, c.checkedRadio), BM_GETCHECK, 0, 0), BST_CHECKED);
+        HWND list = GetDlgItem(dialog, IDC_CMBRESOLUTION);
+        char shown[32] = {};
+        SendMessage(list, CB_GETLBTEXT, SendMessage(list, CB_GETCURSEL, 0, 0), LPARAM(shown));
+        EXPECT_STREQ(shown, c.shownDpi);
+        session.ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
+    }
 }
 
 } // namespace
