@@ -57,6 +57,7 @@ enum class RecordedOp {
     SetViewportExt,
     SetWorldTransform,
     ModifyWorldTransform,
+    MaskBlt, // v: x, y, width, height, xSrc, ySrc, xMask, yMask, rop4; object: the mask bitmap
 };
 
 // One call: its integer arguments in the order of the function's parameters, and the pointers
