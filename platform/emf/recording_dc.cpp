@@ -798,6 +798,24 @@ BOOL Recorder::record(HDC hdc, const RecordedCall& c) {
     case RecordedOp::StretchBlt:
         sync(hdc, *dc, false);
         return sourceRecord(*dc, c) ? TRUE : FALSE;
+    case RecordedOp::DeleteObject: {
+        // An object this picture created: its deletion is recorded and its index freed.
+        auto it = objects_.find(c.object);
+        if (it != objects_.end()) {
+            const DWORD index = it->second.index;
+            writer_.record(EMR_DELETEOBJECT, {std::int32_t(index)});
+            freeIndices_.push_back(index);
+            objects_.erase(it);
+            // The picture's DC may still hold it: the next object of that index is selected
+            // again.
+            for (DWORD* selected : {&state_.pen, &state_.brush, &state_.font}) {
+                if (*selected == index) {
+                    *selected = 0;
+                }
+            }
+        }
+        return TRUE;
+    }
     case RecordedOp::MaskBlt:
         sync(hdc, *dc, false);
         return maskRecord(*dc, c) ? TRUE : FALSE;
