@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <unistd.h>
 
 namespace orvia::viewer {
 namespace {
@@ -256,6 +257,26 @@ TEST_F(ThumbnailViewTest, DroppedPagesTakeTheGapTheyWereDroppedIn) {
     boxes.clear();
     EXPECT_FALSE(thumbs()->DropPages({foreign.begin(), foreign.end()}, true, gapAfter(4)));
     EXPECT_EQ(boxes.size(), 1u);
+    // Pages of another Viewer (no mark of this process) are refused in both panes, whatever
+    // their file number says.
+    const auto ours = PackPageDrag({1}, doc().entry(0).nFileNo);
+    for (CWnd* pane : {static_cast<CWnd*>(thumbs()), static_cast<CWnd*>(frame->entryList())}) {
+        QMimeData data;
+        data.setData(QString::fromStdString(orvia::mfc::mimeTypeOfFormat(frame->pageFormat())),
+                     QByteArray(reinterpret_cast<const char*>(ours.data()), 4000));
+        const std::int32_t otherPid = std::int32_t(::getpid()) + 1;
+        data.setData(QString::fromStdString(orvia::mfc::mimeTypeOfFormat(frame->pageOwnerFormat())),
+                     QByteArray(reinterpret_cast<const char*>(&otherPid), 4));
+        const CPoint at = pane == thumbs() ? gapAfter(4) : CPoint(100, 1500);
+        QDragEnterEvent enter(QPoint(at.x, at.y), Qt::MoveAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(pane->GetWidget(), &enter);
+        QDropEvent drop(QPointF(at.x, at.y), Qt::MoveAction, &data, Qt::LeftButton, {});
+        boxes.clear();
+        QCoreApplication::sendEvent(pane->GetWidget(), &drop);
+        EXPECT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(order(workCopy(0)), before);
+        EXPECT_EQ(doc().m_nEntryCount, 2);
+    }
     // Dragging every page is refused with a notice.
     thumbs()->SelectAll();
     boxes.clear();

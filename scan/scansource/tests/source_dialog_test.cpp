@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace orvia::scan;
@@ -290,19 +291,28 @@ TEST_F(SourceDialog, ShowUIOpensTheDialogAndItsMessagesAreTheSources) {
     EXPECT_EQ(session.ds(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_NOTDSEVENT);
     other.DestroyWindow();
 
-    // A suspend query is refused while the dialog exists, and the user is told on top.
-    EXPECT_EQ(SendMessage(dialog, WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0), BROADCAST_QUERY_DENY);
-    HWND notice = nullptr;
-    EnumWindows(
-        [](HWND h, LPARAM out) {
-            if (GetDlgItem(h, IDC_SUSPEND_MSG) && IsWindowVisible(h)) {
-                *reinterpret_cast<HWND*>(out) = h;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&notice));
-    ASSERT_NE(notice, nullptr);
+    // A suspend query is refused while the dialog exists, and the user is told on top; more
+    // queries show the same notice again.
+    auto notices = [] {
+        std::vector<HWND> found;
+        EnumWindows(
+            [](HWND h, LPARAM out) {
+                if (GetDlgItem(h, IDC_SUSPEND_MSG)) {
+                    reinterpret_cast<std::vector<HWND>*>(out)->push_back(h);
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        return found;
+    };
+    for (int query = 0; query < 3; ++query) {
+        EXPECT_EQ(SendMessage(dialog, WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0),
+                  BROADCAST_QUERY_DENY);
+    }
+    std::vector<HWND> shown = notices();
+    ASSERT_EQ(shown.size(), 1u);
+    HWND notice = shown[0];
+    EXPECT_TRUE(IsWindowVisible(notice));
     EXPECT_EQ(text(notice, IDC_SUSPEND_MSG), "TWAIN Driver cannot enter suspend mode.");
     savePicture(notice, "suspend.png");
 
