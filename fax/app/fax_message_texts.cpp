@@ -6,6 +6,10 @@ namespace orvia::faxapp {
 
 std::string FaxMessageText(unsigned id) {
     static const std::map<unsigned, const char*> texts = {
+        {8013, "Communication Log window"},
+        {8014, "Create a new Sent Log table."},
+        {8015, "Create a new Outbox table."},
+        {8016, "Create a new Received Log table."},
         {9500, "File Error"},
         {9501, "File error occurs."},
         {9502, "An error occurred while accessing a file."},

@@ -9,6 +9,9 @@
 #include <system_error>
 
 namespace orvia::faxapp {
+
+static_assert(MB_OK_INFORMATION == (MB_OK | MB_ICONINFORMATION));
+
 namespace {
 
 constexpr UINT kProgramTitle = 57344;
@@ -113,7 +116,7 @@ void FaxMessages::ShowFileError(HWND parent, UINT captionId, int code) {
                                 : ids.caption  ? m_texts(ids.caption)
                                                : std::string();
     const std::string text = ids.text ? m_texts(ids.text) : std::string();
-    Show(parent, text, caption, MB_OK | MB_ICONINFORMATION);
+    Show(parent, text, caption, MB_OK_INFORMATION);
 }
 
 void FaxMessages::ReportDatabaseError(HWND parent, int context, CFaxLogDatabase& database,
@@ -127,7 +130,7 @@ void FaxMessages::ReportDatabaseError(HWND parent, int context, CFaxLogDatabase&
         const std::string advice = m_texts(DatabaseAdvice(error, context));
         const std::string text =
             FormatWithTexts(m_texts(kDatabaseFormat), {database.m_strLastError, advice});
-        Show(parent, text, m_texts(kDatabaseCaption), MB_OK | MB_ICONINFORMATION);
+        Show(parent, text, m_texts(kDatabaseCaption), MB_OK_INFORMATION);
 
         if (IsDamaged(error)) {
             if (repaired)
@@ -141,7 +144,7 @@ void FaxMessages::ReportDatabaseError(HWND parent, int context, CFaxLogDatabase&
             }
             if (parentIsWindow)
                 Show(parent, m_texts(worker ? 9925 : 9926), m_texts(kDatabaseCaption),
-                     MB_OK | MB_ICONINFORMATION);
+                     MB_OK_INFORMATION);
         }
         if (!IsLost(database.m_nLastError))
             return;
@@ -152,7 +155,7 @@ void FaxMessages::ReportDatabaseError(HWND parent, int context, CFaxLogDatabase&
         if (ok) {
             if (parentIsWindow)
                 Show(parent, m_texts(worker ? 9927 : 9928), m_texts(kDatabaseCaption),
-                     MB_OK | MB_ICONINFORMATION);
+                     MB_OK_INFORMATION);
             return;
         }
         if (IsLost(database.m_nLastError))
@@ -184,12 +187,12 @@ BOOL FaxMessages::CopyDocumentFile(HWND parent, UINT captionId, const char* sour
         return FALSE;
     const DWORD attributes = GetFileAttributes(destination);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-        Show(parent, m_texts(9802), m_texts(captionId), MB_OK | MB_ICONINFORMATION);
+        Show(parent, m_texts(9802), m_texts(captionId), MB_OK_INFORMATION);
         return FALSE;
     }
     if (CopyFile(source, destination, failIfExists))
         return TRUE;
-    Show(parent, m_texts(9801), m_texts(captionId), MB_OK | MB_ICONINFORMATION);
+    Show(parent, m_texts(9801), m_texts(captionId), MB_OK_INFORMATION);
     return FALSE;
 }
 

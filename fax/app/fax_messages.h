@@ -28,6 +28,8 @@ public:
 // The English texts of the ids the boxes use; empty for any other id.
 std::string FaxMessageText(unsigned id);
 
+inline constexpr UINT MB_OK_INFORMATION = 0x40; // MB_OK | MB_ICONINFORMATION
+
 class FaxMessages {
 public:
     explicit FaxMessages(TextLoader texts) : m_texts(std::move(texts)) {}
@@ -36,6 +38,10 @@ public:
     void SetMainWindow(HWND window) { m_mainWindow = window; }
 
     int MessageBox(const std::string& text, UINT style);
+    // An information box of the given texts, owned by owner.
+    void ShowInformation(HWND owner, UINT textId, UINT captionId) {
+        Show(owner, m_texts(textId), m_texts(captionId), MB_OK_INFORMATION);
+    }
     int GetMessageBoxCount() const { return m_boxes; }
     int BeginMessageBox() { return ++m_boxes; }
     int EndMessageBox() { return --m_boxes; }
