@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                  2200,
                  {"-monochrome", "-units", "PixelsPerCentimeter", "-density", "80", "-compress",
                   "Group4", "-define", "tiff:rows-per-strip=64"},
-                 "612 x 792 pts",
+                 "602.362 x 779.528 pts",
                  "ccitt"},
         PageCase{"gray.jpg",
                  "jpeg",
