@@ -130,6 +130,14 @@ public:
     // rectangle, to the driver's DrvStretchBlt.
     bool stretchBlt(const RECTL& dst, LONG width, LONG height, const std::vector<COLORREF>& source,
                     const std::vector<RECTL>& clip);
+    // A source of its own size (width x height colours) stretched to the destination, leaving
+    // the destination where the source has the colour `transparent`, to DrvTransparentBlt.
+    bool transparentBlt(const RECTL& dst, LONG width, LONG height,
+                        const std::vector<COLORREF>& source, COLORREF transparent,
+                        const std::vector<RECTL>& clip);
+    // Shaded rectangles or triangles (device coordinates) to DrvGradientFill.
+    bool gradientFill(const std::vector<TRIVERTEX>& vertices, const void* mesh, ULONG meshCount,
+                      ULONG mode, const RECTL& bounds, const std::vector<RECTL>& clip);
     // Pixels of a surface with bits, as colours: the graphics layer keeps its page and the
     // surface the same around a call the driver draws.
     void readRow(LONG y, LONG x, LONG count, COLORREF* out) const;

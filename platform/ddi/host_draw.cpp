@@ -10,6 +10,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -148,6 +149,8 @@ FLONG DriverHost::drawingHooks() const {
         {HOOK_TEXTOUT, INDEX_DrvTextOut},
         {HOOK_BITBLT, INDEX_DrvBitBlt},
         {HOOK_STRETCHBLT, INDEX_DrvStretchBlt},
+        {HOOK_TRANSPARENTBLT, INDEX_DrvTransparentBlt},
+        {HOOK_GRADIENTFILL, INDEX_DrvGradientFill},
     };
     FLONG hooks = surfaceOf(m_surface)->hooks, out = 0;
     for (auto [bit, index] : entries) {
@@ -468,6 +471,55 @@ bool DriverHost::stretchBlt(const RECTL& dst, LONG width, LONG height,
     auto f = entryAs<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt);
     return f(so, EngLockSurface(src.h), nullptr, &clip->co, nullptr, nullptr, &origin, &d, &s,
              nullptr, 3 /* COLORONCOLOR */) != FALSE;
+}
+
+bool DriverHost::transparentBlt(const RECTL& dst, LONG width, LONG height,
+                                const std::vector<COLORREF>& source, COLORREF transparent,
+                                const std::vector<RECTL>& clipRects) {
+    SURFOBJ* so = surface();
+    if (!so || !(drawingHooks() & HOOK_TRANSPARENTBLT)) {
+        return false;
+    }
+    auto clip = makeClip(so, clipRects);
+    if (!clip) {
+        return true;
+    }
+    OwnedSurface src;
+    src.h = colourBitmap(width, height, source);
+    if (!src.h) {
+        return false;
+    }
+    RECTL d = dst, s{0, 0, width, height};
+    // The key in the source bitmap's own format (0x00RRGGBB).
+    const ULONG key =
+        ULONG(transparent & 0xFF) << 16 | (transparent & 0xFF00) | ((transparent >> 16) & 0xFF);
+    auto f = entryAs<PFN_DrvTransparentBlt>(INDEX_DrvTransparentBlt);
+    return f(so, EngLockSurface(src.h), &clip->co, nullptr, &d, &s, key, 0) != FALSE;
+}
+
+bool DriverHost::gradientFill(const std::vector<TRIVERTEX>& vertices, const void* mesh,
+                              ULONG meshCount, ULONG mode, const RECTL& bounds,
+                              const std::vector<RECTL>& clipRects) {
+    SURFOBJ* so = surface();
+    if (!so || !(drawingHooks() & HOOK_GRADIENTFILL) || vertices.empty()) {
+        return false;
+    }
+    auto clip = makeClip(so, clipRects);
+    if (!clip) {
+        return true;
+    }
+    std::vector<TRIVERTEX> v = vertices; // the driver's parameters are not const
+    std::vector<BYTE> m(std::size_t(meshCount) * (mode == GRADIENT_FILL_TRIANGLE
+                                                      ? sizeof(GRADIENT_TRIANGLE)
+                                                      : sizeof(GRADIENT_RECT)));
+    if (!m.empty()) {
+        std::memcpy(m.data(), mesh, m.size());
+    }
+    RECTL b = bounds;
+    POINTL dither{0, 0};
+    auto f = entryAs<PFN_DrvGradientFill>(INDEX_DrvGradientFill);
+    return f(so, &clip->co, nullptr, v.data(), ULONG(v.size()), m.data(), meshCount, &b, &dither,
+             mode) != FALSE;
 }
 
 void DriverHost::readRow(LONG y, LONG x, LONG count, COLORREF* out) const {

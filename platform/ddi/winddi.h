@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/base/types.h"
+#include "platform/gdi/gradient_defs.h"
 #include "platform/gdi/handles.h"
 #include "platform/spool/winspool.h" // SIZEL, RECTL
 
@@ -41,23 +42,7 @@ struct RECTFX {
     LONG xLeft, yTop, xRight, yBottom; // 28.4
 };
 
-// Gradient fills: corners with 16-bit colour channels, and the meshes that join them.
-using COLOR16 = USHORT;
-struct TRIVERTEX {
-    LONG x;
-    LONG y;
-    COLOR16 Red, Green, Blue, Alpha;
-};
-static_assert(sizeof(TRIVERTEX) == 16);
-struct GRADIENT_RECT {
-    ULONG UpperLeft, LowerRight;
-};
-struct GRADIENT_TRIANGLE {
-    ULONG Vertex1, Vertex2, Vertex3;
-};
-inline constexpr ULONG GRADIENT_FILL_RECT_H = 0;
-inline constexpr ULONG GRADIENT_FILL_RECT_V = 1;
-inline constexpr ULONG GRADIENT_FILL_TRIANGLE = 2;
+// Gradient fills (TRIVERTEX and its meshes) are the graphics layer's.
 
 // Bitmap formats.
 inline constexpr ULONG BMF_1BPP = 1;

@@ -710,21 +710,30 @@ void playGradient(Playback& pb, const RecordView& r) {
     if (!r.holds(meshAt, g.meshes, meshSize)) {
         return;
     }
-    auto vertex = [&](DWORD i) {
-        return readAt<TriVertex>(r.data(), 8 + sizeof g + std::size_t(i) * sizeof(TriVertex));
-    };
+    std::vector<TRIVERTEX> vertices(g.vertices);
+    for (DWORD i = 0; i < g.vertices; ++i) {
+        TriVertex v =
+            readAt<TriVertex>(r.data(), 8 + sizeof g + std::size_t(i) * sizeof(TriVertex));
+        vertices[i] = {v.x, v.y, v.red, v.green, v.blue, v.alpha};
+    }
+    // Meshes naming a vertex the record does not hold are left out.
+    std::vector<ULONG> mesh;
+    const std::size_t per = g.mode == 2 ? 3 : 2;
     for (DWORD m = 0; m < g.meshes; ++m) {
         std::size_t at = meshAt + std::size_t(m) * meshSize;
-        DWORD i0 = readAt<DWORD>(r.data(), at), i1 = readAt<DWORD>(r.data(), at + 4);
-        DWORD i2 = g.mode == 2 ? readAt<DWORD>(r.data(), at + 8) : 0;
-        if (i0 >= g.vertices || i1 >= g.vertices || i2 >= g.vertices) {
-            continue;
+        ULONG idx[3] = {};
+        bool inside = true;
+        for (std::size_t k = 0; k < per; ++k) {
+            idx[k] = readAt<DWORD>(r.data(), at + 4 * k);
+            inside = inside && idx[k] < g.vertices;
         }
-        if (g.mode == 2) {
-            playGradientTriangle(pb.hdc, vertex(i0), vertex(i1), vertex(i2));
-        } else {
-            playGradientRect(pb.hdc, vertex(i0), vertex(i1), g.mode == 1);
+        if (inside) {
+            mesh.insert(mesh.end(), idx, idx + per);
         }
+    }
+    if (!vertices.empty() && !mesh.empty()) {
+        GradientFill(pb.hdc, vertices.data(), ULONG(vertices.size()), mesh.data(),
+                     ULONG(mesh.size() / per), g.mode);
     }
 }
 

@@ -11,8 +11,6 @@ namespace orvia::emf {
 
 void playTransparentBlt(HDC hdc, const EmrTransparentBlt& t, const BITMAPINFO* info,
                         const void* bits);
-void playGradientRect(HDC hdc, const TriVertex& a, const TriVertex& b, bool vertical);
-void playGradientTriangle(HDC hdc, const TriVertex& a, const TriVertex& b, const TriVertex& c);
 // Moves the clip region by a logical offset.
 void offsetClip(HDC hdc, int dx, int dy);
 // The characters of glyph indices of the DC's font.

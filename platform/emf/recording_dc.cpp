@@ -78,6 +78,8 @@ private:
     void bitsRecord(DeviceContext& dc, const RecordedCall& c);
     bool sourceRecord(DeviceContext& dc, const RecordedCall& c);
     bool maskRecord(DeviceContext& dc, const RecordedCall& c);
+    bool transparentRecord(DeviceContext& dc, const RecordedCall& c);
+    void gradientRecord(DeviceContext& dc, const RecordedCall& c);
     void textRecord(DeviceContext& dc, const RecordedCall& c);
 
     EmfWriter writer_;
@@ -598,6 +600,64 @@ bool Recorder::maskRecord(DeviceContext& dc, const RecordedCall& c) {
     return true;
 }
 
+// TRANSPARENTBLT: the source's part as a DIB behind the record.
+bool Recorder::transparentRecord(DeviceContext& dc, const RecordedCall& c) {
+    const int xs = c.v[4], ys = c.v[5], ws = c.v[6], hs = c.v[7];
+    DeviceContext* sdc = gdi::dcOf(c.source);
+    gdi::Surface* ss = sdc ? sdc->surface() : nullptr;
+    if (!ss) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    QRect sr = gdi::deviceRect(*sdc, xs, ys, xs + ws, ys + hs)
+                   .intersected(QRect(0, 0, ss->width(), ss->height()));
+    std::vector<BYTE> header, data;
+    if (!surfaceDib(*sdc, sr, header, data)) {
+        return true; // nothing of the source exists: nothing is drawn
+    }
+    EmrTransparentBlt t{};
+    t.xDest = c.v[0], t.yDest = c.v[1], t.cxDest = c.v[2], t.cyDest = c.v[3];
+    t.transparent = COLORREF(c.v[8]) & 0xFFFFFF;
+    t.xformSrc = {1, 0, 0, 1, 0, 0};
+    t.bkColorSrc = sdc->st.bkColor;
+    t.usageSrc = DIB_RGB_COLORS;
+    t.cxSrc = sr.width(), t.cySrc = sr.height();
+    const DWORD at = DWORD(8 + sizeof t);
+    t.dib = {at, DWORD(header.size()), DWORD(at + header.size()), DWORD(data.size())};
+    QRectF r(c.v[0], c.v[1], c.v[2], c.v[3]);
+    t.bounds = {LONG(r.left()), LONG(r.top()), LONG(r.right()) - 1, LONG(r.bottom()) - 1};
+    touchLogical(dc, r);
+    std::vector<BYTE> body;
+    append(body, t);
+    append(body, header.data(), header.size());
+    append(body, data.data(), data.size());
+    writer_.record(EMR_TRANSPARENTBLT, body);
+    return true;
+}
+
+// GRADIENTFILL: the vertices, then the meshes (a triangle's three indexes, a rectangle's two).
+void Recorder::gradientRecord(DeviceContext& dc, const RecordedCall& c) {
+    const auto vertexCount = std::size_t(c.v[0]), meshCount = std::size_t(c.v[1]);
+    const DWORD mode = DWORD(c.v[2]);
+    const std::size_t meshSize = mode == GRADIENT_FILL_TRIANGLE ? 12 : 8;
+    EmrGradientFill g{};
+    g.vertices = DWORD(vertexCount);
+    g.meshes = DWORD(meshCount);
+    g.mode = mode;
+    QRectF area;
+    for (std::size_t i = 0; i < vertexCount; ++i) {
+        area |= QRectF(c.vertices[i].x, c.vertices[i].y, 1, 1);
+    }
+    g.bounds = {LONG(area.left()), LONG(area.top()), LONG(area.right()) - 1,
+                LONG(area.bottom()) - 1};
+    std::vector<BYTE> body;
+    append(body, g);
+    append(body, c.vertices, vertexCount * sizeof(TRIVERTEX));
+    append(body, c.mesh, meshCount * meshSize);
+    writer_.record(EMR_GRADIENTFILL, body);
+    touchLogical(dc, area);
+}
+
 bool Recorder::sourceRecord(DeviceContext& dc, const RecordedCall& c) {
     int x = c.v[0], y = c.v[1], w = c.v[2], h = c.v[3];
     int xs = c.v[4], ys = c.v[5], ws = c.v[6], hs = c.v[7];
@@ -816,6 +876,16 @@ BOOL Recorder::record(HDC hdc, const RecordedCall& c) {
         }
         return TRUE;
     }
+    case RecordedOp::TransparentBlt:
+        sync(hdc, *dc, false);
+        return transparentRecord(*dc, c) ? TRUE : FALSE;
+    case RecordedOp::GradientFill:
+        if (!c.vertices || !c.mesh) {
+            return FALSE;
+        }
+        sync(hdc, *dc, false);
+        gradientRecord(*dc, c);
+        return TRUE;
     case RecordedOp::MaskBlt:
         sync(hdc, *dc, false);
         return maskRecord(*dc, c) ? TRUE : FALSE;

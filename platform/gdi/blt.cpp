@@ -405,8 +405,8 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
 }
 
 // A block of the source DC's pixels for the device rectangle of a transfer.
-static bool sourceBlock(HDC src, int xSrc, int ySrc, int wSrc, int hSrc, int dw, int dh, int mode,
-                        bool flipX, bool flipY, PixelBlock& out) {
+bool orvia::gdi::sourceBlock(HDC src, int xSrc, int ySrc, int wSrc, int hSrc, int dw, int dh,
+                             int mode, bool flipX, bool flipY, PixelBlock& out) {
     DeviceContext* sdc = dcOf(src);
     Surface* ss = sdc ? sdc->surface() : nullptr;
     if (!ss) {
@@ -424,7 +424,9 @@ static bool sourceBlock(HDC src, int xSrc, int ySrc, int wSrc, int hSrc, int dw,
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
                 int wSrc, int hSrc, DWORD rop) {
     if (auto* r = recorderOf(dest)) {
-        return r->record(dest, {.op = RecordedOp::StretchBlt, .v = {x, y, width, height, xSrc, ySrc, wSrc, hSrc, int(rop)}, .source = src});
+        return r->record(dest, {.op = RecordedOp::StretchBlt,
+                                .v = {x, y, width, height, xSrc, ySrc, wSrc, hSrc, int(rop)},
+                                .source = src});
     }
     DeviceContext* dc = dcOf(dest);
     if (!dc) {
@@ -464,7 +466,9 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
 
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop) {
     if (auto* r = recorderOf(dest)) {
-        return r->record(dest, {.op = RecordedOp::StretchBlt, .v = {x, y, width, height, xSrc, ySrc, width, height, int(rop)}, .source = src});
+        return r->record(dest, {.op = RecordedOp::StretchBlt,
+                                .v = {x, y, width, height, xSrc, ySrc, width, height, int(rop)},
+                                .source = src});
     }
     DeviceContext* dc = dcOf(dest);
     if (!dc) {
@@ -500,7 +504,10 @@ BOOL MaskBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, i
         return BitBlt(dest, x, y, width, height, src, xSrc, ySrc, rop4 & 0x00FFFFFF);
     }
     if (auto* r = recorderOf(dest)) {
-        return r->record(dest, {.op = RecordedOp::MaskBlt, .v = {x, y, width, height, xSrc, ySrc, xMask, yMask, int(rop4)}, .source = src, .object = mask});
+        return r->record(dest, {.op = RecordedOp::MaskBlt,
+                                .v = {x, y, width, height, xSrc, ySrc, xMask, yMask, int(rop4)},
+                                .source = src,
+                                .object = mask});
     }
     DeviceContext* dc = dcOf(dest);
     auto* mb = objectAs<BitmapObject>(mask, Kind::Bitmap);

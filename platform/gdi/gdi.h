@@ -6,6 +6,7 @@
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/gdi_defs.h"
+#include "platform/gdi/gradient_defs.h"
 #include "platform/gdi/handles.h"
 
 using HWND = struct HWND__*;
@@ -132,6 +133,15 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
 // background one (bits 24-31).
 BOOL MaskBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
              HBITMAP mask, int xMask, int yMask, DWORD rop4);
+// The source stretched (nearest pixel) onto the destination, leaving the destination where
+// the source pixel has the colour `transparent`.
+BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
+                    int wSrc, int hSrc, UINT transparent);
+// Rectangles shaded left to right (GRADIENT_FILL_RECT_H) or top to bottom (_V) between their
+// two corners, or triangles shaded between their three (GRADIENT_FILL_TRIANGLE); a triangle
+// whose corners lie on one line draws nothing.
+BOOL GradientFill(HDC hdc, const TRIVERTEX* vertices, ULONG vertexCount, const void* mesh,
+                  ULONG meshCount, ULONG mode);
 
 // Device-independent bitmaps
 int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int xSrc, int ySrc,

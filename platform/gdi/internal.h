@@ -314,6 +314,15 @@ bool printerRouteBlit(DeviceContext& dc, const QRect& dest, const QRegion& vis,
                       const std::uint32_t* src, BYTE rop3, const PixelBlock* mask, BYTE backRop3);
 // A source copy of `block` (its own size, in the surface's values) stretched onto `dest`.
 bool printerRouteStretch(DeviceContext& dc, const QRect& dest, const PixelBlock& block);
+// TransparentBlt and GradientFill to a driver that hooks them: the source at its own size as
+// RGB colours; vertices in device coordinates.
+bool printerRouteTransparent(DeviceContext& dc, const QRect& dest, int width, int height,
+                             const std::vector<QRgb>& source, COLORREF transparent);
+bool printerRouteGradient(DeviceContext& dc, const std::vector<TRIVERTEX>& vertices,
+                          const void* mesh, ULONG meshCount, ULONG mode, const QRect& bounds);
+// The source's pixels of a blit, stretched to dw x dh in the stretching mode.
+bool sourceBlock(HDC src, int xSrc, int ySrc, int wSrc, int hSrc, int dw, int dh, int mode,
+                 bool flipX, bool flipY, PixelBlock& out);
 // The same for a block in the source's values (converted here).
 bool printerStretchOwnSize(DeviceContext& dc, const QRect& dest, PixelBlock& own);
 // Text goes with the per-character advances of ExtTextOut, or with the glyphs and the points

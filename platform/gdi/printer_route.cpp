@@ -404,6 +404,36 @@ bool printerRouteStretch(DeviceContext& dc, const QRect& dest, const PixelBlock&
                             block.width, block.height, colours, clipOf(vis));
 }
 
+bool printerRouteTransparent(DeviceContext& dc, const QRect& dest, int width, int height,
+                             const std::vector<QRgb>& source, COLORREF transparent) {
+    DriverHost* host = routingHost(dc, HOOK_TRANSPARENTBLT);
+    Surface* s = dc.surface();
+    if (!host || !s || dest.isEmpty() || width <= 0 || height <= 0) {
+        return false;
+    }
+    std::vector<COLORREF> colours(source.size());
+    for (size_t i = 0; i < colours.size(); ++i) {
+        colours[i] = toColorRef(source[i]);
+    }
+    QRegion vis = visibleRegion(dc).intersected(dest);
+    SurfaceSync sync(dc, *host, vis.boundingRect());
+    return host->transparentBlt(RECTL{dest.left(), dest.top(), dest.right() + 1, dest.bottom() + 1},
+                                width, height, colours, transparent & 0xFFFFFF, clipOf(vis));
+}
+
+bool printerRouteGradient(DeviceContext& dc, const std::vector<TRIVERTEX>& vertices,
+                          const void* mesh, ULONG meshCount, ULONG mode, const QRect& bounds) {
+    DriverHost* host = routingHost(dc, HOOK_GRADIENTFILL);
+    if (!host || !dc.surface()) {
+        return false;
+    }
+    QRegion vis = visibleRegion(dc).intersected(bounds);
+    SurfaceSync sync(dc, *host, vis.boundingRect());
+    return host->gradientFill(
+        vertices, mesh, meshCount, mode,
+        RECTL{bounds.left(), bounds.top(), bounds.right() + 1, bounds.bottom() + 1}, clipOf(vis));
+}
+
 bool printerRouteShape(DeviceContext& dc, const QRect& bounds, const QPen& pen, const QBrush& brush,
                        const std::function<void(QPainter&)>& draw) {
     DriverHost* host = routingHost(dc, HOOK_STROKEPATH | HOOK_FILLPATH | HOOK_STROKEANDFILLPATH);

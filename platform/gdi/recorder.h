@@ -58,6 +58,8 @@ enum class RecordedOp {
     SetWorldTransform,
     ModifyWorldTransform,
     MaskBlt, // v: x, y, width, height, xSrc, ySrc, xMask, yMask, rop4; object: the mask bitmap
+    TransparentBlt, // v: x, y, width, height, xSrc, ySrc, wSrc, hSrc, transparent colour
+    GradientFill,   // v: vertex count, mesh count, mode; vertices, mesh
     DeleteObject, // object: a pen, brush, font or other object the layer is deleting
 };
 
@@ -78,6 +80,8 @@ struct RecordedCall {
     HDC source{};
     HGDIOBJ object{};
     const XFORM* xform{};
+    const TRIVERTEX* vertices{};
+    const void* mesh{};
 };
 
 class DcRecorder {
