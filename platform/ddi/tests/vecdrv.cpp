@@ -1,7 +1,8 @@
 // A small rendering driver for the engine's tests: a 1-bit page bitmap that hooks paths, lines
-// and text, looks at what it is handed (path runs, realized brushes, glyphs, the font's
-// transform) and draws through the engine's own services; at the end of a page it writes the
-// bitmap to the job as a PBM picture. What it saw is counted for the test to read.
+// and text (and keyed copies and gradients), looks at what it is handed (path runs, realized
+// brushes, glyphs, the font's transform) and draws through the engine's own services; at the end of
+// a page it writes the bitmap to the job as a PBM picture. What it saw is counted for the test to
+// read.
 #include "platform/ddi/engine.h"
 
 #include <algorithm>
@@ -32,6 +33,7 @@ struct VecdrvCounts {
     int enabled, disabled; // DrvEnableDriver and DrvDisableDriver calls
     int destroyedFonts;    // DrvDestroyFont calls
     int textFonts;         // engine fonts seen by DrvTextOut, each once
+    int transparentBlts, gradientFills, gradientMeshes;
 };
 extern "C" ORVIA_EXPORT VecdrvCounts g_vecdrvCounts{};
 
@@ -131,6 +133,20 @@ BOOL TextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* extr
     return EngTextOut(so, str, font, clip, extra, opaque, fore, back, org, mix);
 }
 
+BOOL TransparentBlt(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect,
+                    RECTL* srcRect, ULONG transparent, ULONG reserved) {
+    ++g_vecdrvCounts.transparentBlts;
+    return EngTransparentBlt(dst, src, clip, xlate, dstRect, srcRect, transparent, reserved);
+}
+
+BOOL GradientFill(SURFOBJ* dst, CLIPOBJ* clip, XLATEOBJ* xlate, TRIVERTEX* vertices, ULONG count,
+                  void* mesh, ULONG meshCount, RECTL* bounds, POINTL* dither, ULONG mode) {
+    ++g_vecdrvCounts.gradientFills;
+    g_vecdrvCounts.gradientMeshes += int(meshCount);
+    return EngGradientFill(dst, clip, xlate, vertices, count, mesh, meshCount, bounds, dither,
+                           mode);
+}
+
 void DestroyFont(FONTOBJ*) {
     ++g_vecdrvCounts.destroyedFonts;
 }
@@ -188,7 +204,7 @@ HSURF EnableSurface(DHPDEV pdev) {
         EngCreateBitmap({kWidth, kHeight}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr));
     EngAssociateSurface(p->surface, p->hdev,
                         HOOK_STROKEPATH | HOOK_FILLPATH | HOOK_STROKEANDFILLPATH | HOOK_LINETO |
-                            HOOK_TEXTOUT);
+                            HOOK_TEXTOUT | HOOK_TRANSPARENTBLT | HOOK_GRADIENTFILL);
     return p->surface;
 }
 
@@ -250,6 +266,8 @@ DRVFN g_table[] = {
     {INDEX_DrvTextOut, pfn(&TextOut)},
     {INDEX_DrvRealizeBrush, pfn(&RealizeBrush)},
     {INDEX_DrvDestroyFont, pfn(&DestroyFont)},
+    {INDEX_DrvTransparentBlt, pfn(&TransparentBlt)},
+    {INDEX_DrvGradientFill, pfn(&GradientFill)},
 };
 
 } // namespace

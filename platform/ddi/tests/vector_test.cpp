@@ -586,3 +586,83 @@ TEST_F(VectorDriver, FontsAreKeptBetweenCallsAndDestroyedThroughTheDriver) {
 }
 
 } // namespace
+
+namespace {
+
+// A checker of black and the key colour stretched over a black bar, a black triangle and a
+// collinear one.
+void drawKeyedAndGradients(HDC dc) {
+    HDC src = CreateCompatibleDC(nullptr);
+    HBITMAP bits = CreateBitmap(8, 8, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(src, bits);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            SetPixel(src, x, y, (x + y) % 2 ? RGB(255, 0, 255) : RGB(0, 0, 0));
+        }
+    }
+    PatBlt(dc, 90, 150, 200, 20, BLACKNESS);
+    TransparentBlt(dc, 100, 100, 160, 160, src, 0, 0, 8, 8, RGB(255, 0, 255));
+    SelectObject(src, old);
+    DeleteObject(bits);
+    DeleteDC(src);
+    TRIVERTEX v[] = {{400, 100, 0, 0, 0, 0}, {700, 120, 0, 0, 0, 0}, {500, 400, 0, 0, 0, 0},
+                     {300, 450, 0, 0, 0, 0}, {500, 500, 0, 0, 0, 0}, {700, 550, 0, 0, 0, 0}};
+    GRADIENT_TRIANGLE tris[] = {{0, 1, 2}, {3, 4, 5}};
+    GradientFill(dc, v, 6, tris, 2, GRADIENT_FILL_TRIANGLE);
+}
+
+} // namespace
+
+// Keyed copies and gradients go to the driver's own entries and print as the layer draws them.
+TEST_F(VectorDriver, KeyedCopiesAndGradientsReachTheDriver) {
+    auto* counts = static_cast<int*>(
+        dlsym(dlopen((orvia::testing::binDirectory() / "libvecdrv.so").c_str(), RTLD_NOW),
+              "g_vecdrvCounts"));
+    ASSERT_NE(counts, nullptr);
+    int& transparentBlts = counts[16];
+    int& gradientFills = counts[17];
+    int& gradientMeshes = counts[18];
+    const int blitsBefore = transparentBlts, fillsBefore = gradientFills,
+              meshesBefore = gradientMeshes;
+    HDC dc = CreateDC("WINSPOOL", "Vector", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    std::string out = (m_dir / "keyed.pbm").string();
+    DOCINFO di{sizeof(DOCINFO), "keyed page", out.c_str(), nullptr, 0};
+    ASSERT_GT(StartDoc(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    drawKeyedAndGradients(dc);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    ASSERT_EQ(waitJob("keyed page"), "printed");
+    EXPECT_EQ(transparentBlts - blitsBefore, 1);
+    EXPECT_EQ(gradientFills - fillsBefore, 1);
+    EXPECT_EQ(gradientMeshes - meshesBefore, 2);
+    orvia::testing::PnmImage printed = orvia::testing::readPnm(out);
+    ASSERT_EQ(printed.width, 800);
+    ASSERT_EQ(printed.height, 600);
+
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateBitmap(800, 600, 1, 1, nullptr);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    PatBlt(mem, 0, 0, 800, 600, WHITENESS);
+    drawKeyedAndGradients(mem);
+    std::vector<BYTE> bits(100 * 600);
+    GetBitmapBits(bmp, LONG(bits.size()), bits.data());
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    int differ = 0, black = 0, belowTriangles = 0;
+    for (int y = 0; y < 600; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            int m = !((bits[std::size_t(y * 100 + x / 8)] >> (7 - x % 8)) & 1);
+            int j = printed.samples[std::size_t(y * 800 + x)];
+            differ += m != j;
+            black += j;
+            belowTriangles += y > 460 && j;
+        }
+    }
+    EXPECT_GT(black, 12000);
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(belowTriangles, 0); // the collinear triangle draws nothing
+}

@@ -249,7 +249,6 @@ TEST(Oracle, AChordPlaysLikeEmf2svgRendersIt) {
     }
 }
 
-
 // An arc to a point, an arc by angles and a framed region play like the layer draws the same:
 // a line to the arc's start and the arc, and the region's frame. (emf2svg leaves out the lines,
 // draws angle arcs of more than half a turn short and no framed regions.)
@@ -310,3 +309,74 @@ TEST(Oracle, ArcsToAPointByAngleAndFramedRegionsPlayLikeTheLayerDrawsThem) {
 }
 
 } // namespace
+
+namespace {
+
+TRIVERTEX corner(LONG x, LONG y, COLORREF c) {
+    return {
+        x, y, COLOR16(GetRValue(c) << 8), COLOR16(GetGValue(c) << 8), COLOR16(GetBValue(c) << 8),
+        0};
+}
+
+// Gradients and a keyed copy from a memory DC of 16 x 8 pixels (magenta is the key).
+void gradientsAndKeyedCopy(HDC dc) {
+    TRIVERTEX v[] = {corner(10, 10, RGB(255, 0, 0)), corner(90, 50, RGB(0, 0, 255)),
+                     corner(100, 10, RGB(0, 200, 0)), corner(180, 20, RGB(255, 255, 0)),
+                     corner(130, 70, RGB(0, 0, 0))};
+    GRADIENT_RECT rect{0, 1};
+    GradientFill(dc, v, 5, &rect, 1, GRADIENT_FILL_RECT_H);
+    GRADIENT_TRIANGLE tri{2, 3, 4};
+    GradientFill(dc, v, 5, &tri, 1, GRADIENT_FILL_TRIANGLE);
+    MemDc src(16, 8);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            SetPixel(src.dc, x, y, (x / 4 + y / 4) % 2 ? RGB(255, 0, 255) : RGB(0, 90, 0));
+        }
+    }
+    TransparentBlt(dc, 20, 80, 64, 32, src.dc, 0, 0, 16, 8, RGB(255, 0, 255));
+}
+
+} // namespace
+
+// TRANSPARENTBLT and GRADIENTFILL records: emf2svg reads them, and the layer plays them as it
+// draws the calls directly.
+TEST(Oracle, KeyedCopiesAndGradientsAreRecordedAndPlayedAsDrawn) {
+    constexpr int W = 192, H = 144;
+    HENHMETAFILE emf = record(W, H, gradientsAndKeyedCopy);
+    ASSERT_NE(emf, nullptr);
+    int gradients = 0, keyed = 0;
+    for (const RecordAt& r : recordsOf(bitsOf(emf))) {
+        gradients += r.type == orvia::emf::EMR_GRADIENTFILL;
+        keyed += r.type == orvia::emf::EMR_TRANSPARENTBLT;
+    }
+    EXPECT_EQ(gradients, 2);
+    EXPECT_EQ(keyed, 1);
+
+    MemDc played(W, H), direct(W, H);
+    RECT r{0, 0, W, H};
+    ASSERT_TRUE(PlayEnhMetaFile(played.dc, emf, &r));
+    gradientsAndKeyedCopy(direct.dc);
+    EXPECT_EQ(differingPixels(played.image(), direct.image(), 0), 0);
+
+    if (!toolsThere()) {
+        DeleteEnhMetaFile(emf);
+        GTEST_SKIP() << "emf2svg-conv or rsvg-convert missing (scripts/setup installs them)";
+    }
+    std::string path = testing::TempDir() + "emf_oracle_gradients.emf";
+    HENHMETAFILE saved = CopyEnhMetaFile(emf, path.c_str());
+    ASSERT_NE(saved, nullptr);
+    DeleteEnhMetaFile(saved);
+    int status = 0;
+    QImage theirs = rendered(path, &status);
+    EXPECT_EQ(status, 0) << "emf2svg-conv refused the recorded metafile";
+    // emf2svg draws the picture's bounds: those of the two fills and the copy together.
+    ENHMETAHEADER h{};
+    GetEnhMetaFileHeader(emf, sizeof h, &h);
+    EXPECT_EQ(h.rclBounds.left, 10);
+    EXPECT_EQ(h.rclBounds.top, 10);
+    EXPECT_EQ(h.rclBounds.right, 180);
+    EXPECT_EQ(h.rclBounds.bottom, 111);
+    EXPECT_EQ(theirs.width(), 171);
+    EXPECT_EQ(theirs.height(), 102);
+    DeleteEnhMetaFile(emf);
+}
