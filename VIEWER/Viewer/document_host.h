@@ -5,6 +5,7 @@
 
 #include "platform/base/types.h"
 
+#include <initializer_list>
 #include <string>
 
 namespace orvia::viewer {
@@ -34,6 +35,10 @@ public:
     // pressed.
     virtual int ReportMessage(int category, DWORD code) = 0;
     virtual int ShowMessage(const std::string& text, UINT type) = 0;
+    // A question of category 1 whose text takes the values (display names, paths).
+    virtual int AskQuestion(DWORD code, std::initializer_list<std::string> values) {
+        return ReportMessage(1, code);
+    }
     // A text of the language module, empty when it has none.
     virtual std::string LoadText(UINT id) = 0;
 

@@ -16,6 +16,28 @@ std::string DisplayNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string ExtensionOf(const std::string& path) {
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t slash = path.find_last_of("/\\");
+    return dot == std::string::npos || (slash != std::string::npos && dot < slash)
+               ? std::string()
+               : path.substr(dot);
+}
+
+int FileDayOf(const std::string& path) {
+    FILETIME written{};
+    HANDLE file =
+        CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        GetFileTime(file, nullptr, nullptr, &written);
+        CloseHandle(file);
+    }
+    const ULONGLONG ticks = (ULONGLONG(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+    if (ticks <= 116444736000000000ULL)
+        return 0;
+    return int((ticks - 116444736000000000ULL) / 10000000ULL / 86400 * 86400);
+}
+
 int EntryList::AddEntry(const PAGEENTRY& t, int position) {
     // The table has 100 places: one more is refused, never written past its end.
     if (m_doc.m_nTotalEntries >= kMaxEntries || m_doc.m_nEntryCount >= kMaxEntries) {
@@ -194,35 +216,29 @@ LRESULT EntryList::OpenFiles(WPARAM count, const char* paths) {
         // A slot is used only up to its own end, whatever it holds.
         const char* slot = paths + k * kHandedPathSize;
         std::string path(slot, strnlen(slot, kHandedPathSize - 1));
-        bool open = path.empty();
-        for (int i = 0; i < m_doc.m_nTotalEntries && !open; ++i)
-            open = strcasecmp(m_doc.entry(i).szHomePath, path.c_str()) == 0;
-        if (!open) {
-            PAGEENTRY t = Template(path);
-            FILETIME written{};
-            HANDLE file = CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                     OPEN_EXISTING, 0, nullptr);
-            if (file != INVALID_HANDLE_VALUE) {
-                GetFileTime(file, nullptr, nullptr, &written);
-                CloseHandle(file);
-            }
-            // The day of the last write, at midnight (seconds since 1970).
-            ULONGLONG ticks = (ULONGLONG(written.dwHighDateTime) << 32) | written.dwLowDateTime;
-            if (ticks > 116444736000000000ULL)
-                t.nFileDay = int((ticks - 116444736000000000ULL) / 10000000ULL / 86400 * 86400);
-            AddEntry(t, -1);
-        }
-        m_host.RefreshThumbnails();
-        if (m_doc.m_nCurEntry >= 0)
-            m_host.DeselectItem(m_doc.m_nCurEntry);
-        if (m_doc.m_nEntryCount > 0) {
-            m_host.SelectItem(m_doc.m_nEntryCount - 1);
-            SelectionChanged();
-        }
-        m_host.WriteImageFileDir(path);
+        OpenAsLastEntry(path);
     }
     m_doc.m_bUndoOff = 0;
     return 0;
+}
+
+void EntryList::OpenAsLastEntry(const std::string& path) {
+    bool open = path.empty();
+    for (int i = 0; i < m_doc.m_nTotalEntries && !open; ++i)
+        open = strcasecmp(m_doc.entry(i).szHomePath, path.c_str()) == 0;
+    if (!open) {
+        PAGEENTRY t = Template(path);
+        t.nFileDay = FileDayOf(path);
+        AddEntry(t, -1);
+    }
+    m_host.RefreshThumbnails();
+    if (m_doc.m_nCurEntry >= 0)
+        m_host.DeselectItem(m_doc.m_nCurEntry);
+    if (m_doc.m_nEntryCount > 0) {
+        m_host.SelectItem(m_doc.m_nEntryCount - 1);
+        SelectionChanged();
+    }
+    m_host.WriteImageFileDir(path);
 }
 
 void EntryList::TakePendingFiles(CViewerCommandLineInfo& commandLine) {

@@ -36,6 +36,9 @@ public:
     virtual void PostLoadFailure() = 0; // WM_LOADFAILURE to the list
     virtual void PostClose() = 0;       // WM_CLOSE to the frame
     virtual void WriteImageFileDir(const std::string& path) = 0;
+    virtual void SetItemText(int index, const std::string& text) {}
+    // WM_ZOOMBOXUPDATE to the frame.
+    virtual void PostZoomBoxUpdate() {}
 };
 
 class EntryList {
@@ -65,6 +68,27 @@ public:
     // An entry whose first page cannot be read leaves the table and the list.
     void DropUnreadableEntry(int position);
 
+    // Pages of the current entry (1-based, ascending) moved or copied into a new entry at the
+    // end of the list.
+    void ExtractPagesToNewEntry(const std::vector<DWORD>& pages, bool move);
+    // Appends every page of the template's file (its work path, display name and page count;
+    // with inList its nSerial names the source entry, removed after a move) to entry `target`.
+    // 1 when the pages were appended.
+    int AppendFilePages(int target, const PAGEENTRY& source, bool move, bool inList);
+    // The second of two selected entries joins the current one and leaves the list.
+    void JoinSelectedEntries();
+    // Pages of the current entry dropped on another entry.
+    void DropPagesOnEntry(int target, const std::vector<DWORD>& pages, bool move);
+    // Files dropped on empty space (target -1: opened as entries) or on an entry (appended;
+    // one file at a time). `dragSource` is the entry a drag from this list started at, or -1.
+    // False when the drop was refused.
+    bool DropFiles(const std::vector<std::string>& paths, int target, bool move, int dragSource);
+    // After a page operation that may have made the entry's work file a TIFF file: the display
+    // name takes the new extension.
+    void FollowExtension(int position, const std::string& before);
+    // Undo slots of the entry with that file number can no longer be used.
+    void InvalidateUndo(int fileNo);
+
     WorkCopies& workCopies() { return m_workCopies; }
     int startMode() const { return m_startMode; }
 
@@ -75,6 +99,9 @@ private:
     void AfterRemoval(bool loadAlways);
     bool LoadCurrentPage(int page);
     PAGEENTRY Template(const std::string& path) const;
+    // Opens the file as the last entry unless its home file is open already, then selects the
+    // last entry and remembers the file's folder.
+    void OpenAsLastEntry(const std::string& path);
 
     CDIRavovDoc& m_doc;
     DocumentHost& m_documentHost;
@@ -85,5 +112,9 @@ private:
 
 // The part of a path after its last '/' or '\'.
 std::string DisplayNameOf(const std::string& path);
+// The extension of a file name with its dot, empty when it has none.
+std::string ExtensionOf(const std::string& path);
+// The day of the file's last write at midnight, in seconds since 1970; 0 when unknown.
+int FileDayOf(const std::string& path);
 
 } // namespace orvia::viewer

@@ -100,6 +100,8 @@ void devmanInitial(Linkhost& host) {
         host.requestMutex = CreateMutex(nullptr, FALSE, kDevmanRequestMutex);
     }
     if (host.table.present() && host.requestMutex) {
+        // Without the channel, clients reach the worker through the window's relay.
+        host.requestSocket.open(host.hooks.requestTimeoutMs);
         host.worker.start(host);
     }
     if (!host.deviceNotification || !host.table.present() || !host.requestMutex ||
@@ -114,7 +116,11 @@ void stop(Linkhost& host) {
     }
     host.stopped = true;
     host.stopping = true;
+    host.requestSocket.stopping();
     host.worker.finish();
+    if (!host.worker.running()) {
+        host.requestSocket.close(); // callers still waiting see linkhost gone
+    }
     orvia::devman::TableView(host.table.view).freeAllSlots();
     if (host.requestMutex) {
         CloseHandle(host.requestMutex);

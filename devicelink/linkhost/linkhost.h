@@ -27,7 +27,8 @@ using RequestHandler =
 struct Hooks {
     RequestHandler runRequest;
     DeviceEventCallback deviceEvent;
-    // How long the relay waits for a request before it answers 1 (30 minutes).
+    // How long the relay (and the request channel) waits for a request before it answers 1
+    // (30 minutes).
     DWORD requestTimeoutMs{30 * 60 * 1000};
     // A WM_COPYDATA from the LAN manager (window thread).
     std::function<void(ULONG_PTR dwData, const BYTE* data, DWORD size)> copyData;
@@ -56,6 +57,8 @@ public:
     // Set once the stop begins; every loop and wait of linkhost ends on it.
     std::atomic<bool> stopping{false};
     bool stopped{false};
+    // Clients' requests straight to the worker (the window's relay stays for other senders).
+    RequestSocket requestSocket;
     Worker worker;
     DeviceManager devices;
     LogBuffer log;

@@ -3,12 +3,18 @@
 #include "devicelink/linkhost/worker.h"
 
 #include "devicelink/linkhost/linkhost.h"
+#include "devicelink/table/request_area.h"
 #include "devicelink/trace/trace.h"
 #include "platform/base/handles.h"
 #include "platform/base/timing.h"
 #include "platform/kernel/sync_objects.h"
 #include "platform/window/message.h"
 #include "platform/window/window.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace orvia::linkhost {
 
@@ -37,12 +43,22 @@ bool PendingRequest::waitFinished(DWORD milliseconds) {
 Worker::~Worker() {
     if (m_thread.joinable()) {
         m_thread.detach();
+        return; // the thread may still wait on the wake-up
+    }
+    if (m_wakeFd >= 0) {
+        ::close(m_wakeFd);
     }
 }
 
 bool Worker::start(Linkhost& host) {
     if (m_thread.joinable()) {
         return true;
+    }
+    if (m_wakeFd < 0) {
+        m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (m_wakeFd < 0) {
+            return false;
+        }
     }
     m_running = true;
     m_thread = std::thread([this, &host] { run(host); });
@@ -57,7 +73,7 @@ bool Worker::post(std::shared_ptr<PendingRequest> request) {
         std::lock_guard g(m_lock);
         m_requests.push_back(std::move(request));
     }
-    m_wake.notify_one();
+    wake();
     return true;
 }
 
@@ -69,30 +85,88 @@ bool Worker::postCommand(UINT message) {
         std::lock_guard g(m_lock);
         m_commands.push_back(message);
     }
-    m_wake.notify_one();
+    wake();
     return true;
 }
 
-bool Worker::next(const Linkhost& host, std::shared_ptr<PendingRequest>* request, UINT* command,
+void Worker::wake() {
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(m_wakeFd, &one, sizeof one);
+}
+
+void Worker::drainWake() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] auto n = ::read(m_wakeFd, &count, sizeof count);
+}
+
+bool Worker::next(Linkhost& host, std::optional<ChannelRequest>* channelRequest,
+                  std::shared_ptr<PendingRequest>* request, UINT* command,
                   std::chrono::milliseconds timeout) {
-    std::unique_lock g(m_lock);
-    m_wake.wait_for(g, timeout,
-                    [&] { return host.stopping || !m_requests.empty() || !m_commands.empty(); });
+    std::vector<pollfd> fds;
+    for (;;) {
+        if (host.stopping) {
+            return false;
+        }
+        // A waiting client goes before a detection or a release.
+        if ((*channelRequest = host.requestSocket.take())) {
+            return true;
+        }
+        {
+            std::lock_guard g(m_lock);
+            if (!m_requests.empty()) {
+                *request = std::move(m_requests.front());
+                m_requests.pop_front();
+                return true;
+            }
+            if (!m_commands.empty()) {
+                *command = m_commands.front();
+                m_commands.pop_front();
+                return true;
+            }
+        }
+        fds.clear();
+        fds.push_back({m_wakeFd, POLLIN, 0});
+        host.requestSocket.addPollFds(&fds);
+        int ready = ::poll(fds.data(), fds.size(), int(timeout.count()));
+        if (ready == 0) {
+            return false;
+        }
+        if (ready < 0) {
+            if (errno != EINTR) {
+                return false;
+            }
+            continue;
+        }
+        if (fds[0].revents & POLLIN) {
+            drainWake();
+        }
+        host.requestSocket.service(fds);
+    }
+}
+
+void Worker::serveChannelRequest(Linkhost& host, ChannelRequest& request) {
+    DEVMANREQUEST record{};
+    std::span<std::byte> data;
+    if (!host.table.present() || !orvia::devman::parseRequest(request.area, &record, &data)) {
+        host.requestSocket.answer(request, DEVMAN_ERR_RESOURCE, {});
+        return;
+    }
+    // linkhost's copy of the caller's data area, as the relay makes it.
+    record.data = data.empty() ? nullptr : reinterpret_cast<BYTE*>(data.data());
+    devmanTrace(true, "CHANNEL: pid %d command %u", static_cast<int>(request.client),
+                record.command);
+    host.requestSocket.begin(request);
+    LONG result = host.hooks.runRequest ? host.hooks.runRequest(record, data, request.client)
+                                        : DEVMAN_ERR_UNAVAILABLE;
+    if (host.table.view) {
+        host.table.view->lastResult = result; // kept for readers of the table
+    }
     if (host.stopping) {
-        return false;
+        // As the relay answers a stop: no device, and the caller's data area as it was.
+        host.requestSocket.answer(request, DEVMAN_ERR_NODEVICE, {});
+        return;
     }
-    // A waiting client goes before a detection or a release.
-    if (!m_requests.empty()) {
-        *request = std::move(m_requests.front());
-        m_requests.pop_front();
-        return true;
-    }
-    if (!m_commands.empty()) {
-        *command = m_commands.front();
-        m_commands.pop_front();
-        return true;
-    }
-    return false;
+    host.requestSocket.answer(request, result, data);
 }
 
 void Worker::run(Linkhost& host) {
@@ -101,12 +175,17 @@ void Worker::run(Linkhost& host) {
     }
     host.devices.detectDevices();
     while (!host.stopping) {
+        std::optional<ChannelRequest> channelRequest;
         std::shared_ptr<PendingRequest> request;
         UINT command = 0;
-        if (!next(host, &request, &command, kIdleWait)) {
+        if (!next(host, &channelRequest, &request, &command, kIdleWait)) {
             if (host.hooks.idle && !host.stopping) {
                 host.hooks.idle();
             }
+            continue;
+        }
+        if (channelRequest) {
+            serveChannelRequest(host, *channelRequest);
             continue;
         }
         if (request) {
@@ -150,10 +229,9 @@ void Worker::run(Linkhost& host) {
 }
 
 void Worker::finish() {
-    {
-        std::lock_guard g(m_lock); // the stop flag is seen by a worker about to wait
+    if (m_wakeFd >= 0) {
+        wake(); // the stop flag is seen by a worker about to poll: the wake-up stays pending
     }
-    m_wake.notify_all();
     for (int i = 0; i < 100 && m_running; ++i) {
         MSG msg{};
         if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "devicelink/include/devman_records.h"
+#include "devicelink/linkhost/request_socket.h"
 #include "platform/base/types.h"
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -50,9 +52,10 @@ public:
     bool start(Linkhost& host);
     bool exists() const { return m_thread.joinable(); }
     bool running() const { return m_running; }
-    // Hands a request to the worker; false when there is no worker. Requests and commands wait
-    // in queues of this process and wake the worker at once, so nothing from another process
-    // can name a request.
+    // Hands a request from the window's relay to the worker; false when there is no worker.
+    // Requests and commands wait in queues of this process and wake the worker at once, so
+    // nothing from another process can name a request. Requests of the request channel reach
+    // the worker directly: it polls the channel beside its wake-up.
     bool post(std::shared_ptr<PendingRequest> request);
     // WM_DEVMAN_DETECT, WM_DEVMAN_RELEASE or WM_DEVMAN_DECLINE for the worker to run.
     bool postCommand(UINT message);
@@ -62,12 +65,17 @@ public:
 
 private:
     void run(Linkhost& host);
-    // The next request, else the next command, waiting up to `timeout` for either.
-    bool next(const Linkhost& host, std::shared_ptr<PendingRequest>* request, UINT* command,
+    // The next request (of the channel, else of the relay), else the next command, waiting up
+    // to `timeout` for any.
+    bool next(Linkhost& host, std::optional<ChannelRequest>* channelRequest,
+              std::shared_ptr<PendingRequest>* request, UINT* command,
               std::chrono::milliseconds timeout);
+    void wake();
+    void drainWake();
+    void serveChannelRequest(Linkhost& host, ChannelRequest& request);
 
     std::mutex m_lock;
-    std::condition_variable m_wake;
+    int m_wakeFd{-1}; // an eventfd: the queues got work, or the stop began
     std::deque<std::shared_ptr<PendingRequest>> m_requests;
     std::deque<UINT> m_commands;
     std::thread m_thread;

@@ -1,6 +1,7 @@
 // Attaching to linkhost when a process loads unitlink, and detaching when it unloads: start
 // linkhost when its window is missing, then open the device table and the request mutex.
 #include "devicelink/unitlink/client_state.h"
+#include "devicelink/unitlink/linkhost_connection.h"
 
 #include "platform/base/handles.h"
 #include "platform/base/module_face.h"
@@ -60,6 +61,7 @@ void attach() {
 }
 
 void detach() {
+    linkhostConnection().close();
     ClientState& s = state();
     if (s.requestMutex) {
         CloseHandle(s.requestMutex);

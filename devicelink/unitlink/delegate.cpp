@@ -1,10 +1,12 @@
 // The request path to linkhost. linkhost never reads our memory: the record and the data
-// area are carried inline in the message, and its changes to the data area come back with
-// the reply.
+// area are carried inline, over the kept request channel or in a window message, and its
+// changes to the data area come back with the answer.
 #include "devicelink/unitlink/delegate.h"
 
 #include "devicelink/table/request_area.h"
+#include "devicelink/table/request_channel.h"
 #include "devicelink/unitlink/client_state.h"
+#include "devicelink/unitlink/linkhost_connection.h"
 #include "platform/base/errors.h"
 #include "platform/window/message.h"
 #include "platform/window/window.h"
@@ -27,7 +29,10 @@ LONG delegateMessage(DEVMANREQUEST* request) {
     if (!request || !state().table.present()) {
         return DEVMAN_ERR_INVALIDARG;
     }
-    if (!FindWindow(kLinkhostWindowClass, nullptr)) {
+    LinkhostConnection& channel = linkhostConnection();
+    // With a kept connection linkhost is known to have run; the lock-time check tells whether
+    // it still does.
+    if (!channel.kept() && !FindWindow(kLinkhostWindowClass, nullptr)) {
         return DEVMAN_ERR_UNAVAILABLE;
     }
     std::vector<std::byte> area;
@@ -36,11 +41,19 @@ LONG delegateMessage(DEVMANREQUEST* request) {
     } catch (const std::bad_alloc&) {
         return DEVMAN_ERR_RESOURCE;
     }
+    // What one window message could not carry is refused the same way on either path.
+    if (area.size() > orvia::devman::kMaxChannelArea) {
+        return DEVMAN_ERR_INVALIDARG;
+    }
     RequestLock lock(kRequestLockWait);
     if (!lock.held()) {
         return DEVMAN_ERR_BUSY;
     }
-    // Looked up again under the lock: linkhost may have ended while we waited for it.
+    if (auto result = channel.transact(area, request, kReplyWait)) {
+        return *result;
+    }
+    // No request channel (linkhost is starting, or serves none): through its window. Looked up
+    // again under the lock: linkhost may have ended while we waited for it.
     HWND linkhost = FindWindow(kLinkhostWindowClass, nullptr);
     if (!linkhost) {
         return DEVMAN_ERR_UNAVAILABLE;

@@ -1,5 +1,6 @@
 // Handing one request to linkhost: the request record and the caller's data area travel
-// together in one sent message, and the data area comes back with the result.
+// together (over the request channel, else in one sent message), and the data area comes back
+// with the result.
 #pragma once
 
 #include "devicelink/include/devman_records.h"

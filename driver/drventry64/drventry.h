@@ -17,6 +17,20 @@ int DocumentEvent(HANDLE printer, HDC hdc, int event, ULONG inSize, void* in, UL
                   void* out);
 BOOL PrinterEvent(LPCWSTR printerName, int event, DWORD flags, LPARAM lParam);
 BOOL UpgradePrinter(DWORD level, LPBYTE info);
+// The property sheets: without PROPSHEETUI_INFO the document properties are answered at once.
+LONG DocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM param);
+LONG DevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM param);
+// This module's handle, for its resources and for the sheets' requests.
+void SetEntryModule(HINSTANCE module);
+HINSTANCE EntryModule();
+
+// The module's strings: this module shows the caption and the missing-files text; the rendering
+// driver shows the caption and 102 to 104 after a failed job.
+inline constexpr UINT kErrorCaption = 100;
+inline constexpr UINT kFilesMissing = 101;
+inline constexpr UINT kNoDiskSpace = 102;
+inline constexpr UINT kPrintFailed = 103;
+inline constexpr UINT kNoMemory = 104;
 
 // Who asks for the driver-file check; the devmode-default kind skips the player's files.
 enum class FileCheckKind { DocumentSheet = 4, DriverDefault = 6, DocumentEvent = 8 };

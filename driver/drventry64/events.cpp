@@ -11,6 +11,7 @@
 #include "platform/base/text.h"
 #include "platform/gdi/gdi.h"
 #include "platform/mfc/msgbox.h"
+#include "platform/mfc/resources.h"
 #include "platform/spool/winspool.h"
 
 #include <algorithm>
@@ -160,8 +161,10 @@ int escape(HDC hdc, int code, int size, const void* data) {
 bool CheckDriverFiles(HANDLE printer, FileCheckKind kind) {
     if (driverFilesPresent(printer, kind))
         return true;
-    MessageBox(nullptr, "Cannot find the necessary files.\r\nInstall the printer driver again.",
-               "Error", MB_ICONHAND | MB_SERVICE_NOTIFICATION);
+    const char* caption = orvia::mfc::findString(EntryModule(), kErrorCaption);
+    const char* text = orvia::mfc::findString(EntryModule(), kFilesMissing);
+    MessageBox(nullptr, text ? text : "", caption ? caption : "",
+               MB_ICONHAND | MB_SERVICE_NOTIFICATION);
     return false;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/base/types.h"
+#include "platform/gdi/gdi.h"
 
 #include <string>
 
@@ -21,6 +22,17 @@ int GetJobStatus(const char* printer, DWORD jobId, DWORD* status);
 int CheckFilePort(const char* name, int* flag);
 int CompFilePort(const char* printer, const char* name, int* flag);
 int GetPrinterDriverName(const char* printer, char* out);
+
+// A printer's first 10 jobs at a level; `size` in: the buffer's capacity, out: bytes needed.
+int GetJobs(const char* printer, DWORD* level, BYTE* buffer, DWORD* size, DWORD* returned);
+// The Windows spool file of a job, copied to the Windows temporary folder: 0 found, 1 not
+// found, -2 no memory or disk space, -1 another failure.
+int CheckAndCopySplFile(DWORD* jobId, DWORD* spoolNumber);
+int GetPcAddress(DWORD* address);
+
+int DrawOutlineText(HDC hdc, short x, short y, const char* text, int count);
+int PlayEmfBits(HDC hdc, const RECT* rect, const char* path);
+int BrowseForFolder(HWND owner, char* path, const char* title);
 
 // Calls `function` of the outside module `file` (a bare name) in this module's own folder with
 // the three values; 0 when the module or the function is missing.

@@ -129,6 +129,31 @@ extern "C" ORVIA_EXPORT int Convert2MultiByte32(const char16_t* text, char* out,
                                     [&] { return ToMultiByte(text, out, capacity); });
 }
 
+extern "C" ORVIA_EXPORT int GetPCIP32(DWORD* address) {
+    return guarded([&] { return GetPcAddress(address); });
+}
+
+extern "C" ORVIA_EXPORT int GetJob32(const char* printer, DWORD* level, BYTE* buffer, DWORD* size,
+                                     DWORD* returned) {
+    return guarded([&] { return GetJobs(printer, level, buffer, size, returned); });
+}
+
+extern "C" ORVIA_EXPORT int CheckAndCopySplFile32(DWORD* jobId, DWORD* spoolNumber) {
+    return guarded([&] { return CheckAndCopySplFile(jobId, spoolNumber); });
+}
+
+extern "C" ORVIA_EXPORT int BrowsAndGetFolderName32(HWND owner, char* path, const char* title) {
+    return guarded([&] { return BrowseForFolder(owner, path, title); });
+}
+
+extern "C" ORVIA_EXPORT int PlayEmfBits32(HDC hdc, const RECT* rect, const char* path) {
+    return guarded([&] { return PlayEmfBits(hdc, rect, path); });
+}
+
+extern "C" ORVIA_EXPORT int OutlineText(HDC hdc, short x, short y, const char* text, int count) {
+    return guarded([&] { return DrawOutlineText(hdc, x, y, text, count); });
+}
+
 ORVIA_MODULE(nullptr, {0, "GetTime32", GetTime32}, {0, "GetComputerName32", GetComputerName32},
              {0, "GetUserName32", GetUserName32}, {0, "CopyFile32", CopyFile32},
              {0, "MoveFile32", MoveFile32}, {0, "CreateFullPath32", CreateFullPath32},
@@ -140,4 +165,7 @@ ORVIA_MODULE(nullptr, {0, "GetTime32", GetTime32}, {0, "GetComputerName32", GetC
              {0, "GetDeptCode32", GetDeptCode32}, {0, "GetPreCheck32", GetPreCheck32},
              {0, "StringLeft32", StringLeft32}, {0, "StringRight32", StringRight32},
              {0, "IsStringEmpty32", IsStringEmpty32}, {0, "Convert2UniCode32", Convert2UniCode32},
-             {0, "Convert2MultiByte32", Convert2MultiByte32})
+             {0, "Convert2MultiByte32", Convert2MultiByte32}, {0, "GetPCIP32", GetPCIP32},
+             {0, "GetJob32", GetJob32}, {0, "CheckAndCopySplFile32", CheckAndCopySplFile32},
+             {0, "BrowsAndGetFolderName32", BrowsAndGetFolderName32},
+             {0, "PlayEmfBits32", PlayEmfBits32}, {0, "OutlineText", OutlineText})

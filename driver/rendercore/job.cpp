@@ -1,5 +1,6 @@
 // The job as the engine walks it: start of the document, start and end of each page, the end of
 // the document on the direct path, and the driver's escapes.
+#include "driver/rendercore/emf_job.h"
 #include "driver/rendercore/pdev.h"
 #include "driver/rendercore/rendercore.h"
 #include "driver/rendercore/vector.h"
@@ -131,6 +132,17 @@ extern "C" ORVIA_EXPORT BOOL DrvStartPage(SURFOBJ* so) {
     if (so->pvBits && so->pvScan0 && so->lDelta && so->iType == STYPE_BITMAP) {
         std::memset(so->pvBits, 0xFF, so->cjBits);
     }
+    if (p->flJob & 1) {
+        if (emf::recordsPages(*p) && p->bStartDocDone == 1) {
+            ++p->cPagesStarted;
+            p->flState |= STATE_PAGE_OPEN;
+            return emf::startEmfPage(*p);
+        }
+        if (!p->bStartDocDone) {
+            ++p->cPagesStarted;
+            return TRUE;
+        }
+    }
     if (p->flState & STATE_PAGE_OPEN) {
         return TRUE;
     }
@@ -170,6 +182,15 @@ extern "C" ORVIA_EXPORT BOOL DrvSendPage(SURFOBJ* so) {
     if ((p->flOverlay & 1) && p->cPagesStarted > 1) {
         return TRUE;
     }
+    if (emf::recordsPages(*p) || ((p->flJob & 1) && !p->bStartDocDone)) {
+        if (!emf::recordsPages(*p) || p->bStartDocDone != 1) {
+            return TRUE;
+        }
+        if (!(p->flState & STATE_ABORTED) && emf::isSpoolJobDeleted(*p)) {
+            p->flState |= STATE_ABORTED;
+        }
+        return emf::endEmfPage(*p);
+    }
     if (p->bRaster && so->pvBits) {
         // The page is turned once, by the orientation step of the image send.
         sendMonoImage(*p, so);
@@ -185,6 +206,14 @@ extern "C" ORVIA_EXPORT BOOL DrvEndDoc(SURFOBJ* so, FLONG flags) {
         return FALSE;
     }
     setAbortHandle(*p, nullptr);
+    BOOL result = TRUE;
+    if (emf::recordingEnds(*p)) {
+        if (flags & ED_ABORTDOC) {
+            p->flState |= STATE_ABORTED;
+        }
+        result = emf::endRecordedDoc(*p);
+        p->flState &= ~(STATE_HEADER_WRITTEN | STATE_PAGE_OPEN);
+    }
     bool header = p->flState & STATE_HEADER_WRITTEN;
     bool cancelled = (flags & ED_ABORTDOC) || (p->flState & STATE_ABORTED);
     if (!cancelled) {
@@ -208,7 +237,7 @@ extern "C" ORVIA_EXPORT BOOL DrvEndDoc(SURFOBJ* so, FLONG flags) {
     p->cPagesStarted = 0;
     p->bStartDocDone = 0;
     initSpoolBuffer(*p);
-    return TRUE;
+    return result;
 }
 
 extern "C" ORVIA_EXPORT ULONG DrvEscape(SURFOBJ* so, ULONG escape, ULONG inSize, void* in,
@@ -302,8 +331,10 @@ extern "C" ORVIA_EXPORT ULONG DrvEscape(SURFOBJ* so, ULONG escape, ULONG inSize,
         p->flState |= STATE_ABORTED;
         return 1;
     case ESC_ENDDOCPOST:
-        // Moving a print-to-file job's output belongs to the end of a recorded job.
-        return 1;
+        if (in || out || inSize || outSize) {
+            return 1;
+        }
+        return emf::moveOutputFile(*p);
     case ESC_SETOUTPUTFILE:
         p->outputFile.clear();
         p->hasOutputFile = false;

@@ -1,6 +1,7 @@
 // The driver's entry, its function table and the life of a PDEV: the devmode and the model's
 // data read into it, what the engine learns of the device (GDIINFO, DEVINFO) and the surface.
 #include "driver/rendercore/pdev.h"
+#include "driver/rendercore/blt_ops.h"
 #include "driver/rendercore/rendercore.h"
 #include "driver/rendercore/vector_text.h"
 
@@ -96,6 +97,10 @@ DRVENABLEDATA& table() {
         {INDEX_DrvRealizeBrush, asPfn(&vecRealizeBrush)},
         {INDEX_DrvBitBlt, asPfn(&vecBitBlt)},
         {INDEX_DrvCopyBits, asPfn(&vecCopyBits)},
+        {INDEX_DrvStretchBlt, asPfn(&vecStretchBlt)},
+        {INDEX_DrvStretchBltROP, asPfn(&vecStretchBltROP)},
+        {INDEX_DrvTransparentBlt, asPfn(&vecTransparentBlt)},
+        {INDEX_DrvGradientFill, asPfn(&vecGradientFill)},
         {INDEX_DrvTextOut, asPfn(&vecTextOut)},
     };
     static DRVENABLEDATA data{DDI_DRIVER_VERSION_NT5, ULONG(std::size(functions)), functions};
@@ -299,15 +304,29 @@ bool loadDevmode(PDEV& p, const DEVMODEW* caller, const std::u16string& deviceNa
     p.cxPaperUm = um(p.paper.paperWidth);
     p.cyPaperUm = um(p.paper.paperHeight);
     p.cPagesStarted = 0;
-    // Direct printing: the recorder of EMF pages belongs to the player path, which is not part
-    // of this driver, so a job that asks for recording prints directly.
+    // Recording the job as metafile pages, or rendering it here.
     const DWORD c = pr.dwCaps2;
     const bool rasterMode = (c & (1u << 16)) && pr.wGraphicsMode == 1;
-    auto item77 = queryInfo(p, 77, 0, 1);
-    p.bRaster = rasterMode ? 1 : 0;
-    p.flJob = pr.dwJobFlags & ~1u;
-    (void)item77;
+    const DWORD jobFlags = pr.dwJobFlags, state = pr.dwState;
+    bool emf = (jobFlags & 1) && !(jobFlags & 4);
+    if ((state & 2) && ((state & 4) || !emf)) {
+        emf = (state & 8) != 0;
+    }
     p.devmode.p().dwState &= ~0xEu;
+    if (emf) {
+        p.bRaster = 0;
+        p.flJob = jobFlags | 1;
+    } else {
+        auto item77 = queryInfo(p, 77, 0, 1);
+        if (!item77.empty() && !(item77[0] & 2)) {
+            p.bRaster = 0;
+            p.flJob = (jobFlags & ~1u) | (rasterMode ? 1 : 0);
+        } else {
+            p.bRaster = rasterMode ? 1 : 0;
+            p.flJob = jobFlags & ~1u;
+        }
+    }
+    p.emf.bAskOverlayName = (u32At(queryInfo(p, 59, 0, 1), 0) & 0x20) ? 1 : 0;
     // Quality features.
     p.flQualityFeatures = 0;
     if (pr.wQuality >= 1 && pr.wQuality <= 4) {

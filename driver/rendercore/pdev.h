@@ -5,6 +5,7 @@
 #include "driver/include/drvdata.h"
 #include "driver/include/drvdevmode.h"
 #include "driver/rendercore/compact_format.h"
+#include "driver/rendercore/emf_state.h"
 #include "driver/rendercore/graphics_state.h"
 #include "platform/ddi/winddi.h"
 #include "platform/spool/devmode.h"
@@ -146,11 +147,13 @@ struct PDEV {
     GraphicsStateCache gs;
     PatternCycle patterns;
     DWORD brushCounter;
+    bool bColorAdjustBusy; // a halftoning stretch on a 1-bit band is going on
     CharAttributeCache chars;
     WORD wNextFontId;
     DWORD cFontSlots;
     std::vector<DownloadFont*> fontSlots;                   // null: a free slot
     std::vector<std::unique_ptr<DownloadFont>> fontRecords; // every record of the job's fonts
+    EmfRecording emf;                                       // the job recorded as metafile pages
     DWORD dwSignature2;
 };
 

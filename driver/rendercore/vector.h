@@ -118,12 +118,15 @@ std::vector<BYTE> packBits(std::span<const BYTE> row);
 // Delta-row coding against the seed, which becomes the row.
 std::vector<BYTE> deltaRow(std::span<const BYTE> row, std::vector<BYTE>& seed);
 std::size_t rowBytes(ULONG format, LONG pixels);
+// The engine's pixel read, with 16-bit (5-5-5) pixels widened to 8 bits a colour.
+ULONG pixelAt(const SURFOBJ* so, LONG x, LONG y);
 // An image of the source rectangle at the destination's top-left: 1 sent (or nothing to send),
 // -1 failed, 0 declined.
 struct TransparentColour {
-    DWORD active;
+    DWORD active; // 1: that colour sent white; kTransparentMask: black there, white elsewhere
     DWORD colour;
 };
+inline constexpr DWORD kTransparentMask = 2;
 int sendImage(PDEV& p, SURFOBJ* src, XLATEOBJ* xlate, const RECTL& dst, const RECTL& srcRect,
               BYTE rop, const TransparentColour* transparent = nullptr);
 

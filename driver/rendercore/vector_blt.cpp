@@ -1,7 +1,8 @@
 // Blits on the device surface: fills for the codes without a source, images for the codes with
 // one (the raster operation sent with the image), and the engine's own blit for what the device
 // cannot do.
-#include "driver/rendercore/vector.h"
+#include "driver/rendercore/blt_ops.h"
+#include "driver/rendercore/emf_record.h"
 
 #include "platform/base/errors.h"
 #include "platform/ddi/engine.h"
@@ -117,12 +118,21 @@ BOOL vecBitBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOB
     if (!p) {
         return FALSE;
     }
-    if (p->bRaster || !dstRect) {
+    if (!dstRect) {
         return engine();
+    }
+    if (p->bRaster) {
+        return rasterBitBlt(*p, dst, src, mask, clip, xlate, dstRect, srcPoint, maskPoint, brush,
+                            brushOrigin, rop4);
     }
     const BYTE low = BYTE(rop4), high = BYTE(rop4 >> 8);
     if (low != high && high != 0xAA) {
         return engine();
+    }
+    if (int route = emf::recordRoute(*p); route >= 0) {
+        return route == 2 ? emf::recordBitBlt(*p, dst, src, mask, clip, xlate, dstRect, srcPoint,
+                                              maskPoint, brush, brushOrigin, rop4)
+                          : route;
     }
     setAbortHandle(*p, dst);
     if (p->flState & STATE_ABORTED) {
@@ -202,6 +212,9 @@ BOOL vecCopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, REC
     if (!dst || dst->iType == STYPE_BITMAP || !dstRect) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
+    }
+    if (int route = emf::recordRoute(*p); route >= 0) {
+        return route == 2 ? emf::recordCopyBits(*p, src, clip, xlate, dstRect, srcPoint) : route;
     }
     setAbortHandle(*p, dst);
     if (p->flState & STATE_ABORTED) {

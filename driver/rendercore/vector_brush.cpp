@@ -1,9 +1,10 @@
 // Pattern brushes on the device surface: the realization the engine keeps in the brush, and
 // its download as a raster pattern (ids 10 to 19 in turn within a page) that fills then use.
-#include "driver/rendercore/vector.h"
+#include "driver/rendercore/blt_ops.h"
 
 #include "platform/base/errors.h"
 #include "platform/ddi/engine.h"
+#include "platform/ddi/engine_objects.h"
 
 #include <algorithm>
 
@@ -60,11 +61,14 @@ int DeviceBrush::rowBytes() const {
     }
 }
 
-BOOL vecRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ*, XLATEOBJ* xlate,
-                     ULONG hatch) {
+BOOL vecRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask,
+                     XLATEOBJ* xlate, ULONG hatch) {
     PDEV* p = pdevOf(target);
-    if (!p || !brush || !pattern || p->bRaster) {
+    if (!p || !brush || !pattern) {
         return FALSE;
+    }
+    if (p->bRaster) {
+        return rasterRealizeBrush(*p, brush, target, pattern, mask, hatch);
     }
     DeviceBrush h{};
     const bool isHatch = hatch < 6;
@@ -121,16 +125,7 @@ BOOL vecRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ
             BYTE* out = bits + std::size_t(y) * rb;
             if (h.format == 5) {
                 for (int x = 0; x < h.width; ++x) {
-                    ULONG v = 0;
-                    if (fmt == BMF_24BPP) {
-                        v = ULONG(in[3 * x + 2]) << 16 | ULONG(in[3 * x + 1]) << 8 | in[3 * x];
-                    } else if (fmt == BMF_32BPP) {
-                        v = ULONG(in[4 * x + 2]) << 16 | ULONG(in[4 * x + 1]) << 8 | in[4 * x];
-                    } else {
-                        unsigned w = unsigned(in[2 * x] | in[2 * x + 1] << 8);
-                        v = ((w >> 10) & 0x1F) * 255 / 31 << 16 |
-                            ((w >> 5) & 0x1F) * 255 / 31 << 8 | (w & 0x1F) * 255 / 31;
-                    }
+                    const ULONG v = ddi::readPixel(pattern, x, y); // 0x00RRGGBB
                     // Stored red, green, blue.
                     out[3 * x] = BYTE(v >> 16);
                     out[3 * x + 1] = BYTE(v >> 8);

@@ -10,20 +10,14 @@
 
 namespace orvia::rendercore {
 
+// The engine's pixel read: indexes up to 8 bits, 0x00RRGGBB above (16-bit pixels widened).
+ULONG pixelAt(const SURFOBJ* so, LONG x, LONG y) {
+    return ddi::readPixel(so, x, y);
+}
+
 namespace {
 
 constexpr std::size_t kMaxBlock = 32767;
-
-// The engine's pixel read, with 16-bit (5-5-5) pixels widened to 8 bits a colour.
-ULONG pixelAt(const SURFOBJ* so, LONG x, LONG y) {
-    if (so->iBitmapFormat != BMF_16BPP) {
-        return ddi::readPixel(so, x, y);
-    }
-    const BYTE* row = static_cast<const BYTE*>(so->pvScan0) + std::ptrdiff_t(y) * so->lDelta;
-    unsigned v = unsigned(row[2 * x] | row[2 * x + 1] << 8);
-    auto c = [&](int shift) { return ULONG(((v >> shift) & 0x1F) * 255 / 31); };
-    return c(10) << 16 | c(5) << 8 | c(0);
-}
 
 // The pixel as a colour 0x00BBGGRR: indexed pixels through the translation's table (device
 // colours), direct pixels from their red, green and blue.
@@ -186,9 +180,13 @@ int sendImage(PDEV& p, SURFOBJ* src, XLATEOBJ* xlate, const RECTL& dst, const RE
         }
         for (LONG x = 0; x < sw; ++x) {
             DWORD c = colorAt(src, xlate, s.left + x, s.top + y);
-            if (transparent && transparent->active &&
-                pixelAt(src, s.left + x, s.top + y) == transparent->colour) {
-                c = 0xFFFFFF;
+            if (transparent && transparent->active) {
+                const bool hit = pixelAt(src, s.left + x, s.top + y) == transparent->colour;
+                if (transparent->active == kTransparentMask) {
+                    c = hit ? 0 : 0xFFFFFF;
+                } else if (hit) {
+                    c = 0xFFFFFF;
+                }
             }
             if (colour) {
                 row[std::size_t(x) * 3] = BYTE(c);

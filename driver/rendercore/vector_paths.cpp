@@ -1,6 +1,7 @@
 // The engine's path and line calls on the device surface: strokes, fills, stroke-and-fill and
 // one-pixel lines become path commands with the pen, brush, raster operation and clip they
 // need. On the banding surface the engine draws them itself.
+#include "driver/rendercore/emf_record.h"
 #include "driver/rendercore/vector.h"
 
 #include "platform/base/errors.h"
@@ -72,6 +73,9 @@ BOOL vecFillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POI
     if (p && p->bRaster) {
         return EngFillPath(so, path, clip, brush, org, mix, options);
     }
+    if (int route = p ? emf::recordRoute(*p) : -1; route >= 0) {
+        return route == 2 ? emf::recordFillPath(*p, path, clip, brush, mix, options) : route;
+    }
     if (p && (!brush || patternBrush(brush))) {
         return FALSE;
     }
@@ -93,6 +97,11 @@ BOOL vecStrokePath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xo, BRUS
     PDEV* p = pdevOf(so);
     if (!p || (p->flState & STATE_ABORTED)) {
         return FALSE;
+    }
+    if (int route = p->bRaster ? -1 : emf::recordRoute(*p); route >= 0) {
+        return route == 2 ? emf::recordStrokePath(*p, path, clip, xo,
+                                                  brush ? brush->iSolidColor : 0, line, mix)
+                          : route;
     }
     if (line && (line->fl & LA_GEOMETRIC) && !conformal(xo)) {
         if (EngStrokePath(so, path, clip, xo, brush, org, line, mix)) {
@@ -130,6 +139,11 @@ BOOL vecStrokeAndFillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* x
     }
     if (p->bRaster) {
         return EngStrokeAndFillPath(so, path, clip, xo, stroke, line, fill, org, mix, options);
+    }
+    if (int route = emf::recordRoute(*p); route >= 0) {
+        return route == 2 ? emf::recordStrokeAndFillPath(*p, path, clip, xo, stroke->iSolidColor,
+                                                         line, fill, mix, options)
+                          : route;
     }
     Prologue r = begin(so, mix);
     if (r.done) {
@@ -193,6 +207,9 @@ BOOL vecLineTo(SURFOBJ* so, CLIPOBJ* clip, BRUSHOBJ* brush, LONG x1, LONG y1, LO
     }
     if (p->bRaster) {
         return EngLineTo(so, clip, brush, x1, y1, x2, y2, bounds, mix);
+    }
+    if (int route = emf::recordRoute(*p); route >= 0) {
+        return route == 2 ? emf::recordLineTo(*p, clip, brush, x1, y1, x2, y2, bounds, mix) : route;
     }
     Prologue r = begin(so, mix);
     if (r.done) {

@@ -1,6 +1,7 @@
 // Text on the device surface: the font (a downloaded outline or bitmap font, or glyph images),
 // the character attributes, the text colour, and runs of character codes with their advances.
 #include "driver/rendercore/vector_text.h"
+#include "driver/rendercore/emf_record.h"
 
 #include "platform/base/errors.h"
 #include "platform/ddi/engine.h"
@@ -297,6 +298,10 @@ BOOL vecTextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* e
     setAbortHandle(*p, nullptr);
     if (p->bRaster) {
         return EngTextOut(so, str, font, clip, extra, opaque, fore, back, org, mix);
+    }
+    if (int route = emf::recordRoute(*p); route >= 0) {
+        return route == 2 ? emf::recordTextOut(*p, str, font, clip, extra, opaque, fore, back, mix)
+                          : route;
     }
     if (p->flState & STATE_ABORTED) {
         return FALSE;

@@ -58,23 +58,46 @@ bool usesSource(BYTE code) {
 
 ULONG valueMask(const SURFOBJ* so) {
     int bpp = bitsPerPixel(so->iBitmapFormat);
-    return bpp >= 24 ? 0xFFFFFFu : (1u << bpp) - 1;
+    return bpp >= 16 ? 0xFFFFFFu : (1u << bpp) - 1;
 }
 
+// The mask's bit for a pixel: 1 takes the foreground code, 0 the background one.
+bool maskBit(const SURFOBJ* mask, LONG x, LONG y) {
+    if (x < 0 || y < 0 || x >= mask->sizlBitmap.cx || y >= mask->sizlBitmap.cy) {
+        return true;
+    }
+    return readPixel(mask, x, y) != 0;
+}
+
+struct Mask {
+    SURFOBJ* so{nullptr};
+    POINTL at{0, 0};
+    BYTE background{0};
+};
+
+// A transparent colour: source pixels of that value leave the destination alone.
+struct Transparent {
+    bool active{false};
+    ULONG value{0};
+};
+
 bool transfer(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, const RECTL& dstRect,
-              const RECTL& srcRect, const BRUSHOBJ* brush, const POINTL* brushOrigin, BYTE code) {
+              const RECTL& srcRect, const BRUSHOBJ* brush, const POINTL* brushOrigin, BYTE code,
+              const Mask& mask = {}, const Transparent& transparent = {}) {
     ULONG solidBrush = brush ? brush->iSolidColor : 0;
     if (!dst || !dst->pvScan0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    bool needS = usesSource(code);
+    const bool masked = mask.so && mask.so->pvScan0 && mask.background != code;
+    bool needS = usesSource(code) || (masked && usesSource(mask.background)) || transparent.active;
     if (needS && (!src || !src->pvScan0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
     // A pattern brush gives each pixel its pattern's colour from the brush origin.
-    bool patterned = usesPattern(code) && solidBrush == 0xFFFFFFFF;
+    bool patterned =
+        (usesPattern(code) || (masked && usesPattern(mask.background))) && solidBrush == 0xFFFFFFFF;
     LONG dw = dstRect.right - dstRect.left;
     LONG dh = dstRect.bottom - dstRect.top;
     LONG sw = srcRect.right - srcRect.left;
@@ -82,8 +105,8 @@ bool transfer(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, const 
     if (dw <= 0 || dh <= 0 || (needS && (sw <= 0 || sh <= 0))) {
         return true;
     }
-    ULONG mask = valueMask(dst);
-    ULONG p = solidBrush & mask;
+    const ULONG valueMask = ::valueMask(dst);
+    ULONG p = solidBrush & valueMask;
     bool stretch = needS && (sw != dw || sh != dh);
     for (const RECTL& r : clipRects(dst, clip, dstRect)) {
         for (LONG y = r.top; y < r.bottom; ++y) {
@@ -92,21 +115,31 @@ bool transfer(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, const 
             bool rowInside = !needS || (sy >= 0 && sy < src->sizlBitmap.cy);
             for (LONG x = r.left; x < r.right; ++x) {
                 ULONG s = 0;
+                LONG sx = x - dstRect.left + srcRect.left;
                 if (needS) {
-                    LONG sx = stretch
-                                  ? srcRect.left + LONG(std::int64_t(x - dstRect.left) * sw / dw)
-                                  : srcRect.left + (x - dstRect.left);
+                    sx = stretch ? srcRect.left + LONG(std::int64_t(x - dstRect.left) * sw / dw)
+                                 : srcRect.left + (x - dstRect.left);
                     if (!rowInside || sx < 0 || sx >= src->sizlBitmap.cx) {
                         continue;
                     }
-                    s = XLATEOBJ_iXlate(xlate, readPixel(src, sx, sy)) & mask;
+                    ULONG raw = readPixel(src, sx, sy);
+                    if (transparent.active && raw == transparent.value) {
+                        continue;
+                    }
+                    s = XLATEOBJ_iXlate(xlate, raw) & valueMask;
+                }
+                BYTE op = code;
+                if (masked) {
+                    LONG mx = mask.at.x + (needS ? sx - srcRect.left : x - dstRect.left);
+                    LONG my = mask.at.y + (needS ? sy - srcRect.top : y - dstRect.top);
+                    op = maskBit(mask.so, mx, my) ? code : mask.background;
                 }
                 ULONG d = readPixel(dst, x, y);
                 if (patterned) {
                     brushColorAt(brush, brushOrigin, x, y, &p);
-                    p &= mask;
+                    p &= valueMask;
                 }
-                writePixel(dst, x, y, orvia::gdi::rop3Apply(code, p, s, d) & mask);
+                writePixel(dst, x, y, orvia::gdi::rop3Apply(op, p, s, d) & valueMask);
             }
         }
     }
@@ -123,8 +156,9 @@ ULONG XLATEOBJ_iXlate(XLATEOBJ* xlate, ULONG color) {
     return color < xlate->cEntries ? xlate->pulXlate[color] : 0;
 }
 
-BOOL EngBitBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ*, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect,
-               POINTL* srcPoint, POINTL*, BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4) {
+BOOL EngBitBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+               RECTL* dstRect, POINTL* srcPoint, POINTL* maskPoint, BRUSHOBJ* brush,
+               POINTL* brushOrigin, ROP4 rop4) {
     if (!dstRect) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -132,7 +166,8 @@ BOOL EngBitBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ*, CLIPOBJ* clip, XLATEOBJ* xl
     POINTL sp = srcPoint ? *srcPoint : POINTL{0, 0};
     RECTL sr{sp.x, sp.y, sp.x + (dstRect->right - dstRect->left),
              sp.y + (dstRect->bottom - dstRect->top)};
-    return transfer(dst, src, clip, xlate, *dstRect, sr, brush, brushOrigin, BYTE(rop4 & 0xFF))
+    Mask m{mask, maskPoint ? *maskPoint : POINTL{0, 0}, BYTE(rop4 >> 8)};
+    return transfer(dst, src, clip, xlate, *dstRect, sr, brush, brushOrigin, BYTE(rop4 & 0xFF), m)
                ? TRUE
                : FALSE;
 }
@@ -143,14 +178,120 @@ BOOL EngCopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, REC
                      0xCCCC);
 }
 
-BOOL EngStretchBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ*, CLIPOBJ* clip, XLATEOBJ* xlate, void*,
-                   POINTL*, RECTL* dstRect, RECTL* srcRect, POINTL*, ULONG) {
+BOOL EngStretchBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                   void* colorAdjustment, POINTL* halftoneOrigin, RECTL* dstRect, RECTL* srcRect,
+                   POINTL* maskPoint, ULONG mode) {
+    return EngStretchBltROP(dst, src, mask, clip, xlate, colorAdjustment, halftoneOrigin, dstRect,
+                            srcRect, maskPoint, mode, nullptr, mask ? 0xAACC : 0xCCCC);
+}
+
+BOOL EngStretchBltROP(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                      void*, POINTL*, RECTL* dstRect, RECTL* srcRect, POINTL* maskPoint, ULONG,
+                      BRUSHOBJ* brush, ROP4 rop4) {
     if (!dstRect || !srcRect) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    return transfer(dst, src, clip, xlate, *dstRect, *srcRect, nullptr, nullptr, 0xCC) ? TRUE
+    // A mirrored rectangle is drawn as its normal form.
+    RECTL d = *dstRect, s = *srcRect;
+    if (d.right < d.left) {
+        std::swap(d.left, d.right);
+    }
+    if (d.bottom < d.top) {
+        std::swap(d.top, d.bottom);
+    }
+    Mask m{mask, maskPoint ? *maskPoint : POINTL{0, 0}, BYTE(rop4 >> 8)};
+    POINTL origin{0, 0};
+    return transfer(dst, src, clip, xlate, d, s, brush, &origin, BYTE(rop4 & 0xFF), m) ? TRUE
                                                                                        : FALSE;
+}
+
+BOOL EngTransparentBlt(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect,
+                       RECTL* srcRect, ULONG transparentColor, ULONG) {
+    if (!dstRect || !srcRect || !src) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // The colour is a value of the source's format; 16-bit pixels are compared widened.
+    const ULONG value = pixelValue(src->iBitmapFormat, transparentColor);
+    return transfer(dst, src, clip, xlate, *dstRect, *srcRect, nullptr, nullptr, 0xCC, {},
+                    Transparent{true, value})
+               ? TRUE
+               : FALSE;
+}
+
+BOOL EngGradientFill(SURFOBJ* dst, CLIPOBJ* clip, XLATEOBJ*, TRIVERTEX* vertices, ULONG count,
+                     void* mesh, ULONG meshCount, RECTL* bounds, POINTL*, ULONG mode) {
+    if (!dst || !dst->pvScan0 || !vertices || !mesh || !bounds || mode > GRADIENT_FILL_TRIANGLE) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto channel = [](const TRIVERTEX& v, int c) {
+        return double(c == 0 ? v.Red : c == 1 ? v.Green : v.Blue) / 256.0;
+    };
+    // Device value of an RGB colour: nearest palette entry on indexed surfaces is left to the
+    // caller's palette, so indexed targets take grey levels of their format.
+    auto put = [&](LONG x, LONG y, double r, double g, double b) {
+        ULONG rgb = ULONG(std::clamp(r, 0.0, 255.0)) << 16 | ULONG(std::clamp(g, 0.0, 255.0)) << 8 |
+                    ULONG(std::clamp(b, 0.0, 255.0));
+        writePixel(dst, x, y, rgb);
+    };
+    for (ULONG m = 0; m < meshCount; ++m) {
+        if (mode == GRADIENT_FILL_TRIANGLE) {
+            const auto& t = static_cast<const GRADIENT_TRIANGLE*>(mesh)[m];
+            if (t.Vertex1 >= count || t.Vertex2 >= count || t.Vertex3 >= count) {
+                continue;
+            }
+            const TRIVERTEX &a = vertices[t.Vertex1], &b = vertices[t.Vertex2],
+                            &c = vertices[t.Vertex3];
+            auto cross = [](double ax, double ay, double bx, double by, double px, double py) {
+                return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+            };
+            double area = cross(a.x, a.y, b.x, b.y, c.x, c.y);
+            if (area == 0) {
+                continue; // collinear corners cover nothing
+            }
+            RECTL box{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}),
+                      std::max({a.x, b.x, c.x}) + 1, std::max({a.y, b.y, c.y}) + 1};
+            for (const RECTL& r : clipRects(dst, clip, box)) {
+                for (LONG y = r.top; y < r.bottom; ++y) {
+                    for (LONG x = r.left; x < r.right; ++x) {
+                        double wa = cross(b.x, b.y, c.x, c.y, x, y) / area;
+                        double wb = cross(c.x, c.y, a.x, a.y, x, y) / area;
+                        double wc = cross(a.x, a.y, b.x, b.y, x, y) / area;
+                        if (wa < 0 || wb < 0 || wc < 0) {
+                            continue;
+                        }
+                        double ch[3];
+                        for (int k = 0; k < 3; ++k) {
+                            ch[k] = wa * channel(a, k) + wb * channel(b, k) + wc * channel(c, k);
+                        }
+                        put(x, y, ch[0], ch[1], ch[2]);
+                    }
+                }
+            }
+            continue;
+        }
+        const auto& g = static_cast<const GRADIENT_RECT*>(mesh)[m];
+        if (g.UpperLeft >= count || g.LowerRight >= count) {
+            continue;
+        }
+        const TRIVERTEX &a = vertices[g.UpperLeft], &b = vertices[g.LowerRight];
+        RECTL box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+        const bool across = mode == GRADIENT_FILL_RECT_H;
+        const double span = across ? double(b.x - a.x) : double(b.y - a.y);
+        for (const RECTL& r : clipRects(dst, clip, box)) {
+            for (LONG y = r.top; y < r.bottom; ++y) {
+                for (LONG x = r.left; x < r.right; ++x) {
+                    double t = span == 0 ? 0 : (across ? x - a.x : y - a.y) / span;
+                    put(x, y, channel(a, 0) + t * (channel(b, 0) - channel(a, 0)),
+                        channel(a, 1) + t * (channel(b, 1) - channel(a, 1)),
+                        channel(a, 2) + t * (channel(b, 2) - channel(a, 2)));
+                }
+            }
+        }
+    }
+    return TRUE;
 }
 
 ULONG CLIPOBJ_cEnumStart(CLIPOBJ* clip, BOOL, ULONG, ULONG, ULONG) {

@@ -96,7 +96,8 @@ void* BRUSHOBJ_pvGetRbrush(BRUSHOBJ* brush) {
         auto realize = host ? host->entryAs<PFN_DrvRealizeBrush>(INDEX_DrvRealizeBrush) : nullptr;
         SURFOBJ* pattern = b->pattern ? EngLockSurface(b->pattern) : nullptr;
         if (realize && pattern &&
-            !realize(brush, b->target, pattern, nullptr, &b->xlate, b->hatch)) {
+            !realize(brush, b->target, pattern, nullptr, &b->xlate,
+                     b->hatch < HS_DDI_MAX ? b->hatch : HS_DDI_MAX)) {
             b->realized.reset();
             brush->pvRbrush = nullptr;
         }

@@ -33,10 +33,24 @@ BOOL EngBitBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOB
                POINTL* brushOrigin, ROP4 rop4);
 BOOL EngCopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect,
                  POINTL* srcPoint);
-// Nearest-pixel stretching (COLORONCOLOR), source copy.
+// A mask surface (1 bit) picks the foreground code (low byte) where its bit is 1 and the
+// background code (high byte) where it is 0.
+// Nearest-pixel stretching (COLORONCOLOR whatever the mode), source copy.
 BOOL EngStretchBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
                    void* colorAdjustment, POINTL* halftoneOrigin, RECTL* dstRect, RECTL* srcRect,
                    POINTL* maskPoint, ULONG mode);
+// The same with a brush and a ternary code.
+BOOL EngStretchBltROP(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                      void* colorAdjustment, POINTL* halftoneOrigin, RECTL* dstRect, RECTL* srcRect,
+                      POINTL* maskPoint, ULONG mode, BRUSHOBJ* brush, ROP4 rop4);
+// A stretching copy that leaves the destination where the source pixel has the transparent
+// colour (a value of the source's format).
+BOOL EngTransparentBlt(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect,
+                       RECTL* srcRect, ULONG transparentColor, ULONG reserved);
+// Rectangles shaded along x or y, or triangles shaded between their corners; a triangle whose
+// corners lie on one line covers nothing.
+BOOL EngGradientFill(SURFOBJ* dst, CLIPOBJ* clip, XLATEOBJ* xlate, TRIVERTEX* vertices, ULONG count,
+                     void* mesh, ULONG meshCount, RECTL* bounds, POINTL* ditherOrigin, ULONG mode);
 ULONG XLATEOBJ_iXlate(XLATEOBJ* xlate, ULONG color);
 
 // The print job: the bytes go to the spooler job the engine opened for the device context.

@@ -82,8 +82,11 @@ bool brushColorAt(const BRUSHOBJ* bo, const POINTL* origin, LONG x, LONG y, ULON
 // being the hatch line.
 HSURF hatchSurface(ULONG style);
 
-// Pixels of a surface as values of its format: colour indexes up to 8 bits, 0x00RRGGBB above.
+// Pixels of a surface as values of its format: colour indexes up to 8 bits, 0x00RRGGBB above
+// (16-bit 5-5-5 pixels widened to 8 bits a colour, and narrowed again when written).
 ULONG readPixel(const SURFOBJ* so, LONG x, LONG y);
 void writePixel(SURFOBJ* so, LONG x, LONG y, ULONG value);
+// A pixel as stored in the format (a 16-bit pixel's two bytes) as readPixel gives it.
+ULONG pixelValue(ULONG format, ULONG raw);
 
 } // namespace orvia::ddi

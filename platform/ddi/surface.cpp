@@ -45,6 +45,12 @@ ULONG readPixel(const SURFOBJ* so, LONG x, LONG y) {
         return (x & 1) ? row[x >> 1] & 0xF : row[x >> 1] >> 4;
     case BMF_8BPP:
         return row[x];
+    case BMF_16BPP: {
+        // 5-5-5: each colour widened to 8 bits, as the deeper formats hold it.
+        unsigned v = unsigned(row[2 * x] | row[2 * x + 1] << 8);
+        auto c = [&](int shift) { return ULONG(((v >> shift) & 0x1F) * 255 / 31); };
+        return c(10) << 16 | c(5) << 8 | c(0);
+    }
     case BMF_24BPP: {
         const BYTE* p = row + 3 * std::ptrdiff_t(x);
         return ULONG(p[2]) << 16 | ULONG(p[1]) << 8 | p[0];
@@ -56,6 +62,18 @@ ULONG readPixel(const SURFOBJ* so, LONG x, LONG y) {
     default:
         return 0;
     }
+}
+
+ULONG pixelValue(ULONG format, ULONG raw) {
+    if (format == BMF_16BPP) {
+        BYTE px[2] = {BYTE(raw), BYTE(raw >> 8)};
+        SURFOBJ one{};
+        one.pvScan0 = px;
+        one.iBitmapFormat = BMF_16BPP;
+        one.sizlBitmap = {1, 1};
+        return readPixel(&one, 0, 0);
+    }
+    return bitsPerPixel(format) >= 24 ? raw & 0xFFFFFF : raw;
 }
 
 void writePixel(SURFOBJ* so, LONG x, LONG y, ULONG v) {
@@ -73,6 +91,13 @@ void writePixel(SURFOBJ* so, LONG x, LONG y, ULONG v) {
     case BMF_8BPP:
         row[x] = BYTE(v);
         break;
+    case BMF_16BPP: {
+        auto c = [&](int shift) { return unsigned(((v >> shift) & 0xFF) * 31 + 127) / 255; };
+        unsigned w = c(16) << 10 | c(8) << 5 | c(0);
+        row[2 * x] = BYTE(w);
+        row[2 * x + 1] = BYTE(w >> 8);
+        break;
+    }
     case BMF_24BPP:
     case BMF_32BPP: {
         BYTE* p = row + (so->iBitmapFormat == BMF_24BPP ? 3 : 4) * std::ptrdiff_t(x);

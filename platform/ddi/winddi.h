@@ -41,6 +41,24 @@ struct RECTFX {
     LONG xLeft, yTop, xRight, yBottom; // 28.4
 };
 
+// Gradient fills: corners with 16-bit colour channels, and the meshes that join them.
+using COLOR16 = USHORT;
+struct TRIVERTEX {
+    LONG x;
+    LONG y;
+    COLOR16 Red, Green, Blue, Alpha;
+};
+static_assert(sizeof(TRIVERTEX) == 16);
+struct GRADIENT_RECT {
+    ULONG UpperLeft, LowerRight;
+};
+struct GRADIENT_TRIANGLE {
+    ULONG Vertex1, Vertex2, Vertex3;
+};
+inline constexpr ULONG GRADIENT_FILL_RECT_H = 0;
+inline constexpr ULONG GRADIENT_FILL_RECT_V = 1;
+inline constexpr ULONG GRADIENT_FILL_TRIANGLE = 2;
+
 // Bitmap formats.
 inline constexpr ULONG BMF_1BPP = 1;
 inline constexpr ULONG BMF_4BPP = 2;
@@ -478,6 +496,26 @@ using PFN_DrvLineTo = BOOL (*)(SURFOBJ* so, CLIPOBJ* clip, BRUSHOBJ* brush, LONG
 using PFN_DrvTextOut = BOOL (*)(SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip,
                                 RECTL* extra, RECTL* opaque, BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush,
                                 POINTL* origin, MIX mix);
+using PFN_DrvBitBlt = BOOL (*)(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip,
+                               XLATEOBJ* xlate, RECTL* dstRect, POINTL* srcPoint, POINTL* maskPoint,
+                               BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4);
+using PFN_DrvCopyBits = BOOL (*)(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate,
+                                 RECTL* dstRect, POINTL* srcPoint);
+using PFN_DrvStretchBlt = BOOL (*)(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip,
+                                   XLATEOBJ* xlate, void* colorAdjustment, POINTL* halftoneOrigin,
+                                   RECTL* dstRect, RECTL* srcRect, POINTL* maskPoint, ULONG mode);
+using PFN_DrvStretchBltROP = BOOL (*)(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip,
+                                      XLATEOBJ* xlate, void* colorAdjustment,
+                                      POINTL* halftoneOrigin, RECTL* dstRect, RECTL* srcRect,
+                                      POINTL* maskPoint, ULONG mode, BRUSHOBJ* brush, ROP4 rop4);
+using PFN_DrvTransparentBlt = BOOL (*)(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate,
+                                       RECTL* dstRect, RECTL* srcRect, ULONG transparentColor,
+                                       ULONG reserved);
+using PFN_DrvGradientFill = BOOL (*)(SURFOBJ* dst, CLIPOBJ* clip, XLATEOBJ* xlate,
+                                     TRIVERTEX* vertices, ULONG count, void* mesh, ULONG meshCount,
+                                     RECTL* bounds, POINTL* ditherOrigin, ULONG mode);
+using PFN_DrvDestroyFont = void (*)(FONTOBJ* font);
+using PFN_DrvGetGlyphMode = ULONG (*)(DHPDEV pdev, FONTOBJ* font);
 // Realizes a pattern brush for the driver; BRUSHOBJ_pvGetRbrush calls it.
 using PFN_DrvRealizeBrush = BOOL (*)(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern,
                                      SURFOBJ* mask, XLATEOBJ* xlate, ULONG hatch);

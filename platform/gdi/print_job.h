@@ -5,6 +5,7 @@
 
 #include "platform/ddi/host.h"
 #include "platform/gdi/internal.h"
+#include "platform/spool/driver_calls.h"
 
 #include <QPainter>
 #include <QPdfWriter>
@@ -33,6 +34,8 @@ struct PrintJob {
     ABORTPROC abortProc{nullptr};
     std::unique_ptr<orvia::ddi::DriverHost> driver;
     int pageBpp{32};
+    // The document events of the printer's driver (its configuration module), held for the DC.
+    std::unique_ptr<orvia::spool::DocumentEvents> events;
 };
 
 } // namespace orvia::gdi

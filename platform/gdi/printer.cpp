@@ -7,10 +7,12 @@
 #include "platform/base/errors.h"
 #include "platform/base/paths.h"
 #include "platform/base/sysroot.h"
+#include "platform/base/text.h"
 #include "platform/ddi/host.h"
 #include "platform/gdi/internal.h"
 #include "platform/gdi/print_job.h"
 #include "platform/spool/devmode.h"
+#include "platform/spool/driver_ui.h"
 #include "platform/spool/winspool.h"
 
 #include <QPageLayout>
@@ -114,6 +116,11 @@ void applyDriver(DeviceContext& dc, PrintJob& job) {
     job.pageHmm = size.cy * 25.4 / std::max(1, dc.dpiY);
     job.pageBpp = job.driver->surfaceBitsPerPixel() == 1 ? 1 : 32;
     dc.bitsPixel = int(gi.cBitsPixel);
+}
+
+// The driver's answer to a document event of the DC; 0 when its driver takes none.
+int documentEvent(PrintJob& job, HDC hdc, int event, ULONG inSize = 0, void* in = nullptr) {
+    return job.events ? job.events->send(hdc, event, inSize, in) : 0;
 }
 
 // Rows of the page from `top` into the driver's band, in the band's format: 1 bit (a set bit is
@@ -252,6 +259,9 @@ void printerDestroy(DeviceContext& dc) {
     if (dc.job && dc.job->docOpen) {
         AbortDoc(reinterpret_cast<HDC>(&dc));
     }
+    if (dc.job) {
+        documentEvent(*dc.job, reinterpret_cast<HDC>(&dc), DOCUMENTEVENT_DELETEDC);
+    }
     dc.job.reset();
 }
 
@@ -287,6 +297,15 @@ static HDC makePrinterDc(DcKind kind, LPCSTR driver, LPCSTR device, LPCSTR outpu
         SetLastError(ERROR_INVALID_PRINTER_NAME);
         return nullptr;
     }
+    // The driver may refuse the DC before it is made (its files missing).
+    std::unique_ptr<orvia::spool::DocumentEvents> events;
+    if (kind == DcKind::Printer && device && *device) {
+        events = std::make_unique<orvia::spool::DocumentEvents>(device);
+        if (events->send(nullptr, DOCUMENTEVENT_CREATEDCPRE) == DOCUMENTEVENT_FAILURE) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return nullptr;
+        }
+    }
     auto dc = std::make_unique<DeviceContext>();
     dc->kind = kind;
     dc->bitsPixel = 24;
@@ -300,8 +319,12 @@ static HDC makePrinterDc(DcKind kind, LPCSTR driver, LPCSTR device, LPCSTR outpu
             applyDriver(*dc, *dc->job);
         }
     }
+    dc->job->events = std::move(events);
     initDcDefaults(*dc);
-    return addDc(std::move(dc));
+    PrintJob& job = *dc->job;
+    HDC hdc = addDc(std::move(dc));
+    documentEvent(job, hdc, DOCUMENTEVENT_CREATEDCPOST);
+    return hdc;
 }
 
 HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* devMode) {
@@ -349,6 +372,21 @@ int StartDoc(HDC hdc, const DOCINFO* docInfo) {
         return 0;
     }
     PrintJob& job = *dc->job;
+    // The driver hears of the document first, in its wide form (it may name the output file
+    // to its rendering driver).
+    const auto wide = [](LPCSTR text) {
+        return text ? orvia::base::utf8ToUtf16(text) : std::u16string();
+    };
+    const std::u16string docName = wide(docInfo ? docInfo->lpszDocName : nullptr);
+    const std::u16string docOutput = wide(docInfo ? docInfo->lpszOutput : nullptr);
+    DOCINFOW wideInfo{sizeof(DOCINFOW), docName.c_str(),
+                      docInfo && docInfo->lpszOutput ? docOutput.c_str() : nullptr, nullptr,
+                      docInfo ? docInfo->fwType : 0};
+    if (documentEvent(job, hdc, DOCUMENTEVENT_STARTDOC, sizeof wideInfo, &wideInfo) ==
+        DOCUMENTEVENT_FAILURE) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return 0;
+    }
     std::string out = docInfo && docInfo->lpszOutput && *docInfo->lpszOutput
                           ? docInfo->lpszOutput
                           : (isFileName(job.output) ? job.output : "");
@@ -378,6 +416,7 @@ int StartPage(HDC hdc) {
     if (!printerBeginPage(*dc)) {
         return 0;
     }
+    documentEvent(*dc->job, hdc, DOCUMENTEVENT_STARTPAGE);
     if (dc->job->driver && !dc->job->driver->startPage()) {
         return 0;
     }
@@ -392,6 +431,7 @@ int EndPage(HDC hdc) {
         return 0;
     }
     PrintJob& job = *dc->job;
+    documentEvent(job, hdc, DOCUMENTEVENT_ENDPAGE);
     job.pageOpen = false;
     ++job.pages;
     if (job.abortProc && !job.abortProc(hdc, 0)) {
@@ -445,9 +485,12 @@ int EndDoc(HDC hdc) {
     if (job.pageOpen) {
         EndPage(hdc);
     }
+    documentEvent(job, hdc, DOCUMENTEVENT_ENDDOC);
     if (job.driver) {
         job.docOpen = false;
-        return job.driver->endDoc() ? 1 : -1;
+        const int ended = job.driver->endDoc() ? 1 : -1;
+        documentEvent(job, hdc, DOCUMENTEVENT_ENDDOCPOST);
+        return ended;
     }
     if (job.pdfPainter) {
         job.pdfPainter->end();
@@ -455,6 +498,7 @@ int EndDoc(HDC hdc) {
     job.pdfPainter.reset();
     job.pdf.reset();
     job.docOpen = false;
+    documentEvent(job, hdc, DOCUMENTEVENT_ENDDOCPOST);
     return 1;
 }
 
@@ -464,6 +508,9 @@ int AbortDoc(HDC hdc) {
         return 0;
     }
     PrintJob& job = *dc->job;
+    if (job.docOpen) {
+        documentEvent(job, hdc, DOCUMENTEVENT_ABORTDOC);
+    }
     if (job.driver) {
         job.driver->abortDoc();
         job.docOpen = job.pageOpen = false;

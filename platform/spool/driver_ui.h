@@ -4,6 +4,8 @@
 
 #include "platform/base/types.h"
 
+using HWND = struct HWND__*; // as platform/window declares it
+
 // DeviceCapabilities indexes.
 inline constexpr WORD DC_FIELDS = 1;
 inline constexpr WORD DC_PAPERS = 2;
@@ -88,6 +90,66 @@ inline constexpr int PRINTER_EVENT_CACHE_REFRESH = 5;
 inline constexpr DWORD CDM_CONVERT = 1;
 inline constexpr DWORD CDM_CONVERT351 = 2;
 inline constexpr DWORD CDM_DRIVER_DEFAULT = 4;
+
+// What DocumentProperties hands the driver's DrvDocumentPropertySheets when no property sheet is
+// shown (PROPSHEETUI_INFO null): the caller's devmodes and mode (DM_UPDATE, DM_COPY ...).
+struct DOCUMENTPROPERTYHEADER {
+    WORD cbSize;
+    WORD Reserved;
+    HANDLE hPrinter;
+    LPWSTR pszPrinterName;
+    struct DEVMODEW* pdmIn;
+    struct DEVMODEW* pdmOut;
+    DWORD cbOut;
+    DWORD fMode;
+};
+
+// What a device property sheet is opened for.
+struct DEVICEPROPERTYHEADER {
+    WORD cbSize;
+    WORD Flags;
+    HANDLE hPrinter;
+    LPWSTR pszPrinterName;
+};
+
+// The common property sheet's calls into a driver's DrvDocumentPropertySheets and
+// DrvDevicePropertySheets: the reason, the sheet's own handle and function, the header the sheet
+// was opened with (lParamInit) and what the driver keeps between reasons (UserData).
+using PFNCOMPROPSHEET = LONG_PTR (*)(HANDLE hComPropSheet, UINT function, LPARAM param1,
+                                     LPARAM param2);
+struct PROPSHEETUI_INFO {
+    WORD cbSize;
+    WORD Version;
+    WORD Flags;
+    WORD Reason;
+    HANDLE hComPropSheet;
+    PFNCOMPROPSHEET pfnComPropSheet;
+    LPARAM lParamInit;
+    ULONG_PTR UserData;
+    ULONG_PTR Result;
+};
+inline constexpr WORD PROPSHEETUI_REASON_INIT = 0;
+inline constexpr WORD PROPSHEETUI_REASON_GET_INFO_HEADER = 1;
+inline constexpr WORD PROPSHEETUI_REASON_DESTROY = 2;
+inline constexpr WORD PROPSHEETUI_REASON_SET_RESULT = 3;
+
+struct PROPSHEETUI_INFO_HEADER {
+    WORD cbSize;
+    WORD Flags;
+    LPWSTR pTitle;
+    HWND hWndParent;
+    HINSTANCE hInst;
+    ULONG_PTR IconID; // or the icon's handle
+};
+inline constexpr WORD PSUIHDRF_NOAPPLYNOW = 0x0002;
+inline constexpr WORD PSUIHDRF_PROPTITLE = 0x0004;
+
+struct SETRESULT_INFO {
+    WORD cbSize;
+    WORD wReserved;
+    HANDLE hSetResult;
+    LRESULT Result;
+};
 
 // DrvUpgradePrinter level 1.
 struct DRIVER_UPGRADE_INFO_1 {

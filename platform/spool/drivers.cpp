@@ -3,6 +3,9 @@
 #include "platform/base/errors.h"
 #include "platform/base/module.h"
 #include "platform/base/sysroot.h"
+#include "platform/base/text.h"
+#include "platform/spool/driver_calls.h"
+#include "platform/spool/driver_ui.h"
 #include "platform/spool/info_buffer.h"
 #include "platform/spool/model.h"
 #include "platform/spool/names.h"
@@ -45,7 +48,46 @@ bool environmentOk(LPSTR environment) {
     return !environment || !*environment || strcasecmp(environment, kEnvironment) == 0;
 }
 
-using DrvDocumentPropertiesFn = LONG (*)(HWND, HANDLE, LPSTR, DEVMODEA*, DEVMODEA*, DWORD);
+using DrvDocumentPropertySheetsFn = LONG (*)(void* propSheetInfo, LPARAM param);
+
+// The wide driver devmode's size in the narrow shape: the names are half as wide.
+constexpr LONG kNarrowing = LONG(sizeof(DEVMODEW) - sizeof(DEVMODEA));
+
+// DocumentProperties through the driver, as the platform asks it without a property sheet:
+// the narrow input devmode widened, the driver's wide answer narrowed into the caller's buffer.
+LONG driverDocumentProperties(DrvDocumentPropertySheetsFn sheets, HANDLE printer,
+                              const std::string& name, DEVMODEA* out, DEVMODEA* in, DWORD mode) {
+    std::u16string wideName = orvia::base::utf8ToUtf16(name);
+    std::vector<BYTE> wideIn;
+    if ((mode & DM_IN_BUFFER) && in) {
+        wideIn = widenDevmode(in, std::size_t(in->dmSize) + in->dmDriverExtra);
+    }
+    DOCUMENTPROPERTYHEADER header{};
+    header.cbSize = sizeof header;
+    header.hPrinter = printer;
+    header.pszPrinterName = wideName.data();
+    header.pdmIn = wideIn.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(wideIn.data());
+    LONG size = sheets(nullptr, reinterpret_cast<LPARAM>(&header));
+    if (size <= 0) {
+        return -1;
+    }
+    if (mode == 0) {
+        return size - kNarrowing;
+    }
+    std::vector<BYTE> wideOut(std::size_t(std::max<LONG>(size, sizeof(DEVMODEW))), 0);
+    header.pdmOut = reinterpret_cast<DEVMODEW*>(wideOut.data());
+    header.cbOut = DWORD(wideOut.size());
+    header.fMode = (mode & DM_OUT_BUFFER) && out ? DM_COPY : DM_UPDATE;
+    LONG result = sheets(nullptr, reinterpret_cast<LPARAM>(&header));
+    if (result <= 0) {
+        return -1;
+    }
+    if ((mode & DM_OUT_BUFFER) && out) {
+        std::vector<BYTE> narrow = narrowDevmode(header.pdmOut, wideOut.size());
+        std::memcpy(out, narrow.data(), std::min<std::size_t>(narrow.size(), size - kNarrowing));
+    }
+    return 1; // IDOK
+}
 
 DEVMODEA defaultDevmode(const std::string& printer) {
     DEVMODEA d{};
@@ -195,17 +237,10 @@ LONG DocumentProperties(HWND hwnd, HANDLE printer, LPSTR deviceName, DEVMODEA* o
         SetLastError(p ? ERROR_UNKNOWN_PRINTER_DRIVER : ERROR_INVALID_PRINTER_NAME);
         return -1;
     }
-    // The driver's UI module answers when it has the entry point.
-    if (!d->configFile.empty()) {
-        if (HMODULE ui = LoadLibrary(inFolder(d->configFile).c_str())) {
-            auto fn = orvia::base::procAs<DrvDocumentPropertiesFn>(ui, "DrvDocumentPropertiesA");
-            if (fn) {
-                LONG result = fn(hwnd, printer, deviceName, out, in, mode);
-                FreeLibrary(ui);
-                return result;
-            }
-            FreeLibrary(ui);
-        }
+    // The driver's configuration module answers when it has the entry point.
+    DriverConfigModule module(p->name);
+    if (auto sheets = module.entry<DrvDocumentPropertySheetsFn>("DrvDocumentPropertySheets")) {
+        return driverDocumentProperties(sheets, printer, p->name, out, in, mode);
     }
     // Without one: the printer's stored devmode (or a plain default) is the answer, changed by
     // the public fields an input devmode sets.

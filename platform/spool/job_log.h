@@ -16,7 +16,7 @@ struct JobLogEntry {
     std::string printer;
     std::string document;
     std::string outcome; // "printed", "deleted", "aborted", "abandoned", "discarded",
-                         // "interrupted", "failed"
+                         // "interrupted", "failed", "held" (by the driver's job query)
     unsigned long long sent{0};
     unsigned long long size{0};
     std::string detail;

@@ -2,6 +2,8 @@
 // default printer. The records live in the registry (model.h).
 #include "platform/base/errors.h"
 #include "platform/base/registry.h"
+#include "platform/spool/driver_calls.h"
+#include "platform/spool/driver_ui.h"
 #include "platform/spool/info_buffer.h"
 #include "platform/spool/model.h"
 #include "platform/spool/names.h"
@@ -446,6 +448,8 @@ HANDLE AddPrinter(LPSTR serverName, DWORD level, LPBYTE buffer) {
     HANDLE h = nullptr;
     PRINTER_DEFAULTSA defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     OpenPrinter(p.name.c_str(), &h, &defaults);
+    // The driver sets up what it keeps for a new printer.
+    sendPrinterEvent(p.name, PRINTER_EVENT_INITIALIZE, 0);
     return h;
 }
 
@@ -454,6 +458,8 @@ BOOL DeletePrinter(HANDLE printer) {
     if (!h) {
         return FALSE;
     }
+    // The driver lets go of what it keeps for the printer while the printer is still there.
+    sendPrinterEvent(h->printer, PRINTER_EVENT_DELETE, 0);
     // Its jobs go first, so no spool file outlives the printer.
     wire::Message request;
     request.op = DWORD(wire::Op::SetJob);

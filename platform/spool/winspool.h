@@ -60,6 +60,8 @@ inline constexpr DWORD PRINTER_ATTRIBUTE_DIRECT = 0x00000002;
 inline constexpr DWORD PRINTER_ATTRIBUTE_DEFAULT = 0x00000004;
 inline constexpr DWORD PRINTER_ATTRIBUTE_SHARED = 0x00000008;
 inline constexpr DWORD PRINTER_ATTRIBUTE_LOCAL = 0x00000040;
+// Jobs are first asked of the driver's job query (DevQueryPrintEx); refused ones are held.
+inline constexpr DWORD PRINTER_ATTRIBUTE_ENABLE_DEVQ = 0x00000080;
 inline constexpr DWORD PRINTER_ATTRIBUTE_RAW_ONLY = 0x00001000;
 inline constexpr DWORD PRINTER_STATUS_PAUSED = 0x00000001;
 inline constexpr DWORD PRINTER_STATUS_ERROR = 0x00000002;
@@ -88,6 +90,7 @@ inline constexpr DWORD JOB_STATUS_PRINTING = 0x00000010;
 inline constexpr DWORD JOB_STATUS_OFFLINE = 0x00000020;
 inline constexpr DWORD JOB_STATUS_PRINTED = 0x00000080;
 inline constexpr DWORD JOB_STATUS_DELETED = 0x00000100;
+inline constexpr DWORD JOB_STATUS_BLOCKED_DEVQ = 0x00000200;
 inline constexpr DWORD JOB_STATUS_RESTART = 0x00000800;
 inline constexpr DWORD JOB_CONTROL_PAUSE = 1;
 inline constexpr DWORD JOB_CONTROL_RESUME = 2;
@@ -302,10 +305,20 @@ BOOL GetPrinterDriver(HANDLE printer, LPSTR environment, DWORD level, LPBYTE buf
                       LPDWORD needed);
 BOOL GetPrinterDriverDirectory(LPSTR serverName, LPSTR environment, DWORD level, LPBYTE buffer,
                                DWORD size, LPDWORD needed);
-// The driver's UI module takes over when the driver names one (its "DrvDocumentPropertiesA"
-// export); without one the printer's stored devmode (or a default one) is copied out.
+// The driver's configuration module answers when the driver names one (its
+// DrvDocumentPropertySheets, without a property sheet; the devmodes are converted between the
+// narrow shape and the driver's wide one); without one the printer's stored devmode (or a
+// default one) is copied out. DM_IN_PROMPT shows nothing: the answer is as without it.
 LONG DocumentProperties(HWND hwnd, HANDLE printer, LPSTR deviceName, DEVMODEA* out, DEVMODEA* in,
                         DWORD mode);
+// The printer driver's answer (its configuration module's DrvDeviceCapabilities) for a printer
+// of the spooler; -1 when the printer, the driver's module or the answer is missing. The narrow
+// form gives each name in a field of as many bytes as the wide form has characters (64 for
+// DC_PAPERNAMES, 24 for DC_BINNAMES ...), cut on a whole character. `port` is not used.
+int DeviceCapabilities(LPCSTR device, LPCSTR port, WORD capability, LPSTR output,
+                       const DEVMODEA* devmode);
+int DeviceCapabilitiesW(LPCWSTR device, LPCWSTR port, WORD capability, LPWSTR output,
+                        const DEVMODEW* devmode);
 
 // Ports and monitors. A port belongs to a port monitor; its settings are values of its key
 // under the monitor (see README.md). Language monitors are registered with AddMonitor.

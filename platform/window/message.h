@@ -40,6 +40,10 @@ DWORD waitForInputIdle(pid_t processId, DWORD milliseconds);
 void acceptRemoteThreadMessage(UINT msg);
 // What MessageBeep does in this process (the toolkit's beep); without one a terminal rings.
 void setBeepHandler(std::function<void(UINT type)> beep);
+// Waits until `fd` is readable or hung up, at most `milliseconds` (INFINITE: no limit), and
+// meanwhile serves messages sent to the calling thread, as a thread waiting in SendMessage
+// does; for a request to another process over a socket of its own. False on time-out.
+bool waitReadableServingSent(int fd, DWORD milliseconds);
 } // namespace orvia::window
 
 BOOL MessageBeep(UINT type);

@@ -5,8 +5,8 @@
 #include "platform/base/timing.h"
 #include "platform/window/delivery.h"
 #include "platform/window/message.h"
-#include "platform/window/remote_messages.h"
 #include "platform/window/queue.h"
+#include "platform/window/remote_messages.h"
 #include "platform/window/remote_policy.h"
 #include "platform/window/transport.h"
 #include "platform/window/window.h"
@@ -393,6 +393,29 @@ BOOL InSendMessageSender(MessageSender* sender) {
     *sender = t_context->sender;
     return TRUE;
 }
+
+namespace orvia::window {
+
+bool waitReadableServingSent(int fd, DWORD milliseconds) {
+    auto me = currentQueue();
+    base::Deadline deadline(milliseconds);
+    ++me->sendDepth;
+    bool readable = false;
+    for (;;) {
+        me->deliverSent();
+        if (deadline.expired()) {
+            break;
+        }
+        if (me->waitWake(deadline.remaining(), fd)) {
+            readable = true;
+            break;
+        }
+    }
+    --me->sendDepth;
+    return readable;
+}
+
+} // namespace orvia::window
 
 BOOL InSendMessage() {
     return currentQueue()->sendDepth > 0 && t_context != nullptr;

@@ -1,9 +1,13 @@
 // The device layer of the image interface: scan preparation and the page's image header.
 #include "scan/scansource/device_if.h"
 
+#include "platform/mfc/control_ids.h"
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace orvia::scan {
 namespace {
@@ -34,6 +38,23 @@ DWORD rawLineBytes(DWORD pixels, DWORD bitsPerPixel) {
 
 // Slack allowed beyond the frame for the device's own alignment of a line or a page.
 constexpr DWORD kAlignSlack = 64;
+
+constexpr BYTE kAnswerAccepted = 0x43;
+constexpr BYTE kAnswerBusy = 0x47;
+constexpr BYTE kAnswerNoDocument = 0x49;
+
+// Waits ms milliseconds serving the caller's windows; false when the user cancelled.
+bool waitServing(ImageIFHost& host, DWORD ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+        if (host.IsCancelled()) {
+            return false;
+        }
+        host.PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < end);
+    return !host.IsCancelled();
+}
 
 } // namespace
 
@@ -131,6 +152,44 @@ SCAN_REQUEST_PARAM CTwImgIFDevice::BuildRequestParam(BOOL preview) const {
     p.height = sp.lines;
     p.preview = preview ? 1 : 0;
     return p;
+}
+
+BOOL CTwImgIFDevice::RequestScan(BOOL preview, const ScanRequestFn& ask) {
+    DWORD wait = 500;
+    for (int attempt = 0;; ++attempt) {
+        if (m_newJob == 0 && !preview) {
+            return TRUE; // a following page of the accepted job
+        }
+        BYTE status = 0;
+        if (!ask(BuildRequestParam(preview), &status)) {
+            return FALSE;
+        }
+        if (status == kAnswerAccepted) {
+            return TRUE;
+        }
+        if (status == kAnswerBusy) {
+            if (attempt >= 10) {
+                if (Host().DispIfErrorMessage(nullptr, IF_ERR_STS_DEVICE_BUSY) != IDRETRY) {
+                    Host().SetCancelled(TRUE);
+                    return FALSE;
+                }
+                wait = 0;
+            }
+            if (!waitServing(Host(), wait)) {
+                return FALSE;
+            }
+            continue;
+        }
+        if (status == kAnswerNoDocument) {
+            if (Host().DispIfErrorMessage(nullptr, IF_ERR_STS_NO_DOCUMENT) != IDOK) {
+                Host().SetCancelled(TRUE);
+                return FALSE;
+            }
+            continue;
+        }
+        SetErrStatus(IF_ERR_STS_DEVICE_ERR);
+        return FALSE;
+    }
 }
 
 bool ApplyScanImageHeader(const BYTE* h, const TWIF_IMAGEPARAM& req, TWIF_SCANPARAM& sp,

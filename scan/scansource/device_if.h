@@ -7,6 +7,7 @@
 #include "scan/scansource/image_if.h"
 
 #include <cstddef>
+#include <functional>
 
 namespace orvia::scan {
 
@@ -59,6 +60,13 @@ protected:
     BOOL ReadScanImageHeader();
     // The parameter block of the scan request, from the prepared scan.
     SCAN_REQUEST_PARAM BuildRequestParam(BOOL preview) const;
+    // The scan request until the device accepts it: busy answers are retried 500 ms apart and
+    // the user is asked from the eleventh on, an empty feeder is asked each time, the source's
+    // cancel ends the wait. `ask` sends one request and gives the device's answer byte; false
+    // when it could not (with the status set). A following page of an accepted job sends
+    // nothing. False when the scan does not start (status 0 when the user ended it).
+    using ScanRequestFn = std::function<bool(const SCAN_REQUEST_PARAM&, BYTE* answer)>;
+    BOOL RequestScan(BOOL preview, const ScanRequestFn& ask);
     // What a page that ended early is filled with.
     BYTE BlankByte() const { return m_scanParam.negative ? 0x00 : 0xFF; }
     // The raw bytes still to come for the page (header and block lengths are held to it).

@@ -3,6 +3,10 @@
 // TWCC_SEQERROR. A missing data pointer is TWCC_BADVALUE: the data comes from another module.
 #include "scan/scansource/handlers.h"
 
+#include "platform/window/window.h"
+#include "scan/scansource/dialog_templates.h"
+#include "scan/scansource/dlg_main.h"
+
 #include "platform/base/memory.h"
 #include "scan/scansource/twain_ds.h"
 
@@ -249,31 +253,67 @@ public:
                 dynamic_cast<CTwDatPendingXfers*>(m_ds.GetDatHandler(DAT_PENDINGXFERS))) {
             pending->Restart();
         }
+        HWND parent = static_cast<HWND>(ui->hParent);
+        // An application without windows (no parent, no user interface asked for) gets no
+        // window of the source either: the hidden dialog would show nothing to anyone.
+        bool windows = ui->ShowUI || parent != nullptr;
         if (ui->ShowUI) {
             ui->ModalUI = FALSE;
+            auto dialog = MakeSourceDialog(parent);
+            if (!dialog) {
+                return Fail(TWCC_LOWMEMORY);
+            }
+            m_ds.SetUI(std::move(dialog), FALSE, 1);
+        } else {
+            m_ds.SetUI(windows ? MakeSourceDialog(parent) : nullptr, FALSE, 0);
+            DWORD flags = 0;
+            if (m_ds.UpdateTwImageInfo(flags)) {
+                m_ds.DispTwainDsErrorMessage(nullptr, 3, flags);
+                m_ds.NotifyCloseDSReq();
+                return TWRC_SUCCESS;
+            }
+            if (!m_ds.PrepareScan(TRUE, FALSE)) {
+                return Fail(TWCC_BUMMER);
+            }
+            m_ds.NotifyXferReady();
         }
-        // The source dialog is not part of this build: with or without ShowUI the source is
-        // enabled without a window and offers the transfer at once.
-        m_ds.SetUI(FALSE, 0);
-        DWORD flags = 0;
-        if (m_ds.UpdateTwImageInfo(flags)) {
-            m_ds.DispTwainDsErrorMessage(nullptr, 3, flags);
-            m_ds.NotifyCloseDSReq();
-            return TWRC_SUCCESS;
+        if (windows && m_ds.GetIndicators() == 1) {
+            m_ds.CreateProgress(parent);
+            CTwainDialog* dialog = m_ds.Dialog();
+            m_ds.SetProgressCentre(ui->ShowUI && dialog ? dialog->GetSafeHwnd() : parent);
+            if (ui->ShowUI && dialog && dialog->GetSafeHwnd()) {
+                ::SetForegroundWindow(dialog->GetSafeHwnd());
+            }
         }
-        if (!m_ds.PrepareScan(TRUE, FALSE)) {
-            return Fail(TWCC_BUMMER);
-        }
-        m_ds.NotifyXferReady();
         return TWRC_SUCCESS;
     }
     TW_UINT16 EnableDSUIOnly(const TWTRIPLET& t) override {
-        // Showing the settings alone needs the source dialog.
-        return Fail(TWCC_OPERATIONERROR);
+        auto* ui = static_cast<TW_USERINTERFACE*>(t.data);
+        if (ui == nullptr) {
+            return Fail(TWCC_BADVALUE);
+        }
+        ui->ModalUI = FALSE;
+        auto dialog = MakeSourceDialog(static_cast<HWND>(ui->hParent));
+        if (!dialog) {
+            return Fail(TWCC_LOWMEMORY);
+        }
+        m_ds.SetUI(std::move(dialog), TRUE, 1);
+        return TWRC_SUCCESS;
     }
     TW_UINT16 DisableDS(const TWTRIPLET&) override {
         m_ds.DisableUI();
+        m_ds.DestroyProgress();
         return TWRC_SUCCESS;
+    }
+
+private:
+    // The source dialog as a modeless window of the parent; nothing when it cannot be made.
+    std::unique_ptr<CTwainDialog> MakeSourceDialog(HWND parent) {
+        auto dialog = std::make_unique<CDlgMain>(m_ds, CWnd::FromHandle(parent));
+        if (!dialog->CreateIndirect(&MainDialogTemplate(), CWnd::FromHandle(parent))) {
+            return nullptr;
+        }
+        return dialog;
     }
 };
 

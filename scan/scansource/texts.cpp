@@ -11,54 +11,57 @@ namespace orvia::scan {
 const ModuleText kModuleTexts[kModuleTextCount] = {
     {1, "IDS_MANUFACTURER", nullptr},
     {2, "IDS_PRODUCTFAMILY", nullptr},
-    {3, "IDS_PRODUCTNAME", nullptr},
-    {1001, "IDS_PAPERLETTER", nullptr},
-    {1002, "IDS_PAPERA4", nullptr},
-    {1003, "IDS_PAPERLEGAL", nullptr},
-    {1004, "IDS_PAPERUSER", nullptr},
-    {501, "IDS_FMTRESO", nullptr},
+    {3, "IDS_PRODUCTNAME", "Orvalis"},
+    {1001, "IDS_PAPERLETTER", "Letter (8.5\" x 11\")"},
+    {1002, "IDS_PAPERA4", "A4 (210mm x 297mm)"},
+    {1003, "IDS_PAPERLEGAL", "Legal (8.5\" x 14\")"},
+    {1004, "IDS_PAPERUSER", "User Define"},
+    {501, "IDS_FMTRESO", "%d dpi"},
     {10001, "IDS_UITITLE", nullptr},
-    {10101, "IDS_FRMPREVIEW", nullptr},
-    {10201, "IDS_FRMSCANMODE", nullptr},
-    {10301, "IDS_RADTEXT", nullptr},
-    {10302, "IDS_RADHALFTONE", nullptr},
-    {10303, "IDS_RADGRAYSCALE", nullptr},
-    {10304, "IDS_RADCOLOR", nullptr},
-    {10401, "IDS_LBLBRIGHTNESS", nullptr},
-    {10402, "IDS_LBLDARK", nullptr},
-    {10403, "IDS_LBLLIGHT", nullptr},
-    {10501, "IDS_LBLCONTRAST", nullptr},
-    {10502, "IDS_LBLLOW", nullptr},
-    {10503, "IDS_LBLHIGH", nullptr},
-    {10601, "IDS_LBLRESOLUTION", nullptr},
-    {10701, "IDS_LBLPAPERSIZE", nullptr},
-    {10801, "IDS_FRMUNIT", nullptr},
-    {10802, "IDS_RADMM", nullptr},
-    {10803, "IDS_RADINCH", nullptr},
-    {10901, "IDS_FRMSCANAREA", nullptr},
-    {10902, "IDS_LBLLEFT", nullptr},
-    {10903, "IDS_LBLWIDTH", nullptr},
-    {10904, "IDS_LBLTOP", nullptr},
-    {10905, "IDS_LBLHEIGHT", nullptr},
-    {11001, "IDS_LBLTARGET", nullptr},
-    {11002, "IDS_BTNSELECT", nullptr},
-    {11101, "IDS_LBLSCANSIZE", nullptr},
-    {11201, "IDS_BTNHELP", nullptr},
-    {11202, "IDS_BTNDEFAULT", nullptr},
-    {11203, "IDS_BTNAPPLY", nullptr},
-    {11204, "IDS_BTNPREVIEW", nullptr},
-    {11205, "IDS_BTNSCAN", nullptr},
-    {11206, "IDS_BTNCLOSE", nullptr},
-    {11207, "IDS_BTNOK", nullptr},
+    {10101, "IDS_FRMPREVIEW", "Preview"},
+    {10201, "IDS_FRMSCANMODE", "Scan Mode"},
+    {10301, "IDS_RADTEXT", "Blac&k/White"},
+    {10302, "IDS_RADHALFTONE", "B&/W Graphic (Halftone)"},
+    {10303, "IDS_RADGRAYSCALE", "Gra&yscale"},
+    {10304, "IDS_RADCOLOR", "C&olor"},
+    {10401, "IDS_LBLBRIGHTNESS", "&Brightness:"},
+    {10402, "IDS_LBLDARK", "Dark"},
+    {10403, "IDS_LBLLIGHT", "Light"},
+    {10501, "IDS_LBLCONTRAST", "Contr&ast:"},
+    {10502, "IDS_LBLLOW", "Low"},
+    {10503, "IDS_LBLHIGH", "High"},
+    {10601, "IDS_LBLRESOLUTION", "&Resolution:"},
+    {10701, "IDS_LBLPAPERSIZE", "Scan Si&ze"},
+    {10801, "IDS_FRMUNIT", "Unit"},
+    {10802, "IDS_RADMM", "&mm"},
+    {10803, "IDS_RADINCH", "&inch"},
+    {10901, "IDS_FRMSCANAREA", "Scan Area"},
+    {10902, "IDS_LBLLEFT", "&Left:"},
+    {10903, "IDS_LBLWIDTH", "&Width:"},
+    {10904, "IDS_LBLTOP", "&Top:"},
+    {10905, "IDS_LBLHEIGHT", "Hei&ght:"},
+    {11001, "IDS_LBLTARGET", "Target Device:"},
+    {11002, "IDS_BTNSELECT", "S&elect..."},
+    {11101, "IDS_LBLSCANSIZE", "Scan file size:"},
+    {11201, "IDS_BTNHELP", "&Help"},
+    {11202, "IDS_BTNDEFAULT", "&Default"},
+    {11203, "IDS_BTNAPPLY", "Appl&y"},
+    {11204, "IDS_BTNPREVIEW", "Pre&view"},
+    {11205, "IDS_BTNSCAN", "&Scan"},
+    {11206, "IDS_BTNCLOSE", "&Close"},
+    {11207, "IDS_BTNOK", "&OK"},
     {20001, "IDS_LBLOFFLINE1", "The connection with the unit failed."},
     {20002, "IDS_LBLOFFLINE2", "1. Check that the unit is ON."},
     {20003, "IDS_LBLOFFLINE3", "2. Check the connection between the unit and PC."},
-    {20004, "IDS_LBLOFFLINE4", nullptr},
-    {20005, "IDS_LBLOFFLINE5", nullptr},
-    {20008, "IDS_BTNSELDEV", nullptr},
-    {20009, "IDS_BTNIPCHG", nullptr},
-    {15001, "IDS_PRGTITLE", nullptr},
-    {15002, "IDS_PRGCANCELBTN", nullptr},
+    {20004, "IDS_LBLOFFLINE4",
+     "3. If you wish to change the target device, select 'Device Select'."},
+    {20005, "IDS_LBLOFFLINE5",
+     "4. IP Address of the unit might be changed.\n    If you wish to search it automatically, "
+     "select 'IP Change' and retry."},
+    {20008, "IDS_BTNSELDEV", "&Device Select..."},
+    {20009, "IDS_BTNIPCHG", "&IP Change..."},
+    {15001, "IDS_PRGTITLE", "Scanning in Progress..."},
+    {15002, "IDS_PRGCANCELBTN", "Cancel"},
     {31010, "IDS_MBOX_DUALSTART_TITLE", "Arventa Orvalis"},
     {31011, "IDS_MBOX_DUALSTART_MSG",
      "The Scanner driver is already being used in another application. "},
@@ -83,7 +86,7 @@ const ModuleText kModuleTexts[kModuleTextCount] = {
     {31028, "IDS_MBOX_ERROR_IMAGE_TYPE_MSG",
      "The image type which is selected is not supported.\nPlease change image type "
      "selection."},
-    {31029, "IDS_MBOX_WARN_SUSPEND_MODE", nullptr},
+    {31029, "IDS_MBOX_WARN_SUSPEND_MODE", "TWAIN Driver cannot enter suspend mode."},
 };
 
 namespace {
@@ -137,6 +140,33 @@ std::string LoadText(UINT id) {
         return text;
     }
     return {};
+}
+
+int ApplyDialogLayout(const _res_def* font, CFont* fontObject, const _res_def* dialog,
+                      const _res_def* controls, int count, CDialog* window) {
+    Language& l = language();
+    if (!l.loaded || window == nullptr) {
+        return 0;
+    }
+    CFont* made = nullptr;
+    if (font != nullptr && fontObject != nullptr && l.ini->GetDlgFont(*font, fontObject) &&
+        fontObject->m_hObject != nullptr) {
+        made = fontObject;
+    }
+    if (dialog == nullptr) {
+        return 0;
+    }
+    int result = l.ini->SetDlgMain(*dialog, made, made ? 1 : 0, window);
+    if (result != 1) {
+        return result;
+    }
+    for (int i = 0; i < count; ++i) {
+        result = l.ini->SetDlgCtrl(controls[i], made, made ? 1 : 0, window);
+        if (result == 0) {
+            break;
+        }
+    }
+    return result;
 }
 
 } // namespace orvia::scan

@@ -6,12 +6,16 @@
 
 #include <string>
 
+struct _res_def;
+class CDialog;
+class CFont;
+
 namespace orvia::scan {
 
 struct ModuleText {
     UINT id;
     const char* key;
-    const char* text; // the default, or null for a dialog label the dialogs own
+    const char* text; // the English default, or null
 };
 
 inline constexpr int kModuleTextCount = 62;
@@ -23,5 +27,10 @@ std::string GetModuleIniPath();
 void InitIniFile(const std::string& path);
 // The text of the id: the INI's when present, else the default (empty for an unknown id).
 std::string LoadText(UINT id);
+// A window's font and layout from the module's language INI: the font from `font` (when given)
+// into `fontObject`, the window from `dialog`, then each control in order until one has no
+// entry. 0 without a dialog entry or a language file; otherwise the last result.
+int ApplyDialogLayout(const _res_def* font, CFont* fontObject, const _res_def* dialog,
+                      const _res_def* controls, int count, CDialog* window);
 
 } // namespace orvia::scan

@@ -9,10 +9,16 @@
 #include "platform/base/module.h"
 #include "platform/kernel/file_mapping.h"
 #include "platform/mfc/msgbox.h"
+#include "platform/window/message.h"
+#include "platform/window/window.h"
 #include "scan/scansource/app.h"
+#include "scan/scansource/dialog_bases.h"
+#include "scan/scansource/dialog_templates.h"
 #include "scan/scansource/handlers.h"
+#include "scan/scansource/net_if.h"
 #include "scan/scansource/pattern_if.h"
 #include "scan/scansource/preview_dib.h"
+#include "scan/scansource/small_dialogs.h"
 #include "scan/scansource/texts.h"
 #include "scan/scansource/usb_if.h"
 
@@ -71,6 +77,8 @@ CTwainDS::~CTwainDS() {
     m_imageIF.reset();
     m_control.reset();
     m_image.reset();
+    m_dialog.reset();
+    DestroyProgress();
 }
 
 TW_UINT16 CTwainDS::SetConditionCode(TW_UINT16 code) {
@@ -270,11 +278,39 @@ TW_UINT16 CTwainDS::PullScanDeviceSelect(HWND parent, int mode) {
             return ApplyDeviceInfo(nullptr);
         }
         m_app.SetDeviceName(name);
-        // Without the not-connected dialog, the one message tells the user and ends here.
-        box(nullptr, LoadText(20001) + "\n\n" + LoadText(20002) + "\n" + LoadText(20003),
-            m_imageIF ? m_imageIF->GetName() : name, MB_ICONINFORMATION);
-        return TWCC_OPERATIONERROR;
+        DWORD installed = 0;
+        HMODULE picker = m_app.LoadSelectDll();
+        auto countFn =
+            picker ? orvia::base::procAs<CountFn>(picker, "GetInstallPrinterNumber") : nullptr;
+        int rc = countFn ? countFn(&installed) : -1;
+        if (picker) {
+            FreeLibrary(picker);
+        }
+        if (rc != 0 && rc != 2) {
+            return TWCC_OPERATIONERROR;
+        }
+        m_severalDevices = rc == 0 && installed >= 2;
+        if (TW_UINT16 shown = ShowNotConnected(interfaceKind); shown != 0) {
+            return shown;
+        }
+        // The user asked for another device.
+        name.clear();
+        address.clear();
+        kind = 0;
+        select = true;
     }
+}
+
+TW_UINT16 CTwainDS::ShowNotConnected(int kind) {
+    m_lanDevice = kind == 2;
+    if (m_severalDevices || m_lanDevice) {
+        CDlgNotConnect dialog(m_severalDevices != FALSE, m_lanDevice != FALSE,
+                              m_app.GetInstallFolder());
+        return dialog.DoModal() == IDOK ? 0 : TWCC_OPERATIONERROR;
+    }
+    box(nullptr, LoadText(20001) + "\n\n" + LoadText(20002) + "\n" + LoadText(20003),
+        m_imageIF ? m_imageIF->GetName() : std::string(), MB_ICONINFORMATION);
+    return TWCC_OPERATIONERROR;
 }
 
 void CTwainDS::ChangeImageIFDevice(int kind, const std::string& name, const std::string& address,
@@ -283,10 +319,13 @@ void CTwainDS::ChangeImageIFDevice(int kind, const std::string& name, const std:
     m_imageIF.reset();
     if (kind == 1 || kind == 2) {
         // ORVIA_SCAN_PATTERN puts the test image source in the device's place.
-        if (kind == 1 && std::getenv("ORVIA_SCAN_PATTERN") == nullptr) {
+        if (std::getenv("ORVIA_SCAN_PATTERN") != nullptr) {
+            m_imageIF = std::make_unique<CTwImgIFPattern>(*this, name, productId);
+        } else if (kind == 1) {
             m_imageIF = std::make_unique<CTwImgIFUsb>(*this, name, productId);
         } else {
-            m_imageIF = std::make_unique<CTwImgIFPattern>(*this, name, productId);
+            m_imageIF =
+                std::make_unique<CTwImgIFNW>(*this, name, address, m_app.GetInstallFolder());
         }
         int maxList = m_app.GetUserProfileInt("MaxListCount", 30000);
         int wait = m_app.GetUserProfileInt("ListWaitTime", 10);
@@ -394,6 +433,9 @@ BOOL CTwainDS::UpdateTwImageInfo(DWORD& flags) {
 
 BOOL CTwainDS::PrepareScan(BOOL newJob, BOOL preview) {
     m_cancelled = FALSE;
+    if (m_dialog && m_dialogShown && !m_dialog->PrepareScan(newJob, preview)) {
+        return FALSE;
+    }
     m_request = {};
     TW_IMAGEINFO info = ImageInfoHandler().GetImageInfo();
     TWIF_IMAGEPARAM& r = m_request;
@@ -456,6 +498,12 @@ BOOL CTwainDS::PrepareScan(BOOL newJob, BOOL preview) {
 
 BOOL CTwainDS::StartScan(BOOL preview) {
     m_scanning = TRUE;
+    if (m_dialog && m_dialogShown) {
+        m_dialog->StartScan(preview);
+    }
+    if (m_progress && m_indicators == 1) {
+        m_progress->Show(m_progressCentre, TRUE);
+    }
     return m_imageIF ? m_imageIF->StartScan(preview) : FALSE;
 }
 
@@ -465,12 +513,24 @@ BOOL CTwainDS::EndScan() {
         ok = m_imageIF->EndScan();
         m_imageIF->Close();
     }
+    if (m_dialog && m_dialogShown && !m_dialog->EndScan()) {
+        ok = FALSE;
+    }
+    if (m_progress && m_indicators == 1) {
+        m_progress->Hide();
+    }
     m_scanning = FALSE;
     return ok;
 }
 
 BOOL CTwainDS::AbortScan() {
     BOOL ok = m_imageIF ? m_imageIF->Abort() : FALSE;
+    if (m_dialog && m_dialogShown) {
+        ok = m_dialog->EndScan() && ok;
+        if (m_progress) {
+            m_progress->Hide();
+        }
+    }
     m_cancelled = TRUE;
     return ok;
 }
@@ -522,6 +582,9 @@ BOOL CTwainDS::Prescan(CPreviewDib& preview, LONG previewWidth, LONG previewHeig
         UpdateProgress(line, DWORD(height));
     }
     auto* bitmapInfo = reinterpret_cast<const BITMAPINFO*>(info.data());
+    if (previewWidth <= 0 && m_dialog && !m_dialog->GetPreviewSize(&previewWidth, &previewHeight)) {
+        previewWidth = previewHeight = 0;
+    }
     BOOL built = previewWidth > 0 && previewHeight > 0
                      ? preview.BuildScaled(bitmapInfo, bits.data(), previewWidth, previewHeight)
                      : preview.Build(bitmapInfo, bits.data());
@@ -561,27 +624,92 @@ TW_UINT16 CTwainDS::NotifyCloseDSReq() {
 
 // User interface.
 
-void CTwainDS::SetUI(BOOL, int show) {
+void CTwainDS::SetUI(std::unique_ptr<CTwainDialog> dialog, BOOL uiOnly, int show) {
+    m_dialog = std::move(dialog);
     m_dialogShown = show == 1;
+    if (m_dialog) {
+        m_dialog->EnableScan(!uiOnly);
+        if (m_dialog->GetSafeHwnd()) {
+            m_dialog->ShowWindow(m_dialogShown ? SW_SHOW : SW_HIDE);
+            if (m_dialogShown) {
+                ::SetForegroundWindow(m_dialog->GetSafeHwnd());
+            }
+        }
+    }
     m_state = 5;
 }
 
 void CTwainDS::DisableUI() {
+    if (m_dialog && m_dialog->GetSafeHwnd()) {
+        m_dialog->DestroyWindow();
+    }
     m_state = 4;
 }
 
-TW_UINT16 CTwainDS::ProcessEvent(void*) {
-    // No window of the source exists to take the message.
+TW_UINT16 CTwainDS::ProcessEvent(void* message) {
+    auto* msg = static_cast<MSG*>(message);
+    if (m_progress && m_indicators == 1 && m_progress->GetSafeHwnd() &&
+        m_progress->ProcessEvent(msg) == TWRC_DSEVENT) {
+        return TWRC_DSEVENT;
+    }
+    if (m_dialog && m_dialogShown && m_dialog->GetSafeHwnd() &&
+        m_dialog->ProcessEvent(msg) == TWRC_DSEVENT) {
+        return TWRC_DSEVENT;
+    }
     return TWRC_NOTDSEVENT;
 }
 
 void CTwainDS::PumpMessages() {
-    // Only the source's dialog and progress window take messages here; neither exists in
-    // this build, and the application's own loop serves its windows.
+    // Only the application's thread owns the source's windows; a pipeline worker has none.
+    if (std::this_thread::get_id() != m_uiThread || (!m_dialog && !m_progress)) {
+        return;
+    }
+    MSG msg{};
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        bool taken =
+            (m_dialog && m_dialog->GetSafeHwnd() && m_dialog->ProcessEvent(&msg) == TWRC_DSEVENT) ||
+            (m_progress && m_progress->GetSafeHwnd() &&
+             m_progress->ProcessEvent(&msg) == TWRC_DSEVENT);
+        if (!taken) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
 }
 
-void CTwainDS::UpdateProgress(DWORD, DWORD) {
+void CTwainDS::UpdateProgress(DWORD line, DWORD lines) {
+    if (m_progress && m_progress->GetSafeHwnd() && std::this_thread::get_id() == m_uiThread) {
+        m_progress->SetProgress(line, lines);
+    }
     PumpMessages();
+}
+
+void CTwainDS::CreateProgress(HWND parent) {
+    DestroyProgress();
+    auto progress = std::make_unique<CDlgProgress>(*this, CWnd::FromHandle(parent));
+    if (progress->CreateIndirect(&ProgressDialogTemplate(), CWnd::FromHandle(parent))) {
+        progress->ShowWindow(SW_HIDE);
+        m_progress = std::move(progress);
+    }
+}
+
+void CTwainDS::DestroyProgress() {
+    if (m_progress) {
+        if (m_progress->GetSafeHwnd()) {
+            m_progress->DestroyWindow();
+        }
+        m_progress.reset();
+    }
+}
+
+void CTwainDS::ShowProgress(HWND centre) {
+    if (m_indicators == 1 && m_progress) {
+        m_progress->Show(centre, TRUE);
+    }
+}
+
+int CTwainDS::DialogHasPreview() {
+    return m_dialog ? m_dialog->HasPreview() : 0;
 }
 
 int CTwainDS::DispTwainDsErrorMessage(HWND owner, int kind, DWORD flags) {

@@ -26,6 +26,8 @@ class CTwDat;
 class CTwDatImageInfo;
 class CTwDatImageLayout;
 class CPreviewDib;
+class CTwainDialog;
+class CTwainProgressBase;
 
 // Size of the device manager's table, of which the source keeps a copy.
 inline constexpr DWORD kDeviceTableSize = 8592;
@@ -68,13 +70,23 @@ public:
     TW_UINT16 NotifyXferReady();
     TW_UINT16 NotifyCloseDSReq();
 
-    // User interface (the source dialog and the progress window come with the dialogs).
-    void SetUI(BOOL uiOnly, int show);
+    // User interface: the source dialog (attached by SetUI, owned) and the progress window.
+    void SetUI(std::unique_ptr<CTwainDialog> dialog, BOOL uiOnly, int show);
     void DisableUI();
     TW_UINT16 ProcessEvent(void* message);
     void PumpMessages() override;
     void UpdateProgress(DWORD line, DWORD lines) override;
+    void CreateProgress(HWND parent);
+    void DestroyProgress();
+    void SetProgressCentre(HWND window) { m_progressCentre = window; }
+    void ShowProgress(HWND centre);
+    int DialogHasPreview();
     BOOL IsUIVisible() const { return m_dialogShown; }
+    CTwainDialog* Dialog() { return m_dialog.get(); }
+    CTwainProgressBase* ProgressWindow() { return m_progress.get(); }
+    // The device did not answer: the not-connected dialog (several devices or a LAN device)
+    // or the message; 0 when the user asks to choose another device, else 5.
+    TW_UINT16 ShowNotConnected(int kind);
     int DispTwainDsErrorMessage(HWND owner, int kind, DWORD flags);
     int DispIfErrorMessage(HWND owner, DWORD status) override;
     BOOL IsA4Region() const;
@@ -103,6 +115,8 @@ public:
     int GetErrorFlag() const { return m_errorFlag; }
     void SetNextPageFlag(int v) { m_nextPageFlag = v; }
     void SetDeviceOption(WORD v) { m_deviceOption = v; }
+    BOOL SeveralDevices() const { return m_severalDevices; }
+    BOOL LanDevice() const { return m_lanDevice; }
     void SetOutputChannelOrder(WORD v) { m_request.outputChannelOrder = v; }
     void SetIndicators(int v) override { m_indicators = v; }
     int GetIndicators() const { return m_indicators; }
@@ -145,6 +159,10 @@ private:
     BOOL m_scanning{FALSE};
     BOOL m_feederFlag{FALSE};
     BOOL m_severalDevices{FALSE};
+    BOOL m_lanDevice{FALSE};
+    std::unique_ptr<CTwainDialog> m_dialog;
+    std::unique_ptr<CTwainProgressBase> m_progress;
+    HWND m_progressCentre{nullptr};
     std::thread::id m_uiThread;
 
     // The scan-standby thread: its requests and state cross threads, so they are atomics;

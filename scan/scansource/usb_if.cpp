@@ -32,10 +32,6 @@ constexpr BYTE kCmdScanRequest = 0x41;
 constexpr BYTE kCmdCancel = 0x50;
 constexpr BYTE kCmdPageRequest = 0x62;
 
-constexpr BYTE kAnswerAccepted = 0x43;
-constexpr BYTE kAnswerBusy = 0x47;
-constexpr BYTE kAnswerNoDocument = 0x49;
-
 std::string deviceName(int n) {
     char name[32];
     std::snprintf(name, sizeof name, "\\\\.\\USBSCAN%d", n);
@@ -53,19 +49,6 @@ DWORD word(const BYTE* answer, int index) {
     DWORD v = 0;
     std::memcpy(&v, answer + 4 * index, 4);
     return v;
-}
-
-// Waits ms milliseconds serving the caller's windows; false when the user cancelled.
-bool waitServing(ImageIFHost& host, DWORD ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    do {
-        if (host.IsCancelled()) {
-            return false;
-        }
-        host.PumpMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (std::chrono::steady_clock::now() < end);
-    return !host.IsCancelled();
 }
 
 } // namespace
@@ -400,45 +383,19 @@ BOOL CTwImgIFUsb::StartScan(BOOL preview) {
     if (!m_ctrl.UsbScanOpen(m_productId)) {
         return failClosed(IF_ERR_STS_DEVICE_COMM_ERR);
     }
-    DWORD wait = 500;
-    for (int attempt = 0;; ++attempt) {
-        if (m_newJob == 0 && !preview) {
-            break; // a following page of the accepted job
-        }
-        SCAN_REQUEST_PARAM param = BuildRequestParam(preview);
-        if (!SendCommand(kCmdScanRequest, reinterpret_cast<const BYTE*>(&param), sizeof param)) {
-            return failClosed(IF_ERR_STS_DEVICE_COMM_ERR);
-        }
+    bool sent = true;
+    BOOL accepted = RequestScan(preview, [&](const SCAN_REQUEST_PARAM& param, BYTE* status) {
         BYTE answer[28] = {};
-        if (!m_ctrl.UsbScanReadAll(answer, sizeof answer)) {
-            return failClosed(IF_ERR_STS_DEVICE_COMM_ERR);
-        }
-        BYTE status = answer[15];
-        if (status == kAnswerAccepted) {
+        sent = SendCommand(kCmdScanRequest, reinterpret_cast<const BYTE*>(&param), sizeof param) &&
+               m_ctrl.UsbScanReadAll(answer, sizeof answer);
+        if (sent && answer[15] == 0x43) {
             std::memcpy(&m_jobId, answer + 20, sizeof m_jobId);
-            break;
         }
-        if (status == kAnswerBusy) {
-            if (attempt >= 10) {
-                if (Host().DispIfErrorMessage(nullptr, IF_ERR_STS_DEVICE_BUSY) != IDRETRY) {
-                    Host().SetCancelled(TRUE);
-                    return failClosed(0);
-                }
-                wait = 0;
-            }
-            if (!waitServing(Host(), wait)) {
-                return failClosed(0);
-            }
-            continue;
-        }
-        if (status == kAnswerNoDocument) {
-            if (Host().DispIfErrorMessage(nullptr, IF_ERR_STS_NO_DOCUMENT) != IDOK) {
-                Host().SetCancelled(TRUE);
-                return failClosed(0);
-            }
-            continue;
-        }
-        return failClosed(IF_ERR_STS_DEVICE_ERR);
+        *status = answer[15];
+        return sent;
+    });
+    if (!accepted) {
+        return failClosed(sent ? 0 : IF_ERR_STS_DEVICE_COMM_ERR);
     }
     if (!SendCommand(kCmdPageRequest, reinterpret_cast<const BYTE*>(&m_jobId), sizeof m_jobId)) {
         return failClosed(IF_ERR_STS_DEVICE_COMM_ERR);

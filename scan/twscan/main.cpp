@@ -6,7 +6,18 @@
 //   twscan [--source NAME] [--pixel bw|gray|rgb] [--dpi N] [--xdpi N] [--ydpi N]
 //          [--frame L,T,R,B] [--mech native|memory] [--buffer BYTES] [--count N]
 //          [--reduction threshold|diffusion] [--abort-after ROWS] [--format tiff|pnm]
-//          [--out PREFIX]
+//          [--out PREFIX] [--ui [--ui-script FILE]]
+//
+// With --ui the source shows its dialog (offscreen without a display) and the person scans from
+// it; the application's loop hands every message to the source first. A script does the
+// person's part, one step a line, in the dialog:
+//     preview                  the Preview button
+//     drag X0 Y0 X1 Y1         a drag with the left button in the preview area's own pixels
+//     mode bw|gray|rgb         the scan mode's button
+//     resolution DPI           the resolution list's entry
+//     picture FILE             a PNG picture of the dialog
+//     scan | close             the Scan or the Close button
+// and prints "area L T W H" (the area edits' texts) after each drag.
 //
 // Pages go to PREFIX-001.tif (or .pnm), -002 ... Progress lines on standard output:
 // "page N WIDTHxHEIGHT BITS", "pending N", "cancelled", "aborted". Exit 0 when the session
@@ -15,15 +26,24 @@
 #include "platform/base/memory.h"
 #include "platform/base/module.h"
 #include "platform/base/usage.h"
+#include "platform/mfc/control.h"
 #include "platform/mfc/msgbox.h"
+#include "platform/mfc/offscreen.h"
+#include "platform/mfc/wnd.h"
 #include "platform/twain/twain.h"
+#include "platform/window/message.h"
+#include "platform/window/window.h"
 #include "scan/twscan/page.h"
 
+#include <QPixmap>
+#include <QWidget>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -47,6 +67,8 @@ struct Options {
     long abortAfter{-1};
     bool pnm{false};
     std::string out{"page"};
+    bool ui{false};
+    std::string uiScript;
 };
 
 DSMENTRYPROC g_dsm = nullptr;
@@ -101,7 +123,7 @@ constexpr const char* kUsage =
     "       twscan [--source NAME] [--pixel bw|gray|rgb] [--dpi N] [--xdpi N] [--ydpi N]\n"
     "              [--frame L,T,R,B] [--mech native|memory] [--buffer BYTES] [--count N]\n"
     "              [--reduction threshold|diffusion] [--abort-after ROWS] [--format tiff|pnm]\n"
-    "              [--out PREFIX]\n"
+    "              [--out PREFIX] [--ui [--ui-script FILE]]\n"
     "Lists the installed scanner sources, or scans with one into PREFIX-001.tif (or .pnm) ...\n";
 
 // A value that is no number is a usage error, not an exception that ends the program.
@@ -144,6 +166,10 @@ bool parse(int argc, char** argv, Options& o) try {
             o.pnm = value() == "pnm";
         } else if (a == "--out") {
             o.out = value();
+        } else if (a == "--ui") {
+            o.ui = true;
+        } else if (a == "--ui-script") {
+            o.uiScript = value();
         } else {
             return false;
         }
@@ -199,6 +225,139 @@ TW_UINT16 memoryTransfer(const Options& o, const TW_IMAGEINFO& info, Page& page,
     }
 }
 
+// The source's dialog: a visible window of this process with the preview area and Scan button.
+HWND sourceDialog() {
+    HWND found = nullptr;
+    EnumWindows(
+        [](HWND h, LPARAM out) {
+            if (IsWindowVisible(h) && GetDlgItem(h, 3012) && GetDlgItem(h, 3022)) {
+                *reinterpret_cast<HWND*>(out) = h;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+void click(HWND dialog, int id) {
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(dialog, id)));
+}
+
+std::string itemText(HWND dialog, int id) {
+    char text[64] = {};
+    GetWindowText(GetDlgItem(dialog, id), text, sizeof text);
+    return text;
+}
+
+// One step of the script; false when the line is no step.
+bool runStep(HWND dialog, const std::string& line) {
+    std::istringstream in(line);
+    std::string verb;
+    in >> verb;
+    if (verb == "preview") {
+        click(dialog, 3000);
+    } else if (verb == "scan") {
+        click(dialog, 3022);
+    } else if (verb == "close") {
+        click(dialog, 3024);
+    } else if (verb == "mode") {
+        std::string mode;
+        in >> mode;
+        int id = mode == "bw" ? 3016 : mode == "gray" ? 3018 : 3019;
+        for (int radio = 3016; radio <= 3019; ++radio) {
+            SendMessage(GetDlgItem(dialog, radio), BM_SETCHECK, radio == id, 0);
+        }
+        click(dialog, id);
+    } else if (verb == "resolution") {
+        std::string dpi;
+        in >> dpi;
+        HWND list = GetDlgItem(dialog, 3005);
+        std::string entry = dpi + " dpi";
+        LRESULT at = SendMessage(list, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(entry.c_str()));
+        SendMessage(list, CB_SETCURSEL, WPARAM(at), 0);
+        SendMessage(dialog, WM_COMMAND, MAKEWPARAM(3005, CBN_SELCHANGE), LPARAM(list));
+    } else if (verb == "drag") {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        if (!(in >> x0 >> y0 >> x1 >> y1)) {
+            return false;
+        }
+        RECT area{};
+        GetWindowRect(GetDlgItem(dialog, 3012), &area);
+        POINT origin{area.left, area.top};
+        ScreenToClient(dialog, &origin);
+        auto at = [&](int x, int y) { return MAKELPARAM(origin.x + x, origin.y + y); };
+        constexpr WPARAM leftButton = 1;
+        SendMessage(dialog, WM_LBUTTONDOWN, leftButton, at(x0, y0));
+        SendMessage(dialog, WM_MOUSEMOVE, leftButton, at(x1, y1));
+        SendMessage(dialog, WM_LBUTTONUP, 0, at(x1, y1));
+        std::printf("area %s %s %s %s\n", itemText(dialog, 3008).c_str(),
+                    itemText(dialog, 3007).c_str(), itemText(dialog, 3009).c_str(),
+                    itemText(dialog, 3010).c_str());
+    } else if (verb == "picture") {
+        std::string file;
+        in >> file;
+        QWidget* widget = CWnd::FromHandle(dialog)->GetWidget();
+        if (widget == nullptr || !widget->grab().save(QString::fromStdString(file), "PNG")) {
+            std::printf("picture not written: %s\n", file.c_str());
+        }
+    } else {
+        return verb.empty() || verb[0] == '#';
+    }
+    std::fflush(stdout);
+    return true;
+}
+
+// The application's loop while the source's dialog is up: every message goes to the source
+// first; its notices come back through MSG_PROCESSEVENT.
+TW_UINT16 runDialog(const Options& o) {
+    // The script goes on where it was after each transfer.
+    static std::vector<std::string> steps;
+    static size_t next = 0;
+    static bool loaded = false;
+    if (!loaded && !o.uiScript.empty()) {
+        std::ifstream script(o.uiScript);
+        for (std::string line; std::getline(script, line);) {
+            steps.push_back(line);
+        }
+    }
+    loaded = true;
+    for (;;) {
+        MSG msg{};
+        bool idle = true;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            idle = false;
+            TW_EVENT event{&msg, MSG_NULL};
+            if (ds(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event) == TWRC_DSEVENT) {
+                if (event.TWMessage != MSG_NULL) {
+                    return event.TWMessage;
+                }
+                continue;
+            }
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        TW_EVENT poll{nullptr, MSG_NULL};
+        if (ds(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &poll) == TWRC_DSEVENT &&
+            poll.TWMessage != MSG_NULL) {
+            return poll.TWMessage;
+        }
+        if (next < steps.size()) {
+            HWND dialog = sourceDialog();
+            if (dialog != nullptr && IsWindowEnabled(dialog)) {
+                if (!runStep(dialog, steps[next])) {
+                    std::printf("not a step: %s\n", steps[next].c_str());
+                }
+                ++next;
+                continue;
+            }
+        }
+        if (idle) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+}
+
 int scan(const Options& o) {
     if (o.source.empty()) {
         if (dsm(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &g_src) != TWRC_SUCCESS) {
@@ -247,12 +406,12 @@ int scan(const Options& o) {
             return fail("image layout");
         }
     }
-    TW_USERINTERFACE ui{FALSE, FALSE, nullptr};
+    TW_USERINTERFACE ui{TW_BOOL(o.ui), FALSE, nullptr};
     if (ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui) != TWRC_SUCCESS) {
         return fail("enable");
     }
     // The application's event loop: the source's notices come with MSG_PROCESSEVENT.
-    TW_UINT16 notice = MSG_NULL;
+    TW_UINT16 notice = o.ui ? runDialog(o) : MSG_NULL;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (notice == MSG_NULL && std::chrono::steady_clock::now() < deadline) {
         TW_EVENT event{nullptr, MSG_NULL};
@@ -263,56 +422,63 @@ int scan(const Options& o) {
         }
     }
     int result = 0;
-    if (notice == MSG_XFERREADY) {
-        for (int number = 1;; ++number) {
-            TW_IMAGEINFO info{};
-            if (ds(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) != TWRC_SUCCESS) {
-                result = fail("image information");
-                break;
-            }
-            Page page;
-            bool aborted = false;
-            TW_UINT16 rc;
-            if (o.memory) {
-                rc = memoryTransfer(o, info, page, aborted);
-            } else {
-                TW_HANDLE handle = nullptr;
-                rc = ds(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle);
-                if (rc == TWRC_XFERDONE) {
-                    void* dib = GlobalLock(handle);
-                    bool ok = pageFromDib(dib, GlobalSize(handle), page);
-                    GlobalUnlock(handle);
-                    GlobalFree(handle);
-                    if (!ok) {
-                        rc = TWRC_FAILURE;
+    for (;;) {
+        if (notice == MSG_XFERREADY) {
+            for (int number = 1;; ++number) {
+                TW_IMAGEINFO info{};
+                if (ds(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) != TWRC_SUCCESS) {
+                    result = fail("image information");
+                    break;
+                }
+                Page page;
+                bool aborted = false;
+                TW_UINT16 rc;
+                if (o.memory) {
+                    rc = memoryTransfer(o, info, page, aborted);
+                } else {
+                    TW_HANDLE handle = nullptr;
+                    rc = ds(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle);
+                    if (rc == TWRC_XFERDONE) {
+                        void* dib = GlobalLock(handle);
+                        bool ok = pageFromDib(dib, GlobalSize(handle), page);
+                        GlobalUnlock(handle);
+                        GlobalFree(handle);
+                        if (!ok) {
+                            rc = TWRC_FAILURE;
+                        }
                     }
                 }
-            }
-            if (rc == TWRC_XFERDONE) {
-                if (!savePage(o, number, page)) {
+                if (rc == TWRC_XFERDONE) {
+                    if (!savePage(o, number, page)) {
+                        result = 2;
+                    }
+                } else if (aborted) {
+                    std::printf("aborted\n");
+                } else if (rc == TWRC_CANCEL) {
+                    std::printf("cancelled\n");
+                } else {
+                    std::printf("transfer failed: condition %u\n", condition(true));
                     result = 2;
                 }
-            } else if (aborted) {
-                std::printf("aborted\n");
-            } else if (rc == TWRC_CANCEL) {
-                std::printf("cancelled\n");
-            } else {
-                std::printf("transfer failed: condition %u\n", condition(true));
-                result = 2;
+                TW_PENDINGXFERS pending{};
+                ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
+                std::printf("pending %d\n", int(TW_INT16(pending.Count)));
+                if (pending.Count == 0) {
+                    break;
+                }
             }
-            TW_PENDINGXFERS pending{};
-            ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
-            std::printf("pending %d\n", int(TW_INT16(pending.Count)));
-            if (pending.Count == 0) {
-                break;
-            }
+        } else if (notice == MSG_CLOSEDSREQ) {
+            std::printf("close requested\n");
+            result = o.ui ? result : 2;
+        } else {
+            std::printf("no transfer offered\n");
+            result = 2;
         }
-    } else if (notice == MSG_CLOSEDSREQ) {
-        std::printf("close requested\n");
-        result = 2;
-    } else {
-        std::printf("no transfer offered\n");
-        result = 2;
+        // With the dialog the person goes on until the source asks to be closed.
+        if (!o.ui || notice != MSG_XFERREADY) {
+            break;
+        }
+        notice = runDialog(o);
     }
     ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
     dsm(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &g_src);
@@ -322,10 +488,11 @@ int scan(const Options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (int status = orvia::base::answerUsage(
-            argc, argv, kUsage,
-            {"--list", "--source", "--pixel", "--dpi", "--xdpi", "--ydpi", "--frame", "--mech",
-             "--buffer", "--count", "--reduction", "--abort-after", "--format", "--out"});
+    if (int status =
+            orvia::base::answerUsage(argc, argv, kUsage,
+                                     {"--list", "--source", "--pixel", "--dpi", "--xdpi", "--ydpi",
+                                      "--frame", "--mech", "--buffer", "--count", "--reduction",
+                                      "--abort-after", "--format", "--out", "--ui", "--ui-script"});
         status >= 0) {
         return status;
     }
@@ -333,6 +500,11 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, o)) {
         std::fputs(kUsage, stderr);
         return 1;
+    }
+    if (o.ui) {
+        // The dialog needs the toolkit; without a display it is drawn offscreen.
+        orvia::mfc::useOffscreenWithoutDisplay();
+        orvia::mfc::ensureMfc();
     }
     orvia::mfc::setMessageBoxHook([](const orvia::mfc::MessageBoxRequest& box) {
         std::printf("message: %s: %s\n", box.caption.c_str(), box.text.c_str());

@@ -70,6 +70,14 @@ ControlOutcome runControl(const std::string& line, DeviceModel& model, Simulated
         usb.deviceId = start == std::string::npos ? std::string() : rest.substr(start);
         return {};
     }
+    if (verb == "device-id-hex") {
+        // A device ID with any bytes (a status block behind its text).
+        if (!restAsHex(in, &data)) {
+            return failure("usage: device-id-hex <hex>");
+        }
+        usb.deviceId.assign(data.begin(), data.end());
+        return {};
+    }
     if (verb == "item" || verb == "sysinfo") {
         in >> word1;
         if (!parseNumber(word1, 0, 0xFFFF, &a) || !restAsHex(in, &data)) {

@@ -12,6 +12,7 @@
 //     silent on|off                take commands without answering any
 //     event <app> <code> [<hex>]   raise an event on the interrupt pipe (data up to 24 bytes)
 //     device-id <text>             the IEEE 1284 device ID of the printer interface
+//     device-id-hex <hex>          the same, any bytes
 //     quit                         unplug and end
 //
 // Application, command and status codes are two hex digits, as the "recv" lines print them.

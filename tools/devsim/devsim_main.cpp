@@ -16,7 +16,8 @@
 // of the data file (device_data.h), and a received fax the file names waits for the PC;
 // "refuse-settings on|off" makes it refuse the remote control's writes. With --scan it is a
 // scanner too (scanner.h): it scans the pages of the image files (PBM, PGM or PPM at --scan-dpi,
-// 300 by default; more than one file is a document feeder) or a test pattern. It prints:
+// 300 by default; more than one file is a document feeder) or a test pattern, over USB and,
+// with --udp, over the LAN (its SNMP agent then describes the scanner). It prints:
 //     plugged <subkey> <device path>     once with --usb, then
 //     udp <port>                         with --udp
 //     snmp <port>                        with --snmp
@@ -402,6 +403,17 @@ int main(int argc, char** argv) {
     lan.onDataRequest = [&pusher](const orvia::devsim::DeviceModel::LanData& request) {
         pusher.pushData(request);
     };
+    if (!options.scan.empty()) {
+        // Over the LAN a page request is answered by pushing the page to the PC.
+        lan.onScanPacket = [&scanner, &pusher](const orvia::devsim::Bytes& packet) {
+            auto answer = scanner.handleLanPacket(packet);
+            if (auto page = scanner.takePage(); page && !page->silent) {
+                unsigned char end = page->deviceError ? 0xE0 : page->another ? 0x90 : 0xA0;
+                pusher.pushScan(page->key, std::move(page->data), end);
+            }
+            return answer;
+        };
+    }
     agent.sysName = options.usbName.empty() ? "devsim" : options.usbName;
 
     bool quit = false;
@@ -445,9 +457,11 @@ int main(int argc, char** argv) {
     }
     if (options.snmpPort) {
         std::string problem;
-        if (!agent.start(*options.snmpPort,
-                         orvia::devsim::deviceSnmpValues(options.model, options.serial),
-                         &problem)) {
+        auto values = orvia::devsim::deviceSnmpValues(options.model, options.serial);
+        if (!options.scan.empty()) {
+            values.merge(orvia::devsim::scannerSnmpValues(scanner.feeder()));
+        }
+        if (!agent.start(*options.snmpPort, std::move(values), &problem)) {
             std::fprintf(stderr, "devsim: the SNMP agent did not start: %s\n", problem.c_str());
             return 1;
         }

@@ -181,6 +181,20 @@ void LpdPusher::pushData(const DeviceModel::LanData& request) {
     });
 }
 
+void LpdPusher::pushScan(const Bytes& key, Bytes data, unsigned char endStatus) {
+    const std::uint32_t host = m_host;
+    const std::uint16_t port = m_port;
+    start([=, data = std::move(data)] {
+        PushBytes first = deviceControlFile(managerPacket(MFPP_APP_SCAN, 0x80, 1, key));
+        std::string result = pushLpdJob(host, port, first, &data);
+        if (result != "ok" || endStatus == 0) {
+            return "pushed scan " + result;
+        }
+        PushBytes closing = deviceControlFile(managerPacket(MFPP_APP_SCAN, endStatus, 2, key));
+        return "pushed scan " + pushLpdJob(host, port, closing, nullptr);
+    });
+}
+
 std::optional<ControlOutcome> LpdPusher::runControl(const std::string& line) {
     std::istringstream in(line);
     std::vector<std::string> words;
@@ -229,16 +243,8 @@ std::optional<ControlOutcome> LpdPusher::runControl(const std::string& line) {
             }
         }
         std::string end = option(words, "end", "A0");
-        start([=, data = std::move(*data)] {
-            PushBytes first = deviceControlFile(managerPacket(MFPP_APP_SCAN, 0x80, 1, key));
-            std::string result = pushLpdJob(host, port, first, &data);
-            if (result != "ok" || end == "-") {
-                return "pushed scan " + result;
-            }
-            auto status = static_cast<unsigned char>(std::stoul(end, nullptr, 16));
-            PushBytes closing = deviceControlFile(managerPacket(MFPP_APP_SCAN, status, 2, key));
-            return "pushed scan " + pushLpdJob(host, port, closing, nullptr);
-        });
+        pushScan(key, std::move(*data),
+                 end == "-" ? 0 : static_cast<unsigned char>(std::stoul(end, nullptr, 16)));
         return ControlOutcome{};
     }
     if (verb == "push-status" || verb == "notice") {

@@ -42,6 +42,9 @@ public:
     // Answers a LAN data request: a job whose routing packet carries the request's sequence
     // and the status, with the data (substituted, as they travel) when the status is 0x80.
     void pushData(const DeviceModel::LanData& request);
+    // A scanned page: the data job keyed by `key` (8 bytes), then the closing control file
+    // with `endStatus` (none when 0).
+    void pushScan(const Bytes& key, Bytes data, unsigned char endStatus);
     // The PC that registered last (PCREGINFO's address), where pushes go.
     void setTarget(std::uint32_t address) { m_host = address; }
     // Readable when outcome lines wait.

@@ -251,6 +251,50 @@ SimulatedScanner::handleCommand(BYTE code, const Bytes& parameters) {
     return answer;
 }
 
+std::optional<Bytes> SimulatedScanner::handleLanPacket(const Bytes& packet) {
+    mfpp::Answer parsed;
+    if (!mfpp::parseAnswer(packet.data(), packet.size(), mfpp::ByteOrder::HighFirst, &parsed) ||
+        parsed.application != MFPP_APP_SCAN) {
+        return std::nullopt;
+    }
+    Bytes parameters(parsed.payload, parsed.payload + parsed.payloadLength);
+    auto answer = handleCommand(parsed.status, parameters);
+    if (!answer || parsed.status == kStandby || parsed.status == kPageRequest) {
+        return std::nullopt;
+    }
+    Bytes out(packet.begin(), packet.begin() + long(mfpp::kHeaderSize));
+    out[15] = answer->status;
+    out[16] = BYTE(answer->parameters.size());
+    out[17] = 0;
+    out.insert(out.end(), answer->parameters.begin(), answer->parameters.end());
+    return out;
+}
+
+std::map<std::string, SnmpValue> scannerSnmpValues(bool feeder) {
+    const std::string table = ".1.3.6.1.4.1.3471.203.1.4.5.1.1.";
+    std::map<std::string, SnmpValue> v;
+    auto put = [&](const std::string& oid, DWORD value) {
+        v[oid] = {"integer", std::to_string(value)};
+    };
+    // Per source: type, max Y, max X, min Y, min X, mono prescan Y/X, colour prescan Y/X, as
+    // the device's USB query answers them.
+    const DWORD columns[] = {2, 4, 5, 6, 7, 8, 9, 14, 15};
+    const DWORD flatbed[] = {5,       12000000, 6000000, 750000, 750000,
+                             3000000, 3000000,  1500000, 1500000};
+    for (int row = 1; row <= (feeder ? 2 : 1); ++row) {
+        for (size_t i = 0; i < std::size(columns); ++i) {
+            DWORD value = row == 2 && i == 0 ? 3 : flatbed[i];
+            put(table + std::to_string(columns[i]) + "." + std::to_string(row), value);
+        }
+        put(".1.3.6.1.4.1.3471.405.4.5.1.1.10." + std::to_string(row), 1);
+    }
+    put(".1.3.6.1.4.1.3471.405.4.10.1.1.2.1", 1);
+    put(".1.3.6.1.4.1.3471.405.4.10.1.1.2.2", 22);
+    put(".1.3.6.1.4.1.3471.405.4.10.1.1.2.3", 61);
+    put(".1.3.6.1.4.1.3471.203.1.4.13.1.1.2.1", 7);
+    return v;
+}
+
 std::optional<SimulatedScanner::LanAnswer> SimulatedScanner::command(BYTE code,
                                                                      const Bytes& parameters) {
     std::lock_guard guard(m_lock);
@@ -356,12 +400,21 @@ void SimulatedScanner::queuePage(bool usb) {
     if (!usb) {
         LanPage lan;
         lan.another = another;
+        lan.deviceError = m_fault == Fault::Check;
+        lan.silent = m_fault == Fault::Silent;
+        lan.key.assign(8, 0);
+        put32(lan.key, 0, m_jobId);
+        std::memcpy(lan.key.data() + 4, "SJOB", 4);
         lan.data = header;
-        for (DWORD y = 0; y < r.height; ++y) {
+        DWORD lines = m_fault == Fault::Short ? r.height / 2 : r.height;
+        for (DWORD y = 0; y < lines; ++y) {
             Bytes line = rawLine(page, sent, y);
             lan.data.insert(lan.data.end(), line.begin(), line.end());
         }
         m_lanPage = std::move(lan);
+        if (!another) {
+            m_jobOpen = false;
+        }
         return;
     }
     queue(std::move(header));

@@ -1,11 +1,14 @@
 // The simulated device's scanner: the scan application's commands (application '2') as they
 // come over the scanner interface's bulk pipes or as command datagrams, and the pages it scans
 // from image files (binary PBM, PGM or PPM at a given resolution) or from a test pattern.
+// Over the LAN its description is read by SNMP (scannerSnmpValues).
 //
 // Over USB every answer and every page goes out on the scanner interface's bulk IN pipe: a
 // 128-byte image header, then data blocks (an 8-byte block header and whole raw lines), then a
 // zero-length block header that tells whether another page follows. Over the LAN the answers
-// are datagrams and a page is pushed as a job (takePage).
+// are datagrams and a page is pushed as an LPD job (takePage): the image header and the raw
+// lines as the job's data, keyed by the scan's job handle, then a closing control file that
+// tells whether another page follows (0x90), the job ended (0xA0) or the device failed (0xE0).
 //
 // Control lines it takes (runControl below):
 //     scan-busy <n>        answer the next n scan requests with the busy status
@@ -16,9 +19,11 @@
 #pragma once
 
 #include "tools/devsim/device_model.h"
+#include "tools/devsim/snmp_agent.h"
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -46,6 +51,10 @@ inline constexpr BYTE kScanThreshold = 170; // grey at and above it is white
 inline constexpr DWORD kScanImageHeaderSize = 128;
 inline constexpr DWORD kScanBlockHeaderSize = 8;
 
+// The scanner's description as its SNMP agent serves it (source types, resolutions in 1/10000
+// dpi, output formats, paper present, supported paper sizes); a feeder adds a second source.
+std::map<std::string, SnmpValue> scannerSnmpValues(bool feeder);
+
 class SimulatedScanner {
 public:
     // "pattern" or "pattern:N" (N pages), else a comma-separated list of image files, one page
@@ -68,10 +77,15 @@ public:
         Bytes parameters;
     };
     std::optional<LanAnswer> handleCommand(BYTE code, const Bytes& parameters);
+    // A command datagram of the scan application; its answer datagram, or nothing for a
+    // command without one (or a datagram that is no scan command).
+    std::optional<Bytes> handleLanPacket(const Bytes& packet);
     struct LanPage {
         Bytes data;
+        Bytes key; // the job handle the page's LPD jobs carry
         bool another{false};
         bool deviceError{false};
+        bool silent{false}; // the device sends nothing
     };
     std::optional<LanPage> takePage();
 

@@ -71,6 +71,14 @@ void UdpCommandServer::handleReadable() {
             }
             continue;
         }
+        if (onScanPacket && n >= 20 && packet[14] == MFPP_APP_SCAN) {
+            std::optional<Bytes> answer = m_silent ? std::nullopt : onScanPacket(packet);
+            if (answer) {
+                ::sendto(m_fd, answer->data(), answer->size(), 0,
+                         reinterpret_cast<sockaddr*>(&from), fromLength);
+            }
+            continue;
+        }
         std::size_t before = m_model.receivedCount();
         std::optional<Bytes> answer = m_model.handlePacket(packet, DeviceModel::Transport::Lan);
         if (onCommand && m_model.receivedCount() > before) {

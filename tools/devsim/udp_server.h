@@ -40,6 +40,9 @@ public:
     std::optional<ControlOutcome> runControl(const std::string& line);
 
     std::function<void(const ReceivedCommand&)> onCommand;
+    // A command of the scan application goes to the scanner when there is one; its answer
+    // datagram, if any.
+    std::function<std::optional<Bytes>(const Bytes&)> onScanPacket;
     // A data request came: the device pushes the data to the PC.
     std::function<void(const DeviceModel::LanData&)> onDataRequest;
     // A PC registered (code 3) or released (code 5): sender (network order) and the record.

@@ -441,7 +441,7 @@ TEST_F(PageViewTest, OnlyCommandsWithAHandlerAreEnabled) {
     // Page 1 of 3 in the only entry.
     const Item items[] = {
         {kModeFitWidth, true}, {kCmdZoomIn, true}, {21014, true}, {21013, false}, {21016, false},
-        {21042, true},         {21036, true},      {21008, true}, {21005, false}, {21032, false},
+        {21042, true},         {21036, true},      {21008, true}, {21005, false}, {21032, true},
         {21015, true},         {21006, true},      {21007, true}, {21001, true},
     };
     std::map<UINT, bool> seen;

@@ -1,7 +1,9 @@
 // The entry list's window: thumbnail cells drawn with GDI, items kept beside the table.
 #include "VIEWER/Viewer/ui/entry_list_view.h"
 
+#include "VIEWER/Viewer/page_drop.h"
 #include "VIEWER/Viewer/ui/main_frame.h"
+#include "VIEWER/Viewer/ui/thumbnail_view.h"
 #include "platform/gdi/packed_dib.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/dc.h"
@@ -10,6 +12,7 @@
 #include "platform/mfc/window_dc.h"
 
 #include <algorithm>
+#include <cstring>
 
 using namespace orvia::viewer;
 
@@ -35,6 +38,7 @@ CDIRavovDocView::CDIRavovDocView(CDIRavovDoc& doc, DocumentHost& documentHost, C
 }
 
 CDIRavovDocView::~CDIRavovDocView() {
+    m_dropTarget.Revoke();
     m_list.workCopies().DeleteWorkCopies();
     ClearImages();
     if (m_images[0])
@@ -240,7 +244,7 @@ void CDIRavovDocView::OnPaint() {
                    std::min<int>(bm.bmHeight, kCell), memory, 0, 0, SRCCOPY);
             SelectObject(memory, old);
         }
-        if (i == m_doc.m_nCurEntry) {
+        if (i == m_doc.m_nCurEntry || i == m_nDropHighlight) {
             CBrush black(RGB(0, 0, 0));
             FrameRect(dc.m_hDC, &cell, static_cast<HBRUSH>(black.m_hObject));
         }
@@ -288,4 +292,89 @@ void CDIRavovDocView::PostClose() {
 void CDIRavovDocView::WriteImageFileDir(const std::string& path) {
     if (CWinApp* app = AfxGetApp())
         app->WriteProfileString("UserDefault", "ImageFileDir", path.c_str());
+}
+
+void CDIRavovDocView::SetItemText(int index, const std::string& text) {
+    if (index >= 0 && index < int(m_items.size()))
+        m_items[std::size_t(index)].text = text;
+    Invalidate();
+}
+
+std::string CDIRavovDocView::ItemText(int index) const {
+    return index >= 0 && index < int(m_items.size()) ? m_items[std::size_t(index)].text
+                                                     : std::string();
+}
+
+void CDIRavovDocView::PostZoomBoxUpdate() {
+    m_frame.PostMessage(WM_ZOOMBOXUPDATE, 0, reinterpret_cast<LPARAM>(&m_doc));
+}
+
+void CDIRavovDocView::RegisterDropTarget() {
+    m_dropTarget.Register(this);
+}
+
+void CDIRavovDocView::SetDropHighlight(int index) {
+    if (index != m_nDropHighlight) {
+        m_nDropHighlight = index;
+        Invalidate();
+    }
+}
+
+DROPEFFECT CDIRavovDocView::DragEffect(const COleDataObject& data, DWORD keyState, CPoint point) {
+    if (m_list.workCopies().m_nHandOverCommand != 0)
+        return DROPEFFECT_NONE;
+    const int item = ItemAt(point);
+    if (item >= 0 && item == m_doc.m_nCurEntry && m_doc.m_nTotalEntries > 0)
+        return DROPEFFECT_NONE;
+    SetDropHighlight(item);
+    const bool copy = (keyState & MK_CONTROL) != 0;
+    if (data.IsDataAvailable(m_frame.pageFormat()))
+        return copy ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+    if (data.IsDataAvailable(CF_HDROP))
+        return item < 0 || copy ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+    return DROPEFFECT_NONE;
+}
+
+BOOL CDIRavovDocView::Drop(const COleDataObject& data, DROPEFFECT effect, CPoint point) {
+    if (m_list.workCopies().m_nHandOverCommand != 0)
+        return TRUE;
+    SetDropHighlight(-1);
+    WaitCursor wait(m_frame);
+    struct UndoOff {
+        CDIRavovDoc& doc;
+        explicit UndoOff(CDIRavovDoc& d) : doc(d) { doc.m_bUndoOff = 1; }
+        ~UndoOff() { doc.m_bUndoOff = 0; }
+    } undoOff(m_doc);
+    const bool move = effect == DROPEFFECT_MOVE;
+    const int item = ItemAt(point);
+    if (HGLOBAL block = data.GetGlobalData(m_frame.pageFormat())) {
+        std::vector<std::uint8_t> bytes(std::size_t(GlobalSize(block)));
+        if (const void* p = GlobalLock(block)) {
+            std::memcpy(bytes.data(), p, bytes.size());
+            GlobalUnlock(block);
+        }
+        GlobalFree(block);
+        const std::optional<PageDrag> drag = UnpackPageDrag(bytes);
+        const int cur = m_doc.m_nCurEntry;
+        if (!drag || cur < 0 || drag->fileNo != m_doc.entry(cur).nFileNo) {
+            m_frame.ReportMessage(2, 2014);
+            return TRUE;
+        }
+        if (item < 0) {
+            if (m_frame.thumbnailView()) {
+                m_list.ExtractPagesToNewEntry(drag->pages, move);
+                m_list.InvalidateUndo(m_doc.entry(cur).nFileNo);
+                m_frame.thumbnailView()->RebuildPageList();
+            }
+        } else if (item != cur) {
+            m_list.DropPagesOnEntry(item, drag->pages, move);
+        }
+    } else if (HGLOBAL files = data.GetGlobalData(CF_HDROP)) {
+        const std::vector<std::string> paths = DropFilePaths(files, kMaxEntries);
+        GlobalFree(files);
+        if (!m_list.DropFiles(paths, item, move, -1))
+            return FALSE;
+    }
+    Invalidate();
+    return TRUE;
 }

@@ -5,6 +5,7 @@
 
 #include "VIEWER/Viewer/entry_list.h"
 #include "platform/gdi/gdi.h"
+#include "platform/mfc/ole_drag.h"
 #include "platform/mfc/wnd.h"
 
 #include <memory>
@@ -44,6 +45,17 @@ public:
     void PostLoadFailure() override;
     void PostClose() override;
     void WriteImageFileDir(const std::string& path) override;
+    void SetItemText(int index, const std::string& text) override;
+    void PostZoomBoxUpdate() override;
+
+    // Registers the list for drops of pages and files once its window exists.
+    void RegisterDropTarget();
+    // What a drag over the client point would do, and the drop there.
+    DROPEFFECT DragEffect(const COleDataObject& data, DWORD keyState, CPoint point);
+    BOOL Drop(const COleDataObject& data, DROPEFFECT effect, CPoint point);
+    // The item whose icon or label is at the client point; -1 for none.
+    int ItemAt(POINT point) const;
+    std::string ItemText(int index) const;
 
 protected:
     afx_msg void OnPaint();
@@ -63,8 +75,21 @@ private:
         bool selected{false};
     };
     RECT CellRect(int index) const;
-    // The item whose icon or label is at the client point; -1 for none.
-    int ItemAt(POINT point) const;
+    class DropTarget : public COleDropTarget {
+    public:
+        explicit DropTarget(CDIRavovDocView& view) : m_view(view) {}
+        DROPEFFECT OnDragOver(CWnd*, COleDataObject* data, DWORD keys, CPoint point) override {
+            return data ? m_view.DragEffect(*data, keys, point) : DROPEFFECT_NONE;
+        }
+        void OnDragLeave(CWnd*) override { m_view.SetDropHighlight(-1); }
+        BOOL OnDrop(CWnd*, COleDataObject* data, DROPEFFECT effect, CPoint point) override {
+            return data ? m_view.Drop(*data, effect, point) : FALSE;
+        }
+
+    private:
+        CDIRavovDocView& m_view;
+    };
+    void SetDropHighlight(int index);
     // A composed thumbnail of the scratch image's zoomed copy; null on failure.
     HBITMAP Compose(int pages);
     void ClearImages();
@@ -77,4 +102,6 @@ private:
     CDIB m_scratch;
     int m_bThumbnailsShown{0};
     int m_nScrollY{0}; // pixels scrolled down
+    int m_nDropHighlight{-1};
+    DropTarget m_dropTarget{*this};
 };

@@ -6,11 +6,13 @@
 #include "VIEWER/Viewer/ui/app_dialogs.h"
 #include "VIEWER/Viewer/ui/entry_list_view.h"
 #include "VIEWER/Viewer/ui/page_view.h"
+#include "VIEWER/Viewer/ui/thumbnail_view.h"
 #include "VIEWER/Viewer/view_geometry.h"
 #include "platform/base/files.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/file_dialog.h"
 #include "platform/mfc/msgbox.h"
+#include "platform/mfc/ole_drag.h"
 #include "platform/mfc/resources.h"
 #include "platform/window/menu.h"
 
@@ -29,7 +31,7 @@ constexpr UINT kIdOpen = 57601, kIdExit = 57665, kIdInsertFiles = 21065, kIdClos
                kIdPreviousEntry = 21016, kIdNextEntry = 21017, kIdRotateQuarter = 21042,
                kIdRotateThreeQuarters = 21044, kIdInvert = 21036, kIdDeletePage = 21008,
                kIdUndo = 21005, kIdPasteBefore = 21001, kIdPasteAfter = 21002, kIdCut = 21006,
-               kIdCopy = 21007;
+               kIdCopy = 21007, kIdPagesToNewEntry = 21070, kIdJoinEntries = 21071;
 const UINT kIndicators[] = {ID_SEPARATOR, 106, 107, 101, 108};
 
 } // namespace
@@ -54,7 +56,7 @@ ON_COMMAND(kIdPagesOnly, OnPagesOnly)
 ON_COMMAND(kIdExit, OnAppExit)
 ON_COMMAND(kIdAbout, OnAppAbout)
 ON_COMMAND_RANGE(kInsertBefore, kInsertAfter, OnInsertPosition)
-ON_COMMAND_RANGE(kModeFitWindow, kModeActualSize, OnDisplayMode)
+ON_COMMAND_RANGE(kModeFitWindow, kModeThumbnails, OnDisplayMode)
 ON_COMMAND_RANGE(kCmdZoomIn, kCmdZoomOut, OnZoomStep)
 ON_COMMAND_RANGE(kIdPreviousPage, kIdNextEntry, OnMovePage)
 ON_COMMAND_RANGE(kIdRotateQuarter, kIdRotateThreeQuarters, OnRotate)
@@ -65,6 +67,8 @@ ON_COMMAND_RANGE(kPastePageFile, kPasteSystemClipboard, OnPasteSource)
 ON_COMMAND_RANGE(kIdPasteBefore, kIdPasteAfter, OnPaste)
 ON_COMMAND(kIdCut, OnCut)
 ON_COMMAND(kIdCopy, OnCopy)
+ON_COMMAND(kIdPagesToNewEntry, OnPagesToNewEntry)
+ON_COMMAND(kIdJoinEntries, OnJoinEntries)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame(FrameStart start)
@@ -75,6 +79,7 @@ CMainFrame::~CMainFrame() {
     ClearHandOver();
     m_commands.reset();
     m_listView.reset();
+    m_thumbView.reset();
     m_pageView.reset();
 }
 
@@ -86,6 +91,7 @@ BOOL CMainFrame::CreateFrame() {
     wc.lpszClassName = kFrameClass;
     RegisterClass(&wc);
     m_caption = LoadText(3000);
+    m_cfPage = RegisterClipboardFormat("Zevio32 Page");
     if (!Create(kFrameClass, m_caption.c_str(), WS_OVERLAPPEDWINDOW))
         return FALSE;
     if (HMENU menu = LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(210)))
@@ -105,6 +111,7 @@ BOOL CMainFrame::CreateFrame() {
     if (!m_wndSplitter.CreateView(0, 0, m_listView.get(), SIZE{200, 400}) ||
         !m_wndSplitter.CreateView(0, 1, m_pageView.get(), SIZE{500, 400}))
         return FALSE;
+    m_listView->RegisterDropTarget();
     m_commands =
         std::make_unique<FileCommands>(m_doc, *this, m_listView->list(), *m_listView, *this);
     m_commands->m_nHandOverCommand = m_start.handOverCommand;
@@ -180,6 +187,15 @@ void CMainFrame::ShowCurrentPage() {
         m_pageView->ShowCurrentPage();
 }
 
+void CMainFrame::RebuildPageList() {
+    if (m_thumbView)
+        m_thumbView->RebuildPageList();
+}
+
+int CMainFrame::AskQuestion(DWORD code, std::initializer_list<std::string> values) {
+    return m_messages.ReportText(FillText(LoadText(UINT(code)), values), 1, int(code));
+}
+
 void CMainFrame::ClearViews() {
     if (m_pageView)
         m_pageView->Invalidate();
@@ -205,6 +221,8 @@ void CMainFrame::RemoveOwnedTempFile(int entry) {
 void CMainFrame::UpdateAllViews() {
     if (m_pageView && !m_pageView->ShowCurrentPage())
         m_pageView->Invalidate();
+    if (m_thumbView)
+        m_thumbView->RebuildPageList();
     if (m_listView)
         m_listView->Invalidate();
     OnStatusUpdate(0, 0);
@@ -300,26 +318,31 @@ LRESULT CMainFrame::OnInitMenuPopup(WPARAM wParam, LPARAM) {
     int selected = m_listView ? int(m_listView->SelectedItems().size()) : 0;
     const int cur = m_doc.m_nCurEntry, page = m_doc.m_nCurPage;
     const int pages = HasCurrentPage() ? m_doc.entry(cur).nPages : 0;
-    for (UINT id = UINT(kModeFitWindow); id <= UINT(kModeActualSize); ++id) {
+    const bool thumbs = ThumbnailsShown();
+    const bool pageSelection = thumbs ? HasThumbnailSelection() : HasCurrentPage();
+    for (UINT id = UINT(kModeFitWindow); id <= UINT(kModeThumbnails); ++id) {
         enable(id, HasEntries());
         CheckMenuItem(menu, id, MF_BYCOMMAND | (m_doc.m_nViewMode == int(id) ? MF_CHECKED : 0));
     }
-    enable(kCmdZoomIn, HasCurrentPage());
-    enable(kCmdZoomOut, HasCurrentPage());
-    enable(kIdPreviousPage, HasCurrentPage() && (cur > 0 || page > 0));
-    enable(kIdNextPage, HasCurrentPage() && (cur + 1 < m_doc.m_nEntryCount || page + 1 < pages));
-    enable(kIdGotoPage, HasCurrentPage());
-    enable(kIdPreviousEntry, HasCurrentPage() && cur > 0);
-    enable(kIdNextEntry, HasCurrentPage() && cur + 1 < m_doc.m_nEntryCount);
+    const bool full = !thumbs && HasCurrentPage();
+    enable(kCmdZoomIn, full);
+    enable(kCmdZoomOut, full);
+    enable(kIdPreviousPage, full && (cur > 0 || page > 0));
+    enable(kIdNextPage, full && (cur + 1 < m_doc.m_nEntryCount || page + 1 < pages));
+    enable(kIdGotoPage, full && pages > 1);
+    enable(kIdPreviousEntry, full && cur > 0);
+    enable(kIdNextEntry, full && cur + 1 < m_doc.m_nEntryCount);
     for (UINT id = kIdRotateQuarter; id <= kIdRotateThreeQuarters; ++id)
-        enable(id, handOver != 1 && HasCurrentPage());
-    enable(kIdInvert, handOver != 1 && HasCurrentPage());
-    enable(kIdDeletePage, handOver != 1 && HasCurrentPage() && pages > 1);
+        enable(id, handOver != 1 && pageSelection);
+    enable(kIdInvert, handOver != 1 && pageSelection);
+    enable(kIdDeletePage, handOver != 1 && pageSelection && pages > 1);
     enable(kIdUndo, handOver != 1 && m_doc.m_undo[1].bValid);
-    enable(kIdCut, handOver != 1 && HasCurrentPage() && pages > 1);
-    enable(kIdCopy, HasCurrentPage());
-    enable(kIdPasteBefore, handOver != 1 && HasCurrentPage());
-    enable(kIdPasteAfter, handOver != 1 && HasCurrentPage());
+    enable(kIdCut, handOver != 1 && pageSelection && pages > 1);
+    enable(kIdCopy, pageSelection);
+    enable(kIdPasteBefore, handOver != 1 && pageSelection);
+    enable(kIdPasteAfter, handOver != 1 && pageSelection);
+    enable(kIdPagesToNewEntry, handOver == 0 && HasEntries() && thumbs && pageSelection);
+    enable(kIdJoinEntries, handOver == 0 && HasEntries() && selected == 2);
     for (UINT id = kPastePageFile; id <= kPasteSystemClipboard; ++id)
         CheckMenuItem(menu, id, MF_BYCOMMAND | (m_nPasteSource == int(id) ? MF_CHECKED : 0));
     enable(kIdOpen, handOver == 0);
@@ -474,12 +497,50 @@ void CMainFrame::ActivatePagePane() {
     m_wndSplitter.SetActivePane(0, 1);
 }
 
-void CMainFrame::OnDisplayMode(UINT id) {
-    if (!HasEntries() || !m_pageView)
+bool CMainFrame::HasThumbnailSelection() const {
+    return m_thumbView && !m_thumbView->GetSelectedPages().empty();
+}
+
+void CMainFrame::SwitchRightPane(int mode) {
+    const bool thumbnails = mode == kModeThumbnails;
+    if (thumbnails == ThumbnailsShown()) {
+        m_doc.m_nViewMode = mode;
         return;
+    }
+    int width = 0, minimum = 0, height = 0;
+    m_wndSplitter.GetColumnInfo(1, width, minimum);
+    m_wndSplitter.GetRowInfo(0, height, minimum);
+    const SIZE size{std::max(width, 1), std::max(height, 1)};
+    m_doc.m_nViewMode = mode;
+    if (thumbnails) {
+        m_pageView->DestroyWindow();
+        m_pageView.reset();
+        m_thumbView = std::make_unique<CDIRavovTPageView>(m_doc, *this);
+        m_wndSplitter.CreateView(0, 1, m_thumbView.get(), size);
+        m_thumbView->RegisterDropTarget();
+    } else {
+        m_thumbView->DestroyWindow();
+        m_thumbView.reset();
+        // The thumbnails used the page image: the current page is loaded again.
+        if (m_doc.m_bScanBusy || HasCurrentPage()) {
+            m_doc.m_image.LoadDIBObject(m_doc.entry(m_doc.m_nCurEntry).szPath,
+                                        m_doc.m_nCurPage + 1);
+            m_doc.m_nRotatedEntry = -1;
+        }
+        m_doc.m_nLastViewMode = mode;
+        m_pageView = std::make_unique<CDIRavovFPageView>(m_doc, *this);
+        m_wndSplitter.CreateView(0, 1, m_pageView.get(), size);
+    }
+    m_wndSplitter.RecalcLayout();
     ActivatePagePane();
-    m_doc.m_nViewMode = int(id);
-    m_pageView->ShowCurrentPage();
+}
+
+void CMainFrame::OnDisplayMode(UINT id) {
+    if (!HasEntries() || int(id) == m_doc.m_nViewMode)
+        return;
+    SwitchRightPane(int(id));
+    ActivatePagePane();
+    UpdateAllViews();
 }
 
 void CMainFrame::OnZoomStep(UINT id) {
@@ -498,21 +559,40 @@ void CMainFrame::OnMovePage(UINT id) {
 }
 
 void CMainFrame::OnRotate(UINT id) {
-    if (m_start.handOverCommand == 1 || !HasCurrentPage() || !m_pageView)
+    if (m_start.handOverCommand == 1 || !HasCurrentPage())
+        return;
+    if (m_thumbView) {
+        m_thumbView->RotatePages(id);
+        return;
+    }
+    if (!m_pageView)
         return;
     ActivatePagePane();
     m_pageView->RotatePage(id);
+    OnStatusUpdate(0, 0);
 }
 
 void CMainFrame::OnInvert() {
-    if (m_start.handOverCommand == 1 || !HasCurrentPage() || !m_pageView)
+    if (m_start.handOverCommand == 1 || !HasCurrentPage())
+        return;
+    if (m_thumbView) {
+        m_thumbView->InvertPages();
+        return;
+    }
+    if (!m_pageView)
         return;
     ActivatePagePane();
     m_pageView->InvertPage();
 }
 
 void CMainFrame::OnDeletePage() {
-    if (m_start.handOverCommand == 1 || !HasCurrentPage() || !m_pageView)
+    if (m_start.handOverCommand == 1 || !HasCurrentPage())
+        return;
+    if (m_thumbView) {
+        m_thumbView->DeletePages();
+        return;
+    }
+    if (!m_pageView)
         return;
     ActivatePagePane();
     m_pageView->DeletePage();
@@ -531,7 +611,13 @@ void CMainFrame::OnPasteSource(UINT id) {
 }
 
 void CMainFrame::OnPaste(UINT id) {
-    if (m_start.handOverCommand == 1 || !HasCurrentPage() || !m_pageView)
+    if (m_start.handOverCommand == 1 || !HasCurrentPage())
+        return;
+    if (m_thumbView) {
+        m_thumbView->PastePage(id);
+        return;
+    }
+    if (!m_pageView)
         return;
     ActivatePagePane();
     m_pageView->PastePage(id);
@@ -539,7 +625,13 @@ void CMainFrame::OnPaste(UINT id) {
 }
 
 void CMainFrame::OnCut() {
-    if (m_start.handOverCommand == 1 || !HasCurrentPage() || !m_pageView)
+    if (m_start.handOverCommand == 1 || !HasCurrentPage())
+        return;
+    if (m_thumbView) {
+        m_thumbView->CutPages();
+        return;
+    }
+    if (!m_pageView)
         return;
     ActivatePagePane();
     m_pageView->CutPage();
@@ -547,7 +639,28 @@ void CMainFrame::OnCut() {
 }
 
 void CMainFrame::OnCopy() {
-    if (!HasCurrentPage() || !m_pageView)
+    if (!HasCurrentPage())
         return;
-    m_pageView->CopyPage();
+    if (m_thumbView)
+        m_thumbView->CopyPages();
+    else if (m_pageView)
+        m_pageView->CopyPage();
+}
+
+void CMainFrame::OnPagesToNewEntry() {
+    if (m_start.handOverCommand != 0 || !HasEntries() || !m_thumbView || !m_listView)
+        return;
+    const std::vector<DWORD> pages = m_thumbView->GetSelectedPages();
+    m_wndSplitter.SetActivePane(0, 0);
+    m_listView->list().ExtractPagesToNewEntry(pages, true);
+    m_thumbView->RebuildPageList();
+    OnStatusUpdate(0, 0);
+}
+
+void CMainFrame::OnJoinEntries() {
+    if (m_start.handOverCommand != 0 || !HasEntries() || !m_listView)
+        return;
+    m_wndSplitter.SetActivePane(0, 0);
+    m_listView->list().JoinSelectedEntries();
+    UpdateAllViews();
 }

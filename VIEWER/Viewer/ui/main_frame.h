@@ -17,6 +17,7 @@
 
 class CDIRavovDocView;
 class CDIRavovFPageView;
+class CDIRavovTPageView;
 
 namespace orvia::viewer {
 
@@ -52,6 +53,10 @@ public:
     CDIRavovDoc& document() { return m_doc; }
     CDIRavovDocView* entryList() { return m_listView.get(); }
     CDIRavovFPageView* pageView() { return m_pageView.get(); }
+    CDIRavovTPageView* thumbnailView() { return m_thumbView.get(); }
+    int handOverCommand() const { return m_start.handOverCommand; }
+    // The registered format of dragged pages.
+    UINT pageFormat() const { return m_cfPage; }
     int pasteSource() const { return m_nPasteSource; }
     CStatusBar& statusBar() { return m_wndStatusBar; }
     orvia::viewer::ViewerMessages& messages() { return m_messages; }
@@ -71,7 +76,9 @@ public:
     // DocumentHost.
     int ReportMessage(int category, DWORD code) override;
     int ShowMessage(const std::string& text, UINT type) override;
+    int AskQuestion(DWORD code, std::initializer_list<std::string> values) override;
     std::string LoadText(UINT id) override;
+    void RebuildPageList() override;
     bool SaveEntry(int position) override;
     void UpdateThumbnailFromImage(int entry) override;
     void ReloadThumbnail(int entry) override;
@@ -111,6 +118,8 @@ protected:
     afx_msg void OnPaste(UINT id);
     afx_msg void OnCut();
     afx_msg void OnCopy();
+    afx_msg void OnPagesToNewEntry();
+    afx_msg void OnJoinEntries();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -125,6 +134,12 @@ private:
     void DisableUnhandled(HMENU menu);
     // Makes the page pane the active one (the page commands act there).
     void ActivatePagePane();
+    bool ThumbnailsShown() const { return m_thumbView != nullptr; }
+    // Thumbnails shown with at least one page selected.
+    bool HasThumbnailSelection() const;
+    // Exchanges the right pane's view when the display mode crosses between the full-page
+    // modes and the thumbnails.
+    void SwitchRightPane(int mode);
     // The file chosen in the open dialog titled by `title`, or empty.
     std::string ChooseFile(UINT title, DWORD flags);
 
@@ -139,5 +154,7 @@ private:
     CStatusBar m_wndStatusBar;
     std::unique_ptr<CDIRavovDocView> m_listView;
     std::unique_ptr<CDIRavovFPageView> m_pageView;
+    std::unique_ptr<CDIRavovTPageView> m_thumbView;
+    UINT m_cfPage{0};
     std::unique_ptr<orvia::viewer::FileCommands> m_commands;
 };

@@ -7,6 +7,7 @@
 #include "VIEWER/Viewer/ui/app_dialogs.h"
 #include "VIEWER/Viewer/ui/entry_list_view.h"
 #include "VIEWER/Viewer/ui/main_frame.h"
+#include "VIEWER/Viewer/ui/page_clipboard.h"
 #include "VIEWER/Viewer/view_geometry.h"
 #include "imaging/pictlib/packed_dib.h"
 #include "platform/base/files.h"
@@ -30,30 +31,6 @@ namespace {
 constexpr UINT kCmdPreviousPage = 21013, kCmdNextPage = 21014, kCmdGotoPage = 21015,
                kCmdPreviousEntry = 21016, kCmdNextEntry = 21017, kCmdRotateQuarter = 21042,
                kCmdRotateThreeQuarters = 21044, kCmdPasteBefore = 21001;
-
-std::string ExtensionOf(const std::string& path) {
-    std::size_t dot = path.find_last_of('.');
-    std::size_t slash = path.find_last_of('/');
-    return dot == std::string::npos || (slash != std::string::npos && dot < slash)
-               ? std::string()
-               : path.substr(dot);
-}
-
-// Closes the clipboard on every way out.
-class ClipboardOpen {
-public:
-    explicit ClipboardOpen(HWND owner) : m_open(OpenClipboard(owner) != FALSE) {}
-    ~ClipboardOpen() {
-        if (m_open)
-            CloseClipboard();
-    }
-    ClipboardOpen(const ClipboardOpen&) = delete;
-    ClipboardOpen& operator=(const ClipboardOpen&) = delete;
-    explicit operator bool() const { return m_open; }
-
-private:
-    bool m_open;
-};
 
 // The pane's background around the page.
 constexpr COLORREF kBackground = RGB(180, 180, 180);
@@ -341,15 +318,8 @@ void CDIRavovFPageView::DeletePage() {
 }
 
 void CDIRavovFPageView::FollowExtension(const std::string& before) {
-    PAGEENTRY& e = m_doc.entry(m_doc.m_nCurEntry);
-    const std::string now = ExtensionOf(e.szPath);
-    if (now == before)
-        return;
-    std::string name = e.szName;
-    name = name.substr(0, name.size() - ExtensionOf(name).size()) + now;
-    std::snprintf(e.szName, sizeof e.szName, "%s", name.c_str());
     if (CDIRavovDocView* list = m_frame.entryList())
-        list->RefreshThumbnails();
+        list->list().FollowExtension(m_doc.m_nCurEntry, before);
 }
 
 void CDIRavovFPageView::ShowAfterPageChange() {
@@ -365,68 +335,6 @@ void CDIRavovFPageView::ShowAfterPageChange() {
     ShowCurrentPage();
 }
 
-bool CDIRavovFPageView::PutImageOnClipboard(CDIB& image) {
-    ClipboardOpen clipboard(m_hWnd);
-    if (!clipboard)
-        return false;
-    BITMAPINFOHEADER* dib = image.GetCopyOrgDIB();
-    if (dib == nullptr) {
-        m_frame.ReportMessage(4, image.GetErrorInformation());
-        return false;
-    }
-    const std::size_t size =
-        std::size_t(orvia::gdi::DIBRowBytes(std::uint64_t(dib->biWidth), dib->biBitCount)) *
-            std::size_t(dib->biHeight < 0 ? -dib->biHeight : dib->biHeight) +
-        dib->biSize + std::size_t(orvia::gdi::DIBColorTableSize(dib));
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
-    void* p = block ? GlobalLock(block) : nullptr;
-    if (p == nullptr) {
-        if (block)
-            GlobalFree(block);
-        orvia::pictlib::FreeDIBBlock(dib);
-        return false;
-    }
-    std::memcpy(p, dib, size);
-    GlobalUnlock(block);
-    orvia::pictlib::FreeDIBBlock(dib);
-    EmptyClipboard();
-    if (!SetClipboardData(CF_DIB, block)) {
-        GlobalFree(block);
-        return false;
-    }
-    return true;
-}
-
-std::string CDIRavovFPageView::ClipboardImageFile() {
-    ClipboardOpen clipboard(m_hWnd);
-    if (!clipboard || !IsClipboardFormatAvailable(CF_DIB))
-        return {};
-    HANDLE data = GetClipboardData(CF_DIB);
-    const void* p = data ? GlobalLock(data) : nullptr;
-    if (p == nullptr)
-        return {};
-    // The block comes from another program: its header is checked against its size before the
-    // image library reads it.
-    std::string file;
-    if (!IsWholePackedDIB(p, GlobalSize(data))) {
-        m_frame.ReportMessage(4, 2001);
-    } else {
-        CDIB pasted;
-        RESOLUTION resolution = m_doc.m_image.GetCOPYDIBResolution();
-        char temp[MAX_PATH] = {};
-        if (!pasted.SetDIBObject(static_cast<const BITMAPINFOHEADER*>(p), resolution) ||
-            !m_doc.MakeTempFile(temp) || !pasted.StoreDIBObject(temp)) {
-            m_frame.ReportMessage(4, pasted.GetErrorInformation());
-            if (temp[0] != '\0')
-                DeleteFile(temp);
-        } else {
-            file = temp;
-        }
-    }
-    GlobalUnlock(data);
-    return file;
-}
-
 void CDIRavovFPageView::PastePage(UINT command) {
     const int cur = m_doc.m_nCurEntry, page = m_doc.m_nCurPage;
     if (cur < 0 || page < 0)
@@ -435,31 +343,8 @@ void CDIRavovFPageView::PastePage(UINT command) {
     PAGEENTRY& e = m_doc.entry(cur);
     const std::string before = ExtensionOf(e.szPath);
     const int position = page + (command == kCmdPasteBefore ? 1 : 2);
-    if (m_frame.pasteSource() == kPasteSystemClipboard) {
-        const std::string file = ClipboardImageFile();
-        if (file.empty())
-            return;
-        const bool room = e.nPages + 1 <= kMaxPages;
-        if (!room)
-            m_frame.ReportMessage(2, 2011);
-        const bool done = room && m_doc.InsertFile(e.szPath, position, file.c_str(), 0, 1, 1);
-        DeleteFile(file.c_str());
-        if (!done)
-            return;
-    } else {
-        CDIB counter;
-        if (!FileExists(m_doc.m_szClipFile))
-            return;
-        const DWORD n = counter.GetTotalPage(m_doc.m_szClipFile.c_str());
-        if (n == 0)
-            return;
-        if (DWORD(e.nPages) + n > DWORD(kMaxPages)) {
-            m_frame.ReportMessage(2, 2011);
-            return;
-        }
-        if (!m_doc.InsertFile(e.szPath, position, m_doc.m_szClipFile.c_str(), 0, 1, 1))
-            return;
-    }
+    if (!PasteIntoCurrentEntry(m_hWnd, m_doc, m_frame, m_frame.pasteSource(), position))
+        return;
     FollowExtension(before);
     m_doc.m_nCurPage = std::min(page + 1, e.nPages - 1);
     ShowAfterPageChange();
@@ -479,7 +364,7 @@ void CDIRavovFPageView::CutPage() {
     const bool system = m_frame.pasteSource() == kPasteSystemClipboard;
     // A page that cannot reach the clipboard stays in the entry rather than being lost.
     // The page goes as it is shown, pending rotation and inversion applied.
-    if (system && !PutImageOnClipboard(m_doc.m_image)) {
+    if (system && !PutImageOnClipboard(m_hWnd, m_doc.m_image, m_frame)) {
         m_frame.ReportMessage(2, 2019);
         return;
     }
@@ -509,7 +394,7 @@ void CDIRavovFPageView::CopyPage() {
     PAGEENTRY& e = m_doc.entry(cur);
     if (m_frame.pasteSource() == kPasteSystemClipboard) {
         // The page as it is shown, with its pending rotation and inversion.
-        if (!PutImageOnClipboard(m_doc.m_image))
+        if (!PutImageOnClipboard(m_hWnd, m_doc.m_image, m_frame))
             m_frame.ReportMessage(2, 2019);
         return;
     }

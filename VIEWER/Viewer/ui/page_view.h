@@ -59,10 +59,6 @@ private:
     void ScrollTo(CPoint position);
     // Writes the current page's pending rotation and inversion into the work copy.
     void SavePendingEdits();
-    // Puts the page image as it is shown (pending edits applied) on the system clipboard.
-    bool PutImageOnClipboard(CDIB& image);
-    // The system clipboard's image stored as a one-page file; empty when there is none.
-    std::string ClipboardImageFile();
     // After a page operation that may have turned the work file into a TIFF file: the display
     // name takes the new extension.
     void FollowExtension(const std::string& before);

@@ -445,6 +445,28 @@ TEST_F(DeviceLinkTest, AClientThatDiesInsideItsServiceSessionLeavesNoSessionOpen
     EXPECT_EQ(ask(next, "svcclose 0"), "result 0");
 }
 
+// Two clients sending requests to one device as fast as each can: every answer is whole and
+// the one its own request asked for, never the other client's nor a mix of both.
+TEST_F(DeviceLinkTest, TwoClientsRequestsInterleavedOnOneDeviceStayWhole) {
+    control("devinfo 34 2a 0badcafe");
+    control("devinfo 36 41 5eed1e55aa");
+    ChildProcess& a = client();
+    ChildProcess& b = client();
+    ASSERT_EQ(ask(a, std::string("open ") + kPrinter), "handle 0");
+    ASSERT_EQ(ask(b, std::string("open ") + kPrinter), "handle 0");
+    ASSERT_TRUE(device->waitFor("recv app=34 code=30", 10s)); // linkhost has the device
+
+    constexpr int kRounds = 60;
+    for (int i = 0; i < kRounds; ++i) {
+        ASSERT_TRUE(a.writeLine("info 0 4 52 42"));
+        ASSERT_TRUE(b.writeLine("info 0 5 54 65"));
+    }
+    for (int i = 0; i < kRounds; ++i) {
+        EXPECT_EQ(a.readLine(kAnswer), std::optional<std::string>("result 0 0badcafe")) << i;
+        EXPECT_EQ(b.readLine(kAnswer), std::optional<std::string>("result 0 5eed1e55aa")) << i;
+    }
+}
+
 // A device that ends without unplugging leaves no stale object behind: linkhost notices, answers
 // 1 meanwhile, and talks to the device again once it is back.
 TEST_F(DeviceLinkTest, ADeviceKilledAndStartedAgainAnswersAgain) {

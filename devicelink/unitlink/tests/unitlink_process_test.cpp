@@ -2,20 +2,24 @@
 // product, started on demand by unitlink) or linkhost with the test handler, each test in a
 // sysroot of its own.
 #include "devicelink/include/devman_records.h"
-#include "platform/testing/child_process.h"
+#include "devicelink/table/request_channel.h"
 #include "devicelink/testing/linkhost_control.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/module_exports.h"
 #include "platform/testing/test_support.h"
 #include "platform/window/message.h"
 
 #include "platform/base/system.h"
+#include "platform/kernel/unix_socket.h"
 
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 using orvia::testing::ChildProcess;
 using namespace std::chrono_literals;
@@ -46,6 +50,27 @@ protected:
         return host;
     }
 };
+
+// Whether a linkhost serves the request channel now (a connection is taken).
+bool channelServed() {
+    auto path = orvia::devman::requestChannelPath();
+    int fd = path ? orvia::kernel::connectSocket(*path, SOCK_STREAM) : -1;
+    if (fd < 0) {
+        return false;
+    }
+    close(fd);
+    return true;
+}
+
+bool waitForChannel(std::chrono::milliseconds timeout) {
+    for (auto end = std::chrono::steady_clock::now() + timeout;
+         std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(20ms)) {
+        if (channelServed()) {
+            return true;
+        }
+    }
+    return false;
+}
 
 TEST_F(UnitlinkProcessTest, LoadingStartsLinkhostAndOpensThirtyTwoHandles) {
     ChildProcess client("devman_client");
@@ -155,6 +180,59 @@ TEST_F(UnitlinkProcessTest, RequestThatOutlastsTheRelayAnswersNoDeviceAndItsLate
     // what the late one left behind.
     std::this_thread::sleep_for(1500ms);
     expectAnswer(client, "service 0 0x090000 0f", "result 9 f0");
+}
+
+// linkhost ends between two requests of one client (closed, or killed) and another starts:
+// the client's next request reaches the new linkhost over a fresh connection instead of
+// failing on the one the old linkhost left.
+TEST_F(UnitlinkProcessTest, ARequestAfterLinkhostRestartedReachesTheNewOne) {
+    struct Case {
+        const char* how;
+        bool kill;
+    };
+    for (const Case& c : {Case{"closed", false}, Case{"killed", true}}) {
+        SCOPED_TRACE(c.how);
+        auto host = startTestHost();
+        ASSERT_TRUE(waitForChannel(10s));
+        ChildProcess client("devman_client");
+        ASSERT_TRUE(client.waitFor("ready", kAttach));
+        expectAnswer(client, "open g", "handle 0");
+        expectAnswer(client, "service 0 0x050000 01", "result 5 fe");
+
+        if (c.kill) {
+            host->kill();
+        } else {
+            PostMessage(orvia::devlink::testing::waitForLinkhost(10s), WM_CLOSE, 0, 0);
+        }
+        ASSERT_TRUE(host->waitExit(15s));
+        ASSERT_FALSE(channelServed());
+        host = startTestHost();
+        ASSERT_TRUE(waitForChannel(10s));
+
+        // A closed linkhost freed every slot; a killed one left the client's slot taken.
+        std::string handle = "0";
+        if (!c.kill) {
+            expectAnswer(client, "open g", "handle 1");
+            handle = "1";
+        }
+        expectAnswer(client, "service " + handle + " 0x090000 0f", "result 9 f0");
+        expectAnswer(client, "service " + handle + " 0x060000 a5", "result 6 5a");
+        orvia::devlink::testing::stopLinkhost();
+    }
+}
+
+// A request that comes while the worker still runs one that timed out waits its turn and gets
+// its own result and data, never the late request's.
+TEST_F(UnitlinkProcessTest, ARequestBehindOneThatTimedOutGetsItsOwnAnswer) {
+    ChildProcess host("linkhost_test_host", {"--request-timeout", "500"});
+    ASSERT_NE(orvia::devlink::testing::waitForLinkhost(10s), nullptr);
+    ChildProcess client("devman_client");
+    ASSERT_TRUE(client.waitFor("ready", kAttach));
+    expectAnswer(client, "open h", "handle 0");
+
+    expectAnswer(client, "service 0 0x0705dc 1234", "result 1 1234");
+    expectAnswer(client, "service 0 0x090000 0f", "result 9 f0");
+    expectAnswer(client, "service 0 0x0a0000 3c", "result 10 c3");
 }
 
 TEST_F(UnitlinkProcessTest, RemoteControlFileIsCollectedAndSentWhole) {

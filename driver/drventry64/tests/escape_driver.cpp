@@ -1,5 +1,6 @@
 // A rendering driver for the tests that keeps every escape it is sent (code and input bytes),
-// so a test sees exactly what reached the driver of a printer DC.
+// so a test sees exactly what reached the driver of a printer DC. Its document's start and end
+// are kept in the same list, as codes 0x10000 plus the entry's index, so a test sees the order.
 #include "platform/ddi/engine.h"
 
 #include <cstring>
@@ -74,6 +75,16 @@ ULONG EscapeEntry(SURFOBJ*, ULONG code, ULONG inSize, void* in, ULONG, void*) {
     return 1;
 }
 
+BOOL StartDoc(SURFOBJ*, LPWSTR, DWORD) {
+    g_escapes.push_back({0x10000 + INDEX_DrvStartDoc, {}});
+    return TRUE;
+}
+
+BOOL EndDoc(SURFOBJ*, FLONG) {
+    g_escapes.push_back({0x10000 + INDEX_DrvEndDoc, {}});
+    return TRUE;
+}
+
 DRVFN g_table[] = {
     {INDEX_DrvEnablePDEV, asPfn(&EnablePDEV)},
     {INDEX_DrvCompletePDEV, asPfn(&CompletePDEV)},
@@ -81,6 +92,8 @@ DRVFN g_table[] = {
     {INDEX_DrvEnableSurface, asPfn(&EnableSurface)},
     {INDEX_DrvDisableSurface, asPfn(&DisableSurface)},
     {INDEX_DrvEscape, asPfn(&EscapeEntry)},
+    {INDEX_DrvStartDoc, asPfn(&StartDoc)},
+    {INDEX_DrvEndDoc, asPfn(&EndDoc)},
 };
 
 } // namespace

@@ -183,7 +183,10 @@ extern "C" ORVIA_EXPORT BOOL uiDevQueryPrintEx(DEVQUERYPRINT_INFO* info) {
     return g_control.devQueryAnswer;
 }
 
-extern "C" ORVIA_EXPORT int uiDrvDocumentEvent(HANDLE, void*, int, ULONG, void*, ULONG, void*) {
+extern "C" ORVIA_EXPORT int uiDrvDocumentEvent(HANDLE, void*, int event, ULONG, void*, ULONG,
+                                               void*) {
+    if (g_control.documentEvents < 32)
+        g_control.documentEventCodes[g_control.documentEvents] = event;
     ++g_control.documentEvents;
     return 7;
 }
@@ -192,4 +195,10 @@ extern "C" ORVIA_EXPORT BOOL uiDrvPrinterEvent(const char16_t*, int event, DWORD
     ++g_control.printerEvents;
     g_control.lastPrinterEvent = event;
     return FALSE;
+}
+
+extern "C" ORVIA_EXPORT BOOL MFCPropPage(const void* request) {
+    ++g_control.propPageCalls;
+    std::memcpy(g_control.propPageRequest, request, sizeof g_control.propPageRequest);
+    return g_control.propPageAnswer;
 }

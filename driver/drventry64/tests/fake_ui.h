@@ -14,7 +14,8 @@ struct FakeUiControl {
     bool listsFail;          // every list's size query fails, reporting `failCount`
     DWORD failCount;
     bool personalityReadable;
-    BOOL devQueryAnswer;
+    BOOL devQueryAnswer = TRUE;
+    BOOL propPageAnswer;
     short paperWidth, paperLength; // the defaults' paper size, when not 0
     char16_t formName[32];         // the defaults' form name
     // What the module saw.
@@ -24,8 +25,11 @@ struct FakeUiControl {
     short queriedQuality; // dmPrintQuality of the devmode uiDevQueryPrintEx was given
     const void* queriedDevmode;
     int documentEvents;
+    int documentEventCodes[32]; // the first 32 events, in order
     int printerEvents;
     int lastPrinterEvent;
+    int propPageCalls;
+    BYTE propPageRequest[112]; // the last request MFCPropPage was handed
 };
 
 using PFN_fakeUiControl = FakeUiControl* (*)();

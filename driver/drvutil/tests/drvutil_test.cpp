@@ -1,5 +1,6 @@
 // drvutil through its exports: folders, whole-character cuts, ports, and the outside modules
 // loaded only from its own folder.
+#include "driver/drvutil/tests/drvutil_fixture.h"
 #include "platform/base/files.h"
 #include "platform/base/handles.h"
 #include "platform/base/module.h"
@@ -17,27 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class Drvutil : public ::testing::Test {
-protected:
-    void SetUp() override {
-        root = orvia::testing::useFreshSysroot();
-        // The module runs from a folder of its own, as in a driver folder.
-        folder = root / "driver";
-        fs::create_directories(folder);
-        fs::copy_file(orvia::testing::binDirectory() / "libdrvutil.so", folder / "libdrvutil.so");
-        module = LoadLibrary((folder / "libdrvutil.so").c_str());
-        ASSERT_NE(module, nullptr);
-    }
-    void TearDown() override {
-        if (module)
-            FreeLibrary(module);
-    }
-    template <class Fn> Fn fn(const char* name) { return orvia::base::procAs<Fn>(module, name); }
-
-    fs::path root, folder;
-    HMODULE module = nullptr;
-};
+using drvutiltest::Drvutil;
 
 TEST_F(Drvutil, FullPathsAreMadeFromTheTopDown) {
     auto make = fn<int (*)(const char*)>("CreateFullPath32");
@@ -122,21 +103,7 @@ TEST_F(Drvutil, PortsCompareWithoutCaseAndWithTheColon) {
     EXPECT_EQ(flag, 0);
     EXPECT_EQ(fn<int (*)(const char*, int*)>("CheckFilePort32")("NOPORT:", &flag), 0);
     EXPECT_EQ(flag, 1);
-    fs::path drivers = orvia::base::systemDirectory() / "spool" / "drivers" / "x64" / "3";
-    fs::create_directories(drivers);
-    std::ofstream(drivers / "data.ndf").put('x');
-    DRIVER_INFO_3A d{};
-    d.cVersion = 3;
-    d.pName = const_cast<LPSTR>("Orvia Test");
-    d.pDriverPath = const_cast<LPSTR>("rendercore64.DLL");
-    d.pDataFile = const_cast<LPSTR>("data.ndf");
-    d.pConfigFile = const_cast<LPSTR>("drventry64.DLL");
-    ASSERT_TRUE(AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
-    PRINTER_INFO_2A i{};
-    i.pPrinterName = const_cast<LPSTR>("Desk");
-    i.pPortName = const_cast<LPSTR>("FILE:");
-    i.pDriverName = d.pName;
-    HANDLE h = AddPrinter(nullptr, 2, reinterpret_cast<LPBYTE>(&i));
+    HANDLE h = drvutiltest::addDeskPrinter();
     ASSERT_NE(h, nullptr);
     ClosePrinter(h);
     auto comp = fn<int (*)(const char*, const char*, int*)>("CompFilePort32");

@@ -4,13 +4,16 @@
 #pragma once
 
 #include "driver/tools/jobdump/job_reader.h"
+#include "platform/base/registry.h"
 #include "platform/base/sysroot.h"
 #include "platform/spool/job_log.h"
+#include "platform/spool/names.h"
 #include "platform/spool/spooler_link.h"
 #include "platform/spool/winspool.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/pnm.h"
 #include "platform/testing/test_support.h"
+#include "platform/usb/usb_device.h"
 #include "tools/install/suite_install.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +54,21 @@ inline void addPrinter(const std::string& name, const std::string& port,
     HANDLE h = AddPrinter(nullptr, 2, reinterpret_cast<LPBYTE>(&i));
     ASSERT_NE(h, nullptr);
     ClosePrinter(h);
+}
+
+// A USB port of the spooler leading to devsim's stand-in device `device`.
+inline void addUsbPort(const char* name, const std::string& device) {
+    PORT_INFO_1A port{const_cast<LPSTR>(name)};
+    ASSERT_TRUE(AddPortEx(nullptr, 1, reinterpret_cast<LPBYTE>(&port),
+                          const_cast<LPSTR>(orvia::spool::kUsbPortMonitor)));
+    HKEY k = nullptr;
+    const std::string key = orvia::spool::portKey(orvia::spool::kUsbPortMonitor, name);
+    const std::string path = orvia::usb::simulatedDevicePath(device);
+    RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                   nullptr);
+    RegSetValueEx(k, "Device Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.data()),
+                  DWORD(path.size()));
+    RegCloseKey(k);
 }
 
 inline std::vector<std::uint8_t> readBytes(const fs::path& p) {

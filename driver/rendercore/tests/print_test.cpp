@@ -4,10 +4,6 @@
 // landscape and mirrored where the model asks, as pamflip turns and mirrors it).
 #include "driver/rendercore/tests/driver_fixture.h"
 
-#include "platform/base/registry.h"
-#include "platform/spool/names.h"
-#include "platform/usb/usb_device.h"
-
 #include <algorithm>
 #include <random>
 
@@ -79,21 +75,6 @@ int differingPixels(const PnmImage& a, const PnmImage& b) {
     for (std::size_t i = 0; i < a.samples.size(); ++i)
         n += a.samples[i] != b.samples[i];
     return n;
-}
-
-// A USB port of the spooler leading to devsim's stand-in device `device`.
-void addUsbPort(const char* name, const std::string& device) {
-    PORT_INFO_1A port{const_cast<LPSTR>(name)};
-    ASSERT_TRUE(AddPortEx(nullptr, 1, reinterpret_cast<LPBYTE>(&port),
-                          const_cast<LPSTR>(orvia::spool::kUsbPortMonitor)));
-    HKEY k = nullptr;
-    std::string key = orvia::spool::portKey(orvia::spool::kUsbPortMonitor, name);
-    std::string path = orvia::usb::simulatedDevicePath(device);
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                   nullptr);
-    RegSetValueEx(k, "Device Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.data()),
-                  DWORD(path.size()));
-    RegCloseKey(k);
 }
 
 class PrintThroughDriver : public DriverTest {

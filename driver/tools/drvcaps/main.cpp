@@ -89,9 +89,10 @@ std::size_t entrySize(Shape s) {
     }
 }
 
-void printIndex(PFN_DrvDeviceCapabilities caps, HANDLE printer, const std::u16string& device,
-                const Index& index) {
-    const DWORD answer = caps(printer, device.c_str(), index.id, nullptr, nullptr);
+// Each answer comes through DeviceCapabilities, as an application asks it.
+void printIndex(const std::u16string& device, const Index& index) {
+    const DWORD answer =
+        DWORD(DeviceCapabilitiesW(device.c_str(), nullptr, index.id, nullptr, nullptr));
     std::printf("%s %ld", index.name, long(LONG(answer)));
     const std::size_t entry = entrySize(index.shape);
     if (entry == 0 || answer == 0xFFFFFFFF || (index.shape != Shape::Text32 && answer == 0)) {
@@ -100,7 +101,8 @@ void printIndex(PFN_DrvDeviceCapabilities caps, HANDLE printer, const std::u16st
     }
     const std::size_t count = index.shape == Shape::Text32 ? 1 : answer;
     std::vector<unsigned char> out(count * entry + 2, 0);
-    const DWORD filled = caps(printer, device.c_str(), index.id, out.data(), nullptr);
+    const DWORD filled = DWORD(DeviceCapabilitiesW(device.c_str(), nullptr, index.id,
+                                                   reinterpret_cast<LPWSTR>(out.data()), nullptr));
     const std::size_t n = index.shape == Shape::Text32 ? 1 : std::min<std::size_t>(filled, count);
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned char* e = out.data() + i * entry;
@@ -195,7 +197,7 @@ int main(int argc, char** argv) {
         for (const std::string& w : wanted)
             asked = asked || w == index.name;
         if (asked)
-            printIndex(caps, printer, device, index);
+            printIndex(device, index);
     }
     FreeLibrary(module);
     ClosePrinter(printer);

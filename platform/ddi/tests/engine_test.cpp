@@ -112,4 +112,71 @@ TEST(EngineBlt, ClipRectangleAndColourTable) {
     EngDeleteSurface(h);
 }
 
+// 16-bit (5-5-5) pixels: a source of that depth blits its colours, each 5-bit level widened to
+// 8 bits, and a 16-bit destination keeps the nearest 5-bit level.
+TEST(EngineBlt, SixteenBitPixelsCarryTheirColours) {
+    struct Case {
+        const char* name;
+        unsigned r, g, b; // 5-bit levels
+        ULONG widened;    // 0x00RRGGBB
+    } cases[] = {{"white", 31, 31, 31, 0xFFFFFF},
+                 {"black", 0, 0, 0, 0},
+                 {"red", 31, 0, 0, 0xFF0000},
+                 {"mixed", 16, 8, 1, ULONG(16 * 255 / 31) << 16 | ULONG(8 * 255 / 31) << 8 | 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto hs =
+            reinterpret_cast<HSURF>(EngCreateBitmap({3, 2}, 0, BMF_16BPP, BMF_TOPDOWN, nullptr));
+        auto hd =
+            reinterpret_cast<HSURF>(EngCreateBitmap({3, 2}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr));
+        auto hb =
+            reinterpret_cast<HSURF>(EngCreateBitmap({3, 2}, 0, BMF_16BPP, BMF_TOPDOWN, nullptr));
+        SURFOBJ *s = EngLockSurface(hs), *d = EngLockSurface(hd), *back = EngLockSurface(hb);
+        const unsigned v = c.r << 10 | c.g << 5 | c.b;
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 3; ++x) {
+                BYTE* px = static_cast<BYTE*>(s->pvScan0) + y * s->lDelta + 2 * x;
+                px[0] = BYTE(v);
+                px[1] = BYTE(v >> 8);
+            }
+        }
+        RECTL all{0, 0, 3, 2};
+        POINTL origin{0, 0};
+        ASSERT_TRUE(EngCopyBits(d, s, nullptr, nullptr, &all, &origin));
+        const BYTE* p = static_cast<BYTE*>(d->pvScan0) + d->lDelta + 3 * 2;
+        EXPECT_EQ(ULONG(p[2]) << 16 | ULONG(p[1]) << 8 | p[0], c.widened);
+        // And back into 16 bits: the same 5-bit levels.
+        ASSERT_TRUE(EngCopyBits(back, d, nullptr, nullptr, &all, &origin));
+        const BYTE* q = static_cast<BYTE*>(back->pvScan0) + back->lDelta + 2 * 2;
+        EXPECT_EQ(unsigned(q[0] | q[1] << 8), v);
+        EngDeleteSurface(hs);
+        EngDeleteSurface(hd);
+        EngDeleteSurface(hb);
+    }
+}
+
+// A mask picks the foreground code where its bit is set and the background code elsewhere.
+TEST(EngineBlt, AMaskChoosesBetweenTheTwoCodes) {
+    auto src = randomPixels(4), dst = randomPixels(5), mask = randomPixels(6);
+    SURFOBJ* s = engineBitmap(src);
+    SURFOBJ* d = engineBitmap(dst);
+    SURFOBJ* m = engineBitmap(mask);
+    RECTL all{0, 0, kW, kH};
+    POINTL origin{0, 0};
+    // Where the mask is 1 the source is copied, where it is 0 the destination is inverted.
+    ASSERT_TRUE(
+        EngBitBlt(d, s, m, nullptr, nullptr, &all, &origin, &origin, nullptr, nullptr, 0x55CC));
+    int wrong = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            int i = y * kW + x;
+            int want = mask[i] ? src[i] : 1 - dst[i];
+            wrong += enginePixel(d, x, y) != want;
+        }
+    EXPECT_EQ(wrong, 0);
+    EngDeleteSurface(s->hsurf);
+    EngDeleteSurface(d->hsurf);
+    EngDeleteSurface(m->hsurf);
+}
+
 } // namespace

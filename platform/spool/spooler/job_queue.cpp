@@ -10,6 +10,7 @@
 #include "platform/base/errors.h"
 #include "platform/base/sysroot.h"
 #include "platform/base/timing.h"
+#include "platform/spool/driver_calls.h"
 #include "platform/spool/job_log.h"
 #include "platform/spool/model.h"
 #include "platform/spool/names.h"
@@ -572,6 +573,27 @@ bool JobQueue::sendJob(Worker* w, Job& j, std::unique_lock<std::mutex>& lock) {
     if (!printer) {
         finish(lock, j, "failed", "the printer no longer exists");
         return true;
+    }
+    if (printer->attributes & PRINTER_ATTRIBUTE_ENABLE_DEVQ) {
+        // The driver says whether the job's devmode can print on the printer as it is set up;
+        // a job it refuses is held (paused) with its message until it is resumed or deleted.
+        const std::string name = j.printer;
+        lock.unlock();
+        std::optional<std::string> refusal = queryJobPrint(name);
+        lock.lock();
+        Job* job = find(id);
+        if (!job) {
+            return true;
+        }
+        if (refusal) {
+            job->paused = true;
+            job->status |= JOB_STATUS_PAUSED | JOB_STATUS_BLOCKED_DEVQ;
+            appendJobLog({id, job->printer, job->document, "held", 0, job->size,
+                          "the driver holds the job: " + *refusal});
+            writeRecord(*job);
+            return true;
+        }
+        job->status &= ~JOB_STATUS_BLOCKED_DEVQ;
     }
     auto driver = loadDriver(printer->driver);
     std::string monitor = driver ? driver->monitorName : std::string();

@@ -5,54 +5,26 @@
 #include "platform/testing/child_process.h"
 #include "platform/testing/pnm.h"
 #include "platform/testing/test_support.h"
+#include "scan/scansource/tests/scan_pages.h"
 #include "scan/scansource/tests/source_session.h"
 #include "tools/devsim/tests/devsim_child.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
 using orvia::devsim::testing::DevsimChild;
+using orvia::scan::testing::crop;
+using orvia::scan::testing::sourcePage;
 using orvia::testing::PnmImage;
 
 namespace {
-
-// A page of the device: colour, grey or bilevel, with edges and gradients in every channel.
-PnmImage sourcePage(int channels, int maxval, int width, int height, int seed) {
-    PnmImage p;
-    p.width = width;
-    p.height = height;
-    p.channels = channels;
-    p.maxval = maxval;
-    p.samples.resize(size_t(width) * height * channels);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            for (int c = 0; c < channels; ++c) {
-                int v =
-                    (x * (c + 1) + y * (3 - c) + seed * 37 + ((x / 16 + y / 16) % 2) * 90) & 0xFF;
-                p.samples[(size_t(y) * width + x) * channels + c] =
-                    BYTE(maxval == 1 ? (v >= 128 ? 1 : 0) : v);
-            }
-        }
-    }
-    return p;
-}
-
-PnmImage crop(const PnmImage& in, int x0, int y0, int w, int h) {
-    PnmImage out = in;
-    out.width = w;
-    out.height = h;
-    out.samples.clear();
-    for (int y = y0; y < y0 + h; ++y) {
-        auto row = in.samples.begin() + (size_t(y) * in.width + x0) * in.channels;
-        out.samples.insert(out.samples.end(), row, row + size_t(w) * in.channels);
-    }
-    return out;
-}
 
 class DeviceScans : public ::testing::Test {
 protected:
@@ -259,6 +231,65 @@ TEST_F(DeviceScans, AShortPageIsFilledWhite) {
     PnmImage want = crop(source, 150, 75, 300, 300);
     std::fill(want.samples.begin() + 150 * 300, want.samples.end(), BYTE(255));
     EXPECT_TRUE(got.samples == want.samples);
+}
+
+} // namespace
+
+namespace {
+
+// The page in `got` is `want` cut at some origin within one pixel of (x, y).
+bool cutNear(const PnmImage& want, const PnmImage& got, int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            int ox = x + dx, oy = y + dy;
+            if (ox < 0 || oy < 0 || ox + got.width > want.width || oy + got.height > want.height) {
+                continue;
+            }
+            if (crop(want, ox, oy, got.width, got.height).samples == got.samples) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(DeviceScans, TheDialogScansTheAreaDraggedOnThePreview) {
+    // A Letter page at 75 dpi, scanned 1:1 at the dialog's 75 dpi.
+    PnmImage source = sourcePage(3, 255, 638, 825, 13);
+    std::string list = (dir / "letter.pnm").string();
+    orvia::testing::writePnm(list, source);
+    device.reset();
+    device = std::make_unique<DevsimChild>(
+        std::vector<std::string>{"--usb", "scanner", "--scan", list, "--scan-dpi", "75"});
+    ASSERT_TRUE(device->waitForLine("ready"));
+    fs::path pictures = orvia::testing::binDirectory().parent_path() / "pictures";
+    fs::create_directories(pictures);
+    fs::path script = dir / "steps";
+    std::ofstream(script) << "mode rgb\nresolution 75\npicture "
+                          << (pictures / "source-dialog.png").string() << "\npreview\npicture "
+                          << (pictures / "source-dialog-preview.png").string()
+                          << "\ndrag 4 4 40 60\npicture "
+                          << (pictures / "source-dialog-area.png").string() << "\nscan\nclose\n";
+    auto r = scan({"--ui", "--ui-script", script.string(), "--format", "pnm"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    auto at = r.output.find("area ");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    float left = 0, top = 0, width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(r.output.c_str() + at, "area %f %f %f %f", &left, &top, &width, &height),
+              4);
+    // Millimetres show one decimal and a page wider than 100.
+    float unit = width > 100 || height > 100 ? 25.4f : 1.0f;
+    left /= unit, top /= unit, width /= unit, height /= unit;
+    EXPECT_GT(left, 0.5f);
+    EXPECT_GT(top, 0.5f);
+    PnmImage got = page(1, false);
+    EXPECT_NEAR(got.width, width * 75, 1.5);
+    EXPECT_NEAR(got.height, height * 75, 1.5);
+    EXPECT_TRUE(cutNear(source, got, int(left * 75 + 0.5f), int(top * 75 + 0.5f))) << r.output;
+    for (const char* name :
+         {"source-dialog.png", "source-dialog-preview.png", "source-dialog-area.png"}) {
+        EXPECT_GT(fs::file_size(pictures / name), 1000u) << name;
+    }
 }
 
 } // namespace

@@ -1,0 +1,36 @@
+// The module's one export and its bitmaps; the module's own handle is where they are loaded
+// from.
+#include "driver/devpicture64/device_picture.h"
+#include "driver/devpicture64/pictures.h"
+
+#include "platform/base/export_guard.h"
+#include "platform/base/module_face.h"
+
+namespace {
+
+HINSTANCE g_module = nullptr;
+
+BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH)
+        g_module = module;
+    return TRUE;
+}
+
+int pictureFault(orvia::base::ExportFault) {
+    return 0;
+}
+
+const ResourceBundle kBundle{{}, {}, {}, {}, orvia::devpicture::pictureBitmaps()};
+
+} // namespace
+
+ORVIA_RESOURCE_BUNDLE(kBundle)
+
+extern "C" ORVIA_EXPORT int DrawDeviceImage(HDC hdc, const RECT* area,
+                                            const orvia::devpicture::DEVICEPICTUREINFO* info) {
+    return orvia::base::exportGuard(pictureFault, [&] {
+        return orvia::devpicture::DrawDeviceImage(g_module, hdc, area, info);
+    });
+}
+
+ORVIA_MODULE(DllMain, {0, "DrawDeviceImage", DrawDeviceImage})

@@ -1,0 +1,263 @@
+// The strings and the dialog templates from the module's text data. Texts carry the language
+// files' escapes; each dialog's controls are laid out in rows, in their tab order, inside the
+// template's size (the positions are this module's own).
+#include "driver/drvres64/resource_tables.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern const std::span<const unsigned char> kDrvresStrings;
+extern const std::span<const unsigned char> kDrvresDialogs;
+
+namespace orvia::drvres {
+
+namespace {
+
+// Styles this module's templates use beyond the layer's own names.
+constexpr DWORD kContextHelp = 0x2000;   // DS_CONTEXTHELP: the caption's question-mark button
+constexpr DWORD kSysModal = 0x0002;      // DS_SYSMODAL
+constexpr DWORD kPushLike = 0x1000;      // BS_PUSHLIKE
+constexpr DWORD kIconButton = 0x0040;    // BS_ICON
+constexpr DWORD kStaticIcon = 0x0003;    // SS_ICON
+constexpr DWORD kStaticFrame = 0x0007;   // SS_BLACKFRAME
+constexpr DWORD kStaticPicture = 0x000E; // SS_BITMAP
+constexpr DWORD kOwnerDrawButton = 0x000B;
+constexpr DWORD kOwnerDrawFixed = 0x0010; // CBS_ and LBS_OWNERDRAWFIXED
+constexpr DWORD kVertical = 1;            // SBS_VERT
+constexpr const char* kScrollBar = "ScrollBar";
+
+std::string_view textOf(std::span<const unsigned char> data) {
+    return {reinterpret_cast<const char*>(data.data()), data.size()};
+}
+
+std::vector<std::string_view> linesOf(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        if (!line.empty() && line[0] != '#')
+            lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
+struct Kind {
+    const char* token;
+    const char* className;
+    DWORD style;
+    short cx, cy;
+    bool fullRow; // takes a row of its own
+};
+
+const Kind kKinds[] = {
+    {"label", WC_STATIC, 0, 96, 10, false},
+    {"button", WC_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 76, 14, false},
+    {"defbutton", WC_BUTTON, BS_DEFPUSHBUTTON | WS_TABSTOP, 50, 14, false},
+    {"check", WC_BUTTON, BS_AUTOCHECKBOX | WS_TABSTOP, 140, 10, false},
+    {"radio", WC_BUTTON, BS_AUTORADIOBUTTON | WS_TABSTOP, 120, 10, false},
+    {"iconradio", WC_BUTTON, BS_AUTORADIOBUTTON | kPushLike | kIconButton | WS_TABSTOP, 32, 32,
+     false},
+    {"iconbutton", WC_BUTTON, BS_PUSHBUTTON | kIconButton | WS_TABSTOP, 20, 20, false},
+    {"ownerbutton", WC_BUTTON, kOwnerDrawButton | WS_TABSTOP, 60, 40, false},
+    {"group", WC_BUTTON, BS_GROUPBOX, 0, 10, true},
+    {"dropdown", WC_COMBOBOX, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 120, 80, false},
+    {"ownerdropdown", WC_COMBOBOX, CBS_DROPDOWNLIST | kOwnerDrawFixed | WS_VSCROLL | WS_TABSTOP,
+     120, 80, false},
+    {"edit", WC_EDIT, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 100, 12, false},
+    {"numedit", WC_EDIT, ES_NUMBER | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 40, 12, false},
+    {"numpassword", WC_EDIT, ES_NUMBER | ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 60,
+     12, false},
+    {"multiedit", WC_EDIT, ES_MULTILINE | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 0, 36, true},
+    {"readonlyedit", WC_EDIT, ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_BORDER, 0, 48, true},
+    {"spin", UPDOWN_CLASS, 0, 10, 12, false},
+    {"trackbar", TRACKBAR_CLASS, WS_TABSTOP, 160, 16, false},
+    {"separator", WC_STATIC, SS_ETCHEDHORZ, 0, 2, true},
+    {"frame", WC_STATIC, kStaticFrame, 60, 40, false},
+    {"sunkenframe", WC_STATIC, kStaticFrame | SS_SUNKEN, 60, 40, false},
+    {"picture", WC_STATIC, kStaticPicture, 60, 40, false},
+    {"icon", WC_STATIC, kStaticIcon, 21, 20, false},
+    {"listbox", WC_LISTBOX, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 0, 48, true},
+    {"sortedlist", WC_LISTBOX, LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 0, 48,
+     true},
+    {"ownerlist", WC_LISTBOX, LBS_NOTIFY | kOwnerDrawFixed | WS_VSCROLL | WS_BORDER, 0, 48, true},
+    {"vscroll", kScrollBar, kVertical, 10, 40, false},
+    {"hscroll", kScrollBar, 0, 0, 10, true},
+};
+
+const Kind* kindOf(std::string_view token) {
+    for (const Kind& k : kKinds)
+        if (token == k.token)
+            return &k;
+    return nullptr;
+}
+
+DWORD styleOf(std::string_view token, bool* shown) {
+    const DWORD font = DS_SETFONT | DS_3DLOOK;
+    const DWORD modal = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | font;
+    *shown = false;
+    if (token == "page")
+        return WS_CHILD | WS_DISABLED | WS_CAPTION | font;
+    if (token == "modal")
+        return modal;
+    if (token == "modal+help")
+        return modal | kContextHelp;
+    if (token == "plainmodal")
+        return WS_POPUP | WS_CAPTION | DS_MODALFRAME | font;
+    if (token == "systemmodal")
+        return WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_CENTER | kSysModal | font;
+    return 0;
+}
+
+// The words of a line; a quoted word keeps its escapes for unescape().
+std::vector<std::string> wordsOf(std::string_view line) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && line[at] == ' ')
+            ++at;
+        if (at >= line.size())
+            break;
+        std::string word;
+        if (line[at] == '"') {
+            word.push_back('"');
+            ++at;
+            while (at < line.size() && line[at] != '"') {
+                if (line[at] == '\\' && at + 1 < line.size())
+                    word.push_back(line[at++]);
+                word.push_back(line[at++]);
+            }
+            ++at;
+        } else {
+            while (at < line.size() && line[at] != ' ')
+                word.push_back(line[at++]);
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+struct Tables {
+    std::deque<std::string> texts; // stable addresses for the tables' pointers
+    std::vector<StringResource> strings;
+    std::deque<DialogTemplate> dialogs;
+    std::vector<DialogResource> dialogResources;
+
+    const char* keep(std::string text) { return texts.emplace_back(std::move(text)).c_str(); }
+
+    Tables() {
+        for (std::string_view line : linesOf(textOf(kDrvresStrings))) {
+            const std::size_t tab = line.find('\t');
+            if (tab == std::string_view::npos)
+                continue;
+            const UINT id = UINT(std::stoul(std::string(line.substr(0, tab))));
+            strings.push_back({id, keep(unescape(line.substr(tab + 1)))});
+        }
+        DialogTemplate* current = nullptr;
+        short x = 0, y = 0, rowHeight = 0;
+        for (std::string_view line : linesOf(textOf(kDrvresDialogs))) {
+            const std::vector<std::string> w = wordsOf(line);
+            if (w.size() >= 4 && w[0] == "dialog") {
+                DialogTemplate& d = dialogs.emplace_back();
+                current = &d;
+                const UINT id = UINT(std::stoul(w[1]));
+                int cx = 0, cy = 0, px = 0, py = 0;
+                std::sscanf(w[2].c_str(), "%dx%d@%d,%d", &cx, &cy, &px, &py);
+                bool shown = false;
+                std::size_t at = 3;
+                d.style = styleOf(w[at++], &shown);
+                if (at < w.size() && w[at] == "shown") {
+                    d.style |= WS_VISIBLE;
+                    ++at;
+                }
+                d.x = short(px);
+                d.y = short(py);
+                d.cx = short(cx);
+                d.cy = short(cy);
+                d.caption = keep(at < w.size() ? unescape(w[at].substr(1)) : "");
+                d.fontFace = "MS Shell Dlg";
+                d.pointSize = 8;
+                dialogResources.push_back({id, &d});
+                x = y = 7;
+                rowHeight = 0;
+                continue;
+            }
+            const Kind* kind = w.size() >= 2 ? kindOf(w[1]) : nullptr;
+            if (!current || !kind)
+                continue;
+            DialogItem item{};
+            item.id = std::stoi(w[0]);
+            item.className = kind->className;
+            item.style = kind->style;
+            item.text = "";
+            for (std::size_t i = 2; i < w.size(); ++i) {
+                if (w[i] == "hidden")
+                    item.hidden = true;
+                else if (w[i] == "disabled")
+                    item.style |= WS_DISABLED;
+                else if (w[i][0] == '"')
+                    item.text = keep(unescape(w[i].substr(1)));
+                else if (w[i][0] == '#')
+                    item.text = MAKEINTRESOURCE(std::stoi(w[i].substr(1)));
+            }
+            // Rows: a control goes beside the one before while it fits.
+            const short width = short(current->cx - 14);
+            const short cx = kind->fullRow ? width : std::min<short>(kind->cx, width);
+            if (kind->fullRow || x + cx > current->cx - 7) {
+                x = 7;
+                y = short(y + rowHeight + 3);
+                rowHeight = 0;
+            }
+            item.x = x;
+            const short visible = kind->cy == 80 ? short(12) : kind->cy; // a closed drop-down
+            item.y = std::min<short>(y, short(std::max(0, current->cy - visible - 4)));
+            item.cx = cx;
+            // A drop-down list's height takes its list; none reaches past the template.
+            item.cy =
+                std::max<short>(8, std::min<short>(kind->cy, short(current->cy - item.y - 2)));
+            x = short(x + cx + 4);
+            rowHeight = std::max(rowHeight, visible);
+            if (kind->fullRow) {
+                x = short(current->cx);
+            }
+            current->items.push_back(item);
+        }
+    }
+};
+
+const Tables& tables() {
+    static const Tables t;
+    return t;
+}
+
+} // namespace
+
+std::string unescape(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out.push_back(text[i]);
+            continue;
+        }
+        const char next = text[++i];
+        out.push_back(next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : next);
+    }
+    return out;
+}
+
+std::span<const StringResource> stringTable() {
+    return tables().strings;
+}
+
+std::span<const DialogResource> dialogTable() {
+    return tables().dialogResources;
+}
+
+} // namespace orvia::drvres

@@ -1,0 +1,266 @@
+// A job recorded as metafile pages through a printer DC: the job file and one page file per
+// page in the user's spool folder (every page file opened by emf2svg-conv), the job handed to the
+// player module of the driver folder with its job block, and a job that nobody can print removed
+// and failed rather than left behind.
+#include "driver/rendercore/tests/devmode_fixture.h"
+#include "driver/rendercore/tests/driver_fixture.h"
+
+#include "driver/include/emfjob.h"
+#include "driver/tools/jobdump/vector_page.h"
+#include "platform/base/sysroot.h"
+#include "platform/base/system.h"
+#include "platform/gdi/gdi.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+using namespace rendertest;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+class RecordedJob : public DriverTest {
+protected:
+    void SetUp() override {
+        DriverTest::SetUp();
+        ::unsetenv("ORVIA_TEST_PLAYER_RESULT");
+    }
+    void TearDown() override {
+        ::unsetenv("ORVIA_TEST_PLAYER_RESULT");
+        DriverTest::TearDown();
+    }
+    static void installTestPlayer() {
+        const fs::path player = driverFolder() / "libemfplay64.so";
+        fs::remove(player);
+        fs::create_symlink(orvia::testing::binDirectory() / "libemf_test_player.so", player);
+    }
+    static fs::path workRoot() {
+        return orvia::base::userProfileDirectory() / "AppData" / "LocalLow";
+    }
+    // The spool folder W of the user, found by its name below the work root.
+    static std::optional<fs::path> spoolFolder() {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(workRoot(), ec);
+             it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_directory() && it->path().filename() == EMFJOB_SPOOL_DIR) {
+                return it->path();
+            }
+        }
+        return std::nullopt;
+    }
+    static std::vector<fs::path> jobFiles(const fs::path& w) {
+        std::vector<fs::path> out;
+        for (const auto& e : fs::directory_iterator(w)) {
+            if (e.path().extension() == ".SPL") {
+                out.push_back(e.path());
+            }
+        }
+        return out;
+    }
+    // `pages` pages with a line, a frame and text; the results of EndDoc (or AbortDoc).
+    int print(const std::string& doc, int pages, bool abort = false,
+              const std::string& printer = "Office") {
+        Devmode dm = rasterDevmode(600);
+        dm.priv.wGraphicsMode = 0;
+        dm.priv.dwJobFlags = DRVJOB_RECORD_EMF;
+        HDC dc = CreateDC("WINSPOOL", printer.c_str(), nullptr, &dm.pub);
+        EXPECT_NE(dc, nullptr);
+        m_doc = doc;
+        m_out = (m_dir / (doc + ".prn")).string();
+        DOCINFO di{sizeof(DOCINFO), m_doc.c_str(), printer == "Office" ? m_out.c_str() : nullptr,
+                   nullptr, 0};
+        EXPECT_GT(StartDoc(dc, &di), 0);
+        for (int i = 0; i < pages; ++i) {
+            EXPECT_GT(StartPage(dc), 0);
+            MoveToEx(dc, 100, 100, nullptr);
+            LineTo(dc, 1000, 600);
+            Rectangle(dc, 200, 800, 900, 1200);
+            TextOut(dc, 300, 1500, "Recorded", 8);
+            EXPECT_GT(EndPage(dc), 0);
+        }
+        int r = abort ? AbortDoc(dc) : EndDoc(dc);
+        DeleteDC(dc);
+        return r;
+    }
+    std::string m_doc, m_out;
+};
+
+TEST_F(RecordedJob, PagesAreRecordedAndTheJobGoesToThePlayer) {
+    installTestPlayer();
+    ASSERT_GT(print("three pages", 3), 0);
+    auto w = spoolFolder();
+    ASSERT_TRUE(w);
+    auto jobs = jobFiles(*w);
+    ASSERT_EQ(jobs.size(), 1u);
+    Bytes job = readBytes(jobs[0]);
+    ASSERT_GE(job.size(), 8u);
+    DWORD pages = 0;
+    std::memcpy(&pages, job.data(), 4);
+    EXPECT_EQ(pages, 3u);
+    // The player was called with the job's number, flags 0x3 and the work folder.
+    Bytes call = readBytes(*w / "player-call.bin");
+    ASSERT_EQ(call.size(), sizeof(PRINTEMFJOB) + 2);
+    PRINTEMFJOB block;
+    std::memcpy(&block, call.data(), sizeof block);
+    const std::string name = jobs[0].filename().string();
+    EXPECT_EQ("Qzl" + std::to_string(block.dwJobId) + ".SPL", name);
+    EXPECT_GE(block.dwJobId, EMFJOB_NUMBER_BASE);
+    EXPECT_EQ(block.dwFlags, 0x3u);
+    EXPECT_EQ(std::string(block.szWorkFolder) + EMFJOB_SPOOL_DIR, w->string());
+    EXPECT_EQ(call[sizeof block], 1);
+    EXPECT_EQ(call[sizeof block + 1], 1);
+    // Every page file is a metafile another reader draws, with the page's records.
+    const fs::path folder = *w / jobs[0].stem();
+    for (int page = 1; page <= 3; ++page) {
+        char n[32];
+        std::snprintf(n, sizeof n, "EMF%05d.DAT", page);
+        const fs::path emf = folder / n;
+        ASSERT_TRUE(fs::exists(emf)) << emf;
+        fs::path svg = emf;
+        svg += ".svg";
+        auto r =
+            orvia::testing::runProgram({"emf2svg-conv", "-i", emf.string(), "-o", svg.string()});
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        std::ifstream in(svg);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(text.find("Recorded"), std::string::npos) << "page " << page;
+    }
+}
+
+TEST_F(RecordedJob, AJobNobodyCanPrintFailsAndLeavesNothing) {
+    struct Case {
+        const char* name;
+        bool player;
+        const char* answer;
+        bool abort;
+        bool ends;
+    } cases[] = {
+        {"no player module", false, nullptr, false, false},
+        {"the player fails", true, "0", false, false},
+        {"the document is aborted", true, nullptr, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(driverFolder() / "libemfplay64.so");
+        if (c.player) {
+            installTestPlayer();
+        }
+        if (c.answer) {
+            ::setenv("ORVIA_TEST_PLAYER_RESULT", c.answer, 1);
+        } else {
+            ::unsetenv("ORVIA_TEST_PLAYER_RESULT");
+        }
+        const int r = print(c.name, 2, c.abort);
+        EXPECT_EQ(r > 0, c.ends);
+        auto w = spoolFolder();
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(jobFiles(*w).empty());
+        for (const auto& e : fs::directory_iterator(*w)) {
+            EXPECT_FALSE(e.is_directory()) << e.path();
+        }
+    }
+}
+
+// A model whose jobs go to the player program: the program of the driver folder is started with
+// the job number alone, and the parameter file in the user's temporary folder holds the flags,
+// the work folder and the driver data file.
+TEST_F(RecordedJob, ThePlayerProgramGetsTheJobNumberAndItsParameterFile) {
+    const fs::path program = driverFolder() / EMFPLAY_PROGRAM;
+    const fs::path launched = driverFolder() / "launched.txt";
+    {
+        std::ofstream f(program);
+        f << "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/launched.tmp\"\n"
+          << "mv \"$(dirname \"$0\")/launched.tmp\" \"$(dirname \"$0\")/launched.txt\"\n";
+    }
+    fs::permissions(program, fs::perms::owner_all);
+    ASSERT_GT(print("by program", 2), 0);
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (!fs::exists(launched) && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(fs::exists(launched));
+    std::ifstream in(launched);
+    std::string number;
+    in >> number;
+    auto w = spoolFolder();
+    ASSERT_TRUE(w);
+    auto jobs = jobFiles(*w);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ("Qzl" + number + ".SPL", jobs[0].filename().string());
+    char temp[MAX_PATH] = {};
+    ASSERT_GT(GetTempPath(sizeof temp, temp), 0u);
+    fs::path params = fs::path(temp) / "Low" / ("Qzl" + number + ".KPI");
+    Bytes b = readBytes(params);
+    ASSERT_EQ(b.size(), sizeof(EMFPLAYERPARAMS));
+    EMFPLAYERPARAMS kpi;
+    std::memcpy(&kpi, b.data(), sizeof kpi);
+    EXPECT_EQ(kpi.dwVersion, 1u);
+    EXPECT_EQ(kpi.dwFlags, 0x3u);
+    EXPECT_EQ(std::string(kpi.szWorkFolder) + EMFJOB_SPOOL_DIR, w->string());
+    EXPECT_NE(std::string(kpi.szDataFile).find("mf4250.ndf"), std::string::npos) << kpi.szDataFile;
+    EXPECT_FALSE(fs::exists(*w / "player-call.bin"));
+}
+
+// The whole road: the job recorded through a printer DC on the simulated device's USB port,
+// replayed by the suite's player module as a job of its own, and the device receives every page;
+// the player leaves no work files behind.
+TEST_F(RecordedJob, ThePlayerPrintsTheRecordedPagesOnTheDevice) {
+    const fs::path capture = m_dir / "usb-capture.bin";
+    orvia::testing::ChildProcess devsim("devsim",
+                                        {"--usb", "emfsim", "--print-capture", capture.string()});
+    ASSERT_TRUE(devsim.waitFor("ready", 10s));
+    addUsbPort("USB004", "emfsim");
+    addPrinter("Desk", "USB004", "Orvia MF4250");
+    const fs::path player = driverFolder() / "libemfplay64.so";
+    fs::remove(player);
+    fs::create_symlink(orvia::testing::binDirectory() / "libemfplay64.so", player);
+    ASSERT_GT(print("road", 3, false, "Desk"), 0);
+    orvia::jobdump::JobStream js;
+    const auto end = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < end) {
+        if (fs::exists(capture)) {
+            js = orvia::jobdump::readJobStream(readBytes(capture));
+            if (js.error.empty() && js.pages >= 3 && js.endsWithExit) {
+                break;
+            }
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(js.error.empty()) << js.error;
+    EXPECT_EQ(js.pages, 3);
+    // Each page carries what was drawn on it (drawing tokens of the device surface): the
+    // frame and the line leave black dots where they were drawn, the text its run of glyphs.
+    for (int page = 1; page <= js.pages; ++page) {
+        auto grey = orvia::jobdump::renderPage(js.ops, page, 5000, 7100, 1);
+        EXPECT_TRUE(grey.error.empty()) << grey.error;
+        auto dark = [&](int x0, int y0, int x1, int y1) {
+            int n = 0;
+            for (int y = y0; y < y1; ++y) {
+                for (int x = x0; x < x1; ++x) {
+                    n += grey.pixels[std::size_t(y) * 5000 + std::size_t(x)] < 128;
+                }
+            }
+            return n;
+        };
+        ASSERT_EQ(grey.pixels.size(), 5000u * 7100u);
+        EXPECT_GT(dark(150, 750, 950, 1250), 1000) << page; // the frame
+        EXPECT_EQ(dark(2000, 3000, 4000, 6000), 0) << page; // nothing was drawn there
+        EXPECT_EQ(std::count_if(js.ops.begin(), js.ops.end(),
+                                [&](const auto& op) { return op.page == page && op.code == 0xA8; }),
+                  1)
+            << page;
+    }
+    auto w = spoolFolder();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(jobFiles(*w).empty());
+    for (const auto& e : fs::directory_iterator(*w)) {
+        EXPECT_FALSE(e.is_directory()) << e.path();
+    }
+    devsim.writeLine("quit");
+    devsim.waitExit(5s);
+}
+
+} // namespace

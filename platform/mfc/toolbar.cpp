@@ -1,0 +1,231 @@
+// The toolbar draws its buttons itself and lays them out in a row or a column.
+#include "platform/mfc/toolbar.h"
+
+#include "platform/mfc/dc.h"
+#include "platform/mfc/msgmap_mouse.h"
+#include "platform/mfc/window_dc.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int kSeparator = 8;
+constexpr int kBorder = 2;
+} // namespace
+
+BEGIN_MESSAGE_MAP(CToolBar, CWnd)
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+END_MESSAGE_MAP()
+
+BOOL CToolBar::CreateEx(CWnd* parent, DWORD, DWORD style, UINT id) {
+    if (parent == nullptr)
+        return FALSE;
+    m_barStyle = style & 0xFFFF;
+    RECT r{0, 0, 10, 10};
+    return CWnd::Create(nullptr, "", (style & 0xFFFF0000) | WS_CHILD | WS_CLIPCHILDREN, r, parent,
+                        id);
+}
+
+BOOL CToolBar::SetButtons(const UINT* ids, int count) {
+    if (ids == nullptr || count < 0)
+        return FALSE;
+    // Buttons of the same command keep their state across a new button set.
+    std::vector<Button> buttons;
+    int picture = 0;
+    for (int i = 0; i < count; ++i) {
+        Button b;
+        b.id = ids[i];
+        b.style = ids[i] == 0 ? TBBS_SEPARATOR : TBBS_BUTTON;
+        b.image = ids[i] == 0 ? -1 : picture++;
+        if (int old = CommandToIndex(ids[i]); ids[i] != 0 && old >= 0)
+            b.style |= m_buttons[std::size_t(old)].style & (TBBS_CHECKED | TBBS_DISABLED);
+        buttons.push_back(b);
+    }
+    m_buttons = std::move(buttons);
+    Relayout();
+    return TRUE;
+}
+
+void CToolBar::SetSizes(SIZE button, SIZE image) {
+    m_button = CSize(button.cx, button.cy);
+    m_image = CSize(image.cx, image.cy);
+    Relayout();
+}
+
+UINT CToolBar::GetItemID(int index) const {
+    return index >= 0 && index < GetCount() ? m_buttons[std::size_t(index)].id : 0;
+}
+
+int CToolBar::CommandToIndex(UINT id) const {
+    for (std::size_t i = 0; i < m_buttons.size(); ++i)
+        if (m_buttons[i].id == id)
+            return int(i);
+    return -1;
+}
+
+void CToolBar::GetItemRect(int index, LPRECT rect) const {
+    if (rect)
+        *rect = index >= 0 && index < int(m_rects.size()) ? m_rects[std::size_t(index)] : RECT{};
+}
+
+void CToolBar::GetButtonInfo(int index, UINT& id, UINT& style, int& image) const {
+    id = GetItemID(index);
+    style = index >= 0 && index < GetCount() ? m_buttons[std::size_t(index)].style : 0;
+    image = index >= 0 && index < GetCount() ? m_buttons[std::size_t(index)].image : -1;
+}
+
+void CToolBar::SetButtonInfo(int index, UINT id, UINT style, int image) {
+    if (index < 0 || index >= GetCount())
+        return;
+    m_buttons[std::size_t(index)] = Button{id, style, image};
+    Relayout();
+}
+
+void CToolBar::EnableButton(UINT id, bool enabled) {
+    bool changed = false;
+    for (Button& b : m_buttons)
+        if (b.id == id && bool(b.style & TBBS_DISABLED) == enabled) {
+            b.style ^= TBBS_DISABLED;
+            changed = true;
+        }
+    if (changed && m_hWnd)
+        Invalidate();
+}
+
+void CToolBar::CheckButton(UINT id, bool checked) {
+    bool changed = false;
+    for (Button& b : m_buttons)
+        if (b.id == id && bool(b.style & TBBS_CHECKED) != checked) {
+            b.style ^= TBBS_CHECKED;
+            changed = true;
+        }
+    if (changed && m_hWnd)
+        Invalidate();
+}
+
+bool CToolBar::IsButtonEnabled(UINT id) const {
+    int i = CommandToIndex(id);
+    return i >= 0 && !(m_buttons[std::size_t(i)].style & TBBS_DISABLED);
+}
+
+bool CToolBar::IsButtonChecked(UINT id) const {
+    int i = CommandToIndex(id);
+    return i >= 0 && (m_buttons[std::size_t(i)].style & TBBS_CHECKED);
+}
+
+void CToolBar::SetBarStyle(DWORD style) {
+    m_barStyle = style;
+}
+
+void CToolBar::SetVertical(bool vertical) {
+    m_vertical = vertical;
+    Relayout();
+}
+
+void CToolBar::Relayout() {
+    m_rects.clear();
+    int at = kBorder;
+    for (const Button& b : m_buttons) {
+        const int extent = (b.style & TBBS_SEPARATOR) ? kSeparator
+                           : m_vertical               ? int(m_button.cy)
+                                                      : int(m_button.cx);
+        m_rects.push_back(m_vertical ? RECT{kBorder, at, kBorder + int(m_button.cx), at + extent}
+                                     : RECT{at, kBorder, at + extent, kBorder + int(m_button.cy)});
+        at += extent;
+    }
+    if (m_hWnd)
+        Invalidate();
+}
+
+CSize CToolBar::CalcLayout() const {
+    int extent = kBorder;
+    for (const RECT& r : m_rects)
+        extent = std::max<int>(extent, m_vertical ? r.bottom : r.right);
+    extent += kBorder;
+    const int across = (m_vertical ? int(m_button.cx) : int(m_button.cy)) + 2 * kBorder;
+    return m_vertical ? CSize(across, extent) : CSize(extent, across);
+}
+
+CSize CToolBar::CalcDynamicLayout(int, DWORD) {
+    return CalcLayout();
+}
+
+int CToolBar::ButtonAt(CPoint point) const {
+    for (std::size_t i = 0; i < m_rects.size(); ++i) {
+        const RECT& r = m_rects[i];
+        if (!(m_buttons[i].style & TBBS_SEPARATOR) && point.x >= r.left && point.x < r.right &&
+            point.y >= r.top && point.y < r.bottom)
+            return int(i);
+    }
+    return -1;
+}
+
+void CToolBar::ClickButton(int index) {
+    if (index < 0 || index >= GetCount())
+        return;
+    const Button& b = m_buttons[std::size_t(index)];
+    if ((b.style & (TBBS_SEPARATOR | TBBS_DISABLED)) || b.id == 0)
+        return;
+    if (CWnd* parent = GetParent())
+        parent->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(b.id), 0), 0);
+}
+
+void CToolBar::OnLButtonDown(UINT, CPoint point) {
+    m_pressed = ButtonAt(point);
+    if (m_pressed >= 0)
+        SetCapture(m_hWnd);
+}
+
+void CToolBar::OnLButtonUp(UINT, CPoint point) {
+    const int pressed = m_pressed;
+    m_pressed = -1;
+    ReleaseCapture();
+    if (pressed >= 0 && ButtonAt(point) == pressed)
+        ClickButton(pressed);
+}
+
+BOOL CToolBar::OnCommand(WPARAM wParam, LPARAM lParam) {
+    // A child control's notification: its own object first, then the frame the bar serves.
+    if (CWnd::OnCommand(wParam, lParam))
+        return TRUE;
+    if (CWnd* parent = GetParent())
+        parent->SendMessage(WM_COMMAND, wParam, lParam);
+    return TRUE;
+}
+
+void CToolBar::OnPaint() {
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    dc.FillSolidRect(&client, RGB(240, 240, 240));
+    dc.SetBkMode(TRANSPARENT);
+    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
+        const Button& b = m_buttons[i];
+        const CRect r(m_rects[i]);
+        if (b.style & TBBS_SEPARATOR) {
+            const int mid = m_vertical ? (r.top + r.bottom) / 2 : (r.left + r.right) / 2;
+            CRect line = m_vertical ? CRect(r.left + 2, mid, r.right - 2, mid + 1)
+                                    : CRect(mid, r.top + 2, mid + 1, r.bottom - 2);
+            dc.FillSolidRect(&line, RGB(160, 160, 160));
+            continue;
+        }
+        const bool disabled = (b.style & TBBS_DISABLED) != 0;
+        if (b.style & TBBS_CHECKED) {
+            dc.FillSolidRect(&r, RGB(210, 220, 235));
+            dc.Draw3dRect(&r, RGB(130, 130, 130), RGB(255, 255, 255));
+        }
+        CImageList* list = disabled && m_disabled ? m_disabled : m_normal;
+        if (list && b.image >= 0 && b.image < list->GetImageCount()) {
+            POINT at{r.left + (r.Width() - int(m_image.cx)) / 2,
+                     r.top + (r.Height() - int(m_image.cy)) / 2};
+            list->Draw(&dc, b.image, at, ILD_TRANSPARENT);
+        } else {
+            const std::string text = std::to_string(b.id % 100);
+            dc.SetTextColor(disabled ? RGB(160, 160, 160) : RGB(0, 0, 0));
+            RECT box = r;
+            DrawText(dc.m_hDC, text.c_str(), int(text.size()), &box,
+                     DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        }
+    }
+}

@@ -1,0 +1,91 @@
+// CToolBar: a row (or column) of command buttons that a frame places along its top or left
+// edge. A click sends the button's command to the parent frame; child controls (a combo box
+// over placeholder buttons) send their notifications there too. The frame sets each button's
+// enabled and checked state; a button without a picture shows its command's short text.
+#pragma once
+
+#include "platform/mfc/image_list.h"
+#include "platform/mfc/size.h"
+#include "platform/mfc/wnd.h"
+
+#include <string>
+#include <vector>
+
+inline constexpr UINT AFX_IDW_TOOLBAR = 0xE800;
+inline constexpr DWORD TBSTYLE_FLAT = 0x0800;
+inline constexpr DWORD TBSTYLE_TRANSPARENT = 0x8000;
+inline constexpr UINT TBBS_BUTTON = 0x0000;
+inline constexpr UINT TBBS_SEPARATOR = 0x0001;
+inline constexpr UINT TBBS_CHECKED = 0x0100;
+inline constexpr UINT TBBS_DISABLED = 0x0400;
+inline constexpr DWORD CBRS_ALIGN_TOP = 0x1000;
+inline constexpr DWORD CBRS_ALIGN_LEFT = 0x2000;
+inline constexpr DWORD CBRS_GRIPPER = 0x00400000;
+inline constexpr DWORD CBRS_TOOLTIPS = 0x0010;
+inline constexpr DWORD CBRS_FLYBY = 0x0020;
+inline constexpr DWORD CBRS_SIZE_DYNAMIC = 0x0400;
+// Layout modes of CalcDynamicLayout.
+inline constexpr DWORD LM_HORZ = 0x02;
+inline constexpr DWORD LM_HORZDOCK = 0x08;
+inline constexpr DWORD LM_VERTDOCK = 0x10;
+inline constexpr DWORD LM_COMMIT = 0x40;
+
+class CToolBar : public CWnd {
+public:
+    BOOL CreateEx(CWnd* parent, DWORD controlStyle, DWORD style, UINT id = AFX_IDW_TOOLBAR);
+    // The buttons by command (0 a separator); pictures are numbered over the non-separators.
+    BOOL SetButtons(const UINT* ids, int count);
+    void SetSizes(SIZE button, SIZE image);
+    // The lists stay the caller's.
+    void SetImageList(CImageList* normal) { m_normal = normal; }
+    void SetDisabledImageList(CImageList* disabled) { m_disabled = disabled; }
+    int GetCount() const { return int(m_buttons.size()); }
+    UINT GetItemID(int index) const;
+    int CommandToIndex(UINT id) const;
+    void GetItemRect(int index, LPRECT rect) const;
+    void GetButtonInfo(int index, UINT& id, UINT& style, int& image) const;
+    void SetButtonInfo(int index, UINT id, UINT style, int image);
+    // Enabled and checked state of every button of that command.
+    void EnableButton(UINT id, bool enabled);
+    void CheckButton(UINT id, bool checked);
+    bool IsButtonEnabled(UINT id) const;
+    bool IsButtonChecked(UINT id) const;
+    DWORD GetBarStyle() const { return m_barStyle; }
+    void SetBarStyle(DWORD style);
+    // This layer docks bars only: a bar never floats.
+    BOOL IsFloating() const { return FALSE; }
+    // Buttons in a column instead of a row (a bar docked at the left edge).
+    void SetVertical(bool vertical);
+    bool IsVertical() const { return m_vertical; }
+    // The size of the bar in its present arrangement; the frame places it with this.
+    virtual CSize CalcDynamicLayout(int length, DWORD mode);
+    CSize CalcLayout() const;
+    // Clicks the button as the mouse would (tests, keyboard).
+    void ClickButton(int index);
+
+protected:
+    afx_msg void OnPaint();
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    DECLARE_MESSAGE_MAP()
+
+private:
+    struct Button {
+        UINT id{0};
+        UINT style{TBBS_BUTTON};
+        int image{-1};
+    };
+    int ButtonAt(CPoint point) const;
+    void Relayout();
+
+    std::vector<Button> m_buttons;
+    std::vector<RECT> m_rects;
+    CSize m_button{24, 22};
+    CSize m_image{16, 15};
+    CImageList* m_normal{};
+    CImageList* m_disabled{};
+    DWORD m_barStyle{CBRS_ALIGN_TOP};
+    bool m_vertical{false};
+    int m_pressed{-1};
+};
