@@ -27,6 +27,7 @@ set(ORVIA_UNITY_SEPARATE_TARGETS mibwire_core)
 
 # Files compiled on their own, relative to the top of the tree.
 set(ORVIA_UNITY_SEPARATE
+  VIEWER/Viewer/ui/thumbnail_view.cpp
   common/ConvChar.cpp
   common/MyString.cpp
   common/OsInfo.cpp
@@ -39,6 +40,12 @@ set(ORVIA_UNITY_SEPARATE
   devicelink/linkhost/command_layer.cpp
   devicelink/linkhost/request_handlers.cpp
   driver/devmode/paper_items.cpp
+  driver/drvutil/spool_files.cpp
+  driver/emfplay/spool_readers.cpp
+  driver/portquery64/options.cpp
+  driver/rendercore/emf_enddoc.cpp
+  driver/rendercore/emf_record_blt.cpp
+  driver/rendercore/tests/blt_ops_test.cpp
   driver/ui/panel/core/model_answers.cpp
   driver/ui/panel/core/tests/installed_options_test.cpp
   fax/engine/log_joined.cpp
@@ -57,6 +64,7 @@ set(ORVIA_UNITY_SEPARATE
   platform/testing/test_main.cpp
   platform/window/beep.cpp
   platform/window/termination.cpp
+  scan/scansource/tests/lan_scan_test.cpp
   status/probes/local/local_search.cpp
   status/probes/netprobe/tests/identity_cases.cpp
   status/probes/netprobe/tests/supply_cases.cpp
