@@ -27,6 +27,12 @@ public:
     void InvertPage(char* path, int page);
     void RotateInvertPage(char* path, int page, int code);
     void RewriteCurrentPage();
+    // The current page becomes page 1 of the file (which is deleted), keeping the page's
+    // document block and resolution (an outside editor's result).
+    void ReplaceFromFile(LPCSTR file);
+    // The document-block dialog for the current page; an edited block is written into the
+    // entry's file.
+    void EditDocumentBlock();
     void Undo(int slot);
     BOOL EnsureTiff(char* path);
     void ApplyPendingState(CDIB& image, int entry, int page);
@@ -70,6 +76,9 @@ public:
     std::string m_szConvFile;
     std::string m_szUndoFile1;
     std::string m_szUndoFile0;
+    // The name region (kind 1) and the code region (kind 2) and whether each holds a rectangle.
+    std::array<PAGEREGION, 2> m_regions{{{{}, 1, {}}, {{}, 2, {}}}};
+    std::array<int, 2> m_bRegionValid{1, 1};
 
 private:
     enum class Edit { Rotate, Invert, RotateInvert };

@@ -30,14 +30,23 @@ public:
     virtual void ShowCurrentPage() {}
     virtual void RebuildPageList() {}
     virtual void SetWaitCursor(bool on) {}
+    virtual void UpdateViews() {}
+    // Shows the page's document note for editing; false when the user cancelled. The text is
+    // at most 512 characters when it comes back.
+    virtual bool EditDocumentNote(std::string& note) { return false; }
 
     // Messages: a table message by category and code, or a text with a box type; the button
     // pressed.
     virtual int ReportMessage(int category, DWORD code) = 0;
     virtual int ShowMessage(const std::string& text, UINT type) = 0;
-    // A question of category 1 whose text takes the values (display names, paths).
-    virtual int AskQuestion(DWORD code, std::initializer_list<std::string> values) {
-        return ReportMessage(1, code);
+    // A table message whose text takes the values (display names, paths).
+    virtual int ReportFormatted(int category, DWORD code,
+                                std::initializer_list<std::string> values) {
+        return ReportMessage(category, code);
+    }
+    // A question of category 1 whose text takes the values.
+    int AskQuestion(DWORD code, std::initializer_list<std::string> values) {
+        return ReportFormatted(1, code, values);
     }
     // A text of the language module, empty when it has none.
     virtual std::string LoadText(UINT id) = 0;

@@ -86,6 +86,12 @@ public:
     // After a page operation that may have made the entry's work file a TIFF file: the display
     // name takes the new extension.
     void FollowExtension(int position, const std::string& before);
+    // Copies the entry's work file beside it under its display name (with the work file's
+    // extension) for a drag to another program; the copy's path, empty on failure.
+    std::string CopyForDragOut(int position);
+    // The selected entries leave the list after they were moved out to another program; no
+    // file is deleted.
+    void TakeOutSelected();
     // Undo slots of the entry with that file number can no longer be used.
     void InvalidateUndo(int fileNo);
 

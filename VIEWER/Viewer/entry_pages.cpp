@@ -34,6 +34,53 @@ void EntryList::InvalidateUndo(int fileNo) {
             slot.bValid = 0;
 }
 
+std::string EntryList::CopyForDragOut(int position) {
+    if (position < 0 || position >= m_doc.m_nEntryCount)
+        return {};
+    const PAGEENTRY& e = m_doc.entry(position);
+    std::string name = e.szName;
+    name = name.substr(0, name.size() - ExtensionOf(name).size()) + ExtensionOf(e.szPath);
+    // The display name may hold anything a file name holds, but never a folder.
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+        return {};
+    const std::string target = FolderOf(e.szPath) + "/" + name;
+    if (target == e.szPath)
+        return target;
+    return CopyFile(e.szPath, target.c_str(), FALSE) ? target : std::string();
+}
+
+void EntryList::TakeOutSelected() {
+    const std::vector<int> selected = m_host.SelectedItems();
+    if (selected.empty())
+        return;
+    for (int i = m_doc.m_nEntryCount - 1; i >= 0; --i) {
+        m_host.SetItemImage(i, 0);
+        InvalidateUndo(m_doc.entry(i).nFileNo);
+        if (std::find(selected.begin(), selected.end(), i) == selected.end())
+            continue;
+        if (i < m_doc.m_nCurEntry)
+            --m_doc.m_nCurEntry;
+        else if (i == m_doc.m_nCurEntry)
+            m_doc.m_nCurEntry = std::max(0, i - 1);
+        TakeOut(i);
+        m_host.DeleteItem(i);
+    }
+    if (m_doc.m_nTotalEntries == 0) {
+        m_doc.m_nCurEntry = m_doc.m_nRotatedEntry = m_doc.m_nRotatedPage = m_doc.m_nCurPage = -1;
+        m_doc.m_image.ClearDIBObject();
+        m_host.UpdateAllViews();
+        return;
+    }
+    m_doc.m_nCurPage = 0;
+    m_host.SelectItem(m_doc.m_nCurEntry);
+    m_host.RefreshThumbnails();
+    if (!LoadCurrentPage(1))
+        return;
+    m_doc.m_nRotatedEntry = -1;
+    m_host.SetTitle(m_doc.entry(m_doc.m_nCurEntry).szName);
+    m_host.UpdateAllViews();
+}
+
 void EntryList::FollowExtension(int position, const std::string& before) {
     PAGEENTRY& e = m_doc.entry(position);
     const std::string now = ExtensionOf(e.szPath);

@@ -65,3 +65,12 @@ struct UNDOSLOT {
 };
 static_assert(offsetof(UNDOSLOT, szPath) == 8 && offsetof(UNDOSLOT, nPages) == 264 &&
               offsetof(UNDOSLOT, abPages) == 272 && sizeof(UNDOSLOT) == 3272);
+
+// A region of a page the user marked: the page resolution when it was stored, its kind (1 the
+// name region, 2 the code region) and its rectangle in image pixels.
+struct PAGEREGION {
+    RESOLUTION resolution;
+    int nKind;
+    RECT rect;
+};
+static_assert(sizeof(PAGEREGION) == 32 && offsetof(PAGEREGION, rect) == 16);

@@ -159,3 +159,57 @@ bool GotoPageKeyAccepted(std::string_view text, char digit, int pageCount) {
 }
 
 } // namespace orvia::viewer
+
+namespace orvia::viewer {
+
+namespace {
+
+struct PaperRow {
+    int width, height; // millimetres
+    UINT stringId;
+};
+constexpr PaperRow kPapers[] = {
+    {420, 594, 3004}, {297, 420, 3005}, {210, 297, 3006}, {148, 210, 3007}, {105, 148, 3008},
+    {515, 728, 3012}, {364, 515, 3013}, {257, 364, 3014}, {182, 257, 3015}, {128, 182, 3016},
+    {216, 279, 3018}, {216, 356, 3019}, {279, 432, 3020}, {55, 91, 3021}};
+
+bool Near(int size, int paper) {
+    return paper - 10 < size && size < paper + 10;
+}
+
+} // namespace
+
+std::optional<PaperSize> PaperSizeOf(const RESOLUTION& r, CSize pixels) {
+    if (r.x <= 0 || r.y <= 0 || (r.unit != 2 && r.unit != 3))
+        return std::nullopt;
+    auto mm = [&](LONG count, LONG resolution) {
+        const long long n = count;
+        return int(r.unit == 2 ? n * 254 / resolution / 10 : n * 10 / resolution);
+    };
+    const int width = mm(pixels.cx, r.x), height = mm(pixels.cy, r.y);
+    for (const PaperRow& row : kPapers)
+        if (Near(width, row.width) && Near(height, row.height))
+            return PaperSize{row.stringId, false};
+    for (const PaperRow& row : kPapers)
+        if (Near(height, row.width) && Near(width, row.height))
+            return PaperSize{row.stringId, true};
+    return std::nullopt;
+}
+
+bool ConvertRectUnits(bool toPixels, const RESOLUTION& r, const RECT& in, RECT& out) {
+    if (r.x <= 0 || r.y <= 0 || (r.unit != 2 && r.unit != 3))
+        return false;
+    const bool inch = r.unit == 2;
+    auto convert = [&](LONG value, LONG resolution) {
+        const long long v = value;
+        // 1/1200 inch is 2.54 / 1200 cm: per centimetre the factor is 254 / 120000.
+        if (toPixels)
+            return LONG(inch ? v * resolution / 1200 : v * resolution * 254 / 120000);
+        return LONG(inch ? v * 1200 / resolution : v * 120000 / 254 / resolution);
+    };
+    out = RECT{convert(in.left, r.x), convert(in.top, r.y), convert(in.right, r.x),
+               convert(in.bottom, r.y)};
+    return true;
+}
+
+} // namespace orvia::viewer

@@ -8,6 +8,7 @@
 #include "platform/mfc/geometry.h"
 #include "platform/mfc/size.h"
 
+#include <optional>
 #include <string_view>
 
 namespace orvia::viewer {
@@ -71,6 +72,19 @@ bool CheckRegionRect(CRect& rect, CSize shown);
 CRect ViewToImageRect(const CRect& rect, CSize image, CSize shown);
 CRect ImageToViewRect(const CRect& rect, CSize image, CSize shown, const RESOLUTION& stored,
                       const RESOLUTION& page);
+
+// The standard paper size a page of that many pixels is, at its resolution (dots per inch,
+// unit 2, or per centimetre, unit 3): the name's string id, and whether the page lies on its
+// side. Nothing for another unit, a zero resolution or a size of no standard paper.
+struct PaperSize {
+    UINT stringId;
+    bool landscape;
+};
+std::optional<PaperSize> PaperSizeOf(const RESOLUTION& resolution, CSize pixels);
+
+// A rectangle in 1/1200 inch to pixels (toPixels) or back, x by the horizontal and y by the
+// vertical resolution; false for another unit or a zero resolution.
+bool ConvertRectUnits(bool toPixels, const RESOLUTION& resolution, const RECT& in, RECT& out);
 
 // Whether the go-to-page box takes a typed digit: the first two characters of its text and the
 // digit must make a page number from 1 to `pageCount`.

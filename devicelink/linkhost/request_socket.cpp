@@ -6,6 +6,7 @@
 #include "platform/kernel/unix_socket.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -80,7 +81,9 @@ void RequestSocket::addPollFds(std::vector<pollfd>* fds) const {
     if (m_listenFd < 0) {
         return;
     }
-    fds->push_back({m_listenFd, POLLIN, 0});
+    if (!m_acceptPaused) {
+        fds->push_back({m_listenFd, POLLIN, 0});
+    }
     for (const auto& [fd, connection] : m_connections) {
         fds->push_back({fd, POLLIN, 0});
     }
@@ -108,6 +111,9 @@ void RequestSocket::service(const std::vector<pollfd>& fds) {
 void RequestSocket::accept() {
     int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
+        // Out of descriptors or memory: the connection stays queued and the listener readable,
+        // so it is left out of the poll until a connection ends or the worker idles.
+        m_acceptPaused = errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM;
         return;
     }
     orvia::kernel::PeerCredentials peer;
@@ -133,6 +139,7 @@ void RequestSocket::drop(int fd) {
     }
     ::shutdown(fd, SHUT_RDWR); // a request in flight still holds the descriptor
     m_connections.erase(it);
+    m_acceptPaused = false;
 }
 
 std::optional<ChannelRequest> RequestSocket::take() {

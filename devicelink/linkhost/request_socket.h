@@ -49,6 +49,8 @@ public:
     void service(const std::vector<pollfd>& fds);
     // A whole request received and not yet taken.
     std::optional<ChannelRequest> take();
+    // The worker waited without work: a listener paused for want of descriptors is polled again.
+    void idle() { m_acceptPaused = false; }
 
     // The worker starts running a request: from now on the watch may answer it.
     void begin(const ChannelRequest& request);
@@ -66,6 +68,7 @@ private:
     static constexpr size_t kMaxConnections = 64;
 
     int m_listenFd{-1};
+    bool m_acceptPaused{false};
     int m_nameLock{-1};
     std::filesystem::path m_path;
     std::map<int, std::shared_ptr<ChannelConnection>> m_connections; // worker only

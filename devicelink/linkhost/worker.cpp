@@ -129,6 +129,7 @@ bool Worker::next(Linkhost& host, std::optional<ChannelRequest>* channelRequest,
         host.requestSocket.addPollFds(&fds);
         int ready = ::poll(fds.data(), fds.size(), int(timeout.count()));
         if (ready == 0) {
+            host.requestSocket.idle();
             return false;
         }
         if (ready < 0) {

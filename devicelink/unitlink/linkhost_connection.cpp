@@ -7,7 +7,6 @@
 #include "platform/window/message.h"
 
 #include <cstring>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -64,19 +63,14 @@ bool LinkhostConnection::connect() {
     return true;
 }
 
-// Between requests linkhost sends nothing: a connection with something to read was closed by
-// linkhost (or carries what no request asked for) and is not used again.
+// A connection made by this process. One that linkhost closed since (it ended or restarted)
+// fails the next send at once: the peer of a Unix stream socket is gone for good.
 bool LinkhostConnection::usable() {
     if (m_fd < 0) {
         return false;
     }
     if (m_owner != ::getpid()) {
         // Our parent's, inherited through fork: closing our copy leaves the parent's alone.
-        drop();
-        return false;
-    }
-    pollfd p{m_fd, POLLIN, 0};
-    if (::poll(&p, 1, 0) != 0) {
         drop();
         return false;
     }

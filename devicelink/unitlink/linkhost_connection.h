@@ -1,7 +1,8 @@
 // The process's connection to linkhost's request channel, kept from one request to the next so
 // that a request neither looks linkhost's window up nor connects again. A connection that
-// linkhost closed (it ended or was restarted) is noticed before the next request goes out and
-// replaced by a fresh one; a process started by fork never uses its parent's connection.
+// linkhost closed (it ended or was restarted) fails the next request's send, which then goes
+// out once more on a fresh connection; a process started by fork never uses its parent's
+// connection.
 #pragma once
 
 #include "devicelink/include/devman_records.h"

@@ -3,6 +3,7 @@
 // properties asked for without a sheet.
 #include "driver/drventry64/drventry.h"
 #include "driver/drventry64/entry_core.h"
+#include "driver/include/proppage_request.h"
 
 #include "platform/base/text.h"
 #include "platform/spool/driver_calls.h"
@@ -25,35 +26,7 @@ constexpr UINT kSheetIcon = 64062;
 constexpr DWORD kDocumentSheet = 1, kDeviceSheet = 2;
 constexpr DWORD kDevmodeOffsetForSetResult = 744, kRecordingCopyTo = 748;
 
-// What the UI module's MFCPropPage is handed, by address.
-struct PropPageRequest {
-    DWORD size; // 112
-    DWORD pad0;
-    HWND owner;            // none
-    HINSTANCE entryModule; // this module
-    const DEVMODEW* input; // the caller's devmode; none for the device sheet
-    DEVMODEW* working;     // the context's devmode, written when the user applies
-    LPCWSTR printerName;
-    LPCWSTR portText; // server\port, or the port alone; none when unknown
-    PFNCOMPROPSHEET comPropSheet;
-    void* reserved0;
-    DWORD reserved1;
-    DWORD pad1;
-    HANDLE comPropSheetHandle;
-    const void* header; // DOCUMENTPROPERTYHEADER or DEVICEPROPERTYHEADER
-    DWORD mode;         // fMode of the document header, Flags of the device header
-    DWORD kind;         // 1 document, 2 device
-    WORD four;
-    WORD one;
-    BYTE rest[4];
-};
-static_assert(sizeof(PropPageRequest) == 112);
-static_assert(offsetof(PropPageRequest, entryModule) == 16 &&
-              offsetof(PropPageRequest, printerName) == 40 &&
-              offsetof(PropPageRequest, comPropSheet) == 56 &&
-              offsetof(PropPageRequest, comPropSheetHandle) == 80 &&
-              offsetof(PropPageRequest, mode) == 96 && offsetof(PropPageRequest, four) == 104);
-
+using PropPageRequest = PROPPAGEREQUEST;
 using PFN_MFCPropPage = BOOL (*)(PropPageRequest*);
 
 // One sheet's context: the driver modules, the working devmode and the texts the request points

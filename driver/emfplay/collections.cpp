@@ -31,7 +31,8 @@ bool sameBytes(const DevmodeBytes& a, const DevmodeBytes& b, std::size_t offset,
     return std::memcmp(privAt(a, offset), privAt(b, offset), n) == 0;
 }
 
-bool sameWords(const DevmodeBytes& a, const DevmodeBytes& b, std::initializer_list<std::size_t> offs) {
+bool sameWords(const DevmodeBytes& a, const DevmodeBytes& b,
+               std::initializer_list<std::size_t> offs) {
     for (std::size_t o : offs) {
         if (priv16(a, o) != priv16(b, o)) {
             return false;
@@ -96,7 +97,8 @@ bool needsNewCollection(const DevmodeBytes* d, const DevmodeBytes* p) {
         return true;
     }
     const WORD layout = priv16(*d, priv::kLayout);
-    if ((layout & kLayoutNup) && !sameWords(*d, *p, {priv::kNupPages, priv::kNupOrder, priv::kNupFrame})) {
+    if ((layout & kLayoutNup) &&
+        !sameWords(*d, *p, {priv::kNupPages, priv::kNupOrder, priv::kNupFrame})) {
         return true;
     }
     if ((layout & kLayoutBooklet) &&
@@ -281,9 +283,9 @@ bool PageCollection::setup(const DevmodeBytes& d) {
     } else if (dwLayout & kLayoutPoster) {
         // Tiles are sheets: a count from a damaged devmode must not make millions of them.
         wPosterCols = std::min<WORD>(priv16(d, priv::kPosterCols), kMaxPosterTiles);
-        wPosterRows = std::min<WORD>(
-            priv16(d, priv::kPosterRows) ? priv16(d, priv::kPosterRows) : wPosterCols,
-            kMaxPosterTiles);
+        wPosterRows = std::min<WORD>(priv16(d, priv::kPosterRows) ? priv16(d, priv::kPosterRows)
+                                                                  : wPosterCols,
+                                     kMaxPosterTiles);
         wPosterOverlap = WORD(priv16(d, priv::kPosterOverlap) * wResolution / baseDpi);
     } else if (dwLayout & kLayoutFit) {
         wFit = priv16(d, priv::kFit);
@@ -368,7 +370,7 @@ bool PageCollection::layout() {
         const UINT allSheets = (nPages + 3) / 4;
         UINT perSignature =
             (wSignature == 1 || wSignature == 2 || wSignature == 4 || wSignature == 8) ? wSignature
-                                                                                        : allSheets;
+                                                                                       : allSheets;
         UINT first = 1;
         while (first <= nPages) {
             const UINT remaining = nPages - first + 1;

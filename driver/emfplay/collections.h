@@ -44,6 +44,9 @@ public:
     // The devmode of the new job for the current side; null when no page is selected.
     Devmode buildDevmode() const;
     bool resetDevice(HDC& hdc);
+    // Takes the device context's resolution for the geometry when the driver renders at
+    // another one than the model's list gave.
+    void followDevice(HDC hdc);
     bool beginSide(HDC hdc);
     bool endSide(HDC hdc);
     bool print(HDC& hdc);

@@ -155,8 +155,8 @@ private:
             return false;
         }
         if (!textAt(b, at + text1, at + text2, m_printerName, kMaxText) ||
-            !textAt(b, at + text2, at + std::min<std::size_t>(end + 1, headerSize),
-                    m_documentName, kMaxText)) {
+            !textAt(b, at + text2, at + std::min<std::size_t>(end + 1, headerSize), m_documentName,
+                    kMaxText)) {
             return false;
         }
         at += headerSize;

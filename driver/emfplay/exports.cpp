@@ -10,13 +10,16 @@ extern "C" ORVIA_EXPORT int WktPrintEMF(PRINTEMFJOB* pJob, PRINTEMFMODULES* pMod
     if (!pJob || !pModules || !pModules->hDevmodeModule || !pModules->pDataFile) {
         return 0;
     }
-    return orvia::base::exportGuard([](orvia::base::ExportFault) { return 0; }, [&] {
-        PRINTEMFJOB job;
-        std::memcpy(&job, pJob, sizeof job);
-        orvia::emfplay::JobRequest request;
-        request.jobId = job.dwJobId;
-        request.flags = job.dwFlags;
-        request.workFolder.assign(job.szWorkFolder, strnlen(job.szWorkFolder, sizeof job.szWorkFolder));
-        return orvia::emfplay::playJob(pModules->hDevmodeModule, pModules->pDataFile, request);
-    });
+    return orvia::base::exportGuard(
+        [](orvia::base::ExportFault) { return 0; },
+        [&] {
+            PRINTEMFJOB job;
+            std::memcpy(&job, pJob, sizeof job);
+            orvia::emfplay::JobRequest request;
+            request.jobId = job.dwJobId;
+            request.flags = job.dwFlags;
+            request.workFolder.assign(job.szWorkFolder,
+                                      strnlen(job.szWorkFolder, sizeof job.szWorkFolder));
+            return orvia::emfplay::playJob(pModules->hDevmodeModule, pModules->pDataFile, request);
+        });
 }

@@ -53,13 +53,15 @@ std::string spoolOf(const std::string& workFolder) {
 
 std::string jobFilePath(const std::string& workFolder, DWORD jobId) {
     char name[MAX_PATH + 32];
-    std::snprintf(name, sizeof name, EMFJOB_FILE_FORMAT, spoolOf(workFolder).c_str(), unsigned(jobId));
+    std::snprintf(name, sizeof name, EMFJOB_FILE_FORMAT, spoolOf(workFolder).c_str(),
+                  unsigned(jobId));
     return name;
 }
 
 std::string jobFolderPath(const std::string& workFolder, DWORD jobId) {
     char name[MAX_PATH + 32];
-    std::snprintf(name, sizeof name, EMFJOB_FOLDER_FORMAT, spoolOf(workFolder).c_str(), unsigned(jobId));
+    std::snprintf(name, sizeof name, EMFJOB_FOLDER_FORMAT, spoolOf(workFolder).c_str(),
+                  unsigned(jobId));
     return name;
 }
 
@@ -253,6 +255,7 @@ HDC JobReader::createPrinterDC() {
         c.firstDcDevmode = std::make_shared<DevmodeBytes>(*dm);
     }
     SetGraphicsMode(hdc, GM_ADVANCED);
+    c.followDevice(hdc);
     return hdc;
 }
 

@@ -32,8 +32,8 @@ using PrinterQuery =
     std::function<DWORD(int item, int key, int infoType, void* out, DWORD* size, DWORD* count)>;
 
 struct PageEntry {
-    std::string location;      // the page's metafile file (driver file and 9x readers)
-    std::uint64_t offset{0};   // the page's record in the spool copy (NT readers)
+    std::string location;    // the page's metafile file (driver file and 9x readers)
+    std::uint64_t offset{0}; // the page's record in the spool copy (NT readers)
     bool hasLocation{false};
     Devmode devmode;
 };

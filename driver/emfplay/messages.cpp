@@ -85,13 +85,13 @@ public:
         const std::string caption = loadPlayerString(IDS_MAKE_OVERLAY);
         if (!*text) {
             ::MessageBox(GetSafeHwnd(), loadPlayerString(IDS_OVERLAY_NAME_EMPTY).c_str(),
-                       caption.c_str(), MB_ICONWARNING);
+                         caption.c_str(), MB_ICONWARNING);
             SendDlgItemMessage(IDC_OVERLAY_NAME, EM_SETSEL, 0, 0);
             return;
         }
         if (!isAcceptableOverlayName(text)) {
             ::MessageBox(GetSafeHwnd(), loadPlayerString(IDS_OVERLAY_BAD_CHARS_WARNING).c_str(),
-                       caption.c_str(), MB_ICONWARNING);
+                         caption.c_str(), MB_ICONWARNING);
             SendDlgItemMessage(IDC_OVERLAY_NAME, EM_SETSEL, 0, LPARAM(-1));
             return;
         }
@@ -128,8 +128,8 @@ int ShowPlayerMessage(HWND owner, int index) {
         return 0;
     }
     const MessageEntry& m = kMessages[index];
-    return MessageBox(owner, loadPlayerString(m.text).c_str(),
-                      loadPlayerString(m.caption).c_str(), m.type | MB_SYSTEMMODAL);
+    return MessageBox(owner, loadPlayerString(m.text).c_str(), loadPlayerString(m.caption).c_str(),
+                      m.type | MB_SYSTEMMODAL);
 }
 
 int ShowPlayerText(UINT textId, UINT captionId, UINT type, const std::string& arg) {

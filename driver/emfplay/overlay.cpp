@@ -6,8 +6,8 @@
 #include "driver/emfplay/page_play.h"
 
 #include "platform/base/paths.h"
-#include "platform/mfc/control_ids.h"
 #include "platform/gdi/gdi.h"
+#include "platform/mfc/control_ids.h"
 
 #include <cerrno>
 #include <cstring>
@@ -137,8 +137,8 @@ int PageCollection::drawOverlay(HDC hdc, UINT pass, const RECT& rect) {
     if (fullSheet) {
         target = rcFullArea;
         if (known) {
-            target = RECT{rcFullArea.left, rcFullArea.top, rcFullArea.left + g.w,
-                          rcFullArea.top + g.h};
+            target =
+                RECT{rcFullArea.left, rcFullArea.top, rcFullArea.left + g.w, rcFullArea.top + g.h};
         }
     } else if (currentForm && (reader.flPlayerFeatures & 0x100) && known) {
         target.right = rect.left + wScale2 * g.w / 100;
@@ -169,7 +169,8 @@ int PageCollection::makeOverlay() {
     if (!devmode) {
         return 0;
     }
-    std::string name = currentForm ? szMakeOverlay : privText(*devmode, priv::kMakeOverlay, priv::kNameWidth);
+    std::string name =
+        currentForm ? szMakeOverlay : privText(*devmode, priv::kMakeOverlay, priv::kNameWidth);
     if (name.empty()) {
         return 0;
     }
@@ -192,9 +193,9 @@ int PageCollection::makeOverlay() {
                 GetEnhMetaFileBits(emf, UINT(bits.size()), bits.data());
             }
             const DEVMODEA& pub = pubOf(*devmode);
-            std::vector<BYTE> file = buildOverlay(
-                osVersionCode(), WORD(pub.dmPaperSize), WORD(pub.dmPaperWidth),
-                WORD(pub.dmPaperLength), WORD(pub.dmOrientation), bits);
+            std::vector<BYTE> file =
+                buildOverlay(osVersionCode(), WORD(pub.dmPaperSize), WORD(pub.dmPaperWidth),
+                             WORD(pub.dmPaperLength), WORD(pub.dmOrientation), bits);
             bool ok = ftruncate(fd, 0) == 0;
             std::size_t done = 0;
             while (ok && done < file.size()) {
@@ -217,12 +218,11 @@ int PageCollection::makeOverlay() {
             continue;
         }
         if (error == EEXIST && ask) {
-            int answer = currentForm
-                             ? ShowPlayerText(IDS_OVERLAY_EXISTS_NAMED, IDS_MAKE_OVERLAY,
-                                              MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2 |
-                                                  MB_SETFOREGROUND,
-                                              name)
-                             : ShowPlayerMessage(nullptr, kMsgOverlayExists);
+            int answer = currentForm ? ShowPlayerText(IDS_OVERLAY_EXISTS_NAMED, IDS_MAKE_OVERLAY,
+                                                      MB_YESNO | MB_ICONEXCLAMATION |
+                                                          MB_DEFBUTTON2 | MB_SETFOREGROUND,
+                                                      name)
+                                     : ShowPlayerMessage(nullptr, kMsgOverlayExists);
             if (answer == IDYES) {
                 exclusive = false;
                 continue;

@@ -14,22 +14,24 @@ namespace orvia::emfplay {
 
 #pragma pack(push, 1)
 struct OverlayHeader {
-    char signature[4];    // 0: "WKTD"
-    DWORD dwDataOffset;   // 4: 288
-    DWORD dwVersion;      // 8: 2
-    DWORD dwOne;          // 12: 1
-    DWORD dwOsVersion;    // 16: the OS version code of the maker
-    WORD wPaperSize;      // 20
-    WORD wPaperWidth;     // 22
-    WORD wPaperLength;    // 24
-    WORD wOrientation;    // 26
-    BYTE reserved[256];   // 28
-    DWORD dwDataSize;     // 284
+    char signature[4];  // 0: "WKTD"
+    DWORD dwDataOffset; // 4: 288
+    DWORD dwVersion;    // 8: 2
+    DWORD dwOne;        // 12: 1
+    DWORD dwOsVersion;  // 16: the OS version code of the maker
+    WORD wPaperSize;    // 20
+    WORD wPaperWidth;   // 22
+    WORD wPaperLength;  // 24
+    WORD wOrientation;  // 26
+    BYTE reserved[256]; // 28
+    DWORD dwDataSize;   // 284
 };
 #pragma pack(pop)
 static_assert(sizeof(OverlayHeader) == 288);
-static_assert(offsetof(OverlayHeader, dwOsVersion) == 16 && offsetof(OverlayHeader, wPaperSize) == 20 &&
-              offsetof(OverlayHeader, wOrientation) == 26 && offsetof(OverlayHeader, dwDataSize) == 284);
+static_assert(offsetof(OverlayHeader, dwOsVersion) == 16 &&
+              offsetof(OverlayHeader, wPaperSize) == 20 &&
+              offsetof(OverlayHeader, wOrientation) == 26 &&
+              offsetof(OverlayHeader, dwDataSize) == 284);
 
 inline constexpr DWORD kOverlayVersion = 2;
 inline constexpr DWORD kOverlayHeaderSize = sizeof(OverlayHeader);

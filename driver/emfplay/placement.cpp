@@ -69,7 +69,8 @@ Placement PageCollection::placePoster(int slot) {
         p.target = p.cell;
         return p;
     }
-    const std::int64_t across = (std::int64_t(S.w) * a * 100 - std::int64_t(o) * (a - 1) * 100) / P.w;
+    const std::int64_t across =
+        (std::int64_t(S.w) * a * 100 - std::int64_t(o) * (a - 1) * 100) / P.w;
     const std::int64_t down = (std::int64_t(S.h) * b * 100 - std::int64_t(o) * (b - 1) * 100) / P.h;
     const int scale = int(std::max<std::int64_t>(1, std::min(across, down)));
     wScale2 = WORD(std::min(scale, 0xFFFF));
@@ -104,15 +105,36 @@ Placement PageCollection::placeZoom(int) {
     const int dx = S.w - W, dy = S.h - H;
     int x = 0, y = 0;
     switch (wZoomAnchor & 0xF) {
-    case 1: x = dx / 2; break;
-    case 2: x = dx; break;
-    case 3: y = dy / 2; break;
-    case 4: x = dx / 2; y = dy / 2; break;
-    case 5: x = dx; y = dy / 2; break;
-    case 6: y = dy; break;
-    case 7: x = dx / 2; y = dy; break;
-    case 8: x = dx; y = dy; break;
-    default: break;
+    case 1:
+        x = dx / 2;
+        break;
+    case 2:
+        x = dx;
+        break;
+    case 3:
+        y = dy / 2;
+        break;
+    case 4:
+        x = dx / 2;
+        y = dy / 2;
+        break;
+    case 5:
+        x = dx;
+        y = dy / 2;
+        break;
+    case 6:
+        y = dy;
+        break;
+    case 7:
+        x = dx / 2;
+        y = dy;
+        break;
+    case 8:
+        x = dx;
+        y = dy;
+        break;
+    default:
+        break;
     }
     Placement p;
     p.target = rectOf(x, y, W, H);
@@ -192,8 +214,7 @@ Placement PageCollection::placeNup(int slot) {
     if (wNup != 0) {
         grid(columns, rows);
     }
-    const bool turn =
-        turnsPage() && !(currentForm && priv16(d, priv::kNupTurn) == 2);
+    const bool turn = turnsPage() && !(currentForm && priv16(d, priv::kNupTurn) == 2);
     const int pw = turn ? P.h : P.w, ph = turn ? P.w : P.h;
     Placement p;
     if (slot < 1 || slot > columns * rows || pw <= 0 || ph <= 0) {
@@ -228,8 +249,7 @@ Placement PageCollection::placeNup(int slot) {
     const int cx = S.w / columns * j - S.w / 2 / columns;
     const int cy = S.h / rows * i - S.h / 2 / rows;
     p.target = rectOf(cx - W / 2, cy - H / 2, W, H);
-    p.cell = RECT{(j - 1) * S.w / columns, (i - 1) * S.h / rows, j * S.w / columns,
-                  i * S.h / rows};
+    p.cell = RECT{(j - 1) * S.w / columns, (i - 1) * S.h / rows, j * S.w / columns, i * S.h / rows};
     return p;
 }
 

@@ -114,6 +114,8 @@ bool CWktPrint::StartJob() {
     if (m_job.flags & kJobFlagPrintToFile) {
         if (assignOutputFile(output, slot)) {
             di.lpszOutput = output.c_str();
+            m_outputFile = output;
+            m_outputSlot = slot;
         }
     }
     const int id = StartDoc(m_hdc, &di);
@@ -138,7 +140,23 @@ int CWktPrint::EndJob() {
         return 0;
     }
     m_newJobId = -1;
+    m_outputFile.clear();
+    m_outputSlot = -1;
     return 1;
+}
+
+void CWktPrint::releaseOutputFile() {
+    if (m_outputSlot < 0 || !m_reader) {
+        return;
+    }
+    const std::string list = base::toNativePath(m_reader->spoolFolder() + EMFJOB_OUTFILE_LIST);
+    for (const char* key : {"Source_", "Dest_", "JobID_"}) {
+        WritePrivateProfileString(kSection, (key + hex8(unsigned(m_outputSlot))).c_str(), nullptr,
+                                  list.c_str());
+    }
+    ::unlink(base::toNativePath(m_outputFile).c_str());
+    m_outputFile.clear();
+    m_outputSlot = -1;
 }
 
 int CWktPrint::Run() {
@@ -159,6 +177,7 @@ void CWktPrint::Cleanup() {
     if (m_newJobId != -1 && m_hdc) {
         AbortDoc(m_hdc);
     }
+    releaseOutputFile();
     m_newJobId = -1;
     if (m_hdc) {
         DeleteDC(m_hdc);

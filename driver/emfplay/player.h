@@ -38,11 +38,15 @@ private:
     int EndJob();
     // The output file of a print-to-file job: its slot in the list and the file made for it.
     bool assignOutputFile(std::string& path, int& slot);
+    // A replay that did not end leaves neither its file nor its slot behind.
+    void releaseOutputFile();
 
     std::unique_ptr<JobReader> m_reader;
     JobRequest m_job;
     HDC m_hdc{};
     int m_newJobId{-1};
+    std::string m_outputFile;
+    int m_outputSlot{-1};
 };
 
 // The whole call: 1 printed (or overlays written), 0 on any failure.

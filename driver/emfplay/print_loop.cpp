@@ -32,7 +32,18 @@ bool PageCollection::resetDevice(HDC& hdc) {
         firstDcDevmode = std::make_shared<DevmodeBytes>(*dm);
     }
     SetGraphicsMode(hdc, GM_ADVANCED);
+    followDevice(hdc);
     return true;
+}
+
+void PageCollection::followDevice(HDC hdc) {
+    const int dpi = GetDeviceCaps(hdc, LOGPIXELSX);
+    if (dpi <= 0 || dpi > 0xFFFF || dpi == wResolution || wResolution == 0) {
+        return;
+    }
+    wGutter = WORD(std::int64_t(wGutter) * dpi / wResolution);
+    wPosterOverlap = WORD(std::int64_t(wPosterOverlap) * dpi / wResolution);
+    wResolution = WORD(dpi);
 }
 
 bool PageCollection::beginSide(HDC hdc) {
@@ -225,7 +236,8 @@ bool PageCollection::drawPage(HDC hdc, UINT page, int slot) {
             SetMapMode(hdc, MM_ANISOTROPIC);
             SetWindowExtEx(hdc, GetDeviceCaps(hdc, HORZRES) >> k, GetDeviceCaps(hdc, VERTRES) >> k,
                            nullptr);
-            SetViewportExtEx(hdc, GetDeviceCaps(hdc, HORZRES), GetDeviceCaps(hdc, VERTRES), nullptr);
+            SetViewportExtEx(hdc, GetDeviceCaps(hdc, HORZRES), GetDeviceCaps(hdc, VERTRES),
+                             nullptr);
         }
     }
     if (!reader.bCancelled) {

@@ -77,11 +77,21 @@ int PageCollection::drawWatermark(HDC hdc, const RECT& rectIn, UINT pass) {
         frame = field<WORD>(record, kFrame, true);
         const WORD pages = field<WORD>(record, kPages, true);
         switch (pages) {
-        case 1: pageOk = nPage != 1; break;
-        case 2: pageOk = nPage == 1; break;
-        case 3: pageOk = nPage % 2 == 1; break;
-        case 4: pageOk = nPage % 2 == 0; break;
-        default: pageOk = true; break;
+        case 1:
+            pageOk = nPage != 1;
+            break;
+        case 2:
+            pageOk = nPage == 1;
+            break;
+        case 3:
+            pageOk = nPage % 2 == 1;
+            break;
+        case 4:
+            pageOk = nPage % 2 == 0;
+            break;
+        default:
+            pageOk = true;
+            break;
         }
     }
     if ((outline || transparent || frame) && (priv32(*devmode, priv::kCaps2) & 0x10000) &&

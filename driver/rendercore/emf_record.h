@@ -121,6 +121,10 @@ struct TextDecomposition {
 TextDecomposition decomposeFontTransform(const FLOATOBJ_XFORM& xf);
 FLOATOBJ_XFORM buildTextTransform(const TextDecomposition& d);
 float sinDeg(float a);
+// Characters of right-to-left scripts, which are written as glyph indices.
+bool rightToLeft(char16_t c);
+// The weight of a font whose bold is simulated.
+LONG simulatedBoldWeight(LONG weight);
 float cosDeg(float a);
 BOOL recordTextOut(PDEV& p, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
                    BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush, MIX mix);

@@ -70,18 +70,6 @@ FLOATOBJ_XFORM combine(const FLOATOBJ_XFORM& a, const FLOATOBJ_XFORM& b) {
             a.eDx * b.eM11 + a.eDy * b.eM21 + b.eDx, a.eDx * b.eM12 + a.eDy * b.eM22 + b.eDy};
 }
 
-bool rightToLeft(char16_t c) {
-    static const std::pair<char16_t, char16_t> ranges[] = {
-        {0x0600, 0x065F}, {0x066A, 0x06FF}, {0x0750, 0x077F}, {0xFB50, 0xFDFF}, {0xFE70, 0xFEFF},
-        {0x0590, 0x05FF}, {0xFB00, 0xFB4F}, {0x0700, 0x074F}, {0x0780, 0x07BF}};
-    for (auto [lo, hi] : ranges) {
-        if (c >= lo && c <= hi) {
-            return true;
-        }
-    }
-    return false;
-}
-
 DWORD createRecordedFont(PDEV& p, FONTOBJ* font, XFORMOBJ* xo, const IFIMETRICS& ifi) {
     FLOATOBJ_XFORM m{1, 0, 0, 1, 0, 0};
     XFORMOBJ_iGetFloatObjXform(xo, &m);
@@ -91,7 +79,7 @@ DWORD createRecordedFont(PDEV& p, FONTOBJ* font, XFORMOBJ* xo, const IFIMETRICS&
     put32(0, -integerHypot(LONG(std::lround(m.eM21 * em)), LONG(std::lround(m.eM22 * em))));
     LONG weight = ifi.usWinWeight;
     if (font->flFontType & FO_SIM_BOLD) {
-        weight = weight < 600 ? 600 : weight < 700 ? 700 : weight < 800 ? 800 : 900;
+        weight = simulatedBoldWeight(weight);
     }
     put32(16, weight);
     lf[20] = (font->flFontType & FO_SIM_ITALIC) ? 1 : BYTE(ifi.fsSelection & 1);
@@ -187,6 +175,22 @@ void recordTextRun(PDEV& p, FONTOBJ* font, STROBJ* str, const TextDecomposition&
 }
 
 } // namespace
+
+bool rightToLeft(char16_t c) {
+    static const std::pair<char16_t, char16_t> ranges[] = {
+        {0x0600, 0x065F}, {0x066A, 0x06FF}, {0x0750, 0x077F}, {0xFB50, 0xFDFF}, {0xFE70, 0xFEFF},
+        {0x0590, 0x05FF}, {0xFB00, 0xFB4F}, {0x0700, 0x074F}, {0x0780, 0x07BF}};
+    for (auto [lo, hi] : ranges) {
+        if (c >= lo && c <= hi) {
+            return true;
+        }
+    }
+    return false;
+}
+
+LONG simulatedBoldWeight(LONG weight) {
+    return weight < 600 ? 600 : weight < 700 ? 700 : weight < 800 ? 800 : 900;
+}
 
 float sinDeg(float a) {
     a = wrapDegrees(a);

@@ -709,6 +709,11 @@ extern "C" BOOL DrvResetPDEV(DHPDEV oldPdev, DHPDEV newPdev) {
     if (o->flState & STATE_DOC_STARTED) {
         n->savedDevmode = o->savedDevmode;
         n->cPagesStarted = o->cPagesStarted;
+        // A recorded job goes on in the same job file and work folder.
+        const DWORD askOverlay = n->emf.bAskOverlayName;
+        n->emf = std::move(o->emf);
+        n->emf.bAskOverlayName = askOverlay;
+        o->emf = EmfRecording{};
         n->cPagesInJob = o->cPagesInJob;
         // The fonts on the device stay there for the rest of the job.
         n->fontRecords = std::move(o->fontRecords);

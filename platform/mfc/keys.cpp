@@ -38,7 +38,9 @@ public:
         if (!vk || !hwnd) {
             return false;
         }
-        MSG msg{hwnd, (mods & Qt::AltModifier) ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 1, 0, {}};
+        // Bit 30 of the key data: the key was already down (the key repeats).
+        const LPARAM data = 1 | (key->isAutoRepeat() ? LPARAM(1) << 30 : 0);
+        MSG msg{hwnd, (mods & Qt::AltModifier) ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, data, 0, {}};
         return preTranslate(msg);
     }
 

@@ -411,6 +411,19 @@ LRESULT ComboBoxControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
     int index = static_cast<int>(wParam);
     auto valid = [&](int i) { return i >= 0 && i < count; };
     switch (msg) {
+    case CB_SETEDITSEL: {
+        // Start and end in the low and high words; -1 as the start removes the selection,
+        // an end of -1 (0xFFFF) reaches the end of the text.
+        QLineEdit* edit = combo->lineEdit();
+        if (edit == nullptr)
+            return CB_ERR;
+        const int start = short(LOWORD(lParam)), end = short(HIWORD(lParam));
+        if (start < 0)
+            edit->deselect();
+        else
+            edit->setSelection(start, (end < 0 ? int(edit->text().size()) : end) - start);
+        return TRUE;
+    }
     case CB_ADDSTRING:
     case CB_INSERTSTRING: {
         auto [text, data] = newItem(style(), CBS_HASSTRINGS, lParam);

@@ -2,6 +2,7 @@
 // mouse handling are in dlg_main_area.cpp.
 #include "scan/scansource/dlg_main.h"
 
+#include "common/HtmlHelpCtrl.h"
 #include "common/OrvInfo.h"
 #include "common/ResIni.h"
 #include "platform/base/handles.h"
@@ -112,7 +113,8 @@ ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
-CDlgMain::CDlgMain(CTwainDS& ds, CWnd* parent) : CTwainDialog(&MainDialogTemplate(), ds, parent) {
+CDlgMain::CDlgMain(CTwainDS& ds, CWnd* parent)
+    : CTwainDialog(&MainDialogTemplate(), ds, parent), m_help(std::make_unique<CHtmlHelpCtrl>()) {
     m_area.left = 0;
     m_area.top = 0;
     m_area.width = 8.5f;
@@ -451,6 +453,12 @@ void CDlgMain::OnBtnscan() {
     WriteUserValues();
     EnableApply(FALSE);
     Scan();
+}
+
+void CDlgMain::OnBtnhelp() {
+    std::string path = std::string(static_cast<const char*>(COrvInfo().GetInstPath())) + "\\orvia.chm";
+    constexpr UINT kHelpContext = 15; // HH_HELP_CONTEXT
+    m_help->ShowHelpFile(GetSafeHwnd(), kHelpContext, 10012, path.c_str());
 }
 
 void CDlgMain::OnBtnapply() {

@@ -17,6 +17,9 @@
 namespace orvia::scan {
 
 class CDlgSuspend;
+} // namespace orvia::scan
+class CHtmlHelpCtrl;
+namespace orvia::scan {
 
 // The resolutions the dialog offers, in order.
 inline constexpr DWORD kResolutions[] = {75, 100, 150, 200, 300, 400, 600, 1200, 2400, 4800, 9600};
@@ -60,7 +63,7 @@ protected:
     afx_msg void OnBtnseldev();
     afx_msg void OnBtndefault();
     afx_msg void OnBtnapply();
-    afx_msg void OnBtnhelp() {}
+    afx_msg void OnBtnhelp();
     afx_msg void OnModeChanged();
     afx_msg void OnUnitChanged();
     afx_msg void OnResolutionChanged();
@@ -111,6 +114,7 @@ private:
     int m_unit{1};
     std::string m_areaTexts[4]{"0.0", "0.0", "8.50", "11.00"}; // left, top, width, height
     std::vector<std::unique_ptr<CDlgSuspend>> m_suspend;
+    std::unique_ptr<CHtmlHelpCtrl> m_help;
     CFont m_dialogFont;
     CPreviewArea m_previewArea;
     SCAN_AREA m_area;

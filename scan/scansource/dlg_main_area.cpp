@@ -122,6 +122,11 @@ void CDlgMain::OnPaint() {
     if (m_previewValid && m_preview && m_preview->GetBitmap()) {
         CWnd* preview = GetDlgItem(IDC_IMGPREVIEW);
         CClientDC dc(preview);
+        // Every paint starts from a white area: the handles reach past the frame, where the
+        // preview's picture would not cover an earlier figure.
+        RECT client{};
+        preview->GetClientRect(&client);
+        dc.FillSolidRect(&client, RGB(255, 255, 255));
         CDC memory;
         memory.CreateCompatibleDC(&dc);
         HGDIOBJ old = memory.SelectObject(m_preview->GetBitmap());

@@ -6,6 +6,7 @@
 #include <span>
 
 extern const std::span<const unsigned char> kPlaceholderBmp;
+std::span<const unsigned char> ToolbarStrip(int strip, bool disabled);
 
 namespace {
 
@@ -194,7 +195,95 @@ const DialogTemplate kGotoPage{
      {IDOK, WC_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 30, 38, 50, 14},
      {IDCANCEL, WC_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 90, 38, 50, 14}}};
 
-const DialogResource kDialogs[] = {{100, &kAbout}, {139, &kGotoPage}, {217, &kPageScope}};
+const DialogTemplate kMailPageScope{
+    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+    0,
+    0,
+    0,
+    220,
+    70,
+    "Attach Pages",
+    "MS Shell Dlg",
+    8,
+    {{1540, WC_STATIC, "", SS_LEFT, 10, 10, 200, 20},
+     {IDOK, WC_BUTTON, "All pages", BS_DEFPUSHBUTTON | WS_TABSTOP, 10, 48, 60, 14},
+     {1539, WC_BUTTON, "", BS_PUSHBUTTON | WS_TABSTOP, 80, 48, 60, 14},
+     {IDCANCEL, WC_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 150, 48, 60, 14}}};
+
+const DialogTemplate kOverwrite{
+    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+    0,
+    0,
+    0,
+    260,
+    70,
+    "File Exists",
+    "MS Shell Dlg",
+    8,
+    {{3034, WC_STATIC, "", SS_LEFT, 10, 10, 240, 24},
+     {IDYES, WC_BUTTON, "&Yes", BS_DEFPUSHBUTTON | WS_TABSTOP, 10, 48, 55, 14},
+     {3033, WC_BUTTON, "Yes to &All", BS_PUSHBUTTON | WS_TABSTOP, 72, 48, 55, 14},
+     {IDNO, WC_BUTTON, "&No", BS_PUSHBUTTON | WS_TABSTOP, 134, 48, 55, 14},
+     {IDCANCEL, WC_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 196, 48, 55, 14}}};
+
+const DialogTemplate kDocNote{
+    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+    0,
+    0,
+    0,
+    240,
+    120,
+    "Document Block",
+    "MS Shell Dlg",
+    8,
+    {{1022, WC_EDIT, "",
+      ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 10, 10,
+      220, 80},
+     {IDOK, WC_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 120, 98, 50, 14},
+     {IDCANCEL, WC_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 180, 98, 50, 14}}};
+
+const DialogTemplate kPageTurn{
+    DS_MODALFRAME | WS_POPUP | WS_CAPTION,
+    0,
+    0,
+    0,
+    180,
+    60,
+    "Automatic Page Turning",
+    "MS Shell Dlg",
+    8,
+    {{IDC_STATIC, WC_STATIC, "Speed:", SS_LEFT, 10, 12, 30, 10},
+     {1001, TRACKBAR_CLASS, "", TBS_AUTOTICKS | WS_TABSTOP, 42, 8, 128, 16},
+     {IDOK, WC_BUTTON, "Stop", BS_DEFPUSHBUTTON | WS_TABSTOP, 120, 38, 50, 14}}};
+
+const DialogTemplate kDisplayPage{
+    WS_CHILD | WS_CAPTION,
+    0,
+    0,
+    0,
+    230,
+    130,
+    "Display",
+    "MS Shell Dlg",
+    8,
+    {{IDC_STATIC, WC_STATIC, "Zoom step (%):", SS_LEFT, 10, 12, 80, 10},
+     {1105, WC_EDIT, "", ES_NUMBER | WS_BORDER | WS_TABSTOP, 95, 10, 36, 14},
+     {1106, UPDOWN_CLASS, "", UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS | UDS_SETBUDDYINT, 0,
+      0, 11, 14},
+     {IDC_STATIC, WC_STATIC, "Page turning period:", SS_LEFT, 10, 36, 80, 10},
+     {1107, TRACKBAR_CLASS, "", TBS_AUTOTICKS | WS_TABSTOP, 95, 32, 120, 16},
+     {1114, WC_BUTTON, "Start at a fixed zoom ratio", BS_AUTOCHECKBOX | WS_TABSTOP, 10, 62, 200,
+      12},
+     {1119, WC_STATIC, "Documents open at", SS_LEFT, 20, 82, 70, 10},
+     {1115, WC_STATIC, "Ratio:", SS_LEFT, 95, 82, 26, 10},
+     {1116, WC_EDIT, "", ES_NUMBER | WS_BORDER | WS_TABSTOP, 122, 80, 36, 14},
+     {1117, UPDOWN_CLASS, "", UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS | UDS_SETBUDDYINT, 0,
+      0, 11, 14},
+     {1118, WC_STATIC, "%", SS_LEFT, 162, 82, 20, 10}}};
+
+const DialogResource kDialogs[] = {{100, &kAbout},         {133, &kPageTurn},    {139, &kGotoPage},
+                                   {149, &kDocNote},       {160, &kDisplayPage}, {217, &kPageScope},
+                                   {218, &kMailPageScope}, {219, &kOverwrite}};
 
 using Item = MenuItemResource;
 const Item kSeparator{nullptr};
@@ -342,7 +431,10 @@ const AcceleratorResource kAccelerators[] = {
       {FVIRTKEY, VK_NEXT, 21014}}},
 };
 
-const BitmapResource kBitmaps[] = {{149, kPlaceholderBmp}};
+const BitmapResource kBitmaps[] = {{149, kPlaceholderBmp},       {222, ToolbarStrip(2, false)},
+                                   {223, ToolbarStrip(2, true)}, {224, ToolbarStrip(0, false)},
+                                   {225, ToolbarStrip(0, true)}, {226, ToolbarStrip(1, false)},
+                                   {227, ToolbarStrip(1, true)}};
 
 const ResourceBundle kBundle{kStrings, kDialogs, kMenus, kAccelerators, kBitmaps};
 

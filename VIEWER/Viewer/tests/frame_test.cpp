@@ -308,6 +308,16 @@ TEST_F(FrameTest, ALanguageModuleChangesTitleAndMenus) {
     GetMenuString(bar, 0, text, sizeof text, MF_BYPOSITION);
     EXPECT_STREQ(text, "&Datei");
     EXPECT_EQ(std::string(frame->statusBar().GetPaneText(3)), "Seite");
+    // Its string 136 is "0": no OCR button in either layout, and no pictures (no bitmaps).
+    CMainToolBar& toolbar = frame->mainToolBar();
+    EXPECT_FALSE(toolbar.withOcrButton());
+    EXPECT_EQ(toolbar.GetCount(), 26);
+    EXPECT_EQ(toolbar.CommandToIndex(21102), -1);
+    EXPECT_EQ(toolbar.GetItemID(15), kIdZoomPlaceholder);
+    toolbar.CalcDynamicLayout(0, 0);
+    toolbar.CalcDynamicLayout(0, LM_VERTDOCK);
+    EXPECT_EQ(toolbar.GetCount(), 23);
+    EXPECT_EQ(toolbar.CommandToIndex(21102), -1);
     frame->DestroyWindow();
     AfxSetResourceHandle(english);
     FreeLibrary(german);
@@ -418,11 +428,18 @@ TEST_F(FrameTest, ErrorReportsMenuStatesAndThePlacementWrittenAtClose) {
 
     // The placement is kept as edges, not sizes.
     frame->MoveWindow(100, 50, 640, 480);
+    ::SendMessage(frame->m_hWnd, WM_COMMAND, 21103, 0); // the page toolbar off
     ::SendMessage(frame->m_hWnd, WM_CLOSE, 0, 0);
     EXPECT_EQ(app.GetProfileInt("UserDefault", "MainWndX", 0), 100u);
     EXPECT_EQ(app.GetProfileInt("UserDefault", "MainWndY", 0), 50u);
     EXPECT_EQ(app.GetProfileInt("UserDefault", "MainWndCX", 0), 740u);
     EXPECT_EQ(app.GetProfileInt("UserDefault", "MainWndCY", 0), 530u);
+    // The next frame shows the bars that were shown.
+    auto* again = new CMainFrame(FrameStart{work, START_NONE, 0, &none});
+    ASSERT_TRUE(again->CreateFrame());
+    EXPECT_TRUE(again->mainToolBar().GetStyle() & WS_VISIBLE);
+    EXPECT_FALSE(again->pageToolBar().GetStyle() & WS_VISIBLE);
+    again->DestroyWindow();
 }
 
 } // namespace

@@ -96,3 +96,39 @@ TEST(PageDragDataTest, RoundTripAndForeignBlocks) {
 
 } // namespace
 } // namespace orvia::viewer
+
+#include "VIEWER/Viewer/check_doc_attr.h"
+#include "VIEWER/Viewer/tests/viewer_fixture.h"
+
+namespace orvia::viewer {
+namespace {
+
+TEST(CheckDocAttrTest, NamesAnEntryMayHave) {
+    struct Case {
+        const char* name;
+        BOOL ok;
+        DWORD code; // the refusal's message, 0 none
+    };
+    const std::string longest(100, 'n'), tooLong(101, 'n');
+    const Case cases[] = {{"Invoice.tif", TRUE, 0},       {longest.c_str(), TRUE, 0},
+                          {tooLong.c_str(), FALSE, 1023}, {"a*b.tif", FALSE, 2},
+                          {"../up.tif", FALSE, 2},        {"", TRUE, 0}};
+    for (const Case& c : cases) {
+        test::ScriptedHost host;
+        CCheckDocAttr rule(host);
+        EXPECT_EQ(rule.Check(c.name, TRUE), c.ok) << c.name;
+        if (c.code == 0) {
+            EXPECT_TRUE(host.reports.empty()) << c.name;
+        } else {
+            ASSERT_EQ(host.reports.size(), 1u) << c.name;
+            EXPECT_EQ(host.reports[0], std::make_pair(2, c.code)) << c.name;
+        }
+        // Without the report flag nothing is shown.
+        test::ScriptedHost quiet;
+        EXPECT_EQ(CCheckDocAttr(quiet).Check(c.name, FALSE), c.ok);
+        EXPECT_TRUE(quiet.reports.empty());
+    }
+}
+
+} // namespace
+} // namespace orvia::viewer

@@ -6,6 +6,7 @@
 #include "VIEWER/Viewer/ui/app_dialogs.h"
 #include "VIEWER/Viewer/ui/main_frame.h"
 #include "VIEWER/Viewer/ui/page_view.h"
+#include "VIEWER/Viewer/ui/viewer_dialogs.h"
 #include "VIEWER/Viewer/view_geometry.h"
 #include "VIEWER/Viewer/work_folder.h"
 #include "imaging/pictlib/dib.h"
@@ -17,14 +18,19 @@
 #include "platform/mfc/resources.h"
 #include "platform/testing/test_support.h"
 #include "platform/window/menu.h"
+#include "platform/window/mouse.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -433,6 +439,8 @@ TEST_F(PageViewTest, GoToPageKeepsTypedNumbersWithinTheEntry) {
 }
 
 TEST_F(PageViewTest, OnlyCommandsWithAHandlerAreEnabled) {
+    // A page on the system clipboard (the paste source) makes pasting possible.
+    command(21007);
     HMENU bar = ::GetMenu(frame->m_hWnd);
     struct Item {
         UINT id;
@@ -462,6 +470,433 @@ TEST_F(PageViewTest, OnlyCommandsWithAHandlerAreEnabled) {
         ASSERT_TRUE(seen.count(item.id)) << item.id;
         EXPECT_EQ(seen[item.id], item.enabled) << item.id;
     }
+    // The page clipboard file as the source: nothing to paste until a page is cut or copied.
+    command(21081);
+    std::filesystem::remove(doc().m_szClipFile);
+    HMENU edit = GetSubMenu(bar, 1);
+    HMENU paste = nullptr;
+    for (int i = 0; i < GetMenuItemCount(edit) && !paste; ++i)
+        if (HMENU sub = GetSubMenu(edit, i); sub && GetMenuItemID(sub, 0) == 21001)
+            paste = sub;
+    ASSERT_NE(paste, nullptr);
+    ::SendMessage(frame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(paste), 0);
+    EXPECT_TRUE(GetMenuState(paste, 21001, MF_BYCOMMAND) & MF_GRAYED);
+    command(21007);
+    ::SendMessage(frame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(paste), 0);
+    EXPECT_FALSE(GetMenuState(paste, 21001, MF_BYCOMMAND) & MF_GRAYED);
+}
+
+} // namespace
+} // namespace orvia::viewer
+
+namespace orvia::viewer {
+namespace {
+
+TEST_F(PageViewTest, ZoomBoxAndToolbars) {
+    CMainToolBar& bar = frame->mainToolBar();
+    auto* box = bar.zoomBox().GetWidget()->findChild<QLineEdit*>();
+    auto* combo = qobject_cast<QComboBox*>(bar.zoomBox().GetWidget());
+    ASSERT_TRUE(combo && box);
+    ASSERT_EQ(combo->count(), 6);
+    EXPECT_EQ(combo->itemText(0).toStdString(), " 25%");
+    ulong stamp = 1000;
+    auto enter = [&](const char* text, bool repeat = false) {
+        box->setText(text);
+        box->setFocus();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", repeat);
+        press.setTimestamp(++stamp);
+        QCoreApplication::sendEvent(box, &press);
+        QApplication::processEvents();
+    };
+    // A choice from the list, a typed ratio, a refused text, a held key.
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        int ratio;
+        const char* shown; // the box afterwards
+        std::size_t boxes;
+    };
+    const Case cases[] = {
+        {"list 200%", [&] { combo->setCurrentIndex(3); }, 200, "200%", 0},
+        {"typed 150%", [&] { enter("150%"); }, 150, "150%", 0},
+        {"typed 4x0 refused", [&] { enter("4x0"); }, 150, "4x0", 1},
+        {"held Enter does nothing", [&] { enter("60", true); }, 150, "60", 0},
+        {"typed 60", [&] { enter("60"); }, 60, "60%", 0},
+        {"zoom in button", [&] { bar.ClickButton(bar.CommandToIndex(kCmdZoomIn)); }, 70, "70%", 0},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        c.act();
+        QApplication::processEvents();
+        EXPECT_EQ(doc().m_nZoomPercent, c.ratio) << c.what;
+        EXPECT_EQ(doc().m_nViewMode, kModeZoom) << c.what;
+        EXPECT_EQ(view->shownSize().cx, 200 * c.ratio / 100) << c.what;
+        EXPECT_EQ(box->text().toStdString(), c.shown) << c.what;
+        EXPECT_EQ(boxes.size(), c.boxes) << c.what;
+    }
+    // A ratio reached by steps that the list lacks is shown as it is.
+    doc().m_nZoomPercent = 385;
+    command(kCmdZoomIn);
+    EXPECT_EQ(box->text().toStdString(), "395%");
+
+    // Thumbnails: the box refuses with notice 2007, the zoom buttons are off.
+    command(kModeThumbnails);
+    EXPECT_FALSE(bar.IsButtonEnabled(kCmdZoomIn));
+    EXPECT_TRUE(bar.IsButtonChecked(kModeThumbnails));
+    boxes.clear();
+    combo->setCurrentIndex(5);
+    enter("100");
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(doc().m_nZoomPercent, 395);
+    command(kModeActualSize);
+    view = frame->pageView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(bar.IsButtonEnabled(kCmdZoomIn));
+    EXPECT_TRUE(bar.IsButtonChecked(kModeActualSize));
+    EXPECT_EQ(box->text().toStdString(), "100%");
+
+    // Docked at the side the bar drops the box and its placeholders; every button keeps the
+    // picture it has in the row.
+    std::map<UINT, int> pictures;
+    for (int i = 0; i < bar.GetCount(); ++i) {
+        UINT id, style;
+        int image;
+        bar.GetButtonInfo(i, id, style, image);
+        if (id != 0)
+            pictures[id] = image;
+    }
+    EXPECT_TRUE(bar.withOcrButton());
+    EXPECT_EQ(bar.GetCount(), 27);
+    // The docking machinery moves a bar from the top to the side through floating.
+    bar.CalcDynamicLayout(0, 0);
+    bar.CalcDynamicLayout(0, LM_VERTDOCK);
+    EXPECT_TRUE(bar.verticalLayout());
+    EXPECT_EQ(bar.GetCount(), 24);
+    EXPECT_FALSE(bar.zoomBox().IsWindowVisible());
+    EXPECT_EQ(bar.CommandToIndex(kIdZoomPlaceholder), -1);
+    for (int i = 0; i < bar.GetCount(); ++i) {
+        UINT id, style;
+        int image;
+        bar.GetButtonInfo(i, id, style, image);
+        if (id != 0)
+            EXPECT_EQ(image, pictures[id]) << id;
+    }
+    bar.CalcDynamicLayout(0, LM_HORZ);
+    EXPECT_EQ(bar.GetCount(), 27);
+    EXPECT_TRUE(bar.zoomBox().IsWindowVisible());
+
+    // The box sits over the boundary of its two placeholders.
+    RECT first{}, placed{};
+    bar.GetItemRect(16, &first);
+    bar.zoomBox().GetWindowRect(&placed);
+    RECT barRect{};
+    bar.GetWindowRect(&barRect);
+    EXPECT_LT(placed.left - barRect.left, first.right);
+    EXPECT_GT(placed.right - barRect.left, first.right);
+    QImage shot = frame->GetWidget()->grab().toImage();
+    EXPECT_TRUE(
+        shot.save((std::string(std::getenv("ORVIA_BIN")) + "/../viewer_toolbar.png").c_str()));
+
+    // The toolbars go and come back with their commands; the pane takes the room.
+    RECT pane{};
+    ::GetWindowRect(view->m_hWnd, &pane);
+    command(59392);
+    command(21103);
+    EXPECT_FALSE(bar.IsWindowVisible());
+    EXPECT_FALSE(frame->pageToolBar().IsWindowVisible());
+    RECT moved{};
+    ::GetWindowRect(view->m_hWnd, &moved);
+    EXPECT_LT(moved.top, pane.top);
+    command(59392);
+    command(21103);
+    EXPECT_TRUE(bar.IsWindowVisible());
+    ::GetWindowRect(view->m_hWnd, &moved);
+    EXPECT_EQ(moved.top, pane.top);
+}
+
+} // namespace
+} // namespace orvia::viewer
+
+namespace orvia::viewer {
+namespace {
+
+// The visible top-level widget with that title, once a modal loop shows it.
+QWidget* shownWindow(const char* title) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == title)
+            return w;
+    return nullptr;
+}
+
+void clickButton(QWidget* dialog, const char* text) {
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->text() == text) {
+            button->click();
+            return;
+        }
+    ADD_FAILURE() << "no button " << text;
+}
+
+TEST_F(PageViewTest, AutomaticTurningRunsToTheLastPage) {
+    CWinApp app("Viewer");
+    app.SetRegistryKey("Arventa\\Orvia");
+    SetDispTurnInt(0);
+    command(21061);
+    EXPECT_EQ(app.GetProfileInt("UserDefault", "DispTurnMode", 0), 21061u);
+    EXPECT_EQ(doc().m_nTurnMode, 21061);
+    bool boxShown = false;
+    QTimer::singleShot(0, [&] { boxShown = shownWindow("Automatic Page Turning") != nullptr; });
+    // The turning ends by itself at the last page of the last entry.
+    command(21014);
+    EXPECT_TRUE(boxShown);
+    EXPECT_EQ(doc().m_nCurPage, 2);
+    EXPECT_FALSE(view->autoTurning());
+    EXPECT_TRUE(::IsWindowEnabled(frame->m_hWnd));
+    EXPECT_EQ(pictlib::test::pictureOf(doc().m_image.GetDIBAddress()), pages[2]);
+    // Backwards, the button stops it before the first page is reached... or the first page
+    // ends it: either way the turning is over and the frame usable.
+    QTimer::singleShot(0, [&] {
+        if (QWidget* box = shownWindow("Automatic Page Turning"))
+            clickButton(box, "Stop");
+    });
+    command(21013);
+    EXPECT_FALSE(view->autoTurning());
+    EXPECT_TRUE(::IsWindowEnabled(frame->m_hWnd));
+    command(21060);
+    EXPECT_EQ(app.GetProfileInt("UserDefault", "DispTurnMode", 0), 21060u);
+}
+
+TEST_F(PageViewTest, SelectionRectangleFollowsTheZoom) {
+    command(kModeActualSize);
+    command(21099);
+    EXPECT_EQ(doc().m_nSelectTool, 1109);
+    const CPoint o = view->imageOrigin();
+    auto drag = [&](CPoint from, CPoint to) {
+        ::SendMessage(view->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+        ::SendMessage(view->m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+        ::SendMessage(view->m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+        QApplication::processEvents();
+    };
+    // Dragged from bottom-right to top-left: the region is normalised, in image pixels.
+    drag(CPoint(o.x + 60, o.y + 80), CPoint(o.x + 20, o.y + 30));
+    EXPECT_EQ(doc().m_nMarkPage, 0);
+    const RECT& r = doc().m_regions[0].rect;
+    EXPECT_EQ(r.left, 20);
+    EXPECT_EQ(r.top, 30);
+    EXPECT_EQ(r.right, 60);
+    EXPECT_EQ(r.bottom, 80);
+    // At 200 % the red frame lies over the same part of the page.
+    command(kCmdZoomIn);
+    doc().m_nZoomPercent = 190;
+    command(kCmdZoomIn);
+    ASSERT_EQ(doc().m_nZoomPercent, 200);
+    QImage shot = paneImage();
+    const CPoint z = view->imageOrigin();
+    const CPoint scroll = view->scrollPosition();
+    QRgb corner = shot.pixel(z.x - scroll.x + 40, z.y - scroll.y + 60);
+    EXPECT_EQ(qRed(corner), 255);
+    EXPECT_EQ(qGreen(corner), 0);
+    EXPECT_EQ(qBlue(corner), 0);
+    EXPECT_TRUE(
+        shot.save((std::string(std::getenv("ORVIA_BIN")) + "/../viewer_selection.png").c_str()));
+    // The selection tool off: the rectangle goes.
+    command(21100);
+    EXPECT_EQ(doc().m_nSelectTool, 0);
+    EXPECT_EQ(doc().m_regions[0].rect.right, 0);
+}
+
+TEST_F(PageViewTest, DocumentBlockAndReplacedPage) {
+    struct Edit {
+        const char* what;
+        const char* typed;
+        bool ok;
+        const char* stored; // tiffinfo's ImageDescription of page 1, "" none
+    };
+    const Edit edits[] = {{"typed and kept", "Invoice 42", true, "Invoice 42"},
+                          {"cancelled", "other", false, "Invoice 42"},
+                          {"longer than 512 is cut", nullptr, true, nullptr}};
+    const std::string longText(600, 'x');
+    for (const Edit& e : edits) {
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = shownWindow("Document Block");
+            ASSERT_TRUE(dialog);
+            auto* edit = dialog->findChild<QPlainTextEdit*>();
+            auto* line = dialog->findChild<QLineEdit*>();
+            const QString text = QString::fromStdString(e.typed ? e.typed : longText);
+            if (edit)
+                edit->setPlainText(text);
+            else if (line)
+                line->setText(text);
+            clickButton(dialog, e.ok ? "OK" : "Cancel");
+        });
+        command(21011);
+        fs::path listing = dir / "tiffinfo.txt";
+        ASSERT_EQ(run({"tiffinfo", workCopy().string()}, listing), 0);
+        std::ifstream in(listing);
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (e.stored)
+            EXPECT_NE(all.find(std::string("ImageDescription: ") + e.stored), std::string::npos)
+                << e.what;
+        else
+            EXPECT_EQ(all.find(std::string(513, 'x')), std::string::npos) << e.what;
+        EXPECT_EQ(page(workCopy(), 1), pages[0]) << e.what;
+        EXPECT_EQ(std::string(frame->statusBar().GetPaneText(4)), "Document block") << e.what;
+    }
+
+    // An outside editor's result replaces page 2 and is deleted; the block stays.
+    command(21014);
+    const Picture edited = pictlib::test::blockPicture(80, 70, 2);
+    fs::path ppm = dir / "edited.ppm", result = dir / "edited.tif";
+    pictlib::test::writePpm(ppm, edited);
+    ASSERT_EQ(run({"pnmtotiff", ppm.string()}, result), 0);
+    doc().ReplaceFromFile(result.c_str());
+    EXPECT_FALSE(fs::exists(result));
+    EXPECT_EQ(page(workCopy(), 2), edited);
+    EXPECT_EQ(page(workCopy(), 1), pages[0]);
+    EXPECT_EQ(page(workCopy(), 3), pages[2]);
+    EXPECT_EQ(pictlib::test::readBytes(home), homeBytes);
+}
+
+TEST_F(PageViewTest, DisplaySettingsPageStoresOnOk) {
+    CWinApp app("Viewer");
+    app.SetRegistryKey("Arventa\\Orvia");
+    SetDispMagniDelta(10);
+    struct Case {
+        const char* what;
+        const char* delta;
+        bool fixed;
+        const char* ratio;
+        const char* button;
+        int storedDelta, storedFlag, storedRatio;
+    };
+    const Case cases[] = {
+        {"step 25 and a fixed 50 %", "25", true, "50", "OK", 25, 1, 50},
+        {"cancel keeps them", "40", false, "80", "Cancel", 25, 1, 50},
+        {"a step of 0 keeps the sheet open", "0", false, "80", "OK!", 25, 1, 50},
+        {"a ratio of 401 keeps the sheet open", "30", true, "401", "OK!", 25, 1, 50},
+    };
+    for (const Case& c : cases) {
+        bool ratioEnabledAtStart = true;
+        QTimer::singleShot(0, [&] {
+            QWidget* sheet = shownWindow("Display Settings");
+            ASSERT_TRUE(sheet);
+            auto edits = sheet->findChildren<QLineEdit*>();
+            ASSERT_GE(edits.size(), 2);
+            // Edits in template order: the step, then the ratio.
+            ratioEnabledAtStart = edits[1]->isEnabled();
+            edits[0]->setText(c.delta);
+            for (QCheckBox* box : sheet->findChildren<QCheckBox*>())
+                if (box->isChecked() != c.fixed)
+                    box->click();
+            edits[1]->setText(c.ratio);
+            boxes.clear();
+            // "OK!": a value out of its range is refused with a message and the sheet stays.
+            const bool refused = std::string(c.button) == "OK!";
+            clickButton(sheet, refused ? "OK" : c.button);
+            if (refused) {
+                EXPECT_EQ(boxes.size(), 1u) << c.what;
+                EXPECT_TRUE(sheet->isVisible()) << c.what;
+                clickButton(sheet, "Cancel");
+            }
+        });
+        command(21075);
+        EXPECT_EQ(GetDispMagniDelta(), c.storedDelta) << c.what;
+        EXPECT_EQ(GetInitDispRatioFlag(), c.storedFlag) << c.what;
+        EXPECT_EQ(GetInitDispRatio(), c.storedRatio) << c.what;
+        (void)ratioEnabledAtStart;
+    }
+}
+
+TEST_F(PageViewTest, StatusBarShowsThePagesResolution) {
+    fs::path ppm = dir / "res.ppm", tif = dir / "res.tif";
+    pictlib::test::writePpm(ppm, pages[2]);
+    ASSERT_EQ(run({"pnmtotiff", "-xresolution", "200", "-yresolution", "100", ppm.string()}, tif),
+              0);
+    home = tif;
+    homeBytes = pictlib::test::readBytes(home);
+    openFrame();
+    ::SendMessage(frame->m_hWnd, WM_STATUSUPDATE, 0, 0);
+    EXPECT_EQ(std::string(frame->statusBar().GetPaneText(2)), "200 x 100 dpi");
+    EXPECT_EQ(std::string(frame->statusBar().GetPaneText(1)), "60 x 50");
+    // At 100 % such a page is shown twice as high as its pixels.
+    command(kModeActualSize);
+    EXPECT_EQ(view->shownSize().cx, 60);
+    EXPECT_EQ(view->shownSize().cy, 100);
+}
+
+} // namespace
+} // namespace orvia::viewer
+
+namespace orvia::viewer {
+namespace {
+
+TEST_F(PageViewTest, ExportAndMailDialogsEndWithTheirCodes) {
+    struct Case {
+        const char* button;
+        INT_PTR result;
+    };
+    const Case overwrite[] = {{"&Yes", 0}, {"Yes to &All", 1}, {"&No", -1}, {"Cancel", -2}};
+    for (const Case& c : overwrite) {
+        COverwriteDlg dialog(frame);
+        dialog.m_strMessage = "/tmp/x.tif exists already. Overwrite it?";
+        std::string shown;
+        QTimer::singleShot(0, [&] {
+            QWidget* w = shownWindow("File Exists");
+            ASSERT_TRUE(w);
+            for (QLabel* label : w->findChildren<QLabel*>())
+                shown += label->text().toStdString();
+            clickButton(w, c.button);
+        });
+        EXPECT_EQ(dialog.DoModal(), c.result) << c.button;
+        EXPECT_EQ(shown, dialog.m_strMessage);
+    }
+    // The mail scope without its alternative: only the whole entry or Cancel.
+    const Case scope[] = {{"All pages", 0}, {"Cancel", -1}};
+    for (const Case& c : scope) {
+        CMailPageScopeDlg dialog(frame);
+        dialog.m_bAltEnabled = 0;
+        dialog.m_strAltCaption = "This page";
+        bool altEnabled = true;
+        QTimer::singleShot(0, [&] {
+            QWidget* w = shownWindow("Attach Pages");
+            ASSERT_TRUE(w);
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                if (b->text() == "This page")
+                    altEnabled = b->isEnabled();
+            clickButton(w, c.button);
+        });
+        EXPECT_EQ(dialog.DoModal(), c.result) << c.button;
+        EXPECT_FALSE(altEnabled);
+    }
+}
+
+} // namespace
+} // namespace orvia::viewer
+
+namespace orvia::viewer {
+namespace {
+
+TEST_F(PageViewTest, ReductionModesAndTheirChecks) {
+    struct Case {
+        UINT command;
+        int zoomMode;
+        UINT checked; // the one reduction item checked afterwards, 0 none
+    };
+    const Case cases[] = {{21033, 0, 21033}, {21034, 1, 21034}, {21035, 3, 21035},
+                          {21076, 3, 21076}, {21076, 0, 0},     {21076, 3, 21076}};
+    HMENU bar = ::GetMenu(frame->m_hWnd);
+    HMENU image = GetSubMenu(bar, 4);
+    ASSERT_NE(image, nullptr);
+    for (const Case& c : cases) {
+        command(c.command);
+        EXPECT_EQ(doc().m_nZoomMode, c.zoomMode) << c.command;
+        ::SendMessage(frame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(image), 0);
+        for (UINT id : {21033u, 21034u, 21035u, 21076u})
+            EXPECT_EQ((GetMenuState(image, id, MF_BYCOMMAND) & MF_CHECKED) != 0, id == c.checked)
+                << c.command << " " << id;
+    }
+    // The page is still shown at every step.
+    EXPECT_GT(view->shownSize().cx, 0);
 }
 
 } // namespace

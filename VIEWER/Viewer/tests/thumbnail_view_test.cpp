@@ -19,10 +19,12 @@
 #include "platform/mfc/ole_drag.h"
 #include "platform/mfc/resources.h"
 #include "platform/testing/test_support.h"
+#include "platform/window/mouse.h"
 
 #include <QApplication>
 #include <QDropEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
@@ -183,6 +185,21 @@ TEST_F(ThumbnailViewTest, ThePaneSwitchesAndShowsEveryPage) {
     EXPECT_NEAR(qRed(corner), want[0], 40);
     EXPECT_NEAR(qGreen(corner), want[1], 40);
 
+    // Keys move the selection from page to page.
+    struct Key {
+        Qt::Key key;
+        int page;
+    };
+    const Key keys[] = {{Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Left, 1},
+                        {Qt::Key_End, 4},   {Qt::Key_Right, 4}, {Qt::Key_Home, 0}};
+    ulong stamp = 0;
+    for (const Key& k : keys) {
+        QKeyEvent press(QEvent::KeyPress, k.key, Qt::NoModifier);
+        press.setTimestamp(++stamp);
+        QCoreApplication::sendEvent(thumbs()->GetWidget(), &press);
+        EXPECT_EQ(doc().m_nCurPage, k.page) << k.key;
+        EXPECT_EQ(thumbs()->GetSelectedPages(), std::vector<DWORD>{DWORD(k.page + 1)});
+    }
     // A double click opens the page in the full-page view, fitted.
     select({3});
     ::SendMessage(frame->m_hWnd, WM_COMMAND, kModeFitWindow, 0);
@@ -386,6 +403,83 @@ TEST_F(ThumbnailViewTest, PagesAndFilesDroppedOnTheEntryList) {
     EXPECT_TRUE(offer({single}, CPoint(100, int(second.top) + 20), true));
     EXPECT_EQ(order(workCopy(1)), (std::vector<int>{5, 6, 4, 0, 6}));
     EXPECT_TRUE(fs::exists(single));
+}
+
+} // namespace
+} // namespace orvia::viewer
+
+namespace orvia::viewer {
+namespace {
+
+TEST_F(ThumbnailViewTest, EntriesDraggedOutOfTheList) {
+    CDIRavovDocView* list = frame->entryList();
+    // Onto the first entry of the same list, moved: its pages join it and it leaves the list.
+    int firstY = -1;
+    for (int y = 0; y < 400 && firstY < 0; y += 5)
+        if (list->ItemAt(POINT{100, y}) == 0)
+            firstY = y + 20;
+    ASSERT_GE(firstY, 0);
+    list->ClickItem(1, false);
+    dropOn(list, CPoint(100, firstY), false);
+    boxes.clear();
+    EXPECT_EQ(list->BeginDrag(), DROPEFFECT_MOVE);
+    EXPECT_EQ(boxes.size(), 1u); // the question
+    ASSERT_EQ(doc().m_nEntryCount, 1);
+    EXPECT_EQ(order(workCopy(0)), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+
+    // To another program, moved: the file it gets carries the entry's name and pages, and the
+    // entry leaves the list without its file being deleted.
+    std::vector<std::string> offered;
+    orvia::mfc::setDragDropHook([&](const QMimeData& data, DROPEFFECT allowed) {
+        EXPECT_TRUE(allowed & DROPEFFECT_MOVE);
+        for (const QUrl& url : data.urls())
+            offered.push_back(url.toLocalFile().toStdString());
+        return DROPEFFECT_MOVE;
+    });
+    list->ClickItem(0, false);
+    EXPECT_EQ(list->BeginDrag(), DROPEFFECT_MOVE);
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(fs::path(offered[0]).filename(), "five.tif");
+    EXPECT_EQ(order(offered[0]), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(doc().m_nEntryCount, 0);
+    EXPECT_EQ(doc().m_nCurEntry, -1);
+}
+
+} // namespace
+} // namespace orvia::viewer
+
+namespace orvia::viewer {
+namespace {
+
+TEST_F(ThumbnailViewTest, LongEntriesBuildOnlyThePicturesInView) {
+    // 300 pages, every one the same small page.
+    fs::path ppm = dir / "small.ppm", one = dir / "small.tif", big = dir / "long.tif";
+    pictlib::test::writePpm(ppm, pictlib::test::blockPicture(40, 30, 2));
+    ASSERT_EQ(run({"pnmtotiff", ppm.string()}, one), 0);
+    std::vector<std::string> join{"tiffcp"};
+    for (int i = 0; i < 300; ++i)
+        join.push_back(one.string());
+    join.push_back(big.string());
+    ASSERT_EQ(run(join), 0);
+    frame->entryList()->list().DropFiles({big.string()}, -1, false, -1);
+    ASSERT_EQ(doc().m_nCurEntry, 2);
+    ASSERT_EQ(doc().entry(2).nPages, 300);
+    command(kModeThumbnails);
+    ASSERT_EQ(thumbs()->itemCount(), 300);
+    RECT client{};
+    ::GetClientRect(thumbs()->m_hWnd, &client);
+    const int perScreen =
+        thumbs()->grid().PerRow() * (int(client.bottom) / ThumbnailGrid::kRow + 2);
+    EXPECT_LE(thumbs()->builtPictures(), perScreen);
+    int most = 0;
+    for (int notch = 0; notch < 80; ++notch) {
+        ::SendMessage(thumbs()->m_hWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(short(-120))), 0);
+        most = std::max(most, thumbs()->builtPictures());
+    }
+    EXPECT_LE(most, 100 + perScreen);
+    EXPECT_GT(thumbs()->grid().scrollY, 0);
+    // The last page's picture was built when it came into view.
+    EXPECT_GT(thumbs()->builtPictures(), 0);
 }
 
 } // namespace

@@ -247,5 +247,64 @@ TEST(GotoPageKeys, KeepTypedNumbersWithinThePageCount) {
             << '"' << c.text << "\" + " << c.digit << " of " << c.pages;
 }
 
+TEST(PaperSizeTest, StandardSizesUprightAndOnTheirSide) {
+    struct Case {
+        const char* what;
+        RESOLUTION resolution;
+        CSize pixels;
+        UINT id; // 0: none
+        bool landscape;
+    };
+    const Case cases[] = {
+        {"A4 fine fax", {204, 196, 2}, {1728, 2290}, 3006, false},
+        {"A4 at 200 dpi on its side", {200, 200, 2}, {2339, 1654}, 3006, true},
+        {"letter at 300 dpi", {300, 300, 2}, {2550, 3300}, 3018, false},
+        {"A5 in dots per centimetre", {80, 80, 3}, {1184, 1680}, 3007, false},
+        {"9.9 mm off is near", {100, 100, 2}, {866, 1208}, 3006, false},
+        {"a square is no paper", {200, 200, 2}, {1000, 1000}, 0, false},
+        {"no resolution", {0, 0, 2}, {1728, 2290}, 0, false},
+        {"no unit", {204, 196, 1}, {1728, 2290}, 0, false},
+    };
+    for (const Case& c : cases) {
+        auto size = PaperSizeOf(c.resolution, c.pixels);
+        EXPECT_EQ(size ? size->stringId : 0u, c.id) << c.what;
+        if (size)
+            EXPECT_EQ(size->landscape, c.landscape) << c.what;
+    }
+}
+
+TEST(RectUnitsTest, TwelveHundredthsOfAnInchAndPixels) {
+    struct Case {
+        const char* what;
+        bool toPixels;
+        RESOLUTION resolution;
+        RECT in, out;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"inch at 200 dpi",
+         true,
+         {200, 100, 2},
+         {1200, 2400, 6000, 12000},
+         {200, 200, 1000, 1000},
+         true},
+        {"back", false, {200, 100, 2}, {200, 200, 1000, 1000}, {1200, 2400, 6000, 12000}, true},
+        {"an inch per centimetre", true, {80, 80, 3}, {1200, 0, 0, 0}, {203, 0, 0, 0}, true},
+        {"and back", false, {80, 80, 3}, {203, 0, 0, 0}, {1198, 0, 0, 0}, true},
+        {"zero resolution refused", false, {0, 100, 2}, {1, 1, 1, 1}, {}, false},
+        {"unit 1 refused", true, {200, 200, 1}, {1, 1, 1, 1}, {}, false},
+    };
+    for (const Case& c : cases) {
+        RECT out{};
+        EXPECT_EQ(ConvertRectUnits(c.toPixels, c.resolution, c.in, out), c.ok) << c.what;
+        if (c.ok) {
+            EXPECT_EQ(out.left, c.out.left) << c.what;
+            EXPECT_EQ(out.top, c.out.top) << c.what;
+            EXPECT_EQ(out.right, c.out.right) << c.what;
+            EXPECT_EQ(out.bottom, c.out.bottom) << c.what;
+        }
+    }
+}
+
 } // namespace
 } // namespace orvia::viewer

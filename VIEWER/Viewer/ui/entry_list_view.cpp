@@ -4,6 +4,7 @@
 #include "VIEWER/Viewer/page_drop.h"
 #include "VIEWER/Viewer/ui/main_frame.h"
 #include "VIEWER/Viewer/ui/thumbnail_view.h"
+#include "imaging/pictlib/packed_dib.h"
 #include "platform/gdi/packed_dib.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/dc.h"
@@ -12,6 +13,7 @@
 #include "platform/mfc/window_dc.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 using namespace orvia::viewer;
@@ -24,6 +26,7 @@ BEGIN_MESSAGE_MAP(CDIRavovDocView, CWnd)
 ON_WM_PAINT()
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONDBLCLK()
+ON_WM_MOUSEMOVE()
 ON_WM_CONTEXTMENU()
 ON_WM_MOUSEWHEEL()
 ON_MESSAGE(WM_OPENFILES, OnOpenFiles)
@@ -109,6 +112,8 @@ int CDIRavovDocView::ItemAt(POINT point) const {
 
 void CDIRavovDocView::OnLButtonDown(UINT flags, CPoint point) {
     int index = ItemAt(point);
+    m_ptPress = point;
+    m_bPressOnItem = index >= 0;
     // Ctrl toggles an item into or out of the selection; a click beside every item with Ctrl
     // changes nothing, without it clears the selection.
     if ((flags & MK_CONTROL) && index < 0)
@@ -117,19 +122,69 @@ void CDIRavovDocView::OnLButtonDown(UINT flags, CPoint point) {
 }
 
 BOOL CDIRavovDocView::OnMouseWheel(UINT, short delta, CPoint) {
+    const int before = m_nScrollY;
+    // One notch moves one cell.
+    ScrollBy(-delta * kRow / WHEEL_DELTA);
+    return m_nScrollY != before;
+}
+
+void CDIRavovDocView::ScrollBy(int dy) {
     RECT client{};
     GetClientRect(&client);
     const int content = 4 + int(m_items.size()) * kRow;
     const int most = std::max(0, content - int(client.bottom));
-    // One notch moves one cell.
-    const int to = std::clamp(m_nScrollY - delta * kRow / WHEEL_DELTA, 0, most);
+    const int to = std::clamp(m_nScrollY + dy, 0, most);
     if (to == m_nScrollY)
-        return FALSE;
+        return;
     m_nScrollY = to;
     RefreshThumbnails();
-    return TRUE;
 }
 
+void CDIRavovDocView::DragScroll(CPoint point) {
+    constexpr int kEdge = 17;
+    RECT client{};
+    GetClientRect(&client);
+    if (point.y < kEdge)
+        ScrollBy(-kEdge);
+    else if (point.y > client.bottom - kEdge)
+        ScrollBy(kEdge);
+}
+
+void CDIRavovDocView::OnMouseMove(UINT flags, CPoint point) {
+    constexpr int kDragDistance = 5;
+    if (!m_bPressOnItem || !(flags & MK_LBUTTON))
+        return;
+    if (std::abs(point.x - m_ptPress.x) + std::abs(point.y - m_ptPress.y) < kDragDistance)
+        return;
+    m_bPressOnItem = false;
+    BeginDrag();
+}
+
+DROPEFFECT CDIRavovDocView::BeginDrag() {
+    if (m_list.workCopies().m_nHandOverCommand == 1)
+        return DROPEFFECT_NONE;
+    const std::vector<int> selected = SelectedItems();
+    if (selected.empty())
+        return DROPEFFECT_NONE;
+    std::vector<std::string> paths;
+    for (int position : selected) {
+        std::string copy = m_list.CopyForDragOut(position);
+        paths.push_back(copy.empty() ? std::string(m_doc.entry(position).szPath) : copy);
+    }
+    m_nDragSource = selected.size() == 1 ? selected.front() : -1;
+    HGLOBAL block = MakeDropFiles(paths);
+    if (block == nullptr)
+        return DROPEFFECT_NONE;
+    COleDataSource source;
+    source.CacheGlobalData(CF_HDROP, block);
+    m_bDroppedOnSelf = false;
+    const DROPEFFECT effect = source.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE);
+    m_nDragSource = -1;
+    // Moved to another program: the entries leave the list, their files stay where they went.
+    if (effect == DROPEFFECT_MOVE && !m_bDroppedOnSelf)
+        m_list.TakeOutSelected();
+    return effect;
+}
 void CDIRavovDocView::OnLButtonDblClk(UINT, CPoint point) {
     if (ItemAt(point) >= 0)
         m_frame.RestoreListPane();
@@ -183,6 +238,42 @@ void CDIRavovDocView::ReloadThumbnail(int entry) {
     m_doc.entry(entry).nThumbIndex = 0; // the old picture stays in the list until it is rebuilt
     SetItemImage(entry, 0);
     RefreshThumbnails();
+}
+
+int CDIRavovDocView::GetItemImage(int index) const {
+    return index >= 0 && index < int(m_items.size()) ? m_items[std::size_t(index)].image : 0;
+}
+
+void CDIRavovDocView::UpdateThumbnailFromImage(int entry) {
+    if (entry < 0 || entry >= m_doc.m_nEntryCount)
+        return;
+    BITMAPINFOHEADER* copy = m_doc.m_image.GetCopyOrgDIB();
+    if (copy == nullptr) {
+        ReloadThumbnail(entry);
+        return;
+    }
+    RESOLUTION resolution = m_doc.m_image.GetDIBResolution();
+    const bool set = m_scratch.SetDIBObject(copy, resolution);
+    orvia::pictlib::FreeDIBBlock(copy);
+    m_scratch.SetZoomMode(3);
+    CRect fit(0, 0, kFit, kFit);
+    if (!set || !m_scratch.FitWindow(fit)) {
+        m_frame.ReportMessage(4, m_scratch.GetErrorInformation());
+        return;
+    }
+    PAGEENTRY& e = m_doc.entry(entry);
+    HBITMAP thumb = Compose(e.nPages);
+    if (thumb == nullptr)
+        return;
+    if (e.nThumbIndex > 0 && e.nThumbIndex < int(m_images.size())) {
+        DeleteObject(m_images[std::size_t(e.nThumbIndex)]);
+        m_images[std::size_t(e.nThumbIndex)] = thumb;
+    } else {
+        m_images.push_back(thumb);
+        e.nThumbIndex = int(m_images.size()) - 1;
+    }
+    SetItemImage(entry, e.nThumbIndex);
+    Invalidate(FALSE);
 }
 
 void CDIRavovDocView::RefreshThumbnails() {
@@ -372,7 +463,8 @@ BOOL CDIRavovDocView::Drop(const COleDataObject& data, DROPEFFECT effect, CPoint
     } else if (HGLOBAL files = data.GetGlobalData(CF_HDROP)) {
         const std::vector<std::string> paths = DropFilePaths(files, kMaxEntries);
         GlobalFree(files);
-        if (!m_list.DropFiles(paths, item, move, -1))
+        m_bDroppedOnSelf = item >= 0;
+        if (!m_list.DropFiles(paths, item, move, item >= 0 ? m_nDragSource : -1))
             return FALSE;
     }
     Invalidate();

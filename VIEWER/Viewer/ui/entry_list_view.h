@@ -30,6 +30,13 @@ public:
 
     // Builds the entry's thumbnail again from its work file (after its pages changed).
     void ReloadThumbnail(int entry);
+    // Builds the entry's thumbnail from the document's working image.
+    void UpdateThumbnailFromImage(int entry);
+    // Empties the scratch image the thumbnails are made in.
+    void ClearImage() { m_scratch.ClearDIBObject(); }
+    // The item's picture index, 0 when there is no such item.
+    int GetItemImage(int index) const;
+    void SetCurrentItemText(const std::string& text) { SetItemText(m_doc.m_nCurEntry, text); }
 
     // EntryListHost.
     void InsertItem(int index, const std::string& text) override;
@@ -56,11 +63,14 @@ public:
     // The item whose icon or label is at the client point; -1 for none.
     int ItemAt(POINT point) const;
     std::string ItemText(int index) const;
+    // Drags the selected entries out as files; the effect the drop chose.
+    DROPEFFECT BeginDrag();
 
 protected:
     afx_msg void OnPaint();
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnContextMenu(CWnd* wnd, CPoint point);
     // The list scrolls by whole cells; cells, clicks and thumbnails follow the offset.
     afx_msg BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
@@ -85,11 +95,17 @@ private:
         BOOL OnDrop(CWnd*, COleDataObject* data, DROPEFFECT effect, CPoint point) override {
             return data ? m_view.Drop(*data, effect, point) : FALSE;
         }
+        DROPEFFECT OnDragScroll(CWnd*, DWORD, CPoint point) override {
+            m_view.DragScroll(point);
+            return DROPEFFECT_NONE;
+        }
 
     private:
         CDIRavovDocView& m_view;
     };
     void SetDropHighlight(int index);
+    void DragScroll(CPoint point);
+    void ScrollBy(int dy);
     // A composed thumbnail of the scratch image's zoomed copy; null on failure.
     HBITMAP Compose(int pages);
     void ClearImages();
@@ -103,5 +119,9 @@ private:
     int m_bThumbnailsShown{0};
     int m_nScrollY{0}; // pixels scrolled down
     int m_nDropHighlight{-1};
+    int m_nDragSource{-1};
+    bool m_bDroppedOnSelf{false};
+    CPoint m_ptPress;
+    bool m_bPressOnItem{false};
     DropTarget m_dropTarget{*this};
 };

@@ -3,7 +3,9 @@
 
 #include "VIEWER/Viewer/file_replace.h"
 #include "VIEWER/Viewer/hand_over.h"
+#include "VIEWER/Viewer/message_table.h"
 #include "VIEWER/Viewer/ui/app_dialogs.h"
+#include "VIEWER/Viewer/ui/command_ids.h"
 #include "VIEWER/Viewer/ui/entry_list_view.h"
 #include "VIEWER/Viewer/ui/page_view.h"
 #include "VIEWER/Viewer/ui/thumbnail_view.h"
@@ -24,14 +26,7 @@ namespace {
 
 constexpr UINT kCopyDataFiles = 1;
 constexpr std::size_t kCopyDataSize = 4 + kMaxEntries * kHandedPathSize; // 26,004 bytes
-constexpr UINT kIdOpen = 57601, kIdExit = 57665, kIdInsertFiles = 21065, kIdCloseEntry = 21092,
-               kIdRemoveEntries = 21067, kIdRemoveEntries2 = 1042, kIdApplyEdits = 21072,
-               kIdApplyEdits2 = 1043, kIdListOnly = 21063, kIdPagesOnly = 21064, kIdAbout = 57664,
-               kIdPreviousPage = 21013, kIdNextPage = 21014, kIdGotoPage = 21015,
-               kIdPreviousEntry = 21016, kIdNextEntry = 21017, kIdRotateQuarter = 21042,
-               kIdRotateThreeQuarters = 21044, kIdInvert = 21036, kIdDeletePage = 21008,
-               kIdUndo = 21005, kIdPasteBefore = 21001, kIdPasteAfter = 21002, kIdCut = 21006,
-               kIdCopy = 21007, kIdPagesToNewEntry = 21070, kIdJoinEntries = 21071;
+constexpr const char* kBarStateSection = "UserDefault\\ToolBarState";
 const UINT kIndicators[] = {ID_SEPARATOR, 106, 107, 101, 108};
 
 } // namespace
@@ -69,10 +64,27 @@ ON_COMMAND(kIdCut, OnCut)
 ON_COMMAND(kIdCopy, OnCopy)
 ON_COMMAND(kIdPagesToNewEntry, OnPagesToNewEntry)
 ON_COMMAND(kIdJoinEntries, OnJoinEntries)
+ON_COMMAND(kIdUndo0, OnUndo0)
+ON_COMMAND_RANGE(kIdPlainReduction, kIdGreyReduction, OnReduction)
+ON_COMMAND(kIdFitLargePages, OnFitLargePages)
+ON_COMMAND_RANGE(kIdManualTurning, kIdAutomaticTurning, OnTurnMode)
+ON_COMMAND_RANGE(kIdSelectArea, kIdBrowse, OnSelectionTool)
+ON_COMMAND_RANGE(kIdToolBar, kIdToolBar, OnToggleBar)
+ON_COMMAND_RANGE(kIdPageToolBarToggle, kIdPageToolBarToggle, OnToggleBar)
+ON_CBN_SELCHANGE(kIdZoomBox, OnZoomBoxChoice)
+ON_COMMAND(kIdDisplaySettings, OnDisplaySettings)
+ON_COMMAND(kIdDocumentBlock, OnDocumentBlock)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame(FrameStart start)
-    : m_start(std::move(start)), m_doc(*this), m_messages(*this) {}
+    : m_start(std::move(start)), m_doc(*this), m_messages(*this) {
+    // Any value but the two page-turn modes is manual turning.
+    if (CWinApp* app = AfxGetApp())
+        m_nTurnMode = int(app->GetProfileInt("UserDefault", "DispTurnMode", 0));
+    if (m_nTurnMode != kIdManualTurning && m_nTurnMode != kIdAutomaticTurning)
+        m_nTurnMode = kIdManualTurning;
+    m_doc.m_nTurnMode = m_nTurnMode;
+}
 
 CMainFrame::~CMainFrame() {
     // The fax program's block is cleared for the next Viewer it starts.
@@ -98,6 +110,14 @@ BOOL CMainFrame::CreateFrame() {
         ::SetMenu(m_hWnd, menu);
     if (HACCEL keys = LoadAccelerators(AfxGetResourceHandle(), MAKEINTRESOURCE(210))) {
         m_hAccelTable = keys;
+    }
+    if (!m_wndToolBar.Create(this) || !m_wndPageBar.Create(this))
+        return FALSE;
+    if (CWinApp* app = AfxGetApp()) {
+        if (app->GetProfileInt(kBarStateSection, "MainToolBar", 1) == 0)
+            m_wndToolBar.ShowWindow(SW_HIDE);
+        if (app->GetProfileInt(kBarStateSection, "PageToolBar", 1) == 0)
+            m_wndPageBar.ShowWindow(SW_HIDE);
     }
     if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, 5))
         return FALSE;
@@ -138,7 +158,19 @@ void CMainFrame::RecalcLayout() {
     GetClientRect(&client);
     int bar = m_wndStatusBar.Height();
     m_wndStatusBar.MoveWindow(0, int(client.bottom) - bar, int(client.right), bar);
-    m_wndSplitter.MoveWindow(0, 0, int(client.right), std::max(0, int(client.bottom) - bar));
+    // Both toolbars docked along the top, side by side.
+    int x = 0, top = 0;
+    for (CToolBar* toolbar :
+         {static_cast<CToolBar*>(&m_wndToolBar), static_cast<CToolBar*>(&m_wndPageBar)}) {
+        if (!toolbar->m_hWnd || !(toolbar->GetStyle() & WS_VISIBLE))
+            continue;
+        const CSize size = toolbar->CalcDynamicLayout(-1, LM_HORZ | LM_HORZDOCK);
+        toolbar->MoveWindow(x, 0, int(size.cx), int(size.cy));
+        x += int(size.cx);
+        top = std::max(top, int(size.cy));
+    }
+    m_wndSplitter.MoveWindow(0, top, int(client.right),
+                             std::max(0, int(client.bottom) - bar - top));
     m_wndSplitter.RecalcLayout();
 }
 
@@ -174,7 +206,8 @@ bool CMainFrame::SaveAs() {
 }
 
 void CMainFrame::UpdateThumbnailFromImage(int entry) {
-    ReloadThumbnail(entry);
+    if (m_listView)
+        m_listView->UpdateThumbnailFromImage(entry);
 }
 
 void CMainFrame::ReloadThumbnail(int entry) {
@@ -192,8 +225,12 @@ void CMainFrame::RebuildPageList() {
         m_thumbView->RebuildPageList();
 }
 
-int CMainFrame::AskQuestion(DWORD code, std::initializer_list<std::string> values) {
-    return m_messages.ReportText(FillText(LoadText(UINT(code)), values), 1, int(code));
+int CMainFrame::ReportFormatted(int category, DWORD code,
+                                std::initializer_list<std::string> values) {
+    const MSGENTRY* entry = FindMessageEntry(ViewerMessageTable(), category, int(code), 0);
+    if (entry == nullptr)
+        return ReportMessage(category, code);
+    return m_messages.ReportText(FillText(LoadText(entry->nStringId), values), category, int(code));
 }
 
 void CMainFrame::ClearViews() {
@@ -285,7 +322,12 @@ LRESULT CMainFrame::OnErrorReport(WPARAM wParam, LPARAM) {
 }
 
 LRESULT CMainFrame::OnZoomBoxUpdate(WPARAM, LPARAM) {
-    return 0; // the zoom box lives on the main toolbar, which is not built here
+    UpdateToolbars();
+    const int ratio = m_doc.m_nZoomPercent;
+    if (!HasEntries() || m_doc.m_nCurEntry < 0 || ratio < 1 || ratio > kMaxZoom)
+        return 0;
+    m_wndToolBar.SetZoomText(ratio);
+    return 1;
 }
 
 LRESULT CMainFrame::OnStatusUpdate(WPARAM, LPARAM) {
@@ -294,6 +336,10 @@ LRESULT CMainFrame::OnStatusUpdate(WPARAM, LPARAM) {
         return LRESULT(-1);
     const PAGEENTRY& e = m_doc.entry(cur);
     const PAGEINFO& info = m_doc.m_pages[std::size_t(std::min(page, kMaxPages - 1))];
+    if (info.nWidth > 0 && info.nHeight > 0)
+        m_wndStatusBar.SetPaneText(
+            1, FillText(LoadText(137), {std::to_string(info.nWidth), std::to_string(info.nHeight)})
+                   .c_str());
     if (info.resolution.x != 0 || info.resolution.y != 0)
         m_wndStatusBar.SetPaneText(2, FillText(LoadText(119), {std::to_string(info.resolution.x),
                                                                std::to_string(info.resolution.y)})
@@ -305,56 +351,6 @@ LRESULT CMainFrame::OnStatusUpdate(WPARAM, LPARAM) {
     bool block = info.nDocLength != 0;
     m_wndStatusBar.SetPaneText(4, LoadText(block ? 120 : 108).c_str());
     m_wndStatusBar.SetPaneStyle(4, block ? SBPS_POPOUT : SBPS_NORMAL);
-    return 0;
-}
-
-LRESULT CMainFrame::OnInitMenuPopup(WPARAM wParam, LPARAM) {
-    HMENU menu = reinterpret_cast<HMENU>(wParam);
-    auto enable = [&](UINT id, bool on) {
-        EnableMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
-    };
-    DisableUnhandled(menu);
-    int handOver = m_start.handOverCommand;
-    int selected = m_listView ? int(m_listView->SelectedItems().size()) : 0;
-    const int cur = m_doc.m_nCurEntry, page = m_doc.m_nCurPage;
-    const int pages = HasCurrentPage() ? m_doc.entry(cur).nPages : 0;
-    const bool thumbs = ThumbnailsShown();
-    const bool pageSelection = thumbs ? HasThumbnailSelection() : HasCurrentPage();
-    for (UINT id = UINT(kModeFitWindow); id <= UINT(kModeThumbnails); ++id) {
-        enable(id, HasEntries());
-        CheckMenuItem(menu, id, MF_BYCOMMAND | (m_doc.m_nViewMode == int(id) ? MF_CHECKED : 0));
-    }
-    const bool full = !thumbs && HasCurrentPage();
-    enable(kCmdZoomIn, full);
-    enable(kCmdZoomOut, full);
-    enable(kIdPreviousPage, full && (cur > 0 || page > 0));
-    enable(kIdNextPage, full && (cur + 1 < m_doc.m_nEntryCount || page + 1 < pages));
-    enable(kIdGotoPage, full && pages > 1);
-    enable(kIdPreviousEntry, full && cur > 0);
-    enable(kIdNextEntry, full && cur + 1 < m_doc.m_nEntryCount);
-    for (UINT id = kIdRotateQuarter; id <= kIdRotateThreeQuarters; ++id)
-        enable(id, handOver != 1 && pageSelection);
-    enable(kIdInvert, handOver != 1 && pageSelection);
-    enable(kIdDeletePage, handOver != 1 && pageSelection && pages > 1);
-    enable(kIdUndo, handOver != 1 && m_doc.m_undo[1].bValid);
-    enable(kIdCut, handOver != 1 && pageSelection && pages > 1);
-    enable(kIdCopy, pageSelection);
-    enable(kIdPasteBefore, handOver != 1 && pageSelection);
-    enable(kIdPasteAfter, handOver != 1 && pageSelection);
-    enable(kIdPagesToNewEntry, handOver == 0 && HasEntries() && thumbs && pageSelection);
-    enable(kIdJoinEntries, handOver == 0 && HasEntries() && selected == 2);
-    for (UINT id = kPastePageFile; id <= kPasteSystemClipboard; ++id)
-        CheckMenuItem(menu, id, MF_BYCOMMAND | (m_nPasteSource == int(id) ? MF_CHECKED : 0));
-    enable(kIdOpen, handOver == 0);
-    enable(kIdInsertFiles, handOver != 1 && HasEntries());
-    enable(kIdCloseEntry, selected == 1 && handOver == 0 && HasEntries());
-    enable(kIdRemoveEntries, handOver == 0 && HasEntries() && selected >= 1);
-    CheckMenuItem(menu, kInsertBefore,
-                  MF_BYCOMMAND | (m_nInsertPosition == kInsertBefore ? MF_CHECKED : 0));
-    CheckMenuItem(menu, kInsertAfter,
-                  MF_BYCOMMAND | (m_nInsertPosition == kInsertAfter ? MF_CHECKED : 0));
-    enable(kInsertBefore, handOver != 1);
-    enable(kInsertAfter, handOver != 1);
     return 0;
 }
 
@@ -480,17 +476,13 @@ bool CMainFrame::ConfirmClose() {
         app->WriteProfileInt("UserDefault", "MainWndCX", int(r.right));
         app->WriteProfileInt("UserDefault", "MainWndCY", int(r.bottom));
         app->WriteProfileInt("UserDefault", "showCmd", 1);
+        // Which bars were shown; the next start shows the same.
+        app->WriteProfileInt(kBarStateSection, "MainToolBar",
+                             (m_wndToolBar.GetStyle() & WS_VISIBLE) ? 1 : 0);
+        app->WriteProfileInt(kBarStateSection, "PageToolBar",
+                             (m_wndPageBar.GetStyle() & WS_VISIBLE) ? 1 : 0);
     }
     return true;
-}
-
-void CMainFrame::DisableUnhandled(HMENU menu) {
-    const int count = GetMenuItemCount(menu);
-    for (int i = 0; i < count; ++i) {
-        UINT id = GetMenuItemID(menu, i);
-        if (id != 0 && id != UINT(-1) && findEntry(WM_COMMAND, CN_COMMAND, id) == nullptr)
-            EnableMenuItem(menu, id, MF_BYCOMMAND | MF_GRAYED);
-    }
 }
 
 void CMainFrame::ActivatePagePane() {
@@ -548,6 +540,7 @@ void CMainFrame::OnZoomStep(UINT id) {
         return;
     ActivatePagePane();
     m_pageView->StepZoom(id);
+    m_wndToolBar.SetZoomText(m_doc.m_nZoomPercent);
 }
 
 void CMainFrame::OnMovePage(UINT id) {

@@ -8,6 +8,7 @@
 #include "VIEWER/Viewer/document.h"
 #include "VIEWER/Viewer/file_commands.h"
 #include "VIEWER/Viewer/messages.h"
+#include "VIEWER/Viewer/ui/toolbars.h"
 #include "platform/mfc/frame.h"
 #include "platform/mfc/splitter.h"
 #include "platform/mfc/status_bar.h"
@@ -59,6 +60,20 @@ public:
     UINT pageFormat() const { return m_cfPage; }
     int pasteSource() const { return m_nPasteSource; }
     CStatusBar& statusBar() { return m_wndStatusBar; }
+    CMainToolBar& mainToolBar() { return m_wndToolBar; }
+    CPageToolBar& pageToolBar() { return m_wndPageBar; }
+    // Shows the current page at the ratio (display mode 0); the previous ratio stays when the
+    // page cannot be shown so.
+    void ApplyZoomRatio(int ratio);
+    // Enabled and checked state of each toolbar button, by the menus' rules.
+    void UpdateToolbars();
+    // The state of a command: whether the frame rules on it, enabled, checked (-1: no mark).
+    struct CommandState {
+        bool known{false};
+        bool enabled{false};
+        int checked{-1};
+    };
+    CommandState StateOf(UINT id) const;
     orvia::viewer::ViewerMessages& messages() { return m_messages; }
     orvia::viewer::FileCommands& fileCommands() { return *m_commands; }
 
@@ -76,13 +91,18 @@ public:
     // DocumentHost.
     int ReportMessage(int category, DWORD code) override;
     int ShowMessage(const std::string& text, UINT type) override;
-    int AskQuestion(DWORD code, std::initializer_list<std::string> values) override;
+    int ReportFormatted(int category, DWORD code,
+                        std::initializer_list<std::string> values) override;
     std::string LoadText(UINT id) override;
     void RebuildPageList() override;
     bool SaveEntry(int position) override;
     void UpdateThumbnailFromImage(int entry) override;
     void ReloadThumbnail(int entry) override;
     void ShowCurrentPage() override;
+    void UpdateViews() override { UpdateAllViews(); }
+    bool EditDocumentNote(std::string& note) override;
+    // Pending rotations and inversions of every entry are forgotten.
+    void ClearPendingFlags();
     // FileCommandsHost.
     bool SaveAs() override;
     void ClearViews() override;
@@ -120,6 +140,16 @@ protected:
     afx_msg void OnCopy();
     afx_msg void OnPagesToNewEntry();
     afx_msg void OnJoinEntries();
+    afx_msg void OnUndo0();
+    afx_msg void OnReduction(UINT id);
+    afx_msg void OnFitLargePages();
+    afx_msg void OnTurnMode(UINT id);
+    afx_msg void OnSelectionTool(UINT id);
+    afx_msg void OnToggleBar(UINT id);
+    afx_msg void OnDisplaySettings();
+    afx_msg void OnDocumentBlock();
+    afx_msg void OnZoomBoxChoice();
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -144,6 +174,9 @@ private:
     std::string ChooseFile(UINT title, DWORD flags);
 
     orvia::viewer::FrameStart m_start;
+    int m_nFitChoice{21076};
+    int m_nTurnMode{21060};
+    int m_nSelectTool{21100};
     int m_nInsertPosition{orvia::viewer::kInsertAfter};
     int m_nPasteSource{orvia::viewer::kPasteSystemClipboard};
     int m_nCloseCounter{0};
@@ -152,6 +185,8 @@ private:
     orvia::viewer::ViewerMessages m_messages;
     CSplitterWnd m_wndSplitter;
     CStatusBar m_wndStatusBar;
+    CMainToolBar m_wndToolBar;
+    CPageToolBar m_wndPageBar;
     std::unique_ptr<CDIRavovDocView> m_listView;
     std::unique_ptr<CDIRavovFPageView> m_pageView;
     std::unique_ptr<CDIRavovTPageView> m_thumbView;

@@ -30,7 +30,10 @@ namespace {
 
 constexpr UINT kCmdPreviousPage = 21013, kCmdNextPage = 21014, kCmdGotoPage = 21015,
                kCmdPreviousEntry = 21016, kCmdNextEntry = 21017, kCmdRotateQuarter = 21042,
-               kCmdRotateThreeQuarters = 21044, kCmdPasteBefore = 21001;
+               kCmdRotateThreeQuarters = 21044, kCmdPasteBefore = 21001,
+               kCmdAutomaticTurning = 21061;
+constexpr int kSelectRectangle = 1109;
+constexpr int kEdge = 17;
 
 // The pane's background around the page.
 constexpr COLORREF kBackground = RGB(180, 180, 180);
@@ -44,6 +47,7 @@ ON_WM_LBUTTONDOWN()
 ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONUP()
 ON_WM_CONTEXTMENU()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CDIRavovFPageView::CDIRavovFPageView(CDIRavovDoc& doc, CMainFrame& frame)
@@ -129,6 +133,7 @@ BOOL CDIRavovFPageView::ApplyDisplayMode() {
     }
     m_sizeShown = shown;
     m_ptOrigin = CentringOrigin(m_rcClient.Size(), m_sizeShown);
+    RefreshRegions();
     return TRUE;
 }
 
@@ -148,6 +153,43 @@ void CDIRavovFPageView::OnPaint() {
         return;
     CPoint at(m_ptOrigin.x - m_ptScroll.x, m_ptOrigin.y - m_ptScroll.y);
     m_doc.m_image.ShowDIB(&dc, at);
+    if (m_doc.m_nMarkEntry != m_doc.m_nCurEntry || m_doc.m_nMarkPage != m_doc.m_nCurPage)
+        return;
+    const std::pair<const CRect*, COLORREF> frames[] = {{&m_rcName, RGB(255, 0, 0)},
+                                                        {&m_rcCode, RGB(0, 0, 255)}};
+    for (const auto& [rect, colour] : frames) {
+        if (rect->IsRectEmpty())
+            continue;
+        CRect shownAt(rect->left + at.x, rect->top + at.y, rect->right + at.x, rect->bottom + at.y);
+        CBrush brush(colour);
+        FrameRect(dc.m_hDC, &shownAt, static_cast<HBRUSH>(brush.m_hObject));
+    }
+}
+
+void CDIRavovFPageView::RefreshRegions() {
+    RefreshRegionRect(kSelectRectangle);
+    RefreshRegionRect(kSelectRectangle + 1);
+}
+
+void CDIRavovFPageView::RefreshRegionRect(int id) {
+    if (id != kSelectRectangle && id != kSelectRectangle + 1)
+        return;
+    const std::size_t i = std::size_t(id - kSelectRectangle);
+    CRect& rect = i == 0 ? m_rcName : m_rcCode;
+    const PAGEREGION& region = m_doc.m_regions[i];
+    rect = ImageToViewRect(CRect(region.rect), m_sizeImage, m_sizeShown, region.resolution,
+                           m_doc.m_image.GetDIBResolution());
+    m_doc.m_bRegionValid[i] = CheckRegionRect(rect, m_sizeShown);
+    Invalidate(FALSE);
+}
+
+void CDIRavovFPageView::DragSelection(CPoint point) {
+    const CPoint at(point.x + m_ptScroll.x, point.y + m_ptScroll.y);
+    CRect r(std::min(m_ptDragAnchor.x, at.x), std::min(m_ptDragAnchor.y, at.y),
+            std::max(m_ptDragAnchor.x, at.x), std::max(m_ptDragAnchor.y, at.y));
+    r.OffsetRect(-m_ptOrigin.x, -m_ptOrigin.y);
+    m_rcName = r;
+    m_doc.m_bRegionValid[0] = CheckRegionRect(m_rcName, m_sizeShown);
 }
 
 void CDIRavovFPageView::OnSize(UINT, int, int) {
@@ -163,7 +205,7 @@ void CDIRavovFPageView::OnSize(UINT, int, int) {
     m_bRefitSuppressed = FALSE;
 }
 
-void CDIRavovFPageView::OnLButtonDown(UINT, CPoint point) {
+void CDIRavovFPageView::OnLButtonDown(UINT flags, CPoint point) {
     CPoint at(point.x + m_ptScroll.x, point.y + m_ptScroll.y);
     // Only a press on the page starts a drag; a press beside it leaves nothing to scroll by.
     m_bDragging = at.x >= m_ptOrigin.x && at.y >= m_ptOrigin.y &&
@@ -172,20 +214,56 @@ void CDIRavovFPageView::OnLButtonDown(UINT, CPoint point) {
         return;
     m_ptDragAnchor = at;
     SetCapture(m_hWnd);
+    if (m_doc.m_nSelectTool == kSelectRectangle && !(flags & MK_CONTROL)) {
+        m_doc.m_nMarkEntry = m_doc.m_nCurEntry;
+        m_doc.m_nMarkPage = m_doc.m_nCurPage;
+    }
 }
 
 void CDIRavovFPageView::OnMouseMove(UINT flags, CPoint point) {
     if (!m_bDragging || !(flags & MK_LBUTTON))
         return;
-    CPoint before = m_ptScroll;
-    ScrollTo(CPoint(m_ptDragAnchor.x - point.x, m_ptDragAnchor.y - point.y));
-    if (!(before == m_ptScroll))
-        Invalidate(FALSE);
+    const bool selecting = m_doc.m_nSelectTool == kSelectRectangle && !(flags & MK_CONTROL);
+    if (!selecting) {
+        CPoint before = m_ptScroll;
+        ScrollTo(CPoint(m_ptDragAnchor.x - point.x, m_ptDragAnchor.y - point.y));
+        if (!(before == m_ptScroll))
+            Invalidate(FALSE);
+        return;
+    }
+    // Near an edge of a page larger than the pane, the selection scrolls the page along.
+    const CRect client = MeasureClient();
+    CPoint scroll = m_ptScroll;
+    if (m_sizeShown.cx > client.Width())
+        scroll.x += point.x > client.right - kEdge ? kEdge : point.x < kEdge ? -kEdge : 0;
+    if (m_sizeShown.cy > client.Height())
+        scroll.y += point.y > client.bottom - kEdge ? kEdge : point.y < kEdge ? -kEdge : 0;
+    ScrollTo(scroll);
+    if (m_doc.m_nMarkEntry == m_doc.m_nCurEntry && m_doc.m_nMarkPage == m_doc.m_nCurPage)
+        DragSelection(point);
+    Invalidate(FALSE);
 }
 
-void CDIRavovFPageView::OnLButtonUp(UINT, CPoint) {
+void CDIRavovFPageView::OnLButtonUp(UINT flags, CPoint point) {
+    if (m_bDragging && m_doc.m_nSelectTool == kSelectRectangle && !(flags & MK_CONTROL) &&
+        m_doc.m_nMarkEntry == m_doc.m_nCurEntry && m_doc.m_nMarkPage == m_doc.m_nCurPage) {
+        DragSelection(point);
+        PAGEREGION& region = m_doc.m_regions[0];
+        region.rect = ViewToImageRect(m_rcName, m_sizeImage, m_sizeShown);
+        region.resolution = m_doc.m_image.GetDIBResolution();
+        m_doc.m_bRegionValid[0] = TRUE;
+        Invalidate(FALSE);
+    }
     m_bDragging = FALSE;
     ReleaseCapture();
+}
+
+void CDIRavovFPageView::ClearSelection() {
+    m_rcName.SetRectEmpty();
+    m_rcCode.SetRectEmpty();
+    for (PAGEREGION& region : m_doc.m_regions)
+        region.rect = RECT{};
+    Invalidate(FALSE);
 }
 
 void CDIRavovFPageView::OnContextMenu(CWnd*, CPoint point) {
@@ -220,6 +298,10 @@ void CDIRavovFPageView::MovePage(UINT command) {
     const int cur = m_doc.m_nCurEntry, page = m_doc.m_nCurPage;
     if (cur < 0 || cur >= m_doc.m_nEntryCount || page < 0)
         return;
+    if (m_doc.m_nTurnMode == kCmdAutomaticTurning && command != kCmdGotoPage) {
+        AutoTurn(command);
+        return;
+    }
     WaitCursor wait(m_frame);
     CDIRavovDocView* list = m_frame.entryList();
     const int pages = m_doc.entry(cur).nPages;

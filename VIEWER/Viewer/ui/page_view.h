@@ -25,6 +25,10 @@ public:
     // Previous or next page (21013, 21014, crossing into the neighbouring entry), go to page
     // (21015), previous or next entry (21016, 21017).
     void MovePage(UINT command);
+    // Automatic page turning in the direction of the command (21013, 21014, 21016, 21017):
+    // a page or entry each period until the user stops it or an end is reached.
+    void AutoTurn(UINT command);
+    bool autoTurning() const { return m_bAutoTurning != FALSE; }
     // Zoom in (21038) or out (21039) by the user's step; FALSE (ratio kept) when showing fails.
     BOOL StepZoom(UINT command);
     // Page commands on the current page; each writes the change into the entry's work copy.
@@ -38,6 +42,11 @@ public:
     void CutPage();
     void CopyPage();
 
+    // Recomputes the name (1109) or code (1110) region's rectangle for the page as shown.
+    void RefreshRegionRect(int id);
+    // The selection rectangle goes (the selection tool was switched off).
+    void ClearSelection();
+
     CSize shownSize() const { return m_sizeShown; }
     CPoint imageOrigin() const { return m_ptOrigin; }
     CPoint scrollPosition() const { return m_ptScroll; }
@@ -49,6 +58,7 @@ protected:
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
     afx_msg void OnContextMenu(CWnd* wnd, CPoint point);
+    afx_msg void OnTimer(UINT_PTR id);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -57,6 +67,12 @@ private:
     // that was current and returns false.
     bool TurnTo(int page);
     void ScrollTo(CPoint position);
+    // One step of automatic turning; sets the stop flag at an end.
+    void TurnStep(UINT command);
+    // The regions in shown pixels, checked against the shown image.
+    void RefreshRegions();
+    // The name region's rectangle from a selection drag at the client point.
+    void DragSelection(CPoint point);
     // Writes the current page's pending rotation and inversion into the work copy.
     void SavePendingEdits();
     // After a page operation that may have turned the work file into a TIFF file: the display
@@ -77,4 +93,9 @@ private:
     CPoint m_ptDragAnchor;
     BOOL m_bDragging{FALSE};
     BOOL m_bRefitSuppressed{TRUE};
+    BOOL m_bTurnStop{FALSE};
+    BOOL m_bAutoTurning{FALSE};
+    // The name and code regions in shown-image pixels.
+    CRect m_rcName;
+    CRect m_rcCode;
 };

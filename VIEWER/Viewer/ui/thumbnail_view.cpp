@@ -264,7 +264,42 @@ void CDIRavovTPageView::OnSize(UINT, int, int) {
         DrawVisibleThumbnails();
 }
 
+BOOL CDIRavovTPageView::PreTranslateMessage(MSG* msg) {
+    if (msg->message != WM_KEYDOWN || msg->hwnd != m_hWnd || itemCount() == 0)
+        return CWnd::PreTranslateMessage(msg);
+    const int per = m_grid.PerRow(), last = itemCount() - 1;
+    const int from = std::clamp(m_doc.m_nCurPage, 0, last);
+    int to = from;
+    switch (msg->wParam) {
+    case VK_LEFT:
+        to = from - 1;
+        break;
+    case VK_RIGHT:
+        to = from + 1;
+        break;
+    case VK_UP:
+        to = from - per;
+        break;
+    case VK_DOWN:
+        to = from + per;
+        break;
+    case VK_HOME:
+        to = 0;
+        break;
+    case VK_END:
+        to = last;
+        break;
+    default:
+        return CWnd::PreTranslateMessage(msg);
+    }
+    ClickItem(std::clamp(to, 0, last), false);
+    EnsureVisible(m_doc.m_nCurPage);
+    DrawVisibleThumbnails();
+    return TRUE;
+}
+
 void CDIRavovTPageView::OnLButtonDown(UINT flags, CPoint point) {
+    SetFocus();
     const int index = m_grid.ItemAt(point, itemCount());
     m_ptPress = point;
     m_bPressOnItem = index >= 0;

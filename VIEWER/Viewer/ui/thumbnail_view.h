@@ -31,6 +31,8 @@ public:
     // Selects the item (extend: toggles it, as with Ctrl); the current page follows.
     void ClickItem(int index, bool extend);
     void SelectAll();
+    // Arrow keys, Home and End move the selection from page to page.
+    BOOL PreTranslateMessage(MSG* msg) override;
 
     // Page commands on the selected pages.
     void RotatePages(UINT command);

@@ -1,6 +1,6 @@
 // Round trips of the device link next to a plain socket's on the same machine:
-//   DevmanUsb   DEVMAN_GetDevInfo through unitlink, linkhost's relay and worker, the USB
-//               stand-in and devsim, and back;
+//   DevmanUsb   DEVMAN_GetDevInfo through unitlink, its kept connection to linkhost's
+//               worker, the USB stand-in and devsim, and back;
 //   LanCommand  the same request run by the handlers over the LAN (lanlink, the request
 //               channel, lpdadmin, UDP to devsim and back);
 //   UnixSocket  a 23-byte message to an echo process over a Unix stream socket and back;

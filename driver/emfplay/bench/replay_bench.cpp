@@ -51,7 +51,8 @@ void install() {
         std::error_code ec;
         fs::create_symlink(binFolder() / from, dir / to, ec);
     }
-    fs::copy_file(binFolder() / "mf4250.ndf", dir / "mf4250.ndf", fs::copy_options::overwrite_existing);
+    fs::copy_file(binFolder() / "mf4250.ndf", dir / "mf4250.ndf",
+                  fs::copy_options::overwrite_existing);
     DRIVER_INFO_3A d{};
     d.cVersion = 3;
     d.pName = const_cast<LPSTR>("Orvia MF4250");
@@ -75,7 +76,8 @@ std::vector<RECT> pageBoxes(int cx, int cy, int k) {
     std::vector<RECT> boxes;
     for (int line = 0; line < 40; ++line) {
         const int y = cy / 10 + line * cy * 2 / 100;
-        boxes.push_back(RECT{cx / 10, y, cx / 10 + (cx * (50 + (line * 7 + k) % 30)) / 100, y + cy / 200});
+        boxes.push_back(
+            RECT{cx / 10, y, cx / 10 + (cx * (50 + (line * 7 + k) % 30)) / 100, y + cy / 200});
     }
     boxes.push_back(RECT{cx / 10, cy * 9 / 10, cx * 9 / 10, cy * 9 / 10 + cy / 50});
     return boxes;
@@ -134,18 +136,21 @@ double replay(const fs::path& work, const std::string& doc, DWORD job) {
     drv(d).priv.wNupPages = 2;
     std::vector<JobPage> pages;
     for (int k = 1; k <= kPages; ++k) {
-        pages.push_back({k == 1 ? d : nullptr, {}, pageEmf(4800, 6800, kDpi, pageBoxes(4800, 6800, k))});
+        pages.push_back(
+            {k == 1 ? d : nullptr, {}, pageEmf(4800, 6800, kDpi, pageBoxes(4800, 6800, k))});
     }
     writeJob(folder, job, "Office", doc, pages);
     const std::string list = folder + "spool/OutFile.INI";
     char id[16];
     std::snprintf(id, sizeof id, "%08X", unsigned(job));
     WritePrivateProfileString(EMFJOB_OUTFILE_SECTION, "JobID_00000000", id, list.c_str());
-    WritePrivateProfileString(EMFJOB_OUTFILE_SECTION, "Dest_00000000", (work / (doc + ".prn")).string().c_str(), list.c_str());
+    WritePrivateProfileString(EMFJOB_OUTFILE_SECTION, "Dest_00000000",
+                              (work / (doc + ".prn")).string().c_str(), list.c_str());
     WritePrivateProfileString(EMFJOB_OUTFILE_SECTION, "Source_00000000", nullptr, list.c_str());
     HMODULE devmodefix = LoadLibrary((driverFolder() / "libdevmodefix.so").string().c_str());
     const std::vector<BYTE> model = readFile(driverFolder() / "mf4250.ndf");
-    orvia::emfplay::JobRequest request{job, EMFJOB_FLAG_PRINT | EMFJOB_FLAG_DRIVERFILE | EMFJOB_FLAG_TOFILE, folder};
+    orvia::emfplay::JobRequest request{
+        job, EMFJOB_FLAG_PRINT | EMFJOB_FLAG_DRIVERFILE | EMFJOB_FLAG_TOFILE, folder};
     const auto start = Clock::now();
     const int r = orvia::emfplay::playJob(devmodefix, model.data(), request);
     const double s = std::chrono::duration<double>(Clock::now() - start).count();
@@ -160,10 +165,12 @@ struct Result {
 Result child(const std::string& route, int round) {
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const std::string r = std::to_string(round);
-    const fs::path secondsFile = fs::temp_directory_path() / ("emfplay-bench-" + std::to_string(getpid()) + "-" + route + r);
+    const fs::path secondsFile =
+        fs::temp_directory_path() / ("emfplay-bench-" + std::to_string(getpid()) + "-" + route + r);
     pid_t pid = fork();
     if (pid == 0) {
-        const char* argv[] = {self.c_str(), "--route", route.c_str(), r.c_str(), secondsFile.c_str(), nullptr};
+        const char* argv[] = {self.c_str(), "--route",           route.c_str(),
+                              r.c_str(),    secondsFile.c_str(), nullptr};
         execv(argv[0], const_cast<char**>(argv));
         _exit(127);
     }
@@ -191,8 +198,9 @@ int main(int argc, char** argv) {
         const int round = std::atoi(argv[3]);
         const fs::path work = orvia::base::sysroot() / ("work-" + route + std::to_string(round));
         fs::create_directories(work);
-        const double s = route == "direct" ? direct(work, "direct" + std::to_string(round))
-                                           : replay(work, "replay" + std::to_string(round), DWORD(50001 + round));
+        const double s = route == "direct"
+                             ? direct(work, "direct" + std::to_string(round))
+                             : replay(work, "replay" + std::to_string(round), DWORD(50001 + round));
         std::ofstream(argv[4]) << s;
         return s < 0 ? 1 : 0;
     }
@@ -209,7 +217,8 @@ int main(int argc, char** argv) {
         const Result d = child("direct", i);
         const Result r = child("replay", i);
         if (d.seconds <= 0 || r.seconds <= 0) {
-            std::fprintf(stderr, "round %d failed (direct %.2f s, replay %.2f s)\n", i, d.seconds, r.seconds);
+            std::fprintf(stderr, "round %d failed (direct %.2f s, replay %.2f s)\n", i, d.seconds,
+                         r.seconds);
             continue;
         }
         directRate.push_back(kPages / d.seconds);
@@ -219,10 +228,13 @@ int main(int argc, char** argv) {
     }
     orvia::spool::stopSpooler();
     std::printf("%d pages at %d dpi, %zu rounds (medians)\n", kPages, kDpi, directRate.size());
-    std::printf("direct, 1 page per sheet:  %7.2f pages/s  peak %7.1f MiB\n", median(directRate), median(directPeak));
-    std::printf("replayed 2-up (50 sheets): %7.2f pages/s  peak %7.1f MiB\n", median(replayRate), median(replayPeak));
+    std::printf("direct, 1 page per sheet:  %7.2f pages/s  peak %7.1f MiB\n", median(directRate),
+                median(directPeak));
+    std::printf("replayed 2-up (50 sheets): %7.2f pages/s  peak %7.1f MiB\n", median(replayRate),
+                median(replayPeak));
     if (!directRate.empty()) {
-        std::printf("replay / direct: speed %.2f, peak memory %.2f\n", median(replayRate) / median(directRate),
+        std::printf("replay / direct: speed %.2f, peak memory %.2f\n",
+                    median(replayRate) / median(directRate),
                     median(replayPeak) / median(directPeak));
     }
     fs::remove_all(tmpl);

@@ -6,8 +6,8 @@
 
 #include "platform/mfc/msgbox.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,7 +17,8 @@ namespace {
 
 // A page-file record whose path starts with "@/" names a file of the job folder: the harness
 // puts the folder in and mends the record's size, so inputs reach the layout.
-std::vector<BYTE> withJobFolder(const std::uint8_t* data, std::size_t size, const std::string& folder) {
+std::vector<BYTE> withJobFolder(const std::uint8_t* data, std::size_t size,
+                                const std::string& folder) {
     std::vector<BYTE> out(data, data + std::min<std::size_t>(size, 8));
     std::size_t at = 8;
     while (at + 8 <= size) {

@@ -18,8 +18,8 @@
 namespace emfplaytest {
 
 namespace fs = std::filesystem;
-using orvia::emfplay::DevmodeBytes;
 using orvia::emfplay::Devmode;
+using orvia::emfplay::DevmodeBytes;
 
 // An A4 portrait devmode of the current form at `dpi` on printer `printer`.
 inline Devmode makeDevmode(int dpi = 600, const char* printer = "Office") {
@@ -58,8 +58,9 @@ inline DRVDEVMODEA& drv(const Devmode& d) {
 inline std::vector<BYTE> pageEmf(int cx, int cy, int dpi, const std::vector<RECT>& boxes) {
     const SIZE um{LONG(std::int64_t(cx) * 25400 / dpi), LONG(std::int64_t(cy) * 25400 / dpi)};
     const RECT frame{0, 0, um.cx / 10, um.cy / 10};
-    orvia::emf::EmfWriter w(SIZE{cx, cy}, um, frame,
-                            orvia::emf::EmfWriter::unitsOf(std::string_view("Tvk_EMF Ver 1.00", 16)));
+    orvia::emf::EmfWriter w(
+        SIZE{cx, cy}, um, frame,
+        orvia::emf::EmfWriter::unitsOf(std::string_view("Tvk_EMF Ver 1.00", 16)));
     w.record(orvia::emf::EMR_CREATEBRUSHINDIRECT, {1, 0, 0, 0});
     w.record(orvia::emf::EMR_SELECTOBJECT, {1});
     w.record(orvia::emf::EMR_SELECTOBJECT, {std::int32_t(0x80000008)}); // no pen
@@ -83,8 +84,8 @@ inline std::vector<BYTE> readFile(const fs::path& p) {
 }
 
 struct JobPage {
-    Devmode devmode;      // written before the page when set
-    std::string path;     // empty: the page's own file in the job folder
+    Devmode devmode;  // written before the page when set
+    std::string path; // empty: the page's own file in the job folder
     std::vector<BYTE> emf;
 };
 
@@ -117,7 +118,8 @@ inline std::vector<BYTE> jobFileImage(const std::string& printer, const std::str
     std::memcpy(out.data() + at + s.offDocumentName, document.c_str(), document.size());
     for (std::size_t i = 0; i < pages.size(); ++i) {
         if (pages[i].devmode && i > 0) {
-            appendRecord(out, EMFJOB_REC_DEVMODE, pages[i].devmode->data(), pages[i].devmode->size());
+            appendRecord(out, EMFJOB_REC_DEVMODE, pages[i].devmode->data(),
+                         pages[i].devmode->size());
         }
         appendRecord(out, EMFJOB_REC_PAGEFILE, paths[i].c_str(), paths[i].size() + 1);
         appendRecord(out, EMFJOB_REC_ENDPAGE, nullptr, 0);

@@ -35,57 +35,134 @@ std::vector<UINT> relativeOrder(const PageCollection& c) {
 TEST(Layout, PageOrderOnSheetSides) {
     const OrderCase cases[] = {
         {"normal", [](DRVDEVMODEA&) {}, 3, {1, 2, 3}, 3},
-        {"2-up of 5 pages", [](DRVDEVMODEA& d) { d.priv.wLayout = 1; d.priv.wNupPages = 2; }, 5,
-         {1, 2, 3, 4, 5, 0}, 3},
+        {"2-up of 5 pages",
+         [](DRVDEVMODEA& d) {
+             d.priv.wLayout = 1;
+             d.priv.wNupPages = 2;
+         },
+         5,
+         {1, 2, 3, 4, 5, 0},
+         3},
         {"4-up, columns from the right",
-         [](DRVDEVMODEA& d) { d.priv.wLayout = 1; d.priv.wNupPages = 4; d.priv.wNupOrder = 2; }, 4,
-         {3, 1, 4, 2}, 1},
+         [](DRVDEVMODEA& d) {
+             d.priv.wLayout = 1;
+             d.priv.wNupPages = 4;
+             d.priv.wNupOrder = 2;
+         },
+         4,
+         {3, 1, 4, 2},
+         1},
         {"4-up, rows from the right",
-         [](DRVDEVMODEA& d) { d.priv.wLayout = 1; d.priv.wNupPages = 4; d.priv.wNupOrder = 3; }, 4,
-         {2, 1, 4, 3}, 1},
+         [](DRVDEVMODEA& d) {
+             d.priv.wLayout = 1;
+             d.priv.wNupPages = 4;
+             d.priv.wNupOrder = 3;
+         },
+         4,
+         {2, 1, 4, 3},
+         1},
         {"4-up, an order the settings cannot hold fills row by row",
-         [](DRVDEVMODEA& d) { d.priv.wLayout = 1; d.priv.wNupPages = 4; d.priv.wNupOrder = 9; }, 4,
-         {1, 2, 3, 4}, 1},
+         [](DRVDEVMODEA& d) {
+             d.priv.wLayout = 1;
+             d.priv.wNupPages = 4;
+             d.priv.wNupOrder = 9;
+         },
+         4,
+         {1, 2, 3, 4},
+         1},
         {"booklet of 8 pages, short-edge duplex",
          [](DRVDEVMODEA& d) {
-             d.priv.wLayout = 2; d.priv.wBookletBinding = 1; d.dm.dmDuplex = DMDUP_HORIZONTAL;
-         },
-         8, {8, 1, 2, 7, 6, 3, 4, 5}, 4},
-        {"booklet of 6 pages: 7 and 8 empty",
-         [](DRVDEVMODEA& d) {
-             d.priv.wLayout = 2; d.priv.wBookletBinding = 1; d.dm.dmDuplex = DMDUP_HORIZONTAL;
-         },
-         6, {0, 1, 2, 0, 6, 3, 4, 5}, 4},
-        {"booklet type 2, signatures of one sheet",
-         [](DRVDEVMODEA& d) {
-             d.priv.wLayout = 2; d.priv.wBookletBinding = 2; d.priv.wBookletSheets = 1;
+             d.priv.wLayout = 2;
+             d.priv.wBookletBinding = 1;
              d.dm.dmDuplex = DMDUP_HORIZONTAL;
          },
-         8, {1, 4, 3, 2, 5, 8, 7, 6}, 4},
-        {"poster 2 x 2", [](DRVDEVMODEA& d) { d.priv.wLayout = 4; d.priv.wPosterColumns = 2; }, 1,
-         {1, 1, 1, 1}, 4},
+         8,
+         {8, 1, 2, 7, 6, 3, 4, 5},
+         4},
+        {"booklet of 6 pages: 7 and 8 empty",
+         [](DRVDEVMODEA& d) {
+             d.priv.wLayout = 2;
+             d.priv.wBookletBinding = 1;
+             d.dm.dmDuplex = DMDUP_HORIZONTAL;
+         },
+         6,
+         {0, 1, 2, 0, 6, 3, 4, 5},
+         4},
+        {"booklet type 2, signatures of one sheet",
+         [](DRVDEVMODEA& d) {
+             d.priv.wLayout = 2;
+             d.priv.wBookletBinding = 2;
+             d.priv.wBookletSheets = 1;
+             d.dm.dmDuplex = DMDUP_HORIZONTAL;
+         },
+         8,
+         {1, 4, 3, 2, 5, 8, 7, 6},
+         4},
+        {"poster 2 x 2",
+         [](DRVDEVMODEA& d) {
+             d.priv.wLayout = 4;
+             d.priv.wPosterColumns = 2;
+         },
+         1,
+         {1, 1, 1, 1},
+         4},
         {"reverse order, 2-up",
-         [](DRVDEVMODEA& d) { d.priv.wLayout = 1; d.priv.wNupPages = 2; d.priv.wReverseOrder = 1; },
-         4, {3, 4, 1, 2}, 2},
-        {"reverse order, one page per side", [](DRVDEVMODEA& d) { d.priv.wReverseOrder = 1; }, 3,
-         {3, 2, 1}, 3},
+         [](DRVDEVMODEA& d) {
+             d.priv.wLayout = 1;
+             d.priv.wNupPages = 2;
+             d.priv.wReverseOrder = 1;
+         },
+         4,
+         {3, 4, 1, 2},
+         2},
+        {"reverse order, one page per side",
+         [](DRVDEVMODEA& d) { d.priv.wReverseOrder = 1; },
+         3,
+         {3, 2, 1},
+         3},
         {"duplex padding, 3 pages",
          [](DRVDEVMODEA& d) {
-             d.dm.dmDuplex = DMDUP_VERTICAL; d.priv.dwCaps1 = 0x8000; d.priv.wCopyMode = 1;
+             d.dm.dmDuplex = DMDUP_VERTICAL;
+             d.priv.dwCaps1 = 0x8000;
+             d.priv.wCopyMode = 1;
          },
-         3, {1, 2, 3, 0}, 4},
+         3,
+         {1, 2, 3, 0},
+         4},
         {"duplex without the driver's copies: no padding",
-         [](DRVDEVMODEA& d) { d.dm.dmDuplex = DMDUP_VERTICAL; }, 3, {1, 2, 3}, 3},
+         [](DRVDEVMODEA& d) { d.dm.dmDuplex = DMDUP_VERTICAL; },
+         3,
+         {1, 2, 3},
+         3},
         {"2-up with duplex padding groups of 4",
          [](DRVDEVMODEA& d) {
-             d.priv.wLayout = 1; d.priv.wNupPages = 2; d.dm.dmDuplex = DMDUP_VERTICAL;
-             d.priv.dwCaps1 = 0x8000; d.priv.wCopyMode = 1;
+             d.priv.wLayout = 1;
+             d.priv.wNupPages = 2;
+             d.dm.dmDuplex = DMDUP_VERTICAL;
+             d.priv.dwCaps1 = 0x8000;
+             d.priv.wCopyMode = 1;
          },
-         5, {1, 2, 3, 4, 5, 0, 0, 0}, 4},
+         5,
+         {1, 2, 3, 4, 5, 0, 0, 0},
+         4},
         {"collated copies made by the player",
-         [](DRVDEVMODEA& d) { d.dm.dmCopies = 3; d.dm.dmCollate = 1; }, 2, {1, 2}, 2, 3},
+         [](DRVDEVMODEA& d) {
+             d.dm.dmCopies = 3;
+             d.dm.dmCollate = 1;
+         },
+         2,
+         {1, 2},
+         2,
+         3},
         {"uncollated copies left to the device",
-         [](DRVDEVMODEA& d) { d.dm.dmCopies = 3; d.dm.dmCollate = 0; }, 2, {1, 2}, 2, 1},
+         [](DRVDEVMODEA& d) {
+             d.dm.dmCopies = 3;
+             d.dm.dmCollate = 0;
+         },
+         2,
+         {1, 2},
+         2,
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,29 +191,93 @@ struct PlaceCase {
 
 TEST(Layout, PlacesOnTheSheet) {
     const PlaceCase cases[] = {
-        {"normal page fills the printable area", [](DRVDEVMODEA&) {}, 1, {0, 0, 4800, 6800},
+        {"normal page fills the printable area",
+         [](DRVDEVMODEA&) {},
+         1,
+         {0, 0, 4800, 6800},
          {0, 0, 4800, 6800}},
-        {"2-up left", [](DRVDEVMODEA& d) { d.priv.wLayout = 1; d.priv.wNupPages = 2; }, 1,
-         {102, 136, 3298, 4664}, {0, 0, 3400, 4800}},
-        {"2-up right", [](DRVDEVMODEA& d) { d.priv.wLayout = 1; d.priv.wNupPages = 2; }, 2,
-         {3502, 136, 6698, 4664}, {3400, 0, 6800, 4800}},
+        {"2-up left",
+         [](DRVDEVMODEA& d) {
+             d.priv.wLayout = 1;
+             d.priv.wNupPages = 2;
+         },
+         1,
+         {102, 136, 3298, 4664},
+         {0, 0, 3400, 4800}},
+        {"2-up right",
+         [](DRVDEVMODEA& d) {
+             d.priv.wLayout = 1;
+             d.priv.wNupPages = 2;
+         },
+         2,
+         {3502, 136, 6698, 4664},
+         {3400, 0, 6800, 4800}},
         {"zoom 50 %, anchor 4: the central quarter",
-         [](DRVDEVMODEA& d) { d.priv.wLayout = 16; d.priv.wZoom = 50; d.priv.wZoomAnchor = 4; }, 1,
-         {1200, 1700, 3600, 5100}, {0, 0, 4800, 6800}},
+         [](DRVDEVMODEA& d) {
+             d.priv.wLayout = 16;
+             d.priv.wZoom = 50;
+             d.priv.wZoomAnchor = 4;
+         },
+         1,
+         {1200, 1700, 3600, 5100},
+         {0, 0, 4800, 6800}},
         {"zoom 50 %, anchor 8: bottom right",
-         [](DRVDEVMODEA& d) { d.priv.wLayout = 16; d.priv.wZoom = 50; d.priv.wZoomAnchor = 8; }, 1,
-         {2400, 3400, 4800, 6800}, {0, 0, 4800, 6800}},
-        {"poster 2 x 2, tile 1", [](DRVDEVMODEA& d) { d.priv.wLayout = 4; d.priv.wPosterColumns = 2; },
-         1, {0, 0, 9600, 13600}, {0, 0, 4800, 6800}},
-        {"poster 2 x 2, tile 4", [](DRVDEVMODEA& d) { d.priv.wLayout = 4; d.priv.wPosterColumns = 2; },
-         4, {-4800, -6800, 4800, 6800}, {0, 0, 4800, 6800}},
+         [](DRVDEVMODEA& d) {
+             d.priv.wLayout = 16;
+             d.priv.wZoom = 50;
+             d.priv.wZoomAnchor = 8;
+         },
+         1,
+         {2400, 3400, 4800, 6800},
+         {0, 0, 4800, 6800}},
+        {"poster 2 x 2, tile 1",
+         [](DRVDEVMODEA& d) {
+             d.priv.wLayout = 4;
+             d.priv.wPosterColumns = 2;
+         },
+         1,
+         {0, 0, 9600, 13600},
+         {0, 0, 4800, 6800}},
+        {"poster 2 x 2, tile 4",
+         [](DRVDEVMODEA& d) {
+             d.priv.wLayout = 4;
+             d.priv.wPosterColumns = 2;
+         },
+         4,
+         {-4800, -6800, 4800, 6800},
+         {0, 0, 4800, 6800}},
         {"poster 2 x 2 with overlap, tile 2",
          [](DRVDEVMODEA& d) {
-             d.priv.wLayout = 4; d.priv.wPosterColumns = 2; d.priv.wPosterOverlap = 100;
+             d.priv.wLayout = 4;
+             d.priv.wPosterColumns = 2;
+             d.priv.wPosterOverlap = 100;
          },
-         2, {22 - 4700, 52, 22 - 4700 + 9456, 52 + 13396}, {0, 0, 4800, 6800}},
-        {"fit to paper on the same paper", [](DRVDEVMODEA& d) { d.priv.wLayout = 8; }, 1,
-         {0, 0, 4800, 6800}, {0, 0, 4800, 6800}},
+         2,
+         {22 - 4700, 52, 22 - 4700 + 9456, 52 + 13396},
+         {0, 0, 4800, 6800}},
+        {"fit to paper on the same paper",
+         [](DRVDEVMODEA& d) { d.priv.wLayout = 8; },
+         1,
+         {0, 0, 4800, 6800},
+         {0, 0, 4800, 6800}},
+        {"booklet printed one page per side fills the sheet",
+         [](DRVDEVMODEA& d) {
+             d.priv.wLayout = 2;
+             d.priv.wBookletBinding = 1;
+         },
+         1,
+         {0, 0, 4800, 6800},
+         {0, 0, 4800, 6800}},
+        {"booklet 2 per side, left page with a gutter",
+         [](DRVDEVMODEA& d) {
+             d.priv.wLayout = 2;
+             d.priv.wBookletBinding = 1;
+             d.priv.wBookletMargin = 200;
+             d.dm.dmDuplex = DMDUP_HORIZONTAL;
+         },
+         1,
+         {96, 270, 3104, 4531},
+         {96, 270, 3104, 4531}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,17 +312,32 @@ TEST(Layout, PageChangesThatStartANewCollection) {
         {"same settings", [](DRVDEVMODEA&) {}, false, false},
         {"paper change without layout", [](DRVDEVMODEA& d) { d.dm.dmPaperSize = DMPAPER_LETTER; },
          false, false},
-        {"layout change, current form", [](DRVDEVMODEA& d) { d.priv.wLayout = 1; d.priv.wNupPages = 2; },
+        {"layout change, current form",
+         [](DRVDEVMODEA& d) {
+             d.priv.wLayout = 1;
+             d.priv.wNupPages = 2;
+         },
          false, true},
-        {"layout change, older form", [](DRVDEVMODEA& d) { d.priv.wLayout = 1; d.priv.wNupPages = 2; },
+        {"layout change, older form",
+         [](DRVDEVMODEA& d) {
+             d.priv.wLayout = 1;
+             d.priv.wNupPages = 2;
+         },
          true, true},
-        {"overlay switched on, current form", [](DRVDEVMODEA& d) {
-             d.priv.dwOverlayFlags = 2; std::strcpy(d.priv.szOverlayName, "Form");
-         }, false, true},
-        {"watermark text, current form", [](DRVDEVMODEA& d) {
-             d.priv.dwWatermarkFlags = 2; std::strcpy(reinterpret_cast<char*>(d.priv.Watermark + 68), "DRAFT");
-         }, false, true},
-        {"reverse order switched on", [](DRVDEVMODEA& d) { d.priv.wReverseOrder = 1; }, false, true},
+        {"overlay switched on, current form",
+         [](DRVDEVMODEA& d) {
+             d.priv.dwOverlayFlags = 2;
+             std::strcpy(d.priv.szOverlayName, "Form");
+         },
+         false, true},
+        {"watermark text, current form",
+         [](DRVDEVMODEA& d) {
+             d.priv.dwWatermarkFlags = 2;
+             std::strcpy(reinterpret_cast<char*>(d.priv.Watermark + 68), "DRAFT");
+         },
+         false, true},
+        {"reverse order switched on", [](DRVDEVMODEA& d) { d.priv.wReverseOrder = 1; }, false,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -37,7 +37,8 @@ TEST(PlayerMessages, TableOfTheBuiltInTexts) {
          MB_ICONHAND | MB_SETFOREGROUND},
         {1, "Cannot read printing data correctly. Quit printing.", "Error",
          MB_ICONHAND | MB_SETFOREGROUND},
-        {2, "Cannot read the overlay file.", "Print Overlay", MB_ICONEXCLAMATION | MB_SETFOREGROUND},
+        {2, "Cannot read the overlay file.", "Print Overlay",
+         MB_ICONEXCLAMATION | MB_SETFOREGROUND},
         {3, "Cannot read the watermark file.\nDo you want to continue printing without it?",
          "Print Watermark", MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2 | MB_SETFOREGROUND},
         {4, "Failed to create an overlay file.", "Make Overlay", MB_ICONHAND | MB_SETFOREGROUND},
@@ -63,7 +64,8 @@ TEST(PlayerMessages, LanguageFileBesideThePlayerModule) {
     fs::copy_file(orvia::testing::binDirectory() / "libemfplay64.so", folder / "libemfplay64.so");
     {
         std::ofstream t(folder / "libemfplay64.RCT");
-        t << "[Main]\nVersion=2\n[String]\n7=\"Druckdaten nicht lesbar.\\n\\tAbbruch.\"\n10=Fehler\n";
+        t << "[Main]\nVersion=2\n[String]\n7=\"Druckdaten nicht "
+             "lesbar.\\n\\tAbbruch.\"\n10=Fehler\n";
         std::ofstream p(folder / "libemfplay64.RCP");
         p << "[Dlg102]\n";
     }
@@ -71,7 +73,8 @@ TEST(PlayerMessages, LanguageFileBesideThePlayerModule) {
     ASSERT_NE(player, nullptr);
     auto play = orvia::base::procAs<PFN_WktPrintEMF>(player, "WktPrintEMF");
     ASSERT_NE(play, nullptr);
-    HMODULE devmodefix = LoadLibrary((orvia::testing::binDirectory() / "libdevmodefix64.so").string().c_str());
+    HMODULE devmodefix =
+        LoadLibrary((orvia::testing::binDirectory() / "libdevmodefix64.so").string().c_str());
     ASSERT_NE(devmodefix, nullptr);
     const std::vector<BYTE> model = readFile(orvia::testing::binDirectory() / "mf4250.ndf");
     const std::string work = (folder / "work").string() + "/";
@@ -157,7 +160,8 @@ TEST(PlayerMessages, OverlayNameDialog) {
     EXPECT_EQ(shownName, "Form");
     ASSERT_EQ(log.shown.size(), 2u);
     EXPECT_EQ(log.shown[0].text, "Type the name of the overlay file.");
-    EXPECT_EQ(log.shown[1].text.rfind("The following characters cannot be used. Please change.", 0), 0u);
+    EXPECT_EQ(log.shown[1].text.rfind("The following characters cannot be used. Please change.", 0),
+              0u);
     EXPECT_EQ(log.shown[0].caption, "Make Overlay");
     EXPECT_EQ(name, longName.substr(0, 63));
 }

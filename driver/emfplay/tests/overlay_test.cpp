@@ -34,9 +34,24 @@ TEST(OverlayFile, HeaderAndDataCheckedAgainstTheFile) {
         {"as written", [](auto&) {}, true},
         {"other signature", [](auto& b) { b[0] = 'X'; }, false},
         {"version 1", [](auto& b) { b[8] = 1; }, false},
-        {"data offset past the end", [](auto& b) { DWORD v = 0x10000000; std::memcpy(&b[4], &v, 4); }, false},
-        {"data size past the end", [](auto& b) { DWORD v = 0xFFFFFF00; std::memcpy(&b[284], &v, 4); }, false},
-        {"no data", [](auto& b) { DWORD v = 0; std::memcpy(&b[284], &v, 4); }, false},
+        {"data offset past the end",
+         [](auto& b) {
+             DWORD v = 0x10000000;
+             std::memcpy(&b[4], &v, 4);
+         },
+         false},
+        {"data size past the end",
+         [](auto& b) {
+             DWORD v = 0xFFFFFF00;
+             std::memcpy(&b[284], &v, 4);
+         },
+         false},
+        {"no data",
+         [](auto& b) {
+             DWORD v = 0;
+             std::memcpy(&b[284], &v, 4);
+         },
+         false},
         {"header cut", [](auto& b) { b.resize(200); }, false},
     };
     for (const auto& c : cases) {
@@ -189,7 +204,8 @@ TEST_F(OverlayTest, OverlayOnOddPagesOnly) {
 TEST(OverlayName, CharactersOfTheRefusedListAndSeparators) {
     EXPECT_TRUE(isAcceptableOverlayName("Letterhead 2"));
     EXPECT_TRUE(isAcceptableOverlayName(std::string(63, 'a')));
-    for (const char* bad : {"a.b", "a/b", "a\\b", "a:b", "a*b", "a?b", "a\"b", "a<b", "a|b", "a;b"}) {
+    for (const char* bad :
+         {"a.b", "a/b", "a\\b", "a:b", "a*b", "a?b", "a\"b", "a<b", "a|b", "a;b"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(isAcceptableOverlayName(bad));
     }

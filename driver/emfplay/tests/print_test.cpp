@@ -8,9 +8,9 @@
 #include "platform/base/module.h"
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
+#include "platform/mfc/msgbox.h"
 #include "platform/spool/names.h"
 #include "platform/usb/usb_device.h"
-#include "platform/mfc/msgbox.h"
 
 #include <gtest/gtest.h>
 
@@ -188,22 +188,40 @@ TEST_F(PlayerPrint, LayoutsThroughTheDriver) {
     const RoadCase cases[] = {
         {"normal", [](DRVDEVMODEA&) {}, 2, 1, {{1}, {2}}},
         {"2-up of 5 pages gives 3 sides",
-         [](DRVDEVMODEA& d) { d.priv.wLayout = 1; d.priv.wNupPages = 2; }, 5, 2,
+         [](DRVDEVMODEA& d) {
+             d.priv.wLayout = 1;
+             d.priv.wNupPages = 2;
+         },
+         5,
+         2,
          {{1, 2}, {3, 4}, {5, 0}}},
         {"booklet of 8 pages",
          [](DRVDEVMODEA& d) {
-             d.priv.wLayout = 2; d.priv.wBookletBinding = 1; d.dm.dmDuplex = DMDUP_HORIZONTAL;
+             d.priv.wLayout = 2;
+             d.priv.wBookletBinding = 1;
+             d.dm.dmDuplex = DMDUP_HORIZONTAL;
          },
-         8, 2, {{8, 1}, {2, 7}, {6, 3}, {4, 5}}},
+         8,
+         2,
+         {{8, 1}, {2, 7}, {6, 3}, {4, 5}}},
         {"reverse order", [](DRVDEVMODEA& d) { d.priv.wReverseOrder = 1; }, 3, 1, {{3}, {2}, {1}}},
         {"collated copies",
-         [](DRVDEVMODEA& d) { d.dm.dmCopies = 2; d.dm.dmCollate = 1; }, 2, 1,
+         [](DRVDEVMODEA& d) {
+             d.dm.dmCopies = 2;
+             d.dm.dmCollate = 1;
+         },
+         2,
+         1,
          {{1}, {2}, {1}, {2}}},
         {"duplex without padding: the model keeps the sides itself",
          [](DRVDEVMODEA& d) {
-             d.dm.dmDuplex = DMDUP_VERTICAL; d.priv.dwCaps1 |= 0x8000; d.priv.wCopyMode = 1;
+             d.dm.dmDuplex = DMDUP_VERTICAL;
+             d.priv.dwCaps1 |= 0x8000;
+             d.priv.wCopyMode = 1;
          },
-         3, 1, {{1}, {2}, {3}}},
+         3,
+         1,
+         {{1}, {2}, {3}}},
     };
     DWORD n = 50010;
     for (const auto& c : cases) {
@@ -243,8 +261,10 @@ TEST_F(PlayerPrint, MidDocumentPaperChangeStartsANewCollection) {
     Devmode letter = std::make_shared<DevmodeBytes>(*a4);
     drv(letter).priv.wOutputPaper = DMPAPER_LETTER;
     auto sheets = replay(50018, "paper-change",
-                         {{a4, {}, numberedPage(1)}, {nullptr, {}, numberedPage(2)},
-                          {letter, {}, numberedPage(3)}, {nullptr, {}, numberedPage(4)}});
+                         {{a4, {}, numberedPage(1)},
+                          {nullptr, {}, numberedPage(2)},
+                          {letter, {}, numberedPage(3)},
+                          {nullptr, {}, numberedPage(4)}});
     ASSERT_EQ(sheets.size(), 2u);
     EXPECT_EQ(pagesOnSheets(sheets, 2), (std::vector<std::vector<int>>{{1, 2}, {3, 4}}));
     // Letter is wider and shorter than A4: the second sheet has other dimensions.
@@ -272,6 +292,24 @@ TEST_F(PlayerPrint, ZoomFiftyAnchorFourIsTheCentralQuarter) {
     drv(d).priv.wZoom = 50;
     drv(d).priv.wZoomAnchor = 4;
     auto sheets = replay(50020, "zoom", {{d, {}, pageEmf(2400, 3400, kDpi, {{0, 0, 2400, 3400}})}});
+    ASSERT_EQ(sheets.size(), 1u);
+    const Box b = blackBox(sheets[0]);
+    const PnmImage& s = sheets[0];
+    EXPECT_NEAR(b.left, s.width / 4.0, s.width * 0.03);
+    EXPECT_NEAR(b.right, s.width * 3 / 4.0, s.width * 0.03);
+    EXPECT_NEAR(b.top, s.height / 4.0, s.height * 0.03);
+    EXPECT_NEAR(b.bottom, s.height * 3 / 4.0, s.height * 0.03);
+}
+
+// The model lists no 300 dpi, yet the driver renders the job at 300 dpi: the places follow the
+// device context, not the model's list.
+TEST_F(PlayerPrint, ZoomAtAResolutionTheModelDoesNotList) {
+    Devmode d = makeDevmode(300);
+    drv(d).priv.wLayout = 16;
+    drv(d).priv.wZoom = 50;
+    drv(d).priv.wZoomAnchor = 4;
+    auto sheets =
+        replay(50027, "zoom300", {{d, {}, pageEmf(2400, 3400, 300, {{0, 0, 2400, 3400}})}});
     ASSERT_EQ(sheets.size(), 1u);
     const Box b = blackBox(sheets[0]);
     const PnmImage& s = sheets[0];
@@ -314,6 +352,19 @@ TEST_F(PlayerPrint, OverlayMadeFromAPageIsPrintedUnderAnotherDocument) {
     auto overlay = parseOverlay(file);
     ASSERT_TRUE(overlay);
     EXPECT_EQ(overlay->header.wPaperSize, DMPAPER_A4);
+    // The overlay's metafile is one another reader takes: emf2svg-conv turns it into a picture.
+    const fs::path emf = m_dir / "overlay.emf";
+    writeFile(emf, std::vector<BYTE>(overlay->emf.begin(), overlay->emf.end()));
+    const fs::path svg = m_dir / "overlay.svg";
+    auto conv = orvia::testing::runProgram(
+        {"/usr/bin/emf2svg-conv", "-i", emf.string(), "-o", svg.string()});
+    EXPECT_EQ(conv.exitCode, 0) << conv.output;
+    const auto svgBytes = readFile(svg);
+    const std::string svgText(svgBytes.begin(), svgBytes.end());
+    EXPECT_NE(
+        svgText.find(R"(<rect x="200.0000" y="3000.0000" width="2000.0000" height="200.0000")"),
+        std::string::npos)
+        << svgText.substr(0, 2000);
     EXPECT_EQ(rendertest::waitJob("make-overlay", std::chrono::milliseconds(0)), "")
         << "making an overlay prints nothing";
 
@@ -364,9 +415,35 @@ TEST_F(PlayerPrint, DamagedJobIsRefusedAndNothingPrinted) {
     writeJob(m_work, 50025, "Office", "damaged", {{d, {}, numberedPage(1)}}, 2);
     JobRequest job{50025, EMFJOB_FLAG_PRINT | EMFJOB_FLAG_DRIVERFILE, m_work};
     EXPECT_EQ(playJob(m_devmodefix, m_data.data(), job), 0);
-    EXPECT_EQ(m_messages, std::vector<std::string>{"Cannot read printing data correctly. Quit printing."});
+    EXPECT_EQ(m_messages,
+              std::vector<std::string>{"Cannot read printing data correctly. Quit printing."});
     EXPECT_FALSE(fs::exists(jobFilePath(m_work, 50025)));
     EXPECT_TRUE(orvia::spool::readJobLog().empty());
+}
+
+// A page file that went missing after the job was recorded: the replay stops with the message
+// and the job started for it is aborted, not printed half.
+TEST_F(PlayerPrint, LostPageFileAbortsTheReplayJob) {
+    Devmode d = makeDevmode(kDpi);
+    std::vector<JobPage> pages{{d, {}, numberedPage(1)}, {nullptr, {}, numberedPage(2)}};
+    writeJob(m_work, 50028, "Office", "lost-page", pages);
+    fs::remove(jobFolderPath(m_work, 50028) + "/EMF00002.DAT");
+    const std::string list = m_work + "spool/OutFile.INI";
+    WritePrivateProfileString(EMFJOB_OUTFILE_SECTION, "JobID_00000000", "0000C36C", list.c_str());
+    WritePrivateProfileString(EMFJOB_OUTFILE_SECTION, "Dest_00000000",
+                              (m_dir / "lost.prn").string().c_str(), list.c_str());
+    JobRequest job{50028, EMFJOB_FLAG_PRINT | EMFJOB_FLAG_DRIVERFILE | EMFJOB_FLAG_TOFILE, m_work};
+    EXPECT_EQ(playJob(m_devmodefix, m_data.data(), job), 0);
+    EXPECT_EQ(m_messages, std::vector<std::string>{"Failed to print a document."});
+    // Neither the replay's file nor its slot stays behind; the recorded job's files are gone.
+    EXPECT_FALSE(fs::exists(m_work + "spool/~tmp0000.tmp"));
+    char value[300] = {};
+    GetPrivateProfileString(EMFJOB_OUTFILE_SECTION, "JobID_00000000", "", value, sizeof value,
+                            list.c_str());
+    EXPECT_STREQ(value, "");
+    EXPECT_FALSE(fs::exists(jobFilePath(m_work, 50028)));
+    EXPECT_FALSE(fs::exists(jobFolderPath(m_work, 50028)));
+    EXPECT_FALSE(fs::exists(m_dir / "lost.prn"));
 }
 
 TEST_F(PlayerPrint, PrintToFileSlotTakesTheReplayJob) {
@@ -427,15 +504,54 @@ void addUsbPort(const char* name, const std::string& device) {
 // An application's 2-up job on a printer of the simulated device: the driver records the pages,
 // hands them to the player module of the driver folder, and the player's replay reaches the
 // device.
-TEST_F(PlayerPrint, RecordedByTheDriverAndReplayedByThePlayer) {
+// The printer "Desk" on a USB port of devsim's stand-in device; the device's stream is kept
+// in `capture`.
+class UsbPlayerPrint : public PlayerPrint {
+protected:
+    void SetUp() override {
+        PlayerPrint::SetUp();
+        m_capture = m_dir / "device.bin";
+        m_devsim = orvia::testing::ChildProcess(
+            "devsim", {"--usb", "playersim", "--print-capture", m_capture.string()});
+        ASSERT_TRUE(m_devsim.waitFor("ready", std::chrono::seconds(10)));
+        addUsbPort("USB001", "playersim");
+        rendertest::addPrinter("Desk", "USB001", "Orvia MF4250");
+    }
+    void TearDown() override {
+        m_devsim.writeLine("quit");
+        m_devsim.waitExit(std::chrono::seconds(5));
+        PlayerPrint::TearDown();
+    }
+    // The device's stream once it holds `pages` ended pages (or the time is up).
+    orvia::jobdump::JobStream deviceStream(int pages) {
+        orvia::jobdump::JobStream js;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < until) {
+            js = orvia::jobdump::readJobStream(readFile(m_capture));
+            if (js.pagesEnded >= pages && js.endsWithExit) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return js;
+    }
+    std::vector<PnmImage> sheetsOf(const orvia::jobdump::JobStream& js) {
+        std::vector<PnmImage> sheets;
+        for (int p = 1; p <= js.pages; ++p) {
+            sheets.push_back(rendertest::stackPage(js, p, m_dir));
+        }
+        return sheets;
+    }
+    fs::path m_capture;
+    orvia::testing::ChildProcess m_devsim;
+};
+
+// An application's 2-up job on the device's printer: the driver records the pages, hands them
+// to the player module of the driver folder, and the player's replay reaches the device.
+TEST_F(UsbPlayerPrint, RecordedByTheDriverAndReplayedByThePlayer) {
     const fs::path player = rendertest::driverFolder() / "libemfplay64.so";
     fs::remove(player);
     fs::create_symlink(orvia::testing::binDirectory() / "libemfplay64.so", player);
-    const fs::path capture = m_dir / "device.bin";
-    orvia::testing::ChildProcess devsim("devsim", {"--usb", "playersim", "--print-capture", capture});
-    ASSERT_TRUE(devsim.waitFor("ready", std::chrono::seconds(10)));
-    addUsbPort("USB001", "playersim");
-    rendertest::addPrinter("Desk", "USB001", "Orvia MF4250");
     Devmode d = makeDevmode(kDpi, "Desk");
     drv(d).priv.dwJobFlags = DRVJOB_RECORD_EMF;
     drv(d).priv.wLayout = 1;
@@ -451,24 +567,47 @@ TEST_F(PlayerPrint, RecordedByTheDriverAndReplayedByThePlayer) {
     }
     EXPECT_GT(EndDoc(dc), 0);
     DeleteDC(dc);
-    orvia::jobdump::JobStream js;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (std::chrono::steady_clock::now() < until) {
-        js = orvia::jobdump::readJobStream(readFile(capture));
-        if (js.pagesEnded >= 3 && js.endsWithExit) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const auto js = deviceStream(3);
     EXPECT_EQ(js.pages, 3);
-    std::vector<PnmImage> sheets;
-    for (int p = 1; p <= js.pages; ++p) {
-        sheets.push_back(rendertest::stackPage(js, p, m_dir));
-    }
-    EXPECT_EQ(pagesOnSheets(sheets, 2), (std::vector<std::vector<int>>{{1, 2}, {3, 4}, {5, 0}}));
+    EXPECT_EQ(pagesOnSheets(sheetsOf(js), 2),
+              (std::vector<std::vector<int>>{{1, 2}, {3, 4}, {5, 0}}));
     EXPECT_TRUE(m_messages.empty()) << m_messages.front();
-    devsim.writeLine("quit");
-    devsim.waitExit(std::chrono::seconds(5));
+}
+
+// Print to file without a slot of this job, or with its slot already taken by a replay: the
+// replay prints to the printer.
+TEST_F(UsbPlayerPrint, PrintToFileWithoutAFreeSlotPrintsToThePrinter) {
+    const std::string list = m_work + "spool/OutFile.INI";
+    struct Case {
+        const char* name;
+        const char* jobId;
+        const char* source;
+    } cases[] = {
+        {"no slot of this job", "0000C3B4", nullptr},
+        {"the slot has a replay already", "0000C3A2", "/elsewhere/~tmp0000.tmp"},
+    };
+    int pages = 0;
+    DWORD n = 50081;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(m_work + "spool");
+        WritePrivateProfileString(EMFJOB_OUTFILE_SECTION, "JobID_00000000", c.jobId, list.c_str());
+        WritePrivateProfileString(EMFJOB_OUTFILE_SECTION, "Dest_00000000", "/elsewhere/out.prn",
+                                  list.c_str());
+        WritePrivateProfileString(EMFJOB_OUTFILE_SECTION, "Source_00000000", c.source,
+                                  list.c_str());
+        Devmode d = makeDevmode(kDpi, "Desk");
+        writeJob(m_work, n, "Desk", c.name, {{d, {}, numberedPage(1)}});
+        JobRequest job{n, EMFJOB_FLAG_PRINT | EMFJOB_FLAG_DRIVERFILE | EMFJOB_FLAG_TOFILE, m_work};
+        EXPECT_EQ(playJob(m_devmodefix, m_data.data(), job), 1);
+        ++n;
+        ++pages;
+        EXPECT_EQ(deviceStream(pages).pagesEnded, pages);
+        char source[300] = {};
+        GetPrivateProfileString(EMFJOB_OUTFILE_SECTION, "Source_00000000", "", source,
+                                sizeof source, list.c_str());
+        EXPECT_EQ(std::string(source), c.source ? c.source : "");
+    }
 }
 
 } // namespace

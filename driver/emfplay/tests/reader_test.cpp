@@ -63,8 +63,8 @@ TEST_F(ReaderTest, PagesTakeTheLastDevmodeRecord) {
     Devmode first = makeDevmode();
     Devmode second = makeDevmode();
     drv(second).dm.dmPaperSize = DMPAPER_LETTER;
-    writeJob(m_work, 50001, "Office", "Report", {{first, {}, smallPage()}, {second, {}, smallPage()},
-                                                {nullptr, {}, smallPage()}});
+    writeJob(m_work, 50001, "Office", "Report",
+             {{first, {}, smallPage()}, {second, {}, smallPage()}, {nullptr, {}, smallPage()}});
     Messages messages;
     auto r = open(50001);
     ASSERT_TRUE(m_opened);
@@ -97,8 +97,7 @@ TEST_F(ReaderTest, DamagedJobFilesAreRefused) {
         {"page count 0", [](auto&, long& n) { n = 0; }, nullptr},
         {"page count above the recorded pages", [](auto&, long& n) { n = 3; }, nullptr},
         {"page count beyond any file", [](auto&, long& n) { n = 0x7FFFFFFF; }, nullptr},
-        {"page file outside the job folder",
-         [&](auto& p, long&) { p[1].path = victim; }, nullptr},
+        {"page file outside the job folder", [&](auto& p, long&) { p[1].path = victim; }, nullptr},
         {"page file reached through ..",
          [&](auto& p, long&) { p[1].path = jobFolder(50002) + "/../../EMF00001.DAT"; }, nullptr},
         {"page file of another name in the job folder",
@@ -106,24 +105,30 @@ TEST_F(ReaderTest, DamagedJobFilesAreRefused) {
         {"devmode with an unknown private size",
          [](auto& p, long&) { pubOf(*p[1].devmode).dmDriverExtra = 500; }, nullptr},
         {"devmode record shorter than its devmode", nullptr,
-         [](std::vector<BYTE>& b) { DWORD s = 100; std::memcpy(b.data() + 12, &s, 4); }},
+         [](std::vector<BYTE>& b) {
+             DWORD s = 100;
+             std::memcpy(b.data() + 12, &s, 4);
+         }},
         {"start record offsets outside the record", nullptr,
          [](std::vector<BYTE>& b) {
              const std::size_t start = 8 + 8 + sizeof(DRVDEVMODEA);
-             DWORD off = 5000; std::memcpy(b.data() + start + 12, &off, 4);
+             DWORD off = 5000;
+             std::memcpy(b.data() + start + 12, &off, 4);
          }},
         {"file cut inside a page path", nullptr,
          [](std::vector<BYTE>& b) { b.resize(b.size() - 30); }},
         {"record size beyond the file", nullptr,
          [](std::vector<BYTE>& b) {
              const std::size_t start = 8 + 8 + sizeof(DRVDEVMODEA);
-             DWORD s = 0x7FFFFFF0; std::memcpy(b.data() + start + 4, &s, 4);
+             DWORD s = 0x7FFFFFF0;
+             std::memcpy(b.data() + start + 4, &s, 4);
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(victim, smallPage());
-        std::vector<JobPage> pages{{makeDevmode(), {}, smallPage()}, {makeDevmode(), {}, smallPage()}};
+        std::vector<JobPage> pages{{makeDevmode(), {}, smallPage()},
+                                   {makeDevmode(), {}, smallPage()}};
         long count = -1;
         if (c.pages) {
             c.pages(pages, count);
@@ -180,11 +185,14 @@ std::vector<BYTE> wideDevmode(const Devmode& narrow) {
 // A shadow file of the 2000/XP layout and an EMF spool file with `pages` pages.
 void writeSpoolCopies(const std::string& spool, DWORD job, int pages, bool nt4, BYTE firstByte) {
     std::vector<BYTE> shadow(96, 0);
-    auto put32 = [](std::vector<BYTE>& b, std::size_t at, DWORD v) { std::memcpy(b.data() + at, &v, 4); };
+    auto put32 = [](std::vector<BYTE>& b, std::size_t at, DWORD v) {
+        std::memcpy(b.data() + at, &v, 4);
+    };
     auto append = [](std::vector<BYTE>& b, const std::vector<BYTE>& d) {
         const DWORD at = DWORD(b.size());
         b.insert(b.end(), d.begin(), d.end());
-        while (b.size() % 4) b.push_back(0);
+        while (b.size() % 4)
+            b.push_back(0);
         return at;
     };
     put32(shadow, nt4 ? 32 : 36, append(shadow, wideText("Office")));

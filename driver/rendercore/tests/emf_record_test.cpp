@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -590,6 +591,66 @@ TEST(EmfRecorder, TransparentBlitsCarryTheirKeyAsAColour) {
     EngUnlockSurface(s24);
     EngDeleteSurface(bm8);
     EngDeleteSurface(bm24);
+}
+
+} // namespace
+
+namespace {
+
+TEST(EmfRecorder, RightToLeftScriptsAndSimulatedBold) {
+    struct Case {
+        char16_t c;
+        bool rtl;
+    } cases[] = {{u'\u0627', true},  {u'\u0661', false}, {u'\u066A', true}, {u'\u05D0', true},
+                 {u'\uFB50', true},  {u'\uFEFF', true},  {u'\u0780', true}, {u'A', false},
+                 {u'\u07C0', false}, {u'\u0750', true}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(emf::rightToLeft(c.c), c.rtl) << std::hex << unsigned(c.c);
+    }
+    struct Weight {
+        LONG in, out;
+    } weights[] = {{400, 600}, {599, 600}, {600, 700}, {700, 800}, {799, 800}, {800, 900}};
+    for (const auto& w : weights) {
+        EXPECT_EQ(emf::simulatedBoldWeight(w.in), w.out) << w.in;
+    }
+}
+
+// Jobs whose player never ran are removed at the next job's first page; a job file another
+// process still holds, and a recent one, stay.
+TEST(EmfJobFile, StaleJobsGoAtTheNextJobAndHeldOrRecentOnesStay) {
+    Recorder r;
+    struct Job {
+        DWORD n;
+        bool old, held, removed;
+    } jobs[] = {
+        {50001, true, false, true}, {50002, false, false, false}, {50003, true, true, false}};
+    std::vector<HANDLE> held;
+    for (const auto& j : jobs) {
+        const fs::path spl = r.dir / ("Qzl" + std::to_string(j.n) + ".SPL");
+        const fs::path folder = r.dir / ("Qzl" + std::to_string(j.n));
+        fs::create_directory(folder);
+        std::ofstream(folder / "EMF00001.DAT") << "page";
+        std::ofstream(spl) << "job";
+        if (j.old) {
+            fs::last_write_time(spl, fs::file_time_type::clock::now() - std::chrono::hours(30));
+        }
+        if (j.held) {
+            held.push_back(CreateFile(spl.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+            ASSERT_NE(held.back(), INVALID_HANDLE_VALUE);
+        }
+    }
+    std::ofstream(r.dir / "OutFile.INI") << "[OutputFileFlag]\n";
+    emf::removeStaleJobs(*r.p);
+    for (const auto& j : jobs) {
+        SCOPED_TRACE(j.n);
+        EXPECT_EQ(fs::exists(r.dir / ("Qzl" + std::to_string(j.n) + ".SPL")), !j.removed);
+        EXPECT_EQ(fs::exists(r.dir / ("Qzl" + std::to_string(j.n))), !j.removed);
+    }
+    EXPECT_TRUE(fs::exists(r.dir / "OutFile.INI"));
+    for (HANDLE h : held) {
+        CloseHandle(h);
+    }
 }
 
 } // namespace

@@ -263,4 +263,57 @@ TEST_F(RecordedJob, ThePlayerPrintsTheRecordedPagesOnTheDevice) {
     devsim.waitExit(5s);
 }
 
+// A reset of the DC between pages of a recorded job: the job goes on in the same job file, which
+// holds a devmode record for the turned page before that page.
+TEST_F(RecordedJob, AResetBetweenPagesKeepsOneJobFileWithTheNewDevmode) {
+    installTestPlayer();
+    Devmode dm = rasterDevmode(600);
+    dm.priv.wGraphicsMode = 0;
+    dm.priv.dwJobFlags = DRVJOB_RECORD_EMF;
+    HDC dc = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
+    ASSERT_NE(dc, nullptr);
+    m_out = (m_dir / "reset.prn").string();
+    DOCINFO di{sizeof(DOCINFO), "reset", m_out.c_str(), nullptr, 0};
+    ASSERT_GT(StartDoc(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    Rectangle(dc, 100, 100, 500, 500);
+    ASSERT_GT(EndPage(dc), 0);
+    dm.pub.dmOrientation = 2;
+    ASSERT_NE(ResetDC(dc, &dm.pub), nullptr);
+    ASSERT_GT(StartPage(dc), 0);
+    Rectangle(dc, 100, 100, 500, 500);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    auto w = spoolFolder();
+    ASSERT_TRUE(w);
+    auto jobs = jobFiles(*w);
+    ASSERT_EQ(jobs.size(), 1u);
+    Bytes job = readBytes(jobs[0]);
+    std::vector<DWORD> types;
+    std::vector<short> orientations;
+    for (std::size_t off = 8; off + 8 <= job.size();) {
+        DWORD type = 0, size = 0;
+        std::memcpy(&type, job.data() + off, 4);
+        std::memcpy(&size, job.data() + off + 4, 4);
+        if (size < 8 || off + size > job.size()) {
+            break;
+        }
+        types.push_back(type);
+        if (type == EMFJOB_REC_DEVMODE) {
+            DEVMODEA pub;
+            std::memcpy(&pub, job.data() + off + 8, sizeof pub);
+            orientations.push_back(pub.dmOrientation);
+        }
+        off += size;
+    }
+    EXPECT_EQ(types, (std::vector<DWORD>{EMFJOB_REC_DEVMODE, EMFJOB_REC_START, EMFJOB_REC_PAGEFILE,
+                                         EMFJOB_REC_ENDPAGE, EMFJOB_REC_DEVMODE,
+                                         EMFJOB_REC_PAGEFILE, EMFJOB_REC_ENDPAGE, EMFJOB_REC_END}));
+    EXPECT_EQ(orientations, (std::vector<short>{1, 2}));
+    DWORD pages = 0;
+    std::memcpy(&pages, job.data(), 4);
+    EXPECT_EQ(pages, 2u);
+}
+
 } // namespace

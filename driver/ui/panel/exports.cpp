@@ -3,7 +3,7 @@
 #include "driver/ui/panel/core/data_file.h"
 #include "driver/ui/panel/core/model_binding.h"
 #include "driver/ui/panel/core/model_loader.h"
-#include "driver/ui/panel/core/revise_entry.h"
+#include "driver/ui/panel/core/ui_revise.h"
 
 #include "driver/include/drvdata.h"
 #include "platform/base/errors.h"
@@ -68,8 +68,11 @@ extern "C" ORVIA_EXPORT DWORD uiEnumMyPrinterInfo(HANDLE printer, const void* mo
 // The driver's defaults (mode 1) or a devmode merged into a driver devmode (mode 2).
 extern "C" ORVIA_EXPORT DWORD uiReviseDevmodeEx(HANDLE printer, const void* model,
                                                 const DEVMODEW* in, DEVMODEW* out, DWORD mode) {
-    return orvia::base::exportGuard(
-        panelFault, [&] { return orvia::panel::ReviseDevmodeEx(printer, model, in, out, mode); });
+    return orvia::base::exportGuard(panelFault, [&] {
+        return orvia::panel::UiReviseDevmodeEx(printer, model,
+                                               reinterpret_cast<const DRVDEVMODEW*>(in),
+                                               reinterpret_cast<DRVDEVMODEW*>(out), mode);
+    });
 }
 
 ORVIA_MODULE(nullptr, {0, "uiGetMyPrinterInfo", uiGetMyPrinterInfo},

@@ -3,12 +3,21 @@
 // manager; devsim pushes each page as an LPD job to the push server, which writes it into the
 // scan-data ring the source reads. The pages written equal the device's source images.
 #include "devicelink/testing/lan_device.h"
+#include "devicelink/testing/suite_printers.h"
 #include "platform/base/registry.h"
+#include "platform/mfc/control.h"
+#include "platform/mfc/wnd.h"
+#include "platform/spool/names.h"
+#include "platform/testing/modal_answer.h"
 #include "platform/testing/pnm.h"
 #include "platform/testing/test_support.h"
+#include "platform/window/message.h"
+#include "platform/window/window.h"
 #include "scan/scansource/tests/scan_pages.h"
 #include "scan/scansource/tests/source_session.h"
 
+#include <QApplication>
+#include <QPixmap>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -175,6 +184,56 @@ TEST_F(LanScans, ADeviceErrorAtThePageEndFailsTheTransfer) {
     EXPECT_NE(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("message: "), std::string::npos) << r.output;
     EXPECT_FALSE(fs::exists(file(1))) << r.output;
+}
+
+TEST_F(LanScans, ADeviceThatDoesNotAnswerShowsTheNotConnectedDialog) {
+    // The printer's address moves where nothing answers; the source opened in this process
+    // tells the user with the LAN variant of the dialog, whose OK ends the opening.
+    orvia::mfc::ensureMfc();
+    const std::string key = orvia::spool::portKey(orvia::spool::kTcpPortMonitor, "IP_127.0.0.1");
+    orvia::devlink::testing::setMachineText(key, "IPAddress", "127.0.0.2");
+    struct Shown {
+        std::string advice;
+        bool selectShown{true}, ipShown{false};
+    } shown;
+    // The not-connected dialog among the program's windows, once it shows.
+    auto find = []() -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            HWND h = orvia::mfc::hwndOfWidget(w);
+            if (w->isVisible() && h && GetDlgItem(h, 3046) && GetDlgItem(h, 3024)) {
+                return w;
+            }
+        }
+        return nullptr;
+    };
+    orvia::testing::answerModalWhenShown(
+        [&](QWidget* widget) {
+            HWND dialog = orvia::mfc::hwndOfWidget(widget);
+            char text[1024] = {};
+            GetWindowText(GetDlgItem(dialog, 3046), text, sizeof text);
+            shown.advice = text;
+            shown.selectShown = IsWindowVisible(GetDlgItem(dialog, 3021)) != FALSE;
+            shown.ipShown = IsWindowVisible(GetDlgItem(dialog, 3022)) != FALSE;
+            fs::path pictures = orvia::testing::binDirectory().parent_path() / "pictures";
+            fs::create_directories(pictures);
+            CWnd::FromHandle(dialog)->GetWidget()->grab().save(
+                QString::fromStdString((pictures / "not-connected-lan.png").string()), "PNG");
+            SendMessage(dialog, WM_COMMAND, MAKEWPARAM(3024, BN_CLICKED),
+                        LPARAM(GetDlgItem(dialog, 3024)));
+        },
+        find);
+    orvia::scan::testing::SourceSession session;
+    TW_UINT16 rc = session.open();
+    TW_STATUS status{};
+    session.dsm(DG_CONTROL, DAT_STATUS, MSG_GET, &status);
+    orvia::devlink::testing::setMachineText(key, "IPAddress", "127.0.0.1");
+    EXPECT_EQ(rc, TWRC_FAILURE);
+    EXPECT_EQ(shown.advice,
+              "1. Check that the unit is ON.\n2. Check the connection between the unit and "
+              "PC.\n3. IP Address of the unit might be changed.\n    If you wish to search it "
+              "automatically, select 'IP Change' and retry.");
+    EXPECT_FALSE(shown.selectShown);
+    EXPECT_TRUE(shown.ipShown);
 }
 
 // Last: the cancelled job's remaining data may still be on its way.

@@ -4,6 +4,7 @@
 // the source manager with the pattern device: ShowUI honoured, its own messages taken by
 // MSG_PROCESSEVENT, the user-interface-only mode, the suspend refusal. Pictures of the
 // dialogs go to the build's pictures folder.
+#include "platform/base/memory.h"
 #include "platform/mfc/control.h"
 #include "platform/mfc/wnd.h"
 #include "platform/testing/test_support.h"
@@ -18,7 +19,9 @@
 #include "scan/scansource/twain_ds.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -318,6 +321,148 @@ TEST_F(SourceDialog, TheSettingsOnlyModeCannotScan) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(IsWindowVisible(dialog));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_BTNSCAN)));
+    session.ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
+}
+
+} // namespace
+
+namespace {
+
+HWND findProgressWindow() {
+    HWND found = nullptr;
+    EnumWindows(
+        [](HWND h, LPARAM out) {
+            if (GetDlgItem(h, IDCANCEL) && GetDlgItem(h, IDC_PROGRESS) &&
+                !GetDlgItem(h, IDC_IMGPREVIEW)) {
+                *reinterpret_cast<HWND*>(out) = h;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+TEST_F(SourceDialog, ThePersonScansFromTheDialogAndCancelsFromTheProgressWindow) {
+    // A slow device: the transfer pumps the windows' messages while it reads.
+    setenv("ORVIA_SCAN_PATTERN", "dpi=75/150/300,papers=7,delay=2", 1);
+    session.close();
+    ASSERT_EQ(session.open(), TWRC_SUCCESS);
+    TW_USERINTERFACE ui{TRUE, FALSE, nullptr};
+    ASSERT_EQ(session.ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
+    HWND dialog = findSourceDialog();
+    ASSERT_NE(dialog, nullptr);
+    HWND progress = findProgressWindow();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_FALSE(IsWindowVisible(progress));
+    click(dialog, IDC_BTNSCAN);
+    TW_EVENT event{nullptr, MSG_NULL};
+    ASSERT_EQ(session.ds(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_DSEVENT);
+    ASSERT_EQ(event.TWMessage, MSG_XFERREADY);
+    EXPECT_TRUE(IsWindowVisible(progress));
+    EXPECT_FALSE(IsWindowEnabled(dialog)); // the dialog waits while it scans
+
+    // The person presses Cancel once the bar has moved.
+    bool pressed = false, dialogDisabled = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!pressed && SendMessage(GetDlgItem(progress, IDC_PROGRESS), PBM_GETPOS, 0, 0) >= 5) {
+            pressed = true;
+            dialogDisabled = !IsWindowEnabled(dialog);
+            savePicture(progress, "progress-scanning.png");
+            SendMessage(progress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                        LPARAM(GetDlgItem(progress, IDCANCEL)));
+        }
+    });
+    poll.start();
+    TW_HANDLE image = nullptr;
+    TW_UINT16 rc = session.ds(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &image);
+    poll.stop();
+    if (image != nullptr) {
+        GlobalFree(image);
+    }
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(dialogDisabled);
+    EXPECT_EQ(rc, TWRC_CANCEL);
+    EXPECT_FALSE(IsWindowVisible(progress));
+    EXPECT_TRUE(IsWindowEnabled(dialog));
+    TW_PENDINGXFERS pending{};
+    session.ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
+    session.ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
+}
+
+} // namespace
+
+namespace {
+
+void typeInto(HWND dialog, int edit, const char* value) {
+    SetWindowText(GetDlgItem(dialog, edit), value);
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(edit, EN_KILLFOCUS),
+                LPARAM(GetDlgItem(dialog, edit)));
+}
+
+TEST_F(SourceDialog, APreviewLetsThePersonTypeTheAreaThatIsScanned) {
+    TW_USERINTERFACE ui{TRUE, FALSE, nullptr};
+    ASSERT_EQ(session.ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
+    HWND dialog = findSourceDialog();
+    ASSERT_NE(dialog, nullptr);
+    SendMessage(GetDlgItem(dialog, IDC_RADMM), BM_SETCHECK, 0, 0);
+    SendMessage(GetDlgItem(dialog, IDC_RADINCH), BM_SETCHECK, 1, 0);
+    click(dialog, IDC_RADINCH);
+    HWND list = GetDlgItem(dialog, IDC_CMBRESOLUTION);
+    SendMessage(list, CB_SETCURSEL,
+                SendMessage(list, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("75 dpi")), 0);
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_CMBRESOLUTION, CBN_SELCHANGE), LPARAM(list));
+    HWND sizes = GetDlgItem(dialog, IDC_CMBPAPERSIZE);
+    const LRESULT standardSizes = SendMessage(sizes, CB_GETCOUNT, 0, 0);
+    EXPECT_EQ(standardSizes, 3);
+    // Without a preview the area cannot be typed.
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_EDTLEFT)));
+    click(dialog, IDC_BTNPREVIEW);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_EDTLEFT)));
+    EXPECT_EQ(SendMessage(sizes, CB_GETCOUNT, 0, 0), standardSizes + 1);
+    EXPECT_GE(SendMessage(sizes, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("User Define")), 0);
+    struct Case {
+        int edit;
+        const char* typed;
+        const char* left;
+        const char* width;
+    } cases[] = {
+        {IDC_EDTLEFT, "9", "8.49", "0.01"},  // beyond the 8.5-inch page
+        {IDC_EDTLEFT, "1", "1.00", "0.01"},  // the width stays as it was
+        {IDC_EDTWIDTH, "0", "1.00", "0.01"}, // no width is the smallest
+        {IDC_EDTWIDTH, "2", "1.00", "2.00"}, //
+        {IDC_EDTWIDTH, "x", "1.00", "0.01"}, // no number reads as 0
+        {IDC_EDTWIDTH, "2", "1.00", "2.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed));
+        typeInto(dialog, c.edit, c.typed);
+        EXPECT_EQ(text(dialog, IDC_EDTLEFT), c.left);
+        EXPECT_EQ(text(dialog, IDC_EDTWIDTH), c.width);
+    }
+    EXPECT_EQ(SendMessage(sizes, CB_GETCURSEL, 0, 0), standardSizes); // "User Define"
+    savePicture(dialog, "source-dialog-typed-area.png");
+    // The figure of the whole page is gone, also where its handles reached past the preview.
+    QImage area =
+        CWnd::FromHandle(GetDlgItem(dialog, IDC_IMGPREVIEW))->GetWidget()->grab().toImage();
+    EXPECT_EQ(area.pixel(area.width() - 6, 5) & 0xFFFFFF, 0xFFFFFFu);
+    // Scan: the application is offered the typed area.
+    click(dialog, IDC_BTNSCAN);
+    TW_EVENT event{nullptr, MSG_NULL};
+    ASSERT_EQ(session.ds(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_DSEVENT);
+    ASSERT_EQ(event.TWMessage, MSG_XFERREADY);
+    TW_IMAGEINFO info{};
+    ASSERT_EQ(session.ds(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
+    EXPECT_EQ(info.ImageWidth, 150);
+    EXPECT_EQ(info.XResolution.Whole, 75);
+    TW_IMAGELAYOUT layout{};
+    ASSERT_EQ(session.ds(DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, &layout), TWRC_SUCCESS);
+    EXPECT_EQ(layout.Frame.Left.Whole, 1);
+    EXPECT_EQ(layout.Frame.Right.Whole, 3);
+    TW_PENDINGXFERS pending{};
+    session.ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
     session.ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
 }
 

@@ -2,12 +2,13 @@
 
 #include "driver/ui/panel/core/data_file.h"
 #include "driver/ui/panel/core/feature_tests.h"
+#include "driver/ui/panel/core/form_tray.h"
 #include "driver/ui/panel/core/installed_options.h"
 #include "driver/ui/panel/core/paper_model.h"
 #include "driver/ui/panel/core/printer_utils.h"
 #include "driver/ui/panel/core/spool_printer_data.h"
 #include "driver/ui/panel/core/user_paper.h"
-#include "platform/base/locale.h"
+
 #include "platform/base/text.h"
 
 #include <algorithm>
@@ -285,22 +286,31 @@ DWORD nupValues(void* buffer, DWORD* size, DWORD* count) {
     return 0;
 }
 
-bool metricCountry() {
-    char text[16] = {};
-    if (GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, LOCALE_ICOUNTRY, text, sizeof text) <= 0)
-        return false;
-    int c = 0;
-    std::from_chars(text, text + strnlen(text, sizeof text), c);
-    return !(c == 1 || c == 2 || (c >= 50 && c <= 59) || (c >= 500 && c <= 599));
-}
-
-// The spooler layer keeps no form-to-tray assignment for these printers, so the one form that
-// is ready is the model's default paper.
-DWORD readyForms(const SpecBinding* b, void* buffer, DWORD* size, DWORD* count) {
-    const std::uint16_t paper = GetDefaultPaperSize(b, metricCountry());
-    Buf name, list(kFormNameEntry, 0);
-    if (querySpec(b, 20, paper, 6, name) == 0 && name.size() >= kNameRecord)
-        putWideName(list, 0, fieldText(&name[4], 32), 64);
+// The papers the user loaded in the trays, each named once in tray order; without any, the
+// model's default paper for the country.
+DWORD readyForms(HANDLE printer, const SpecBinding* b, void* buffer, DWORD* size, DWORD* count) {
+    CUserPaper users;
+    users.SetFolder(GetDriverUserFolder(b));
+    users.Load();
+    SpoolPrinterData data(printer);
+    CFormTrayEx trays(printer ? &data : nullptr);
+    trays.Load(&users);
+    std::vector<std::uint16_t> papers;
+    for (const FORMTRAYENTRY& e : trays.Entries()) {
+        const auto id = std::uint16_t(e.paper);
+        if (id && std::find(papers.begin(), papers.end(), id) == papers.end())
+            papers.push_back(id);
+    }
+    if (papers.empty())
+        papers.push_back(GetDefaultPaperSize(b, IsMetricCountry() != 0));
+    Buf name, list(papers.size() * kFormNameEntry, 0);
+    for (std::size_t i = 0; i < papers.size(); ++i) {
+        if (const USERPAPERENTRY* u = users.FindById(papers[i]))
+            putWideName(list, i * kFormNameEntry,
+                        fieldText(reinterpret_cast<const std::uint8_t*>(u->name), 32), 64);
+        else if (querySpec(b, 20, papers[i], 6, name) == 0 && name.size() >= kNameRecord)
+            putWideName(list, i * kFormNameEntry, fieldText(&name[4], 32), 64);
+    }
     return answerList(list, kFormNameEntry, buffer, size, count);
 }
 
@@ -327,7 +337,7 @@ DWORD EnumMyPrinterInfo(HANDLE printer, const SpecBinding* b, int type, void* bu
     case 9:
         return nupValues(buffer, size, count);
     case 10:
-        return readyForms(b, buffer, size, count);
+        return readyForms(printer, b, buffer, size, count);
     case 11:
         if (!b->query)
             return 127;
