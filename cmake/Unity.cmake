@@ -8,7 +8,8 @@
 # share them.
 #
 # A file that cannot share a batch is compiled on its own: it is named in ORVIA_UNITY_SEPARATE
-# below, or in the CMakeLists.txt that makes the target:
+# below, or in the CMakeLists.txt that makes the target (until it is, a batch that does not
+# compile as one is compiled file by file, with a note that names the clash):
 #   set_property(TARGET name APPEND PROPERTY ORVIA_UNITY_EXCLUDE file.cpp)
 #   set_property(TARGET name PROPERTY ORVIA_UNITY OFF)  # the whole target
 # What keeps a file out of a batch: a name in an anonymous namespace (or a static one) that
@@ -27,6 +28,7 @@ set(ORVIA_UNITY_SEPARATE_TARGETS mibwire_core)
 
 # Files compiled on their own, relative to the top of the tree.
 set(ORVIA_UNITY_SEPARATE
+  VIEWER/Viewer/ui/page_view.cpp
   VIEWER/Viewer/ui/thumbnail_view.cpp
   common/ConvChar.cpp
   common/MyString.cpp
@@ -48,6 +50,7 @@ set(ORVIA_UNITY_SEPARATE
   driver/rendercore/tests/blt_ops_test.cpp
   driver/ui/panel/core/model_answers.cpp
   driver/ui/panel/core/tests/installed_options_test.cpp
+  driver/ui/panel/core/ui_revise.cpp
   fax/engine/log_joined.cpp
   fax/engine/log_records.cpp
   fax/engine/log_relations.cpp
@@ -148,4 +151,19 @@ function(orvia_unity_target target)
     endif()
   endforeach()
   set_property(TARGET ${target} PROPERTY SOURCES ${kept})
+
+  # A batch whose files turn out to clash is compiled file by file (cmake/unity-compile), after
+  # the CPU time recorder of build-cost when that is on, so that it counts the whole step.
+  get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
+  if(NOT launcher)
+    set(launcher)
+  endif()
+  list(FIND launcher "--record" record)
+  if(record EQUAL -1)
+    set(at 0)
+  else()
+    math(EXPR at "${record} + 3")  # --record LOG --
+  endif()
+  list(INSERT launcher ${at} bash ${CMAKE_SOURCE_DIR}/cmake/unity-compile)
+  set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER ${launcher})
 endfunction()
