@@ -26,8 +26,9 @@ LinkhostConnection& linkhostConnection() {
 }
 
 bool LinkhostConnection::kept() {
-    std::lock_guard g(m_lock);
-    return m_fd >= 0 && m_owner == ::getpid();
+    std::unique_lock g(m_lock, std::try_to_lock);
+    // Held: a request of this thread is under way on it (see transact).
+    return !g.owns_lock() || (m_fd >= 0 && m_owner == ::getpid());
 }
 
 void LinkhostConnection::close() {
@@ -79,7 +80,12 @@ bool LinkhostConnection::usable() {
 
 std::optional<LONG> LinkhostConnection::transact(std::span<const std::byte> area,
                                                  DEVMANREQUEST* request, DWORD timeoutMs) {
-    std::lock_guard g(m_lock);
+    // While this thread waits for an answer it serves messages sent to it; a handler that makes
+    // a request of its own finds the connection busy and takes the window's way, which nests.
+    std::unique_lock g(m_lock, std::try_to_lock);
+    if (!g.owns_lock()) {
+        return std::nullopt;
+    }
     base::Deadline deadline(timeoutMs);
     bool sent = false;
     // A kept connection may have ended since the last request (linkhost restarted): then once

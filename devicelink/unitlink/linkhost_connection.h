@@ -24,7 +24,8 @@ public:
 
     // Sends one request (its inline area) and waits for the answer, at most `timeoutMs`, while
     // serving messages sent to this thread. The answer's data area is copied into the
-    // caller's. No value when the channel cannot be reached: the caller then uses the window.
+    // caller's. No value when the channel cannot be reached or the connection is busy with a
+    // request this one is nested in: the caller then uses the window.
     // Once sent, linkhost going away or not answering in time gives DEVMAN_ERR_NODEVICE.
     std::optional<LONG> transact(std::span<const std::byte> area, DEVMANREQUEST* request,
                                  DWORD timeoutMs);

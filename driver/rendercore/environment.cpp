@@ -97,6 +97,24 @@ std::vector<BYTE> twoCalls(const std::function<DWORD(void*, DWORD*, DWORD*)>& as
 
 } // namespace
 
+std::vector<BYTE> enumPrinterInfo(PDEV& p, int infoType, DWORD* count) {
+    using PFN_uiEnumMyPrinterInfo = DWORD (*)(HANDLE printer, const void* model, int infoType,
+                                              void* out, DWORD* size, DWORD* count);
+    if (count) {
+        *count = 0;
+    }
+    auto ui = p.hUiModule
+                  ? base::procAs<PFN_uiEnumMyPrinterInfo>(p.hUiModule, "uiEnumMyPrinterInfo")
+                  : nullptr;
+    if (!ui) {
+        return {};
+    }
+    const void* model = p.dataFile.empty() ? nullptr : p.dataFile.data();
+    return twoCalls([&](void* out, DWORD* size,
+                        DWORD* n) { return ui(p.hPrinter, model, infoType, out, size, n); },
+                    count);
+}
+
 std::string textAt(const std::vector<BYTE>& r, std::size_t off, std::size_t width) {
     if (off >= r.size()) {
         return {};

@@ -56,6 +56,8 @@ struct CharAttributeCache {
     std::string fontName;
 };
 
+struct PDEV;
+
 // A font downloaded to the device: its header went out once, its glyphs each the first time.
 struct DownloadFont {
     char tag[4]{'t', 'q', 'm', 'w'};
@@ -70,6 +72,8 @@ struct DownloadFont {
     DWORD lastPage{0};
     DWORD glyphs{0};
     DWORD bytes{0};
+    std::vector<ULONG> engineFonts; // the engine fonts (FONTOBJ iUniq) that use the record
+    PDEV* owner{nullptr};           // the PDEV whose record table holds it
 };
 
 // Pattern brushes downloaded in a page cycle through ten ids.

@@ -2,6 +2,7 @@
 // data read into it, what the engine learns of the device (GDIINFO, DEVINFO) and the surface.
 #include "driver/rendercore/pdev.h"
 #include "driver/rendercore/blt_ops.h"
+#include "driver/rendercore/device_fonts.h"
 #include "driver/rendercore/rendercore.h"
 #include "driver/rendercore/vector_text.h"
 
@@ -102,6 +103,8 @@ DRVENABLEDATA& table() {
         {INDEX_DrvTransparentBlt, asPfn(&vecTransparentBlt)},
         {INDEX_DrvGradientFill, asPfn(&vecGradientFill)},
         {INDEX_DrvTextOut, asPfn(&vecTextOut)},
+        {INDEX_DrvDestroyFont, asPfn(&vecDestroyFont)},
+        {INDEX_DrvGetGlyphMode, asPfn(&vecGetGlyphMode)},
     };
     static DRVENABLEDATA data{DDI_DRIVER_VERSION_NT5, ULONG(std::size(functions)), functions};
     return data;
@@ -635,6 +638,7 @@ extern "C" DHPDEV DrvEnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patterns, HSURF
         std::memcpy(gdiInfo, &gi,
                     std::min<std::size_t>(gdiInfoSize, std::min<std::size_t>(sizeof gi, 304)));
     }
+    loadDeviceFonts(*p);
     // DEVINFO
     DEVINFO di{};
     di.flGraphicsCaps = pr.wMetafileSpooling == 1 ? 0x4000211F : 0x4000011F;
@@ -717,6 +721,9 @@ extern "C" BOOL DrvResetPDEV(DHPDEV oldPdev, DHPDEV newPdev) {
         n->cPagesInJob = o->cPagesInJob;
         // The fonts on the device stay there for the rest of the job.
         n->fontRecords = std::move(o->fontRecords);
+        for (auto& record : n->fontRecords) {
+            record->owner = n;
+        }
         n->fontSlots = std::move(o->fontSlots);
         n->wNextFontId = o->wNextFontId;
         n->wPagePaper = o->wPagePaper, n->wPageSource = o->wPageSource;

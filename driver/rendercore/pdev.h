@@ -47,6 +47,21 @@ struct PaperRecord {
     LONG paperHeight;
 };
 
+// An entry of the device font list.
+struct DeviceFontEntry {
+    char faceName[64];
+    char deviceName[32];
+    WORD symbolSet; // PCL symbol set number
+};
+static_assert(sizeof(DeviceFontEntry) == 98);
+
+// An entry of the substitution file: the TrueType face and the device font that replaces it.
+struct FONTMAPENTRY {
+    char trueTypeName[64];
+    char deviceName[64];
+    BYTE reserved[64];
+};
+static_assert(sizeof(FONTMAPENTRY) == 192);
 // The devmode the PDEV keeps: the wide public part and the private part behind it.
 struct DriverDevmode {
     DEVMODEW pub;
@@ -154,6 +169,9 @@ struct PDEV {
     std::vector<DownloadFont*> fontSlots;                   // null: a free slot
     std::vector<std::unique_ptr<DownloadFont>> fontRecords; // every record of the job's fonts
     EmfRecording emf;                                       // the job recorded as metafile pages
+    // the device's own fonts and the user's substitution table (device_fonts.h)
+    std::vector<DeviceFontEntry> deviceFonts;
+    std::vector<FONTMAPENTRY> fontMap;
     DWORD dwSignature2;
 };
 
@@ -202,6 +220,31 @@ inline LONG umToPixels(LONG um, LONG dpi) {
 inline LONG pixelsToUm(LONG px, LONG dpi) {
     return dpi > 0 ? LONG(double(px) * 25400.0 / dpi + 0.05) : 0;
 }
+// A paper source's 36-byte record (item 24, else item 26's first two values and 32 bytes from 8).
+bool sourceRecordFrom(const std::vector<BYTE>& item24, const std::vector<BYTE>& item26,
+                      BYTE record[36]);
+bool getSourceRecord(PDEV& p, int source, BYTE record[36]);
+// The papers a source takes for a paper, from the model's records.
+struct SourcePaperRecords {
+    std::vector<BYTE> paper;  // item 20 (paper, type 4)
+    std::vector<BYTE> custom; // item 21 (0, type 1)
+    std::vector<BYTE> source; // item 22 (source, type 3)
+    DWORD trayCount{3};       // elements of item 24 (0, type 1)
+    DWORD reserved{0};        // the private field at offset 768
+    std::vector<BYTE> trays;  // item 26 (0, type 3): 200-byte elements
+};
+std::vector<WORD> sourcePapersFrom(const SourcePaperRecords& records, int paper);
+std::vector<WORD> getSourcePapers(PDEV& p, int paper, int source);
+// The UI module's lists (uiEnumMyPrinterInfo, two calls); empty when it has none.
+std::vector<BYTE> enumPrinterInfo(PDEV& p, int infoType, DWORD* count = nullptr);
+// The user's application-data folders, each ending in '/'.
+std::string appDataFolder();
+std::string userAppDataFolder();
+// A text cut to n bytes by whole characters, keeping its start (head) or its end (tail).
+std::string cutTextHead(const std::string& src, std::size_t n);
+std::string cutTextTail(const std::string& src, std::size_t n);
+// At most count - 1 characters up to the terminator; the rest of the count zero-filled.
+void copyWideBounded(char16_t* dst, const char16_t* src, std::size_t count);
 void replaceControlChars(std::string& text, DWORD flags);
 std::string prepareJobText(DWORD flags, std::size_t n, const std::u16string* text, bool* ok);
 void setStickyError(PDEV& p, DWORD code);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace orvia::rendercore {
 
@@ -413,6 +414,58 @@ bool downloadGlyphs(PDEV& p, TextContext& tc, FONTOBJ* font, const std::vector<H
         p.chars.valid &= ~CHAR_DOWNLOAD_OPEN;
     }
     return t.send(p);
+}
+
+namespace {
+
+// The engine font no longer uses its record; the record goes when nothing else does.
+void detachFont(FONTOBJ* font) {
+    auto* rec = static_cast<DownloadFont*>(font->pvConsumer);
+    font->pvConsumer = nullptr;
+    if (!rec || std::memcmp(rec->tag, "tqmw", 4) != 0) {
+        return;
+    }
+    std::erase(rec->engineFonts, font->iUniq);
+    PDEV* p = rec->owner;
+    if (!rec->engineFonts.empty() || !p) {
+        return;
+    }
+    if (rec->onDevice && (p->flState & STATE_DOC_STARTED) && !(p->flState & STATE_ABORTED)) {
+        removeFromDevice(*p, *rec);
+    }
+    p->chars.valid &= ~CHAR_FONT_SELECTED; // the next text selects its font again
+    for (auto& slot : slots(*p)) {
+        if (slot == rec) {
+            slot = nullptr;
+        }
+    }
+    std::erase_if(p->fontRecords, [&](const auto& r) { return r.get() == rec; });
+}
+
+} // namespace
+
+void attachFont(PDEV& p, FONTOBJ* font, DownloadFont& record) {
+    if (font->pvConsumer != &record) {
+        if (font->pvConsumer) {
+            detachFont(font);
+        }
+        font->pvConsumer = &record;
+    }
+    record.owner = &p;
+    if (std::find(record.engineFonts.begin(), record.engineFonts.end(), font->iUniq) ==
+        record.engineFonts.end()) {
+        record.engineFonts.push_back(font->iUniq);
+    }
+}
+
+void vecDestroyFont(FONTOBJ* font) {
+    if (font && font->pvConsumer) {
+        detachFont(font);
+    }
+}
+
+ULONG vecGetGlyphMode(DHPDEV, FONTOBJ*) {
+    return FO_GLYPHBITS;
 }
 
 } // namespace orvia::rendercore

@@ -1,6 +1,7 @@
 // Text on the device surface: the font (a downloaded outline or bitmap font, or glyph images),
 // the character attributes, the text colour, and runs of character codes with their advances.
 #include "driver/rendercore/vector_text.h"
+#include "driver/rendercore/device_fonts.h"
 #include "driver/rendercore/emf_record.h"
 
 #include "platform/base/errors.h"
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 namespace orvia::rendercore {
 
@@ -144,6 +147,30 @@ bool selectFont(PDEV& p, const DownloadFont& f, LONG size) {
     a.fontId = f.id;
     a.symbolSet = 0;
     a.fontName = f.name;
+    a.valid |= CHAR_FONT_SELECTED;
+    return true;
+}
+
+// A device font by its name and symbol set.
+bool selectDeviceFont(PDEV& p, const DeviceFontEntry& e, LONG size) {
+    CharAttributeCache& a = p.chars;
+    const std::string name(e.deviceName, strnlen(e.deviceName, sizeof e.deviceName));
+    if ((a.valid & CHAR_FONT_SELECTED) && a.fontSize == size && a.fontId == 0 &&
+        a.symbolSet == e.symbolSet && a.fontName == name) {
+        return true;
+    }
+    Tokens t;
+    t.tag(0xC8).uint16(unsigned(name.size()));
+    t.bytes(std::span<const BYTE>(reinterpret_cast<const BYTE*>(name.data()), name.size()));
+    t.attr(0xA8);
+    t.real32(float(size)).attr(0xA6).uint16(e.symbolSet).attr(0xAA).op(0x6F);
+    if (!t.send(p)) {
+        return false;
+    }
+    a.fontSize = size;
+    a.fontId = 0;
+    a.symbolSet = e.symbolSet;
+    a.fontName = name;
     a.valid |= CHAR_FONT_SELECTED;
     return true;
 }
@@ -318,6 +345,18 @@ BOOL vecTextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* e
         LONG em = fontEmHeight(font);
         tc.emboldenOffset = em > 0 ? LONG(em * (1.0 / 84) + 0.5) : 0;
     }
+    // A device font in place of the TrueType face, unless the string says no or holds glyph
+    // indexes without its characters.
+    std::optional<DeviceFontEntry> deviceFont;
+    const IFIMETRICS* ifi = FONTOBJ_pifi(font);
+    if (!(str->flAccel & (SO_DO_NOT_SUBSTITUTE_DEVICE_FONT | SO_GLYPHINDEX_TEXTOUT)) &&
+        str->pwszOrg && ifi) {
+        std::u16string chars(reinterpret_cast<const char16_t*>(str->pwszOrg), str->cGlyphs);
+        deviceFont = findDeviceFont(*p, tc.faceName, stringCharsetClass(chars, ifi->jWinCharSet));
+        if (deviceFont) {
+            tc.mode = 4;
+        }
+    }
     if (!selectClipForDrawing(*p, clip)) {
         return FALSE;
     }
@@ -325,6 +364,7 @@ BOOL vecTextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* e
         fillSolidRect(*p, *opaque, back->iSolidColor, 0xF0, false);
     }
     STROBJ_vEnumStart(str);
+    ULONG charAt = 0; // the string's character of the batch's first glyph
     BOOL more = TRUE;
     while (more) {
         ULONG count = 0;
@@ -342,11 +382,37 @@ BOOL vecTextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* e
             // The string carries the face's glyph indexes: each is its own code.
             tc.codes.push_back(gp[i].hg & 0xFFFF);
         }
+        if (tc.mode == 4) {
+            if (!tc.haveTtf || tc.ttf.table("hmtx").empty()) {
+                return FALSE;
+            }
+            const bool symbol = ifi->jWinCharSet & 2;
+            tc.codes.clear();
+            for (ULONG i = 0; i < count; ++i) {
+                unsigned ch = charAt < str->cGlyphs ? unsigned(str->pwszOrg[charAt]) : 0;
+                ++charAt;
+                tc.codes.push_back(symbol && ch >= 0xF000 ? (ch + 0x1000) & 0xFFFF
+                                                          : mapToCodePage1252(ch));
+            }
+            float bold = (font->flFontType & FO_SIM_BOLD) ? 0.015f : 0.0f;
+            if (!writeCharAttributes(*p, computeCharTransform(font), bold) ||
+                !setTextColor(*p, fore) || !selectDeviceFont(*p, *deviceFont, fontEmHeight(font)) ||
+                !writeTextRun(*p, tc.codes, positions)) {
+                return FALSE;
+            }
+            continue;
+        }
         if (tc.mode == 8) {
-            // Glyph images are not sent by this driver: the call goes back to the engine.
+            if (!setTextColor(*p, fore) || !drawGlyphImages(*p, font, gp, count, clip)) {
+                return FALSE;
+            }
+            continue;
+        }
+        if (!downloadFontHeader(*p, tc, count)) {
             return FALSE;
         }
-        if (!downloadFontHeader(*p, tc, count) || !downloadGlyphs(*p, tc, font, handles)) {
+        attachFont(*p, font, *tc.record);
+        if (!downloadGlyphs(*p, tc, font, handles)) {
             return FALSE;
         }
         if (!setTextColor(*p, fore)) {

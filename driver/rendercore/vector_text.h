@@ -37,6 +37,18 @@ bool downloadGlyphs(PDEV& p, TextContext& tc, FONTOBJ* font, const std::vector<H
 bool writeTextRun(PDEV& p, const std::vector<unsigned>& codes,
                   const std::vector<POINTL>& positions);
 
+// The engine font uses the record from now on (its consumer pointer); a record it used before
+// is let go of.
+void attachFont(PDEV& p, FONTOBJ* font, DownloadFont& record);
+// The engine destroys a font: its record goes once no other font uses it, removed from the
+// device while a job is open.
+void vecDestroyFont(FONTOBJ* font);
+// Glyphs as one-bit images at their places, cut to the clip's bounds (text colour and state
+// already set).
+bool drawGlyphImages(PDEV& p, FONTOBJ* font, const GLYPHPOS* gp, ULONG count, CLIPOBJ* clip);
+// Glyphs are cached by the engine as bitmaps.
+ULONG vecGetGlyphMode(DHPDEV pdev, FONTOBJ* font);
+
 BOOL vecTextOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*,
                 POINTL*, MIX);
 

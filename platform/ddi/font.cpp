@@ -253,7 +253,9 @@ EngString* createString(EngFont* font, const std::vector<HGLYPH>& glyphs,
         s->pos[i].pgdf = &s->defs[i];
     }
     s->so.cGlyphs = ULONG(glyphs.size());
-    s->so.flAccel = SO_GLYPHINDEX_TEXTOUT | (font->angle == 0 ? SO_HORIZONTAL : 0);
+    // Glyph indexes without their characters (one for each glyph) say so.
+    s->so.flAccel = (text.size() == glyphs.size() ? 0 : SO_GLYPHINDEX_TEXTOUT) |
+                    (font->angle == 0 ? SO_HORIZONTAL : 0);
     s->so.rclBkGround = background;
     s->so.pgp = s->pos.empty() ? nullptr : s->pos.data();
     s->so.pwszOrg = s->text.empty() ? nullptr : s->text.data();

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace orvia::ddi {
@@ -120,9 +121,29 @@ DriverHost* hostOf(HDEV hdev) {
     return reinterpret_cast<DriverHost*>(hdev);
 }
 
+namespace {
+// The hosts alive, for the graphics layer's font deletions.
+std::mutex g_hostsLock;
+std::set<DriverHost*>& hosts() {
+    static std::set<DriverHost*> all;
+    return all;
+}
+} // namespace
+
+void notifyFontDeleted(const void* owner) {
+    std::lock_guard lock(g_hostsLock);
+    for (DriverHost* h : hosts()) {
+        h->fontDeleted(owner);
+    }
+}
+
 std::unique_ptr<DriverHost> DriverHost::open(const std::string& printerName,
                                              const DEVMODEA* devmode) {
     std::unique_ptr<DriverHost> h(new DriverHost);
+    {
+        std::lock_guard lock(g_hostsLock);
+        hosts().insert(h.get());
+    }
     if (!OpenPrinter(printerName.c_str(), &h->m_printer, nullptr)) {
         return nullptr;
     }
@@ -244,9 +265,15 @@ bool DriverHost::reset(const DEVMODEA* devmode) {
 }
 
 DriverHost::~DriverHost() {
+    {
+        std::lock_guard lock(g_hostsLock);
+        hosts().erase(this);
+    }
     if (m_docOpen) {
         abortDoc();
     }
+    // The driver lets go of its fonts before its device goes.
+    destroyFonts();
     disable(m_pdev, m_surface);
     if (m_enabled) {
         disableDriver(m_module);

@@ -48,6 +48,9 @@ struct TextSpec {
     std::vector<ULONG> glyphs;
     std::vector<POINTL> positions;
     COLORREF color{0};
+    // The graphics layer's font object the string is in: the engine keeps its font for the
+    // driver from call to call until that object is deleted.
+    const void* fontOwner{nullptr};
     bool opaque{false};
     RECTL opaqueRect{};
     COLORREF back{0xFFFFFF};
@@ -93,6 +96,11 @@ public:
     bool cancelled();
     DWORD jobId() const { return m_jobId; }
 
+    // The graphics layer deleted a font object: the engine fonts made for it are kept without an
+    // owner (another object of the same face and size takes them up); beyond a few such fonts
+    // the oldest go, each told to the driver (DrvDestroyFont) first. All go with the host.
+    void fontDeleted(const void* owner);
+
     // The driver's entry of a function index, null when it has none.
     PFN entry(ULONG index) const { return fn(index); }
     template <class F> F entryAs(ULONG index) const { return pfnAs<F>(fn(index)); }
@@ -113,6 +121,15 @@ public:
     bool lineTo(POINTL from, POINTL to, const std::vector<RECTL>& clip, COLORREF color, MIX mix);
     // A string to the driver's DrvTextOut.
     bool textOut(const TextSpec& text, MIX mix);
+    // A block transfer to the driver's DrvBitBlt: `source` holds the colours of a source of the
+    // destination's size (none for a code without a source); `rop4` carries the code twice.
+    bool bitBlt(const RECTL& dst, const std::vector<COLORREF>* source,
+                const std::vector<RECTL>& clip, const BrushSpec& brush, POINTL brushOrigin,
+                ROP4 rop4);
+    // A copy of a source of its own size (width x height colours) stretched to the destination
+    // rectangle, to the driver's DrvStretchBlt.
+    bool stretchBlt(const RECTL& dst, LONG width, LONG height, const std::vector<COLORREF>& source,
+                    const std::vector<RECTL>& clip);
     // Pixels of a surface with bits, as colours: the graphics layer keeps its page and the
     // surface the same around a call the driver draws.
     void readRow(LONG y, LONG x, LONG count, COLORREF* out) const;
@@ -143,7 +160,22 @@ private:
     bool m_cancelled{false};
     ULONG m_lastJobCheck{0};
     std::function<bool()> m_keepGoing;
+    struct CachedFont {
+        const void* owner{nullptr}; // none once its object was deleted
+        std::string file;
+        int faceIndex{0};
+        double emPixels{0};
+        double angle{0};
+        FLONG simulations{0};
+        struct EngFont* font{nullptr};
+    };
+    std::vector<std::unique_ptr<CachedFont>> m_fonts; // engine fonts kept for the driver
+    void destroyFont(CachedFont& font);
+    void destroyFonts();
 };
+
+// Tells every driver host that the graphics layer deleted a font object.
+void notifyFontDeleted(const void* owner);
 
 // The engine's millisecond clock (EngGetTickCount) reads the system's tick count, or the
 // source set here: a test drives the drivers' timed polls with a clock of its own.

@@ -146,6 +146,8 @@ FLONG DriverHost::drawingHooks() const {
         {HOOK_STROKEANDFILLPATH, INDEX_DrvStrokeAndFillPath},
         {HOOK_LINETO, INDEX_DrvLineTo},
         {HOOK_TEXTOUT, INDEX_DrvTextOut},
+        {HOOK_BITBLT, INDEX_DrvBitBlt},
+        {HOOK_STRETCHBLT, INDEX_DrvStretchBlt},
     };
     FLONG hooks = surfaceOf(m_surface)->hooks, out = 0;
     for (auto [bit, index] : entries) {
@@ -264,6 +266,46 @@ bool DriverHost::lineTo(POINTL from, POINTL to, const std::vector<RECTL>& clipRe
     return f(so, &clip->co, &brush.b.bo, from.x, from.y, to.x, to.y, &bounds, mix) != FALSE;
 }
 
+void DriverHost::destroyFont(CachedFont& c) {
+    if (!c.font) {
+        return;
+    }
+    if (auto f = entryAs<PFN_DrvDestroyFont>(INDEX_DrvDestroyFont)) {
+        f(&c.font->fo);
+    }
+    deleteFont(c.font);
+    c.font = nullptr;
+}
+
+void DriverHost::destroyFonts() {
+    for (auto& c : m_fonts) {
+        destroyFont(*c);
+    }
+    m_fonts.clear();
+}
+
+void DriverHost::fontDeleted(const void* owner) {
+    // Its fonts stay for a while without an owner (a document often makes the same font again
+    // for each page); beyond a few, the oldest such fonts go.
+    constexpr std::size_t kKeptOrphans = 16;
+    std::size_t orphans = 0;
+    for (auto& c : m_fonts) {
+        if (c->owner == owner) {
+            c->owner = nullptr;
+        }
+        orphans += c->owner == nullptr;
+    }
+    for (auto it = m_fonts.begin(); it != m_fonts.end() && orphans > kKeptOrphans;) {
+        if ((*it)->owner == nullptr) {
+            destroyFont(**it);
+            it = m_fonts.erase(it);
+            --orphans;
+        } else {
+            ++it;
+        }
+    }
+}
+
 bool DriverHost::textOut(const TextSpec& t, MIX mix) {
     SURFOBJ* so = surface();
     if (!so || !(drawingHooks() & HOOK_TEXTOUT)) {
@@ -273,13 +315,39 @@ bool DriverHost::textOut(const TextSpec& t, MIX mix) {
     if (!clip) {
         return true;
     }
-    std::unique_ptr<EngFont, void (*)(EngFont*)> font(createFont(t.fontFile, t.faceIndex,
-                                                                 t.emPixels, t.angle, t.simulations,
-                                                                 m_gdiInfo.ulLogPixelsX),
-                                                      deleteFont);
-    if (!font) {
-        return false; // the graphics layer draws it with its own fonts
+    // The font of the object at this size and turn, kept from earlier calls or made now.
+    CachedFont* cached = nullptr;
+    for (auto& c : m_fonts) {
+        if ((c->owner == t.fontOwner || !c->owner) && c->file == t.fontFile &&
+            c->faceIndex == t.faceIndex && c->emPixels == t.emPixels && c->angle == t.angle &&
+            c->simulations == t.simulations) {
+            cached = c.get();
+            cached->owner = t.fontOwner; // a font left by a deleted object is taken up again
+            break;
+        }
     }
+    if (!cached) {
+        constexpr std::size_t kKeptFonts = 64;
+        if (m_fonts.size() >= kKeptFonts) {
+            destroyFont(*m_fonts.front());
+            m_fonts.erase(m_fonts.begin());
+        }
+        auto c = std::make_unique<CachedFont>();
+        c->owner = t.fontOwner;
+        c->file = t.fontFile;
+        c->faceIndex = t.faceIndex;
+        c->emPixels = t.emPixels;
+        c->angle = t.angle;
+        c->simulations = t.simulations;
+        c->font = createFont(t.fontFile, t.faceIndex, t.emPixels, t.angle, t.simulations,
+                             m_gdiInfo.ulLogPixelsX);
+        if (!c->font) {
+            return false; // the graphics layer draws it with its own fonts
+        }
+        m_fonts.push_back(std::move(c));
+        cached = m_fonts.back().get();
+    }
+    EngFont* font = cached->font;
     // Glyphs from the face's character map; each advances by its own width or the caller's.
     std::vector<HGLYPH> glyphs;
     std::vector<POINTL> positions;
@@ -304,7 +372,7 @@ bool DriverHost::textOut(const TextSpec& t, MIX mix) {
     }
     RECTL background = t.opaque ? t.opaqueRect : RECTL{0, 0, 0, 0};
     std::unique_ptr<EngString, void (*)(EngString*)> str(
-        createString(font.get(), glyphs, positions, t.text, background), deleteString);
+        createString(font, glyphs, positions, t.text, background), deleteString);
     if (!str) {
         return false;
     }
@@ -319,6 +387,87 @@ bool DriverHost::textOut(const TextSpec& t, MIX mix) {
     auto f = entryAs<PFN_DrvTextOut>(INDEX_DrvTextOut);
     return f(so, &str->so, &font->fo, &clip->co, nullptr, t.opaque ? &opaque : nullptr, &fore.b.bo,
              &back.b.bo, &origin, mix) != FALSE;
+}
+
+namespace {
+
+// Colours as a 32-bit engine bitmap of red, green and blue: what a driver reads without a
+// translation.
+HSURF colourBitmap(LONG width, LONG height, const std::vector<COLORREF>& colours) {
+    if (width <= 0 || height <= 0 || colours.size() < std::size_t(width) * std::size_t(height)) {
+        return nullptr;
+    }
+    auto h = reinterpret_cast<HSURF>(
+        EngCreateBitmap({width, height}, 0, BMF_32BPP, BMF_TOPDOWN, nullptr));
+    SURFOBJ* so = EngLockSurface(h);
+    for (LONG y = 0; so && y < height; ++y) {
+        for (LONG x = 0; x < width; ++x) {
+            COLORREF c = colours[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+            writePixel(so, x, y, ULONG(c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF));
+        }
+    }
+    return h;
+}
+
+struct OwnedSurface {
+    HSURF h{nullptr};
+    ~OwnedSurface() {
+        if (h) {
+            EngDeleteSurface(h);
+        }
+    }
+};
+
+} // namespace
+
+bool DriverHost::bitBlt(const RECTL& dst, const std::vector<COLORREF>* source,
+                        const std::vector<RECTL>& clipRects, const BrushSpec& brushSpec,
+                        POINTL brushOrigin, ROP4 rop4) {
+    SURFOBJ* so = surface();
+    if (!so || !(drawingHooks() & HOOK_BITBLT)) {
+        return false;
+    }
+    auto clip = makeClip(so, clipRects);
+    if (!clip) {
+        return true;
+    }
+    OwnedSurface src;
+    if (source) {
+        src.h = colourBitmap(dst.right - dst.left, dst.bottom - dst.top, *source);
+        if (!src.h) {
+            return false;
+        }
+    }
+    Brush brush;
+    makeBrush(*this, so, brushSpec, brush);
+    RECTL d = dst;
+    POINTL origin{0, 0};
+    auto f = entryAs<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
+    return f(so, src.h ? EngLockSurface(src.h) : nullptr, nullptr, &clip->co, nullptr, &d, &origin,
+             nullptr, &brush.b.bo, &brushOrigin, rop4) != FALSE;
+}
+
+bool DriverHost::stretchBlt(const RECTL& dst, LONG width, LONG height,
+                            const std::vector<COLORREF>& source,
+                            const std::vector<RECTL>& clipRects) {
+    SURFOBJ* so = surface();
+    if (!so || !(drawingHooks() & HOOK_STRETCHBLT)) {
+        return false;
+    }
+    auto clip = makeClip(so, clipRects);
+    if (!clip) {
+        return true;
+    }
+    OwnedSurface src;
+    src.h = colourBitmap(width, height, source);
+    if (!src.h) {
+        return false;
+    }
+    RECTL d = dst, s{0, 0, width, height};
+    POINTL origin{0, 0};
+    auto f = entryAs<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt);
+    return f(so, EngLockSurface(src.h), nullptr, &clip->co, nullptr, nullptr, &origin, &d, &s,
+             nullptr, 3 /* COLORONCOLOR */) != FALSE;
 }
 
 void DriverHost::readRow(LONG y, LONG x, LONG count, COLORREF* out) const {

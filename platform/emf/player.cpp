@@ -317,11 +317,22 @@ void playClipRegion(Playback& pb, const RecordView& r) {
 // FILLRGN, PAINTRGN and INVERTRGN: the region is in pixels of the reference device, so it is
 // mapped to the target's pixels and drawn with no world transform in between.
 void playRegionFill(Playback& pb, const RecordView& r) {
-    bool withBrush = r.type() == EMR_FILLRGN;
-    std::size_t dataAt = withBrush ? 32 : 28;
-    if (!r.holds(24, withBrush ? 2 : 1, 4)) {
+    const bool frame = r.type() == EMR_FRAMERGN;
+    bool withBrush = r.type() == EMR_FILLRGN || frame;
+    std::size_t dataAt = frame ? 40 : withBrush ? 32 : 28;
+    if (!r.holds(24, frame ? 4 : withBrush ? 2 : 1, 4)) {
         return;
     }
+    // A frame's width and height are logical units: device pixels by the transform's scale.
+    QTransform toDevice = pb.referenceToDevice();
+    const int frameWidth =
+        frame ? std::max(1, int(std::lround(readAt<LONG>(r.data(), 32) *
+                                            std::hypot(toDevice.m11(), toDevice.m12()))))
+              : 0;
+    const int frameHeight =
+        frame ? std::max(1, int(std::lround(readAt<LONG>(r.data(), 36) *
+                                            std::hypot(toDevice.m21(), toDevice.m22()))))
+              : 0;
     DWORD size = readAt<DWORD>(r.data(), 24);
     HGDIOBJ brush = nullptr;
     if (withBrush) {
@@ -345,6 +356,8 @@ void playRegionFill(Playback& pb, const RecordView& r) {
     SetWorldTransform(pb.hdc, &identity);
     if (r.type() == EMR_INVERTRGN) {
         InvertRgn(pb.hdc, region);
+    } else if (frame) {
+        FrameRgn(pb.hdc, region, static_cast<HBRUSH>(brush), frameWidth, frameHeight);
     } else if (withBrush) {
         FillRgn(pb.hdc, region, static_cast<HBRUSH>(brush));
     } else {
@@ -422,6 +435,138 @@ void playBlt(Playback& pb, const RecordView& r) {
     int ySrc = dib.bmi()->bmiHeader.biHeight > 0 ? int(dib.height() - b.ySrc - s.cySrc) : b.ySrc;
     StretchDIBits(pb.hdc, b.xDest, b.yDest, b.cxDest, b.cyDest, b.xSrc, ySrc, s.cxSrc, s.cySrc,
                   dib.bits.data(), dib.bmi(), b.usageSrc, b.rop);
+}
+
+// The source bitmap of a raster record as a bitmap selected into a memory DC.
+struct SourceDc {
+    HDC dc{nullptr};
+    HBITMAP bitmap{nullptr};
+    HGDIOBJ old{nullptr};
+    ~SourceDc() {
+        if (dc) {
+            SelectObject(dc, old);
+            DeleteDC(dc);
+        }
+        if (bitmap) {
+            DeleteObject(bitmap);
+        }
+    }
+    bool open(HDC target, const Dib& dib, UINT usage) {
+        bitmap = CreateDIBitmap(target, &dib.bmi()->bmiHeader, CBM_INIT, dib.bits.data(), dib.bmi(),
+                                usage);
+        dc = bitmap ? CreateCompatibleDC(target) : nullptr;
+        old = dc ? SelectObject(dc, bitmap) : nullptr;
+        return dc != nullptr;
+    }
+};
+
+// A monochrome bitmap of a 1-bit DIB (its set bits 1), or null for another DIB.
+HBITMAP monoBitmapOf(const Dib& dib) {
+    const BITMAPINFOHEADER& h = dib.bmi()->bmiHeader;
+    if (h.biBitCount != 1) {
+        return nullptr;
+    }
+    const LONG w = h.biWidth, rows = dib.height();
+    const std::size_t in = (std::size_t(w) + 31) / 32 * 4, out = (std::size_t(w) + 15) / 16 * 2;
+    std::vector<BYTE> bits(out * std::size_t(rows), 0);
+    for (LONG y = 0; y < rows; ++y) {
+        const LONG stored = h.biHeight > 0 ? rows - 1 - y : y;
+        std::memcpy(&bits[std::size_t(y) * out], &dib.bits[std::size_t(stored) * in], out);
+    }
+    return CreateBitmap(w, rows, 1, 1, bits.data());
+}
+
+void playMaskBlt(Playback& pb, const RecordView& r) {
+    EmrMaskBlt m;
+    if (!r.fixed(m)) {
+        return;
+    }
+    Dib maskDib;
+    HBITMAP mask =
+        readDib(r, m.source.mask, m.source.usageMask, maskDib) ? monoBitmapOf(maskDib) : nullptr;
+    SourceDc source;
+    Dib dib;
+    if (m.source.dib.cbBmi != 0 && !(readDib(r, m.source.dib, m.source.usageSrc, dib) &&
+                                     source.open(pb.hdc, dib, m.source.usageSrc))) {
+        if (mask) {
+            DeleteObject(mask);
+        }
+        return;
+    }
+    MaskBlt(pb.hdc, m.xDest, m.yDest, m.cxDest, m.cyDest, source.dc, m.xSrc, m.ySrc, mask,
+            m.source.xMask, m.source.yMask, m.rop);
+    if (mask) {
+        DeleteObject(mask);
+    }
+}
+
+// The source rectangle onto the parallelogram: the world transform maps the rectangle's
+// corners onto the three points for the copy.
+void playPlgBlt(Playback& pb, const RecordView& r) {
+    EmrPlgBlt g;
+    Dib dib;
+    if (!r.fixed(g) || g.cxSrc <= 0 || g.cySrc <= 0 ||
+        !readDib(r, g.source.dib, g.source.usageSrc, dib)) {
+        return;
+    }
+    XFORM onto{float(g.dest[1].x - g.dest[0].x) / float(g.cxSrc),
+               float(g.dest[1].y - g.dest[0].y) / float(g.cxSrc),
+               float(g.dest[2].x - g.dest[0].x) / float(g.cySrc),
+               float(g.dest[2].y - g.dest[0].y) / float(g.cySrc),
+               float(g.dest[0].x),
+               float(g.dest[0].y)};
+    ModifyWorldTransform(pb.hdc, &onto, MWT_LEFTMULTIPLY);
+    const int ySrc =
+        dib.bmi()->bmiHeader.biHeight > 0 ? int(dib.height() - g.ySrc - g.cySrc) : g.ySrc;
+    StretchDIBits(pb.hdc, 0, 0, g.cxSrc, g.cySrc, g.xSrc, ySrc, g.cxSrc, g.cySrc, dib.bits.data(),
+                  dib.bmi(), g.source.usageSrc, SRCCOPY);
+    pb.applyTransform();
+}
+
+// Points of the arc of the ellipse in `box` from the radial through `start` anticlockwise to
+// the radial through `end`, both ends included; the whole ellipse when the two radials meet.
+std::vector<POINT> arcPoints(const RECT& box, POINT start, POINT end) {
+    const double cx = (double(box.left) + box.right) / 2, cy = (double(box.top) + box.bottom) / 2;
+    const double a = std::abs(double(box.right) - box.left) / 2;
+    const double b = std::abs(double(box.bottom) - box.top) / 2;
+    if (a < 0.5 || b < 0.5 || a > (1 << 27) || b > (1 << 27)) {
+        return {};
+    }
+    auto angleOf = [&](POINT p) { return std::atan2(-(p.y - cy) / b, (p.x - cx) / a); };
+    const double t0 = angleOf(start);
+    double t1 = angleOf(end);
+    if (t1 <= t0) {
+        t1 += 2 * M_PI;
+    }
+    const int steps = std::clamp(int((t1 - t0) * std::max(a, b) / 2), 8, 1440);
+    std::vector<POINT> pts;
+    for (int i = 0; i <= steps; ++i) {
+        const double t = t0 + (t1 - t0) * i / steps;
+        pts.push_back(POINT{LONG(std::lround(cx + a * std::cos(t))),
+                            LONG(std::lround(cy - b * std::sin(t)))});
+    }
+    return pts;
+}
+
+// ANGLEARC: a line from the current position to the start of the arc, then the arc.
+void playAngleArc(Playback& pb, const RecordView& r) {
+    if (!r.holds(8, 5, 4)) {
+        return;
+    }
+    const LONG x = readAt<LONG>(r.data(), 8), y = readAt<LONG>(r.data(), 12);
+    const double radius = std::min<double>(readAt<DWORD>(r.data(), 16), 1 << 27);
+    const double start = readAt<float>(r.data(), 20), sweep = readAt<float>(r.data(), 24);
+    if (!std::isfinite(start) || !std::isfinite(sweep) || std::abs(sweep) > 3600) {
+        return;
+    }
+    const int steps = std::clamp(int(std::abs(sweep) * M_PI / 180 * radius / 2), 8, 1440);
+    std::vector<POINT> pts;
+    for (int i = 0; i <= steps; ++i) {
+        const double t = (start + sweep * i / steps) * M_PI / 180;
+        pts.push_back(POINT{LONG(std::lround(x + radius * std::cos(t))),
+                            LONG(std::lround(y - radius * std::sin(t)))});
+    }
+    polylineTo(pb.hdc, pts);
 }
 
 void playStretchDib(Playback& pb, const RecordView& r) {
@@ -870,6 +1015,30 @@ void playRecord(Playback& pb, const RecordView& r) {
             Pie(hdc, arg(0), arg(1), arg(2), arg(3), arg(4), arg(5), arg(6), arg(7));
         }
         break;
+    case EMR_CHORD:
+    case EMR_ARCTO:
+        if (has(8)) {
+            std::vector<POINT> pts = arcPoints(RECT{arg(0), arg(1), arg(2), arg(3)},
+                                               POINT{arg(4), arg(5)}, POINT{arg(6), arg(7)});
+            if (pts.empty()) {
+                break;
+            }
+            if (r.type() == EMR_CHORD) {
+                Polygon(hdc, pts.data(), int(pts.size())); // the chord closes the figure
+            } else {
+                polylineTo(hdc, pts); // from the current position to the arc, along it
+            }
+        }
+        break;
+    case EMR_ANGLEARC:
+        playAngleArc(pb, r);
+        break;
+    case EMR_MASKBLT:
+        playMaskBlt(pb, r);
+        break;
+    case EMR_PLGBLT:
+        playPlgBlt(pb, r);
+        break;
     case EMR_BEGINPATH:
         BeginPath(hdc);
         break;
@@ -921,6 +1090,7 @@ void playRecord(Playback& pb, const RecordView& r) {
         playGradient(pb, r);
         break;
     case EMR_FILLRGN:
+    case EMR_FRAMERGN:
     case EMR_PAINTRGN:
     case EMR_INVERTRGN:
         playRegionFill(pb, r);

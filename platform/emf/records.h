@@ -54,9 +54,12 @@ enum Emr : DWORD {
     EMR_ELLIPSE = 42,
     EMR_RECTANGLE = 43,
     EMR_ROUNDRECT = 44,
+    EMR_ANGLEARC = 41,
     EMR_ARC = 45,
+    EMR_CHORD = 46,
     EMR_PIE = 47,
     EMR_LINETO = 54,
+    EMR_ARCTO = 55,
     EMR_SETMITERLIMIT = 58,
     EMR_BEGINPATH = 59,
     EMR_ENDPATH = 60,
@@ -70,11 +73,14 @@ enum Emr : DWORD {
     EMR_ABORTPATH = 68,
     EMR_GDICOMMENT = 70,
     EMR_FILLRGN = 71,
+    EMR_FRAMERGN = 72,
     EMR_INVERTRGN = 73,
     EMR_PAINTRGN = 74,
     EMR_EXTSELECTCLIPRGN = 75,
     EMR_BITBLT = 76,
     EMR_STRETCHBLT = 77,
+    EMR_MASKBLT = 78,
+    EMR_PLGBLT = 79,
     EMR_SETDIBITSTODEVICE = 80,
     EMR_STRETCHDIBITS = 81,
     EMR_EXTCREATEFONTINDIRECTW = 82,
@@ -141,6 +147,35 @@ struct EmrStretchBlt {
     LONG cxSrc, cySrc;
 };
 static_assert(sizeof(EmrStretchBlt) == 100);
+
+// MASKBLT and PLGBLT: the destination, the source bitmap and its mask bitmap.
+struct EmrSourceAndMask {
+    XFORM xformSrc;
+    COLORREF bkColorSrc;
+    DWORD usageSrc;
+    EmrDibRef dib;
+    LONG xMask, yMask;
+    DWORD usageMask;
+    EmrDibRef mask;
+};
+static_assert(sizeof(EmrSourceAndMask) == 76);
+
+struct EmrMaskBlt {
+    RECT bounds;
+    LONG xDest, yDest, cxDest, cyDest;
+    DWORD rop; // the mask's two codes
+    LONG xSrc, ySrc;
+    EmrSourceAndMask source;
+};
+static_assert(sizeof(EmrMaskBlt) == 120); // 128 with type and size
+
+struct EmrPlgBlt {
+    RECT bounds;
+    POINT dest[3]; // the corners of the source's top-left, top-right and bottom-left
+    LONG xSrc, ySrc, cxSrc, cySrc;
+    EmrSourceAndMask source;
+};
+static_assert(sizeof(EmrPlgBlt) == 132); // 140 with type and size
 
 struct EmrStretchDiBits {
     RECT bounds;

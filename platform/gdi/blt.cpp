@@ -163,6 +163,14 @@ bool combine(DeviceContext& dc, const QRect& dest, PixelBlock* block, BYTE rop3,
         blockToDest(*block, *s, dc);
         src = block->px.data();
     }
+    // A printer whose driver draws blits takes the call (the source in the page's values).
+    if (dc.kind == DcKind::Printer &&
+        printerRouteBlit(dc, dest, vis, src, rop3, mask, mask ? backRop3 : rop3)) {
+        if (block) {
+            giveScratch(std::move(block->px));
+        }
+        return true;
+    }
     std::uint32_t keep = s->indexed() ? ((1u << s->bpp) - 1) : 0xFFFFFFu;
     size_t ncolors = s->colors.size();
     const bool mono = s->mono();
@@ -346,6 +354,15 @@ PixelBlock stretchBlock(const RowSource& src, int sx, int sy, int sw, int sh, in
     return out;
 }
 
+bool printerStretchOwnSize(DeviceContext& dc, const QRect& dest, PixelBlock& own) {
+    Surface* s = dc.surface();
+    if (!s) {
+        return false;
+    }
+    blockToDest(own, *s, dc);
+    return printerRouteStretch(dc, dest, own);
+}
+
 } // namespace orvia::gdi
 
 using namespace orvia::gdi;
@@ -422,6 +439,22 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
     bool flipX = (width < 0) != (wSrc < 0), flipY = (height < 0) != (hSrc < 0);
     int sx = wSrc < 0 ? xSrc + wSrc : xSrc, sy = hSrc < 0 ? ySrc + hSrc : ySrc;
     PixelBlock block;
+    // A printer whose driver stretches gets the source at its own size.
+    if (dc->kind == DcKind::Printer && code == 0xCC && !flipX && !flipY && dc->surface()) {
+        PixelBlock own;
+        int ow = std::abs(wSrc), oh = std::abs(hSrc);
+        if (DeviceContext* sdc = dcOf(src)) {
+            QRect sr = deviceRect(*sdc, sx, sy, sx + ow, sy + oh);
+            ow = sr.width();
+            oh = sr.height();
+        }
+        if (ow > 0 && oh > 0 && (ow != r.width() || oh != r.height()) &&
+            sourceBlock(src, sx, sy, std::abs(wSrc), std::abs(hSrc), ow, oh, COLORONCOLOR, false,
+                        false, own) &&
+            printerStretchOwnSize(*dc, r, own)) {
+            return TRUE;
+        }
+    }
     if (!sourceBlock(src, sx, sy, std::abs(wSrc), std::abs(hSrc), r.width(), r.height(),
                      dc->st.stretchMode, flipX, flipY, block)) {
         return FALSE;

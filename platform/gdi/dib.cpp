@@ -226,6 +226,14 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSrc, int yS
     int sy = info->bmiHeader.biHeight > 0 ? rows.height - syBottom - sh : syBottom;
     QRect r = mirroredRect(*dc, x, y, width, height);
     bool flipX = (width < 0) != (wSrc < 0), flipY = (height < 0) != (hSrc < 0);
+    // A printer whose driver stretches gets the picture at its own size.
+    if (dc->kind == DcKind::Printer && ((rop >> 16) & 0xFF) == 0xCC && !flipX && !flipY && sw > 0 &&
+        sh > 0 && (sw != r.width() || sh != r.height())) {
+        PixelBlock own = stretchBlock(rows, sx, sy, sw, sh, sw, sh, COLORONCOLOR, false, false);
+        if (printerStretchOwnSize(*dc, r, own)) {
+            return sh;
+        }
+    }
     PixelBlock block =
         stretchBlock(rows, sx, sy, sw, sh, r.width(), r.height(), dc->st.stretchMode, flipX, flipY);
     if (!combine(*dc, r, &block, BYTE((rop >> 16) & 0xFF))) {

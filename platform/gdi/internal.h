@@ -308,6 +308,14 @@ int printerDriverCaps(DeviceContext& dc, int index, bool* answered);
 bool printerRouteShape(DeviceContext& dc, const QRect& bounds, const QPen& pen, const QBrush& brush,
                        const std::function<void(QPainter&)>& draw);
 bool printerRouteLine(DeviceContext& dc, QPoint from, QPoint to);
+// A transfer onto `dest`: `src` holds the destination-sized source in the surface's values
+// (null for a code without a source); a mask's 1 takes `rop3`, its 0 `backRop3`.
+bool printerRouteBlit(DeviceContext& dc, const QRect& dest, const QRegion& vis,
+                      const std::uint32_t* src, BYTE rop3, const PixelBlock* mask, BYTE backRop3);
+// A source copy of `block` (its own size, in the surface's values) stretched onto `dest`.
+bool printerRouteStretch(DeviceContext& dc, const QRect& dest, const PixelBlock& block);
+// The same for a block in the source's values (converted here).
+bool printerStretchOwnSize(DeviceContext& dc, const QRect& dest, PixelBlock& own);
 // Text goes with the per-character advances of ExtTextOut, or with the glyphs and the points
 // (device pixels) the layout gave them.
 struct RoutedText {

@@ -1,6 +1,7 @@
 // Handle table of the graphics objects, and the objects that are plain records: pens, brushes,
 // palettes, stock objects; GetObject, DeleteObject and SelectObject.
 #include "platform/base/errors.h"
+#include "platform/ddi/host.h"
 #include "platform/gdi/internal.h"
 
 #include <QFont>
@@ -114,6 +115,9 @@ DeviceContext* dcOf(HDC hdc) {
 }
 
 static void deleteNow(GdiObject* o) {
+    if (o->kind == Kind::Font) {
+        orvia::ddi::notifyFontDeleted(o); // printer drivers let go of their fonts for it
+    }
     {
         std::lock_guard g(g_lock);
         objects().erase(o);

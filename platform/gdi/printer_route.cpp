@@ -10,6 +10,7 @@
 #include <QFontInfo>
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QPolygon>
 #include <cmath>
 
 #include <fontconfig/fontconfig.h>
@@ -317,7 +318,91 @@ bool fontFile(const QFont& f, std::string& file, int& index) {
     return ok;
 }
 
+// The page's value of a pixel as a colour.
+COLORREF colourOfValue(const Surface& s, std::uint32_t v) {
+    if (s.indexed()) {
+        return s.colors.empty() ? 0
+                                : toColorRef(s.colors[std::min<size_t>(v, s.colors.size() - 1)]);
+    }
+    return toColorRef(QRgb(v) | 0xFF000000u);
+}
+
+// The pattern form of a mix's foreground code (a binary code of 1 to 16).
+BYTE patternRopOf(MIX mix) {
+    static constexpr BYTE kRop3[16] = {0xFF, 0x00, 0x05, 0x0A, 0x0F, 0x50, 0x55, 0x5A,
+                                       0x5F, 0xA0, 0xA5, 0xAA, 0xAF, 0xF0, 0xF5, 0xFA};
+    return kRop3[mix & 0xF];
+}
+
+// The pixels of a mask block with the bit `on`, as a region at `origin`.
+QRegion maskRegion(const PixelBlock& mask, QPoint origin, bool on) {
+    QRegion out;
+    for (int y = 0; y < mask.height; ++y) {
+        const std::uint32_t* row = mask.px.data() + size_t(y) * size_t(mask.width);
+        int x = 0;
+        while (x < mask.width) {
+            if (bool(row[x] & 1) != on) {
+                ++x;
+                continue;
+            }
+            int start = x;
+            while (x < mask.width && bool(row[x] & 1) == on) {
+                ++x;
+            }
+            out += QRect(origin.x() + start, origin.y() + y, x - start, 1);
+        }
+    }
+    return out;
+}
+
 } // namespace
+
+bool printerRouteBlit(DeviceContext& dc, const QRect& dest, const QRegion& vis,
+                      const std::uint32_t* src, BYTE rop3, const PixelBlock* mask, BYTE backRop3) {
+    DriverHost* host = routingHost(dc, HOOK_BITBLT);
+    Surface* s = dc.surface();
+    if (!host || !s || dest.isEmpty()) {
+        return false;
+    }
+    std::vector<COLORREF> colours;
+    if (src) {
+        colours.resize(size_t(dest.width()) * size_t(dest.height()));
+        for (size_t i = 0; i < colours.size(); ++i) {
+            colours[i] = colourOfValue(*s, src[i]);
+        }
+    }
+    const RECTL d{dest.left(), dest.top(), dest.right() + 1, dest.bottom() + 1};
+    const BrushSpec brush = brushSpec(dc, *s);
+    const POINTL origin{dc.st.brushOrg.x, dc.st.brushOrg.y};
+    SurfaceSync sync(dc, *host, vis.boundingRect());
+    auto send = [&](const QRegion& where, BYTE code) {
+        return code == 0xAA || where.isEmpty() ||
+               host->bitBlt(d, src ? &colours : nullptr, clipOf(where), brush, origin,
+                            ROP4(code) << 8 | code);
+    };
+    if (!mask || rop3 == backRop3) {
+        return send(vis, rop3);
+    }
+    // A mask is two transfers, each under the part of the mask that chooses its code.
+    return send(vis.intersected(maskRegion(*mask, dest.topLeft(), true)), rop3) &&
+           send(vis.intersected(maskRegion(*mask, dest.topLeft(), false)), backRop3);
+}
+
+bool printerRouteStretch(DeviceContext& dc, const QRect& dest, const PixelBlock& block) {
+    DriverHost* host = routingHost(dc, HOOK_STRETCHBLT);
+    Surface* s = dc.surface();
+    if (!host || !s || dest.isEmpty() || block.width <= 0 || block.height <= 0) {
+        return false;
+    }
+    std::vector<COLORREF> colours(size_t(block.width) * size_t(block.height));
+    for (size_t i = 0; i < colours.size() && i < block.px.size(); ++i) {
+        colours[i] = colourOfValue(*s, block.px[i]);
+    }
+    QRegion vis = visibleRegion(dc).intersected(dest);
+    SurfaceSync sync(dc, *host, vis.boundingRect());
+    return host->stretchBlt(RECTL{dest.left(), dest.top(), dest.right() + 1, dest.bottom() + 1},
+                            block.width, block.height, colours, clipOf(vis));
+}
 
 bool printerRouteShape(DeviceContext& dc, const QRect& bounds, const QPen& pen, const QBrush& brush,
                        const std::function<void(QPainter&)>& draw) {
@@ -353,9 +438,25 @@ bool printerRouteShape(DeviceContext& dc, const QRect& bounds, const QPen& pen, 
             stroke = penSpec(dc, *s, shape.pen);
         }
         FLONG mode = shape.path.fillRule() == Qt::WindingFill ? FP_WINDINGMODE : FP_ALTERNATEMODE;
-        bool ok =
-            host->drawPath(po, clip, shape.stroke ? &stroke : nullptr, shape.fill ? &fill : nullptr,
-                           POINTL{dc.st.brushOrg.x, dc.st.brushOrg.y}, mixOf(dc), mode);
+        const POINTL origin{dc.st.brushOrg.x, dc.st.brushOrg.y};
+        bool ok = host->drawPath(po, clip, shape.stroke ? &stroke : nullptr,
+                                 shape.fill ? &fill : nullptr, origin, mixOf(dc), mode);
+        if (!ok && shape.fill && fill.style != BrushSpec::Style::Solid &&
+            (host->drawingHooks() & HOOK_BITBLT)) {
+            // A patterned fill the path entries decline: the brush's blit under the shape's
+            // area, then the outline alone.
+            QRegion area = QRegion(shape.path.toFillPolygon().toPolygon(), shape.path.fillRule())
+                               .intersected(vis);
+            QRect b = area.boundingRect();
+            BYTE code = patternRopOf(mixOf(dc));
+            ok = area.isEmpty() || code == 0xAA ||
+                 host->bitBlt(RECTL{b.left(), b.top(), b.right() + 1, b.bottom() + 1}, nullptr,
+                              clipOf(area), fill, origin, ROP4(code) << 8 | code);
+            if (ok && shape.stroke) {
+                PATHOBJ_vEnumStart(po);
+                ok = host->drawPath(po, clip, &stroke, nullptr, origin, mixOf(dc), mode);
+            }
+        }
         EngDeletePath(po);
         routedAll = routedAll && ok;
     }
@@ -406,6 +507,7 @@ bool printerRouteText(DeviceContext& dc, const QFont& font, const RoutedText& ru
         }
     }
     t.color = pageColor(*s, dc.st.textColor);
+    t.fontOwner = objectAs<FontObject>(dc.st.font, Kind::Font);
     if (opaque) {
         t.opaque = true;
         t.opaqueRect =

@@ -456,7 +456,8 @@ void CDlgMain::OnBtnscan() {
 }
 
 void CDlgMain::OnBtnhelp() {
-    std::string path = std::string(static_cast<const char*>(COrvInfo().GetInstPath())) + "\\orvia.chm";
+    std::string path =
+        std::string(static_cast<const char*>(COrvInfo().GetInstPath())) + "\\orvia.chm";
     constexpr UINT kHelpContext = 15; // HH_HELP_CONTEXT
     m_help->ShowHelpFile(GetSafeHwnd(), kHelpContext, 10012, path.c_str());
 }
@@ -585,13 +586,18 @@ void CDlgMain::OnHScroll(UINT, UINT, CWnd* scrollBar) {
 
 LRESULT CDlgMain::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_POWERBROADCAST && wParam == PBT_APMQUERYSUSPEND) {
-        // The system may not suspend while the dialog exists; the user is told.
-        auto notice = std::make_unique<CDlgSuspend>();
-        if (notice->CreateIndirect(&SuspendDialogTemplate(), nullptr)) {
-            notice->ShowWindow(SW_SHOW);
-            notice->SetWindowPos(CWnd::FromHandle(HWND_TOPMOST), 0, 0, 0, 0,
-                                 SWP_NOMOVE | SWP_NOSIZE);
-            m_suspend.push_back(std::move(notice));
+        // The system may not suspend while the dialog exists; the user is told. One notice
+        // serves every query, so a flood of queries cannot pile up windows.
+        if (m_suspend.empty()) {
+            auto notice = std::make_unique<CDlgSuspend>();
+            if (notice->CreateIndirect(&SuspendDialogTemplate(), nullptr)) {
+                m_suspend.push_back(std::move(notice));
+            }
+        }
+        if (!m_suspend.empty()) {
+            m_suspend.front()->ShowWindow(SW_SHOW);
+            m_suspend.front()->SetWindowPos(CWnd::FromHandle(HWND_TOPMOST), 0, 0, 0, 0,
+                                            SWP_NOMOVE | SWP_NOSIZE);
         }
         return BROADCAST_QUERY_DENY;
     }

@@ -83,9 +83,19 @@ bool installPrinterDriver(const fs::path& from, const std::string& driver, const
     fs::create_directories(dir, ec);
     // The driver loads its neighbours from the driver folder under their plain names.
     const std::pair<const char*, const char*> files[] = {
-        {"librendercore64.so", "librendercore64.so"}, {"libdevmodefix64.so", "libdevmodefix.so"},
-        {"libbicodec.so", "libbicodec.so"},           {"libflipper.so", "libflipper.so"},
+        {"librendercore64.so", "librendercore64.so"},
+        {"libdevmodefix64.so", "libdevmodefix.so"},
+        {"libbicodec.so", "libbicodec.so"},
+        {"libflipper.so", "libflipper.so"},
         {"libtonemap.so", "libtonemap.so"},
+        // The configuration module, the user interface with its resources, and the helpers the
+        // model names: the EMF player, the picture module and the port query.
+        {"libdrventry64.so", "libdrventry64.so"},
+        {"libdrvpanel64.so", "libdrvpanel64.so"},
+        {"libdrvres64.so", "libdrvres64.so"},
+        {"libemfplay64.so", "libemfplay64.so"},
+        {"libdevpicture64.so", "libdevpicture.so"},
+        {"libportquery64.so", "libportquery.so"},
     };
     for (auto [name, as] : files) {
         if (!placeFile(from / name, dir / as, modules, problem)) {

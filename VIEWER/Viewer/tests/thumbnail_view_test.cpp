@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <unistd.h>
 
 namespace orvia::viewer {
 namespace {
@@ -256,6 +257,26 @@ TEST_F(ThumbnailViewTest, DroppedPagesTakeTheGapTheyWereDroppedIn) {
     boxes.clear();
     EXPECT_FALSE(thumbs()->DropPages({foreign.begin(), foreign.end()}, true, gapAfter(4)));
     EXPECT_EQ(boxes.size(), 1u);
+    // Pages of another Viewer (no mark of this process) are refused in both panes, whatever
+    // their file number says.
+    const auto ours = PackPageDrag({1}, doc().entry(0).nFileNo);
+    for (CWnd* pane : {static_cast<CWnd*>(thumbs()), static_cast<CWnd*>(frame->entryList())}) {
+        QMimeData data;
+        data.setData(QString::fromStdString(orvia::mfc::mimeTypeOfFormat(frame->pageFormat())),
+                     QByteArray(reinterpret_cast<const char*>(ours.data()), 4000));
+        const std::int32_t otherPid = std::int32_t(::getpid()) + 1;
+        data.setData(QString::fromStdString(orvia::mfc::mimeTypeOfFormat(frame->pageOwnerFormat())),
+                     QByteArray(reinterpret_cast<const char*>(&otherPid), 4));
+        const CPoint at = pane == thumbs() ? gapAfter(4) : CPoint(100, 1500);
+        QDragEnterEvent enter(QPoint(at.x, at.y), Qt::MoveAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(pane->GetWidget(), &enter);
+        QDropEvent drop(QPointF(at.x, at.y), Qt::MoveAction, &data, Qt::LeftButton, {});
+        boxes.clear();
+        QCoreApplication::sendEvent(pane->GetWidget(), &drop);
+        EXPECT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(order(workCopy(0)), before);
+        EXPECT_EQ(doc().m_nEntryCount, 2);
+    }
     // Dragging every page is refused with a notice.
     thumbs()->SelectAll();
     boxes.clear();
@@ -480,6 +501,36 @@ TEST_F(ThumbnailViewTest, LongEntriesBuildOnlyThePicturesInView) {
     EXPECT_GT(thumbs()->grid().scrollY, 0);
     // The last page's picture was built when it came into view.
     EXPECT_GT(thumbs()->builtPictures(), 0);
+}
+
+} // namespace
+} // namespace orvia::viewer
+
+namespace orvia::viewer {
+namespace {
+
+TEST_F(ThumbnailViewTest, JoiningAnEntryBeforeTheCurrentOneKeepsTheCurrentEntry) {
+    // Four entries, the third current; the first joins it and leaves the list before it.
+    frame->entryList()->list().DropFiles({five.string()}, -1, false, -1);
+    ASSERT_EQ(doc().m_nEntryCount, 2); // the same home file is not opened twice
+    fs::path copy = dir / "copy.tif";
+    fs::copy_file(two, copy);
+    frame->entryList()->list().DropFiles({copy.string()}, -1, false, -1);
+    fs::path last = dir / "last.tif";
+    fs::copy_file(two, last);
+    frame->entryList()->list().DropFiles({last.string()}, -1, false, -1);
+    ASSERT_EQ(doc().m_nEntryCount, 4);
+    CDIRavovDocView* list = frame->entryList();
+    list->ClickItem(2, false);
+    ASSERT_EQ(doc().m_nCurEntry, 2);
+    list->ClickItem(0, true);
+    command(21071);
+    ASSERT_EQ(doc().m_nEntryCount, 3);
+    ASSERT_EQ(doc().m_nCurEntry, 1);
+    EXPECT_EQ(std::string(doc().entry(1).szName), "copy.tif");
+    EXPECT_EQ(order(workCopy(1)), (std::vector<int>{5, 6, 0, 1, 2, 3, 4}));
+    EXPECT_EQ(order(workCopy(0)), (std::vector<int>{5, 6}));
+    EXPECT_EQ(pictlib::test::pictureOf(doc().m_image.GetDIBAddress()), pages[5]);
 }
 
 } // namespace

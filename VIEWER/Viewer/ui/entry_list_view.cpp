@@ -3,6 +3,7 @@
 
 #include "VIEWER/Viewer/page_drop.h"
 #include "VIEWER/Viewer/ui/main_frame.h"
+#include "VIEWER/Viewer/ui/page_drag.h"
 #include "VIEWER/Viewer/ui/thumbnail_view.h"
 #include "imaging/pictlib/packed_dib.h"
 #include "platform/gdi/packed_dib.h"
@@ -438,13 +439,15 @@ BOOL CDIRavovDocView::Drop(const COleDataObject& data, DROPEFFECT effect, CPoint
     } undoOff(m_doc);
     const bool move = effect == DROPEFFECT_MOVE;
     const int item = ItemAt(point);
-    if (HGLOBAL block = data.GetGlobalData(m_frame.pageFormat())) {
-        std::vector<std::uint8_t> bytes(std::size_t(GlobalSize(block)));
-        if (const void* p = GlobalLock(block)) {
-            std::memcpy(bytes.data(), p, bytes.size());
-            GlobalUnlock(block);
-        }
-        GlobalFree(block);
+    bool foreign = false;
+    const auto pageBytes =
+        ReadPageDrag(data, m_frame.pageFormat(), m_frame.pageOwnerFormat(), foreign);
+    if (foreign) {
+        m_frame.ReportMessage(2, 2014);
+        return TRUE;
+    }
+    if (pageBytes) {
+        const std::vector<std::uint8_t>& bytes = *pageBytes;
         const std::optional<PageDrag> drag = UnpackPageDrag(bytes);
         const int cur = m_doc.m_nCurEntry;
         if (!drag || cur < 0 || drag->fileNo != m_doc.entry(cur).nFileNo) {

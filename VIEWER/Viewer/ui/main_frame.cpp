@@ -104,6 +104,7 @@ BOOL CMainFrame::CreateFrame() {
     RegisterClass(&wc);
     m_caption = LoadText(3000);
     m_cfPage = RegisterClipboardFormat("Zevio32 Page");
+    m_cfPageOwner = RegisterClipboardFormat("Zevio32 Page Owner");
     if (!Create(kFrameClass, m_caption.c_str(), WS_OVERLAPPEDWINDOW))
         return FALSE;
     if (HMENU menu = LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(210)))

@@ -58,6 +58,8 @@ public:
     int handOverCommand() const { return m_start.handOverCommand; }
     // The registered format of dragged pages.
     UINT pageFormat() const { return m_cfPage; }
+    // The registered format of the mark of the process the dragged pages come from.
+    UINT pageOwnerFormat() const { return m_cfPageOwner; }
     int pasteSource() const { return m_nPasteSource; }
     CStatusBar& statusBar() { return m_wndStatusBar; }
     CMainToolBar& mainToolBar() { return m_wndToolBar; }
@@ -191,5 +193,6 @@ private:
     std::unique_ptr<CDIRavovFPageView> m_pageView;
     std::unique_ptr<CDIRavovTPageView> m_thumbView;
     UINT m_cfPage{0};
+    UINT m_cfPageOwner{0};
     std::unique_ptr<orvia::viewer::FileCommands> m_commands;
 };

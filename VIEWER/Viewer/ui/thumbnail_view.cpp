@@ -6,6 +6,7 @@
 #include "VIEWER/Viewer/ui/entry_list_view.h"
 #include "VIEWER/Viewer/ui/main_frame.h"
 #include "VIEWER/Viewer/ui/page_clipboard.h"
+#include "VIEWER/Viewer/ui/page_drag.h"
 #include "VIEWER/Viewer/view_geometry.h"
 #include "platform/base/files.h"
 #include "platform/gdi/packed_dib.h"
@@ -526,18 +527,11 @@ DROPEFFECT CDIRavovTPageView::BeginDrag() {
         m_frame.ReportMessage(2, 2019);
         return DROPEFFECT_NONE;
     }
-    const auto bytes = PackPageDrag(pages, m_doc.entry(m_doc.m_nCurEntry).nFileNo);
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE, bytes.size());
-    void* p = block ? GlobalLock(block) : nullptr;
-    if (p == nullptr) {
-        if (block)
-            GlobalFree(block);
-        return DROPEFFECT_NONE;
-    }
-    std::memcpy(p, bytes.data(), bytes.size());
-    GlobalUnlock(block);
+    const auto packed = PackPageDrag(pages, m_doc.entry(m_doc.m_nCurEntry).nFileNo);
     COleDataSource source;
-    source.CacheGlobalData(m_frame.pageFormat(), block);
+    if (!OfferPageDrag(source, m_frame.pageFormat(), m_frame.pageOwnerFormat(),
+                       {packed.begin(), packed.end()}))
+        return DROPEFFECT_NONE;
     const DROPEFFECT effect = source.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE);
     m_frame.PostMessage(WM_STATUSUPDATE);
     m_frame.PostMessage(WM_STATUSUPDATE);
@@ -638,16 +632,17 @@ DROPEFFECT CDIRavovTPageView::DropTarget::OnDragOver(CWnd*, COleDataObject* data
 
 BOOL CDIRavovTPageView::DropTarget::OnDrop(CWnd*, COleDataObject* data, DROPEFFECT effect,
                                            CPoint point) {
-    HGLOBAL block = data ? data->GetGlobalData(m_view.m_frame.pageFormat()) : nullptr;
-    if (block == nullptr)
+    if (data == nullptr)
         return FALSE;
-    std::vector<std::uint8_t> bytes(std::size_t(GlobalSize(block)));
-    if (const void* p = GlobalLock(block)) {
-        std::memcpy(bytes.data(), p, bytes.size());
-        GlobalUnlock(block);
+    bool foreign = false;
+    const auto bytes =
+        ReadPageDrag(*data, m_view.m_frame.pageFormat(), m_view.m_frame.pageOwnerFormat(), foreign);
+    if (!bytes) {
+        if (foreign)
+            m_view.m_frame.ReportMessage(2, 2014);
+        return FALSE;
     }
-    GlobalFree(block);
-    return m_view.DropPages(bytes, effect == DROPEFFECT_MOVE, point);
+    return m_view.DropPages(*bytes, effect == DROPEFFECT_MOVE, point);
 }
 
 DROPEFFECT CDIRavovTPageView::DropTarget::OnDragScroll(CWnd*, DWORD, CPoint point) {

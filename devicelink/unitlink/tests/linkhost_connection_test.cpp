@@ -5,6 +5,8 @@
 #include "devicelink/unitlink/linkhost_connection.h"
 #include "platform/kernel/unix_socket.h"
 #include "platform/testing/test_support.h"
+#include "platform/window/message.h"
+#include "platform/window/window.h"
 
 #include <atomic>
 #include <functional>
@@ -171,6 +173,43 @@ TEST_F(LinkhostConnectionTest, WhatThePeerFailsToAnswerLeavesTheDataAreaAsItWas)
         EXPECT_EQ(ask(connection, &data), c.result);
         EXPECT_EQ(data, (std::vector<BYTE>{0x01, 0x02, 0x03}));
     }
+}
+
+// linkhost may send the waiting program a notice inside a request; the notice's handler making
+// a request of its own must not use the busy connection (its answer would be taken for the
+// outer one's, or the thread would wait on itself) but take the window's way, which nests.
+TEST_F(LinkhostConnectionTest, ARequestNestedInAnotherLeavesItsConnectionAlone) {
+    static LinkhostConnection connection;
+    static std::optional<std::optional<LONG>> inner;
+    constexpr UINT kNotice = WM_USER + 1;
+    WNDCLASS wc{};
+    wc.lpszClassName = "NestedRequestTest";
+    wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (msg != kNotice) {
+            return DefWindowProc(hwnd, msg, wParam, lParam);
+        }
+        std::vector<BYTE> data{0x09};
+        DEVMANREQUEST request{0, DEVMAN_CMD_SERVICECOMMAND, 0, data.data(), 1};
+        inner = connection.transact(orvia::devman::packRequest(request), &request, 5000);
+        return 1;
+    };
+    ASSERT_TRUE(RegisterClass(&wc));
+    HWND window =
+        CreateWindow(wc.lpszClassName, "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    ChannelStandIn server([window](int fd, const ChannelFrame& request) {
+        SendMessageTimeout(window, kNotice, 0, 0, SMTO_NORMAL, 20000, nullptr);
+        invertingAnswer(43)(fd, request);
+    });
+    ASSERT_TRUE(server.serving());
+
+    std::vector<BYTE> data{0x01, 0x02, 0x03};
+    EXPECT_EQ(ask(connection, &data), std::optional<LONG>(43));
+    EXPECT_EQ(data, (std::vector<BYTE>{0xfe, 0xfd, 0xfc}));
+    ASSERT_TRUE(inner.has_value()) << "the notice did not come while the request waited";
+    EXPECT_EQ(*inner, std::nullopt);
+    EXPECT_EQ(server.connections(), 1);
+    DestroyWindow(window);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 // routes run interleaved, several times (argument 1, default 5), on the same machine; the report
 // gives medians of seconds per page, of the largest resident set of any process of the route, and
 // bytes per page, with the load average before and after.
+#include "driver/tools/orvprint/print_job.h"
 #include "platform/base/sysroot.h"
 #include "platform/spool/job_log.h"
 #include "platform/spool/spooler_link.h"
@@ -263,6 +264,47 @@ int main(int argc, char** argv) {
             ps << "showpage\n";
         }
     }
+    // Mixed: 30 lines of text, a grey picture stretched four times and shapes on each page, as
+    // orvprint --mixed draws them, and the same page in PostScript for Ghostscript.
+    {
+        std::ofstream text(g_work / "mixed.txt", std::ios::binary);
+        std::ofstream ps(g_work / "mixed.ps");
+        ps << "%!PS\n/Courier findfont 10 scalefont setfont\n";
+        const std::vector<std::uint8_t> picture = orvia::orvprint::mixedImage();
+        std::string hex;
+        static const char* digits = "0123456789abcdef";
+        for (std::size_t i = 0; i < picture.size(); ++i) {
+            hex.push_back(digits[picture[i] >> 4]);
+            hex.push_back(digits[picture[i] & 15]);
+            if (i % 40 == 39)
+                hex.push_back('\n');
+        }
+        const int iw = orvia::orvprint::kMixedImageWidth, ih = orvia::orvprint::kMixedImageHeight;
+        for (int p = 0; p < kTextPages; ++p) {
+            for (int n = 0; n < 30; ++n) {
+                text << line(p, n) << "\n";
+                ps << "36 " << (842 - 36 - 10 - 12 * n) << " moveto (" << line(p, n) << ") show\n";
+            }
+            ps << "gsave 36 260 translate 240 168 scale " << iw << " " << ih << " 8 [" << iw
+               << " 0 0 -" << ih << " 0 " << ih << "] currentfile /ASCIIHexDecode filter image\n"
+               << hex << ">\ngrestore\n";
+            ps << "0.72 setlinewidth 36 170 144 72 rectstroke\n"
+               << "gsave 288 206 translate 2 1 scale newpath 0 0 36 0 360 arc closepath grestore "
+                  "gsave 0.5 setgray fill grestore stroke\n"
+               << "newpath";
+            for (int k = 0; k < 5; ++k) {
+                double a = -M_PI / 2 + k * 4 * M_PI / 5;
+                ps << " " << 468 + 36 * std::cos(a) << " " << 206 - 36 * std::sin(a)
+                   << (k ? " lineto" : " moveto");
+            }
+            ps << " closepath gsave 0.5 setgray fill grestore stroke\n";
+            for (int k = 0; k < 10; ++k) {
+                ps << "36 " << 152 - 3.6 * k << " moveto 540 " << 152 - 3.6 * k
+                   << " lineto stroke\n";
+            }
+            ps << "showpage\n";
+        }
+    }
     // Photo: a smooth picture with detail, Floyd-Steinberg dithered to 1 bit by netpbm.
     {
         const int w = 4700, h = 6700;
@@ -298,7 +340,8 @@ int main(int argc, char** argv) {
     fs::remove(g_work / "photo.pgm", ec);
 
     printLoad("before");
-    Series usText, gsText, usPhoto, gsPhoto, usVector, gsVector;
+    Series usText, gsText, usPhoto, gsPhoto, usVector, gsVector, usMixed, usMixedVector, gsMixed,
+        gsMixedVector;
     for (int r = 0; r < repetitions; ++r) {
         const std::string n = std::to_string(r);
         usText.add(ours("text", g_work / "text.txt", "text" + n));
@@ -307,12 +350,19 @@ int main(int argc, char** argv) {
         gsVector.add(ghostscriptVector(g_work / "text.ps", "vector"));
         usPhoto.add(ours("pbm", g_work / "photo.pbm", "photo" + n));
         gsPhoto.add(ghostscript(g_work / "photo.ps", "photo", kPhotoPages));
+        usMixed.add(ours("mixed", g_work / "mixed.txt", "mixed" + n));
+        usMixedVector.add(ours("mixed", g_work / "mixed.txt", "mixedvec" + n, true));
+        gsMixed.add(ghostscript(g_work / "mixed.ps", "mixed", kTextPages));
+        gsMixedVector.add(ghostscriptVector(g_work / "mixed.ps", "mixedvec"));
     }
     printLoad("after");
     std::printf("medians of %d interleaved runs\n", repetitions);
     report("text", kTextPages, usText, gsText);
     report("photo", kPhotoPages, usPhoto, gsPhoto);
     reportVector(kTextPages, usVector, usText, gsVector);
+    report("mixed", kTextPages, usMixed, gsMixed);
+    std::printf("mixed (text, picture, shapes) on the device surface:\n");
+    reportVector(kTextPages, usMixedVector, usMixed, gsMixedVector);
     orvia::spool::stopSpooler();
     fs::remove_all(g_work, ec);
     return 0;

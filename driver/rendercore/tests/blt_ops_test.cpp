@@ -3,6 +3,7 @@
 // transparent blits and gradients on the device surface, read back by the token renderer, equal
 // the engine's drawing of the same call on a bitmap.
 #include "driver/rendercore/blt_ops.h"
+#include "driver/rendercore/tests/pdev_fixture.h"
 
 #include "driver/tools/jobdump/vector_page.h"
 #include "platform/ddi/engine.h"
@@ -50,24 +51,11 @@ Surface filled(LONG w, LONG h, ULONG format, unsigned seed) {
 }
 
 std::unique_ptr<PDEV> makePdev(bool raster) {
-    auto p = std::make_unique<PDEV>();
-    initSpoolBuffer(*p);
-    p->dwSignature = p->dwSignature2 = kPdevSignature;
-    p->flState = STATE_PAGE_OPEN;
-    p->bRaster = raster ? 1 : 0;
-    p->devmode.pub.dmPrintQuality = 600;
-    p->awGreyWeights[0] = 30;
-    p->awGreyWeights[1] = 59;
-    p->awGreyWeights[2] = 11;
-    p->rclClipLimit = {-32767, -32767, 32767, 32767};
-    resetGraphicsState(*p);
-    return p;
+    return rendertest::drawingPdev(raster);
 }
 
 Bytes written(PDEV& p) {
-    Bytes out(p.abBuffer, p.abBuffer + p.cbBufferUsed);
-    initSpoolBuffer(p);
-    return out;
+    return rendertest::takeOutput(p);
 }
 
 // The device surface's page as grey levels.

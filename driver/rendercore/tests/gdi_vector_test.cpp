@@ -266,3 +266,186 @@ TEST_F(VectorDc, DownloadedTrueTypeFontRebuiltFromTheJobHasTheSourceGlyphs) {
 }
 
 } // namespace
+
+namespace {
+
+// Blits, stretches and patterned fills of a printer DC go to the driver's entries: the page
+// drawn from the job's tokens shows the images the same page shows on a memory DC, and the
+// patterned areas with the same share of ink (the device enlarges patterns).
+void drawBlits(HDC dc, HDC image) {
+    BitBlt(dc, 100, 100, 64, 48, image, 0, 0, SRCCOPY);
+    StretchBlt(dc, 300, 100, 256, 192, image, 0, 0, 64, 48, SRCCOPY);
+    BitBlt(dc, 132, 120, 64, 48, image, 0, 0, SRCINVERT);
+    HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 0));
+    HGDIOBJ old = SelectObject(dc, hatch);
+    PatBlt(dc, 100, 400, 300, 200, PATCOPY);
+    const WORD rows[8] = {0x0F, 0x0F, 0x0F, 0x0F, 0xF0, 0xF0, 0xF0, 0xF0};
+    HBITMAP bits = CreateBitmap(8, 8, 1, 1, rows);
+    HBRUSH pattern = CreatePatternBrush(bits);
+    SelectObject(dc, pattern);
+    PatBlt(dc, 500, 400, 300, 200, PATCOPY);
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    Rectangle(dc, 100, 700, 501, 901);
+    SelectObject(dc, old);
+    DeleteObject(pattern);
+    DeleteObject(bits);
+    DeleteObject(hatch);
+}
+
+// A top-down 24-bit DIB section; its bits at *px.
+HBITMAP dibSection24(int width, int height, void** px) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    return CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, px, nullptr, 0);
+}
+
+HDC greyImage(HBITMAP* bitmap) {
+    void* px = nullptr;
+    *bitmap = dibSection24(64, 48, &px);
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, *bitmap);
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const BYTE g = BYTE((x * 4 + y * 5) & 0xFF);
+            SetPixel(dc, x, y, RGB(g, g, g));
+        }
+    }
+    return dc;
+}
+
+TEST_F(VectorDc, BlitsStretchesAndPatternFillsReachTheDevice) {
+    HBITMAP imageBits = nullptr;
+    HDC image = greyImage(&imageBits);
+    Devmode dm = devmodeFor(0);
+    HDC dc = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
+    ASSERT_NE(dc, nullptr);
+    const int w = GetDeviceCaps(dc, HORZRES), h = GetDeviceCaps(dc, VERTRES);
+    const int bits = GetDeviceCaps(dc, BITSPIXEL);
+    std::string out = (m_dir / "blits.prn").string();
+    DOCINFO di{sizeof(DOCINFO), "blits", out.c_str(), nullptr, 0};
+    ASSERT_GT(StartDoc(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    drawBlits(dc, image);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+
+    // The same calls on a memory DC of the page's size.
+    HDC mem = CreateCompatibleDC(nullptr);
+    void* px = nullptr;
+    HBITMAP memBits = dibSection24(1000, 1000, &px);
+    SelectObject(mem, memBits);
+    PatBlt(mem, 0, 0, 1000, 1000, WHITENESS);
+    drawBlits(mem, image);
+
+    auto js = readJob("blits");
+    ASSERT_TRUE(js.error.empty()) << js.error;
+    auto page = orvia::jobdump::renderPage(js.ops, 1, w, h, bits == 24 ? 3 : 1);
+    ASSERT_TRUE(page.error.empty()) << page.error;
+    auto printed = [&](int x, int y) {
+        return int(page.pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)]);
+    };
+    GdiFlush();
+    const BYTE* memRows = static_cast<const BYTE*>(px);
+    auto drawn = [&](int x, int y) {
+        return int(memRows[std::size_t(y) * 3000 + 3 * std::size_t(x)]);
+    };
+    // Images: every pixel, edges allowed to fall one pixel either way.
+    const RECT images[] = {{100, 100, 196, 168}, {300, 100, 556, 292}};
+    for (const RECT& r : images) {
+        int wrong = 0;
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x) {
+                bool near = false;
+                for (int dy = -1; dy <= 1 && !near; ++dy) {
+                    for (int dx = -1; dx <= 1 && !near; ++dx) {
+                        near = std::abs(printed(x, y) - drawn(x + dx, y + dy)) <= 2;
+                    }
+                }
+                if (!near && wrong++ < 5) {
+                    ADD_FAILURE() << "at " << x << "," << y << ": " << printed(x, y)
+                                  << " instead of " << drawn(x, y);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    // Patterned areas: the share of dark pixels.
+    const RECT patterned[] = {{100, 400, 400, 600}, {500, 400, 800, 600}, {100, 700, 500, 900}};
+    for (const RECT& r : patterned) {
+        SCOPED_TRACE(r.left * 10000 + r.top);
+        double darkPrinted = 0, darkDrawn = 0, n = 0;
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x) {
+                darkPrinted += printed(x, y) < 128;
+                darkDrawn += drawn(x, y) < 128;
+                ++n;
+            }
+        }
+        EXPECT_GT(darkDrawn / n, 0.2);
+        EXPECT_NEAR(darkPrinted / n, darkDrawn / n, 0.06);
+    }
+    DeleteDC(mem);
+    DeleteObject(memBits);
+    DeleteDC(image);
+    DeleteObject(imageBits);
+}
+
+} // namespace
+
+namespace {
+
+// Text as glyph images (the font setting's image mode): no font goes to the device, and the
+// page drawn from its tokens has the raster page's ink in the same places.
+TEST_F(VectorDc, TextAsGlyphImagesInksLikeTheRasterPage) {
+    auto printWith = [&](const std::string& doc, int graphicsMode) {
+        Devmode dm = devmodeFor(graphicsMode);
+        dm.priv.wFontMode = 0x4;
+        HDC dc = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
+        EXPECT_NE(dc, nullptr);
+        std::string out = (m_dir / (doc + ".prn")).string();
+        DOCINFO di{sizeof(DOCINFO), doc.c_str(), out.c_str(), nullptr, 0};
+        EXPECT_GT(StartDoc(dc, &di), 0);
+        EXPECT_GT(StartPage(dc), 0);
+        printText(dc);
+        EXPECT_GT(EndPage(dc), 0);
+        EXPECT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+        return readJob(doc);
+    };
+    auto raster = printWith("glyphs-raster", 1);
+    ASSERT_TRUE(raster.error.empty()) << raster.error;
+    PnmImage printed = stackPage(raster, 1, m_dir);
+    ASSERT_GT(printed.width, 0);
+    auto vector = printWith("glyphs-vector", 0);
+    ASSERT_TRUE(vector.error.empty()) << vector.error;
+    std::string error;
+    EXPECT_TRUE(orvia::jobdump::downloadedFonts(vector.ops, error).empty());
+    int images = 0;
+    for (const auto& op : vector.ops) {
+        images += op.code == 0xB0;
+    }
+    EXPECT_GT(images, 30);
+    auto page = orvia::jobdump::renderPage(vector.ops, 1, printed.width, printed.height, 3);
+    ASSERT_TRUE(page.error.empty()) << page.error;
+    long inkRaster = 0, inkVector = 0, both = 0;
+    for (int y = 0; y < printed.height; ++y) {
+        for (int x = 0; x < printed.width; ++x) {
+            const std::size_t i = std::size_t(y) * std::size_t(printed.width) + std::size_t(x);
+            bool r = printed.samples[i] != 0, v = page.pixels[i] < 128;
+            inkRaster += r;
+            inkVector += v;
+            both += r && v;
+        }
+    }
+    EXPECT_GT(inkRaster, 5000);
+    // The glyphs come from the font file here and from the layer's own font engine there.
+    EXPECT_NEAR(double(inkVector) / double(inkRaster), 1.0, 0.15);
+    EXPECT_GT(double(both) / double(inkRaster), 0.7);
+}
+
+} // namespace

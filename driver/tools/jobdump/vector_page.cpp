@@ -31,6 +31,7 @@ struct Source {
 
 struct Image {
     bool open{false};
+    bool oneBit{false}; // 1-bit indexed rows (4-byte aligned): 0 white, 1 black
     int sw{0}, sh{0}, dw{0}, dh{0};
     int x{0}, y{0};
     std::vector<std::vector<std::uint8_t>> rows;
@@ -433,7 +434,10 @@ private:
         m_image.dh = int(op.number(0x67, 1));
         m_image.x = int(m_cursor.x);
         m_image.y = int(m_cursor.y);
-        m_image.seed.assign(std::size_t(m_image.sw) * std::size_t(m_components), 0);
+        m_image.oneBit = op.number(0x62) == 0 && op.number(0x64) == 1;
+        m_image.seed.assign(m_image.oneBit ? (std::size_t(m_image.sw) + 31) / 32 * 4
+                                           : std::size_t(m_image.sw) * std::size_t(m_components),
+                            0);
     }
 
     void readImage(const TokenOp& op) {
@@ -473,11 +477,12 @@ private:
             const auto& row = im.rows[std::size_t(sy)];
             for (int x = 0; x < im.dw; ++x) {
                 int sx = x * im.sw / im.dw;
-                std::uint8_t g = m_components == 3
-                                     ? std::uint8_t(greyOfRgb(row[std::size_t(sx) * 3],
-                                                              row[std::size_t(sx) * 3 + 1],
-                                                              row[std::size_t(sx) * 3 + 2]))
-                                     : row[std::size_t(sx)];
+                std::uint8_t g =
+                    im.oneBit           ? ((row[std::size_t(sx) / 8] >> (7 - sx % 8)) & 1 ? 0 : 255)
+                    : m_components == 3 ? std::uint8_t(greyOfRgb(row[std::size_t(sx) * 3],
+                                                                 row[std::size_t(sx) * 3 + 1],
+                                                                 row[std::size_t(sx) * 3 + 2]))
+                                        : row[std::size_t(sx)];
                 if (m_sourceTx && g == 255) {
                     continue;
                 }

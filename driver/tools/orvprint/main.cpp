@@ -16,7 +16,7 @@ namespace {
 int usage(bool asked = false) {
     std::fprintf(
         asked ? stdout : stderr,
-        "usage: orvprint --printer NAME (--pbm FILE | --text FILE | --test-page)\n"
+        "usage: orvprint --printer NAME (--pbm FILE | --text FILE | --mixed FILE | --test-page)\n"
         "  [--output FILE] [--document NAME] [--landscape] [--copies N] [--collate]\n"
         "  [--paper ID] [--quality 1-4] [--resolution DPI] [--duplex 1-3] [--vector]\n"
         "  [--toner-save] [--job-name TEXT] [--user-name TEXT] [--department ID]\n"
@@ -29,7 +29,7 @@ int usage(bool asked = false) {
 
 int main(int argc, char** argv) {
     Options o;
-    std::string pbm, text;
+    std::string pbm, text, mixed;
     bool testPage = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -55,6 +55,8 @@ int main(int argc, char** argv) {
             pbm = v;
         } else if (a == "--text") {
             text = v;
+        } else if (a == "--mixed") {
+            mixed = v;
         } else if (a == "--output") {
             o.output = v;
         } else if (a == "--document") {
@@ -79,7 +81,7 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (o.printer.empty() || (pbm.empty() + text.empty() + !testPage) != 2) {
+    if (o.printer.empty() || (pbm.empty() + text.empty() + mixed.empty() + !testPage) != 3) {
         return usage();
     }
     if (!pbm.empty()) {
@@ -100,6 +102,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         return printText(o, std::string((std::istreambuf_iterator<char>(in)), {}));
+    }
+    if (!mixed.empty()) {
+        std::ifstream in(mixed, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "orvprint: cannot read %s\n", mixed.c_str());
+            return 1;
+        }
+        return printMixed(o, std::string((std::istreambuf_iterator<char>(in)), {}));
     }
     return printTestPage(o);
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -435,6 +436,79 @@ int printTestPage(const Options& o) {
         TextOut(dc, dpi, dpi, title, int(std::strlen(title)));
         SelectObject(dc, old);
         DeleteObject(font);
+    });
+}
+
+int printMixed(const Options& o, const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+        lines.push_back(l);
+    }
+    constexpr int kLines = 30;
+    const int pages = std::max<int>(1, int((lines.size() + kLines - 1) / kLines));
+    const std::vector<std::uint8_t> picture = mixedImage();
+    // An 8-bit grey DIB, rows padded to 4 bytes, top-down.
+    const int stride = (kMixedImageWidth + 3) / 4 * 4;
+    std::vector<BYTE> rows(std::size_t(stride) * kMixedImageHeight, 0);
+    for (int y = 0; y < kMixedImageHeight; ++y) {
+        std::memcpy(&rows[std::size_t(y) * std::size_t(stride)],
+                    &picture[std::size_t(y) * kMixedImageWidth], kMixedImageWidth);
+    }
+    std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD), 0);
+    auto* h = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
+    h->biSize = sizeof(BITMAPINFOHEADER);
+    h->biWidth = kMixedImageWidth;
+    h->biHeight = -kMixedImageHeight;
+    h->biPlanes = 1;
+    h->biBitCount = 8;
+    h->biClrUsed = 256;
+    auto* colors = reinterpret_cast<RGBQUAD*>(info.data() + sizeof(BITMAPINFOHEADER));
+    for (int i = 0; i < 256; ++i) {
+        colors[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+    }
+    return draw(o, pages, [&](HDC dc, int n) {
+        const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+        const int lineHeight = dpi * 12 / 72, margin = dpi / 2;
+        HFONT font =
+            CreateFont(-dpi * 10 / 72, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0x31, "Courier New");
+        HGDIOBJ old = SelectObject(dc, font);
+        for (int i = 0; i < kLines; ++i) {
+            std::size_t k = std::size_t(n) * kLines + std::size_t(i);
+            if (k < lines.size()) {
+                TextOut(dc, margin, margin + i * lineHeight, lines[k].c_str(),
+                        int(lines[k].size()));
+            }
+        }
+        SelectObject(dc, old);
+        DeleteObject(font);
+        // The picture, four times its size, under the text.
+        const int top = margin + kLines * lineHeight + dpi / 4;
+        StretchDIBits(dc, margin, top, 4 * kMixedImageWidth, 4 * kMixedImageHeight, 0, 0,
+                      kMixedImageWidth, kMixedImageHeight, rows.data(),
+                      reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS, SRCCOPY);
+        // Shapes below it: outlines, a filled ellipse and a star, and lines.
+        const int y0 = top + 4 * kMixedImageHeight + dpi / 4;
+        HPEN pen = CreatePen(PS_SOLID, dpi / 100, 0);
+        HGDIOBJ oldPen = SelectObject(dc, pen);
+        HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+        Rectangle(dc, margin, y0, margin + dpi * 2, y0 + dpi);
+        SelectObject(dc, GetStockObject(GRAY_BRUSH));
+        Ellipse(dc, margin + dpi * 5 / 2, y0, margin + dpi * 9 / 2, y0 + dpi);
+        const int cx = margin + dpi * 6, cy = y0 + dpi / 2, r = dpi / 2;
+        POINT star[5];
+        for (int k = 0; k < 5; ++k) {
+            double a = -M_PI / 2 + k * 4 * M_PI / 5;
+            star[k] = {cx + int(r * std::cos(a)), cy + int(r * std::sin(a))};
+        }
+        Polygon(dc, star, 5);
+        for (int k = 0; k < 10; ++k) {
+            MoveToEx(dc, margin, y0 + dpi * 5 / 4 + k * dpi / 20, nullptr);
+            LineTo(dc, margin + dpi * 7, y0 + dpi * 5 / 4 + k * dpi / 20);
+        }
+        SelectObject(dc, oldBrush);
+        SelectObject(dc, oldPen);
+        DeleteObject(pen);
     });
 }
 

@@ -4,6 +4,8 @@
 
 #include "platform/base/types.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -66,5 +68,22 @@ int printImages(const Options& o, const std::vector<Bilevel>& pages);
 int printImages(const Options& o, int pages, const std::function<bool(int, Bilevel&)>& next);
 int printText(const Options& o, const std::string& text);
 int printTestPage(const Options& o);
+// Mixed pages: 30 lines of the text each, a grey picture stretched four times and shapes.
+int printMixed(const Options& o, const std::string& text);
+// The grey picture of the mixed pages (kMixedImageWidth x kMixedImageHeight, rows top-down).
+inline constexpr int kMixedImageWidth = 500;
+inline constexpr int kMixedImageHeight = 350;
+inline std::vector<std::uint8_t> mixedImage() {
+    std::vector<std::uint8_t> px(std::size_t(kMixedImageWidth) * kMixedImageHeight);
+    for (int y = 0; y < kMixedImageHeight; ++y) {
+        for (int x = 0; x < kMixedImageWidth; ++x) {
+            double v =
+                128 + 90 * std::sin(x / 31.0) * std::cos(y / 27.0) + 30 * std::sin((x + y) / 7.0);
+            px[std::size_t(y) * kMixedImageWidth + std::size_t(x)] =
+                std::uint8_t(std::clamp(int(v), 0, 255));
+        }
+    }
+    return px;
+}
 
 } // namespace orvia::orvprint

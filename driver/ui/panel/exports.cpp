@@ -1,9 +1,14 @@
 // The exports of the driver's user interface module that other driver modules call by name.
 #include "driver/ui/panel/core/capability_lists.h"
 #include "driver/ui/panel/core/data_file.h"
+#include "driver/ui/panel/core/kinsoku_build.h"
 #include "driver/ui/panel/core/model_binding.h"
 #include "driver/ui/panel/core/model_loader.h"
+#include "driver/ui/panel/core/spool_printer_data.h"
 #include "driver/ui/panel/core/ui_revise.h"
+#include "driver/ui/panel/core/user_paper.h"
+#include "driver/ui/panel/pages/printer_event.h"
+#include "driver/ui/panel/pages/spool_entries.h"
 
 #include "driver/include/drvdata.h"
 #include "platform/base/errors.h"
@@ -75,6 +80,80 @@ extern "C" ORVIA_EXPORT DWORD uiReviseDevmodeEx(HANDLE printer, const void* mode
     });
 }
 
+// Whether the job's paper is loaded where the job asks for it.
+extern "C" ORVIA_EXPORT BOOL uiDevQueryPrintEx(DEVQUERYPRINT_INFO* info) {
+    return orvia::base::exportGuard([](orvia::base::ExportFault) { return BOOL(TRUE); },
+                                    [&] { return orvia::panel::DevQueryPrintEx(info); });
+}
+
+// The devmode a device context is made with: a foreign one rebuilt, a driver one revised.
+extern "C" ORVIA_EXPORT int uiDrvDocumentEvent(HANDLE printer, HDC hdc, int event, ULONG inSize,
+                                               void* in, ULONG outSize, void* out) {
+    return orvia::base::exportGuard([](orvia::base::ExportFault) { return 0; },
+                                    [&] {
+                                        return orvia::panel::DrvDocumentEvent(
+                                            printer, hdc, event, inSize, in, outSize, out);
+                                    });
+}
+
+extern "C" ORVIA_EXPORT BOOL uiDrvPrinterEvent(LPCWSTR printerName, int event, DWORD, LPARAM) {
+    return orvia::base::exportGuard([](orvia::base::ExportFault) { return BOOL(TRUE); },
+                                    [&] {
+                                        return orvia::panel::DrvPrinterEvent(
+                                            reinterpret_cast<const char16_t*>(printerName), event);
+                                    });
+}
+
+// The department code and the cancel checks of the rendering driver: nothing to ask here.
+extern "C" ORVIA_EXPORT BOOL uiGetDeptCode(void*, void*) {
+    return TRUE;
+}
+extern "C" ORVIA_EXPORT BOOL uiSetDeptCode(void*, void*) {
+    return TRUE;
+}
+extern "C" ORVIA_EXPORT BOOL uiPreCheckCancelJob(void*, BOOL* cancel) {
+    return cancel ? TRUE : FALSE;
+}
+extern "C" ORVIA_EXPORT BOOL uiPostCheckCancelJob(void*, void*) {
+    return TRUE;
+}
+
+// A constraint list for the devmode, freed with DeleteAllKinsoku.
+extern "C" ORVIA_EXPORT void* BuildAllKinsoku(HANDLE printer, const orvia::panel::SpecBinding* spec,
+                                              const DEVMODEW* devmode, DWORD* out) {
+    return orvia::base::exportGuard(
+        [](orvia::base::ExportFault) { return static_cast<void*>(nullptr); },
+        [&]() -> void* {
+            using namespace orvia::panel;
+            if (!printer || !spec || !devmode ||
+                std::size_t(devmode->dmSize) + devmode->dmDriverExtra != sizeof(DRVDEVMODEW))
+                return nullptr;
+            SpoolPrinterData data(printer);
+            CInstalledOptions options(&data, spec);
+            CUserPaper users;
+            users.SetFolder(GetDriverUserFolder(spec));
+            users.Load();
+            auto list = orvia::panel::BuildAllKinsoku(
+                {spec, &options}, &users, reinterpret_cast<const DRVDEVMODEW*>(devmode));
+            // The list keeps no reference to the user papers it was given once built.
+            if (list)
+                list->SetUserPapers(nullptr);
+            if (out)
+                *out = 0;
+            return list.release();
+        });
+}
+
+extern "C" ORVIA_EXPORT void DeleteAllKinsoku(void* list) {
+    delete static_cast<orvia::panel::CKinsokuList*>(list);
+}
+
 ORVIA_MODULE(nullptr, {0, "uiGetMyPrinterInfo", uiGetMyPrinterInfo},
              {0, "uiEnumMyPrinterInfo", uiEnumMyPrinterInfo},
-             {0, "uiReviseDevmodeEx", uiReviseDevmodeEx})
+             {0, "uiReviseDevmodeEx", uiReviseDevmodeEx},
+             {0, "uiDevQueryPrintEx", uiDevQueryPrintEx},
+             {0, "uiDrvDocumentEvent", uiDrvDocumentEvent},
+             {0, "uiDrvPrinterEvent", uiDrvPrinterEvent}, {0, "uiGetDeptCode", uiGetDeptCode},
+             {0, "uiSetDeptCode", uiSetDeptCode}, {0, "uiPreCheckCancelJob", uiPreCheckCancelJob},
+             {0, "uiPostCheckCancelJob", uiPostCheckCancelJob},
+             {0, "BuildAllKinsoku", BuildAllKinsoku}, {0, "DeleteAllKinsoku", DeleteAllKinsoku})

@@ -4,6 +4,7 @@
 // bitmap to the job as a PBM picture. What it saw is counted for the test to read.
 #include "platform/ddi/engine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -29,6 +30,8 @@ struct VecdrvCounts {
     int strokes, fills, strokeAndFills, lines, texts, realized, pathRuns, beziers, glyphImages,
         glyphOutlines, scaledFonts, clipsComplex;
     int enabled, disabled; // DrvEnableDriver and DrvDisableDriver calls
+    int destroyedFonts;    // DrvDestroyFont calls
+    int textFonts;         // engine fonts seen by DrvTextOut, each once
 };
 extern "C" ORVIA_EXPORT VecdrvCounts g_vecdrvCounts{};
 
@@ -98,9 +101,15 @@ BOOL LineTo(SURFOBJ* so, CLIPOBJ* clip, BRUSHOBJ* brush, LONG x1, LONG y1, LONG 
     return EngLineTo(so, clip, brush, x1, y1, x2, y2, bounds, mix);
 }
 
+std::vector<ULONG> g_textFonts;
+
 BOOL TextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
              BRUSHOBJ* fore, BRUSHOBJ* back, POINTL* org, MIX mix) {
     ++g_vecdrvCounts.texts;
+    if (std::find(g_textFonts.begin(), g_textFonts.end(), font->iUniq) == g_textFonts.end()) {
+        g_textFonts.push_back(font->iUniq);
+        ++g_vecdrvCounts.textFonts;
+    }
     ULONG n = 0;
     GLYPHPOS* gp = nullptr;
     STROBJ_vEnumStart(str);
@@ -120,6 +129,10 @@ BOOL TextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* extr
         ++g_vecdrvCounts.scaledFonts;
     }
     return EngTextOut(so, str, font, clip, extra, opaque, fore, back, org, mix);
+}
+
+void DestroyFont(FONTOBJ*) {
+    ++g_vecdrvCounts.destroyedFonts;
 }
 
 BOOL RealizeBrush(BRUSHOBJ* brush, SURFOBJ*, SURFOBJ* pattern, SURFOBJ*, XLATEOBJ*, ULONG) {
@@ -236,6 +249,7 @@ DRVFN g_table[] = {
     {INDEX_DrvLineTo, pfn(&LineTo)},
     {INDEX_DrvTextOut, pfn(&TextOut)},
     {INDEX_DrvRealizeBrush, pfn(&RealizeBrush)},
+    {INDEX_DrvDestroyFont, pfn(&DestroyFont)},
 };
 
 } // namespace

@@ -541,4 +541,48 @@ TEST_F(VectorDriver, HookedCallsReachTheDriverAndDrawTheMemoryDcsPage) {
     EXPECT_LT(textDiffer, textBlackMem / 4);
 }
 
+// The engine keeps its fonts for the driver from call to call; a deleted font object leaves
+// its font for a later object of the same face and size, a few such fonts at most, and every
+// font the engine made goes to DrvDestroyFont by the time the DC is deleted.
+TEST_F(VectorDriver, FontsAreKeptBetweenCallsAndDestroyedThroughTheDriver) {
+    auto* counts = static_cast<int*>(
+        dlsym(dlopen((orvia::testing::binDirectory() / "libvecdrv.so").c_str(), RTLD_NOW),
+              "g_vecdrvCounts"));
+    ASSERT_NE(counts, nullptr);
+    int& destroyed = counts[14];
+    int& made = counts[15];
+    const int destroyedBefore = destroyed, madeBefore = made;
+    HDC dc = CreateDC("WINSPOOL", "Vector", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    std::string out = (m_dir / "fonts.pbm").string();
+    DOCINFO di{sizeof(DOCINFO), "fonts", out.c_str(), nullptr, 0};
+    ASSERT_GT(StartDoc(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    auto write = [&](int size, int times) {
+        HFONT font = CreateFont(-size, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, NONANTIALIASED_QUALITY, 0x22,
+                                "DejaVu Sans");
+        HGDIOBJ old = SelectObject(dc, font);
+        for (int i = 0; i < times; ++i) {
+            TextOut(dc, 10 + 30 * i, size * 10, "Ab", 2);
+        }
+        SelectObject(dc, old);
+        DeleteObject(font);
+    };
+    write(20, 3); // one font for three calls
+    EXPECT_EQ(made - madeBefore, 1);
+    EXPECT_EQ(destroyed - destroyedBefore, 0);
+    for (int size = 21; size < 40; ++size) {
+        write(size, 1);
+    }
+    // Twenty fonts made; of the twenty left by deleted objects the four oldest went.
+    EXPECT_EQ(made - madeBefore, 20);
+    EXPECT_EQ(destroyed - destroyedBefore, 4);
+    write(39, 1); // a new object of a kept font's face and size takes it up
+    EXPECT_EQ(made - madeBefore, 20);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    EXPECT_EQ(destroyed - destroyedBefore, 20);
+}
+
 } // namespace

@@ -2,10 +2,13 @@
 // SVG, rendered by rsvg-convert, shows the picture the layer plays), and a metafile written by
 // libEMF plays like emf2svg's rendering of it.
 #include "platform/emf/tests/fixture.h"
+#include "platform/emf/writer.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+
+#include <functional>
 
 #include <cstdlib>
 #include <cstring>
@@ -179,6 +182,131 @@ TEST(Oracle, LibemfsRecordingPlaysLikeTheSameCallsDrawnDirectly) {
         b.save(QString::fromStdString(path + ".played.png"));
     }
     DeleteEnhMetaFile(emf);
+}
+
+template <class T> void append(std::vector<BYTE>& out, const T& v) {
+    const BYTE* p = reinterpret_cast<const BYTE*>(&v);
+    out.insert(out.end(), p, p + sizeof v);
+}
+
+// The shape records written by hand, played onto a memory DC.
+QImage playWritten(const std::function<void(orvia::emf::EmfWriter&)>& body, int w, int h,
+                   std::vector<BYTE>* bytesOut = nullptr) {
+    orvia::emf::EmfWriter writer({w, h}, {w * 25400 / 96, h * 25400 / 96},
+                                 {0, 0, w * 2540 / 96, h * 2540 / 96}, u"");
+    writer.setHandles(3);
+    body(writer);
+    writer.touch(RECT{0, 0, w - 1, h - 1});
+    std::vector<BYTE> bytes = writer.finish();
+    HENHMETAFILE emf = SetEnhMetaFileBits(UINT(bytes.size()), bytes.data());
+    EXPECT_NE(emf, nullptr);
+    MemDc played(w, h);
+    RECT r{0, 0, w, h};
+    EXPECT_TRUE(PlayEnhMetaFile(played.dc, emf, &r));
+    DeleteEnhMetaFile(emf);
+    if (bytesOut) {
+        *bytesOut = bytes;
+    }
+    return played.image();
+}
+
+void penAndBrush(orvia::emf::EmfWriter& w) {
+    using namespace orvia::emf;
+    w.record(EMR_CREATEPEN, {1, PS_SOLID, 1, 0, int(RGB(0, 0, 160))});
+    w.record(EMR_SELECTOBJECT, {1});
+    w.record(EMR_CREATEBRUSHINDIRECT, {2, BS_SOLID, int(RGB(250, 200, 0)), 0});
+    w.record(EMR_SELECTOBJECT, {2});
+}
+
+// A chord, played like emf2svg renders it.
+TEST(Oracle, AChordPlaysLikeEmf2svgRendersIt) {
+    if (!toolsThere()) {
+        GTEST_SKIP() << "emf2svg-conv or rsvg-convert missing (scripts/setup installs them)";
+    }
+    constexpr int W = 120, H = 90;
+    std::vector<BYTE> bytes;
+    QImage ours = playWritten(
+        [](orvia::emf::EmfWriter& w) {
+            penAndBrush(w);
+            w.record(orvia::emf::EMR_CHORD, {10, 10, 110, 80, 110, 45, 10, 30});
+        },
+        W, H, &bytes);
+    std::string path = testing::TempDir() + "emf_oracle_chord.emf";
+    {
+        std::ofstream f(path, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    int status = 0;
+    QImage theirs = rendered(path, &status);
+    ASSERT_EQ(status, 0) << "emf2svg-conv refused the metafile";
+    ASSERT_FALSE(theirs.isNull());
+    ours = ours.copy(0, 0, theirs.width(), theirs.height()); // emf2svg draws the bounds
+    const int allowed = allowedPixels(theirs);
+    EXPECT_LE(unmatchedPixels(ours, theirs, kLevel), allowed);
+    EXPECT_LE(unmatchedPixels(theirs, ours, kLevel), allowed);
+    for (QPoint p : {QPoint(60, 20), QPoint(60, 70), QPoint(5, 5)}) {
+        EXPECT_EQ(ours.pixel(p), theirs.pixel(p)) << p.x() << "," << p.y();
+    }
+}
+
+
+// An arc to a point, an arc by angles and a framed region play like the layer draws the same:
+// a line to the arc's start and the arc, and the region's frame. (emf2svg leaves out the lines,
+// draws angle arcs of more than half a turn short and no framed regions.)
+TEST(Oracle, ArcsToAPointByAngleAndFramedRegionsPlayLikeTheLayerDrawsThem) {
+    constexpr int W = 192, H = 144;
+    QImage ours = playWritten(
+        [](orvia::emf::EmfWriter& w) {
+            using namespace orvia::emf;
+            penAndBrush(w);
+            w.record(EMR_MOVETOEX, {100, 90});
+            w.record(EMR_ARCTO, {100, 10, 180, 70, 180, 40, 140, 10});
+            w.record(EMR_MOVETOEX, {20, 130});
+            std::vector<BYTE> angle;
+            append(angle, std::int32_t(55));
+            append(angle, std::int32_t(100));
+            append(angle, std::uint32_t(25));
+            append(angle, 0.0f);
+            append(angle, 270.0f);
+            w.record(EMR_ANGLEARC, angle);
+            std::vector<BYTE> frame;
+            append(frame, RECT{110, 90, 170, 130});
+            append(frame, std::uint32_t(48)); // region data
+            append(frame, std::uint32_t(2));  // the brush
+            append(frame, std::int32_t(4));
+            append(frame, std::int32_t(3));
+            for (std::uint32_t v : {32u, 1u, 1u, 16u}) {
+                append(frame, v);
+            }
+            append(frame, RECT{110, 90, 170, 130});
+            append(frame, RECT{110, 90, 170, 130});
+            w.record(EMR_FRAMERGN, frame);
+        },
+        W, H);
+    MemDc direct(W, H);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 160));
+    HBRUSH brush = CreateSolidBrush(RGB(250, 200, 0));
+    HGDIOBJ oldPen = SelectObject(direct.dc, pen);
+    MoveToEx(direct.dc, 100, 90, nullptr);
+    LineTo(direct.dc, 180, 40);
+    Arc(direct.dc, 100, 10, 180, 70, 180, 40, 140, 10);
+    MoveToEx(direct.dc, 20, 130, nullptr);
+    LineTo(direct.dc, 80, 100);
+    Arc(direct.dc, 30, 75, 80, 125, 80, 100, 55, 125); // from 0 degrees anticlockwise to 270
+    HRGN region = CreateRectRgn(110, 90, 170, 130);
+    FrameRgn(direct.dc, region, brush, 4, 3);
+    SelectObject(direct.dc, oldPen);
+    DeleteObject(region);
+    DeleteObject(pen);
+    DeleteObject(brush);
+    QImage theirs = direct.image();
+    const int allowed = W * H / 400;
+    EXPECT_LE(unmatchedPixels(ours, theirs, kLevel), allowed);
+    EXPECT_LE(unmatchedPixels(theirs, ours, kLevel), allowed);
+    // The frame's band and its inside, the line to the arc.
+    EXPECT_EQ(ours.pixel(111, 110), qRgb(250, 200, 0));
+    EXPECT_EQ(ours.pixel(140, 110), qRgb(255, 255, 255));
+    EXPECT_EQ(ours.pixel(140, 65), theirs.pixel(140, 65));
 }
 
 } // namespace

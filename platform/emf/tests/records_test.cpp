@@ -231,4 +231,106 @@ TEST(Records, GlyphIndexTextDrawsTheCharactersOfTheGlyphs) {
     EXPECT_EQ(differingPixels(chars, byGlyph, 0), 0);
 }
 
+// A 4 x 4 32-bit bitmap of four colour quarters, and its DIB header.
+struct QuarterDib {
+    BITMAPINFOHEADER bh{};
+    std::uint32_t px[16];
+    QuarterDib() {
+        bh.biSize = sizeof bh;
+        bh.biWidth = 4;
+        bh.biHeight = -4;
+        bh.biPlanes = 1;
+        bh.biBitCount = 32;
+        const std::uint32_t c[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0x000000};
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                px[y * 4 + x] = c[(y / 2) * 2 + x / 2];
+            }
+        }
+    }
+};
+
+// MASKBLT: where the mask is 1 the source is copied, where it is 0 the destination inverted;
+// as the layer's MaskBlt does with the same bitmaps.
+TEST(Records, MaskBlitChoosesTheCodeByTheMask) {
+    QuarterDib q;
+    // A 1-bit mask, 4 x 4: the left half set.
+    BITMAPINFOHEADER mh{};
+    mh.biSize = sizeof mh;
+    mh.biWidth = 4;
+    mh.biHeight = -4;
+    mh.biPlanes = 1;
+    mh.biBitCount = 1;
+    const std::uint32_t maskColours[2] = {0x000000, 0xFFFFFF};
+    const BYTE maskRows[16] = {0xC0, 0, 0, 0, 0xC0, 0, 0, 0, 0xC0, 0, 0, 0, 0xC0, 0, 0, 0};
+    const DWORD rop = MAKEROP4(SRCCOPY, DSTINVERT);
+    MemDc target(W, H);
+    QImage out = play(
+        [&](EmfWriter& w) {
+            EmrMaskBlt m{};
+            m.xDest = 20, m.yDest = 20, m.cxDest = 4, m.cyDest = 4;
+            m.rop = rop;
+            m.source.xformSrc = {1, 0, 0, 1, 0, 0};
+            const DWORD base = 8 + sizeof m;
+            m.source.dib = {base, sizeof q.bh, base + sizeof q.bh, sizeof q.px};
+            const DWORD maskAt = base + sizeof q.bh + sizeof q.px;
+            m.source.mask = {maskAt, sizeof mh + sizeof maskColours,
+                             maskAt + sizeof mh + sizeof maskColours, sizeof maskRows};
+            std::vector<BYTE> body;
+            append(body, m);
+            append(body, q.bh);
+            append(body, q.px);
+            append(body, mh);
+            append(body, maskColours);
+            append(body, maskRows);
+            w.record(EMR_MASKBLT, body);
+        },
+        target);
+    // The same with the layer's own calls.
+    MemDc direct(W, H);
+    HDC src = CreateCompatibleDC(direct.dc);
+    HBITMAP bits = CreateDIBitmap(direct.dc, &q.bh, CBM_INIT, q.px,
+                                  reinterpret_cast<const BITMAPINFO*>(&q.bh), DIB_RGB_COLORS);
+    HGDIOBJ old = SelectObject(src, bits);
+    const WORD monoRows[4] = {0xC0, 0xC0, 0xC0, 0xC0};
+    HBITMAP mask = CreateBitmap(4, 4, 1, 1, monoRows);
+    MaskBlt(direct.dc, 20, 20, 4, 4, src, 0, 0, mask, 0, 0, rop);
+    SelectObject(src, old);
+    DeleteObject(bits);
+    DeleteObject(mask);
+    DeleteDC(src);
+    EXPECT_EQ(differingPixels(out, direct.image(), 0), 0);
+    EXPECT_EQ(out.pixel(20, 20), qRgb(255, 0, 0)); // copied
+    EXPECT_EQ(out.pixel(23, 20), qRgb(0, 0, 0));   // white inverted
+}
+
+// PLGBLT onto an upright parallelogram: the source stretched onto it.
+TEST(Records, ParallelogramBlitOfAnUprightRectangleStretchesTheSource) {
+    QuarterDib q;
+    MemDc target(W, H);
+    QImage out = play(
+        [&](EmfWriter& w) {
+            EmrPlgBlt g{};
+            g.dest[0] = {20, 30};
+            g.dest[1] = {100, 30};
+            g.dest[2] = {20, 70};
+            g.cxSrc = 4, g.cySrc = 4;
+            g.source.xformSrc = {1, 0, 0, 1, 0, 0};
+            const DWORD base = 8 + sizeof g;
+            g.source.dib = {base, sizeof q.bh, base + sizeof q.bh, sizeof q.px};
+            std::vector<BYTE> body;
+            append(body, g);
+            append(body, q.bh);
+            append(body, q.px);
+            w.record(EMR_PLGBLT, body);
+        },
+        target);
+    MemDc direct(W, H);
+    StretchDIBits(direct.dc, 20, 30, 80, 40, 0, 0, 4, 4, q.px,
+                  reinterpret_cast<const BITMAPINFO*>(&q.bh), DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_EQ(differingPixels(out, direct.image(), 0), 0);
+    EXPECT_EQ(out.pixel(30, 35), qRgb(255, 0, 0));
+    EXPECT_EQ(out.pixel(90, 65), qRgb(0, 0, 0));
+}
+
 } // namespace

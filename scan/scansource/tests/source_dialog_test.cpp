@@ -5,6 +5,7 @@
 // MSG_PROCESSEVENT, the user-interface-only mode, the suspend refusal. Pictures of the
 // dialogs go to the build's pictures folder.
 #include "platform/base/memory.h"
+#include "platform/base/registry.h"
 #include "platform/mfc/control.h"
 #include "platform/mfc/wnd.h"
 #include "platform/testing/test_support.h"
@@ -28,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace orvia::scan;
@@ -289,19 +291,28 @@ TEST_F(SourceDialog, ShowUIOpensTheDialogAndItsMessagesAreTheSources) {
     EXPECT_EQ(session.ds(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_NOTDSEVENT);
     other.DestroyWindow();
 
-    // A suspend query is refused while the dialog exists, and the user is told on top.
-    EXPECT_EQ(SendMessage(dialog, WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0), BROADCAST_QUERY_DENY);
-    HWND notice = nullptr;
-    EnumWindows(
-        [](HWND h, LPARAM out) {
-            if (GetDlgItem(h, IDC_SUSPEND_MSG) && IsWindowVisible(h)) {
-                *reinterpret_cast<HWND*>(out) = h;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&notice));
-    ASSERT_NE(notice, nullptr);
+    // A suspend query is refused while the dialog exists, and the user is told on top; more
+    // queries show the same notice again.
+    auto notices = [] {
+        std::vector<HWND> found;
+        EnumWindows(
+            [](HWND h, LPARAM out) {
+                if (GetDlgItem(h, IDC_SUSPEND_MSG)) {
+                    reinterpret_cast<std::vector<HWND>*>(out)->push_back(h);
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        return found;
+    };
+    for (int query = 0; query < 3; ++query) {
+        EXPECT_EQ(SendMessage(dialog, WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0),
+                  BROADCAST_QUERY_DENY);
+    }
+    std::vector<HWND> shown = notices();
+    ASSERT_EQ(shown.size(), 1u);
+    HWND notice = shown[0];
+    EXPECT_TRUE(IsWindowVisible(notice));
     EXPECT_EQ(text(notice, IDC_SUSPEND_MSG), "TWAIN Driver cannot enter suspend mode.");
     savePicture(notice, "suspend.png");
 
@@ -464,6 +475,61 @@ TEST_F(SourceDialog, APreviewLetsThePersonTypeTheAreaThatIsScanned) {
     TW_PENDINGXFERS pending{};
     session.ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
     session.ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
+}
+
+} // namespace
+
+namespace {
+
+void setUserValue(const char* name, DWORD value) {
+    HKEY key = nullptr;
+    RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Arventa\\Orvia\\Twain", 0, nullptr, 0,
+                   KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+}
+
+TEST_F(SourceDialog, TheDialogOpensWithTheApplicationsPixelTypeAndTheStoredValues) {
+    struct Case {
+        const char* name;
+        int pixelType;    // -1: the application sets none
+        int reduction;    // -1: left as it is
+        DWORD storedMode; // "ScanMode"
+        DWORD storedDpi;  // "Resolution"
+        int checkedRadio; // the mode shown
+        const char* shownDpi;
+    } cases[] = {
+        {"grey asked for, colour stored", TWPT_GRAY, -1, 3, 300, IDC_RADGRAYSCALE, "300 dpi"},
+        {"black and white diffused", TWPT_BW, TWBR_DIFFUSION, 3, 200, IDC_RADHALFTONE, "200 dpi"},
+        {"nothing asked, a stored 250 dpi", -1, -1, 2, 250, IDC_RADGRAYSCALE, "150 dpi"},
+        {"a stored mode out of range", -1, -1, 9, 400, IDC_RADCOLOR, "400 dpi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setUserValue("ScanMode", c.storedMode);
+        setUserValue("Resolution", c.storedDpi);
+        session.close();
+        ASSERT_EQ(session.open(), TWRC_SUCCESS);
+        if (c.pixelType >= 0) {
+            ASSERT_EQ(session.setOneValue(ICAP_PIXELTYPE, TWTY_UINT16, TW_UINT32(c.pixelType)),
+                      TWRC_SUCCESS);
+        }
+        if (c.reduction >= 0) {
+            ASSERT_EQ(
+                session.setOneValue(ICAP_BITDEPTHREDUCTION, TWTY_UINT16, TW_UINT32(c.reduction)),
+                TWRC_SUCCESS);
+        }
+        TW_USERINTERFACE ui{TRUE, FALSE, nullptr};
+        ASSERT_EQ(session.ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
+        HWND dialog = findSourceDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(SendMessage(GetDlgItem(dialog, c.checkedRadio), BM_GETCHECK, 0, 0), BST_CHECKED);
+        HWND list = GetDlgItem(dialog, IDC_CMBRESOLUTION);
+        char shown[32] = {};
+        SendMessage(list, CB_GETLBTEXT, SendMessage(list, CB_GETCURSEL, 0, 0), LPARAM(shown));
+        EXPECT_STREQ(shown, c.shownDpi);
+        session.ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
+    }
 }
 
 } // namespace

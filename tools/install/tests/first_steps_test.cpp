@@ -171,6 +171,13 @@ TEST_F(FirstSteps, TheReadmesCommandsWorkOnAFreshInstallation) {
     EXPECT_NE(sources.output.find("\tArventa\t"), std::string::npos) << sources.output;
     // This process looks at the windows of the README's sysroot.
     orvia::base::setSysroot(m_sysroot);
+    // The driver folder holds every module the driver loads by its plain name.
+    const fs::path drivers = orvia::base::systemDirectory() / "spool" / "drivers" / "x64" / "3";
+    for (const char* module :
+         {"librendercore64.so", "libdevmodefix.so", "libdrventry64.so", "libdrvpanel64.so",
+          "libdrvres64.so", "libemfplay64.so", "libdevpicture.so", "libportquery.so"}) {
+        EXPECT_TRUE(fs::exists(drivers / module)) << module;
+    }
 
     std::set<std::string> done;
     for (const std::string& step : steps) {

@@ -1,0 +1,226 @@
+#include "driver/ui/panel/core/auto_config.h"
+
+#include "driver/include/drvdata.h"
+#include "driver/ui/panel/core/feature_tests.h"
+#include "driver/ui/panel/core/paper_model.h"
+#include "platform/base/errors.h"
+#include "platform/base/registry.h"
+
+#include <cstring>
+#include <vector>
+
+namespace orvia::panel {
+
+namespace {
+
+constexpr std::size_t kMemoryEntry = 16, kFinisherEntry = 88;
+constexpr char kInstalledOption[] = "Installed Option", kNumberOfTray[] = "Number of Tray",
+               kInstalledRam[] = "Installed RAM", kFinisherOption[] = "Finisher Option",
+               kCapabilities[] = "Capabilities";
+
+std::string specText(const SpecBinding* b, int item) {
+    std::vector<std::uint8_t> t;
+    if (querySpec(b, item, 0, 1, t) != 0 || t.empty())
+        return {};
+    return std::string(reinterpret_cast<const char*>(t.data()),
+                       strnlen(reinterpret_cast<const char*>(t.data()), t.size()));
+}
+
+bool readDword(HKEY key, const char* name, DWORD& value) {
+    DWORD type = 0, size = sizeof value;
+    return RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
+               ERROR_SUCCESS &&
+           type == REG_DWORD && size == sizeof value;
+}
+
+void setFirst(CInstalledOptions* o, std::uint16_t kind, bool on) {
+    if (OPTIONENTRY* e = o->FindNth(kind, 1))
+        e->installed = on ? 1 : 0;
+}
+
+// The first optional size of a memory module id at most `limit`, 0 when none.
+std::uint32_t optionalSize(const std::vector<std::uint8_t>& table, DWORD count, std::uint16_t id,
+                           std::uint32_t limit) {
+    for (DWORD i = 0; i < count && (i + 1) * kMemoryEntry <= table.size(); ++i) {
+        const std::size_t at = i * kMemoryEntry;
+        if (readAt<std::uint16_t>(table, at) == id && (readAt<std::uint32_t>(table, at + 8) & 1)) {
+            const std::uint32_t size = readAt<std::uint32_t>(table, at + 4);
+            return size <= limit ? size : 0;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int ApplyDetectedMemory(const SpecBinding* b, CInstalledOptions* o, std::uint32_t m) {
+    if (!b || !o || m == 0)
+        return 0;
+    o->ClearKind(kOptMemory);
+    std::vector<std::uint8_t> base, table;
+    DWORD count = 0;
+    std::uint32_t total = 0;
+    if (querySpec(b, MDITEM_MEMORY, 0, 1, base) == 0)
+        total = readAt<std::uint32_t>(base, 0);
+    querySpec(b, MDITEM_MEMORY, 0, 2, table, &count);
+    for (DWORD i = 0; i < count && (i + 1) * kMemoryEntry <= table.size(); ++i) {
+        const std::size_t at = i * kMemoryEntry;
+        if ((readAt<std::uint32_t>(table, at + 8) & 3) != 2)
+            continue;
+        total += readAt<std::uint32_t>(table, at + 4);
+        if (OPTIONENTRY* e = o->Lookup(kOptMemory, readAt<std::uint16_t>(table, at)))
+            e->installed = 1;
+    }
+    std::uint32_t rest = total > m ? 0 : m - total;
+    for (int round = 0; round < 2 && rest > 0; ++round) {
+        OPTIONENTRY* best = nullptr;
+        std::uint32_t bestSize = 0;
+        for (auto& e : o->Entries()) {
+            if (e.kind != kOptMemory || e.installed)
+                continue;
+            const std::uint32_t size = optionalSize(table, count, e.id, rest);
+            if (size > bestSize) {
+                best = &e;
+                bestSize = size;
+            }
+        }
+        if (!best)
+            break;
+        best->installed = 1;
+        rest -= bestSize;
+    }
+    if (rest == m) {
+        OPTIONENTRY* smallest = nullptr;
+        std::uint32_t smallestSize = 0;
+        for (auto& e : o->Entries()) {
+            if (e.kind != kOptMemory || e.installed)
+                continue;
+            const std::uint32_t size = optionalSize(table, count, e.id, 0xFFFFFFFF);
+            if (size && (!smallest || size < smallestSize)) {
+                smallest = &e;
+                smallestSize = size;
+            }
+        }
+        if (smallest)
+            smallest->installed = 1;
+    }
+    return rest == 0 ? 1 : 0;
+}
+
+int ApplyDetectedFinisher(const SpecBinding* b, CInstalledOptions* o, const std::string& name,
+                          bool punch) {
+    if (!o || name.empty())
+        return 0;
+    std::vector<std::uint32_t> before;
+    for (const auto& e : o->Entries())
+        before.push_back(e.installed);
+    const OPTIONENTRY* former99 = o->Lookup(kOptOutputUnit, 99);
+    const bool stapler99 = former99 && (former99->installed & kStaplerInstalled);
+    o->ClearKind(kOptOutputUnit);
+    std::vector<std::uint8_t> table;
+    DWORD count = 0;
+    querySpec(b, MDITEM_OUTPUTUNITS, 0, 3, table, &count);
+    bool matched = false;
+    for (DWORD i = 0; i < count && (i + 1) * kFinisherEntry <= table.size(); ++i) {
+        const std::size_t at = i * kFinisherEntry;
+        const char* entryName = reinterpret_cast<const char*>(table.data() + at + 8);
+        if (std::string(entryName, strnlen(entryName, 40)) != name)
+            continue;
+        matched = true;
+        OPTIONENTRY* e = o->Lookup(kOptOutputUnit, readAt<std::uint16_t>(table, at));
+        if (!e)
+            continue;
+        const bool hadStapler = before[std::size_t(e - o->Entries().data())] & kStaplerInstalled;
+        const auto punchWord = readAt<std::int16_t>(table, at + 48);
+        const auto staplerWord = readAt<std::int16_t>(table, at + 50);
+        e->installed = 1;
+        if (punchWord >= 1 || (punchWord == 0 && punch))
+            e->installed |= kPunchInstalled;
+        if (staplerWord >= 1 || (staplerWord == 0 && hadStapler))
+            e->installed |= kStaplerInstalled;
+    }
+    if (!matched) {
+        InstallTrayOption({b, o}, 99, punch, stapler99);
+        return 0;
+    }
+    return 1;
+}
+
+bool OptionHandOverKey(const SpecBinding* b, std::string& key) {
+    const std::string maker = specText(b, MDITEM_WORKFOLDER1),
+                      model = specText(b, MDITEM_WORKFOLDER2);
+    if (maker.empty() || model.empty())
+        return false;
+    key = "SOFTWARE\\Wow6432Node\\" + maker + "\\" + model;
+    return true;
+}
+
+DWORD ConfigureOptionsFromRegistry(const SpecBinding* b, CInstalledOptions* o) {
+    if (!o)
+        return 87;
+    std::string path;
+    if (!OptionHandOverKey(b, path))
+        return 6;
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return 7;
+    DWORD value = 0;
+    bool punch = false;
+    if (readDword(key, kInstalledOption, value)) {
+        setFirst(o, kOptDuplex, value & 1);
+        setFirst(o, kOptHdd, value & 2);
+        punch = (value & 4) != 0;
+    }
+    if (readDword(key, kNumberOfTray, value)) {
+        o->ClearKind(kOptTray);
+        const DWORD standard = DWORD(CountPaperSources(b));
+        DWORD k = value > standard ? value - standard : 0;
+        for (DWORD n = 1; n <= k; ++n) {
+            OPTIONENTRY* e = o->FindNth(kOptTray, n);
+            if (!e)
+                break;
+            if (e->unitType != kLargeCapacityUnit)
+                e->installed = 1;
+        }
+    }
+    if (readDword(key, kInstalledRam, value))
+        ApplyDetectedMemory(b, o, value / 1024);
+    if (readDword(key, kInstalledOption, value)) {
+        if (OPTIONENTRY* lcu = o->FindLargeCapacityUnit())
+            lcu->installed = (value & 8) ? 1 : 0;
+        for (auto& e : o->Entries())
+            if (e.kind == kOptOutputBin)
+                e.installed = (value & 16) ? 1 : 0;
+    }
+    DWORD type = 0, size = 0;
+    if (RegQueryValueEx(key, kFinisherOption, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+        type == REG_SZ && size > 0 && size < 4096) {
+        std::vector<char> text(size + 1, 0);
+        if (RegQueryValueEx(key, kFinisherOption, nullptr, &type,
+                            reinterpret_cast<BYTE*>(text.data()), &size) == ERROR_SUCCESS) {
+            o->ClearKind(kOptOutputUnit);
+            ApplyDetectedFinisher(b, o, std::string(text.data()), punch);
+        }
+    }
+    if (readDword(key, kCapabilities, value))
+        setFirst(o, kOptDeptCounter, value & 1);
+    RegCloseKey(key);
+    return 0;
+}
+
+DWORD DeleteOptionRegistryValues(const SpecBinding* b) {
+    std::string path;
+    if (!OptionHandOverKey(b, path))
+        return 6;
+    HKEY key = nullptr;
+    const LONG r = RegOpenKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, &key);
+    if (r != ERROR_SUCCESS)
+        return DWORD(r);
+    for (const char* name :
+         {kInstalledOption, kNumberOfTray, kFinisherOption, kInstalledRam, kCapabilities})
+        RegDeleteValue(key, name);
+    RegCloseKey(key);
+    return 0;
+}
+
+} // namespace orvia::panel

@@ -1,0 +1,234 @@
+// The spooler's entry points on the delivered model mf4250 with its resource module: the job's
+// paper against the trays, the devmode of the document events, the printer initialisation.
+#include "driver/ui/panel/pages/spool_entries.h"
+
+#include "driver/include/testing/driver_install.h"
+#include "driver/ui/panel/core/auto_config.h"
+#include "driver/ui/panel/core/data_file.h"
+#include "driver/ui/panel/core/form_tray.h"
+#include "driver/ui/panel/core/installed_options.h"
+#include "driver/ui/panel/core/model_loader.h"
+#include "driver/ui/panel/core/printer_utils.h"
+#include "driver/ui/panel/core/spool_printer_data.h"
+#include "driver/ui/panel/core/ui_revise.h"
+#include "driver/ui/panel/pages/printer_event.h"
+#include "platform/base/registry.h"
+#include "platform/base/text.h"
+#include "platform/testing/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace orvia::panel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SpoolEntries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvia::testing::useFreshSysroot();
+        const fs::path bin = orvia::testing::binDirectory();
+        orvia::driver::testing::installDriver("mf4250", "Orvia MF4250", "Office",
+                                              {{bin / "libdevmodefix64.so", "libdevmodefix.so"},
+                                               {bin / "libdrvpanel64.so", "libdrvpanel64.so"},
+                                               {bin / "libdrvres64.so", "libdrvres64.so"}});
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(OpenPrinter("Office", &printer, nullptr));
+        dataFile = LoadDriverDataFile(printer);
+        ASSERT_TRUE(BuildDefaultDevmode(printer, dataFile.data(), &defaults));
+    }
+    void TearDown() override {
+        if (printer)
+            ClosePrinter(printer);
+    }
+    void setTrays(std::initializer_list<FORMTRAYENTRY> entries) {
+        SpoolPrinterData data(printer);
+        CFormTrayEx trays(&data);
+        for (const auto& e : entries)
+            trays.SetEntry(e);
+        ASSERT_TRUE(trays.Save());
+    }
+    // The answer and the message for a job on the source, paper and media.
+    std::pair<BOOL, std::string> query(short source, short paper, short media) {
+        DRVDEVMODEW job = defaults;
+        job.dm.dmDefaultSource = source;
+        job.dm.dmPaperSize = paper;
+        job.dm.dmMediaType = DWORD(media);
+        job.priv.wOutputPaper = 0;
+        WCHAR text[128];
+        std::fill(std::begin(text), std::end(text), WCHAR('#'));
+        DEVQUERYPRINT_INFO info{sizeof info, 1, printer, &job.dm, text, 128, 0};
+        const BOOL answer = DevQueryPrintEx(&info);
+        return {answer, answer ? "" : base::utf16ToUtf8(reinterpret_cast<char16_t*>(text))};
+    }
+
+    HANDLE printer = nullptr;
+    std::vector<std::uint8_t> dataFile;
+    DRVDEVMODEW defaults{};
+};
+
+TEST_F(SpoolEntries, AJobPrintsWhereItsPaperIsLoaded) {
+    EXPECT_EQ(query(1, 9, 1).first, TRUE) << "no tray data: printable";
+    setTrays({{0, 1, 9, 0, {}}, {0, 2, 0, 0, {}}, {0, 3, 1, 2, {}}});
+    struct Case {
+        const char* name;
+        short source, paper, media;
+        BOOL printable;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"paper in the tray", 1, 9, 1, TRUE, ""},
+        {"tray without paper or media takes everything", 2, 5, 3, TRUE, ""},
+        {"other paper in the tray", 1, 1, 1, FALSE, "Paper(Letter,"},
+        {"other media in the tray", 3, 1, 1, FALSE, "Paper(Letter,"},
+        {"tray not set up", 4, 9, 1, FALSE, "not supported on the device."},
+        {"automatic finds the tray", 7, 1, 2, TRUE, ""},
+        {"automatic finds no tray", 7, 1, 1, TRUE, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [printable, message] = query(c.source, c.paper, c.media);
+        EXPECT_EQ(printable, c.printable);
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    }
+    setTrays({{0, 1, 9, 5, {}}});
+    auto [printable, message] = query(7, 1, 1);
+    EXPECT_FALSE(printable);
+    EXPECT_NE(message.find("not loaded in  any tray."), std::string::npos) << message;
+}
+
+TEST_F(SpoolEntries, AShortMessageBufferIsFilledAsFarAsItGoes) {
+    setTrays({{0, 1, 9, 0, {}}});
+    DRVDEVMODEW job = defaults;
+    job.dm.dmDefaultSource = 4;
+    WCHAR text[8];
+    DEVQUERYPRINT_INFO info{sizeof info, 1, printer, &job.dm, text, 8, 0};
+    EXPECT_FALSE(DevQueryPrintEx(&info));
+    EXPECT_EQ(text[7], 0);
+    EXPECT_GT(info.cchNeeded, 8u);
+}
+
+TEST(MessageText, ConversionsTakeTheirArguments) {
+    char16_t out[64];
+    DWORD needed = 0;
+    EXPECT_EQ(FormatMessageText(nullptr, out, 64, &needed, "%s/%d/%u/%x/%X/%c/%%/%q",
+                                {std::string("a"), -5L, 7L, 255L, 255L, long('z')}),
+              18);
+    EXPECT_EQ(base::utf16ToUtf8(out), "a/-5/7/ff/FF/z/%/q");
+    EXPECT_EQ(needed, 19u);
+    EXPECT_EQ(FormatMessageText(nullptr, out, 4, &needed, "%s %s", {std::string("long")}), 3);
+    EXPECT_EQ(base::utf16ToUtf8(out), "lon");
+    EXPECT_EQ(needed, 6u);
+    EXPECT_EQ(FormatMessageText(nullptr, nullptr, 0, &needed, "%d%d", {}), 0);
+    EXPECT_EQ(needed, 1u) << "missing arguments insert nothing";
+}
+
+TEST_F(SpoolEntries, AForeignDevmodeIsRebuiltAndFreedByThePostEvent) {
+    // Another driver's devmode, only its public part.
+    auto* foreign = static_cast<DEVMODEW*>(std::calloc(1, 156));
+    foreign->dmSize = 156;
+    foreign->dmCopies = 3;
+    foreign->dmOrientation = DMORIENT_LANDSCAPE;
+    foreign->dmFields = DM_COPIES | DM_ORIENTATION;
+    DOCEVENT_CREATEDCPRE pre{nullptr, nullptr, foreign, FALSE};
+    DEVMODEW* out = nullptr;
+    ASSERT_EQ(DrvDocumentEvent(printer, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre,
+                               sizeof out, &out),
+              1);
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(out, foreign);
+    const auto* rebuilt = reinterpret_cast<const DRVDEVMODEW*>(out);
+    EXPECT_TRUE(IsDriverDevmode(*rebuilt));
+    EXPECT_EQ(rebuilt->priv.dwState & 1, 1u);
+    EXPECT_EQ(out->dmCopies, 3);
+    EXPECT_EQ(out->dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_TRUE(IsRebuiltDevmode(out));
+    EXPECT_EQ(DrvDocumentEvent(printer, nullptr, DOCUMENTEVENT_CREATEDCPOST, sizeof out, &out, 0,
+                               nullptr),
+              1);
+    // Freed by the post event: the sanitizer reports the block otherwise.
+    std::free(foreign);
+}
+
+TEST_F(SpoolEntries, ADriverDevmodeIsRevisedInPlaceAndNeverFreed) {
+    DRVDEVMODEW dm = defaults;
+    dm.priv.dwState = 1 | 0xE; // stale marks from another run
+    dm.priv.wStaple = 9;
+    EXPECT_TRUE(IsRebuiltDevmode(&dm.dm));
+    DEVMODEW* given = &dm.dm;
+    DEVMODEW* out = nullptr;
+    ASSERT_EQ(DrvDocumentEvent(printer, nullptr, DOCUMENTEVENT_RESETDCPRE, sizeof given, &given,
+                               sizeof out, &out),
+              1);
+    EXPECT_EQ(out, given);
+    EXPECT_EQ(dm.priv.dwState & 0xF, 0u);
+    EXPECT_FALSE(IsRebuiltDevmode(out));
+    EXPECT_LE(dm.priv.wStaple, 6);
+    // A post event for a devmode this module did not make frees nothing (the sanitizer would
+    // report freeing a stack object).
+    EXPECT_EQ(
+        DrvDocumentEvent(printer, nullptr, DOCUMENTEVENT_RESETDCPOST, sizeof out, &out, 0, nullptr),
+        1);
+}
+
+TEST_F(SpoolEntries, PreEventsNeedADevmodeAndRoomForTheAnswer) {
+    DEVMODEW* out = nullptr;
+    DOCEVENT_CREATEDCPRE pre{nullptr, nullptr, nullptr, FALSE};
+    EXPECT_EQ(DrvDocumentEvent(printer, nullptr, 1, sizeof pre, &pre, sizeof out, &out), 0);
+    pre.pdm = &defaults.dm;
+    EXPECT_EQ(DrvDocumentEvent(printer, nullptr, 1, sizeof pre, &pre, 4, &out), 0);
+    EXPECT_EQ(DrvDocumentEvent(printer, nullptr, 1, sizeof pre, &pre, sizeof out, nullptr), 0);
+    for (int event : {0, 5, 9})
+        EXPECT_EQ(DrvDocumentEvent(printer, nullptr, event, 0, nullptr, 0, nullptr), 0) << event;
+}
+
+TEST_F(SpoolEntries, PrinterInitialisationTakesTheHandOverValuesAndDeletesThem) {
+    auto spec = LoadedSpec::ForPrinter(printer);
+    std::string path;
+    ASSERT_TRUE(OptionHandOverKey(spec->Binding(), path));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, path.c_str(), &key), 0);
+    const DWORD duplex = 1;
+    RegSetValueEx(key, "Installed Option", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&duplex),
+                  sizeof duplex);
+    RegCloseKey(key);
+    DRVDEVMODEW stored = defaults;
+    std::strcpy(stored.priv.szOwnerUser, "installer");
+    std::strcpy(stored.priv.szJobName, "kept");
+    ASSERT_TRUE(SetPrinterDevmode(printer, &stored));
+
+    EXPECT_EQ(DrvPrinterEvent(u"Office", 2), TRUE) << "other events do nothing";
+    SpoolPrinterData data(printer);
+    DWORD type = 0, api = 7, needed = 0;
+    EXPECT_NE(data.get("{6C3F0A92-D47E-4B18-9E55-21B07AC4E3D8}#PrinterAPI", &type, &api, sizeof api,
+                       &needed),
+              0u);
+    EXPECT_EQ(DrvPrinterEvent(u"Office", kPrinterEventInitialize), TRUE);
+
+    ASSERT_EQ(data.get("{6C3F0A92-D47E-4B18-9E55-21B07AC4E3D8}#PrinterAPI", &type, &api, sizeof api,
+                       &needed),
+              0u);
+    EXPECT_EQ(api, 0u) << "item 79 of this model lacks the interface flag";
+    CInstalledOptions options(&data, spec->Binding());
+    const OPTIONENTRY* unit = options.FindNth(kOptDuplex, 1);
+    if (unit)
+        EXPECT_EQ(unit->installed, 1u) << "the hand-over value was taken";
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key), 0);
+    DWORD value = 0, size = sizeof value;
+    EXPECT_NE(RegQueryValueEx(key, "Installed Option", nullptr, &type,
+                              reinterpret_cast<BYTE*>(&value), &size),
+              0)
+        << "the hand-over value is deleted";
+    RegCloseKey(key);
+    DRVDEVMODEW after{};
+    ASSERT_TRUE(GetPrinterDevmode(printer, &after));
+    EXPECT_EQ(after.priv.szOwnerUser[0], 0);
+    EXPECT_STREQ(after.priv.szJobName, "kept");
+}
+
+} // namespace
+} // namespace orvia::panel
