@@ -48,9 +48,12 @@ set(ORVIA_UNITY_SEPARATE
   driver/rendercore/emf_enddoc.cpp
   driver/rendercore/emf_record_blt.cpp
   driver/rendercore/tests/blt_ops_test.cpp
+  driver/rendercore/tests/font_lifetime_test.cpp
+  driver/ui/panel/core/auto_config.cpp
   driver/ui/panel/core/model_answers.cpp
   driver/ui/panel/core/tests/installed_options_test.cpp
   driver/ui/panel/core/ui_revise.cpp
+  driver/ui/panel/pages/printer_event.cpp
   fax/engine/log_joined.cpp
   fax/engine/log_records.cpp
   fax/engine/log_relations.cpp
