@@ -51,6 +51,7 @@ set(ORVIA_UNITY_SEPARATE
   driver/rendercore/tests/font_lifetime_test.cpp
   driver/ui/panel/core/auto_config.cpp
   driver/ui/panel/core/model_answers.cpp
+  driver/ui/panel/core/profile_store.cpp
   driver/ui/panel/core/tests/installed_options_test.cpp
   driver/ui/panel/core/ui_revise.cpp
   driver/ui/panel/pages/printer_event.cpp
