@@ -129,6 +129,9 @@ public:
 
     // The receive side (worker thread).
     int ReceiveFaxes();
+    // Rows of received documents that a crash kept out of the log, added now (Start does it on
+    // the user-interface thread); how many.
+    int AddPendingReceptions();
     int ReceiveOne(RECEIVEINFO* info);
     void MakeReceivedLogRecord(const RECEIVEINFO* info, BOOL shown);
     BOOL ForwardReceived(const std::string& device);

@@ -1,7 +1,12 @@
 // The receive side of the transfer worker: every document the device holds is taken, stored in
 // the receive folder, logged, forwarded to another number when the settings ask, and shown.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <new>
 
 #include "fax/engine/engine_strings.h"
@@ -10,6 +15,50 @@
 #include "fax/engine/log_time.h"
 
 using namespace orvia::faxengine;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The device forgets a document once it has handed it over; until its row is in the log, the
+// row waits beside the document in a file of its own, which Start adds when a crash came
+// between the two.
+constexpr const char* kPendingRow = ".pending";
+
+bool writePendingRow(const std::string& path, const RECEIVELOGRECORD& row) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, &row, sizeof row) == ssize_t(sizeof row) && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+} // namespace
+
+int CFaxTransfer::AddPendingReceptions() {
+    std::error_code ec;
+    int added = 0;
+    std::vector<fs::path> pending;
+    for (const auto& e : fs::directory_iterator(m_strReceiveFolder, ec)) {
+        if (e.path().extension() == kPendingRow)
+            pending.push_back(e.path());
+    }
+    std::sort(pending.begin(), pending.end());
+    for (const fs::path& p : pending) {
+        RECEIVELOGRECORD row{};
+        std::ifstream in(p, std::ios::binary);
+        if (!in.read(reinterpret_cast<char*>(&row), sizeof row) || in.peek() != EOF)
+            continue; // not one of ours: left alone
+        row.fileName[sizeof row.fileName - 1] = 0;
+        in.close();
+        if (AddReceivedLog(&row) != 0)
+            break;
+        fs::remove(p, ec);
+        ++added;
+        if (m_pHost)
+            m_pHost->PostLogChanged(WPARAM(m_nReceivedKey) << 16 | kLogReceived, 0);
+    }
+    return added;
+}
 
 int CFaxTransfer::ReceiveFaxes() {
     if (!m_pHost)
@@ -29,8 +78,17 @@ int CFaxTransfer::ReceiveFaxes() {
         const bool last = info.more == 0;
         const bool shown = m_settings.displayAfterReceive;
         MakeReceivedLogRecord(&info, shown);
-        if (request(7, 0, &m_received) == 0)
+        const std::string pending =
+            m_strReceivedPath.empty() ? std::string() : m_strReceivedPath + kPendingRow;
+        if (!pending.empty())
+            writePendingRow(pending, m_received);
+        if (request(7, 0, &m_received) == 0) {
+            if (!pending.empty()) {
+                std::error_code ec;
+                fs::remove(pending, ec);
+            }
             m_pHost->PostLogChanged(WPARAM(m_nReceivedKey) << 16 | kLogReceived, 0);
+        }
         if (shown)
             request(11, 0, nullptr);
         // The forwarding device goes to the job as an argument: the setting stays untouched.

@@ -86,6 +86,7 @@ int CFaxTransfer::Start() {
         return 0;
     if (!OpenLogTables())
         return 0;
+    AddPendingReceptions();
     m_nUnreadAtStart = CountUnreadReceptions();
     {
         std::lock_guard g(m_wakeLock);

@@ -8,8 +8,6 @@
 #include "platform/base/handles.h"
 #include "platform/kernel/file_mapping.h"
 
-#include <gtest/gtest.h>
-
 namespace orvia::faxengine::test {
 
 #ifndef SERVE_SECONDS
@@ -109,6 +107,8 @@ TestTransferHost::~TestTransferHost() {
 }
 
 LRESULT TestTransferHost::SendRequest(WPARAM wParam, void* record) {
+    if (beforeRequest)
+        beforeRequest(RequestOperation(wParam));
     Request r{wParam, record};
     std::unique_lock g(lock);
     m_requests.push_back(&r);
@@ -208,7 +208,7 @@ void TestTransferHost::deliverSendResult() {
     transfer->OnFaxNoticeSendResult();
 }
 
-void storeFaxDocument(const std::filesystem::path& path, int pages, const char* text,
+bool storeFaxDocument(const std::filesystem::path& path, int pages, const char* text,
                       unsigned seed) {
     BYTE area[44] = {};
     std::strncpy(reinterpret_cast<char*>(area), text, 43);
@@ -216,8 +216,10 @@ void storeFaxDocument(const std::filesystem::path& path, int pages, const char* 
         CFaxImage holder;
         holder.SetDocument(area, 44);
         holder.SetImage(dibOf(faxLikePage(1728, 60, seed + unsigned(p))), 200, 200, 2);
-        ASSERT_TRUE(holder.StorePage(path.c_str()));
+        if (!holder.StorePage(path.c_str()))
+            return false;
     }
+    return true;
 }
 
 } // namespace orvia::faxengine::test

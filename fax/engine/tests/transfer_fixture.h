@@ -57,6 +57,8 @@ public:
     ~TestTransferHost() override;
 
     CFaxTransfer* transfer{nullptr};
+    // Called on the worker before each request reaches the user-interface thread.
+    std::function<void(int operation)> beforeRequest;
 
     LRESULT SendRequest(WPARAM wParam, void* record) override;
     void PumpMessages() override;
@@ -105,7 +107,7 @@ private:
 };
 
 // A document file as the application keeps it: pages and a text in the private area.
-void storeFaxDocument(const std::filesystem::path& path, int pages, const char* text,
+bool storeFaxDocument(const std::filesystem::path& path, int pages, const char* text,
                       unsigned seed = 1);
 
 } // namespace orvia::faxengine::test

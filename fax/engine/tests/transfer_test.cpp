@@ -4,6 +4,11 @@
 // reads; received documents are checked by libtiff's tiffinfo.
 #include "fax/engine/tests/transfer_fixture.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -88,7 +93,7 @@ protected:
     }
     fs::path document(const std::string& name, int pages = 1) {
         const fs::path p = dir / name;
-        storeFaxDocument(p, pages, "PC fax document");
+        EXPECT_TRUE(storeFaxDocument(p, pages, "PC fax document"));
         return p;
     }
     fs::path sysroot, dir;
@@ -246,7 +251,7 @@ TEST_F(TransferTest, StopWhileASendWaitsForItsResultLogs267) {
 // A document as the device hands it over: the reception information in the private area.
 std::vector<BYTE> receivedDocument(const fs::path& scratch, const char* sender, BYTE result,
                                    BYTE more, unsigned seed) {
-    storeFaxDocument(scratch, 2, "", seed);
+    EXPECT_TRUE(storeFaxDocument(scratch, 2, "", seed));
     std::vector<BYTE> doc = readBytes(scratch);
     ReceivedDocumentInfo info{};
     info.year = 2026;
@@ -335,6 +340,85 @@ TEST_F(TransferTest, ReceivedFaxesShownAtOnceStayReadAndGoToTheViewer) {
     ASSERT_EQ(rig.host.shown.size(), 2u);
     EXPECT_EQ(rig.host.shown[0].rfind("/opt/viewer " + (dir / "rig" / "RECVFILE").string(), 0), 0u);
     EXPECT_EQ(rig.sql("SELECT count(*) FROM UNSENDLOG"), "0\n");
+}
+
+// Runs `work` in a child process that writes to its pipe when it reaches the step to be cut;
+// the child is killed there. Whether it reached the step.
+bool killAtStep(const std::function<void(int signalFd)>& work) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        work(pipeFds[1]);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    pollfd p{pipeFds[0], POLLIN, 0};
+    const bool reached = ::poll(&p, 1, 60000) == 1;
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(pipeFds[0]);
+    return reached;
+}
+
+// Signals the test and waits to be killed.
+[[noreturn]] void reachedStep(int fd) {
+    const char c = 'x';
+    (void)!::write(fd, &c, 1);
+    for (;;)
+        ::pause();
+}
+
+TEST_F(TransferTest, AWorkerKilledDuringASendLeavesTheJobToBeSentAfterTheRestart) {
+    const fs::path root = dir / "rig";
+    const UNSENDLOGRECORD job = makeJob("Lab", "0456", document("a.tif"));
+    ASSERT_TRUE(killAtStep([&](int fd) {
+        Rig rig(root);
+        rig.device.onSend = [fd] { reachedStep(fd); };
+        rig.start({job});
+        rig.host.serveUntil([] { return false; });
+    }));
+    Rig rig(root);
+    rig.start();
+    ASSERT_TRUE(rig.host.serveUntil([&] { return rig.notices(kLogOutbox, kOutboxReload) == 1; }));
+    EXPECT_EQ(rig.sql("SELECT Name, [Communication Result] FROM SENDLOG"), "Lab|0\n");
+    EXPECT_EQ(rig.sql("SELECT count(*) FROM UNSENDLOG"), "0\n");
+}
+
+TEST_F(TransferTest, AWorkerKilledBetweenStoringAndLoggingAFaxLogsItAtTheRestart) {
+    const fs::path root = dir / "rig";
+    const std::vector<BYTE> fax = receivedDocument(dir / "s.tif", "Remote", 0, 0, 3);
+    ASSERT_TRUE(killAtStep([&](int fd) {
+        Rig rig(root);
+        rig.device.waiting.push_back(fax);
+        // The device has handed the fax over; the worker dies before its row is added.
+        rig.host.beforeRequest = [fd](int operation) {
+            if (operation == 7)
+                reachedStep(fd);
+        };
+        rig.start();
+        rig.transfer.OnFaxNoticeReceive();
+        rig.host.serveUntil([] { return false; });
+    }));
+    Rig rig(root);
+    rig.start();
+    EXPECT_EQ(rig.sql("SELECT [Sender Information], [Communication Result], Subject FROM "
+                      "RECEIVELOG"),
+              "Remote|0|Received fax\n");
+    const std::string path =
+        rig.sql("SELECT [Transmission and Reception file name] FROM RECEIVELOG");
+    ASSERT_FALSE(path.empty());
+    const auto info =
+        orvia::testing::runProgram({"tiffinfo", "-D", path.substr(0, path.size() - 1)});
+    EXPECT_EQ(info.exitCode, 0) << info.output;
+    // Added once: the next start finds nothing pending.
+    rig.transfer.Stop();
+    Rig again(root);
+    again.start();
+    EXPECT_EQ(again.sql("SELECT count(*) FROM RECEIVELOG"), "1\n");
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 // and what a profile carries into the working settings.
 #include "driver/ui/panel/pages/settings_compare.h"
 
+#include "driver/ui/panel/core/devmode_shapes.h"
 #include "driver/ui/panel/core/tests/fake_model.h"
+#include "driver/ui/panel/pages/profile_apply.h"
 #include "driver/ui/panel/pages/ui_session.h"
 #include "platform/base/module.h"
 #include "platform/mfc/resources.h"
@@ -197,6 +199,49 @@ TEST_F(Compare, AProfileCarriesItsFieldsIntoTheSettings) {
     ASSERT_TRUE(ApplyProfileSettings(nullptr, profile, &target));
     EXPECT_EQ(target.dm.dmPaperSize, 1);
     EXPECT_EQ(target.dm.dmOrientation, 2);
+}
+
+TEST_F(Compare, AProfileOfAnOlderRevisionIsBroughtUpToDate) {
+    test::FakeModel model;
+    model.set(11, 0, 1, test::Bytes().put("MF4250\0", 7));
+    model.set(14, 0, 1, test::Bytes().put("S\0", 2));
+    const SpecBinding binding = model.binding();
+    const auto folder = orvia::testing::makeTempDirectory("apply");
+    CProfileStore store(&binding, (folder / "drvprof.DAT").string());
+    DRVDEVMODEA stored{};
+    stored.dm.dmSize = sizeof(DEVMODEA);
+    stored.dm.dmDriverExtra = DRVPRIVATE_SIZE;
+    stored.dm.dmCopies = 2;
+    stored.priv.dwSignature = DRVPRIVATE_SIGNATURE;
+    stored.priv.wLayout = 1;
+    stored.priv.wNupPages = 2;
+    stored.priv.wNupMode = 1;
+    stored.priv.wColorMatching = 3;
+    PROFILEENTRY entry{};
+    std::strcpy(entry.name, "Two up");
+    ASSERT_TRUE(store.SaveProfile(&stored, &entry, false));
+
+    DRVDEVMODEW working = base;
+    ASSERT_TRUE(ApplyProfile(store, working, entry, nullptr));
+    EXPECT_EQ(working.dm.dmCopies, 2);
+    EXPECT_EQ(working.priv.wNupPages, 2);
+    EXPECT_EQ(working.priv.wNupMode, 1) << "settings of this revision stay";
+
+    // The same settings from a store an older driver wrote.
+    DRVDEVMODEW older{};
+    WidenDriverDevmode(&stored.dm, sizeof stored, older);
+    older.dm.dmDriverExtra = DRVPRIVATE_SIZE;
+    ReviseProfileSettings(older, 0x20000 | 0x80000, nullptr);
+    EXPECT_EQ(older.priv.wNupMode, 0);
+    EXPECT_EQ(older.dm.dmICMMethod, 2u);
+    EXPECT_EQ(older.dm.dmICMIntent, 2u);
+    EXPECT_EQ(older.priv.wMetafileSpooling, 1);
+
+    PROFILEENTRY missing{};
+    std::strcpy(missing.name, "nobody");
+    DRVDEVMODEW untouched = base;
+    EXPECT_FALSE(ApplyProfile(store, untouched, missing, nullptr));
+    EXPECT_EQ(std::memcmp(&untouched, &base, sizeof base), 0);
 }
 
 } // namespace
