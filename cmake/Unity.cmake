@@ -55,7 +55,9 @@ set(ORVIA_UNITY_SEPARATE
   driver/ui/panel/core/tests/installed_options_test.cpp
   driver/ui/panel/core/ui_revise.cpp
   driver/ui/panel/pages/printer_event.cpp
+  fax/app/tests/log_connection_test.cpp
   fax/engine/log_joined.cpp
+  fax/engine/log_list_items.cpp
   fax/engine/log_records.cpp
   fax/engine/log_relations.cpp
   fax/engine/received_pages.cpp
