@@ -55,10 +55,10 @@ TEST(PageExportNames, KindsAndNumberedNames) {
     struct Case {
         const char* name;
         ExportKind kind;
-    } cases[] = {{"a.tif", ExportKind::Tiff},  {"a.TIF", ExportKind::Tiff},
-                 {"a.bmp", ExportKind::Bmp},   {"a.Pcx", ExportKind::Pcx},
-                 {"a.dcx", ExportKind::Dcx},   {"a.JPG", ExportKind::Jpeg},
-                 {"a.pdf", ExportKind::Pdf},   {"a.tiff", ExportKind::Unknown},
+    } cases[] = {{"a.tif", ExportKind::Tiff},     {"a.TIF", ExportKind::Tiff},
+                 {"a.bmp", ExportKind::Bmp},      {"a.Pcx", ExportKind::Pcx},
+                 {"a.dcx", ExportKind::Dcx},      {"a.JPG", ExportKind::Jpeg},
+                 {"a.pdf", ExportKind::Pdf},      {"a.tiff", ExportKind::Unknown},
                  {"a.jpeg", ExportKind::Unknown}, {"a", ExportKind::Unknown}};
     for (const auto& c : cases)
         EXPECT_EQ(ExportKindOf(c.name), c.kind) << c.name;
