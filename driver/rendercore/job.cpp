@@ -1,6 +1,7 @@
 // The job as the engine walks it: start of the document, start and end of each page, the end of
 // the document on the direct path, and the driver's escapes.
 #include "driver/rendercore/emf_job.h"
+#include "driver/rendercore/first_page_checks.h"
 #include "driver/rendercore/pdev.h"
 #include "driver/rendercore/rendercore.h"
 #include "driver/rendercore/vector.h"
@@ -127,7 +128,18 @@ extern "C" ORVIA_EXPORT BOOL DrvStartPage(SURFOBJ* so) {
         ++p->cPagesStarted;
         return TRUE;
     }
-    // The first-page checks of the UI module pass while no UI module is installed.
+    if (first) {
+        noteDiskFileOutput(*p);
+        if (!checkPriorPrint(*p)) {
+            if (preCheckCancelJob(*p)) {
+                ++p->cPagesStarted;
+                p->flState |= STATE_CANCELLED;
+                return TRUE;
+            }
+            p->flState |= STATE_ABORTED;
+            return FALSE;
+        }
+    }
     p->dwLastAbortPoll = 0;
     if (so->pvBits && so->pvScan0 && so->lDelta && so->iType == STYPE_BITMAP) {
         std::memset(so->pvBits, 0xFF, so->cjBits);

@@ -10,7 +10,9 @@ struct Text {
 
 const Text kTexts[] = {
     {1400, ";LANGID=0x0409;CP=1252;COUNTRY=0"},
+    {3400, "%s\nYou can't send a fax, because there is no image file to be sent."},
     {3402, "Forwarded fax"},
+    {3405, "You can't send, because there is no image file to be sent."},
     {8048, "FaxLogENU.mdb"},
     {8049, "SENDLOG"},
     {8050, "UNSENDLOG"},
@@ -43,9 +45,12 @@ const Text kTexts[] = {
     {8173, "Destination Count"},
     {9903, "Couldn't open tables more."},
     {13001, "Received fax"},
+    {16020, "Broadcast"},
+    {16021, "All destinations"},
     {16031, "PC fax document"},
     {16524, "No fax device has been chosen."},
     {16550, "The device selection library cannot be used."},
+    {16600, "The document is larger than the fax device's memory can hold."},
 };
 
 } // namespace

@@ -9,7 +9,9 @@ const char* EngineString(unsigned id);
 
 namespace ids {
 inline constexpr unsigned kLocale = 1400;
+inline constexpr unsigned kNoFileToSend = 3400;
 inline constexpr unsigned kForwardCopy = 3402;
+inline constexpr unsigned kNoFileNamed = 3405;
 inline constexpr unsigned kDatabaseFile = 8048;
 inline constexpr unsigned kSendLog = 8049;
 inline constexpr unsigned kUnsendLog = 8050;
@@ -19,7 +21,10 @@ inline constexpr unsigned kWorkUnsendLog = 8053;
 inline constexpr unsigned kWorkReceiveLog = 8054;
 inline constexpr unsigned kTooManyTables = 9903;
 inline constexpr unsigned kReceivedDocument = 13001;
+inline constexpr unsigned kGroupNumbered = 16020;
+inline constexpr unsigned kGroupAll = 16021;
 inline constexpr unsigned kSendCopy = 16031;
+inline constexpr unsigned kDocumentTooLarge = 16600;
 inline constexpr unsigned kNoDeviceChosen = 16524;
 inline constexpr unsigned kPickerMissing = 16550;
 } // namespace ids

@@ -1,21 +1,155 @@
-// CFaxTransfer: the transfer object of the fax engine. This file holds its document-file side:
-// reading a document into a send block and preparing the block for the device, storing a
-// received document, naming document files, and the copy with a text. The worker thread that
-// runs the outbox joins this class.
+// CFaxTransfer: the transfer object of the fax engine. It owns the worker thread that, cycle
+// after cycle, receives the faxes a device holds and sends the outbox's jobs one at a time; the
+// worker never touches the log database: each database operation is handed to the window side
+// (TransferHost::SendRequest), which runs HandleRequest on the user-interface thread. The
+// document-file side reads a document into a send block and prepares it for the device, stores
+// received documents, names document files and copies a document with a text.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fax/engine/fax_document.h"
 #include "fax/engine/fax_image.h"
+#include "fax/engine/log_database.h"
+#include "fax/engine/log_tables.h"
+#include "fax/engine/transfer_host.h"
 #include "platform/base/types.h"
+
+// The send result as the device reports it: the 14 bytes of the result mapping, the result
+// byte widened.
+struct SENDRESULTINFO {
+    std::uint16_t year;
+    std::uint8_t month, day, hour, minute, second, spare;
+    std::uint16_t durationSeconds;
+    std::uint16_t pages;
+    std::int32_t result;
+    std::uint8_t more; // 1: a further result follows
+};
+static_assert(sizeof(SENDRESULTINFO) == 20 && offsetof(SENDRESULTINFO, durationSeconds) == 8 &&
+              offsetof(SENDRESULTINFO, result) == 12 && offsetof(SENDRESULTINFO, more) == 16);
+
+// The reception information of one received document.
+struct RECEIVEINFO {
+    std::uint16_t year;
+    std::uint8_t month, day, hour, minute, second, spare;
+    std::uint16_t durationSeconds;
+    std::uint16_t pages;
+    char sender[24]; // 22 used
+    std::int32_t result;
+    std::uint8_t more;
+};
+
+namespace orvia::faxengine {
+
+// The engine's result codes.
+inline constexpr int kResultStarted = 256, kResultHandOver = 258, kResultMemory = 259,
+                     kResultNoFile = 260, kResultFailed = 261, kResultGroupSent = 264,
+                     kResultTooLarge = 265, kResultNoResult = 267;
+
+// Worker states.
+inline constexpr int kStateIdle = 0, kStateSending = 1, kStateReceiving = 2;
+
+} // namespace orvia::faxengine
 
 class CFaxTransfer {
 public:
     // The send and receive folders of the PC fax data folder.
     CFaxTransfer(std::string sendFolder, std::string receiveFolder);
+    ~CFaxTransfer();
+    CFaxTransfer(const CFaxTransfer&) = delete;
+    CFaxTransfer& operator=(const CFaxTransfer&) = delete;
+
+    // The window side and the folder of the log database; before Start.
+    void Attach(orvia::faxengine::TransferHost* host, std::string databaseFolder);
+
+    // Opens the log tables, counts the unread receptions and starts the worker: 1, or 0 (the
+    // database error reported).
+    int Start();
+    // Ends the worker, serving its requests meanwhile, and closes the database.
+    void Stop();
+    int OpenLogTables();
+    long CountUnreadReceptions();
+    long GetUnreadAtStart() const { return m_nUnreadAtStart; }
+    bool IsRunning() const { return m_thread.joinable() && !m_bThreadEnded; }
+
+    // The suspend protocol of the window side: hold (the worker closes the database at the top
+    // of every cycle and signals `acknowledge`), then resume (it reopens the tables).
+    void RequestHold(std::function<void()> acknowledge);
+    void RequestResume();
+
+    // Notices of the device manager and of the window side.
+    void OnFaxNoticeReceive() { m_bReceiveRequest = 1; }
+    void OnFaxNoticeSendResult();
+    void OnSendPending() { m_bSendPending = m_nState == orvia::faxengine::kStateSending ? 1 : 0; }
+
+    // WM_PCFAX_TRANSFER_REQUEST on the user-interface thread: operation 4 to 14.
+    LRESULT HandleRequest(int operation, long argument, void* record);
+
+    // Operations run on the user-interface thread.
+    int FetchOutboxJob();
+    int AddSentLog(SENDLOGRECORD* record);
+    int AddOutboxJob(UNSENDLOGRECORD* record);
+    int AddReceivedLog(RECEIVELOGRECORD* record);
+    int DeleteOutboxJob(long key);
+    int UpdateOutboxJob(long key, UNSENDLOGRECORD* record);
+    int CloseLogDatabase();
+    int ReopenLogTables();
+    int ReadSentLog(long key, SENDLOGRECORD* record);
+    int ReadReceivedLog(long key, RECEIVELOGRECORD* record);
+    int ReadOutboxJob(long key, UNSENDLOGRECORD* record);
+
+    void NormalizeResultCode(int kind);
+    static int NormalizedResult(int code);
+    static int StatusOf(BOOL retried, int timeMode);
+
+    // The send side (worker thread).
+    int PollOutbox();
+    BOOL IsJobDue(int timeMode);
+    void MoveNightWindow();
+    int CheckJobAgainstDevice();
+    int SendNextJob(SENDRESULTINFO* result);
+    int SendJob(UNSENDLOGRECORD* job, SENDRESULTINFO* result);
+    void WaitForSendResult(SENDRESULTINFO* result);
+    BOOL ReadSendResult(SENDRESULTINFO* result);
+    BOOL IsDeviceSending();
+    void FinishSentJob(SENDRESULTINFO* result);
+    void UpdateJobRetry();
+    void MakeSentLogRecord(const SENDRESULTINFO* result);
+    BOOL CheckJobDocument();
+    BOOL IsGroupDestination() const;
+    // Turns a poll reason into a final result: TRUE when the job is to be logged.
+    BOOL ReportPollResult(int reason);
+
+    // The receive side (worker thread).
+    int ReceiveFaxes();
+    // Rows of received documents that a crash kept out of the log, added now (Start does it on
+    // the user-interface thread); how many.
+    int AddPendingReceptions();
+    int ReceiveOne(RECEIVEINFO* info);
+    void MakeReceivedLogRecord(const RECEIVEINFO* info, BOOL shown);
+    BOOL ForwardReceived(const std::string& device);
+
+    // Helpers of the class.
+    static int SplitAtLineFeed(const std::string& text, std::string& first, std::string& rest);
+    static std::string FileNameOfPath(const std::string& path);
+    static void ReplaceFile(const std::string& source, const std::string& target);
+
+    // What the worker holds (for the window side and tests).
+    UNSENDLOGRECORD& Job() { return m_job; }
+    long GetJobKey() const { return m_nJobKey; }
+    int GetSendResult() const { return m_nSendResult; }
+    int GetReceiveResult() const { return m_nReceiveResult; }
+    int GetState() const { return m_nState; }
+    bool IsWaitingForResult() const { return m_bWaitingForResult; }
+    CFaxLogDatabase* Database() { return m_pDb.get(); }
+    int Slot(orvia::faxengine::LogTable table) const;
 
     // The whole file into a new zero-filled block; FALSE when it cannot be read.
     BOOL LoadDocumentFile(LPCSTR path, std::vector<BYTE>& block, DWORD& length);
@@ -43,6 +177,49 @@ public:
     std::function<void(DWORD imageError)> onFileError;
 
 private:
+    void workerMain();
+    void runCycle();
+    LRESULT request(int operation, long argument, void* record);
+    void waitCycle(unsigned ms);
+    void printerQueueThread(std::string printer);
+    // Operations 5 to 9: open the table's recordset in AutoNo order, run, close.
+    template <class Op> int onRecordset(int slot, int failure, Op op);
+    LOGDATETIME now();
+
+    orvia::faxengine::TransferHost* m_pHost{nullptr};
+    std::unique_ptr<CFaxLogDatabase> m_pDb;
+    int m_slots[3]{-1, -1, -1}; // sent log, received log, outbox
+    orvia::faxengine::TransferSettings m_settings;
+
+    std::thread m_thread;
+    std::atomic<bool> m_bThreadEnded{true};
+    std::mutex m_wakeLock;
+    std::condition_variable m_wake;
+    bool m_bWakeSignalled{false};
+    std::function<void()> m_acknowledge;
+
+    SENDLOGRECORD m_sent{};
+    UNSENDLOGRECORD m_job{};
+    RECEIVELOGRECORD m_received{};
+    long m_nJobKey{0}, m_nSentKey{0}, m_nReceivedKey{0};
+    std::atomic<int> m_nSendResult{0}, m_nReceiveResult{0};
+    std::atomic<int> m_nState{0};
+    std::atomic<int> m_nSuspend{0}; // 1 hold, 2 resume
+    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bStopping{false};
+    std::atomic<bool> m_bDatabaseFailed{false};
+    bool m_bWriteBack{false};
+    // The send-result wait and the printer-queue watch.
+    std::atomic<bool> m_bWaitingForResult{false};
+    std::atomic<int> m_nPrinterQueueBusy{1};
+    std::atomic<bool> m_bStopQueueWatch{false};
+    std::atomic<int> m_bSendResultReady{0};
+    // The markers the window side sets.
+    std::atomic<int> m_bReceiveRequest{0};
+    std::atomic<int> m_bSendPending{0};
+    char m_dial[46]{};
+    long m_nUnreadAtStart{0};
+
     std::string m_strSendFolder;
     std::string m_strReceiveFolder;
     std::string m_strReceivedPath;

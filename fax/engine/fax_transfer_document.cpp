@@ -220,7 +220,9 @@ BOOL CFaxTransfer::SaveReceivedDocument(BYTE* block, DWORD length) {
             break;
         done += DWORD(n);
     }
-    bool ok = ::close(fd) == 0 && done == length;
+    // On the disk before the log names it: a crash after this leaves a whole document.
+    const bool synced = done == length && ::fsync(fd) == 0;
+    bool ok = ::close(fd) == 0 && synced;
     return ok ? TRUE : FALSE;
 }
 

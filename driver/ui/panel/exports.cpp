@@ -104,6 +104,18 @@ extern "C" ORVIA_EXPORT BOOL uiDrvPrinterEvent(LPCWSTR printerName, int event, D
                                     });
 }
 
+// Whether the printer can take the job, asked before its first page.
+extern "C" ORVIA_EXPORT int uiCheckPriorPrint(HANDLE printer, void*, LPCWSTR port,
+                                              DEVMODEW* devmode, DRVPRIVATE* priv,
+                                              const void* dataFile, DWORD mode) {
+    return orvia::base::exportGuard([](orvia::base::ExportFault) { return 1; },
+                                    [&] {
+                                        return orvia::panel::CheckPriorPrint(
+                                            printer, reinterpret_cast<const char16_t*>(port),
+                                            devmode, priv, dataFile, mode);
+                                    });
+}
+
 // The department code and the cancel checks of the rendering driver: nothing to ask here.
 extern "C" ORVIA_EXPORT BOOL uiGetDeptCode(void*, void*) {
     return TRUE;
@@ -156,4 +168,5 @@ ORVIA_MODULE(nullptr, {0, "uiGetMyPrinterInfo", uiGetMyPrinterInfo},
              {0, "uiDrvPrinterEvent", uiDrvPrinterEvent}, {0, "uiGetDeptCode", uiGetDeptCode},
              {0, "uiSetDeptCode", uiSetDeptCode}, {0, "uiPreCheckCancelJob", uiPreCheckCancelJob},
              {0, "uiPostCheckCancelJob", uiPostCheckCancelJob},
-             {0, "BuildAllKinsoku", BuildAllKinsoku}, {0, "DeleteAllKinsoku", DeleteAllKinsoku})
+             {0, "uiCheckPriorPrint", uiCheckPriorPrint}, {0, "BuildAllKinsoku", BuildAllKinsoku},
+             {0, "DeleteAllKinsoku", DeleteAllKinsoku})

@@ -1,12 +1,14 @@
 // 100,000 sent-log rows appended through the log's table manager and then searched, and the
 // same inserts and queries run by the sqlite3 tool on a file of the same schema, in one run for
 // the ratio. The tool is the peer: it parses plain SQL text and has no value conversion.
+#include "fax/engine/log_list_items.h"
 #include "fax/engine/log_tables.h"
 #include "platform/testing/run_tool.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -178,12 +180,66 @@ void BM_Sqlite3Search(benchmark::State& state) {
     }
 }
 
+// The list view's sort: every row read into an item, the items sorted by a column (date, then a
+// text column in the user's collation). The tool reads and sorts the same rows with ORDER BY.
+void BM_ListItemsSort(benchmark::State& state) {
+    std::string dir = (scratch() / "ours").string();
+    CFaxLogDatabase db(dir);
+    int slots[3];
+    SHORT err = 0;
+    OpenLogTables(db, slots, &err);
+    std::vector<SENDLOGRECORD> rows(kRows);
+    std::vector<std::int32_t> keys(kRows);
+    const int column = int(state.range(0));
+    for (auto _ : state) {
+        if (!db.ReadAllRecords(slots[0], rows.data(), sizeof(SENDLOGRECORD), keys.data(), kRows,
+                               &err, nullptr, 1))
+            state.SkipWithError("read failed");
+        std::vector<CSendLogData> items;
+        items.reserve(rows.size());
+        for (const auto& r : rows)
+            items.emplace_back(r);
+        std::vector<const CSendLogData*> order;
+        for (const auto& i : items)
+            order.push_back(&i);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](auto* a, auto* b) { return a->Compare(b, column) < 0; });
+        benchmark::DoNotOptimize(order.data());
+    }
+    state.counters["rows"] = kRows;
+}
+
+void BM_Sqlite3OrderBy(benchmark::State& state) {
+    std::string db = (scratch() / "tool" / "FaxLogENU.mdb").string();
+    std::string script = (scratch() / "order.sql").string();
+    std::ofstream(script) << (state.range(0) == 1 ? "SELECT * FROM SENDLOG ORDER BY Date;\n"
+                                                  : "SELECT * FROM SENDLOG ORDER BY Subject "
+                                                    "COLLATE NOCASE, Subject;\n");
+    for (auto _ : state) {
+        if (runSqlite3(db, script) != 0)
+            state.SkipWithError("sqlite3 failed");
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_ManagerAppend)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Sqlite3Append)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ManagerSearch)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Sqlite3Search)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Column 1 is the date, column 3 the subject.
+BENCHMARK(BM_ListItemsSort)
+    ->Arg(1)
+    ->Arg(3)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Sqlite3OrderBy)
+    ->Arg(1)
+    ->Arg(3)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

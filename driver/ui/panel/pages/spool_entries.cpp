@@ -2,10 +2,13 @@
 
 #include "driver/include/drvdata.h"
 #include "driver/ui/panel/core/data_file.h"
+#include "driver/ui/panel/core/driver_modules.h"
 #include "driver/ui/panel/core/form_tray.h"
 #include "driver/ui/panel/core/installed_options.h"
 #include "driver/ui/panel/core/model_loader.h"
 #include "driver/ui/panel/core/paper_model.h"
+#include "driver/ui/panel/core/printer_utils.h"
+#include "driver/ui/panel/core/prior_check.h"
 #include "driver/ui/panel/core/spool_printer_data.h"
 #include "driver/ui/panel/core/ui_revise.h"
 #include "driver/ui/panel/core/user_paper.h"
@@ -14,6 +17,7 @@
 #include "platform/base/module.h"
 #include "platform/base/text.h"
 #include "platform/gdi/gdi.h"
+#include "platform/mfc/msgbox.h"
 
 #include <algorithm>
 #include <cstring>
@@ -309,6 +313,88 @@ int DrvDocumentEvent(HANDLE printer, HDC hdc, int event, ULONG inSize, void* in,
     DEVMODEW* handed = &result->dm;
     std::memcpy(out, &handed, sizeof handed);
     return 1;
+}
+
+int CheckPriorPrint(HANDLE printer, const char16_t* port, DEVMODEW* devmode, DRVPRIVATE* priv,
+                    const void* dataFile, DWORD mode) {
+    if (!devmode || !priv || !(priv->dwCaps3 & 8) || priv->wPriorCheck == 0 || !dataFile)
+        return 1;
+    auto info = GetPrinterDriverInfo(printer);
+    if (!info)
+        return 1;
+    const auto* data = static_cast<const std::uint8_t*>(dataFile);
+    ModulePtr helper(LoadDriverModuleFrom(info->driverPath, data, DeclaredDataFileSize(dataFile),
+                                          kModuleDevmodeHelper));
+    if (!helper)
+        return 1;
+    const SpecBinding b = BindSpec(helper.get(), dataFile);
+    std::vector<std::uint8_t> general, flags;
+    querySpec(&b, 71, 0, 1, general);
+    const bool localExports = readAt<std::uint32_t>(general, 0) & 2;
+    const std::string portName = port ? base::utf16ToUtf8(port) : std::string();
+    PORTSELECTION record{};
+    char address[129] = {};
+    {
+        ModulePtr portQuery(LoadSpecModule(&b, 1));
+        if (!portQuery)
+            return 1;
+        const bool byRecord =
+            querySpec(&b, 51, 0, 1, flags) == 0 && !flags.empty() && (flags[0] & 2);
+        const bool found = byRecord ? CallMakeSelPortInfo(portName, &record,
+                                                          base::procAs<MakeSelPortInfoFn>(
+                                                              portQuery.get(), "MPMakeSelPortInfo"))
+                                    : QueryPortIPAddress(portQuery.get(), portName, address, 128);
+        if (!found)
+            return 1;
+    }
+    if (mode != 1)
+        return 1;
+    ModulePtr resources(LoadDriverModuleFrom(info->driverPath, data, DeclaredDataFileSize(dataFile),
+                                             kModuleResources));
+    CLocalize localize(resources.get());
+    ModulePtr check(LoadSpecModule(&b, 2));
+    using ByRecord = std::int16_t (*)(PORTSELECTION*, PRIORCHECKREQUEST*, PRIORCHECKANSWER*);
+    using ByAddress = std::int16_t (*)(const char*, PRIORCHECKREQUEST*, PRIORCHECKANSWER*);
+    PriorCheckQuery query;
+    if (check) {
+        if (localExports) {
+            if (auto fn = base::procAs<ByRecord>(check.get(), "MPPreCheck"))
+                query = [&, fn](const PRIORCHECKREQUEST& r, PRIORCHECKANSWER& a) {
+                    PRIORCHECKREQUEST copy = r;
+                    a = {};
+                    return int(fn(&record, &copy, &a));
+                };
+        } else if (auto fn = base::procAs<ByAddress>(check.get(), "PreCheck")) {
+            query = [&, fn](const PRIORCHECKREQUEST& r, PRIORCHECKANSWER& a) {
+                PRIORCHECKREQUEST copy = r;
+                a = {};
+                return int(fn(address, &copy, &a));
+            };
+        }
+    }
+    if (!query)
+        return 1;
+    auto text = [&](unsigned id) {
+        std::string t;
+        localize.LoadString(id, t);
+        return t;
+    };
+    const std::string caption = text(20021).empty() ? "Printing Error" : text(20021);
+    auto ask = [&](unsigned, const std::string& message) {
+        return MessageBox(nullptr, message.c_str(), caption.c_str(),
+                          MB_YESNO | MB_ICONEXCLAMATION | MB_SERVICE_NOTIFICATION) == IDYES;
+    };
+    CUserPaper users;
+    users.SetFolder(GetDriverUserFolder(&b));
+    users.Load();
+    DRVDEVMODEW job{};
+    std::memcpy(&job.dm, devmode, sizeof(DEVMODEW));
+    job.priv = *priv;
+    const int result = RunPriorCheck(&b, &users, job, query, ask, text);
+    priv->wColorMode = job.priv.wColorMode;
+    priv->wColor302 = job.priv.wColor302;
+    devmode->dmICMMethod = job.dm.dmICMMethod;
+    return result;
 }
 
 } // namespace orvia::panel

@@ -41,3 +41,12 @@ bool IsRebuiltDevmode(const DEVMODEW* dm);
 bool IsSourceAvailableForPrinter(HANDLE printer, short source);
 
 } // namespace orvia::panel
+
+namespace orvia::panel {
+
+// The check before the first page: 1 print, 0 cancel the job; a colour job may be turned to
+// grayscale in the given private part.
+int CheckPriorPrint(HANDLE printer, const char16_t* port, DEVMODEW* devmode, DRVPRIVATE* priv,
+                    const void* dataFile, DWORD mode);
+
+} // namespace orvia::panel

@@ -15,6 +15,7 @@ namespace orvia::panel::test {
 
 class Bytes {
 public:
+    Bytes& u8(std::uint8_t v) { return put(&v, 1); }
     Bytes& u16(std::uint16_t v) { return put(&v, 2); }
     Bytes& u32(std::uint32_t v) { return put(&v, 4); }
     Bytes& pad(std::size_t n) {

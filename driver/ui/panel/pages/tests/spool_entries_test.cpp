@@ -186,6 +186,19 @@ TEST_F(SpoolEntries, PreEventsNeedADevmodeAndRoomForTheAnswer) {
         EXPECT_EQ(DrvDocumentEvent(printer, nullptr, event, 0, nullptr, 0, nullptr), 0) << event;
 }
 
+TEST_F(SpoolEntries, ThePriorCheckLetsAJobPrintWhenItCannotAsk) {
+    DRVDEVMODEW job = defaults;
+    // Switched off: nothing is asked.
+    job.priv.wPriorCheck = 0;
+    EXPECT_EQ(CheckPriorPrint(printer, u"FILE:", &job.dm, &job.priv, dataFile.data(), 1), 1);
+    // Switched on for a port without a device to ask.
+    job.priv.wPriorCheck = 1;
+    job.priv.dwCaps3 |= 8;
+    EXPECT_EQ(CheckPriorPrint(printer, u"FILE:", &job.dm, &job.priv, dataFile.data(), 1), 1);
+    EXPECT_EQ(CheckPriorPrint(printer, nullptr, &job.dm, &job.priv, nullptr, 1), 1);
+    EXPECT_EQ(CheckPriorPrint(printer, u"FILE:", nullptr, &job.priv, dataFile.data(), 1), 1);
+}
+
 TEST_F(SpoolEntries, PrinterInitialisationTakesTheHandOverValuesAndDeletesThem) {
     auto spec = LoadedSpec::ForPrinter(printer);
     std::string path;

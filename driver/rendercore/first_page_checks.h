@@ -1,0 +1,17 @@
+// The checks before a job's first page, which the user interface module answers: whether the
+// printer can take the job, and whether a refused job is cancelled quietly.
+#pragma once
+
+#include "driver/rendercore/pdev.h"
+
+namespace orvia::rendercore {
+
+// Whether the output goes to a file on disk (the checks are then skipped).
+void noteDiskFileOutput(PDEV& p);
+// TRUE: print. Asks the user interface module's uiCheckPriorPrint; a job the player reprints,
+// output to a disk file, or no module lets the job print.
+bool checkPriorPrint(PDEV& p);
+// TRUE: the refused job is cancelled quietly (pages counted and skipped) instead of aborted.
+bool preCheckCancelJob(PDEV& p);
+
+} // namespace orvia::rendercore

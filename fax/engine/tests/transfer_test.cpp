@@ -1,0 +1,425 @@
+// The transfer worker end to end on a scripted device: jobs go from the outbox to the sent log
+// with their results, retries and schedules run on a clock the test sets, received faxes become
+// rows and files, forwarding makes jobs. The database is a real file that the sqlite3 tool
+// reads; received documents are checked by libtiff's tiffinfo.
+#include "fax/engine/tests/transfer_fixture.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "fax/engine/engine_strings.h"
+#include "fax/engine/fax_document.h"
+#include "fax/engine/tests/fax_page_support.h"
+#include "platform/db/tests/dao_fixture.h"
+#include "platform/testing/child_process.h"
+#include "platform/testing/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace orvia::faxengine::test {
+namespace {
+
+using orvia::db::test::sqliteTool;
+
+UNSENDLOGRECORD makeJob(const std::string& name, const std::string& number,
+                        const fs::path& document, int timeMode = 0,
+                        LOGDATETIME start = {2026, 12, 18, 9, 0, 0}) {
+    UNSENDLOGRECORD job{};
+    job.date = start;
+    std::strncpy(job.name, name.c_str(), sizeof job.name - 1);
+    std::strncpy(job.recipientNumber, number.c_str(), sizeof job.recipientNumber - 1);
+    std::strncpy(job.fileName, document.c_str(), sizeof job.fileName - 1);
+    std::strcpy(job.subject, "quarterly figures");
+    job.pages = 1;
+    job.nextSendPage = 1;
+    job.timeMode = timeMode;
+    job.start = start;
+    job.end = start;
+    std::strcpy(job.deviceName, "Fax printer");
+    return job;
+}
+
+// One transfer object with its window side, on folders of its own.
+struct Rig {
+    explicit Rig(const fs::path& root, TransferSettings settings = {})
+        : folder(root), host(device, withDevice(std::move(settings))),
+          transfer((root / "SENDFILE").string(), (root / "RECVFILE").string()) {
+        fs::create_directories(root / "SENDFILE");
+        fs::create_directories(root / "RECVFILE");
+        transfer.Attach(&host, root.string());
+        host.transfer = &transfer;
+    }
+    ~Rig() { transfer.Stop(); }
+
+    static TransferSettings withDevice(TransferSettings s) {
+        s.deviceName = "Fax printer";
+        return s;
+    }
+    fs::path database() const { return folder / "FaxLogENU.mdb"; }
+    std::string sql(const std::string& query) const { return sqliteTool(database(), query); }
+    int notices(int kind, LPARAM sub = -1) {
+        std::lock_guard g(host.lock);
+        int n = 0;
+        for (auto [w, l] : host.notices)
+            n += int(w & 0xFFFF) == kind && (sub < 0 || l == sub);
+        return n;
+    }
+    // Started, with the jobs added as the send dialog adds them (operation 6 directly).
+    void start(std::vector<UNSENDLOGRECORD> jobs = {}) {
+        ASSERT_EQ(transfer.Start(), 1);
+        for (auto& job : jobs)
+            ASSERT_EQ(transfer.HandleRequest(6, 0, &job), 0);
+    }
+
+    fs::path folder;
+    ScriptedFaxDevice device;
+    TestTransferHost host;
+    CFaxTransfer transfer;
+};
+
+class TransferTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sysroot = orvia::testing::useFreshSysroot();
+        dir = orvia::testing::makeTempDirectory("faxtransfer");
+    }
+    fs::path document(const std::string& name, int pages = 1) {
+        const fs::path p = dir / name;
+        EXPECT_TRUE(storeFaxDocument(p, pages, "PC fax document"));
+        return p;
+    }
+    fs::path sysroot, dir;
+};
+
+TEST(TransferResultCodes, FoldAndPassAsTheLogShowsThem) {
+    const std::pair<int, int> codes[] = {
+        {0, 0},     {64, 64},   {116, 116}, {224, 121},  {89, 84},    {83, 84},
+        {112, 84},  {225, 225}, {227, 227}, {118, 9118}, {262, 9262}, {263, 9263},
+        {-1, 8999}, {266, 266}, {267, 267}, {256, 256},  {264, 264},  {1, 9001},
+    };
+    for (auto [in, out] : codes) {
+        SCOPED_TRACE(in);
+        EXPECT_EQ(CFaxTransfer::NormalizedResult(in), out);
+    }
+    // Outbox status by time mode, new and retried.
+    const int status[][3] = {{0, 0, 1}, {1, 2, 3}, {2, 4, 5}, {3, 99, 99}, {-1, 99, 99}};
+    for (auto& s : status) {
+        SCOPED_TRACE(s[0]);
+        EXPECT_EQ(CFaxTransfer::StatusOf(FALSE, s[0]), s[1]);
+        EXPECT_EQ(CFaxTransfer::StatusOf(TRUE, s[0]), s[2]);
+    }
+}
+
+TEST_F(TransferTest, AnImmediateSendIsLoggedAsSentAndLeavesTheOutbox) {
+    Rig rig(dir / "rig");
+    rig.device.resultPages = 2;
+    rig.start({makeJob("Office", "0-3 456 78p", document("a.tif", 2))});
+    ASSERT_TRUE(rig.host.serveUntil([&] { return rig.notices(kLogOutbox, kOutboxReload) == 1; }));
+    EXPECT_EQ(rig.notices(kLogSent), 1);
+    EXPECT_EQ(rig.sql("SELECT Date, Name, [Recipient Telephone Number], [Transmssion Time], "
+                      "[Page number], [Communication Result], [Untransmission Record Key], "
+                      "[Device Name] FROM SENDLOG"),
+              "2026-12-18 10:30:05|Office|0-3 456 78p|1899-12-30 00:01:15|2|0|1|Fax printer\n");
+    EXPECT_EQ(rig.sql("SELECT count(*) FROM UNSENDLOG"), "0\n");
+    ASSERT_EQ(rig.device.sent.size(), 1u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(rig.device.sent[0].data() + 8)),
+              "0345678P");
+    EXPECT_EQ(rig.device.numbers, std::vector<std::string>{"0-3 456 78p"});
+}
+
+// One job, one outcome: what the device or the document does, what the sent log says.
+TEST_F(TransferTest, EachOutcomeOfAJobIsLoggedWithItsCode) {
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedFaxDevice&, UNSENDLOGRECORD&)> setup;
+        int result;
+        int pages;
+        size_t messages;
+        size_t sends;
+    };
+    const Case cases[] = {
+        {"a device result folds", [](auto& d, auto&) { d.resultBytes = {224}; }, 121, 1, 0, 1},
+        {"the link refuses the job", [](auto& d, auto&) { d.sendLinks = {5}; }, 258, 0, 0, 1},
+        {"the document is gone",
+         [](auto&, auto& job) { std::strcpy(job.fileName, "/nonexistent/tx1.tif"); }, 260, 0, 1, 0},
+        {"no document named", [](auto&, auto& job) { job.fileName[0] = 0; }, 260, 0, 1, 0},
+        {"larger than the device ever takes", [](auto& d, auto&) { d.maxEver = 10; }, 265, 0, 1, 0},
+        {"a group job counts the document's pages",
+         [](auto&, auto& job) {
+             std::snprintf(job.name, sizeof job.name, "<%s>", EngineString(ids::kGroupAll));
+         },
+         264, 3, 0, 1},
+        {"no result and the device stopped sending", [](auto& d, auto&) { d.resultBytes = {-1}; },
+         267, 0, 0, 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(dir / ("case" + std::to_string(n++)));
+        UNSENDLOGRECORD job = makeJob("Lab", "0456", document("c" + std::to_string(n) + ".tif", 3));
+        c.setup(rig.device, job);
+        rig.start({job});
+        ASSERT_TRUE(
+            rig.host.serveUntil([&] { return rig.notices(kLogOutbox, kOutboxReload) == 1; }));
+        EXPECT_EQ(rig.sql("SELECT [Communication Result], [Page number] FROM SENDLOG"),
+                  std::to_string(c.result) + "|" + std::to_string(c.pages) + "\n");
+        EXPECT_EQ(rig.sql("SELECT count(*) FROM UNSENDLOG"), "0\n");
+        EXPECT_EQ(rig.host.messages.size(), c.messages);
+        EXPECT_EQ(rig.device.sent.size(), c.sends);
+    }
+}
+
+TEST_F(TransferTest, ABusyAnswerIsRetriedAndMoreThanThirtyRetriesGive261) {
+    Rig rig(dir / "rig");
+    rig.device.resultByte = 225;
+    rig.start({makeJob("Lab", "0456", document("a.tif"))});
+    ASSERT_TRUE(rig.host.serveUntil([&] { return rig.notices(kLogOutbox, kOutboxUpdated) == 1; }));
+    // Kept with its first retry counted, marked as waiting for it.
+    EXPECT_EQ(rig.sql("SELECT [Retry Number], Status FROM UNSENDLOG"), "1|1\n");
+    ASSERT_TRUE(rig.host.serveUntil([&] { return rig.notices(kLogOutbox, kOutboxReload) == 1; }));
+    EXPECT_EQ(rig.device.sent.size(), 31u);
+    EXPECT_EQ(rig.notices(kLogOutbox, kOutboxUpdated), 31);
+    EXPECT_EQ(rig.sql("SELECT [Communication Result] FROM SENDLOG"), "261\n");
+    EXPECT_EQ(rig.sql("SELECT count(*) FROM UNSENDLOG"), "0\n");
+}
+
+TEST_F(TransferTest, ALinkThatFindsTheLineBusyKeepsTheJobWithoutCounting) {
+    Rig rig(dir / "rig");
+    rig.device.sendLink = 2;
+    rig.start({makeJob("Lab", "0456", document("a.tif"))});
+    ASSERT_TRUE(rig.host.serveUntil([&] {
+        std::lock_guard g(rig.device.lock);
+        return rig.device.sent.size() >= 3;
+    }));
+    rig.transfer.Stop();
+    EXPECT_EQ(rig.sql("SELECT [Retry Number], Status FROM UNSENDLOG"), "0|0\n");
+    EXPECT_EQ(rig.sql("SELECT count(*) FROM SENDLOG"), "0\n");
+}
+
+TEST_F(TransferTest, ATimedJobAtTheHeadHoldsBackTheJobsBehindItUntilItsTime) {
+    Rig rig(dir / "rig");
+    rig.start({makeJob("Timed", "1", document("a.tif"), 1, {2026, 12, 18, 11, 0, 0}),
+               makeJob("Now", "2", document("b.tif"))});
+    EXPECT_EQ(rig.sql("SELECT Status FROM UNSENDLOG ORDER BY AutoNo"), "2\n0\n");
+    ASSERT_TRUE(rig.host.serveUntil([&] { return rig.host.fetches >= 3; }));
+    EXPECT_TRUE(rig.device.sent.empty());
+    rig.host.setNow({2026, 12, 18, 11, 0, 0});
+    ASSERT_TRUE(rig.host.serveUntil([&] { return rig.notices(kLogSent) == 2; }));
+    EXPECT_EQ(rig.sql("SELECT Name, [Untransmission Record Key] FROM SENDLOG ORDER BY AutoNo"),
+              "Timed|1\nNow|2\n");
+}
+
+TEST_F(TransferTest, ANightJobWaitsForItsWindowAndAPassedWindowMovesOn) {
+    Rig rig(dir / "rig");
+    // Window 22:00 to 06:00, ended two days before now (18th, 10:00).
+    UNSENDLOGRECORD job = makeJob("Night", "3", document("a.tif"), 2, {2026, 12, 15, 22, 0, 0});
+    job.end = {2026, 12, 16, 6, 0, 0};
+    rig.start({job});
+    ASSERT_TRUE(rig.host.serveUntil([&] { return rig.notices(kLogOutbox, kOutboxUpdated) == 1; }));
+    EXPECT_EQ(rig.sql("SELECT Date, [Start Date/Time], [End Date/Time], Status FROM UNSENDLOG"),
+              "2026-12-17 22:00:00|2026-12-17 22:00:00|2026-12-18 06:00:00|5\n");
+    // Polled again the same day after its end: one day on.
+    ASSERT_TRUE(rig.host.serveUntil([&] { return rig.notices(kLogOutbox, kOutboxUpdated) == 2; }));
+    EXPECT_EQ(rig.sql("SELECT [Start Date/Time], [End Date/Time] FROM UNSENDLOG"),
+              "2026-12-18 22:00:00|2026-12-19 06:00:00\n");
+    EXPECT_TRUE(rig.device.sent.empty());
+    // Inside the window it goes.
+    rig.host.setNow({2026, 12, 19, 1, 30, 0});
+    ASSERT_TRUE(rig.host.serveUntil([&] { return rig.notices(kLogSent) == 1; }));
+    EXPECT_EQ(rig.sql("SELECT Name, [Communication Result] FROM SENDLOG"), "Night|0\n");
+}
+
+TEST_F(TransferTest, StopWhileASendWaitsForItsResultLogs267) {
+    Rig rig(dir / "rig");
+    rig.device.resultBytes = {-1};
+    rig.device.deviceStillSending = true;
+    rig.start({makeJob("Lab", "0456", document("a.tif"))});
+    ASSERT_TRUE(rig.host.serveUntil([&] { return rig.transfer.IsWaitingForResult(); }));
+    rig.transfer.Stop();
+    EXPECT_EQ(rig.sql("SELECT [Communication Result] FROM SENDLOG"), "267\n");
+    EXPECT_EQ(rig.sql("SELECT count(*) FROM UNSENDLOG"), "0\n");
+}
+
+// A document as the device hands it over: the reception information in the private area.
+std::vector<BYTE> receivedDocument(const fs::path& scratch, const char* sender, BYTE result,
+                                   BYTE more, unsigned seed) {
+    EXPECT_TRUE(storeFaxDocument(scratch, 2, "", seed));
+    std::vector<BYTE> doc = readBytes(scratch);
+    ReceivedDocumentInfo info{};
+    info.year = 2026;
+    info.month = 12;
+    info.day = 17;
+    info.hour = 23;
+    info.minute = 5;
+    info.durationSeconds = 3725;
+    info.pages = 2;
+    std::memcpy(info.sender, sender, std::min<size_t>(22, std::strlen(sender)));
+    info.result = result;
+    info.more = more;
+    std::memcpy(doc.data() + 8, &info, sizeof info);
+    return doc;
+}
+
+TEST_F(TransferTest, ThreeReceivedFaxesGiveThreeRowsThreeFilesAndThreeForwardingJobs) {
+    TransferSettings settings;
+    settings.forward = true;
+    settings.forwardNumber = "0987 654";
+    settings.forwardDevice = "Forward printer";
+    Rig rig(dir / "rig", settings);
+    const char* senders[] = {"First", "Second sender", "A sender filling all 22"};
+    const BYTE results[] = {0, 0, 224};
+    for (int i = 0; i < 3; ++i)
+        rig.device.waiting.push_back(receivedDocument(dir / "s.tif", senders[i], results[i],
+                                                      i < 2 ? 1 : 0, unsigned(10 * i)));
+    rig.start();
+    rig.transfer.OnFaxNoticeReceive();
+    ASSERT_TRUE(rig.host.serveUntil([&] { return rig.notices(kLogOutbox, kOutboxAdded) == 3; }));
+    EXPECT_EQ(rig.notices(kLogReceived), 3);
+    EXPECT_EQ(rig.host.unread, 3);
+    EXPECT_EQ(rig.sql("SELECT Date, [Sender Information], [Reception Time], [Page Number], "
+                      "[Communication Result], [Reception Condition], Subject FROM RECEIVELOG "
+                      "ORDER BY AutoNo"),
+              "2026-12-17 23:05:00|First|1899-12-30 01:02:05|2|0|0|Received fax\n"
+              "2026-12-17 23:05:00|Second sender|1899-12-30 01:02:05|2|0|0|Received fax\n"
+              "2026-12-17 23:05:00|A sender filling all 2|1899-12-30 01:02:05|2|121|0|"
+              "Received fax\n");
+    const std::string files =
+        rig.sql("SELECT [Transmission and Reception file name] FROM RECEIVELOG");
+    int count = 0;
+    for (size_t at = 0, end; (end = files.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string path = files.substr(at, end - at);
+        SCOPED_TRACE(path);
+        ++count;
+        EXPECT_EQ(fs::path(path).parent_path(), dir / "rig" / "RECVFILE");
+        const auto info = orvia::testing::runProgram({"tiffinfo", "-D", path});
+        EXPECT_EQ(info.exitCode, 0) << info.output;
+        EXPECT_EQ(info.output.find("rror"), std::string::npos) << info.output;
+        EXPECT_NE(info.output.find("Received fax"), std::string::npos) << info.output;
+    }
+    EXPECT_EQ(count, 3);
+    // Each forwarding job is due 7 s after the reception, on the forwarding device.
+    EXPECT_EQ(rig.sql("SELECT [Recipient Telephone Number], Status, [Start Date/Time], "
+                      "[STimeTransFlg], Subject, [Device Name] FROM UNSENDLOG"),
+              "0987 654|0|2026-12-18 10:00:07|0|Forwarded fax|Forward printer\n"
+              "0987 654|0|2026-12-18 10:00:07|0|Forwarded fax|Forward printer\n"
+              "0987 654|0|2026-12-18 10:00:07|0|Forwarded fax|Forward printer\n");
+    int tx = 0;
+    for (const auto& e : fs::directory_iterator(dir / "rig" / "SENDFILE"))
+        tx += e.path().filename().string().rfind("tx", 0) == 0;
+    EXPECT_EQ(tx, 3);
+    // Not before they are due; then sent as forwarded copies (flags 5).
+    ASSERT_TRUE(rig.host.serveUntil([&] { return rig.host.fetches >= 2; }));
+    EXPECT_TRUE(rig.device.sent.empty());
+    rig.host.setNow({2026, 12, 18, 10, 0, 7});
+    ASSERT_TRUE(rig.host.serveUntil([&] { return rig.notices(kLogSent) == 3; }));
+    for (const auto& block : rig.device.sent)
+        EXPECT_EQ(block[48], 5);
+}
+
+TEST_F(TransferTest, ReceivedFaxesShownAtOnceStayReadAndGoToTheViewer) {
+    TransferSettings settings;
+    settings.displayAfterReceive = true;
+    settings.viewerFile = "/opt/viewer";
+    Rig rig(dir / "rig", settings);
+    rig.device.waiting.push_back(receivedDocument(dir / "s.tif", "One", 0, 1, 1));
+    rig.device.waiting.push_back(receivedDocument(dir / "s.tif", "Two", 0, 0, 2));
+    rig.start();
+    rig.transfer.OnFaxNoticeReceive();
+    ASSERT_TRUE(rig.host.serveUntil([&] { return rig.notices(kLogReceived) == 2; }));
+    rig.transfer.Stop();
+    EXPECT_EQ(rig.sql("SELECT [Reception Condition] FROM RECEIVELOG"), "1\n1\n");
+    EXPECT_EQ(rig.host.unread, 0);
+    ASSERT_EQ(rig.host.shown.size(), 2u);
+    EXPECT_EQ(rig.host.shown[0].rfind("/opt/viewer " + (dir / "rig" / "RECVFILE").string(), 0), 0u);
+    EXPECT_EQ(rig.sql("SELECT count(*) FROM UNSENDLOG"), "0\n");
+}
+
+// Runs `work` in a child process that writes to its pipe when it reaches the step to be cut;
+// the child is killed there. Whether it reached the step.
+bool killAtStep(const std::function<void(int signalFd)>& work) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        work(pipeFds[1]);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    pollfd p{pipeFds[0], POLLIN, 0};
+    const bool reached = ::poll(&p, 1, 60000) == 1;
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(pipeFds[0]);
+    return reached;
+}
+
+// Signals the test and waits to be killed.
+[[noreturn]] void reachedStep(int fd) {
+    const char c = 'x';
+    (void)!::write(fd, &c, 1);
+    for (;;)
+        ::pause();
+}
+
+TEST_F(TransferTest, AWorkerKilledDuringASendLeavesTheJobToBeSentAfterTheRestart) {
+    const fs::path root = dir / "rig";
+    const UNSENDLOGRECORD job = makeJob("Lab", "0456", document("a.tif"));
+    ASSERT_TRUE(killAtStep([&](int fd) {
+        Rig rig(root);
+        rig.device.onSend = [fd] { reachedStep(fd); };
+        rig.start({job});
+        rig.host.serveUntil([] { return false; });
+    }));
+    Rig rig(root);
+    rig.start();
+    ASSERT_TRUE(rig.host.serveUntil([&] { return rig.notices(kLogOutbox, kOutboxReload) == 1; }));
+    EXPECT_EQ(rig.sql("SELECT Name, [Communication Result] FROM SENDLOG"), "Lab|0\n");
+    EXPECT_EQ(rig.sql("SELECT count(*) FROM UNSENDLOG"), "0\n");
+}
+
+TEST_F(TransferTest, AWorkerKilledBetweenStoringAndLoggingAFaxLogsItAtTheRestart) {
+    const fs::path root = dir / "rig";
+    const std::vector<BYTE> fax = receivedDocument(dir / "s.tif", "Remote", 0, 0, 3);
+    ASSERT_TRUE(killAtStep([&](int fd) {
+        Rig rig(root);
+        rig.device.waiting.push_back(fax);
+        // The device has handed the fax over; the worker dies before its row is added.
+        rig.host.beforeRequest = [fd](int operation) {
+            if (operation == 7)
+                reachedStep(fd);
+        };
+        rig.start();
+        rig.transfer.OnFaxNoticeReceive();
+        rig.host.serveUntil([] { return false; });
+    }));
+    Rig rig(root);
+    rig.start();
+    EXPECT_EQ(rig.sql("SELECT [Sender Information], [Communication Result], Subject FROM "
+                      "RECEIVELOG"),
+              "Remote|0|Received fax\n");
+    const std::string path =
+        rig.sql("SELECT [Transmission and Reception file name] FROM RECEIVELOG");
+    ASSERT_FALSE(path.empty());
+    const auto info =
+        orvia::testing::runProgram({"tiffinfo", "-D", path.substr(0, path.size() - 1)});
+    EXPECT_EQ(info.exitCode, 0) << info.output;
+    // Added once: the next start finds nothing pending.
+    rig.transfer.Stop();
+    Rig again(root);
+    again.start();
+    EXPECT_EQ(again.sql("SELECT count(*) FROM RECEIVELOG"), "1\n");
+}
+
+} // namespace
+} // namespace orvia::faxengine::test
