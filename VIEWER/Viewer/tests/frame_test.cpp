@@ -205,7 +205,7 @@ TEST_F(FrameTest, InsertedPagesAreSavedWhenTheUserSaysYesAtClosing) {
 TEST_F(FrameTest, SaveAsWritesTheChosenFileAndTheEntryTakesItOver) {
     struct Case {
         UINT command;
-        DWORD flags; // added to the entry's before the command
+        DWORD flags; // added to the entry's before the command; any: no home file either
         const char* chosen;
         const char* written;
         const char* format; // ImageMagick's name of it
@@ -220,6 +220,8 @@ TEST_F(FrameTest, SaveAsWritesTheChosenFileAndTheEntryTakesItOver) {
         CDIRavovDoc& doc = frame->document();
         ASSERT_EQ(doc.m_nEntryCount, 1);
         doc.entry(0).dwFlags |= c.flags;
+        if (c.flags != 0)
+            doc.entry(0).szHomePath[0] = '\0';
         std::vector<orvia::mfc::FileDialogRequest> asked;
         orvia::mfc::setFileDialogHook([&](const orvia::mfc::FileDialogRequest& r) {
             asked.push_back(r);

@@ -134,7 +134,12 @@ void CMainFrame::AdoptSavedFile(int entry, const std::string& target) {
     SetDocumentTitle(name);
 }
 
+// The closing pass and Close ask this of an entry the Viewer made: one that already has a home
+// (a converted file placed beside the user's) is saved there without questions.
 bool CMainFrame::SaveAs() {
+    const int cur = m_doc.m_nCurEntry;
+    if (cur >= 0 && cur < m_doc.m_nEntryCount && m_doc.entry(cur).szHomePath[0] != '\0')
+        return SaveEntry(cur);
     return RunSaveAs();
 }
 
@@ -142,15 +147,13 @@ void CMainFrame::OnFileSaveAs() {
     RunSaveAs();
 }
 
-// An entry without a file of the user's behind it gets a name first; any other is written back
-// whole, pending edits included.
+// An entry without a home file gets a name first; any other is written back whole, pending
+// edits included.
 void CMainFrame::OnFileSave() {
     const int cur = m_doc.m_nCurEntry;
     if (cur < 0 || cur >= m_doc.m_nEntryCount)
         return;
-    const PAGEENTRY& e = m_doc.entry(cur);
-    if (((e.dwFlags & kEntryMadeByViewer) && (e.dwFlags & kEntryAskName)) ||
-        e.szHomePath[0] == '\0') {
+    if (m_doc.entry(cur).szHomePath[0] == '\0') {
         RunSaveAs();
         return;
     }
