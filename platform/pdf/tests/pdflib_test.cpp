@@ -169,6 +169,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "Group4", "-define", "tiff:photometric=min-is-black"},
                  "576 x 432 pts",
                  "ccitt"},
+        PageCase{"strips.tif",
+                 "tiff",
+                 1700,
+                 2200,
+                 {"-monochrome", "-units", "PixelsPerCentimeter", "-density", "80", "-compress",
+                  "Group4", "-define", "tiff:rows-per-strip=64"},
+                 "602.362 x 779.528 pts",
+                 "ccitt"},
         PageCase{"gray.jpg",
                  "jpeg",
                  1240,
@@ -237,6 +245,14 @@ TEST(PdfFiles, OutputThatCannotBeCreatedIsRefused) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(PDF_open_file(p, (dir / "no" / "such" / "folder.pdf").c_str()), -1);
     EXPECT_EQ(PDF_open_file(p, ""), -1);
+    EXPECT_EQ(PDF_close(p), -1);
+    PDF_delete(p);
+
+    // A document that cannot be written whole is a failure, not a short file.
+    p = PDF_new();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(PDF_open_file(p, "/dev/full"), 1);
+    PDF_begin_page(p, 100, 100);
     EXPECT_EQ(PDF_close(p), -1);
     PDF_delete(p);
 }
