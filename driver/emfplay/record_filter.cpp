@@ -260,6 +260,34 @@ bool widenedPolygon16(const ENHMETARECORD* r, const FilterState& s, std::vector<
     return true;
 }
 
+// The bitmap's header, colour table and rows all lie in the record, uncompressed, and the source
+// rectangle lies in the bitmap: only then is it drawn by hand.
+bool wholeBitmap(const BYTE* bmi, DWORD cbBmi, DWORD cbBits, LONG sx, LONG sy, LONG scx, LONG scy) {
+    DWORD size = 0, compression = 0, used = 0;
+    LONG width = 0, height = 0;
+    WORD planes = 0, bits = 0;
+    std::memcpy(&size, bmi, 4);
+    std::memcpy(&width, bmi + 4, 4);
+    std::memcpy(&height, bmi + 8, 4);
+    std::memcpy(&planes, bmi + 12, 2);
+    std::memcpy(&bits, bmi + 14, 2);
+    std::memcpy(&compression, bmi + 16, 4);
+    std::memcpy(&used, bmi + 32, 4);
+    if (size < 40 || size > cbBmi || planes != 1 || compression != 0 || width <= 0 || height == 0 ||
+        height == LONG(0x80000000) ||
+        (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)) {
+        return false;
+    }
+    const std::uint64_t table = bits <= 8 ? 4ull * (used ? used : (1u << bits)) : 0;
+    const std::uint64_t row = (std::uint64_t(width) * bits + 31) / 32 * 4;
+    const std::uint64_t rows = std::uint64_t(std::labs(height));
+    if (size + table > cbBmi || (bits <= 8 && used > (1u << bits)) || row * rows > cbBits) {
+        return false;
+    }
+    return sx >= 0 && sy >= 0 && scx > 0 && scy > 0 && std::int64_t(sx) + scx <= width &&
+           std::int64_t(sy) + scy <= std::int64_t(rows);
+}
+
 // A blit record's source bitmap drawn into a memory bitmap of the destination's size, then
 // copied to the page in strips with the record's own raster operation.
 bool throughMemoryBitmap(HDC hdc, const ENHMETARECORD* r) {
@@ -287,7 +315,8 @@ bool throughMemoryBitmap(HDC hdc, const ENHMETARECORD* r) {
         scy = r->iType == 77 ? get<LONG>(r, 104) : cy;
     }
     if (cbBmi < 40 || std::uint64_t(offBmi) + cbBmi > r->nSize ||
-        std::uint64_t(offBits) + cbBits > r->nSize) {
+        std::uint64_t(offBits) + cbBits > r->nSize ||
+        !wholeBitmap(reinterpret_cast<const BYTE*>(r) + offBmi, cbBmi, cbBits, sx, sy, scx, scy)) {
         return false;
     }
     const int w = std::abs(cx), h = std::abs(cy);

@@ -2,9 +2,9 @@
 
 namespace orvia::faxapp {
 
-std::string FormatWithText(const std::string& format, const std::string& text) {
+std::string FormatWithTexts(const std::string& format, std::initializer_list<std::string> texts) {
     std::string out;
-    bool used = false;
+    auto next = texts.begin();
     for (std::size_t i = 0; i < format.size(); ++i) {
         if (format[i] == '%' && i + 1 < format.size()) {
             if (format[i + 1] == '%') {
@@ -12,9 +12,8 @@ std::string FormatWithText(const std::string& format, const std::string& text) {
                 ++i;
                 continue;
             }
-            if (format[i + 1] == 's' && !used) {
-                out += text;
-                used = true;
+            if (format[i + 1] == 's' && next != texts.end()) {
+                out += *next++;
                 ++i;
                 continue;
             }

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 using namespace rendertest;
@@ -62,7 +63,7 @@ protected:
     }
     // `pages` pages with a line, a frame and text; the results of EndDoc (or AbortDoc).
     int print(const std::string& doc, int pages, bool abort = false,
-              const std::string& printer = "Office") {
+              const std::string& printer = "Office", const std::function<void()>& beforeEnd = {}) {
         Devmode dm = rasterDevmode(600);
         dm.priv.wGraphicsMode = 0;
         dm.priv.dwJobFlags = DRVJOB_RECORD_EMF;
@@ -80,6 +81,9 @@ protected:
             Rectangle(dc, 200, 800, 900, 1200);
             TextOut(dc, 300, 1500, "Recorded", 8);
             EXPECT_GT(EndPage(dc), 0);
+        }
+        if (beforeEnd) {
+            beforeEnd();
         }
         int r = abort ? AbortDoc(dc) : EndDoc(dc);
         DeleteDC(dc);
@@ -144,16 +148,19 @@ TEST_F(RecordedJob, AJobNobodyCanPrintFailsAndLeavesNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove(driverFolder() / "libemfplay64.so");
-        if (c.player) {
-            installTestPlayer();
-        }
+        // The driver's entry module checks for the player when the DC is made; the player
+        // goes missing before the document ends.
+        installTestPlayer();
         if (c.answer) {
             ::setenv("ORVIA_TEST_PLAYER_RESULT", c.answer, 1);
         } else {
             ::unsetenv("ORVIA_TEST_PLAYER_RESULT");
         }
-        const int r = print(c.name, 2, c.abort);
+        const int r = print(c.name, 2, c.abort, "Office", [&] {
+            if (!c.player) {
+                fs::remove(driverFolder() / "libemfplay64.so");
+            }
+        });
         EXPECT_EQ(r > 0, c.ends);
         auto w = spoolFolder();
         ASSERT_TRUE(w);

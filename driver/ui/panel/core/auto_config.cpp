@@ -1,11 +1,16 @@
 #include "driver/ui/panel/core/auto_config.h"
 
 #include "driver/include/drvdata.h"
+#include "driver/ui/panel/core/driver_modules.h"
 #include "driver/ui/panel/core/feature_tests.h"
+#include "driver/ui/panel/core/model_answers.h"
 #include "driver/ui/panel/core/paper_model.h"
+#include "driver/ui/panel/core/printer_utils.h"
 #include "platform/base/errors.h"
+#include "platform/base/module.h"
 #include "platform/base/registry.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -221,6 +226,149 @@ DWORD DeleteOptionRegistryValues(const SpecBinding* b) {
         RegDeleteValue(key, name);
     RegCloseKey(key);
     return 0;
+}
+
+namespace {
+
+using HostQuery = int (*)(const char*);
+using HostText = int (*)(const char*, WORD, char*, WORD*);
+using RecordQuery = int (*)(PORTSELECTION*);
+using RecordText = int (*)(PORTSELECTION*, WORD, char*, WORD*);
+
+// A text answer: the size first, then a zeroed buffer one byte longer.
+template <class Fn, class Arg> std::string textAnswer(Fn fn, Arg arg) {
+    if (!fn)
+        return {};
+    WORD length = 0;
+    fn(arg, 0, nullptr, &length);
+    if (length == 0)
+        return {};
+    std::vector<char> buf(std::size_t(length) + 1, 0);
+    WORD got = length;
+    if (!fn(arg, length, buf.data(), &got))
+        return {};
+    return std::string(buf.data());
+}
+
+struct Kinds {
+    bool trays = false, hdd = false, duplex = false, memory = false, finisher = false,
+         department = false;
+};
+
+Kinds kindsOf(const CInstalledOptions& o) {
+    Kinds k;
+    for (const auto& e : o.Entries()) {
+        k.trays |= e.kind == kOptTray;
+        k.hdd |= e.kind == kOptHdd;
+        k.duplex |= e.kind == kOptDuplex;
+        k.memory |= e.kind == kOptMemory;
+        k.finisher |= e.kind == kOptOutputUnit;
+        k.department |= e.kind == kOptDeptCounter;
+    }
+    return k;
+}
+
+void applyTrayCount(const SpecBinding* b, CInstalledOptions* o, int maxTray) {
+    if (maxTray <= 0)
+        return;
+    const int standard = CountPaperSources(b), optional = CountOptionTrays(b);
+    const int k = std::clamp(maxTray - 1, standard, standard + optional) - standard;
+    for (int i = 1; i <= optional; ++i) {
+        OPTIONENTRY* e = o->FindNth(kOptTray, std::uint32_t(i));
+        if (e && e->unitType != kLargeCapacityUnit)
+            e->installed = i <= k ? 1 : 0;
+    }
+}
+
+} // namespace
+
+DWORD AutoConfigureWithModule(const SpecBinding* b, CInstalledOptions* o, HMODULE m,
+                              const std::string& port) {
+    if (!b || !o)
+        return 87;
+    if (!m)
+        return 3;
+    const Kinds kinds = kindsOf(*o);
+    std::vector<std::uint8_t> flags;
+    const bool local = querySpec(b, 51, 0, 1, flags) == 0 && !flags.empty() && (flags[0] & 2);
+    if (local) {
+        PORTSELECTION record{};
+        if (!CallMakeSelPortInfo(port, &record,
+                                 base::procAs<MakeSelPortInfoFn>(m, "MPMakeSelPortInfo")))
+            return 2;
+        const std::string description =
+            textAnswer(base::procAs<RecordText>(m, "MPGetSysDescr"), &record);
+        if (description.empty())
+            return 5;
+        if (!MatchesModelName(b, description))
+            return 4;
+        if (auto fn = base::procAs<RecordQuery>(m, "MPGetMaxTray"); fn && kinds.trays)
+            applyTrayCount(b, o, fn(&record));
+        if (auto fn = base::procAs<RecordQuery>(m, "MPGetHddUnit"); fn && kinds.hdd)
+            setFirst(o, kOptHdd, fn(&record) != 0);
+        if (auto fn = base::procAs<RecordQuery>(m, "MPGetDupUnit"); fn && kinds.duplex)
+            setFirst(o, kOptDuplex, fn(&record) != 0);
+        if (auto fn = base::procAs<RecordQuery>(m, "MPGetMemSize"); fn && kinds.memory)
+            if (const int mb = fn(&record) / 1024; mb > 0)
+                ApplyDetectedMemory(b, o, std::uint32_t(mb));
+        return 0;
+    }
+    char address[1025] = {};
+    if (!QueryPortIPAddress(m, port, address, 1024) || !address[0])
+        return 2;
+    const std::string description = textAnswer(base::procAs<HostText>(m, "GetSysDescr"), address);
+    if (description.empty())
+        return 5;
+    if (!MatchesModelName(b, description))
+        return 4;
+    if (auto fn = base::procAs<HostQuery>(m, "GetMaxTray"); fn && kinds.trays)
+        applyTrayCount(b, o, fn(address));
+    if (kinds.hdd) {
+        std::vector<std::uint8_t> f79;
+        const bool spooler = querySpec(b, MDITEM_FEATUREFLAGS, 0, 1, f79) == 0 &&
+                             (readAt<std::uint32_t>(f79, 0) & 0x200);
+        if (auto fn = base::procAs<HostQuery>(m, spooler ? "GetSpoolerType" : "GetHddUnit"))
+            setFirst(o, kOptHdd, fn(address) != 0);
+    }
+    if (auto fn = base::procAs<HostQuery>(m, "GetDupUnit"); fn && kinds.duplex)
+        setFirst(o, kOptDuplex, fn(address) != 0);
+    if (auto fn = base::procAs<HostQuery>(m, "GetMemSize"); fn && kinds.memory)
+        if (const int mb = fn(address) / 1024; mb > 0)
+            ApplyDetectedMemory(b, o, std::uint32_t(mb));
+    if (kinds.finisher) {
+        auto punchCap = base::procAs<HostQuery>(m, "GetPunchCap");
+        const int cap = punchCap ? punchCap(address) : 0;
+        const bool punch = punchCap && cap != 0 && cap != 2;
+        if (auto fn = base::procAs<HostText>(m, "GetFinisherUnit")) {
+            o->ClearKind(kOptOutputUnit);
+            InstallTrayOption({b, o}, 99, punch, false);
+            const std::string name = textAnswer(fn, address);
+            if (!name.empty())
+                ApplyDetectedFinisher(b, o, name, punch);
+        }
+    }
+    if (kinds.department) {
+        if (HMODULE dept = LoadModuleFromOwnDir(m, GetSpecModuleName(b, 3))) {
+            using DeptFn = std::int16_t (*)(const char*, std::int16_t*, std::int16_t*);
+            if (auto fn = base::procAs<DeptFn>(dept, "Deptcode")) {
+                std::int16_t mode = 0, answer = 0;
+                if (fn(address, &mode, &answer) == 0)
+                    setFirst(o, kOptDeptCounter, answer != 0);
+            }
+            FreeLibrary(dept);
+        }
+    }
+    return 0;
+}
+
+DWORD AutoConfigureOptions(const SpecBinding* b, CInstalledOptions* o, const std::string& port) {
+    if (!b || !o)
+        return 87;
+    HMODULE m = LoadSpecModule(b, 1);
+    const DWORD r = AutoConfigureWithModule(b, o, m, port);
+    if (m)
+        FreeLibrary(m);
+    return r;
 }
 
 } // namespace orvia::panel

@@ -71,7 +71,8 @@ BOOL DrvPrinterEvent(const char16_t* printerName, int event) {
         SpoolPrinterData data(printer);
         CInstalledOptions options(&data, b);
         options.RestoreDefaults();
-        ConfigureOptionsFromRegistry(b, &options);
+        if (AutoConfigureOptions(b, &options, port) != 0)
+            ConfigureOptionsFromRegistry(b, &options);
         DeleteOptionRegistryValues(b);
         options.Write();
         writeInterfaceNames(printer, b);

@@ -2,6 +2,7 @@
 // and an address for ports named "IP_" only.
 #include "driver/ui/panel/core/driver_modules.h"
 
+#include <cstdlib>
 #include <cstring>
 
 extern "C" __attribute__((visibility("default"))) int
@@ -24,4 +25,39 @@ extern "C" __attribute__((visibility("default"))) int Get_PrinterIP(const char* 
         return 0;
     std::strcpy(out, "127.0.0.9");
     return 1;
+}
+
+// The device's answers for the automatic configuration: from the environment, so each test
+// case scripts its device ("ORVIA_TEST_DEVICE_<QUESTION>"); unset questions are not answered.
+namespace {
+int answerOf(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::atoi(v) : 0;
+}
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int
+GetSysDescr(const char*, unsigned short size, char* buffer, unsigned short* length) {
+    const char* text = std::getenv("ORVIA_TEST_DEVICE_DESCR");
+    if (!text || !length)
+        return 0;
+    const auto n = static_cast<unsigned short>(std::strlen(text));
+    if (!buffer) {
+        *length = n;
+        return 1;
+    }
+    if (size < n)
+        return 0;
+    std::memcpy(buffer, text, n);
+    *length = n;
+    return 1;
+}
+extern "C" __attribute__((visibility("default"))) int GetMaxTray(const char*) {
+    return answerOf("ORVIA_TEST_DEVICE_TRAYS");
+}
+extern "C" __attribute__((visibility("default"))) int GetDupUnit(const char*) {
+    return answerOf("ORVIA_TEST_DEVICE_DUPLEX");
+}
+extern "C" __attribute__((visibility("default"))) int GetMemSize(const char*) {
+    return answerOf("ORVIA_TEST_DEVICE_MEMORY");
 }

@@ -1,0 +1,68 @@
+#include "fax/app/fax_messages.h"
+
+#include <map>
+
+namespace orvia::faxapp {
+
+std::string FaxMessageText(unsigned id) {
+    static const std::map<unsigned, const char*> texts = {
+        {8013, "Communication Log window"},
+        {8014, "Create a new Sent Log table."},
+        {8015, "Create a new Outbox table."},
+        {8016, "Create a new Received Log table."},
+        {9500, "File Error"},
+        {9501, "File error occurs."},
+        {9502, "An error occurred while accessing a file."},
+        {9503, "The specified file is not found."},
+        {9504, "The specified path is wrong. Please confirm the path."},
+        {9505, "You can't open files any more.\nPlease try again after closing some files."},
+        {9506, "Couldn't access. It is a write-protect or read-only file."},
+        {9507, "You used a wrong file handle."},
+        {9508, "You can't delete the current directory under working."},
+        {9509, "You can't create directories any more.\nPlease try again after deleting some "
+               "directories."},
+        {9510, "The file pointer setting is wrong."},
+        {9511, "The error of the hardware occurs."},
+        {9512, "The sharing area has already been locked."},
+        {9513, "Couldn't request to lock the area which has already been locked."},
+        {9514, "The free space of the hard disk is not enough.\nPlease try again after deleting "
+               "some files to make more space."},
+        {9515, "Reach the end of a file."},
+        {9600, "Image Edit Error"},
+        {9601, "The error of editing the image occurs."},
+        {9602, "The specified image is not supported."},
+        {9603, "The specified compression format is not supported."},
+        {9604, "The specified data was not expanded."},
+        {9605, "The specified data was not compressed."},
+        {9700, "Memory Error"},
+        {9701, "The memory is not enough.\nPlease exit some of the running applications."},
+        {9801, "Copying the file ended in failure."},
+        {9802, "The file to be copied is read-only."},
+        {9900, "Database error"},
+        {9902, "The error of the Log database occurs.\n%s\n%s"},
+        {9910, "Please retry \nMERO LINK after exiting some of the starting applications."},
+        {9911, "Please retry \nMERO LINK after increasing the free space by deleting some of the "
+               "starting files."},
+        {9912, "Please retry \nMERO LINK after deleting some of the log data on the "
+               "Communication Log window."},
+        {9913, "There is the possibility that the disk is damaged.\nPlease retry after solving "
+               "problems."},
+        {9914, "Restore the Communication Log database automatically."},
+        {9915, "The Communication Log database goes back to the initial condition."},
+        {9916, "Please refer to a manufacturer for information."},
+        {9917, "Please redo after exiting some of the starting applications."},
+        {9918, "Please redo after increasing free space by deleting some of the starting files."},
+        {9919, "Please redo after deleting some of the log data."},
+        {9921, "Please redo after closing some of the Address Book windows."},
+        {9925, "Restored normally, please retry MERO LINK."},
+        {9926, "Restoration is completed normally."},
+        {9927, "The Communication Log database went back to the initial condition.\nPlease retry "
+               "MERO LINK."},
+        {9928, "The Communication Log database went back to the initial condition."},
+        {9929, "Please refer to a manufacturer for information.\nPlease retry MERO LINK."},
+    };
+    const auto found = texts.find(id);
+    return found == texts.end() ? std::string() : found->second;
+}
+
+} // namespace orvia::faxapp
