@@ -95,20 +95,48 @@ void copyToField(char* field, const std::string& text, int width) {
 namespace orvia::faxengine {
 
 int CompareLogText(const std::string& a, const std::string& b) {
-    locale_t loc = userLocale();
-    std::wstring wa = wide(a, loc), wb = wide(b, loc);
-    if (loc) {
-        std::wstring la = wa, lb = wb;
-        for (auto& c : la)
-            c = wchar_t(towlower_l(wint_t(c), loc));
-        for (auto& c : lb)
-            c = wchar_t(towlower_l(wint_t(c), loc));
-        const int folded = sign(wcscoll_l(la.c_str(), lb.c_str(), loc));
-        if (folded != 0)
-            return folded;
-        return sign(wcscoll_l(wa.c_str(), wb.c_str(), loc));
+    LogTextKey ka, kb;
+    return ka.Compare(a, kb, b);
+}
+
+namespace {
+
+std::wstring transformed(const std::wstring& text, locale_t loc) {
+    std::wstring out(text.size() * 4 + 16, L'\0');
+    size_t n = wcsxfrm_l(out.data(), text.c_str(), out.size(), loc);
+    if (n >= out.size()) {
+        out.assign(n + 1, L'\0');
+        n = wcsxfrm_l(out.data(), text.c_str(), out.size(), loc);
     }
-    return sign(wa.compare(wb));
+    out.resize(n);
+    return out;
+}
+
+} // namespace
+
+void LogTextKey::make(const std::string& text) const {
+    locale_t loc = userLocale();
+    std::wstring exact = wide(text, loc);
+    if (!loc) {
+        m_exact = m_folded = exact;
+    } else {
+        std::wstring folded = exact;
+        for (auto& c : folded)
+            c = wchar_t(towlower_l(wint_t(c), loc));
+        m_folded = transformed(folded, loc);
+        m_exact = transformed(exact, loc);
+    }
+    m_made = true;
+}
+
+int LogTextKey::Compare(const std::string& text, const LogTextKey& other,
+                        const std::string& otherText) const {
+    if (!m_made)
+        make(text);
+    if (!other.m_made)
+        other.make(otherText);
+    const int folded = sign(m_folded.compare(other.m_folded));
+    return folded != 0 ? folded : sign(m_exact.compare(other.m_exact));
 }
 
 } // namespace orvia::faxengine
@@ -142,15 +170,15 @@ int CSendLogData::Compare(const CSendLogData* o, int column) const {
     case 8100:
         return compareDates(m_date, o->m_date);
     case 8101:
-        return CompareLogText(m_strName, o->m_strName);
+        return m_keys[0].Compare(m_strName, o->m_keys[0], o->m_strName);
     case 8103:
         return compareDurations(m_duration, o->m_duration);
     case 8104:
-        return CompareLogText(m_strNumber, o->m_strNumber);
+        return m_keys[1].Compare(m_strNumber, o->m_keys[1], o->m_strNumber);
     case 8105:
         return compareNumbers(m_strPages, o->m_strPages);
     case 8106:
-        return CompareLogText(m_strSubject, o->m_strSubject);
+        return m_keys[2].Compare(m_strSubject, o->m_keys[2], o->m_strSubject);
     case 8107:
         return compareNumbers(m_strResult, o->m_strResult);
     default:
@@ -172,11 +200,11 @@ int CRecvLogData::Compare(const CRecvLogData* o, int column) const {
     case 8100:
         return compareDates(m_date, o->m_date);
     case 8106:
-        return CompareLogText(m_strSubject, o->m_strSubject);
+        return m_keys[1].Compare(m_strSubject, o->m_keys[1], o->m_strSubject);
     case 8107:
         return compareNumbers(m_strResult, o->m_strResult);
     case 8108:
-        return CompareLogText(m_strSender, o->m_strSender);
+        return m_keys[0].Compare(m_strSender, o->m_keys[0], o->m_strSender);
     case 8110:
         return compareDurations(m_duration, o->m_duration);
     case 8111:
@@ -200,13 +228,13 @@ int CUnsendLogData::Compare(const CUnsendLogData* o, int column) const {
     case 8100:
         return compareDates(m_date, o->m_date);
     case 8101:
-        return CompareLogText(m_strName, o->m_strName);
+        return m_keys[0].Compare(m_strName, o->m_keys[0], o->m_strName);
     case 8104:
-        return CompareLogText(m_strNumber, o->m_strNumber);
+        return m_keys[1].Compare(m_strNumber, o->m_keys[1], o->m_strNumber);
     case 8105:
         return compareNumbers(m_strPages, o->m_strPages);
     case 8106:
-        return CompareLogText(m_strSubject, o->m_strSubject);
+        return m_keys[2].Compare(m_strSubject, o->m_keys[2], o->m_strSubject);
     case 8119:
         return compareNumbers(m_strStatus, o->m_strStatus);
     default:

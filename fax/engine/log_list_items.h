@@ -4,6 +4,7 @@
 // deletes them; the two references and the number it passes are kept for it unchanged.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "fax/engine/log_tables.h"
@@ -21,6 +22,19 @@ inline constexpr unsigned kOutboxColumns[] = {8101, 8100, 8104, 8106, 8105, 8119
 
 // -1, 0 or 1 by the user's collation: first ignoring case, then, when equal, with case.
 int CompareLogText(const std::string& a, const std::string& b);
+
+// A text's collation keys (ignoring case, with case), made at its first comparison: a sort
+// compares each item many times.
+class LogTextKey {
+public:
+    int Compare(const std::string& text, const LogTextKey& other,
+                const std::string& otherText) const;
+
+private:
+    void make(const std::string& text) const;
+    mutable bool m_made{false};
+    mutable std::wstring m_folded, m_exact;
+};
 
 // What every item keeps for the list view.
 struct LogItemOwner {
@@ -49,6 +63,9 @@ public:
     std::string m_strPages, m_strResult;
     std::int32_t m_nUnsendKey{0};
     orvia::faxengine::LogItemOwner m_owner;
+
+private:
+    std::array<orvia::faxengine::LogTextKey, 3> m_keys; // name, number, subject
 };
 
 class CRecvLogData : public CObject {
@@ -70,6 +87,9 @@ public:
     std::string m_strPages, m_strResult;
     std::int32_t m_nCondition{0};
     orvia::faxengine::LogItemOwner m_owner;
+
+private:
+    std::array<orvia::faxengine::LogTextKey, 2> m_keys; // sender, subject
 };
 
 class CUnsendLogData : public CObject {
@@ -88,4 +108,7 @@ public:
     std::string m_strName, m_strNumber, m_strFile, m_strSubject;
     std::string m_strPages, m_strRetries, m_strStatus;
     orvia::faxengine::LogItemOwner m_owner;
+
+private:
+    std::array<orvia::faxengine::LogTextKey, 3> m_keys; // name, number, subject
 };

@@ -77,6 +77,7 @@ private:
     void polyRecord(DWORD type32, DWORD type16, const POINT* pts, int n);
     void bitsRecord(DeviceContext& dc, const RecordedCall& c);
     bool sourceRecord(DeviceContext& dc, const RecordedCall& c);
+    bool maskRecord(DeviceContext& dc, const RecordedCall& c);
     void textRecord(DeviceContext& dc, const RecordedCall& c);
 
     EmfWriter writer_;
@@ -478,6 +479,125 @@ void Recorder::bitsRecord(DeviceContext& dc, const RecordedCall& c) {
 }
 
 // BitBlt and StretchBlt: the source's pixels go with the record as a 24-bit bitmap.
+namespace {
+
+// A part of a DC's surface as a bottom-up 24-bit DIB: its header and its bits.
+bool surfaceDib(DeviceContext& sdc, const QRect& part, std::vector<BYTE>& header,
+                std::vector<BYTE>& data) {
+    gdi::Surface* ss = sdc.surface();
+    if (!ss || part.isEmpty()) {
+        return false;
+    }
+    ss->pull();
+    BITMAPINFOHEADER bh{};
+    bh.biSize = sizeof bh;
+    bh.biWidth = part.width();
+    bh.biHeight = part.height();
+    bh.biPlanes = 1;
+    bh.biBitCount = 24;
+    std::size_t stride = (std::size_t(part.width()) * 3 + 3) / 4 * 4;
+    bh.biSizeImage = DWORD(stride * std::size_t(part.height()));
+    header.clear();
+    append(header, bh);
+    data.assign(bh.biSizeImage, 0);
+    std::vector<QRgb> row(std::size_t(part.width()));
+    for (int yy = 0; yy < part.height(); ++yy) {
+        ss->readRow(part.top() + yy, part.left(), part.width(), row.data());
+        BYTE* out = data.data() + std::size_t(part.height() - 1 - yy) * stride;
+        for (int xx = 0; xx < part.width(); ++xx) {
+            out[xx * 3] = BYTE(qBlue(row[std::size_t(xx)]));
+            out[xx * 3 + 1] = BYTE(qGreen(row[std::size_t(xx)]));
+            out[xx * 3 + 2] = BYTE(qRed(row[std::size_t(xx)]));
+        }
+    }
+    return true;
+}
+
+// A monochrome bitmap as a bottom-up 1-bit DIB (black, white).
+bool monoDib(gdi::Surface& s, std::vector<BYTE>& header, std::vector<BYTE>& data) {
+    s.pull();
+    if (s.width() <= 0 || s.height() <= 0) {
+        return false;
+    }
+    BITMAPINFOHEADER bh{};
+    bh.biSize = sizeof bh;
+    bh.biWidth = s.width();
+    bh.biHeight = s.height();
+    bh.biPlanes = 1;
+    bh.biBitCount = 1;
+    bh.biClrUsed = 2;
+    const std::size_t stride = (std::size_t(s.width()) + 31) / 32 * 4;
+    bh.biSizeImage = DWORD(stride * std::size_t(s.height()));
+    header.clear();
+    append(header, bh);
+    const DWORD colours[2] = {0x000000, 0xFFFFFF};
+    append(header, colours);
+    data.assign(bh.biSizeImage, 0);
+    std::vector<QRgb> row(std::size_t(s.width()));
+    for (int y = 0; y < s.height(); ++y) {
+        s.readRow(y, 0, s.width(), row.data());
+        BYTE* out = data.data() + std::size_t(s.height() - 1 - y) * stride;
+        for (int x = 0; x < s.width(); ++x) {
+            if (qGray(row[std::size_t(x)]) >= 128) {
+                out[x >> 3] = BYTE(out[x >> 3] | (0x80 >> (x & 7)));
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// MASKBLT: the source's part and the whole mask, each as a DIB behind the record.
+bool Recorder::maskRecord(DeviceContext& dc, const RecordedCall& c) {
+    auto* mb = gdi::objectAs<gdi::BitmapObject>(c.object, gdi::Kind::Bitmap);
+    if (!mb || mb->surface.bpp != 1) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    const int x = c.v[0], y = c.v[1], w = c.v[2], h = c.v[3];
+    EmrMaskBlt m{};
+    m.xDest = x, m.yDest = y, m.cxDest = w, m.cyDest = h;
+    m.rop = DWORD(c.v[8]);
+    m.source.xformSrc = {1, 0, 0, 1, 0, 0};
+    m.source.xMask = c.v[6], m.source.yMask = c.v[7];
+    QRectF r = QRectF(x, y, w, h).normalized();
+    m.bounds = {LONG(r.left()), LONG(r.top()), LONG(r.right()) - 1, LONG(r.bottom()) - 1};
+    std::vector<BYTE> srcHeader, srcData, maskHeader, maskData;
+    if (DeviceContext* sdc = gdi::dcOf(c.source)) {
+        gdi::Surface* ss = sdc->surface();
+        QRect sr = ss ? gdi::deviceRect(*sdc, c.v[4], c.v[5], c.v[4] + w, c.v[5] + h)
+                            .intersected(QRect(0, 0, ss->width(), ss->height()))
+                      : QRect();
+        if (!surfaceDib(*sdc, sr, srcHeader, srcData)) {
+            return false;
+        }
+        m.source.bkColorSrc = sdc->st.bkColor;
+        m.source.usageSrc = DIB_RGB_COLORS;
+    }
+    if (!monoDib(mb->surface, maskHeader, maskData)) {
+        return false;
+    }
+    DWORD at = DWORD(8 + sizeof m);
+    if (!srcHeader.empty()) {
+        m.source.dib = {at, DWORD(srcHeader.size()), DWORD(at + srcHeader.size()),
+                        DWORD(srcData.size())};
+        at += DWORD(srcHeader.size() + srcData.size());
+    }
+    m.source.usageMask = DIB_RGB_COLORS;
+    m.source.mask = {at, DWORD(maskHeader.size()), DWORD(at + maskHeader.size()),
+                     DWORD(maskData.size())};
+    touchLogical(dc, r);
+    std::vector<BYTE> body;
+    append(body, m);
+    append(body, srcHeader.data(), srcHeader.size());
+    append(body, srcData.data(), srcData.size());
+    append(body, maskHeader.data(), maskHeader.size());
+    append(body, maskData.data(), maskData.size());
+    writer_.record(EMR_MASKBLT, body);
+    return true;
+}
+
 bool Recorder::sourceRecord(DeviceContext& dc, const RecordedCall& c) {
     int x = c.v[0], y = c.v[1], w = c.v[2], h = c.v[3];
     int xs = c.v[4], ys = c.v[5], ws = c.v[6], hs = c.v[7];
@@ -501,31 +621,10 @@ bool Recorder::sourceRecord(DeviceContext& dc, const RecordedCall& c) {
             SetLastError(ERROR_INVALID_HANDLE);
             return false;
         }
-        ss->pull();
         QRect sr = gdi::deviceRect(*sdc, xs, ys, xs + ws, ys + hs)
                        .intersected(QRect(0, 0, ss->width(), ss->height()));
-        if (sr.isEmpty()) {
+        if (!surfaceDib(*sdc, sr, header, data)) {
             return false;
-        }
-        BITMAPINFOHEADER bh{};
-        bh.biSize = sizeof bh;
-        bh.biWidth = sr.width();
-        bh.biHeight = sr.height();
-        bh.biPlanes = 1;
-        bh.biBitCount = 24;
-        std::size_t stride = (std::size_t(sr.width()) * 3 + 3) / 4 * 4;
-        bh.biSizeImage = DWORD(stride * std::size_t(sr.height()));
-        append(header, bh);
-        data.assign(bh.biSizeImage, 0);
-        std::vector<QRgb> row(std::size_t(sr.width()));
-        for (int yy = 0; yy < sr.height(); ++yy) {
-            ss->readRow(sr.top() + yy, sr.left(), sr.width(), row.data());
-            BYTE* out = data.data() + std::size_t(sr.height() - 1 - yy) * stride;
-            for (int xx = 0; xx < sr.width(); ++xx) {
-                out[xx * 3] = BYTE(qBlue(row[std::size_t(xx)]));
-                out[xx * 3 + 1] = BYTE(qGreen(row[std::size_t(xx)]));
-                out[xx * 3 + 2] = BYTE(qRed(row[std::size_t(xx)]));
-            }
         }
         b.bkColorSrc = sdc->st.bkColor;
         b.usageSrc = DIB_RGB_COLORS;
@@ -699,6 +798,27 @@ BOOL Recorder::record(HDC hdc, const RecordedCall& c) {
     case RecordedOp::StretchBlt:
         sync(hdc, *dc, false);
         return sourceRecord(*dc, c) ? TRUE : FALSE;
+    case RecordedOp::DeleteObject: {
+        // An object this picture created: its deletion is recorded and its index freed.
+        auto it = objects_.find(c.object);
+        if (it != objects_.end()) {
+            const DWORD index = it->second.index;
+            writer_.record(EMR_DELETEOBJECT, {std::int32_t(index)});
+            freeIndices_.push_back(index);
+            objects_.erase(it);
+            // The picture's DC may still hold it: the next object of that index is selected
+            // again.
+            for (DWORD* selected : {&state_.pen, &state_.brush, &state_.font}) {
+                if (*selected == index) {
+                    *selected = 0;
+                }
+            }
+        }
+        return TRUE;
+    }
+    case RecordedOp::MaskBlt:
+        sync(hdc, *dc, false);
+        return maskRecord(*dc, c) ? TRUE : FALSE;
     case RecordedOp::StretchDIBits:
     case RecordedOp::SetDIBitsToDevice:
         if (!c.info || !c.bits) {

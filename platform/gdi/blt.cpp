@@ -499,6 +499,9 @@ BOOL MaskBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, i
     if (!mask) {
         return BitBlt(dest, x, y, width, height, src, xSrc, ySrc, rop4 & 0x00FFFFFF);
     }
+    if (auto* r = recorderOf(dest)) {
+        return r->record(dest, {.op = RecordedOp::MaskBlt, .v = {x, y, width, height, xSrc, ySrc, xMask, yMask, int(rop4)}, .source = src, .object = mask});
+    }
     DeviceContext* dc = dcOf(dest);
     auto* mb = objectAs<BitmapObject>(mask, Kind::Bitmap);
     if (!dc || !mb || mb->surface.bpp != 1) {

@@ -3,12 +3,14 @@
 #include "platform/base/errors.h"
 #include "platform/ddi/host.h"
 #include "platform/gdi/internal.h"
+#include "platform/gdi/recorder.h"
 
 #include <QFont>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <unordered_set>
+#include <vector>
 
 namespace orvia::gdi {
 
@@ -117,6 +119,20 @@ DeviceContext* dcOf(HDC hdc) {
 static void deleteNow(GdiObject* o) {
     if (o->kind == Kind::Font) {
         orvia::ddi::notifyFontDeleted(o); // printer drivers let go of their fonts for it
+    }
+    // Recording DCs write the deletion of an object they recorded.
+    std::vector<DeviceContext*> recording;
+    {
+        std::lock_guard g(g_lock);
+        for (DeviceContext* dc : dcs()) {
+            if (dc->recorder) {
+                recording.push_back(dc);
+            }
+        }
+    }
+    for (DeviceContext* dc : recording) {
+        dc->recorder->record(reinterpret_cast<HDC>(dc),
+                             {.op = RecordedOp::DeleteObject, .object = o});
     }
     {
         std::lock_guard g(g_lock);

@@ -57,6 +57,8 @@ enum class RecordedOp {
     SetViewportExt,
     SetWorldTransform,
     ModifyWorldTransform,
+    MaskBlt, // v: x, y, width, height, xSrc, ySrc, xMask, yMask, rop4; object: the mask bitmap
+    DeleteObject, // object: a pen, brush, font or other object the layer is deleting
 };
 
 // One call: its integer arguments in the order of the function's parameters, and the pointers

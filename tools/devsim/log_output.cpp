@@ -1,6 +1,7 @@
 // devsim's output lines (see log_output.h).
 #include "tools/devsim/log_output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -18,9 +19,32 @@ LogOutput::LogOutput(int fd) : m_fd(fd) {
 }
 
 void LogOutput::line(const std::string& text) {
+    if (m_pending.size() + text.size() >= kMaxPending) {
+        dropWaitingLines(text.size() + 1);
+    }
     m_pending += text;
     m_pending += '\n';
     flush();
+}
+
+void LogOutput::dropWaitingLines(size_t room) {
+    // The first waiting line may be half written already: it stays whole. Whole lines behind it
+    // go, oldest first, until half the bound is free, and one line says how much went.
+    size_t keepFirst = m_pending.find('\n');
+    if (keepFirst == std::string::npos) {
+        return;
+    }
+    ++keepFirst;
+    size_t target = std::min(kMaxPending / 2, kMaxPending - std::min(room, kMaxPending));
+    size_t end = keepFirst;
+    while (end < m_pending.size() && m_pending.size() - (end - keepFirst) > target) {
+        size_t next = m_pending.find('\n', end);
+        end = next == std::string::npos ? m_pending.size() : next + 1;
+    }
+    m_dropped += end - keepFirst;
+    m_pending.erase(keepFirst, end - keepFirst);
+    m_pending.insert(keepFirst, "devsim: " + std::to_string(m_dropped) +
+                                    " bytes of output dropped while nobody read them\n");
 }
 
 void LogOutput::flush() {

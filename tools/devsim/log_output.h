@@ -1,8 +1,10 @@
 // devsim's output lines. A device never waits for whoever reads its log: when the reader falls
 // behind (a benchmark that does not read while it runs), lines wait here and go out as the
-// pipe drains, and the device keeps answering.
+// pipe drains, and the device keeps answering. A reader that never comes back costs a bounded
+// amount: the oldest waiting lines go.
 #pragma once
 
+#include <cstddef>
 #include <poll.h>
 #include <string>
 #include <vector>
@@ -23,12 +25,17 @@ public:
     // At the end: what is left, waiting up to `milliseconds` for the reader.
     void drain(int milliseconds);
 
+    // Lines that wait for a reader are bounded: past this the oldest go.
+    static constexpr size_t kMaxPending = size_t(4) << 20;
+
 private:
     void flush();
+    void dropWaitingLines(size_t room);
 
     int m_fd;
     bool m_nonBlocking{false};
     std::string m_pending;
+    size_t m_dropped{0};
 };
 
 } // namespace orvia::devsim

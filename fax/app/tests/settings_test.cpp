@@ -3,6 +3,8 @@
 #include "fax/app/fax_settings.h"
 
 #include "platform/base/errors.h"
+#include "platform/base/sysroot.h"
+#include "platform/db/tests/dao_fixture.h"
 #include "platform/testing/test_support.h"
 
 #include <cstring>
@@ -178,6 +180,31 @@ TEST_F(FaxSettingsTest, WritesReadBackByANewStore) {
     EXPECT_EQ(r->nSndColWidth[6], 70);
     EXPECT_EQ(r->nRcvColWidth[5], 60);
     EXPECT_EQ(r->nLogH, 480);
+}
+
+// The user's hive refuses every value write (a trigger set with the sqlite3 tool), as a full
+// disk would: the record keeps what the registry still holds.
+TEST_F(FaxSettingsTest, AFailedWriteLeavesTheRecordAsStored) {
+    const PCFAXSETTINGS* s = store.LoadSettings();
+    ASSERT_EQ(store.WriteSetting(kPcfaxKey, 70, 0, "Office Fax"), 0);
+    ASSERT_EQ(store.WriteSetting(kPcfaxKey, 15, 1, nullptr), 0);
+    std::filesystem::path hive;
+    for (const auto& entry : std::filesystem::directory_iterator(base::registryDirectory()))
+        if (entry.path().filename().string().starts_with("HKCU-") &&
+            entry.path().extension() == ".db")
+            hive = entry.path();
+    ASSERT_FALSE(hive.empty());
+    const std::string said = orvia::db::test::sqliteTool(
+        hive, "CREATE TRIGGER full_insert BEFORE INSERT ON vals BEGIN SELECT RAISE(ABORT, "
+              "'full'); END; CREATE TRIGGER full_update BEFORE UPDATE ON vals BEGIN SELECT "
+              "RAISE(ABORT, 'full'); END;");
+    ASSERT_EQ(said, "") << hive;
+    EXPECT_EQ(store.WriteSetting(kPcfaxKey, 70, 0, "Other Fax"), kSettingWriteFailed);
+    EXPECT_EQ(store.WriteSetting(kPcfaxKey, 15, 0, nullptr), kSettingWriteFailed);
+    EXPECT_EQ(store.WriteSetting(kFaxLogKey, 100, 9, nullptr), kSettingWriteFailed);
+    EXPECT_STREQ(s->szDeviceName, "Office Fax");
+    EXPECT_EQ(s->nDelAfterSend, 1);
+    EXPECT_EQ(s->nLogX, 0);
 }
 
 TEST_F(FaxSettingsTest, AnUnknownIdStillCreatesTheKey) {

@@ -8,6 +8,7 @@
 #include "fax/engine/fax_document.h"
 #include "fax/engine/fax_image.h"
 #include "fax/engine/tests/fax_page_support.h"
+#include "platform/db/tests/dao_fixture.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/test_support.h"
 
@@ -239,6 +240,61 @@ TEST_F(FaxDeviceLinkTest, AReceivedFaxBecomesPageFilesThatShowThePagesTheDeviceS
     }
     // Nothing waits any more.
     EXPECT_EQ(ask("receive " + out.string()).back().substr(0, 9), "result 8 ");
+}
+
+// The transfer worker in a program of the fax program's shape: a queued job goes to the device
+// at the first outbox poll, the device's result notice comes back through linkhost, and the
+// sent log holds the row the device reported, as the sqlite3 tool reads it.
+TEST_F(FaxDeviceLinkTest, TheWorkerSendsAQueuedJobAndLogsTheDevicesResult) {
+    BYTE area[44] = {};
+    std::strcpy(reinterpret_cast<char*>(area), "PC fax document");
+    const fs::path doc = folder / "tx1.tif";
+    storeDocument(doc, {faxLikePage(1728, 80, 3)}, area, 200);
+    // The device takes single-destination jobs of up to 8 MiB.
+    ASSERT_TRUE(device->writeLine("devinfo 34 2a 000080000000800001000000"));
+    const fs::path data = folder / "pcfax";
+    ChildProcess worker("transfer_client", {data.string(), kPrinter, doc.string(), "0-123456"});
+    ASSERT_TRUE(worker.waitFor("ready", 30s));
+    const auto job = device->waitFor("faxjob", kAnswer);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->rfind("faxjob complete dest=Office/0-123456 pages=1", 0), 0u) << *job;
+    // 2026-12-18 10:30:05, 75 s, 1 page, result 0, no further result.
+    ASSERT_TRUE(device->writeLine("event 36 01 ea070c120a1e05004b0001000000"));
+    ASSERT_TRUE(worker.waitFor("log 2 0 1", kAnswer)); // the job left the outbox
+    EXPECT_EQ(orvia::db::test::sqliteTool(
+                  data / "FaxLogENU.mdb",
+                  "SELECT Date, Name, [Recipient Telephone Number], [Transmssion Time], "
+                  "[Page number], [Communication Result] FROM SENDLOG"),
+              "2026-12-18 10:30:05|Office|0-123456|1899-12-30 00:01:15|1|0\n");
+    EXPECT_EQ(orvia::db::test::sqliteTool(data / "FaxLogENU.mdb", "SELECT count(*) FROM UNSENDLOG"),
+              "0\n");
+}
+
+// A fax the device announces is taken by the worker, stored in the receive folder and logged.
+TEST_F(FaxDeviceLinkTest, TheWorkerReceivesAnAnnouncedFaxIntoTheLogAndTheReceiveFolder) {
+    const fs::path data = folder / "pcfax";
+    ChildProcess worker("transfer_client", {data.string(), kPrinter});
+    ASSERT_TRUE(worker.waitFor("ready", 30s));
+    ASSERT_TRUE(device->waitFor("recv app=34 code=30", 30s)); // linkhost has the device
+    ASSERT_TRUE(device->writeLine("event 35 02"));
+    ASSERT_TRUE(worker.waitFor("log 3 ", kAnswer));
+    EXPECT_TRUE(device->waitFor("recv app=35 code=13", 5s)); // taken at the device
+    const fs::path db = data / "FaxLogENU.mdb";
+    EXPECT_EQ(orvia::db::test::sqliteTool(db, "SELECT [Sender Information], [Page Number], "
+                                              "[Communication Result], Subject FROM RECEIVELOG"),
+              "Remote \xC3\xA9|2|0|Received fax\n");
+    std::string path = orvia::db::test::sqliteTool(
+        db, "SELECT [Transmission and Reception file name] FROM RECEIVELOG");
+    ASSERT_GT(path.size(), 1u);
+    path.pop_back();
+    EXPECT_EQ(fs::path(path).parent_path(), data / "RECVFILE");
+    const auto info = orvia::testing::runProgram({"tiffinfo", "-D", path});
+    ASSERT_EQ(info.exitCode, 0) << info.output;
+    EXPECT_EQ(info.output.find("rror"), std::string::npos) << info.output;
+    // The pages are the device's, the private area now the stored document's text.
+    std::vector<BYTE> stored = readBytes(path), waiting = readBytes(folder / "waiting.tif");
+    ASSERT_EQ(stored.size(), waiting.size());
+    EXPECT_TRUE(std::equal(stored.begin() + 52, stored.end(), waiting.begin() + 52));
 }
 
 } // namespace

@@ -333,4 +333,100 @@ TEST(Records, ParallelogramBlitOfAnUprightRectangleStretchesTheSource) {
     EXPECT_EQ(out.pixel(90, 65), qRgb(0, 0, 0));
 }
 
+// MaskBlt through the recording DC: played back, the picture of the same call drawn directly.
+TEST(Records, AMaskBlitIsRecordedAndPlaysAsDrawn) {
+    QuarterDib q;
+    const WORD monoRows[4] = {0x90, 0x60, 0x60, 0x90}; // bits 0 and 3, then 1 and 2
+    const DWORD rop = MAKEROP4(SRCCOPY, PATCOPY);
+    auto draw = [&](HDC dc) {
+        HDC src = CreateCompatibleDC(dc);
+        HBITMAP bits = CreateDIBitmap(dc, &q.bh, CBM_INIT, q.px,
+                                      reinterpret_cast<const BITMAPINFO*>(&q.bh), DIB_RGB_COLORS);
+        HGDIOBJ old = SelectObject(src, bits);
+        HBITMAP mask = CreateBitmap(4, 4, 1, 1, monoRows);
+        HBRUSH green = CreateSolidBrush(RGB(0, 160, 0));
+        HGDIOBJ oldBrush = SelectObject(dc, green);
+        MaskBlt(dc, 30, 40, 4, 4, src, 0, 0, mask, 0, 0, rop);
+        SelectObject(dc, oldBrush);
+        SelectObject(src, old);
+        DeleteObject(green);
+        DeleteObject(bits);
+        DeleteObject(mask);
+        DeleteDC(src);
+    };
+    HENHMETAFILE emf = record(W, H, draw);
+    ASSERT_NE(emf, nullptr);
+    std::vector<BYTE> bytes(GetEnhMetaFileBits(emf, 0, nullptr));
+    GetEnhMetaFileBits(emf, UINT(bytes.size()), bytes.data());
+    bool hasMaskBlt = false;
+    for (std::size_t at = 0; at + 8 <= bytes.size();) {
+        DWORD type = 0, size = 0;
+        std::memcpy(&type, &bytes[at], 4);
+        std::memcpy(&size, &bytes[at + 4], 4);
+        hasMaskBlt = hasMaskBlt || type == EMR_MASKBLT;
+        if (size < 8) {
+            break;
+        }
+        at += size;
+    }
+    EXPECT_TRUE(hasMaskBlt);
+    MemDc played(W, H);
+    RECT r{0, 0, W, H};
+    ASSERT_TRUE(PlayEnhMetaFile(played.dc, emf, &r));
+    DeleteEnhMetaFile(emf);
+    MemDc direct(W, H);
+    draw(direct.dc);
+    EXPECT_EQ(differingPixels(played.image(), direct.image(), 0), 0);
+    EXPECT_EQ(played.image().pixel(30, 40), qRgb(255, 0, 0));
+    EXPECT_EQ(played.image().pixel(31, 40), qRgb(0, 160, 0));
+}
+
+// Deleting an object the picture created records its deletion; the next object takes its index.
+TEST(Records, DeletedObjectsAreRecordedAndTheirIndexReused) {
+    HENHMETAFILE emf = record(W, H, [](HDC dc) {
+        HBRUSH first = CreateSolidBrush(RGB(200, 0, 0));
+        HGDIOBJ old = SelectObject(dc, first);
+        Rectangle(dc, 10, 10, 50, 50);
+        SelectObject(dc, old);
+        DeleteObject(first);
+        HBRUSH second = CreateSolidBrush(RGB(0, 0, 200));
+        SelectObject(dc, second);
+        Rectangle(dc, 60, 10, 100, 50);
+        SelectObject(dc, old);
+        DeleteObject(second);
+    });
+    ASSERT_NE(emf, nullptr);
+    std::vector<BYTE> bytes(GetEnhMetaFileBits(emf, 0, nullptr));
+    GetEnhMetaFileBits(emf, UINT(bytes.size()), bytes.data());
+    std::vector<std::pair<DWORD, DWORD>> brushes, deletions; // (record order, index)
+    DWORD order = 0;
+    for (std::size_t at = 0; at + 12 <= bytes.size(); ++order) {
+        DWORD type = 0, size = 0, first = 0;
+        std::memcpy(&type, &bytes[at], 4);
+        std::memcpy(&size, &bytes[at + 4], 4);
+        std::memcpy(&first, &bytes[at + 8], 4);
+        if (type == EMR_CREATEBRUSHINDIRECT) {
+            brushes.push_back({order, first});
+        } else if (type == EMR_DELETEOBJECT) {
+            deletions.push_back({order, first});
+        }
+        if (size < 8) {
+            break;
+        }
+        at += size;
+    }
+    ASSERT_EQ(brushes.size(), 2u);
+    ASSERT_GE(deletions.size(), 1u);
+    EXPECT_EQ(deletions[0].second, brushes[0].second);
+    EXPECT_GT(deletions[0].first, brushes[0].first);
+    EXPECT_LT(deletions[0].first, brushes[1].first);
+    EXPECT_EQ(brushes[1].second, brushes[0].second); // the freed index again
+    MemDc played(W, H);
+    RECT r{0, 0, W, H};
+    ASSERT_TRUE(PlayEnhMetaFile(played.dc, emf, &r));
+    DeleteEnhMetaFile(emf);
+    EXPECT_EQ(played.image().pixel(30, 30), qRgb(200, 0, 0));
+    EXPECT_EQ(played.image().pixel(80, 30), qRgb(0, 0, 200));
+}
+
 } // namespace

@@ -12,8 +12,11 @@
 #include "driver/ui/panel/core/spool_printer_data.h"
 #include "driver/ui/panel/core/ui_revise.h"
 #include "driver/ui/panel/pages/printer_event.h"
+#include "driver/ui/panel/pages/printer_status.h"
+#include "driver/ui/panel/pages/ui_session.h"
 #include "platform/base/registry.h"
 #include "platform/base/text.h"
+#include "platform/mfc/msgbox.h"
 #include "platform/testing/test_support.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +200,44 @@ TEST_F(SpoolEntries, ThePriorCheckLetsAJobPrintWhenItCannotAsk) {
     EXPECT_EQ(CheckPriorPrint(printer, u"FILE:", &job.dm, &job.priv, dataFile.data(), 1), 1);
     EXPECT_EQ(CheckPriorPrint(printer, nullptr, &job.dm, &job.priv, nullptr, 1), 1);
     EXPECT_EQ(CheckPriorPrint(printer, u"FILE:", nullptr, &job.priv, dataFile.data(), 1), 1);
+}
+
+TEST_F(SpoolEntries, PrinterStatusNeedsAPortThatCanBeAsked) {
+    UISESSION session;
+    session.printer = printer;
+    session.dataFile = dataFile;
+    session.helper = LoadDriverModule(printer, dataFile, kModuleDevmodeHelper);
+    session.binding = BindSpec(session.helper, session.dataFile.data());
+    session.resources = LoadDriverModule(printer, dataFile, kModuleResources);
+    session.localize = std::make_unique<CLocalize>(session.resources);
+    session.portName = "FILE:";
+    std::strcpy(session.ipAddress, "192.168.100.200"); // 15 characters and more after
+    std::vector<mfc::MessageBoxRequest> shown;
+    mfc::setMessageBoxHook([&](const mfc::MessageBoxRequest& r) {
+        shown.push_back(r);
+        return IDOK;
+    });
+    StartPrinterStatus(nullptr, session, u"FILE:");
+    mfc::setMessageBoxHook(nullptr);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "Printer Status");
+    EXPECT_EQ(shown[0].text, "Executing the Device Monitor failed.");
+    EXPECT_TRUE(shown[0].type & MB_ICONHAND);
+
+    statcall::STATUSMONREQUEST r;
+    const std::string longPort(300, 'p');
+    FillStatusRequest(session, longPort, r);
+    EXPECT_EQ(std::string(r.ipAddress, 15), "192.168.100.200");
+    EXPECT_EQ(strnlen(r.port, sizeof r.port), 255u);
+    EXPECT_STREQ(r.driver, "Office");
+    EXPECT_EQ(r.interfaceKind, 1u);
+    EXPECT_EQ(r.reserved, 0u);
+    EXPECT_NE(std::string(r.model).find(' '), std::string::npos) << r.model;
+
+    for (auto [result, id] :
+         {std::pair{-7, 3013u}, std::pair{-6, 3012u}, std::pair{-3, 3011u}, std::pair{-2, 3010u},
+          std::pair{-1, 3010u}, std::pair{0, 0u}, std::pair{5, 0u}})
+        EXPECT_EQ(StatusMessageId(&session.binding, result), id) << result;
 }
 
 TEST_F(SpoolEntries, PrinterInitialisationTakesTheHandOverValuesAndDeletesThem) {

@@ -1,0 +1,143 @@
+// The transfer worker as the fax program runs it, for the tests against the real device link:
+// a hidden main window of the fax program's class takes linkhost's notices and runs the
+// worker's database requests on this (the user-interface) thread; the device is reached
+// through unitlink. Arguments: FOLDER DEVICE [DOCUMENT NUMBER] -- the data folder (SENDFILE,
+// RECVFILE and the log database beneath it), the device's printer name, and a job to queue.
+// It prints "ready" once started, "log <kind> <key> <sub>" for every log change, "message
+// <text>" for a message to the user; it ends at the end of its standard input.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "fax/engine/fax_device.h"
+#include "fax/engine/fax_transfer.h"
+#include "fax/engine/transfer_host.h"
+#include "platform/window/message.h"
+#include "platform/window/remote_messages.h"
+#include "platform/window/window.h"
+
+// After the device records: Qt's keywords would take their field names.
+#include <QCoreApplication>
+
+using namespace orvia::faxengine;
+
+namespace {
+
+CFaxTransfer* g_transfer = nullptr;
+
+void say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case 0x8010:
+        g_transfer->OnFaxNoticeReceive();
+        return 0;
+    case 0x8011:
+        g_transfer->OnFaxNoticeSendResult();
+        return 0;
+    case WM_PCFAX_TRANSFER_REQUEST:
+        // Sent by this process's worker only: the record is its own buffer.
+        return g_transfer->HandleRequest(RequestOperation(wParam), RequestKey(wParam),
+                                         reinterpret_cast<void*>(lParam));
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+class WindowHost : public TransferHost {
+public:
+    WindowHost(HWND window, TransferSettings settings)
+        : m_window(window), m_settings(std::move(settings)),
+          m_device(&m_deviceHost, UnitlinkApi()) {
+        m_deviceHost.deviceName = m_settings.deviceName;
+    }
+    LRESULT SendRequest(WPARAM wParam, void* record) override {
+        return SendMessage(m_window, WM_PCFAX_TRANSFER_REQUEST, wParam,
+                           reinterpret_cast<LPARAM>(record));
+    }
+    void PumpMessages() override {
+        MSG msg{};
+        if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+    }
+    void PostLogChanged(WPARAM wParam, LPARAM lParam) override {
+        say("log " + std::to_string(wParam & 0xFFFF) + " " + std::to_string(wParam >> 16) + " " +
+            std::to_string(lParam));
+    }
+    TransferSettings LoadSettings() override { return m_settings; }
+    CFaxDevice& Device() override { return m_device; }
+    void ShowMessage(const std::string& text) override { say("message " + text); }
+    void ReportDatabaseError(int context, long number, const std::string& text) override {
+        say("message database " + std::to_string(context) + " " + std::to_string(number) + " " +
+            text);
+    }
+
+private:
+    HWND m_window;
+    TransferSettings m_settings;
+    FaxDeviceHost m_deviceHost;
+    CFaxDevice m_device;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    const std::filesystem::path folder = argv[1];
+    TransferSettings settings;
+    settings.deviceName = argv[2];
+    WNDCLASS wc{};
+    wc.lpfnWndProc = mainProc;
+    wc.lpszClassName = "TELESENDMAINR7Q";
+    HWND hwnd = RegisterClass(&wc)
+                    ? CreateWindow("TELESENDMAINR7Q", "telesend", WS_OVERLAPPEDWINDOW, 0, 0, 100,
+                                   100, nullptr, nullptr, nullptr, nullptr)
+                    : nullptr;
+    if (!hwnd)
+        return 1;
+    // linkhost's two notices carry no parameters.
+    orvia::window::acceptRemoteMessage(hwnd, 0x8010);
+    orvia::window::acceptRemoteMessage(hwnd, 0x8011);
+
+    std::filesystem::create_directories(folder / "SENDFILE");
+    std::filesystem::create_directories(folder / "RECVFILE");
+    WindowHost host(hwnd, settings);
+    CFaxTransfer transfer((folder / "SENDFILE").string(), (folder / "RECVFILE").string());
+    g_transfer = &transfer;
+    transfer.Attach(&host, folder.string());
+    if (transfer.Start() != 1)
+        return 1;
+    if (argc >= 5) {
+        UNSENDLOGRECORD job{};
+        LOGDATETIME now = LocalNow();
+        job.date = job.start = job.end = now;
+        std::strcpy(job.name, "Office");
+        std::strncpy(job.recipientNumber, argv[4], sizeof job.recipientNumber - 1);
+        std::strncpy(job.fileName, argv[3], sizeof job.fileName - 1);
+        std::strncpy(job.deviceName, argv[2], sizeof job.deviceName - 1);
+        job.nextSendPage = 1;
+        transfer.HandleRequest(6, 0, &job);
+    }
+    say("ready");
+    std::thread input([hwnd] {
+        for (std::string line; std::getline(std::cin, line);) {
+        }
+        PostMessage(hwnd, WM_CLOSE, 0, 0);
+    });
+    MSG msg{};
+    while (GetMessage(&msg, nullptr, 0, 0))
+        DispatchMessage(&msg);
+    transfer.Stop();
+    input.join();
+    return 0;
+}
