@@ -450,13 +450,13 @@ bool DriverHost::bitBlt(const RECTL& dst, const std::vector<COLORREF>* source,
              nullptr, &brush.b.bo, &brushOrigin, rop4) != FALSE;
 }
 
-bool DriverHost::stretchBlt(const RECTL& dst, LONG width, LONG height,
-                            const std::vector<COLORREF>& source,
-                            const std::vector<RECTL>& clipRects) {
-    SURFOBJ* so = surface();
-    if (!so || !(drawingHooks() & HOOK_STRETCHBLT)) {
-        return false;
-    }
+namespace {
+
+// A call with a source of its own size (width x height colours): f gets the clip and the source
+// as an engine bitmap. Nothing visible is done without the driver.
+template <class F>
+bool withOwnSizeSource(SURFOBJ* so, LONG width, LONG height, const std::vector<COLORREF>& source,
+                       const std::vector<RECTL>& clipRects, F f) {
     auto clip = makeClip(so, clipRects);
     if (!clip) {
         return true;
@@ -466,11 +466,27 @@ bool DriverHost::stretchBlt(const RECTL& dst, LONG width, LONG height,
     if (!src.h) {
         return false;
     }
-    RECTL d = dst, s{0, 0, width, height};
-    POINTL origin{0, 0};
+    RECTL s{0, 0, width, height};
+    return f(&clip->co, EngLockSurface(src.h), &s);
+}
+
+} // namespace
+
+bool DriverHost::stretchBlt(const RECTL& dst, LONG width, LONG height,
+                            const std::vector<COLORREF>& source,
+                            const std::vector<RECTL>& clipRects) {
+    SURFOBJ* so = surface();
+    if (!so || !(drawingHooks() & HOOK_STRETCHBLT)) {
+        return false;
+    }
     auto f = entryAs<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt);
-    return f(so, EngLockSurface(src.h), nullptr, &clip->co, nullptr, nullptr, &origin, &d, &s,
-             nullptr, 3 /* COLORONCOLOR */) != FALSE;
+    return withOwnSizeSource(so, width, height, source, clipRects,
+                             [&](CLIPOBJ* clip, SURFOBJ* src, RECTL* s) {
+                                 RECTL d = dst;
+                                 POINTL origin{0, 0};
+                                 return f(so, src, nullptr, clip, nullptr, nullptr, &origin, &d, s,
+                                          nullptr, 3 /* COLORONCOLOR */) != FALSE;
+                             });
 }
 
 bool DriverHost::transparentBlt(const RECTL& dst, LONG width, LONG height,
@@ -480,21 +496,15 @@ bool DriverHost::transparentBlt(const RECTL& dst, LONG width, LONG height,
     if (!so || !(drawingHooks() & HOOK_TRANSPARENTBLT)) {
         return false;
     }
-    auto clip = makeClip(so, clipRects);
-    if (!clip) {
-        return true;
-    }
-    OwnedSurface src;
-    src.h = colourBitmap(width, height, source);
-    if (!src.h) {
-        return false;
-    }
-    RECTL d = dst, s{0, 0, width, height};
     // The key in the source bitmap's own format (0x00RRGGBB).
     const ULONG key =
         ULONG(transparent & 0xFF) << 16 | (transparent & 0xFF00) | ((transparent >> 16) & 0xFF);
     auto f = entryAs<PFN_DrvTransparentBlt>(INDEX_DrvTransparentBlt);
-    return f(so, EngLockSurface(src.h), &clip->co, nullptr, &d, &s, key, 0) != FALSE;
+    return withOwnSizeSource(so, width, height, source, clipRects,
+                             [&](CLIPOBJ* clip, SURFOBJ* src, RECTL* s) {
+                                 RECTL d = dst;
+                                 return f(so, src, clip, nullptr, &d, s, key, 0) != FALSE;
+                             });
 }
 
 bool DriverHost::gradientFill(const std::vector<TRIVERTEX>& vertices, const void* mesh,

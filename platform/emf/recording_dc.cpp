@@ -79,6 +79,16 @@ private:
     bool sourceRecord(DeviceContext& dc, const RecordedCall& c);
     bool maskRecord(DeviceContext& dc, const RecordedCall& c);
     bool transparentRecord(DeviceContext& dc, const RecordedCall& c);
+    // A record of a fixed part followed by a DIB's header and bits.
+    template <class T>
+    void recordWithDib(DWORD type, const T& fixed, const std::vector<BYTE>& header,
+                       const std::vector<BYTE>& data) {
+        std::vector<BYTE> body;
+        append(body, fixed);
+        append(body, header.data(), header.size());
+        append(body, data.data(), data.size());
+        writer_.record(type, body);
+    }
     void gradientRecord(DeviceContext& dc, const RecordedCall& c);
     void textRecord(DeviceContext& dc, const RecordedCall& c);
 
@@ -456,11 +466,7 @@ void Recorder::bitsRecord(DeviceContext& dc, const RecordedCall& c) {
         QRectF r(c.v[0], c.v[1], c.v[2], c.v[3]);
         s.bounds = {LONG(r.left()), LONG(r.top()), LONG(r.right()) - 1, LONG(r.bottom()) - 1};
         touchLogical(dc, r);
-        std::vector<BYTE> body;
-        append(body, s);
-        append(body, header.data(), header.size());
-        append(body, data.data(), data.size());
-        writer_.record(EMR_SETDIBITSTODEVICE, body);
+        recordWithDib(EMR_SETDIBITSTODEVICE, s, header, data);
         return;
     }
     DWORD fixedSize = 8 + sizeof(EmrStretchDiBits);
@@ -473,11 +479,7 @@ void Recorder::bitsRecord(DeviceContext& dc, const RecordedCall& c) {
     QRectF r = QRectF(c.v[0], c.v[1], c.v[2], c.v[3]).normalized();
     s.bounds = {LONG(r.left()), LONG(r.top()), LONG(r.right()) - 1, LONG(r.bottom()) - 1};
     touchLogical(dc, r);
-    std::vector<BYTE> body;
-    append(body, s);
-    append(body, header.data(), header.size());
-    append(body, data.data(), data.size());
-    writer_.record(EMR_STRETCHDIBITS, body);
+    recordWithDib(EMR_STRETCHDIBITS, s, header, data);
 }
 
 // BitBlt and StretchBlt: the source's pixels go with the record as a 24-bit bitmap.
@@ -513,6 +515,12 @@ bool surfaceDib(DeviceContext& sdc, const QRect& part, std::vector<BYTE>& header
         }
     }
     return true;
+}
+
+// The part of a source DC's surface a transfer reads.
+QRect sourcePart(DeviceContext& sdc, gdi::Surface& ss, int xs, int ys, int ws, int hs) {
+    return gdi::deviceRect(sdc, xs, ys, xs + ws, ys + hs)
+        .intersected(QRect(0, 0, ss.width(), ss.height()));
 }
 
 // A monochrome bitmap as a bottom-up 1-bit DIB (black, white).
@@ -609,8 +617,7 @@ bool Recorder::transparentRecord(DeviceContext& dc, const RecordedCall& c) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
     }
-    QRect sr = gdi::deviceRect(*sdc, xs, ys, xs + ws, ys + hs)
-                   .intersected(QRect(0, 0, ss->width(), ss->height()));
+    QRect sr = sourcePart(*sdc, *ss, xs, ys, ws, hs);
     std::vector<BYTE> header, data;
     if (!surfaceDib(*sdc, sr, header, data)) {
         return true; // nothing of the source exists: nothing is drawn
@@ -627,11 +634,7 @@ bool Recorder::transparentRecord(DeviceContext& dc, const RecordedCall& c) {
     QRectF r(c.v[0], c.v[1], c.v[2], c.v[3]);
     t.bounds = {LONG(r.left()), LONG(r.top()), LONG(r.right()) - 1, LONG(r.bottom()) - 1};
     touchLogical(dc, r);
-    std::vector<BYTE> body;
-    append(body, t);
-    append(body, header.data(), header.size());
-    append(body, data.data(), data.size());
-    writer_.record(EMR_TRANSPARENTBLT, body);
+    recordWithDib(EMR_TRANSPARENTBLT, t, header, data);
     return true;
 }
 
@@ -644,12 +647,13 @@ void Recorder::gradientRecord(DeviceContext& dc, const RecordedCall& c) {
     g.vertices = DWORD(vertexCount);
     g.meshes = DWORD(meshCount);
     g.mode = mode;
-    QRectF area;
+    // The vertices' box, as the points of a polygon.
+    QPolygonF corners;
     for (std::size_t i = 0; i < vertexCount; ++i) {
-        area |= QRectF(c.vertices[i].x, c.vertices[i].y, 1, 1);
+        corners << QPointF(c.vertices[i].x, c.vertices[i].y);
     }
-    g.bounds = {LONG(area.left()), LONG(area.top()), LONG(area.right()) - 1,
-                LONG(area.bottom()) - 1};
+    QRectF area = corners.boundingRect();
+    g.bounds = {LONG(area.left()), LONG(area.top()), LONG(area.right()), LONG(area.bottom())};
     std::vector<BYTE> body;
     append(body, g);
     append(body, c.vertices, vertexCount * sizeof(TRIVERTEX));
@@ -681,8 +685,7 @@ bool Recorder::sourceRecord(DeviceContext& dc, const RecordedCall& c) {
             SetLastError(ERROR_INVALID_HANDLE);
             return false;
         }
-        QRect sr = gdi::deviceRect(*sdc, xs, ys, xs + ws, ys + hs)
-                       .intersected(QRect(0, 0, ss->width(), ss->height()));
+        QRect sr = sourcePart(*sdc, *ss, xs, ys, ws, hs);
         if (!surfaceDib(*sdc, sr, header, data)) {
             return false;
         }

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace {
+namespace gradient_cases {
 
 constexpr int kW = 64, kH = 48;
 constexpr COLORREF kBack = RGB(10, 20, 200);
@@ -263,4 +263,4 @@ TEST(TransparentBlt, HonoursTheClipAndRefusesEmptyOrMirroredSizes) {
     EXPECT_FALSE(TransparentBlt(dst.dc, 4, 4, 4, 3, nullptr, 0, 0, 4, 3, kKey));
 }
 
-} // namespace
+} // namespace gradient_cases
