@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -235,6 +236,29 @@ TEST_F(TransferTest, ANightJobWaitsForItsWindowAndAPassedWindowMovesOn) {
     rig.host.setNow({2026, 12, 19, 1, 30, 0});
     ASSERT_TRUE(rig.host.serveUntil([&] { return rig.notices(kLogSent) == 1; }));
     EXPECT_EQ(rig.sql("SELECT Name, [Communication Result] FROM SENDLOG"), "Night|0\n");
+}
+
+TEST_F(TransferTest, AHeldWorkerClosesTheDatabaseAndSendsAgainOnceResumed) {
+    Rig rig(dir / "rig");
+    rig.start();
+    std::atomic<int> acknowledged{0};
+    rig.transfer.RequestHold([&] { ++acknowledged; });
+    ASSERT_TRUE(rig.host.serveUntil([&] { return acknowledged >= 2; }));
+    // Meanwhile the window side has the file to itself: a job added behind the worker's back
+    // waits until the worker resumes.
+    CFaxLogDatabase exclusive(rig.folder.string());
+    int slots[3];
+    SHORT error = 0;
+    ASSERT_TRUE(OpenLogTables(exclusive, slots, &error));
+    UNSENDLOGRECORD job = makeJob("Held", "5", document("a.tif"));
+    ASSERT_GT(exclusive.AddRecordOnce(slots[2], &job, sizeof job, &error), 0);
+    exclusive.Close(FALSE);
+    const int fetchesWhileHeld = rig.host.fetches;
+    ASSERT_TRUE(rig.host.serveUntil([&] { return acknowledged >= 4; }));
+    EXPECT_EQ(rig.host.fetches, fetchesWhileHeld);
+    rig.transfer.RequestResume();
+    ASSERT_TRUE(rig.host.serveUntil([&] { return rig.notices(kLogSent) == 1; }));
+    EXPECT_EQ(rig.sql("SELECT Name FROM SENDLOG"), "Held\n");
 }
 
 TEST_F(TransferTest, StopWhileASendWaitsForItsResultLogs267) {
