@@ -13,6 +13,7 @@
 #include "platform/base/module.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/control.h"
+#include "platform/mfc/file_dialog.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/mfc/resources.h"
 #include "platform/testing/test_support.h"
@@ -32,6 +33,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace orvia::viewer {
@@ -194,6 +196,57 @@ TEST_F(FrameTest, InsertedPagesAreSavedWhenTheUserSaysYesAtClosing) {
             std::ifstream in(dir / "b.tif", std::ios::binary);
             EXPECT_EQ(std::vector<char>(std::istreambuf_iterator<char>(in), {}), unrelated);
         }
+    }
+}
+
+// Save As of a one-page entry takes no page choice, and the entry then lives in the written
+// file; Save of an entry the Viewer made asks for a name first (the dialog adds the default
+// extension). Read back by ImageMagick.
+TEST_F(FrameTest, SaveAsWritesTheChosenFileAndTheEntryTakesItOver) {
+    struct Case {
+        UINT command;
+        DWORD flags; // added to the entry's before the command; any: no home file either
+        const char* chosen;
+        const char* written;
+        const char* format; // ImageMagick's name of it
+    } cases[] = {{kIdFileSaveAs, 0, "saved.jpg", "saved.jpg", "JPEG"},
+                 {kIdFileSave, kEntryMadeByViewer | kEntryAskName | kEntryRotated, "named",
+                  "named.bmp", "BMP3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        CViewerCommandLineInfo info;
+        info.ParseParam((dir / "b.bmp").c_str(), FALSE, FALSE);
+        CMainFrame* frame = open(info);
+        CDIRavovDoc& doc = frame->document();
+        ASSERT_EQ(doc.m_nEntryCount, 1);
+        doc.entry(0).dwFlags |= c.flags;
+        if (c.flags != 0)
+            doc.entry(0).szHomePath[0] = '\0';
+        std::vector<orvia::mfc::FileDialogRequest> asked;
+        orvia::mfc::setFileDialogHook([&](const orvia::mfc::FileDialogRequest& r) {
+            asked.push_back(r);
+            return std::optional<std::string>((dir / c.chosen).string());
+        });
+        ::SendMessage(frame->m_hWnd, WM_COMMAND, c.command, 0);
+        orvia::mfc::setFileDialogHook(nullptr);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_FALSE(asked[0].open);
+        EXPECT_EQ(asked[0].defaultExt, "bmp");
+        EXPECT_EQ(asked[0].initialName.substr(asked[0].initialName.size() - 2), "/b");
+        EXPECT_STREQ(doc.entry(0).szName, c.written);
+        EXPECT_EQ(doc.entry(0).szHomePath, (dir / c.written).string());
+        EXPECT_EQ(doc.entry(0).dwFlags & kEntryUnsavedMask, 0u);
+        fs::path listing = dir / "identify.txt";
+        ASSERT_EQ(run({"identify", "-format", "%m %w %h", (dir / c.written).string()}, listing), 0);
+        std::ifstream in(listing);
+        std::string format;
+        int width = 0, height = 0;
+        in >> format >> width >> height;
+        EXPECT_EQ(format, c.format);
+        EXPECT_EQ(width, 160);
+        EXPECT_EQ(height, 110);
+        EXPECT_TRUE(fs::exists(dir / "b.bmp"));
+        ::SendMessage(frame->m_hWnd, WM_CLOSE, 0, 0);
     }
 }
 

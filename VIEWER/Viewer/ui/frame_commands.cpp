@@ -91,6 +91,14 @@ CMainFrame::CommandState CMainFrame::StateOf(UINT id) const {
         return is(selected == 1 && handOver == 0 && HasEntries());
     case kIdOpen:
         return is(handOver == 0);
+    case kIdFileSave:
+        return is(handOver == 0 && HasEntries());
+    case kIdFileSaveAs:
+        if (handOver == 1)
+            return is(false);
+        if (m_start.startMode == START_NONE)
+            return is(HasEntries());
+        return is(!thumbs || HasThumbnailSelection());
     case kIdUndo:
         return is(handOver != 1 && m_doc.m_undo[1].bValid);
     case kIdUndo0:

@@ -40,6 +40,8 @@ ON_MESSAGE(WM_ZOOMBOXUPDATE, OnZoomBoxUpdate)
 ON_MESSAGE(WM_STATUSUPDATE, OnStatusUpdate)
 ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopup)
 ON_COMMAND(kIdOpen, OnFileOpen)
+ON_COMMAND(kIdFileSave, OnFileSave)
+ON_COMMAND(kIdFileSaveAs, OnFileSaveAs)
 ON_COMMAND(kIdInsertFiles, OnInsertFiles)
 ON_COMMAND(kIdCloseEntry, OnCloseEntry)
 ON_COMMAND(kIdRemoveEntries, OnRemoveEntries)
@@ -198,12 +200,6 @@ bool CMainFrame::SaveEntry(int position) {
         return false;
     }
     return true;
-}
-
-// An entry with a home file is saved there; one without (made by the Viewer) has no name to
-// save under yet, and nothing is saved.
-bool CMainFrame::SaveAs() {
-    return SaveEntry(m_doc.m_nCurEntry);
 }
 
 void CMainFrame::UpdateThumbnailFromImage(int entry) {

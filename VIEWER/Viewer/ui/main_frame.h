@@ -120,6 +120,8 @@ protected:
     afx_msg LRESULT OnStatusUpdate(WPARAM, LPARAM);
     afx_msg LRESULT OnInitMenuPopup(WPARAM menu, LPARAM);
     afx_msg void OnFileOpen();
+    afx_msg void OnFileSave();
+    afx_msg void OnFileSaveAs();
     afx_msg void OnInsertFiles();
     afx_msg void OnCloseEntry();
     afx_msg void OnRemoveEntries();
@@ -172,6 +174,11 @@ private:
     // Exchanges the right pane's view when the display mode crosses between the full-page
     // modes and the thumbnails.
     void SwitchRightPane(int mode);
+    // 0 the whole entry, 1 the selected thumbnails or the shown page, -1 cancelled.
+    int ChooseSaveScope();
+    // Save As of the current entry; true when the entry now lives in the chosen file.
+    bool RunSaveAs();
+    void AdoptSavedFile(int entry, const std::string& target);
     // The file chosen in the open dialog titled by `title`, or empty.
     std::string ChooseFile(UINT title, DWORD flags);
 

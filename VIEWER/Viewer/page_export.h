@@ -1,0 +1,65 @@
+// Save As: writes the pages of an entry (all, the selected thumbnails or the shown page) to a
+// file of the user's choice as TIFF, BMP, PCX, DCX or JPEG. Single-image formats get one file
+// per page under numbered names; a numbered file that already exists is overwritten only when
+// the user agrees.
+#pragma once
+
+#include "VIEWER/Viewer/document.h"
+#include "VIEWER/Viewer/document_host.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orvia::viewer {
+
+// The overwrite question's answers.
+inline constexpr int kOverwriteThis = 0;
+inline constexpr int kOverwriteAll = 1;
+inline constexpr int kOverwriteSkip = -1;
+inline constexpr int kOverwriteEnd = -2;
+
+enum class ExportKind { Tiff, Bmp, Pcx, Dcx, Jpeg, Pdf, Unknown };
+
+// The kind named by the name's extension, compared without regard to case.
+ExportKind ExportKindOf(const std::string& name);
+// "x_001.jpg" for ("/d/x.jpg", 1): at least three digits.
+std::string NumberedName(const std::string& target, int number);
+
+enum class ExportEnd {
+    Written, // pages written; the entry stays as it was
+    Adopt,   // the whole entry went into one file: the entry takes it as its own
+    Ended,   // the user ended it, or it failed (already reported); files written so far stay
+    Refused, // nothing written (reported)
+};
+
+struct ExportRequest {
+    int entry{0};
+    std::string target; // the chosen name; ".tif" is added when it has no extension
+    // Whole entry when empty; otherwise 1-based page numbers (the selected thumbnails).
+    std::vector<int> pages;
+    // The shown page as the working image holds it (a full-page layout's part).
+    bool shownPage{false};
+};
+
+class PageExport {
+public:
+    using OverwriteQuestion = std::function<int(const std::string& text)>;
+    PageExport(CDIRavovDoc& doc, DocumentHost& host, OverwriteQuestion ask)
+        : m_doc(doc), m_host(host), m_ask(std::move(ask)) {}
+
+    // `target` comes back with the extension that was added.
+    ExportEnd Export(ExportRequest& request);
+
+private:
+    bool Store(CDIB& image, ExportKind kind, const std::string& file);
+    // Loads page (1-based) of the entry's work copy into image with its pending state.
+    bool LoadPage(CDIB& image, int entry, int page);
+    bool Fail(CDIB& image, const std::string& file);
+
+    CDIRavovDoc& m_doc;
+    DocumentHost& m_host;
+    OverwriteQuestion m_ask;
+};
+
+} // namespace orvia::viewer

@@ -1,0 +1,181 @@
+// Save As of an entry's pages: the files are read back by ImageMagick, libtiff's tiffinfo and
+// libjpeg's djpeg; numbered files are never replaced without the user's word.
+#include "viewer_fixture.h"
+
+#include "VIEWER/Viewer/page_export.h"
+#include "imaging/pictlib/tests/image_oracle.h"
+
+#include <sys/stat.h>
+
+namespace orvia::viewer::test {
+namespace {
+
+using pictlib::test::maxDifference;
+using pictlib::test::meanDifference;
+using pictlib::test::readBytes;
+using pictlib::test::readPnm;
+using pictlib::test::run;
+
+class PageExportTest : public ViewerFixture {
+protected:
+    void SetUp() override {
+        ViewerFixture::SetUp();
+        for (const auto& [name, picture] : {std::pair{"a", a}, {"b", b}, {"c", c}})
+            makePage(name, picture, "tif");
+        join({"a", "b", "c"}, "work.tif");
+        entry = open(at("work.tif"), 3);
+        exporter = std::make_unique<PageExport>(*doc, host, [this](const std::string& text) {
+            asked.push_back(text);
+            int answer = overwriteAnswers.empty() ? kOverwriteThis : overwriteAnswers.front();
+            if (!overwriteAnswers.empty())
+                overwriteAnswers.erase(overwriteAnswers.begin());
+            return answer;
+        });
+    }
+    ExportEnd exportTo(const std::string& name, std::vector<int> pages = {}) {
+        ExportRequest request{entry, at(name).string(), std::move(pages), false};
+        return exporter->Export(request);
+    }
+    // Page `index` (0-based) of a file as ImageMagick reads it.
+    Picture oracle(const fs::path& file, int index = 0) {
+        fs::path out = dir / "oracle.ppm";
+        fs::remove(out);
+        if (run({"convert", file.string() + "[" + std::to_string(index) + "]", out.string()}) != 0)
+            return {};
+        return readPnm(out);
+    }
+
+    int entry{0};
+    std::unique_ptr<PageExport> exporter;
+    std::vector<std::string> asked;
+    std::vector<int> overwriteAnswers;
+};
+
+TEST(PageExportNames, KindsAndNumberedNames) {
+    struct Case {
+        const char* name;
+        ExportKind kind;
+    } cases[] = {{"a.tif", ExportKind::Tiff},     {"a.TIF", ExportKind::Tiff},
+                 {"a.bmp", ExportKind::Bmp},      {"a.Pcx", ExportKind::Pcx},
+                 {"a.dcx", ExportKind::Dcx},      {"a.JPG", ExportKind::Jpeg},
+                 {"a.pdf", ExportKind::Pdf},      {"a.tiff", ExportKind::Unknown},
+                 {"a.jpeg", ExportKind::Unknown}, {"a", ExportKind::Unknown}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ExportKindOf(c.name), c.kind) << c.name;
+    EXPECT_EQ(NumberedName("/s/memo.bmp", 1), "/s/memo_001.bmp");
+    EXPECT_EQ(NumberedName("/s/memo.bmp", 1000), "/s/memo_1000.bmp");
+}
+
+// Every format of a whole three-page entry, read back by outside tools.
+TEST_F(PageExportTest, WholeEntryInEveryFormat) {
+    struct Case {
+        const char* target;
+        std::vector<std::string> files; // pages in order (one file: its pages)
+        ExportEnd end;
+        bool lossy;
+    } cases[] = {
+        {"x.jpg", {"x_001.jpg", "x_002.jpg", "x_003.jpg"}, ExportEnd::Written, true},
+        {"x.bmp", {"x_001.bmp", "x_002.bmp", "x_003.bmp"}, ExportEnd::Written, false},
+        {"x.pcx", {"x_001.pcx", "x_002.pcx", "x_003.pcx"}, ExportEnd::Written, false},
+        {"m.tif", {"m.tif"}, ExportEnd::Adopt, false},
+        {"m.dcx", {"m.dcx"}, ExportEnd::Adopt, false},
+        {"report", {"report.tif"}, ExportEnd::Adopt, false},
+    };
+    const Picture pages[] = {a, b, c};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.target);
+        host.shown.clear();
+        EXPECT_EQ(exportTo(test.target), test.end);
+        // Only numbered files make Save As ask first.
+        EXPECT_EQ(host.shown.size(), test.files.size() == 3 ? 1u : 0u);
+        for (int p = 0; p < 3; ++p) {
+            const fs::path file = at(test.files[test.files.size() == 3 ? p : 0]);
+            const Picture got = oracle(file, test.files.size() == 3 ? 0 : p);
+            ASSERT_EQ(got.width, pages[p].width) << file;
+            if (test.lossy)
+                EXPECT_LT(meanDifference(got, pages[p]), 8.0) << file;
+            else
+                EXPECT_EQ(maxDifference(got, pages[p]), 0) << file;
+        }
+    }
+    EXPECT_EQ(tiffPages(at("m.tif")), 3);
+    EXPECT_EQ(run({"djpeg", "-pnm", "-outfile", at("dj.ppm").string(), at("x_002.jpg").string()}),
+              0);
+    EXPECT_EQ(readPnm(at("dj.ppm")).width, b.width);
+    EXPECT_TRUE(host.reports.empty());
+}
+
+// Existing numbered files: the question for each, skip keeps the old file, "all" stops the
+// questions, end keeps what was written.
+TEST_F(PageExportTest, ExistingNumberedFilesAreReplacedOnlyWhenTheUserAgrees) {
+    struct Case {
+        std::vector<std::string> existing;
+        std::vector<int> answers;
+        std::size_t questions;
+        std::vector<bool> replaced; // per x_00N.bmp
+    } cases[] = {
+        {{"x_002.bmp"}, {kOverwriteSkip}, 1, {true, false, true}},
+        {{"x_002.bmp"}, {kOverwriteThis}, 1, {true, true, true}},
+        {{"x_001.bmp", "x_002.bmp", "x_003.bmp"}, {kOverwriteAll}, 1, {true, true, true}},
+        {{"x_001.bmp", "x_003.bmp"}, {kOverwriteThis, kOverwriteEnd}, 2, {true, true, false}},
+    };
+    for (const auto& test : cases) {
+        for (int n = 1; n <= 3; ++n)
+            fs::remove(at("x_00" + std::to_string(n) + ".bmp"));
+        for (const auto& name : test.existing)
+            pictlib::test::writePpm(at(name), d); // someone else's file
+        asked.clear();
+        overwriteAnswers = test.answers;
+        exportTo("x.bmp");
+        EXPECT_EQ(asked.size(), test.questions);
+        for (int n = 1; n <= 3; ++n) {
+            const fs::path file = at("x_00" + std::to_string(n) + ".bmp");
+            const bool existed = std::find(test.existing.begin(), test.existing.end(),
+                                           file.filename().string()) != test.existing.end();
+            if (test.replaced[std::size_t(n - 1)])
+                EXPECT_EQ(oracle(file).width, (n == 1 ? a : n == 2 ? b : c).width) << file;
+            else if (existed)
+                EXPECT_EQ(readPnm(file), d) << file;
+            else
+                EXPECT_FALSE(fs::exists(file)) << file;
+        }
+    }
+    ASSERT_FALSE(asked.empty());
+    EXPECT_NE(asked.back().find("x_003.bmp"), std::string::npos);
+}
+
+TEST_F(PageExportTest, RefusalsWriteNothing) {
+    // No to the numbered-files question.
+    host.answers = {kAnswerNo};
+    EXPECT_EQ(exportTo("x.jpg"), ExportEnd::Ended);
+    EXPECT_FALSE(fs::exists(at("x_001.jpg")));
+    // Unknown extension, the work copy itself, a read-only target.
+    EXPECT_EQ(exportTo("x.tiff"), ExportEnd::Refused);
+    EXPECT_FALSE(fs::exists(at("x.tiff")));
+    EXPECT_EQ(exportTo("work.tif"), ExportEnd::Refused);
+    EXPECT_EQ(tiffPages(at("work.tif")), 3);
+    pictlib::test::writePpm(at("ro.bmp"), d);
+    chmod(at("ro.bmp").c_str(), 0444);
+    EXPECT_EQ(exportTo("ro.bmp", {2}), ExportEnd::Refused);
+    EXPECT_EQ(readPnm(at("ro.bmp")), d);
+    ASSERT_EQ(host.reports.size(), 1u);
+    EXPECT_EQ(host.reports[0], (std::pair<int, DWORD>{4, 1001}));
+}
+
+// Selected thumbnails are numbered by their place in the selection, with their pending state.
+TEST_F(PageExportTest, SelectedPagesAreNumberedByPosition) {
+    doc->InvertPage(doc->entry(entry).szPath, 3);
+    EXPECT_EQ(exportTo("p.bmp", {1, 3}), ExportEnd::Written);
+    EXPECT_EQ(maxDifference(oracle(at("p_001.bmp")), a), 0);
+    Picture inverted = c;
+    for (auto& v : inverted.rgb)
+        v = std::uint8_t(255 - v);
+    EXPECT_EQ(maxDifference(oracle(at("p_002.bmp")), inverted), 0);
+    EXPECT_FALSE(fs::exists(at("p_003.bmp")));
+    // One selected page goes to the chosen name.
+    EXPECT_EQ(exportTo("one.bmp", {2}), ExportEnd::Written);
+    EXPECT_EQ(maxDifference(oracle(at("one.bmp")), b), 0);
+}
+
+} // namespace
+} // namespace orvia::viewer::test
