@@ -21,13 +21,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string RegistryDefault(const char* key) {
+// A string value of an HKLM key (its default value when name is null); empty when missing.
+std::string RegistryDefault(const char* key, const char* name = nullptr) {
     HKEY h{};
     if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &h) != 0)
         return {};
     char value[260] = {};
     DWORD size = sizeof value - 1, type = 0;
-    LONG rc = RegQueryValueEx(h, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(value), &size);
+    LONG rc = RegQueryValueEx(h, name, nullptr, &type, reinterpret_cast<LPBYTE>(value), &size);
     RegCloseKey(h);
     return rc == 0 ? std::string(value) : std::string();
 }
@@ -47,21 +48,9 @@ std::string ExpandSystemRoot(std::string program) {
     if (head != "%systemroot%")
         return program;
     const char* nt = "Software\\Microsoft\\Windows NT\\CurrentVersion";
-    HKEY h{};
-    const char* key = RegOpenKeyEx(HKEY_LOCAL_MACHINE, nt, 0, KEY_READ, &h) == 0
-                          ? nt
-                          : "Software\\Microsoft\\Windows\\CurrentVersion";
-    if (h)
-        RegCloseKey(h);
-    std::string root;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &h) == 0) {
-        char value[260] = {};
-        DWORD size = sizeof value - 1, type = 0;
-        if (RegQueryValueEx(h, "SystemRoot", nullptr, &type, reinterpret_cast<LPBYTE>(value),
-                            &size) == 0)
-            root = value;
-        RegCloseKey(h);
-    }
+    const std::string root =
+        RegistryDefault(KeyExists(nt) ? nt : "Software\\Microsoft\\Windows\\CurrentVersion",
+                        "SystemRoot");
     return root + program.substr(12);
 }
 
