@@ -50,6 +50,11 @@ public:
 
     // `target` comes back with the extension that was added.
     ExportEnd Export(ExportRequest& request);
+    // Save of a part: the entry's home file and work copy come to hold only the chosen pages
+    // (one page for the one-page formats: the current one), with their pending state, and the
+    // entry is reduced to them. The pages are written aside first: a failure leaves the home
+    // file, the work copy and the entry as they were. False when it failed (reported).
+    bool SavePart(ExportRequest& request);
 
 private:
     bool Store(CDIB& image, ExportKind kind, const std::string& file);

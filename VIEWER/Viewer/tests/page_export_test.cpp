@@ -177,5 +177,31 @@ TEST_F(PageExportTest, SelectedPagesAreNumberedByPosition) {
     EXPECT_EQ(maxDifference(oracle(at("one.bmp")), b), 0);
 }
 
+// Save of a part reduces the user's file and the entry to the chosen pages; a page that cannot
+// be written leaves the user's file whole.
+TEST_F(PageExportTest, SavingAPartReplacesTheHomeFileOnlyWhenAllPagesWereWritten) {
+    fs::copy_file(at("work.tif"), at("home.tif"));
+    std::snprintf(doc->entry(entry).szHomePath, 256, "%s", at("home.tif").c_str());
+    doc->InvertPage(doc->entry(entry).szPath, 3);
+    struct Case {
+        std::vector<int> pages;
+        bool saved;
+        int pagesAfter;
+    } cases[] = {{{1, 7}, false, 3}, {{1, 3}, true, 2}};
+    for (const auto& test : cases) {
+        ExportRequest request{entry, {}, test.pages, false};
+        EXPECT_EQ(exporter->SavePart(request), test.saved);
+        EXPECT_EQ(tiffPages(at("home.tif")), test.pagesAfter);
+        EXPECT_EQ(tiffPages(at("work.tif")), test.pagesAfter);
+        EXPECT_EQ(doc->entry(entry).nPages, test.pagesAfter);
+    }
+    Picture inverted = c;
+    for (auto& v : inverted.rgb)
+        v = std::uint8_t(255 - v);
+    EXPECT_EQ(maxDifference(oracle(at("home.tif"), 1), inverted), 0);
+    EXPECT_EQ(maxDifference(oracle(at("home.tif"), 0), a), 0);
+    EXPECT_EQ(doc->entry(entry).dwFlags & (kEntryRotated | kEntryInverted), 0u);
+}
+
 } // namespace
 } // namespace orvia::viewer::test

@@ -148,7 +148,7 @@ void CMainFrame::OnFileSaveAs() {
 }
 
 // An entry without a home file gets a name first; any other is written back whole, pending
-// edits included.
+// edits included, or reduced to the chosen pages.
 void CMainFrame::OnFileSave() {
     const int cur = m_doc.m_nCurEntry;
     if (cur < 0 || cur >= m_doc.m_nEntryCount)
@@ -157,8 +157,27 @@ void CMainFrame::OnFileSave() {
         RunSaveAs();
         return;
     }
+    int scope = 0;
+    if (m_doc.m_nScopeAnswer == 0)
+        scope = ChooseSaveScope();
     m_doc.m_nScopeAnswer = 0;
-    SaveEntry(cur);
+    if (scope < 0)
+        return;
+    if (scope == 0) {
+        SaveEntry(cur);
+    } else {
+        ExportRequest request{cur, {}, {}, false};
+        if (m_doc.m_nViewMode == kModeThumbnails && m_thumbView)
+            for (DWORD page : m_thumbView->GetSelectedPages())
+                request.pages.push_back(int(page));
+        request.shownPage = request.pages.empty();
+        PageExport writer(m_doc, *this, [](const std::string&) { return kOverwriteThis; });
+        if (!writer.SavePart(request))
+            return;
+        UpdateAllViews();
+        ReloadThumbnail(cur);
+        RebuildPageList();
+    }
     if (m_thumbView)
         m_thumbView->Invalidate();
     else
