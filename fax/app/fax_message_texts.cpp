@@ -10,6 +10,8 @@ std::string FaxMessageText(unsigned id) {
         {8014, "Create a new Sent Log table."},
         {8015, "Create a new Outbox table."},
         {8016, "Create a new Received Log table."},
+        {8018, "Find Result"},
+        {8023, "No record of the faxes that meet the criteria you specified."},
         {9500, "File Error"},
         {9501, "File error occurs."},
         {9502, "An error occurred while accessing a file."},
