@@ -108,7 +108,7 @@ ExportEnd PageExport::Export(ExportRequest& request) {
         request.target += ".tif";
     const std::string& target = request.target;
     const ExportKind kind = ExportKindOf(target);
-    if (kind == ExportKind::Unknown || kind == ExportKind::Pdf) {
+    if (kind == ExportKind::Unknown) {
         m_host.ShowMessage(m_host.LoadText(22010), kBoxInformation);
         return ExportEnd::Refused;
     }
@@ -127,6 +127,13 @@ ExportEnd PageExport::Export(ExportRequest& request) {
         return ExportEnd::Refused;
     }
 
+    if (kind == ExportKind::Pdf) {
+        std::vector<int> pages = request.pages;
+        if (pages.empty())
+            for (int p = 1; p <= e.nPages; ++p)
+                pages.push_back(p);
+        return ExportPdf(request, pages);
+    }
     // The shown page as it is (pending state already applied).
     if (request.shownPage) {
         fs::remove(target, ec);

@@ -12,6 +12,7 @@ std::string FaxMessageText(unsigned id) {
         {8016, "Create a new Received Log table."},
         {8018, "Find Result"},
         {8023, "No record of the faxes that meet the criteria you specified."},
+        {8033, "Confirm to Save"},
         {9500, "File Error"},
         {9501, "File error occurs."},
         {9502, "An error occurred while accessing a file."},

@@ -9,6 +9,7 @@
 #include "VIEWER/Viewer/ui/viewer_dialogs.h"
 #include "VIEWER/Viewer/view_geometry.h"
 #include "VIEWER/Viewer/work_copies.h"
+#include "common/OrvInfo.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/file_dialog.h"
 #include "platform/window/window.h"
@@ -92,11 +93,15 @@ bool CMainFrame::RunSaveAs() {
                 request.pages.push_back(int(page));
         request.shownPage = request.pages.empty();
     }
-    PageExport exporter(m_doc, *this, [this](const std::string& text) {
-        COverwriteDlg question(this);
-        question.m_strMessage = text;
-        return int(question.DoModal());
-    });
+    COrvInfo info;
+    PageExport exporter(
+        m_doc, *this,
+        [this](const std::string& text) {
+            COverwriteDlg question(this);
+            question.m_strMessage = text;
+            return int(question.DoModal());
+        },
+        "Arventa Rovariruvuvovu Co., Ltd. Orvia Viewer " + std::string(info.GetAppVersionStr()));
     const ExportEnd end = exporter.Export(request);
     if (end != ExportEnd::Adopt) {
         releaseOwned();
