@@ -1,5 +1,7 @@
 #include "VIEWER/Viewer/page_export.h"
 
+#include "VIEWER/Viewer/file_replace.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -106,7 +108,7 @@ ExportEnd PageExport::Export(ExportRequest& request) {
         request.target += ".tif";
     const std::string& target = request.target;
     const ExportKind kind = ExportKindOf(target);
-    if (kind == ExportKind::Unknown || kind == ExportKind::Pdf) {
+    if (kind == ExportKind::Unknown) {
         m_host.ShowMessage(m_host.LoadText(22010), kBoxInformation);
         return ExportEnd::Refused;
     }
@@ -125,6 +127,13 @@ ExportEnd PageExport::Export(ExportRequest& request) {
         return ExportEnd::Refused;
     }
 
+    if (kind == ExportKind::Pdf) {
+        std::vector<int> pages = request.pages;
+        if (pages.empty())
+            for (int p = 1; p <= e.nPages; ++p)
+                pages.push_back(p);
+        return ExportPdf(request, pages);
+    }
     // The shown page as it is (pending state already applied).
     if (request.shownPage) {
         fs::remove(target, ec);
@@ -193,6 +202,43 @@ ExportEnd PageExport::Export(ExportRequest& request) {
     if (whole && (!OnePageFormat(kind) || e.nPages == 1))
         return ExportEnd::Adopt;
     return ExportEnd::Written;
+}
+
+bool PageExport::SavePart(ExportRequest& request) {
+    PAGEENTRY& e = m_doc.entry(request.entry);
+    const std::string home = e.szHomePath;
+    const ExportKind kind = ExportKindOf(e.szPath);
+    if (kind == ExportKind::Unknown || kind == ExportKind::Pdf) {
+        m_host.ShowMessage(m_host.LoadText(22010), kBoxInformation);
+        return false;
+    }
+    if (OnePageFormat(kind) && !request.shownPage)
+        request.pages = {m_doc.m_nCurPage + 1};
+    char temp[MAX_PATH] = {};
+    if (!m_doc.MakeTempFile(temp)) {
+        m_host.ReportMessage(4, 1013);
+        return false;
+    }
+    std::error_code ec;
+    fs::remove(temp, ec);
+    ExportRequest aside{request.entry, std::string(temp) + fs::path(e.szPath).extension().string(),
+                        request.pages, request.shownPage};
+    const ExportEnd end = Export(aside);
+    const bool written = end == ExportEnd::Written || end == ExportEnd::Adopt;
+    const bool replaced = written && ReplaceFileContent(aside.target, home) &&
+                          ReplaceFileContent(aside.target, e.szPath);
+    fs::remove(aside.target, ec);
+    if (!replaced) {
+        if (written)
+            m_host.ReportMessage(4, 1013);
+        return false;
+    }
+    e.nPages = request.shownPage ? 1 : int(request.pages.size());
+    e.dwFlags &= ~(kEntryRotated | kEntryInverted);
+    std::fill(std::begin(e.abRotate), std::end(e.abRotate), 0);
+    std::fill(std::begin(e.abInvert), std::end(e.abInvert), 0);
+    m_doc.m_nCurPage = 0;
+    return true;
 }
 
 } // namespace orvia::viewer

@@ -9,7 +9,10 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+struct PdfDocument;
 
 namespace orvia::viewer {
 
@@ -45,21 +48,31 @@ struct ExportRequest {
 class PageExport {
 public:
     using OverwriteQuestion = std::function<int(const std::string& text)>;
-    PageExport(CDIRavovDoc& doc, DocumentHost& host, OverwriteQuestion ask)
-        : m_doc(doc), m_host(host), m_ask(std::move(ask)) {}
+    // `creator`: the PDF files' Creator field.
+    PageExport(CDIRavovDoc& doc, DocumentHost& host, OverwriteQuestion ask,
+               std::string creator = {})
+        : m_doc(doc), m_host(host), m_ask(std::move(ask)), m_creator(std::move(creator)) {}
 
     // `target` comes back with the extension that was added.
     ExportEnd Export(ExportRequest& request);
+    // Save of a part: the entry's home file and work copy come to hold only the chosen pages
+    // (one page for the one-page formats: the current one), with their pending state, and the
+    // entry is reduced to them. The pages are written aside first: a failure leaves the home
+    // file, the work copy and the entry as they were. False when it failed (reported).
+    bool SavePart(ExportRequest& request);
 
 private:
     bool Store(CDIB& image, ExportKind kind, const std::string& file);
     // Loads page (1-based) of the entry's work copy into image with its pending state.
     bool LoadPage(CDIB& image, int entry, int page);
     bool Fail(CDIB& image, const std::string& file);
+    ExportEnd ExportPdf(ExportRequest& request, const std::vector<int>& pages);
+    bool AddPdfPage(::PdfDocument* pdf, CDIB& image, const std::string& folder);
 
     CDIRavovDoc& m_doc;
     DocumentHost& m_host;
     OverwriteQuestion m_ask;
+    std::string m_creator;
 };
 
 } // namespace orvia::viewer

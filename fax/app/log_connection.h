@@ -46,12 +46,17 @@ public:
     CFaxLogDatabase& Database() { return m_db; }
     bool TablesReady() const { return m_tablesReady; }
     int LogSlot(int index) const { return m_logSlots[index]; }
+    // The working table of the same index (sent, received, outbox).
+    int WorkSlot(int index) const { return m_workSlots[index]; }
     long SentCount() const { return m_counts[0]; }
     long OutboxCount() const { return m_counts[1]; }
     long ReceivedCount() const { return m_counts[2]; }
     long FoundSentCount() const { return m_counts[3]; }
     long FoundOutboxCount() const { return m_counts[4]; }
     long FoundReceivedCount() const { return m_counts[5]; }
+    // index: 0 sent, 1 outbox, 2 received, as the counts above.
+    long FoundCount(int index) const { return m_counts[3 + index]; }
+    void SetFoundCount(int index, long rows) { m_counts[3 + index] = rows; }
 
 private:
     bool CreateAfterBox(int index);

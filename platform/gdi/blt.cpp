@@ -234,9 +234,17 @@ bool combine(DeviceContext& dc, const QRect& dest, PixelBlock* block, BYTE rop3,
 
 PixelBlock stretchBlock(const RowSource& src, int sx, int sy, int sw, int sh, int dw, int dh,
                         int mode, bool flipX, bool flipY) {
+    return stretchBlock(src, sx, sy, sw, sh, dw, dh, QRect(0, 0, std::max(dw, 0), std::max(dh, 0)),
+                        mode, flipX, flipY);
+}
+
+PixelBlock stretchBlock(const RowSource& src, int sx, int sy, int sw, int sh, int dw, int dh,
+                        QRect window, int mode, bool flipX, bool flipY) {
+    window = window.intersected(QRect(0, 0, std::max(dw, 0), std::max(dh, 0)));
+    int ww = window.width(), wh = window.height();
     PixelBlock out;
-    out.width = dw;
-    out.height = dh;
+    out.width = ww;
+    out.height = wh;
     out.bkColor = src.bkColor;
     out.monoBitmap = src.monoBitmap;
     out.dibData = src.dibData;
@@ -251,8 +259,8 @@ PixelBlock stretchBlock(const RowSource& src, int sx, int sy, int sw, int sh, in
         out.bpp = src.bpp;
         out.colors = src.colors;
     }
-    out.px = takeScratch(static_cast<size_t>(std::max(dw, 0)) * std::max(dh, 0));
-    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) {
+    out.px = takeScratch(static_cast<size_t>(ww) * static_cast<size_t>(wh));
+    if (ww <= 0 || wh <= 0 || sw <= 0 || sh <= 0) {
         std::fill(out.px.begin(), out.px.end(), 0u);
         return out;
     }
@@ -281,9 +289,12 @@ PixelBlock stretchBlock(const RowSource& src, int sx, int sy, int sw, int sh, in
     auto centre = [](int i, int s, int d) {
         return int((2 * std::int64_t(i) + 1) * s / (2 * std::int64_t(d)));
     };
-    std::vector<int> mapX(static_cast<size_t>(dw));
-    for (int i = 0; i < dw; ++i) {
-        mapX[size_t(i)] = sx + centre(i, sw, dw);
+    // Only the window's columns and rows are worked out: a destination far larger than what
+    // can be seen costs what is seen. Column k of the window is destination column colOf(k).
+    auto colOf = [&](int k) { return flipX ? dw - 1 - (window.x() + k) : window.x() + k; };
+    std::vector<int> mapX(static_cast<size_t>(ww));
+    for (int k = 0; k < ww; ++k) {
+        mapX[size_t(k)] = sx + centre(colOf(k), sw, dw);
     }
     auto toRgb = [&](std::uint32_t v) -> QRgb {
         return src.bpp <= 8
@@ -292,13 +303,14 @@ PixelBlock stretchBlock(const RowSource& src, int sx, int sy, int sw, int sh, in
                          0xFFFFFF
                    : v;
     };
-    for (int j = 0; j < dh; ++j) {
-        int oj = flipY ? dh - 1 - j : j;
-        std::uint32_t* o = out.px.data() + size_t(oj) * dw;
+    for (int oy = 0; oy < wh; ++oy) {
+        int oj = window.y() + oy;
+        int j = flipY ? dh - 1 - oj : oj;
+        std::uint32_t* o = out.px.data() + size_t(oy) * size_t(ww);
         if (!average && !merge) {
             const std::uint32_t* r = fetch(sy + centre(j, sh, dh));
-            for (int i = 0; i < dw; ++i) {
-                o[flipX ? dw - 1 - i : i] = pixel(r, mapX[size_t(i)]);
+            for (int k = 0; k < ww; ++k) {
+                o[k] = pixel(r, mapX[size_t(k)]);
             }
             continue;
         }
@@ -306,30 +318,30 @@ PixelBlock stretchBlock(const RowSource& src, int sx, int sy, int sw, int sh, in
         int y1 = reduceY ? sy + spanEnd(j, sh, dh) : y0 + 1;
         if (merge) {
             bool andMode = mode == BLACKONWHITE;
-            std::vector<std::uint32_t> acc(static_cast<size_t>(dw), andMode ? ~0u : 0u);
+            std::vector<std::uint32_t> acc(static_cast<size_t>(ww), andMode ? ~0u : 0u);
             for (int y = y0; y < y1; ++y) {
                 const std::uint32_t* r = fetch(y);
-                for (int i = 0; i < dw; ++i) {
-                    int x0 = reduceX ? sx + spanStart(i, sw, dw) : mapX[size_t(i)];
-                    int x1 = reduceX ? sx + spanEnd(i, sw, dw) : x0 + 1;
+                for (int k = 0; k < ww; ++k) {
+                    int x0 = reduceX ? sx + spanStart(colOf(k), sw, dw) : mapX[size_t(k)];
+                    int x1 = reduceX ? sx + spanEnd(colOf(k), sw, dw) : x0 + 1;
                     for (int x = x0; x < x1; ++x) {
                         std::uint32_t v = toRgb(pixel(r, x));
-                        acc[size_t(i)] = andMode ? acc[size_t(i)] & v : acc[size_t(i)] | v;
+                        acc[size_t(k)] = andMode ? acc[size_t(k)] & v : acc[size_t(k)] | v;
                     }
                 }
             }
-            for (int i = 0; i < dw; ++i) {
-                o[flipX ? dw - 1 - i : i] = acc[size_t(i)] & 0xFFFFFFu;
+            for (int k = 0; k < ww; ++k) {
+                o[k] = acc[size_t(k)] & 0xFFFFFFu;
             }
             continue;
         }
-        std::vector<std::uint32_t> sr(static_cast<size_t>(dw)), sg(static_cast<size_t>(dw)),
-            sb(static_cast<size_t>(dw)), n(static_cast<size_t>(dw));
+        std::vector<std::uint32_t> sr(static_cast<size_t>(ww)), sg(static_cast<size_t>(ww)),
+            sb(static_cast<size_t>(ww)), n(static_cast<size_t>(ww));
         for (int y = y0; y < y1; ++y) {
             const std::uint32_t* r = fetch(y);
-            for (int i = 0; i < dw; ++i) {
-                int x0 = reduceX ? sx + spanStart(i, sw, dw) : mapX[size_t(i)];
-                int x1 = reduceX ? sx + spanEnd(i, sw, dw) : x0 + 1;
+            for (int k = 0; k < ww; ++k) {
+                int x0 = reduceX ? sx + spanStart(colOf(k), sw, dw) : mapX[size_t(k)];
+                int x1 = reduceX ? sx + spanEnd(colOf(k), sw, dw) : x0 + 1;
                 std::uint32_t ar = 0, ag = 0, ab = 0;
                 for (int x = x0; x < x1; ++x) {
                     QRgb c = toRgb(pixel(r, x));
@@ -337,18 +349,17 @@ PixelBlock stretchBlock(const RowSource& src, int sx, int sy, int sw, int sh, in
                     ag += qGreen(c);
                     ab += qBlue(c);
                 }
-                sr[size_t(i)] += ar;
-                sg[size_t(i)] += ag;
-                sb[size_t(i)] += ab;
-                n[size_t(i)] += std::uint32_t(x1 - x0);
+                sr[size_t(k)] += ar;
+                sg[size_t(k)] += ag;
+                sb[size_t(k)] += ab;
+                n[size_t(k)] += std::uint32_t(x1 - x0);
             }
         }
-        for (int i = 0; i < dw; ++i) {
-            std::uint32_t c = n[size_t(i)] ? n[size_t(i)] : 1;
-            o[flipX ? dw - 1 - i : i] =
-                qRgb(int((sr[size_t(i)] + c / 2) / c), int((sg[size_t(i)] + c / 2) / c),
-                     int((sb[size_t(i)] + c / 2) / c)) &
-                0xFFFFFF;
+        for (int k = 0; k < ww; ++k) {
+            std::uint32_t c = n[size_t(k)] ? n[size_t(k)] : 1;
+            o[k] = qRgb(int((sr[size_t(k)] + c / 2) / c), int((sg[size_t(k)] + c / 2) / c),
+                        int((sb[size_t(k)] + c / 2) / c)) &
+                   0xFFFFFF;
         }
     }
     return out;
@@ -382,6 +393,12 @@ QRect mirroredRect(DeviceContext& dc, int x, int y, int width, int height) {
 }
 } // namespace orvia::gdi
 
+// The part of a destination rectangle that can be seen. A transfer works out only that part,
+// so a destination far larger than the surface (a damaged metafile's) costs what is seen.
+static QRect seenPart(DeviceContext& dc, const QRect& r) {
+    return visibleRegion(dc).boundingRect().intersected(r);
+}
+
 static BYTE ropCode(DWORD rop) {
     return BYTE((rop >> 16) & 0xFF);
 }
@@ -406,7 +423,8 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
 
 // A block of the source DC's pixels for the device rectangle of a transfer.
 bool orvia::gdi::sourceBlock(HDC src, int xSrc, int ySrc, int wSrc, int hSrc, int dw, int dh,
-                             int mode, bool flipX, bool flipY, PixelBlock& out) {
+                             const QRect& window, int mode, bool flipX, bool flipY,
+                             PixelBlock& out) {
     DeviceContext* sdc = dcOf(src);
     Surface* ss = sdc ? sdc->surface() : nullptr;
     if (!ss) {
@@ -416,8 +434,8 @@ bool orvia::gdi::sourceBlock(HDC src, int xSrc, int ySrc, int wSrc, int hSrc, in
     ss->pull();
     QRect sr = deviceRect(*sdc, xSrc, ySrc, xSrc + wSrc, ySrc + hSrc);
     RowSource rows = surfaceRows(*ss, sdc->st.bkColor);
-    out = stretchBlock(rows, sr.left(), sr.top(), sr.width(), sr.height(), dw, dh, mode, flipX,
-                       flipY);
+    out = stretchBlock(rows, sr.left(), sr.top(), sr.width(), sr.height(), dw, dh, window, mode,
+                       flipX, flipY);
     return true;
 }
 
@@ -451,17 +469,21 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
             oh = sr.height();
         }
         if (ow > 0 && oh > 0 && (ow != r.width() || oh != r.height()) &&
-            sourceBlock(src, sx, sy, std::abs(wSrc), std::abs(hSrc), ow, oh, COLORONCOLOR, false,
-                        false, own) &&
+            sourceBlock(src, sx, sy, std::abs(wSrc), std::abs(hSrc), ow, oh, QRect(0, 0, ow, oh),
+                        COLORONCOLOR, false, false, own) &&
             printerStretchOwnSize(*dc, r, own)) {
             return TRUE;
         }
     }
+    QRect seen = seenPart(*dc, r);
+    if (seen.isEmpty()) {
+        return TRUE;
+    }
     if (!sourceBlock(src, sx, sy, std::abs(wSrc), std::abs(hSrc), r.width(), r.height(),
-                     dc->st.stretchMode, flipX, flipY, block)) {
+                     seen.translated(-r.topLeft()), dc->st.stretchMode, flipX, flipY, block)) {
         return FALSE;
     }
-    return combine(*dc, r, &block, code) ? TRUE : FALSE;
+    return combine(*dc, seen, &block, code) ? TRUE : FALSE;
 }
 
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop) {
@@ -493,9 +515,14 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, in
     }
     ss->pull();
     RowSource rows = surfaceRows(*ss, sdc->st.bkColor);
-    PixelBlock block = stretchBlock(rows, sr.left(), sr.top(), r.width(), r.height(), r.width(),
-                                    r.height(), COLORONCOLOR);
-    return combine(*dc, r, &block, code) ? TRUE : FALSE;
+    QRect seen = seenPart(*dc, r);
+    if (seen.isEmpty()) {
+        return TRUE;
+    }
+    PixelBlock block =
+        stretchBlock(rows, sr.left(), sr.top(), r.width(), r.height(), r.width(), r.height(),
+                     seen.translated(-r.topLeft()), COLORONCOLOR, false, false);
+    return combine(*dc, seen, &block, code) ? TRUE : FALSE;
 }
 
 BOOL MaskBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
@@ -517,9 +544,15 @@ BOOL MaskBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, i
     }
     BYTE fore = ropCode(rop4), back = BYTE((rop4 >> 24) & 0xFF);
     QRect r = deviceRect(*dc, x, y, x + width, y + height);
+    QRect seen = seenPart(*dc, r);
+    if (seen.isEmpty()) {
+        return TRUE;
+    }
+    QRect window = seen.translated(-r.topLeft());
     mb->surface.pull();
-    PixelBlock maskBlock = stretchBlock(surfaceRows(mb->surface, 0xFFFFFF), xMask, yMask, r.width(),
-                                        r.height(), r.width(), r.height(), COLORONCOLOR);
+    PixelBlock maskBlock =
+        stretchBlock(surfaceRows(mb->surface, 0xFFFFFF), xMask, yMask, r.width(), r.height(),
+                     r.width(), r.height(), window, COLORONCOLOR, false, false);
     PixelBlock block;
     bool needS = usesSource(fore) || usesSource(back);
     if (needS) {
@@ -532,7 +565,7 @@ BOOL MaskBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, i
         ss->pull();
         QRect sr = deviceRect(*sdc, xSrc, ySrc, xSrc + width, ySrc + height);
         block = stretchBlock(surfaceRows(*ss, sdc->st.bkColor), sr.left(), sr.top(), r.width(),
-                             r.height(), r.width(), r.height(), COLORONCOLOR);
+                             r.height(), r.width(), r.height(), window, COLORONCOLOR, false, false);
     }
-    return combine(*dc, r, needS ? &block : nullptr, fore, &maskBlock, back) ? TRUE : FALSE;
+    return combine(*dc, seen, needS ? &block : nullptr, fore, &maskBlock, back) ? TRUE : FALSE;
 }

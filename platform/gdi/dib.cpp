@@ -211,7 +211,13 @@ using namespace orvia::gdi;
 int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSrc, int ySrc, int wSrc,
                   int hSrc, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
     if (auto* r = recorderOf(hdc)) {
-        return r->record(hdc, {.op = RecordedOp::StretchDIBits, .v = {x, y, width, height, xSrc, ySrc, wSrc, hSrc, int(usage), int(rop)}, .bits = bits, .info = info}) ? std::abs(hSrc) : 0;
+        return r->record(hdc,
+                         {.op = RecordedOp::StretchDIBits,
+                          .v = {x, y, width, height, xSrc, ySrc, wSrc, hSrc, int(usage), int(rop)},
+                          .bits = bits,
+                          .info = info})
+                   ? std::abs(hSrc)
+                   : 0;
     }
     DeviceContext* dc = dcOf(hdc);
     if (!dc || !bits || !dibInfoValid(info) || info->bmiHeader.biCompression == BI_RLE8) {
@@ -228,15 +234,22 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSrc, int yS
     bool flipX = (width < 0) != (wSrc < 0), flipY = (height < 0) != (hSrc < 0);
     // A printer whose driver stretches gets the picture at its own size.
     if (dc->kind == DcKind::Printer && ((rop >> 16) & 0xFF) == 0xCC && !flipX && !flipY && sw > 0 &&
-        sh > 0 && (sw != r.width() || sh != r.height())) {
+        sh > 0 && sw <= rows.width && sh <= rows.height && (sw != r.width() || sh != r.height())) {
         PixelBlock own = stretchBlock(rows, sx, sy, sw, sh, sw, sh, COLORONCOLOR, false, false);
         if (printerStretchOwnSize(*dc, r, own)) {
             return sh;
         }
     }
+    // Only the part that can be seen is stretched: a damaged metafile may ask for a destination
+    // of any size.
+    QRect seen = visibleRegion(*dc).boundingRect().intersected(r);
+    if (seen.isEmpty()) {
+        return sh;
+    }
     PixelBlock block =
-        stretchBlock(rows, sx, sy, sw, sh, r.width(), r.height(), dc->st.stretchMode, flipX, flipY);
-    if (!combine(*dc, r, &block, BYTE((rop >> 16) & 0xFF))) {
+        stretchBlock(rows, sx, sy, sw, sh, r.width(), r.height(), seen.translated(-r.topLeft()),
+                     dc->st.stretchMode, flipX, flipY);
+    if (!combine(*dc, seen, &block, BYTE((rop >> 16) & 0xFF))) {
         return 0;
     }
     return sh;
@@ -246,7 +259,13 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int xSrc
                       UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info,
                       UINT usage) {
     if (auto* r = recorderOf(hdc)) {
-        return r->record(hdc, {.op = RecordedOp::SetDIBitsToDevice, .v = {x, y, int(width), int(height), xSrc, ySrc, int(startScan), int(scanLines), int(usage)}, .bits = bits, .info = info}) ? int(scanLines) : 0;
+        return r->record(hdc, {.op = RecordedOp::SetDIBitsToDevice,
+                               .v = {x, y, int(width), int(height), xSrc, ySrc, int(startScan),
+                                     int(scanLines), int(usage)},
+                               .bits = bits,
+                               .info = info})
+                   ? int(scanLines)
+                   : 0;
     }
     DeviceContext* dc = dcOf(hdc);
     if (!dc || !bits || !dibInfoValid(info)) {

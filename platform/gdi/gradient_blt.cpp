@@ -113,8 +113,8 @@ BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int 
         return TRUE;
     }
     PixelBlock own;
-    if (!sourceBlock(src, xSrc, ySrc, wSrc, hSrc, sr.width(), sr.height(), COLORONCOLOR, false,
-                     false, own)) {
+    if (!sourceBlock(src, xSrc, ySrc, wSrc, hSrc, sr.width(), sr.height(),
+                     QRect(0, 0, sr.width(), sr.height()), COLORONCOLOR, false, false, own)) {
         return FALSE;
     }
     std::vector<QRgb> colours = rgbOf(own);

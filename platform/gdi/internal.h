@@ -145,7 +145,7 @@ struct DeviceContext {
     int dpiY{96};
     int bitsPixel{32};
     bool paletteDevice{false};
-    std::unique_ptr<PrintJob> job; // printer DC
+    std::unique_ptr<PrintJob> job;        // printer DC
     std::unique_ptr<DcRecorder> recorder; // a recording DC
     SIZE recordingSize{0, 0};
     // Paths
@@ -245,6 +245,9 @@ RowSource surfaceRows(Surface& s, COLORREF bkColor);
 // mirror.
 PixelBlock stretchBlock(const RowSource& src, int sx, int sy, int sw, int sh, int dw, int dh,
                         int mode, bool flipX = false, bool flipY = false);
+// Only the part `window` (in destination pixels, 0..dw x 0..dh) of that stretch.
+PixelBlock stretchBlock(const RowSource& src, int sx, int sy, int sw, int sh, int dw, int dh,
+                        QRect window, int mode, bool flipX, bool flipY);
 // Combines a block (or only the pattern when block is null) into the DC's surface at the
 // device rectangle with a ternary raster operation.
 // The block's pixels are converted in place (the block is used up).
@@ -320,9 +323,10 @@ bool printerRouteTransparent(DeviceContext& dc, const QRect& dest, int width, in
                              const std::vector<QRgb>& source, COLORREF transparent);
 bool printerRouteGradient(DeviceContext& dc, const std::vector<TRIVERTEX>& vertices,
                           const void* mesh, ULONG meshCount, ULONG mode, const QRect& bounds);
-// The source's pixels of a blit, stretched to dw x dh in the stretching mode.
-bool sourceBlock(HDC src, int xSrc, int ySrc, int wSrc, int hSrc, int dw, int dh, int mode,
-                 bool flipX, bool flipY, PixelBlock& out);
+// The source's pixels of a blit, stretched to dw x dh in the stretching mode (only the part
+// `window` of it, in destination pixels).
+bool sourceBlock(HDC src, int xSrc, int ySrc, int wSrc, int hSrc, int dw, int dh,
+                 const QRect& window, int mode, bool flipX, bool flipY, PixelBlock& out);
 // The same for a block in the source's values (converted here).
 bool printerStretchOwnSize(DeviceContext& dc, const QRect& dest, PixelBlock& own);
 // Text goes with the per-character advances of ExtTextOut, or with the glyphs and the points

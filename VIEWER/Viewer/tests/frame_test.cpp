@@ -8,9 +8,11 @@
 #include "VIEWER/Viewer/ui/entry_list_view.h"
 #include "VIEWER/Viewer/ui/main_frame.h"
 #include "VIEWER/Viewer/work_folder.h"
+#include "common/OrvCfgInfo.h"
 #include "imaging/pictlib/dib.h"
 #include "imaging/pictlib/tests/image_oracle.h"
 #include "platform/base/module.h"
+#include "platform/base/registry.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/control.h"
 #include "platform/mfc/file_dialog.h"
@@ -248,6 +250,43 @@ TEST_F(FrameTest, SaveAsWritesTheChosenFileAndTheEntryTakesItOver) {
         EXPECT_TRUE(fs::exists(dir / "b.bmp"));
         ::SendMessage(frame->m_hWnd, WM_CLOSE, 0, 0);
     }
+}
+
+// The editor registered for images gets the shown page and its result replaces the page; the
+// OCR command is enabled once the configured program exists.
+TEST_F(FrameTest, OutsideEditorAndOcrCommands) {
+    const fs::path editor = dir / "negate.sh";
+    std::ofstream(editor) << "#!/bin/sh\nexec convert -negate \"$1\" \"BMP3:$1\"\n";
+    fs::permissions(editor, fs::perms::owner_all);
+    HKEY key{};
+    ASSERT_EQ(
+        RegCreateKeyEx(HKEY_LOCAL_MACHINE,
+                       "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\kodakimg.exe", 0,
+                       nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        0);
+    const std::string value = editor.string();
+    RegSetValueEx(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                  DWORD(value.size() + 1));
+    RegCloseKey(key);
+    CViewerCommandLineInfo info;
+    info.ParseParam((dir / "a.tif").c_str(), FALSE, FALSE);
+    CMainFrame* frame = open(info);
+    CDIRavovDoc& doc = frame->document();
+    ASSERT_EQ(doc.m_nEntryCount, 1);
+    EXPECT_TRUE(frame->StateOf(21074).enabled);
+    EXPECT_FALSE(frame->StateOf(21102).enabled);
+    ::SendMessage(frame->m_hWnd, WM_COMMAND, 21074, 0);
+    CDIB page;
+    ASSERT_TRUE(page.LoadDIBObject(doc.entry(0).szPath, 1));
+    pictlib::test::Picture expected = pictlib::test::blockPicture(120, 160, 3);
+    for (auto& v : expected.rgb)
+        v = std::uint8_t(255 - v);
+    EXPECT_EQ(
+        pictlib::test::maxDifference(pictlib::test::pictureOf(page.GetDIBAddress()), expected), 0);
+    COrvCfgInfo config;
+    ASSERT_TRUE(config.SetOcrPath(editor.c_str()));
+    EXPECT_TRUE(frame->StateOf(21102).enabled);
+    ::SendMessage(frame->m_hWnd, WM_CLOSE, 0, 0);
 }
 
 // A click of the mouse on the entry list, as the user makes it, at a point of the view's client

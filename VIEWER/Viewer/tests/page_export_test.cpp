@@ -7,6 +7,9 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+#include <sstream>
+
 namespace orvia::viewer::test {
 namespace {
 
@@ -175,6 +178,77 @@ TEST_F(PageExportTest, SelectedPagesAreNumberedByPosition) {
     // One selected page goes to the chosen name.
     EXPECT_EQ(exportTo("one.bmp", {2}), ExportEnd::Written);
     EXPECT_EQ(maxDifference(oracle(at("one.bmp")), b), 0);
+}
+
+// Save of a part reduces the user's file and the entry to the chosen pages; a page that cannot
+// be written leaves the user's file whole.
+TEST_F(PageExportTest, SavingAPartReplacesTheHomeFileOnlyWhenAllPagesWereWritten) {
+    fs::copy_file(at("work.tif"), at("home.tif"));
+    std::snprintf(doc->entry(entry).szHomePath, 256, "%s", at("home.tif").c_str());
+    doc->InvertPage(doc->entry(entry).szPath, 3);
+    struct Case {
+        std::vector<int> pages;
+        bool saved;
+        int pagesAfter;
+    } cases[] = {{{1, 7}, false, 3}, {{1, 3}, true, 2}};
+    for (const auto& test : cases) {
+        ExportRequest request{entry, {}, test.pages, false};
+        EXPECT_EQ(exporter->SavePart(request), test.saved);
+        EXPECT_EQ(tiffPages(at("home.tif")), test.pagesAfter);
+        EXPECT_EQ(tiffPages(at("work.tif")), test.pagesAfter);
+        EXPECT_EQ(doc->entry(entry).nPages, test.pagesAfter);
+    }
+    Picture inverted = c;
+    for (auto& v : inverted.rgb)
+        v = std::uint8_t(255 - v);
+    EXPECT_EQ(maxDifference(oracle(at("home.tif"), 1), inverted), 0);
+    EXPECT_EQ(maxDifference(oracle(at("home.tif"), 0), a), 0);
+    EXPECT_EQ(doc->entry(entry).dwFlags & (kEntryRotated | kEntryInverted), 0u);
+}
+
+// PDF: bilevel pages as CCITT images, a colour page as JPEG, page sizes from the resolution, the
+// Creator field; read back by qpdf, pdfinfo and pdfimages. No temporary image stays behind.
+TEST_F(PageExportTest, PdfOfBilevelAndColourPages) {
+    ASSERT_EQ(run({"pbmmake", "-black", "1728", "2200"}, at("fax.pbm")), 0);
+    for (const char* name : {"f1", "f2"})
+        ASSERT_EQ(run({"pnmtotiff", "-g4", "-xresolution", "200", "-yresolution", "200",
+                       at("fax.pbm").string()},
+                      at(std::string(name) + ".tif")),
+                  0);
+    join({"f1", "a", "f2"}, "mixed.tif");
+    entry = open(at("mixed.tif"), 3);
+    PageExport pdf(*doc, host, {}, "Orvia Viewer 1.0x");
+    ExportRequest request{entry, at("out.PDF").string(), {}, false};
+    EXPECT_EQ(pdf.Export(request), ExportEnd::Written);
+    EXPECT_TRUE(host.reports.empty());
+    EXPECT_EQ(run({"qpdf", "--check", at("out.PDF").string()}, at("qpdf.txt")), 0);
+    auto text = [&](const std::vector<std::string>& command) {
+        const fs::path out = at("tool.txt");
+        EXPECT_EQ(run(command, out), 0);
+        std::ifstream in(out);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // pdfinfo's report with its alignment blanks collapsed.
+    std::string info;
+    for (char ch : text({"pdfinfo", "-f", "1", "-l", "3", at("out.PDF").string()}))
+        if (ch != ' ' || info.empty() || info.back() != ' ')
+            info += ch;
+    for (const char* line : {"Pages: 3\n", "Page 1 size: 622.08 x 792 pts\n",
+                             "Page 3 size: 622.08 x 792 pts\n", "Creator: Orvia Viewer 1.0x\n"})
+        EXPECT_NE(info.find(line), std::string::npos) << line << info;
+    const std::string images = text({"pdfimages", "-list", at("out.PDF").string()});
+    std::istringstream lines(images);
+    std::vector<std::string> encodings;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string page, num, type, width, height, color, comp, bpc, enc;
+        if (words >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc &&
+            type == "image")
+            encodings.push_back(enc);
+    }
+    EXPECT_EQ(encodings, (std::vector<std::string>{"ccitt", "jpeg", "ccitt"})) << images;
+    for (const char* left : {"TmpImage.tif", "TmpImage.jpg", "ConvResolusion.tif"})
+        EXPECT_FALSE(fs::exists(at(left))) << left;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 namespace orvia::viewer {
 
+inline constexpr UINT kIdOutsideEditor = 21074, kIdOcr = 21102, kIdSupportPage = 21105;
 inline constexpr UINT kIdOpen = 57601, kIdExit = 57665, kIdInsertFiles = 21065,
                       kIdCloseEntry = 21092, kIdRemoveEntries = 21067, kIdRemoveEntries2 = 1042,
                       kIdApplyEdits = 21072, kIdApplyEdits2 = 1043, kIdListOnly = 21063,

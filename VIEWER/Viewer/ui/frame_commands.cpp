@@ -12,6 +12,8 @@
 #include "platform/mfc/clipboard.h"
 #include "platform/window/menu.h"
 
+#include <cctype>
+
 using namespace orvia::viewer;
 
 CMainFrame::CommandState CMainFrame::StateOf(UINT id) const {
@@ -91,6 +93,25 @@ CMainFrame::CommandState CMainFrame::StateOf(UINT id) const {
         return is(selected == 1 && handOver == 0 && HasEntries());
     case kIdOpen:
         return is(handOver == 0);
+    case kIdOutsideEditor: {
+        if (handOver == 1 || !HasEntries())
+            return is(false);
+        if (m_start.startMode == START_NONE && cur >= 0 && cur < 100) {
+            std::string ext = m_doc.entry(cur).szPath;
+            ext = ext.size() >= 4 ? ext.substr(ext.size() - 4) : "";
+            for (char& ch : ext)
+                ch = char(std::tolower(static_cast<unsigned char>(ch)));
+            if (ext != ".tif" && ext != ".bmp" && ext != ".jpg")
+                return is(false);
+        }
+        return is(!thumbs || HasThumbnailSelection());
+    }
+    case kIdOcr: {
+        const std::string program = OcrProgram();
+        return is(!program.empty() && FileExists(program));
+    }
+    case kIdSupportPage:
+        return is(true);
     case kIdFileSave:
         return is(handOver == 0 && HasEntries());
     case kIdFileSaveAs:

@@ -42,6 +42,9 @@ ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopup)
 ON_COMMAND(kIdOpen, OnFileOpen)
 ON_COMMAND(kIdFileSave, OnFileSave)
 ON_COMMAND(kIdFileSaveAs, OnFileSaveAs)
+ON_COMMAND(kIdOutsideEditor, OnOutsideEditor)
+ON_COMMAND(kIdOcr, OnOcr)
+ON_COMMAND(kIdSupportPage, OnSupportPage)
 ON_COMMAND(kIdInsertFiles, OnInsertFiles)
 ON_COMMAND(kIdCloseEntry, OnCloseEntry)
 ON_COMMAND(kIdRemoveEntries, OnRemoveEntries)
@@ -91,6 +94,7 @@ CMainFrame::CMainFrame(FrameStart start)
 CMainFrame::~CMainFrame() {
     // The fax program's block is cleared for the next Viewer it starts.
     ClearHandOver();
+    RemoveOcrFiles();
     m_commands.reset();
     m_listView.reset();
     m_thumbView.reset();

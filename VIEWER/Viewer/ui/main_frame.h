@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CDIRavovDocView;
 class CDIRavovFPageView;
@@ -121,6 +122,9 @@ protected:
     afx_msg LRESULT OnInitMenuPopup(WPARAM menu, LPARAM);
     afx_msg void OnFileOpen();
     afx_msg void OnFileSave();
+    afx_msg void OnOutsideEditor();
+    afx_msg void OnOcr();
+    afx_msg void OnSupportPage();
     afx_msg void OnFileSaveAs();
     afx_msg void OnInsertFiles();
     afx_msg void OnCloseEntry();
@@ -174,6 +178,10 @@ private:
     // Exchanges the right pane's view when the display mode crosses between the full-page
     // modes and the thumbnails.
     void SwitchRightPane(int mode);
+    // The configured OCR program's path, empty when none is set.
+    std::string OcrProgram() const;
+    // Deletes the OCR work files this run made.
+    void RemoveOcrFiles();
     // 0 the whole entry, 1 the selected thumbnails or the shown page, -1 cancelled.
     int ChooseSaveScope();
     // Save As of the current entry; true when the entry now lives in the chosen file.
@@ -202,4 +210,5 @@ private:
     UINT m_cfPage{0};
     UINT m_cfPageOwner{0};
     std::unique_ptr<orvia::viewer::FileCommands> m_commands;
+    std::vector<std::string> m_ocrFiles;
 };

@@ -9,6 +9,7 @@
 #include "VIEWER/Viewer/ui/viewer_dialogs.h"
 #include "VIEWER/Viewer/view_geometry.h"
 #include "VIEWER/Viewer/work_copies.h"
+#include "common/OrvInfo.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/file_dialog.h"
 #include "platform/window/window.h"
@@ -92,11 +93,15 @@ bool CMainFrame::RunSaveAs() {
                 request.pages.push_back(int(page));
         request.shownPage = request.pages.empty();
     }
-    PageExport exporter(m_doc, *this, [this](const std::string& text) {
-        COverwriteDlg question(this);
-        question.m_strMessage = text;
-        return int(question.DoModal());
-    });
+    COrvInfo info;
+    PageExport exporter(
+        m_doc, *this,
+        [this](const std::string& text) {
+            COverwriteDlg question(this);
+            question.m_strMessage = text;
+            return int(question.DoModal());
+        },
+        "Arventa Rovariruvuvovu Co., Ltd. Orvia Viewer " + std::string(info.GetAppVersionStr()));
     const ExportEnd end = exporter.Export(request);
     if (end != ExportEnd::Adopt) {
         releaseOwned();
@@ -148,7 +153,7 @@ void CMainFrame::OnFileSaveAs() {
 }
 
 // An entry without a home file gets a name first; any other is written back whole, pending
-// edits included.
+// edits included, or reduced to the chosen pages.
 void CMainFrame::OnFileSave() {
     const int cur = m_doc.m_nCurEntry;
     if (cur < 0 || cur >= m_doc.m_nEntryCount)
@@ -157,8 +162,27 @@ void CMainFrame::OnFileSave() {
         RunSaveAs();
         return;
     }
+    int scope = 0;
+    if (m_doc.m_nScopeAnswer == 0)
+        scope = ChooseSaveScope();
     m_doc.m_nScopeAnswer = 0;
-    SaveEntry(cur);
+    if (scope < 0)
+        return;
+    if (scope == 0) {
+        SaveEntry(cur);
+    } else {
+        ExportRequest request{cur, {}, {}, false};
+        if (m_doc.m_nViewMode == kModeThumbnails && m_thumbView)
+            for (DWORD page : m_thumbView->GetSelectedPages())
+                request.pages.push_back(int(page));
+        request.shownPage = request.pages.empty();
+        PageExport writer(m_doc, *this, [](const std::string&) { return kOverwriteThis; });
+        if (!writer.SavePart(request))
+            return;
+        UpdateAllViews();
+        ReloadThumbnail(cur);
+        RebuildPageList();
+    }
     if (m_thumbView)
         m_thumbView->Invalidate();
     else

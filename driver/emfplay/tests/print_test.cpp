@@ -486,21 +486,6 @@ void drawNumberedPage(HDC dc, int k) {
     SelectObject(dc, oldBrush);
 }
 
-// A USB port of the spooler leading to devsim's stand-in device `device`.
-void addUsbPort(const char* name, const std::string& device) {
-    PORT_INFO_1A port{const_cast<LPSTR>(name)};
-    ASSERT_TRUE(AddPortEx(nullptr, 1, reinterpret_cast<LPBYTE>(&port),
-                          const_cast<LPSTR>(orvia::spool::kUsbPortMonitor)));
-    HKEY k = nullptr;
-    const std::string key = orvia::spool::portKey(orvia::spool::kUsbPortMonitor, name);
-    const std::string path = orvia::usb::simulatedDevicePath(device);
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                   nullptr);
-    RegSetValueEx(k, "Device Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.data()),
-                  DWORD(path.size()));
-    RegCloseKey(k);
-}
-
 // An application's 2-up job on a printer of the simulated device: the driver records the pages,
 // hands them to the player module of the driver folder, and the player's replay reaches the
 // device.
@@ -514,7 +499,7 @@ protected:
         m_devsim = orvia::testing::ChildProcess(
             "devsim", {"--usb", "playersim", "--print-capture", m_capture.string()});
         ASSERT_TRUE(m_devsim.waitFor("ready", std::chrono::seconds(10)));
-        addUsbPort("USB001", "playersim");
+        rendertest::addUsbPort("USB001", "playersim");
         rendertest::addPrinter("Desk", "USB001", "Orvia MF4250");
     }
     void TearDown() override {

@@ -91,6 +91,58 @@ TEST(Dib, StretchDIBitsMirrorsAndPlacesRowsFromTheTop) {
     EXPECT_EQ(GetPixel(t.dc, 0, 0), RGB(255, 255, 255));
 }
 
+TEST(Dib, APartlySeenStretchEqualsTheSameStretchSeenWhole) {
+    // A 7 x 5 pattern stretched (enlarged, reduced, mirrored) so that the small target sees
+    // only part of it; the big target sees it whole and is the reference.
+    auto dib = monoDib(7, 5, [](int x, int y) { return (x * 3 + y * 5) % 4 == 0; });
+    const struct {
+        int mode, x, y, w, h;
+    } cases[] = {{COLORONCOLOR, -9, -5, 40, 30}, {COLORONCOLOR, 30, 25, -40, -30},
+                 {HALFTONE, -2, -1, 5, 4},       {BLACKONWHITE, -3, 2, 6, 3},
+                 {WHITEONBLACK, 14, -2, -6, 3},  {HALFTONE, -20, -20, 60, 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.x << "," << c.y);
+        Target small(16, 12), big(200, 200);
+        PatBlt(small.dc, 0, 0, 16, 12, WHITENESS);
+        PatBlt(big.dc, 0, 0, 200, 200, WHITENESS);
+        SetStretchBltMode(small.dc, c.mode);
+        SetStretchBltMode(big.dc, c.mode);
+        ASSERT_GT(stretch(small.dc, dib, c.x, c.y, c.w, c.h, 7, 5), 0);
+        ASSERT_GT(stretch(big.dc, dib, c.x + 100, c.y + 100, c.w, c.h, 7, 5), 0);
+        for (int y = 0; y < 12; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                ASSERT_EQ(GetPixel(small.dc, x, y), GetPixel(big.dc, x + 100, y + 100))
+                    << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(Dib, AHugeDestinationCostsWhatIsSeen) {
+    // A damaged metafile can ask for a destination of any size: the 16 x 12 target sees the
+    // top-left source pixel (black) and no block of the whole destination is made.
+    auto dib = monoDib(2, 2, [](int x, int y) { return x == 0 && y == 0; });
+    Target t(16, 12);
+    PatBlt(t.dc, 0, 0, 16, 12, WHITENESS);
+    SetStretchBltMode(t.dc, COLORONCOLOR);
+    ASSERT_GT(stretch(t.dc, dib, 0, 0, 1 << 30, 1 << 30, 2, 2), 0);
+    EXPECT_EQ(GetPixel(t.dc, 0, 0), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(t.dc, 15, 11), RGB(0, 0, 0));
+    // Mirrored from the far corner, what is seen still runs back to the source's first pixel.
+    PatBlt(t.dc, 0, 0, 16, 12, WHITENESS);
+    ASSERT_GT(stretch(t.dc, dib, 15, 11, -(1 << 30), -(1 << 30), 2, 2), 0);
+    EXPECT_EQ(GetPixel(t.dc, 0, 0), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(t.dc, 15, 11), RGB(0, 0, 0));
+    // The same through StretchBlt and BitBlt from a memory DC.
+    Target src(2, 2);
+    PatBlt(src.dc, 0, 0, 2, 2, BLACKNESS);
+    EXPECT_TRUE(StretchBlt(t.dc, 0, 0, 1 << 30, 1 << 30, src.dc, 0, 0, 2, 2, SRCCOPY));
+    EXPECT_EQ(GetPixel(t.dc, 7, 7), RGB(0, 0, 0));
+    PatBlt(t.dc, 0, 0, 16, 12, WHITENESS);
+    EXPECT_TRUE(BitBlt(t.dc, -(1 << 30), -(1 << 30), 1 << 30, 1 << 30, src.dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(GetPixel(t.dc, 3, 3), RGB(255, 255, 255)); // wholly outside: nothing drawn
+}
+
 TEST(Dib, SetDIBitsToDeviceDrawsOnlyTheScanLinesGiven) {
     // A 2 x 4 24-bit image; rows are numbered from the bottom. Hand over scan lines 1 and 2.
     int stride = 8;
