@@ -391,13 +391,11 @@ QRect mirroredRect(DeviceContext& dc, int x, int y, int width, int height) {
     }
     return deviceRect(dc, x, y, x + width, y + height);
 }
-} // namespace orvia::gdi
 
-// The part of a destination rectangle that can be seen. A transfer works out only that part,
-// so a destination far larger than the surface (a damaged metafile's) costs what is seen.
-static QRect seenPart(DeviceContext& dc, const QRect& r) {
+QRect seenPart(DeviceContext& dc, const QRect& r) {
     return visibleRegion(dc).boundingRect().intersected(r);
 }
+} // namespace orvia::gdi
 
 static BYTE ropCode(DWORD rop) {
     return BYTE((rop >> 16) & 0xFF);

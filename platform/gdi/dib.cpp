@@ -240,9 +240,7 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSrc, int yS
             return sh;
         }
     }
-    // Only the part that can be seen is stretched: a damaged metafile may ask for a destination
-    // of any size.
-    QRect seen = visibleRegion(*dc).boundingRect().intersected(r);
+    QRect seen = seenPart(*dc, r);
     if (seen.isEmpty()) {
         return sh;
     }

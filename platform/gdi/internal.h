@@ -245,6 +245,9 @@ RowSource surfaceRows(Surface& s, COLORREF bkColor);
 // mirror.
 PixelBlock stretchBlock(const RowSource& src, int sx, int sy, int sw, int sh, int dw, int dh,
                         int mode, bool flipX = false, bool flipY = false);
+// The part of a destination rectangle that can be seen. A transfer works out only that part,
+// so a destination far larger than the surface (a damaged metafile's) costs what is seen.
+QRect seenPart(DeviceContext& dc, const QRect& r);
 // Only the part `window` (in destination pixels, 0..dw x 0..dh) of that stretch.
 PixelBlock stretchBlock(const RowSource& src, int sx, int sy, int sw, int sh, int dw, int dh,
                         QRect window, int mode, bool flipX, bool flipY);
