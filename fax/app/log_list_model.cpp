@@ -241,37 +241,37 @@ bool readAll(CFaxLogDatabase& db, int slot, std::vector<R>& records,
 
 } // namespace
 
+template <class R, class Make>
+long LogListModel::fillRows(CFaxLogDatabase& db, int slot, Make make) {
+    std::vector<R> records;
+    std::vector<std::int32_t> keys;
+    long count = 0;
+    if (!readAll(db, slot, records, keys, count)) {
+        m_rows.clear();
+        return -1;
+    }
+    m_rows.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        m_rows.push_back(make(records[i], keys[i]));
+    if (count > 0)
+        sortRows();
+    return count;
+}
+
 long LogListModel::Fill(CFaxLogDatabase& db, int slot, int folder) {
     Clear();
     if (MainFolderOf(folder) != folder)
         return -1;
     m_settings->nTreeSelItem = folder;
     m_folder = folder;
-    long count = 0;
-    bool ok = false;
-    auto fill = [&](auto record, auto make) {
-        std::vector<decltype(record)> records;
-        std::vector<std::int32_t> keys;
-        ok = readAll(db, slot, records, keys, count);
-        if (!ok)
-            return;
-        m_rows.reserve(records.size());
-        for (std::size_t i = 0; i < records.size(); ++i)
-            m_rows.push_back((this->*make)(records[i], keys[i], 0));
-    };
     if (folder == 8001)
-        fill(SENDLOGRECORD{}, &LogListModel::sentRow);
-    else if (folder == 8002)
-        fill(RECEIVELOGRECORD{}, &LogListModel::receivedRow);
-    else
-        fill(UNSENDLOGRECORD{}, &LogListModel::outboxRow);
-    if (!ok) {
-        m_rows.clear();
-        return -1;
-    }
-    if (count > 0)
-        sortRows();
-    return count;
+        return fillRows<SENDLOGRECORD>(
+            db, slot, [&](const SENDLOGRECORD& r, long key) { return sentRow(r, key, 0); });
+    if (folder == 8002)
+        return fillRows<RECEIVELOGRECORD>(
+            db, slot, [&](const RECEIVELOGRECORD& r, long key) { return receivedRow(r, key, 0); });
+    return fillRows<UNSENDLOGRECORD>(
+        db, slot, [&](const UNSENDLOGRECORD& r, long key) { return outboxRow(r, key, 0); });
 }
 
 long LogListModel::FillFound(CFaxLogDatabase& db, int slot, int folder) {
@@ -279,55 +279,36 @@ long LogListModel::FillFound(CFaxLogDatabase& db, int slot, int folder) {
     if (!IsFoundFolder(folder))
         return -1;
     m_folder = folder;
-    long count = 0;
-    bool ok = false;
-    auto fill = [&](auto record, auto make) {
-        std::vector<decltype(record)> records;
-        std::vector<std::int32_t> keys;
-        ok = readAll(db, slot, records, keys, count);
-        if (!ok)
-            return;
-        m_rows.reserve(records.size());
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            std::int32_t mainKey = 0;
-            std::memcpy(&mainKey, &records[i], sizeof mainKey);
-            m_rows.push_back((this->*make)(records[i].row, keys[i], mainKey));
-        }
-    };
     if (folder == kFolderFoundSent)
-        fill(S_SENDLOGRECORD{}, &LogListModel::sentRow);
-    else if (folder == kFolderFoundReceived)
-        fill(S_RECEIVELOGRECORD{}, &LogListModel::receivedRow);
-    else
-        fill(S_UNSENDLOGRECORD{}, &LogListModel::outboxRow);
-    if (!ok) {
-        m_rows.clear();
-        return -1;
-    }
-    if (count > 0)
-        sortRows();
-    return count;
+        return fillRows<S_SENDLOGRECORD>(db, slot, [&](const S_SENDLOGRECORD& r, long key) {
+            return sentRow(r.row, key, r.sendKey);
+        });
+    if (folder == kFolderFoundReceived)
+        return fillRows<S_RECEIVELOGRECORD>(db, slot, [&](const S_RECEIVELOGRECORD& r, long key) {
+            return receivedRow(r.row, key, r.reseveKey);
+        });
+    return fillRows<S_UNSENDLOGRECORD>(db, slot, [&](const S_UNSENDLOGRECORD& r, long key) {
+        return outboxRow(r.row, key, r.unsendKey);
+    });
+}
+
+bool LogListModel::append(int folder, LogListRow row) {
+    if (m_folder != folder)
+        return false;
+    m_rows.push_back(std::move(row));
+    return true;
 }
 
 bool LogListModel::AddSentRow(const SENDLOGRECORD& record, long key) {
-    if (m_folder != 8001)
-        return false;
-    m_rows.push_back(sentRow(record, key, 0));
-    return true;
+    return m_folder == 8001 && append(8001, sentRow(record, key, 0));
 }
 
 bool LogListModel::AddReceivedRow(const RECEIVELOGRECORD& record, long key) {
-    if (m_folder != 8002)
-        return false;
-    m_rows.push_back(receivedRow(record, key, 0));
-    return true;
+    return m_folder == 8002 && append(8002, receivedRow(record, key, 0));
 }
 
 bool LogListModel::AddOutboxRow(const UNSENDLOGRECORD& record, long key) {
-    if (m_folder != 8003)
-        return false;
-    m_rows.push_back(outboxRow(record, key, 0));
-    return true;
+    return m_folder == 8003 && append(8003, outboxRow(record, key, 0));
 }
 
 bool LogListModel::UpdateOutboxRow(const UNSENDLOGRECORD& record, long key) {

@@ -119,6 +119,8 @@ private:
     int sortIndex(int folder) const;
     int widthBase(int folder) const;
     void sortRows();
+    template <class R, class Make> long fillRows(CFaxLogDatabase& db, int slot, Make make);
+    bool append(int folder, LogListRow row);
     LogListRow sentRow(const SENDLOGRECORD& r, long key, long mainKey) const;
     LogListRow receivedRow(const RECEIVELOGRECORD& r, long key, long mainKey) const;
     LogListRow outboxRow(const UNSENDLOGRECORD& r, long key, long mainKey) const;
