@@ -139,6 +139,22 @@ TEST_F(MailAttachmentTest, AnUnreadablePageSendsNothing) {
     }
 }
 
+TEST_F(MailAttachmentTest, AnAttachmentThatCannotBeWrittenSendsNothing) {
+    openTurned(at("work.tif"), 3);
+    // The temporary folder is gone: no format can be written there.
+    const fs::path target = dir / "gone" / "afx1.tmp";
+    for (const char* format : {"tif", "pdf", "bmp", "dcx"}) {
+        SCOPED_TRACE(format);
+        host.reports.clear();
+        EXPECT_FALSE(
+            WriteAttachment(*doc, host, target.string(), format, AttachmentPages{}, "Creator"));
+        ASSERT_EQ(host.reports.size(), 1u);
+        EXPECT_EQ(host.reports[0].first, 4);
+    }
+    // The work copy is untouched.
+    EXPECT_EQ(tiffPages(at("work.tif")), 3);
+}
+
 TEST_F(MailAttachmentTest, LargerThanOneMebibyteAsksFirst) {
     struct Case {
         std::uintmax_t size;

@@ -8,6 +8,7 @@
 #include "VIEWER/Viewer/ui/main_frame.h"
 #include "VIEWER/Viewer/ui/page_view.h"
 #include "VIEWER/Viewer/ui/print_dialog.h"
+#include "VIEWER/Viewer/ui/thumbnail_view.h"
 #include "VIEWER/Viewer/ui/viewer_dialogs.h"
 #include "VIEWER/Viewer/view_geometry.h"
 #include "VIEWER/Viewer/work_folder.h"
@@ -1034,12 +1035,15 @@ TEST_F(PageViewTest, SendMailHandsTheAttachmentToTheMailSystem) {
         UINT command;
         const char* answer; // the page-scope dialog's button
         bool failing;
-        const char* name; // the attachment's name; nullptr: nothing sent
+        const char* name;         // the attachment's name; nullptr: nothing sent
+        std::vector<int> thumbs;  // thumbnails selected first (0-based)
+        std::vector<int> pagesIn; // the attachment's pages (1-based)
     } cases[] = {
-        {57612, "All pages", false, "three.tif"},
-        {40009, "All pages", false, "three.pdf"},
-        {57612, "Cancel", false, nullptr},
-        {57612, "All pages", true, nullptr},
+        {57612, "All pages", false, "three.tif", {}, {1, 2, 3}},
+        {40009, "All pages", false, "three.pdf", {}, {}},
+        {57612, "Cancel", false, nullptr, {}, {}},
+        {57612, "All pages", true, nullptr, {}, {}},
+        {57612, "Selected pages", false, "three.tif", {0, 2}, {1, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.command) + " " + c.answer + (c.failing ? " failing" : ""));
@@ -1047,6 +1051,13 @@ TEST_F(PageViewTest, SendMailHandsTheAttachmentToTheMailSystem) {
         boxes.clear();
         if (c.failing)
             std::ofstream(dir / "fail").put('x');
+        if (!c.thumbs.empty()) {
+            command(kModeThumbnails);
+            ASSERT_NE(frame->thumbnailView(), nullptr);
+            for (std::size_t i = 0; i < c.thumbs.size(); ++i)
+                frame->thumbnailView()->ClickItem(c.thumbs[i], i > 0);
+            frame->thumbnailView()->SetFocus();
+        }
         bool asked = false;
         QTimer::singleShot(0, [&] {
             if (QWidget* w = shownWindow("Attach Pages")) {
@@ -1076,10 +1087,10 @@ TEST_F(PageViewTest, SendMailHandsTheAttachmentToTheMailSystem) {
         EXPECT_EQ(name, c.name);
         const fs::path attached = dir / "attached";
         if (std::string(c.name).ends_with(".tif")) {
-            // Every page as the entry holds it.
-            EXPECT_EQ(tiffSizes(attached).size(), 3u);
-            for (int p = 1; p <= 3; ++p)
-                EXPECT_EQ(page(attached, p), pages[std::size_t(p - 1)]) << p;
+            // The chosen pages as the entry holds them.
+            EXPECT_EQ(tiffSizes(attached).size(), c.pagesIn.size());
+            for (std::size_t i = 0; i < c.pagesIn.size(); ++i)
+                EXPECT_EQ(page(attached, int(i) + 1), pages[std::size_t(c.pagesIn[i] - 1)]) << i;
         } else {
             EXPECT_EQ(run({"qpdf", "--check", attached.string()}, dir / "qpdf.txt"), 0);
             const fs::path info = dir / "pdfinfo.txt";
