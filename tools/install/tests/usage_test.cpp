@@ -15,7 +15,7 @@ TEST(Usage, EveryProgramAnswersHelpAndAnUnknownOption) {
         "Viewer",   "hubstart",   "devconsole",    "prefsapp",  "consoleswap", "docshow",
         "busynote", "browsego",   "twscan",        "orvprint",  "jobdump",     "ndfcompile",
         "devsim",   "linkhost",   "lpdadmin",      "pushserve", "notifybox",   "spoolhelp",
-        "spooler",  "orvia-demo", "orvia-install", "pagesend",
+        "spooler",  "orvia-demo", "orvia-install", "pagesend",  "capturer",
     };
     for (const char* program : programs) {
         SCOPED_TRACE(program);
