@@ -79,6 +79,10 @@ ON_COMMAND_RANGE(kIdPageToolBarToggle, kIdPageToolBarToggle, OnToggleBar)
 ON_CBN_SELCHANGE(kIdZoomBox, OnZoomBoxChoice)
 ON_COMMAND(kIdDisplaySettings, OnDisplaySettings)
 ON_COMMAND(kIdDocumentBlock, OnDocumentBlock)
+ON_COMMAND(kIdPrint, OnFilePrint)
+ON_COMMAND(kIdSendMail, OnSendMail)
+ON_COMMAND(kIdSendMailPdf, OnSendMailPdf)
+ON_COMMAND_RANGE(kIdPrintFitted, kIdPrintActual, OnPrintFit)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame(FrameStart start)
@@ -89,6 +93,8 @@ CMainFrame::CMainFrame(FrameStart start)
     if (m_nTurnMode != kIdManualTurning && m_nTurnMode != kIdAutomaticTurning)
         m_nTurnMode = kIdManualTurning;
     m_doc.m_nTurnMode = m_nTurnMode;
+    if (CWinApp* app = AfxGetApp())
+        m_doc.m_nPrintFitSize = app->GetProfileInt("UserDefault", "PrintFitSize", 1) != 0 ? 1 : 0;
 }
 
 CMainFrame::~CMainFrame() {
@@ -477,6 +483,7 @@ bool CMainFrame::ConfirmClose() {
         app->WriteProfileInt("UserDefault", "MainWndCX", int(r.right));
         app->WriteProfileInt("UserDefault", "MainWndCY", int(r.bottom));
         app->WriteProfileInt("UserDefault", "showCmd", 1);
+        app->WriteProfileInt("UserDefault", "PrintFitSize", m_doc.m_nPrintFitSize);
         // Which bars were shown; the next start shows the same.
         app->WriteProfileInt(kBarStateSection, "MainToolBar",
                              (m_wndToolBar.GetStyle() & WS_VISIBLE) ? 1 : 0);

@@ -20,6 +20,7 @@
 class CDIRavovDocView;
 class CDIRavovFPageView;
 class CDIRavovTPageView;
+class CPageScopeDlg;
 
 namespace orvia::viewer {
 
@@ -156,6 +157,10 @@ protected:
     afx_msg void OnToggleBar(UINT id);
     afx_msg void OnDisplaySettings();
     afx_msg void OnDocumentBlock();
+    afx_msg void OnFilePrint();
+    afx_msg void OnSendMail() { SendMail(false); }
+    afx_msg void OnSendMailPdf() { SendMail(true); }
+    afx_msg void OnPrintFit(UINT id);
     afx_msg void OnZoomBoxChoice();
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
@@ -184,6 +189,15 @@ private:
     void RemoveOcrFiles();
     // 0 the whole entry, 1 the selected thumbnails or the shown page, -1 cancelled.
     int ChooseSaveScope();
+    // The page-scope question of a dialog: `allQuestion` when only the whole entry can be
+    // chosen, `eitherQuestion` when the selection or the shown page can be too. An entry of one
+    // page is whole without a question.
+    int ChooseScope(CPageScopeDlg& dialog, UINT allQuestion, UINT eitherQuestion);
+    // Send Mail: the current entry as the attachment of a new message, in its own format or as
+    // PDF, through the mail system.
+    void SendMail(bool pdf);
+    // The Creator field of the PDF files the Viewer writes.
+    static std::string PdfCreator();
     // Save As of the current entry; true when the entry now lives in the chosen file.
     bool RunSaveAs();
     void AdoptSavedFile(int entry, const std::string& target);
