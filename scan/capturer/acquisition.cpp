@@ -9,6 +9,7 @@
 #include "platform/window/message.h"
 #include "scan/capturer/page_writer.h"
 #include "scan/capturer/texts.h"
+#include "scan/pagesend/launchers.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,13 +19,6 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// pagesend that never gets ready must not hold the scan application for ever.
-constexpr DWORD kIdleWaitMs = 60 * 1000;
-
-} // namespace
 
 std::string ScanWorkFolder() {
     char temp[MAX_PATH] = {};
@@ -155,23 +149,8 @@ void CScanJob::DeletePages() {
 }
 
 bool CScanJob::StartPagesend() {
-    std::vector<std::string> argv{m_setup.pagesendPath, std::to_string(m_pages),
-                                  m_work + m_base + ".psh"};
-    std::string line = orvia::base::joinCommandLine(argv);
-    STARTUPINFO si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESHOWWINDOW;
-    si.wShowWindow = WORD(SW_SHOWDEFAULT);
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcess(nullptr, line.data(), nullptr, nullptr, FALSE,
-                       CREATE_NEW_PROCESS_GROUP | 0x20 /* NORMAL_PRIORITY_CLASS */, nullptr,
-                       nullptr, &si, &pi)) {
-        return false;
-    }
-    WaitForInputIdle(pi.hProcess, kIdleWaitMs);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return true;
+    return StartCommand(
+               {m_setup.pagesendPath, std::to_string(m_pages), m_work + m_base + ".psh"}) == 0;
 }
 
 void CScanJob::HandOff(const SCAN_REQUEST& request) {

@@ -17,6 +17,7 @@
 #include "platform/window/window.h"
 #include "scan/capturer/devices.h"
 #include "scan/capturer/texts.h"
+#include "scan/pagesend/launchers.h"
 
 #include <cstdio>
 #include <cstring>
@@ -26,7 +27,6 @@ namespace {
 
 constexpr UINT kScanViewer = 20000, kScanCustom = 20004;
 constexpr UINT kExit = 57665, kHelp = 57670, kAbout = 57664;
-constexpr DWORD kSettingsIdleWaitMs = 60 * 1000;
 
 struct SettingsCommand {
     UINT command;
@@ -227,23 +227,11 @@ int CMainFrame::ScanCommand(UINT command) {
 }
 
 void CMainFrame::StartSettings(int tab) {
-    std::vector<std::string> argv{
-        m_prefsapp, "-tp", "2", "-stp", std::to_string(tab), "-drv", GetScanDeviceName()};
-    std::string line = orvia::base::joinCommandLine(argv);
-    STARTUPINFO si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESHOWWINDOW;
-    si.wShowWindow = WORD(SW_SHOWDEFAULT);
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcess(nullptr, line.data(), nullptr, nullptr, FALSE,
-                       CREATE_NEW_PROCESS_GROUP | 0x20, nullptr, nullptr, &si, &pi)) {
+    if (StartCommand({m_prefsapp, "-tp", "2", "-stp", std::to_string(tab), "-drv",
+                      GetScanDeviceName()}) != 0) {
         ::MessageBox(m_hWnd, CapturerString(IDS_ERR_SETTINGS), CapturerString(IDR_MAINFRAME),
                      MB_ICONINFORMATION);
-        return;
     }
-    WaitForInputIdle(pi.hProcess, kSettingsIdleWaitMs);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
 }
 
 void CMainFrame::SelectDevice() {

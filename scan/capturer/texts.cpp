@@ -3,6 +3,7 @@
 #include "common/ResIni.h"
 #include "platform/base/module.h"
 #include "platform/base/system.h"
+#include "scan/pagesend/texts.h"
 
 #include <filesystem>
 
@@ -84,19 +85,9 @@ void LoadCapturerTexts(const std::string& iniPath) {
 }
 
 CString CapturerString(UINT id) {
-    CString text = texts().LoadStringEX(id, nullptr);
-    if (text.IsEmpty()) {
-        for (const auto& s : kBuiltIn) {
-            if (s.id == id) {
-                return CString(s.text);
-            }
-        }
-    }
-    return text;
+    return TextOrBuiltIn(texts(), id, kBuiltIn);
 }
 
 std::string CapturerIniPath() {
-    char own[MAX_PATH] = {};
-    GetModuleFileName(nullptr, own, sizeof own);
-    return std::filesystem::path(own).replace_extension(".INI").string();
+    return ProgramIniPath();
 }
