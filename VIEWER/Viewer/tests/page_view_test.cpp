@@ -4,6 +4,7 @@
 // change before a save. Pictures of the pane are written for people to look at.
 #include "VIEWER/Viewer/language.h"
 #include "VIEWER/Viewer/ui/app_dialogs.h"
+#include "VIEWER/Viewer/ui/entry_list_view.h"
 #include "VIEWER/Viewer/ui/main_frame.h"
 #include "VIEWER/Viewer/ui/page_view.h"
 #include "VIEWER/Viewer/ui/print_dialog.h"
@@ -12,6 +13,7 @@
 #include "VIEWER/Viewer/work_folder.h"
 #include "driver/rendercore/tests/driver_fixture.h"
 #include "imaging/pictlib/dib.h"
+#include "imaging/pictlib/packed_dib.h"
 #include "imaging/pictlib/tests/image_oracle.h"
 #include "platform/base/errors.h"
 #include "platform/base/module.h"
@@ -105,7 +107,7 @@ protected:
             frame->DestroyWindow();
         info = std::make_unique<CViewerCommandLineInfo>();
         info->ParseParam(home.c_str(), FALSE, TRUE);
-        frame = new CMainFrame(FrameStart{work, START_NONE, 0, info.get()});
+        frame = new CMainFrame(FrameStart{work, START_NONE, 0, info.get(), scanControl});
         ASSERT_TRUE(frame->CreateFrame());
         frame->MoveWindow(0, 0, 720, 560);
         frame->ShowWindow(SW_SHOW);
@@ -173,6 +175,7 @@ protected:
     std::unique_ptr<CViewerCommandLineInfo> info;
     CMainFrame* frame{};
     CDIRavovFPageView* view{};
+    ScanControlFactory scanControl;
 };
 
 TEST_F(PageViewTest, DisplayModesZoomStepsAndThePaintedPage) {
@@ -1086,6 +1089,133 @@ TEST_F(PageViewTest, SendMailHandsTheAttachmentToTheMailSystem) {
             EXPECT_TRUE(std::regex_search(all, std::regex(R"(Pages:\s+3\b)"))) << all;
         }
     }
+}
+
+} // namespace
+} // namespace orvia::viewer
+
+namespace orvia::viewer {
+namespace {
+
+// The scan library's side of a scan, as a TWAIN source delivers pages: each page is put into
+// the document's image and appended to a temporary TIFF file, with a notice per page and one at
+// the end.
+class DeliveringScan : public ScanControl {
+public:
+    explicit DeliveringScan(fs::path folder) : m_folder(std::move(folder)) {}
+    int InitScanCtl(CWnd*) override { return 1; }
+    int ExecContScan(CWnd* owner, CDIB* image, int append, int pagesSoFar, int mode) override {
+        ++starts;
+        m_owner = owner->m_hWnd;
+        m_image = image;
+        EXPECT_EQ(append, FALSE);
+        EXPECT_EQ(pagesSoFar, 0);
+        EXPECT_EQ(mode, 1);
+        return 1;
+    }
+    void deliver(const std::vector<Picture>& pages) {
+        m_path = (m_folder / ("scan" + std::to_string(starts) + ".tif")).string();
+        for (const Picture& p : pages) {
+            BITMAPINFOHEADER* dib = pictlib::test::dibOf(p, 24);
+            RESOLUTION r{200, 200, 2};
+            ASSERT_TRUE(m_image->SetDIBObject(dib, r));
+            orvia::pictlib::FreeDIBBlock(dib);
+            ASSERT_TRUE(m_image->StoreDIBObject(m_path.c_str()));
+            ::PostMessage(m_owner, WM_SCANPAGE, 0, reinterpret_cast<LPARAM>(m_path.c_str()));
+        }
+        ::PostMessage(m_owner, WM_SCANEND, 0,
+                      pages.empty() ? 0 : reinterpret_cast<LPARAM>(m_path.c_str()));
+    }
+    int starts{0};
+
+private:
+    fs::path m_folder;
+    HWND m_owner{};
+    CDIB* m_image{};
+    std::string m_path;
+};
+
+TEST_F(PageViewTest, ScannedPagesBecomeTheLastEntry) {
+    DeliveringScan* scan = nullptr;
+    scanControl = [&] {
+        auto made = std::make_unique<DeliveringScan>(dir);
+        scan = made.get();
+        return made;
+    };
+    openFrame();
+    ASSERT_NE(scan, nullptr);
+    auto waitEnd = [&] {
+        for (int i = 0; i < 100000 && frame->scanRequested(); ++i)
+            QApplication::processEvents();
+        EXPECT_FALSE(frame->scanRequested());
+    };
+    const Picture first = pictlib::test::blockPicture(80, 60, 3),
+                  second = pictlib::test::blockPicture(60, 80, 4);
+    struct Case {
+        const char* what;
+        std::vector<Picture> pages;
+        const char* name; // the new entry's name; nullptr: no entry
+    } cases[] = {
+        {"cancelled in the source", {}, nullptr},
+        {"two pages", {first, second}, "Viewer0000.tif"},
+        {"one more page", {second}, "Viewer0001.tif"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        command(kModeThumbnails);
+        ASSERT_NE(frame->thumbnailView(), nullptr);
+        const int entries = doc().m_nEntryCount;
+        const int starts = scan->starts;
+        command(kCmdScan);
+        EXPECT_EQ(scan->starts, starts + 1);
+        // While the source runs the frame is disabled and shows the page view; the command
+        // again starts nothing.
+        EXPECT_FALSE(frame->IsWindowEnabled());
+        EXPECT_EQ(frame->thumbnailView(), nullptr);
+        EXPECT_EQ(doc().m_bScanBusy, 1);
+        command(kCmdScan);
+        EXPECT_EQ(scan->starts, starts + 1);
+        scan->deliver(c.pages);
+        waitEnd();
+        EXPECT_TRUE(frame->IsWindowEnabled());
+        EXPECT_EQ(doc().m_bScanBusy, 0);
+        if (!c.name) {
+            // Back to the thumbnails, nothing added.
+            EXPECT_NE(frame->thumbnailView(), nullptr);
+            EXPECT_EQ(doc().m_nEntryCount, entries);
+            continue;
+        }
+        // The full-page view stays, on the new last entry holding the scanned pages.
+        EXPECT_EQ(frame->thumbnailView(), nullptr);
+        ASSERT_EQ(doc().m_nEntryCount, entries + 1);
+        EXPECT_EQ(doc().m_nCurEntry, entries);
+        const PAGEENTRY& e = doc().entry(entries);
+        EXPECT_STREQ(e.szName, c.name);
+        ASSERT_EQ(e.nPages, int(c.pages.size()));
+        for (std::size_t p = 0; p < c.pages.size(); ++p)
+            EXPECT_EQ(page(e.szPath, int(p) + 1), c.pages[p]) << p;
+        EXPECT_EQ(frame->entryList()->SelectedItems(), std::vector<int>{entries});
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(PageViewTest, WithoutAScanControlScanningIsDisabled) {
+    HMENU bar = ::GetMenu(frame->m_hWnd);
+    bool found = false;
+    for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+        HMENU menu = GetSubMenu(bar, i);
+        if (GetMenuState(menu, kCmdScan, MF_BYCOMMAND) == UINT(-1))
+            continue;
+        found = true;
+        ::SendMessage(frame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+        EXPECT_TRUE(GetMenuState(menu, kCmdScan, MF_BYCOMMAND) & MF_GRAYED);
+    }
+    EXPECT_TRUE(found);
+    command(kCmdScan);
+    EXPECT_TRUE(frame->IsWindowEnabled());
+    EXPECT_FALSE(frame->scanRequested());
+    EXPECT_EQ(doc().m_bScanBusy, 0);
+    EXPECT_TRUE(boxes.empty());
 }
 
 } // namespace

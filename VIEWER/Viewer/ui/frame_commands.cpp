@@ -134,6 +134,9 @@ CMainFrame::CommandState CMainFrame::StateOf(UINT id) const {
         return is(true);
     case kIdPrint:
         return is(m_doc.m_nTotalEntries > 0);
+    case kCmdScan:
+        // Scanning needs the scan library's control.
+        return is(handOver != 1 && m_scan != nullptr);
     case kIdSendMail:
     case kIdSendMailPdf:
         return is(HasEntries());

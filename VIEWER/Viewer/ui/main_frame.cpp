@@ -80,6 +80,9 @@ ON_CBN_SELCHANGE(kIdZoomBox, OnZoomBoxChoice)
 ON_COMMAND(kIdDisplaySettings, OnDisplaySettings)
 ON_COMMAND(kIdDocumentBlock, OnDocumentBlock)
 ON_COMMAND(kIdPrint, OnFilePrint)
+ON_COMMAND(kCmdScan, OnScan)
+ON_MESSAGE(WM_SCANPAGE, OnScanPage)
+ON_MESSAGE(WM_SCANEND, OnScanEnd)
 ON_COMMAND(kIdSendMail, OnSendMail)
 ON_COMMAND(kIdSendMailPdf, OnSendMailPdf)
 ON_COMMAND_RANGE(kIdPrintFitted, kIdPrintActual, OnPrintFit)
@@ -150,6 +153,8 @@ BOOL CMainFrame::CreateFrame() {
     m_commands->m_nHandOverCommand = m_start.handOverCommand;
     m_wndSplitter.SetActivePane(0, 0);
     m_messages.m_owner = m_hWnd;
+    if (m_start.scanControl && (m_scan = m_start.scanControl()))
+        m_scan->InitScanCtl(this);
     // The user may start every document at a fixed zoom ratio instead of fitted to the pane.
     if (GetInitDispRatioFlag() == 1) {
         m_doc.m_nViewMode = kModeZoom;

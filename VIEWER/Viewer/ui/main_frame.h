@@ -8,6 +8,7 @@
 #include "VIEWER/Viewer/document.h"
 #include "VIEWER/Viewer/file_commands.h"
 #include "VIEWER/Viewer/messages.h"
+#include "VIEWER/Viewer/ui/scan_control.h"
 #include "VIEWER/Viewer/ui/toolbars.h"
 #include "platform/mfc/frame.h"
 #include "platform/mfc/splitter.h"
@@ -38,6 +39,8 @@ struct FrameStart {
     int startMode{START_NONE};
     int handOverCommand{0};
     CViewerCommandLineInfo* commandLine{};
+    // Makes the scan library's scan control; without one the scan command is disabled.
+    ScanControlFactory scanControl{};
 };
 
 } // namespace orvia::viewer
@@ -163,6 +166,10 @@ protected:
     afx_msg void OnPrintFit(UINT id);
     afx_msg void OnZoomBoxChoice();
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    afx_msg void OnScan();
+    afx_msg LRESULT OnScanPage(WPARAM, LPARAM path);
+    afx_msg LRESULT OnScanEnd(WPARAM result, LPARAM path);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -225,4 +232,14 @@ private:
     UINT m_cfPageOwner{0};
     std::unique_ptr<orvia::viewer::FileCommands> m_commands;
     std::vector<std::string> m_ocrFiles;
+    std::unique_ptr<orvia::viewer::ScanControl> m_scan;
+    // From the scan command until its end notice was handled.
+    int m_bScanRequested{0};
+    // The scan switched the right pane from the thumbnails to the page.
+    int m_bReturnToThumbs{0};
+
+    void StartScan();
+
+public:
+    bool scanRequested() const { return m_bScanRequested != 0; }
 };
