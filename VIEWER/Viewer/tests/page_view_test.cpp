@@ -970,6 +970,40 @@ TEST_F(PageViewTest, PrintCommandsReachTheDriverThroughThePrintDialog) {
     EXPECT_EQ(js.pages, 2);
     EXPECT_TRUE(boxes.empty());
 
+    // Cancel in the box shown while the job runs: the job is taken back, nothing printed.
+    const fs::path cancelled = dir / "cancelled.prn";
+    orvia::mfc::setFileDialogHook([&](const orvia::mfc::FileDialogRequest&) {
+        return std::optional<std::string>(cancelled.string());
+    });
+    bool boxShown = false;
+    // Cancel is pressed as soon as the box is there.
+    std::function<void(int)> cancelWhenShown = [&](int tries) {
+        HWND box = ::FindWindow(nullptr, "Printing");
+        if (!box) {
+            if (tries < 100000)
+                QTimer::singleShot(0, [&, tries] { cancelWhenShown(tries + 1); });
+            return;
+        }
+        boxShown = true;
+        EXPECT_FALSE(frame->IsWindowEnabled());
+        ::SendMessage(box, WM_COMMAND, IDCANCEL, 0);
+    };
+    QTimer::singleShot(0, [&] {
+        answerPrintDialog("Office", 0, 0, &shown);
+        cancelWhenShown(0);
+    });
+    command(57607);
+    orvia::mfc::setFileDialogHook(nullptr);
+    EXPECT_TRUE(boxShown);
+    EXPECT_TRUE(frame->IsWindowEnabled());
+    EXPECT_EQ(::FindWindow(nullptr, "Printing"), nullptr);
+    EXPECT_TRUE(boxes.empty());
+    const auto log = orvia::spool::readJobLog();
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(), [](const auto& e) { return e.outcome == "printed"; }),
+        1);
+    EXPECT_FALSE(fs::exists(cancelled) && fs::file_size(cancelled) > 0);
+
     // A range outside the entry is refused in the dialog; Cancel then prints nothing.
     std::vector<std::string> refused;
     QTimer::singleShot(0, [&] {
@@ -977,9 +1011,10 @@ TEST_F(PageViewTest, PrintCommandsReachTheDriverThroughThePrintDialog) {
         refused = boxes;
         ::SendMessage(::FindWindow(nullptr, "Print"), WM_COMMAND, IDCANCEL, 0);
     });
+    const std::size_t logged = orvia::spool::readJobLog().size();
     command(57607);
     EXPECT_EQ(refused.size(), 1u);
-    EXPECT_EQ(orvia::spool::readJobLog().size(), 1u);
+    EXPECT_EQ(orvia::spool::readJobLog().size(), logged);
 
     // The fit setting is kept in the profile when the frame closes and read by the next one.
     command(21077);
