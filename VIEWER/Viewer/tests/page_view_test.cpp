@@ -938,6 +938,10 @@ TEST_F(PageViewTest, PrintCommandsReachTheDriverThroughThePrintDialog) {
     app.SetRegistryKey("Arventa\\Orvia");
     rendertest::installDriver("Orvia MF4250", "mf4250");
     rendertest::addPrinter("Office", "FILE:", "Orvia MF4250");
+    // The spooler this test starts ends with it, whatever fails.
+    struct SpoolerStop {
+        ~SpoolerStop() { orvia::spool::stopSpooler(); }
+    } spoolerStop;
     // Fit is the default; the two commands set it and show it as check marks.
     HMENU file = GetSubMenu(::GetMenu(frame->m_hWnd), 0);
     auto marks = [&] {
@@ -1024,7 +1028,6 @@ TEST_F(PageViewTest, PrintCommandsReachTheDriverThroughThePrintDialog) {
     EXPECT_EQ(app.GetProfileInt("UserDefault", "PrintFitSize", 1), 0u);
     openFrame();
     EXPECT_EQ(doc().m_nPrintFitSize, 0);
-    orvia::spool::stopSpooler();
 }
 
 } // namespace
