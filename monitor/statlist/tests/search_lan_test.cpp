@@ -1,0 +1,201 @@
+// The search through statapi against net-snmp's agent: ten agents in a private network
+// namespace answer on 250 loopback addresses, so a search of 127.0.0.1 to 127.0.0.255 lists
+// those 250 devices with their status and leaves the five silent ones out; opening a device
+// sets its trap switches, read back with net-snmp's snmpget. Needs root for the namespace.
+// The "-REGIST" start runs the real program with a stand-in statwatch that records its
+// arguments.
+#include "monitor/statlist/device_search.h"
+#include "monitor/statlist/monitor_start.h"
+
+#include "status/mibwire/tests/lan.h"
+#include "status/statapi/statapi.h"
+
+#include "platform/testing/child_process.h"
+#include "platform/testing/test_support.h"
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+#include <unistd.h>
+
+using namespace orvia::monitor::statlist;
+using namespace orvia::mibwire::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kAnswering = 250;
+constexpr int kPerAgent = 25;
+constexpr const char* kDeviceTrap = ".1.3.6.1.4.1.3471.405.2.1.1.0";
+constexpr const char* kJobTrap = ".1.3.6.1.4.1.3471.405.2.1.2.0";
+
+class SearchOnLoopback : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (geteuid() != 0) {
+            return;
+        }
+        s_lan = new Lan("orvsl");
+        if (!s_lan->addNamespace("pc")) {
+            return;
+        }
+        s_state = new fs::path(orvia::testing::makeTempDirectory("statlist-agent"));
+        s_ready = true;
+        // Devices answer on their own: agents of 25 addresses each share the load as separate
+        // devices would.
+        for (int first = 1; first <= kAnswering; first += kPerAgent) {
+            if (!startAgent(first)) {
+                s_ready = false;
+            }
+        }
+        for (auto& agent : s_agents) {
+            s_ready = s_ready && agent->waitForOutput("NET-SNMP version", 20000);
+        }
+    }
+    static bool startAgent(int first) {
+        const fs::path state = *s_state / std::to_string(first);
+        fs::create_directories(state);
+        std::ostringstream conf;
+        conf << "agentaddress ";
+        for (int i = first; i < first + kPerAgent; ++i) {
+            conf << (i > first ? "," : "") << "udp:127.0.0." << i << ":161";
+        }
+        conf << "\nrwcommunity zadado\nsysName lobby\n"
+             << "sysObjectID .1.3.6.1.4.1.3471.1.4250\n"
+             << "override .1.3.6.1.4.1.3471.405.1.1.1.3.0 octet_str \"Orvalis MF4250\"\n"
+             << "override .1.3.6.1.4.1.3471.405.1.1.1.1.0 integer 1\n"
+             << "override .1.3.6.1.2.1.25.3.2.1.5.1 integer 2\n"
+             << "override .1.3.6.1.2.1.25.3.5.1.1.1 integer 3\n"
+             << "override -rw " << kDeviceTrap << " integer 0\n"
+             << "override -rw " << kJobTrap << " integer 0\n";
+        std::ofstream(state / "snmpd.conf") << conf.str();
+        s_agents.push_back(std::make_unique<PeerProcess>());
+        return s_agents.back()->start({"ip", "netns", "exec", s_lan->ns("pc"), "snmpd", "-C", "-c",
+                                       (state / "snmpd.conf").string(), "-f", "-Lo", "-M",
+                                       "/nonexistent"},
+                                      netSnmpEnvironment(state), state / "snmpd.log");
+    }
+    static void TearDownTestSuite() {
+        s_agents.clear();
+        delete s_lan;
+        delete s_state;
+        s_state = nullptr;
+        s_lan = nullptr;
+    }
+    void SetUp() override {
+        if (geteuid() != 0) {
+            GTEST_SKIP() << "network namespaces need root";
+        }
+        ASSERT_TRUE(s_ready) << (s_agents.empty() ? "" : s_agents.front()->output());
+        orvia::testing::useFreshSysroot();
+    }
+    static std::string agentValue(const char* oid) {
+        auto r = runProgram({"ip", "netns", "exec", s_lan->ns("pc"), "snmpget", "-v1", "-c",
+                             "zadado", "-Oqv", "127.0.0.1", oid},
+                            netSnmpEnvironment(*s_state / "tool"));
+        std::istringstream lines(r.output);
+        std::string last;
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty()) {
+                last = line;
+            }
+        }
+        return last;
+    }
+
+    static inline Lan* s_lan = nullptr;
+    static inline std::vector<std::unique_ptr<PeerProcess>> s_agents;
+    static inline fs::path* s_state = nullptr;
+    static inline bool s_ready = false;
+};
+
+TEST_F(SearchOnLoopback, ListsTheAnsweringAddressesAndOpeningSetsTheTraps) {
+    s_lan->inNamespace("pc", [&] {
+        SearchResults results;
+        DeviceSearch search(statapiCalls(), results);
+        SEARCH_OPTIONS options;
+        options.broadCast = 0;
+        options.ipSearch = 1;
+        options.timeOut = 3;
+        std::strcpy(options.community, "zadado");
+        search.run(options, {"127.0.0.1,127.0.0.255"}, "");
+
+        std::set<std::string> found;
+        for (std::size_t i = 0; i < results.count(); ++i) {
+            const SEARCHED_DEVICE r = results.at(i);
+            char text[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, &r.device.ipAddress, text, sizeof text);
+            found.insert(text);
+            EXPECT_STREQ(r.device.model, "Orvalis MF4250") << text;
+            EXPECT_EQ(r.device.foundBy, STATAPI_TRANSPORT_SNMP);
+            EXPECT_GE(r.status[0].status, 1) << text;
+            EXPECT_LE(r.status[0].status, 3) << text << " answers as ready";
+        }
+        EXPECT_EQ(found.size(), std::size_t(kAnswering));
+        EXPECT_EQ(found.count("127.0.0.250"), 1u);
+        EXPECT_EQ(found.count("127.0.0.251"), 0u);
+
+        ASSERT_GT(results.count(), 0u);
+        EXPECT_EQ(agentValue(kDeviceTrap), "0");
+        search.requestTraps(results.at(0).device);
+        EXPECT_EQ(agentValue(kDeviceTrap), "3");
+        EXPECT_EQ(agentValue(kJobTrap), "3");
+        STATAPI_Free();
+    });
+}
+
+TEST(RegistStart, TwoWatchedDevicesStartTwoMonitorsAndTheProgramEnds) {
+    const fs::path sysroot = orvia::testing::useFreshSysroot();
+    const fs::path folder = orvia::testing::makeTempDirectory("statlist-program");
+    fs::copy_file(orvia::testing::binDirectory() / "statlist", folder / "statlist");
+    std::ofstream(folder / "Statlist.ini") << "[Main]\nCompany=Arventa\nMutexName=StatlistWnd\n";
+    const fs::path record = folder / "started.txt";
+    std::ofstream(folder / "statwatch")
+        << "#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\" >> '" << record.string()
+        << "'; done\necho >> '" << record.string() << "'\n";
+    fs::permissions(folder / "statwatch", fs::perms::owner_all);
+
+    orvia::monitor::statwatch::MonitorProfile profile("Arventa");
+    STATAPI_DEVICE net{}, usb{};
+    std::strcpy(net.model, "MF 4250");
+    std::strcpy(net.sysObjectID, "1.3.6.1.4.1.3471.1.4250");
+    net.foundBy = net.transport = STATAPI_TRANSPORT_SNMP;
+    inet_pton(AF_INET, "192.168.1.20", &net.ipAddress);
+    std::strcpy(usb.model, "MF 300");
+    std::strcpy(usb.printerName, "Office MF");
+    std::strcpy(usb.portName, "USB001");
+    usb.foundBy = usb.transport = STATAPI_TRANSPORT_USB;
+    ASSERT_TRUE(profile.writeBinary("Watch", "Device0", &net, sizeof net));
+    ASSERT_TRUE(profile.writeBinary("Watch", "Device1", &usb, sizeof usb));
+    ASSERT_TRUE(profile.writeInt("Watch", "Num", 2));
+
+    auto run =
+        orvia::testing::runProgram({(folder / "statlist").string(), "-REGIST"},
+                                   {"ORVIA_SYSROOT=" + sysroot.string(),
+                                    "LD_LIBRARY_PATH=" + orvia::testing::binDirectory().string()},
+                                   std::chrono::seconds(60));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+
+    // The stand-ins run on their own; wait until both have written their line.
+    std::vector<std::string> lines;
+    for (int i = 0; i < 600 && lines.size() < 2; ++i) {
+        lines.clear();
+        std::ifstream in(record);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        if (lines.size() < 2) {
+            usleep(100000);
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "-MODEL\"MF 300\"|-IFUSB|-DRV\"Office MF\"|-PORTUSB001|",
+                         "-MODEL\"MF 4250\"|-IP192.168.1.20|-IFSNMP|-ID1.3.6.1.4.1.3471.1.4250|",
+                     }));
+}
+
+} // namespace
