@@ -2,12 +2,25 @@
 #include "monitor/statlist/monitor_start.h"
 #include "monitor/statlist/search_options.h"
 
+#include "platform/base/usage.h"
+
 #include <cstdio>
 #include <filesystem>
 
 using namespace orvia::monitor::statlist;
 
+namespace {
+
+const char kUsage[] = "usage: statlist [-REGIST]\n"
+                      "  The device list of the status monitors. With -REGIST it starts one\n"
+                      "  monitor per watched device and ends.\n";
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (int status = orvia::base::answerUsage(argc, argv, kUsage); status >= 0) {
+        return status;
+    }
     const std::filesystem::path folder = std::filesystem::canonical("/proc/self/exe").parent_path();
     const SetupFile setup = readSetupFile(folder);
     if (!setup.ok) {
