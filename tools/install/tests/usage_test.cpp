@@ -12,11 +12,11 @@ using namespace std::chrono_literals;
 
 TEST(Usage, EveryProgramAnswersHelpAndAnUnknownOption) {
     const char* programs[] = {
-        "Viewer",        "hubstart",   "devconsole", "prefsapp",   "consoleswap",
-        "docshow",       "busynote",   "browsego",   "twscan",     "orvprint",
-        "jobdump",       "ndfcompile", "devsim",     "linkhost",   "lpdadmin",
-        "pushserve",     "notifybox",  "spoolhelp",  "spooler",    "orvia-demo",
-        "orvia-install", "pagesend",   "alertsvc",   "alertwatch", "statwatch",
+        "Viewer",   "hubstart",   "devconsole",    "prefsapp",  "consoleswap", "docshow",
+        "busynote", "browsego",   "twscan",        "orvprint",  "jobdump",     "ndfcompile",
+        "devsim",   "linkhost",   "lpdadmin",      "pushserve", "notifybox",   "spoolhelp",
+        "spooler",  "orvia-demo", "orvia-install", "pagesend",  "alertsvc",    "alertwatch",
+        "capturer", "statwatch",
     };
     for (const char* program : programs) {
         SCOPED_TRACE(program);
