@@ -6,7 +6,7 @@
 #include "monitor/statwatch/ui/main_frame.h"
 #include "monitor/statwatch/ui/templates.h"
 
-#include "status/mibwire/tests/lan.h"
+#include "agent_lan.h"
 
 #include "platform/testing/child_process.h"
 #include "platform/testing/recording_window.h"
@@ -21,16 +21,14 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <sstream>
 #include <unistd.h>
 
 using namespace orvia::monitor::statwatch;
-using namespace orvia::mibwire::testing;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kStateRow = ".1.3.6.1.2.1.25.3.2.1.5.1";
 
 // A picture of a window, saved; true when it is not of one colour.
 bool writePicture(CWnd& window, const std::string& name) {
@@ -61,65 +59,37 @@ protected:
         if (geteuid() != 0) {
             return;
         }
-        const std::string agent =
-            std::string("sysObjectID .1.3.6.1.4.1.3471.1.4250\n") +
-            "rwcommunity private\n"
-            "override -rw .1.3.6.1.2.1.25.3.2.1.5.1 integer 2\n"
-            "override .1.3.6.1.4.1.3471.405.1.1.1.3.0 octet_str \"Orvalis MF4250\"\n"
-            "override .1.3.6.1.4.1.3471.405.1.1.1.1.0 integer 1\n"
-            "override .1.3.6.1.2.1.25.3.5.1.1.1 integer 4\n"
-            "override .1.3.6.1.2.1.43.11.1.1.3.1.1 integer 1\n"
-            "override .1.3.6.1.2.1.43.11.1.1.5.1.1 integer 3\n"
-            "override .1.3.6.1.2.1.43.11.1.1.6.1.1 octet_str \"Black toner\"\n"
-            "override .1.3.6.1.2.1.43.11.1.1.7.1.1 integer 13\n"
-            "override .1.3.6.1.2.1.43.11.1.1.8.1.1 integer 100\n"
-            "override .1.3.6.1.2.1.43.11.1.1.9.1.1 integer 30\n"
-            "override .1.3.6.1.2.1.43.12.1.1.4.1.1 octet_str black\n"
-            "override .1.3.6.1.2.1.43.8.2.1.8.1.1 integer 8\n"
-            "override .1.3.6.1.2.1.43.8.2.1.9.1.1 integer 500\n"
-            "override .1.3.6.1.2.1.43.8.2.1.10.1.1 integer 125\n"
-            "override .1.3.6.1.2.1.43.8.2.1.13.1.1 octet_str Tray1\n";
-        s_lan = new Lan("orvsg");
-        s_ready = s_lan->addNamespace("pc") &&
-                  ip({"-n", s_lan->ns("pc"), "link", "add", "br1", "type", "bridge"}) &&
-                  ip({"-n", s_lan->ns("pc"), "addr", "add", "10.206.1.1/24", "dev", "br1"}) &&
-                  ip({"-n", s_lan->ns("pc"), "link", "set", "br1", "up"}) &&
-                  s_lan->addDevice("mf", "v1", "10.206.1.11/24", "10.206.1.255", "br1", agent) &&
-                  s_lan->agentsReady();
-        if (s_ready) {
+        s_agents = new statwatchtest::AgentLan("orvsg", 6);
+        if (s_agents->ready) {
             // This thread (the toolkit's) and what it starts live on the PC from now on.
-            const int fd = open(("/run/netns/" + s_lan->ns("pc")).c_str(), O_RDONLY | O_CLOEXEC);
-            s_ready = fd >= 0 && setns(fd, CLONE_NEWNET) == 0;
+            const std::string pc = "/run/netns/" + s_agents->lan.ns("pc");
+            const int fd = open(pc.c_str(), O_RDONLY | O_CLOEXEC);
+            s_agents->ready = fd >= 0 && setns(fd, CLONE_NEWNET) == 0;
             if (fd >= 0) {
                 close(fd);
             }
         }
     }
     static void TearDownTestSuite() {
-        delete s_lan;
-        s_lan = nullptr;
+        delete s_agents;
+        s_agents = nullptr;
     }
     void SetUp() override {
         if (geteuid() != 0) {
             GTEST_SKIP() << "network namespaces need root";
         }
-        ASSERT_TRUE(s_ready) << "the LAN could not be built";
+        ASSERT_TRUE(s_agents->ready) << "the LAN could not be built";
     }
-    static void changeState(int value) {
-        auto r = s_lan->runIn("pc", {"snmpset", "-v1", "-c", "private", "10.206.1.11", kStateRow,
-                                     "i", std::to_string(value)});
-        ASSERT_EQ(r.exitCode, 0) << r.output;
-    }
+    static void changeState(int value) { ASSERT_TRUE(s_agents->changeState(value)); }
     static void stopAgent() {
-        auto r = orvia::testing::runProgram({"ip", "netns", "pids", s_lan->ns("mf")});
+        auto r = orvia::testing::runProgram({"ip", "netns", "pids", s_agents->lan.ns("mf")});
         std::istringstream pids(r.output);
         for (int pid; pids >> pid;) {
             kill(pid, SIGKILL);
         }
     }
 
-    static inline Lan* s_lan = nullptr;
-    static inline bool s_ready = false;
+    static inline statwatchtest::AgentLan* s_agents = nullptr;
 };
 
 } // namespace
@@ -127,8 +97,8 @@ protected:
 TEST_F(StatwatchWindow, ShowsTheDeviceFollowsTheAgentHandsOverAndStops) {
     MonitorProfile("Arventa").writeInt("Setting", "Updatetime", 1);
     MonitorProfile("Arventa").writeInt("Setting", "SimpleView", 0);
-    const std::vector<std::string> args{"-MODELOrvalis MF4250", "-IP10.206.1.11", "-IFSNMP",
-                                        "-ID1.3.6.1.4.1.3471.1.4250"};
+    const std::vector<std::string> args{"-MODELOrvalis MF4250", "-IP" + s_agents->deviceAddress(),
+                                        "-IFSNMP", "-ID1.3.6.1.4.1.3471.1.4250"};
     CDeviceMonitorApp app;
     ASSERT_TRUE(app.start(args));
     CMainFrame* frame = app.frame();

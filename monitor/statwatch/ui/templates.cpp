@@ -43,9 +43,10 @@ const DialogTemplate& smallViewTemplate() {
     return t;
 }
 
+// The status page; the compact page is its upper part with a wider panel.
 const DialogTemplate& statusPageTemplate(bool small) {
-    static const DialogTemplate full = [] {
-        DialogTemplate t{kChild, 0, 0, 0, 308, 218, "", nullptr, 0, {}};
+    auto make = [](bool compact) {
+        DialogTemplate t{kChild, 0, 0, 0, 308, short(compact ? 136 : 218), "", nullptr, 0, {}};
         t.items = {
             {kDeviceGroup, WC_BUTTON, "Device", BS_GROUPBOX, 4, 2, 300, 22},
             {kDeviceLabel, WC_STATIC, "", kLabel, 10, 11, 290, 9},
@@ -58,13 +59,20 @@ const DialogTemplate& statusPageTemplate(bool small) {
             {kMessageLabel, WC_STATIC, "<Message>", kLabel, 72, 57, 60, 9},
             {kMessage, WC_EDIT, "", kReadOnlyMulti, 72, 67, 228, 26},
             {kPanelLabel, WC_STATIC, "<Panel>", kLabel, 4, 98, 60, 9},
-            {kPanel, WC_EDIT, "", kReadOnlyMulti, 4, 108, 140, 40},
-            {kTonerGroup, WC_BUTTON, "Toner Information", BS_GROUPBOX, 150, 96, 154, 56},
+            {kPanel, WC_EDIT, "", kReadOnlyMulti, 4, 108, short(compact ? 180 : 140),
+             short(compact ? 26 : 40)},
             {1000, WC_BUTTON, "Detail", kButton, 0, 0, 10, 10, 0, true},
-            {kTrayGroup, WC_BUTTON, "Tray Information", BS_GROUPBOX, 4, 152, 300, 54},
-            {kTrayList, WC_LISTVIEW, "", kReport, 8, 161, 292, 42},
-            {kReorder, WC_STATIC, "Re-order supplies", SS_RIGHT | SS_NOTIFY, 180, 208, 124, 9},
+            {kReorder, WC_STATIC, "Re-order supplies", SS_RIGHT | SS_NOTIFY,
+             short(compact ? 190 : 180), short(compact ? 124 : 208), short(compact ? 114 : 124), 9},
         };
+        if (compact) {
+            return t;
+        }
+        t.items.push_back(
+            {kTonerGroup, WC_BUTTON, "Toner Information", BS_GROUPBOX, 150, 96, 154, 56});
+        t.items.push_back(
+            {kTrayGroup, WC_BUTTON, "Tray Information", BS_GROUPBOX, 4, 152, 300, 54});
+        t.items.push_back({kTrayList, WC_LISTVIEW, "", kReport, 8, 161, 292, 42});
         const char* names[4] = {"Black", "Cyan", "Magenta", "Yellow"};
         for (int s = 0; s < 4; ++s) {
             const short y = short(106 + s * 11);
@@ -73,61 +81,32 @@ const DialogTemplate& statusPageTemplate(bool small) {
             t.items.push_back({kTonerRatio[s], WC_STATIC, "", kLabel, 270, y, 32, 9});
         }
         return t;
-    }();
-    static const DialogTemplate compact = [] {
-        DialogTemplate t{kChild, 0, 0, 0, 308, 136, "", nullptr, 0, {}};
-        t.items = {
-            {kDeviceGroup, WC_BUTTON, "Device", BS_GROUPBOX, 4, 2, 300, 22},
-            {kDeviceLabel, WC_STATIC, "", kLabel, 10, 11, 290, 9},
-            {kPicture, WC_STATIC, "", SS_LEFT, 4, 28, 60, 60},
-            {kStatusGroup, WC_BUTTON, "", BS_GROUPBOX, 68, 24, 236, 72},
-            {kStatusLabel, WC_STATIC, "<Status>", kLabel, 72, 32, 60, 9},
-            {kStatusText, WC_EDIT, "", kReadOnly, 72, 42, 180, 12},
-            {kBack, WC_BUTTON, "<", kButton, 256, 42, 20, 12},
-            {kForward, WC_BUTTON, ">", kButton, 280, 42, 20, 12},
-            {kMessageLabel, WC_STATIC, "<Message>", kLabel, 72, 57, 60, 9},
-            {kMessage, WC_EDIT, "", kReadOnlyMulti, 72, 67, 228, 26},
-            {kPanelLabel, WC_STATIC, "<Panel>", kLabel, 4, 98, 60, 9},
-            {kPanel, WC_EDIT, "", kReadOnlyMulti, 4, 108, 180, 26},
-            {1000, WC_BUTTON, "Detail", kButton, 0, 0, 10, 10, 0, true},
-            {kReorder, WC_STATIC, "Re-order supplies", SS_RIGHT | SS_NOTIFY, 190, 124, 114, 9},
-        };
-        return t;
-    }();
+    };
+    static const DialogTemplate full = make(false);
+    static const DialogTemplate compact = make(true);
     return small ? compact : full;
 }
 
 const DialogTemplate& groupPageTemplate(bool network) {
-    static const DialogTemplate device{
-        kChild,
-        0,
-        0,
-        0,
-        308,
-        218,
-        "",
-        nullptr,
-        0,
-        {{kDeviceGroup, WC_BUTTON, "Device", BS_GROUPBOX, 4, 2, 300, 22},
-         {kDeviceLabel, WC_STATIC, "", kLabel, 10, 11, 290, 9},
-         {kDeviceGroups, WC_LISTBOX, "",
-          WS_BORDER | LBS_NOTIFY | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP, 4, 28, 90, 180},
-         {kDeviceDetail, WC_LISTVIEW, "", kReport, 98, 28, 206, 180}}};
-    static const DialogTemplate net{
-        kChild,
-        0,
-        0,
-        0,
-        308,
-        218,
-        "",
-        nullptr,
-        0,
-        {{kDeviceGroup, WC_BUTTON, "Device", BS_GROUPBOX, 4, 2, 300, 22},
-         {kDeviceLabel, WC_STATIC, "", kLabel, 10, 11, 290, 9},
-         {kNetworkGroups, WC_LISTBOX, "",
-          WS_BORDER | LBS_NOTIFY | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP, 4, 28, 90, 180},
-         {kNetworkDetail, WC_LISTVIEW, "", kReport, 98, 28, 206, 180}}};
+    auto make = [](int groups, int detail) {
+        return DialogTemplate{
+            kChild,
+            0,
+            0,
+            0,
+            308,
+            218,
+            "",
+            nullptr,
+            0,
+            {{kDeviceGroup, WC_BUTTON, "Device", BS_GROUPBOX, 4, 2, 300, 22},
+             {kDeviceLabel, WC_STATIC, "", kLabel, 10, 11, 290, 9},
+             {groups, WC_LISTBOX, "", WS_BORDER | LBS_NOTIFY | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
+              4, 28, 90, 180},
+             {detail, WC_LISTVIEW, "", kReport, 98, 28, 206, 180}}};
+    };
+    static const DialogTemplate device = make(kDeviceGroups, kDeviceDetail);
+    static const DialogTemplate net = make(kNetworkGroups, kNetworkDetail);
     return network ? net : device;
 }
 
