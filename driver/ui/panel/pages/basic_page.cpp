@@ -131,14 +131,10 @@ BOOL CPaperSet::OnInitDialog() {
     const auto duplexFlags = ModelItem(b, 25, 0, 1);
     const std::uint32_t duplexBits = ItemDword(duplexFlags);
     m_marginByEntries = duplexBits & 0x100;
-    // The default margin: the model's, in whole units, at 600 dpi.
+    // The default margin: the model's largest, at 600 dpi.
     const auto margins = ModelItem(b, 25, 0, 4);
-    int whole = 0;
-    if (!margins.empty()) {
-        whole = m_millimetres ? ItemWord(margins, 3) / 10 : ItemWord(margins, 1) / 100;
-    } else {
-        whole = m_millimetres ? 500 / 10 : 200 / 100;
-    }
+    const double whole = MaximumLength(m_millimetres, margins.empty() ? 0 : ItemWord(margins, 3),
+                                       margins.empty() ? 0 : ItemWord(margins, 1));
     CMMInch defaultMargin;
     defaultMargin.resolution = 600;
     if (m_millimetres) {
@@ -179,7 +175,7 @@ BOOL CPaperSet::OnInitDialog() {
 
     m_spin.SetBuddy(&m_margin);
     m_marginMin = 0;
-    m_marginMax = margins.empty() ? (m_millimetres ? 50 : 2) : whole;
+    m_marginMax = whole;
     m_spinScale = m_millimetres ? 1 : 10;
     m_marginRange.SetWindowText(
         rangeText(m_localize.get(), m_millimetres, m_marginMin, m_marginMax).c_str());

@@ -201,13 +201,13 @@ void CPagesperSheetDlg::Refresh() {
 
 // ---- a length field ----
 
-void LengthField::Setup(CWnd* dialog, int editId, int spinId, int rangeId, int maximumWhole,
+void LengthField::Setup(CWnd* dialog, int editId, int spinId, int rangeId, double maximumLength,
                         short resolution, WORD dots, HINSTANCE resources) {
     edit.SubclassDlgItem(UINT(editId), dialog);
     spin.SubclassDlgItem(UINT(spinId), dialog);
     spin.SetBuddy(&edit);
     minimum = 0;
-    maximum = maximumWhole;
+    maximum = maximumLength;
     scale = millimetres ? 1 : 10;
     spin.SetRange32(int(minimum * scale), int(maximum * scale));
     std::string format = text(resources, millimetres ? 4551 : 4552);

@@ -71,7 +71,7 @@ struct LengthField {
     int scale = 10;
     double minimum = 0, maximum = 2;
 
-    void Setup(CWnd* dialog, int editId, int spinId, int rangeId, int maximumWhole,
+    void Setup(CWnd* dialog, int editId, int spinId, int rangeId, double maximumLength,
                short resolution, WORD dots, HINSTANCE resources);
     void Clamp();
 };

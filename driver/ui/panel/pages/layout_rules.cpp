@@ -42,11 +42,11 @@ int SpinPositionOf(double value, int scale) {
     return int(std::trunc(scale * (value + 0.00001) + 0.000001));
 }
 
-int MaximumLength(bool millimetres, int tenthMm, int hundredthInch) {
+double MaximumLength(bool millimetres, int tenthMm, int hundredthInch) {
     if (millimetres) {
-        return tenthMm ? tenthMm / 10 : 50;
+        return tenthMm ? tenthMm / 10.0 : 50;
     }
-    return hundredthInch ? hundredthInch / 100 : 2;
+    return hundredthInch ? hundredthInch / 100.0 : 2;
 }
 
 int ClampZoom(int typed, int minimum, int maximum) {

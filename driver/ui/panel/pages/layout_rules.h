@@ -21,9 +21,10 @@ void ChoosePageOrder(DRVDEVMODEW& dm, int order);
 double ClampTypedLength(double value, double minimum, double maximum);
 // The spin position of a length: trunc(scale x (value + 0.00001) + 0.000001).
 int SpinPositionOf(double value, int scale);
-// The largest length in the current unit a model item allows (whole millimetres or inches);
-// `tenthMm` and `hundredthInch` are the model's words, 0 when the item is absent.
-int MaximumLength(bool millimetres, int tenthMm, int hundredthInch);
+// The largest length in the current unit a model item allows; `tenthMm` and `hundredthInch` are
+// the model's words, 0 when the item is absent (50 mm or 2 in.). The fraction is kept: a
+// whole-unit cut would make a limit below one unit 0.
+double MaximumLength(bool millimetres, int tenthMm, int hundredthInch);
 
 // The zoom typed in the edit limited to the maximum, then raised to the minimum.
 int ClampZoom(int typed, int minimum, int maximum);
