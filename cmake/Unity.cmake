@@ -72,7 +72,6 @@ set(ORVIA_UNITY_SEPARATE
   platform/spool/spooler/port_cups.cpp
   platform/testing/test_main.cpp
   platform/window/beep.cpp
-  platform/window/termination.cpp
   scan/scansource/tests/lan_scan_test.cpp
   status/probes/local/local_search.cpp
   status/probes/netprobe/tests/identity_cases.cpp

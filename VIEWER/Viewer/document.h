@@ -64,6 +64,8 @@ public:
     int m_bUndoOff{0};
     int m_nScopeAnswer{0};
     int m_bKeepPage{0};
+    // 1 prints pages fitted to the printable area, 0 at their physical size.
+    int m_nPrintFitSize{1};
     std::string m_strTitle; // the current entry's display name
     int m_nMarkEntry{-1};
     int m_nMarkPage{-1};

@@ -75,6 +75,11 @@ public:
     // with inList its nSerial names the source entry, removed after a move) to entry `target`.
     // 1 when the pages were appended.
     int AppendFilePages(int target, const PAGEENTRY& source, bool move, bool inList);
+    // The pages a scan stored in `scanned` become a new last entry, selected alone: the file is
+    // moved to the next free name of string 3031's pattern in the temporary folder, becomes the
+    // entry's home file and is deleted when the entry closes. -1 when no name could be made or
+    // the move failed (the file stays where it was), or the table is full (reported).
+    int AddScannedEntry(const std::string& scanned);
     // The second of two selected entries joins the current one and leaves the list.
     void JoinSelectedEntries();
     // Pages of the current entry dropped on another entry.

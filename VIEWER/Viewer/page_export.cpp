@@ -69,7 +69,7 @@ std::string NumberedName(const std::string& target, int number) {
     return (p.parent_path() / (p.stem().string() + digits + p.extension().string())).string();
 }
 
-bool PageExport::Store(CDIB& image, ExportKind kind, const std::string& file) {
+bool StorePage(CDIB& image, ExportKind kind, const std::string& file) {
     switch (kind) {
     case ExportKind::Tiff:
         return image.StoreDIBObject(file.c_str());
@@ -137,7 +137,7 @@ ExportEnd PageExport::Export(ExportRequest& request) {
     // The shown page as it is (pending state already applied).
     if (request.shownPage) {
         fs::remove(target, ec);
-        if (!Store(m_doc.m_image, kind, target)) {
+        if (!StorePage(m_doc.m_image, kind, target)) {
             Fail(m_doc.m_image, target);
             return ExportEnd::Ended;
         }
@@ -168,7 +168,7 @@ ExportEnd PageExport::Export(ExportRequest& request) {
                 m_host.ReportMessage(4, 1001);
                 return ExportEnd::Ended;
             }
-            if (!Store(image, kind, target)) {
+            if (!StorePage(image, kind, target)) {
                 Fail(image, target);
                 return ExportEnd::Ended;
             }
@@ -194,7 +194,7 @@ ExportEnd PageExport::Export(ExportRequest& request) {
             m_host.ReportMessage(4, 1001);
             return ExportEnd::Ended;
         }
-        if (!Store(image, kind, name)) {
+        if (!StorePage(image, kind, name)) {
             Fail(image, name);
             return ExportEnd::Ended;
         }

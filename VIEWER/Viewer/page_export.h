@@ -26,6 +26,9 @@ enum class ExportKind { Tiff, Bmp, Pcx, Dcx, Jpeg, Pdf, Unknown };
 
 // The kind named by the name's extension, compared without regard to case.
 ExportKind ExportKindOf(const std::string& name);
+// Writes the image into the file in the kind's format (TIFF and DCX add a page to an existing
+// file); false for a kind that is not an image file format.
+bool StorePage(CDIB& image, ExportKind kind, const std::string& file);
 // "x_001.jpg" for ("/d/x.jpg", 1): at least three digits.
 std::string NumberedName(const std::string& target, int number);
 
@@ -62,7 +65,6 @@ public:
     bool SavePart(ExportRequest& request);
 
 private:
-    bool Store(CDIB& image, ExportKind kind, const std::string& file);
     // Loads page (1-based) of the entry's work copy into image with its pending state.
     bool LoadPage(CDIB& image, int entry, int page);
     bool Fail(CDIB& image, const std::string& file);

@@ -40,25 +40,25 @@ std::vector<RECTL> clipRects(CLIPOBJ* clip) {
     return out;
 }
 
-// The complex clip as a path of its rectangles, selected as the clip; false when it has none.
+// The complex clip as the path of its outline, selected as the clip; false when the engine gives
+// no outline.
 bool recordClipPath(PDEV& p, CLIPOBJ* clip) {
-    std::vector<RECTL> rects = clipRects(clip);
-    if (rects.empty()) {
+    PATHOBJ* outline = CLIPOBJ_ppoGetPath(clip);
+    if (!outline) {
         return false;
     }
-    beginPath(p);
-    for (const RECTL& r : rects) {
-        moveTo(p, r.left, r.top);
-        const POINTL corners[3] = {{r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
-        polyTo(p, false, corners);
-        closeFigure(p);
+    RECTFX fx{};
+    PATHOBJ_vGetBounds(outline, &fx);
+    const bool recorded = outline->cCurves > 0 && recordPathOutline(p, outline, nullptr);
+    EngDeletePath(outline);
+    if (!recorded) {
+        return false;
     }
-    endPath(p);
     resetClipRegion(p);
     selectClipPath(p, 5);
     p.emf.clipIsPage = false;
     p.emf.clipId = clip->iUniq;
-    p.emf.clipBounds = clip->rclBounds;
+    p.emf.clipBounds = {fx.xLeft >> 4, fx.yTop >> 4, (fx.xRight >> 4) + 1, (fx.yBottom >> 4) + 1};
     return true;
 }
 
@@ -173,10 +173,11 @@ bool clipStillHolds(PDEV& p, CLIPOBJ* clip) {
     if (clip->iDComplexity != DC_COMPLEX) {
         return false;
     }
-    const RECTL& b = p.emf.clipBounds;
-    return !p.emf.clipIsPage && p.emf.clipId == clip->iUniq && b.left == clip->rclBounds.left &&
-           b.top == clip->rclBounds.top && b.right == clip->rclBounds.right &&
-           b.bottom == clip->rclBounds.bottom;
+    // The outline runs along the region's edge, so its bounds are the clip's.
+    const RECTL& k = p.emf.clipBounds;
+    const RECTL& b = clip->rclBounds;
+    return !p.emf.clipIsPage && p.emf.clipId == clip->iUniq && k.left == b.left &&
+           k.top == b.top && k.right == b.right + 1 && k.bottom == b.bottom + 1;
 }
 
 void selectRecordedClip(PDEV& p, CLIPOBJ* clip) {
@@ -409,12 +410,35 @@ bool recordPathDraw(PDEV& p, PATHOBJ* path, CLIPOBJ* clip, int mode) {
         return paintRecordedPath(p, path, mode);
     }
     if (clip->iDComplexity == DC_COMPLEX) {
-        if (!clipStillHolds(p, clip)) {
-            DWORD previous = setPolyFillMode(p, 1);
-            recordClipPath(p, clip);
-            setPolyFillMode(p, previous);
+        if (clipStillHolds(p, clip)) {
+            return paintRecordedPath(p, path, mode);
         }
-        return paintRecordedPath(p, path, mode);
+        DWORD previous = setPolyFillMode(p, 1);
+        const bool asPath = recordClipPath(p, clip);
+        setPolyFillMode(p, previous);
+        if (asPath) {
+            return paintRecordedPath(p, path, mode);
+        }
+        // Without an outline: one paint per band of rectangles of equal width one under another.
+        bool ok = true, haveBand = false;
+        RECTL band{};
+        auto finish = [&] {
+            if (haveBand && ok) {
+                recordClipRect(p, band.left, band.top, band.right - 1, band.bottom - 1);
+                ok = paintRecordedPath(p, path, mode);
+            }
+        };
+        for (const RECTL& r : clipRects(clip)) {
+            if (haveBand && r.left == band.left && r.right == band.right && r.top == band.bottom) {
+                band.bottom = r.bottom;
+                continue;
+            }
+            finish();
+            band = r;
+            haveBand = true;
+        }
+        finish();
+        return ok;
     }
     // A rectangular clip: recorded only where it cuts the path.
     if (!clipStillHolds(p, clip)) {

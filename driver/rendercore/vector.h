@@ -84,7 +84,8 @@ bool setDeviceClip(PDEV& p, const RECTL* rect);
 bool setDeviceClipPath(PDEV& p, CLIPOBJ* clip, RECTL* bounds);
 bool clipToRect(CLIPOBJ* clip, const RECTL* rect, RECTL& out);
 bool selectClipForDrawing(PDEV& p, CLIPOBJ* clip);
-// Calls paint once per clip rectangle (rectangles of one column merged) with the clip set;
+// Calls paint once with the clip set (a complex clip as its outline), or, when the outline
+// cannot be sent, once per clip rectangle (rectangles of one column merged);
 // 1, or -1 when a paint failed, 0 for an unknown clip.
 int forEachClipRect(PDEV& p, CLIPOBJ* clip, const std::function<int(const RECTL&)>& paint);
 

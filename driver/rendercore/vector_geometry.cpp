@@ -256,8 +256,11 @@ bool matchDeviceClip(PDEV& p, CLIPOBJ* clip) {
             p.gs.ulClipId = 0;
             return false;
         }
-        // Clip outlines are not sent (the engine gives none), so no complex clip is in force.
-        return false;
+        // The outline is the region's own edge, so its bounds are the clip's.
+        const RECTL& b = clip->rclBounds;
+        const RECTL& k = p.gs.rclClipBounds;
+        return p.gs.ulClipId != 0 && p.gs.ulClipId == clip->iUniq && k.left == b.left &&
+               k.top == b.top && k.right == b.right + 1 && k.bottom == b.bottom + 1;
     }
     p.gs.ulClipId = 0;
     return (p.gs.flSources & SRC_CLIP_PAGE) != 0;
@@ -293,11 +296,35 @@ bool setDeviceClip(PDEV& p, const RECTL* rect) {
 }
 
 bool setDeviceClipPath(PDEV& p, CLIPOBJ* clip, RECTL* bounds) {
-    // The engine hands no outline of a complex clip: it is always drawn rectangle by rectangle.
-    (void)p;
-    (void)clip;
-    (void)bounds;
-    return false;
+    if (matchDeviceClip(p, clip)) {
+        if (bounds) {
+            *bounds = p.gs.rclClipBounds;
+        }
+        return true;
+    }
+    if (!clip || clip->iDComplexity != DC_COMPLEX) {
+        return false;
+    }
+    PATHOBJ* outline = CLIPOBJ_ppoGetPath(clip);
+    if (!outline) {
+        return false;
+    }
+    // The outline, then SetClipReplace with the interior (ClipRegion 0).
+    const bool sent = writePath(p, outline) && Tokens().ubyte(0).attr(0x53).op(0x62).send(p);
+    RECTFX fx{};
+    PATHOBJ_vGetBounds(outline, &fx);
+    EngDeletePath(outline);
+    if (!sent) {
+        p.gs.ulClipId = 0; // sent again next time
+        return false;
+    }
+    p.gs.flSources &= WORD(~SRC_CLIP_PAGE);
+    p.gs.ulClipId = clip->iUniq;
+    p.gs.rclClipBounds = {fx.xLeft >> 4, fx.yTop >> 4, (fx.xRight >> 4) + 1, (fx.yBottom >> 4) + 1};
+    if (bounds) {
+        *bounds = p.gs.rclClipBounds;
+    }
+    return true;
 }
 
 bool clipToRect(CLIPOBJ* clip, const RECTL* rect, RECTL& out) {
@@ -347,6 +374,9 @@ int forEachClipRect(PDEV& p, CLIPOBJ* clip, const std::function<int(const RECTL&
     }
     if (clip->iDComplexity != DC_COMPLEX) {
         return 0;
+    }
+    if (setDeviceClipPath(p, clip, nullptr)) {
+        return paint(clip->rclBounds) > 0 ? 1 : -1;
     }
     int result = 1;
     bool haveRun = false;

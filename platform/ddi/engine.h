@@ -24,6 +24,10 @@ BOOL EngDeletePalette(HPALETTE palette);
 // Clip enumeration of engine clip objects.
 ULONG CLIPOBJ_cEnumStart(CLIPOBJ* clip, BOOL all, ULONG type, ULONG direction, ULONG limit);
 BOOL CLIPOBJ_bEnum(CLIPOBJ* clip, ULONG size, ULONG* buffer);
+// The clip region's outline as closed polygons along pixel edges (a rectangle clip's bounds as
+// one), filling exactly the region under either fill rule; freed with EngDeletePath. Null when
+// memory runs out.
+PATHOBJ* CLIPOBJ_ppoGetPath(CLIPOBJ* clip);
 
 // Raster transfers on engine bitmaps of 1, 4, 8, 24 or 32 bits per pixel. The ternary code is
 // the low byte of rop4 (the engine's ROP3 evaluation of the graphics layer); the brush must be

@@ -57,6 +57,12 @@ struct TextSpec {
     std::vector<RECTL> clip;
 };
 
+// The rectangles and unique value of the clip a host last made.
+struct LastClip {
+    std::vector<RECTL> rects;
+    ULONG uniq{0};
+};
+
 class DriverHost {
 public:
     // Null when the printer is unknown or its driver is not a rendering driver, or the driver
@@ -178,6 +184,9 @@ private:
         struct EngFont* font{nullptr};
     };
     std::vector<std::unique_ptr<CachedFont>> m_fonts; // engine fonts kept for the driver
+    // The clip last handed over keeps its unique value while its rectangles stay the same, so a
+    // driver keeps a clip outline it sent.
+    LastClip m_lastClip;
     void destroyFont(CachedFont& font);
     void destroyFonts();
 };

@@ -20,8 +20,15 @@ namespace {
 
 std::atomic<ULONG> g_clipUniq{1};
 
-// The clip of one call; none when nothing of it is visible.
-std::optional<EngClip> makeClip(SURFOBJ* so, const std::vector<RECTL>& rects) {
+bool sameRects(const std::vector<RECTL>& a, const std::vector<RECTL>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const RECTL& x, const RECTL& y) {
+        return x.left == y.left && x.top == y.top && x.right == y.right && x.bottom == y.bottom;
+    });
+}
+
+// The clip of one call; none when nothing of it is visible. The same rectangles as the last
+// clip keep its unique value.
+std::optional<EngClip> makeClip(SURFOBJ* so, const std::vector<RECTL>& rects, LastClip& last) {
     EngClip c;
     for (const RECTL& r : rects) {
         if (r.left < r.right && r.top < r.bottom) {
@@ -36,7 +43,11 @@ std::optional<EngClip> makeClip(SURFOBJ* so, const std::vector<RECTL>& rects) {
         b = RECTL{std::min(b.left, r.left), std::min(b.top, r.top), std::max(b.right, r.right),
                   std::max(b.bottom, r.bottom)};
     }
-    c.co.iUniq = g_clipUniq++;
+    if (last.uniq == 0 || !sameRects(c.rects, last.rects)) {
+        last.rects = c.rects;
+        last.uniq = g_clipUniq++;
+    }
+    c.co.iUniq = last.uniq;
     c.co.rclBounds = b;
     c.co.iFComplexity = FC_RECT;
     c.co.iMode = TC_RECTANGLES;
@@ -211,7 +222,7 @@ bool DriverHost::drawPath(PATHOBJ* path, const std::vector<RECTL>& clipRects, co
          (hooks & (HOOK_STROKEPATH | HOOK_FILLPATH)) != (HOOK_STROKEPATH | HOOK_FILLPATH))) {
         return false;
     }
-    auto clip = makeClip(so, clipRects);
+    auto clip = makeClip(so, clipRects, m_lastClip);
     if (!clip) {
         return true; // nothing of it is visible
     }
@@ -255,7 +266,7 @@ bool DriverHost::lineTo(POINTL from, POINTL to, const std::vector<RECTL>& clipRe
     if (!so || !(drawingHooks() & HOOK_LINETO)) {
         return false;
     }
-    auto clip = makeClip(so, clipRects);
+    auto clip = makeClip(so, clipRects, m_lastClip);
     if (!clip) {
         return true;
     }
@@ -314,7 +325,7 @@ bool DriverHost::textOut(const TextSpec& t, MIX mix) {
     if (!so || !(drawingHooks() & HOOK_TEXTOUT)) {
         return false;
     }
-    auto clip = makeClip(so, t.clip);
+    auto clip = makeClip(so, t.clip, m_lastClip);
     if (!clip) {
         return true;
     }
@@ -430,7 +441,7 @@ bool DriverHost::bitBlt(const RECTL& dst, const std::vector<COLORREF>* source,
     if (!so || !(drawingHooks() & HOOK_BITBLT)) {
         return false;
     }
-    auto clip = makeClip(so, clipRects);
+    auto clip = makeClip(so, clipRects, m_lastClip);
     if (!clip) {
         return true;
     }
@@ -456,8 +467,8 @@ namespace {
 // as an engine bitmap. Nothing visible is done without the driver.
 template <class F>
 bool withOwnSizeSource(SURFOBJ* so, LONG width, LONG height, const std::vector<COLORREF>& source,
-                       const std::vector<RECTL>& clipRects, F f) {
-    auto clip = makeClip(so, clipRects);
+                       const std::vector<RECTL>& clipRects, LastClip& last, F f) {
+    auto clip = makeClip(so, clipRects, last);
     if (!clip) {
         return true;
     }
@@ -480,7 +491,7 @@ bool DriverHost::stretchBlt(const RECTL& dst, LONG width, LONG height,
         return false;
     }
     auto f = entryAs<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt);
-    return withOwnSizeSource(so, width, height, source, clipRects,
+    return withOwnSizeSource(so, width, height, source, clipRects, m_lastClip,
                              [&](CLIPOBJ* clip, SURFOBJ* src, RECTL* s) {
                                  RECTL d = dst;
                                  POINTL origin{0, 0};
@@ -500,7 +511,7 @@ bool DriverHost::transparentBlt(const RECTL& dst, LONG width, LONG height,
     const ULONG key =
         ULONG(transparent & 0xFF) << 16 | (transparent & 0xFF00) | ((transparent >> 16) & 0xFF);
     auto f = entryAs<PFN_DrvTransparentBlt>(INDEX_DrvTransparentBlt);
-    return withOwnSizeSource(so, width, height, source, clipRects,
+    return withOwnSizeSource(so, width, height, source, clipRects, m_lastClip,
                              [&](CLIPOBJ* clip, SURFOBJ* src, RECTL* s) {
                                  RECTL d = dst;
                                  return f(so, src, clip, nullptr, &d, s, key, 0) != FALSE;
@@ -514,7 +525,7 @@ bool DriverHost::gradientFill(const std::vector<TRIVERTEX>& vertices, const void
     if (!so || !(drawingHooks() & HOOK_GRADIENTFILL) || vertices.empty()) {
         return false;
     }
-    auto clip = makeClip(so, clipRects);
+    auto clip = makeClip(so, clipRects, m_lastClip);
     if (!clip) {
         return true;
     }

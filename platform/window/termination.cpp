@@ -23,7 +23,7 @@ void onTerminationSignal(int) {
 
 } // namespace
 
-void closeOnTerminationSignals(HWND hwnd, std::initializer_list<int> signals) {
+void closeOnTerminationSignals(HWND hwnd, std::initializer_list<int> stopSignals) {
     if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) {
         return;
     }
@@ -40,7 +40,7 @@ void closeOnTerminationSignals(HWND hwnd, std::initializer_list<int> signals) {
     action.sa_handler = onTerminationSignal;
     action.sa_flags = SA_RESETHAND | SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (int signal : signals) {
+    for (int signal : stopSignals) {
         ::sigaction(signal, &action, nullptr);
     }
 }

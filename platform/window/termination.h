@@ -10,7 +10,7 @@
 namespace orvia::window {
 
 void closeOnTerminationSignals(HWND hwnd,
-                               std::initializer_list<int> signals = {SIGTERM, SIGHUP, SIGINT});
+                               std::initializer_list<int> stopSignals = {SIGTERM, SIGHUP, SIGINT});
 
 // A background program whose sysroot's runtime folder has gone (a removed test sysroot, a
 // deleted installation) can no longer be reached by anyone: WM_CLOSE is posted to `hwnd` once

@@ -5,10 +5,12 @@
 #include "viewer_fixture.h"
 
 #include "platform/base/files.h"
+#include "platform/base/system.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <set>
 
@@ -129,6 +131,55 @@ TEST_F(EntryListTest, AFullTableRefusesTheNextEntry) {
         EXPECT_EQ(items.items.size(), std::size_t(kMaxEntries));
         ASSERT_EQ(host.reports.size(), 2u);
         EXPECT_EQ(host.reports[0], std::make_pair(2, DWORD(startMode == START_V ? 2012 : 2013)));
+    }
+}
+
+TEST_F(EntryListTest, ScannedPagesBecomeANewSelectedEntry) {
+    host.texts[3031] = "Scan%d.tif";
+    char folder[MAX_PATH] = {};
+    ASSERT_GT(GetTempPath(MAX_PATH, folder), 0u);
+    const fs::path temp(folder);
+    // A file of the pattern's first name is there already: the scans take the next free ones.
+    std::ofstream(temp / "Scan0.tif").put('x');
+    auto l = list(START_NONE);
+    makePage("c", c, "tif");
+    makePage("d", d, "tif");
+    join({"c", "d"}, "scan1.tif");
+    join({"d", "c"}, "scan2.tif");
+    std::ofstream(at("other.tif")).put('x');
+    l->OpenFiles(1, block({at("other.tif").string()}, 1).data());
+    struct Case {
+        const char* scanned;
+        const char* name; // the entry's display name; nullptr: nothing added
+    } cases[] = {{"scan1.tif", "Scan1.tif"}, {"scan2.tif", "Scan2.tif"}, {"gone.tif", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scanned);
+        const int before = doc->m_nEntryCount;
+        const auto start = std::time(nullptr);
+        doc->m_bScanBusy = 1;
+        const int added = l->AddScannedEntry(at(c.scanned).string());
+        if (!c.name) {
+            EXPECT_EQ(added, -1);
+            EXPECT_EQ(doc->m_nEntryCount, before);
+            // The name it had taken is given up again.
+            EXPECT_FALSE(fs::exists(temp / "Scan3.tif"));
+            continue;
+        }
+        ASSERT_EQ(added, before);
+        const PAGEENTRY& e = doc->entry(added);
+        EXPECT_STREQ(e.szName, c.name);
+        EXPECT_EQ(e.nPages, 2);
+        EXPECT_EQ(e.dwFlags & 0x60401u, 0x60401u);
+        // The scan's file moved to its name; it is the entry's home file and goes with it.
+        EXPECT_FALSE(fs::exists(at(c.scanned)));
+        EXPECT_EQ(fs::path(e.szHomePath), temp / c.name);
+        EXPECT_STREQ(e.szAuxPath, e.szHomePath);
+        EXPECT_EQ(tiffPages(e.szHomePath), 2);
+        EXPECT_GE(e.nFileDay, int(start));
+        EXPECT_LE(e.nFileDay, int(std::time(nullptr)));
+        EXPECT_EQ(items.selected, std::set<int>{added});
+        EXPECT_EQ(doc->m_nCurEntry, added);
+        EXPECT_EQ(doc->m_bScanBusy, 0);
     }
 }
 

@@ -23,9 +23,7 @@ class PageExportTest : public ViewerFixture {
 protected:
     void SetUp() override {
         ViewerFixture::SetUp();
-        for (const auto& [name, picture] : {std::pair{"a", a}, {"b", b}, {"c", c}})
-            makePage(name, picture, "tif");
-        join({"a", "b", "c"}, "work.tif");
+        makeWorkTiff();
         entry = open(at("work.tif"), 3);
         exporter = std::make_unique<PageExport>(*doc, host, [this](const std::string& text) {
             asked.push_back(text);
@@ -38,14 +36,6 @@ protected:
     ExportEnd exportTo(const std::string& name, std::vector<int> pages = {}) {
         ExportRequest request{entry, at(name).string(), std::move(pages), false};
         return exporter->Export(request);
-    }
-    // Page `index` (0-based) of a file as ImageMagick reads it.
-    Picture oracle(const fs::path& file, int index = 0) {
-        fs::path out = dir / "oracle.ppm";
-        fs::remove(out);
-        if (run({"convert", file.string() + "[" + std::to_string(index) + "]", out.string()}) != 0)
-            return {};
-        return readPnm(out);
     }
 
     int entry{0};

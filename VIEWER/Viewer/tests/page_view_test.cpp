@@ -4,16 +4,24 @@
 // change before a save. Pictures of the pane are written for people to look at.
 #include "VIEWER/Viewer/language.h"
 #include "VIEWER/Viewer/ui/app_dialogs.h"
+#include "VIEWER/Viewer/ui/entry_list_view.h"
 #include "VIEWER/Viewer/ui/main_frame.h"
 #include "VIEWER/Viewer/ui/page_view.h"
+#include "VIEWER/Viewer/ui/print_dialog.h"
 #include "VIEWER/Viewer/ui/viewer_dialogs.h"
 #include "VIEWER/Viewer/view_geometry.h"
 #include "VIEWER/Viewer/work_folder.h"
+#include "driver/rendercore/tests/driver_fixture.h"
 #include "imaging/pictlib/dib.h"
+#include "imaging/pictlib/packed_dib.h"
 #include "imaging/pictlib/tests/image_oracle.h"
+#include "platform/base/errors.h"
 #include "platform/base/module.h"
+#include "platform/base/registry.h"
+#include "platform/base/system.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/control.h"
+#include "platform/mfc/file_dialog.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/mfc/resources.h"
 #include "platform/testing/test_support.h"
@@ -99,7 +107,7 @@ protected:
             frame->DestroyWindow();
         info = std::make_unique<CViewerCommandLineInfo>();
         info->ParseParam(home.c_str(), FALSE, TRUE);
-        frame = new CMainFrame(FrameStart{work, START_NONE, 0, info.get()});
+        frame = new CMainFrame(FrameStart{work, START_NONE, 0, info.get(), scanControl});
         ASSERT_TRUE(frame->CreateFrame());
         frame->MoveWindow(0, 0, 720, 560);
         frame->ShowWindow(SW_SHOW);
@@ -167,6 +175,7 @@ protected:
     std::unique_ptr<CViewerCommandLineInfo> info;
     CMainFrame* frame{};
     CDIRavovFPageView* view{};
+    ScanControlFactory scanControl;
 };
 
 TEST_F(PageViewTest, DisplayModesZoomStepsAndThePaintedPage) {
@@ -897,6 +906,316 @@ TEST_F(PageViewTest, ReductionModesAndTheirChecks) {
     }
     // The page is still shown at every step.
     EXPECT_GT(view->shownSize().cx, 0);
+}
+
+} // namespace
+} // namespace orvia::viewer
+
+namespace orvia::viewer {
+namespace {
+
+// The print dialog answered through its controls: the printer, the range (0: all pages), OK.
+void answerPrintDialog(const char* printer, int from, int to, bool* shown) {
+    HWND dialog = ::FindWindow(nullptr, "Print");
+    *shown = dialog != nullptr;
+    if (!dialog)
+        return;
+    HWND list = ::GetDlgItem(dialog, CPrintPagesDlg::kPrinter);
+    const LRESULT at =
+        ::SendMessage(list, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(printer));
+    ::SendMessage(list, CB_SETCURSEL, WPARAM(at), 0);
+    if (from > 0) {
+        ::SendMessage(::GetDlgItem(dialog, CPrintPagesDlg::kRange), BM_CLICK, 0, 0);
+        ::SetWindowText(::GetDlgItem(dialog, CPrintPagesDlg::kFrom), std::to_string(from).c_str());
+        ::SetWindowText(::GetDlgItem(dialog, CPrintPagesDlg::kTo), std::to_string(to).c_str());
+    }
+    ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(PageViewTest, PrintCommandsReachTheDriverThroughThePrintDialog) {
+    CWinApp app("Viewer");
+    app.SetRegistryKey("Arventa\\Orvia");
+    rendertest::installDriver("Orvia MF4250", "mf4250");
+    rendertest::addPrinter("Office", "FILE:", "Orvia MF4250");
+    // Fit is the default; the two commands set it and show it as check marks.
+    HMENU file = GetSubMenu(::GetMenu(frame->m_hWnd), 0);
+    auto marks = [&] {
+        ::SendMessage(frame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+        return std::pair<bool, bool>((GetMenuState(file, 21077, MF_BYCOMMAND) & MF_CHECKED) != 0,
+                                     (GetMenuState(file, 21078, MF_BYCOMMAND) & MF_CHECKED) != 0);
+    };
+    EXPECT_EQ(marks(), std::make_pair(true, false));
+    EXPECT_FALSE(GetMenuState(file, 57607, MF_BYCOMMAND) & MF_GRAYED);
+    command(21078);
+    EXPECT_EQ(doc().m_nPrintFitSize, 0);
+    EXPECT_EQ(marks(), std::make_pair(false, true));
+
+    // Pages 2 to 3 to a file the file dialog names: one job of two pages.
+    const fs::path out = dir / "printed.prn";
+    std::vector<std::string> titles;
+    orvia::mfc::setFileDialogHook([&](const orvia::mfc::FileDialogRequest& r) {
+        titles.push_back(r.defaultExt);
+        return std::optional<std::string>(out.string());
+    });
+    bool shown = false;
+    QTimer::singleShot(0, [&] { answerPrintDialog("Office", 2, 3, &shown); });
+    command(57607);
+    orvia::mfc::setFileDialogHook(nullptr);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(titles, std::vector<std::string>{"prn"});
+    ASSERT_EQ(rendertest::waitJob("three.tif"), "printed");
+    auto js = orvia::jobdump::readJobStream(rendertest::readBytes(out));
+    EXPECT_TRUE(js.error.empty()) << js.error;
+    EXPECT_EQ(js.pages, 2);
+    EXPECT_TRUE(boxes.empty());
+
+    // A range outside the entry is refused in the dialog; Cancel then prints nothing.
+    std::vector<std::string> refused;
+    QTimer::singleShot(0, [&] {
+        answerPrintDialog("Office", 2, 4, &shown);
+        refused = boxes;
+        ::SendMessage(::FindWindow(nullptr, "Print"), WM_COMMAND, IDCANCEL, 0);
+    });
+    command(57607);
+    EXPECT_EQ(refused.size(), 1u);
+    EXPECT_EQ(orvia::spool::readJobLog().size(), 1u);
+
+    // The fit setting is kept in the profile when the frame closes and read by the next one.
+    command(21077);
+    command(21078);
+    ::SendMessage(frame->m_hWnd, WM_CLOSE, 0, 0);
+    frame = nullptr;
+    EXPECT_EQ(app.GetProfileInt("UserDefault", "PrintFitSize", 1), 0u);
+    openFrame();
+    EXPECT_EQ(doc().m_nPrintFitSize, 0);
+    orvia::spool::stopSpooler();
+}
+
+} // namespace
+} // namespace orvia::viewer
+
+namespace orvia::viewer {
+namespace {
+
+// Writes each attachment of a MIME message into a folder and prints its name, read by Python's
+// email module.
+constexpr const char* kAttachmentReader = R"(import email, email.policy, os, sys
+m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)
+for part in m.iter_attachments():
+    open(os.path.join(sys.argv[2], 'attached'), 'wb').write(part.get_payload(decode=True))
+    print(part.get_filename())
+)";
+
+TEST_F(PageViewTest, SendMailHandsTheAttachmentToTheMailSystem) {
+    // The mail system's stand-in sendmail keeps the message; "fail" makes it refuse.
+    const fs::path eml = dir / "message.eml", script = dir / "sendmail";
+    std::ofstream(script) << "#!/bin/sh\ntest -e '" << (dir / "fail").string()
+                          << "' && exit 1\ncat > '" << eml.string() << "'\n";
+    fs::permissions(script, fs::perms::owner_all);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Arventa\\Orvia\\Mail", 0, nullptr, 0,
+                             KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::string program = script.string();
+    RegSetValueEx(key, "Sendmail", 0, REG_SZ, reinterpret_cast<const BYTE*>(program.c_str()),
+                  DWORD(program.size() + 1));
+    RegCloseKey(key);
+    std::ofstream(dir / "reader.py") << kAttachmentReader;
+    char temp[MAX_PATH] = {};
+    ASSERT_GT(GetTempPath(MAX_PATH, temp), 0u);
+    auto leftovers = [&] {
+        int n = 0;
+        for (const auto& f : fs::directory_iterator(temp))
+            n += f.path().filename().string().rfind("afx", 0) == 0;
+        return n;
+    };
+
+    struct Case {
+        UINT command;
+        const char* answer; // the page-scope dialog's button
+        bool failing;
+        const char* name; // the attachment's name; nullptr: nothing sent
+    } cases[] = {
+        {57612, "All pages", false, "three.tif"},
+        {40009, "All pages", false, "three.pdf"},
+        {57612, "Cancel", false, nullptr},
+        {57612, "All pages", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.command) + " " + c.answer + (c.failing ? " failing" : ""));
+        fs::remove(eml);
+        boxes.clear();
+        if (c.failing)
+            std::ofstream(dir / "fail").put('x');
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* w = shownWindow("Attach Pages")) {
+                asked = true;
+                clickButton(w, c.answer);
+            }
+        });
+        command(c.command);
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(leftovers(), 0);
+        if (c.failing) {
+            EXPECT_EQ(boxes, std::vector<std::string>{"The message could not be sent."});
+            fs::remove(dir / "fail");
+            continue;
+        }
+        EXPECT_TRUE(boxes.empty());
+        if (!c.name) {
+            EXPECT_FALSE(fs::exists(eml));
+            continue;
+        }
+        const fs::path names = dir / "names.txt";
+        ASSERT_EQ(run({"python3", (dir / "reader.py").string(), eml.string(), dir.string()}, names),
+                  0);
+        std::ifstream in(names);
+        std::string name;
+        std::getline(in, name);
+        EXPECT_EQ(name, c.name);
+        const fs::path attached = dir / "attached";
+        if (std::string(c.name).ends_with(".tif")) {
+            // Every page as the entry holds it.
+            EXPECT_EQ(tiffSizes(attached).size(), 3u);
+            for (int p = 1; p <= 3; ++p)
+                EXPECT_EQ(page(attached, p), pages[std::size_t(p - 1)]) << p;
+        } else {
+            EXPECT_EQ(run({"qpdf", "--check", attached.string()}, dir / "qpdf.txt"), 0);
+            const fs::path info = dir / "pdfinfo.txt";
+            ASSERT_EQ(run({"pdfinfo", attached.string()}, info), 0);
+            std::ifstream text(info);
+            std::string all((std::istreambuf_iterator<char>(text)), {});
+            EXPECT_TRUE(std::regex_search(all, std::regex(R"(Pages:\s+3\b)"))) << all;
+        }
+    }
+}
+
+} // namespace
+} // namespace orvia::viewer
+
+namespace orvia::viewer {
+namespace {
+
+// The scan library's side of a scan, as a TWAIN source delivers pages: each page is put into
+// the document's image and appended to a temporary TIFF file, with a notice per page and one at
+// the end.
+class DeliveringScan : public ScanControl {
+public:
+    explicit DeliveringScan(fs::path folder) : m_folder(std::move(folder)) {}
+    int InitScanCtl(CWnd*) override { return 1; }
+    int ExecContScan(CWnd* owner, CDIB* image, int append, int pagesSoFar, int mode) override {
+        ++starts;
+        m_owner = owner->m_hWnd;
+        m_image = image;
+        EXPECT_EQ(append, FALSE);
+        EXPECT_EQ(pagesSoFar, 0);
+        EXPECT_EQ(mode, 1);
+        return 1;
+    }
+    void deliver(const std::vector<Picture>& pages) {
+        m_path = (m_folder / ("scan" + std::to_string(starts) + ".tif")).string();
+        for (const Picture& p : pages) {
+            BITMAPINFOHEADER* dib = pictlib::test::dibOf(p, 24);
+            RESOLUTION r{200, 200, 2};
+            ASSERT_TRUE(m_image->SetDIBObject(dib, r));
+            orvia::pictlib::FreeDIBBlock(dib);
+            ASSERT_TRUE(m_image->StoreDIBObject(m_path.c_str()));
+            ::PostMessage(m_owner, WM_SCANPAGE, 0, reinterpret_cast<LPARAM>(m_path.c_str()));
+        }
+        ::PostMessage(m_owner, WM_SCANEND, 0,
+                      pages.empty() ? 0 : reinterpret_cast<LPARAM>(m_path.c_str()));
+    }
+    int starts{0};
+
+private:
+    fs::path m_folder;
+    HWND m_owner{};
+    CDIB* m_image{};
+    std::string m_path;
+};
+
+TEST_F(PageViewTest, ScannedPagesBecomeTheLastEntry) {
+    DeliveringScan* scan = nullptr;
+    scanControl = [&] {
+        auto made = std::make_unique<DeliveringScan>(dir);
+        scan = made.get();
+        return made;
+    };
+    openFrame();
+    ASSERT_NE(scan, nullptr);
+    auto waitEnd = [&] {
+        for (int i = 0; i < 100000 && frame->scanRequested(); ++i)
+            QApplication::processEvents();
+        EXPECT_FALSE(frame->scanRequested());
+    };
+    const Picture first = pictlib::test::blockPicture(80, 60, 3),
+                  second = pictlib::test::blockPicture(60, 80, 4);
+    struct Case {
+        const char* what;
+        std::vector<Picture> pages;
+        const char* name; // the new entry's name; nullptr: no entry
+    } cases[] = {
+        {"cancelled in the source", {}, nullptr},
+        {"two pages", {first, second}, "Viewer0000.tif"},
+        {"one more page", {second}, "Viewer0001.tif"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        command(kModeThumbnails);
+        ASSERT_NE(frame->thumbnailView(), nullptr);
+        const int entries = doc().m_nEntryCount;
+        const int starts = scan->starts;
+        command(kCmdScan);
+        EXPECT_EQ(scan->starts, starts + 1);
+        // While the source runs the frame is disabled and shows the page view; the command
+        // again starts nothing.
+        EXPECT_FALSE(frame->IsWindowEnabled());
+        EXPECT_EQ(frame->thumbnailView(), nullptr);
+        EXPECT_EQ(doc().m_bScanBusy, 1);
+        command(kCmdScan);
+        EXPECT_EQ(scan->starts, starts + 1);
+        scan->deliver(c.pages);
+        waitEnd();
+        EXPECT_TRUE(frame->IsWindowEnabled());
+        EXPECT_EQ(doc().m_bScanBusy, 0);
+        if (!c.name) {
+            // Back to the thumbnails, nothing added.
+            EXPECT_NE(frame->thumbnailView(), nullptr);
+            EXPECT_EQ(doc().m_nEntryCount, entries);
+            continue;
+        }
+        // The full-page view stays, on the new last entry holding the scanned pages.
+        EXPECT_EQ(frame->thumbnailView(), nullptr);
+        ASSERT_EQ(doc().m_nEntryCount, entries + 1);
+        EXPECT_EQ(doc().m_nCurEntry, entries);
+        const PAGEENTRY& e = doc().entry(entries);
+        EXPECT_STREQ(e.szName, c.name);
+        ASSERT_EQ(e.nPages, int(c.pages.size()));
+        for (std::size_t p = 0; p < c.pages.size(); ++p)
+            EXPECT_EQ(page(e.szPath, int(p) + 1), c.pages[p]) << p;
+        EXPECT_EQ(frame->entryList()->SelectedItems(), std::vector<int>{entries});
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(PageViewTest, WithoutAScanControlScanningIsDisabled) {
+    HMENU bar = ::GetMenu(frame->m_hWnd);
+    bool found = false;
+    for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+        HMENU menu = GetSubMenu(bar, i);
+        if (GetMenuState(menu, kCmdScan, MF_BYCOMMAND) == UINT(-1))
+            continue;
+        found = true;
+        ::SendMessage(frame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+        EXPECT_TRUE(GetMenuState(menu, kCmdScan, MF_BYCOMMAND) & MF_GRAYED);
+    }
+    EXPECT_TRUE(found);
+    command(kCmdScan);
+    EXPECT_TRUE(frame->IsWindowEnabled());
+    EXPECT_FALSE(frame->scanRequested());
+    EXPECT_EQ(doc().m_bScanBusy, 0);
+    EXPECT_TRUE(boxes.empty());
 }
 
 } // namespace

@@ -38,6 +38,12 @@ void ViewerFixture::join(const std::vector<std::string>& pages, const std::strin
     ASSERT_EQ(run(command), 0);
 }
 
+void ViewerFixture::makeWorkTiff() {
+    for (const auto& [name, picture] : {std::pair{"a", a}, {"b", b}, {"c", c}})
+        makePage(name, picture, "tif");
+    join({"a", "b", "c"}, "work.tif");
+}
+
 int ViewerFixture::tiffPages(const fs::path& file) {
     fs::path listing = dir / "tiffinfo.txt";
     if (run({"tiffinfo", file.string()}, listing) != 0)
@@ -54,6 +60,14 @@ Picture ViewerFixture::load(const fs::path& file, int page) {
     if (!image.LoadDIBObject(file.c_str(), page))
         return {};
     return pictlib::test::pictureOf(image.GetDIBAddress());
+}
+
+Picture ViewerFixture::oracle(const fs::path& file, int index) {
+    fs::path out = dir / "oracle.ppm";
+    fs::remove(out);
+    if (run({"convert", file.string() + "[" + std::to_string(index) + "]", out.string()}) != 0)
+        return {};
+    return pictlib::test::readPnm(out);
 }
 
 int ViewerFixture::open(const fs::path& file, int pages) {

@@ -66,9 +66,13 @@ protected:
     void makePage(const std::string& name, const Picture& picture, const std::string& kind);
     // A multi-page TIFF file of one-page TIFF files.
     void join(const std::vector<std::string>& pages, const std::string& out);
+    // "work.tif": pages a, b and c as LZW TIFF pages.
+    void makeWorkTiff();
     // Pages of a TIFF file as libtiff's tiffinfo counts its directories.
     int tiffPages(const fs::path& file);
     Picture load(const fs::path& file, int page);
+    // Page `index` (0-based) of a file as ImageMagick reads it; empty when it cannot.
+    Picture oracle(const fs::path& file, int index = 0);
     // Opens a file as the current entry, as the entry list does.
     int open(const fs::path& file, int pages);
 

@@ -19,7 +19,8 @@ inline constexpr UINT kIdOpen = 57601, kIdExit = 57665, kIdInsertFiles = 21065,
                       kIdGreyReduction = 21035, kIdFitLargePages = 21076, kIdManualTurning = 21060,
                       kIdAutomaticTurning = 21061, kIdSelectArea = 21099, kIdBrowse = 21100,
                       kIdToolBar = 59392, kIdPageToolBarToggle = 21103, kIdDisplaySettings = 21075,
-                      kIdDocumentBlock = 21011, kIdPrintFitted = 21077, kIdPrintActual = 21078;
+                      kIdDocumentBlock = 21011, kIdPrintFitted = 21077, kIdPrintActual = 21078,
+                      kIdPrint = 57607, kIdSendMail = 57612, kIdSendMailPdf = 40009;
 inline constexpr int kSelectRectangle = 1109;
 
 } // namespace orvia::viewer

@@ -2,6 +2,7 @@
 #include "VIEWER/Viewer/ui/entry_list_view.h"
 
 #include "VIEWER/Viewer/page_drop.h"
+#include "VIEWER/Viewer/ui/command_ids.h"
 #include "VIEWER/Viewer/ui/main_frame.h"
 #include "VIEWER/Viewer/ui/page_drag.h"
 #include "VIEWER/Viewer/ui/thumbnail_view.h"
@@ -32,6 +33,7 @@ ON_WM_CONTEXTMENU()
 ON_WM_MOUSEWHEEL()
 ON_MESSAGE(WM_OPENFILES, OnOpenFiles)
 ON_MESSAGE(WM_LOADFAILURE, OnLoadFailure)
+ON_COMMAND(kIdPrint, OnFilePrint)
 END_MESSAGE_MAP()
 
 CDIRavovDocView::CDIRavovDocView(CDIRavovDoc& doc, DocumentHost& documentHost, CMainFrame& frame,

@@ -76,6 +76,8 @@ protected:
     afx_msg BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
     afx_msg LRESULT OnOpenFiles(WPARAM count, LPARAM paths);
     afx_msg LRESULT OnLoadFailure(WPARAM, LPARAM);
+    // The print dialog over the current entry's pages, then the job.
+    afx_msg void OnFilePrint();
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -132,6 +132,17 @@ CMainFrame::CommandState CMainFrame::StateOf(UINT id) const {
         return is(true, m_wndPageBar.m_hWnd && (m_wndPageBar.GetStyle() & WS_VISIBLE));
     case kIdDisplaySettings:
         return is(true);
+    case kIdPrint:
+        return is(m_doc.m_nTotalEntries > 0);
+    case kCmdScan:
+        // Scanning needs the scan library's control.
+        return is(handOver != 1 && m_scan != nullptr);
+    case kIdSendMail:
+    case kIdSendMailPdf:
+        return is(HasEntries());
+    case kIdPrintFitted:
+    case kIdPrintActual:
+        return is(true, m_doc.m_nPrintFitSize == (id == kIdPrintFitted ? 1 : 0));
     default:
         return {};
     }
@@ -290,4 +301,14 @@ void CMainFrame::OnDocumentBlock() {
 void CMainFrame::ClearPendingFlags() {
     for (int i = 0; i < m_doc.m_nTotalEntries; ++i)
         m_doc.entry(i).dwFlags &= ~(kEntryRotated | kEntryInverted);
+}
+
+void CMainFrame::OnPrintFit(UINT id) {
+    m_doc.m_nPrintFitSize = id == kIdPrintFitted ? 1 : 0;
+}
+
+// The entry list prints, whichever pane is active.
+void CMainFrame::OnFilePrint() {
+    if (m_listView && m_doc.m_nTotalEntries > 0)
+        m_listView->SendMessage(WM_COMMAND, kIdPrint, 0);
 }

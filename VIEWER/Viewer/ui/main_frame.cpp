@@ -79,6 +79,13 @@ ON_COMMAND_RANGE(kIdPageToolBarToggle, kIdPageToolBarToggle, OnToggleBar)
 ON_CBN_SELCHANGE(kIdZoomBox, OnZoomBoxChoice)
 ON_COMMAND(kIdDisplaySettings, OnDisplaySettings)
 ON_COMMAND(kIdDocumentBlock, OnDocumentBlock)
+ON_COMMAND(kIdPrint, OnFilePrint)
+ON_COMMAND(kCmdScan, OnScan)
+ON_MESSAGE(WM_SCANPAGE, OnScanPage)
+ON_MESSAGE(WM_SCANEND, OnScanEnd)
+ON_COMMAND(kIdSendMail, OnSendMail)
+ON_COMMAND(kIdSendMailPdf, OnSendMailPdf)
+ON_COMMAND_RANGE(kIdPrintFitted, kIdPrintActual, OnPrintFit)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame(FrameStart start)
@@ -89,6 +96,8 @@ CMainFrame::CMainFrame(FrameStart start)
     if (m_nTurnMode != kIdManualTurning && m_nTurnMode != kIdAutomaticTurning)
         m_nTurnMode = kIdManualTurning;
     m_doc.m_nTurnMode = m_nTurnMode;
+    if (CWinApp* app = AfxGetApp())
+        m_doc.m_nPrintFitSize = app->GetProfileInt("UserDefault", "PrintFitSize", 1) != 0 ? 1 : 0;
 }
 
 CMainFrame::~CMainFrame() {
@@ -144,6 +153,8 @@ BOOL CMainFrame::CreateFrame() {
     m_commands->m_nHandOverCommand = m_start.handOverCommand;
     m_wndSplitter.SetActivePane(0, 0);
     m_messages.m_owner = m_hWnd;
+    if (m_start.scanControl && (m_scan = m_start.scanControl()))
+        m_scan->InitScanCtl(this);
     // The user may start every document at a fixed zoom ratio instead of fitted to the pane.
     if (GetInitDispRatioFlag() == 1) {
         m_doc.m_nViewMode = kModeZoom;
@@ -477,6 +488,7 @@ bool CMainFrame::ConfirmClose() {
         app->WriteProfileInt("UserDefault", "MainWndCX", int(r.right));
         app->WriteProfileInt("UserDefault", "MainWndCY", int(r.bottom));
         app->WriteProfileInt("UserDefault", "showCmd", 1);
+        app->WriteProfileInt("UserDefault", "PrintFitSize", m_doc.m_nPrintFitSize);
         // Which bars were shown; the next start shows the same.
         app->WriteProfileInt(kBarStateSection, "MainToolBar",
                              (m_wndToolBar.GetStyle() & WS_VISIBLE) ? 1 : 0);

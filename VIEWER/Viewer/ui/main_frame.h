@@ -8,6 +8,7 @@
 #include "VIEWER/Viewer/document.h"
 #include "VIEWER/Viewer/file_commands.h"
 #include "VIEWER/Viewer/messages.h"
+#include "VIEWER/Viewer/ui/scan_control.h"
 #include "VIEWER/Viewer/ui/toolbars.h"
 #include "platform/mfc/frame.h"
 #include "platform/mfc/splitter.h"
@@ -20,6 +21,7 @@
 class CDIRavovDocView;
 class CDIRavovFPageView;
 class CDIRavovTPageView;
+class CPageScopeDlg;
 
 namespace orvia::viewer {
 
@@ -37,6 +39,8 @@ struct FrameStart {
     int startMode{START_NONE};
     int handOverCommand{0};
     CViewerCommandLineInfo* commandLine{};
+    // Makes the scan library's scan control; without one the scan command is disabled.
+    ScanControlFactory scanControl{};
 };
 
 } // namespace orvia::viewer
@@ -156,8 +160,16 @@ protected:
     afx_msg void OnToggleBar(UINT id);
     afx_msg void OnDisplaySettings();
     afx_msg void OnDocumentBlock();
+    afx_msg void OnFilePrint();
+    afx_msg void OnSendMail() { SendMail(false); }
+    afx_msg void OnSendMailPdf() { SendMail(true); }
+    afx_msg void OnPrintFit(UINT id);
     afx_msg void OnZoomBoxChoice();
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    afx_msg void OnScan();
+    afx_msg LRESULT OnScanPage(WPARAM, LPARAM path);
+    afx_msg LRESULT OnScanEnd(WPARAM result, LPARAM path);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -184,6 +196,15 @@ private:
     void RemoveOcrFiles();
     // 0 the whole entry, 1 the selected thumbnails or the shown page, -1 cancelled.
     int ChooseSaveScope();
+    // The page-scope question of a dialog: `allQuestion` when only the whole entry can be
+    // chosen, `eitherQuestion` when the selection or the shown page can be too. An entry of one
+    // page is whole without a question.
+    int ChooseScope(CPageScopeDlg& dialog, UINT allQuestion, UINT eitherQuestion);
+    // Send Mail: the current entry as the attachment of a new message, in its own format or as
+    // PDF, through the mail system.
+    void SendMail(bool pdf);
+    // The Creator field of the PDF files the Viewer writes.
+    static std::string PdfCreator();
     // Save As of the current entry; true when the entry now lives in the chosen file.
     bool RunSaveAs();
     void AdoptSavedFile(int entry, const std::string& target);
@@ -211,4 +232,14 @@ private:
     UINT m_cfPageOwner{0};
     std::unique_ptr<orvia::viewer::FileCommands> m_commands;
     std::vector<std::string> m_ocrFiles;
+    std::unique_ptr<orvia::viewer::ScanControl> m_scan;
+    // From the scan command until its end notice was handled.
+    int m_bScanRequested{0};
+    // The scan switched the right pane from the thumbnails to the page.
+    int m_bReturnToThumbs{0};
+
+    void StartScan();
+
+public:
+    bool scanRequested() const { return m_bScanRequested != 0; }
 };

@@ -21,6 +21,11 @@
 using namespace orvia::viewer;
 
 int CMainFrame::ChooseSaveScope() {
+    CPageScopeDlg dialog(this);
+    return ChooseScope(dialog, 20026, 20027);
+}
+
+int CMainFrame::ChooseScope(CPageScopeDlg& dialog, UINT allQuestion, UINT eitherQuestion) {
     const PAGEENTRY& e = m_doc.entry(m_doc.m_nCurEntry);
     if (e.nPages == 1)
         return 0;
@@ -28,14 +33,18 @@ int CMainFrame::ChooseSaveScope() {
     const bool inList = m_listView && focus && focus == m_listView->m_hWnd;
     const bool thumbs = m_doc.m_nViewMode == kModeThumbnails;
     const bool part = !inList && (!thumbs || HasThumbnailSelection());
-    CPageScopeDlg dialog(this);
     dialog.m_strAltCaption = LoadText(thumbs ? 20029 : 20028);
-    dialog.m_strQuestion = LoadText(part ? 20027 : 20026);
+    dialog.m_strQuestion = LoadText(part ? eitherQuestion : allQuestion);
     dialog.m_bAltEnabled = part;
     const int answer = int(dialog.DoModal());
     if (focus && ::IsWindow(focus))
         ::SetFocus(focus);
     return answer == 0 || answer == 1 ? answer : -1;
+}
+
+std::string CMainFrame::PdfCreator() {
+    COrvInfo info;
+    return "Arventa Rovariruvuvovu Co., Ltd. Orvia Viewer " + std::string(info.GetAppVersionStr());
 }
 
 bool CMainFrame::RunSaveAs() {
@@ -93,7 +102,6 @@ bool CMainFrame::RunSaveAs() {
                 request.pages.push_back(int(page));
         request.shownPage = request.pages.empty();
     }
-    COrvInfo info;
     PageExport exporter(
         m_doc, *this,
         [this](const std::string& text) {
@@ -101,7 +109,7 @@ bool CMainFrame::RunSaveAs() {
             question.m_strMessage = text;
             return int(question.DoModal());
         },
-        "Arventa Rovariruvuvovu Co., Ltd. Orvia Viewer " + std::string(info.GetAppVersionStr()));
+        PdfCreator());
     const ExportEnd end = exporter.Export(request);
     if (end != ExportEnd::Adopt) {
         releaseOwned();

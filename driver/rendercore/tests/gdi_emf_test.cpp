@@ -9,10 +9,12 @@
 #include "driver/tools/jobdump/vector_page.h"
 #include "platform/base/sysroot.h"
 #include "platform/base/system.h"
+#include "platform/emf/emf.h"
 #include "platform/gdi/gdi.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -64,7 +66,7 @@ protected:
     // `pages` pages with a line, a frame and text; the results of EndDoc (or AbortDoc).
     int print(const std::string& doc, int pages, bool abort = false,
               const std::string& printer = "Office", const std::function<void()>& beforeEnd = {}) {
-        Devmode dm = rasterDevmode(600);
+        Devmode dm = rasterDevmode(m_dpi);
         dm.priv.wGraphicsMode = 0;
         dm.priv.dwJobFlags = DRVJOB_RECORD_EMF;
         HDC dc = CreateDC("WINSPOOL", printer.c_str(), nullptr, &dm.pub);
@@ -76,10 +78,14 @@ protected:
         EXPECT_GT(StartDoc(dc, &di), 0);
         for (int i = 0; i < pages; ++i) {
             EXPECT_GT(StartPage(dc), 0);
-            MoveToEx(dc, 100, 100, nullptr);
-            LineTo(dc, 1000, 600);
-            Rectangle(dc, 200, 800, 900, 1200);
-            TextOut(dc, 300, 1500, "Recorded", 8);
+            if (m_draw) {
+                m_draw(dc);
+            } else {
+                MoveToEx(dc, 100, 100, nullptr);
+                LineTo(dc, 1000, 600);
+                Rectangle(dc, 200, 800, 900, 1200);
+                TextOut(dc, 300, 1500, "Recorded", 8);
+            }
             EXPECT_GT(EndPage(dc), 0);
         }
         if (beforeEnd) {
@@ -90,6 +96,8 @@ protected:
         return r;
     }
     std::string m_doc, m_out;
+    int m_dpi{600};
+    std::function<void(HDC)> m_draw; // the page's drawing, when not the default one
 };
 
 TEST_F(RecordedJob, PagesAreRecordedAndTheJobGoesToThePlayer) {
@@ -268,6 +276,122 @@ TEST_F(RecordedJob, ThePlayerPrintsTheRecordedPagesOnTheDevice) {
     }
     devsim.writeLine("quit");
     devsim.waitExit(5s);
+}
+
+// A top-down 24-bit memory DC of the size, white.
+struct WhitePage {
+    HDC dc{CreateCompatibleDC(nullptr)};
+    HBITMAP bitmap{nullptr};
+    BYTE* px{nullptr};
+    int width, height;
+    WhitePage(int w, int h) : width(w), height(h) {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 24;
+        void* bits = nullptr;
+        bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        px = static_cast<BYTE*>(bits);
+        SelectObject(dc, bitmap);
+        RECT all{0, 0, w, h};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    ~WhitePage() {
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
+    bool dark(int x, int y) const {
+        return px[std::size_t(y) * std::size_t((width * 3 + 3) / 4 * 4) + std::size_t(x) * 3] < 128;
+    }
+};
+
+// Drawing under an elliptic clip is recorded with the clip's outline as a clip path, and the page
+// played onto a memory DC equals the same calls drawn there.
+TEST_F(RecordedJob, AnEllipticClipIsRecordedAsItsOutlineAndPlaysBackAsDrawn) {
+    installTestPlayer();
+    m_dpi = 300;
+    m_draw = [](HDC dc) {
+        HRGN oval = CreateEllipticRgn(100, 100, 700, 500);
+        SelectClipRgn(dc, oval);
+        HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+        Rectangle(dc, 50, 50, 750, 300);
+        HPEN thick = CreatePen(PS_SOLID, 9, 0);
+        HGDIOBJ oldPen = SelectObject(dc, thick);
+        MoveToEx(dc, 50, 480, nullptr);
+        LineTo(dc, 750, 350);
+        SelectObject(dc, oldPen);
+        SelectObject(dc, oldBrush);
+        SelectClipRgn(dc, nullptr);
+        DeleteObject(thick);
+        DeleteObject(oval);
+    };
+    ASSERT_GT(print("oval", 1), 0);
+    auto w = spoolFolder();
+    ASSERT_TRUE(w);
+    auto jobs = jobFiles(*w);
+    ASSERT_EQ(jobs.size(), 1u);
+    const fs::path page = *w / jobs[0].stem() / "EMF00001.DAT";
+    Bytes b = readBytes(page);
+    // Records: one clip path, drawn from a handful of figures, not one per row of the ellipse.
+    int clipPaths = 0, moves = 0;
+    for (std::size_t at = 0; at + 8 <= b.size();) {
+        DWORD type = 0, size = 0;
+        std::memcpy(&type, b.data() + at, 4);
+        std::memcpy(&size, b.data() + at + 4, 4);
+        ASSERT_GE(size, 8u);
+        clipPaths += type == 67; // EMR_SELECTCLIPPATH
+        moves += type == 27;     // EMR_MOVETOEX
+        at += size;
+    }
+    EXPECT_EQ(clipPaths, 1);
+    EXPECT_LT(moves, 6);
+    HENHMETAFILE emf = GetEnhMetaFile(page.string().c_str());
+    ASSERT_NE(emf, nullptr);
+    ENHMETAHEADER header{};
+    ASSERT_GT(GetEnhMetaFileHeader(emf, sizeof header, &header), 0u);
+    // The frame's size in the recording device's pixels, so that the page plays unscaled.
+    ASSERT_GT(header.szlMicrometers.cx, 0);
+    ASSERT_GT(header.szlMicrometers.cy, 0);
+    const int W = int(std::lround(header.rclFrame.right * 10.0 * header.szlDevice.cx /
+                                  header.szlMicrometers.cx));
+    const int H = int(std::lround(header.rclFrame.bottom * 10.0 * header.szlDevice.cy /
+                                  header.szlMicrometers.cy));
+    ASSERT_GT(W, 750);
+    ASSERT_GT(H, 500);
+    WhitePage played(W, H), direct(W, H);
+    RECT all{0, 0, W, H};
+    ASSERT_TRUE(PlayEnhMetaFile(played.dc, emf, &all));
+    DeleteEnhMetaFile(emf);
+    m_draw(direct.dc);
+    // An edge may fall on either side of a pixel: a pixel counts as wrong only when the other
+    // page has no pixel of its colour next to it.
+    auto near = [&](const WhitePage& other, int x, int y, bool want) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                int nx = x + dx, ny = y + dy;
+                if (nx >= 0 && ny >= 0 && nx < W && ny < H && other.dark(nx, ny) == want) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    long black = 0, differing = 0, wrong = 0;
+    for (int y = 0; y < 600; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            bool d = direct.dark(x, y), p = played.dark(x, y);
+            black += d;
+            if (d != p) {
+                ++differing;
+                wrong += !near(played, x, y, d) || !near(direct, x, y, p);
+            }
+        }
+    }
+    EXPECT_GT(black, 50000);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_LT(differing, black / 100) << "of " << black << " black pixels";
 }
 
 // A reset of the DC between pages of a recorded job: the job goes on in the same job file, which

@@ -13,6 +13,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -29,7 +30,7 @@ Devmode devmodeFor(int graphicsMode) {
 }
 
 // Black on white: thick and thin lines, outlined and filled shapes, curves, both fill rules,
-// and fills under a rectangle clip and under a clip of several rectangles.
+// and fills under a rectangle clip, a clip of several rectangles and an elliptic clip.
 void drawShapes(HDC dc) {
     HPEN thick = CreatePen(PS_SOLID, 5, 0);
     HGDIOBJ oldPen = SelectObject(dc, thick);
@@ -64,7 +65,14 @@ void drawShapes(HDC dc) {
     CombineRgn(two, two, second, RGN_OR);
     SelectClipRgn(dc, two);
     Rectangle(dc, 1150, 1250, 1800, 1700);
+    // A block and a line under an elliptic clip, which the device takes as its outline.
+    HRGN oval = CreateEllipticRgn(200, 1900, 900, 2400);
+    SelectClipRgn(dc, oval);
+    Rectangle(dc, 150, 1850, 950, 2150);
+    MoveToEx(dc, 150, 2380, nullptr);
+    LineTo(dc, 950, 2200);
     SelectClipRgn(dc, nullptr);
+    DeleteObject(oval);
     // After the clips, a fill that reaches beyond both.
     Rectangle(dc, 1100, 1800, 1900, 1850);
     SelectObject(dc, oldBrush);
@@ -106,6 +114,9 @@ TEST_F(VectorDc, ShapesPageDrawnFromItsTokensEqualsTheRasterPage) {
     ASSERT_TRUE(vector.error.empty()) << vector.error;
     EXPECT_TRUE(vector.pictures.empty());
     ASSERT_FALSE(vector.ops.empty());
+    EXPECT_TRUE(std::any_of(vector.ops.begin(), vector.ops.end(),
+                            [](const auto& op) { return op.code == 0x62; }))
+        << "the elliptic clip goes out as a clip path";
     auto page = orvia::jobdump::renderPage(vector.ops, 1, printed.width, printed.height,
                                            bits == 24 ? 3 : 1);
     ASSERT_TRUE(page.error.empty()) << page.error;

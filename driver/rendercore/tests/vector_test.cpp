@@ -6,6 +6,7 @@
 
 #include "driver/tools/jobdump/vector_page.h"
 #include "platform/ddi/engine.h"
+#include "platform/ddi/engine_objects.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/pnm.h"
 #include "platform/testing/test_support.h"
@@ -41,6 +42,17 @@ std::unique_ptr<PDEV> openPage(bool colour = true) {
     }
     resetGraphicsState(*p);
     return p;
+}
+
+// A 24-bit device surface drawing into the PDEV, which becomes a valid one.
+SURFOBJ deviceSurface(PDEV& p, LONG w, LONG h) {
+    p.dwSignature = p.dwSignature2 = kPdevSignature;
+    SURFOBJ device{};
+    device.dhpdev = reinterpret_cast<DHPDEV>(&p);
+    device.iType = STYPE_DEVICE;
+    device.sizlBitmap = {w, h};
+    device.iBitmapFormat = BMF_24BPP;
+    return device;
 }
 
 Bytes written(PDEV& p) {
@@ -458,12 +470,7 @@ TEST(VectorBlt, EveryRasterOperationEqualsTheEngineBlit) {
             }
         }
         auto p = openPage();
-        p->dwSignature = p->dwSignature2 = kPdevSignature;
-        SURFOBJ device{};
-        device.dhpdev = reinterpret_cast<DHPDEV>(p.get());
-        device.iType = STYPE_DEVICE;
-        device.sizlBitmap = {W, H};
-        device.iBitmapFormat = BMF_24BPP;
+        SURFOBJ device = deviceSurface(*p, W, H);
         RECTL rect{0, 0, W, H};
         POINTL origin{0, 0};
         BRUSHOBJ brush{grey(0xC6), nullptr, 0};
@@ -506,6 +513,69 @@ TEST(VectorBlt, EveryRasterOperationEqualsTheEngineBlit) {
         EngDeleteSurface(backH);
         EngDeleteSurface(srcH);
     }
+}
+
+// A complex clip goes out as its outline and SetClipReplace, once while it stays the same; the
+// job reader's renderer then paints only inside it.
+TEST(VectorClip, AComplexClipGoesOutAsItsOutlineOnce) {
+    constexpr LONG W = 48, H = 40;
+    auto p = openPage();
+    SURFOBJ device = deviceSurface(*p, W, H);
+    // A frame round a hole, and a second clip of two blocks.
+    orvia::ddi::EngClip frame;
+    frame.rects = {{4, 4, 40, 10}, {4, 10, 10, 30}, {34, 10, 40, 30}, {4, 30, 40, 36}};
+    frame.co = CLIPOBJ{7, {4, 4, 40, 36}, DC_COMPLEX, FC_RECT, TC_RECTANGLES, 0};
+    orvia::ddi::EngClip blocks;
+    blocks.rects = {{0, 0, 8, 8}, {20, 20, 30, 30}};
+    blocks.co = CLIPOBJ{8, {0, 0, 30, 30}, DC_COMPLEX, FC_RECT, TC_RECTANGLES, 0};
+    BRUSHOBJ black{0, nullptr, 0};
+    std::vector<orvia::jobdump::TokenOp> ops;
+    auto fill = [&](orvia::ddi::EngClip& clip) {
+        PATHOBJ* all = polyline({{0, 0}, {W, 0}, {W, H}, {0, H}}, true);
+        EXPECT_EQ(vecFillPath(&device, all, &clip.co, &black, nullptr, MIX_COPYPEN, FP_WINDINGMODE),
+                  TRUE);
+        EngDeletePath(all);
+        Bytes tokens = written(*p);
+        std::vector<orvia::jobdump::TokenOp> call;
+        std::size_t at = 0;
+        std::string error;
+        EXPECT_TRUE(orvia::jobdump::readTokens(tokens, at, 1, call, error)) << error;
+        ops.insert(ops.end(), call.begin(), call.end());
+        auto count = [&](std::uint8_t code) {
+            return std::count_if(call.begin(), call.end(),
+                                 [&](const auto& op) { return op.code == code; });
+        };
+        return std::pair{count(0x62), count(0x86)};
+    };
+    EXPECT_EQ(fill(frame), std::pair(1L, 1L)) << "outline sent, one paint";
+    EXPECT_EQ(fill(frame), std::pair(0L, 1L)) << "the same clip is not sent again";
+    auto page = orvia::jobdump::renderPage(ops, 1, W, H, 3);
+    ASSERT_TRUE(page.error.empty()) << page.error;
+    auto inside = [](const std::vector<RECTL>& rects, LONG x, LONG y) {
+        return std::any_of(rects.begin(), rects.end(), [&](const RECTL& r) {
+            return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+        });
+    };
+    int wrong = 0;
+    for (LONG y = 0; y < H; ++y) {
+        for (LONG x = 0; x < W; ++x) {
+            bool black = page.pixels[std::size_t(y * W + x)] == 0;
+            if (black != inside(frame.rects, x, y) && wrong++ < 5) {
+                ADD_FAILURE() << "frame at " << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(fill(blocks), std::pair(1L, 1L)) << "another clip is sent";
+    // A clip rectangle afterwards replaces the outline on the device and in the renderer.
+    orvia::ddi::EngClip box;
+    box.co = CLIPOBJ{9, {40, 0, 48, 4}, DC_RECT, FC_RECT, TC_RECTANGLES, 0};
+    EXPECT_EQ(fill(box), std::pair(0L, 1L));
+    EXPECT_EQ(fill(blocks), std::pair(1L, 1L)) << "sent again after the rectangle";
+    page = orvia::jobdump::renderPage(ops, 1, W, H, 3);
+    ASSERT_TRUE(page.error.empty()) << page.error;
+    EXPECT_EQ(page.pixels[std::size_t(2 * W + 44)], 0) << "inside the rectangle";
+    EXPECT_EQ(page.pixels[std::size_t(25 * W + 25)], 0) << "inside a block";
+    EXPECT_EQ(page.pixels[std::size_t(12 * W + 12)], 255) << "in the frame's hole";
 }
 
 } // namespace

@@ -136,11 +136,19 @@ public:
                 int b = int(std::max(v->numbers[1], v->numbers[3]));
                 m_clip = {std::max(l, 0), std::max(t, 0), std::min(r, m_page.width),
                           std::min(b, m_page.height)};
+                m_clipMask.clear();
             }
             break;
         }
         case 0x69: // SetClipToPage
             m_clip = {0, 0, m_page.width, m_page.height};
+            m_clipMask.clear();
+            break;
+        case 0x62: // SetClipReplace: the current path's interior
+            replaceClip();
+            break;
+        case 0x7F: // SetClipMode
+            m_clipEvenOdd = op.number(0x54) != 0;
             break;
         case 0xB3:
             beginPattern(op);
@@ -306,6 +314,10 @@ private:
         if (x < m_clip.l || x >= m_clip.r || y < m_clip.t || y >= m_clip.b) {
             return;
         }
+        if (!m_clipMask.empty() &&
+            !m_clipMask[std::size_t(y) * std::size_t(m_page.width) + std::size_t(x)]) {
+            return;
+        }
         std::uint8_t& d =
             m_page.pixels[std::size_t(y) * std::size_t(m_page.width) + std::size_t(x)];
         d = rop3(m_rop, pattern, src, d);
@@ -321,6 +333,16 @@ private:
     }
 
     void fill() {
+        scan(m_evenOdd, [&](int x, int y) {
+            std::uint8_t g;
+            if (brushAt(x, y, g)) {
+                put(x, y, g, 0);
+            }
+        });
+    }
+
+    // Calls f for every pixel inside the clip box whose centre the path holds.
+    template <class F> void scan(bool evenOdd, F f) {
         struct Edge {
             double x0, y0, x1, y1;
             int dir;
@@ -356,21 +378,27 @@ private:
             std::sort(xs.begin(), xs.end());
             int winding = 0;
             for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
-                winding += m_evenOdd ? 1 : xs[i].second;
-                bool inside = m_evenOdd ? (winding % 2) != 0 : winding != 0;
+                winding += evenOdd ? 1 : xs[i].second;
+                bool inside = evenOdd ? (winding % 2) != 0 : winding != 0;
                 if (!inside) {
                     continue;
                 }
                 int from = std::max(m_clip.l, int(std::ceil(xs[i].first - 0.5)));
                 int to = std::min(m_clip.r, int(std::ceil(xs[i + 1].first - 0.5)));
                 for (int x = from; x < to; ++x) {
-                    std::uint8_t g;
-                    if (brushAt(x, y, g)) {
-                        put(x, y, g, 0);
-                    }
+                    f(x, y);
                 }
             }
         }
+    }
+
+    // The clip becomes the current path's interior under the clip mode.
+    void replaceClip() {
+        m_clip = {0, 0, m_page.width, m_page.height};
+        m_clipMask.assign(std::size_t(m_page.width) * std::size_t(m_page.height), 0);
+        scan(m_clipEvenOdd, [&](int x, int y) {
+            m_clipMask[std::size_t(y) * std::size_t(m_page.width) + std::size_t(x)] = 1;
+        });
     }
 
     void stroke() {
@@ -505,6 +533,8 @@ private:
     int m_rop{252};
     int m_paintTx{0}, m_sourceTx{0};
     bool m_evenOdd{false};
+    bool m_clipEvenOdd{false};
+    std::vector<std::uint8_t> m_clipMask; // empty: the clip box alone
     std::map<int, Pattern> m_patterns;
     int m_definingPattern{0};
     Image m_image;

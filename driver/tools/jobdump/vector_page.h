@@ -1,7 +1,7 @@
 // A small renderer of a page's drawing tokens: paths (lines and Beziers) filled by the fill
-// rule and stroked by the pen width, rectangles, clip rectangles, solid and downloaded pattern
-// brushes, images with run-length or delta-row rows, all through the ternary raster operation.
-// Grey levels only (0 black, 255 white); aliased, pixel centres decide coverage.
+// rule and stroked by the pen width, rectangles, clip rectangles and clip paths, solid and
+// downloaded pattern brushes, images with run-length or delta-row rows, all through the ternary
+// raster operation. Grey levels only (0 black, 255 white); aliased, pixel centres decide coverage.
 #pragma once
 
 #include "driver/tools/jobdump/vector_reader.h"

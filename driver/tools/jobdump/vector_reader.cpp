@@ -201,7 +201,8 @@ const char* opName(std::uint8_t code) {
         {0x9B, "LinePath"},         {0x9D, "LineRelPath"},    {0xA0, "Rectangle"},
         {0xA1, "RectanglePath"},    {0xA8, "Text"},           {0xB0, "BeginImage"},
         {0xB1, "ReadImage"},        {0xB2, "EndImage"},       {0xB3, "BeginRastPattern"},
-        {0xB4, "ReadRastPattern"},  {0xB5, "EndRastPattern"},
+        {0xB4, "ReadRastPattern"},  {0xB5, "EndRastPattern"}, {0x62, "SetClipReplace"},
+        {0x7F, "SetClipMode"},      {0x69, "SetClipToPage"},
     };
     for (const auto& n : kNames) {
         if (n.code == code) {

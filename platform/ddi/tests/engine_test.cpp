@@ -1,6 +1,7 @@
 // The engine's raster transfers give the bits the graphics layer gives for the same ternary
 // code on monochrome bitmaps; a clip rectangle and a colour translation table are honoured.
 #include "platform/ddi/engine.h"
+#include "platform/ddi/engine_objects.h"
 #include "platform/gdi/gdi.h"
 
 #include <gtest/gtest.h>
@@ -180,3 +181,116 @@ TEST(EngineBlt, AMaskChoosesBetweenTheTwoCodes) {
 }
 
 } // namespace
+
+// Clip outlines: the engine's outline of a clip region, filled by the engine under either fill
+// rule, covers exactly the region's pixels, with one loop per separate piece or hole.
+namespace {
+
+struct OutlineCase {
+    const char* name;
+    std::vector<RECTL> rects;
+    int loops;  // closed figures of the outline
+    int points; // corners in all, or 0 when not checked
+};
+
+// The region's pixels as the graphics layer answers for them, as rectangles one row high.
+std::vector<RECTL> rowsOf(HRGN region, int w, int h) {
+    std::vector<RECTL> out;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w;) {
+            if (!PtInRegion(region, x, y)) {
+                ++x;
+                continue;
+            }
+            int from = x;
+            while (x < w && PtInRegion(region, x, y)) {
+                ++x;
+            }
+            out.push_back({from, y, x, y + 1});
+        }
+    }
+    return out;
+}
+
+std::vector<RECTL> ringRects() {
+    HRGN outer = CreateEllipticRgn(2, 2, 58, 46);
+    HRGN inner = CreateEllipticRgn(16, 12, 44, 36);
+    CombineRgn(outer, outer, inner, RGN_DIFF);
+    auto rects = rowsOf(outer, 64, 48);
+    DeleteObject(outer);
+    DeleteObject(inner);
+    return rects;
+}
+
+std::vector<RECTL> ellipseRects() {
+    HRGN e = CreateEllipticRgn(3, 1, 61, 47);
+    auto rects = rowsOf(e, 64, 48);
+    DeleteObject(e);
+    return rects;
+}
+
+} // namespace
+
+TEST(ClipOutline, FillsExactlyTheRegionWithOneLoopPerEdge) {
+    const OutlineCase cases[] = {
+        {"two stacked of equal width", {{4, 4, 20, 10}, {4, 10, 20, 30}}, 1, 4},
+        {"side by side, touching", {{4, 4, 20, 30}, {20, 10, 40, 20}}, 1, 8},
+        {"apart", {{1, 1, 5, 5}, {30, 30, 40, 44}}, 2, 8},
+        {"touching at one corner", {{4, 4, 20, 20}, {20, 20, 36, 36}}, 2, 8},
+        {"frame round a hole",
+         {{4, 4, 40, 10}, {4, 10, 10, 30}, {34, 10, 40, 30}, {4, 30, 40, 36}},
+         2,
+         8},
+        {"ellipse in rows", ellipseRects(), 1, 0},
+        {"elliptic ring in rows", ringRects(), 2, 0},
+    };
+    constexpr int W = 64, H = 48;
+    for (const OutlineCase& c : cases) {
+        orvia::ddi::EngClip clip;
+        clip.rects = c.rects;
+        clip.co.iDComplexity = DC_COMPLEX;
+        clip.co.rclBounds = c.rects[0];
+        PATHOBJ* outline = CLIPOBJ_ppoGetPath(&clip.co);
+        ASSERT_NE(outline, nullptr) << c.name;
+        int loops = 0, points = 0;
+        PATHOBJ_vEnumStart(outline);
+        PATHDATA pd{};
+        BOOL more = TRUE;
+        while (more) {
+            more = PATHOBJ_bEnum(outline, &pd);
+            loops += (pd.flags & PD_BEGINSUBPATH) ? 1 : 0;
+            points += int(pd.count);
+            EXPECT_FALSE(pd.flags & PD_BEZIERS) << c.name;
+            for (ULONG i = 0; i < pd.count; ++i) {
+                EXPECT_EQ(pd.pptfx[i].x % 16, 0) << c.name << ": corners lie on pixel edges";
+                EXPECT_EQ(pd.pptfx[i].y % 16, 0) << c.name;
+            }
+        }
+        EXPECT_EQ(loops, c.loops) << c.name;
+        if (c.points) {
+            EXPECT_EQ(points, c.points) << c.name;
+        }
+        for (FLONG mode : {FLONG(FP_ALTERNATEMODE), FLONG(FP_WINDINGMODE)}) {
+            auto h =
+                reinterpret_cast<HSURF>(EngCreateBitmap({W, H}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr));
+            SURFOBJ* so = EngLockSurface(h);
+            BRUSHOBJ black{1, nullptr, 0}; // index 1 sets the bit
+            ASSERT_TRUE(EngFillPath(so, outline, nullptr, &black, nullptr, MIX_COPYPEN, mode));
+            int wrong = 0;
+            for (int y = 0; y < H; ++y) {
+                for (int x = 0; x < W; ++x) {
+                    bool in = false;
+                    for (const RECTL& r : c.rects) {
+                        in = in || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+                    }
+                    if ((enginePixel(so, x, y) == 1) != in && wrong++ < 3) {
+                        ADD_FAILURE() << c.name << " mode " << mode << " at " << x << "," << y;
+                    }
+                }
+            }
+            EngUnlockSurface(so);
+            EngDeleteSurface(h);
+        }
+        EngDeletePath(outline);
+    }
+}

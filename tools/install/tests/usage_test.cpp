@@ -15,7 +15,7 @@ TEST(Usage, EveryProgramAnswersHelpAndAnUnknownOption) {
         "Viewer",   "hubstart",   "devconsole",    "prefsapp",  "consoleswap", "docshow",
         "busynote", "browsego",   "twscan",        "orvprint",  "jobdump",     "ndfcompile",
         "devsim",   "linkhost",   "lpdadmin",      "pushserve", "notifybox",   "spoolhelp",
-        "spooler",  "orvia-demo", "orvia-install",
+        "spooler",  "orvia-demo", "orvia-install", "pagesend",  "alertsvc",    "alertwatch",
     };
     for (const char* program : programs) {
         SCOPED_TRACE(program);

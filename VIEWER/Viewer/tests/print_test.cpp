@@ -1,0 +1,217 @@
+// Printing an entry through the suite's driver to a FILE: printer: the job's pages, decoded by
+// jbigkit, equal the entry's pages as the screen shows them (pending turn and inversion made by
+// netpbm's pamflip and pnminvert), at their size and fitted (enlarged by pamenlarge); a range
+// prints only its pages; a page that cannot be read is reported and left empty while the job
+// goes on; a printer that is not there is reported and a job its port cannot take is held by the
+// spooler: neither changes the entry.
+#include "VIEWER/Viewer/page_printing.h"
+#include "driver/rendercore/tests/driver_fixture.h"
+#include "viewer_fixture.h"
+
+#include "platform/gdi/gdi.h"
+
+#include <cstdint>
+
+namespace orvia::viewer::test {
+namespace {
+
+using orvia::testing::PnmImage;
+using pictlib::test::run;
+
+// A bilevel page of noise that differs from page to page, so a turn or a swap shows.
+PnmImage noisePage(int width, int height, std::uint32_t seed) {
+    PnmImage p{width, height, 1, 1, {}};
+    p.samples.resize(std::size_t(width) * std::size_t(height));
+    std::uint32_t x = seed * 2654435761u + 12345u;
+    for (auto& s : p.samples) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        s = std::uint8_t(x & 1);
+    }
+    return p;
+}
+
+class PrintTest : public ViewerFixture {
+protected:
+    void SetUp() override {
+        ViewerFixture::SetUp();
+        rendertest::installDriver("Orvia MF4250", "mf4250");
+        rendertest::addPrinter("Office", "FILE:", "Orvia MF4250");
+        // The printer's own settings, as the print command takes them.
+        HANDLE h = nullptr;
+        ASSERT_TRUE(OpenPrinter("Office", &h, nullptr));
+        LPSTR name = const_cast<LPSTR>("Office");
+        std::vector<BYTE> buffer(std::size_t(
+            std::max<LONG>(DocumentProperties(nullptr, h, name, nullptr, nullptr, 0), 0)));
+        ASSERT_GE(buffer.size(), sizeof(DEVMODEA));
+        auto* dm = reinterpret_cast<DEVMODEA*>(buffer.data());
+        ASSERT_GE(DocumentProperties(nullptr, h, name, dm, nullptr, DM_OUT_BUFFER), 0);
+        ClosePrinter(h);
+        HDC ic = CreateDC("WINSPOOL", "Office", nullptr, dm);
+        ASSERT_NE(ic, nullptr);
+        horz = GetDeviceCaps(ic, HORZRES);
+        vert = GetDeviceCaps(ic, VERTRES);
+        dpi = GetDeviceCaps(ic, LOGPIXELSX);
+        DeleteDC(ic);
+    }
+    void TearDown() override { orvia::spool::stopSpooler(); }
+
+    // A one-page G4 TIFF of the page at the printer's resolution.
+    void writeTiff(const std::string& name, const PnmImage& page) {
+        orvia::testing::writePnm(at(name + ".pbm"), page);
+        ASSERT_EQ(run({"pnmtotiff", "-g4", "-xresolution", std::to_string(dpi), "-yresolution",
+                       std::to_string(dpi), at(name + ".pbm").string()},
+                      at(name + ".tif")),
+                  0);
+    }
+    // A netpbm tool's result on a page.
+    PnmImage through(const std::vector<std::string>& tool, const PnmImage& page) {
+        orvia::testing::writePnm(at("in.pbm"), page);
+        std::vector<std::string> argv = tool;
+        argv.push_back(at("in.pbm").string());
+        EXPECT_EQ(run(argv, at("out.pbm")), 0);
+        return orvia::testing::readPnm(at("out.pbm"));
+    }
+    // The job's pages, each as jbgtopbm decodes its pictures.
+    std::vector<PnmImage> printedPages(const std::string& doc) {
+        EXPECT_EQ(rendertest::waitJob(doc), "printed");
+        auto js = orvia::jobdump::readJobStream(rendertest::readBytes(at(doc + ".prn")));
+        EXPECT_TRUE(js.error.empty()) << js.error;
+        std::vector<PnmImage> pages;
+        for (int p = 1; p <= js.pages; ++p)
+            pages.push_back(rendertest::stackPage(js, p, dir));
+        return pages;
+    }
+    // Pixels of `printed` that differ from `expected` placed at the top-left corner on white.
+    static std::size_t differing(const PnmImage& printed, const PnmImage& expected) {
+        std::size_t n = 0;
+        for (int y = 0; y < printed.height; ++y)
+            for (int x = 0; x < printed.width; ++x) {
+                const bool inside = x < expected.width && y < expected.height;
+                const int want = inside ? expected.samples[std::size_t(y) * expected.width + x] : 0;
+                n += printed.samples[std::size_t(y) * printed.width + x] != want;
+            }
+        // Rows of the page the job never carried.
+        if (printed.height < expected.height)
+            n += std::size_t(expected.height - printed.height) * std::size_t(expected.width);
+        return n;
+    }
+    PrintSettings settings(const std::string& doc, int first, int last) {
+        PrintSettings s;
+        s.printer = "Office";
+        s.output = at(doc + ".prn").string();
+        s.first = first;
+        s.last = last;
+        return s;
+    }
+
+    int horz{0}, vert{0}, dpi{0};
+};
+
+TEST_F(PrintTest, PrintedPagesAreThePagesAsShownFittedOrAtTheirSize) {
+    // Square pages whose side divides the printable width: fitting enlarges them by whole
+    // pixels, as pamenlarge does.
+    int k = 2;
+    while (horz % k != 0 && k < 12)
+        ++k;
+    ASSERT_EQ(horz % k, 0) << horz;
+    const int side = horz / k;
+    const PnmImage pages[3] = {noisePage(side, side, 1), noisePage(side, side, 2),
+                               noisePage(side, side, 3)};
+    for (int i = 0; i < 3; ++i)
+        writeTiff("p" + std::to_string(i + 1), pages[i]);
+    join({"p1", "p2", "p3"}, "entry.tif");
+    const int entry = open(at("entry.tif"), 3);
+    // Page 2 turned a quarter clockwise and page 3 inverted on screen, neither written yet.
+    PAGEENTRY& e = doc->entry(entry);
+    e.dwFlags |= kEntryRotated | kEntryInverted;
+    e.abRotate[1] = 1;
+    e.abInvert[2] = 1;
+    const auto before = readBytes(at("entry.tif"));
+    const PnmImage shown[3] = {pages[0], through({"pamflip", "-cw"}, pages[1]),
+                               through({"pnminvert"}, pages[2])};
+
+    struct Case {
+        int fit;
+        int first, last;
+    } cases[] = {{0, 1, 3}, {1, 1, 3}, {0, 2, 3}, {1, 3, 3}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("fit " + std::to_string(c.fit) + " pages " + std::to_string(c.first) + "-" +
+                     std::to_string(c.last));
+        const std::string name = "job" + std::to_string(++n);
+        ASSERT_EQ(PrintCurrentEntry(*doc, host, settings(name, c.first, c.last), name, c.fit),
+                  PrintEnd::Printed);
+        const auto printed = printedPages(name);
+        ASSERT_EQ(int(printed.size()), c.last - c.first + 1);
+        for (int p = c.first; p <= c.last; ++p) {
+            SCOPED_TRACE("page " + std::to_string(p));
+            PnmImage want = shown[p - 1];
+            // Fitted, the side that limits takes the printable width or height.
+            if (c.fit) {
+                const int scale = std::min(horz / want.width, vert / want.height);
+                ASSERT_EQ(want.width * scale == horz || want.height * scale == vert, true);
+                want = through({"pamenlarge", std::to_string(scale)}, want);
+            }
+            EXPECT_EQ(differing(printed[std::size_t(p - c.first)], want), 0u);
+        }
+    }
+    EXPECT_TRUE(host.reports.empty());
+    EXPECT_TRUE(host.shown.empty());
+    // Printing wrote nothing: the file and the pending edits are as they were.
+    EXPECT_EQ(readBytes(at("entry.tif")), before);
+    EXPECT_EQ(e.abRotate[1], 1);
+    EXPECT_EQ(e.abInvert[2], 1);
+}
+
+TEST_F(PrintTest, AnUnreadablePageIsReportedAndTheJobGoesOn) {
+    const PnmImage page = noisePage(400, 300, 7);
+    writeTiff("one", page);
+    // The entry claims two pages; the file holds one.
+    open(at("one.tif"), 2);
+    ASSERT_EQ(PrintCurrentEntry(*doc, host, settings("short", 1, 2), "short", 0),
+              PrintEnd::Printed);
+    const auto printed = printedPages("short");
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_EQ(differing(printed[0], page), 0u);
+    ASSERT_EQ(host.reports.size(), 1u);
+    EXPECT_EQ(host.reports[0].first, 4);
+    EXPECT_NE(host.reports[0].second, 0u);
+    // The second sheet is left empty.
+    EXPECT_EQ(differing(printed[1], PnmImage{}), 0u);
+}
+
+TEST_F(PrintTest, APrinterThatFailsLosesNothing) {
+    writeTiff("one", noisePage(200, 200, 9));
+    const int entry = open(at("one.tif"), 1);
+    doc->entry(entry).dwFlags |= kEntryInverted;
+    doc->entry(entry).abInvert[0] = 1;
+    const auto before = readBytes(at("one.tif"));
+    // A printer that is not there: reported, no job.
+    PrintSettings nowhere;
+    nowhere.printer = "Nowhere";
+    EXPECT_EQ(PrintCurrentEntry(*doc, host, nowhere, "nowhere", 1), PrintEnd::NoPrinter);
+    EXPECT_EQ(host.shown, std::vector<std::string>{kPrintFailedText});
+    // A port that cannot take the job: the spooler holds it, to be sent again.
+    PrintSettings held = settings("held", 1, 1);
+    held.output = (dir / "missing" / "held.prn").string();
+    EXPECT_EQ(PrintCurrentEntry(*doc, host, held, "held", 1), PrintEnd::Printed);
+    EXPECT_EQ(rendertest::waitJob("held"), "retry");
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinter("Office", &h, nullptr));
+    DWORD needed = 0, count = 0;
+    EnumJobs(h, 0, 10, 1, nullptr, 0, &needed, &count);
+    std::vector<BYTE> jobs(needed);
+    ASSERT_TRUE(EnumJobs(h, 0, 10, 1, jobs.data(), needed, &needed, &count));
+    ClosePrinter(h);
+    ASSERT_EQ(count, 1u);
+    EXPECT_STREQ(reinterpret_cast<JOB_INFO_1A*>(jobs.data())->pDocument, "held");
+    // The entry's file and its pending edit are as they were.
+    EXPECT_EQ(readBytes(at("one.tif")), before);
+    EXPECT_EQ(doc->entry(entry).abInvert[0], 1);
+    EXPECT_TRUE(doc->entry(entry).dwFlags & kEntryInverted);
+}
+
+} // namespace
+} // namespace orvia::viewer::test

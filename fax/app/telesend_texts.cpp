@@ -1,0 +1,101 @@
+#include "fax/app/telesend_texts.h"
+
+#include "fax/app/fax_messages.h"
+
+#include <map>
+
+namespace orvia::faxapp {
+
+std::string TelesendText(unsigned id) {
+    static const std::map<unsigned, const char*> texts = {
+        {128, "Orvia PC FAX - Communication Log\nTelesend"},
+        {1550, "Standard"},
+        {2403, "Communication Log"},
+        {7000, "Display the Sent Log."},
+        {7001, "Display the Received Log."},
+        {7002, "Display the Outbox."},
+        {7003, "Save the log in the CSV format file."},
+        {7004, "Print the log."},
+        {7005, "Find the record of a fax.\nFind"},
+        {7006, "Delete the log entry.\nDelete"},
+        {7007, "Delete all of the log data under working.\nDelete All"},
+        {7008, "Select all entries in the Communication Log.\nSelect All"},
+        {7009, "Invert the selection of all records in the Communication Log.\nInvert Selection"},
+        {7011, "Resend or send the fax to the different destination.\nResend - Change "
+               "destination"},
+        {7012, "Send the fax to the different destination.\nChange destination."},
+        {7013, "Forward the log.\nForward"},
+        {7014, "Start OCR.\nOCR"},
+        {7015, "Open the Setup dialog box."},
+        {7016, "Open the viewer to see the log image.\nView"},
+        {7017, "Exit the Communication Log."},
+        {7019, "Defragment the Communication Log database."},
+        {7020, "Restore the Communication Log database."},
+        {7021, "E-mail the log data file."},
+        {7022, "Edit Communication log subjects."},
+        {7023, "Receive the fax waiting in the device.\nManual Reception"},
+        {8000, "Communication Log"},
+        {8001, "Sent Log"},
+        {8002, "Received Log"},
+        {8003, "Outbox"},
+        {8019, "Sent Log"},
+        {8020, "Outbox"},
+        {8021, "Received Log"},
+        {8069, "140"},
+        {8100, "Date\n120"},
+        {8101, "Name\n100"},
+        {8103, "Transmission Time\n70"},
+        {8104, "Recipient Telephone Number\n100"},
+        {8105, "Page number\n70"},
+        {8106, "Subject\n100"},
+        {8107, "Communication Result\n370"},
+        {8108, "Sender Information\n100"},
+        {8110, "Reception Time\n100"},
+        {8111, "Page Number\n70"},
+        {8119, "Status\n80"},
+        {8203, "Untransmit"},
+        {8204, "Waiting Retry"},
+        {8205, "Untransmit(Time Specify)"},
+        {8206, "Waiting Retry(Time Specify)"},
+        {8207, "Untransmit(Night Delivery)"},
+        {8208, "Waiting Retry(Night Delivery)"},
+        {8220, "Other"},
+        {8300, "20"},
+        {8301, "22"},
+        {8302, "22"},
+        {8303, "30"},
+        {8304, "20"},
+        {8305, "12"},
+        {8306, "8"},
+        {8307, "100"},
+        {8308, "28"},
+        {16013, "Waiting for the result"},
+        {16030, "Orvia PC FAX Version "},
+        {16400, "Sending"},
+        {16401, "Receiving"},
+        {16500, "OK"},
+        {16501, "Busy"},
+        {16502, "No answer"},
+        {16503, "Stopped by the device"},
+        {16504, "Cancelled"},
+        {16505, "Error"},
+        {16516, "Not sent"},
+        {16517, "The document could not be read"},
+        {16518, "Not enough memory"},
+        {16519, "The device did not answer"},
+        {16520, "The document is too large"},
+        {16521, "No result"},
+        {16522, "Sent to the group"},
+        {16523, "Device not found:"},
+        {16525, " %s"},
+        {16603, "There are faxes in the Outbox. Do you exit the Communication Log?"},
+        {16604, "A fax is being sent or received. Do you exit the Communication Log?"},
+        {57345, "For Help, press F1"},
+    };
+    auto found = texts.find(id);
+    if (found != texts.end())
+        return found->second;
+    return FaxMessageText(id);
+}
+
+} // namespace orvia::faxapp
