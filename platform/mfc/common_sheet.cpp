@@ -118,7 +118,13 @@ extern "C" LONG CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI sheetUi, LPARA
         return answer;
     };
     if (sheetUi(&info, param) <= 0) {
-        return finish(ERR_CPSUI_GETLASTERROR);
+        // A driver that refused may have unloaded the code behind its pages' callbacks: its
+        // pages are dropped without them.
+        for (HPROPSHEETPAGE p : sheet.pages) {
+            delete p;
+        }
+        sheet.pages.clear();
+        return ERR_CPSUI_GETLASTERROR;
     }
     auto destroy = [&] {
         info.Reason = PROPSHEETUI_REASON_DESTROY;
@@ -126,7 +132,7 @@ extern "C" LONG CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI sheetUi, LPARA
     };
     if (sheet.pages.empty()) {
         destroy();
-        return finish(ERR_CPSUI_GETLASTERROR);
+        return ERR_CPSUI_GETLASTERROR;
     }
     PROPSHEETUI_INFO_HEADER header{};
     header.cbSize = sizeof header;
@@ -158,9 +164,11 @@ extern "C" LONG CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI sheetUi, LPARA
     set.Result = sheet.result;
     info.Reason = PROPSHEETUI_REASON_SET_RESULT;
     sheetUi(&info, reinterpret_cast<LPARAM>(&set));
+    // The pages are released while the driver's modules are still loaded, then it is told.
+    finish(0);
     destroy();
     if (result) {
         *result = DWORD(sheet.result);
     }
-    return finish(shown == IDOK ? CPSUI_OK : CPSUI_CANCEL);
+    return shown == IDOK ? CPSUI_OK : CPSUI_CANCEL;
 }

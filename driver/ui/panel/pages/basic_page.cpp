@@ -48,22 +48,6 @@ std::string localized(const CLocalize* l, UINT id) {
     return text;
 }
 
-std::string rangeText(const CLocalize* l, bool millimetres, double minimum, double maximum) {
-    char buffer[128] = {};
-    std::string format = localized(l, millimetres ? 4551 : 4552);
-    if (format.empty()) {
-        format = millimetres ? "(%d - %d mm)" : "(%.1f - %.1f in.)";
-    }
-    if (millimetres) {
-        std::snprintf(buffer, sizeof buffer, format.c_str(), int(minimum), int(maximum));
-    } else {
-        std::snprintf(buffer, sizeof buffer, format.c_str(), minimum, maximum);
-    }
-    const std::u16string shown =
-        LocalizeDecimalPoint(base::utf8ToUtf16(buffer), UserDecimalSeparator());
-    return base::utf16ToUtf8(shown);
-}
-
 } // namespace
 
 BEGIN_MESSAGE_MAP(CPaperSet, CProfilePropPage)
@@ -97,9 +81,6 @@ void CPaperSet::DoDataExchange(CDataExchange* dx) {
     DDX_Control(dx, 123, m_cover);
     DDX_Control(dx, 124, m_duplexLabel);
     DDX_Control(dx, 125, m_duplex);
-    DDX_Control(dx, 127, m_margin);
-    DDX_Control(dx, 128, m_spin);
-    DDX_Control(dx, 129, m_marginRange);
     DDX_Control(dx, 130, m_duplexOptions);
     DDX_Control(dx, 132, m_layoutName);
     for (int i = 0; i < 6; ++i) {
@@ -173,24 +154,9 @@ BOOL CPaperSet::OnInitDialog() {
     enable(m_cover, m_coverSupported);
     m_duplex.SetIconCallback(duplexIcon, &s.working);
 
-    m_spin.SetBuddy(&m_margin);
-    m_marginMin = 0;
-    m_marginMax = whole;
-    m_spinScale = m_millimetres ? 1 : 10;
-    m_marginRange.SetWindowText(
-        rangeText(m_localize.get(), m_millimetres, m_marginMin, m_marginMax).c_str());
-    m_spin.SetRange32(int(m_marginMin * m_spinScale), int(m_marginMax * m_spinScale));
-    m_marginValue.resolution = short(p.wLayoutResolution) < 1 ? 600 : short(p.wLayoutResolution);
-    m_marginValue.separator = UserDecimalSeparator();
-    if (m_millimetres) {
-        m_marginValue.millimeterFormat = "%d";
-        m_margin.integerOnly = 1;
-        m_margin.SetLimitText(2);
-    } else {
-        m_marginValue.inchFormat = "%.1f";
-        m_margin.SetLimitText(UINT(m_marginValue.separator.size() + 2));
-    }
-    m_margin.separator = m_marginValue.separator;
+    m_margin.millimetres = m_millimetres;
+    m_margin.Setup(this, 127, 128, 129, whole, short(p.wLayoutResolution), p.wDuplexMargin,
+                   s.resources);
 
     show(m_customPaper, m_customSupported);
     enable(m_customPaper, m_customSupported);
@@ -325,10 +291,8 @@ void CPaperSet::UpdateControls(int changed, bool forceMarginText) {
                               : long(dm.dm.dmDuplex);
         m_duplex.SelectValue(want);
     }
-    if (m_margin.m_hWnd && (forceMarginText || ::GetFocus() != m_margin.m_hWnd)) {
-        m_marginValue.dots = std::uint32_t(std::max<int>(0, short(p.wDuplexMargin)));
-        m_marginValue.UpdateFromDots();
-        m_marginValue.UpdateEdit(&m_margin, m_millimetres);
+    if (m_margin.edit.m_hWnd && (forceMarginText || ::GetFocus() != m_margin.edit.m_hWnd)) {
+        m_margin.ShowDots(std::uint32_t(std::max<int>(0, short(p.wDuplexMargin))));
     }
     const bool marginOn = !prohibited(43, 1);
     for (int id : {126, 127, 128, 129}) {
@@ -449,44 +413,27 @@ void CPaperSet::OnDuplexChange() {
 }
 
 void CPaperSet::OnMarginChange() {
-    if (m_refreshing || !m_margin.m_hWnd) {
+    if (m_refreshing || !m_margin.edit.m_hWnd) {
         return;
     }
-    m_marginValue.ReadEdit(&m_margin, m_millimetres);
-    m_spin.SetPos32(SpinPositionOf(m_millimetres ? m_marginValue.millimeters : m_marginValue.inches,
-                                   m_spinScale));
-    m_session->working.priv.wDuplexMargin = WORD(m_marginValue.dots);
+    m_margin.TextChanged();
+    m_session->working.priv.wDuplexMargin = WORD(m_margin.value.dots);
     commonTail();
 }
 
 void CPaperSet::OnMarginKillFocus() {
-    const double typed = m_millimetres ? m_marginValue.millimeters : m_marginValue.inches;
-    const double value = ClampTypedLength(typed, m_marginMin, m_marginMax);
-    const bool clamped = value != typed + 0.00001;
-    if (m_millimetres) {
-        m_marginValue.SetMillimeters(value, true);
-    } else {
-        m_marginValue.SetInches(value, true);
-    }
-    m_marginValue.UpdateEdit(&m_margin, m_millimetres);
+    const bool clamped = m_margin.Clamp();
+    m_margin.Show();
     if (clamped) {
-        m_session->working.priv.wDuplexMargin = WORD(m_marginValue.dots);
+        m_session->working.priv.wDuplexMargin = WORD(m_margin.value.dots);
         commonTail();
     }
 }
 
 void CPaperSet::OnVScroll(UINT, UINT, CWnd* bar) {
-    if (!bar || bar->m_hWnd != m_spin.m_hWnd || !m_spinScale) {
+    if (!m_margin.Scrolled(bar)) {
         Default();
-        return;
     }
-    const double value = double(m_spin.GetPos32()) / m_spinScale;
-    if (m_millimetres) {
-        m_marginValue.SetMillimeters(value, true);
-    } else {
-        m_marginValue.SetInches(value, true);
-    }
-    m_marginValue.UpdateEdit(&m_margin, m_millimetres);
 }
 
 void CPaperSet::OnLayoutNone() {

@@ -4,8 +4,7 @@
 #pragma once
 
 #include "driver/ui/panel/pages/display_controls.h"
-#include "driver/ui/panel/pages/input_edits.h"
-#include "driver/ui/panel/pages/mm_inch.h"
+#include "driver/ui/panel/pages/length_field.h"
 #include "driver/ui/panel/pages/page_bases.h"
 
 #include <string>
@@ -67,10 +66,9 @@ private:
 
     CComboBox m_paper, m_orientation, m_output, m_media, m_source;
     CButton m_customPaper, m_cover, m_duplexOptions, m_restore;
-    CStatic m_duplexLabel, m_marginRange, m_layoutName;
+    CStatic m_duplexLabel, m_layoutName;
     CPMIconCombo m_duplex;
-    CDoubleEdit m_margin;
-    CSpinButtonCtrl m_spin;
+    LengthField m_margin;
     CButton m_layout[6];
     CPaperArraw m_arrow;
 
@@ -80,10 +78,7 @@ private:
     bool m_duplexAvailable = false, m_marginByEntries = false;
     bool m_noticeOffered = false, m_typeOffered = false;
     std::uint16_t m_defaultMargin = 0;
-    double m_marginMin = 0, m_marginMax = 2;
-    CMMInch m_marginValue;
     bool m_millimetres = false;
-    std::uint16_t m_spinScale = 10;
 };
 
 } // namespace orvia::panel

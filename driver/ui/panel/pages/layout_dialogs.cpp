@@ -199,56 +199,6 @@ void CPagesperSheetDlg::Refresh() {
     m_preview.Redraw();
 }
 
-// ---- a length field ----
-
-void LengthField::Setup(CWnd* dialog, int editId, int spinId, int rangeId, double maximumLength,
-                        short resolution, WORD dots, HINSTANCE resources) {
-    edit.SubclassDlgItem(UINT(editId), dialog);
-    spin.SubclassDlgItem(UINT(spinId), dialog);
-    spin.SetBuddy(&edit);
-    minimum = 0;
-    maximum = maximumLength;
-    scale = millimetres ? 1 : 10;
-    spin.SetRange32(int(minimum * scale), int(maximum * scale));
-    std::string format = text(resources, millimetres ? 4551 : 4552);
-    if (format.empty()) {
-        format = millimetres ? "(%d - %d mm)" : "(%.1f - %.1f in.)";
-    }
-    char range[128] = {};
-    if (millimetres) {
-        std::snprintf(range, sizeof range, format.c_str(), int(minimum), int(maximum));
-    } else {
-        std::snprintf(range, sizeof range, format.c_str(), minimum, maximum);
-    }
-    value.separator = UserDecimalSeparator();
-    dialog->SetDlgItemText(
-        rangeId,
-        base::utf16ToUtf8(LocalizeDecimalPoint(base::utf8ToUtf16(range), value.separator)).c_str());
-    value.resolution = resolution < 1 ? 600 : resolution;
-    value.dots = dots;
-    value.UpdateFromDots();
-    edit.separator = value.separator;
-    if (millimetres) {
-        value.millimeterFormat = "%d";
-        edit.integerOnly = 1;
-        edit.SetLimitText(2);
-    } else {
-        value.inchFormat = "%.1f";
-        edit.SetLimitText(UINT(value.separator.size() + 2));
-    }
-    value.UpdateEdit(&edit, millimetres);
-}
-
-void LengthField::Clamp() {
-    const double typed = millimetres ? value.millimeters : value.inches;
-    const double v = ClampTypedLength(typed, minimum, maximum);
-    if (millimetres) {
-        value.SetMillimeters(v, true);
-    } else {
-        value.SetInches(v, true);
-    }
-}
-
 // ---- Booklet ----
 
 BEGIN_MESSAGE_MAP(CBookletDlg, CLayoutDlg)
@@ -314,12 +264,7 @@ void CBookletDlg::OnMixed() {
 }
 
 void CBookletDlg::OnGutterChange() {
-    if (!m_gutter.edit.m_hWnd) {
-        return;
-    }
-    m_gutter.value.ReadEdit(&m_gutter.edit, m_gutter.millimetres);
-    m_gutter.spin.SetPos32(SpinPositionOf(
-        m_gutter.millimetres ? m_gutter.value.millimeters : m_gutter.value.inches, m_gutter.scale));
+    m_gutter.TextChanged();
 }
 
 void CBookletDlg::OnGutterKillFocus() {
@@ -328,15 +273,9 @@ void CBookletDlg::OnGutterKillFocus() {
 }
 
 void CBookletDlg::OnVScroll(UINT, UINT, CWnd* bar) {
-    if (!bar || bar->m_hWnd != m_gutter.spin.m_hWnd || !m_gutter.scale) {
+    if (!m_gutter.Scrolled(bar)) {
         Default();
         return;
-    }
-    const double v = double(m_gutter.spin.GetPos32()) / m_gutter.scale;
-    if (m_gutter.millimetres) {
-        m_gutter.value.SetMillimeters(v, true);
-    } else {
-        m_gutter.value.SetInches(v, true);
     }
     Refresh();
 }
@@ -355,7 +294,7 @@ void CBookletDlg::Refresh() {
     check(this, 663, p.wBookletBinding == 2);
     SelectComboByData(combo(this, 665), p.wBookletSheets);
     if (m_gutter.edit.m_hWnd) {
-        m_gutter.value.UpdateEdit(&m_gutter.edit, m_gutter.millimetres);
+        m_gutter.Show();
     }
     SelectComboByData(combo(this, 671), p.wBookletMode);
     m_preview.Redraw();
@@ -403,13 +342,7 @@ void CPosterDlg::OutputPaperChanged() {
 }
 
 void CPosterDlg::OnOverlapChange() {
-    if (!m_overlap.edit.m_hWnd) {
-        return;
-    }
-    m_overlap.value.ReadEdit(&m_overlap.edit, m_overlap.millimetres);
-    m_overlap.spin.SetPos32(
-        SpinPositionOf(m_overlap.millimetres ? m_overlap.value.millimeters : m_overlap.value.inches,
-                       m_overlap.scale));
+    m_overlap.TextChanged();
 }
 
 void CPosterDlg::OnOverlapKillFocus() {
@@ -418,15 +351,9 @@ void CPosterDlg::OnOverlapKillFocus() {
 }
 
 void CPosterDlg::OnVScroll(UINT, UINT, CWnd* bar) {
-    if (!bar || bar->m_hWnd != m_overlap.spin.m_hWnd || !m_overlap.scale) {
+    if (!m_overlap.Scrolled(bar)) {
         Default();
         return;
-    }
-    const double v = double(m_overlap.spin.GetPos32()) / m_overlap.scale;
-    if (m_overlap.millimetres) {
-        m_overlap.value.SetMillimeters(v, true);
-    } else {
-        m_overlap.value.SetInches(v, true);
     }
     Refresh();
 }
@@ -458,7 +385,7 @@ void CPosterDlg::Refresh() {
         enableItem(this, 815, b.fourByFour);
     }
     if (m_overlap.edit.m_hWnd) {
-        m_overlap.value.UpdateEdit(&m_overlap.edit, m_overlap.millimetres);
+        m_overlap.Show();
     }
     enableItem(this, IDOK, PosterButtons(known, columns, rows).ok);
     m_preview.Redraw();

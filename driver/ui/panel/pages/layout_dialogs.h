@@ -4,7 +4,7 @@
 #pragma once
 
 #include "driver/ui/panel/pages/input_edits.h"
-#include "driver/ui/panel/pages/mm_inch.h"
+#include "driver/ui/panel/pages/length_field.h"
 #include "driver/ui/panel/pages/page_bases.h"
 
 namespace orvia::panel {
@@ -60,20 +60,6 @@ protected:
 
 private:
     int m_pitch = 0;
-};
-
-// A length edit with its spin, range text and unit (the booklet gutter, the poster overlap).
-struct LengthField {
-    CDoubleEdit edit;
-    CSpinButtonCtrl spin;
-    CMMInch value;
-    bool millimetres = false;
-    int scale = 10;
-    double minimum = 0, maximum = 2;
-
-    void Setup(CWnd* dialog, int editId, int spinId, int rangeId, double maximumLength,
-               short resolution, WORD dots, HINSTANCE resources);
-    void Clamp();
 };
 
 class CBookletDlg : public CLayoutDlg {

@@ -6,6 +6,7 @@
 #include "driver/ui/panel/core/printer_utils.h"
 #include "driver/ui/panel/core/tests/installed_driver.h"
 #include "driver/ui/panel/core/ui_revise.h"
+#include "driver/ui/panel/pages/preview_panel.h"
 #include "driver/ui/panel/pages/sheet_entry.h"
 #include "driver/ui/panel/pages/ui_session.h"
 
@@ -344,6 +345,67 @@ TEST_F(BasicSheet, DuplexOptionsAndBookletShowTheirDialogs) {
         }
         click(sheet, IDCANCEL);
     });
+}
+
+// The preview drawn into a memory image as a paint draws it: pictures for people, and the
+// pictures of different layouts differ where the sheet is drawn.
+TEST_F(BasicSheet, ThePreviewDrawsEachLayoutDifferently) {
+    PROPPAGEREQUEST r = run.request;
+    r.comPropSheet = nullptr;
+    UISESSION* session = CreateUiSession(&r);
+    ASSERT_NE(session, nullptr);
+    AddSessionRef(session);
+    struct Case {
+        const char* picture;
+        WORD layout, pages, zoom, anchor;
+        short duplex;
+    } cases[] = {
+        {"driver-preview-plain.png", 0, 0, 100, 4, DMDUP_SIMPLEX},
+        {"driver-preview-2up.png", 1, 2, 100, 4, DMDUP_SIMPLEX},
+        {"driver-preview-zoom.png", 16, 0, 250, 8, DMDUP_VERTICAL},
+    };
+    std::vector<QImage> images;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        DRVDEVMODEW dm = session->working;
+        dm.priv.wLayout = c.layout;
+        dm.priv.wNupPages = c.pages;
+        dm.priv.wZoom = c.zoom;
+        dm.priv.wZoomAnchor = c.anchor;
+        dm.dm.dmDuplex = c.duplex;
+        CLeftBase preview;
+        preview.Attach(session, 1, &dm);
+        constexpr int w = 260, h = 374;
+        HDC screen = GetDC(nullptr); // a colour surface; a memory DC's own bitmap has one bit
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP bits = CreateCompatibleBitmap(screen, w, h);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(memory, bits);
+        preview.Render(memory);
+        QImage image(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const COLORREF cr = GetPixel(memory, x, y);
+                image.setPixel(x, y, qRgb(GetRValue(cr), GetGValue(cr), GetBValue(cr)));
+            }
+        }
+        SelectObject(memory, old);
+        DeleteObject(bits);
+        DeleteDC(memory);
+        fs::create_directories(ORVIA_PICTURES);
+        EXPECT_TRUE(image.save(QString(ORVIA_PICTURES "/") + c.picture));
+        std::set<QRgb> colours;
+        for (int y = 54; y < 225; ++y) {
+            for (int x = 19; x < 235; ++x) {
+                colours.insert(image.pixel(x, y));
+            }
+        }
+        EXPECT_GT(colours.size(), 3u) << "the sheet is drawn";
+        images.push_back(image.copy(19, 54, 216, 171));
+    }
+    EXPECT_NE(images[0], images[1]) << "2 pages per sheet shows another picture";
+    EXPECT_NE(images[0], images[2]) << "a zoomed, duplex page shows another picture";
+    ReleaseUiSession(session);
 }
 
 TEST_F(BasicSheet, AnUnknownKindAddsNoPage) {
