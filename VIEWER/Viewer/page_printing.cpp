@@ -66,7 +66,7 @@ bool PrintEntryPage(CDIRavovDoc& doc, DocumentHost& host, CDC& dc, int page, int
 }
 
 PrintEnd PrintCurrentEntry(CDIRavovDoc& doc, DocumentHost& host, const PrintSettings& settings,
-                           const std::string& title, int fit) {
+                           const std::string& title, int fit, const PrintProgress& progress) {
     const int cur = doc.m_nCurEntry;
     if (cur < 0 || cur >= doc.m_nEntryCount)
         return PrintEnd::NotStarted;
@@ -91,6 +91,11 @@ PrintEnd PrintCurrentEntry(CDIRavovDoc& doc, DocumentHost& host, const PrintSett
     }
     bool failed = false;
     for (int page = first; page <= last && !failed; ++page) {
+        if (progress && !progress(page - first + 1, last - first + 1)) {
+            dc.AbortDoc();
+            DeleteDC(dc.Detach());
+            return PrintEnd::Cancelled;
+        }
         if (dc.StartPage() <= 0) {
             failed = true;
             break;

@@ -5,6 +5,7 @@
 
 #include "VIEWER/Viewer/document.h"
 
+#include <functional>
 #include <string>
 
 class CDC;
@@ -25,14 +26,18 @@ struct PrintSettings {
 // that cannot be loaded or drawn is reported (category 4, the image library's error); false.
 bool PrintEntryPage(CDIRavovDoc& doc, DocumentHost& host, CDC& dc, int page, int fit);
 
-enum class PrintEnd { Printed, NoPrinter, NotStarted, Failed };
+enum class PrintEnd { Printed, NoPrinter, NotStarted, Failed, Cancelled };
+
+// Told the page about to be printed and how many the job has; false cancels the job.
+using PrintProgress = std::function<bool(int page, int count)>;
 
 // Prints the chosen range of the current entry as one job named `title`; a page that fails is
 // reported and skipped. A printer that cannot be opened, a job that cannot start and a job that
 // fails on its way are shown (`kPrintFailedText`) and the job is cancelled. Nothing of the
-// entry, its files or its pending edits changes.
+// entry, its files or its pending edits changes. A job the progress cancels is taken back from
+// the spooler, without a message.
 PrintEnd PrintCurrentEntry(CDIRavovDoc& doc, DocumentHost& host, const PrintSettings& settings,
-                           const std::string& title, int fit);
+                           const std::string& title, int fit, const PrintProgress& progress = {});
 
 inline constexpr const char* kPrintFailedText = "Failed to start print job.";
 

@@ -95,10 +95,10 @@ void LoadPagesendTexts(const std::string& iniPath) {
     texts().InitStringTable(kKeys, int(std::size(kKeys)), nullptr);
 }
 
-CString PagesendString(UINT id) {
-    CString text = texts().LoadStringEX(id, nullptr);
+CString TextOrBuiltIn(CResIni& ini, UINT id, std::span<const StringResource> builtIn) {
+    CString text = ini.LoadStringEX(id, nullptr);
     if (text.IsEmpty()) {
-        for (const auto& s : kBuiltIn) {
+        for (const auto& s : builtIn) {
             if (s.id == id) {
                 return CString(s.text);
             }
@@ -107,10 +107,18 @@ CString PagesendString(UINT id) {
     return text;
 }
 
-std::string PagesendIniPath() {
+std::string ProgramIniPath() {
     char own[MAX_PATH] = {};
     GetModuleFileName(nullptr, own, sizeof own);
     return std::filesystem::path(own).replace_extension(".INI").string();
+}
+
+CString PagesendString(UINT id) {
+    return TextOrBuiltIn(texts(), id, kBuiltIn);
+}
+
+std::string PagesendIniPath() {
+    return ProgramIniPath();
 }
 
 void ShowPagesendError(int code, HWND owner) {

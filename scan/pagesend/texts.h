@@ -6,7 +6,11 @@
 #include "platform/mfc/cstring.h"
 #include "platform/window/message_ids.h"
 
+#include <span>
 #include <string>
+
+class CResIni;
+struct StringResource;
 
 enum PagesendText : UINT {
     IDS_MBOX_TITLE = 2000,
@@ -42,6 +46,11 @@ enum PagesendError : int {
     kErrDefaultApp = 9,
     kErrExplorer = 10,
 };
+
+// A text of a language INI's table, else the built-in one of the same id.
+CString TextOrBuiltIn(CResIni& ini, UINT id, std::span<const StringResource> builtIn);
+// The running program's path with the extension ".INI": its language INI.
+std::string ProgramIniPath();
 
 // Loads the language INI (a missing file leaves the built-in texts).
 void LoadPagesendTexts(const std::string& iniPath);

@@ -124,19 +124,32 @@ TEST_F(MailAttachmentTest, PdfOfTheWholeEntryOrThePart) {
     }
 }
 
-TEST_F(MailAttachmentTest, AnUnreadablePageSendsNothing) {
-    // The entry claims a fourth page the file does not have.
-    open(at("work.tif"), 4);
-    const fs::path target = at("short.tmp");
-    for (const char* format : {"tif", "pdf"}) {
-        SCOPED_TRACE(format);
-        host.reports.clear();
-        EXPECT_FALSE(
-            WriteAttachment(*doc, host, target.string(), format, AttachmentPages{}, "Creator"));
-        ASSERT_EQ(host.reports.size(), 1u);
-        EXPECT_EQ(host.reports[0].first, 4);
-        EXPECT_FALSE(fs::exists(target));
-    }
+TEST_F(MailAttachmentTest, AFailingAttachmentSendsNothing) {
+    struct Case {
+        const char* what;
+        int pages; // the entry's page count
+        fs::path target;
+        std::vector<const char*> formats;
+    } cases[] = {
+        // The entry claims a fourth page the file does not have.
+        {"unreadable page", 4, at("short.tmp"), {"tif", "pdf"}},
+        // The temporary folder is gone: no format can be written there.
+        {"folder gone", 3, dir / "gone" / "afx1.tmp", {"tif", "pdf", "bmp", "dcx"}},
+    };
+    for (const Case& c : cases)
+        for (const char* format : c.formats) {
+            SCOPED_TRACE(std::string(c.what) + " " + format);
+            doc = std::make_unique<CDIRavovDoc>(host);
+            openTurned(at("work.tif"), c.pages);
+            host.reports.clear();
+            EXPECT_FALSE(WriteAttachment(*doc, host, c.target.string(), format, AttachmentPages{},
+                                         "Creator"));
+            ASSERT_EQ(host.reports.size(), 1u);
+            EXPECT_EQ(host.reports[0].first, 4);
+            EXPECT_FALSE(fs::exists(c.target));
+        }
+    // The work copy is untouched.
+    EXPECT_EQ(tiffPages(at("work.tif")), 3);
 }
 
 TEST_F(MailAttachmentTest, LargerThanOneMebibyteAsksFirst) {

@@ -8,6 +8,7 @@
 #include "VIEWER/Viewer/ui/main_frame.h"
 #include "VIEWER/Viewer/ui/page_view.h"
 #include "VIEWER/Viewer/ui/print_dialog.h"
+#include "VIEWER/Viewer/ui/thumbnail_view.h"
 #include "VIEWER/Viewer/ui/viewer_dialogs.h"
 #include "VIEWER/Viewer/view_geometry.h"
 #include "VIEWER/Viewer/work_folder.h"
@@ -937,6 +938,10 @@ TEST_F(PageViewTest, PrintCommandsReachTheDriverThroughThePrintDialog) {
     app.SetRegistryKey("Arventa\\Orvia");
     rendertest::installDriver("Orvia MF4250", "mf4250");
     rendertest::addPrinter("Office", "FILE:", "Orvia MF4250");
+    // The spooler this test starts ends with it, whatever fails.
+    struct SpoolerStop {
+        ~SpoolerStop() { orvia::spool::stopSpooler(); }
+    } spoolerStop;
     // Fit is the default; the two commands set it and show it as check marks.
     HMENU file = GetSubMenu(::GetMenu(frame->m_hWnd), 0);
     auto marks = [&] {
@@ -969,6 +974,40 @@ TEST_F(PageViewTest, PrintCommandsReachTheDriverThroughThePrintDialog) {
     EXPECT_EQ(js.pages, 2);
     EXPECT_TRUE(boxes.empty());
 
+    // Cancel in the box shown while the job runs: the job is taken back, nothing printed.
+    const fs::path cancelled = dir / "cancelled.prn";
+    orvia::mfc::setFileDialogHook([&](const orvia::mfc::FileDialogRequest&) {
+        return std::optional<std::string>(cancelled.string());
+    });
+    bool boxShown = false;
+    // Cancel is pressed as soon as the box is there.
+    std::function<void(int)> cancelWhenShown = [&](int tries) {
+        HWND box = ::FindWindow(nullptr, "Printing");
+        if (!box) {
+            if (tries < 100000)
+                QTimer::singleShot(0, [&, tries] { cancelWhenShown(tries + 1); });
+            return;
+        }
+        boxShown = true;
+        EXPECT_FALSE(frame->IsWindowEnabled());
+        ::SendMessage(box, WM_COMMAND, IDCANCEL, 0);
+    };
+    QTimer::singleShot(0, [&] {
+        answerPrintDialog("Office", 0, 0, &shown);
+        cancelWhenShown(0);
+    });
+    command(57607);
+    orvia::mfc::setFileDialogHook(nullptr);
+    EXPECT_TRUE(boxShown);
+    EXPECT_TRUE(frame->IsWindowEnabled());
+    EXPECT_EQ(::FindWindow(nullptr, "Printing"), nullptr);
+    EXPECT_TRUE(boxes.empty());
+    const auto log = orvia::spool::readJobLog();
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(), [](const auto& e) { return e.outcome == "printed"; }),
+        1);
+    EXPECT_FALSE(fs::exists(cancelled) && fs::file_size(cancelled) > 0);
+
     // A range outside the entry is refused in the dialog; Cancel then prints nothing.
     std::vector<std::string> refused;
     QTimer::singleShot(0, [&] {
@@ -976,9 +1015,10 @@ TEST_F(PageViewTest, PrintCommandsReachTheDriverThroughThePrintDialog) {
         refused = boxes;
         ::SendMessage(::FindWindow(nullptr, "Print"), WM_COMMAND, IDCANCEL, 0);
     });
+    const std::size_t logged = orvia::spool::readJobLog().size();
     command(57607);
     EXPECT_EQ(refused.size(), 1u);
-    EXPECT_EQ(orvia::spool::readJobLog().size(), 1u);
+    EXPECT_EQ(orvia::spool::readJobLog().size(), logged);
 
     // The fit setting is kept in the profile when the frame closes and read by the next one.
     command(21077);
@@ -988,7 +1028,6 @@ TEST_F(PageViewTest, PrintCommandsReachTheDriverThroughThePrintDialog) {
     EXPECT_EQ(app.GetProfileInt("UserDefault", "PrintFitSize", 1), 0u);
     openFrame();
     EXPECT_EQ(doc().m_nPrintFitSize, 0);
-    orvia::spool::stopSpooler();
 }
 
 } // namespace
@@ -1034,12 +1073,15 @@ TEST_F(PageViewTest, SendMailHandsTheAttachmentToTheMailSystem) {
         UINT command;
         const char* answer; // the page-scope dialog's button
         bool failing;
-        const char* name; // the attachment's name; nullptr: nothing sent
+        const char* name;         // the attachment's name; nullptr: nothing sent
+        std::vector<int> thumbs;  // thumbnails selected first (0-based)
+        std::vector<int> pagesIn; // the attachment's pages (1-based)
     } cases[] = {
-        {57612, "All pages", false, "three.tif"},
-        {40009, "All pages", false, "three.pdf"},
-        {57612, "Cancel", false, nullptr},
-        {57612, "All pages", true, nullptr},
+        {57612, "All pages", false, "three.tif", {}, {1, 2, 3}},
+        {40009, "All pages", false, "three.pdf", {}, {}},
+        {57612, "Cancel", false, nullptr, {}, {}},
+        {57612, "All pages", true, nullptr, {}, {}},
+        {57612, "Selected pages", false, "three.tif", {0, 2}, {1, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.command) + " " + c.answer + (c.failing ? " failing" : ""));
@@ -1047,6 +1089,13 @@ TEST_F(PageViewTest, SendMailHandsTheAttachmentToTheMailSystem) {
         boxes.clear();
         if (c.failing)
             std::ofstream(dir / "fail").put('x');
+        if (!c.thumbs.empty()) {
+            command(kModeThumbnails);
+            ASSERT_NE(frame->thumbnailView(), nullptr);
+            for (std::size_t i = 0; i < c.thumbs.size(); ++i)
+                frame->thumbnailView()->ClickItem(c.thumbs[i], i > 0);
+            frame->thumbnailView()->SetFocus();
+        }
         bool asked = false;
         QTimer::singleShot(0, [&] {
             if (QWidget* w = shownWindow("Attach Pages")) {
@@ -1076,10 +1125,10 @@ TEST_F(PageViewTest, SendMailHandsTheAttachmentToTheMailSystem) {
         EXPECT_EQ(name, c.name);
         const fs::path attached = dir / "attached";
         if (std::string(c.name).ends_with(".tif")) {
-            // Every page as the entry holds it.
-            EXPECT_EQ(tiffSizes(attached).size(), 3u);
-            for (int p = 1; p <= 3; ++p)
-                EXPECT_EQ(page(attached, p), pages[std::size_t(p - 1)]) << p;
+            // The chosen pages as the entry holds them.
+            EXPECT_EQ(tiffSizes(attached).size(), c.pagesIn.size());
+            for (std::size_t i = 0; i < c.pagesIn.size(); ++i)
+                EXPECT_EQ(page(attached, int(i) + 1), pages[std::size_t(c.pagesIn[i] - 1)]) << i;
         } else {
             EXPECT_EQ(run({"qpdf", "--check", attached.string()}, dir / "qpdf.txt"), 0);
             const fs::path info = dir / "pdfinfo.txt";

@@ -1,15 +1,18 @@
-// Printing an entry through the suite's driver to a FILE: printer: the job's pages, decoded by
-// jbigkit, equal the entry's pages as the screen shows them (pending turn and inversion made by
-// netpbm's pamflip and pnminvert), at their size and fitted (enlarged by pamenlarge); a range
-// prints only its pages; a page that cannot be read is reported and left empty while the job
-// goes on; a printer that is not there is reported and a job its port cannot take is held by the
-// spooler: neither changes the entry.
+// Printing an entry through the suite's driver: the job's pages, decoded by jbigkit, equal the
+// entry's pages as the screen shows them (pending turn and inversion made by netpbm's pamflip and
+// pnminvert), at their size and fitted (enlarged by pamenlarge); the printed size follows the
+// page's resolution (72 dpi without one) and a fitted landscape page takes the width at the top;
+// a range prints only its pages; pages and copies reach devsim's device over the USB stand-in; a
+// page that cannot be read is reported and left empty while the job goes on; a printer that is
+// not there is reported and a job its port cannot take is held by the spooler: neither changes
+// the entry.
 #include "VIEWER/Viewer/page_printing.h"
 #include "driver/rendercore/tests/driver_fixture.h"
 #include "viewer_fixture.h"
 
 #include "platform/gdi/gdi.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace orvia::viewer::test {
@@ -163,6 +166,93 @@ TEST_F(PrintTest, PrintedPagesAreThePagesAsShownFittedOrAtTheirSize) {
     EXPECT_EQ(readBytes(at("entry.tif")), before);
     EXPECT_EQ(e.abRotate[1], 1);
     EXPECT_EQ(e.abInvert[2], 1);
+}
+
+TEST_F(PrintTest, PrintedSizeFollowsResolutionAndFit) {
+    struct Case {
+        const char* what;
+        int width, height;
+        int resolution; // 0: none in the file
+        int fit;
+        int inkWidth, inkHeight; // the printed block at the top-left corner
+    } cases[] = {
+        // Without a resolution a page is taken as 72 dpi.
+        {"no resolution, actual size", 60, 36, 0, 0, 60 * dpi / 72, 36 * dpi / 72},
+        {"half the printer's resolution", 100, 50, dpi / 2, 0, 200, 100},
+        // A landscape page fitted takes the printable width and stays at the top.
+        {"landscape fitted", 400, 200, dpi, 1, horz, 200 * horz / 400},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "size" + std::to_string(++n);
+        // All black, so the printed block shows where the page went.
+        PnmImage page{c.width, c.height, 1, 1,
+                      std::vector<std::uint8_t>(std::size_t(c.width) * std::size_t(c.height), 1)};
+        orvia::testing::writePnm(at(name + ".pbm"), page);
+        std::vector<std::string> tool{"pnmtotiff", "-g4"};
+        if (c.resolution > 0)
+            tool.insert(tool.end(), {"-xresolution", std::to_string(c.resolution), "-yresolution",
+                                     std::to_string(c.resolution)});
+        tool.push_back(at(name + ".pbm").string());
+        ASSERT_EQ(run(tool, at(name + ".tif")), 0);
+        doc = std::make_unique<CDIRavovDoc>(host);
+        open(at(name + ".tif"), 1);
+        ASSERT_EQ(PrintCurrentEntry(*doc, host, settings(name, 1, 1), name, c.fit),
+                  PrintEnd::Printed);
+        const auto printed = printedPages(name);
+        ASSERT_EQ(printed.size(), 1u);
+        int right = -1, bottom = -1;
+        for (int y = 0; y < printed[0].height; ++y)
+            for (int x = 0; x < printed[0].width; ++x)
+                if (printed[0]
+                        .samples[std::size_t(y) * std::size_t(printed[0].width) + std::size_t(x)]) {
+                    right = std::max(right, x);
+                    bottom = std::max(bottom, y);
+                }
+        EXPECT_NEAR(right + 1, c.inkWidth, 1);
+        EXPECT_NEAR(bottom + 1, c.inkHeight, 1);
+        // Solid from the corner: nothing was moved down or right.
+        EXPECT_EQ(printed[0].samples[0], 1);
+    }
+}
+
+TEST_F(PrintTest, PagesAndCopiesReachTheSimulatedDeviceOverUsb) {
+    const fs::path capture = dir / "usb-capture.bin";
+    orvia::testing::ChildProcess devsim("devsim",
+                                        {"--usb", "viewersim", "--print-capture", capture});
+    ASSERT_TRUE(devsim.waitFor("ready", std::chrono::seconds(30)));
+    rendertest::addUsbPort("USB001", "viewersim");
+    rendertest::addPrinter("Desk", "USB001", "Orvia MF4250");
+    const PnmImage pages[2] = {noisePage(500, 300, 11), noisePage(300, 500, 12)};
+    writeTiff("u1", pages[0]);
+    writeTiff("u2", pages[1]);
+    join({"u1", "u2"}, "usb.tif");
+    open(at("usb.tif"), 2);
+    PrintSettings s;
+    s.printer = "Desk";
+    s.copies = 2;
+    s.last = 2;
+    ASSERT_EQ(PrintCurrentEntry(*doc, host, s, "usb", 0), PrintEnd::Printed);
+    ASSERT_EQ(rendertest::waitJob("usb"), "printed");
+    // The device keeps what it received; the job is whole once its exit sequence is there.
+    orvia::jobdump::JobStream js;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do
+        js = orvia::jobdump::readJobStream(rendertest::readBytes(capture));
+    while (!js.endsWithExit && std::chrono::steady_clock::now() < end &&
+           (std::this_thread::sleep_for(std::chrono::milliseconds(20)), true));
+    ASSERT_TRUE(js.error.empty()) << js.error;
+    ASSERT_EQ(js.pages, 2);
+    for (int p = 0; p < 2; ++p)
+        EXPECT_EQ(differing(rendertest::stackPage(js, p + 1, dir), pages[p]), 0u) << p + 1;
+    // The device makes the copies the dialog asked for.
+    bool copies = false;
+    for (const auto& c : js.commands)
+        copies |= c.opcode == 'O' && c.params == std::vector<std::uint8_t>{2, 0};
+    EXPECT_TRUE(copies);
+    devsim.writeLine("quit");
+    devsim.waitExit(std::chrono::seconds(30));
 }
 
 TEST_F(PrintTest, AnUnreadablePageIsReportedAndTheJobGoesOn) {

@@ -1,10 +1,12 @@
 // The entry list's print command: the print dialog over the current entry's pages, the file a
-// job to a file goes to, then the job with the document's fit setting.
+// job to a file goes to, then the job with the document's fit setting and a box that can cancel it.
 #include "VIEWER/Viewer/page_printing.h"
 #include "VIEWER/Viewer/ui/entry_list_view.h"
 #include "VIEWER/Viewer/ui/main_frame.h"
 #include "VIEWER/Viewer/ui/print_dialog.h"
 #include "platform/mfc/file_dialog.h"
+#include "platform/window/message.h"
+#include "platform/window/message_ids.h"
 
 using namespace orvia::viewer;
 
@@ -25,5 +27,20 @@ void CDIRavovDocView::OnFilePrint() {
             return;
         settings.output = std::string(ask.GetPathName());
     }
-    PrintCurrentEntry(m_doc, m_frame, settings, m_doc.entry(cur).szName, m_doc.m_nPrintFitSize);
+    // While the job runs the frame takes no input; the box shows the page and can cancel.
+    CPrintingDlg box;
+    box.Create(&m_frame);
+    box.ShowWindow(SW_SHOW);
+    m_frame.EnableWindow(FALSE);
+    auto progress = [&box](int page, int count) {
+        box.ShowPage(page, count);
+        MSG msg{};
+        while (!box.m_bCancelled && ::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            ::DispatchMessage(&msg);
+        return !box.m_bCancelled;
+    };
+    PrintCurrentEntry(m_doc, m_frame, settings, m_doc.entry(cur).szName, m_doc.m_nPrintFitSize,
+                      progress);
+    m_frame.EnableWindow(TRUE);
+    box.DestroyWindow();
 }

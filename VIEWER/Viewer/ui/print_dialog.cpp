@@ -136,3 +136,34 @@ void CPrintPagesDlg::OnOK() {
         IsDlgButtonChecked(kToFile) == BST_CHECKED || strcasecmp(port.c_str(), "FILE:") == 0;
     CDialog::OnOK();
 }
+
+namespace {
+
+const DialogTemplate& PrintingTemplate() {
+    static const DialogTemplate t = {
+        WS_POPUP | WS_CAPTION | DS_MODALFRAME,
+        0,
+        0,
+        0,
+        160,
+        62,
+        "Printing",
+        nullptr,
+        8,
+        {
+            {CPrintingDlg::kPageText, WC_STATIC, "", SS_CENTER, 6, 12, 148, 10},
+            {IDCANCEL, WC_BUTTON, "Cancel", BS_DEFPUSHBUTTON | WS_TABSTOP, 55, 38, 50, 14},
+        }};
+    return t;
+}
+
+} // namespace
+
+BOOL CPrintingDlg::Create(CWnd* parent) {
+    return CreateIndirect(&PrintingTemplate(), parent);
+}
+
+void CPrintingDlg::ShowPage(int page, int count) {
+    const std::string text = "Page " + std::to_string(page) + " of " + std::to_string(count);
+    SetDlgItemText(kPageText, text.c_str());
+}

@@ -34,3 +34,14 @@ private:
     CComboBox m_printers;
     std::vector<std::string> m_ports;
 };
+
+// The box shown while a job is printed: which page goes, and Cancel.
+class CPrintingDlg : public CDialog {
+public:
+    static constexpr int kPageText = 1001;
+    BOOL Create(CWnd* parent);
+    void OnCancel() override { m_bCancelled = true; }
+    void OnOK() override {}
+    void ShowPage(int page, int count);
+    bool m_bCancelled{false};
+};

@@ -3,7 +3,7 @@
 // test changes it with snmpset between fetches. Needs root for the namespaces.
 #include "monitor/statwatch/status_results.h"
 
-#include "status/mibwire/tests/lan.h"
+#include "agent_lan.h"
 #include "status/statapi/statapi.h"
 
 #include "platform/testing/test_support.h"
@@ -20,8 +20,6 @@ using namespace orvia::mibwire::testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kStateRow = ".1.3.6.1.2.1.25.3.2.1.5.1";
 
 struct CountingWindow : MonitorWindow {
     bool shown = true;
@@ -41,65 +39,36 @@ struct CountingWindow : MonitorWindow {
 class StatusOnALan : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (geteuid() != 0) {
-            return;
+        if (geteuid() == 0) {
+            s_agents = new statwatchtest::AgentLan("orvsw", 5, true);
         }
-        const std::string agent =
-            std::string("sysObjectID .1.3.6.1.4.1.3471.1.4250\n") +
-            "override .1.3.6.1.4.1.3471.405.1.1.1.3.0 octet_str \"Orvalis MF4250\"\n"
-            "override .1.3.6.1.4.1.3471.405.1.1.1.1.0 integer 1\n"
-            "override .1.3.6.1.2.1.25.3.5.1.1.1 integer 4\n"
-            "override .1.3.6.1.2.1.43.11.1.1.3.1.1 integer 1\n"
-            "override .1.3.6.1.2.1.43.11.1.1.5.1.1 integer 3\n"
-            "override .1.3.6.1.2.1.43.11.1.1.6.1.1 octet_str \"Black toner\"\n"
-            "override .1.3.6.1.2.1.43.11.1.1.7.1.1 integer 13\n"
-            "override .1.3.6.1.2.1.43.11.1.1.8.1.1 integer 100\n"
-            "override .1.3.6.1.2.1.43.11.1.1.9.1.1 integer 30\n"
-            "override .1.3.6.1.2.1.43.12.1.1.4.1.1 octet_str black\n"
-            "rwcommunity private\n"
-            "override -rw .1.3.6.1.2.1.25.3.2.1.5.1 integer 2\n";
-        s_lan = new Lan("orvsw");
-        s_ready =
-            s_lan->addNamespace("pc") &&
-            ip({"-n", s_lan->ns("pc"), "link", "add", "br1", "type", "bridge"}) &&
-            ip({"-n", s_lan->ns("pc"), "addr", "add", "10.205.1.1/24", "dev", "br1"}) &&
-            ip({"-n", s_lan->ns("pc"), "link", "set", "br1", "up"}) &&
-            s_lan->addDevice("mf", "v1", "10.205.1.11/24", "10.205.1.255", "br1", agent) &&
-            s_lan->addDevice("silent", "v2", "10.205.1.12/24", "10.205.1.255", "br1", "", false) &&
-            s_lan->agentsReady();
     }
     static void TearDownTestSuite() {
-        delete s_lan;
-        s_lan = nullptr;
+        delete s_agents;
+        s_agents = nullptr;
     }
     void SetUp() override {
         if (geteuid() != 0) {
             GTEST_SKIP() << "network namespaces need root";
         }
-        ASSERT_TRUE(s_ready) << "the LAN could not be built";
+        ASSERT_TRUE(s_agents->ready) << "the LAN could not be built";
         orvia::testing::useFreshSysroot();
     }
-    // The device state as the agent's own set sets it (net-snmp's snmpset as the client).
-    static void changeState(int value) {
-        auto r = s_lan->runIn("pc", {"snmpset", "-v1", "-c", "private", "10.205.1.11", kStateRow,
-                                     "i", std::to_string(value)});
-        ASSERT_EQ(r.exitCode, 0) << r.output;
-    }
+    static void changeState(int value) { ASSERT_TRUE(s_agents->changeState(value)); }
 
-    static STATAPI_DEVICE device(const char* address) {
+    static STATAPI_DEVICE device(const std::string& address) {
         STATAPI_DEVICE d{};
         std::strcpy(d.model, "Orvalis MF4250");
         std::strcpy(d.community, "zadado");
         d.foundBy = d.transport = STATAPI_TRANSPORT_SNMP;
         d.waitSeconds = 1;
         in_addr a{};
-        inet_pton(AF_INET, address, &a);
+        inet_pton(AF_INET, address.c_str(), &a);
         d.ipAddress = a.s_addr;
         return d;
     }
 
-    static inline Lan* s_lan = nullptr;
-    static inline bool s_ready = false;
+    static inline statwatchtest::AgentLan* s_agents = nullptr;
 };
 
 const STATAPI_STATUS& firstStatus(const ConstSetPtr& set) {
@@ -109,8 +78,8 @@ const STATAPI_STATUS& firstStatus(const ConstSetPtr& set) {
 } // namespace
 
 TEST_F(StatusOnALan, ChangedAgentValueReachesTheResultsAndSilenceIsOffline) {
-    s_lan->inNamespace("pc", [&] {
-        STATAPI_DEVICE d = device("10.205.1.11");
+    s_agents->lan.inNamespace("pc", [&] {
+        STATAPI_DEVICE d = device(s_agents->deviceAddress());
         ASSERT_EQ(STATAPI_Init(&d), 0);
         MonitorProfile profile("Arventa");
         StatusResults results(statapiCalls(), d, profile);
@@ -148,8 +117,8 @@ TEST_F(StatusOnALan, ChangedAgentValueReachesTheResultsAndSilenceIsOffline) {
         changeState(2);
         STATAPI_Free();
     });
-    s_lan->inNamespace("pc", [&] {
-        STATAPI_DEVICE d = device("10.205.1.12");
+    s_agents->lan.inNamespace("pc", [&] {
+        STATAPI_DEVICE d = device(s_agents->silentAddress());
         ASSERT_EQ(STATAPI_Init(&d), 0);
         MonitorProfile profile("Arventa");
         StatusResults results(statapiCalls(), d, profile);

@@ -1,0 +1,90 @@
+// CDeviceMonitorApp: the application object of statwatch. It reads its settings and the
+// command line, keeps the device and its results, serves the views (watch list, titles, the
+// device list program, the trap viewer, the purchase record) and starts the main frame.
+#pragma once
+
+#include "monitor/statwatch/device_args.h"
+#include "monitor/statwatch/monitor_profile.h"
+#include "monitor/statwatch/status_results.h"
+#include "monitor/statwatch/ui/texts.h"
+
+#include "platform/mfc/app.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvia::monitor::statwatch {
+
+class CMainFrame;
+
+// The purchase record: editable (the key exists), link enabled, the address.
+struct PurchaseRecord {
+    DWORD present = 0;
+    DWORD enabled = 0;
+    char url[512] = {};
+};
+static_assert(sizeof(PurchaseRecord) == 520);
+
+class CDeviceMonitorApp : public CWinApp {
+public:
+    CDeviceMonitorApp();
+    ~CDeviceMonitorApp() override;
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+    // What InitInstance does, with the arguments given (tests call it directly).
+    bool start(const std::vector<std::string>& args);
+
+    std::string text(int id) const { return m_texts.text(id); }
+    MonitorTexts& texts() { return m_texts; }
+    StatusResults& results() { return *m_results; }
+    const STATAPI_DEVICE& device() const { return m_device; }
+    const MonitorProfile& profile() const { return *m_profile; }
+    CMainFrame* frame() const { return m_frame; }
+
+    std::string deviceTitle() const { return statwatch::deviceTitle(m_device); }
+    bool watched() const { return m_watched; }
+    bool addToWatchList();
+    void removeFromWatchList();
+    bool simpleView() const { return m_simpleView; }
+    bool hideSearch() const { return m_hideSearch; }
+    bool hideNextTime() const { return m_hideNextTime; }
+    bool trapViewerAvailable();
+    const PurchaseRecord& purchase() const { return m_purchase; }
+    bool writePurchaseRecord(const PurchaseRecord& record);
+    bool showDevicePage();
+    bool showNetworkPage();
+    bool showLinksPage();
+
+    void startDeviceList(const std::vector<std::string>& args = {}) const;
+    void startTrapViewer();
+    // Opens an address of the web schemes with the desktop's opener; others are refused.
+    static bool openWebAddress(const std::string& url);
+
+    void setModalDialog(bool running) { m_modal = running; }
+    std::string programFolder() const { return m_folder; }
+    std::string versionText() const;
+
+private:
+    void firstContact();
+    void showSetupError() const;
+
+    std::string m_folder, m_languageFile, m_company, m_iniTrapViewerKey, m_trapViewerFolder;
+    MonitorTexts m_texts;
+    STATAPI_DEVICE m_device{};
+    std::unique_ptr<MonitorProfile> m_profile;
+    std::unique_ptr<StatusResults> m_results;
+    PurchaseRecord m_purchase;
+    bool m_watched = false, m_simpleView = true, m_hideSearch = false, m_hideNextTime = false;
+    bool m_trapViewerAllowed = false, m_modal = false, m_statapiLoaded = false;
+    HANDLE m_startMutex = nullptr;
+    HACCEL m_mainAccelerators = nullptr;
+    CMainFrame* m_frame = nullptr;
+};
+
+CDeviceMonitorApp& theApp();
+
+} // namespace orvia::monitor::statwatch

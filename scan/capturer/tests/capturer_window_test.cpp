@@ -1,0 +1,302 @@
+// The scan application's window and start: the drawn panel's geometry and texts, a scan from a
+// destination button through the real source from the simulated device's feeder to a recording
+// stand-in of the next program, the window's place, the command line and its push-scan file
+// (read, matched to the suite's USB printer, or dropped while the source's dialog is open), and
+// the program run hidden on a push-scan file ending in the real scan-to-action program's PDF.
+#include "devicelink/testing/suite_printers.h"
+#include "platform/base/errors.h"
+#include "platform/base/registry.h"
+#include "platform/mfc/msgbox.h"
+#include "platform/testing/child_process.h"
+#include "platform/testing/recording_window.h"
+#include "platform/testing/run_tool.h"
+#include "platform/testing/test_support.h"
+#include "platform/window/window.h"
+#include "scan/capturer/capturer_app.h"
+#include "scan/capturer/devices.h"
+#include "scan/capturer/main_frame.h"
+#include "scan/scansource/tests/source_session.h"
+#include "tools/devsim/tests/devsim_child.h"
+
+#include <QImage>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using orvia::devsim::testing::DevsimChild;
+using orvia::testing::pumpUntil;
+
+namespace {
+
+constexpr const char* kSerial = "A1B2C3D4E5F6";
+
+std::string textOf(const fs::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void setMachine(const char* name, const std::string& value) {
+    orvia::devlink::testing::setMachineText("Software\\Arventa\\Orvia", name, value);
+}
+
+fs::path devicePages(const fs::path& dir, int pages) {
+    std::string list;
+    for (int i = 0; i < pages; ++i) {
+        orvia::testing::PnmImage p;
+        p.width = 300;
+        p.height = 200;
+        p.channels = 3;
+        p.samples.resize(std::size_t(p.width) * p.height * 3);
+        for (std::size_t k = 0; k < p.samples.size(); ++k)
+            p.samples[k] = std::uint8_t(k * (i + 3) / 7);
+        fs::path file = dir / ("src-" + std::to_string(i) + ".pnm");
+        orvia::testing::writePnm(file, p);
+        list += (i ? "," : "") + file.string();
+    }
+    return list;
+}
+
+TEST(CapturerPanel, ButtonPlacesFollowTheWidestName) {
+    struct Case {
+        int textWidth;
+        std::vector<int> xs;
+        int panelWidth;
+    } cases[] = {
+        {40, {10, 83, 156, 229, 302}, 375},
+        {63, {10, 83, 156, 229, 302}, 375},
+        {100, {29, 140, 251, 362, 473}, 560},
+    };
+    for (const auto& c : cases) {
+        int x0 = 0, step = 0, width = 0;
+        CScanPanel::ButtonPlaces(c.textWidth, x0, step, width);
+        std::vector<int> xs;
+        for (int i = 0; i < 5; ++i)
+            xs.push_back(x0 + i * step);
+        EXPECT_EQ(xs, c.xs) << c.textWidth;
+        EXPECT_EQ(width, c.panelWidth) << c.textWidth;
+    }
+}
+
+TEST(CapturerPanel, WindowKeepsSomeOfItselfInTheWorkArea) {
+    const RECT work{0, 0, 1024, 768};
+    struct Case {
+        bool stored;
+        int sx, sy;
+        int x, y;
+    } cases[] = {
+        {false, 0, 0, 512 - 200, 384 - 100},
+        {true, -5000, 50, -400 + 32, 50},
+        {true, 5000, 5000, 1024 - 32, 768 - 32},
+        {true, 100, -5000, 100, -200 + 32},
+    };
+    for (const auto& c : cases) {
+        int x = 0, y = 0;
+        LoadWindowPosition(work, 400, 200, c.stored, c.sx, c.sy, x, y);
+        EXPECT_EQ(x, c.x) << c.sx;
+        EXPECT_EQ(y, c.y) << c.sy;
+    }
+}
+
+class CapturerWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvia::testing::useFreshSysroot();
+        orvia::scan::testing::installSource();
+        setMachine("TwainName", "Arventa Orvia Scan");
+        dir = orvia::testing::makeTempDirectory("capturer");
+        orvia::mfc::setMessageBoxHook([this](const orvia::mfc::MessageBoxRequest& box) {
+            boxes.push_back(box.text);
+            return IDOK;
+        });
+        standIn = dir / "pagesend-standin";
+        std::ofstream(standIn) << "#!/bin/sh\necho \"$@\" > '" << (dir / "args.txt").string()
+                               << "'\ncp \"$2\" '" << (dir / "handoff.psh").string() << "'\n";
+        fs::permissions(standIn, fs::perms::owner_all);
+    }
+    void TearDown() override { orvia::mfc::setMessageBoxHook({}); }
+
+    fs::path dir, standIn;
+    std::vector<std::string> boxes;
+};
+
+TEST_F(CapturerWindow, PanelShowsTheDestinationsAndAButtonScansTheFeederToTheNextProgram) {
+    SetScanDeviceName("Scanner One");
+    COrvCfgInfo cfg;
+    tagSCANSETTINGS file = cfg.GetScanSettings(PAGESEND_FILE, "Scanner One");
+    file.ShowTwainUI = 0;
+    file.ScanMode = 3;
+    file.Resolution = 100;
+    file.FileType = 1;
+    file.PaperSize = 0;
+    cfg.SetScanSettings(file, PAGESEND_FILE, "Scanner One");
+
+    auto* frame = new CMainFrame(CapturerStart{});
+    ASSERT_TRUE(frame->CreateFrame());
+    frame->SetPagesendPath(standIn.string());
+    frame->ShowWindow(SW_SHOW);
+    HWND hwnd = frame->m_hWnd;
+    CScanPanel& panel = frame->Panel();
+    const char* names[] = {"Viewer", "File", "E-Mail", "OCR", "Custom"};
+    for (int i = 0; i < 5; ++i) {
+        char text[32] = {};
+        ::GetWindowText(::GetDlgItem(panel.m_hWnd, 30000 + i), text, sizeof text);
+        EXPECT_STREQ(text, names[i]);
+        EXPECT_NE(::GetDlgItem(panel.m_hWnd, 10000 + i), nullptr);
+    }
+    char device[64] = {};
+    ::GetWindowText(::GetDlgItem(panel.m_hWnd, kDeviceLabelId), device, sizeof device);
+    EXPECT_STREQ(device, "Scanner One");
+    // No device of the suite is installed: nothing to choose, no device button.
+    EXPECT_EQ(panel.DeviceButton(), nullptr);
+    EXPECT_EQ(panel.ToolTipCount(), 5);
+    EXPECT_EQ(panel.ToolTipText(1), "Color, A4, 100dpi, PDF");
+    QImage picture = frame->GetWidget()->grab().toImage();
+    std::set<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 2)
+        for (int x = 0; x < picture.width(); x += 2)
+            colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 4u);
+    picture.save(QString::fromStdString((dir / "capturer.png").string()));
+
+    std::string list = devicePages(dir, 3).string();
+    DevsimChild devsim({"--usb", "scanner", "--scan", list, "--scan-dpi", "300"});
+    ASSERT_TRUE(devsim.waitForLine("ready"));
+    // The File button's click is the frame's "Scan to File".
+    ::SendMessage(panel.m_hWnd, WM_COMMAND, MAKEWPARAM(10001, BN_CLICKED),
+                  LPARAM(::GetDlgItem(panel.m_hWnd, 10001)));
+    EXPECT_TRUE(boxes.empty());
+    std::string args = textOf(dir / "args.txt");
+    ASSERT_EQ(args.rfind("3 ", 0), 0u) << args;
+    PSH_INFO info{};
+    ASSERT_EQ(ReadPshFile((dir / "handoff.psh").c_str(), &info), kPshValid);
+    EXPECT_EQ(info.action, ACTION_FOLDER);
+    EXPECT_EQ(info.fileType, FILETYPE_PDF);
+    EXPECT_EQ(info.noticeMode, 2u);
+    EXPECT_TRUE(IsWindowEnabled(hwnd));
+
+    frame->DestroyWindow();
+    int x = 0, y = 0;
+    EXPECT_TRUE(ReadWindowPosition(x, y));
+}
+
+TEST_F(CapturerWindow, CommandLineAndPushScanFiles) {
+    orvia::devlink::testing::installUsbPrinter("scanner", kSerial);
+    setMachine("DefaultDir", orvia::testing::binDirectory().string());
+    auto pushFile = [&](const char* name, std::uint32_t kind, WORD productId, const char* serial,
+                        std::size_t size) {
+        std::vector<std::uint8_t> bytes(size, 0);
+        if (size >= 44) {
+            std::memcpy(bytes.data(), &kind, 4);
+            std::memcpy(bytes.data() + 4, &productId, 2);
+            std::memcpy(bytes.data() + 8, serial, std::min<std::size_t>(12, std::strlen(serial)));
+            SCAN_REQUEST r{};
+            r.scanMode = 3;
+            r.xResolution = r.yResolution = 100;
+            r.destination = 0xF1; // the high bits are not the request's
+            r.fileType = 0x21;
+            std::memcpy(bytes.data() + 20, &r, sizeof r);
+        }
+        fs::path file = dir / name;
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return file.string();
+    };
+    struct Case {
+        const char* name;
+        std::string file;
+        bool sourceDialogOpen;
+        bool ok, push;
+    } cases[] = {
+        {"matching USB device",
+         pushFile("a.dat", 1, orvia::devlink::testing::kProductId, kSerial, 44), false, true, true},
+        {"other serial",
+         pushFile("b.dat", 1, orvia::devlink::testing::kProductId, "ZZZZZZZZZZZZ", 44), false,
+         false, false},
+        {"other product", pushFile("c.dat", 1, 0x1234, kSerial, 44), false, false, false},
+        {"short file", pushFile("d.dat", 1, 0, "", 43), false, false, false},
+        {"source dialog open",
+         pushFile("e.dat", 1, orvia::devlink::testing::kProductId, kSerial, 44), true, true, false},
+    };
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = kSourceDialogClass;
+    RegisterClass(&wc);
+    for (const auto& c : cases) {
+        HWND dialog = c.sourceDialogOpen ? CreateWindowEx(0, kSourceDialogClass, "", 0, 0, 0, 1, 1,
+                                                          nullptr, nullptr, nullptr, nullptr)
+                                         : nullptr;
+        CapturerStart start;
+        EXPECT_EQ(ParseScanCommandLine({"-S" + c.file, "-dOther"}, start), c.ok) << c.name;
+        EXPECT_EQ(start.pushScan, c.push) << c.name;
+        EXPECT_FALSE(fs::exists(c.file)) << c.name;
+        EXPECT_EQ(GetScanDeviceName(), "Other") << c.name;
+        if (c.push) {
+            EXPECT_EQ(start.pushRequest.destination, 1) << c.name;
+            EXPECT_EQ(start.pushRequest.fileType, 1) << c.name;
+        }
+        if (dialog)
+            DestroyWindow(dialog);
+    }
+    // Without -D the matched printer becomes the device.
+    CapturerStart start;
+    ASSERT_TRUE(ParseScanCommandLine(
+        {"-s" + pushFile("f.dat", 1, orvia::devlink::testing::kProductId, kSerial, 44)}, start));
+    EXPECT_EQ(GetScanDeviceName(), orvia::devlink::testing::kUsbPrinter);
+}
+
+TEST_F(CapturerWindow, PushScanRunsHiddenAndEndsInAPdf) {
+    orvia::devlink::testing::installUsbPrinter("scanner", kSerial);
+    setMachine("DefaultDir", orvia::testing::binDirectory().string());
+    fs::path save = dir / "saved";
+    COrvCfgInfo cfg;
+    cfg.SetSaveFolder(SHEET_SCANUNIT, save.c_str());
+    cfg.SetScanNoticeMode(3);
+    std::string list = devicePages(dir, 2).string();
+    DevsimChild devsim(
+        {"--usb", "scanner", "--serial", kSerial, "--scan", list, "--scan-dpi", "300"});
+    ASSERT_TRUE(devsim.waitForLine("ready"));
+
+    std::vector<std::uint8_t> bytes(44, 0);
+    std::uint32_t kind = 1;
+    WORD pid = orvia::devlink::testing::kProductId;
+    std::memcpy(bytes.data(), &kind, 4);
+    std::memcpy(bytes.data() + 4, &pid, 2);
+    std::memcpy(bytes.data() + 8, kSerial, 12);
+    SCAN_REQUEST r{};
+    r.scanMode = 2;
+    r.xResolution = r.yResolution = 100;
+    r.destination = SCANTO_FILE;
+    r.fileType = FILETYPE_PDF;
+    std::memcpy(bytes.data() + 20, &r, sizeof r);
+    fs::path push = dir / "PshScn_001.dat";
+    std::ofstream(push, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), 44);
+
+    orvia::testing::ChildProcess capturer((orvia::testing::binDirectory() / "capturer").string(),
+                                          {"-S" + push.string()}, {{}, dir / "capturer.txt", {}});
+    ASSERT_EQ(capturer.waitExit(std::chrono::minutes(2)), 0) << textOf(dir / "capturer.txt");
+    EXPECT_FALSE(fs::exists(push));
+    // pagesend goes on after capturer ends; its PDF is there when it has deleted the hand-off.
+    fs::path pdf;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            std::error_code ec;
+            for (auto it = fs::directory_iterator(save, ec); !ec && it != fs::directory_iterator();
+                 ++it)
+                if (it->path().extension() == ".pdf")
+                    pdf = it->path();
+            return !pdf.empty() && orvia::testing::runTool({"qpdf", "--check", pdf.string()}) == 0;
+        },
+        std::chrono::minutes(2)));
+    fs::path info = dir / "pdfinfo.txt";
+    ASSERT_EQ(orvia::testing::runTool({"pdfinfo", pdf.string()}, {{}, info, {}}), 0);
+    EXPECT_NE(textOf(info).find("Pages:           2"), std::string::npos) << textOf(info);
+}
+
+} // namespace
