@@ -130,6 +130,12 @@ bool installSuite(const fs::path& folder, const SimulatedDevice& device,
         setMachineText(kProductKey, "VIEWEREXE", (folder / "Viewer").string());
         done->push_back("Viewer");
     }
+    // The launcher starts the device monitor from the path under its own key.
+    if (fs::exists(folder / "statwatch")) {
+        setMachineText("SOFTWARE\\Arventa\\Device Monitor", "Program",
+                       (folder / "statwatch").string());
+        done->push_back("Device Monitor");
+    }
 
     // The model and the printer on the simulated device; then the model's driver under the
     // printer's driver name, which adds the driver's files to the name the model lists.
