@@ -511,6 +511,8 @@ LRESULT ComboBoxControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
             combo->lineEdit()->setMaxLength(wParam ? int(wParam) : 32767);
         }
         return TRUE;
+    case CB_GETDROPPEDSTATE:
+        return combo->view() && combo->view()->window()->isVisible() ? TRUE : FALSE;
     case CB_SHOWDROPDOWN:
         if (wParam) {
             combo->showPopup();

@@ -212,6 +212,8 @@ bool CPropertySheet::buildPage(int index) {
     if (!t || !page->build(*t, m_hWnd, true)) {
         return false;
     }
+    // Page templates are written disabled (WS_DISABLED), as the system's sheets enable them.
+    ::EnableWindow(page->m_hWnd, TRUE);
     page->MoveWindow(&m_pageRect);
     return true;
 }

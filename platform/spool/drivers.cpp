@@ -13,6 +13,7 @@
 #include "platform/spool/winspool.h"
 
 #include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
 #include <strings.h>
 
@@ -53,9 +54,31 @@ using DrvDocumentPropertySheetsFn = LONG (*)(void* propSheetInfo, LPARAM param);
 // The wide driver devmode's size in the narrow shape: the names are half as wide.
 constexpr LONG kNarrowing = LONG(sizeof(DEVMODEW) - sizeof(DEVMODEA));
 
+using CommonPropertySheetFn = LONG (*)(HWND, LONG (*)(PROPSHEETUI_INFO*, LPARAM), LPARAM, LPDWORD);
+
+// The printing preferences as a sheet: the common property sheet of the windowing layer, found
+// in the process (a program with windows links it; a process without one shows nothing). 1 for
+// OK, 2 for Cancel, -1 when no sheet could be shown.
+LONG promptDocumentProperties(DrvDocumentPropertySheetsFn sheets, HWND owner,
+                              DOCUMENTPROPERTYHEADER& header) {
+    // dlsym in place of loading the common sheet's module: it is linked by the caller or absent.
+    auto common =
+        reinterpret_cast<CommonPropertySheetFn>(dlsym(RTLD_DEFAULT, "CommonPropertySheetUIW"));
+    if (!common) {
+        return sheets(nullptr, reinterpret_cast<LPARAM>(&header)) > 0 ? 1 : -1;
+    }
+    auto ui = reinterpret_cast<LONG (*)(PROPSHEETUI_INFO*, LPARAM)>(sheets);
+    DWORD result = 0;
+    const LONG shown = common(owner, ui, reinterpret_cast<LPARAM>(&header), &result);
+    if (shown < 0) {
+        return -1;
+    }
+    return shown == 1 && result == 1 ? 1 : 2;
+}
+
 // DocumentProperties through the driver, as the platform asks it without a property sheet:
 // the narrow input devmode widened, the driver's wide answer narrowed into the caller's buffer.
-LONG driverDocumentProperties(DrvDocumentPropertySheetsFn sheets, HANDLE printer,
+LONG driverDocumentProperties(DrvDocumentPropertySheetsFn sheets, HWND hwnd, HANDLE printer,
                               const std::string& name, DEVMODEA* out, DEVMODEA* in, DWORD mode) {
     std::u16string wideName = orvia::base::utf8ToUtf16(name);
     std::vector<BYTE> wideIn;
@@ -78,8 +101,13 @@ LONG driverDocumentProperties(DrvDocumentPropertySheetsFn sheets, HANDLE printer
     header.pdmOut = reinterpret_cast<DEVMODEW*>(wideOut.data());
     header.cbOut = DWORD(wideOut.size());
     header.fMode = (mode & DM_OUT_BUFFER) && out ? DM_COPY : DM_UPDATE;
-    LONG result = sheets(nullptr, reinterpret_cast<LPARAM>(&header));
-    if (result <= 0) {
+    if (mode & DM_IN_PROMPT) {
+        // The sheet fills the output only when the user chose OK.
+        const LONG shown = promptDocumentProperties(sheets, hwnd, header);
+        if (shown != 1) {
+            return shown == 2 ? 2 : -1;
+        }
+    } else if (sheets(nullptr, reinterpret_cast<LPARAM>(&header)) <= 0) {
         return -1;
     }
     if ((mode & DM_OUT_BUFFER) && out) {
@@ -240,7 +268,7 @@ LONG DocumentProperties(HWND hwnd, HANDLE printer, LPSTR deviceName, DEVMODEA* o
     // The driver's configuration module answers when it has the entry point.
     DriverConfigModule module(p->name);
     if (auto sheets = module.entry<DrvDocumentPropertySheetsFn>("DrvDocumentPropertySheets")) {
-        return driverDocumentProperties(sheets, printer, p->name, out, in, mode);
+        return driverDocumentProperties(sheets, hwnd, printer, p->name, out, in, mode);
     }
     // Without one: the printer's stored devmode (or a plain default) is the answer, changed by
     // the public fields an input devmode sets.

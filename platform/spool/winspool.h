@@ -308,7 +308,9 @@ BOOL GetPrinterDriverDirectory(LPSTR serverName, LPSTR environment, DWORD level,
 // The driver's configuration module answers when the driver names one (its
 // DrvDocumentPropertySheets, without a property sheet; the devmodes are converted between the
 // narrow shape and the driver's wide one); without one the printer's stored devmode (or a
-// default one) is copied out. DM_IN_PROMPT shows nothing: the answer is as without it.
+// default one) is copied out. DM_IN_PROMPT shows the driver's sheet when the process has the
+// common property sheet of the windowing layer (IDOK 1 with the output filled, IDCANCEL 2
+// without); a process without windows answers as without it.
 LONG DocumentProperties(HWND hwnd, HANDLE printer, LPSTR deviceName, DEVMODEA* out, DEVMODEA* in,
                         DWORD mode);
 // The printer driver's answer (its configuration module's DrvDeviceCapabilities) for a printer

@@ -122,6 +122,7 @@ inline constexpr DWORD WS_EX_DLGMODALFRAME = 0x00000001;
 inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 inline constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 inline constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
+inline constexpr DWORD WS_EX_CONTEXTHELP = 0x00000400;
 inline constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000;
 inline constexpr DWORD WS_EX_STATICEDGE = 0x00020000;
 inline constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
@@ -206,6 +207,18 @@ struct MSG {
     POINT pt;
 };
 using LPMSG = MSG*;
+
+// What WM_HELP carries (F1 on a control): the request's kind, the control and the point.
+struct HELPINFO {
+    UINT cbSize;
+    int iContextType; // HELPINFO_WINDOW or HELPINFO_MENUITEM
+    int iCtrlId;
+    HANDLE hItemHandle;
+    DWORD_PTR dwContextId;
+    POINT MousePos;
+};
+inline constexpr int HELPINFO_WINDOW = 1;
+inline constexpr int HELPINFO_MENUITEM = 2;
 
 struct COPYDATASTRUCT {
     ULONG_PTR dwData;

@@ -7,7 +7,9 @@
 #include "driver/ui/panel/core/spool_printer_data.h"
 #include "driver/ui/panel/core/ui_revise.h"
 #include "driver/ui/panel/core/user_paper.h"
+#include "driver/ui/panel/pages/page_bases.h"
 #include "driver/ui/panel/pages/printer_event.h"
+#include "driver/ui/panel/pages/sheet_entry.h"
 #include "driver/ui/panel/pages/spool_entries.h"
 
 #include "driver/include/drvdata.h"
@@ -28,6 +30,17 @@ DWORD panelFault(orvia::base::ExportFault fault) noexcept {
 
 // The rendering driver's model question: answered by the devmode helper that the printer's
 // data file names, loaded for this one call, with the arguments passed unchanged.
+extern "C" ORVIA_EXPORT BOOL MFCPropPage(PROPPAGEREQUEST* request) {
+    return orvia::base::exportGuard([](orvia::base::ExportFault) { return BOOL(FALSE); },
+                                    [&] { return BOOL(orvia::panel::MFCPropPageEntry(request)); });
+}
+
+extern "C" ORVIA_EXPORT UINT PropPageCallback(HWND window, UINT message, PROPSHEETPAGEW* page) {
+    return orvia::base::exportGuard(
+        [](orvia::base::ExportFault) { return UINT(0); },
+        [&] { return orvia::panel::PropPageCallback(window, message, page); });
+}
+
 extern "C" ORVIA_EXPORT DWORD uiGetMyPrinterInfo(HANDLE printer, const void* model, int item,
                                                  int key, int infoType, void* out, DWORD* size,
                                                  DWORD* count) {
@@ -160,7 +173,8 @@ extern "C" ORVIA_EXPORT void DeleteAllKinsoku(void* list) {
     delete static_cast<orvia::panel::CKinsokuList*>(list);
 }
 
-ORVIA_MODULE(nullptr, {0, "uiGetMyPrinterInfo", uiGetMyPrinterInfo},
+ORVIA_MODULE(nullptr, {0, "MFCPropPage", MFCPropPage}, {0, "PropPageCallback", PropPageCallback},
+             {0, "uiGetMyPrinterInfo", uiGetMyPrinterInfo},
              {0, "uiEnumMyPrinterInfo", uiEnumMyPrinterInfo},
              {0, "uiReviseDevmodeEx", uiReviseDevmodeEx},
              {0, "uiDevQueryPrintEx", uiDevQueryPrintEx},

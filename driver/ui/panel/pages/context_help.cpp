@@ -1,0 +1,240 @@
+// The help-id table and the two ways of opening help. The platform has no help viewer of its
+// own: the file goes to the desktop's opener, which shows the file, not a context's topic.
+#include "driver/ui/panel/pages/context_help.h"
+
+#include "platform/base/process.h"
+#include "platform/window/menu.h"
+#include "platform/window/window.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string>
+
+namespace orvia::panel {
+
+namespace {
+
+struct HelpId {
+    UINT id;
+    std::uint32_t context;
+};
+
+// Templates first, then the controls of the pages and dialogs this module shows.
+constexpr HelpId kHelpIds[] = {
+    {100, 2},
+    {150, 3},
+    {250, 4},
+    {200, 5},
+    {950, 6},
+    {550, 7},
+    {900, 8},
+    {750, 9},
+    {650, 10},
+    {700, 11},
+    {850, 12},
+    {800, 13},
+    {400, 14},
+    {450, 15},
+    {300, 16},
+    {1200, 17},
+    {1050, 18},
+    {1150, 19},
+    {1100, 20},
+    {500, 21},
+    {350, 22},
+    {1000, 23},
+    {366, 31},
+    {401, 25},
+    // Basic page
+    {111, 501},
+    {112, 501},
+    {113, 501},
+    {114, 502},
+    {115, 502},
+    {116, 503},
+    {118, 503},
+    {119, 504},
+    {120, 504},
+    {121, 505},
+    {122, 505},
+    {123, 570},
+    {124, 506},
+    {125, 506},
+    {126, 507},
+    {127, 507},
+    {128, 507},
+    {129, 507},
+    {130, 20},
+    {131, 508},
+    {132, 508},
+    {133, 509},
+    {134, 510},
+    {135, 511},
+    {136, 512},
+    {137, 513},
+    {138, 514},
+    {140, 551},
+    {141, 552},
+    {142, 553},
+    // layout dialogs: the output paper, pages per sheet, booklet, fit, poster, zoom
+    {672, 503},
+    {673, 503},
+    {674, 515},
+    {675, 515},
+    {761, 516},
+    {762, 516},
+    {763, 516},
+    {764, 516},
+    {765, 516},
+    {766, 516},
+    {767, 516},
+    {768, 517},
+    {769, 517},
+    {770, 517},
+    {771, 517},
+    {772, 517},
+    {773, 518},
+    {774, 518},
+    {775, 519},
+    {776, 519},
+    {661, 520},
+    {662, 520},
+    {663, 520},
+    {664, 521},
+    {665, 521},
+    {666, 522},
+    {667, 522},
+    {668, 522},
+    {669, 522},
+    {670, 519},
+    {671, 519},
+    {711, 523},
+    {712, 523},
+    {811, 524},
+    {812, 524},
+    {813, 524},
+    {814, 524},
+    {815, 524},
+    {816, 525},
+    {817, 525},
+    {818, 525},
+    {819, 525},
+    {861, 526},
+    {862, 526},
+    {863, 526},
+    {874, 526},
+    {864, 527},
+    {865, 527},
+    {866, 527},
+    {867, 527},
+    {868, 527},
+    {869, 527},
+    {870, 527},
+    {871, 527},
+    {872, 527},
+    {873, 527},
+    // Duplex Options
+    {1111, 528},
+    {1112, 528},
+    {516, 529},
+};
+
+bool openHelpFile(const std::string& helpFile) {
+    if (helpFile.empty() || !std::filesystem::exists(helpFile)) {
+        return false;
+    }
+    return reinterpret_cast<std::intptr_t>(ShellExecute(nullptr, "open", helpFile.c_str(), nullptr,
+                                                        nullptr, SW_SHOWNORMAL)) > 32;
+}
+
+bool contains(HWND window, POINT p) {
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+// The innermost visible child of the dialog under the point: a later sibling that holds the
+// point and is no larger than the current choice wins (a control over its group box).
+HWND controlUnder(HWND dialog, POINT p) {
+    HWND choice = nullptr;
+    RECT chosen{};
+    for (HWND c = ::GetWindow(dialog, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+        if (!::IsWindowVisible(c) || !contains(c, p)) {
+            continue;
+        }
+        RECT r{};
+        ::GetWindowRect(c, &r);
+        if (!choice || (r.right - r.left <= chosen.right - chosen.left &&
+                        r.bottom - r.top <= chosen.bottom - chosen.top)) {
+            choice = c;
+            chosen = r;
+        }
+    }
+    return choice;
+}
+
+} // namespace
+
+bool IsChmFile(const std::string& path) {
+    if (path.size() < 5) {
+        return false;
+    }
+    std::string tail = path.substr(path.size() - 4);
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    return tail == ".CHM";
+}
+
+std::uint32_t HelpIdOf(UINT id) {
+    for (const HelpId& h : kHelpIds) {
+        if (h.id == id) {
+            return h.context;
+        }
+    }
+    return 0;
+}
+
+std::uint32_t ControlHelpContext(int controlId) {
+    if (controlId == 0 || (controlId >= 1 && controlId <= 11) || controlId == 23) {
+        return 0;
+    }
+    const std::uint32_t context = HelpIdOf(UINT(controlId));
+    return context ? context : kDefaultControlHelp;
+}
+
+bool ShowHelpTopic(HWND, const std::string& helpFile, UINT, std::uint32_t context) {
+    return context != 0 && openHelpFile(helpFile);
+}
+
+bool ShowControlHelp(HWND window, const std::string& helpFile, UINT command, POINT point,
+                     HINSTANCE resources) {
+    if ((command != kHelpWmHelp && command != kHelpContextMenu) || !window) {
+        return false;
+    }
+    HWND control = window;
+    if (::GetDlgCtrlID(window) == 0) {
+        control = controlUnder(window, point);
+        if (!control) {
+            return false;
+        }
+    }
+    if (ControlHelpContext(::GetDlgCtrlID(control)) == 0) {
+        return false;
+    }
+    if (command == kHelpContextMenu) {
+        char text[64] = "&What's this?";
+        ::LoadString(resources, 7900, text, sizeof text);
+        HMENU menu = ::CreatePopupMenu();
+        ::AppendMenu(menu, MF_STRING, 1, text);
+        const BOOL chosen = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x,
+                                             point.y, 0, window, nullptr);
+        ::DestroyMenu(menu);
+        if (chosen != 1) {
+            return false;
+        }
+    }
+    return openHelpFile(helpFile);
+}
+
+} // namespace orvia::panel

@@ -1,0 +1,229 @@
+// The icon combo and the paper-feed arrow.
+#include "driver/ui/panel/pages/display_controls.h"
+
+#include "driver/ui/panel/pages/draw_helpers.h"
+#include "driver/ui/panel/pages/localize.h"
+
+#include <string>
+
+namespace orvia::panel {
+
+namespace {
+
+constexpr int kItemHeight = 36;
+
+std::string textOf(UINT id, HINSTANCE resources, const CLocalize* localize) {
+    std::string text;
+    if (localize) {
+        localize->LoadString(id, text);
+    } else {
+        char buffer[256] = {};
+        ::LoadString(resources, id, buffer, sizeof buffer);
+        text = buffer;
+    }
+    return text;
+}
+
+} // namespace
+
+bool operator==(const ICONCOMBOITEM& a, const ICONCOMBOITEM& b) {
+    return a.textId == b.textId && a.iconId == b.iconId && a.value == b.value &&
+           a.reserved == b.reserved;
+}
+
+void CPMIconCombo::SetResources(HINSTANCE resources, const CLocalize* localize) {
+    m_resources = resources;
+    m_localize = localize;
+}
+
+void CPMIconCombo::SetIconCallback(IconCallback callback, void* context) {
+    m_callback = callback;
+    m_context = context;
+}
+
+bool CPMIconCombo::IsDroppedDown() const {
+    return m_hWnd && SendMessage(CB_GETDROPPEDSTATE) != 0;
+}
+
+bool CPMIconCombo::AddItem(const ICONCOMBOITEM& item) {
+    m_items.push_back(item);
+    const int index = AddString(textOf(item.textId, m_resources, m_localize).c_str());
+    if (index >= 0) {
+        SetItemData(index, DWORD_PTR(item.value));
+    }
+    return true;
+}
+
+bool CPMIconCombo::SetItems(const ICONCOMBOITEM* items, int count) {
+    if (IsDroppedDown()) {
+        return false;
+    }
+    const std::vector<ICONCOMBOITEM> wanted(items, items + (items && count > 0 ? count : 0));
+    if (wanted == m_items && GetCount() == int(m_items.size())) {
+        return true;
+    }
+    if (GetStyle() & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
+        SetItemHeight(-1, kItemHeight);
+    }
+    ResetContent();
+    m_items.clear();
+    for (const ICONCOMBOITEM& item : wanted) {
+        AddItem(item);
+    }
+    return !wanted.empty();
+}
+
+bool CPMIconCombo::FillFromValueList(const KINSOKUVALUE* first) {
+    if (IsDroppedDown()) {
+        return false;
+    }
+    if (!first) {
+        SetItems(nullptr, 0);
+        return false;
+    }
+    std::vector<ICONCOMBOITEM> items;
+    for (const KINSOKUVALUE* v = first; v; v = v->next) {
+        if (v->prohibited == 0) {
+            items.push_back(
+                {v->param1, v->param2, std::uint32_t(std::int32_t(std::int16_t(v->value))), 0});
+        }
+    }
+    if (items.empty()) {
+        return false;
+    }
+    return SetItems(items.data(), int(items.size()));
+}
+
+bool CPMIconCombo::SelectValue(long value) {
+    if (m_items.empty()) {
+        return false;
+    }
+    const int current = GetCurSel();
+    if (current >= 0 && long(std::int32_t(GetItemData(current))) == value) {
+        if (m_callback) {
+            Invalidate(FALSE);
+        }
+        return true;
+    }
+    for (int i = 0; i < int(m_items.size()); ++i) {
+        if (long(std::int32_t(m_items[std::size_t(i)].value)) == value) {
+            SetCurSel(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+long CPMIconCombo::GetSelectedValue() const {
+    const int current = GetCurSel();
+    return current >= 0 ? long(std::int32_t(GetItemData(current))) : -1;
+}
+
+const ICONCOMBOITEM* CPMIconCombo::GetSelectedEntry() const {
+    const int current = GetCurSel();
+    return current >= 0 && current < int(m_items.size()) ? &m_items[std::size_t(current)] : nullptr;
+}
+
+void CPMIconCombo::MeasureItem(LPMEASUREITEMSTRUCT item) {
+    item->itemHeight = kItemHeight;
+}
+
+void CPMIconCombo::DrawItem(LPDRAWITEMSTRUCT d) {
+    HDC dc = d->hDC;
+    const bool selected = d->itemState & ODS_SELECTED;
+    const bool disabled = d->itemState & ODS_DISABLED;
+    RECT r = d->rcItem;
+    if (d->itemAction != ODA_FOCUS) {
+        RECT fill{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+        const int colour = disabled ? COLOR_MENU : selected ? COLOR_HIGHLIGHT : COLOR_WINDOW;
+        HBRUSH brush = CreateSolidBrush(GetSysColor(colour));
+        FillRect(dc, &fill, brush);
+        DeleteObject(brush);
+        const int index = int(d->itemID);
+        if (index >= 0 && index < int(m_items.size())) {
+            const ICONCOMBOITEM& item = m_items[std::size_t(index)];
+            const std::uint32_t icon =
+                m_callback ? m_callback(long(std::int32_t(item.value)), m_context) : item.iconId;
+            RECT inner{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+            if (HBITMAP bitmap =
+                    icon ? ::LoadBitmap(m_resources, MAKEINTRESOURCE(icon)) : nullptr) {
+                BITMAP info{};
+                GetObject(bitmap, sizeof info, &info);
+                HDC source = CreateCompatibleDC(dc);
+                HGDIOBJ old = SelectObject(source, bitmap);
+                // A disabled item shows its icon inverted and half transparent.
+                const DWORD rop = disabled ? NOTSRCCOPY : SRCCOPY;
+                if (disabled) {
+                    HDC image = CreateCompatibleDC(dc);
+                    HBITMAP bits = CreateCompatibleBitmap(dc, info.bmWidth, info.bmHeight);
+                    HGDIOBJ oldImage = SelectObject(image, bits);
+                    BitBlt(image, 0, 0, info.bmWidth, info.bmHeight, source, 0, 0, rop);
+                    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+                    for (int y = 0; y < info.bmHeight; ++y) {
+                        for (int x = 0; x < info.bmWidth; ++x) {
+                            const COLORREF c = GetPixel(image, x, y);
+                            SetPixel(dc, inner.left + x, inner.top + 1 + y,
+                                     RGB((GetRValue(c) + GetRValue(face)) / 2,
+                                         (GetGValue(c) + GetGValue(face)) / 2,
+                                         (GetBValue(c) + GetBValue(face)) / 2));
+                        }
+                    }
+                    SelectObject(image, oldImage);
+                    DeleteObject(bits);
+                    DeleteDC(image);
+                } else {
+                    BitBlt(dc, inner.left, inner.top + 1, info.bmWidth, info.bmHeight, source, 0, 0,
+                           rop);
+                }
+                SelectObject(source, old);
+                DeleteDC(source);
+                DeleteObject(bitmap);
+            }
+            std::string text = textOf(item.textId, m_resources, m_localize);
+            if (text.size() > 60) {
+                text.resize(60);
+            }
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, GetSysColor(selected   ? COLOR_HIGHLIGHTTEXT
+                                         : disabled ? COLOR_GRAYTEXT
+                                                    : COLOR_WINDOWTEXT));
+            TextOut(dc, inner.left + 40, inner.top + 10, text.c_str(), int(text.size()));
+        }
+    }
+    if (!disabled) {
+        HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+        FrameRect(dc, &r, frame);
+        DeleteObject(frame);
+        if (d->itemState & ODS_FOCUS) {
+            DrawFocusRect(dc, &r);
+        }
+    }
+}
+
+BEGIN_MESSAGE_MAP(CPaperArraw, CStatic)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+void CPaperArraw::OnPaint() {
+    CPaintDC paint(this);
+    HBITMAP arrow = ::LoadBitmap(m_resources, MAKEINTRESOURCE(2500));
+    if (!arrow) {
+        return;
+    }
+    if (m_transparent == 0) {
+        if (HBITMAP sample = ::LoadBitmap(m_resources, MAKEINTRESOURCE(2530))) {
+            HDC s = CreateCompatibleDC(paint.m_hDC);
+            HGDIOBJ old = SelectObject(s, sample);
+            m_transparent = GetPixel(s, 0, 0);
+            SelectObject(s, old);
+            DeleteDC(s);
+            DeleteObject(sample);
+        }
+    }
+    RECT client{};
+    GetClientRect(&client);
+    DrawBitmapTransparent(paint.m_hDC, client.right / 2, client.bottom / 2, arrow, m_transparent);
+    DeleteObject(arrow);
+}
+
+} // namespace orvia::panel

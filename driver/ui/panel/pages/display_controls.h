@@ -1,0 +1,72 @@
+// Controls that draw themselves: the icon combo of a print setting's values and the paper-feed
+// arrow beside the paper pictures.
+#pragma once
+
+#include "driver/ui/panel/core/kinsoku.h"
+#include "platform/mfc/mfc.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace orvia::panel {
+
+class CLocalize;
+
+// One item of an icon combo.
+#pragma pack(push, 4)
+struct ICONCOMBOITEM {
+    std::uint32_t textId; // below 65536
+    std::uint32_t iconId;
+    std::uint32_t value; // also the item's data
+    std::uint32_t reserved;
+};
+#pragma pack(pop)
+static_assert(sizeof(ICONCOMBOITEM) == 16 && offsetof(ICONCOMBOITEM, value) == 8);
+
+bool operator==(const ICONCOMBOITEM& a, const ICONCOMBOITEM& b);
+
+class CPMIconCombo : public CComboBox {
+public:
+    using IconCallback = std::uint32_t (*)(long value, void* context);
+
+    // Where texts and icons come from.
+    void SetResources(HINSTANCE resources, const CLocalize* localize);
+    void SetIconCallback(IconCallback callback, void* context);
+
+    bool AddItem(const ICONCOMBOITEM& item);
+    // False without change while the list is dropped down, and for an empty list.
+    bool SetItems(const ICONCOMBOITEM* items, int count);
+    // The allowed values of a value list; all prohibited leaves the combo, none empties it.
+    bool FillFromValueList(const KINSOKUVALUE* first);
+    bool SelectValue(long value);
+    long GetSelectedValue() const;
+    const ICONCOMBOITEM* GetSelectedEntry() const;
+    const std::vector<ICONCOMBOITEM>& Items() const { return m_items; }
+    bool IsDroppedDown() const;
+
+    void MeasureItem(LPMEASUREITEMSTRUCT item) override;
+    void DrawItem(LPDRAWITEMSTRUCT item) override;
+
+private:
+    std::vector<ICONCOMBOITEM> m_items;
+    IconCallback m_callback = nullptr;
+    void* m_context = nullptr;
+    HINSTANCE m_resources = nullptr;
+    const CLocalize* m_localize = nullptr;
+};
+
+// The paper-feed arrow (bitmap 2500) centred in the control.
+class CPaperArraw : public CStatic {
+public:
+    void SetResources(HINSTANCE resources) { m_resources = resources; }
+
+protected:
+    afx_msg void OnPaint();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    HINSTANCE m_resources = nullptr;
+    COLORREF m_transparent = 0;
+};
+
+} // namespace orvia::panel

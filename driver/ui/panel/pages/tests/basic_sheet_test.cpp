@@ -1,0 +1,418 @@
+// The document sheet offscreen on the delivered model mf4250: the common property sheet asks the
+// module for its pages, the Basic page's controls write the session's devmode, OK hands it to
+// the caller and Cancel does not; the layout dialogs write only on OK. Pictures of the page and
+// each dialog are written for people to look at.
+#include "driver/ui/panel/core/data_file.h"
+#include "driver/ui/panel/core/printer_utils.h"
+#include "driver/ui/panel/core/tests/installed_driver.h"
+#include "driver/ui/panel/core/ui_revise.h"
+#include "driver/ui/panel/pages/preview_panel.h"
+#include "driver/ui/panel/pages/sheet_entry.h"
+#include "driver/ui/panel/pages/ui_session.h"
+
+#include "platform/mfc/common_sheet.h"
+#include "platform/mfc/control.h"
+#include "platform/testing/modal_answer.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QPixmap>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+namespace orvia::panel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the sheet function keeps between its calls.
+struct SheetRun {
+    PROPPAGEREQUEST request{};
+    LRESULT setResult = -1;
+    bool destroyed = false;
+    std::u16string title = u"Office";
+};
+
+LONG sheetUi(PROPSHEETUI_INFO* info, LPARAM param) {
+    auto* run = reinterpret_cast<SheetRun*>(info->lParamInit);
+    switch (info->Reason) {
+    case PROPSHEETUI_REASON_INIT: {
+        PROPPAGEREQUEST r = run->request;
+        r.comPropSheet = info->pfnComPropSheet;
+        r.comPropSheetHandle = info->hComPropSheet;
+        return MFCPropPageEntry(&r) ? 1 : -1;
+    }
+    case PROPSHEETUI_REASON_GET_INFO_HEADER:
+        reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(param)->pTitle = run->title.data();
+        return 1;
+    case PROPSHEETUI_REASON_SET_RESULT:
+        run->setResult = reinterpret_cast<SETRESULT_INFO*>(param)->Result;
+        return 1;
+    case PROPSHEETUI_REASON_DESTROY:
+        run->destroyed = true;
+        return 1;
+    default:
+        return -1;
+    }
+}
+
+// The page window that holds a control.
+HWND pageWith(HWND sheet, int id) {
+    struct Search {
+        int id;
+        HWND found;
+    } search{id, nullptr};
+    ::EnumChildWindows(
+        sheet,
+        [](HWND child, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            if (::GetDlgCtrlID(child) == s->id) {
+                s->found = ::GetParent(child);
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Chooses the entry with that item data as a person does (the combo reports the change).
+bool chooseData(HWND dialog, int id, long data) {
+    HWND combo = ::GetDlgItem(dialog, id);
+    const int count = int(::SendMessage(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        if (long(std::int32_t(::SendMessage(combo, CB_GETITEMDATA, WPARAM(i), 0))) == data) {
+            auto* box = qobject_cast<QComboBox*>(mfc::widgetOf(combo));
+            if (!box) {
+                return false;
+            }
+            box->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<long> comboData(HWND dialog, int id) {
+    HWND combo = ::GetDlgItem(dialog, id);
+    std::vector<long> out;
+    const int count = int(::SendMessage(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        out.push_back(long(std::int32_t(::SendMessage(combo, CB_GETITEMDATA, WPARAM(i), 0))));
+    }
+    return out;
+}
+
+void click(HWND dialog, int id) {
+    auto* button = qobject_cast<QAbstractButton*>(mfc::widgetOf(::GetDlgItem(dialog, id)));
+    ASSERT_NE(button, nullptr) << id;
+    EXPECT_TRUE(button->isEnabled()) << id;
+    button->click();
+}
+
+// Acts on the dialog of that title once it is shown (the dialogs are modal by their own loop, not
+// the toolkit's).
+void whenShown(const char* title, std::function<void(HWND)> act) {
+    testing::answerModalWhenShown([act](QWidget* w) { act(mfc::hwndOfWidget(w)); },
+                                  [title]() -> QWidget* {
+                                      HWND h = ::FindWindow(WC_DIALOG, title);
+                                      return h && ::IsWindowVisible(h) ? mfc::widgetOf(h) : nullptr;
+                                  });
+}
+
+// Writes the window's picture and checks that it shows more than a plain ground.
+void writePicture(QWidget* window, const std::string& name) {
+    fs::create_directories(ORVIA_PICTURES);
+    const QImage image = window->grab().toImage();
+    ASSERT_FALSE(image.isNull()) << name;
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3) {
+            colours.insert(image.pixel(x, y));
+        }
+    }
+    EXPECT_GT(colours.size(), 8u) << name << " looks blank";
+    EXPECT_TRUE(image.save(QString::fromStdString(std::string(ORVIA_PICTURES "/") + name)));
+}
+
+class BasicSheet : public test::InstalledDriver {
+protected:
+    void SetUp() override {
+        mfc::ensureMfc(); // the answering timers need the application first
+        InstalledDriver::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The pages' templates, texts and pictures.
+        fs::copy_file(orvia::testing::binDirectory() / "libdrvres64.so", folder / "libdrvres64.so",
+                      fs::copy_options::overwrite_existing);
+        auto spec = LoadDriverDataFile(printer);
+        DRVDEVMODEW stored{};
+        ASSERT_TRUE(BuildDefaultDevmode(printer, spec.data(), &stored));
+        ASSERT_TRUE(SetPrinterDevmode(printer, &stored));
+        header.cbSize = sizeof header;
+        header.hPrinter = printer;
+        header.cbOut = 1280;
+        header.fMode = DM_UPDATE;
+        auto& r = run.request;
+        r.size = sizeof r;
+        r.working = &destination.dm;
+        r.printerName = name;
+        r.portText = port;
+        r.header = &header;
+        r.kind = PROPPAGE_DOCUMENT;
+        r.four = 4;
+        r.one = 1;
+    }
+    // Shows the sheet; `act` gets the sheet and the Basic page once they are on screen.
+    LONG show(std::function<void(HWND sheet, HWND page)> act) {
+        whenShown("Office", [act](HWND sheet) {
+            act(sheet, pageWith(sheet, 112));
+            // Whatever the checks said, the sheet closes.
+            if (::IsWindow(sheet)) {
+                ::PostMessage(sheet, WM_COMMAND, IDCANCEL, 0);
+            }
+        });
+        DWORD result = 99;
+        const LONG shown =
+            CommonPropertySheetUIW(nullptr, sheetUi, reinterpret_cast<LPARAM>(&run), &result);
+        sheetResult = result;
+        return shown;
+    }
+
+    SheetRun run;
+    DOCUMENTPROPERTYHEADER header{};
+    DRVDEVMODEW destination{};
+    DWORD sheetResult = 0;
+    const WCHAR name[7] = {'O', 'f', 'f', 'i', 'c', 'e', 0};
+    const WCHAR port[6] = {'F', 'I', 'L', 'E', ':', 0};
+};
+
+TEST_F(BasicSheet, ChoicesOnThePageReachTheCallersDevmodeOnOk) {
+    long paper = 0;
+    const LONG shown = show([&](HWND sheet, HWND page) {
+        ASSERT_NE(page, nullptr);
+        const std::vector<long> papers = comboData(page, 112);
+        ASSERT_GE(papers.size(), 2u);
+        const long current = long(
+            ::SendMessage(::GetDlgItem(page, 112), CB_GETITEMDATA,
+                          WPARAM(::SendMessage(::GetDlgItem(page, 112), CB_GETCURSEL, 0, 0)), 0));
+        paper = papers[0] == current ? papers[1] : papers[0];
+        EXPECT_TRUE(chooseData(page, 112, paper));
+        EXPECT_TRUE(chooseData(page, 115, 0x20000)) << "landscape";
+        writePicture(mfc::widgetOf(sheet), "driver-basic-page.png");
+        click(sheet, IDOK);
+    });
+    EXPECT_EQ(shown, CPSUI_OK);
+    EXPECT_EQ(sheetResult, DWORD(CPSUI_OK));
+    EXPECT_EQ(run.setResult, CPSUI_OK) << "the page reported OK through the sheet";
+    EXPECT_TRUE(run.destroyed);
+    EXPECT_EQ(destination.dm.dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(destination.dm.dmPaperSize, short(paper));
+    EXPECT_EQ(destination.priv.dwSignature, DRVPRIVATE_SIGNATURE);
+}
+
+TEST_F(BasicSheet, CancelLeavesTheCallersDevmodeAlone) {
+    const LONG shown = show([&](HWND sheet, HWND page) {
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(chooseData(page, 115, 0x20000));
+        click(sheet, IDCANCEL);
+    });
+    EXPECT_EQ(shown, CPSUI_CANCEL);
+    EXPECT_EQ(run.setResult, CPSUI_CANCEL);
+    EXPECT_EQ(destination.dm.dmSize, 0) << "nothing was copied";
+}
+
+TEST_F(BasicSheet, OutputPaperTurnsTheLayoutToFitAndBack) {
+    WORD layoutWithPaper = 99, layoutAfter = 99;
+    show([&](HWND sheet, HWND page) {
+        ASSERT_NE(page, nullptr);
+        const std::vector<long> outputs = comboData(page, 118);
+        ASSERT_GE(outputs.size(), 2u);
+        EXPECT_EQ(outputs[0], 0) << "Same as Paper Size leads";
+        EXPECT_TRUE(chooseData(page, 118, outputs[1]));
+        EXPECT_EQ(::SendMessage(::GetDlgItem(page, 136), BM_GETCHECK, 0, 0), BST_CHECKED);
+        EXPECT_TRUE(chooseData(page, 118, 0));
+        EXPECT_EQ(::SendMessage(::GetDlgItem(page, 133), BM_GETCHECK, 0, 0), BST_CHECKED);
+        click(sheet, IDOK);
+    });
+    layoutWithPaper = 8;
+    layoutAfter = destination.priv.wLayout;
+    EXPECT_EQ(layoutAfter, 0);
+    EXPECT_EQ(destination.priv.wOutputPaper, 0);
+    (void)layoutWithPaper;
+}
+
+// Each layout dialog from its button: Cancel writes nothing, OK writes what it shows.
+TEST_F(BasicSheet, LayoutDialogsWriteOnlyOnOk) {
+    struct Case {
+        int button;
+        const char* title;
+        const char* picture;
+        std::function<void(HWND dialog)> change;
+        std::function<void(const DRVDEVMODEW&)> check;
+    } cases[] = {
+        {134, "Pages per Sheet", "driver-pages-per-sheet.png",
+         [](HWND d) {
+             click(d, 763);
+             click(d, 772);
+         },
+         [](const DRVDEVMODEW& dm) {
+             EXPECT_EQ(dm.priv.wLayout, 1);
+             EXPECT_EQ(dm.priv.wNupPages, 4);
+             EXPECT_EQ(dm.priv.wNupOrder, 2);
+         }},
+        {137, "Zoom", "driver-zoom.png",
+         [](HWND d) {
+             click(d, 873);
+             ::SetWindowText(::GetDlgItem(d, 862), "999");
+         },
+         [](const DRVDEVMODEW& dm) {
+             EXPECT_EQ(dm.priv.wLayout, 16);
+             EXPECT_EQ(dm.priv.wZoomAnchor, 8);
+             EXPECT_GT(dm.priv.wZoom, 100);
+             EXPECT_LE(dm.priv.wZoom, 400) << "a typed zoom is limited to the range";
+         }},
+        {136, "Fit to Output Paper Size", "driver-fit.png", [](HWND d) { click(d, 711); },
+         [](const DRVDEVMODEW& dm) {
+             EXPECT_EQ(dm.priv.wLayout, 8);
+             EXPECT_NE(dm.priv.wOutputPaper, 0) << "the paper became the output paper";
+             EXPECT_EQ(dm.priv.wFitOption, 1);
+         }},
+        {138, "Poster", "driver-poster.png", [](HWND d) { click(d, 813); },
+         [](const DRVDEVMODEW& dm) {
+             EXPECT_EQ(dm.priv.wLayout, 4);
+             EXPECT_EQ(dm.priv.wPosterColumns, 2);
+             EXPECT_EQ(dm.priv.wPosterRows, 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        for (int ok : {0, 1}) {
+            SheetRun fresh;
+            fresh.request = run.request;
+            run = fresh;
+            destination = DRVDEVMODEW{};
+            DRVDEVMODEW before{}, after{};
+            show([&](HWND sheet, HWND page) {
+                ASSERT_NE(page, nullptr);
+                UISESSION* session =
+                    static_cast<CPropPage*>(CWnd::FromHandlePermanent(page))->Session();
+                before = session->working;
+                if (!::IsWindowEnabled(::GetDlgItem(page, c.button))) {
+                    ADD_FAILURE() << "layout button " << c.button << " is disabled";
+                    click(sheet, IDCANCEL);
+                    return;
+                }
+                whenShown(c.title, [&, ok](HWND dialog) {
+                    c.change(dialog);
+                    if (ok) {
+                        writePicture(mfc::widgetOf(dialog), c.picture);
+                    }
+                    click(dialog, ok ? IDOK : IDCANCEL);
+                });
+                click(page, c.button);
+                after = session->working;
+                click(sheet, IDOK);
+            });
+            if (ok) {
+                c.check(after);
+            } else {
+                EXPECT_EQ(std::memcmp(&before.priv.wLayout, &after.priv.wLayout, 34), 0)
+                    << "Cancel leaves the layout fields";
+            }
+        }
+    }
+}
+
+TEST_F(BasicSheet, DuplexOptionsAndBookletShowTheirDialogs) {
+    show([&](HWND sheet, HWND page) {
+        ASSERT_NE(page, nullptr);
+        for (int button : {130, 135}) {
+            HWND b = ::GetDlgItem(page, button);
+            if (!::IsWindowVisible(b) || !::IsWindowEnabled(b)) {
+                continue; // the model does not offer it
+            }
+            whenShown(button == 130 ? "Duplex Options" : "Booklet", [button](HWND d) {
+                writePicture(mfc::widgetOf(d),
+                             button == 130 ? "driver-duplex-options.png" : "driver-booklet.png");
+                click(d, IDCANCEL);
+            });
+            click(page, button);
+        }
+        click(sheet, IDCANCEL);
+    });
+}
+
+// The preview drawn into a memory image as a paint draws it: pictures for people, and the
+// pictures of different layouts differ where the sheet is drawn.
+TEST_F(BasicSheet, ThePreviewDrawsEachLayoutDifferently) {
+    PROPPAGEREQUEST r = run.request;
+    r.comPropSheet = nullptr;
+    UISESSION* session = CreateUiSession(&r);
+    ASSERT_NE(session, nullptr);
+    AddSessionRef(session);
+    struct Case {
+        const char* picture;
+        WORD layout, pages, zoom, anchor;
+        short duplex;
+    } cases[] = {
+        {"driver-preview-plain.png", 0, 0, 100, 4, DMDUP_SIMPLEX},
+        {"driver-preview-2up.png", 1, 2, 100, 4, DMDUP_SIMPLEX},
+        {"driver-preview-zoom.png", 16, 0, 250, 8, DMDUP_VERTICAL},
+    };
+    std::vector<QImage> images;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        DRVDEVMODEW dm = session->working;
+        dm.priv.wLayout = c.layout;
+        dm.priv.wNupPages = c.pages;
+        dm.priv.wZoom = c.zoom;
+        dm.priv.wZoomAnchor = c.anchor;
+        dm.dm.dmDuplex = c.duplex;
+        CLeftBase preview;
+        preview.Attach(session, 1, &dm);
+        constexpr int w = 260, h = 374;
+        HDC screen = GetDC(nullptr); // a colour surface; a memory DC's own bitmap has one bit
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP bits = CreateCompatibleBitmap(screen, w, h);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(memory, bits);
+        preview.Render(memory);
+        QImage image(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const COLORREF cr = GetPixel(memory, x, y);
+                image.setPixel(x, y, qRgb(GetRValue(cr), GetGValue(cr), GetBValue(cr)));
+            }
+        }
+        SelectObject(memory, old);
+        DeleteObject(bits);
+        DeleteDC(memory);
+        fs::create_directories(ORVIA_PICTURES);
+        EXPECT_TRUE(image.save(QString(ORVIA_PICTURES "/") + c.picture));
+        std::set<QRgb> colours;
+        for (int y = 54; y < 225; ++y) {
+            for (int x = 19; x < 235; ++x) {
+                colours.insert(image.pixel(x, y));
+            }
+        }
+        EXPECT_GT(colours.size(), 3u) << "the sheet is drawn";
+        images.push_back(image.copy(19, 54, 216, 171));
+    }
+    EXPECT_NE(images[0], images[1]) << "2 pages per sheet shows another picture";
+    EXPECT_NE(images[0], images[2]) << "a zoomed, duplex page shows another picture";
+    ReleaseUiSession(session);
+}
+
+TEST_F(BasicSheet, AnUnknownKindAddsNoPage) {
+    run.request.kind = 3;
+    EXPECT_EQ(CommonPropertySheetUIW(nullptr, sheetUi, reinterpret_cast<LPARAM>(&run), nullptr),
+              ERR_CPSUI_GETLASTERROR);
+}
+
+} // namespace
+} // namespace orvia::panel
