@@ -34,6 +34,10 @@ void CListCtrlEx::DrawItem(LPDRAWITEMSTRUCT drawItem) {
     if (!drawItem)
         return;
     CDC* dc = CDC::FromHandle(drawItem->hDC);
+    // The list's own font, as the list control hands it to its owner.
+    HGDIOBJ oldFont = nullptr;
+    if (CFont* font = GetFont())
+        oldFont = ::SelectObject(drawItem->hDC, HGDIOBJ(font->GetSafeHandle()));
     RECT rcItem = drawItem->rcItem;
     const int item = int(drawItem->itemID);
     const bool focus = CWnd::GetFocus() == this;
@@ -104,6 +108,8 @@ void CListCtrlEx::DrawItem(LPDRAWITEMSTRUCT drawItem) {
         dc->SetTextColor(oldText);
         dc->SetBkColor(oldBk);
     }
+    if (oldFont)
+        ::SelectObject(drawItem->hDC, oldFont);
 }
 
 void CListCtrlEx::RepaintSelectedItems() {

@@ -1,4 +1,5 @@
 // telesend, the PC fax program: the communication log and the fax transfer.
+#include "fax/engine/fax_device.h"
 #include "fax/telesend/telesend_app.h"
 #include "platform/base/usage.h"
 

@@ -3,6 +3,7 @@
 #include "fax/telesend/main_frame.h"
 
 #include "fax/app/log_list_model.h"
+#include "fax/engine/fax_device.h"
 #include "fax/telesend/log_tree_view.h"
 #include "fax/telesend/telesend_app.h"
 #include "fax/telesend/telesend_view.h"
@@ -41,6 +42,7 @@ constexpr LPARAM kTrayDoubleClick = 0x203, kTrayRightDown = 0x204, kTrayRightUp 
 
 const UINT kIndicators[] = {ID_SEPARATOR, 6637, 6620, 6621};
 const UINT kToolbarButtons[] = {kCmdShowSent, kCmdShowReceived, kCmdShowOutbox};
+const UINT kToolbarPictures[] = {3889, 3887, 3890};
 
 struct DatabaseErrorReport {
     int context;
@@ -123,6 +125,14 @@ BOOL CMainFrame::CreateFrame() {
         !m_toolBar.SetButtons(kToolbarButtons, int(std::size(kToolbarButtons))))
         return FALSE;
     m_toolBar.SetWindowText(CTelesendApp::LoadText(kToolBarText).c_str());
+    // The folders' own pictures on their buttons.
+    m_toolImages.Create(16, 16, ILC_MASK | ILC_COLOR24, 3, 0);
+    for (UINT picture : kToolbarPictures) {
+        CBitmap bitmap;
+        if (bitmap.Attach(LoadBitmap(AfxGetResourceHandle(), MAKEINTRESOURCE(picture))))
+            m_toolImages.Add(&bitmap, RGB(255, 0, 255));
+    }
+    m_toolBar.SetImageList(&m_toolImages);
     if (!m_statusBar.Create(this) ||
         !m_statusBar.SetIndicators(kIndicators, int(std::size(kIndicators))))
         return FALSE;

@@ -6,6 +6,7 @@
 
 #include "fax/engine/transfer_host.h"
 #include "platform/mfc/frame.h"
+#include "platform/mfc/image_list.h"
 #include "platform/mfc/splitter.h"
 #include "platform/mfc/status_bar.h"
 #include "platform/mfc/toolbar.h"
@@ -115,6 +116,7 @@ private:
     CSplitterWnd m_splitter;
     CStatusBar m_statusBar;
     CToolBar m_toolBar;
+    CImageList m_toolImages;
     CFont m_listFont;
     int m_closing{0};
     bool m_hiddenInTray{false};

@@ -3,6 +3,7 @@
 
 #include "common/OrvInfo.h"
 #include "fax/app/telesend_texts.h"
+#include "fax/engine/fax_device.h"
 #include "fax/telesend/language.h"
 #include "fax/telesend/main_frame.h"
 #include "platform/base/known_folders.h"
@@ -45,11 +46,13 @@ CTelesendApp* TelesendApp() {
 }
 
 CTelesendApp::CTelesendApp(const orvia::faxengine::DevmanApi& devman)
-    : CWinApp("telesend"), m_messages(&CTelesendApp::LoadText), m_device(&m_deviceHost, devman) {
-    m_deviceHost.writeDeviceName = [this](const std::string& name) {
+    : CWinApp("telesend"), m_messages(&CTelesendApp::LoadText),
+      m_deviceHost(std::make_unique<orvia::faxengine::FaxDeviceHost>()),
+      m_device(std::make_unique<CFaxDevice>(m_deviceHost.get(), devman)) {
+    m_deviceHost->writeDeviceName = [this](const std::string& name) {
         return WriteSetting(kPcfaxKey, kSettingDeviceName, 0, name.c_str());
     };
-    m_deviceHost.showMessage = [this](unsigned id, bool information) {
+    m_deviceHost->showMessage = [this](unsigned id, bool information) {
         m_messages.MessageBox(LoadText(id), information ? MB_OK_INFORMATION : MB_OK);
     };
 }
@@ -128,7 +131,7 @@ BOOL CTelesendApp::InitInstance() {
     else if (!commandLine.empty())
         m_commandDocument = StripQuotes(commandLine);
 
-    m_deviceHost.deviceName = LoadSettings()->szDeviceName;
+    m_deviceHost->deviceName = LoadSettings()->szDeviceName;
     auto* frame = new CMainFrame(*this);
     if (!frame->CreateFrame()) {
         frame->DestroyWindow();

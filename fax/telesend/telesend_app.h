@@ -6,7 +6,6 @@
 #include "fax/app/fax_messages.h"
 #include "fax/app/fax_settings.h"
 #include "fax/app/unread_counter.h"
-#include "fax/engine/fax_device.h"
 #include "fax/telesend/instance.h"
 #include "platform/mfc/app.h"
 
@@ -16,6 +15,11 @@
 #include <vector>
 
 class CMainFrame;
+class CFaxDevice;
+namespace orvia::faxengine {
+struct DevmanApi;
+struct FaxDeviceHost;
+} // namespace orvia::faxengine
 
 class CTelesendApp : public CWinApp {
 public:
@@ -44,8 +48,8 @@ public:
     orvia::faxapp::FaxSettingsStore& Settings() { return m_settings; }
     orvia::faxapp::FaxMessages& Messages() { return m_messages; }
     orvia::faxapp::UnreadCounter& Unread() { return m_unread; }
-    CFaxDevice& Device() { return m_device; }
-    orvia::faxengine::FaxDeviceHost& DeviceHost() { return m_deviceHost; }
+    CFaxDevice& Device() { return *m_device; }
+    orvia::faxengine::FaxDeviceHost& DeviceHost() { return *m_deviceHost; }
     orvia::telesend::FirstInstance& Instance() { return m_instance; }
 
     // CTelesendApp::HandToViewer.
@@ -72,8 +76,8 @@ private:
     orvia::faxapp::FaxSettingsStore m_settings;
     orvia::faxapp::FaxMessages m_messages;
     orvia::faxapp::UnreadCounter m_unread;
-    orvia::faxengine::FaxDeviceHost m_deviceHost;
-    CFaxDevice m_device;
+    std::unique_ptr<orvia::faxengine::FaxDeviceHost> m_deviceHost;
+    std::unique_ptr<CFaxDevice> m_device;
     orvia::telesend::FirstInstance m_instance;
     HMODULE m_language{};
     std::string m_commandDocument;

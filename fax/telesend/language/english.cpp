@@ -11,6 +11,10 @@ namespace {
 
 const StringResource kStrings[] = {
     {6620, "Rows"},
+    // The toolbar's buttons show the short text after the prompt.
+    {7000, "Display the Sent Log.\nSent Log"},
+    {7001, "Display the Received Log.\nReceived Log"},
+    {7002, "Display the Outbox.\nOutbox"},
     {6621, "Errors"},
     {6637, ""},
     {8600, "Sans Serif\n9"},
