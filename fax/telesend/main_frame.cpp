@@ -4,6 +4,7 @@
 
 #include "fax/app/log_list_model.h"
 #include "fax/engine/fax_device.h"
+#include "fax/telesend/frame_keys.h"
 #include "fax/telesend/log_tree_view.h"
 #include "fax/telesend/telesend_app.h"
 #include "fax/telesend/telesend_view.h"
@@ -95,7 +96,7 @@ ON_COMMAND(kCmdTrayStartAtLogOn, OnTrayStartAtLogOn)
 ON_COMMAND(kCmdAbout, OnAbout)
 END_MESSAGE_MAP()
 
-CMainFrame::CMainFrame(CTelesendApp& app) : m_app(app) {}
+CMainFrame::CMainFrame(CTelesendApp& app) : m_app(app), m_uiThread(GetCurrentThreadId()) {}
 
 CMainFrame::~CMainFrame() = default;
 
@@ -205,6 +206,28 @@ void CMainFrame::RecalcLayout() {
 
 void CMainFrame::OnSize(UINT, int, int) {
     RecalcLayout();
+}
+
+BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
+    if (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) {
+        const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+        const bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
+        if (!orvia::telesend::FrameKeyPasses(msg->message == WM_SYSKEYDOWN, msg->wParam, ctrl, alt))
+            return TRUE; // swallowed: the key has no effect
+        // Tab moves between the panes; into a list without a selection, row 0 gets the focus.
+        if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && m_view && m_tree) {
+            if (CWnd::GetFocus() == &m_view->GetListCtrl()) {
+                m_tree->GetTreeCtrl().SetFocus();
+            } else {
+                CListCtrl& list = m_view->GetListCtrl();
+                if (list.GetItemCount() > 0 && list.GetNextItem(-1, LVNI_SELECTED) < 0)
+                    list.SetItemState(0, LVIS_FOCUSED, LVIS_FOCUSED);
+                list.SetFocus();
+            }
+            return TRUE;
+        }
+    }
+    return CFrameWnd::PreTranslateMessage(msg);
 }
 
 // ---- Folders, menus and the status bar ----
@@ -426,6 +449,14 @@ void CMainFrame::ShowMessage(const std::string& text) {
 }
 
 void CMainFrame::ReportDatabaseError(int context, long number, const std::string& text) {
+    // On the user-interface thread (the transfer's start) at once: a start that fails closes
+    // the window before a posted report could be shown.
+    if (GetCurrentThreadId() == m_uiThread) {
+        if (CFaxTransfer* transfer = m_view->Transfer(); transfer && transfer->Database())
+            m_app.Messages().ReportDatabaseError(m_hWnd, context, *transfer->Database(),
+                                                 &m_view->Connection());
+        return;
+    }
     auto* report = new DatabaseErrorReport{context, number, text};
     if (!PostMessage(WM_TELESEND_DATABASE_ERROR, 0, reinterpret_cast<LPARAM>(report)))
         delete report;
@@ -585,7 +616,6 @@ void CMainFrame::OnDestroy() {
     }
     if (m_view)
         m_view->Shutdown();
-    ::PostQuitMessage(0);
 }
 
 void CMainFrame::OnAbout() {

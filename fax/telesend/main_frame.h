@@ -42,6 +42,8 @@ public:
     // Publishes the window in the instance block (state 2), then shows it.
     void ActivateFrame(int show);
 
+    // The keyboard filter: keys the log has no use for are swallowed.
+    BOOL PreTranslateMessage(MSG* msg) override;
     // Routed commands of the panes' menus and keys.
     void ExecuteCommand(int command);
     void ShowFolderMenus();
@@ -124,4 +126,5 @@ private:
     std::atomic<bool> m_sending{false};
     long m_currentJob{0};
     std::string m_lastDocument;
+    DWORD m_uiThread;
 };

@@ -3,6 +3,7 @@
 // and sort across a restart; the unread counter drives the Received Log's label and the tray
 // icon; a picture of the window is written for people to look at.
 #include "fax/app/log_connection.h"
+#include "fax/app/telesend_texts.h"
 #include "fax/telesend/log_tree_view.h"
 #include "fax/telesend/telesend_view.h"
 #include "fax/telesend/tests/telesend_fixture.h"
@@ -17,6 +18,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace orvia::telesend::test {
@@ -165,6 +168,33 @@ TEST_F(TelesendFrameTest, MinimisingHidesInTheTrayAndADoubleClickBringsItBack) {
     ASSERT_TRUE(mfc::clickTrayIcon(f->m_hWnd, 7, 0x203));
     EXPECT_TRUE(WaitUntil([&] { return f->IsWindowVisible() != FALSE; }));
     EXPECT_FALSE(f->HiddenInTray());
+}
+
+TEST_F(TelesendFrameTest, ALogDatabaseThatWentIsMadeAgainAndADamagedOneIsReported) {
+    MakeSentLog(3);
+    ASSERT_NE(Start(), nullptr);
+    EXPECT_EQ(frame->View().Connection().SentCount(), 3);
+    Stop();
+    for (const char* tail : {"", "-wal", "-shm"})
+        std::filesystem::remove(LogFile().string() + tail);
+    ASSERT_NE(Start(), nullptr);
+    EXPECT_EQ(frame->View().Connection().SentCount(), 0);
+    EXPECT_EQ(sqliteTool(LogFile(), "SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                    "name LIKE '%LOG' ORDER BY name"),
+              "RECEIVELOG\nSENDLOG\nS_RECEIVELOG\nS_SENDLOG\nS_UNSENDLOG\nUNSENDLOG\n");
+    Stop();
+
+    // Not a database at all: the error reaches the user before the window goes.
+    for (const char* tail : {"", "-wal", "-shm"})
+        std::filesystem::remove(LogFile().string() + tail);
+    {
+        std::ofstream damaged(LogFile(), std::ios::binary);
+        damaged << std::string(8192, '\x5A');
+    }
+    boxes.clear();
+    EXPECT_EQ(Start(), nullptr);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front().find("%s"), std::string::npos) << boxes.front();
 }
 
 } // namespace

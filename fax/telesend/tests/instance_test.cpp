@@ -1,6 +1,7 @@
 // The single-instance block: a second start activates the first instance's window and hands
 // over its command line only once that window is ready; the busy bit and the path field follow
 // the protocol; the language module is chosen by the user's language among those present.
+#include "fax/telesend/frame_keys.h"
 #include "fax/telesend/instance.h"
 #include "fax/telesend/language.h"
 #include "platform/testing/recording_window.h"
@@ -48,6 +49,56 @@ TEST(TelesendInstance, QuotesAroundAPathAreRemoved) {
     EXPECT_EQ(StripQuotes("doc.tif\""), "doc.tif");
     EXPECT_EQ(StripQuotes("\"doc.tif"), "doc.tif");
     EXPECT_EQ(StripQuotes("\""), "");
+}
+
+TEST(TelesendKeys, TheLogWindowLetsThroughOnlyItsOwnKeys) {
+    struct Case {
+        const char* name;
+        bool sysKey;
+        WPARAM key;
+        bool ctrl, alt;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"Ctrl+S", false, 'S', true, false, false},
+        {"Ctrl+R", false, 'R', true, false, false},
+        {"Ctrl+O", false, 'O', true, false, false},
+        {"Ctrl+Delete", false, 0x2E, true, false, false},
+        {"Ctrl+F3", false, 0x72, true, false, false},
+        {"Ctrl+F4", false, 0x73, true, false, false},
+        {"S", false, 'S', false, false, true},
+        {"R", false, 'R', false, false, true},
+        {"O", false, 'O', false, false, true},
+        {"Delete", false, 0x2E, false, false, true},
+        {"F3", false, 0x72, false, false, true},
+        {"F4", false, 0x73, false, false, true},
+        {"Enter", false, 0x0D, false, false, false},
+        {"Escape", false, 0x1B, false, false, false},
+        {"A", false, 'A', false, false, false},
+        {"7", false, '7', false, false, false},
+        {"Ctrl+Space", false, 0x20, true, false, true},
+        {"Space", false, 0x20, false, false, false},
+        {"Up", false, 0x26, false, false, true},
+        {"Right", false, 0x27, false, false, true},
+        {"Tab", false, 0x09, false, false, true},
+        {"Shift", false, 0x10, false, false, true},
+        {"Ctrl", false, 0x11, true, false, true},
+        {"Page Down", false, 0x22, false, false, true},
+        {"F1", false, 0x70, false, false, true},
+        {"Alt+F", true, 'F', false, true, true},
+        {"Alt+E", true, 'E', false, true, true},
+        {"Alt+V", true, 'V', false, true, true},
+        {"Alt+T", true, 'T', false, true, true},
+        {"Alt+H", true, 'H', false, true, true},
+        {"Alt+Space", true, 0x20, false, true, true},
+        {"Alt+F4", true, 0x73, false, true, true},
+        {"Alt+X", true, 'X', false, true, false},
+        {"F10 (system key without Alt)", true, 0x79, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FrameKeyPasses(c.sysKey, c.key, c.ctrl, c.alt), c.passes);
+    }
 }
 
 class TelesendInstanceTest : public ::testing::Test {

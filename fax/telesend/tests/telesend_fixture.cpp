@@ -77,9 +77,15 @@ void TelesendFixture::WriteSetting(const char* key, int id, std::int32_t value) 
     ASSERT_EQ(store.WriteSetting(key, id, value, nullptr), 0);
 }
 
+void TelesendFixture::WriteTextSetting(const char* key, int id, const std::string& text) {
+    faxapp::FaxSettingsStore store;
+    store.LoadSettings();
+    ASSERT_EQ(store.WriteSetting(key, id, 0, text.c_str()), 0);
+}
+
 CMainFrame* TelesendFixture::Start(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "telesend");
-    app = std::make_unique<CTelesendApp>(NoDeviceApi());
+    app = std::make_unique<CTelesendApp>(devman ? *devman : NoDeviceApi());
     app->SetArguments(arguments);
     frame = app->InitInstance() ? static_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
     if (frame) {

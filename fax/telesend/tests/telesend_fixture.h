@@ -6,6 +6,7 @@
 #include "fax/engine/log_tables.h"
 #include "fax/telesend/main_frame.h"
 #include "fax/telesend/telesend_app.h"
+#include "fax/telesend/tests/no_device.h"
 
 #include <filesystem>
 #include <functional>
@@ -28,6 +29,7 @@ public:
     static SENDLOGRECORD SentRow(int i, int count);
     // A FAXLOG or PCFAX value in the registry, as the settings dialog writes it.
     static void WriteSetting(const char* key, int id, std::int32_t value);
+    static void WriteTextSetting(const char* key, int id, const std::string& text);
 
     // Starts the program object with these arguments; the frame, or null when the start ended.
     CMainFrame* Start(std::vector<std::string> arguments = {});
@@ -40,6 +42,8 @@ public:
     CMainFrame* frame{};
     std::vector<std::string> boxes; // texts of the message boxes shown
     int boxAnswer{IDYES};
+    // The device manager's functions the program object gets (none answer by default).
+    const orvia::faxengine::DevmanApi* devman{};
 };
 
 } // namespace orvia::telesend::test
