@@ -35,8 +35,8 @@ TEST(PrinterQueue, JobsByTheirExactDocumentName) {
         const char* name;
         BOOL queued;
     };
-    for (const Case& c : {Case{"Fax A", TRUE}, Case{"fax a", FALSE}, Case{"Fax", FALSE},
-                          Case{nullptr, TRUE}}) {
+    for (const Case& c :
+         {Case{"Fax A", TRUE}, Case{"fax a", FALSE}, Case{"Fax", FALSE}, Case{nullptr, TRUE}}) {
         SCOPED_TRACE(c.name ? c.name : "(no name)");
         EXPECT_EQ(queue.HasJobs(c.name), c.queued);
     }
