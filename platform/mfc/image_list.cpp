@@ -48,8 +48,7 @@ HBITMAP cellOf(HBITMAP strip, int x, int cx, int cy, bool mono) {
     HDC dst = CreateCompatibleDC(nullptr);
     HGDIOBJ oldSrc = SelectObject(src, strip);
     HDC screen = GetDC(nullptr);
-    HBITMAP cell =
-        mono ? CreateBitmap(cx, cy, 1, 1, nullptr) : CreateCompatibleBitmap(screen, cx, cy);
+    HBITMAP cell = mono ? CreateBitmap(cx, cy, 1, 1, nullptr) : CreateCompatibleBitmap(screen, cx, cy);
     ReleaseDC(nullptr, screen);
     HGDIOBJ oldDst = SelectObject(dst, cell);
     BitBlt(dst, 0, 0, cx, cy, src, x, 0, SRCCOPY);
