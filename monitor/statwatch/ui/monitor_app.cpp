@@ -320,7 +320,7 @@ void CDeviceMonitorApp::startTrapViewer() {
 }
 
 bool CDeviceMonitorApp::openWebAddress(const std::string& url) {
-    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
+    if (!isWebAddress(url.c_str())) {
         return false;
     }
     return reinterpret_cast<std::intptr_t>(

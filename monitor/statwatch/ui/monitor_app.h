@@ -5,6 +5,7 @@
 
 #include "monitor/statwatch/device_args.h"
 #include "monitor/statwatch/monitor_profile.h"
+#include "monitor/statwatch/purchase_record.h"
 #include "monitor/statwatch/status_results.h"
 #include "monitor/statwatch/ui/texts.h"
 
@@ -17,14 +18,6 @@
 namespace orvia::monitor::statwatch {
 
 class CMainFrame;
-
-// The purchase record: editable (the key exists), link enabled, the address.
-struct PurchaseRecord {
-    DWORD present = 0;
-    DWORD enabled = 0;
-    char url[512] = {};
-};
-static_assert(sizeof(PurchaseRecord) == 520);
 
 class CDeviceMonitorApp : public CWinApp {
 public:

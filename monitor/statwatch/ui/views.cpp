@@ -77,6 +77,10 @@ BOOL StatusPage::OnInitDialog() {
 LRESULT StatusPage::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
         const int id = LOWORD(wParam);
+        if (id == kReorder) {
+            m_reorder.open();
+            return 0;
+        }
         if (id == kBack || id == kForward) {
             if (ConstSetPtr s = m_app.results().current(Kind::Status)) {
                 m_app.results().selectStatus(s->selected + (id == kBack ? -1 : 1));
@@ -220,7 +224,15 @@ void StatusPage::showTrays() {
 
 void StatusPage::updateReorderLink() {
     const PurchaseRecord& p = m_app.purchase();
-    show(this, kReorder, p.present && p.enabled);
+    if (p.present && p.enabled == 1) {
+        CString caption;
+        GetDlgItemText(kReorder, caption);
+        m_reorder.makeLink(GetDlgItem(kReorder), std::string(caption), field(p.url, sizeof p.url));
+        show(this, kReorder, true);
+    } else {
+        m_reorder.clear();
+        show(this, kReorder, false);
+    }
 }
 
 void StatusPage::redisplay() {
@@ -598,11 +610,16 @@ void MonitorView::toggleNextTime() {
 }
 
 void MonitorView::editUrl() {
-    // The purchase record lives under HKLM and is an administrator's to change: the editor is
-    // not offered to a user program (the button stays as the record allows, without effect).
-    if (m_status) {
+    if (!m_app.purchase().present) {
+        return;
+    }
+    // The application translates no accelerators while the editor runs.
+    m_app.setModalDialog(true);
+    CEditUrlDlg editor(m_app, this);
+    if (editor.DoModal() == IDOK && m_status) {
         m_status->updateReorderLink();
     }
+    m_app.setModalDialog(false);
 }
 
 } // namespace orvia::monitor::statwatch

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "monitor/statwatch/page_rows.h"
+#include "monitor/statwatch/ui/edit_url_dialog.h"
 #include "monitor/statwatch/ui/monitor_app.h"
 
 #include "platform/mfc/controls.h"
@@ -35,6 +36,10 @@ private:
     CDeviceMonitorApp& m_app;
     bool m_small;
     CListCtrl m_trays;
+    LinkLabel m_reorder;
+
+public:
+    const LinkLabel& reorderLink() const { return m_reorder; }
 };
 
 // The device and the network page: a list of groups and the rows of the chosen one.
@@ -94,6 +99,7 @@ public:
     // The page windows in tab order (tests take their pictures).
     std::vector<CWnd*> pages();
     SIZE frameSize() const { return m_frameSize; }
+    StatusPage* statusPage() const { return m_status.get(); }
 
 private:
     void nextTimeClicked();

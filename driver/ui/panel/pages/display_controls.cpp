@@ -204,6 +204,14 @@ BEGIN_MESSAGE_MAP(CPaperArraw, CStatic)
 ON_WM_PAINT()
 END_MESSAGE_MAP()
 
+void CPaperArraw::SetResources(HINSTANCE resources) {
+    m_resources = resources;
+    PaintThroughWmPaint(m_hWnd);
+    if (m_hWnd) {
+        Invalidate(FALSE);
+    }
+}
+
 void CPaperArraw::OnPaint() {
     CPaintDC paint(this);
     HBITMAP arrow = ::LoadBitmap(m_resources, MAKEINTRESOURCE(2500));

@@ -58,7 +58,8 @@ private:
 // The paper-feed arrow (bitmap 2500) centred in the control.
 class CPaperArraw : public CStatic {
 public:
-    void SetResources(HINSTANCE resources) { m_resources = resources; }
+    // Also lets the arrow draw itself: call once the control is bound.
+    void SetResources(HINSTANCE resources);
 
 protected:
     afx_msg void OnPaint();
