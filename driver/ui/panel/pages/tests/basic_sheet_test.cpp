@@ -6,6 +6,7 @@
 #include "driver/ui/panel/core/printer_utils.h"
 #include "driver/ui/panel/core/tests/installed_driver.h"
 #include "driver/ui/panel/core/ui_revise.h"
+#include "driver/ui/panel/pages/layout_dialogs.h"
 #include "driver/ui/panel/pages/preview_panel.h"
 #include "driver/ui/panel/pages/sheet_entry.h"
 #include "driver/ui/panel/pages/ui_session.h"
@@ -345,6 +346,37 @@ TEST_F(BasicSheet, DuplexOptionsAndBookletShowTheirDialogs) {
         }
         click(sheet, IDCANCEL);
     });
+}
+
+// Duplex Options on its own (the delivered model's duplex modes do not enable its button): it
+// shows the session's duplex type, hands the chosen one back on OK and leaves the session alone.
+TEST_F(BasicSheet, DuplexOptionsHandsTheChosenTypeBack) {
+    PROPPAGEREQUEST r = run.request;
+    r.comPropSheet = nullptr;
+    UISESSION* session = CreateUiSession(&r);
+    ASSERT_NE(session, nullptr);
+    AddSessionRef(session);
+    session->working.priv.wDuplexType = 0;
+    const DRVDEVMODEW before = session->working;
+    for (const int ok : {0, 1}) {
+        SCOPED_TRACE(ok);
+        CDupOpt dialog(session, nullptr);
+        whenShown("Duplex Options", [ok](HWND d) {
+            ASSERT_TRUE(::IsWindowVisible(::GetDlgItem(d, 1112))) << "the model offers the type";
+            EXPECT_TRUE(chooseData(d, 1112, 1)) << "manual";
+            if (ok) {
+                writePicture(mfc::widgetOf(d), "driver-duplex-options.png");
+            }
+            click(d, ok ? IDOK : IDCANCEL);
+        });
+        EXPECT_EQ(dialog.DoModal(), ok ? IDOK : IDCANCEL);
+        if (ok) {
+            EXPECT_EQ(dialog.m_type, 1);
+        }
+        EXPECT_EQ(std::memcmp(&before, &session->working, sizeof before), 0)
+            << "the page, not the dialog, stores the choice";
+    }
+    ReleaseUiSession(session);
 }
 
 // The preview drawn into a memory image as a paint draws it: pictures for people, and the
