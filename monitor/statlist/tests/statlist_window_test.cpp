@@ -3,7 +3,8 @@
 // Add rules and clamps with what OK and Cancel store, the monitor settings dialog with its
 // product list, and the main window: the first search lists the devices, a heading sorts, Open
 // asks a network device for its traps and starts the monitor, Refresh, Abort, the toolbar mode
-// kept at close. Pictures of every window are written.
+// kept at close. Pictures of every window are written. The program itself hands a second start
+// over and obeys the stop broadcast.
 #include "monitor/statlist/ui/list_app.h"
 #include "monitor/statlist/ui/main_frame.h"
 #include "monitor/statlist/ui/resources.h"
@@ -13,9 +14,12 @@
 
 #include "platform/mfc/control.h"
 #include "platform/mfc/msgbox.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/modal_answer.h"
 #include "platform/testing/recording_window.h"
 #include "platform/testing/test_support.h"
+#include "platform/window/message.h"
+#include "platform/window/window.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -596,4 +600,44 @@ TEST_F(StatlistWindow, MainWindowListsSortsOpensRefreshesAndKeepsItsToolbar) {
     EXPECT_EQ(profile.readInt("MonitorSetting", "FrameHeight", 0), 400);
     EXPECT_GT(profile.readInt("MonitorSetting", "ColumnWidth0", 0), 0);
     app.ExitInstance();
+}
+
+// The program itself: a second start brings the first to the front and ends; the suite's stop
+// broadcast ends it when the low word of lParam is 1, and only then.
+TEST(StatlistProgram, SecondStartHandsOverAndTheStopBroadcastEndsIt) {
+    orvia::mfc::ensureMfc();
+    const fs::path sysroot = orvia::testing::useFreshSysroot();
+    const fs::path folder = orvia::testing::makeTempDirectory("statlist-program");
+    fs::copy_file(orvia::testing::binDirectory() / "statlist", folder / "statlist");
+    fs::copy_file(orvia::testing::binDirectory() / "StatlistEnu.ini", folder / "StatlistEnu.ini");
+    // No broadcast and no address list: the search asks the printer ports only.
+    std::ofstream(folder / "Statlist.ini") << "[Main]\nLanguage=StatlistEnu.ini\nCompany=Arventa\n"
+                                              "MutexName=StatlistProgramTest\nBroadCast=0\n";
+    orvia::testing::ChildOptions options;
+    options.environment = {"ORVIA_SYSROOT=" + sysroot.string(),
+                           "LD_LIBRARY_PATH=" + orvia::testing::binDirectory().string()};
+    options.outputFile = folder / "first.log";
+    orvia::testing::ChildProcess first((folder / "statlist").string(), {}, options);
+    HWND window = nullptr;
+    ASSERT_TRUE(orvia::testing::pumpUntil(
+        [&] { return (window = FindWindow("StatlistProgramTest", nullptr)) != nullptr; }, 60s))
+        << first.output();
+
+    options.outputFile = folder / "second.log";
+    orvia::testing::ChildProcess second((folder / "statlist").string(), {}, options);
+    std::optional<int> code;
+    EXPECT_TRUE(
+        orvia::testing::pumpUntil([&] { return (code = second.waitExit(0ms)).has_value(); }, 60s));
+    EXPECT_EQ(code, 0);
+
+    const UINT command = RegisterWindowMessage("Tvk command message");
+    for (auto [wParam, lParam] : {std::pair<WPARAM, LPARAM>{1, 0x00010002}, {2, 1}}) {
+        PostMessage(window, command, wParam, lParam);
+    }
+    // A message the window answers after those shows that they were taken and ignored.
+    DWORD_PTR answer = 0;
+    EXPECT_TRUE(SendMessageTimeout(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 30000, &answer));
+    EXPECT_FALSE(first.waitExit(0ms).has_value());
+    PostMessage(window, command, 1, 0x00020001);
+    EXPECT_EQ(first.waitExit(60s), 0) << first.output();
 }
