@@ -4,8 +4,13 @@
 #include "platform/mfc/controls_impl.h"
 #include "platform/mfc/owner_draw_impl.h"
 
+#include "platform/gdi/qt_bridge.h"
+#include "platform/mfc/image_list.h"
+
 #include <QHeaderView>
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -49,6 +54,39 @@ QTreeWidget* makeReport(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs) {
 
 } // namespace
 
+// Drawn over a key colour that then becomes transparent.
+QImage imageListPicture(HIMAGELIST list, int index) {
+    int cx = 0, cy = 0;
+    if (index < 0 || index >= ImageList_GetImageCount(list) ||
+        !ImageList_GetIconSize(list, &cx, &cy)) {
+        return {};
+    }
+    constexpr COLORREF kKey = RGB(255, 0, 254);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, cx, cy);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    HBRUSH key = CreateSolidBrush(kKey);
+    RECT all{0, 0, cx, cy};
+    FillRect(dc, &all, key);
+    DeleteObject(key);
+    ImageList_Draw(list, index, dc, 0, 0, ILD_TRANSPARENT);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    QImage out = orvia::gdi::imageOfBitmap(bitmap).convertToFormat(QImage::Format_ARGB32);
+    DeleteObject(bitmap);
+    const QRgb transparent = qRgb(255, 0, 254);
+    for (int y = 0; y < out.height(); ++y) {
+        for (int x = 0; x < out.width(); ++x) {
+            if ((out.pixel(x, y) & 0xFFFFFF) == (transparent & 0xFFFFFF)) {
+                out.setPixel(x, y, 0);
+            }
+        }
+    }
+    return out;
+}
+
 ListViewControl::ListViewControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs)
     : Control(hwnd, makeReport(hwnd, parent, cs)) {
     auto* tree = static_cast<QTreeWidget*>(widget());
@@ -61,7 +99,7 @@ ListViewControl::ListViewControl(HWND hwnd, QWidget* parent, const CREATESTRUCT&
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree->header()->setStretchLastSection(false);
     tree->header()->setSectionsClickable(!(cs.style & LVS_NOSORTHEADER));
-    if ((cs.style & LVS_TYPEMASK) != LVS_REPORT) {
+    if ((cs.style & LVS_TYPEMASK) != LVS_REPORT || (cs.style & LVS_NOCOLUMNHEADER)) {
         tree->setHeaderHidden(true);
     }
     QObject::connect(tree, &QTreeWidget::itemSelectionChanged, context(),
@@ -116,6 +154,11 @@ void ListViewControl::reportSelectionChanges() {
         nm.lParam = tree->topLevelItem(i)->data(0, kDataRole).toLongLong();
         notify(nm.hdr, LVN_ITEMCHANGED);
     }
+}
+
+void ListViewControl::setImage(QTreeWidgetItem* row, int column, int image) {
+    const QImage picture = imageListPicture(m_smallImages, image);
+    row->setIcon(column, picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)));
 }
 
 LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
@@ -221,6 +264,9 @@ LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
         if (item->mask & LVIF_TEXT) {
             row->setText(0, qs(item->pszText));
         }
+        if (item->mask & LVIF_IMAGE) {
+            setImage(row, 0, item->iImage);
+        }
         row->setData(0, kDataRole, qlonglong((item->mask & LVIF_PARAM) ? item->lParam : 0));
         {
             Programmatic guard(this);
@@ -269,6 +315,9 @@ LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
         }
         if (item->mask & LVIF_TEXT) {
             row->setText(item->iSubItem, qs(item->pszText));
+        }
+        if ((item->mask & LVIF_IMAGE) && item->iSubItem >= 0) {
+            setImage(row, item->iSubItem, item->iImage);
         }
         if (item->mask & LVIF_PARAM) {
             row->setData(0, kDataRole, qlonglong(item->lParam));
@@ -342,6 +391,17 @@ LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
                                                   : "");
         SetProp(hwnd(), "Orvia.ListViewEx", reinterpret_cast<HANDLE>(std::uintptr_t(ex)));
         return old;
+    }
+    case LVM_SETIMAGELIST: {
+        if (index != LVSIL_SMALL) {
+            return 0;
+        }
+        HIMAGELIST old = m_smallImages;
+        m_smallImages = reinterpret_cast<HIMAGELIST>(lParam);
+        int cx = 16, cy = 16;
+        ImageList_GetIconSize(m_smallImages, &cx, &cy);
+        tree->setIconSize(QSize(cx, cy));
+        return reinterpret_cast<LRESULT>(old);
     }
     case LVM_GETEXTENDEDLISTVIEWSTYLE:
         return LRESULT(reinterpret_cast<std::uintptr_t>(GetProp(hwnd(), "Orvia.ListViewEx")));
