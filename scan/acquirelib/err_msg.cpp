@@ -47,10 +47,9 @@ std::vector<ERRMSG_ENTRY> imageOperationEntries() {
 }
 
 std::vector<ERRMSG_ENTRY> imageFileEntries() {
-    return {errEntry(2020, 1001),  errEntry(2021, 1009), errEntry(2022, 1013),
-            errEntry(2023, 1014),  errEntry(2024, 2001), errEntry(2025, 2002),
-            errEntry(2026, 2003),  errEntry(2027, 2004), errEntry(2028, 2005),
-            errEntry(2029, 2006),  errEntry(2030, 2007), errEntry(2031, 2008),
+    return {errEntry(2020, 1001),  errEntry(2021, 1009), errEntry(2022, 1013), errEntry(2023, 1014),
+            errEntry(2024, 2001),  errEntry(2025, 2002), errEntry(2026, 2003), errEntry(2027, 2004),
+            errEntry(2028, 2005),  errEntry(2029, 2006), errEntry(2030, 2007), errEntry(2031, 2008),
             errEntry(22011, 2009), errEntry(2032, 3001), errEntry(2019, 0)};
 }
 

@@ -1,9 +1,9 @@
 #include "scan/acquirelib/scan_ctl.h"
 
 #include "platform/base/files.h"
+#include "platform/base/handles.h"
 #include "platform/base/timing.h"
 #include "platform/kernel/file_mapping.h"
-#include "platform/base/handles.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/mfc/wait_cursor.h"

@@ -47,8 +47,8 @@ BOOL CScanRegKey::ReadBytes(LPCSTR subkey, LPCSTR name, void* buffer, DWORD leng
 BOOL CScanRegKey::WriteDword(LPCSTR subkey, LPCSTR name, const int* value) {
     if (!Open(subkey))
         return FALSE;
-    const LONG rc = RegSetValueEx(m_hKey, name, 0, REG_DWORD,
-                                  reinterpret_cast<const BYTE*>(value), sizeof(DWORD));
+    const LONG rc = RegSetValueEx(m_hKey, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(value),
+                                  sizeof(DWORD));
     Close();
     return rc == ERROR_SUCCESS ? TRUE : FALSE;
 }

@@ -41,8 +41,8 @@ CTwainCtl::~CTwainCtl() {
 }
 
 void CTwainCtl::ShutDownManager() {
-    CloseSourceManager(nullptr);
-    UnloadSourceManager();
+    // A source left enabled or mid-transfer is closed on the way down too.
+    DropToState(1, nullptr);
 }
 
 BOOL CTwainCtl::InitTwain(CWnd* owner) {

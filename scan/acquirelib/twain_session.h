@@ -57,8 +57,8 @@ protected:
     virtual void OnBatchEnd() {}
 
     // Reasons of OnScanEnd.
-    static constexpr int kEndNormal = 0, kEndPageLimit = 1, kEndUnitLimit = 2,
-                         kEndNotStored = 3, kEndTransferFailed = 5;
+    static constexpr int kEndNormal = 0, kEndPageLimit = 1, kEndUnitLimit = 2, kEndNotStored = 3,
+                         kEndTransferFailed = 5;
 
     TW_IMAGEINFO m_imageInfo{};
     CWnd* m_pAcquireWnd{nullptr};

@@ -81,9 +81,8 @@ BOOL CViewerApp::InitInstance() {
     m_cmdInfo.ParseCommandLine(int(argv.size()), argv.data());
     m_nStartMode = m_cmdInfo.m_nStartMode;
 
-    auto* frame =
-        new CMainFrame(FrameStart{m_szWorkFolder, m_nStartMode, m_nHandOverCommand, &m_cmdInfo,
-                                  orvia::viewer::MakeScanLibraryControl});
+    auto* frame = new CMainFrame(FrameStart{m_szWorkFolder, m_nStartMode, m_nHandOverCommand,
+                                            &m_cmdInfo, orvia::viewer::MakeScanLibraryControl});
     if (!frame->CreateFrame()) {
         frame->DestroyWindow();
         return FALSE;

@@ -245,7 +245,7 @@ TEST_F(ControlsTest, RangesProgressSliderAndSpin) {
     dlg.events.clear();
     auto* sb = item<CScrollBar>(IDC_SB);
     sb->SetScrollRange(1, 99);
-    EXPECT_EQ(sb->SetScrollPos(150), 0); // held to the range
+    EXPECT_EQ(sb->SetScrollPos(150), 1); // the range held it at its bottom; now at its top
     EXPECT_EQ(sb->GetScrollPos(), 99);
     sb->SetScrollPos(10);
     auto* bar = mfctest::widget<QScrollBar>(dlg.m_hWnd, IDC_SB);
