@@ -162,6 +162,17 @@ std::string modelPaperName(HINSTANCE resources, const SpecBinding* b, int paperI
 
 } // namespace
 
+std::string ModelValueName(HINSTANCE resources, const SpecBinding* b, int item, int value,
+                           UINT stringId) {
+    std::string name = stringId ? text(resources, stringId) : std::string();
+    std::vector<std::uint8_t> r;
+    if (name.empty() && querySpec(b, item, value, 4, r) == 0 && r.size() >= 36) {
+        const char* at = reinterpret_cast<const char*>(r.data() + 4);
+        name.assign(at, strnlen(at, 32));
+    }
+    return name;
+}
+
 void BuildPaperSizeName(std::string& out, HINSTANCE resources, const SpecBinding* b,
                         const CUserPaper* users, int paperId) {
     out.clear();

@@ -53,6 +53,10 @@ void SplitPathName(const std::string& path, std::string& folder, std::string& fi
 void BuildPaperSizeName(std::string& text, HINSTANCE resources, const SpecBinding* b,
                         const CUserPaper* users, int paperId);
 // The paper's name alone; "Custom Paper" for one the model and the user do not know.
+// The display name of a media type (item 22) or paper source (item 24) value: the resource
+// string its value list names, else the name the model's own data carries.
+std::string ModelValueName(HINSTANCE resources, const SpecBinding* b, int item, int value,
+                           UINT stringId);
 void LoadPaperSizeName(std::string& text, HINSTANCE resources, const SpecBinding* b, int paperId,
                        const CUserPaper* users);
 // The output-paper combo: "Same as Paper Size" (data 0) when asked for and the paper is within
