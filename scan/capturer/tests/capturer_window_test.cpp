@@ -291,13 +291,14 @@ TEST_F(CapturerWindow, PushScansRunHiddenAndEndInTheirResults) {
     struct Case {
         const char* what;
         std::uint8_t destination, fileType, scanMode;
+        int pages;
         std::vector<std::string> results; // the result files' extensions, in order
     } cases[] = {
-        {"PDF", SCANTO_FILE, FILETYPE_PDF, 2, {".pdf"}},
-        {"TIFF", SCANTO_FILE, FILETYPE_TIFF, 0, {".tif"}},
-        {"JPEG", SCANTO_FILE, FILETYPE_JPEG, 3, {".jpg", ".jpg"}},
-        {"BMP", SCANTO_FILE, FILETYPE_BMP, 2, {".bmp", ".bmp"}},
-        {"PDF by mail", SCANTO_EMAIL, FILETYPE_PDF, 0, {".pdf"}},
+        {"PDF", SCANTO_FILE, FILETYPE_PDF, 2, 2, {".pdf"}},
+        {"TIFF", SCANTO_FILE, FILETYPE_TIFF, 0, 2, {".tif"}},
+        {"JPEG", SCANTO_FILE, FILETYPE_JPEG, 3, 2, {".jpg", ".jpg"}},
+        {"BMP", SCANTO_FILE, FILETYPE_BMP, 2, 1, {".bmp"}},
+        {"PDF by mail", SCANTO_EMAIL, FILETYPE_PDF, 0, 1, {".pdf"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -306,7 +307,7 @@ TEST_F(CapturerWindow, PushScansRunHiddenAndEndInTheirResults) {
         // The mail goes out at once; the files stay without a notice.
         cfg.SetScanNoticeMode(c.destination == SCANTO_EMAIL ? 2 : 3);
         fs::remove(message);
-        std::string list = devicePages(dir, 2).string();
+        std::string list = devicePages(dir, c.pages).string();
         DevsimChild devsim(
             {"--usb", "scanner", "--serial", kSerial, "--scan", list, "--scan-dpi", "300"});
         ASSERT_TRUE(devsim.waitForLine("ready"));
@@ -357,7 +358,8 @@ TEST_F(CapturerWindow, PushScansRunHiddenAndEndInTheirResults) {
         const fs::path first = results.front();
         if (c.fileType == FILETYPE_PDF) {
             EXPECT_EQ(orvia::testing::runTool({"qpdf", "--check", first.string()}), 0);
-            EXPECT_NE(outputOf({"pdfinfo", first.string()}, out).find("Pages:           2"),
+            EXPECT_NE(outputOf({"pdfinfo", first.string()}, out)
+                          .find("Pages:           " + std::to_string(c.pages)),
                       std::string::npos);
             // Each page's picture at the scan's 100 dpi: the page size follows the resolution.
             const std::string images = outputOf({"pdfimages", "-list", first.string()}, out);
@@ -369,14 +371,14 @@ TEST_F(CapturerWindow, PushScansRunHiddenAndEndInTheirResults) {
                     ++pictures;
                     EXPECT_NE(line.find(" 100   100 "), std::string::npos) << line;
                 }
-            EXPECT_EQ(pictures, 2);
+            EXPECT_EQ(pictures, c.pages);
         } else if (c.fileType == FILETYPE_TIFF) {
             const std::string info = outputOf({"tiffinfo", first.string()}, out);
             std::size_t pages = 0;
             for (std::size_t at = 0; (at = info.find("Image Width:", at)) != std::string::npos;
                  ++at)
                 ++pages;
-            EXPECT_EQ(pages, 2u) << info;
+            EXPECT_EQ(pages, std::size_t(c.pages)) << info;
             EXPECT_NE(info.find("CCITT Group 4"), std::string::npos) << info;
             EXPECT_NE(info.find("Resolution: 100, 100 pixels/inch"), std::string::npos) << info;
         } else {
