@@ -148,8 +148,8 @@ BOOL CPaperSet::OnInitDialog() {
 
     m_duplex.SetResources(s.resources, m_localize.get());
     FillPaperSizeList();
-    FillComboFromList(s.resources, &m_media, s.valueLists[1]);
-    FillComboFromList(s.resources, &m_source, s.valueLists[2]);
+    FillComboFromList(s.resources, &m_media, s.valueLists[1], &s.binding, 22);
+    FillComboFromList(s.resources, &m_source, s.valueLists[2], &s.binding, 24);
     show(m_cover, m_coverSupported);
     enable(m_cover, m_coverSupported);
     m_duplex.SetIconCallback(duplexIcon, &s.working);
@@ -233,11 +233,11 @@ void CPaperSet::UpdateControls(int changed, bool forceMarginText) {
                        true, s.features.get());
     SelectComboByData(&m_output, short(p.wOutputPaper));
     if (s.list && s.list->IsDependentOfAny(2)) {
-        FillComboFromList(s.resources, &m_media, s.valueLists[1]);
+        FillComboFromList(s.resources, &m_media, s.valueLists[1], &s.binding, 22);
     }
     SelectComboByData(&m_media, long(dm.dm.dmMediaType));
     if (s.list && s.list->IsDependentOfAny(3)) {
-        FillComboFromList(s.resources, &m_source, s.valueLists[2]);
+        FillComboFromList(s.resources, &m_source, s.valueLists[2], &s.binding, 24);
     }
     SelectComboByData(&m_source, dm.dm.dmDefaultSource);
 

@@ -59,14 +59,17 @@ std::uint16_t u16(const std::uint8_t* p) {
 
 } // namespace
 
-bool FillComboFromList(HINSTANCE resources, CComboBox* combo, const KINSOKUVALUE* list) {
+bool FillComboFromList(HINSTANCE resources, CComboBox* combo, const KINSOKUVALUE* list,
+                       const SpecBinding* b, int item) {
     if (!combo)
         return false;
     combo->ResetContent();
     for (const KINSOKUVALUE* v = list; v; v = v->next) {
         if (v->prohibited)
             continue;
-        const int at = combo->AddString(text(resources, v->param1).c_str());
+        const std::string name = b && item ? ModelValueName(resources, b, item, v->value, v->param1)
+                                           : text(resources, v->param1);
+        const int at = combo->AddString(name.c_str());
         if (at >= 0)
             combo->SetItemData(at, DWORD_PTR(long(std::int16_t(v->value))));
     }

@@ -28,7 +28,10 @@ struct COMBOTABLEENTRY {
 static_assert(sizeof(COMBOTABLEENTRY) == 16 && offsetof(COMBOTABLEENTRY, data) == 8);
 
 // Every value not prohibited, with its text and the value as item data. False without a combo.
-bool FillComboFromList(HINSTANCE resources, CComboBox* combo, const KINSOKUVALUE* list);
+// With a model item (22 media types, 24 paper sources), a value whose string the resources lack
+// shows the model's own name.
+bool FillComboFromList(HINSTANCE resources, CComboBox* combo, const KINSOKUVALUE* list,
+                       const SpecBinding* b = nullptr, int item = 0);
 bool FillComboFromTable(HINSTANCE resources, CComboBox* combo, const COMBOTABLEENTRY* table,
                         int count);
 // Selects the first item whose data is the value; false when there is none.
