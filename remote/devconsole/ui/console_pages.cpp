@@ -2,13 +2,16 @@
 #include "remote/devconsole/ui/console_pages.h"
 
 #include "remote/devconsole/date_time.h"
+#include "remote/devconsole/list_order.h"
 #include "remote/devconsole/ui/console_app.h"
 #include "remote/devconsole/ui/console_resources.h"
 #include "remote/devconsole/ui/ini_layout.h"
+#include "remote/devconsole/ui/prop_sheet.h"
 
 #include "platform/mfc/file_dialog.h"
 #include "platform/mfc/msgbox.h"
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace orvia::devconsole;
@@ -241,58 +244,252 @@ BOOL CBasicPage::OnApply() {
     return applyWrite(3);
 }
 
-// ---- Journal ----
+// ---- Journal and caller IDs ----
+
+namespace {
+
+std::string position(int entry) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%2d", entry + 1);
+    return text;
+}
+
+} // namespace
+
+BOOL CLogListPage::OnInitDialog() {
+    CConsoleListPage::OnInitDialog();
+    ApplyIniLayout(*this, GetSection(),
+                   {{res::IDC_B_DOWNLOAD, "IDC_B_DOWNLOAD"}, {res::IDC_B_DELETE, "IDC_B_DELETE"}},
+                   m_pageFont);
+    m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
+    m_nSortKey = 0;
+    fillSorted();
+    m_nCurrentRow = m_list.GetItemCount() > 0 ? 0 : -1;
+    m_nCurrentEntry = EntryOfRow(m_nCurrentRow);
+    setButtons();
+    selectCurrent();
+    return TRUE;
+}
+
+std::vector<std::vector<std::string>> CLogListPage::rows() {
+    std::vector<std::vector<std::string>> out;
+    for (int entry : m_order)
+        out.push_back(cells(entry));
+    return out;
+}
+
+// The filled entries in the order of the sort key (entry order for 0), each row carrying its
+// entry.
+void CLogListPage::fillSorted() {
+    m_order.clear();
+    for (int e = 0; e < entryCount(); ++e)
+        if (filled(e))
+            m_order.push_back(e);
+    std::stable_sort(m_order.begin(), m_order.end(),
+                     [this](int a, int b) { return compare(a, b, m_nSortKey) < 0; });
+    Fill();
+    for (size_t row = 0; row < m_order.size(); ++row)
+        m_list.SetItemData(int(row), DWORD_PTR(m_order[row]));
+}
+
+int CLogListPage::EntryOfRow(int row) {
+    return row >= 0 && row < m_list.GetItemCount() ? int(m_list.GetItemData(row)) : -1;
+}
+
+void CLogListPage::selectCurrent() {
+    if (m_nCurrentRow >= 0)
+        m_list.SetItemState(m_nCurrentRow, LVIS_SELECTED | LVIS_FOCUSED,
+                            LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+void CLogListPage::setButtons() {
+    if (CWnd* save = GetDlgItem(res::IDC_B_SAVEAS))
+        save->EnableWindow(m_nCurrentEntry >= 0);
+}
+
+void CLogListPage::SortByColumn(int column) {
+    m_nSortKey = NextSortKey(m_nSortKey, column);
+    fillSorted();
+    // The selected entry stays selected, wherever its row went.
+    m_nCurrentRow = -1;
+    for (int row = 0; row < m_list.GetItemCount(); ++row)
+        if (EntryOfRow(row) == m_nCurrentEntry)
+            m_nCurrentRow = row;
+    selectCurrent();
+}
+
+BOOL CLogListPage::Refresh() {
+    CDevconsoleApp* app = ConsoleApp();
+    if (!app)
+        return FALSE;
+    clearEntries();
+    if (!app->GetLink().ReadDeviceData(m_nListKind)) {
+        app->ReportDeviceError(app->GetLink().GetLastResult());
+        return FALSE;
+    }
+    m_nSortKey = 0;
+    fillSorted();
+    m_nCurrentRow = m_list.GetItemCount() > 0 ? 0 : -1;
+    m_nCurrentEntry = EntryOfRow(m_nCurrentRow);
+    setButtons();
+    selectCurrent();
+    return TRUE;
+}
+
+BOOL CLogListPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == res::IDC_B_DOWNLOAD) {
+        Refresh();
+        return TRUE;
+    }
+    if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == res::IDC_B_DELETE)
+        return TRUE; // the button stays hidden
+    return CConsoleListPage::OnCommand(wParam, lParam);
+}
+
+BOOL CLogListPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header && int(header->idFrom) == m_list.GetDlgCtrlID()) {
+        const auto* item = reinterpret_cast<const NMLISTVIEW*>(lParam);
+        if (header->code == LVN_COLUMNCLICK) {
+            SortByColumn(item->iSubItem);
+            return TRUE;
+        }
+        if ((header->code == LVN_ITEMCHANGING || header->code == LVN_ITEMCHANGED) &&
+            (item->uNewState & LVIS_SELECTED) && item->iItem >= 0 &&
+            item->iItem < m_list.GetItemCount() && item->iItem != m_nCurrentRow) {
+            m_nCurrentRow = item->iItem;
+            m_nCurrentEntry = EntryOfRow(m_nCurrentRow);
+            setButtons();
+        }
+    }
+    return CConsoleListPage::OnNotify(wParam, lParam, result);
+}
 
 CJournalPage::CJournalPage()
-    : CConsoleListPage(res::IDD_JOURNAL, "IDD_PROPPAGE_JOURNAL", res::IDC_L_JOURNAL,
-                       {{"IDC_LIST_NUMBER", "No.", 40},
-                        {"IDC_LIST_OTHER", "Other Party", 110},
-                        {"IDC_LIST_START", "Start Time", 90},
-                        {"IDC_LIST_USAGE", "Usage", 50},
-                        {"IDC_LIST_MODE", "Mode", 50},
-                        {"IDC_LIST_PAGE", "Pages", 40},
-                        {"IDC_LIST_RESULT", "Result", 50},
-                        {"IDC_LIST_CODE", "Code", 40}}) {
+    : CLogListPage(res::IDD_JOURNAL, "IDD_PROPPAGE_JOURNAL", res::IDC_L_JOURNAL,
+                   {{"IDC_LIST_NUMBER", "No.", 40},
+                    {"IDC_LIST_OTHER", "Other Party", 110},
+                    {"IDC_LIST_START", "Start Time", 90},
+                    {"IDC_LIST_USAGE", "Usage", 50},
+                    {"IDC_LIST_MODE", "Mode", 50},
+                    {"IDC_LIST_PAGE", "Pages", 40},
+                    {"IDC_LIST_RESULT", "Result", 50},
+                    {"IDC_LIST_CODE", "Code", 40}}) {
     m_nSaveKind = 4;
+    m_nListKind = 4;
 }
 
-std::vector<std::vector<std::string>> CJournalPage::rows() {
-    std::vector<std::vector<std::string>> out;
+int CJournalPage::entryCount() {
     CDevconsoleApp* app = ConsoleApp();
-    if (!app)
-        return out;
-    int n = 0;
-    for (const JOURNALENTRY& e : app->GetData().GetJournal())
-        if (e.start != 0)
-            out.push_back({number(++n), e.other, FormatShortDateTime(e.start), e.usage, e.mode,
-                           e.pages, e.result, e.code});
-    return out;
+    return app ? int(app->GetData().GetJournal().size()) : 0;
 }
 
-// ---- Caller ID ----
+bool CJournalPage::filled(int entry) {
+    return ConsoleApp()->GetData().GetJournal()[size_t(entry)].start != 0;
+}
+
+std::vector<std::string> CJournalPage::cells(int entry) {
+    JOURNALENTRY& e = ConsoleApp()->GetData().GetJournal()[size_t(entry)];
+    e.other = WithoutTrailingSpaces(e.other); // in the data model too
+    return {position(entry), e.other, FormatShortDateTime(e.start), e.usage, e.mode, e.pages,
+            e.result,        e.code};
+}
+
+int CJournalPage::compare(int a, int b, int sortKey) {
+    return CompareJournal(ConsoleApp()->GetData().GetJournal(), a, b, sortKey);
+}
 
 CCallerIdPage::CCallerIdPage()
-    : CConsoleListPage(res::IDD_CALLERID, "IDD_PROPPAGE_CALLERID", res::IDC_L_CALLERID,
-                       {{"IDC_LIST_NUMBER", "No.", 40},
-                        {"IDC_LIST_NAME", "Name", 110},
-                        {"IDC_LIST_TELNUM", "Tel No.", 100},
-                        {"IDC_LIST_DATE", "Date", 90},
-                        {"IDC_LIST_ANSWER", "Answer", 50},
-                        {"IDC_LIST_STATUS", "Status", 50}}) {
+    : CLogListPage(res::IDD_CALLERID, "IDD_PROPPAGE_CALLERID", res::IDC_L_CALLERID,
+                   {{"IDC_LIST_NUMBER", "No.", 40},
+                    {"IDC_LIST_NAME", "Name", 110},
+                    {"IDC_LIST_TELNUM", "Tel No.", 100},
+                    {"IDC_LIST_DATE", "Date", 90},
+                    {"IDC_LIST_ANSWER", "Answer", 50},
+                    {"IDC_LIST_STATUS", "Status", 50}}) {
     m_nSaveKind = 5;
+    m_nListKind = 5;
 }
 
-std::vector<std::vector<std::string>> CCallerIdPage::rows() {
-    std::vector<std::vector<std::string>> out;
+BOOL CCallerIdPage::OnInitDialog() {
+    CLogListPage::OnInitDialog();
+    ApplyIniLayout(*this, GetSection(), {{res::IDC_B_REGISTER, "IDC_B_REGISTER"}}, m_pageFont);
+    CDevconsoleApp* app = ConsoleApp();
+    const bool targets =
+        app && (app->GetData().GetDirectoryCount() > 0 || app->GetData().GetOneTouchCount() > 0);
+    if (CWnd* reg = GetDlgItem(res::IDC_B_REGISTER))
+        reg->ShowWindow(targets ? SW_SHOW : SW_HIDE);
+    setButtons();
+    return TRUE;
+}
+
+int CCallerIdPage::entryCount() {
+    CDevconsoleApp* app = ConsoleApp();
+    return app ? int(app->GetData().GetCallerIds().size()) : 0;
+}
+
+bool CCallerIdPage::filled(int entry) {
+    return ConsoleApp()->GetData().GetCallerIds()[size_t(entry)].date != 0;
+}
+
+std::vector<std::string> CCallerIdPage::cells(int entry) {
+    const CALLERIDENTRY& e = ConsoleApp()->GetData().GetCallerIds()[size_t(entry)];
+    return {position(entry), e.name, e.number, FormatShortDateTime(e.date), e.answer, e.status};
+}
+
+int CCallerIdPage::compare(int a, int b, int sortKey) {
+    return CompareCallerIds(ConsoleApp()->GetData().GetCallerIds(), a, b, sortKey);
+}
+
+void CCallerIdPage::clearEntries() {
+    for (CALLERIDENTRY& e : ConsoleApp()->GetData().GetCallerIds())
+        e = CALLERIDENTRY{};
+}
+
+void CCallerIdPage::setButtons() {
+    CLogListPage::setButtons();
+    CDevconsoleApp* app = ConsoleApp();
+    if (CWnd* reg = GetDlgItem(res::IDC_B_REGISTER))
+        reg->EnableWindow(m_nCurrentEntry >= 0 && app && app->GetLink().IsChangesAllowed());
+}
+
+BOOL CCallerIdPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == res::IDC_B_REGISTER) {
+        Register();
+        return TRUE;
+    }
+    return CLogListPage::OnCommand(wParam, lParam);
+}
+
+void CCallerIdPage::Register() {
     CDevconsoleApp* app = ConsoleApp();
     if (!app)
-        return out;
-    int n = 0;
-    for (const CALLERIDENTRY& e : app->GetData().GetCallerIds())
-        if (e.date != 0)
-            out.push_back(
-                {number(++n), e.name, e.number, FormatShortDateTime(e.date), e.answer, e.status});
-    return out;
+        return;
+    auto& entries = app->GetData().GetCallerIds();
+    if (m_nCurrentEntry < 0 || size_t(m_nCurrentEntry) >= entries.size())
+        return;
+    CALLERIDENTRY& entry = entries[size_t(m_nCurrentEntry)];
+    if (UsableNumber(entry.number).empty()) {
+        app->ShowMessage(res::IDS_ERRMSG_NOTELCID, MB_ICONINFORMATION);
+        return;
+    }
+    CRegisterDlg dialog(this, entry.name, &entry.number);
+    if (dialog.DoModal() == IDCANCEL)
+        return;
+    app->SetModified(1);
+    SetModified(TRUE);
+    // The one-touch and directory lists show the registered key or entry.
+    if (CRCPropSheet* sheet = app->GetSheet()) {
+        for (CConsoleListPage* page : std::initializer_list<CConsoleListPage*>{
+                 &sheet->m_oneTouchPage, &sheet->m_directoryPage}) {
+            if (page->m_hWnd) {
+                page->Fill();
+                page->SetModified(TRUE);
+            }
+        }
+    }
+    fillSorted();
+    selectCurrent();
 }
 
 BOOL CCallerIdPage::OnApply() {
@@ -300,4 +497,84 @@ BOOL CCallerIdPage::OnApply() {
     // the OneTouch and Directory pages.
     SetModified(FALSE);
     return TRUE;
+}
+
+// ---- Register ----
+
+CRegisterDlg::CRegisterDlg(CWnd* parent, std::string name, std::string* number)
+    : CDialog(res::IDD_REGISTER, parent), m_sourceName(std::move(name)), m_sourceNumber(number) {}
+
+BOOL CRegisterDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    ApplyIniLayout(*this, "IDD_REGISTER",
+                   {{IDOK, "IDOK"},
+                    {IDCANCEL, "IDCANCEL"},
+                    {res::IDC_REG_NAME, "IDC_EDIT1"},
+                    {res::IDC_REG_NUMBER, "IDC_EDIT2"},
+                    {res::IDC_REG_NAMELABEL, "IDC_NAME"},
+                    {res::IDC_REG_TELLABEL, "IDC_TEL"},
+                    {res::IDC_REG_TARGET, "IDC_COMBO1"},
+                    {res::IDC_REG_LABEL, "IDC_REGI"},
+                    {res::IDC_REG_ARROW, "IDC_STATIC_ARROW"}},
+                   m_dialogFont);
+    CDevconsoleApp* app = ConsoleApp();
+    CDeviceData* data = app ? &app->GetData() : nullptr;
+    m_target.Attach(GetDlgItem(res::IDC_REG_TARGET)->m_hWnd);
+    if (data && data->GetOneTouchCount() > 0) {
+        m_target.AddString(app->LoadText(res::IDS_ONETOUCH));
+        m_targets.push_back(kRegisterOneTouch);
+    }
+    if (data && data->GetDirectoryCount() > 0) {
+        m_target.AddString(app->LoadText(res::IDS_DIRECTORY));
+        m_targets.push_back(kRegisterDirectory);
+    }
+    m_target.SetCurSel(0);
+    auto device = [data](FilterRules& f) {
+        f.charList = [data] { return data ? data->GetCharList() : std::string(); };
+        f.codeType = [data] { return data ? data->GetCodeType() : 0; };
+    };
+    m_name.m_nKind = FilterRules::kDeviceText;
+    m_name.m_nMaximum = data ? data->GetNameLength() : 0;
+    device(m_name);
+    m_name.SubclassDlgItem(res::IDC_REG_NAME, this);
+    m_number.m_nKind = FilterRules::kPhone;
+    m_number.m_bGroupedLength = 1;
+    m_number.m_nMaximum = data ? data->GetNumberLength() : 0;
+    device(m_number);
+    m_number.SubclassDlgItem(res::IDC_REG_NUMBER, this);
+    // A longer name arrives cut to its first 16 characters.
+    SetDlgItemText(res::IDC_REG_NAME, m_sourceName.substr(0, 16).c_str());
+    *m_sourceNumber = UsableNumber(*m_sourceNumber);
+    SetDlgItemText(res::IDC_REG_NUMBER, m_sourceNumber->c_str());
+    return TRUE;
+}
+
+void CRegisterDlg::OnOK() {
+    CDevconsoleApp* app = ConsoleApp();
+    if (!app)
+        return;
+    CString name, number;
+    GetDlgItemText(res::IDC_REG_NAME, name);
+    GetDlgItemText(res::IDC_REG_NUMBER, number);
+    if (number.IsEmpty()) {
+        app->ShowMessage(res::IDS_ERRMSG_NOTEL, MB_ICONINFORMATION);
+        return;
+    }
+    const int line = m_target.GetCurSel();
+    const int target = line >= 0 && size_t(line) < m_targets.size() ? m_targets[size_t(line)] : 0;
+    if (target == 0)
+        return;
+    if (!RegisterCaller(app->GetData(), target, std::string(name.GetString()),
+                        std::string(number.GetString()))) {
+        app->ShowMessage(target == kRegisterOneTouch ? res::IDS_ERRMSG_FULLONE
+                                                     : res::IDS_ERRMSG_FULLJOG,
+                         MB_ICONINFORMATION);
+        return;
+    }
+    // The pages refill their lists when next painted.
+    app->m_nRefreshOneTouch = 1;
+    if (target == kRegisterDirectory)
+        app->m_nRefreshDirectory = 1;
+    m_target.Detach();
+    EndDialog(IDOK);
 }
