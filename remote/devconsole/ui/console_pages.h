@@ -1,6 +1,7 @@
 // The sheet's five pages, each a list of what the device holds, with the apply step that has
-// the device link write the page's changed records. Editing inside the pages (one-touch keys,
-// directory entries, setup items, the caller-ID Register dialog) builds on these.
+// the device link write the page's changed records: the one-touch keys and setup items as
+// lists, the directory with its editing, the journal and caller-ID lists with their order,
+// Refresh, Save... and the Register dialog.
 #pragma once
 
 #include "remote/devconsole/filter_edit.h"
