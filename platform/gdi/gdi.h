@@ -97,6 +97,10 @@ HFONT CreateFontIndirect(const LOGFONT* logFont);
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
                  DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCSTR faceName);
+// The installed faces of `logFont`'s face name (every family when it is empty), one call per
+// face and character set (every set for DEFAULT_CHARSET). Returns the last answer of `proc`.
+int EnumFontFamiliesEx(HDC hdc, const LOGFONT* logFont, FONTENUMPROC proc, LPARAM param,
+                       DWORD flags);
 HGDIOBJ GetStockObject(int index);
 // Stock objects are never deleted; an object still selected into a DC goes when it leaves it.
 BOOL DeleteObject(HGDIOBJ object);

@@ -349,6 +349,46 @@ struct TEXTMETRIC {
 };
 static_assert(sizeof(TEXTMETRIC) == 56 && offsetof(TEXTMETRIC, tmCharSet) == 52);
 
+// Font enumeration (EnumFontFamiliesEx): one call per face and character set.
+inline constexpr DWORD RASTER_FONTTYPE = 0x1;
+inline constexpr DWORD DEVICE_FONTTYPE = 0x2;
+inline constexpr DWORD TRUETYPE_FONTTYPE = 0x4;
+inline constexpr DWORD NTM_ITALIC = 0x1;
+inline constexpr DWORD NTM_BOLD = 0x20;
+inline constexpr DWORD NTM_REGULAR = 0x40;
+
+struct ENUMLOGFONTEX {
+    LOGFONT elfLogFont;
+    BYTE elfFullName[64];
+    BYTE elfStyle[32];
+    BYTE elfScript[32];
+};
+static_assert(sizeof(ENUMLOGFONTEX) == 188);
+
+struct NEWTEXTMETRIC {
+    TEXTMETRIC tm;
+    DWORD ntmFlags;
+    UINT ntmSizeEM;
+    UINT ntmCellHeight;
+    UINT ntmAvgWidth;
+};
+static_assert(sizeof(NEWTEXTMETRIC) == 72);
+
+struct FONTSIGNATURE {
+    DWORD fsUsb[4];
+    DWORD fsCsb[2];
+};
+
+struct NEWTEXTMETRICEX {
+    NEWTEXTMETRIC ntmTm;
+    FONTSIGNATURE ntmFontSig;
+};
+static_assert(sizeof(NEWTEXTMETRICEX) == 96);
+
+// Gets an ENUMLOGFONTEX and a NEWTEXTMETRICEX; a zero answer stops the enumeration.
+using FONTENUMPROC = int (*)(const LOGFONT* logFont, const TEXTMETRIC* metric, DWORD fontType,
+                             LPARAM param);
+
 struct PALETTEENTRY {
     BYTE peRed;
     BYTE peGreen;

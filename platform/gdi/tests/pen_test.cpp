@@ -1,5 +1,6 @@
 // Extended pens: what ExtCreatePen accepts, what GetObject gives back, and where the ends,
 // joins, miter limit and dashes of a wide pen put ink.
+#include "platform/base/errors.h"
 #include "platform/gdi/gdi.h"
 
 #include <gtest/gtest.h>
