@@ -7,6 +7,26 @@ namespace orvia::faxapp {
 std::string FaxMessageText(unsigned id) {
     static const std::map<unsigned, const char*> texts = {
         {8013, "Communication Log window"},
+        {8010, "%s\n%s\nDelete?\nOr, delete all of the selection?"},
+        {8017, "Deleting ended in failure."},
+        {8024, "Confirm to delete"},
+        {8028, "Confirm to change the destination"},
+        {8029, "Confirm to Resend-Change the Destination"},
+        {8047, "Delete the selected log entry?"},
+        {8057, "%s\n%s\nYou can't resend the same log which is stored in the Outbox to retry."},
+        {8058, "The selected log is stored in the Outbox to resend.\nDo you cancel resending and "
+               "then send it to a different destination?"},
+        {8060, "%s\n%s\nYou can't send a fax to a different fax number, because a file(%s) to be "
+               "sent is not found."},
+        {8061, "%s\n%s\nYou can't forward the record of a fax, because a file(%s) is not found."},
+        {8062, "Confirm to forward"},
+        {8071, "FAXLOG"},
+        {8074, "%s\n%s\nYou can't change the destination, because the document file is not "
+               "found."},
+        {8075, "%s\n%s\nYou can't forward, because the document file is not found."},
+        {16020, "Broadcast"},
+        {16021, "All destinations"},
+        {16613, "This fax is being sent now and cannot be deleted."},
         {8014, "Create a new Sent Log table."},
         {8015, "Create a new Outbox table."},
         {8016, "Create a new Received Log table."},
