@@ -12,6 +12,23 @@ std::string FaxMessageText(unsigned id) {
         {8024, "Confirm to delete"},
         {8028, "Confirm to change the destination"},
         {8029, "Confirm to Resend-Change the Destination"},
+        {8030, "***** Sent Log *****"},
+        {8031, "***** Outbox *****"},
+        {8032, "***** Received Log *****"},
+        {8037, "All Data"},
+        {8039, "Confirm to Print"},
+        {8040, "Print all of the log.\nIs it OK?"},
+        {8041, "Print the selected log.\nIs it OK?"},
+        {8042, "Printing ended in failure."},
+        {8043, "Courier New"},
+        {8056, "FaxLog"},
+        {8070, "7"},
+        {8310, "Name\tDate\tRecipient Telephone Number\tSubject\tTransmission Time\tPage number\t"
+               "Communication Result"},
+        {8311, "Sender Information\tDate\tSubject\tReception Time\tPage Number\tCommunication "
+               "Result"},
+        {8312, "Name\tDate\tRecipient Telephone Number\tSubject\tPage number\tStatus"},
+        {2061, "Page %d/%d"},
         {8047, "Delete the selected log entry?"},
         {8057, "%s\n%s\nYou can't resend the same log which is stored in the Outbox to retry."},
         {8058, "The selected log is stored in the Outbox to resend.\nDo you cancel resending and "

@@ -2,6 +2,7 @@
 
 #include "fax/app/log_drag_data.h"
 #include "fax/engine/engine_strings.h"
+#include "fax/engine/transfer_host.h"
 #include "platform/base/files.h"
 #include "platform/mfc/msgbox.h"
 
@@ -84,13 +85,6 @@ LOGCRITERIA ActionEquals(const char* column, const std::string& value) {
 bool ActionFileExists(const std::string& path) {
     std::error_code ec;
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
-
-LOGDATETIME ActionLocalDateTime() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
 } // namespace
@@ -440,7 +434,7 @@ int LogRecordActions::AddOutboxJob(UNSENDLOGRECORD* record) {
     record->status = 0;
     record->nextSendPage = 1;
     record->timeMode = 0;
-    record->date = record->start = record->end = ActionLocalDateTime();
+    record->date = record->start = record->end = orvia::faxengine::LocalNow();
     CFaxLogDatabase& db = m_connection.Database();
     const int slot = slotOf(LogTable::Unsend);
     db.BeginTrans(slot);

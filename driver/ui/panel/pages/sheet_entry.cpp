@@ -3,6 +3,7 @@
 
 #include "driver/ui/panel/pages/basic_page.h"
 #include "driver/ui/panel/pages/sheet_pages.h"
+#include "driver/ui/panel/pages/support_page.h"
 #include "driver/ui/panel/pages/ui_session.h"
 
 #include "platform/mfc/msgbox.h"
@@ -13,6 +14,8 @@ CPropPage* CreateSheetPage(unsigned templateId, UISESSION* session) {
     switch (templateId) {
     case kPageBasic:
         return new CPaperSet(session);
+    case kPageSupport:
+        return new CAboutDlg(session);
     default:
         return nullptr;
     }
