@@ -2,6 +2,7 @@
 #include "driver/ui/panel/pages/sheet_entry.h"
 
 #include "driver/ui/panel/pages/basic_page.h"
+#include "driver/ui/panel/pages/form_tray_page.h"
 #include "driver/ui/panel/pages/sheet_pages.h"
 #include "driver/ui/panel/pages/support_page.h"
 #include "driver/ui/panel/pages/ui_session.h"
@@ -16,6 +17,8 @@ CPropPage* CreateSheetPage(unsigned templateId, UISESSION* session) {
         return new CPaperSet(session);
     case kPageSupport:
         return new CAboutDlg(session);
+    case kPageFormTray:
+        return new CFormTray(session);
     default:
         return nullptr;
     }

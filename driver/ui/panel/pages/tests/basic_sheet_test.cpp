@@ -6,6 +6,8 @@
 #include "driver/ui/panel/core/printer_utils.h"
 #include "driver/ui/panel/core/tests/installed_driver.h"
 #include "driver/ui/panel/core/ui_revise.h"
+#include "driver/ui/panel/pages/cover_page.h"
+#include "driver/ui/panel/pages/form_tray_page.h"
 #include "driver/ui/panel/pages/layout_dialogs.h"
 #include "driver/ui/panel/pages/preview_panel.h"
 #include "driver/ui/panel/pages/sheet_entry.h"
@@ -355,6 +357,50 @@ TEST_F(BasicSheet, DuplexOptionsAndBookletShowTheirDialogs) {
     });
 }
 
+// Cover Page from the Basic page: Cancel leaves the session's devmode as it was; OK with a front
+// cover and the other pages' source hands both to the page.
+TEST_F(BasicSheet, CoverPageWritesOnlyOnOk) {
+    for (const int ok : {0, 1}) {
+        SCOPED_TRACE(ok);
+        SheetRun fresh;
+        fresh.request = run.request;
+        run = fresh;
+        DRVDEVMODEW before{}, after{};
+        bool frontOffered = false;
+        long source = 0;
+        show([&](HWND sheet, HWND page) {
+            ASSERT_NE(page, nullptr);
+            UISESSION* session =
+                static_cast<CPropPage*>(CWnd::FromHandlePermanent(page))->Session();
+            before = session->working;
+            whenShown("Cover Page", [&, ok](HWND d) {
+                frontOffered = ::IsWindowEnabled(::GetDlgItem(d, 1162));
+                if (frontOffered) {
+                    click(d, 1162);
+                    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(d, 1169))) << "its source";
+                }
+                const std::vector<long> sources = comboData(d, 1174);
+                ASSERT_GE(sources.size(), 2u);
+                source = sources.back();
+                EXPECT_TRUE(chooseData(d, 1174, source));
+                if (ok) {
+                    writePicture(mfc::widgetOf(d), "driver-cover-page.png");
+                }
+                click(d, ok ? IDOK : IDCANCEL);
+            });
+            click(page, 123);
+            after = session->working;
+            click(sheet, IDCANCEL);
+        });
+        if (!ok) {
+            EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << "Cancel changes nothing";
+            continue;
+        }
+        EXPECT_EQ(after.dm.dmDefaultSource, short(source));
+        EXPECT_EQ((after.priv.wCoverFlags & 1) != 0, frontOffered);
+    }
+}
+
 // Duplex Options on its own (the delivered model's duplex modes do not enable its button): it
 // shows the session's duplex type, hands the chosen one back on OK and leaves the session alone.
 TEST_F(BasicSheet, DuplexOptionsHandsTheChosenTypeBack) {
@@ -501,6 +547,89 @@ TEST_F(BasicSheet, SupportPageShowsTheProductAndTheDriversFiles) {
     ASSERT_TRUE(downloadShown);
     ASSERT_FALSE(download.empty());
     EXPECT_TRUE(opened.empty()) << "the model's download text is no web address: " << download;
+}
+
+std::vector<std::string> listLines(HWND list) {
+    std::vector<std::string> lines;
+    const int count = int(::SendMessage(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        char buffer[512] = {};
+        ::SendMessage(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(buffer));
+        lines.push_back(buffer);
+    }
+    return lines;
+}
+
+std::vector<FORMTRAYENTRY> storedTrays(HANDLE printer) {
+    std::vector<FORMTRAYENTRY> entries(16);
+    DWORD type = 0, needed = 0;
+    if (GetPrinterData(printer, const_cast<LPSTR>("FormTrayEx"), &type,
+                       reinterpret_cast<LPBYTE>(entries.data()),
+                       DWORD(entries.size() * sizeof(FORMTRAYENTRY)), &needed) != 0) {
+        return {};
+    }
+    entries.resize(needed / sizeof(FORMTRAYENTRY));
+    return entries;
+}
+
+// The device sheet's Form / Tray page: one line per installed tray, a paper and a media type
+// chosen for the first tray reach "FormTrayEx" on OK and not on Cancel; the metric-country flag
+// is stored.
+TEST_F(BasicSheet, FormTrayPageRecordsTheLoadedPaper) {
+    run.request.kind = PROPPAGE_DEVICE;
+    for (const int ok : {0, 1}) {
+        SCOPED_TRACE(ok);
+        SheetRun fresh;
+        fresh.request = run.request;
+        run = fresh;
+        std::vector<std::string> lines;
+        long paper = 0, chosenMedia = 0;
+        std::uint16_t tray = 0;
+        std::size_t trays = 0;
+        show([&](HWND sheet, HWND) {
+            HWND page = pageWith(sheet, 1215);
+            ASSERT_NE(page, nullptr) << "the Form / Tray page leads the device sheet";
+            auto* p = static_cast<CFormTray*>(CWnd::FromHandlePermanent(page));
+            UISESSION* session = p->Session();
+            tray = p->CurrentTray();
+            ASSERT_NE(tray, 0);
+            EXPECT_EQ(FormTrayTrays(*session).front(), tray);
+            const std::vector<int> papers = FormTrayPapers(*session, tray);
+            ASSERT_GE(papers.size(), 2u);
+            EXPECT_EQ(papers.front(), 0) << "Unspecified leads";
+            paper = papers[1];
+            EXPECT_TRUE(chooseData(page, 1217, paper));
+            const std::vector<int> media = FormTrayMedia(*session, tray, int(paper));
+            if (media.size() >= 2 && ::IsWindowVisible(::GetDlgItem(page, 1219))) {
+                EXPECT_TRUE(chooseData(page, 1219, media[1]));
+                chosenMedia = media[1];
+            }
+            trays = FormTrayTrays(*session).size();
+            lines = listLines(::GetDlgItem(page, 1215));
+            if (ok) {
+                writePicture(mfc::widgetOf(sheet), "driver-form-tray-page.png");
+            }
+            click(sheet, ok ? IDOK : IDCANCEL);
+        });
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.size(), trays);
+        const std::vector<FORMTRAYENTRY> stored = storedTrays(printer);
+        if (!ok) {
+            EXPECT_TRUE(stored.empty()) << "Cancel writes nothing";
+            continue;
+        }
+        const auto e = std::find_if(stored.begin(), stored.end(),
+                                    [&](const FORMTRAYENTRY& x) { return x.tray == tray; });
+        ASSERT_NE(e, stored.end());
+        EXPECT_EQ(e->paper, paper);
+        EXPECT_EQ(e->media, chosenMedia);
+        EXPECT_EQ(e->flags, 7u);
+        DWORD metric = 9, type = 0, needed = 0;
+        EXPECT_EQ(GetPrinterData(printer, const_cast<LPSTR>("MetricCountry"), &type,
+                                 reinterpret_cast<LPBYTE>(&metric), sizeof metric, &needed),
+                  0u);
+        EXPECT_EQ(metric, DWORD(IsMetricCountry() ? 1 : 0));
+    }
 }
 
 TEST(SupportPage, TextsAndFileLines) {
