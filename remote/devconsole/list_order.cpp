@@ -1,5 +1,6 @@
 #include "remote/devconsole/list_order.h"
 
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -125,6 +126,50 @@ bool RegisterCaller(CDeviceData& data, int target, const std::string& name,
         }
     }
     return false;
+}
+
+int NextDirectorySortKey(int current, int column) {
+    return current % 2 ? 2 * column + 2 : 2 * column + 1;
+}
+
+int CompareDirectory(const std::vector<DIRECTORYENTRY>& entries, int a, int b, int sortKey) {
+    const DIRECTORYENTRY& x = entries[size_t(a)];
+    const DIRECTORYENTRY& y = entries[size_t(b)];
+    int r = 0;
+    if (sortKey == 1 || sortKey == 2) {
+        r = textIgnoringCase(x.name, y.name);
+    } else if (sortKey == 3 || sortKey == 4) {
+        r = textIgnoringCase(x.number, y.number);
+    }
+    if (r == 0) {
+        r = sign(a - b);
+    }
+    return sortKey % 2 ? r : -r;
+}
+
+int FirstEmptyEntry(const std::vector<DIRECTORYENTRY>& entries) {
+    for (size_t d = 0; d < entries.size(); ++d) {
+        if (entries[d].name.empty() && entries[d].number.empty()) {
+            return int(d);
+        }
+    }
+    return -1;
+}
+
+void RemoveDirectoryMember(CDeviceData& data, int entry) {
+    const int code = 256 + data.GetOneTouchCount() + entry;
+    for (ONETOUCHKEY& key : data.GetOneTouchKeys()) {
+        auto& members = key.members;
+        for (size_t slot = 0; slot < members.size(); ++slot) {
+            if (members[slot] == code) {
+                std::move(members.begin() + std::ptrdiff_t(slot) + 1, members.end(),
+                          members.begin() + std::ptrdiff_t(slot));
+                members.back() = 0;
+                key.changed = 1;
+                break;
+            }
+        }
+    }
 }
 
 } // namespace orvia::devconsole

@@ -33,4 +33,16 @@ inline constexpr int kRegisterOneTouch = 1, kRegisterDirectory = 2;
 bool RegisterCaller(CDeviceData& data, int target, const std::string& name,
                     const std::string& number);
 
+// The directory page's order: a column click gives 2 x column + 2 after an odd key, else
+// 2 x column + 1; keys 1 and 2 compare names, 3 and 4 numbers, ignoring case; odd keys ascend.
+int NextDirectorySortKey(int current, int column);
+int CompareDirectory(const std::vector<DIRECTORYENTRY>& entries, int a, int b, int sortKey);
+
+// The first entry without name and number; -1 when every entry holds one.
+int FirstEmptyEntry(const std::vector<DIRECTORYENTRY>& entries);
+
+// A deleted directory entry leaves every broadcast list it was a member of: the first slot
+// naming it is removed, the slots after it move up, the last becomes 0, the key is changed.
+void RemoveDirectoryMember(CDeviceData& data, int entry);
+
 } // namespace orvia::devconsole

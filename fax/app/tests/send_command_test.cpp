@@ -3,6 +3,8 @@
 // destination list file a group job names.
 #include "fax/app/send_command.h"
 
+#include "fax/app/log_commands.h"
+
 #include "fax/app/telesend_texts.h"
 #include "fax/engine/tests/transfer_fixture.h"
 #include "platform/db/tests/dao_fixture.h"
@@ -271,6 +273,101 @@ TEST_F(SendCommandTest, AGroupJobNamesItsMembersInAListFile) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "Bob\r\n0711 2\r\nCay\r\n0711 3\r\n");
+}
+
+TEST_F(SendCommandTest, FrameCommandsOnTheSelectedRows) {
+    const std::string doc = Document("sent.tif", 2);
+    Sql("INSERT INTO SENDLOG (Name, [Recipient Telephone Number], "
+        "[Transmission and Reception file name], [Device Name]) VALUES "
+        "('Ann', '0711', '" +
+        doc +
+        "', 'Fax Printer'), "
+        "('Group', '<Ann><Bob>', '" +
+        doc +
+        "', 'Fax Printer'), "
+        "('Gone', '0722', '" +
+        (folder / "gone.tif").string() + "', 'Fax Printer');");
+    std::vector<std::string> viewed, started;
+    int scopeAnswer = IDOK;
+    LogCommands commands{
+        actions,
+        command,
+        model,
+        selection,
+        connection,
+        host.device,
+        settings,
+        messages,
+        frame,
+        (folder / "TmpFaxOcr.tif").string(),
+        LogCommandHooks{[&](UINT, UINT, UINT, UINT) { return scopeAnswer; },
+                        {},
+                        {},
+                        [&](int kind, const std::string& path) {
+                            viewed.push_back(std::to_string(kind) + " " + path);
+                        },
+                        [&](const std::string& program, const std::string& parameters) {
+                            started.push_back(program + "|" + parameters);
+                        },
+                        {},
+                        {}}};
+    Show(kFolderSent);
+    model.ApplySort(0, 1); // Ann, Gone, Group
+    commands.SelectAll();
+    boxes.clear();
+    commands.Resend(); // three rows: the question box, then a box per row left out
+    EXPECT_EQ(Sql("SELECT Name, [Recipient Telephone Number], [Page number], [Retry Number] "
+                  "FROM UNSENDLOG;"),
+              "Ann|0711|2|0\n");
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_NE(boxes[1].find("gone.tif"), std::string::npos);
+    EXPECT_EQ(boxes[2].substr(0, 25), "A fax sent to a group can");
+
+    // One row and Re-Add: the send dialog, which alone would queue.
+    selection = SelectedRows();
+    selection.SetSelected(0, true);
+    scopeAnswer = kReAdd;
+    dialogs = 0;
+    dialog = [&](SendDialogModel&) {
+        ++dialogs;
+        return IDCANCEL;
+    };
+    commands.Resend();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(Sql("SELECT count(*) FROM UNSENDLOG;"), "1\n");
+
+    // Change of destination: one fax at a time.
+    Show(kFolderOutbox);
+    Sql("INSERT INTO UNSENDLOG (Name) VALUES ('second');");
+    Show(kFolderOutbox);
+    commands.SelectAll();
+    boxes.clear();
+    commands.ChangeDestination();
+    EXPECT_EQ(boxes, std::vector<std::string>{
+                         "You can change the destination of a single fax at a time."});
+
+    // Delete All asks with the folder's name directly before the question.
+    boxAnswer = IDCANCEL;
+    boxes.clear();
+    commands.DeleteAll();
+    EXPECT_EQ(boxes, std::vector<std::string>{"OutboxDelete all of the log.\nIs it OK?"});
+    EXPECT_EQ(Sql("SELECT count(*) FROM UNSENDLOG;"), "2\n");
+
+    // View of three received faxes: the Viewer for each, then all three are read.
+    Sql("INSERT INTO RECEIVELOG ([Sender Information], [Transmission and Reception file name], "
+        "[Page Number], [Reception Condition]) VALUES ('a', '" +
+        doc + "', 2, 0), ('b', '" + doc + "', 2, 0), ('c', '" + doc + "', 2, 0);");
+    Show(kFolderReceived);
+    commands.SelectAll();
+    commands.View();
+    EXPECT_EQ(viewed, std::vector<std::string>(3, "2 " + doc));
+    EXPECT_EQ(Sql("SELECT count(*) FROM RECEIVELOG WHERE [Reception Condition] = 1;"), "3\n");
+
+    // OCR with nothing selected starts the program without a file.
+    std::strcpy(settings.szOcrPath, "/opt/ocr/reader");
+    selection = SelectedRows();
+    commands.Ocr();
+    EXPECT_EQ(started, std::vector<std::string>{"/opt/ocr/reader|"});
 }
 
 TEST(SendDialogModelTest, TheDialPadAndTheTypedNumber) {

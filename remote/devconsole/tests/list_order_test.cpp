@@ -111,3 +111,45 @@ TEST(ListOrder, ARegisteredCallGoesToTheFirstFreeSlot) {
     EXPECT_EQ(directory[0].changed, 0); // a number alone is not free
     EXPECT_FALSE(RegisterCaller(data, kRegisterDirectory, "Cy", "1"));
 }
+
+TEST(ListOrder, DirectoryOrderAndADeletedEntryLeavingItsBroadcastLists) {
+    struct Click {
+        int current, column, next;
+    } clicks[] = {{1, 0, 2}, {2, 0, 1}, {1, 1, 4}, {4, 1, 3}, {0, 1, 3}};
+    for (const Click& c : clicks) {
+        EXPECT_EQ(NextDirectorySortKey(c.current, c.column), c.next) << c.current;
+    }
+    std::vector<DIRECTORYENTRY> entries = {
+        {"zoe", "30", 0}, {"Adam", "4", 0}, {"", "", 0}, {"ZOE", "10", 0}};
+    auto order = [&](int key) {
+        std::vector<int> rows = {0, 1, 3};
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&](int a, int b) { return CompareDirectory(entries, a, b, key) < 0; });
+        return rows;
+    };
+    EXPECT_EQ(order(1), (std::vector<int>{1, 0, 3})); // names ignoring case, then entry order
+    EXPECT_EQ(order(2), (std::vector<int>{3, 0, 1}));
+    EXPECT_EQ(order(3), (std::vector<int>{3, 0, 1})); // numbers as text
+    EXPECT_EQ(FirstEmptyEntry(entries), 2);
+    entries[2].number = "1";
+    EXPECT_EQ(FirstEmptyEntry(entries), -1);
+
+    // Two one-touch keys: key 1 holds a list with directory entries 0 and 2 (codes 258, 260).
+    CDeviceData data;
+    BYTE sys[sys::kSize] = {};
+    sys[sys::kOneTouch] = 2;
+    sys[sys::kDirectory] = 3;
+    sys[sys::kBroadcast] = 1;
+    sys[sys::kMembers] = 4;
+    ASSERT_TRUE(data.ValidateSysRecord(sys));
+    auto& keys = data.GetOneTouchKeys();
+    keys.resize(2);
+    keys[1].members = {257, 258, 260, 0};
+    RemoveDirectoryMember(data, 0);
+    EXPECT_EQ(keys[1].members, (std::vector<std::int16_t>{257, 260, 0, 0}));
+    EXPECT_EQ(keys[1].changed, 1);
+    EXPECT_EQ(keys[0].changed, 0);
+    keys[1].changed = 0;
+    RemoveDirectoryMember(data, 1); // not a member anywhere
+    EXPECT_EQ(keys[1].changed, 0);
+}

@@ -203,7 +203,8 @@ TEST_F(DevconsoleProgramTest, SheetOnADeviceOverUsbAppliesAfterThePassword) {
                 sheet->SetActivePage(page);
                 EXPECT_GT(page->GetList().GetItemCount(), 0) << page->GetSection();
             }
-            EXPECT_EQ(sheet->m_directoryPage.GetList().GetItemText(1, 1), "555");
+            // The directory is shown sorted by name.
+            EXPECT_EQ(sheet->m_directoryPage.GetList().GetItemText(0, 1), "555");
             EXPECT_EQ(sheet->m_setupPage.GetList().GetItemText(1, 3), "Mid");
             // The device password is never shown, not even its length.
             EXPECT_EQ(sheet->m_setupPage.GetList().GetItemText(2, 2), "Password");
@@ -679,6 +680,100 @@ TEST_F(DevconsoleProgramTest, JournalOrderCallerIdRegisterAndRefresh) {
               texts.end())
         << ::testing::PrintToString(texts);
     EXPECT_FALSE(commErrorSeen); // no device is installed: a message, not the dialog
+}
+
+// The directory page on a device played in the test: sorted by name, then by a column's header
+// the other way; an entry changed, a new one added in the first free place (New then disabled:
+// the directory is full), one deleted and taken out of the broadcast list that held it, an
+// empty number refused; Apply writes exactly these changes to the device.
+TEST_F(DevconsoleProgramTest, DirectoryEntriesChangedAddedAndDeleted) {
+    SetDeviceName("Fake");
+    HideFirstConfirm();
+    fakes::FakeDevice device;
+    using Item = orvia::devsim::SetupItem;
+    device.data.setup = {{"Security", {Item{{"#155", "Password", "1234", "W"}, {}}}}};
+    device.data.oneTouch = {{"", ""}, {"Office", "0123"}};
+    device.data.members = 3;
+    device.data.lists = {{259, 261, 0}}; // directory entries 1 and 3 (256 + 2 keys + entry)
+    device.data.manual = {"", "", ""};
+    device.data.directory = {{"Zoë", "123"}, {"Lab", "555"}, {"", ""}, {"Adam", "0777"}};
+    for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
+    }
+    bool sheetSeen = false;
+    std::vector<std::string> orders;
+    bool newEnabledWhenFull = true;
+    auto column = [](CListCtrl& list, int c) {
+        std::string out;
+        for (int row = 0; row < list.GetItemCount(); ++row)
+            out += std::string(list.GetItemText(row, c).GetString()) + "|";
+        return out;
+    };
+    {
+        CDevconsoleApp app(device.api());
+        auto script = [&] {
+            CRCPropSheet* sheet = app.GetSheet();
+            ASSERT_NE(sheet, nullptr);
+            sheet->SetActivePage(&sheet->m_directoryPage);
+            CJogDialPage& page = sheet->m_directoryPage;
+            CListCtrl& list = page.GetList();
+            orders.push_back(column(list, 0));
+            page.SortByColumn(0);
+            orders.push_back(column(list, 0));
+            // Lab (row 1) gets a new name.
+            page.SelectRow(1);
+            page.SetDlgItemText(1003, "Labor");
+            page.Change();
+            // A new entry goes to the first free place.
+            mfctest::click(page.m_hWnd, 1009);
+            EXPECT_TRUE(page.InNewMode());
+            page.SetDlgItemText(1003, "Neu");
+            page.SetDlgItemText(1028, "0999");
+            mfctest::click(page.m_hWnd, 1005);
+            EXPECT_FALSE(page.InNewMode());
+            orders.push_back(column(list, 0));
+            newEnabledWhenFull = ::IsWindowEnabled(::GetDlgItem(page.m_hWnd, 1009));
+            // Lab, a member of the broadcast list, is deleted.
+            page.SelectRow(1);
+            mfctest::click(page.m_hWnd, 1010);
+            orders.push_back(column(list, 0));
+            // An empty number is refused.
+            page.SelectRow(0);
+            page.SetDlgItemText(1028, "");
+            page.Change();
+            fs::create_directories(ORVIA_PICTURES);
+            page.GetWidget()->grab().save(ORVIA_PICTURES "/devconsole_directory_page.png");
+            mfctest::click(sheet->m_hWnd, ID_APPLY_NOW);
+            mfctest::click(sheet->m_hWnd, IDCANCEL);
+        };
+        Watcher watcher([&](CWnd* w) {
+            if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
+                auto* edit = mfctest::widget<QLineEdit>(check->m_hWnd, 2026);
+                ASSERT_NE(edit, nullptr);
+                QTest::keyClicks(edit, "1234");
+                mfctest::click(check->m_hWnd, IDOK);
+            } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
+                sheetSeen = true;
+                QTimer::singleShot(0, script);
+            }
+        });
+        EXPECT_FALSE(runConsole(app, {}));
+    }
+    std::vector<std::string> texts;
+    for (const auto& box : g_boxes)
+        texts.push_back(box.text);
+    ASSERT_TRUE(sheetSeen) << ::testing::PrintToString(texts);
+    EXPECT_EQ(orders, (std::vector<std::string>{"Adam|Lab|Zoë|", "Zoë|Lab|Adam|",
+                                                "Zoë|Labor|Adam|Neu|", "Zoë|Adam|Neu|"}));
+    EXPECT_FALSE(newEnabledWhenFull);
+    EXPECT_EQ(texts, std::vector<std::string>{
+                         "The Tel. number is empty.\nYou must input the Tel. number."});
+    EXPECT_EQ(device.sends, 2); // the directory, and the one-touch keys with the shorter list
+    EXPECT_EQ(device.data.directory,
+              (std::vector<orvia::devsim::DialRecord>{
+                  {"Zoë", "123"}, {"", ""}, {"Neu", "0999"}, {"Adam", "0777"}}));
+    ASSERT_EQ(device.data.lists.size(), 1u);
+    EXPECT_EQ(device.data.lists[0], (std::vector<std::int16_t>{261, 0, 0}));
+    EXPECT_EQ(device.data.oneTouch[1], (orvia::devsim::DialRecord{"Office", "0123"}));
 }
 
 } // namespace

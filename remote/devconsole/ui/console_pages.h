@@ -1,6 +1,7 @@
 // The sheet's five pages, each a list of what the device holds, with the apply step that has
-// the device link write the page's changed records. Editing inside the pages (one-touch keys,
-// directory entries, setup items, the caller-ID Register dialog) builds on these.
+// the device link write the page's changed records: the one-touch keys and setup items as
+// lists, the directory with its editing, the journal and caller-ID lists with their order,
+// Refresh, Save... and the Register dialog.
 #pragma once
 
 #include "remote/devconsole/filter_edit.h"
@@ -57,13 +58,47 @@ protected:
     std::vector<std::vector<std::string>> rows() override;
 };
 
+// The directory: its entries sorted by name or number, the selected one's name and number in
+// two fields, New, Change (Add for a new entry), Delete and Cancel.
 class CJogDialPage : public CConsoleListPage {
 public:
     CJogDialPage();
+    BOOL OnInitDialog() override;
+    BOOL OnSetActive() override;
     BOOL OnApply() override;
+    void New();
+    void CancelNew();
+    void Change();
+    void Delete();
+    void SortByColumn(int column);
+    void SelectRow(int row);
+    int GetCurrentEntry() const { return m_nCurrentEntry; }
+    int GetSortKey() const { return m_nSortKey; }
+    bool InNewMode() const { return m_bNewMode != 0; }
 
 protected:
     std::vector<std::vector<std::string>> rows() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    bool changesAllowed();
+    void fill();
+    void showEntry(bool keepTexts);
+    void selectCurrent();
+    void setFieldsWritable(bool writable);
+    void enable(int id, bool enabled);
+    void leaveNewMode();
+    void setPageModified();
+
+    CFilterEdit m_name, m_number;
+    std::vector<int> m_order;
+    int m_nCurrentEntry{-1};
+    int m_nCurrentRow{-1};
+    int m_nSortKey{1};
+    int m_bNewMode{0};
+    int m_nDirectoryCount{0};
 };
 
 class CBasicPage : public CConsoleListPage {

@@ -122,7 +122,24 @@ DialogTemplate page(const char* caption, int list, short top = 7) {
 }
 
 const DialogTemplate kOneTouch = page("OneTouch", IDC_L_ONETOUCH);
-const DialogTemplate kJogDial = page("Directory", IDC_L_JOGDIAL);
+// The directory: its list, the selected entry's name and number, New, Change, Delete and the
+// Cancel of a new entry (hidden until New).
+DialogTemplate jogDialPage() {
+    DialogTemplate t = page("Directory", IDC_L_JOGDIAL);
+    t.items[0].cy = 108;
+    constexpr DWORD kField = WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP;
+    constexpr DWORD kButton = BS_PUSHBUTTON | WS_TABSTOP;
+    t.items.push_back({IDC_JG_NAMELABEL, WC_STATIC, "Na&me:", SS_LEFT, 7, 124, 45, 9});
+    t.items.push_back({IDC_JG_NAME, WC_EDIT, "", kField, 55, 122, 160, 13});
+    t.items.push_back({IDC_JG_TELLABEL, WC_STATIC, "&Tel No.:", SS_LEFT, 7, 142, 45, 9});
+    t.items.push_back({IDC_JG_NUMBER, WC_EDIT, "", kField, 55, 140, 160, 13});
+    t.items.push_back({IDC_JG_NEW, WC_BUTTON, "&New", kButton, 233, 121, 60, 14});
+    t.items.push_back({IDC_JG_CHANGE, WC_BUTTON, "&Change", kButton, 233, 139, 60, 14});
+    t.items.push_back({IDC_B_DELETE, WC_BUTTON, "&Delete", kButton, 233, 157, 60, 14});
+    t.items.push_back({IDC_JG_CANCEL, WC_BUTTON, "Cancel", kButton, 168, 157, 60, 14, 0, true});
+    return t;
+}
+const DialogTemplate kJogDial = jogDialPage();
 // A list page with Save... under its list.
 DialogTemplate savePage(const char* caption, int list) {
     DialogTemplate t = page(caption, list);

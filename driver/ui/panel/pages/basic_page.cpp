@@ -6,6 +6,7 @@
 #include "driver/ui/panel/core/paper_model.h"
 #include "driver/ui/panel/core/ui_revise.h"
 #include "driver/ui/panel/pages/context_help.h"
+#include "driver/ui/panel/pages/cover_page.h"
 #include "driver/ui/panel/pages/decimal_text.h"
 #include "driver/ui/panel/pages/dialog_layout.h"
 #include "driver/ui/panel/pages/layout_dialogs.h"
@@ -534,7 +535,18 @@ void CPaperSet::OnCustomPaper() {
 }
 
 void CPaperSet::OnCoverPage() {
-    ApplyKinsoku(m_session, nullptr, 1);
+    CCoverPageDlg dialog(m_session, this);
+    if (dialog.DoModal() == IDOK) {
+        m_session->working = dialog.Copy();
+        if (m_session->tracker) {
+            m_session->tracker->Load(&m_session->working); // remembers the new media and source
+        }
+        SetChanged(TRUE);
+        ApplyKinsoku(m_session, nullptr, 1);
+        UpdateControls(0, false);
+    } else {
+        ApplyKinsoku(m_session, nullptr, 1);
+    }
     if (IsReadOnlySession(*m_session)) {
         ApplyReadOnly();
     }

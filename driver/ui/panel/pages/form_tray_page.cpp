@@ -28,7 +28,7 @@ std::string resourceText(const UISESSION& s, UINT id) {
     return t;
 }
 
-const KINSOKUVALUE* valuesOf(const UISESSION& s, std::uint16_t feature) {
+const KINSOKUVALUE* trayValues(const UISESSION& s, std::uint16_t feature) {
     CKinsokuItem* item = s.list ? s.list->LookupItem(feature) : nullptr;
     return item ? item->GetValueList() : nullptr;
 }
@@ -68,7 +68,7 @@ std::vector<std::uint16_t> FormTrayTrays(const UISESSION& s) {
 
 std::vector<int> FormTrayPapers(const UISESSION& s, std::uint16_t tray) {
     std::vector<int> papers{0};
-    for (const KINSOKUVALUE* v = valuesOf(s, kFeaturePaper); v; v = v->next) {
+    for (const KINSOKUVALUE* v = trayValues(s, kFeaturePaper); v; v = v->next) {
         const int paper = std::int16_t(v->value);
         if (!prohibits(s, kFeatureSource, tray, kConditionPaper, paperCondition(s, paper)) &&
             !IsPaperSizeOverLimit(&s.binding, paper)) {
@@ -80,7 +80,7 @@ std::vector<int> FormTrayPapers(const UISESSION& s, std::uint16_t tray) {
 
 std::vector<int> FormTrayMedia(const UISESSION& s, std::uint16_t tray, int paper) {
     std::vector<int> media{0};
-    for (const KINSOKUVALUE* v = valuesOf(s, kFeatureMedia); v; v = v->next) {
+    for (const KINSOKUVALUE* v = trayValues(s, kFeatureMedia); v; v = v->next) {
         const int m = std::int16_t(v->value);
         if (prohibits(s, kFeatureSource, tray, kConditionMedia, std::uint32_t(m))) {
             continue;
@@ -164,7 +164,7 @@ void CFormTray::OnOK() {
 }
 
 std::string CFormTray::mediaName(int media) const {
-    for (const KINSOKUVALUE* v = valuesOf(*m_session, kFeatureMedia); v; v = v->next) {
+    for (const KINSOKUVALUE* v = trayValues(*m_session, kFeatureMedia); v; v = v->next) {
         if (std::int16_t(v->value) == media) {
             return ModelValueName(m_session->resources, &m_session->binding, 22, media, v->param1);
         }

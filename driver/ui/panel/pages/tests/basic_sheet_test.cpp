@@ -6,6 +6,7 @@
 #include "driver/ui/panel/core/printer_utils.h"
 #include "driver/ui/panel/core/tests/installed_driver.h"
 #include "driver/ui/panel/core/ui_revise.h"
+#include "driver/ui/panel/pages/cover_page.h"
 #include "driver/ui/panel/pages/form_tray_page.h"
 #include "driver/ui/panel/pages/layout_dialogs.h"
 #include "driver/ui/panel/pages/preview_panel.h"
@@ -354,6 +355,50 @@ TEST_F(BasicSheet, DuplexOptionsAndBookletShowTheirDialogs) {
         }
         click(sheet, IDCANCEL);
     });
+}
+
+// Cover Page from the Basic page: Cancel leaves the session's devmode as it was; OK with a front
+// cover and the other pages' source hands both to the page.
+TEST_F(BasicSheet, CoverPageWritesOnlyOnOk) {
+    for (const int ok : {0, 1}) {
+        SCOPED_TRACE(ok);
+        SheetRun fresh;
+        fresh.request = run.request;
+        run = fresh;
+        DRVDEVMODEW before{}, after{};
+        bool frontOffered = false;
+        long source = 0;
+        show([&](HWND sheet, HWND page) {
+            ASSERT_NE(page, nullptr);
+            UISESSION* session =
+                static_cast<CPropPage*>(CWnd::FromHandlePermanent(page))->Session();
+            before = session->working;
+            whenShown("Cover Page", [&, ok](HWND d) {
+                frontOffered = ::IsWindowEnabled(::GetDlgItem(d, 1162));
+                if (frontOffered) {
+                    click(d, 1162);
+                    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(d, 1169))) << "its source";
+                }
+                const std::vector<long> sources = comboData(d, 1174);
+                ASSERT_GE(sources.size(), 2u);
+                source = sources.back();
+                EXPECT_TRUE(chooseData(d, 1174, source));
+                if (ok) {
+                    writePicture(mfc::widgetOf(d), "driver-cover-page.png");
+                }
+                click(d, ok ? IDOK : IDCANCEL);
+            });
+            click(page, 123);
+            after = session->working;
+            click(sheet, IDCANCEL);
+        });
+        if (!ok) {
+            EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << "Cancel changes nothing";
+            continue;
+        }
+        EXPECT_EQ(after.dm.dmDefaultSource, short(source));
+        EXPECT_EQ((after.priv.wCoverFlags & 1) != 0, frontOffered);
+    }
 }
 
 // Duplex Options on its own (the delivered model's duplex modes do not enable its button): it
