@@ -60,6 +60,11 @@ std::string FaxMessageText(unsigned id) {
         {8075, "%s\n%s\nYou can't forward, because the document file is not found."},
         {16020, "Broadcast"},
         {16021, "All destinations"},
+        {16001, "The fax device uses a character set that does not suit this computer. Names "
+                "may not show as the device keeps them."},
+        {16002, "The fax device is busy or reports an error. Please try again later."},
+        {16003, "The fax device does not answer. Please check that it is switched on and "
+                "connected."},
         {16010, "PC-FAX"},
         {16031, "PC fax document"},
         {16600, "The document is larger than the fax device's memory can hold."},

@@ -607,8 +607,9 @@ TEST_F(StatlistWindow, MainWindowListsSortsOpensRefreshesAndKeepsItsToolbar) {
     app.ExitInstance();
 }
 
-// The program itself: a second start brings the first to the front and ends; the suite's stop
-// broadcast ends it when the low word of lParam is 1, and only then.
+// The program itself: "-REGIST" without watched devices shows the list; a second start brings
+// the first to the front and ends; the suite's stop broadcast ends it when the low word of
+// lParam is 1, and only then.
 TEST(StatlistProgram, SecondStartHandsOverAndTheStopBroadcastEndsIt) {
     orvia::mfc::ensureMfc();
     const fs::path sysroot = orvia::testing::useFreshSysroot();
@@ -622,7 +623,8 @@ TEST(StatlistProgram, SecondStartHandsOverAndTheStopBroadcastEndsIt) {
     options.environment = {"ORVIA_SYSROOT=" + sysroot.string(),
                            "LD_LIBRARY_PATH=" + orvia::testing::binDirectory().string()};
     options.outputFile = folder / "first.log";
-    orvia::testing::ChildProcess first((folder / "statlist").string(), {}, options);
+    // "-REGIST" with an empty watch list starts nothing and shows the list as usual.
+    orvia::testing::ChildProcess first((folder / "statlist").string(), {"-REGIST"}, options);
     HWND window = nullptr;
     ASSERT_TRUE(orvia::testing::pumpUntil(
         [&] { return (window = FindWindow("StatlistProgramTest", nullptr)) != nullptr; }, 60s))
