@@ -216,8 +216,13 @@ struct Tables {
             item.className = kind->className;
             item.style = kind->style;
             item.text = "";
+            int place[4] = {};
+            bool placed = false;
             for (std::size_t k = 2; k < w.size(); ++k) {
-                if (w[k] == "hidden")
+                if (w[k][0] == '@')
+                    placed = std::sscanf(w[k].c_str(), "@%d,%d,%d,%d", &place[0], &place[1],
+                                         &place[2], &place[3]) == 4;
+                else if (w[k] == "hidden")
                     item.hidden = true;
                 else if (w[k] == "disabled")
                     item.style |= WS_DISABLED;
@@ -225,6 +230,16 @@ struct Tables {
                     item.text = keep(unescape(w[k].substr(1)));
                 else if (w[k][0] == '#')
                     item.text = MAKEINTRESOURCE(std::stoi(w[k].substr(1)));
+            }
+            if (placed) {
+                // A control of a template whose places matter (the Support page's banner
+                // beside its texts): where the line says.
+                item.x = short(place[0]);
+                item.y = short(place[1]);
+                item.cx = short(place[2]);
+                item.cy = short(place[3]);
+                d.items.push_back(item);
+                continue;
             }
             if (w[1] == "preview") {
                 // The panel sizes itself to its picture when the dialog opens.

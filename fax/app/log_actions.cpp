@@ -2,6 +2,7 @@
 
 #include "fax/app/log_drag_data.h"
 #include "fax/engine/engine_strings.h"
+#include "fax/engine/transfer_host.h"
 #include "platform/base/files.h"
 #include "platform/mfc/msgbox.h"
 
@@ -34,7 +35,7 @@ constexpr UINT kReceivedNoFileText = 8075;
 constexpr UINT kFileNameColumn = 8169;
 constexpr UINT kBeingSentText = 16613;
 constexpr UINT kQuestionCancelDefault = 0x0001 | 0x0020 | 0x0100; // OK/Cancel, ?, 2nd default
-constexpr int kCriteriaSize = int(sizeof(LOGCRITERIA));
+constexpr int kActionCriteriaSize = int(sizeof(LOGCRITERIA));
 
 // What a folder's rows are deleted from and which mirror row goes with each.
 struct FolderTables {
@@ -84,13 +85,6 @@ LOGCRITERIA ActionEquals(const char* column, const std::string& value) {
 bool ActionFileExists(const std::string& path) {
     std::error_code ec;
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
-
-LOGDATETIME ActionLocalDateTime() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
 } // namespace
@@ -239,8 +233,8 @@ long LogRecordActions::mainKeyOfRow(int row) {
 long LogRecordActions::countNaming(LogTable table, const char* path) {
     const LOGCRITERIA c = ActionEquals(orvia::faxengine::EngineString(kFileNameColumn), path);
     SHORT error = 0;
-    const long n =
-        m_connection.Database().GetRecordCountWhere(slotOf(table), &c, kCriteriaSize, 1, &error);
+    const long n = m_connection.Database().GetRecordCountWhere(slotOf(table), &c,
+                                                               kActionCriteriaSize, 1, &error);
     return error == 0 ? n : -1;
 }
 
@@ -294,7 +288,7 @@ bool LogRecordActions::DeleteRecordsWhere(LogTable table, const char* column, lo
     const LOGCRITERIA c = ActionEquals(column, std::to_string(byAutoNo ? mainKey : key));
     CFaxLogDatabase& db = m_connection.Database();
     const int slot = slotOf(table);
-    if (db.OpenRecordsetWhere(slot, &c, kCriteriaSize, 1, "", 1) != 0) {
+    if (db.OpenRecordsetWhere(slot, &c, kActionCriteriaSize, 1, "", 1) != 0) {
         m_connection.ReportDatabaseError(true, kContextLogView);
         return false;
     }
@@ -440,7 +434,7 @@ int LogRecordActions::AddOutboxJob(UNSENDLOGRECORD* record) {
     record->status = 0;
     record->nextSendPage = 1;
     record->timeMode = 0;
-    record->date = record->start = record->end = ActionLocalDateTime();
+    record->date = record->start = record->end = orvia::faxengine::LocalNow();
     CFaxLogDatabase& db = m_connection.Database();
     const int slot = slotOf(LogTable::Unsend);
     db.BeginTrans(slot);

@@ -175,6 +175,8 @@ TEST(PurchaseLink, EditorStoresTheLinkAndTheStatusPageOpensIt) {
 
     orvia::base::setShellOpener({});
     orvia::mfc::setMessageBoxHook({});
-    frame->DestroyWindow();
+    HWND window = frame->m_hWnd;
+    frame->SendMessage(WM_CLOSE);
+    EXPECT_FALSE(IsWindow(window));
     app.ExitInstance();
 }

@@ -37,6 +37,7 @@ private:
     bool m_small;
     CListCtrl m_trays;
     LinkLabel m_reorder;
+    CFont m_pageFont;
 
 public:
     const LinkLabel& reorderLink() const { return m_reorder; }
@@ -60,6 +61,7 @@ private:
     bool m_network;
     CListBox m_groups;
     CListCtrl m_rows;
+    CFont m_pageFont;
 };
 
 class LinksPage : public CDialog {
@@ -73,6 +75,7 @@ public:
 
 private:
     CDeviceMonitorApp& m_app;
+    CFont m_pageFont;
 };
 
 class MonitorView : public CDialog {
@@ -107,6 +110,7 @@ private:
 
     CDeviceMonitorApp& m_app;
     bool m_full;
+    CFont m_viewFont;
     CTabCtrl m_tabs;
     std::unique_ptr<StatusPage> m_status;
     std::unique_ptr<GroupPage> m_device, m_network;
