@@ -99,12 +99,12 @@ TEST(SpoolHandover, APrinterWithoutADriverPrintsItsPagesAsPdfOnACupsQueue) {
     fs::path file = dir / "job.pdf";
     std::ofstream(file, std::ios::binary) << pdf;
     std::string info;
-    ASSERT_EQ(runTool({"pdfinfo", file.string()}, &info), 0);
+    ASSERT_EQ(orvia::gdi::test::runTool({"pdfinfo", file.string()}, &info), 0);
     EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
     EXPECT_NE(info.find("612 x 792 pts"), std::string::npos) << info;
 
-    ASSERT_EQ(runTool({"pdftoppm", "-r", "20", "-f", "1", "-l", "1", "-gray", "-singlefile",
-                       file.string(), (dir / "page").string()}),
+    ASSERT_EQ(orvia::gdi::test::runTool({"pdftoppm", "-r", "20", "-f", "1", "-l", "1", "-gray",
+                                         "-singlefile", file.string(), (dir / "page").string()}),
               0);
     auto page = orvia::testing::readPnm(dir / "page.pgm");
     auto at = [&](double x, double y) {
