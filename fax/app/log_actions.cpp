@@ -35,7 +35,7 @@ constexpr UINT kReceivedNoFileText = 8075;
 constexpr UINT kFileNameColumn = 8169;
 constexpr UINT kBeingSentText = 16613;
 constexpr UINT kQuestionCancelDefault = 0x0001 | 0x0020 | 0x0100; // OK/Cancel, ?, 2nd default
-constexpr int kCriteriaSize = int(sizeof(LOGCRITERIA));
+constexpr int kActionCriteriaSize = int(sizeof(LOGCRITERIA));
 
 // What a folder's rows are deleted from and which mirror row goes with each.
 struct FolderTables {
@@ -233,8 +233,8 @@ long LogRecordActions::mainKeyOfRow(int row) {
 long LogRecordActions::countNaming(LogTable table, const char* path) {
     const LOGCRITERIA c = ActionEquals(orvia::faxengine::EngineString(kFileNameColumn), path);
     SHORT error = 0;
-    const long n =
-        m_connection.Database().GetRecordCountWhere(slotOf(table), &c, kCriteriaSize, 1, &error);
+    const long n = m_connection.Database().GetRecordCountWhere(slotOf(table), &c,
+                                                               kActionCriteriaSize, 1, &error);
     return error == 0 ? n : -1;
 }
 
@@ -288,7 +288,7 @@ bool LogRecordActions::DeleteRecordsWhere(LogTable table, const char* column, lo
     const LOGCRITERIA c = ActionEquals(column, std::to_string(byAutoNo ? mainKey : key));
     CFaxLogDatabase& db = m_connection.Database();
     const int slot = slotOf(table);
-    if (db.OpenRecordsetWhere(slot, &c, kCriteriaSize, 1, "", 1) != 0) {
+    if (db.OpenRecordsetWhere(slot, &c, kActionCriteriaSize, 1, "", 1) != 0) {
         m_connection.ReportDatabaseError(true, kContextLogView);
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "fax/engine/log_list_items.h"
 #include "fax/engine/transfer_host.h"
+#include "platform/mfc/control_ids.h"
 
 #include <algorithm>
 #include <cstring>

@@ -313,3 +313,67 @@ TEST(DestinationList, MembersInOrderAsTheWorkerReadsThem) {
 
 } // namespace
 } // namespace orvia::faxapp
+
+#include "fax/app/device_access.h"
+#include "platform/mfc/msgbox.h"
+
+namespace orvia::faxapp {
+namespace {
+
+TEST(DeviceAccess, WhyTheDeviceCouldNotBeReached) {
+    std::vector<std::string> boxes;
+    mfc::setMessageBoxHook([&](const mfc::MessageBoxRequest& r) {
+        boxes.push_back(r.text.substr(0, 20));
+        return IDOK;
+    });
+    orvia::faxengine::FaxDeviceHost host;
+    host.deviceName = "Office Fax";
+    orvia::faxengine::DevmanApi unreachable;
+    unreachable.open = [](const char*) { return INVALID_HANDLE_VALUE; };
+    unreachable.close = [](HANDLE) { return LONG(0); };
+    CFaxDevice device(&host, unreachable);
+    FaxDialTables tables;
+    FaxMessages messages{FaxMessageText};
+    int notices = 0;
+    DWORD kind = 2;
+    int status = 0;
+    FaxDeviceAccess access(
+        device, host, tables, messages, FaxMessageText,
+        DeviceAccessHooks{[&](const char* printer, orvia::devlink::DEVPORTINFO* info) {
+                              EXPECT_STREQ(printer, "Office Fax");
+                              info->kind = kind;
+                              return status;
+                          },
+                          [&] { ++notices; }});
+    struct Step {
+        const char* name;
+        DWORD kind;
+        int status, result;
+        int notices;
+        const char* box;
+    };
+    const Step steps[] = {
+        {"a LAN device that does not answer: the notice", 2, 0, 1, 1, nullptr},
+        {"the second time: the box", 2, 0, 1, 1, "The fax device does "},
+        {"busy", 2, 0, 2, 1, "The fax device is bu"},
+        {"device error", 1, 0, 7, 1, "The fax device is bu"},
+        {"no port information", 2, -1, 1, 1, "The fax device does "},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        boxes.clear();
+        kind = s.kind;
+        status = s.status;
+        access.ShowDeviceAccessError(s.result);
+        EXPECT_EQ(notices, s.notices);
+        EXPECT_EQ(boxes, s.box ? std::vector<std::string>{s.box} : std::vector<std::string>{});
+    }
+    // A device that cannot be opened: its result, after a box.
+    boxes.clear();
+    EXPECT_NE(access.ReadDeviceDialLists(), 0);
+    EXPECT_EQ(boxes.size(), 1u);
+    mfc::setMessageBoxHook(nullptr);
+}
+
+} // namespace
+} // namespace orvia::faxapp

@@ -82,14 +82,4 @@ std::string LoopbackAgents::agentValue(const char* oid) const {
     return last;
 }
 
-std::string LoopbackAgents::awaitValue(const char* oid, const std::string& expected) const {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    std::string value = agentValue(oid);
-    while (value != expected && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        value = agentValue(oid);
-    }
-    return value;
-}
-
 } // namespace statlisttest

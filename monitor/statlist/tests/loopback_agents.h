@@ -27,9 +27,6 @@ public:
     orvia::mibwire::testing::Lan& lan() { return *m_lan; }
     // A value read back from the agent of 127.0.0.1 with net-snmp's snmpget.
     std::string agentValue(const char* oid) const;
-    // Reads the value until it is the one expected (a set the agent took late on a loaded
-    // machine still counts); the last value read.
-    std::string awaitValue(const char* oid, const std::string& expected) const;
     // The environment net-snmp's tools run with here.
     std::vector<std::string> toolEnvironment() const;
 

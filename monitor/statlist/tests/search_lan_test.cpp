@@ -78,11 +78,18 @@ TEST_F(SearchOnLoopback, ListsTheAnsweringAddressesAndOpeningSetsTheTraps) {
         EXPECT_EQ(found.count("127.0.0.250"), 1u);
         EXPECT_EQ(found.count("127.0.0.251"), 0u);
 
-        ASSERT_GT(results.count(), 0u);
+        // The agent read back serves 127.0.0.1 to 25; the workers list in any order.
+        std::size_t first = results.count();
+        for (std::size_t i = 0; i < results.count(); ++i) {
+            if (results.at(i).device.ipAddress == htonl(0x7F000001)) {
+                first = i;
+            }
+        }
+        ASSERT_LT(first, results.count());
         EXPECT_EQ(agentValue(kDeviceTrap), "0");
-        search.requestTraps(results.at(0).device);
-        EXPECT_EQ(s_agents->awaitValue(kDeviceTrap, "3"), "3");
-        EXPECT_EQ(s_agents->awaitValue(kJobTrap, "3"), "3");
+        search.requestTraps(results.at(first).device);
+        EXPECT_EQ(agentValue(kDeviceTrap), "3");
+        EXPECT_EQ(agentValue(kJobTrap), "3");
         STATAPI_Free();
     });
 }

@@ -114,8 +114,8 @@ TEST_F(StatlistOnLoopback, SearchListsTheAnsweringAgentsAndOpenSetsTheirTraps) {
     EXPECT_EQ(s_agents->agentValue(statlisttest::kDeviceTrap), "0");
     list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
     frame->SendMessage(WM_COMMAND, IDM_OPENAPP);
-    EXPECT_EQ(s_agents->awaitValue(statlisttest::kDeviceTrap, "3"), "3");
-    EXPECT_EQ(s_agents->awaitValue(statlisttest::kJobTrap, "3"), "3");
+    EXPECT_EQ(s_agents->agentValue(statlisttest::kDeviceTrap), "3");
+    EXPECT_EQ(s_agents->agentValue(statlisttest::kJobTrap), "3");
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0],
               (std::vector<std::string>{"statwatch", "-MODEL\"Orvalis MF4250\"", "-IP127.0.0.1",

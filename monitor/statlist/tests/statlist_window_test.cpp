@@ -12,6 +12,7 @@
 #include "monitor/statlist/ui/searching_dlg.h"
 #include "monitor/statlist/ui/statwatch_setting_dlg.h"
 
+#include "common/HtmlHelpCtrl.h"
 #include "platform/mfc/control.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/testing/child_process.h"
@@ -503,6 +504,7 @@ TEST_F(StatlistWindow, MainWindowListsSortsOpensRefreshesAndKeepsItsToolbar) {
     CListCtrl& list = frame->view().list();
     ASSERT_TRUE(orvia::testing::pumpUntil([&] { return list.GetItemCount() == 3; }, 60s));
     EXPECT_EQ(frame->statusText(), "3 Devices are found.");
+    EXPECT_FALSE(frame->openEnabled()); // nothing selected yet
     auto cell = [&](int row, int column) {
         return std::string(LPCSTR(list.GetItemText(row, column)));
     };
@@ -532,6 +534,7 @@ TEST_F(StatlistWindow, MainWindowListsSortsOpensRefreshesAndKeepsItsToolbar) {
     // Open a network row: its traps are asked for, then the monitor starts; a USB row starts
     // its monitor only.
     list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_TRUE(frame->openEnabled());
     frame->SendMessage(WM_COMMAND, IDM_OPENAPP);
     list.SetItemState(2, 0, LVIS_SELECTED);
     list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
@@ -569,6 +572,8 @@ TEST_F(StatlistWindow, MainWindowListsSortsOpensRefreshesAndKeepsItsToolbar) {
     };
     orvia::testing::answerModalWhenShown(
         [&](QWidget* abort) {
+            fs::create_directories(ORVIA_PICTURES);
+            EXPECT_TRUE(abort->grab().save(ORVIA_PICTURES "/statlist_searching.png"));
             HWND dialog = orvia::mfc::hwndOfWidget(abort);
             ASSERT_NE(dialog, nullptr);
             ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
@@ -602,8 +607,9 @@ TEST_F(StatlistWindow, MainWindowListsSortsOpensRefreshesAndKeepsItsToolbar) {
     app.ExitInstance();
 }
 
-// The program itself: a second start brings the first to the front and ends; the suite's stop
-// broadcast ends it when the low word of lParam is 1, and only then.
+// The program itself: "-REGIST" without watched devices shows the list; a second start brings
+// the first to the front and ends; the suite's stop broadcast ends it when the low word of
+// lParam is 1, and only then.
 TEST(StatlistProgram, SecondStartHandsOverAndTheStopBroadcastEndsIt) {
     orvia::mfc::ensureMfc();
     const fs::path sysroot = orvia::testing::useFreshSysroot();
@@ -617,7 +623,8 @@ TEST(StatlistProgram, SecondStartHandsOverAndTheStopBroadcastEndsIt) {
     options.environment = {"ORVIA_SYSROOT=" + sysroot.string(),
                            "LD_LIBRARY_PATH=" + orvia::testing::binDirectory().string()};
     options.outputFile = folder / "first.log";
-    orvia::testing::ChildProcess first((folder / "statlist").string(), {}, options);
+    // "-REGIST" with an empty watch list starts nothing and shows the list as usual.
+    orvia::testing::ChildProcess first((folder / "statlist").string(), {"-REGIST"}, options);
     HWND window = nullptr;
     ASSERT_TRUE(orvia::testing::pumpUntil(
         [&] { return (window = FindWindow("StatlistProgramTest", nullptr)) != nullptr; }, 60s))
@@ -640,4 +647,66 @@ TEST(StatlistProgram, SecondStartHandsOverAndTheStopBroadcastEndsIt) {
     EXPECT_FALSE(first.waitExit(0ms).has_value());
     PostMessage(window, command, 1, 0x00020001);
     EXPECT_EQ(first.waitExit(60s), 0) << first.output();
+}
+
+namespace {
+
+std::vector<std::pair<std::string, UINT>> g_helpOpened;
+
+HWND recordHtmlHelp(HWND, const char* file, UINT command, DWORD_PTR) {
+    if (file) { // the viewer's own start and end name no file
+        g_helpOpened.emplace_back(file, command);
+    }
+    return nullptr;
+}
+
+BOOL recordWinHelp(HWND, const char* file, UINT command, DWORD_PTR) {
+    if (file) {
+        g_helpOpened.emplace_back(file, command);
+    }
+    return TRUE;
+}
+
+} // namespace
+
+// The toolbar mode a start finds in the profile, help from whichever help file is there (the
+// compiled one first), and the about box's version line.
+TEST_F(StatlistWindow, ToolbarModeAtStartHelpAndVersion) {
+    struct Case {
+        int stored;
+        int mode;
+        UINT checked;
+    };
+    for (const Case& c :
+         {Case{1, CMainFrame::kLarge, IDM_BIG_ICON}, Case{2, CMainFrame::kSmall, IDM_SMALL_ICON},
+          Case{0, CMainFrame::kNone, IDM_NO_ICON}}) {
+        SCOPED_TRACE(c.stored);
+        StatlistProfile("Arventa").writeInt("MonitorSetting", "ToolBar", c.stored);
+        CSetupForDeviceMonitorApp app;
+        startApp(app);
+        CMainFrame* frame = app.frame();
+        EXPECT_EQ(frame->toolbarMode(), c.mode);
+        EXPECT_TRUE(frame->isChecked(c.checked));
+        EXPECT_EQ(frame->toolbarVisible(), c.mode != CMainFrame::kNone);
+        ASSERT_TRUE(orvia::testing::pumpUntil([&] { return app.results().count() == 3; }, 60s));
+        if (c.stored == 1) {
+            EXPECT_EQ(app.GetVersionText(), "Version 1.0(1.0.1.00)");
+            const orvia::common::HelpSystem recorder{recordHtmlHelp, recordWinHelp};
+            orvia::common::SetHelpSystem(&recorder);
+            EXPECT_FALSE(frame->helpAvailable());
+            std::ofstream(m_folder / "Statlist.hlp") << "help";
+            EXPECT_TRUE(frame->helpAvailable());
+            frame->SendMessage(WM_COMMAND, IDM_HELP);
+            std::ofstream(m_folder / "Statlist.chm") << "help";
+            frame->SendMessage(WM_COMMAND, IDM_HELP);
+            orvia::common::SetHelpSystem(nullptr);
+            ASSERT_EQ(g_helpOpened.size(), 2u);
+            EXPECT_EQ(fs::path(g_helpOpened[0].first).filename(), "Statlist.hlp");
+            EXPECT_EQ(g_helpOpened[0].second, UINT(HELP_FINDER));
+            EXPECT_EQ(fs::path(g_helpOpened[1].first).filename(), "Statlist.chm");
+            EXPECT_EQ(g_helpOpened[1].second, UINT(HH_DISPLAY_TOPIC));
+        }
+        frame->SendMessage(WM_CLOSE);
+        app.ExitInstance();
+    }
 }

@@ -121,6 +121,9 @@ void CSetupForDeviceMonitorView::OnSearch() {
     const INT_PTR result = dialog.DoModal();
     m_order.clear();
     FillDeviceList();
+    if (CMainFrame* frame = m_app.frame()) {
+        frame->updateOpenState();
+    }
     setStatus(result == IDOK
                   ? formatText(m_app.text(IDS_STR_SEARCHRESULT), {long(m_app.results().count())})
                   : m_app.text(IDS_STR_SEARCHABORT));

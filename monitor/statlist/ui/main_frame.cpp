@@ -140,6 +140,7 @@ bool CMainFrame::onCreate() {
     }
     m_view->OnInitialUpdate();
     RecalcLayout();
+    updateOpenState();
     return true;
 }
 
@@ -156,10 +157,11 @@ std::string CMainFrame::statusText() const {
 }
 
 bool CMainFrame::toolbarVisible() const {
-    return m_toolbar.m_hWnd && (m_toolbar.GetStyle() & WS_VISIBLE);
+    return m_toolbar.m_hWnd && m_toolbarShown;
 }
 
 void CMainFrame::setToolbarMode(int mode) {
+    m_toolbarShown = mode != kNone;
     if (mode == kNone) {
         m_toolbar.ShowWindow(SW_HIDE);
     } else {
@@ -198,6 +200,18 @@ bool CMainFrame::isChecked(UINT command) {
     default:
         return false;
     }
+}
+
+void CMainFrame::updateOpenState() {
+    const bool enabled = m_view && m_view->HasSelection();
+    m_toolbar.EnableButton(IDM_OPENAPP, enabled);
+    if (HMENU menu = ::GetMenu(m_hWnd)) {
+        EnableMenuItem(menu, IDM_OPENAPP, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    }
+}
+
+bool CMainFrame::openEnabled() const {
+    return m_toolbar.IsButtonEnabled(IDM_OPENAPP);
 }
 
 bool CMainFrame::helpAvailable() const {
@@ -427,8 +441,14 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_NOTIFY:
-        if (m_view && lParam && m_view->OnNotify(*reinterpret_cast<const NMHDR*>(lParam))) {
-            return 0;
+        if (m_view && lParam) {
+            const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
+            if (header.idFrom == IDC_DEVICE_LIST && header.code == LVN_ITEMCHANGED) {
+                updateOpenState();
+            }
+            if (m_view->OnNotify(header)) {
+                return 0;
+            }
         }
         break;
     case WM_COMMAND:

@@ -45,6 +45,9 @@ public:
     // The check marks of the three toolbar commands as the View menu shows them.
     bool isChecked(UINT command);
     bool helpAvailable() const;
+    // Open is offered only while a row is selected.
+    void updateOpenState();
+    bool openEnabled() const;
 
     CSetupForDeviceMonitorView& view() { return *m_view; }
     CToolBar& toolbar() { return m_toolbar; }
@@ -75,6 +78,8 @@ private:
     CFont m_font;
     bool m_haveFont{false};
     int m_mode{kLarge};
+    // Bars are docked here and only the View commands hide the toolbar.
+    bool m_toolbarShown{false};
     UINT m_commandMessage{0};
     HACCEL m_iniAccelerators{};
     RECT m_normal{};

@@ -47,6 +47,7 @@ BOOL CSearchingDlg::OnInitDialog() {
     const SEARCH_OPTIONS options = m_app.GetSearchOptions();
     SetTimer(kProgressTimer, UINT(std::max(expectedSearchMilliseconds(options) / 100, 1)));
     SetTimer(kAnimationTimer, kAnimationMs);
+    GetDlgItem(IDC_LABEL_SEARCHBITMAP)->ShowWindow(SW_HIDE); // marks the picture's place
     const std::vector<std::string> list = m_app.ipList();
     const std::string maker = m_app.setup().manufacturer;
     m_ended = false;
@@ -104,13 +105,21 @@ LRESULT CSearchingDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         if (wParam == kAnimationTimer) {
             m_frame = (m_frame + 1) % 6;
-            if (CWnd* picture = GetDlgItem(IDC_LABEL_SEARCHBITMAP)) {
-                CClientDC dc(picture);
-                drawSearchFrame(dc.GetSafeHdc(), 0, 0, m_frame);
-            }
+            Invalidate(FALSE);
             return 0;
         }
         break;
+    case WM_PAINT: {
+        // The frame is drawn where the picture control stands.
+        CPaintDC dc(this);
+        if (CWnd* picture = GetDlgItem(IDC_LABEL_SEARCHBITMAP)) {
+            RECT r{};
+            picture->GetWindowRect(&r);
+            ScreenToClient(&r);
+            drawSearchFrame(dc.GetSafeHdc(), int(r.left), int(r.top), m_frame);
+        }
+        return 0;
+    }
     case WM_DESTROY:
         KillTimer(kProgressTimer);
         KillTimer(kAnimationTimer);

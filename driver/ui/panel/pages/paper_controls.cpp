@@ -59,14 +59,17 @@ std::uint16_t u16(const std::uint8_t* p) {
 
 } // namespace
 
-bool FillComboFromList(HINSTANCE resources, CComboBox* combo, const KINSOKUVALUE* list) {
+bool FillComboFromList(HINSTANCE resources, CComboBox* combo, const KINSOKUVALUE* list,
+                       const SpecBinding* b, int item) {
     if (!combo)
         return false;
     combo->ResetContent();
     for (const KINSOKUVALUE* v = list; v; v = v->next) {
         if (v->prohibited)
             continue;
-        const int at = combo->AddString(text(resources, v->param1).c_str());
+        const std::string name = b && item ? ModelValueName(resources, b, item, v->value, v->param1)
+                                           : text(resources, v->param1);
+        const int at = combo->AddString(name.c_str());
         if (at >= 0)
             combo->SetItemData(at, DWORD_PTR(long(std::int16_t(v->value))));
     }
@@ -161,6 +164,17 @@ std::string modelPaperName(HINSTANCE resources, const SpecBinding* b, int paperI
 }
 
 } // namespace
+
+std::string ModelValueName(HINSTANCE resources, const SpecBinding* b, int item, int value,
+                           UINT stringId) {
+    std::string name = stringId ? text(resources, stringId) : std::string();
+    std::vector<std::uint8_t> r;
+    if (name.empty() && querySpec(b, item, value, 4, r) == 0 && r.size() >= 36) {
+        const char* at = reinterpret_cast<const char*>(r.data() + 4);
+        name.assign(at, strnlen(at, 32));
+    }
+    return name;
+}
 
 void BuildPaperSizeName(std::string& out, HINSTANCE resources, const SpecBinding* b,
                         const CUserPaper* users, int paperId) {

@@ -2,6 +2,8 @@
 #include "driver/ui/panel/pages/sheet_entry.h"
 
 #include "driver/ui/panel/pages/basic_page.h"
+#include "driver/ui/panel/pages/form_tray_page.h"
+#include "driver/ui/panel/pages/output_page.h"
 #include "driver/ui/panel/pages/sheet_pages.h"
 #include "driver/ui/panel/pages/support_page.h"
 #include "driver/ui/panel/pages/ui_session.h"
@@ -16,6 +18,10 @@ CPropPage* CreateSheetPage(unsigned templateId, UISESSION* session) {
         return new CPaperSet(session);
     case kPageSupport:
         return new CAboutDlg(session);
+    case kPageFormTray:
+        return new CFormTray(session);
+    case kPageOutput:
+        return new COutput(session);
     default:
         return nullptr;
     }
