@@ -100,7 +100,7 @@ protected:
     CButton m_status;
 };
 
-// What urlhop64's UrlJumpDialog gets: the model's specification file and the module itself.
+// What urlhop64's UrlJumpDialog gets: the model's .SPC data file and the module itself.
 #pragma pack(push, 4)
 struct URLJUMPREQUEST {
     std::uint32_t size = 280;
