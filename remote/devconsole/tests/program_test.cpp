@@ -905,4 +905,83 @@ TEST_F(DevconsoleProgramTest, OneTouchKeysAndBroadcastMembers) {
     EXPECT_EQ(device.data.manual, (std::vector<std::string>{"0999", "", ""}));
 }
 
+// Without the device's password the keys are shown, not changed: both fields read-only, Edit/
+// Change and Delete disabled; Broadcast... still shows the members, with nothing to add, remove
+// or confirm.
+TEST_F(DevconsoleProgramTest, OneTouchKeysReadOnlyWithoutThePassword) {
+    SetDeviceName("Fake");
+    HideFirstConfirm();
+    fakes::FakeDevice device;
+    using Item = orvia::devsim::SetupItem;
+    device.data.setup = {{"Security", {Item{{"#155", "Password", "", "W"}, {}}}}};
+    device.data.oneTouch = {{"", ""}, {"Anna", "011"}};
+    device.data.members = 2;
+    device.data.lists = {{257, 0}};
+    device.data.manual = {"", ""};
+    for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
+    }
+    bool sheetSeen = false, dialogSeen = false;
+    struct State {
+        bool nameReadOnly, numberReadOnly, change, remove, broadcast;
+    };
+    std::vector<State> states;
+    std::string members;
+    bool dialogOk = true, dialogRemove = true, arrowShown = true;
+    {
+        CDevconsoleApp app(device.api());
+        auto script = [&] {
+            CRCPropSheet* sheet = app.GetSheet();
+            ASSERT_NE(sheet, nullptr);
+            sheet->SetActivePage(&sheet->m_oneTouchPage);
+            COneTouchPage& page = sheet->m_oneTouchPage;
+            auto state = [&] {
+                auto enabled = [&](int id) {
+                    return bool(::IsWindowEnabled(::GetDlgItem(page.m_hWnd, id)));
+                };
+                states.push_back({mfctest::widget<QLineEdit>(page.m_hWnd, 1003)->isReadOnly(),
+                                  mfctest::widget<QLineEdit>(page.m_hWnd, 1028)->isReadOnly(),
+                                  enabled(1005), enabled(1006), enabled(1007)});
+            };
+            page.SelectRow(1);
+            state();
+            page.SelectRow(0);
+            state();
+            mfctest::click(page.m_hWnd, 1007);
+            mfctest::click(sheet->m_hWnd, IDCANCEL);
+        };
+        Watcher watcher([&](CWnd* w) {
+            if (auto* dlg = dynamic_cast<CBroadcastDlg*>(w)) {
+                dialogSeen = true;
+                QTimer::singleShot(0, [&, dlg] {
+                    members = std::string(dlg->GetMembers().GetItemText(0, 0).GetString());
+                    dialogOk = ::IsWindowEnabled(::GetDlgItem(dlg->m_hWnd, IDOK));
+                    dialogRemove = ::IsWindowEnabled(::GetDlgItem(dlg->m_hWnd, 1032));
+                    arrowShown = ::IsWindowVisible(::GetDlgItem(dlg->m_hWnd, 1030));
+                    mfctest::click(dlg->m_hWnd, IDCANCEL);
+                });
+            } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
+                sheetSeen = true;
+                QTimer::singleShot(0, script);
+            }
+        });
+        EXPECT_FALSE(runConsole(app, {}));
+    }
+    ASSERT_TRUE(sheetSeen);
+    ASSERT_EQ(states.size(), 2u);
+    for (const State& s : states) {
+        EXPECT_TRUE(s.nameReadOnly);
+        EXPECT_TRUE(s.numberReadOnly);
+        EXPECT_FALSE(s.change);
+        EXPECT_FALSE(s.remove);
+    }
+    EXPECT_FALSE(states[0].broadcast); // Anna's key is no broadcast key
+    EXPECT_TRUE(states[1].broadcast);
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_EQ(members, "Anna");
+    EXPECT_FALSE(dialogOk);
+    EXPECT_FALSE(dialogRemove);
+    EXPECT_FALSE(arrowShown);
+    EXPECT_EQ(device.sends, 0);
+}
+
 } // namespace

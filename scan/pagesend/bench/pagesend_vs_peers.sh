@@ -40,7 +40,7 @@ for _ in $(seq "$runs"); do
   cp "$work"/pages/*.tif "$work/run/"
   handoff "$work/run/$base.psh" "$work/save"
   start=$(date +%s%N)
-  "$build/bin/pagesend" 20 "$work/run/$base.psh" >/dev/null 2>&1
+  "$build/bin/pagesend" 20 "$work/run/$base.psh" >"$work/pagesend.txt" 2>&1 || { cat "$work/pagesend.txt"; exit 1; }
   end=$(date +%s%N)
   ms=$(( (end - start) / 1000000 ))
   (( ms < ours_ms )) && ours_ms=$ms
