@@ -29,6 +29,8 @@ constexpr DWORD kOwnerDrawButton = 0x000B;
 constexpr DWORD kOwnerDrawFixed = 0x0010; // CBS_ and LBS_OWNERDRAWFIXED
 constexpr DWORD kVertical = 1;            // SBS_VERT
 constexpr const char* kScrollBar = "ScrollBar";
+// The preview column's width in dialog units (the panel is 260 pixels wide).
+constexpr short kPreviewColumn = 150;
 
 std::string_view textOf(std::span<const unsigned char> data) {
     return {reinterpret_cast<const char*>(data.data()), data.size()};
@@ -90,6 +92,8 @@ const Kind kKinds[] = {
     {"ownerlist", WC_LISTBOX, LBS_NOTIFY | kOwnerDrawFixed | WS_VSCROLL | WS_BORDER, 0, 48, true},
     {"vscroll", kScrollBar, kVertical, 10, 40, false},
     {"hscroll", kScrollBar, 0, 0, 10, true},
+    // The settings preview: a column of its own on the left, the rows beside it.
+    {"preview", WC_STATIC, 0, kPreviewColumn, 0, false},
 };
 
 const Kind* kindOf(std::string_view token) {
@@ -160,74 +164,112 @@ struct Tables {
             const UINT id = UINT(std::stoul(std::string(line.substr(0, tab))));
             strings.push_back({id, keep(unescape(line.substr(tab + 1)))});
         }
-        DialogTemplate* current = nullptr;
-        short x = 0, y = 0, rowHeight = 0;
+        // A dialog's lines first: whether it has a preview decides where its rows start.
+        std::vector<std::vector<std::string_view>> blocks;
         for (std::string_view line : linesOf(textOf(kDrvresDialogs))) {
-            const std::vector<std::string> w = wordsOf(line);
-            if (w.size() >= 4 && w[0] == "dialog") {
-                DialogTemplate& d = dialogs.emplace_back();
-                current = &d;
-                const UINT id = UINT(std::stoul(w[1]));
-                int cx = 0, cy = 0, px = 0, py = 0;
-                std::sscanf(w[2].c_str(), "%dx%d@%d,%d", &cx, &cy, &px, &py);
-                bool shown = false;
-                std::size_t at = 3;
-                d.style = styleOf(w[at++], &shown);
-                if (at < w.size() && w[at] == "shown") {
-                    d.style |= WS_VISIBLE;
-                    ++at;
-                }
-                d.x = short(px);
-                d.y = short(py);
-                d.cx = short(cx);
-                d.cy = short(cy);
-                d.caption = keep(at < w.size() ? unescape(w[at].substr(1)) : "");
-                d.fontFace = "MS Shell Dlg";
-                d.pointSize = 8;
-                dialogResources.push_back({id, &d});
-                x = y = 7;
-                rowHeight = 0;
-                continue;
-            }
+            if (line.starts_with("dialog "))
+                blocks.emplace_back();
+            if (!blocks.empty())
+                blocks.back().push_back(line);
+        }
+        for (const auto& block : blocks)
+            addDialog(block);
+    }
+
+    void addDialog(const std::vector<std::string_view>& lines) {
+        const std::vector<std::string> head = wordsOf(lines.front());
+        if (head.size() < 4)
+            return;
+        DialogTemplate& d = dialogs.emplace_back();
+        const UINT id = UINT(std::stoul(head[1]));
+        int cx = 0, cy = 0, px = 0, py = 0;
+        std::sscanf(head[2].c_str(), "%dx%d@%d,%d", &cx, &cy, &px, &py);
+        bool shown = false;
+        std::size_t at = 3;
+        d.style = styleOf(head[at++], &shown);
+        if (at < head.size() && head[at] == "shown") {
+            d.style |= WS_VISIBLE;
+            ++at;
+        }
+        d.x = short(px);
+        d.y = short(py);
+        d.cx = short(cx);
+        d.cy = short(cy);
+        d.caption = keep(at < head.size() ? unescape(head[at].substr(1)) : "");
+        d.fontFace = "MS Shell Dlg";
+        d.pointSize = 8;
+        dialogResources.push_back({id, &d});
+        bool preview = false;
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            const std::vector<std::string> w = wordsOf(lines[i]);
+            preview = preview || (w.size() >= 2 && w[1] == "preview");
+        }
+        const short left = preview ? short(7 + kPreviewColumn + 6) : short(7);
+        short x = left, y = 7, rowHeight = 0;
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            const std::vector<std::string> w = wordsOf(lines[i]);
             const Kind* kind = w.size() >= 2 ? kindOf(w[1]) : nullptr;
-            if (!current || !kind)
+            if (!kind)
                 continue;
             DialogItem item{};
             item.id = std::stoi(w[0]);
             item.className = kind->className;
             item.style = kind->style;
             item.text = "";
-            for (std::size_t i = 2; i < w.size(); ++i) {
-                if (w[i] == "hidden")
+            int place[4] = {};
+            bool placed = false;
+            for (std::size_t k = 2; k < w.size(); ++k) {
+                if (w[k][0] == '@')
+                    placed = std::sscanf(w[k].c_str(), "@%d,%d,%d,%d", &place[0], &place[1],
+                                         &place[2], &place[3]) == 4;
+                else if (w[k] == "hidden")
                     item.hidden = true;
-                else if (w[i] == "disabled")
+                else if (w[k] == "disabled")
                     item.style |= WS_DISABLED;
-                else if (w[i][0] == '"')
-                    item.text = keep(unescape(w[i].substr(1)));
-                else if (w[i][0] == '#')
-                    item.text = MAKEINTRESOURCE(std::stoi(w[i].substr(1)));
+                else if (w[k][0] == '"')
+                    item.text = keep(unescape(w[k].substr(1)));
+                else if (w[k][0] == '#')
+                    item.text = MAKEINTRESOURCE(std::stoi(w[k].substr(1)));
+            }
+            if (placed) {
+                // A control of a template whose places matter (the Support page's banner
+                // beside its texts): where the line says.
+                item.x = short(place[0]);
+                item.y = short(place[1]);
+                item.cx = short(place[2]);
+                item.cy = short(place[3]);
+                d.items.push_back(item);
+                continue;
+            }
+            if (w[1] == "preview") {
+                // The panel sizes itself to its picture when the dialog opens.
+                item.x = 7;
+                item.y = 7;
+                item.cx = kPreviewColumn;
+                item.cy = short(std::max(8, cy - 14));
+                d.items.push_back(item);
+                continue;
             }
             // Rows: a control goes beside the one before while it fits.
-            const short width = short(current->cx - 14);
-            const short cx = kind->fullRow ? width : std::min<short>(kind->cx, width);
-            if (kind->fullRow || x + cx > current->cx - 7) {
-                x = 7;
+            const short width = short(d.cx - 7 - left);
+            const short ccx = kind->fullRow ? width : std::min<short>(kind->cx, width);
+            if (kind->fullRow || x + ccx > d.cx - 7) {
+                x = left;
                 y = short(y + rowHeight + 3);
                 rowHeight = 0;
             }
             item.x = x;
             const short visible = kind->cy == 80 ? short(12) : kind->cy; // a closed drop-down
-            item.y = std::min<short>(y, short(std::max(0, current->cy - visible - 4)));
-            item.cx = cx;
+            item.y = std::min<short>(y, short(std::max(0, d.cy - visible - 4)));
+            item.cx = ccx;
             // A drop-down list's height takes its list; none reaches past the template.
-            item.cy =
-                std::max<short>(8, std::min<short>(kind->cy, short(current->cy - item.y - 2)));
-            x = short(x + cx + 4);
+            item.cy = std::max<short>(8, std::min<short>(kind->cy, short(d.cy - item.y - 2)));
+            x = short(x + ccx + 4);
             rowHeight = std::max(rowHeight, visible);
             if (kind->fullRow) {
-                x = short(current->cx);
+                x = short(d.cx);
             }
-            current->items.push_back(item);
+            d.items.push_back(item);
         }
     }
 };

@@ -42,6 +42,10 @@ public:
     void ShowInformation(HWND owner, UINT textId, UINT captionId) {
         Show(owner, m_texts(textId), m_texts(captionId), MB_OK_INFORMATION);
     }
+    // A box of the given texts and style, owned by owner; its answer.
+    int ShowBox(HWND owner, const std::string& text, const std::string& caption, UINT style) {
+        return Show(owner, text, caption, style);
+    }
     int GetMessageBoxCount() const { return m_boxes; }
     int BeginMessageBox() { return ++m_boxes; }
     int EndMessageBox() { return --m_boxes; }

@@ -321,6 +321,30 @@ bool LogListModel::UpdateOutboxRow(const UNSENDLOGRECORD& record, long key) {
     return true;
 }
 
+bool LogListModel::RefreshRow(int row, const SENDLOGRECORD& record) {
+    if (MainFolderOf(m_folder) != kFolderSent || row < 0 || row >= int(m_rows.size()))
+        return false;
+    LogListRow& r = m_rows[std::size_t(row)];
+    r = sentRow(record, r.key, r.mainKey);
+    return true;
+}
+
+bool LogListModel::RefreshRow(int row, const RECEIVELOGRECORD& record) {
+    if (MainFolderOf(m_folder) != kFolderReceived || row < 0 || row >= int(m_rows.size()))
+        return false;
+    LogListRow& r = m_rows[std::size_t(row)];
+    r = receivedRow(record, r.key, r.mainKey);
+    return true;
+}
+
+bool LogListModel::RefreshRow(int row, const UNSENDLOGRECORD& record) {
+    if (MainFolderOf(m_folder) != kFolderOutbox || row < 0 || row >= int(m_rows.size()))
+        return false;
+    LogListRow& r = m_rows[std::size_t(row)];
+    r = outboxRow(record, r.key, r.mainKey);
+    return true;
+}
+
 bool LogListModel::RemoveRow(int row) {
     if (row < 0 || row >= int(m_rows.size()))
         return false;

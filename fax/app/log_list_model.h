@@ -88,6 +88,11 @@ public:
     bool AddOutboxRow(const UNSENDLOGRECORD& record, long key);
     // Replaces the cells and icon of the row with the key; false when none has it.
     bool UpdateOutboxRow(const UNSENDLOGRECORD& record, long key);
+    // Rebuilds the row's cells and item from its changed record (keys kept); false for a row
+    // that is not there or a record of another folder.
+    bool RefreshRow(int row, const SENDLOGRECORD& record);
+    bool RefreshRow(int row, const RECEIVELOGRECORD& record);
+    bool RefreshRow(int row, const UNSENDLOGRECORD& record);
     bool RemoveRow(int row);
     void Clear();
     // Marks a received row viewed (its condition becomes 1); false when it already was.

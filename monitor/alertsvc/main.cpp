@@ -12,10 +12,12 @@
 #include "platform/base/usage.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -23,8 +25,9 @@ constexpr const char* kServiceName = "Arventa Trap Monitor Service";
 
 SERVICE_STATUS_HANDLE g_statusHandle = nullptr;
 std::atomic<DWORD> g_state{SERVICE_STOPPED};
-HANDLE g_stop = nullptr;
+std::atomic<HANDLE> g_stop{nullptr};
 std::unique_ptr<orvia::monitor::relay::TrapRelay> g_relay;
+std::atomic<bool> g_stopRequested{false};
 
 std::filesystem::path ownPath() {
     std::error_code ec;
@@ -84,7 +87,7 @@ void serviceMain(DWORD, LPSTR*) {
         options.eventLog = ownPath().parent_path() / "Event.log";
         g_relay = std::make_unique<orvia::monitor::relay::TrapRelay>(options);
         if (g_relay->start() == 0) {
-            if (report(SERVICE_RUNNING, 0, 0, 0)) {
+            if (report(SERVICE_RUNNING, 0, 0, 0) && !g_stopRequested) {
                 WaitForSingleObject(g_stop, INFINITE);
             }
         } else {
@@ -97,6 +100,26 @@ void serviceMain(DWORD, LPSTR*) {
         g_relay->stop();
     }
     report(SERVICE_STOPPED, error, 0, 0);
+}
+
+// A service manager of the machine (the relay's systemd unit) stops the relay with SIGTERM:
+// taken as the stop control, so the relay closes its sockets and reports itself stopped.
+void stopOnTerminationSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaddset(&signals, s);
+    }
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr); // every later thread inherits the mask
+    std::thread([signals] {
+        int received = 0;
+        while (sigwait(&signals, &received) == 0) {
+            g_stopRequested = true;
+            if (g_stop) {
+                controlHandler(SERVICE_CONTROL_STOP);
+            }
+        }
+    }).detach();
 }
 
 int install() {
@@ -181,6 +204,7 @@ int main(int argc, char** argv) {
         CloseHandle(single);
         return 0;
     }
+    stopOnTerminationSignals();
     SERVICE_TABLE_ENTRY table[] = {{const_cast<LPSTR>(kServiceName), serviceMain},
                                    {nullptr, nullptr}};
     const BOOL ran = StartServiceCtrlDispatcher(table);

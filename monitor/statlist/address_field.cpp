@@ -29,17 +29,29 @@ void AddressFieldModel::setText(int i, const std::string& text) {
     m_text[std::size_t(i)] = text.substr(0, kOctetLimit);
 }
 
+OctetChange octetChanged(const std::string& text) {
+    OctetChange c{text};
+    std::erase(c.text, '.');
+    if (c.text.empty()) {
+        return c;
+    }
+    if (leadingValue(c.text) > 255) {
+        c.text = "255";
+        c.value = 255;
+    } else {
+        c.value = int(leadingValue(c.text));
+        c.moveOn = c.text.size() == AddressFieldModel::kOctetLimit;
+    }
+    return c;
+}
+
 void AddressFieldModel::changed() {
     std::string& t = m_text[std::size_t(m_focus)];
-    std::erase(t, '.');
-    m_caret = std::min(m_caret, t.size());
-    if (t.empty()) {
-        return;
-    }
-    if (leadingValue(t) > 255) {
-        t = "255";
-        m_caret = t.size();
-    } else if (t.size() == kOctetLimit) {
+    const OctetChange c = octetChanged(t);
+    const bool cut = c.text == "255" && !c.moveOn; // a value above 255 was replaced
+    t = c.text;
+    m_caret = cut ? t.size() : std::min(m_caret, t.size());
+    if (c.moveOn) {
         next();
     }
 }

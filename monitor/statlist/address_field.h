@@ -46,6 +46,15 @@ private:
     std::size_t m_caret = 0;
 };
 
+// What an octet does after its text changed: its text without dots (cut to 255 when above),
+// its value, and whether the focus moves on to the next octet.
+struct OctetChange {
+    std::string text;
+    int value = 0;
+    bool moveOn = false;
+};
+OctetChange octetChanged(const std::string& text);
+
 // A character the digit edits take: a control character or a digit.
 inline bool digitEditAccepts(char c) {
     return static_cast<unsigned char>(c) < 32 || (c >= '0' && c <= '9');

@@ -23,8 +23,8 @@ bool sameText(const char* a, const char* b, std::size_t size) {
 } // namespace
 
 StatusCalls statapiCalls() {
-    return {STATAPI_Init,         STATAPI_SearchDevice,  STATAPI_GetDevInfo,
-            STATAPI_GetDevStatus, STATAPI_SetDeviceTrap, STATAPI_SetJobTrap};
+    return {STATAPI_Init,          STATAPI_SearchDevice, STATAPI_GetDevInfo,  STATAPI_GetDevStatus,
+            STATAPI_SetDeviceTrap, STATAPI_SetJobTrap,   STATAPI_SupportModel};
 }
 
 bool isSameDevice(const STATAPI_DEVICE& a, const STATAPI_DEVICE& b) {

@@ -39,6 +39,7 @@ struct StatusCalls {
     int (*status)(STATAPI_DEVICE*, void*, void*, void* out, int capacity, int* count);
     int (*setDeviceTrap)(STATAPI_DEVICE*, void*, void*, void* out, int capacity, int* count);
     int (*setJobTrap)(STATAPI_DEVICE*, void*, void*, void* out, int capacity, int* count);
+    int (*supportModel)(STATAPI_SUPPORTMODEL* out, int capacity, int* count);
 };
 StatusCalls statapiCalls();
 
@@ -87,6 +88,7 @@ public:
 
     // The status service is initialised once per process, before the first query.
     void ensureInitialised();
+    const StatusCalls& calls() const { return m_calls; }
 
 private:
     void searchPass(DWORD address, bool worker);

@@ -1,19 +1,17 @@
-// statlist: with "-REGIST" it starts one status monitor per watched device and ends.
-#include "monitor/statlist/monitor_start.h"
-#include "monitor/statlist/search_options.h"
+// statlist: the device list of the status monitors. With -REGIST it starts one monitor per
+// watched device and ends.
+#include "monitor/statlist/ui/list_app.h"
 
 #include "platform/base/usage.h"
-
-#include <cstdio>
-#include <filesystem>
-
-using namespace orvia::monitor::statlist;
 
 namespace {
 
 const char kUsage[] = "usage: statlist [-REGIST]\n"
-                      "  The device list of the status monitors. With -REGIST it starts one\n"
-                      "  monitor per watched device and ends.\n";
+                      "  The device list of the status monitors: searches the devices, lists\n"
+                      "  them with their status and opens their monitors. With -REGIST it starts\n"
+                      "  one monitor per watched device and ends.\n";
+
+orvia::monitor::statlist::CSetupForDeviceMonitorApp theApplication;
 
 } // namespace
 
@@ -21,19 +19,5 @@ int main(int argc, char** argv) {
     if (int status = orvia::base::answerUsage(argc, argv, kUsage); status >= 0) {
         return status;
     }
-    const std::filesystem::path folder = std::filesystem::canonical("/proc/self/exe").parent_path();
-    const SetupFile setup = readSetupFile(folder);
-    if (!setup.ok) {
-        std::fputs("Failed to load the setup file.\nThe application will now close. Perform "
-                   "installation again.\n",
-                   stderr);
-        return 1;
-    }
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    StatlistProfile profile(setup.company);
-    if (hasRegistSwitch(args) &&
-        startWatchedMonitors(profile.shared(), setup.statwatchProgram(), startProgram) > 0) {
-        return 0;
-    }
-    return 0;
+    return AfxWinMain(argc, argv);
 }

@@ -7,8 +7,10 @@
 
 #include "platform/base/handles.h"
 #include "platform/base/process.h"
+#include "platform/base/profile.h"
 #include "platform/base/system.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -30,11 +32,6 @@ std::string address(DWORD a) {
     char text[20];
     std::snprintf(text, sizeof text, "%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
     return text;
-}
-
-bool sameDevice(const STATAPI_DEVICE& a, const STATAPI_DEVICE& b) {
-    return a.ipAddress == b.ipAddress && a.transport == b.transport && a.foundBy == b.foundBy &&
-           std::strcmp(a.model, b.model) == 0 && std::strcmp(a.portName, b.portName) == 0;
 }
 
 struct PduDeleter {
@@ -74,66 +71,44 @@ bool startProgram(const std::string& program, const std::vector<std::string>& ar
     return true;
 }
 
-bool ownedHere(const STATAPI_CURRENTJOB& job, const std::string& computer) {
-    if (job.tag114Valid != 1) {
+TrapWaker::TrapWaker(Options options) : m_options(std::move(options)) {
+    if (m_options.host.computerName.empty()) {
+        m_options.host = thisHost();
+    }
+    if (!m_options.api) {
+        m_options.api = &statwatch::statapiCalls();
+    }
+}
+
+int TrapWaker::setting(const char* name, int fallback) const {
+    return statwatch::MonitorProfile(m_options.company).readInt("Setting", name, fallback);
+}
+
+void TrapWaker::wake(const STATAPI_DEVICE& device) const {
+    const std::vector<std::string> args = wakeArguments(device);
+    if (!args.empty() && m_options.start) {
+        m_options.start(args);
+    }
+}
+
+// A status entry of level 5 among the device's first fifteen.
+bool TrapWaker::deviceInError(const STATAPI_DEVICE& device) const {
+    const statwatch::StatusCall getStatus = api().call("GetDevStatus");
+    if (!getStatus) {
         return false;
     }
-    const std::size_t stated = std::min<std::size_t>(job.tag114Length, sizeof job.tag114 - 1);
-    const std::string owner(job.tag114, strnlen(job.tag114, stated));
-    if (job.tag114Length == computer.size()) {
-        return owner == computer;
+    STATAPI_STATUS status[15] = {};
+    int count = 0;
+    STATAPI_DEVICE asked = device;
+    if (getStatus(&asked, nullptr, nullptr, status, 15, &count) != 0) {
+        return false;
     }
-    return strcasecmp(owner.c_str(), computer.c_str()) == 0;
-}
-
-TrapWaker::TrapWaker(Options options) : m_options(std::move(options)) {
-    if (m_options.computerName.empty()) {
-        char name[256] = {};
-        DWORD size = sizeof name;
-        if (GetComputerName(name, &size)) {
-            m_options.computerName = name;
-        }
-    }
-}
-
-bool TrapWaker::errorPopup() const {
-    return statwatch::MonitorProfile(m_options.company).readInt("Setting", "ErrorPopup", 1) != 0;
-}
-
-std::string TrapWaker::modelOfTracker(DWORD a) {
-    std::lock_guard lock(m_lock);
-    for (const Tracker& t : m_trackers) {
-        if (t.device.ipAddress == a && t.device.model[0]) {
-            return t.device.model;
-        }
-    }
-    return {};
-}
-
-void TrapWaker::addTracker(const STATAPI_DEVICE& device) {
-    std::lock_guard lock(m_lock);
-    for (const Tracker& t : m_trackers) {
-        if (sameDevice(t.device, device)) {
-            return;
-        }
-    }
-    m_trackers.push_back({device, 0, 0});
-}
-
-bool TrapWaker::statusChanged(const STATAPI_DEVICE& device, DWORD status, DWORD jobState) {
-    std::lock_guard lock(m_lock);
-    for (Tracker& t : m_trackers) {
-        if (sameDevice(t.device, device)) {
-            if (t.status == status && t.jobState == jobState) {
-                return false;
-            }
-            t.status = status;
-            t.jobState = jobState;
+    for (int i = 0; i < std::clamp(count, 0, 15); ++i) {
+        if (status[i].status == 5) {
             return true;
         }
     }
-    m_trackers.push_back({device, status, jobState});
-    return true;
+    return false;
 }
 
 void TrapWaker::handleTrap(const std::uint8_t* datagram, std::size_t size) {
@@ -155,7 +130,7 @@ void TrapWaker::handleTrap(const std::uint8_t* datagram, std::size_t size) {
         return; // a model no folder knows
     }
     if (!device.model[0]) {
-        const std::string known = modelOfTracker(device.ipAddress);
+        const std::string known = m_trackers.modelAt(device.ipAddress);
         if (!known.empty()) {
             std::snprintf(device.model, sizeof device.model, "%s", known.c_str());
         } else {
@@ -164,46 +139,99 @@ void TrapWaker::handleTrap(const std::uint8_t* datagram, std::size_t size) {
             if (!device.model[0]) {
                 return;
             }
-            addTracker(device);
+            m_trackers.add(device);
         }
     }
     const SNMP_VARBIND& first = *pdu->varbinds;
     const std::string kind = dotted(first.name, first.nameLength);
+    STATAPI_PARSEREQUEST request{0, static_cast<const BYTE*>(first.value), first.valueLength,
+                                 pdu->specificTrap};
+    void* const one = reinterpret_cast<void*>(std::intptr_t(1));
     if (STATAPI_IsDeviceTrap(&device, kind.c_str())) {
-        STATAPI_PARSEREQUEST request{0, static_cast<const BYTE*>(first.value), first.valueLength,
-                                     pdu->specificTrap};
         STATAPI_CURRENTJOB job{};
         int count = 0;
-        STATAPI_ParseCurrentJobInfo(&device, &request, reinterpret_cast<void*>(std::intptr_t(1)),
-                                    &job, 1, &count);
-        if (statusChanged(device, DWORD(job.tag127.value), DWORD(job.tag100.value)) && count > 0) {
+        STATAPI_ParseCurrentJobInfo(&device, &request, one, &job, 1, &count);
+        if (m_trackers.statusChanged(device, DWORD(job.tag127.value), DWORD(job.tag100.value)) &&
+            count > 0) {
             currentJob(device, job);
+        }
+    }
+    if (STATAPI_IsJobTrap(&device, kind.c_str()) && STATAPI_Statwatch_NotifyQTU(&device) == 0) {
+        STATAPI_LOGINFO record{};
+        int count = 0;
+        STATAPI_ParseJobLogInfo(&device, &request, one, &record, 1, &count);
+        if (count > 0 && trapEntryNew(m_trackers, device, record)) {
+            logEntry(device, record, true);
         }
     }
 }
 
 void TrapWaker::currentJob(const STATAPI_DEVICE& device, const STATAPI_CURRENTJOB& job) {
-    if (!errorPopup() || !ownedHere(job, m_options.computerName)) {
+    if (setting("ErrorPopup", 1) == 0) {
         return;
     }
-    bool wake = false;
-    if (job.mappedErrorType.valid == 1 && (job.mappedErrorType.value & 1) == 0) {
-        wake = (job.mappedErrorType.value & 4) != 0;
-    } else {
-        STATAPI_STATUS status[15] = {};
-        int count = 0;
-        STATAPI_DEVICE asked = device;
-        if (STATAPI_GetDevStatus(&asked, nullptr, nullptr, status, 15, &count) == 0) {
-            for (int i = 0; i < std::min(count, 15); ++i) {
-                wake = wake || status[i].status == 5;
-            }
+    const bool ours = ownedHere(job, m_options.host.computerName);
+    if (ours) {
+        const bool wakeNow = job.mappedErrorType.valid == 1 && (job.mappedErrorType.value & 1) == 0
+                                 ? (job.mappedErrorType.value & 4) != 0
+                                 : deviceInError(device);
+        if (wakeNow) {
+            wake(device);
         }
     }
-    if (wake && m_options.start) {
-        const std::vector<std::string> args = wakeArguments(device);
-        if (!args.empty()) {
-            m_options.start(args);
+    if (ours && job.mappedErrorType.valid == 1 && m_options.jobDialog) {
+        if (job.mappedErrorType.value & 8) {
+            m_options.jobDialog(kJobPrintCancel, device, job);
+        } else if (job.mappedErrorType.value & 0x10) {
+            m_options.jobDialog(kJobCancel, device, job);
         }
+    }
+}
+
+void TrapWaker::logEntry(const STATAPI_DEVICE& device, const STATAPI_LOGINFO& record,
+                         bool fromTrap) {
+    if (setting("ViewPrintEnd", 0) == 0) {
+        return;
+    }
+    const int kind = noticeKind(record, fromTrap, m_options.host);
+    if (kind != kNoPrint && m_options.notice) {
+        m_options.notice(kind, device, record);
+    }
+}
+
+void TrapWaker::deviceErrorCheck(const std::string& errorFile) {
+    if (setting("ErrorPopup", 1) == 0) {
+        return;
+    }
+    STATAPI_DEVICE device{};
+    auto read = [&](const char* key, char* into, DWORD size) {
+        GetPrivateProfileString("DEVICE", key, "", into, size, errorFile.c_str());
+        return into[0] != '\0';
+    };
+    if (!read("MODELNAME", device.model, sizeof device.model) ||
+        !read("PRNNAME", device.printerName, sizeof device.printerName) ||
+        !read("DRVNAME", device.driverName, sizeof device.driverName) ||
+        !read("PORTNAME", device.portName, sizeof device.portName)) {
+        return;
+    }
+    const std::string port = device.portName;
+    const DWORD kind = port.find("USB") != std::string::npos   ? STATAPI_TRANSPORT_USB
+                       : port.find("LPT") != std::string::npos ? STATAPI_TRANSPORT_LPT
+                                                               : 0;
+    if (kind == 0) {
+        return;
+    }
+    device.transport = device.foundBy = kind;
+    const statwatch::StatusCall getJob = api().call("GetCurrentJobInfo");
+    STATAPI_CURRENTJOB job{};
+    int count = 0;
+    STATAPI_DEVICE asked = device;
+    if (!getJob || getJob(&asked, nullptr, nullptr, &job, 1, &count) != 0 ||
+        !deviceInError(device)) {
+        return;
+    }
+    if (ownedHere(job, m_options.host.computerName)) {
+        wake(device);
     }
 }
 

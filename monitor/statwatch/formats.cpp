@@ -1,5 +1,7 @@
 #include "monitor/statwatch/formats.h"
 
+#include <cstdlib>
+
 #include <cstdio>
 #include <cstring>
 
@@ -177,6 +179,28 @@ std::string supportText(const ResultSet* info, const Texts& texts) {
         out += "\r\n";
     }
     return out;
+}
+
+bool layoutSize(const std::string& value, long* cx, long* cy) {
+    long numbers[4] = {};
+    std::size_t end = value.size();
+    // The four numbers are the last four fields, counted from the end.
+    for (int taken = 0; taken < 4; ++taken) {
+        const std::size_t comma = end == 0 ? std::string::npos : value.rfind(',', end - 1);
+        if (comma == std::string::npos) {
+            return false;
+        }
+        const std::string field = value.substr(comma + 1, end - comma - 1);
+        char* stop = nullptr;
+        numbers[taken] = std::strtol(field.c_str(), &stop, 10);
+        if (stop == field.c_str()) {
+            return false;
+        }
+        end = comma;
+    }
+    *cx = numbers[1];
+    *cy = numbers[0];
+    return true;
 }
 
 } // namespace orvia::monitor::statwatch

@@ -46,4 +46,8 @@ std::string panelText(const ResultSet& status);
 // The support entries as numbered blocks (850 to 853).
 std::string supportText(const ResultSet* serverInfo, const Texts& texts);
 
+// cx and cy of a layout value (a text, then x, y, cx and cy, separated by commas; the text may
+// hold commas of its own); false when fewer than four numbers follow the text.
+bool layoutSize(const std::string& value, long* cx, long* cy);
+
 } // namespace orvia::monitor::statwatch

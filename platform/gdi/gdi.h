@@ -156,6 +156,10 @@ int SetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scanLines, const voi
 
 // Text
 BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int length);
+// Text whose TABs move on to the next stop (offsets from tabOrigin; none: every 8 average
+// characters, one: that spacing). The drawn extent, height in the high word; 0 on failure.
+LONG TabbedTextOut(HDC hdc, int x, int y, LPCSTR text, int length, int tabCount,
+                   const INT* tabStops, int tabOrigin);
 BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length,
                 const INT* dx);
 int DrawText(HDC hdc, LPCSTR text, int length, RECT* rect, UINT format);

@@ -11,8 +11,10 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string_view>
 
 namespace orvia::gdi {
 
@@ -364,7 +366,12 @@ void drawLine(DeviceContext& dc, QPoint ref, UINT options, const QRect* rect, co
 BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length,
                 const INT* dx) {
     if (auto* r = recorderOf(hdc)) {
-        return r->record(hdc, {.op = RecordedOp::ExtTextOut, .v = {x, y, int(options)}, .text = text, .textLength = length, .dx = dx, .rect = rect});
+        return r->record(hdc, {.op = RecordedOp::ExtTextOut,
+                               .v = {x, y, int(options)},
+                               .text = text,
+                               .textLength = length,
+                               .dx = dx,
+                               .rect = rect});
     }
     DeviceContext* dc = dcOf(hdc);
     if (!dc || (!text && length)) {
@@ -390,6 +397,45 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR te
 
 BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int length) {
     return ExtTextOut(hdc, x, y, 0, nullptr, text, UINT(length < 0 ? 0 : length), nullptr);
+}
+
+LONG TabbedTextOut(HDC hdc, int x, int y, LPCSTR text, int length, int tabCount,
+                   const INT* tabStops, int tabOrigin) {
+    if (!dcOf(hdc) || (!text && length > 0) || length < 0 || tabCount < 0 ||
+        (tabCount > 0 && !tabStops))
+        return 0;
+    TEXTMETRIC tm{};
+    GetTextMetrics(hdc, &tm);
+    const int spacing =
+        tabCount == 1 ? std::abs(tabStops[0]) : 8 * std::max<LONG>(1, tm.tmAveCharWidth);
+    const std::string_view all(text ? text : "", std::size_t(length));
+    int pen = x;
+    LONG height = tm.tmHeight;
+    for (std::size_t start = 0;;) {
+        const std::size_t tab = all.find('\t', start);
+        const std::string_view piece = all.substr(start, tab == all.npos ? all.npos : tab - start);
+        SIZE size{};
+        if (!piece.empty()) {
+            if (!TextOut(hdc, pen, y, piece.data(), int(piece.size())))
+                return 0;
+            GetTextExtentPoint32(hdc, piece.data(), int(piece.size()), &size);
+        }
+        pen += size.cx;
+        height = std::max(height, size.cy);
+        if (tab == all.npos)
+            break;
+        // The first stop beyond the pen; past the last given stop, the spacing goes on.
+        const int at = pen - tabOrigin;
+        int next = -1;
+        for (int i = 0; tabCount > 1 && i < tabCount && next < 0; ++i)
+            if (std::abs(tabStops[i]) > at)
+                next = std::abs(tabStops[i]);
+        if (next < 0)
+            next = (at / spacing + 1) * spacing;
+        pen = tabOrigin + next;
+        start = tab + 1;
+    }
+    return LONG(MAKELONG(WORD(std::min(pen - x, 0xFFFF)), WORD(std::min<LONG>(height, 0xFFFF))));
 }
 
 static QFontMetricsF metricsOf(DeviceContext& dc) {

@@ -4,6 +4,8 @@
 #include "platform/mfc/resources.h"
 #include "platform/mfc/wnd.h"
 
+using HIMAGELIST = struct HIMAGELIST__*;
+
 namespace orvia::mfc {
 // Owner-drawn controls' reflected WM_DRAWITEM, and WM_MEASUREITEM, WM_COMPAREITEM and
 // WM_DELETEITEM where the class has them (lists and combo boxes).
@@ -247,6 +249,11 @@ public:
         return DWORD(SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LPARAM(style)));
     }
     DWORD GetExtendedStyle() const { return DWORD(SendMessage(LVM_GETEXTENDEDLISTVIEWSTYLE)); }
+    // The list stays the caller's; items name its images with LVIF_IMAGE.
+    HIMAGELIST SetImageList(HIMAGELIST list, int kind) {
+        return reinterpret_cast<HIMAGELIST>(
+            SendMessage(LVM_SETIMAGELIST, WPARAM(kind), reinterpret_cast<LPARAM>(list)));
+    }
 };
 
 class CTreeCtrl : public CWnd {

@@ -5,6 +5,7 @@
 #include "platform/mfc/control.h"
 #include "platform/window/message.h"
 
+#include <QImage>
 #include <QList>
 #include <optional>
 #include <set>
@@ -12,7 +13,12 @@
 
 class QTreeWidgetItem;
 
+using HIMAGELIST = struct HIMAGELIST__*;
+
 namespace orvia::mfc {
+
+// The picture of one image of an image list, its transparent pixels clear.
+QImage imageListPicture(HIMAGELIST list, int index);
 
 class OwnerDrawDelegate;
 class FixedHeightDelegate;
@@ -130,7 +136,9 @@ public:
 private:
     void reportSelectionChanges();
     UINT stateOf(int item) const;
+    void setImage(QTreeWidgetItem* row, int column, int image);
     std::vector<UINT> m_states;
+    HIMAGELIST m_smallImages{};
 };
 
 class TreeViewControl : public Control {

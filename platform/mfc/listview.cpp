@@ -3,13 +3,51 @@
 // parent with LVN_ITEMCHANGED, as the Windows control does.
 #include "platform/mfc/controls_impl.h"
 
+#include "platform/gdi/qt_bridge.h"
+#include "platform/mfc/image_list.h"
+
 #include <QHeaderView>
+#include <QIcon>
+#include <QPixmap>
 #include <QTreeWidget>
 
 namespace orvia::mfc {
 
 namespace {
 constexpr int kDataRole = Qt::UserRole + 1;
+} // namespace
+
+// Drawn over a key colour that then becomes transparent.
+QImage imageListPicture(HIMAGELIST list, int index) {
+    int cx = 0, cy = 0;
+    if (index < 0 || index >= ImageList_GetImageCount(list) ||
+        !ImageList_GetIconSize(list, &cx, &cy)) {
+        return {};
+    }
+    constexpr COLORREF kKey = RGB(255, 0, 254);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, cx, cy);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    HBRUSH key = CreateSolidBrush(kKey);
+    RECT all{0, 0, cx, cy};
+    FillRect(dc, &all, key);
+    DeleteObject(key);
+    ImageList_Draw(list, index, dc, 0, 0, ILD_TRANSPARENT);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    QImage out = orvia::gdi::imageOfBitmap(bitmap).convertToFormat(QImage::Format_ARGB32);
+    DeleteObject(bitmap);
+    const QRgb transparent = qRgb(255, 0, 254);
+    for (int y = 0; y < out.height(); ++y) {
+        for (int x = 0; x < out.width(); ++x) {
+            if ((out.pixel(x, y) & 0xFFFFFF) == (transparent & 0xFFFFFF)) {
+                out.setPixel(x, y, 0);
+            }
+        }
+    }
+    return out;
 }
 
 ListViewControl::ListViewControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs)
@@ -24,7 +62,7 @@ ListViewControl::ListViewControl(HWND hwnd, QWidget* parent, const CREATESTRUCT&
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree->header()->setStretchLastSection(false);
     tree->header()->setSectionsClickable(!(cs.style & LVS_NOSORTHEADER));
-    if ((cs.style & LVS_TYPEMASK) != LVS_REPORT) {
+    if ((cs.style & LVS_TYPEMASK) != LVS_REPORT || (cs.style & LVS_NOCOLUMNHEADER)) {
         tree->setHeaderHidden(true);
     }
     QObject::connect(tree, &QTreeWidget::itemSelectionChanged, context(),
@@ -81,6 +119,11 @@ void ListViewControl::reportSelectionChanges() {
     }
 }
 
+void ListViewControl::setImage(QTreeWidgetItem* row, int column, int image) {
+    const QImage picture = imageListPicture(m_smallImages, image);
+    row->setIcon(column, picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)));
+}
+
 LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
     auto* tree = static_cast<QTreeWidget*>(widget());
     handled = true;
@@ -133,6 +176,9 @@ LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
         if (item->mask & LVIF_TEXT) {
             row->setText(0, qs(item->pszText));
         }
+        if (item->mask & LVIF_IMAGE) {
+            setImage(row, 0, item->iImage);
+        }
         row->setData(0, kDataRole, qlonglong((item->mask & LVIF_PARAM) ? item->lParam : 0));
         {
             Programmatic guard(this);
@@ -179,6 +225,9 @@ LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
         }
         if (item->mask & LVIF_TEXT) {
             row->setText(item->iSubItem, qs(item->pszText));
+        }
+        if ((item->mask & LVIF_IMAGE) && item->iSubItem >= 0) {
+            setImage(row, item->iSubItem, item->iImage);
         }
         if (item->mask & LVIF_PARAM) {
             row->setData(0, kDataRole, qlonglong(item->lParam));
@@ -252,6 +301,17 @@ LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
                                                   : "");
         SetProp(hwnd(), "Orvia.ListViewEx", reinterpret_cast<HANDLE>(std::uintptr_t(ex)));
         return old;
+    }
+    case LVM_SETIMAGELIST: {
+        if (index != LVSIL_SMALL) {
+            return 0;
+        }
+        HIMAGELIST old = m_smallImages;
+        m_smallImages = reinterpret_cast<HIMAGELIST>(lParam);
+        int cx = 16, cy = 16;
+        ImageList_GetIconSize(m_smallImages, &cx, &cy);
+        tree->setIconSize(QSize(cx, cy));
+        return reinterpret_cast<LRESULT>(old);
     }
     case LVM_GETEXTENDEDLISTVIEWSTYLE:
         return LRESULT(reinterpret_cast<std::uintptr_t>(GetProp(hwnd(), "Orvia.ListViewEx")));

@@ -3,6 +3,11 @@
 // eventfd. A call that gives up tells the device (Cancel) and takes the one Result that is
 // still owed, so the connection stays in step for the next call. A lost or garbled connection
 // is never used again, as an unplugged device's handle.
+//
+// On a pipe that offers it, a handle keeps a ReadAhead waiting at the device between its reads:
+// the device sends an answer as soon as it has one, and the next read finds it here instead of
+// asking for it and waiting a round trip more. What was read ahead and not used goes back to the
+// device when the handle closes, so the next handle on the pipe reads it.
 #include "platform/usb/sim_device.h"
 
 #include "platform/base/device_io.h"
@@ -16,6 +21,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -29,6 +35,8 @@ using base::Deadline;
 using sim::Bytes;
 
 constexpr DWORD kCancelAnswerMs = 1000;
+// What one ReadAhead may bring: the device sends whole transfers up to this many bytes.
+constexpr DWORD kReadAheadBytes = 256 * 1024;
 
 enum class Wait { Answered, Woken, TimedOut, Lost, Garbled };
 
@@ -41,6 +49,7 @@ public:
         : m_fd(fd), m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_canRead(canRead),
           m_canWrite(canWrite) {}
     ~SimDevice() override {
+        giveBackReadAhead();
         ::close(m_fd);
         if (m_wakeFd >= 0) {
             ::close(m_wakeFd);
@@ -52,7 +61,14 @@ public:
     DWORD open(DWORD target) {
         sim::Result result;
         DWORD error = exchange(sim::openRequest(target), Deadline(kControlTimeoutMs), &result);
-        return error ? error : result.error;
+        if (error || result.error) {
+            return error ? error : result.error;
+        }
+        m_readAhead = m_canRead && (sim::openFlags(result.data) & sim::kOpenReadAhead);
+        if (m_readAhead) {
+            postReadAhead();
+        }
+        return 0;
     }
 
     BOOL read(void* buffer, DWORD size, DWORD* transferred, OVERLAPPED*) override {
@@ -62,6 +78,9 @@ public:
         }
         if (size == 0) {
             return TRUE;
+        }
+        if (m_readAhead) {
+            return readFromAhead(static_cast<BYTE*>(buffer), size, transferred);
         }
         DWORD wanted = size < sim::kMaxResultData ? size : DWORD(sim::kMaxResultData);
         sim::Result result;
@@ -186,6 +205,7 @@ private:
             m_cancelled = false;
             drainWake();
         }
+        retireReadAhead();
         DWORD error = transact(request, deadline, result);
         std::lock_guard state(m_stateLock);
         m_busy = false;
@@ -193,12 +213,151 @@ private:
         return error;
     }
 
+    // A read served from what the device sent ahead: at most what is left of one transfer, as a
+    // plain read gives. A read that times out or is cancelled leaves the ReadAhead waiting, so
+    // an answer coming later stays whole for the next read.
+    BOOL readFromAhead(BYTE* buffer, DWORD size, DWORD* transferred) {
+        std::lock_guard call(m_callLock);
+        {
+            std::lock_guard state(m_stateLock);
+            if (m_closed) {
+                return fail(ERROR_OPERATION_ABORTED);
+            }
+            m_busy = true;
+            m_cancelled = false;
+            drainWake();
+        }
+        DWORD error = m_ahead.empty() ? awaitReadAhead() : 0;
+        if (!error) {
+            Bytes& front = m_ahead.front();
+            DWORD n = size < front.size() ? size : DWORD(front.size());
+            std::memcpy(buffer, front.data(), n);
+            front.erase(front.begin(), front.begin() + long(n));
+            if (front.empty()) {
+                m_ahead.pop_front();
+            }
+            *transferred = n;
+            if (m_ahead.empty()) {
+                postReadAhead();
+            }
+        }
+        std::lock_guard state(m_stateLock);
+        m_busy = false;
+        m_cancelled = false;
+        return error ? fail(error) : TRUE;
+    }
+
+    DWORD awaitReadAhead() {
+        if (m_lost) {
+            return ERROR_DEVICE_NOT_CONNECTED;
+        }
+        if (!m_aheadPosted && !postReadAhead()) {
+            return ERROR_DEVICE_NOT_CONNECTED;
+        }
+        Deadline deadline(kReadTimeoutMs);
+        for (;;) {
+            sim::Result result;
+            switch (awaitResult(deadline, true, &result)) {
+            case Wait::Answered:
+                m_aheadPosted = false;
+                if (result.error) {
+                    return result.error;
+                }
+                if (!keepTransfers(result.data) || m_ahead.empty()) {
+                    breakStream();
+                    return ERROR_GEN_FAILURE;
+                }
+                return 0;
+            case Wait::Lost:
+                breakStream();
+                return ERROR_DEVICE_NOT_CONNECTED;
+            case Wait::Garbled:
+                breakStream();
+                return ERROR_GEN_FAILURE;
+            case Wait::TimedOut:
+                return ERROR_SEM_TIMEOUT;
+            case Wait::Woken: {
+                std::lock_guard state(m_stateLock);
+                drainWake();
+                if (m_closed) {
+                    m_lost = true;
+                    return ERROR_OPERATION_ABORTED;
+                }
+                if (m_cancelled) {
+                    return ERROR_OPERATION_ABORTED;
+                }
+                break;
+            }
+            }
+        }
+    }
+
+    bool postReadAhead() {
+        if (m_lost || m_aheadPosted) {
+            return !m_lost;
+        }
+        if (!sendAll(sim::readAheadRequest(kReadAheadBytes), Deadline(kCancelAnswerMs))) {
+            breakStream();
+            return false;
+        }
+        m_aheadPosted = true;
+        return true;
+    }
+
+    bool keepTransfers(const Bytes& list) {
+        auto transfers = sim::parseTransferList(list.data(), list.size());
+        if (!transfers) {
+            return false;
+        }
+        for (Bytes& t : *transfers) {
+            m_ahead.push_back(std::move(t));
+        }
+        return true;
+    }
+
+    // Ends a waiting ReadAhead before another request, keeping whatever it brought.
+    void retireReadAhead() {
+        if (!m_aheadPosted || m_streamBroken) {
+            return;
+        }
+        m_aheadPosted = false;
+        sim::Result result;
+        if (!sendAll(sim::cancelRequest(), Deadline(kCancelAnswerMs)) ||
+            awaitResult(Deadline(kCancelAnswerMs), false, &result) != Wait::Answered ||
+            (result.error == 0 && !keepTransfers(result.data))) {
+            breakStream();
+        }
+    }
+
+    // At close: the device gets back what was read ahead and not used.
+    void giveBackReadAhead() {
+        if (!m_readAhead || m_streamBroken) {
+            return;
+        }
+        retireReadAhead();
+        if (m_ahead.empty() || m_streamBroken) {
+            return;
+        }
+        std::vector<Bytes> unused(std::make_move_iterator(m_ahead.begin()),
+                                  std::make_move_iterator(m_ahead.end()));
+        m_ahead.clear();
+        sim::Result result;
+        if (sendAll(sim::returnRequest(unused), Deadline(kCancelAnswerMs))) {
+            awaitResult(Deadline(kCancelAnswerMs), false, &result);
+        }
+    }
+
+    void breakStream() {
+        m_lost = true;
+        m_streamBroken = true;
+    }
+
     DWORD transact(const Bytes& request, const Deadline& deadline, sim::Result* result) {
         if (m_lost) {
             return ERROR_DEVICE_NOT_CONNECTED;
         }
         if (!sendAll(request, deadline)) {
-            m_lost = true;
+            breakStream();
             return ERROR_DEVICE_NOT_CONNECTED;
         }
         for (;;) {
@@ -206,10 +365,10 @@ private:
             case Wait::Answered:
                 return 0;
             case Wait::Lost:
-                m_lost = true;
+                breakStream();
                 return ERROR_DEVICE_NOT_CONNECTED;
             case Wait::Garbled:
-                m_lost = true;
+                breakStream();
                 return ERROR_GEN_FAILURE;
             case Wait::TimedOut:
                 return giveUp(ERROR_SEM_TIMEOUT, result);
@@ -222,7 +381,10 @@ private:
                     drainWake();
                 }
                 if (closed) {
-                    m_lost = true; // the handle is going; its connection is not used again
+                    // The handle is going: the answer still owed is taken now, so that what
+                    // was read ahead can still go back to the device at the close.
+                    giveUp(ERROR_OPERATION_ABORTED, result);
+                    m_lost = true;
                     return ERROR_OPERATION_ABORTED;
                 }
                 if (cancelled) {
@@ -240,7 +402,7 @@ private:
         Bytes cancel = sim::cancelRequest();
         if (!sendAll(cancel, Deadline(kCancelAnswerMs)) ||
             awaitResult(Deadline(kCancelAnswerMs), false, result) != Wait::Answered) {
-            m_lost = true;
+            breakStream();
             return error;
         }
         return result->error == 0 ? 0 : error;
@@ -318,8 +480,12 @@ private:
     const bool m_canWrite;
     std::mutex m_callLock; // one call at a time on the connection
     sim::FrameReader m_reader;
-    bool m_lost{false};
-    std::mutex m_stateLock; // what cancelIo and closeIo change
+    bool m_lost{false};         // the handle's calls fail from now on
+    bool m_streamBroken{false}; // nothing more can be said on the connection
+    bool m_readAhead{false};    // the pipe takes ReadAhead
+    bool m_aheadPosted{false};  // a ReadAhead waits at the device
+    std::deque<Bytes> m_ahead;  // transfers read ahead, not yet given to a caller
+    std::mutex m_stateLock;     // what cancelIo and closeIo change
     bool m_busy{false};
     bool m_cancelled{false};
     bool m_closed{false};

@@ -25,7 +25,7 @@ DWORD getU32(const BYTE* p) {
 
 bool knownType(BYTE type) {
     return type == kOpen || type == kControl || type == kWrite || type == kRead ||
-           type == kCancel || type == kResult;
+           type == kCancel || type == kReturn || type == kReadAhead || type == kResult;
 }
 
 bool socketAddress(const std::filesystem::path& path, sockaddr_un& addr) {
@@ -80,6 +80,48 @@ Bytes readRequest(DWORD maxBytes) {
 
 Bytes cancelRequest() {
     return encodeFrame(kCancel, nullptr, 0);
+}
+
+Bytes readAheadRequest(DWORD maxBytes) {
+    Bytes p;
+    putU32(p, maxBytes);
+    return encodeFrame(kReadAhead, p.data(), p.size());
+}
+
+Bytes returnRequest(const std::vector<Bytes>& transfers) {
+    Bytes p = transferList(transfers);
+    return encodeFrame(kReturn, p.data(), p.size());
+}
+
+Bytes transferList(const std::vector<Bytes>& transfers) {
+    Bytes out;
+    for (const Bytes& t : transfers) {
+        putU32(out, DWORD(t.size()));
+        out.insert(out.end(), t.begin(), t.end());
+    }
+    return out;
+}
+
+std::optional<std::vector<Bytes>> parseTransferList(const BYTE* data, size_t size) {
+    std::vector<Bytes> transfers;
+    size_t at = 0;
+    while (at < size) {
+        if (size - at < 4) {
+            return std::nullopt;
+        }
+        DWORD length = getU32(data + at);
+        at += 4;
+        if (length == 0 || length > size - at) {
+            return std::nullopt;
+        }
+        transfers.emplace_back(data + at, data + at + length);
+        at += length;
+    }
+    return transfers;
+}
+
+DWORD openFlags(const Bytes& answerData) {
+    return answerData.size() >= 4 ? getU32(answerData.data()) : 0;
 }
 
 Bytes resultFrame(DWORD error, const BYTE* data, size_t size) {
@@ -150,7 +192,7 @@ std::optional<ControlRequest> parseControl(const Frame& frame) {
 }
 
 std::optional<DWORD> parseRead(const Frame& frame) {
-    if (frame.type != kRead || frame.payload.size() != 4) {
+    if ((frame.type != kRead && frame.type != kReadAhead) || frame.payload.size() != 4) {
         return std::nullopt;
     }
     DWORD n = getU32(frame.payload.data());

@@ -24,7 +24,17 @@
 //                  at least 1 byte, and never more than is left of one transfer of the device.
 //     Cancel  (5)  no payload and no answer of its own: a request still waiting is answered at
 //                  once with ERROR_OPERATION_ABORTED; after an answer it changes nothing.
+//     Return  (6)  a transfer list (below): transfers the PC read ahead and did not use, put
+//                  back in front of the pipe's queue in their order. Answered at once.
+//     ReadAhead (7) u32 most bytes wanted (1 or more). As Read, but answered with a transfer
+//                  list: every whole transfer waiting, as far as they fit in the bytes wanted
+//                  (the first one cut to fit). Only where Open's answer offered it.
 //     Result  (0x81, device to PC)  u32 Win32 error (0 = success), then the data.
+//
+// Open's answer may carry u32 flags: kOpenReadAhead says that the pipe takes ReadAhead and
+// Return. A handle on such a pipe keeps a ReadAhead waiting between its reads, so an answer
+// reaches the PC while the caller is still on its way to read it, and gives back what it did
+// not use when it closes. A transfer list is a run of (u32 length of 1 or more, the bytes).
 //
 // A malformed frame ends the connection. When the device program ends, its connections close
 // and the PC's calls fail with ERROR_DEVICE_NOT_CONNECTED.
@@ -54,8 +64,13 @@ enum FrameType : BYTE {
     kWrite = 3,
     kRead = 4,
     kCancel = 5,
+    kReturn = 6,
+    kReadAhead = 7,
     kResult = 0x81,
 };
+
+// Flags in Open's answer.
+inline constexpr DWORD kOpenReadAhead = 1;
 
 struct Frame {
     BYTE type{0};
@@ -68,7 +83,15 @@ Bytes controlRequest(DWORD code, DWORD outSize, const BYTE* input, size_t inputS
 Bytes writeRequest(const BYTE* data, size_t size);
 Bytes readRequest(DWORD maxBytes);
 Bytes cancelRequest();
+Bytes readAheadRequest(DWORD maxBytes);
+Bytes returnRequest(const std::vector<Bytes>& transfers);
 Bytes resultFrame(DWORD error, const BYTE* data, size_t size);
+// A transfer list's bytes; the Result of a ReadAhead carries them after its error.
+Bytes transferList(const std::vector<Bytes>& transfers);
+// Nothing when a length runs past the end or is zero.
+std::optional<std::vector<Bytes>> parseTransferList(const BYTE* data, size_t size);
+// The flags of Open's answer data (0 when it has none).
+DWORD openFlags(const Bytes& answerData);
 
 // Collects received bytes and cuts them into frames.
 class FrameReader {
@@ -102,6 +125,7 @@ struct Result {
 // Each checks the frame's type and payload size; nothing when they do not fit.
 std::optional<OpenRequest> parseOpen(const Frame& frame);
 std::optional<ControlRequest> parseControl(const Frame& frame);
+// A Read's or a ReadAhead's most bytes wanted.
 std::optional<DWORD> parseRead(const Frame& frame);
 std::optional<Result> parseResult(const Frame& frame);
 

@@ -91,7 +91,9 @@ bool SimulatedUsb::handle(ConnectionId id, const sim::Frame& frame, std::vector<
         } else {
             c.opened = true;
             c.target = open->target;
-            answer(ERROR_SUCCESS, {});
+            // Reading ahead only where the pipe's data comes in whole transfers.
+            answer(ERROR_SUCCESS,
+                   c.target == kBulkInPipe ? countBytes(sim::kOpenReadAhead) : Bytes{});
         }
         return true;
     }
@@ -144,16 +146,26 @@ bool SimulatedUsb::handle(ConnectionId id, const sim::Frame& frame, std::vector<
         answer(ERROR_SUCCESS, countBytes(DWORD(frame.payload.size())));
         serveWaiting(out); // answers for reads that were already waiting
         return true;
-    case sim::kRead: {
+    case sim::kReturn:
+        if (c.target != kBulkInPipe) {
+            answer(ERROR_INVALID_FUNCTION, {});
+            return true;
+        }
+        answer(giveBack(frame.payload), {});
+        return true;
+    case sim::kRead:
+    case sim::kReadAhead: {
         auto wanted = sim::parseRead(frame);
         if (!wanted) {
             return false;
         }
-        if (c.target != kBulkInPipe && !(c.target == kScanInPipe && scanner != nullptr)) {
+        const bool ahead = frame.type == sim::kReadAhead;
+        if ((ahead && c.target != kBulkInPipe) ||
+            (c.target != kBulkInPipe && !(c.target == kScanInPipe && scanner != nullptr))) {
             answer(ERROR_INVALID_FUNCTION, {});
             return true;
         }
-        c.pending = Pending::Read;
+        c.pending = ahead ? Pending::ReadAhead : Pending::Read;
         c.wanted = *wanted;
         serveWaiting(out);
         return true;
@@ -286,6 +298,39 @@ Bytes SimulatedUsb::takeBulkIn(DWORD wanted) {
     return out;
 }
 
+// Whole transfers as far as they fit in the bytes wanted and one Result; the first is cut to
+// fit, and a cut transfer ends the list so that its rest stays first in the queue.
+Bytes SimulatedUsb::takeTransferList(DWORD wanted) {
+    std::vector<Bytes> transfers;
+    size_t total = 0;
+    size_t encoded = 0;
+    while (!m_bulkIn.empty() && total < wanted && encoded + 4 < sim::kMaxResultData) {
+        size_t room = std::min<size_t>(wanted - total, sim::kMaxResultData - encoded - 4);
+        size_t frontSize = m_bulkIn.front().size();
+        Bytes taken = takeBulkIn(DWORD(room));
+        total += taken.size();
+        encoded += 4 + taken.size();
+        transfers.push_back(std::move(taken));
+        if (transfers.back().size() < frontSize) {
+            break;
+        }
+    }
+    return sim::transferList(transfers);
+}
+
+DWORD SimulatedUsb::giveBack(const Bytes& list) {
+    auto transfers = sim::parseTransferList(list.data(), list.size());
+    if (!transfers) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    if (m_bulkIn.size() + transfers->size() > kMaxQueuedTransfers) {
+        return ERROR_INSUFFICIENT_BUFFER;
+    }
+    m_bulkIn.insert(m_bulkIn.begin(), std::make_move_iterator(transfers->begin()),
+                    std::make_move_iterator(transfers->end()));
+    return ERROR_SUCCESS;
+}
+
 void SimulatedUsb::serveWaiting(std::vector<Outgoing>* out) {
     for (auto& [id, c] : m_connections) {
         if (c.pending == Pending::Read && c.target == kScanInPipe) {
@@ -294,6 +339,10 @@ void SimulatedUsb::serveWaiting(std::vector<Outgoing>* out) {
                 out->push_back({id, sim::resultFrame(ERROR_SUCCESS, data.data(), data.size())});
                 c.pending = Pending::None;
             }
+        } else if (c.pending == Pending::ReadAhead && !m_bulkIn.empty()) {
+            Bytes list = takeTransferList(c.wanted);
+            out->push_back({id, sim::resultFrame(ERROR_SUCCESS, list.data(), list.size())});
+            c.pending = Pending::None;
         } else if (c.pending == Pending::Read && !m_bulkIn.empty()) {
             Bytes data = takeBulkIn(c.wanted);
             out->push_back({id, sim::resultFrame(ERROR_SUCCESS, data.data(), data.size())});

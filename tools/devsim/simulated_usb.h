@@ -31,6 +31,8 @@ inline constexpr DWORD kInterruptPipe = 2;
 inline constexpr DWORD kScanOutPipe = 3;
 inline constexpr DWORD kScanInPipe = 4;
 inline constexpr size_t kMaxQueuedEvents = 64;
+// The most transfers the bulk IN pipe holds after a handle gave back what it read ahead.
+inline constexpr size_t kMaxQueuedTransfers = 256;
 
 using EventRecord = std::array<BYTE, 32>;
 
@@ -70,7 +72,7 @@ public:
     const UsbIdentity& identity() const { return m_identity; }
 
 private:
-    enum class Pending { None, Read, Event };
+    enum class Pending { None, Read, ReadAhead, Event };
     struct Connection {
         bool opened{false};
         DWORD target{0};
@@ -81,6 +83,8 @@ private:
     Bytes control(const Connection& c, const orvia::usb::sim::ControlRequest& r, DWORD* error);
     void takePackets();
     Bytes takeBulkIn(DWORD wanted);
+    Bytes takeTransferList(DWORD wanted);
+    DWORD giveBack(const Bytes& list);
 
     DeviceModel& m_model;
     UsbIdentity m_identity;

@@ -2,6 +2,9 @@
 // by the sqlite3 tool on the same file.
 #include "fax/app/log_search.h"
 
+#include "fax/app/find_command.h"
+#include "fax/app/telesend_texts.h"
+
 #include "platform/db/tests/dao_fixture.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/testing/recording_window.h"
@@ -154,6 +157,67 @@ TEST_F(LogSearchTest, RowsLeftFromAnEarlierRunAreListedAndNarrowed) {
     EXPECT_EQ(search.FindResultRow(kFolderReceived, "reseve_key", 3),
               SqlKeys("SELECT AutoNo FROM S_RECEIVELOG WHERE reseve_key = 3;").at(0));
     EXPECT_EQ(search.FindResultRow(kFolderReceived, "reseve_key", 2), 0);
+}
+
+} // namespace
+} // namespace orvia::faxapp
+
+namespace orvia::faxapp {
+namespace {
+
+TEST_F(LogSearchTest, TheFindCommandSearchesFromTheLogAndNarrowsFromItsResult) {
+    std::vector<std::string> dialogs;
+    std::vector<int> shown;
+    std::function<int(FindConditionSet&)> answer;
+    FindCommand find{
+        search, connection, TelesendText,
+        FindCommandHooks{[&](const std::vector<FindColumn>& columns,
+                             const std::vector<FindChoice>& choices, FindConditionSet& set) {
+                             dialogs.push_back(columns[0].title + "/" + columns[5].dbName + "/" +
+                                               std::to_string(choices.size()));
+                             return answer(set);
+                         },
+                         [&](int folder) { shown.push_back(folder); }}};
+    // From the Sent Log: names containing "Ann".
+    answer = [](FindConditionSet& set) {
+        set.rows[0].column = 0;
+        set.rows[0].text = "Ann";
+        set.activeRows = 1;
+        return kFindButton;
+    };
+    Sql("INSERT INTO S_SENDLOG (send_key, Name) VALUES (99, 'stale');");
+    connection.CountRecords(kFolderAll);
+    ASSERT_EQ(find.Run(kFolderSent), 1);
+    EXPECT_EQ(dialogs.back(), "Name/Page number/13");
+    EXPECT_EQ(shown, std::vector<int>{kFolderFoundSent});
+    EXPECT_EQ(MainKeys(), SqlKeys("SELECT AutoNo FROM SENDLOG WHERE Name LIKE '%Ann%' ORDER BY "
+                                  "AutoNo;"));
+    EXPECT_EQ(Sql("SELECT count(*) FROM S_SENDLOG WHERE Name = 'stale';"), "0\n");
+
+    // From the result folder the stored conditions come back, and a page range narrows.
+    answer = [](FindConditionSet& set) {
+        EXPECT_EQ(set.rows[0].text, "Ann");
+        set.rows[0].column = 5;
+        set.rows[0].countFrom = 9;
+        set.rows[0].countTo = 12;
+        return kFindButton;
+    };
+    ASSERT_EQ(find.Run(kFolderFoundSent), 1);
+    EXPECT_EQ(MainKeys(), SqlKeys("SELECT AutoNo FROM SENDLOG WHERE Name LIKE '%Ann%' AND [Page "
+                                  "number] BETWEEN 9 AND 12 ORDER BY AutoNo;"));
+
+    // Cancelled: the stored conditions and the result stay.
+    const std::vector<long> kept = Keys();
+    answer = [](FindConditionSet& set) {
+        set.rows[0].column = -1;
+        return IDCANCEL;
+    };
+    EXPECT_EQ(find.Run(kFolderSent), 0);
+    EXPECT_EQ(find.Stored(kFolderSent).rows[0].column, 5);
+    EXPECT_EQ(Keys(), SqlKeys("SELECT AutoNo FROM S_SENDLOG ORDER BY AutoNo;"));
+    EXPECT_EQ(Keys(), kept);
+    // Other folders have no search.
+    EXPECT_EQ(find.Run(kFolderLogRoot), 0);
 }
 
 } // namespace

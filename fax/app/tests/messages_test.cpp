@@ -53,7 +53,7 @@ TEST_F(FaxMessagesTest, FileErrorsByCode) {
     };
     const Case cases[] = {
         {1002, 0, "File Error", "The specified file is not found."},
-        {1002, 8063, "<8063>", "The specified file is not found."},
+        {1002, 8998, "<8998>", "The specified file is not found."},
         {1001, 0, "File Error", "An error occurred while accessing a file."},
         {1014, 0, "File Error", "Reach the end of a file."},
         {1000, 0, "File Error", "File error occurs."},
@@ -312,7 +312,7 @@ TEST_F(FaxMessagesTest, DocumentCopy) {
     };
     for (const Case& c : cases) {
         boxes.clear();
-        EXPECT_EQ(messages.CopyDocumentFile(c.parent, 8063, c.from, c.to, c.failIfExists), c.result)
+        EXPECT_EQ(messages.CopyDocumentFile(c.parent, 8998, c.from, c.to, c.failIfExists), c.result)
             << c.to;
         if (c.box == nullptr) {
             EXPECT_TRUE(boxes.empty()) << c.to;
@@ -320,7 +320,7 @@ TEST_F(FaxMessagesTest, DocumentCopy) {
         }
         ASSERT_EQ(boxes.size(), 1u) << c.to;
         EXPECT_EQ(boxes[0].text, c.box);
-        EXPECT_EQ(boxes[0].caption, "<8063>");
+        EXPECT_EQ(boxes[0].caption, "<8998>");
     }
     std::ifstream copied(target);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copied), {}), "II*");

@@ -7,7 +7,7 @@
 #include "monitor/statlist/device_search.h"
 #include "monitor/statlist/monitor_start.h"
 
-#include "status/mibwire/tests/lan.h"
+#include "loopback_agents.h"
 #include "status/statapi/statapi.h"
 
 #include "platform/testing/child_process.h"
@@ -27,93 +27,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kAnswering = 250;
-constexpr int kPerAgent = 25;
-constexpr const char* kDeviceTrap = ".1.3.6.1.4.1.3471.405.2.1.1.0";
-constexpr const char* kJobTrap = ".1.3.6.1.4.1.3471.405.2.1.2.0";
+using namespace statlisttest;
 
 class SearchOnLoopback : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (geteuid() != 0) {
-            return;
+        if (geteuid() == 0) {
+            s_agents = new LoopbackAgents("orvsl");
         }
-        s_lan = new Lan("orvsl");
-        if (!s_lan->addNamespace("pc")) {
-            return;
-        }
-        s_state = new fs::path(orvia::testing::makeTempDirectory("statlist-agent"));
-        s_ready = true;
-        // Devices answer on their own: agents of 25 addresses each share the load as separate
-        // devices would.
-        for (int first = 1; first <= kAnswering; first += kPerAgent) {
-            if (!startAgent(first)) {
-                s_ready = false;
-            }
-        }
-        for (auto& agent : s_agents) {
-            s_ready = s_ready && agent->waitForOutput("NET-SNMP version", 20000);
-        }
-    }
-    static bool startAgent(int first) {
-        const fs::path state = *s_state / std::to_string(first);
-        fs::create_directories(state);
-        std::ostringstream conf;
-        conf << "agentaddress ";
-        for (int i = first; i < first + kPerAgent; ++i) {
-            conf << (i > first ? "," : "") << "udp:127.0.0." << i << ":161";
-        }
-        conf << "\nrwcommunity zadado\nsysName lobby\n"
-             << "sysObjectID .1.3.6.1.4.1.3471.1.4250\n"
-             << "override .1.3.6.1.4.1.3471.405.1.1.1.3.0 octet_str \"Orvalis MF4250\"\n"
-             << "override .1.3.6.1.4.1.3471.405.1.1.1.1.0 integer 1\n"
-             << "override .1.3.6.1.2.1.25.3.2.1.5.1 integer 2\n"
-             << "override .1.3.6.1.2.1.25.3.5.1.1.1 integer 3\n"
-             << "override -rw " << kDeviceTrap << " integer 0\n"
-             << "override -rw " << kJobTrap << " integer 0\n";
-        std::ofstream(state / "snmpd.conf") << conf.str();
-        s_agents.push_back(std::make_unique<PeerProcess>());
-        return s_agents.back()->start({"ip", "netns", "exec", s_lan->ns("pc"), "snmpd", "-C", "-c",
-                                       (state / "snmpd.conf").string(), "-f", "-Lo", "-M",
-                                       "/nonexistent"},
-                                      netSnmpEnvironment(state), state / "snmpd.log");
     }
     static void TearDownTestSuite() {
-        s_agents.clear();
-        delete s_lan;
-        delete s_state;
-        s_state = nullptr;
-        s_lan = nullptr;
+        delete s_agents;
+        s_agents = nullptr;
     }
     void SetUp() override {
         if (geteuid() != 0) {
             GTEST_SKIP() << "network namespaces need root";
         }
-        ASSERT_TRUE(s_ready) << (s_agents.empty() ? "" : s_agents.front()->output());
+        ASSERT_TRUE(s_agents->ready()) << s_agents->log();
         orvia::testing::useFreshSysroot();
     }
-    static std::string agentValue(const char* oid) {
-        auto r = runProgram({"ip", "netns", "exec", s_lan->ns("pc"), "snmpget", "-v1", "-c",
-                             "zadado", "-Oqv", "127.0.0.1", oid},
-                            netSnmpEnvironment(*s_state / "tool"));
-        std::istringstream lines(r.output);
-        std::string last;
-        for (std::string line; std::getline(lines, line);) {
-            if (!line.empty()) {
-                last = line;
-            }
-        }
-        return last;
-    }
+    static std::string agentValue(const char* oid) { return s_agents->agentValue(oid); }
 
-    static inline Lan* s_lan = nullptr;
-    static inline std::vector<std::unique_ptr<PeerProcess>> s_agents;
-    static inline fs::path* s_state = nullptr;
-    static inline bool s_ready = false;
+    static inline LoopbackAgents* s_agents = nullptr;
 };
 
 TEST_F(SearchOnLoopback, ListsTheAnsweringAddressesAndOpeningSetsTheTraps) {
-    s_lan->inNamespace("pc", [&] {
+    s_agents->lan().inNamespace("pc", [&] {
         SearchResults results;
         DeviceSearch search(statapiCalls(), results);
         SEARCH_OPTIONS options;
@@ -138,9 +78,16 @@ TEST_F(SearchOnLoopback, ListsTheAnsweringAddressesAndOpeningSetsTheTraps) {
         EXPECT_EQ(found.count("127.0.0.250"), 1u);
         EXPECT_EQ(found.count("127.0.0.251"), 0u);
 
-        ASSERT_GT(results.count(), 0u);
+        // The agent read back serves 127.0.0.1 to 25; the workers list in any order.
+        std::size_t first = results.count();
+        for (std::size_t i = 0; i < results.count(); ++i) {
+            if (results.at(i).device.ipAddress == htonl(0x7F000001)) {
+                first = i;
+            }
+        }
+        ASSERT_LT(first, results.count());
         EXPECT_EQ(agentValue(kDeviceTrap), "0");
-        search.requestTraps(results.at(0).device);
+        search.requestTraps(results.at(first).device);
         EXPECT_EQ(agentValue(kDeviceTrap), "3");
         EXPECT_EQ(agentValue(kJobTrap), "3");
         STATAPI_Free();

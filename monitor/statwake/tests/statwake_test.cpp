@@ -144,10 +144,12 @@ TEST(Statwake, DeviceTrapThroughTheRelayWakesStatwatch) {
         relay::TrapRelay trapRelay(options);
         ASSERT_EQ(trapRelay.start(), 0);
         ASSERT_EQ(STATAPI_Init(nullptr), 0);
-        statwake::TrapWaker waker(
-            {"Arventa", computerName(), [&](const std::vector<std::string>& args) {
-                 statwake::startProgram(recorder, args);
-             }});
+        statwake::TrapWaker::Options wakerOptions;
+        wakerOptions.host.computerName = computerName();
+        wakerOptions.start = [&](const std::vector<std::string>& args) {
+            statwake::startProgram(recorder, args);
+        };
+        statwake::TrapWaker waker(std::move(wakerOptions));
         statwake::RelayConnection connection(trapRelay.port());
         ASSERT_TRUE(connection.connect());
         ASSERT_TRUE(waitUntil([&] { return trapRelay.counters().registered == 1; }));

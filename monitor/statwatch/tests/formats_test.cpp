@@ -221,3 +221,26 @@ TEST(PageRows, NetworkAndDeviceGroupsFromTheResults) {
     EXPECT_EQ(deviceRows(DeviceGroup::Counters, results, idText),
               (std::vector<Row>{{"<609>", "1234 pages"}}));
 }
+
+TEST(StatwatchFormats, LayoutSizesTakeTheLastFourNumbers) {
+    const struct {
+        const char* value;
+        bool parsed;
+        long cx, cy;
+    } cases[] = {
+        {"Device Monitor,0,0,330,290", true, 330, 290},
+        {"\"Monitor, small\",5,6,330,205", true, 330, 205}, // a comma inside the text
+        {",1,2,3,4", true, 3, 4},                           // an empty text
+        {"Device Monitor,0,0,330", false, 0, 0},            // three numbers
+        {"Device Monitor,0,0,330,", false, 0, 0},           // the last one empty
+        {"Device Monitor,0,0,wide,290", false, 0, 0},
+        {"", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        long cx = 0, cy = 0;
+        EXPECT_EQ(layoutSize(c.value, &cx, &cy), c.parsed) << c.value;
+        if (c.parsed) {
+            EXPECT_EQ(std::pair(cx, cy), std::pair(c.cx, c.cy)) << c.value;
+        }
+    }
+}

@@ -1,5 +1,6 @@
 #include "monitor/statwatch/ui/main_frame.h"
 
+#include "monitor/statwatch/ui/about_box.h"
 #include "monitor/statwatch/ui/templates.h"
 
 #include "platform/base/timing.h"
@@ -68,24 +69,30 @@ MonitorView* CMainFrame::shownView() const {
     return m_fullShown ? m_full.get() : m_small.get();
 }
 
-// The menu bar, its Switch View item named for the view it switches to.
+// The menu bar, its texts from the language file where it gives them, its Switch View item
+// named for the view it switches to, Help available only with a help file to open.
 void CMainFrame::buildMenu() {
+    auto text = [this](const char* key, const char* fallback) {
+        const std::string v = m_app.texts().value("IDR_MAINFRAME", key);
+        return v.empty() ? std::string(fallback) : v;
+    };
     HMENU device = CreatePopupMenu();
     if (!m_app.hideSearch()) {
-        AppendMenu(device, MF_STRING, kCmdSearch, "&Search...");
+        AppendMenu(device, MF_STRING, kCmdSearch, text("IDM_SEARCH", "&Search...").c_str());
     }
-    AppendMenu(device, MF_STRING, kCmdExit, "Exit(&X)");
+    AppendMenu(device, MF_STRING, kCmdExit, text("ID_APP_EXIT", "Exit(&X)").c_str());
     HMENU view = CreatePopupMenu();
     const std::string switchText = m_app.text(m_fullShown ? 901 : 902);
     AppendMenu(view, MF_STRING, kCmdSwitchView, switchText.c_str());
-    AppendMenu(view, MF_STRING, kCmdRefresh, "&Refresh\tF5");
+    AppendMenu(view, MF_STRING, kCmdRefresh, text("IDM_REFRESH", "&Refresh\tF5").c_str());
     HMENU help = CreatePopupMenu();
-    AppendMenu(help, MF_STRING, kCmdHelp, "&Help\tF1");
-    AppendMenu(help, MF_STRING, kCmdAbout, "&About...");
+    AppendMenu(help, MF_STRING | (m_app.helpFile().empty() ? MF_GRAYED : 0), kCmdHelp,
+               text("IDM_HELP", "&Help\tF1").c_str());
+    AppendMenu(help, MF_STRING, kCmdAbout, text("ID_APP_ABOUT", "&About...").c_str());
     HMENU bar = CreateMenu();
-    AppendMenu(bar, MF_POPUP, UINT_PTR(device), "Device(&D)");
-    AppendMenu(bar, MF_POPUP, UINT_PTR(view), "View(&V)");
-    AppendMenu(bar, MF_POPUP, UINT_PTR(help), "Help(&H)");
+    AppendMenu(bar, MF_POPUP, UINT_PTR(device), text("IDM_MENU_POPUPFILE", "Device(&D)").c_str());
+    AppendMenu(bar, MF_POPUP, UINT_PTR(view), text("IDM_MENU_POPUPVIEW", "View(&V)").c_str());
+    AppendMenu(bar, MF_POPUP, UINT_PTR(help), text("IDM_MENU_POPUPHELP", "Help(&H)").c_str());
     HMENU old = ::GetMenu(m_hWnd);
     ::SetMenu(m_hWnd, bar);
     if (old) {
@@ -312,13 +319,31 @@ void CMainFrame::updateTrayIcon() {
     m_app.results().releaseStatusBusy();
 }
 
+// Open and Exit, for the icon's right button. The window layer gives no pointer position, so
+// the menu opens where the hidden window stands.
+void CMainFrame::trayMenu() {
+    HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, kCmdOpen, m_app.text(903).c_str());
+    AppendMenu(menu, MF_STRING, kCmdExit, m_app.text(904).c_str());
+    RECT at{};
+    GetWindowRect(&at);
+    ::SetForegroundWindow(m_hWnd);
+    ::TrackPopupMenu(menu, TPM_LEFTALIGN, at.left, at.top, 0, m_hWnd, nullptr);
+    DestroyMenu(menu);
+}
+
 // ---- messages ----
 
 void CMainFrame::onCommand(UINT id) {
     MonitorView* view = shownView();
     switch (id) {
     case kCmdSearch:
-        m_app.startDeviceList();
+        if (!m_app.hideSearch()) {
+            m_app.startDeviceList();
+        }
+        break;
+    case kCmdHelp:
+        m_app.openHelp();
         break;
     case kCmdExit:
         PostMessage(WM_CLOSE);
@@ -343,7 +368,7 @@ void CMainFrame::onCommand(UINT id) {
         m_app.startTrapViewer();
         break;
     case kCmdAbout: {
-        CDialog about(&aboutTemplate(), this);
+        CAboutDlg about(m_app, this);
         m_app.setModalDialog(true);
         about.DoModal();
         m_app.setModalDialog(false);
@@ -400,6 +425,8 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (lParam == WM_LBUTTONDOWN || lParam == WM_LBUTTONDBLCLK) {
             ShowWindow(SW_SHOW);
             restore();
+        } else if (lParam == WM_RBUTTONDOWN) {
+            trayMenu();
         }
         return 0;
     case WM_SYSCOMMAND:
@@ -418,6 +445,11 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_CLOSE:
+        onClose();
+        break;
+    case WM_DESTROY:
+        // However the window goes, no refresh thread outlives it: the status service is freed
+        // at the application's exit.
         onClose();
         break;
     default:

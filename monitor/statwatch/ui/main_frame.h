@@ -59,6 +59,7 @@ private:
     void setIcon(bool add);
     void updateTrayIcon();
     void buildMenu();
+    void trayMenu();
 
     CDeviceMonitorApp& m_app;
     std::unique_ptr<MonitorView> m_full, m_small;

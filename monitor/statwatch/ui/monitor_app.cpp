@@ -1,5 +1,6 @@
 #include "monitor/statwatch/ui/monitor_app.h"
 
+#include "monitor/statwatch/formats.h"
 #include "monitor/statwatch/ui/main_frame.h"
 
 #include "status/statapi/statapi.h"
@@ -16,6 +17,7 @@
 #include "platform/window/window.h"
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +109,8 @@ bool CDeviceMonitorApp::start(const std::vector<std::string>& args) {
         return false;
     }
     m_languageFile = m_folder + "/" + language;
+    m_helpFile = m_folder + "/Statwatch.hlp";
+    m_htmlHelpFile = m_folder + "/Statwatch.chm";
     m_profile = std::make_unique<MonitorProfile>(m_company);
 
     CommandLine line = parseCommandLine(args);
@@ -160,6 +164,10 @@ bool CDeviceMonitorApp::start(const std::vector<std::string>& args) {
     m_simpleView = m_profile->readInt("Setting", "SimpleView", 1) == 1;
     m_hideSearch = STATAPI_Statwatch_HideSearch(&m_device) == 1;
     m_hideNextTime = STATAPI_Statwatch_HideNextTime(&m_device) == 1;
+    buildViewAccelerators();
+    if (const char* help = STATAPI_Statwatch_Help(&m_device); help && *help) {
+        m_helpFile = m_htmlHelpFile = help; // the model's own help
+    }
     m_results = std::make_unique<StatusResults>(statapiCalls(), m_device, *m_profile);
     m_results->wakeup = line.wakeup;
 
@@ -195,6 +203,14 @@ void CDeviceMonitorApp::firstContact() {
 }
 
 int CDeviceMonitorApp::ExitInstance() {
+    for (HACCEL* table : {&m_smallAccelerators, &m_fullAccelerators}) {
+        if (*table) {
+            DestroyAcceleratorTable(*table);
+            *table = nullptr;
+        }
+    }
+    m_smallEntries.reset();
+    m_fullEntries.reset();
     if (m_results) {
         m_results->setWindow(nullptr);
     }
@@ -226,7 +242,71 @@ BOOL CDeviceMonitorApp::PreTranslateMessage(MSG* msg) {
             return TRUE;
         }
     }
+    if (m_frame && m_frame->m_hWnd && m_frame->shownView()) {
+        HACCEL view = m_frame->shownView()->full() ? m_fullAccelerators : m_smallAccelerators;
+        if (view && TranslateAccelerator(m_frame->m_hWnd, view, msg)) {
+            return TRUE;
+        }
+    }
     return CWinApp::PreTranslateMessage(msg);
+}
+
+// The views' six accelerators, from the language file's view sections; the trap viewer's
+// when there is no viewer, and the next-time box's when the model hides it, are left out.
+void CDeviceMonitorApp::buildViewAccelerators() {
+    const bool viewer = trapViewerAvailable();
+    auto build = [&](const char* section, std::unique_ptr<ACCEL[]>& entries) -> HACCEL {
+        _res_def defs[6] = {{32779, section, "ACCEL_IDC_BUTTN_QTU"},
+                            {32774, section, "ACCEL_IDC_BUTTN_SEARCH"},
+                            {32775, section, "ACCEL_IDC_BUTTN_SWITCHVIEW"},
+                            {32773, section, "ACCEL_IDC_BUTTN_REFRESH"},
+                            {32777, section, "ACCEL_IDC_CHBOX_NEXTTIME"},
+                            {32778, section, "ACCEL_IDC_BUTTN_URL"}};
+        if (!viewer) {
+            defs[0].section = defs[0].key = "";
+        }
+        if (m_hideNextTime) {
+            defs[4].section = defs[4].key = "";
+        }
+        entries.reset(m_texts.ini().InitAcceleratorTable(defs, 6));
+        if (!entries) {
+            return nullptr;
+        }
+        std::vector<ACCEL> used;
+        for (int i = 0; i < 6; ++i) {
+            if (entries[std::size_t(i)].cmd != 0) {
+                used.push_back(entries[std::size_t(i)]);
+            }
+        }
+        return used.empty() ? nullptr : CreateAcceleratorTable(used.data(), int(used.size()));
+    };
+    m_smallAccelerators = build("IDD_DEVICEMONITOR_FORM_SMALL", m_smallEntries);
+    m_fullAccelerators = build("IDD_DEVICEMONITOR_FORM", m_fullEntries);
+}
+
+bool CDeviceMonitorApp::readLayoutSize(const char* section, const char* key, RECT* size) const {
+    long cx = 0, cy = 0;
+    if (!layoutSize(m_texts.value(section, key), &cx, &cy)) {
+        return false;
+    }
+    *size = RECT{0, 0, LONG(cx), LONG(cy)};
+    return true;
+}
+
+std::string CDeviceMonitorApp::helpFile() const {
+    for (const std::string& file : {m_htmlHelpFile, m_helpFile}) {
+        if (!file.empty() && readable(file)) {
+            return file;
+        }
+    }
+    return {};
+}
+
+void CDeviceMonitorApp::openHelp() const {
+    const std::string file = helpFile();
+    if (!file.empty()) {
+        ShellExecute(nullptr, "open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    }
 }
 
 bool CDeviceMonitorApp::addToWatchList() {
@@ -320,7 +400,7 @@ void CDeviceMonitorApp::startTrapViewer() {
 }
 
 bool CDeviceMonitorApp::openWebAddress(const std::string& url) {
-    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
+    if (!isWebAddress(url.c_str())) {
         return false;
     }
     return reinterpret_cast<std::intptr_t>(

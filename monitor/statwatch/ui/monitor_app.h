@@ -5,9 +5,11 @@
 
 #include "monitor/statwatch/device_args.h"
 #include "monitor/statwatch/monitor_profile.h"
+#include "monitor/statwatch/purchase_record.h"
 #include "monitor/statwatch/status_results.h"
 #include "monitor/statwatch/ui/texts.h"
 
+#include "platform/mfc/accel.h"
 #include "platform/mfc/app.h"
 
 #include <memory>
@@ -17,14 +19,6 @@
 namespace orvia::monitor::statwatch {
 
 class CMainFrame;
-
-// The purchase record: editable (the key exists), link enabled, the address.
-struct PurchaseRecord {
-    DWORD present = 0;
-    DWORD enabled = 0;
-    char url[512] = {};
-};
-static_assert(sizeof(PurchaseRecord) == 520);
 
 class CDeviceMonitorApp : public CWinApp {
 public:
@@ -66,11 +60,17 @@ public:
 
     void setModalDialog(bool running) { m_modal = running; }
     std::string programFolder() const { return m_folder; }
-    std::string versionText() const;
+    // The size {0, 0, cx, cy} of a layout value (a text, then x, y, cx and cy); false when
+    // fewer than four numbers follow the text.
+    bool readLayoutSize(const char* section, const char* key, RECT* size) const;
+    // The help file that can be opened (the HTML help first); empty when there is none.
+    std::string helpFile() const;
+    void openHelp() const;
 
 private:
     void firstContact();
     void showSetupError() const;
+    void buildViewAccelerators();
 
     std::string m_folder, m_languageFile, m_company, m_iniTrapViewerKey, m_trapViewerFolder;
     MonitorTexts m_texts;
@@ -82,6 +82,10 @@ private:
     bool m_trapViewerAllowed = false, m_modal = false, m_statapiLoaded = false;
     HANDLE m_startMutex = nullptr;
     HACCEL m_mainAccelerators = nullptr;
+    // The views' accelerators from the language file (small view, full view).
+    HACCEL m_smallAccelerators = nullptr, m_fullAccelerators = nullptr;
+    std::unique_ptr<ACCEL[]> m_smallEntries, m_fullEntries;
+    std::string m_helpFile, m_htmlHelpFile;
     CMainFrame* m_frame = nullptr;
 };
 

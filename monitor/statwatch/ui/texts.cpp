@@ -14,6 +14,15 @@ std::string MonitorTexts::value(const char* section, const char* key) const {
     return buffer;
 }
 
+void MonitorTexts::applyLayout(CDialog& dialog, const char* section,
+                               const std::vector<std::pair<int, const char*>>& controls,
+                               CFont& font) {
+    const int made = m_ini.GetDlgFont({0, section, "ID_FONT"}, &font);
+    for (const auto& [id, key] : controls) {
+        m_ini.SetDlgCtrl({UINT(id), section, key}, made ? &font : nullptr, made, &dialog);
+    }
+}
+
 std::string MonitorTexts::text(int id) const {
     for (const TextEntry& e : textTable()) {
         if (e.id == id) {

@@ -4,6 +4,8 @@
 
 #include "common/ResIni.h"
 
+#include <utility>
+
 #include <string>
 #include <vector>
 
@@ -27,6 +29,10 @@ public:
     // The text part of a "text,number" value (list columns, group names) and its number.
     std::string columnText(const char* section, const char* key, int* width = nullptr) const;
     CResIni& ini() { return m_ini; }
+    // Font and control places of a dialog or page from its section ("ID_FONT" and one layout
+    // key per control); what the file does not give stays as the template has it.
+    void applyLayout(CDialog& dialog, const char* section,
+                     const std::vector<std::pair<int, const char*>>& controls, CFont& font);
 
 private:
     mutable CResIni m_ini;

@@ -53,6 +53,44 @@ struct Busy {
 
 BOOL StatusPage::OnInitDialog() {
     CDialog::OnInitDialog();
+    std::vector<std::pair<int, const char*>> layout = {{kDeviceGroup, "IDC_GROUP_DEVICE"},
+                                                       {kDeviceLabel, "IDC_LABEL_DEVICE"},
+                                                       {kPicture, "IDC_PICTR_DEVICE"},
+                                                       {kPanelLabel, "IDC_LABEL_PANEL"},
+                                                       {kPanel, "IDC_EDITB_PANEL"},
+                                                       {kStatusGroup, "IDC_GROUP_STATUS"},
+                                                       {kStatusLabel, "IDC_LABEL_STATUS"},
+                                                       {kStatusText, "IDC_EDITB_STATUS"},
+                                                       {kMessageLabel, "IDC_LABEL_MESSAGE"},
+                                                       {kMessage, "IDC_EDITB_MESSAGE"},
+                                                       {kReorder, "IDC_LABEL_REORDER"},
+                                                       {1000, "IDC_BUTTN_MESSAGE"},
+                                                       {kBack, "IDC_BUTTN_BW"},
+                                                       {kForward, "IDC_BUTTN_FW"}};
+    if (!m_small) {
+        const char* colours[4] = {"BLACK", "CYAN", "MAGENTA", "YELLOW"};
+        static std::vector<std::string> keys; // the layout keys live as long as the program
+        if (keys.empty()) {
+            for (const char* c : colours) {
+                for (const char* form :
+                     {"IDC_LABEL_%s_TONER", "IDC_PICTR_%s_TONER", "IDC_LABEL_%s_RATIO"}) {
+                    char key[64];
+                    std::snprintf(key, sizeof key, form, c);
+                    keys.push_back(key);
+                }
+            }
+        }
+        for (int s = 0; s < 4; ++s) {
+            layout.push_back({kTonerName[s], keys[std::size_t(s * 3)].c_str()});
+            layout.push_back({kTonerBar[s], keys[std::size_t(s * 3 + 1)].c_str()});
+            layout.push_back({kTonerRatio[s], keys[std::size_t(s * 3 + 2)].c_str()});
+        }
+        layout.push_back({kTonerGroup, "IDC_GROUP_TONER"});
+        layout.push_back({kTrayGroup, "IDC_GROUP_TRAY"});
+        layout.push_back({kTrayList, "IDC_LISTC_TRAY"});
+    }
+    m_app.texts().applyLayout(*this, m_small ? "IDD_TABDLG_STATUS_SMALL" : "IDD_TABDLG_STATUS",
+                              layout, m_pageFont);
     if (!m_small) {
         m_trays.Attach(GetDlgItem(kTrayList)->m_hWnd);
         m_trays.SetExtendedStyle(LVS_EX_FULLROWSELECT);
@@ -77,6 +115,10 @@ BOOL StatusPage::OnInitDialog() {
 LRESULT StatusPage::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
         const int id = LOWORD(wParam);
+        if (id == kReorder) {
+            m_reorder.open();
+            return 0;
+        }
         if (id == kBack || id == kForward) {
             if (ConstSetPtr s = m_app.results().current(Kind::Status)) {
                 m_app.results().selectStatus(s->selected + (id == kBack ? -1 : 1));
@@ -220,7 +262,15 @@ void StatusPage::showTrays() {
 
 void StatusPage::updateReorderLink() {
     const PurchaseRecord& p = m_app.purchase();
-    show(this, kReorder, p.present && p.enabled);
+    if (p.present && p.enabled == 1) {
+        CString caption;
+        GetDlgItemText(kReorder, caption);
+        m_reorder.makeLink(GetDlgItem(kReorder), std::string(caption), field(p.url, sizeof p.url));
+        show(this, kReorder, true);
+    } else {
+        m_reorder.clear();
+        show(this, kReorder, false);
+    }
 }
 
 void StatusPage::redisplay() {
@@ -245,6 +295,14 @@ void StatusPage::refetch() {
 
 BOOL GroupPage::OnInitDialog() {
     CDialog::OnInitDialog();
+    m_app.texts().applyLayout(*this, m_network ? "IDD_TABDLG_NETWORK" : "IDD_TABDLG_DEVICE",
+                              {{m_network ? kNetworkDetail : kDeviceDetail,
+                                m_network ? "IDC_LISTB_NETWORK_DETAIL" : "IDC_LISTV_DEVICE_DETAIL"},
+                               {m_network ? kNetworkGroups : kDeviceGroups,
+                                m_network ? "IDC_LISTB_NETWORK_ITEM" : "IDC_LISTB_DEVICE_ITEM"},
+                               {kDeviceGroup, "IDC_GROUP_DEVICE"},
+                               {kDeviceLabel, "IDC_LABEL_DEVICE"}},
+                              m_pageFont);
     m_groups.Attach(GetDlgItem(m_network ? kNetworkGroups : kDeviceGroups)->m_hWnd);
     m_rows.Attach(GetDlgItem(m_network ? kNetworkDetail : kDeviceDetail)->m_hWnd);
     m_rows.SetExtendedStyle(LVS_EX_FULLROWSELECT);
@@ -359,6 +417,11 @@ void GroupPage::refetch() {
 
 BOOL LinksPage::OnInitDialog() {
     CDialog::OnInitDialog();
+    m_app.texts().applyLayout(*this, "IDD_TABDLG_URL",
+                              {{kDeviceGroup, "IDC_GROUP_DEVICE"},
+                               {kDeviceLabel, "IDC_LABEL_DEVICE"},
+                               {kSupportText, "IDC_RICHE_URL"}},
+                              m_pageFont);
     setText(this, kDeviceLabel, m_app.deviceTitle());
     buildSupportText();
     return TRUE;
@@ -390,11 +453,25 @@ bool MonitorView::create(CWnd* frame) {
 
 BOOL MonitorView::OnInitDialog() {
     CDialog::OnInitDialog();
+    const char* section = m_full ? "IDD_DEVICEMONITOR_FORM" : "IDD_DEVICEMONITOR_FORM_SMALL";
+    m_app.texts().applyLayout(*this, section,
+                              {{kSwitchView, "IDC_BUTTN_SWITCHVIEW"},
+                               {kRefresh, "IDC_BUTTN_REFRESH"},
+                               {kTabs, "IDC_TABCT_DETAIL"},
+                               {kNextTime, "IDC_CHBOX_NEXTTIME"},
+                               {kSearch, "IDC_BUTTN_SEARCH"},
+                               {kEditUrl, "IDC_BUTTN_URL"},
+                               {kTrapViewer, "IDC_BUTTN_QTU"}},
+                              m_viewFont);
     show(this, kEditUrl, m_app.purchase().present != 0);
     show(this, kTrapViewer, m_app.trapViewerAvailable());
     show(this, kSearch, !m_app.hideSearch());
     show(this, kNextTime, !m_app.hideNextTime());
+    // The frame's size from the view's ID_TITLE (its cx and cy), else the template's.
     RECT size{0, 0, 330, m_full ? 290 : 205};
+    if (RECT given{}; m_app.readLayoutSize(section, "ID_TITLE", &given)) {
+        size = given;
+    }
     MapDialogRect(&size);
     m_frameSize = {size.right, size.bottom};
     m_tabs.Attach(GetDlgItem(kTabs)->m_hWnd);
@@ -598,11 +675,16 @@ void MonitorView::toggleNextTime() {
 }
 
 void MonitorView::editUrl() {
-    // The purchase record lives under HKLM and is an administrator's to change: the editor is
-    // not offered to a user program (the button stays as the record allows, without effect).
-    if (m_status) {
+    if (!m_app.purchase().present) {
+        return;
+    }
+    // The application translates no accelerators while the editor runs.
+    m_app.setModalDialog(true);
+    CEditUrlDlg editor(m_app, this);
+    if (editor.DoModal() == IDOK && m_status) {
         m_status->updateReorderLink();
     }
+    m_app.setModalDialog(false);
 }
 
 } // namespace orvia::monitor::statwatch

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "monitor/statwatch/page_rows.h"
+#include "monitor/statwatch/ui/edit_url_dialog.h"
 #include "monitor/statwatch/ui/monitor_app.h"
 
 #include "platform/mfc/controls.h"
@@ -35,6 +36,11 @@ private:
     CDeviceMonitorApp& m_app;
     bool m_small;
     CListCtrl m_trays;
+    LinkLabel m_reorder;
+    CFont m_pageFont;
+
+public:
+    const LinkLabel& reorderLink() const { return m_reorder; }
 };
 
 // The device and the network page: a list of groups and the rows of the chosen one.
@@ -55,6 +61,7 @@ private:
     bool m_network;
     CListBox m_groups;
     CListCtrl m_rows;
+    CFont m_pageFont;
 };
 
 class LinksPage : public CDialog {
@@ -68,6 +75,7 @@ public:
 
 private:
     CDeviceMonitorApp& m_app;
+    CFont m_pageFont;
 };
 
 class MonitorView : public CDialog {
@@ -94,6 +102,7 @@ public:
     // The page windows in tab order (tests take their pictures).
     std::vector<CWnd*> pages();
     SIZE frameSize() const { return m_frameSize; }
+    StatusPage* statusPage() const { return m_status.get(); }
 
 private:
     void nextTimeClicked();
@@ -101,6 +110,7 @@ private:
 
     CDeviceMonitorApp& m_app;
     bool m_full;
+    CFont m_viewFont;
     CTabCtrl m_tabs;
     std::unique_ptr<StatusPage> m_status;
     std::unique_ptr<GroupPage> m_device, m_network;

@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -212,6 +213,52 @@ TEST(Text, DrawTextCentresAndMeasures) {
     int two = DrawText(m.dc, "one two three four", -1, &wrap, DT_CALCRECT | DT_WORDBREAK);
     EXPECT_GE(two, 2 * sz.cy);
     SelectObject(m.dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(f);
+}
+
+TEST(Text, TabbedTextPutsEachPieceOnItsStop) {
+    LOGFONT lf{};
+    lf.lfHeight = -16;
+    std::strcpy(lf.lfFaceName, "DejaVu Sans");
+    HFONT f = CreateFontIndirect(&lf);
+    // Each case drawn tabbed must equal its pieces drawn where the stops put them.
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<INT> stops;
+        int origin;
+        std::vector<std::pair<const char*, int>> pieces; // text, x
+    };
+    const Case cases[] = {
+        {"given stops from the origin",
+         "ab\tc\td",
+         {40, 90},
+         10,
+         {{"ab", 5}, {"c", 50}, {"d", 100}}},
+        {"a piece past its stop takes the next",
+         "abcdefghijkl\tz",
+         {20, 150},
+         0,
+         {{"abcdefghijkl", 0}, {"z", 150}}},
+        {"one stop is a spacing", "a\tb\tc", {30}, 0, {{"a", 0}, {"b", 30}, {"c", 60}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemDc tabbed(200, 30), pieces(200, 30);
+        SelectObject(tabbed.dc, f);
+        SelectObject(pieces.dc, f);
+        const int x = c.pieces.front().second;
+        LONG extent = TabbedTextOut(tabbed.dc, x, 5, c.text, int(std::strlen(c.text)),
+                                    int(c.stops.size()), c.stops.data(), c.origin);
+        for (const auto& [piece, at] : c.pieces)
+            TextOut(pieces.dc, at, 5, piece, int(std::strlen(piece)));
+        EXPECT_TRUE(orvia::gdi::imageOfDc(tabbed.dc) == orvia::gdi::imageOfDc(pieces.dc));
+        SIZE last{};
+        GetTextExtentPoint32(pieces.dc, c.pieces.back().first, 1, &last);
+        EXPECT_EQ(LOWORD(extent), c.pieces.back().second + last.cx - x);
+        SelectObject(tabbed.dc, GetStockObject(SYSTEM_FONT));
+        SelectObject(pieces.dc, GetStockObject(SYSTEM_FONT));
+    }
     DeleteObject(f);
 }
 

@@ -89,6 +89,25 @@ TEST(UsbSimFrames, ArriveWholeFromAnyCutAndBadHeadersStopTheReader) {
     EXPECT_FALSE(sim::parseRead(zeroRead));
 }
 
+TEST(UsbSimFrames, TransferListsRoundTripAndBrokenOnesAreRefused) {
+    std::vector<sim::Bytes> transfers{{1, 2, 3}, {4}, sim::Bytes(300, 7)};
+    sim::Bytes list = sim::transferList(transfers);
+    EXPECT_EQ(sim::parseTransferList(list.data(), list.size()), transfers);
+    EXPECT_EQ(sim::parseTransferList(nullptr, 0), std::vector<sim::Bytes>{});
+
+    const sim::Bytes broken[] = {
+        {3, 0, 0, 0, 1, 2},       // runs past the end
+        {0, 0, 0, 0},             // an empty transfer
+        {1, 0, 0, 0, 9, 1, 0},    // a cut length
+        {0xFF, 0xFF, 0xFF, 0xFF}, // a length no list holds
+    };
+    for (const auto& bytes : broken) {
+        EXPECT_FALSE(sim::parseTransferList(bytes.data(), bytes.size()));
+    }
+    EXPECT_EQ(sim::openFlags({}), 0u);
+    EXPECT_EQ(sim::openFlags({1, 0, 0, 0}), sim::kOpenReadAhead);
+}
+
 TEST(UsbSimSocket, ListeningGivesTheSocketItsModeWithoutTheUmask) {
     auto path = sim::socketPath("umask-probe");
     int before = orvia::testing::umaskCalls();

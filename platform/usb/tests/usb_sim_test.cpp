@@ -266,6 +266,78 @@ TEST_F(UsbSim, AReadWaitsForTheAnswerOfALaterWrite) {
     EXPECT_EQ(read.get(), 20u);
 }
 
+// Sends a status command whose 20-byte answer carries the sequence number.
+void sendStatusCommand(HANDLE writePipe, WORD sequence) {
+    DEVCMD_RECORD command{MFPP_CMD_SERVICE_STATUS, MFPP_APP_SETTINGS, {}, 0, 0, nullptr};
+    BYTE packet[orvia::mfpp::kMaxPacket];
+    size_t size = orvia::mfpp::buildCommand(command, sequence, orvia::mfpp::ByteOrder::HighFirst,
+                                            packet, sizeof packet);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(writePipe, packet, DWORD(size), &written, nullptr));
+    ASSERT_EQ(written, size);
+}
+
+// The sequence number of a whole answer read from the pipe; -1 when the read fails or gives
+// anything but one whole answer.
+int readAnswerSequence(HANDLE readPipe) {
+    BYTE answer[orvia::mfpp::kMaxPacket];
+    DWORD got = 0;
+    orvia::mfpp::Answer parsed;
+    if (!ReadFile(readPipe, answer, sizeof answer, &got, nullptr) || got != 20 ||
+        !orvia::mfpp::parseAnswer(answer, got, orvia::mfpp::ByteOrder::HighFirst, &parsed)) {
+        return -1;
+    }
+    return parsed.sequence;
+}
+
+TEST_F(UsbSim, BytesAReadTookAheadReachTheNextHandle) {
+    openAll();
+    sendStatusCommand(writePipe, 1);
+    sendStatusCommand(writePipe, 2);
+    sendStatusCommand(writePipe, 3);
+    // The first handle reads the first answer and five bytes of the second, then closes.
+    ASSERT_EQ(readAnswerSequence(readPipe), 1);
+    BYTE head[5];
+    DWORD got = 0;
+    ASSERT_TRUE(ReadFile(readPipe, head, sizeof head, &got, nullptr));
+    ASSERT_EQ(got, 5u);
+    EXPECT_TRUE(CloseHandle(readPipe));
+
+    // The next handle gets the rest of the second answer, then the third whole.
+    readPipe = openPath(pipePath(path, 1), GENERIC_READ);
+    ASSERT_NE(readPipe, INVALID_HANDLE_VALUE);
+    BYTE rest[orvia::mfpp::kMaxPacket];
+    ASSERT_TRUE(ReadFile(readPipe, rest, sizeof rest, &got, nullptr));
+    ASSERT_EQ(got, 15u);
+    BYTE whole[20];
+    std::memcpy(whole, head, 5);
+    std::memcpy(whole + 5, rest, 15);
+    orvia::mfpp::Answer parsed;
+    ASSERT_TRUE(orvia::mfpp::parseAnswer(whole, 20, orvia::mfpp::ByteOrder::HighFirst, &parsed));
+    EXPECT_EQ(parsed.sequence, 2);
+    EXPECT_EQ(readAnswerSequence(readPipe), 3);
+}
+
+TEST_F(UsbSim, ACancelledOrTimedOutReadLeavesTheNextAnswerWhole) {
+    openAll();
+    auto read = std::async(std::launch::async, [&] {
+        BYTE answer[orvia::mfpp::kMaxPacket];
+        DWORD got = 0;
+        BOOL ok = ReadFile(readPipe, answer, sizeof answer, &got, nullptr);
+        return ok ? DWORD(0) : GetLastError();
+    });
+    for (int i = 0; i < 40 && read.wait_for(50ms) != std::future_status::ready; ++i) {
+        EXPECT_TRUE(CancelIo(readPipe));
+    }
+    ASSERT_EQ(read.wait_for(0s), std::future_status::ready);
+    EXPECT_EQ(read.get(), DWORD(ERROR_OPERATION_ABORTED));
+
+    sendStatusCommand(writePipe, 9);
+    EXPECT_EQ(readAnswerSequence(readPipe), 9);
+    sendStatusCommand(writePipe, 10);
+    EXPECT_EQ(readAnswerSequence(readPipe), 10);
+}
+
 TEST_F(UsbSim, AnEventReachesTheBlockedWait) {
     openAll();
     auto wait = waitForEvent(interruptPipe);

@@ -203,7 +203,8 @@ TEST_F(DevconsoleProgramTest, SheetOnADeviceOverUsbAppliesAfterThePassword) {
                 sheet->SetActivePage(page);
                 EXPECT_GT(page->GetList().GetItemCount(), 0) << page->GetSection();
             }
-            EXPECT_EQ(sheet->m_directoryPage.GetList().GetItemText(1, 1), "555");
+            // The directory is shown sorted by name.
+            EXPECT_EQ(sheet->m_directoryPage.GetList().GetItemText(0, 1), "555");
             EXPECT_EQ(sheet->m_setupPage.GetList().GetItemText(1, 3), "Mid");
             // The device password is never shown, not even its length.
             EXPECT_EQ(sheet->m_setupPage.GetList().GetItemText(2, 2), "Password");
@@ -538,6 +539,241 @@ TEST_F(DevconsoleProgramTest, SaveHelpClockAndARefusedNumber) {
     EXPECT_FALSE(commErrorSeen);
     EXPECT_EQ(shown("The connection with the unit failed."), nullptr);
     EXPECT_EQ(device.sends, 0);
+}
+
+// The journal and caller-ID pages on a device played in the test: the journal's other party
+// without its trailing spaces, a column's header ordering the rows one way and the other; a
+// caller's number without digits refused; Register putting a call into the first free one-touch
+// key, which Apply writes to the device; Refresh reading a new call, and a failed Refresh
+// reported with the old rows kept and their entries emptied.
+TEST_F(DevconsoleProgramTest, JournalOrderCallerIdRegisterAndRefresh) {
+    SetDeviceName("Fake");
+    HideFirstConfirm();
+    fakes::FakeDevice device;
+    using Item = orvia::devsim::SetupItem;
+    device.data.setup = {{"Security", {Item{{"#155", "Password", "1234", "W"}, {}}}}};
+    device.data.oneTouch = {{"Office", "0123456"}, {"Lab", ""}, {"", ""}};
+    device.data.directory = {{"Zoë", "123"}, {"", ""}};
+    device.data.journalSize = 3;
+    device.data.journal = {{"Smith   ", "12.17 09:30", "Send", "G3", "2", "OK", "0"},
+                           {"anderson", "12.16 10:40", "Recv", "ECM", "1", "NG", "12"},
+                           {"Bob", "12.15 08:00", "Send", "G3", "3", "OK", "0"}};
+    device.data.callerIdSize = 3;
+    device.data.callerIds = {
+        {"Bob Lee the Twentieth", "0123-456 (Home)", "12.16 18:05", "Yes", "New"},
+        {"Star", "*#*", "12.15 10:00", "No", "Old"}};
+    for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
+    }
+    bool sheetSeen = false, registerSeen = false, commErrorSeen = false;
+    std::string registerName, registerNumber;
+    std::vector<std::string> journalOrders, afterRefresh;
+    int callsAfterFailedRefresh = -1;
+    auto column = [](CListCtrl& list, int c) {
+        std::string out;
+        for (int row = 0; row < list.GetItemCount(); ++row)
+            out += std::string(list.GetItemText(row, c).GetString()) + "|";
+        return out;
+    };
+    {
+        CDevconsoleApp app(device.api());
+        auto script = [&] {
+            CRCPropSheet* sheet = app.GetSheet();
+            ASSERT_NE(sheet, nullptr);
+            sheet->SetActivePage(&sheet->m_journalPage);
+            CListCtrl& journal = sheet->m_journalPage.GetList();
+            journalOrders.push_back(column(journal, 1));
+            sheet->m_journalPage.SortByColumn(1);
+            journalOrders.push_back(column(journal, 1));
+            sheet->m_journalPage.SortByColumn(1);
+            journalOrders.push_back(column(journal, 1));
+            journalOrders.push_back(column(journal, 0));
+            fs::create_directories(ORVIA_PICTURES);
+            sheet->m_journalPage.GetWidget()->grab().save(ORVIA_PICTURES
+                                                          "/devconsole_journal_page.png");
+
+            sheet->SetActivePage(&sheet->m_callerIdPage);
+            CCallerIdPage& calls = sheet->m_callerIdPage;
+            auto select = [&](int row) {
+                calls.GetList().SetItemState(-1, 0, LVIS_SELECTED);
+                calls.GetList().SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED,
+                                             LVIS_SELECTED | LVIS_FOCUSED);
+            };
+            select(1);
+            calls.GetWidget()->grab().save(ORVIA_PICTURES "/devconsole_callerid_page.png");
+            mfctest::click(calls.m_hWnd, 1022); // "*#*": no usable number
+            select(0);
+            mfctest::click(calls.m_hWnd, 1022);
+            mfctest::click(sheet->m_hWnd, ID_APPLY_NOW);
+
+            // A new call at the device, read on Refresh; then a Refresh that fails.
+            device.data.callerIds.push_back({"Eve", "0789", "12.17 07:00", "Yes", "New"});
+            mfctest::click(calls.m_hWnd, 1021);
+            afterRefresh.push_back(column(calls.GetList(), 1));
+            device.failRead = 0xE0D0;
+            device.failReadResult = 1;
+            mfctest::click(calls.m_hWnd, 1021);
+            afterRefresh.push_back(column(calls.GetList(), 1));
+            callsAfterFailedRefresh = 0;
+            for (const CALLERIDENTRY& e : app.GetData().GetCallerIds())
+                callsAfterFailedRefresh += e.date != 0;
+            select(1);
+            select(0);
+            mfctest::click(calls.m_hWnd, 1022); // its entry is empty now
+            mfctest::click(sheet->m_hWnd, IDCANCEL);
+        };
+        Watcher watcher([&](CWnd* w) {
+            if (auto* reg = dynamic_cast<CRegisterDlg*>(w)) {
+                if (registerSeen)
+                    return;
+                registerSeen = true;
+                fs::create_directories(ORVIA_PICTURES);
+                reg->GetWidget()->grab().save(ORVIA_PICTURES "/devconsole_register.png");
+                CString text;
+                reg->GetDlgItemText(1016, text);
+                registerName = text.GetString();
+                reg->GetDlgItemText(1018, text);
+                registerNumber = text.GetString();
+                mfctest::click(reg->m_hWnd, IDOK);
+            } else if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
+                auto* edit = mfctest::widget<QLineEdit>(check->m_hWnd, 2026);
+                ASSERT_NE(edit, nullptr);
+                QTest::keyClicks(edit, "1234");
+                mfctest::click(check->m_hWnd, IDOK);
+            } else if (auto* failure = dynamic_cast<CCommErrDlg*>(w)) {
+                commErrorSeen = true;
+                mfctest::click(failure->m_hWnd, 2016);
+            } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
+                sheetSeen = true;
+                QTimer::singleShot(0, script);
+            }
+        });
+        EXPECT_FALSE(runConsole(app, {}));
+    }
+    std::vector<std::string> texts;
+    for (const auto& box : g_boxes)
+        texts.push_back(box.text);
+    ASSERT_TRUE(sheetSeen) << ::testing::PrintToString(texts);
+    EXPECT_EQ(journalOrders, (std::vector<std::string>{"Smith|anderson|Bob|", "Smith|Bob|anderson|",
+                                                       "anderson|Bob|Smith|", " 2| 3| 1|"}));
+    EXPECT_TRUE(registerSeen);
+    EXPECT_EQ(registerName, "Bob Lee the Twen"); // cut to 16 characters
+    EXPECT_EQ(registerNumber, "0123-456 ");
+    ASSERT_EQ(device.data.oneTouch.size(), 3u);
+    EXPECT_EQ(device.data.oneTouch[1].name, "Bob Lee the Twen");
+    EXPECT_EQ(device.data.oneTouch[1].number.rfind("0123-456", 0), 0u)
+        << device.data.oneTouch[1].number;
+    EXPECT_EQ(device.data.oneTouch[0], (orvia::devsim::DialRecord{"Office", "0123456"}));
+    EXPECT_EQ(device.sends, 1);
+    ASSERT_EQ(afterRefresh.size(), 2u);
+    EXPECT_EQ(afterRefresh[0], "Bob Lee the Twentieth|Star|Eve|");
+    EXPECT_EQ(afterRefresh[1], afterRefresh[0]); // a failed Refresh keeps the rows
+    EXPECT_EQ(callsAfterFailedRefresh, 0);       // while the entries behind them are empty
+    size_t emptyNumbers = 0;
+    for (const auto& t : texts)
+        emptyNumbers += t == "The Tel. number is empty.";
+    EXPECT_EQ(emptyNumbers, 2u) << ::testing::PrintToString(texts);
+    // The failed Refresh was reported as the connection failure it is.
+    EXPECT_NE(std::find_if(texts.begin(), texts.end(),
+                           [](const std::string& t) {
+                               return t.rfind("The connection with the unit failed.", 0) == 0;
+                           }),
+              texts.end())
+        << ::testing::PrintToString(texts);
+    EXPECT_FALSE(commErrorSeen); // no device is installed: a message, not the dialog
+}
+
+// The directory page on a device played in the test: sorted by name, then by a column's header
+// the other way; an entry changed, a new one added in the first free place (New then disabled:
+// the directory is full), one deleted and taken out of the broadcast list that held it, an
+// empty number refused; Apply writes exactly these changes to the device.
+TEST_F(DevconsoleProgramTest, DirectoryEntriesChangedAddedAndDeleted) {
+    SetDeviceName("Fake");
+    HideFirstConfirm();
+    fakes::FakeDevice device;
+    using Item = orvia::devsim::SetupItem;
+    device.data.setup = {{"Security", {Item{{"#155", "Password", "1234", "W"}, {}}}}};
+    device.data.oneTouch = {{"", ""}, {"Office", "0123"}};
+    device.data.members = 3;
+    device.data.lists = {{259, 261, 0}}; // directory entries 1 and 3 (256 + 2 keys + entry)
+    device.data.manual = {"", "", ""};
+    device.data.directory = {{"Zoë", "123"}, {"Lab", "555"}, {"", ""}, {"Adam", "0777"}};
+    for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
+    }
+    bool sheetSeen = false;
+    std::vector<std::string> orders;
+    bool newEnabledWhenFull = true;
+    auto column = [](CListCtrl& list, int c) {
+        std::string out;
+        for (int row = 0; row < list.GetItemCount(); ++row)
+            out += std::string(list.GetItemText(row, c).GetString()) + "|";
+        return out;
+    };
+    {
+        CDevconsoleApp app(device.api());
+        auto script = [&] {
+            CRCPropSheet* sheet = app.GetSheet();
+            ASSERT_NE(sheet, nullptr);
+            sheet->SetActivePage(&sheet->m_directoryPage);
+            CJogDialPage& page = sheet->m_directoryPage;
+            CListCtrl& list = page.GetList();
+            orders.push_back(column(list, 0));
+            page.SortByColumn(0);
+            orders.push_back(column(list, 0));
+            // Lab (row 1) gets a new name.
+            page.SelectRow(1);
+            page.SetDlgItemText(1003, "Labor");
+            page.Change();
+            // A new entry goes to the first free place.
+            mfctest::click(page.m_hWnd, 1009);
+            EXPECT_TRUE(page.InNewMode());
+            page.SetDlgItemText(1003, "Neu");
+            page.SetDlgItemText(1028, "0999");
+            mfctest::click(page.m_hWnd, 1005);
+            EXPECT_FALSE(page.InNewMode());
+            orders.push_back(column(list, 0));
+            newEnabledWhenFull = ::IsWindowEnabled(::GetDlgItem(page.m_hWnd, 1009));
+            // Lab, a member of the broadcast list, is deleted.
+            page.SelectRow(1);
+            mfctest::click(page.m_hWnd, 1010);
+            orders.push_back(column(list, 0));
+            // An empty number is refused.
+            page.SelectRow(0);
+            page.SetDlgItemText(1028, "");
+            page.Change();
+            fs::create_directories(ORVIA_PICTURES);
+            page.GetWidget()->grab().save(ORVIA_PICTURES "/devconsole_directory_page.png");
+            mfctest::click(sheet->m_hWnd, ID_APPLY_NOW);
+            mfctest::click(sheet->m_hWnd, IDCANCEL);
+        };
+        Watcher watcher([&](CWnd* w) {
+            if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
+                auto* edit = mfctest::widget<QLineEdit>(check->m_hWnd, 2026);
+                ASSERT_NE(edit, nullptr);
+                QTest::keyClicks(edit, "1234");
+                mfctest::click(check->m_hWnd, IDOK);
+            } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
+                sheetSeen = true;
+                QTimer::singleShot(0, script);
+            }
+        });
+        EXPECT_FALSE(runConsole(app, {}));
+    }
+    std::vector<std::string> texts;
+    for (const auto& box : g_boxes)
+        texts.push_back(box.text);
+    ASSERT_TRUE(sheetSeen) << ::testing::PrintToString(texts);
+    EXPECT_EQ(orders, (std::vector<std::string>{"Adam|Lab|Zoë|", "Zoë|Lab|Adam|",
+                                                "Zoë|Labor|Adam|Neu|", "Zoë|Adam|Neu|"}));
+    EXPECT_FALSE(newEnabledWhenFull);
+    EXPECT_EQ(texts, std::vector<std::string>{
+                         "The Tel. number is empty.\nYou must input the Tel. number."});
+    EXPECT_EQ(device.sends, 2); // the directory, and the one-touch keys with the shorter list
+    EXPECT_EQ(device.data.directory,
+              (std::vector<orvia::devsim::DialRecord>{
+                  {"Zoë", "123"}, {"", ""}, {"Neu", "0999"}, {"Adam", "0777"}}));
+    ASSERT_EQ(device.data.lists.size(), 1u);
+    EXPECT_EQ(device.data.lists[0], (std::vector<std::int16_t>{261, 0, 0}));
+    EXPECT_EQ(device.data.oneTouch[1], (orvia::devsim::DialRecord{"Office", "0123"}));
 }
 
 } // namespace

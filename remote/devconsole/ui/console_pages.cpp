@@ -2,13 +2,16 @@
 #include "remote/devconsole/ui/console_pages.h"
 
 #include "remote/devconsole/date_time.h"
+#include "remote/devconsole/list_order.h"
 #include "remote/devconsole/ui/console_app.h"
 #include "remote/devconsole/ui/console_resources.h"
 #include "remote/devconsole/ui/ini_layout.h"
+#include "remote/devconsole/ui/prop_sheet.h"
 
 #include "platform/mfc/file_dialog.h"
 #include "platform/mfc/msgbox.h"
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace orvia::devconsole;
@@ -177,13 +180,352 @@ CJogDialPage::CJogDialPage()
     : CConsoleListPage(res::IDD_JOGDIAL, "IDD_PROPPAGE_JOGDIAL", res::IDC_L_JOGDIAL,
                        {{"IDC_LIST_NAME", "Name", 200}, {"IDC_LIST_TELNUM", "Tel No.", 210}}) {}
 
+bool CJogDialPage::changesAllowed() {
+    CDevconsoleApp* app = ConsoleApp();
+    return app && app->GetLink().IsChangesAllowed();
+}
+
+void CJogDialPage::enable(int id, bool enabled) {
+    if (CWnd* w = GetDlgItem(id))
+        w->EnableWindow(enabled);
+}
+
+void CJogDialPage::setFieldsWritable(bool writable) {
+    m_name.SetReadOnly(!writable);
+    m_number.SetReadOnly(!writable);
+}
+
+BOOL CJogDialPage::OnInitDialog() {
+    CConsoleListPage::OnInitDialog();
+    ApplyIniLayout(*this, GetSection(),
+                   {{res::IDC_L_JOGDIAL, "IDC_L_JOGDIAL"},
+                    {res::IDC_JG_NAMELABEL, "IDC_S_NAME"},
+                    {res::IDC_JG_NAME, "IDC_E_NAME"},
+                    {res::IDC_JG_TELLABEL, "IDC_S_TELNO"},
+                    {res::IDC_JG_NUMBER, "IDC_E_TEL"},
+                    {res::IDC_B_DELETE, "IDC_B_DELETE"},
+                    {res::IDC_JG_NEW, "IDC_B_NEW"},
+                    {res::IDC_JG_CHANGE, "IDC_B_UPDATE"},
+                    {res::IDC_JG_CANCEL, "IDC_B_NEWCANCEL"}},
+                   m_pageFont);
+    CDevconsoleApp* app = ConsoleApp();
+    CDeviceData* data = app ? &app->GetData() : nullptr;
+    auto device = [data](FilterRules& f) {
+        f.charList = [data] { return data ? data->GetCharList() : std::string(); };
+        f.codeType = [data] { return data ? data->GetCodeType() : 0; };
+    };
+    m_name.m_nKind = FilterRules::kDeviceText;
+    m_name.m_nMaximum = data ? data->GetNameLength() : 0;
+    device(m_name);
+    m_name.SubclassDlgItem(res::IDC_JG_NAME, this);
+    m_number.m_nKind = FilterRules::kPhone;
+    m_number.m_bGroupedLength = 1;
+    m_number.m_nMaximum = data ? data->GetNumberLength() : 0;
+    device(m_number);
+    m_number.SubclassDlgItem(res::IDC_JG_NUMBER, this);
+    m_nSortKey = 1;
+    if (!changesAllowed()) {
+        // The device holds no password: the entries are shown, not changed.
+        setFieldsWritable(false);
+        for (int id : {res::IDC_JG_NEW, res::IDC_JG_CHANGE, res::IDC_B_DELETE, res::IDC_JG_CANCEL})
+            enable(id, false);
+    }
+    return TRUE;
+}
+
 std::vector<std::vector<std::string>> CJogDialPage::rows() {
     std::vector<std::vector<std::string>> out;
-    if (CDevconsoleApp* app = ConsoleApp())
-        for (const DIRECTORYENTRY& e : app->GetData().GetDirectory())
-            if (!e.name.empty() || !e.number.empty())
-                out.push_back({e.name, e.number});
+    if (CDevconsoleApp* app = ConsoleApp()) {
+        const auto& entries = app->GetData().GetDirectory();
+        for (int d : m_order)
+            out.push_back({entries[size_t(d)].name, entries[size_t(d)].number});
+    }
     return out;
+}
+
+// Entry order for sort key 0; otherwise the rows keep their order, without the entries that
+// became empty.
+void CJogDialPage::fill() {
+    CDevconsoleApp* app = ConsoleApp();
+    if (!app)
+        return;
+    const auto& entries = app->GetData().GetDirectory();
+    auto used = [&](int d) {
+        return !entries[size_t(d)].name.empty() || !entries[size_t(d)].number.empty();
+    };
+    if (m_nSortKey == 0) {
+        m_order.clear();
+        for (int d = 0; d < int(entries.size()); ++d)
+            if (used(d))
+                m_order.push_back(d);
+    } else {
+        std::erase_if(m_order, [&](int d) { return !used(d); });
+    }
+    Fill();
+    for (size_t row = 0; row < m_order.size(); ++row)
+        m_list.SetItemData(int(row), DWORD_PTR(m_order[row]));
+}
+
+void CJogDialPage::selectCurrent() {
+    // One row selected: the list layer does not drop the others by itself.
+    m_list.SetItemState(-1, 0, LVIS_SELECTED);
+    if (m_nCurrentRow >= 0)
+        m_list.SetItemState(m_nCurrentRow, LVIS_SELECTED | LVIS_FOCUSED,
+                            LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+void CJogDialPage::showEntry(bool keepTexts) {
+    if (m_nCurrentEntry < 0) {
+        if (!keepTexts) {
+            SetDlgItemText(res::IDC_JG_NAME, "");
+            SetDlgItemText(res::IDC_JG_NUMBER, "");
+            setFieldsWritable(false);
+        }
+        enable(res::IDC_B_DELETE, false);
+        return;
+    }
+    SetDlgItemText(res::IDC_JG_NAME, m_list.GetItemText(m_nCurrentRow, 0));
+    SetDlgItemText(res::IDC_JG_NUMBER, m_list.GetItemText(m_nCurrentRow, 1));
+    if (changesAllowed()) {
+        setFieldsWritable(true);
+        enable(res::IDC_B_DELETE, true);
+        enable(res::IDC_JG_NEW, m_list.GetItemCount() < m_nDirectoryCount);
+    }
+}
+
+void CJogDialPage::leaveNewMode() {
+    CDevconsoleApp* app = ConsoleApp();
+    if (app)
+        SetDlgItemText(res::IDC_JG_CHANGE, app->LoadText(res::IDS_JG_CHANGE));
+    enable(res::IDC_JG_NEW, true);
+    enable(res::IDC_B_DELETE, true);
+    setFieldsWritable(true);
+    if (CWnd* cancel = GetDlgItem(res::IDC_JG_CANCEL))
+        cancel->ShowWindow(SW_HIDE);
+    m_list.EnableWindow(TRUE);
+    m_bNewMode = 0;
+}
+
+BOOL CJogDialPage::OnSetActive() {
+    if (m_bNewMode && changesAllowed())
+        leaveNewMode();
+    CDevconsoleApp* app = ConsoleApp();
+    const int sortKey = m_nSortKey;
+    m_nDirectoryCount = app ? app->GetData().GetDirectoryCount() : 0;
+    m_bNewMode = 0;
+    m_nSortKey = 0;
+    fill();
+    if (m_list.GetItemCount() > 0) {
+        m_nCurrentRow = 0;
+        m_nSortKey = sortKey;
+        if (app && m_nSortKey != 0) {
+            const auto& entries = app->GetData().GetDirectory();
+            std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+                return CompareDirectory(entries, a, b, m_nSortKey) < 0;
+            });
+            fill();
+        }
+        m_nCurrentEntry = m_order[0];
+    } else {
+        m_nCurrentRow = m_nCurrentEntry = -1;
+        m_nSortKey = sortKey;
+    }
+    showEntry(false);
+    selectCurrent();
+    return CConsoleListPage::OnSetActive();
+}
+
+void CJogDialPage::SelectRow(int row) {
+    if (row < 0 || row >= m_list.GetItemCount() || row == m_nCurrentRow)
+        return;
+    m_nCurrentRow = row;
+    m_nCurrentEntry = m_order[size_t(row)];
+    enable(res::IDC_JG_CHANGE, false);
+    enable(res::IDC_B_DELETE, changesAllowed());
+    showEntry(false);
+    selectCurrent();
+}
+
+void CJogDialPage::New() {
+    CDevconsoleApp* app = ConsoleApp();
+    if (!app)
+        return;
+    SetDlgItemText(res::IDC_JG_CHANGE, app->LoadText(res::IDS_OT_ADD));
+    enable(res::IDC_JG_CHANGE, true);
+    enable(res::IDC_JG_NEW, false);
+    enable(res::IDC_B_DELETE, false);
+    setFieldsWritable(true);
+    SetDlgItemText(res::IDC_JG_NAME, "");
+    SetDlgItemText(res::IDC_JG_NUMBER, "");
+    if (CWnd* cancel = GetDlgItem(res::IDC_JG_CANCEL))
+        cancel->ShowWindow(SW_SHOW);
+    m_list.EnableWindow(FALSE);
+    m_name.SetFocus();
+    m_bNewMode = 1;
+}
+
+void CJogDialPage::CancelNew() {
+    leaveNewMode();
+    showEntry(false);
+    selectCurrent();
+}
+
+void CJogDialPage::setPageModified() {
+    if (CDevconsoleApp* app = ConsoleApp()) {
+        app->SetModified(1);
+        app->m_nRefreshOneTouch = 1;
+    }
+    SetModified(TRUE);
+}
+
+void CJogDialPage::Change() {
+    CDevconsoleApp* app = ConsoleApp();
+    if (!app)
+        return;
+    CString nameText, numberText;
+    GetDlgItemText(res::IDC_JG_NAME, nameText);
+    GetDlgItemText(res::IDC_JG_NUMBER, numberText);
+    const std::string name = nameText.GetString(), number = numberText.GetString();
+    if (number.empty()) {
+        app->ShowMessage(res::IDS_ERRMSG_NOTEL, MB_ICONINFORMATION);
+        showEntry(true);
+        return;
+    }
+    CDeviceData& data = app->GetData();
+    if (int(number.size()) > data.GetNumberLength() || int(name.size()) > data.GetNameLength()) {
+        MessageBeep(0);
+        showEntry(false);
+        return;
+    }
+    auto& entries = data.GetDirectory();
+    if (m_bNewMode)
+        m_nCurrentEntry = FirstEmptyEntry(entries);
+    if (m_nCurrentEntry < 0 || size_t(m_nCurrentEntry) >= entries.size())
+        return;
+    DIRECTORYENTRY& entry = entries[size_t(m_nCurrentEntry)];
+    if (entry.name == name && entry.number == number) {
+        showEntry(false);
+        return;
+    }
+    entry.name = name;
+    entry.number = number;
+    entry.changed = 1;
+    if (m_bNewMode) {
+        m_nCurrentRow = m_list.GetItemCount();
+        leaveNewMode();
+        m_order.push_back(m_nCurrentEntry);
+        m_list.InsertItem(m_nCurrentRow, name.c_str());
+        m_list.SetItemText(m_nCurrentRow, 1, number.c_str());
+        m_list.SetItemData(m_nCurrentRow, DWORD_PTR(m_nCurrentEntry));
+        m_list.EnsureVisible(m_nCurrentRow, FALSE);
+    } else {
+        m_list.SetItemText(m_nCurrentRow, 0, name.c_str());
+        m_list.SetItemText(m_nCurrentRow, 1, number.c_str());
+    }
+    showEntry(false);
+    selectCurrent();
+    setPageModified();
+}
+
+void CJogDialPage::Delete() {
+    CDevconsoleApp* app = ConsoleApp();
+    if (!app || m_nCurrentEntry < 0)
+        return;
+    auto& entries = app->GetData().GetDirectory();
+    DIRECTORYENTRY& entry = entries[size_t(m_nCurrentEntry)];
+    entry.name.clear();
+    entry.number.clear();
+    entry.changed = 1;
+    RemoveDirectoryMember(app->GetData(), m_nCurrentEntry);
+    m_list.DeleteItem(m_nCurrentRow);
+    m_order.erase(m_order.begin() + m_nCurrentRow);
+    if (!m_order.empty()) {
+        if (m_nCurrentRow >= int(m_order.size()))
+            --m_nCurrentRow;
+        m_nCurrentEntry = m_order[size_t(m_nCurrentRow)];
+    } else {
+        m_nCurrentRow = m_nCurrentEntry = -1;
+    }
+    showEntry(false);
+    selectCurrent();
+    setPageModified();
+}
+
+void CJogDialPage::SortByColumn(int column) {
+    CDevconsoleApp* app = ConsoleApp();
+    if (!app)
+        return;
+    m_nSortKey = NextDirectorySortKey(m_nSortKey, column);
+    const auto& entries = app->GetData().GetDirectory();
+    std::stable_sort(m_order.begin(), m_order.end(),
+                     [&](int a, int b) { return CompareDirectory(entries, a, b, m_nSortKey) < 0; });
+    fill();
+    m_nCurrentRow = -1;
+    for (size_t row = 0; row < m_order.size(); ++row)
+        if (m_order[row] == m_nCurrentEntry)
+            m_nCurrentRow = int(row);
+    selectCurrent();
+}
+
+BOOL CJogDialPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam);
+    const WORD code = HIWORD(wParam);
+    if (code == BN_CLICKED) {
+        switch (id) {
+        case res::IDC_JG_NEW:
+            New();
+            return TRUE;
+        case res::IDC_JG_CHANGE:
+            Change();
+            return TRUE;
+        case res::IDC_B_DELETE:
+            Delete();
+            return TRUE;
+        case res::IDC_JG_CANCEL:
+            CancelNew();
+            return TRUE;
+        default:
+            break;
+        }
+    }
+    if (code == EN_SETFOCUS && (id == res::IDC_JG_NAME || id == res::IDC_JG_NUMBER)) {
+        if (m_list.GetItemCount() > 0)
+            enable(res::IDC_JG_NEW, false);
+        enable(res::IDC_JG_CHANGE, changesAllowed());
+        enable(res::IDC_B_DELETE, false);
+    }
+    return CConsoleListPage::OnCommand(wParam, lParam);
+}
+
+BOOL CJogDialPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header && int(header->idFrom) == res::IDC_L_JOGDIAL) {
+        const auto* item = reinterpret_cast<const NMLISTVIEW*>(lParam);
+        if (header->code == LVN_COLUMNCLICK) {
+            SortByColumn(item->iSubItem);
+            return TRUE;
+        }
+        if ((header->code == LVN_ITEMCHANGING || header->code == LVN_ITEMCHANGED) &&
+            (item->uNewState & LVIS_SELECTED))
+            SelectRow(item->iItem);
+    }
+    return CConsoleListPage::OnNotify(wParam, lParam, result);
+}
+
+LRESULT CJogDialPage::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_PAINT) {
+        // A call registered into the directory shows on the next paint.
+        if (CDevconsoleApp* app = ConsoleApp(); app && app->m_nRefreshDirectory) {
+            app->m_nRefreshDirectory = 0;
+            const int sortKey = m_nSortKey;
+            m_nSortKey = 0;
+            fill();
+            m_nSortKey = sortKey;
+            showEntry(false);
+            selectCurrent();
+        }
+    }
+    return CConsoleListPage::WindowProc(msg, wParam, lParam);
 }
 
 BOOL CJogDialPage::OnApply() {
@@ -241,58 +583,254 @@ BOOL CBasicPage::OnApply() {
     return applyWrite(3);
 }
 
-// ---- Journal ----
+// ---- Journal and caller IDs ----
+
+namespace {
+
+std::string position(int entry) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%2d", entry + 1);
+    return text;
+}
+
+} // namespace
+
+BOOL CLogListPage::OnInitDialog() {
+    CConsoleListPage::OnInitDialog();
+    ApplyIniLayout(*this, GetSection(),
+                   {{res::IDC_B_DOWNLOAD, "IDC_B_DOWNLOAD"}, {res::IDC_B_DELETE, "IDC_B_DELETE"}},
+                   m_pageFont);
+    m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
+    m_nSortKey = 0;
+    fillSorted();
+    m_nCurrentRow = m_list.GetItemCount() > 0 ? 0 : -1;
+    m_nCurrentEntry = EntryOfRow(m_nCurrentRow);
+    setButtons();
+    selectCurrent();
+    return TRUE;
+}
+
+std::vector<std::vector<std::string>> CLogListPage::rows() {
+    std::vector<std::vector<std::string>> out;
+    for (int entry : m_order)
+        out.push_back(cells(entry));
+    return out;
+}
+
+// The filled entries in the order of the sort key (entry order for 0), each row carrying its
+// entry.
+void CLogListPage::fillSorted() {
+    m_order.clear();
+    for (int e = 0; e < entryCount(); ++e)
+        if (filled(e))
+            m_order.push_back(e);
+    std::stable_sort(m_order.begin(), m_order.end(),
+                     [this](int a, int b) { return compare(a, b, m_nSortKey) < 0; });
+    Fill();
+    for (size_t row = 0; row < m_order.size(); ++row)
+        m_list.SetItemData(int(row), DWORD_PTR(m_order[row]));
+}
+
+int CLogListPage::EntryOfRow(int row) {
+    return row >= 0 && row < m_list.GetItemCount() ? int(m_list.GetItemData(row)) : -1;
+}
+
+void CLogListPage::selectCurrent() {
+    // One row selected: the list layer does not drop the others by itself.
+    m_list.SetItemState(-1, 0, LVIS_SELECTED);
+    if (m_nCurrentRow >= 0)
+        m_list.SetItemState(m_nCurrentRow, LVIS_SELECTED | LVIS_FOCUSED,
+                            LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+void CLogListPage::setButtons() {
+    if (CWnd* save = GetDlgItem(res::IDC_B_SAVEAS))
+        save->EnableWindow(m_nCurrentEntry >= 0);
+}
+
+void CLogListPage::SortByColumn(int column) {
+    m_nSortKey = NextSortKey(m_nSortKey, column);
+    fillSorted();
+    // The selected entry stays selected, wherever its row went.
+    m_nCurrentRow = -1;
+    for (int row = 0; row < m_list.GetItemCount(); ++row)
+        if (EntryOfRow(row) == m_nCurrentEntry)
+            m_nCurrentRow = row;
+    selectCurrent();
+}
+
+BOOL CLogListPage::Refresh() {
+    CDevconsoleApp* app = ConsoleApp();
+    if (!app)
+        return FALSE;
+    clearEntries();
+    if (!app->GetLink().ReadDeviceData(m_nListKind)) {
+        app->ReportDeviceError(app->GetLink().GetLastResult());
+        return FALSE;
+    }
+    m_nSortKey = 0;
+    fillSorted();
+    m_nCurrentRow = m_list.GetItemCount() > 0 ? 0 : -1;
+    m_nCurrentEntry = EntryOfRow(m_nCurrentRow);
+    setButtons();
+    selectCurrent();
+    return TRUE;
+}
+
+BOOL CLogListPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == res::IDC_B_DOWNLOAD) {
+        Refresh();
+        return TRUE;
+    }
+    if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == res::IDC_B_DELETE)
+        return TRUE; // the button stays hidden
+    return CConsoleListPage::OnCommand(wParam, lParam);
+}
+
+BOOL CLogListPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header && int(header->idFrom) == m_list.GetDlgCtrlID()) {
+        const auto* item = reinterpret_cast<const NMLISTVIEW*>(lParam);
+        if (header->code == LVN_COLUMNCLICK) {
+            SortByColumn(item->iSubItem);
+            return TRUE;
+        }
+        if ((header->code == LVN_ITEMCHANGING || header->code == LVN_ITEMCHANGED) &&
+            (item->uNewState & LVIS_SELECTED) && item->iItem >= 0 &&
+            item->iItem < m_list.GetItemCount() && item->iItem != m_nCurrentRow) {
+            m_nCurrentRow = item->iItem;
+            m_nCurrentEntry = EntryOfRow(m_nCurrentRow);
+            setButtons();
+        }
+    }
+    return CConsoleListPage::OnNotify(wParam, lParam, result);
+}
 
 CJournalPage::CJournalPage()
-    : CConsoleListPage(res::IDD_JOURNAL, "IDD_PROPPAGE_JOURNAL", res::IDC_L_JOURNAL,
-                       {{"IDC_LIST_NUMBER", "No.", 40},
-                        {"IDC_LIST_OTHER", "Other Party", 110},
-                        {"IDC_LIST_START", "Start Time", 90},
-                        {"IDC_LIST_USAGE", "Usage", 50},
-                        {"IDC_LIST_MODE", "Mode", 50},
-                        {"IDC_LIST_PAGE", "Pages", 40},
-                        {"IDC_LIST_RESULT", "Result", 50},
-                        {"IDC_LIST_CODE", "Code", 40}}) {
+    : CLogListPage(res::IDD_JOURNAL, "IDD_PROPPAGE_JOURNAL", res::IDC_L_JOURNAL,
+                   {{"IDC_LIST_NUMBER", "No.", 40},
+                    {"IDC_LIST_OTHER", "Other Party", 110},
+                    {"IDC_LIST_START", "Start Time", 90},
+                    {"IDC_LIST_USAGE", "Usage", 50},
+                    {"IDC_LIST_MODE", "Mode", 50},
+                    {"IDC_LIST_PAGE", "Pages", 40},
+                    {"IDC_LIST_RESULT", "Result", 50},
+                    {"IDC_LIST_CODE", "Code", 40}}) {
     m_nSaveKind = 4;
+    m_nListKind = 4;
 }
 
-std::vector<std::vector<std::string>> CJournalPage::rows() {
-    std::vector<std::vector<std::string>> out;
+int CJournalPage::entryCount() {
     CDevconsoleApp* app = ConsoleApp();
-    if (!app)
-        return out;
-    int n = 0;
-    for (const JOURNALENTRY& e : app->GetData().GetJournal())
-        if (e.start != 0)
-            out.push_back({number(++n), e.other, FormatShortDateTime(e.start), e.usage, e.mode,
-                           e.pages, e.result, e.code});
-    return out;
+    return app ? int(app->GetData().GetJournal().size()) : 0;
 }
 
-// ---- Caller ID ----
+bool CJournalPage::filled(int entry) {
+    return ConsoleApp()->GetData().GetJournal()[size_t(entry)].start != 0;
+}
+
+std::vector<std::string> CJournalPage::cells(int entry) {
+    JOURNALENTRY& e = ConsoleApp()->GetData().GetJournal()[size_t(entry)];
+    e.other = WithoutTrailingSpaces(e.other); // in the data model too
+    return {position(entry), e.other, FormatShortDateTime(e.start), e.usage, e.mode, e.pages,
+            e.result,        e.code};
+}
+
+int CJournalPage::compare(int a, int b, int sortKey) {
+    return CompareJournal(ConsoleApp()->GetData().GetJournal(), a, b, sortKey);
+}
 
 CCallerIdPage::CCallerIdPage()
-    : CConsoleListPage(res::IDD_CALLERID, "IDD_PROPPAGE_CALLERID", res::IDC_L_CALLERID,
-                       {{"IDC_LIST_NUMBER", "No.", 40},
-                        {"IDC_LIST_NAME", "Name", 110},
-                        {"IDC_LIST_TELNUM", "Tel No.", 100},
-                        {"IDC_LIST_DATE", "Date", 90},
-                        {"IDC_LIST_ANSWER", "Answer", 50},
-                        {"IDC_LIST_STATUS", "Status", 50}}) {
+    : CLogListPage(res::IDD_CALLERID, "IDD_PROPPAGE_CALLERID", res::IDC_L_CALLERID,
+                   {{"IDC_LIST_NUMBER", "No.", 40},
+                    {"IDC_LIST_NAME", "Name", 110},
+                    {"IDC_LIST_TELNUM", "Tel No.", 100},
+                    {"IDC_LIST_DATE", "Date", 90},
+                    {"IDC_LIST_ANSWER", "Answer", 50},
+                    {"IDC_LIST_STATUS", "Status", 50}}) {
     m_nSaveKind = 5;
+    m_nListKind = 5;
 }
 
-std::vector<std::vector<std::string>> CCallerIdPage::rows() {
-    std::vector<std::vector<std::string>> out;
+BOOL CCallerIdPage::OnInitDialog() {
+    CLogListPage::OnInitDialog();
+    ApplyIniLayout(*this, GetSection(), {{res::IDC_B_REGISTER, "IDC_B_REGISTER"}}, m_pageFont);
+    CDevconsoleApp* app = ConsoleApp();
+    const bool targets =
+        app && (app->GetData().GetDirectoryCount() > 0 || app->GetData().GetOneTouchCount() > 0);
+    if (CWnd* reg = GetDlgItem(res::IDC_B_REGISTER))
+        reg->ShowWindow(targets ? SW_SHOW : SW_HIDE);
+    setButtons();
+    return TRUE;
+}
+
+int CCallerIdPage::entryCount() {
+    CDevconsoleApp* app = ConsoleApp();
+    return app ? int(app->GetData().GetCallerIds().size()) : 0;
+}
+
+bool CCallerIdPage::filled(int entry) {
+    return ConsoleApp()->GetData().GetCallerIds()[size_t(entry)].date != 0;
+}
+
+std::vector<std::string> CCallerIdPage::cells(int entry) {
+    const CALLERIDENTRY& e = ConsoleApp()->GetData().GetCallerIds()[size_t(entry)];
+    return {position(entry), e.name, e.number, FormatShortDateTime(e.date), e.answer, e.status};
+}
+
+int CCallerIdPage::compare(int a, int b, int sortKey) {
+    return CompareCallerIds(ConsoleApp()->GetData().GetCallerIds(), a, b, sortKey);
+}
+
+void CCallerIdPage::clearEntries() {
+    for (CALLERIDENTRY& e : ConsoleApp()->GetData().GetCallerIds())
+        e = CALLERIDENTRY{};
+}
+
+void CCallerIdPage::setButtons() {
+    CLogListPage::setButtons();
+    CDevconsoleApp* app = ConsoleApp();
+    if (CWnd* reg = GetDlgItem(res::IDC_B_REGISTER))
+        reg->EnableWindow(m_nCurrentEntry >= 0 && app && app->GetLink().IsChangesAllowed());
+}
+
+BOOL CCallerIdPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == res::IDC_B_REGISTER) {
+        Register();
+        return TRUE;
+    }
+    return CLogListPage::OnCommand(wParam, lParam);
+}
+
+void CCallerIdPage::Register() {
     CDevconsoleApp* app = ConsoleApp();
     if (!app)
-        return out;
-    int n = 0;
-    for (const CALLERIDENTRY& e : app->GetData().GetCallerIds())
-        if (e.date != 0)
-            out.push_back(
-                {number(++n), e.name, e.number, FormatShortDateTime(e.date), e.answer, e.status});
-    return out;
+        return;
+    auto& entries = app->GetData().GetCallerIds();
+    if (m_nCurrentEntry < 0 || size_t(m_nCurrentEntry) >= entries.size())
+        return;
+    CALLERIDENTRY& entry = entries[size_t(m_nCurrentEntry)];
+    if (UsableNumber(entry.number).empty()) {
+        app->ShowMessage(res::IDS_ERRMSG_NOTELCID, MB_ICONINFORMATION);
+        return;
+    }
+    CRegisterDlg dialog(this, entry.name, &entry.number);
+    if (dialog.DoModal() == IDCANCEL)
+        return;
+    app->SetModified(1);
+    SetModified(TRUE);
+    // The one-touch and directory lists show the registered key or entry.
+    if (CRCPropSheet* sheet = app->GetSheet()) {
+        for (CConsoleListPage* page : std::initializer_list<CConsoleListPage*>{
+                 &sheet->m_oneTouchPage, &sheet->m_directoryPage}) {
+            if (page->m_hWnd) {
+                page->Fill();
+                page->SetModified(TRUE);
+            }
+        }
+    }
+    fillSorted();
+    selectCurrent();
 }
 
 BOOL CCallerIdPage::OnApply() {
@@ -300,4 +838,84 @@ BOOL CCallerIdPage::OnApply() {
     // the OneTouch and Directory pages.
     SetModified(FALSE);
     return TRUE;
+}
+
+// ---- Register ----
+
+CRegisterDlg::CRegisterDlg(CWnd* parent, std::string name, std::string* number)
+    : CDialog(res::IDD_REGISTER, parent), m_sourceName(std::move(name)), m_sourceNumber(number) {}
+
+BOOL CRegisterDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    ApplyIniLayout(*this, "IDD_REGISTER",
+                   {{IDOK, "IDOK"},
+                    {IDCANCEL, "IDCANCEL"},
+                    {res::IDC_REG_NAME, "IDC_EDIT1"},
+                    {res::IDC_REG_NUMBER, "IDC_EDIT2"},
+                    {res::IDC_REG_NAMELABEL, "IDC_NAME"},
+                    {res::IDC_REG_TELLABEL, "IDC_TEL"},
+                    {res::IDC_REG_TARGET, "IDC_COMBO1"},
+                    {res::IDC_REG_LABEL, "IDC_REGI"},
+                    {res::IDC_REG_ARROW, "IDC_STATIC_ARROW"}},
+                   m_dialogFont);
+    CDevconsoleApp* app = ConsoleApp();
+    CDeviceData* data = app ? &app->GetData() : nullptr;
+    m_target.Attach(GetDlgItem(res::IDC_REG_TARGET)->m_hWnd);
+    if (data && data->GetOneTouchCount() > 0) {
+        m_target.AddString(app->LoadText(res::IDS_ONETOUCH));
+        m_targets.push_back(kRegisterOneTouch);
+    }
+    if (data && data->GetDirectoryCount() > 0) {
+        m_target.AddString(app->LoadText(res::IDS_DIRECTORY));
+        m_targets.push_back(kRegisterDirectory);
+    }
+    m_target.SetCurSel(0);
+    auto device = [data](FilterRules& f) {
+        f.charList = [data] { return data ? data->GetCharList() : std::string(); };
+        f.codeType = [data] { return data ? data->GetCodeType() : 0; };
+    };
+    m_name.m_nKind = FilterRules::kDeviceText;
+    m_name.m_nMaximum = data ? data->GetNameLength() : 0;
+    device(m_name);
+    m_name.SubclassDlgItem(res::IDC_REG_NAME, this);
+    m_number.m_nKind = FilterRules::kPhone;
+    m_number.m_bGroupedLength = 1;
+    m_number.m_nMaximum = data ? data->GetNumberLength() : 0;
+    device(m_number);
+    m_number.SubclassDlgItem(res::IDC_REG_NUMBER, this);
+    // A longer name arrives cut to its first 16 characters.
+    SetDlgItemText(res::IDC_REG_NAME, m_sourceName.substr(0, 16).c_str());
+    *m_sourceNumber = UsableNumber(*m_sourceNumber);
+    SetDlgItemText(res::IDC_REG_NUMBER, m_sourceNumber->c_str());
+    return TRUE;
+}
+
+void CRegisterDlg::OnOK() {
+    CDevconsoleApp* app = ConsoleApp();
+    if (!app)
+        return;
+    CString name, number;
+    GetDlgItemText(res::IDC_REG_NAME, name);
+    GetDlgItemText(res::IDC_REG_NUMBER, number);
+    if (number.IsEmpty()) {
+        app->ShowMessage(res::IDS_ERRMSG_NOTEL, MB_ICONINFORMATION);
+        return;
+    }
+    const int line = m_target.GetCurSel();
+    const int target = line >= 0 && size_t(line) < m_targets.size() ? m_targets[size_t(line)] : 0;
+    if (target == 0)
+        return;
+    if (!RegisterCaller(app->GetData(), target, std::string(name.GetString()),
+                        std::string(number.GetString()))) {
+        app->ShowMessage(target == kRegisterOneTouch ? res::IDS_ERRMSG_FULLONE
+                                                     : res::IDS_ERRMSG_FULLJOG,
+                         MB_ICONINFORMATION);
+        return;
+    }
+    // The pages refill their lists when next painted.
+    app->m_nRefreshOneTouch = 1;
+    if (target == kRegisterDirectory)
+        app->m_nRefreshDirectory = 1;
+    m_target.Detach();
+    EndDialog(IDOK);
 }

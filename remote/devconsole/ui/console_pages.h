@@ -1,7 +1,10 @@
 // The sheet's five pages, each a list of what the device holds, with the apply step that has
-// the device link write the page's changed records. Editing inside the pages (one-touch keys,
-// directory entries, setup items, the caller-ID Register dialog) builds on these.
+// the device link write the page's changed records: the one-touch keys and setup items as
+// lists, the directory with its editing, the journal and caller-ID lists with their order,
+// Refresh, Save... and the Register dialog.
 #pragma once
+
+#include "remote/devconsole/filter_edit.h"
 
 #include "platform/mfc/controls.h"
 #include "platform/mfc/font.h"
@@ -55,13 +58,47 @@ protected:
     std::vector<std::vector<std::string>> rows() override;
 };
 
+// The directory: its entries sorted by name or number, the selected one's name and number in
+// two fields, New, Change (Add for a new entry), Delete and Cancel.
 class CJogDialPage : public CConsoleListPage {
 public:
     CJogDialPage();
+    BOOL OnInitDialog() override;
+    BOOL OnSetActive() override;
     BOOL OnApply() override;
+    void New();
+    void CancelNew();
+    void Change();
+    void Delete();
+    void SortByColumn(int column);
+    void SelectRow(int row);
+    int GetCurrentEntry() const { return m_nCurrentEntry; }
+    int GetSortKey() const { return m_nSortKey; }
+    bool InNewMode() const { return m_bNewMode != 0; }
 
 protected:
     std::vector<std::vector<std::string>> rows() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    bool changesAllowed();
+    void fill();
+    void showEntry(bool keepTexts);
+    void selectCurrent();
+    void setFieldsWritable(bool writable);
+    void enable(int id, bool enabled);
+    void leaveNewMode();
+    void setPageModified();
+
+    CFilterEdit m_name, m_number;
+    std::vector<int> m_order;
+    int m_nCurrentEntry{-1};
+    int m_nCurrentRow{-1};
+    int m_nSortKey{1};
+    int m_bNewMode{0};
+    int m_nDirectoryCount{0};
 };
 
 class CBasicPage : public CConsoleListPage {
@@ -74,19 +111,82 @@ protected:
     std::vector<std::vector<std::string>> rows() override;
 };
 
-class CJournalPage : public CConsoleListPage {
+// A list the device keeps and the PC only reads (the journal, the caller IDs): rows in the
+// chosen column's order, read again on Refresh, saved on Save....
+class CLogListPage : public CConsoleListPage {
+public:
+    using CConsoleListPage::CConsoleListPage;
+    BOOL OnInitDialog() override;
+    // The entry shown in a row; -1 for none.
+    int EntryOfRow(int row);
+    int GetSortKey() const { return m_nSortKey; }
+    int GetCurrentEntry() const { return m_nCurrentEntry; }
+    // A column's header was clicked.
+    void SortByColumn(int column);
+    // Refresh: the list read from the device again.
+    BOOL Refresh();
+
+protected:
+    virtual int entryCount() = 0;
+    virtual bool filled(int entry) = 0;
+    virtual std::vector<std::string> cells(int entry) = 0;
+    virtual int compare(int a, int b, int sortKey) = 0;
+    virtual void clearEntries() {}
+    virtual void setButtons();
+    std::vector<std::vector<std::string>> rows() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    void fillSorted();
+    void selectCurrent();
+
+    int m_nListKind; // 4 journal, 5 caller IDs
+    std::vector<int> m_order;
+    int m_nSortKey{0};
+    int m_nCurrentEntry{-1};
+    int m_nCurrentRow{-1};
+};
+
+class CJournalPage : public CLogListPage {
 public:
     CJournalPage();
 
 protected:
-    std::vector<std::vector<std::string>> rows() override;
+    int entryCount() override;
+    bool filled(int entry) override;
+    std::vector<std::string> cells(int entry) override;
+    int compare(int a, int b, int sortKey) override;
 };
 
-class CCallerIdPage : public CConsoleListPage {
+class CCallerIdPage : public CLogListPage {
 public:
     CCallerIdPage();
+    BOOL OnInitDialog() override;
     BOOL OnApply() override;
+    // Register...: the selected call's name and number into a free key or entry.
+    void Register();
 
 protected:
-    std::vector<std::vector<std::string>> rows() override;
+    int entryCount() override;
+    bool filled(int entry) override;
+    std::vector<std::string> cells(int entry) override;
+    int compare(int a, int b, int sortKey) override;
+    void clearEntries() override;
+    void setButtons() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+};
+
+// Register: the caller's name and number, and the list they go to (one-touch or directory).
+class CRegisterDlg : public CDialog {
+public:
+    CRegisterDlg(CWnd* parent, std::string name, std::string* number);
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+
+private:
+    CFilterEdit m_name, m_number;
+    CComboBox m_target;
+    CFont m_dialogFont;
+    std::vector<int> m_targets;
+    std::string m_sourceName;
+    std::string* m_sourceNumber; // the caller-ID entry's number, reduced here
 };

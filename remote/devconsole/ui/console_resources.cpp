@@ -122,7 +122,24 @@ DialogTemplate page(const char* caption, int list, short top = 7) {
 }
 
 const DialogTemplate kOneTouch = page("OneTouch", IDC_L_ONETOUCH);
-const DialogTemplate kJogDial = page("Directory", IDC_L_JOGDIAL);
+// The directory: its list, the selected entry's name and number, New, Change, Delete and the
+// Cancel of a new entry (hidden until New).
+DialogTemplate jogDialPage() {
+    DialogTemplate t = page("Directory", IDC_L_JOGDIAL);
+    t.items[0].cy = 108;
+    constexpr DWORD kField = WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP;
+    constexpr DWORD kButton = BS_PUSHBUTTON | WS_TABSTOP;
+    t.items.push_back({IDC_JG_NAMELABEL, WC_STATIC, "Na&me:", SS_LEFT, 7, 124, 45, 9});
+    t.items.push_back({IDC_JG_NAME, WC_EDIT, "", kField, 55, 122, 160, 13});
+    t.items.push_back({IDC_JG_TELLABEL, WC_STATIC, "&Tel No.:", SS_LEFT, 7, 142, 45, 9});
+    t.items.push_back({IDC_JG_NUMBER, WC_EDIT, "", kField, 55, 140, 160, 13});
+    t.items.push_back({IDC_JG_NEW, WC_BUTTON, "&New", kButton, 233, 121, 60, 14});
+    t.items.push_back({IDC_JG_CHANGE, WC_BUTTON, "&Change", kButton, 233, 139, 60, 14});
+    t.items.push_back({IDC_B_DELETE, WC_BUTTON, "&Delete", kButton, 233, 157, 60, 14});
+    t.items.push_back({IDC_JG_CANCEL, WC_BUTTON, "Cancel", kButton, 168, 157, 60, 14, 0, true});
+    return t;
+}
+const DialogTemplate kJogDial = jogDialPage();
 // A list page with Save... under its list.
 DialogTemplate savePage(const char* caption, int list) {
     DialogTemplate t = page(caption, list);
@@ -131,8 +148,38 @@ DialogTemplate savePage(const char* caption, int list) {
         {IDC_B_SAVEAS, WC_BUTTON, "&Save...", BS_PUSHBUTTON | WS_TABSTOP, 233, 164, 60, 14});
     return t;
 }
-const DialogTemplate kJournal = savePage("Journal", IDC_L_JOURNAL);
-const DialogTemplate kCallerId = savePage("Caller ID", IDC_L_CALLERID);
+// A list the device keeps: Refresh, (Register...), Save... under it, and the hidden Delete.
+DialogTemplate logPage(const char* caption, int list, bool registers) {
+    DialogTemplate t = savePage(caption, list);
+    constexpr DWORD kButton = BS_PUSHBUTTON | WS_TABSTOP;
+    t.items.push_back({IDC_B_DOWNLOAD, WC_BUTTON, "&Refresh", kButton, 7, 164, 60, 14});
+    if (registers) {
+        t.items.push_back({IDC_B_REGISTER, WC_BUTTON, "Register...", kButton, 72, 164, 60, 14});
+    }
+    t.items.push_back({IDC_B_DELETE, WC_BUTTON, "&Delete", kButton, 168, 164, 60, 14, 0, true});
+    return t;
+}
+const DialogTemplate kJournal = logPage("Journal", IDC_L_JOURNAL, false);
+const DialogTemplate kCallerId = logPage("Caller ID", IDC_L_CALLERID, true);
+const DialogTemplate kRegister = {
+    kDialog,
+    0,
+    0,
+    0,
+    230,
+    88,
+    "Register",
+    nullptr,
+    0,
+    {{IDC_REG_NAMELABEL, WC_STATIC, "Name:", SS_LEFT, 7, 9, 45, 9},
+     {IDC_REG_NAME, WC_EDIT, "", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 55, 7, 100, 13},
+     {IDC_REG_TELLABEL, WC_STATIC, "Tel No.:", SS_LEFT, 7, 27, 45, 9},
+     {IDC_REG_NUMBER, WC_EDIT, "", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 55, 25, 100, 13},
+     {IDC_REG_ARROW, WC_STATIC, "->", SS_CENTER, 158, 17, 12, 9},
+     {IDC_REG_LABEL, WC_STATIC, "Register:", SS_LEFT, 173, 7, 50, 9},
+     {IDC_REG_TARGET, WC_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 173, 18, 50, 60},
+     {IDOK, WC_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 118, 67, 50, 14},
+     {IDCANCEL, WC_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 173, 67, 50, 14}}};
 const DialogTemplate kBasic = {kPage,
                                0,
                                0,
@@ -249,6 +296,7 @@ const DialogResource kDialogs[] = {
     {IDD_BASIC, &kBasic},
     {IDD_JOURNAL, &kJournal},
     {IDD_CALLERID, &kCallerId},
+    {IDD_REGISTER, &kRegister},
     {IDD_PROGRESS, &kProgress},
     {IDD_COMMERR, &kCommErr},
     {IDD_BUSYERR, &kBusyErr},

@@ -46,7 +46,17 @@ inline constexpr int IDC_B_SELECT = 2014, IDC_S_DEVICENAME = 2017, IDC_S_DEVICEL
 inline constexpr int IDC_L_ONETOUCH = 1000, IDC_L_JOGDIAL = 1008, IDC_L_BASIC = 1041,
                      IDC_L_JOURNAL = 1020, IDC_L_CALLERID = 1093, IDC_S_DATE = 1011,
                      IDC_S_TIME = 1013, IDC_DATEPICKER = 1012, IDC_TIMEPICKER = 1014,
-                     IDC_B_SAVEAS = 1023;
+                     IDC_B_SAVEAS = 1023, IDC_B_DOWNLOAD = 1021, IDC_B_REGISTER = 1022,
+                     IDC_B_DELETE = 1010;
+// The Directory page's fields and buttons.
+inline constexpr int IDC_JG_NAMELABEL = 1001, IDC_JG_TELLABEL = 1002, IDC_JG_NAME = 1003,
+                     IDC_JG_NUMBER = 1028, IDC_JG_NEW = 1009, IDC_JG_CHANGE = 1005,
+                     IDC_JG_CANCEL = 1006;
+// The Register dialog.
+inline constexpr UINT IDD_REGISTER = 1089;
+inline constexpr int IDC_REG_NAME = 1016, IDC_REG_NUMBER = 1018, IDC_REG_TARGET = 1037,
+                     IDC_REG_NAMELABEL = 1035, IDC_REG_TELLABEL = 1036, IDC_REG_LABEL = 1038,
+                     IDC_REG_ARROW = 2024;
 
 // The sheet's system-menu command for the About box.
 inline constexpr UINT IDM_ABOUTBOX = 16;

@@ -86,6 +86,45 @@ TEST_F(UsbSide, EachAnswerAndItsDataAreSeparateTransfers) {
     leavePending(2, sim::readRequest(1000)); // nothing more: the read waits
 }
 
+TEST_F(UsbSide, ReadAheadTakesWholeTransfersAndReturnPutsThemBackInFront) {
+    model.setItem(7, {0xAA, 0xBB, 0xCC});
+    auto item = orvia::mfpp::itemParameter(7);
+    sim::Bytes p = packet(MFPP_APP_SETTINGS, MFPP_CMD_ITEM_QUERY_USB, {item.begin(), item.end()});
+    request(1, sim::writeRequest(p.data(), p.size())); // an answer of 28 bytes and 3 of data
+
+    // 30 bytes wanted: the answer whole, then two bytes cut from the data.
+    sim::Result ahead = request(2, sim::readAheadRequest(30));
+    auto transfers = sim::parseTransferList(ahead.data.data(), ahead.data.size());
+    ASSERT_TRUE(transfers);
+    ASSERT_EQ(transfers->size(), 2u);
+    EXPECT_EQ((*transfers)[0].size(), 28u);
+    EXPECT_EQ((*transfers)[1].size(), 2u);
+
+    // Given back, they come first again, in their order, before the data's last byte.
+    EXPECT_EQ(request(2, sim::returnRequest(*transfers)).error, 0u);
+    EXPECT_EQ(request(2, sim::readRequest(1000)).data, (*transfers)[0]);
+    EXPECT_EQ(request(2, sim::readRequest(1000)).data, (*transfers)[1]);
+    EXPECT_EQ(request(2, sim::readRequest(1000)).data.size(), 1u);
+
+    // A waiting ReadAhead is answered by the next command; only the bulk IN pipe takes either.
+    leavePending(2, sim::readAheadRequest(1000));
+    sim::Bytes status = packet(MFPP_APP_SETTINGS, MFPP_CMD_SERVICE_STATUS, {});
+    std::vector<SimulatedUsb::Outgoing> out;
+    ASSERT_TRUE(usb.handle(1, frameOf(sim::writeRequest(status.data(), status.size())), &out));
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(resultOf(out[1]).data.size(), 4u + 20u);
+    EXPECT_EQ(request(3, sim::readAheadRequest(10)).error, DWORD(ERROR_INVALID_FUNCTION));
+    EXPECT_EQ(request(3, sim::returnRequest({{1}})).error, DWORD(ERROR_INVALID_FUNCTION));
+}
+
+TEST_F(UsbSide, ReturnIsBoundedAndRefusesBrokenLists) {
+    std::vector<sim::Bytes> many(kMaxQueuedTransfers + 1, sim::Bytes{1});
+    EXPECT_EQ(request(2, sim::returnRequest(many)).error, DWORD(ERROR_INSUFFICIENT_BUFFER));
+    sim::Bytes broken = sim::encodeFrame(sim::kReturn, sim::Bytes{9, 0, 0, 0, 1}.data(), 5);
+    EXPECT_EQ(request(2, broken).error, DWORD(ERROR_INVALID_PARAMETER));
+    leavePending(2, sim::readRequest(10)); // nothing was queued by either
+}
+
 TEST_F(UsbSide, AWaitingReadIsAnsweredByTheNextCommand) {
     leavePending(2, sim::readRequest(100));
     sim::Bytes p = packet(MFPP_APP_SETTINGS, MFPP_CMD_SERVICE_STATUS, {});

@@ -6,6 +6,7 @@
 #include "driver/ui/panel/core/paper_model.h"
 #include "driver/ui/panel/core/ui_revise.h"
 #include "driver/ui/panel/pages/context_help.h"
+#include "driver/ui/panel/pages/cover_page.h"
 #include "driver/ui/panel/pages/decimal_text.h"
 #include "driver/ui/panel/pages/dialog_layout.h"
 #include "driver/ui/panel/pages/layout_dialogs.h"
@@ -148,8 +149,8 @@ BOOL CPaperSet::OnInitDialog() {
 
     m_duplex.SetResources(s.resources, m_localize.get());
     FillPaperSizeList();
-    FillComboFromList(s.resources, &m_media, s.valueLists[1]);
-    FillComboFromList(s.resources, &m_source, s.valueLists[2]);
+    FillComboFromList(s.resources, &m_media, s.valueLists[1], &s.binding, 22);
+    FillComboFromList(s.resources, &m_source, s.valueLists[2], &s.binding, 24);
     show(m_cover, m_coverSupported);
     enable(m_cover, m_coverSupported);
     m_duplex.SetIconCallback(duplexIcon, &s.working);
@@ -233,11 +234,11 @@ void CPaperSet::UpdateControls(int changed, bool forceMarginText) {
                        true, s.features.get());
     SelectComboByData(&m_output, short(p.wOutputPaper));
     if (s.list && s.list->IsDependentOfAny(2)) {
-        FillComboFromList(s.resources, &m_media, s.valueLists[1]);
+        FillComboFromList(s.resources, &m_media, s.valueLists[1], &s.binding, 22);
     }
     SelectComboByData(&m_media, long(dm.dm.dmMediaType));
     if (s.list && s.list->IsDependentOfAny(3)) {
-        FillComboFromList(s.resources, &m_source, s.valueLists[2]);
+        FillComboFromList(s.resources, &m_source, s.valueLists[2], &s.binding, 24);
     }
     SelectComboByData(&m_source, dm.dm.dmDefaultSource);
 
@@ -534,7 +535,18 @@ void CPaperSet::OnCustomPaper() {
 }
 
 void CPaperSet::OnCoverPage() {
-    ApplyKinsoku(m_session, nullptr, 1);
+    CCoverPageDlg dialog(m_session, this);
+    if (dialog.DoModal() == IDOK) {
+        m_session->working = dialog.Copy();
+        if (m_session->tracker) {
+            m_session->tracker->Load(&m_session->working); // remembers the new media and source
+        }
+        SetChanged(TRUE);
+        ApplyKinsoku(m_session, nullptr, 1);
+        UpdateControls(0, false);
+    } else {
+        ApplyKinsoku(m_session, nullptr, 1);
+    }
     if (IsReadOnlySession(*m_session)) {
         ApplyReadOnly();
     }

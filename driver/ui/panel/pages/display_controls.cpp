@@ -1,4 +1,4 @@
-// The icon combo and the paper-feed arrow.
+// The icon combo, the paper-feed arrow and the coloured static.
 #include "driver/ui/panel/pages/display_controls.h"
 
 #include "driver/ui/panel/pages/draw_helpers.h"
@@ -204,6 +204,14 @@ BEGIN_MESSAGE_MAP(CPaperArraw, CStatic)
 ON_WM_PAINT()
 END_MESSAGE_MAP()
 
+void CPaperArraw::SetResources(HINSTANCE resources) {
+    m_resources = resources;
+    PaintThroughWmPaint(m_hWnd);
+    if (m_hWnd) {
+        Invalidate(FALSE);
+    }
+}
+
 void CPaperArraw::OnPaint() {
     CPaintDC paint(this);
     HBITMAP arrow = ::LoadBitmap(m_resources, MAKEINTRESOURCE(2500));
@@ -224,6 +232,57 @@ void CPaperArraw::OnPaint() {
     GetClientRect(&client);
     DrawBitmapTransparent(paint.m_hDC, client.right / 2, client.bottom / 2, arrow, m_transparent);
     DeleteObject(arrow);
+}
+
+BEGIN_MESSAGE_MAP(CBKStatic, CStatic)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+void CBKStatic::Paint() {
+    PaintThroughWmPaint(m_hWnd);
+    if (m_hWnd) {
+        Invalidate(FALSE);
+    }
+}
+
+void CBKStatic::OnPaint() {
+    CPaintDC paint(this);
+    RECT client{};
+    GetClientRect(&client);
+    if (client.right <= 0 || client.bottom <= 0) {
+        return;
+    }
+    HDC memory = CreateCompatibleDC(paint.m_hDC);
+    HBITMAP image = CreateCompatibleBitmap(paint.m_hDC, client.right, client.bottom);
+    HGDIOBJ oldImage = SelectObject(memory, image);
+    HBRUSH fill = CreateSolidBrush(background);
+    FillRect(memory, &client, fill);
+    DeleteObject(fill);
+    HGDIOBJ oldFont = nullptr;
+    if (CFont* font = GetFont()) {
+        oldFont = SelectObject(memory, font->m_hObject);
+    }
+    SetBkMode(memory, TRANSPARENT);
+    SetTextColor(memory, foreground);
+    std::string shown = text;
+    RECT r = content;
+    if (shown.empty()) {
+        char buffer[1024] = {};
+        ::GetWindowText(m_hWnd, buffer, int(sizeof buffer));
+        shown = buffer;
+        r = client;
+    } else if (r.right <= r.left || r.bottom <= r.top) {
+        r = client;
+    }
+    const UINT format = DT_EXPANDTABS | DT_WORDBREAK | DT_NOPREFIX;
+    DrawText(memory, shown.c_str(), int(shown.size()), &r, format);
+    if (oldFont) {
+        SelectObject(memory, oldFont);
+    }
+    BitBlt(paint.m_hDC, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, oldImage);
+    DeleteObject(image);
+    DeleteDC(memory);
 }
 
 } // namespace orvia::panel

@@ -6,6 +6,7 @@
 #include "platform/mfc/mfc.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace orvia::panel {
@@ -58,7 +59,8 @@ private:
 // The paper-feed arrow (bitmap 2500) centred in the control.
 class CPaperArraw : public CStatic {
 public:
-    void SetResources(HINSTANCE resources) { m_resources = resources; }
+    // Also lets the arrow draw itself: call once the control is bound.
+    void SetResources(HINSTANCE resources);
 
 protected:
     afx_msg void OnPaint();
@@ -67,6 +69,23 @@ protected:
 private:
     HINSTANCE m_resources = nullptr;
     COLORREF m_transparent = 0;
+};
+
+// A static with its own colours: the text (the window text when `text` is empty) on a filled
+// background, drawn off-screen and copied in one transfer.
+class CBKStatic : public CStatic {
+public:
+    // Lets the static draw itself: call once the control is bound.
+    void Paint();
+
+    COLORREF background = 0xFFFFFF;
+    COLORREF foreground = 0;
+    RECT content{};
+    std::string text;
+
+protected:
+    afx_msg void OnPaint();
+    DECLARE_MESSAGE_MAP()
 };
 
 } // namespace orvia::panel

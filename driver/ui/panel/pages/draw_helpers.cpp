@@ -1,5 +1,9 @@
 #include "driver/ui/panel/pages/draw_helpers.h"
 
+#include "platform/mfc/control.h"
+#include "platform/mfc/paint.h"
+#include "platform/window/window.h"
+
 namespace orvia::panel {
 
 void BlitTransparentCentered(HDC dc, int x, int y, int width, int height, HDC source,
@@ -25,6 +29,17 @@ void DrawBitmapTransparent(HDC dc, int x, int y, HBITMAP bitmap, COLORREF transp
     BlitTransparentCentered(dc, x, y, int(info.bmWidth), int(info.bmHeight), memory, transparent);
     SelectObject(memory, old);
     DeleteDC(memory);
+}
+
+void PaintThroughWmPaint(HWND window) {
+    static constexpr const char* kPainted = "DrvPanelPaints";
+    if (!window || GetProp(window, kPainted)) {
+        return;
+    }
+    if (QWidget* widget = mfc::widgetOf(window)) {
+        SetProp(window, kPainted, reinterpret_cast<HANDLE>(1));
+        mfc::installPainting(window, widget);
+    }
 }
 
 } // namespace orvia::panel

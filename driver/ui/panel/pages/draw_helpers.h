@@ -11,5 +11,8 @@ void BlitTransparentCentered(HDC dc, int x, int y, int width, int height, HDC so
                              COLORREF transparent);
 // The bitmap drawn centred on (x, y) without its transparent colour.
 void DrawBitmapTransparent(HDC dc, int x, int y, HBITMAP bitmap, COLORREF transparent);
+// A static of a template shows only its text: from now on its own WM_PAINT draws it (once per
+// window, however often it is asked).
+void PaintThroughWmPaint(HWND window);
 
 } // namespace orvia::panel

@@ -5,6 +5,7 @@
 #include "driver/ui/panel/core/paper_model.h"
 #include "driver/ui/panel/pages/context_help.h"
 #include "driver/ui/panel/pages/decimal_text.h"
+#include "driver/ui/panel/pages/draw_helpers.h"
 #include "driver/ui/panel/pages/layout_rules.h"
 #include "driver/ui/panel/pages/model_item.h"
 #include "driver/ui/panel/pages/paper_controls.h"
@@ -500,6 +501,7 @@ void CBitmapPicture::Show(UINT id) {
     }
     m_id = id;
     m_bitmap = ::LoadBitmap(resources, MAKEINTRESOURCE(id));
+    PaintThroughWmPaint(m_hWnd);
     if (m_hWnd) {
         Invalidate(FALSE);
     }

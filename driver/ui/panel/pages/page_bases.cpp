@@ -10,6 +10,7 @@
 #include "driver/ui/panel/pages/printer_status.h"
 #include "driver/ui/panel/pages/ui_session.h"
 
+#include "platform/base/files.h"
 #include "platform/base/text.h"
 
 #include <algorithm>
@@ -241,6 +242,32 @@ LRESULT CPropPage::OnWinIniChange(WPARAM wParam, LPARAM lParam) {
     RefreshPortInfo();
     OnSetActive();
     return 0;
+}
+
+int CPropPage::CallUrlJump(std::uint32_t mode) {
+    if (!m_session) {
+        return 0;
+    }
+    URLJUMPREQUEST request;
+    request.mode = mode;
+    base::copyTruncatedUtf8(request.path, sizeof request.path, m_session->specFilePath);
+    const DWORD attributes = GetFileAttributes(request.path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        SetFileAttributes(request.path, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    }
+    static constexpr const char* kUrlHop = "urlhop64.DLL";
+    HMODULE urlhop = LoadModuleFromOwnDir(static_cast<HMODULE>(m_session->binding.module), kUrlHop);
+    if (!urlhop) {
+        ReportMissingFile(m_hWnd, kUrlHop, m_localize.get());
+        return 0;
+    }
+    int result = 0;
+    if (auto dialog = reinterpret_cast<UrlJumpDialogFn>(GetProcAddress(urlhop, "UrlJumpDialog"))) {
+        request.module = urlhop;
+        result = dialog(m_hWnd, &request);
+    }
+    FreeLibrary(urlhop);
+    return result;
 }
 
 UINT PropPageCallback(HWND, UINT message, PROPSHEETPAGEW* page) {

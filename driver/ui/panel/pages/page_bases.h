@@ -10,6 +10,8 @@
 #include "platform/mfc/mfc.h"
 #include "platform/mfc/tooltip.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace orvia::panel {
@@ -59,6 +61,9 @@ public:
     void RefreshPortInfo();
     // The page's topic (the sheet's Help).
     void ShowPageHelp();
+    // The support-contacts dialog of the outside module urlhop64 with `mode`; its result, 0 when
+    // the module or its entry is missing (the missing module is reported).
+    int CallUrlJump(std::uint32_t mode);
 
 protected:
     afx_msg LRESULT OnHelpMessage(WPARAM, LPARAM lParam);
@@ -94,6 +99,19 @@ protected:
     CLeftBase m_preview;
     CButton m_status;
 };
+
+// What urlhop64's UrlJumpDialog gets: the model's specification file and the module itself.
+#pragma pack(push, 4)
+struct URLJUMPREQUEST {
+    std::uint32_t size = 280;
+    std::uint32_t mode = 0;
+    char path[260] = {};
+    std::uint32_t zero = 0;
+    HMODULE module = nullptr;
+};
+#pragma pack(pop)
+static_assert(sizeof(URLJUMPREQUEST) == 280 && offsetof(URLJUMPREQUEST, module) == 272);
+using UrlJumpDialogFn = int (*)(HWND owner, URLJUMPREQUEST* request);
 
 // The sheet's page callback: PSPCB_RELEASE deletes the page object.
 UINT PropPageCallback(HWND window, UINT message, PROPSHEETPAGEW* page);

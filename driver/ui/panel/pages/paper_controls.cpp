@@ -59,14 +59,17 @@ std::uint16_t u16(const std::uint8_t* p) {
 
 } // namespace
 
-bool FillComboFromList(HINSTANCE resources, CComboBox* combo, const KINSOKUVALUE* list) {
+bool FillComboFromList(HINSTANCE resources, CComboBox* combo, const KINSOKUVALUE* list,
+                       const SpecBinding* b, int item) {
     if (!combo)
         return false;
     combo->ResetContent();
     for (const KINSOKUVALUE* v = list; v; v = v->next) {
         if (v->prohibited)
             continue;
-        const int at = combo->AddString(text(resources, v->param1).c_str());
+        const std::string name = b && item ? ModelValueName(resources, b, item, v->value, v->param1)
+                                           : text(resources, v->param1);
+        const int at = combo->AddString(name.c_str());
         if (at >= 0)
             combo->SetItemData(at, DWORD_PTR(long(std::int16_t(v->value))));
     }
@@ -145,6 +148,34 @@ void SplitPathName(const std::string& path, std::string& folder, std::string& fi
     file = cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+namespace {
+
+// A model paper's display name: the resource string its record names; a model without that
+// string shows the paper's own name from its data (item 20, info 6: the name at +4).
+std::string modelPaperName(HINSTANCE resources, const SpecBinding* b, int paperId,
+                           std::uint16_t stringId) {
+    std::string name = stringId ? text(resources, stringId) : std::string();
+    std::vector<std::uint8_t> r;
+    if (name.empty() && querySpec(b, 20, paperId, 6, r) == 0 && r.size() >= 36) {
+        const char* at = reinterpret_cast<const char*>(r.data() + 4);
+        name.assign(at, strnlen(at, 32));
+    }
+    return name;
+}
+
+} // namespace
+
+std::string ModelValueName(HINSTANCE resources, const SpecBinding* b, int item, int value,
+                           UINT stringId) {
+    std::string name = stringId ? text(resources, stringId) : std::string();
+    std::vector<std::uint8_t> r;
+    if (name.empty() && querySpec(b, item, value, 4, r) == 0 && r.size() >= 36) {
+        const char* at = reinterpret_cast<const char*>(r.data() + 4);
+        name.assign(at, strnlen(at, 32));
+    }
+    return name;
+}
+
 void BuildPaperSizeName(std::string& out, HINSTANCE resources, const SpecBinding* b,
                         const CUserPaper* users, int paperId) {
     out.clear();
@@ -154,7 +185,7 @@ void BuildPaperSizeName(std::string& out, HINSTANCE resources, const SpecBinding
         std::vector<std::uint8_t> r;
         if (querySpec(b, 20, paperId, 4, r) != 0 || r.size() < 16)
             return;
-        out = text(resources, u16(r.data() + 2));
+        out = modelPaperName(resources, b, paperId, u16(r.data() + 2));
         metric = u16(r.data() + 4) == 2;
         width = metric ? u16(r.data() + 8) / 10.0 : u16(r.data() + 12) / 600.0;
         length = metric ? u16(r.data() + 10) / 10.0 : u16(r.data() + 14) / 600.0;
@@ -178,7 +209,7 @@ void LoadPaperSizeName(std::string& out, HINSTANCE resources, const SpecBinding*
     const USERPAPERENTRY* e =
         paperId >= kFirstUserPaperId && users ? users->FindById(std::uint16_t(paperId)) : nullptr;
     if (paperId < kFirstUserPaperId && querySpec(b, 20, paperId, 3, r) == 0 && r.size() >= 4)
-        out = text(resources, u16(r.data() + 2));
+        out = modelPaperName(resources, b, paperId, u16(r.data() + 2));
     else if (e)
         out.assign(e->name, strnlen(e->name, sizeof e->name));
     else

@@ -28,7 +28,10 @@ struct COMBOTABLEENTRY {
 static_assert(sizeof(COMBOTABLEENTRY) == 16 && offsetof(COMBOTABLEENTRY, data) == 8);
 
 // Every value not prohibited, with its text and the value as item data. False without a combo.
-bool FillComboFromList(HINSTANCE resources, CComboBox* combo, const KINSOKUVALUE* list);
+// With a model item (22 media types, 24 paper sources), a value whose string the resources lack
+// shows the model's own name.
+bool FillComboFromList(HINSTANCE resources, CComboBox* combo, const KINSOKUVALUE* list,
+                       const SpecBinding* b = nullptr, int item = 0);
 bool FillComboFromTable(HINSTANCE resources, CComboBox* combo, const COMBOTABLEENTRY* table,
                         int count);
 // Selects the first item whose data is the value; false when there is none.
@@ -53,6 +56,10 @@ void SplitPathName(const std::string& path, std::string& folder, std::string& fi
 void BuildPaperSizeName(std::string& text, HINSTANCE resources, const SpecBinding* b,
                         const CUserPaper* users, int paperId);
 // The paper's name alone; "Custom Paper" for one the model and the user do not know.
+// The display name of a media type (item 22) or paper source (item 24) value: the resource
+// string its value list names, else the name the model's own data carries.
+std::string ModelValueName(HINSTANCE resources, const SpecBinding* b, int item, int value,
+                           UINT stringId);
 void LoadPaperSizeName(std::string& text, HINSTANCE resources, const SpecBinding* b, int paperId,
                        const CUserPaper* users);
 // The output-paper combo: "Same as Paper Size" (data 0) when asked for and the paper is within

@@ -404,6 +404,10 @@ void CLeftBase::Attach(UISESSION* session, int mode, const DRVDEVMODEW* devmode)
     if (m_hWnd && size.cx > 0) {
         SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
     }
+    PaintThroughWmPaint(m_hWnd);
+    if (m_hWnd) {
+        Invalidate(FALSE);
+    }
 }
 
 void CLeftBase::Redraw() {

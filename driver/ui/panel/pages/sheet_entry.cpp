@@ -2,7 +2,9 @@
 #include "driver/ui/panel/pages/sheet_entry.h"
 
 #include "driver/ui/panel/pages/basic_page.h"
+#include "driver/ui/panel/pages/form_tray_page.h"
 #include "driver/ui/panel/pages/sheet_pages.h"
+#include "driver/ui/panel/pages/support_page.h"
 #include "driver/ui/panel/pages/ui_session.h"
 
 #include "platform/mfc/msgbox.h"
@@ -13,6 +15,10 @@ CPropPage* CreateSheetPage(unsigned templateId, UISESSION* session) {
     switch (templateId) {
     case kPageBasic:
         return new CPaperSet(session);
+    case kPageSupport:
+        return new CAboutDlg(session);
+    case kPageFormTray:
+        return new CFormTray(session);
     default:
         return nullptr;
     }

@@ -6,21 +6,31 @@
 #include "driver/ui/panel/core/printer_utils.h"
 #include "driver/ui/panel/core/tests/installed_driver.h"
 #include "driver/ui/panel/core/ui_revise.h"
+#include "driver/ui/panel/pages/cover_page.h"
+#include "driver/ui/panel/pages/form_tray_page.h"
+#include "driver/ui/panel/pages/layout_dialogs.h"
 #include "driver/ui/panel/pages/preview_panel.h"
 #include "driver/ui/panel/pages/sheet_entry.h"
+#include "driver/ui/panel/pages/support_page.h"
 #include "driver/ui/panel/pages/ui_session.h"
 
+#include "platform/base/process.h"
 #include "platform/mfc/common_sheet.h"
 #include "platform/mfc/control.h"
+#include "platform/mfc/msgbox.h"
 #include "platform/testing/modal_answer.h"
+#include "platform/testing/test_support.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QPixmap>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 
@@ -347,6 +357,81 @@ TEST_F(BasicSheet, DuplexOptionsAndBookletShowTheirDialogs) {
     });
 }
 
+// Cover Page from the Basic page: Cancel leaves the session's devmode as it was; OK with a front
+// cover and the other pages' source hands both to the page.
+TEST_F(BasicSheet, CoverPageWritesOnlyOnOk) {
+    for (const int ok : {0, 1}) {
+        SCOPED_TRACE(ok);
+        SheetRun fresh;
+        fresh.request = run.request;
+        run = fresh;
+        DRVDEVMODEW before{}, after{};
+        bool frontOffered = false;
+        long source = 0;
+        show([&](HWND sheet, HWND page) {
+            ASSERT_NE(page, nullptr);
+            UISESSION* session =
+                static_cast<CPropPage*>(CWnd::FromHandlePermanent(page))->Session();
+            before = session->working;
+            whenShown("Cover Page", [&, ok](HWND d) {
+                frontOffered = ::IsWindowEnabled(::GetDlgItem(d, 1162));
+                if (frontOffered) {
+                    click(d, 1162);
+                    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(d, 1169))) << "its source";
+                }
+                const std::vector<long> sources = comboData(d, 1174);
+                ASSERT_GE(sources.size(), 2u);
+                source = sources.back();
+                EXPECT_TRUE(chooseData(d, 1174, source));
+                if (ok) {
+                    writePicture(mfc::widgetOf(d), "driver-cover-page.png");
+                }
+                click(d, ok ? IDOK : IDCANCEL);
+            });
+            click(page, 123);
+            after = session->working;
+            click(sheet, IDCANCEL);
+        });
+        if (!ok) {
+            EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << "Cancel changes nothing";
+            continue;
+        }
+        EXPECT_EQ(after.dm.dmDefaultSource, short(source));
+        EXPECT_EQ((after.priv.wCoverFlags & 1) != 0, frontOffered);
+    }
+}
+
+// Duplex Options on its own (the delivered model's duplex modes do not enable its button): it
+// shows the session's duplex type, hands the chosen one back on OK and leaves the session alone.
+TEST_F(BasicSheet, DuplexOptionsHandsTheChosenTypeBack) {
+    PROPPAGEREQUEST r = run.request;
+    r.comPropSheet = nullptr;
+    UISESSION* session = CreateUiSession(&r);
+    ASSERT_NE(session, nullptr);
+    AddSessionRef(session);
+    session->working.priv.wDuplexType = 0;
+    const DRVDEVMODEW before = session->working;
+    for (const int ok : {0, 1}) {
+        SCOPED_TRACE(ok);
+        CDupOpt dialog(session, nullptr);
+        whenShown("Duplex Options", [ok](HWND d) {
+            ASSERT_TRUE(::IsWindowVisible(::GetDlgItem(d, 1112))) << "the model offers the type";
+            EXPECT_TRUE(chooseData(d, 1112, 1)) << "manual";
+            if (ok) {
+                writePicture(mfc::widgetOf(d), "driver-duplex-options.png");
+            }
+            click(d, ok ? IDOK : IDCANCEL);
+        });
+        EXPECT_EQ(dialog.DoModal(), ok ? IDOK : IDCANCEL);
+        if (ok) {
+            EXPECT_EQ(dialog.m_type, 1);
+        }
+        EXPECT_EQ(std::memcmp(&before, &session->working, sizeof before), 0)
+            << "the page, not the dialog, stores the choice";
+    }
+    ReleaseUiSession(session);
+}
+
 // The preview drawn into a memory image as a paint draws it: pictures for people, and the
 // pictures of different layouts differ where the sheet is drawn.
 TEST_F(BasicSheet, ThePreviewDrawsEachLayoutDifferently) {
@@ -406,6 +491,196 @@ TEST_F(BasicSheet, ThePreviewDrawsEachLayoutDifferently) {
     EXPECT_NE(images[0], images[1]) << "2 pages per sheet shows another picture";
     EXPECT_NE(images[0], images[2]) << "a zoomed, duplex page shows another picture";
     ReleaseUiSession(session);
+}
+
+std::string windowText(HWND window) {
+    char buffer[4096] = {};
+    ::GetWindowText(window, buffer, int(sizeof buffer));
+    return buffer;
+}
+
+// The Support page, the last of the document sheet: the product text with the built-in
+// version, the driver's files with the data file's version and the others' dates, the status
+// row hidden by the model and the download row opening the model's address; its picture.
+TEST_F(BasicSheet, SupportPageShowsTheProductAndTheDriversFiles) {
+    std::vector<std::string> opened;
+    base::setShellOpener([&](const std::string& target, const std::string& verb) {
+        opened.push_back(verb + " " + target);
+        return true;
+    });
+    std::ofstream(folder / "libdrventry64.so") << "module"; // the configuration module's library
+    std::string product, files, download;
+    bool statusShown = true, contactsShown = true, downloadShown = false;
+    show([&](HWND sheet, HWND) {
+        auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(s->SetActivePage(s->GetPageCount() - 1));
+        HWND page = pageWith(sheet, 914);
+        ASSERT_NE(page, nullptr) << "the Support page is the last";
+        product = windowText(::GetDlgItem(page, 912));
+        files = windowText(::GetDlgItem(page, 914));
+        statusShown = ::IsWindowVisible(::GetDlgItem(page, 915));
+        contactsShown = ::IsWindowVisible(::GetDlgItem(page, 917));
+        downloadShown = ::IsWindowVisible(::GetDlgItem(page, 916));
+        download = static_cast<CAboutDlg*>(CWnd::FromHandlePermanent(page))->DownloadAddress();
+        writePicture(mfc::widgetOf(sheet), "driver-support-page.png");
+        if (downloadShown) {
+            click(page, 916);
+        }
+        click(sheet, IDCANCEL);
+    });
+    base::setShellOpener(nullptr);
+    EXPECT_NE(product.find("MF4250"), std::string::npos) << product;
+    EXPECT_NE(product.find("Version 5.01(5.01.016)"), std::string::npos)
+        << "no version file: the built-in version\n"
+        << product;
+    EXPECT_EQ(files.rfind("Folder:", 0), 0u) << files;
+    EXPECT_NE(files.find("\r\nMF4250.NDF\t"), std::string::npos) << files;
+    EXPECT_NE(files.find("\r\nMF4250.NDF\t0.00.000.000"), std::string::npos)
+        << "the data file's version bytes\n"
+        << files;
+    EXPECT_NE(files.find("\r\nDRVENTRY64.DLL\t20"), std::string::npos)
+        << "a module's date from its library\n"
+        << files;
+    EXPECT_FALSE(statusShown) << "the model's item 79 has no status row";
+    EXPECT_FALSE(contactsShown) << "the model names no contacts module";
+    ASSERT_TRUE(downloadShown);
+    ASSERT_FALSE(download.empty());
+    EXPECT_TRUE(opened.empty()) << "the model's download text is no web address: " << download;
+}
+
+std::vector<std::string> listLines(HWND list) {
+    std::vector<std::string> lines;
+    const int count = int(::SendMessage(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        char buffer[512] = {};
+        ::SendMessage(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(buffer));
+        lines.push_back(buffer);
+    }
+    return lines;
+}
+
+std::vector<FORMTRAYENTRY> storedTrays(HANDLE printer) {
+    std::vector<FORMTRAYENTRY> entries(16);
+    DWORD type = 0, needed = 0;
+    if (GetPrinterData(printer, const_cast<LPSTR>("FormTrayEx"), &type,
+                       reinterpret_cast<LPBYTE>(entries.data()),
+                       DWORD(entries.size() * sizeof(FORMTRAYENTRY)), &needed) != 0) {
+        return {};
+    }
+    entries.resize(needed / sizeof(FORMTRAYENTRY));
+    return entries;
+}
+
+// The device sheet's Form / Tray page: one line per installed tray, a paper and a media type
+// chosen for the first tray reach "FormTrayEx" on OK and not on Cancel; the metric-country flag
+// is stored.
+TEST_F(BasicSheet, FormTrayPageRecordsTheLoadedPaper) {
+    run.request.kind = PROPPAGE_DEVICE;
+    for (const int ok : {0, 1}) {
+        SCOPED_TRACE(ok);
+        SheetRun fresh;
+        fresh.request = run.request;
+        run = fresh;
+        std::vector<std::string> lines;
+        long paper = 0, chosenMedia = 0;
+        std::uint16_t tray = 0;
+        std::size_t trays = 0;
+        show([&](HWND sheet, HWND) {
+            HWND page = pageWith(sheet, 1215);
+            ASSERT_NE(page, nullptr) << "the Form / Tray page leads the device sheet";
+            auto* p = static_cast<CFormTray*>(CWnd::FromHandlePermanent(page));
+            UISESSION* session = p->Session();
+            tray = p->CurrentTray();
+            ASSERT_NE(tray, 0);
+            EXPECT_EQ(FormTrayTrays(*session).front(), tray);
+            const std::vector<int> papers = FormTrayPapers(*session, tray);
+            ASSERT_GE(papers.size(), 2u);
+            EXPECT_EQ(papers.front(), 0) << "Unspecified leads";
+            paper = papers[1];
+            EXPECT_TRUE(chooseData(page, 1217, paper));
+            const std::vector<int> media = FormTrayMedia(*session, tray, int(paper));
+            if (media.size() >= 2 && ::IsWindowVisible(::GetDlgItem(page, 1219))) {
+                EXPECT_TRUE(chooseData(page, 1219, media[1]));
+                chosenMedia = media[1];
+            }
+            trays = FormTrayTrays(*session).size();
+            lines = listLines(::GetDlgItem(page, 1215));
+            if (ok) {
+                writePicture(mfc::widgetOf(sheet), "driver-form-tray-page.png");
+            }
+            click(sheet, ok ? IDOK : IDCANCEL);
+        });
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.size(), trays);
+        const std::vector<FORMTRAYENTRY> stored = storedTrays(printer);
+        if (!ok) {
+            EXPECT_TRUE(stored.empty()) << "Cancel writes nothing";
+            continue;
+        }
+        const auto e = std::find_if(stored.begin(), stored.end(),
+                                    [&](const FORMTRAYENTRY& x) { return x.tray == tray; });
+        ASSERT_NE(e, stored.end());
+        EXPECT_EQ(e->paper, paper);
+        EXPECT_EQ(e->media, chosenMedia);
+        EXPECT_EQ(e->flags, 7u);
+        DWORD metric = 9, type = 0, needed = 0;
+        EXPECT_EQ(GetPrinterData(printer, const_cast<LPSTR>("MetricCountry"), &type,
+                                 reinterpret_cast<LPBYTE>(&metric), sizeof metric, &needed),
+                  0u);
+        EXPECT_EQ(metric, DWORD(IsMetricCountry() ? 1 : 0));
+    }
+}
+
+TEST(SupportPage, TextsAndFileLines) {
+    using Args = std::vector<std::variant<std::string, int>>;
+    struct Format {
+        const char* format;
+        Args args;
+        const char* expected;
+    } formats[] = {
+        {"%d.%02d(%d.%02d%s)", Args{5, 1, 5, 1, std::string(".016")}, "5.01(5.01.016)"},
+        {"%s %s %s\nVersion %s\n%s %s",
+         Args{std::string("A"), std::string("B"), std::string(), std::string("V")},
+         "A B \nVersion V\n "},
+        {"%x %s %n 100%%", Args{std::string("t")}, "%x t %n 100%"},
+        {"%s", Args{7}, ""},
+        {"%04d.%02d.%02d", Args{2026, 12, 18}, "2026.12.18"},
+        {"%d", Args{-3}, "-3"},
+    };
+    for (const Format& f : formats) {
+        EXPECT_EQ(FormatResourceText(f.format, f.args), f.expected) << f.format;
+    }
+    const fs::path folder = orvia::testing::makeTempDirectory("support");
+    const fs::path dated = folder / "Helper.so";
+    std::ofstream(dated) << "x";
+    std::tm when{};
+    when.tm_year = 2024 - 1900;
+    when.tm_mon = 1;
+    when.tm_mday = 29;
+    when.tm_hour = 12;
+    when.tm_isdst = -1;
+    const auto system = std::chrono::system_clock::from_time_t(std::mktime(&when));
+    fs::last_write_time(dated, fs::file_time_type::clock::now() +
+                                   (system - std::chrono::system_clock::now()));
+    std::vector<std::uint8_t> data(32, 0);
+    data[16] = 7;
+    data[17] = 12;
+    data[18] = 2;
+    data[19] = 1;
+    struct Line {
+        const char* name;
+        const char* dataFile;
+        const char* expected;
+    } lines[] = {
+        {"Helper.so", "mf4250.ndf", "HELPER.SO\t2024.02.29"},
+        {"mf4250.ndf", "mf4250.ndf", "MF4250.NDF\t1.02.012.007"},
+        {"old.spc", "mf4250.ndf", "OLD.SPC\t1.02.012.007"},
+        {"missing.dll", "mf4250.ndf", "MISSING.DLL"},
+    };
+    for (const Line& l : lines) {
+        EXPECT_EQ(SupportFileLine(folder.string(), l.name, l.dataFile, data), l.expected) << l.name;
+    }
 }
 
 TEST_F(BasicSheet, AnUnknownKindAddsNoPage) {

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <algorithm>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -59,7 +60,7 @@ void click(HWND button) {
 }
 
 // Acts on the sheet once it is shown; whatever happens there, the sheet closes.
-void whenSheetShown(std::function<void(HWND sheet)> act) {
+void whenSheetShown(std::function<void(HWND sheet)> act, std::string title = "Office Properties") {
     orvia::testing::answerModalWhenShown(
         [act](QWidget* w) {
             HWND sheet = orvia::mfc::hwndOfWidget(w);
@@ -68,8 +69,8 @@ void whenSheetShown(std::function<void(HWND sheet)> act) {
                 ::PostMessage(sheet, WM_COMMAND, IDCANCEL, 0);
             }
         },
-        []() -> QWidget* {
-            HWND h = ::FindWindow(WC_DIALOG, "Office Properties");
+        [title]() -> QWidget* {
+            HWND h = ::FindWindow(WC_DIALOG, title.c_str());
             return h && ::IsWindowVisible(h) ? orvia::mfc::widgetOf(h) : nullptr;
         });
 }
@@ -180,5 +181,187 @@ TEST_F(Preferences, TheToolAnswersItsUsageAndAnUnknownPrinter) {
     EXPECT_EQ(missing.exitCode, 2) << missing.output;
     EXPECT_NE(missing.output.find("no printer"), std::string::npos) << missing.output;
 }
+
+// Acts on a dialog of that title once it is shown.
+void whenDialogShown(const char* title, std::function<void(HWND dialog)> act) {
+    orvia::testing::answerModalWhenShown([act](QWidget* w) { act(orvia::mfc::hwndOfWidget(w)); },
+                                         [title]() -> QWidget* {
+                                             HWND h = ::FindWindow(WC_DIALOG, title);
+                                             return h && ::IsWindowVisible(h)
+                                                        ? orvia::mfc::widgetOf(h)
+                                                        : nullptr;
+                                         });
+}
+
+// Each layout dialog's main case, chosen in the printing preferences of a printer on the
+// simulated device: the settings are stored, an application's job on them is recorded, laid
+// out by the player and reaches the device; the sheets are read back from the device's stream.
+constexpr long kPaperA5 = 11;
+
+struct LayoutRoadCase {
+    const char* name;
+    int button;         // the Basic page's layout button
+    const char* dialog; // its dialog's title
+    std::function<void(HWND dialog)> choose;
+    int pages;  // the application's pages
+    int sheets; // the device's sheet sides
+    std::function<void(const std::vector<orvia::testing::PnmImage>&)> check;
+};
+
+// Page k of the application: k small boxes in a row near the top, or a box over the whole
+// printable page for k = 0.
+void drawPage(HDC dc, int k) {
+    const int cx = GetDeviceCaps(dc, HORZRES), cy = GetDeviceCaps(dc, VERTRES);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    if (k == 0) {
+        Rectangle(dc, 0, 0, cx, cy);
+    }
+    for (int i = 0; i < k; ++i) {
+        const int x = cx / 10 + i * cx * 9 / 100;
+        Rectangle(dc, x, cy / 10, x + cx * 6 / 100, cy / 10 + cy * 5 / 100);
+    }
+    SelectObject(dc, oldBrush);
+}
+
+struct Ink {
+    int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
+};
+Ink inkOf(const orvia::testing::PnmImage& img) {
+    Ink b;
+    for (int y = 0; y < img.height; ++y) {
+        for (int x = 0; x < img.width; ++x) {
+            if (img.samples[std::size_t(y) * std::size_t(img.width) + std::size_t(x)]) {
+                b.left = std::min(b.left, x);
+                b.right = std::max(b.right, x);
+                b.top = std::min(b.top, y);
+                b.bottom = std::max(b.bottom, y);
+            }
+        }
+    }
+    return b;
+}
+
+class LayoutRoad : public Preferences, public ::testing::WithParamInterface<LayoutRoadCase> {
+protected:
+    void SetUp() override {
+        Preferences::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        // The player the driver hands recorded jobs to, from the build.
+        const fs::path player = driverFolder() / "libemfplay64.so";
+        fs::remove(player);
+        fs::create_symlink(orvia::testing::binDirectory() / "libemfplay64.so", player);
+        m_capture = m_dir / "device.bin";
+        m_devsim = orvia::testing::ChildProcess(
+            "devsim", {"--usb", "layoutsim", "--print-capture", m_capture.string()});
+        ASSERT_TRUE(m_devsim.waitFor("ready", std::chrono::seconds(30)));
+        addUsbPort("USB001", "layoutsim");
+        addPrinter("Desk", "USB001", "Orvia MF4250");
+    }
+    void TearDown() override {
+        m_devsim.writeLine("quit");
+        m_devsim.waitExit(std::chrono::seconds(10));
+        Preferences::TearDown();
+    }
+    // The device's stream once it holds `sides` ended sheet sides (or the time is up).
+    orvia::jobdump::JobStream deviceStream(int sides) {
+        orvia::jobdump::JobStream js;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+        while (std::chrono::steady_clock::now() < until) {
+            js = orvia::jobdump::readJobStream(readBytes(m_capture));
+            if (js.pagesEnded >= sides && js.endsWithExit) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return js;
+    }
+    fs::path m_capture;
+    orvia::testing::ChildProcess m_devsim;
+};
+
+TEST_P(LayoutRoad, TheDialogsChoiceReachesTheDevice) {
+    const LayoutRoadCase& c = GetParam();
+    bool chose = false;
+    whenSheetShown(
+        [&](HWND sheet) {
+            HWND button = findChild(sheet, c.button);
+            ASSERT_NE(button, nullptr);
+            ASSERT_TRUE(::IsWindowEnabled(button)) << "the model offers the layout";
+            whenDialogShown(c.dialog, [&](HWND dialog) {
+                c.choose(dialog);
+                chose = true;
+                click(::GetDlgItem(dialog, IDOK));
+            });
+            click(button);
+            click(::GetDlgItem(sheet, IDOK));
+        },
+        "Desk Properties");
+    std::string problem;
+    ASSERT_EQ(orvia::drvprefs::EditPrintingPreferences("Desk", problem), orvia::drvprefs::kSaved)
+        << problem;
+    ASSERT_TRUE(chose);
+
+    // An application that brings no settings of its own.
+    HDC dc = CreateDC("WINSPOOL", "Desk", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFO di{sizeof(DOCINFO), c.name, nullptr, nullptr, 0};
+    ASSERT_GT(StartDoc(dc, &di), 0);
+    for (int k = 1; k <= c.pages; ++k) {
+        ASSERT_GT(StartPage(dc), 0);
+        drawPage(dc, c.pages == 1 ? 0 : k);
+        ASSERT_GT(EndPage(dc), 0);
+    }
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+
+    const auto js = deviceStream(c.sheets);
+    ASSERT_TRUE(js.error.empty()) << js.error;
+    EXPECT_EQ(js.pagesEnded, c.sheets);
+    std::vector<orvia::testing::PnmImage> sheets;
+    for (int p = 1; p <= js.pages; ++p) {
+        sheets.push_back(stackPage(js, p, m_dir));
+    }
+    if (c.check && int(sheets.size()) == c.sheets) {
+        c.check(sheets);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainCases, LayoutRoad,
+    ::testing::Values(
+        LayoutRoadCase{"2-up: four pages on two sides", 134, "Pages per Sheet",
+                       [](HWND d) { click(::GetDlgItem(d, 762)); }, 4, 2, nullptr},
+        LayoutRoadCase{"poster 2 x 2: one page over four sheets", 138, "Poster",
+                       [](HWND d) { click(::GetDlgItem(d, 813)); }, 1, 4, nullptr},
+        LayoutRoadCase{"zoom 50 %, centred: the page in the sheet's central quarter", 137, "Zoom",
+                       [](HWND d) {
+                           click(::GetDlgItem(d, 869));
+                           ::SetWindowText(::GetDlgItem(d, 862), "50");
+                       },
+                       1, 1,
+                       [](const std::vector<orvia::testing::PnmImage>& s) {
+                           const Ink b = inkOf(s[0]);
+                           EXPECT_NEAR(b.right - b.left, s[0].width / 2.0, s[0].width * 0.05);
+                           EXPECT_NEAR((b.left + b.right) / 2.0, s[0].width / 2.0,
+                                       s[0].width * 0.03);
+                           EXPECT_NEAR((b.top + b.bottom) / 2.0, s[0].height / 2.0,
+                                       s[0].height * 0.03);
+                       }},
+        LayoutRoadCase{"fit to A5: the sheet is the smaller paper", 136, "Fit to Output Paper Size",
+                       [](HWND d) { EXPECT_TRUE(chooseData(::GetDlgItem(d, 673), kPaperA5)); }, 1,
+                       1,
+                       [](const std::vector<orvia::testing::PnmImage>& s) {
+                           // A5 is 148 mm wide: about 3,500 dots at 600 dpi, less the margins;
+                           // the application's Letter page is 5,100.
+                           EXPECT_LT(s[0].width, 3500);
+                           EXPECT_GT(s[0].width, 3000);
+                           const Ink b = inkOf(s[0]);
+                           EXPECT_GT(b.bottom - b.top, s[0].height * 9 / 10) << "filled";
+                       }}),
+    [](const ::testing::TestParamInfo<LayoutRoadCase>& i) {
+        return "Button" + std::to_string(i.param.button);
+    });
 
 } // namespace

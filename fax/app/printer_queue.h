@@ -1,0 +1,22 @@
+// CPrinterHandle: the fax device's printer in the spooler, held open to tell whether its queue
+// still holds jobs (the transfer worker waits until a printed document has left it).
+#pragma once
+
+#include "platform/base/types.h"
+
+class CPrinterHandle {
+public:
+    // Opens the printer (no defaults); a null name or a printer that does not open leaves the
+    // object without one.
+    explicit CPrinterHandle(LPCSTR printerName);
+    virtual ~CPrinterHandle();
+    CPrinterHandle(const CPrinterHandle&) = delete;
+    CPrinterHandle& operator=(const CPrinterHandle&) = delete;
+
+    // With a name: whether a job of exactly that document name is queued; without one: whether
+    // any job is. FALSE when the printer or its jobs cannot be read.
+    BOOL HasJobs(LPCSTR documentName);
+
+private:
+    HANDLE m_hPrinter{INVALID_HANDLE_VALUE};
+};

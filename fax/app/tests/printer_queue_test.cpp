@@ -1,0 +1,51 @@
+// The queue check on a printer of the spooler layer: a paused printer keeps its jobs queued.
+#include "fax/app/printer_queue.h"
+
+#include "platform/spool/spooler_link.h"
+#include "platform/spool/tests/spool_fixture.h"
+#include "platform/testing/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace spooltest;
+
+TEST(PrinterQueue, JobsByTheirExactDocumentName) {
+    orvia::testing::useFreshSysroot();
+    ASSERT_TRUE(addDriver("Orvalis MF4250"));
+    ASSERT_TRUE(addTcpPort("IP_held", 9)); // never reached: the printer is paused
+    HANDLE printer = addPrinter("Fax Printer", "IP_held", "Orvalis MF4250");
+    ASSERT_NE(printer, nullptr);
+    ASSERT_TRUE(SetPrinter(printer, 0, nullptr, PRINTER_CONTROL_PAUSE));
+    {
+        CPrinterHandle queue("Fax Printer");
+        EXPECT_FALSE(queue.HasJobs(nullptr));
+        EXPECT_FALSE(queue.HasJobs("Fax A"));
+    }
+    DOC_INFO_1A doc{const_cast<LPSTR>("Fax A"), nullptr, const_cast<LPSTR>("RAW")};
+    ASSERT_NE(StartDocPrinter(printer, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+    DWORD written = 0;
+    char data[] = "page";
+    ASSERT_TRUE(WritePrinter(printer, data, 4, &written));
+    ASSERT_TRUE(EndDocPrinter(printer));
+
+    CPrinterHandle queue("Fax Printer");
+    struct Case {
+        const char* name;
+        BOOL queued;
+    };
+    for (const Case& c :
+         {Case{"Fax A", TRUE}, Case{"fax a", FALSE}, Case{"Fax", FALSE}, Case{nullptr, TRUE}}) {
+        SCOPED_TRACE(c.name ? c.name : "(no name)");
+        EXPECT_EQ(queue.HasJobs(c.name), c.queued);
+    }
+    CPrinterHandle missing("No Such Printer");
+    EXPECT_FALSE(missing.HasJobs(nullptr));
+    CPrinterHandle none(nullptr);
+    EXPECT_FALSE(none.HasJobs(nullptr));
+    ClosePrinter(printer);
+    EXPECT_TRUE(orvia::spool::stopSpooler());
+}
+
+} // namespace
