@@ -125,6 +125,21 @@ float sinDeg(float a);
 bool rightToLeft(char16_t c);
 // The weight of a font whose bold is simulated.
 LONG simulatedBoldWeight(LONG weight);
+// The character set of a recorded font: for a TrueType font with simulated bold or italic and
+// two character sets at least, the first set of the metrics' list for which no installed face
+// of the family has the wanted style (the metrics' own set when every set has one, or none
+// has).
+BYTE pickFontCharset(FONTOBJ* font, const IFIMETRICS& ifi);
+struct InstalledFace {
+    BYTE charSet;
+    DWORD flags; // the enumeration's italic (0x1) and bold (0x20) bits
+    bool trueType;
+};
+BYTE chooseFontCharset(const std::vector<BYTE>& listed, bool italic, bool bold,
+                       const std::vector<InstalledFace>& installed, BYTE current);
+inline constexpr BYTE kArabicCharSet = 178;
+// The metrics list Arabic sets only: text goes glyph by glyph.
+bool onlyArabicCharSets(const IFIMETRICS& ifi);
 float cosDeg(float a);
 BOOL recordTextOut(PDEV& p, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
                    BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush, MIX mix);

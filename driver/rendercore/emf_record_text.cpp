@@ -83,7 +83,7 @@ DWORD createRecordedFont(PDEV& p, FONTOBJ* font, XFORMOBJ* xo, const IFIMETRICS&
     }
     put32(16, weight);
     lf[20] = (font->flFontType & FO_SIM_ITALIC) ? 1 : BYTE(ifi.fsSelection & 1);
-    lf[23] = ifi.jWinCharSet;
+    lf[23] = pickFontCharset(font, ifi);
     lf[24] = (font->flFontType & FO_TYPE_DEVICE)     ? 5
              : (font->flFontType & FO_TYPE_TRUETYPE) ? 4
              : (font->flFontType & FO_TYPE_RASTER)   ? 6
@@ -137,7 +137,7 @@ void recordTextRun(PDEV& p, FONTOBJ* font, STROBJ* str, const TextDecomposition&
             stepY = -stepY;
         }
     }
-    const bool perGlyph = n > 1 && ((str->flAccel & 0x200) || ifi.jWinCharSet == 178);
+    const bool perGlyph = n > 1 && ((str->flAccel & 0x200) || onlyArabicCharSets(ifi));
     const std::size_t runLength = perGlyph ? 1 : n;
     for (std::size_t start = 0; start < n; start += runLength) {
         auto at = [&](std::size_t i) {

@@ -9,10 +9,13 @@ struct Text {
 };
 
 const Text kTexts[] = {
+    {901, "ENU"},
     {1400, ";LANGID=0x0409;CP=1252;COUNTRY=0"},
     {3400, "%s\nYou can't send a fax, because there is no image file to be sent."},
     {3402, "Forwarded fax"},
+    {3131, "W"},
     {3405, "You can't send, because there is no image file to be sent."},
+    {8043, "Courier New"},
     {8048, "FaxLogENU.mdb"},
     {8049, "SENDLOG"},
     {8050, "UNSENDLOG"},

@@ -8,10 +8,13 @@ namespace orvia::faxengine {
 const char* EngineString(unsigned id);
 
 namespace ids {
+inline constexpr unsigned kLanguageCode = 901;
 inline constexpr unsigned kLocale = 1400;
 inline constexpr unsigned kNoFileToSend = 3400;
 inline constexpr unsigned kForwardCopy = 3402;
+inline constexpr unsigned kHeaderGapSample = 3131;
 inline constexpr unsigned kNoFileNamed = 3405;
+inline constexpr unsigned kHeaderFontFace = 8043;
 inline constexpr unsigned kDatabaseFile = 8048;
 inline constexpr unsigned kSendLog = 8049;
 inline constexpr unsigned kUnsendLog = 8050;

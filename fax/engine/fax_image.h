@@ -9,10 +9,12 @@
 #include "imaging/pictlib/dib.h"
 #include "platform/base/types.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/handles.h"
 #include "platform/mfc/file.h"
 #include "platform/mfc/object.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CFaxImage : public CObject {
@@ -86,6 +88,27 @@ public:
                          std::uint32_t startY, std::uint32_t width, std::uint32_t rows,
                          std::vector<BYTE>& output);
 
+    // Header line and page output.
+    // Draws the header line (the header texts) into the top of a 1-bit page, or with
+    // bottomText the given text near its bottom.
+    BOOL DrawHeaderLine(BOOL bottomText, LPCSTR text);
+    // A memory DC with the header font for measuring (the caller deletes it); the line's width
+    // in dots, 0 when the surface cannot be made.
+    int GetHeaderLineWidth(HDC& dc);
+    // Draws the page 1:1 at the point when the view rectangle holds it.
+    void ShowImage(HDC dc, POINT point);
+    // Prints the page fitted to the printable area, at true size, or 1:1.
+    BOOL PrintImage(HDC printer, BOOL fit);
+    // A new 1-bit DIB of the rectangle of a 1-bit page; none with the code stored.
+    BITMAPINFOHEADER* GetRectImage(const RECT& rect);
+    // Colour table entries of the held page, 0 without one.
+    int GetColorCount() const;
+    enum HeaderText { kLeftText1, kLeftText2, kLeftText3, kDateText, kPageText, kHeaderTexts };
+    void SetHeaderText(HeaderText which, const char* text) {
+        m_strHeader[which] = text ? text : "";
+    }
+    void SetViewRect(const RECT& rect) { m_rcView = rect; }
+
     // What the holder holds.
     BITMAPINFOHEADER* GetImage() const { return m_pImage; }
     // Takes ownership of a DIB made by CreateDIB (or a reader) as the held page.
@@ -131,6 +154,8 @@ private:
     DWORD m_nZoomMode{0};
     SIZE m_sizeShown{1, 1};
     HPALETTE m_hHalftonePalette{nullptr};
+    RECT m_rcView{0, 0, 0, 0};
+    std::string m_strHeader[kHeaderTexts];
     DWORD m_nLastError{0};
     char m_szMessage[32]{};
 };

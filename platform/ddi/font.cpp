@@ -7,6 +7,7 @@
 #include "platform/base/errors.h"
 #include "platform/base/text.h"
 #include "platform/ddi/engine.h"
+#include "platform/ddi/font_facts.h"
 #include "platform/gdi/rop.h"
 
 #include <algorithm>
@@ -117,7 +118,8 @@ void fillMetrics(EngFont& f) {
     m.fwdMaxCharInc = SHORT(face->max_advance_width);
     m.cGlyphs = ULONG(face->num_glyphs);
     m.usWinWeight = (face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
-    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (os2) {
         m.fwdAveCharWidth = SHORT(os2->xAvgCharWidth);
         m.usWinWeight = os2->usWeightClass;
         m.fsSelection = os2->fsSelection;
@@ -128,6 +130,16 @@ void fillMetrics(EngFont& f) {
         m.fwdWinAscender = SHORT(os2->usWinAscent);
         m.fwdWinDescender = SHORT(os2->usWinDescent);
     }
+    std::vector<BYTE> sets;
+    if (os2 && os2->version >= 1) {
+        sets = charSetsOfCodePages(ULONG(os2->ulCodePageRange1), ULONG(os2->ulCodePageRange2));
+    }
+    if (sets.empty()) {
+        sets.push_back(m.jWinCharSet);
+    }
+    sets.resize(std::min<std::size_t>(sets.size(), sizeof m.charSets - 1));
+    std::copy(sets.begin(), sets.end(), m.charSets);
+    m.charSets[sets.size()] = kDefaultCharSet;
     if (face->family_name) {
         std::strncpy(m.familyName, face->family_name, sizeof m.familyName - 1);
     }

@@ -34,6 +34,7 @@ struct PenSpec {
     std::vector<float> dashes; // dash and gap lengths in device pixels; none for a solid line
     ULONG join{JOIN_ROUND};
     ULONG cap{ENDCAP_ROUND};
+    float miterLimit{10.0f}; // miter joins: the longest miter in widths
 };
 struct TextSpec {
     std::string fontFile;

@@ -131,7 +131,7 @@ void makeLine(const PenSpec& pen, Line& out) {
     la.iJoin = pen.join;
     la.iEndCap = pen.cap;
     la.elWidth.l = geometric ? floatBits(float(pen.width)) : 1;
-    la.eMiterLimit = ULONG(floatBits(10.0f));
+    la.eMiterLimit = ULONG(floatBits(pen.miterLimit));
     for (float d : pen.dashes) {
         out.style.push_back(FLOAT_LONG{geometric ? floatBits(d) : LONG(std::lround(d))});
     }

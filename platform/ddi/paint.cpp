@@ -73,7 +73,7 @@ QPen qtPen(const LINEATTRS* la) {
                         : la->iEndCap == ENDCAP_SQUARE ? Qt::SquareCap
                                                        : Qt::RoundCap);
         pen.setJoinStyle(la->iJoin == JOIN_BEVEL   ? Qt::BevelJoin
-                         : la->iJoin == JOIN_MITER ? Qt::MiterJoin
+                         : la->iJoin == JOIN_MITER ? Qt::SvgMiterJoin
                                                    : Qt::RoundJoin);
         if (la->iJoin == JOIN_MITER) {
             pen.setMiterLimit(std::max(1.0f, floatOf(LONG(la->eMiterLimit))));
@@ -163,7 +163,7 @@ void drawShape(QPainter& p, PATHOBJ* po, const QPainterPath& qp) {
 }
 
 QRectF strokeExtent(const QPainterPath& path, const QPen& pen) {
-    double m = pen.widthF() * (pen.joinStyle() == Qt::MiterJoin ? pen.miterLimit() : 1.0) + 2;
+    double m = pen.widthF() * (pen.joinStyle() == Qt::SvgMiterJoin ? pen.miterLimit() : 1.0) + 2;
     return path.controlPointRect().adjusted(-m, -m, m, m);
 }
 

@@ -269,6 +269,8 @@ struct IFIMETRICS {
     BYTE panose[10]; // the OS/2 table's classification bytes
     ULONG cGlyphs;
     char familyName[64]; // UTF-8, zero-terminated
+    // The character sets the face covers, ended by 1 (DEFAULT_CHARSET); 16 entries at most.
+    BYTE charSets[16];
 };
 inline constexpr FLONG FM_INFO_TECH_TRUETYPE = 0x4;
 inline constexpr FLONG FM_INFO_1BPP = 0x20;

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace orvia::emf {
@@ -658,6 +659,21 @@ HGDIOBJ extPen(const RecordView& r) {
     if (!r.fixed(e)) {
         return nullptr;
     }
+    // The pen as written: style word, brush and the dash lengths that follow the fixed part.
+    std::vector<DWORD> entries;
+    const std::size_t at = 8 + sizeof e;
+    if ((e.style & PS_STYLE_MASK) == DWORD(PS_USERSTYLE) && e.numEntries <= 16 &&
+        r.holds(at, e.numEntries, 4)) {
+        entries.resize(e.numEntries);
+        std::memcpy(entries.data(), r.at(at), entries.size() * 4);
+    }
+    LOGBRUSH lb{e.brushStyle, e.color, e.hatch};
+    if (HPEN pen = ExtCreatePen(e.style, e.width, &lb, DWORD(entries.size()),
+                                entries.empty() ? nullptr : entries.data())) {
+        return pen;
+    }
+    // A pen the layer cannot make as written (a patterned brush, a cosmetic pen of another
+    // width): the plain pen of its line style, width and colour.
     constexpr DWORD kGeometric = 0x10000;
     int style = int(e.style & PS_STYLE_MASK);
     if (e.brushStyle == BS_NULL || style > PS_INSIDEFRAME) {
@@ -665,6 +681,13 @@ HGDIOBJ extPen(const RecordView& r) {
     }
     int width = (e.style & kGeometric) ? int(std::min<DWORD>(e.width, 0x7FFFFFF)) : 0;
     return CreatePen(style, width, e.color);
+}
+
+// The miter limit's field: writers put either a whole number or the bits of a float; no whole
+// limit reaches the bits of 1.0.
+float miterLimitOf(DWORD v) {
+    constexpr DWORD kFloatOne = 0x3F800000;
+    return v >= kFloatOne ? std::bit_cast<float>(v) : float(v);
 }
 
 HGDIOBJ font(const RecordView& r) {
@@ -882,6 +905,11 @@ void playRecord(Playback& pb, const RecordView& r) {
     case EMR_SETPOLYFILLMODE:
         if (has(1)) {
             SetPolyFillMode(hdc, arg(0));
+        }
+        break;
+    case EMR_SETMITERLIMIT:
+        if (has(1)) {
+            SetMiterLimit(hdc, miterLimitOf(DWORD(arg(0))), nullptr);
         }
         break;
     case EMR_SETROP2:

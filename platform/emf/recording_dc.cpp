@@ -139,8 +139,27 @@ std::vector<BYTE> creation(HGDIOBJ h, DWORD& type) {
     switch (o->kind) {
     case gdi::Kind::Pen: {
         auto* p = static_cast<gdi::PenObject*>(o);
-        type = EMR_CREATEPEN;
-        append(out, p->pen);
+        if (!p->extended) {
+            type = EMR_CREATEPEN;
+            append(out, p->pen);
+            break;
+        }
+        // No bitmap; the style word, width, brush and the dash lengths (one zero entry when
+        // there are none).
+        type = EMR_EXTCREATEPEN;
+        EmrExtCreatePen e{};
+        e.style = p->extStyle;
+        e.width = DWORD(p->pen.lopnWidth.x);
+        e.brushStyle = p->extBrush.lbStyle;
+        e.color = p->extBrush.lbColor;
+        e.hatch = DWORD(p->extBrush.lbHatch);
+        e.numEntries = DWORD(p->userStyle.size());
+        append(out, reinterpret_cast<const BYTE*>(&e) + 4, sizeof e - 4);
+        if (p->userStyle.empty()) {
+            append(out, DWORD(0));
+        } else {
+            append(out, p->userStyle.data(), p->userStyle.size() * sizeof(DWORD));
+        }
         break;
     }
     case gdi::Kind::Brush: {
@@ -352,6 +371,11 @@ void Recorder::sync(HDC, DeviceContext& dc, bool position) {
     setting(r.rop2, s.rop2, EMR_SETROP2);
     setting(r.stretchMode, s.stretchMode, EMR_SETSTRETCHBLTMODE);
     setting(r.polyFillMode, s.polyFillMode, EMR_SETPOLYFILLMODE);
+    if (s.miterLimit != r.miterLimit) {
+        // The record holds a whole number; readers take 10 until told otherwise.
+        writer_.record(EMR_SETMITERLIMIT, {std::int32_t(s.miterLimit)});
+        r.miterLimit = s.miterLimit;
+    }
     setting(r.textAlign, s.textAlign, EMR_SETTEXTALIGN);
     if (s.brushOrg.x != r.brushOrg.x || s.brushOrg.y != r.brushOrg.y) {
         writer_.record(EMR_SETBRUSHORGEX, {s.brushOrg.x, s.brushOrg.y});

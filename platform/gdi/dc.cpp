@@ -452,6 +452,27 @@ int SetPolyFillMode(HDC hdc, int mode) {
     dc->st.polyFillMode = mode;
     return old;
 }
+BOOL SetMiterLimit(HDC hdc, float limit, float* old) {
+    DeviceContext* dc = dcOf(hdc);
+    if (!dc || !(limit >= 1.0f) || !std::isfinite(limit)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (old) {
+        *old = dc->st.miterLimit;
+    }
+    dc->st.miterLimit = limit;
+    return TRUE;
+}
+BOOL GetMiterLimit(HDC hdc, float* limit) {
+    DeviceContext* dc = dcOf(hdc);
+    if (!dc || !limit) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *limit = dc->st.miterLimit;
+    return TRUE;
+}
 BOOL SetBrushOrgEx(HDC hdc, int x, int y, POINT* old) {
     DeviceContext* dc = dcOf(hdc);
     if (!dc) {

@@ -24,18 +24,21 @@ QColor surfaceColour(const Surface& s, COLORREF c) {
     return QColor::fromRgb(s.nearest(toQRgb(c)));
 }
 
-QPen qpenFor(DeviceContext& dc, const Surface& s) {
-    auto* p = objectAs<PenObject>(dc.st.pen, Kind::Pen);
-    if (!p || (p->pen.lopnStyle & PS_STYLE_MASK) == PS_NULL) {
-        return Qt::NoPen;
+// Hatch lines in `fg` over the background colour, or over nothing in transparent mode.
+QImage hatchTexture(DeviceContext& dc, const Surface& s, COLORREF fg, ULONG_PTR hatch) {
+    QImage tex(8, 8, QImage::Format_ARGB32);
+    QRgb line = surfaceColour(s, fg).rgb();
+    QRgb bg = dc.st.bkMode == OPAQUE ? surfaceColour(s, dc.st.bkColor).rgb() : qRgba(0, 0, 0, 0);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            tex.setPixel(x, y, (kHatchBits[hatch % 6][y] >> (7 - x)) & 1 ? line : bg);
+        }
     }
-    COLORREF c = p->dcPen ? dc.st.dcPenColor : p->pen.lopnColor;
-    double w = p->pen.lopnWidth.x * deviceScale(dc);
-    QPen pen(surfaceColour(s, c));
-    pen.setWidthF(w <= 1.0 ? 0.0 : w); // 0: one device pixel, whatever the mapping
-    pen.setJoinStyle(Qt::RoundJoin);
-    pen.setCapStyle(w <= 1.0 ? Qt::SquareCap : Qt::RoundCap);
-    switch (p->pen.lopnStyle & PS_STYLE_MASK) {
+    return tex;
+}
+
+void setStockDashes(QPen& pen, int style) {
+    switch (style) {
     case PS_DASH:
         pen.setDashPattern({18, 6});
         break;
@@ -51,6 +54,68 @@ QPen qpenFor(DeviceContext& dc, const Surface& s) {
     default:
         break;
     }
+}
+
+// An extended pen: geometric pens keep their ends, joins, the DC's miter limit and their
+// brush; dash lengths of a user style are logical units (geometric) or pixels (cosmetic).
+QPen extendedPen(DeviceContext& dc, const Surface& s, const PenObject& p) {
+    const bool geometric = (p.extStyle & PS_TYPE_MASK) == PS_GEOMETRIC;
+    const int style = int(p.extStyle & PS_STYLE_MASK);
+    const double scale = deviceScale(dc);
+    const double w = geometric ? p.pen.lopnWidth.x * scale : 0.0;
+    QPen pen(surfaceColour(s, p.extBrush.lbColor));
+    if (p.extBrush.lbStyle == BS_HATCHED) {
+        pen.setBrush(QBrush(hatchTexture(dc, s, p.extBrush.lbColor, p.extBrush.lbHatch)));
+    }
+    const bool wide = w > 1.0;
+    pen.setWidthF(wide ? w : 0.0);
+    if (wide) {
+        const DWORD cap = p.extStyle & PS_ENDCAP_MASK;
+        const DWORD join = p.extStyle & PS_JOIN_MASK;
+        pen.setCapStyle(cap == PS_ENDCAP_FLAT     ? Qt::FlatCap
+                        : cap == PS_ENDCAP_SQUARE ? Qt::SquareCap
+                                                  : Qt::RoundCap);
+        pen.setJoinStyle(join == PS_JOIN_MITER   ? Qt::SvgMiterJoin
+                         : join == PS_JOIN_BEVEL ? Qt::BevelJoin
+                                                 : Qt::RoundJoin);
+        pen.setMiterLimit(dc.st.miterLimit);
+    } else {
+        pen.setJoinStyle(Qt::RoundJoin);
+        pen.setCapStyle(Qt::SquareCap);
+    }
+    if (style == PS_ALTERNATE) {
+        pen.setDashPattern({1, 1});
+    } else if (style == PS_USERSTYLE && !p.userStyle.empty()) {
+        // The painter counts dashes in pen widths (one pixel for a one-pixel pen).
+        const double unit = geometric ? scale / (wide ? w : 1.0) : 1.0;
+        QList<qreal> dashes;
+        for (int round = 0; round < (p.userStyle.size() % 2 ? 2 : 1); ++round) {
+            for (DWORD e : p.userStyle) {
+                dashes << qreal(e) * unit;
+            }
+        }
+        pen.setDashPattern(dashes);
+    } else {
+        setStockDashes(pen, style);
+    }
+    return pen;
+}
+
+QPen qpenFor(DeviceContext& dc, const Surface& s) {
+    auto* p = objectAs<PenObject>(dc.st.pen, Kind::Pen);
+    if (!p || (p->pen.lopnStyle & PS_STYLE_MASK) == PS_NULL) {
+        return Qt::NoPen;
+    }
+    if (p->extended) {
+        return extendedPen(dc, s, *p);
+    }
+    COLORREF c = p->dcPen ? dc.st.dcPenColor : p->pen.lopnColor;
+    double w = p->pen.lopnWidth.x * deviceScale(dc);
+    QPen pen(surfaceColour(s, c));
+    pen.setWidthF(w <= 1.0 ? 0.0 : w); // 0: one device pixel, whatever the mapping
+    pen.setJoinStyle(Qt::RoundJoin);
+    pen.setCapStyle(w <= 1.0 ? Qt::SquareCap : Qt::RoundCap);
+    setStockDashes(pen, int(p->pen.lopnStyle & PS_STYLE_MASK));
     return pen;
 }
 
@@ -69,15 +134,7 @@ QBrush qbrushFor(DeviceContext& dc, const Surface& s, HGDIOBJ handle) {
     }
     QImage tex;
     if (b->brush.lbStyle == BS_HATCHED) {
-        tex = QImage(8, 8, QImage::Format_ARGB32);
-        QRgb fg = surfaceColour(s, b->brush.lbColor).rgb();
-        QRgb bg =
-            dc.st.bkMode == OPAQUE ? surfaceColour(s, dc.st.bkColor).rgb() : qRgba(0, 0, 0, 0);
-        for (int y = 0; y < 8; ++y) {
-            for (int x = 0; x < 8; ++x) {
-                tex.setPixel(x, y, (kHatchBits[b->brush.lbHatch % 6][y] >> (7 - x)) & 1 ? fg : bg);
-            }
-        }
+        tex = hatchTexture(dc, s, b->brush.lbColor, b->brush.lbHatch);
     } else {
         tex = QImage(b->patternWidth, b->patternHeight, QImage::Format_ARGB32);
         for (int y = 0; y < b->patternHeight; ++y) {
@@ -92,6 +149,19 @@ QBrush qbrushFor(DeviceContext& dc, const Surface& s, HGDIOBJ handle) {
     return QBrush(tex);
 }
 
+int penMargin(DeviceContext& dc) {
+    auto* p = objectAs<PenObject>(dc.st.pen, Kind::Pen);
+    if (!p) {
+        return 2;
+    }
+    // A miter reaches half the width times the limit from the line's end.
+    double reach = 1.0;
+    if (p->extended && (p->extStyle & PS_JOIN_MASK) == PS_JOIN_MITER) {
+        reach = std::max(1.0, double(dc.st.miterLimit) / 2);
+    }
+    return int(std::ceil(p->pen.lopnWidth.x * deviceScale(dc) * reach)) + 2;
+}
+
 void drawShape(DeviceContext& dc, const QRect& bounds, bool usePen, bool useBrush,
                const std::function<void(QPainter&)>& draw) {
     Surface* s = dc.surface();
@@ -100,13 +170,15 @@ void drawShape(DeviceContext& dc, const QRect& bounds, bool usePen, bool useBrus
     }
     s->pull();
     QRegion vis = visibleRegion(dc);
-    QRect area = vis.boundingRect().intersected(bounds.adjusted(-2, -2, 2, 2));
+    const int reach = usePen ? penMargin(dc) : 2;
+    QRect area = vis.boundingRect().intersected(bounds.adjusted(-reach, -reach, reach, reach));
     if (area.isEmpty()) {
         return;
     }
     QPen pen = usePen ? qpenFor(dc, *s) : QPen(Qt::NoPen);
     QBrush brush = useBrush ? qbrushFor(dc, *s, dc.st.brush) : QBrush(Qt::NoBrush);
-    if (dc.kind == DcKind::Printer && printerRouteShape(dc, bounds, pen, brush, draw)) {
+    if (dc.kind == DcKind::Printer &&
+        printerRouteShape(dc, bounds.adjusted(-reach, -reach, reach, reach), pen, brush, draw)) {
         return;
     }
     if (dc.st.rop2 == R2_COPYPEN) {
@@ -221,11 +293,6 @@ QRect boundsOf(const std::vector<QPoint>& pts, int margin) {
     return QRect(QPoint(l, t), QPoint(r, b)).adjusted(-margin, -margin, margin, margin);
 }
 
-int penMargin(DeviceContext& dc) {
-    auto* p = objectAs<PenObject>(dc.st.pen, Kind::Pen);
-    return p ? int(std::ceil(p->pen.lopnWidth.x * deviceScale(dc))) + 2 : 2;
-}
-
 bool recordPath(DeviceContext& dc, const std::function<void(QPainterPath&)>& add) {
     if (!dc.pathOpen) {
         return false;
@@ -319,7 +386,9 @@ BOOL Polyline(HDC hdc, const POINT* points, int count) {
 
 BOOL PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int polygons) {
     if (auto* r = recorderOf(hdc)) {
-        return r->record(hdc, {.op = RecordedOp::PolyPolygon, .v = {polygons}, .points = points, .counts = counts});
+        return r->record(
+            hdc,
+            {.op = RecordedOp::PolyPolygon, .v = {polygons}, .points = points, .counts = counts});
     }
     DeviceContext* dc = dcOf(hdc);
     if (!dc || !points || !counts || polygons <= 0) {
@@ -395,7 +464,8 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
     if (auto* r = recorderOf(hdc)) {
-        return r->record(hdc, {.op = RecordedOp::RoundRect, .v = {left, top, right, bottom, width, height}});
+        return r->record(
+            hdc, {.op = RecordedOp::RoundRect, .v = {left, top, right, bottom, width, height}});
     }
     DeviceContext* dc = dcOf(hdc);
     if (!dc) {
@@ -462,14 +532,16 @@ static BOOL arcShape(HDC hdc, int left, int top, int right, int bottom, int xs, 
 
 BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
     if (auto* r = recorderOf(hdc)) {
-        return r->record(hdc, {.op = RecordedOp::Arc, .v = {left, top, right, bottom, xs, ys, xe, ye}});
+        return r->record(hdc,
+                         {.op = RecordedOp::Arc, .v = {left, top, right, bottom, xs, ys, xe, ye}});
     }
     return arcShape(hdc, left, top, right, bottom, xs, ys, xe, ye, false);
 }
 
 BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
     if (auto* r = recorderOf(hdc)) {
-        return r->record(hdc, {.op = RecordedOp::Pie, .v = {left, top, right, bottom, xs, ys, xe, ye}});
+        return r->record(hdc,
+                         {.op = RecordedOp::Pie, .v = {left, top, right, bottom, xs, ys, xe, ye}});
     }
     return arcShape(hdc, left, top, right, bottom, xs, ys, xe, ye, true);
 }
@@ -536,7 +608,8 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect) {
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
     if (auto* r = recorderOf(hdc)) {
-        return r->record(hdc, {.op = RecordedOp::SetPixel, .v = {x, y, int(color)}}) ? color : CLR_INVALID;
+        return r->record(hdc, {.op = RecordedOp::SetPixel, .v = {x, y, int(color)}}) ? color
+                                                                                     : CLR_INVALID;
     }
     DeviceContext* dc = dcOf(hdc);
     Surface* s = dc ? dc->surface() : nullptr;

@@ -45,6 +45,10 @@ int SetPolyFillMode(HDC hdc, int mode);
 UINT SetTextAlign(HDC hdc, UINT align);
 UINT GetTextAlign(HDC hdc);
 BOOL SetBrushOrgEx(HDC hdc, int x, int y, POINT* old);
+// The longest miter of a geometric pen's miter joins, as a multiple of its width (10 at first);
+// a longer one is cut to a bevel.
+BOOL SetMiterLimit(HDC hdc, float limit, float* old);
+BOOL GetMiterLimit(HDC hdc, float* limit);
 COLORREF SetDCBrushColor(HDC hdc, COLORREF color);
 COLORREF SetDCPenColor(HDC hdc, COLORREF color);
 
@@ -71,6 +75,11 @@ BOOL DPtoLP(HDC hdc, POINT* points, int count);
 // Objects
 HPEN CreatePen(int style, int width, COLORREF color);
 HPEN CreatePenIndirect(const LOGPEN* pen);
+// A cosmetic (one pixel, solid colour) or geometric pen (width in logical units, ends and joins
+// from `style`, a solid, hatched or hollow brush); PS_USERSTYLE takes 1 to 16 dash and gap
+// lengths.
+HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCount,
+                  const DWORD* styleEntries);
 HBRUSH CreateSolidBrush(COLORREF color);
 HBRUSH CreateHatchBrush(int hatch, COLORREF color);
 HBRUSH CreatePatternBrush(HBITMAP bitmap);
@@ -88,6 +97,10 @@ HFONT CreateFontIndirect(const LOGFONT* logFont);
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
                  DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCSTR faceName);
+// The installed faces of `logFont`'s face name (every family when it is empty), one call per
+// face and character set (every set for DEFAULT_CHARSET). Returns the last answer of `proc`.
+int EnumFontFamiliesEx(HDC hdc, const LOGFONT* logFont, FONTENUMPROC proc, LPARAM param,
+                       DWORD flags);
 HGDIOBJ GetStockObject(int index);
 // Stock objects are never deleted; an object still selected into a DC goes when it leaves it.
 BOOL DeleteObject(HGDIOBJ object);

@@ -59,7 +59,21 @@ inline constexpr int PS_DASHDOT = 3;
 inline constexpr int PS_DASHDOTDOT = 4;
 inline constexpr int PS_NULL = 5;
 inline constexpr int PS_INSIDEFRAME = 6;
+inline constexpr int PS_USERSTYLE = 7;
+inline constexpr int PS_ALTERNATE = 8;
 inline constexpr int PS_STYLE_MASK = 0x0F;
+// Extended pens: the ends and joins of geometric lines, and the pen's kind.
+inline constexpr DWORD PS_ENDCAP_ROUND = 0x0000;
+inline constexpr DWORD PS_ENDCAP_SQUARE = 0x0100;
+inline constexpr DWORD PS_ENDCAP_FLAT = 0x0200;
+inline constexpr DWORD PS_ENDCAP_MASK = 0x0F00;
+inline constexpr DWORD PS_JOIN_ROUND = 0x0000;
+inline constexpr DWORD PS_JOIN_BEVEL = 0x1000;
+inline constexpr DWORD PS_JOIN_MITER = 0x2000;
+inline constexpr DWORD PS_JOIN_MASK = 0xF000;
+inline constexpr DWORD PS_COSMETIC = 0x00000;
+inline constexpr DWORD PS_GEOMETRIC = 0x10000;
+inline constexpr DWORD PS_TYPE_MASK = 0xF0000;
 
 // Brushes
 inline constexpr UINT BS_SOLID = 0;
@@ -106,6 +120,7 @@ inline constexpr DWORD OBJ_FONT = 6;
 inline constexpr DWORD OBJ_BITMAP = 7;
 inline constexpr DWORD OBJ_REGION = 8;
 inline constexpr DWORD OBJ_MEMDC = 10;
+inline constexpr DWORD OBJ_EXTPEN = 11;
 
 // Background modes, fill modes, stretch modes
 inline constexpr int TRANSPARENT = 1;
@@ -268,6 +283,18 @@ struct LOGBRUSH {
 };
 static_assert(offsetof(LOGBRUSH, lbColor) == 4 && offsetof(LOGBRUSH, lbHatch) == 8);
 
+// An extended pen as GetObject gives it: elpNumEntries style entries follow from elpStyleEntry.
+struct EXTLOGPEN {
+    DWORD elpPenStyle;
+    DWORD elpWidth;
+    UINT elpBrushStyle;
+    COLORREF elpColor;
+    ULONG_PTR elpHatch;
+    DWORD elpNumEntries;
+    DWORD elpStyleEntry[1];
+};
+static_assert(offsetof(EXTLOGPEN, elpHatch) == 16 && offsetof(EXTLOGPEN, elpStyleEntry) == 28);
+
 struct BITMAP {
     LONG bmType;
     LONG bmWidth;
@@ -321,6 +348,46 @@ struct TEXTMETRIC {
     BYTE tmCharSet;
 };
 static_assert(sizeof(TEXTMETRIC) == 56 && offsetof(TEXTMETRIC, tmCharSet) == 52);
+
+// Font enumeration (EnumFontFamiliesEx): one call per face and character set.
+inline constexpr DWORD RASTER_FONTTYPE = 0x1;
+inline constexpr DWORD DEVICE_FONTTYPE = 0x2;
+inline constexpr DWORD TRUETYPE_FONTTYPE = 0x4;
+inline constexpr DWORD NTM_ITALIC = 0x1;
+inline constexpr DWORD NTM_BOLD = 0x20;
+inline constexpr DWORD NTM_REGULAR = 0x40;
+
+struct ENUMLOGFONTEX {
+    LOGFONT elfLogFont;
+    BYTE elfFullName[64];
+    BYTE elfStyle[32];
+    BYTE elfScript[32];
+};
+static_assert(sizeof(ENUMLOGFONTEX) == 188);
+
+struct NEWTEXTMETRIC {
+    TEXTMETRIC tm;
+    DWORD ntmFlags;
+    UINT ntmSizeEM;
+    UINT ntmCellHeight;
+    UINT ntmAvgWidth;
+};
+static_assert(sizeof(NEWTEXTMETRIC) == 72);
+
+struct FONTSIGNATURE {
+    DWORD fsUsb[4];
+    DWORD fsCsb[2];
+};
+
+struct NEWTEXTMETRICEX {
+    NEWTEXTMETRIC ntmTm;
+    FONTSIGNATURE ntmFontSig;
+};
+static_assert(sizeof(NEWTEXTMETRICEX) == 96);
+
+// Gets an ENUMLOGFONTEX and a NEWTEXTMETRICEX; a zero answer stops the enumeration.
+using FONTENUMPROC = int (*)(const LOGFONT* logFont, const TEXTMETRIC* metric, DWORD fontType,
+                             LPARAM param);
 
 struct PALETTEENTRY {
     BYTE peRed;

@@ -40,6 +40,11 @@ struct PenObject : GdiObject {
     PenObject() : GdiObject(Kind::Pen) {}
     LOGPEN pen{};
     bool dcPen{false}; // DC_PEN: the DC's pen colour
+    // ExtCreatePen's pens: the whole style word, the brush and the user's dash lengths.
+    bool extended{false};
+    DWORD extStyle{0};
+    LOGBRUSH extBrush{};
+    std::vector<DWORD> userStyle;
 };
 
 struct BrushObject : GdiObject {
@@ -118,6 +123,7 @@ struct DcState {
     int rop2{R2_COPYPEN};
     int stretchMode{BLACKONWHITE};
     int polyFillMode{ALTERNATE};
+    float miterLimit{10.0f};
     UINT textAlign{0};
     POINT brushOrg{0, 0};
     int mapMode{MM_TEXT};
@@ -261,6 +267,8 @@ bool combine(DeviceContext& dc, const QRect& dest, PixelBlock* block, BYTE rop3,
 std::vector<std::uint32_t> takeScratch(std::size_t size);
 void giveScratch(std::vector<std::uint32_t>&& buffer);
 
+// How far the DC's pen can reach beyond the points it strokes, in device pixels.
+int penMargin(DeviceContext& dc);
 // Drawing with the DC's pen and brush. The painter works in device pixels with the page and
 // world transforms set; `bounds` is a device rectangle that holds everything drawn.
 void drawShape(DeviceContext& dc, const QRect& bounds, bool usePen, bool useBrush,

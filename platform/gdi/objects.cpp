@@ -6,6 +6,8 @@
 #include "platform/gdi/recorder.h"
 
 #include <QFont>
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -244,7 +246,7 @@ DWORD GetObjectType(HGDIOBJ object) {
     }
     switch (o->kind) {
     case Kind::Pen:
-        return OBJ_PEN;
+        return static_cast<PenObject*>(o)->extended ? OBJ_EXTPEN : OBJ_PEN;
     case Kind::Brush:
         return OBJ_BRUSH;
     case Kind::Font:
@@ -277,8 +279,34 @@ int GetObject(HGDIOBJ object, int size, LPVOID buffer) {
         return 0;
     }
     switch (o->kind) {
-    case Kind::Pen:
-        return copyOut(static_cast<PenObject*>(o)->pen, size, buffer);
+    case Kind::Pen: {
+        auto* p = static_cast<PenObject*>(o);
+        if (!p->extended) {
+            return copyOut(p->pen, size, buffer);
+        }
+        const std::size_t n = p->userStyle.size();
+        const int need = int(offsetof(EXTLOGPEN, elpStyleEntry) + n * sizeof(DWORD));
+        if (!buffer) {
+            return need;
+        }
+        if (size < need) {
+            return 0;
+        }
+        EXTLOGPEN head{p->extStyle,
+                       DWORD(p->pen.lopnWidth.x),
+                       p->extBrush.lbStyle,
+                       p->extBrush.lbColor,
+                       p->extBrush.lbHatch,
+                       DWORD(n),
+                       {0}};
+        auto* out = static_cast<BYTE*>(buffer);
+        std::memcpy(out, &head, offsetof(EXTLOGPEN, elpStyleEntry));
+        if (n) {
+            std::memcpy(out + offsetof(EXTLOGPEN, elpStyleEntry), p->userStyle.data(),
+                        n * sizeof(DWORD));
+        }
+        return need;
+    }
     case Kind::Brush: {
         LOGBRUSH b = static_cast<BrushObject*>(o)->brush;
         return copyOut(b, size, buffer);
@@ -323,6 +351,53 @@ HPEN CreatePenIndirect(const LOGPEN* pen) {
 HPEN CreatePen(int style, int width, COLORREF color) {
     LOGPEN pen{UINT(style), {width, 0}, color};
     return CreatePenIndirect(&pen);
+}
+
+HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCount,
+                  const DWORD* styleEntries) {
+    const DWORD kind = style & PS_TYPE_MASK;
+    const DWORD line = style & PS_STYLE_MASK;
+    const DWORD cap = style & PS_ENDCAP_MASK;
+    const DWORD join = style & PS_JOIN_MASK;
+    const DWORD known = PS_TYPE_MASK | PS_STYLE_MASK | PS_ENDCAP_MASK | PS_JOIN_MASK;
+    bool ok = brush && (style & ~known) == 0 && (kind == PS_COSMETIC || kind == PS_GEOMETRIC) &&
+              line <= DWORD(PS_ALTERNATE) && cap <= PS_ENDCAP_FLAT && join <= PS_JOIN_MITER &&
+              width <= 0x7FFFFFF;
+    if (ok && kind == PS_COSMETIC) {
+        // A cosmetic pen is one pixel of one colour.
+        ok = width == 1 && brush->lbStyle == BS_SOLID;
+    } else if (ok) {
+        ok = line != DWORD(PS_ALTERNATE) &&
+             (brush->lbStyle == BS_SOLID || brush->lbStyle == BS_NULL ||
+              (brush->lbStyle == BS_HATCHED && brush->lbHatch <= ULONG_PTR(HS_DIAGCROSS)));
+    }
+    if (ok && line == DWORD(PS_USERSTYLE)) {
+        ok = styleCount >= 1 && styleCount <= 16 && styleEntries &&
+             std::any_of(styleEntries, styleEntries + styleCount, [](DWORD e) { return e != 0; }) &&
+             std::all_of(styleEntries, styleEntries + styleCount,
+                         [](DWORD e) { return e <= 0x7FFFFFF; });
+    } else if (ok) {
+        ok = styleCount == 0;
+    }
+    if (!ok) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto p = std::make_unique<PenObject>();
+    p->extended = true;
+    p->extStyle = style;
+    p->extBrush = *brush;
+    if (brush->lbStyle != BS_HATCHED) {
+        p->extBrush.lbHatch = 0;
+    }
+    if (line == DWORD(PS_USERSTYLE)) {
+        p->userStyle.assign(styleEntries, styleEntries + styleCount);
+    }
+    // The plain pen's fields say what every caller of a pen needs: line style, width, colour.
+    p->pen.lopnStyle = brush->lbStyle == BS_NULL ? UINT(PS_NULL) : UINT(line);
+    p->pen.lopnWidth = {LONG(width), 0};
+    p->pen.lopnColor = brush->lbColor;
+    return static_cast<HPEN>(addObject(std::move(p)));
 }
 
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {

@@ -27,6 +27,10 @@ struct PrintJob {
     int pages{0};
     std::string path; // the document's output file
     bool png{false};
+    // No output file was named: the PDF is a spool file of ours, handed to the printer's queue
+    // at the end of the document.
+    bool viaSpooler{false};
+    std::string docName;
     Surface page;
     std::unique_ptr<QPdfWriter> pdf;
     std::unique_ptr<QPainter> pdfPainter;
@@ -37,5 +41,9 @@ struct PrintJob {
     // The document events of the printer's driver (its configuration module), held for the DC.
     std::unique_ptr<orvia::spool::DocumentEvents> events;
 };
+
+// Hands the finished PDF of a printer without a rendering driver to the printer's queue as a
+// RAW job and removes the file; false with the last error set when the spooler refused it.
+bool handToSpooler(const PrintJob& job);
 
 } // namespace orvia::gdi

@@ -400,6 +400,8 @@ int StartDoc(HDC hdc, const DOCINFO* docInfo) {
         job.docOpen = true;
         return int(job.driver->jobId());
     }
+    job.viaSpooler = out.empty();
+    job.docName = docInfo && docInfo->lpszDocName ? docInfo->lpszDocName : "";
     job.path = out.empty() ? defaultOutput() : orvia::base::toNativePath(out);
     job.png = endsWith(job.path, ".png");
     job.pages = 0;
@@ -498,8 +500,9 @@ int EndDoc(HDC hdc) {
     job.pdfPainter.reset();
     job.pdf.reset();
     job.docOpen = false;
+    const bool handedOver = !job.viaSpooler || job.pages == 0 || handToSpooler(job);
     documentEvent(job, hdc, DOCUMENTEVENT_ENDDOCPOST);
-    return 1;
+    return handedOver ? 1 : -1;
 }
 
 int AbortDoc(HDC hdc) {

@@ -245,12 +245,13 @@ PenSpec penSpec(DeviceContext& dc, const Surface& s, const QPen& pen) {
             spec.dashes.push_back(float(d * unit));
         }
     }
-    spec.join = pen.joinStyle() == Qt::BevelJoin   ? JOIN_BEVEL
-                : pen.joinStyle() == Qt::MiterJoin ? JOIN_MITER
-                                                   : JOIN_ROUND;
+    spec.join = pen.joinStyle() == Qt::BevelJoin      ? JOIN_BEVEL
+                : pen.joinStyle() == Qt::SvgMiterJoin ? JOIN_MITER
+                                                      : JOIN_ROUND;
     spec.cap = pen.capStyle() == Qt::FlatCap     ? ENDCAP_BUTT
                : pen.capStyle() == Qt::SquareCap ? ENDCAP_SQUARE
                                                  : ENDCAP_ROUND;
+    spec.miterLimit = float(pen.miterLimit());
     return spec;
 }
 
@@ -438,8 +439,8 @@ bool printerRouteShape(DeviceContext& dc, const QRect& bounds, const QPen& pen, 
                        const std::function<void(QPainter&)>& draw) {
     DriverHost* host = routingHost(dc, HOOK_STROKEPATH | HOOK_FILLPATH | HOOK_STROKEANDFILLPATH);
     Surface* s = dc.surface();
-    if (!host || !s) {
-        return false;
+    if (!host || !s || pen.brush().style() == Qt::TexturePattern) {
+        return false; // the driver strokes with one colour; a hatched pen is drawn here
     }
     QRegion vis = visibleRegion(dc);
     CaptureDevice device(s->width(), s->height());
@@ -498,7 +499,8 @@ bool printerRouteLine(DeviceContext& dc, QPoint from, QPoint to) {
     Surface* s = dc.surface();
     auto* p = objectAs<PenObject>(dc.st.pen, Kind::Pen);
     if (!host || !s || !p || (p->pen.lopnStyle & PS_STYLE_MASK) != PS_SOLID ||
-        p->pen.lopnWidth.x * deviceScale(dc) > 1.0) {
+        p->pen.lopnWidth.x * deviceScale(dc) > 1.0 ||
+        (p->extended && p->extBrush.lbStyle != BS_SOLID)) {
         return false; // wide and styled lines go as paths
     }
     QRegion vis = visibleRegion(dc);

@@ -335,6 +335,24 @@ public:
     int SetLineSize(int size) { return int(SendMessage(TBM_SETLINESIZE, 0, size)); }
 };
 
+class CScrollBar : public CWnd {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+        return CWnd::CreateEx(0, WC_SCROLLBAR, "", style | WS_CHILD, rect, parent, id);
+    }
+    void SetScrollRange(int minimum, int maximum, BOOL redraw = TRUE) {
+        SendMessage(redraw ? SBM_SETRANGEREDRAW : SBM_SETRANGE, WPARAM(minimum), maximum);
+    }
+    void GetScrollRange(int* minimum, int* maximum) const {
+        SendMessage(SBM_GETRANGE, reinterpret_cast<WPARAM>(minimum),
+                    reinterpret_cast<LPARAM>(maximum));
+    }
+    int SetScrollPos(int pos, BOOL redraw = TRUE) {
+        return int(SendMessage(SBM_SETPOS, WPARAM(pos), redraw));
+    }
+    int GetScrollPos() const { return int(SendMessage(SBM_GETPOS)); }
+};
+
 class CSpinButtonCtrl : public CWnd {
 public:
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {

@@ -193,6 +193,20 @@ private:
     HWND m_buddy{};
 };
 
+// A scroll bar reports the user's actions (SB_LINEUP ...) and moves only when its owner sets
+// the new position, as on Windows.
+class ScrollBarControl : public Control {
+public:
+    ScrollBarControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);
+    LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+
+private:
+    void onAction(int action);
+    int m_min{0};
+    int m_max{0};
+    int m_pos{0};
+};
+
 class TabControl : public Control {
 public:
     TabControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);

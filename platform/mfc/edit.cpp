@@ -4,11 +4,13 @@
 // EM_EMPTYUNDOBUFFER and EM_UNDO act as filters of typed and pasted text expect.
 #include "platform/mfc/controls_impl.h"
 #include "platform/mfc/keys.h"
+#include "platform/window/mouse.h"
 
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QTextBlock>
@@ -17,6 +19,46 @@
 namespace orvia::mfc {
 
 namespace {
+// A one-line edit whose editing keys and left-button presses reach the window as WM_KEYDOWN
+// and WM_LBUTTONDOWN first; the edit's own handling of those messages applies the event held
+// here, so a class handling them sees the caret moved after calling the default.
+class MessageLineEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    QKeyEvent* pendingKey{nullptr};
+    QMouseEvent* pendingPress{nullptr};
+    bool applyPendingKey() {
+        if (!pendingKey)
+            return false;
+        QLineEdit::keyPressEvent(pendingKey);
+        pendingKey = nullptr;
+        return true;
+    }
+    bool applyPendingPress() {
+        if (!pendingPress)
+            return false;
+        QLineEdit::mousePressEvent(pendingPress);
+        pendingPress = nullptr;
+        return true;
+    }
+};
+
+// The keys that move the caret or delete: they change the selection without typing.
+bool isEditingKey(int key) {
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Delete:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QWidget* makeEdit(const CREATESTRUCT& cs, QWidget* parent) {
     DWORD style = DWORD(cs.style);
     if (style & ES_MULTILINE) {
@@ -26,7 +68,7 @@ QWidget* makeEdit(const CREATESTRUCT& cs, QWidget* parent) {
                                                        : QPlainTextEdit::WidgetWidth);
         return edit;
     }
-    auto* edit = new QLineEdit(parent);
+    auto* edit = new MessageLineEdit(parent);
     edit->setReadOnly(style & ES_READONLY);
     edit->setAlignment(style & ES_RIGHT ? Qt::AlignRight
                                         : (style & ES_CENTER ? Qt::AlignHCenter : Qt::AlignLeft));
@@ -47,10 +89,27 @@ QWidget* makeEdit(const CREATESTRUCT& cs, QWidget* parent) {
 class TypedCharacters : public QObject {
 public:
     TypedCharacters(HWND hwnd, QObject* parent) : QObject(parent), m_hwnd(hwnd) {}
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* messageEdit = dynamic_cast<MessageLineEdit*>(watched);
+        if (event->type() == QEvent::MouseButtonPress && messageEdit) {
+            auto* press = static_cast<QMouseEvent*>(event);
+            if (press->button() != Qt::LeftButton)
+                return false;
+            const QPoint at = press->position().toPoint();
+            messageEdit->pendingPress = press;
+            SendMessage(m_hwnd, WM_LBUTTONDOWN, MK_LBUTTON, pointToLParam(at.x(), at.y()));
+            messageEdit->pendingPress = nullptr;
+            return true;
+        }
         if (event->type() != QEvent::KeyPress)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
+        if (messageEdit && isEditingKey(key->key())) {
+            messageEdit->pendingKey = key;
+            SendMessage(m_hwnd, WM_KEYDOWN, virtualKeyOf(key->key()), 1);
+            messageEdit->pendingKey = nullptr;
+            return true;
+        }
         if (key->matches(QKeySequence::Paste)) {
             SendMessage(m_hwnd, WM_PASTE, 0, 0);
             return true;
@@ -320,6 +379,16 @@ LRESULT EditControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handle
         }
         return 0;
     }
+    // Held events of MessageLineEdit; a message the program sends itself has none.
+    case WM_KEYDOWN:
+        if (auto* held = dynamic_cast<MessageLineEdit*>(widget()); held && held->applyPendingKey())
+            return 0;
+        return Control::handle(msg, wParam, lParam, handled);
+    case WM_LBUTTONDOWN:
+        if (auto* held = dynamic_cast<MessageLineEdit*>(widget());
+            held && held->applyPendingPress())
+            return 0;
+        return Control::handle(msg, wParam, lParam, handled);
     case WM_CLEAR:
         if (line) {
             if (!line->isReadOnly()) {

@@ -5,9 +5,11 @@
 #include "platform/mfc/control.h"
 #include "platform/mfc/resources.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWindow>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -71,6 +73,15 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     std::string title = caption ? caption : "Error";
     if (hook()) {
         return hook()(orvia::mfc::MessageBoxRequest{owner, text ? text : "", title, type});
+    }
+    if (auto* app = QCoreApplication::instance(); app && !qobject_cast<QApplication*>(app)) {
+        // A program whose Qt application has no widgets (one that only draws and prints, a
+        // driver's host) cannot show the box: the message goes to its error stream and the
+        // default button answers.
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), text ? text : "");
+        const auto specs = buttonsFor(type);
+        const std::size_t def = (type & MB_DEFMASK) >> 8;
+        return specs[def < specs.size() ? def : 0].id;
     }
     orvia::mfc::ensureMfc();
     // The box is a window of its own, never a Qt child of the owner: the owner is disabled

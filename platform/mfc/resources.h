@@ -58,6 +58,7 @@ inline constexpr const char* WC_STATIC = "Static";
 inline constexpr const char* WC_EDIT = "Edit";
 inline constexpr const char* WC_LISTBOX = "ListBox";
 inline constexpr const char* WC_COMBOBOX = "ComboBox";
+inline constexpr const char* WC_SCROLLBAR = "ScrollBar";
 inline constexpr const char* WC_LISTVIEW = "SysListView32";
 inline constexpr const char* WC_TREEVIEW = "SysTreeView32";
 inline constexpr const char* WC_TABCONTROL = "SysTabControl32";

@@ -56,6 +56,8 @@ std::unique_ptr<CWnd> makeStandIn(const std::string& cls) {
         return std::make_unique<CSpinButtonCtrl>();
     if (is(WC_TABCONTROL))
         return std::make_unique<CTabCtrl>();
+    if (is(WC_SCROLLBAR))
+        return std::make_unique<CScrollBar>();
     return std::make_unique<CWnd>();
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/base/module.h"
 #include "platform/twain/source_list.h"
+#include "platform/window/message.h"
 
 #include <cstring>
 #include <deque>
@@ -26,6 +27,7 @@ struct Manager {
     std::mutex lock;
     bool open{false};
     TW_UINT32 appId{0};
+    HWND parent{}; // the application's window given at MSG_OPENDSM
     TW_UINT32 nextId{1};
     TW_UINT16 condition{TWCC_SUCCESS};
     std::vector<InstalledSource> sources;
@@ -156,6 +158,7 @@ TW_UINT16 managerTriplet(Manager& m, std::unique_lock<std::mutex>& held, pTW_IDE
             m.sources = std::move(found);
             m.cursor = 0;
             m.open = true;
+            m.parent = data != nullptr ? *static_cast<HWND*>(data) : nullptr;
             m.appId = m.nextId++;
             origin->Id = m.appId;
             return TWRC_SUCCESS;
@@ -235,6 +238,12 @@ extern "C" TW_UINT16 DSM_Entry(pTW_IDENTITY origin, pTW_IDENTITY dest, TW_UINT32
             return fail(m, TWCC_BADPROTOCOL);
         }
         s->notices.push_back(msg);
+        // The application's loop wakes and offers the source its next message, which then
+        // carries the notice.
+        if (HWND parent = m.parent) {
+            held.unlock();
+            PostMessage(parent, WM_NULL, 0, 0);
+        }
         return TWRC_SUCCESS;
     }
     OpenSource* s = findOpen(m, dest->Id);

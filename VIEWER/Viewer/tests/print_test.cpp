@@ -11,6 +11,9 @@
 #include "viewer_fixture.h"
 
 #include "platform/gdi/gdi.h"
+#include "platform/spool/names.h"
+#include "platform/spool/tests/spool_fixture.h"
+#include "platform/testing/private_cupsd.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -301,6 +304,50 @@ TEST_F(PrintTest, APrinterThatFailsLosesNothing) {
     EXPECT_EQ(readBytes(at("one.tif")), before);
     EXPECT_EQ(doc->entry(entry).abInvert[0], 1);
     EXPECT_TRUE(doc->entry(entry).dwFlags & kEntryInverted);
+}
+
+// Any printer of the spooler takes the entry: a printer without the suite's driver on a CUPS
+// queue gets the pages as a PDF.
+TEST_F(PrintTest, APrinterOnACupsQueueGetsThePagesAsPdf) {
+    orvia::testing::PrivateCupsd cupsd;
+    if (!cupsd.running()) {
+        GTEST_SKIP() << "cupsd could not start here: " << cupsd.log();
+    }
+    DRIVER_INFO_3A plain{};
+    plain.cVersion = 3;
+    plain.pName = const_cast<LPSTR>("Page Printer");
+    ASSERT_TRUE(AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&plain)));
+    ASSERT_TRUE(spooltest::addPort("CUPSQ", orvia::spool::kCupsPortMonitor));
+    const std::string key = orvia::spool::portKey(orvia::spool::kCupsPortMonitor, "CUPSQ");
+    spooltest::setValue(key, "Server", cupsd.socketPath().string());
+    spooltest::setValue(key, "Queue", "rawq");
+    HANDLE queue = spooltest::addPrinter("Queue", "CUPSQ", "Page Printer");
+    ASSERT_NE(queue, nullptr);
+    ClosePrinter(queue);
+
+    for (int i = 1; i <= 3; ++i)
+        writeTiff("q" + std::to_string(i), noisePage(300, 200, std::uint32_t(20 + i)));
+    join({"q1", "q2", "q3"}, "queue.tif");
+    open(at("queue.tif"), 3);
+    PrintSettings s;
+    s.printer = "Queue";
+    s.first = 1;
+    s.last = 3;
+    ASSERT_EQ(PrintCurrentEntry(*doc, host, s, "to the queue", 1), PrintEnd::Printed);
+    std::string pdf;
+    for (int i = 0; i < 1200; ++i) {
+        pdf = cupsd.document(1);
+        if (pdf.size() > 6 && pdf.compare(pdf.size() - 6, 6, "%%EOF\n") == 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::ofstream(at("queue.pdf"), std::ios::binary) << pdf;
+    std::string info;
+    ASSERT_EQ(run({"pdfinfo", at("queue.pdf").string()}, at("queue.info")), 0) << cupsd.log();
+    const auto infoBytes = rendertest::readBytes(at("queue.info"));
+    info.assign(infoBytes.begin(), infoBytes.end());
+    EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
+    EXPECT_TRUE(host.shown.empty());
 }
 
 } // namespace

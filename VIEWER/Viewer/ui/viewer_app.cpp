@@ -4,6 +4,7 @@
 #include "VIEWER/Viewer/hand_over.h"
 #include "VIEWER/Viewer/language.h"
 #include "VIEWER/Viewer/ui/main_frame.h"
+#include "VIEWER/Viewer/ui/scan_library.h"
 #include "VIEWER/Viewer/work_folder.h"
 #include "platform/base/errors.h"
 #include "platform/base/handles.h"
@@ -80,8 +81,8 @@ BOOL CViewerApp::InitInstance() {
     m_cmdInfo.ParseCommandLine(int(argv.size()), argv.data());
     m_nStartMode = m_cmdInfo.m_nStartMode;
 
-    auto* frame =
-        new CMainFrame(FrameStart{m_szWorkFolder, m_nStartMode, m_nHandOverCommand, &m_cmdInfo});
+    auto* frame = new CMainFrame(FrameStart{m_szWorkFolder, m_nStartMode, m_nHandOverCommand,
+                                            &m_cmdInfo, orvia::viewer::MakeScanLibraryControl});
     if (!frame->CreateFrame()) {
         frame->DestroyWindow();
         return FALSE;

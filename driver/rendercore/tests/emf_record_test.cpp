@@ -10,6 +10,8 @@
 #include "platform/base/handles.h"
 #include "platform/base/profile.h"
 #include "platform/ddi/engine.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/test_support.h"
 
@@ -651,6 +653,94 @@ TEST(EmfJobFile, StaleJobsGoAtTheNextJobAndHeldOrRecentOnesStay) {
     for (HANDLE h : held) {
         CloseHandle(h);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The character set of a recorded font with a simulated style: the first set of the font's
+// list that no installed face of the wanted style covers.
+TEST(EmfRecorder, SimulatedStylesTakeACharacterSetNoRealFaceOfTheStyleHas) {
+    using emf::InstalledFace;
+    const std::vector<BYTE> latinCyrillicGreek{0, 204, 161};
+    struct Case {
+        const char* what;
+        std::vector<BYTE> listed;
+        bool italic, bold;
+        std::vector<InstalledFace> installed;
+        BYTE chosen;
+    };
+    const Case cases[] = {
+        {"bold face for Latin only",
+         latinCyrillicGreek,
+         false,
+         true,
+         {{0, NTM_BOLD, true}, {0, NTM_REGULAR, true}, {204, NTM_REGULAR, true}},
+         204},
+        {"bold faces for Latin and Cyrillic",
+         latinCyrillicGreek,
+         false,
+         true,
+         {{0, NTM_BOLD, true}, {204, NTM_BOLD, true}},
+         161},
+        {"every set has a bold face",
+         latinCyrillicGreek,
+         false,
+         true,
+         {{0, NTM_BOLD, true}, {204, NTM_BOLD, true}, {161, NTM_BOLD, true}},
+         7},
+        {"no face of the style",
+         latinCyrillicGreek,
+         false,
+         true,
+         {{0, NTM_REGULAR, true}, {204, NTM_ITALIC, true}},
+         7},
+        {"bold italic wants both",
+         latinCyrillicGreek,
+         true,
+         true,
+         {{0, NTM_BOLD, true}, {0, NTM_ITALIC | NTM_BOLD, true}},
+         204},
+        {"faces that are no TrueType faces",
+         latinCyrillicGreek,
+         false,
+         true,
+         {{0, NTM_BOLD, false}},
+         7},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(emf::chooseFontCharset(c.listed, c.italic, c.bold, c.installed, 7), c.chosen)
+            << c.what;
+    }
+
+    // Through the installed fonts: DejaVu Sans has bold faces for its Latin set, so a
+    // simulated bold of it takes another set of its list; without simulation, or with one set
+    // only, the metrics' own set stays.
+    IFIMETRICS ifi{};
+    std::strcpy(ifi.familyName, "DejaVu Sans");
+    ifi.jWinCharSet = 0;
+    const BYTE sets[] = {0, 204, 77, 1}; // 77: a set no face has
+    std::memcpy(ifi.charSets, sets, sizeof sets);
+    FONTOBJ font{};
+    font.flFontType = FO_TYPE_TRUETYPE | FO_SIM_BOLD;
+    EXPECT_EQ(emf::pickFontCharset(&font, ifi), 77);
+    font.flFontType = FO_TYPE_TRUETYPE;
+    EXPECT_EQ(emf::pickFontCharset(&font, ifi), 0);
+    font.flFontType = FO_TYPE_TRUETYPE | FO_SIM_BOLD;
+    const BYTE one[] = {0, 1};
+    std::memcpy(ifi.charSets, one, sizeof one);
+    EXPECT_EQ(emf::pickFontCharset(&font, ifi), 0);
+
+    // Text goes glyph by glyph for a font of Arabic sets only.
+    const BYTE arabic[] = {178, 1};
+    std::memcpy(ifi.charSets, arabic, sizeof arabic);
+    EXPECT_TRUE(emf::onlyArabicCharSets(ifi));
+    const BYTE mixed[] = {178, 0, 1};
+    std::memcpy(ifi.charSets, mixed, sizeof mixed);
+    EXPECT_FALSE(emf::onlyArabicCharSets(ifi));
+    ifi.charSets[0] = 1;
+    EXPECT_FALSE(emf::onlyArabicCharSets(ifi));
 }
 
 } // namespace

@@ -83,45 +83,13 @@ void drawShapes(HDC dc) {
     DeleteObject(second);
 }
 
-class VectorDc : public DriverTest {
-protected:
-    orvia::jobdump::JobStream print(const std::string& doc, int graphicsMode, int* bitsPerPixel) {
-        Devmode dm = devmodeFor(graphicsMode);
-        HDC dc = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
-        EXPECT_NE(dc, nullptr);
-        if (bitsPerPixel) {
-            *bitsPerPixel = GetDeviceCaps(dc, BITSPIXEL);
-        }
-        std::string out = (m_dir / (doc + ".prn")).string();
-        DOCINFO di{sizeof(DOCINFO), doc.c_str(), out.c_str(), nullptr, 0};
-        EXPECT_GT(StartDoc(dc, &di), 0);
-        EXPECT_GT(StartPage(dc), 0);
-        drawShapes(dc);
-        EXPECT_GT(EndPage(dc), 0);
-        EXPECT_GT(EndDoc(dc), 0);
-        DeleteDC(dc);
-        return readJob(doc);
-    }
+// The raster page against the page drawn from the tokens. Edges may fall on either side of a
+// pixel: a pixel counts as wrong only when the other page has no pixel of its colour within one
+// pixel of it.
+struct PageComparison {
+    long black{0}, differing{0}, wrong{0};
 };
-
-TEST_F(VectorDc, ShapesPageDrawnFromItsTokensEqualsTheRasterPage) {
-    auto raster = print("shapes-raster", 1, nullptr);
-    ASSERT_TRUE(raster.error.empty()) << raster.error;
-    PnmImage printed = stackPage(raster, 1, m_dir);
-    ASSERT_GT(printed.width, 0);
-    int bits = 0;
-    auto vector = print("shapes-vector", 0, &bits);
-    ASSERT_TRUE(vector.error.empty()) << vector.error;
-    EXPECT_TRUE(vector.pictures.empty());
-    ASSERT_FALSE(vector.ops.empty());
-    EXPECT_TRUE(std::any_of(vector.ops.begin(), vector.ops.end(),
-                            [](const auto& op) { return op.code == 0x62; }))
-        << "the elliptic clip goes out as a clip path";
-    auto page = orvia::jobdump::renderPage(vector.ops, 1, printed.width, printed.height,
-                                           bits == 24 ? 3 : 1);
-    ASSERT_TRUE(page.error.empty()) << page.error;
-    // Edges may fall on either side of a pixel: a pixel counts as wrong only when the other page
-    // has no pixel of its colour within one pixel of it.
+PageComparison comparePages(const PnmImage& printed, const orvia::jobdump::GreyPage& page) {
     auto rasterBlack = [&](int x, int y) {
         return printed.samples[std::size_t(y) * std::size_t(printed.width) + std::size_t(x)] != 0;
     };
@@ -140,7 +108,10 @@ TEST_F(VectorDc, ShapesPageDrawnFromItsTokensEqualsTheRasterPage) {
         }
         return false;
     };
-    long black = 0, differing = 0, wrong = 0;
+    PageComparison c;
+    long& black = c.black;
+    long& differing = c.differing;
+    long& wrong = c.wrong;
     for (int y = 0; y < printed.height; ++y) {
         for (int x = 0; x < printed.width; ++x) {
             bool r = rasterBlack(x, y), v = vectorBlack(x, y);
@@ -160,9 +131,118 @@ TEST_F(VectorDc, ShapesPageDrawnFromItsTokensEqualsTheRasterPage) {
         orvia::testing::writePnm(std::string(dump) + "-vector.pgm", v);
         orvia::testing::writePnm(std::string(dump) + "-raster.pbm", printed);
     }
-    EXPECT_GT(black, 100000);
-    EXPECT_EQ(wrong, 0);
-    EXPECT_LT(differing, black / 50) << "of " << black << " black pixels";
+    return c;
+}
+
+class VectorDc : public DriverTest {
+protected:
+    orvia::jobdump::JobStream print(const std::string& doc, int graphicsMode, int* bitsPerPixel,
+                                    void (*draw)(HDC) = drawShapes) {
+        Devmode dm = devmodeFor(graphicsMode);
+        HDC dc = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
+        EXPECT_NE(dc, nullptr);
+        if (bitsPerPixel) {
+            *bitsPerPixel = GetDeviceCaps(dc, BITSPIXEL);
+        }
+        std::string out = (m_dir / (doc + ".prn")).string();
+        DOCINFO di{sizeof(DOCINFO), doc.c_str(), out.c_str(), nullptr, 0};
+        EXPECT_GT(StartDoc(dc, &di), 0);
+        EXPECT_GT(StartPage(dc), 0);
+        draw(dc);
+        EXPECT_GT(EndPage(dc), 0);
+        EXPECT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+        return readJob(doc);
+    }
+};
+
+TEST_F(VectorDc, ShapesPageDrawnFromItsTokensEqualsTheRasterPage) {
+    auto raster = print("shapes-raster", 1, nullptr);
+    ASSERT_TRUE(raster.error.empty()) << raster.error;
+    PnmImage printed = stackPage(raster, 1, m_dir);
+    ASSERT_GT(printed.width, 0);
+    int bits = 0;
+    auto vector = print("shapes-vector", 0, &bits);
+    ASSERT_TRUE(vector.error.empty()) << vector.error;
+    EXPECT_TRUE(vector.pictures.empty());
+    ASSERT_FALSE(vector.ops.empty());
+    EXPECT_TRUE(std::any_of(vector.ops.begin(), vector.ops.end(), [](const auto& op) {
+        return op.code == 0x62;
+    })) << "the elliptic clip goes out as a clip path";
+    auto page = orvia::jobdump::renderPage(vector.ops, 1, printed.width, printed.height,
+                                           bits == 24 ? 3 : 1);
+    ASSERT_TRUE(page.error.empty()) << page.error;
+    const PageComparison c = comparePages(printed, page);
+    EXPECT_GT(c.black, 100000);
+    EXPECT_EQ(c.wrong, 0);
+    EXPECT_LT(c.differing, c.black / 50) << "of " << c.black << " black pixels";
+}
+
+// Wide pens of every end and join under a miter limit of 3 (the zigzags' sharp turns are cut,
+// the square's right angles kept), and a miter limit of 1 that cuts right angles too.
+void drawWidePens(HDC dc) {
+    const LOGBRUSH black{BS_SOLID, 0, 0};
+    const DWORD wide = PS_GEOMETRIC | PS_SOLID;
+    const DWORD styles[] = {wide | PS_ENDCAP_FLAT | PS_JOIN_MITER,
+                            wide | PS_ENDCAP_SQUARE | PS_JOIN_BEVEL,
+                            wide | PS_ENDCAP_ROUND | PS_JOIN_ROUND};
+    SetMiterLimit(dc, 3.0f, nullptr);
+    int y = 150;
+    for (DWORD style : styles) {
+        HPEN pen = ExtCreatePen(style, 40, &black, 0, nullptr);
+        HGDIOBJ old = SelectObject(dc, pen);
+        const POINT zig[] = {{200, y + 300}, {400, y}, {600, y + 300}, {800, y}, {1000, y + 300}};
+        Polyline(dc, zig, 5);
+        const POINT square[] = {{1300, y}, {1900, y}, {1900, y + 300}, {1400, y + 300}};
+        Polyline(dc, square, 4);
+        SelectObject(dc, old);
+        DeleteObject(pen);
+        y += 600;
+    }
+    SetMiterLimit(dc, 1.0f, nullptr);
+    HPEN cut = ExtCreatePen(wide | PS_ENDCAP_FLAT | PS_JOIN_MITER, 60, &black, 0, nullptr);
+    HGDIOBJ old = SelectObject(dc, cut);
+    const POINT corner[] = {{300, 2000}, {1000, 2000}, {1000, 2600}};
+    Polyline(dc, corner, 3);
+    SelectObject(dc, old);
+    DeleteObject(cut);
+}
+
+// The device gets each pen's end, join and miter length as line attributes, and the page drawn
+// from its tokens is the raster page.
+TEST_F(VectorDc, WidePensGoOutWithTheirEndsJoinsAndMiterLength) {
+    auto raster = print("pens-raster", 1, nullptr, drawWidePens);
+    ASSERT_TRUE(raster.error.empty()) << raster.error;
+    PnmImage printed = stackPage(raster, 1, m_dir);
+    ASSERT_GT(printed.width, 0);
+    int bits = 0;
+    auto vector = print("pens-vector", 0, &bits, drawWidePens);
+    ASSERT_TRUE(vector.error.empty()) << vector.error;
+    std::vector<int> caps, joins, miters;
+    for (const auto& op : vector.ops) {
+        if (op.code == 0x71) {
+            caps.push_back(int(op.number(0x47, 0, -1)));
+        } else if (op.code == 0x72) {
+            joins.push_back(int(op.number(0x48, 0, -1)));
+        } else if (op.code == 0x73) {
+            miters.push_back(int(op.number(0x49, 0, -1)));
+        }
+    }
+    // Each written when it changes: butt, square, round ends; miter, bevel, round joins, then
+    // the last pen's butt end and miter join; miter lengths 3 and 1.
+    EXPECT_EQ(caps, (std::vector<int>{0, 2, 1, 0}));
+    EXPECT_EQ(joins, (std::vector<int>{0, 2, 1, 0}));
+    EXPECT_EQ(miters, (std::vector<int>{3, 1}));
+    auto page = orvia::jobdump::renderPage(vector.ops, 1, printed.width, printed.height,
+                                           bits == 24 ? 3 : 1);
+    ASSERT_TRUE(page.error.empty()) << page.error;
+    // The token renderer takes a device coordinate as a pixel's centre, the layer as its
+    // corner: a wide stroke comes out a pixel wider along its edges, and the point of a sharp
+    // miter (five of them here) a pixel longer.
+    const PageComparison c = comparePages(printed, page);
+    EXPECT_GT(c.black, 100000);
+    EXPECT_LE(c.wrong, 5);
+    EXPECT_LT(c.differing, c.black / 25) << "of " << c.black << " black pixels";
 }
 
 } // namespace

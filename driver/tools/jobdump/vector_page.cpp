@@ -115,6 +115,15 @@ public:
         case 0x7A:
             m_penWidth = std::max(1.0, op.number(0x4B, 0, 1));
             break;
+        case 0x71: // SetLineCap: 0 butt, 1 round, 2 square
+            m_cap = int(op.number(0x47, 0, 1));
+            break;
+        case 0x72: // SetLineJoin: 0 miter, 1 round, 2 bevel, 3 none
+            m_join = int(op.number(0x48, 0, 1));
+            break;
+        case 0x73: // SetMiterLimit
+            m_miterLimit = std::max(1.0, op.number(0x49, 0, 10));
+            break;
         case 0x7B:
             m_rop = int(op.number(0x2C, 0, 252));
             break;
@@ -401,6 +410,56 @@ private:
         });
     }
 
+    // The pixels whose centres lie in a convex polygon (either winding).
+    static void coverConvex(const std::vector<Point>& poly, int bl, int bt, int bw, int bh,
+                            std::vector<std::uint8_t>& covered) {
+        double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18, area = 0;
+        for (std::size_t i = 0; i < poly.size(); ++i) {
+            const Point& a = poly[i];
+            const Point& b = poly[(i + 1) % poly.size()];
+            minX = std::min(minX, a.x), maxX = std::max(maxX, a.x);
+            minY = std::min(minY, a.y), maxY = std::max(maxY, a.y);
+            area += a.x * b.y - b.x * a.y;
+        }
+        if (std::fabs(area) < 1e-12) {
+            return;
+        }
+        const double sign = area > 0 ? 1 : -1;
+        const int x0 = std::max(bl, int(std::floor(minX))), x1 = std::min(bl + bw, int(maxX) + 1);
+        const int y0 = std::max(bt, int(std::floor(minY))), y1 = std::min(bt + bh, int(maxY) + 1);
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                bool inside = true;
+                for (std::size_t i = 0; i < poly.size() && inside; ++i) {
+                    const Point& a = poly[i];
+                    const Point& b = poly[(i + 1) % poly.size()];
+                    inside = sign * ((b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x)) >= -1e-9;
+                }
+                if (inside) {
+                    covered[std::size_t(y - bt) * std::size_t(bw) + std::size_t(x - bl)] = 1;
+                }
+            }
+        }
+    }
+
+    static void coverDisc(Point c, double r, int bl, int bt, int bw, int bh,
+                          std::vector<std::uint8_t>& covered) {
+        const int x0 = std::max(bl, int(std::floor(c.x - r))),
+                  x1 = std::min(bl + bw, int(c.x + r) + 1);
+        const int y0 = std::max(bt, int(std::floor(c.y - r))),
+                  y1 = std::min(bt + bh, int(c.y + r) + 1);
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                if ((x - c.x) * (x - c.x) + (y - c.y) * (y - c.y) <= r * r + 1e-9) {
+                    covered[std::size_t(y - bt) * std::size_t(bw) + std::size_t(x - bl)] = 1;
+                }
+            }
+        }
+    }
+
+    // Strokes the path with the pen's width, ends (butt, round, square) and joins (miter up to
+    // the miter length, round, bevel, none). A device coordinate names a pixel's centre: a
+    // one-pixel line on row 100 covers that row only.
     void stroke() {
         const double half = m_penWidth / 2.0;
         std::vector<std::uint8_t> covered;
@@ -409,26 +468,80 @@ private:
             return;
         }
         covered.assign(std::size_t(bw) * std::size_t(bh), 0);
+        auto unit = [](Point a, Point b) {
+            double dx = b.x - a.x, dy = b.y - a.y, len = std::sqrt(dx * dx + dy * dy);
+            return len > 0 ? Point{dx / len, dy / len} : Point{0, 0};
+        };
         for (const auto& sp : m_path) {
-            for (std::size_t i = 0; i + 1 < sp.size(); ++i) {
-                Point a = sp[i], b = sp[i + 1];
-                int x0 = std::max(bl, int(std::floor(std::min(a.x, b.x) - half)));
-                int x1 = std::min(bl + bw, int(std::ceil(std::max(a.x, b.x) + half)) + 1);
-                int y0 = std::max(bt, int(std::floor(std::min(a.y, b.y) - half)));
-                int y1 = std::min(bt + bh, int(std::ceil(std::max(a.y, b.y) + half)) + 1);
-                double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
-                for (int y = y0; y < y1; ++y) {
-                    for (int x = x0; x < x1; ++x) {
-                        // A device coordinate names a pixel's centre: a one-pixel line on
-                        // row 100 covers that row only.
-                        double px = x - a.x, py = y - a.y;
-                        double t = len2 > 0 ? std::clamp((px * dx + py * dy) / len2, 0.0, 1.0) : 0;
-                        double ex = px - t * dx, ey = py - t * dy;
-                        if (ex * ex + ey * ey <= half * half + 1e-9) {
-                            covered[std::size_t(y - bt) * std::size_t(bw) + std::size_t(x - bl)] =
-                                1;
-                        }
+            if (sp.size() < 2) {
+                continue; // a cursor move alone strokes nothing
+            }
+            // Points repeated in a row add nothing.
+            std::vector<Point> pts;
+            for (const Point& q : sp) {
+                if (pts.empty() || q.x != pts.back().x || q.y != pts.back().y) {
+                    pts.push_back(q);
+                }
+            }
+            if (pts.size() == 1 && sp.size() > 1) {
+                if (m_cap == 1) {
+                    coverDisc(pts[0], half, bl, bt, bw, bh, covered);
+                }
+                continue;
+            }
+            const bool closed =
+                pts.size() > 2 && pts.front().x == pts.back().x && pts.front().y == pts.back().y;
+            for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+                Point a = pts[i], b = pts[i + 1];
+                const Point d = unit(a, b);
+                const Point n{-d.y * half, d.x * half};
+                if (m_cap == 2 && !closed) { // square ends reach half the width beyond
+                    if (i == 0) {
+                        a = {a.x - d.x * half, a.y - d.y * half};
                     }
+                    if (i + 2 == pts.size()) {
+                        b = {b.x + d.x * half, b.y + d.y * half};
+                    }
+                }
+                coverConvex({{a.x + n.x, a.y + n.y},
+                             {b.x + n.x, b.y + n.y},
+                             {b.x - n.x, b.y - n.y},
+                             {a.x - n.x, a.y - n.y}},
+                            bl, bt, bw, bh, covered);
+            }
+            if (!closed && m_cap == 1) {
+                coverDisc(pts.front(), half, bl, bt, bw, bh, covered);
+                coverDisc(pts.back(), half, bl, bt, bw, bh, covered);
+            }
+            // Joins at the inner points, and where a closed figure meets its start.
+            const std::size_t n = pts.size();
+            for (std::size_t i = closed ? 0 : 1; i + 1 < n; ++i) {
+                const Point prev = i == 0 ? pts[n - 2] : pts[i - 1];
+                const Point p = pts[i], next = pts[i + 1];
+                if (m_join == 1) {
+                    coverDisc(p, half, bl, bt, bw, bh, covered);
+                    continue;
+                }
+                if (m_join == 3) {
+                    continue;
+                }
+                const Point d1 = unit(prev, p), d2 = unit(p, next);
+                const double turn = d1.x * d2.y - d1.y * d2.x;
+                if (std::fabs(turn) < 1e-12) {
+                    continue; // straight on, or straight back
+                }
+                const double side = turn > 0 ? -1 : 1;
+                const Point o1{p.x - side * d1.y * half, p.y + side * d1.x * half};
+                const Point o2{p.x - side * d2.y * half, p.y + side * d2.x * half};
+                const double cosine = d1.x * d2.x + d1.y * d2.y;
+                const double ratio = std::sqrt(2.0 / (1.0 + cosine)); // miter length / width
+                if (m_join == 0 && ratio <= m_miterLimit) {
+                    const double k = half / (1.0 + cosine);
+                    const Point tip{p.x + side * (-d1.y - d2.y) * k,
+                                    p.y + side * (d1.x + d2.x) * k};
+                    coverConvex({p, o1, tip, o2}, bl, bt, bw, bh, covered);
+                } else {
+                    coverConvex({p, o1, o2}, bl, bt, bw, bh, covered);
                 }
             }
         }
@@ -530,6 +643,10 @@ private:
     std::vector<Subpath> m_path;
     Source m_brush, m_pen;
     double m_penWidth{1};
+    // Until the page says otherwise, ends and joins are round.
+    int m_cap{1};
+    int m_join{1};
+    double m_miterLimit{10};
     int m_rop{252};
     int m_paintTx{0}, m_sourceTx{0};
     bool m_evenOdd{false};

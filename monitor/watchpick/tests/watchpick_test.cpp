@@ -14,12 +14,14 @@
 #include "platform/base/registry.h"
 #include "platform/kernel/sync_objects.h"
 #include "platform/mfc/control.h"
+#include "platform/mfc/msgbox.h"
 #include "platform/spool/names.h"
 #include "platform/spool/winspool.h"
 #include "platform/testing/test_support.h"
 
 #include <QApplication>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <filesystem>
@@ -266,6 +268,58 @@ TEST_F(Watchpick, DevicesThatCannotBeWatchedShowTheConnectionError) {
               kNoModelNetwork);
     EXPECT_NE(message.find("\n3. IP Address of the unit"), std::string::npos) << message;
     EXPECT_EQ(message.find("\n4. "), std::string::npos) << message;
+}
+
+// Without -drv the choice is devpicker's dialog, with the printer chosen last preselected:
+// Cancel ends watchpick without a message; OK takes the preselected printer.
+TEST_F(Watchpick, TheChoiceThroughDevpicker) {
+    const std::string text = "MFG:Arventa;MDL:Model100;";
+    orvia::portstatus::Bytes content{0, BYTE(text.size() + 2)};
+    content.insert(content.end(), text.begin(), text.end());
+    orvia::portstatus::StatusMapping mapping;
+    ASSERT_TRUE(mapping.publish(
+        orvia::portstatus::mappingName("Orvalis Language Monitor", "USB001", true), content));
+    int boxes = 0;
+    orvia::mfc::setMessageBoxHook([&](const orvia::mfc::MessageBoxRequest&) {
+        ++boxes;
+        return IDOK;
+    });
+    for (const char* button : {"Cancel", "OK"}) {
+        SCOPED_TRACE(button);
+        bool asked = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* dialog = shownDialog("Device Select");
+            if (!dialog) {
+                return;
+            }
+            poll.stop();
+            asked = true;
+            for (auto* b : dialog->findChildren<QPushButton*>()) {
+                if (b->text() == button) {
+                    b->click();
+                }
+            }
+        });
+        poll.start();
+        m_started.clear();
+        const int result = m_app.run({}, m_folder.string());
+        EXPECT_TRUE(asked);
+        if (std::string(button) == "Cancel") {
+            EXPECT_EQ(result, kCancelled);
+            EXPECT_TRUE(m_started.empty());
+            // The next choice offers the printer chosen last.
+            setText(HKEY_CURRENT_USER, "Software\\Arventa\\Orvia\\Watchpick", "PrinterName",
+                    "Office USB");
+        } else {
+            EXPECT_EQ(result, kWatchable);
+            ASSERT_EQ(m_started.size(), 1u);
+            EXPECT_EQ(m_started[0].args[2], "-DRV\"Office USB\"");
+        }
+    }
+    orvia::mfc::setMessageBoxHook(nullptr);
+    EXPECT_EQ(boxes, 0);
 }
 
 TEST_F(Watchpick, ASecondWatchpickEndsAtOnce) {

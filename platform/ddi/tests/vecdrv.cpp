@@ -34,6 +34,9 @@ struct VecdrvCounts {
     int destroyedFonts;    // DrvDestroyFont calls
     int textFonts;         // engine fonts seen by DrvTextOut, each once
     int transparentBlts, gradientFills, gradientMeshes;
+    // Geometric strokes by join (round, bevel, miter) and end (round, square, butt), and the
+    // miter limit of the last mitered one, in tenths.
+    int joins[3], caps[3], miterTenths;
 };
 extern "C" ORVIA_EXPORT VecdrvCounts g_vecdrvCounts{};
 
@@ -71,9 +74,23 @@ void realize(BRUSHOBJ* brush) {
     }
 }
 
+void lookAtLine(const LINEATTRS* line) {
+    if (!line || !(line->fl & LA_GEOMETRIC) || line->iJoin > 2 || line->iEndCap > 2) {
+        return;
+    }
+    ++g_vecdrvCounts.joins[line->iJoin];
+    ++g_vecdrvCounts.caps[line->iEndCap];
+    if (line->iJoin == JOIN_MITER) {
+        float limit;
+        std::memcpy(&limit, &line->eMiterLimit, sizeof limit);
+        g_vecdrvCounts.miterTenths = int(limit * 10 + 0.5f);
+    }
+}
+
 BOOL StrokePath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xo, BRUSHOBJ* brush,
                 POINTL* org, LINEATTRS* line, MIX mix) {
     ++g_vecdrvCounts.strokes;
+    lookAtLine(line);
     walkPath(path);
     lookAtClip(clip);
     return EngStrokePath(so, path, clip, xo, brush, org, line, mix);
@@ -91,6 +108,7 @@ BOOL FillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL
 BOOL StrokeAndFillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xo, BRUSHOBJ* stroke,
                        LINEATTRS* line, BRUSHOBJ* fill, POINTL* org, MIX mix, FLONG options) {
     ++g_vecdrvCounts.strokeAndFills;
+    lookAtLine(line);
     walkPath(path);
     lookAtClip(clip);
     realize(fill);

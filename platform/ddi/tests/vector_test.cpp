@@ -666,3 +666,99 @@ TEST_F(VectorDriver, KeyedCopiesAndGradientsReachTheDriver) {
     EXPECT_EQ(differ, 0);
     EXPECT_EQ(belowTriangles, 0); // the collinear triangle draws nothing
 }
+
+namespace {
+
+// Wide pens with every end and join, a miter limit that cuts the sharp turns of a zigzag but
+// not its right angles, user-style dashes and a cosmetic alternate line.
+void drawPens(HDC dc) {
+    const LOGBRUSH black{BS_SOLID, 0, 0};
+    const DWORD wide = PS_GEOMETRIC | PS_SOLID;
+    struct Pen {
+        DWORD style;
+        int y;
+    };
+    const Pen pens[] = {{wide | PS_ENDCAP_FLAT | PS_JOIN_MITER, 40},
+                        {wide | PS_ENDCAP_SQUARE | PS_JOIN_BEVEL, 160},
+                        {wide | PS_ENDCAP_ROUND | PS_JOIN_ROUND, 280}};
+    SetMiterLimit(dc, 3.0f, nullptr);
+    for (const Pen& p : pens) {
+        HPEN pen = ExtCreatePen(p.style, 14, &black, 0, nullptr);
+        HGDIOBJ old = SelectObject(dc, pen);
+        const POINT square[] = {{40, p.y}, {160, p.y}, {160, p.y + 80}, {60, p.y + 80}};
+        Polyline(dc, square, 4);
+        const POINT zig[] = {
+            {220, p.y + 80}, {260, p.y}, {300, p.y + 80}, {340, p.y}, {380, p.y + 80}};
+        Polyline(dc, zig, 5);
+        SelectObject(dc, old);
+        DeleteObject(pen);
+    }
+    const DWORD dashes[] = {30, 12, 6, 12};
+    HPEN dashed = ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT, 8, &black, 4, dashes);
+    HGDIOBJ old = SelectObject(dc, dashed);
+    MoveToEx(dc, 440, 60, nullptr); // dash ends on whole pixels
+    LineTo(dc, 760, 60);
+    HPEN alternate = ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &black, 0, nullptr);
+    SelectObject(dc, alternate);
+    MoveToEx(dc, 440, 300, nullptr);
+    LineTo(dc, 760, 300);
+    SelectObject(dc, old);
+    DeleteObject(dashed);
+    DeleteObject(alternate);
+}
+
+} // namespace
+
+// A driver's stroke entry gets each pen's ends, joins and the DC's miter limit, and its page is
+// the page the layer draws with the same pens.
+TEST_F(VectorDriver, WidePensReachTheDriverWithTheirEndsJoinsAndMiterLimit) {
+    auto* counts = static_cast<int*>(
+        dlsym(dlopen((orvia::testing::binDirectory() / "libvecdrv.so").c_str(), RTLD_NOW),
+              "g_vecdrvCounts"));
+    ASSERT_NE(counts, nullptr);
+    int* joins = counts + 19;
+    int* caps = counts + 22;
+    const int& miterTenths = counts[25];
+    const std::vector<int> joinsBefore(joins, joins + 3), capsBefore(caps, caps + 3);
+    HDC dc = CreateDC("WINSPOOL", "Vector", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    std::string out = (m_dir / "pens.pbm").string();
+    DOCINFO di{sizeof(DOCINFO), "pens page", out.c_str(), nullptr, 0};
+    ASSERT_GT(StartDoc(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    drawPens(dc);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    ASSERT_EQ(waitJob("pens page"), "printed");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GT(joins[i] - joinsBefore[std::size_t(i)], 0) << "join " << i;
+        EXPECT_GT(caps[i] - capsBefore[std::size_t(i)], 0) << "end " << i;
+    }
+    EXPECT_EQ(miterTenths, 30);
+    orvia::testing::PnmImage printed = orvia::testing::readPnm(out);
+    ASSERT_EQ(printed.width, 800);
+    ASSERT_EQ(printed.height, 600);
+
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateBitmap(800, 600, 1, 1, nullptr);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    PatBlt(mem, 0, 0, 800, 600, WHITENESS);
+    drawPens(mem);
+    std::vector<BYTE> bits(100 * 600);
+    GetBitmapBits(bmp, LONG(bits.size()), bits.data());
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    int differ = 0, black = 0;
+    for (int y = 0; y < 600; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            int m = !((bits[std::size_t(y * 100 + x / 8)] >> (7 - x % 8)) & 1);
+            int j = printed.samples[std::size_t(y * 800 + x)];
+            differ += m != j;
+            black += j;
+        }
+    }
+    EXPECT_GT(black, 20000);
+    EXPECT_EQ(differ, 0);
+}

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 using namespace emftest;
 
@@ -377,5 +378,129 @@ TEST(Oracle, KeyedCopiesAndGradientsAreRecordedAndPlayedAsDrawn) {
     EXPECT_EQ(h.rclBounds.right, 180);
     EXPECT_EQ(h.rclBounds.bottom, 112); // a transfer's bounds reach its far edge
     EXPECT_FALSE(theirs.isNull());
+    DeleteEnhMetaFile(emf);
+}
+
+namespace {
+
+// Wide pens of every end and join under miter limits 3 and 1, a user-style dashed pen and a
+// cosmetic alternate line.
+void widePens(HDC dc) {
+    const LOGBRUSH blue{BS_SOLID, RGB(0, 0, 160), 0};
+    const DWORD wide = PS_GEOMETRIC | PS_SOLID;
+    const DWORD styles[] = {wide | PS_ENDCAP_FLAT | PS_JOIN_MITER,
+                            wide | PS_ENDCAP_SQUARE | PS_JOIN_BEVEL,
+                            wide | PS_ENDCAP_ROUND | PS_JOIN_ROUND};
+    SetMiterLimit(dc, 3.0f, nullptr);
+    int y = 14;
+    for (DWORD style : styles) {
+        HPEN pen = ExtCreatePen(style, 8, &blue, 0, nullptr);
+        HGDIOBJ old = SelectObject(dc, pen);
+        const POINT zig[] = {{14, y + 26}, {34, y}, {54, y + 26}, {74, y}, {94, y + 26}};
+        Polyline(dc, zig, 5);
+        SelectObject(dc, old);
+        DeleteObject(pen);
+        y += 40;
+    }
+    const DWORD dashes[] = {16, 6, 4, 6};
+    HPEN dashed = ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT, 4, &blue, 4, dashes);
+    HGDIOBJ old = SelectObject(dc, dashed);
+    MoveToEx(dc, 110, 20, nullptr);
+    LineTo(dc, 180, 20);
+    SetMiterLimit(dc, 1.0f, nullptr);
+    HPEN cut = ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_MITER, 10, &blue, 0, nullptr);
+    SelectObject(dc, cut);
+    const POINT corner[] = {{120, 50}, {170, 50}, {170, 100}};
+    Polyline(dc, corner, 3);
+    HPEN alternate = ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &blue, 0, nullptr);
+    SelectObject(dc, alternate);
+    MoveToEx(dc, 110, 125, nullptr);
+    LineTo(dc, 180, 125);
+    SelectObject(dc, old);
+    DeleteObject(dashed);
+    DeleteObject(cut);
+    DeleteObject(alternate);
+}
+
+DWORD penRecordField(const std::vector<BYTE>& bytes, std::size_t at) {
+    DWORD v = 0;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+}
+
+} // namespace
+
+// Extended pens are recorded as EXTCREATEPEN with their whole style and dash lengths, the miter
+// limit as SETMITERLIMIT; the picture plays as the calls draw, and emf2svg reads it.
+TEST(Oracle, WidePensAreRecordedWithTheirStylesAndPlayedAsDrawn) {
+    constexpr int W = 192, H = 144;
+    HENHMETAFILE emf = record(W, H, widePens);
+    ASSERT_NE(emf, nullptr);
+    const std::vector<BYTE> bytes = bitsOf(emf);
+    std::vector<DWORD> styles, widths, limits;
+    for (const RecordAt& r : recordsOf(bytes)) {
+        if (r.type == orvia::emf::EMR_EXTCREATEPEN) {
+            const DWORD style = penRecordField(bytes, r.offset + 28);
+            styles.push_back(style);
+            widths.push_back(penRecordField(bytes, r.offset + 32));
+            EXPECT_EQ(penRecordField(bytes, r.offset + 36), DWORD(BS_SOLID));
+            EXPECT_EQ(penRecordField(bytes, r.offset + 40), RGB(0, 0, 160));
+            const DWORD n = penRecordField(bytes, r.offset + 48);
+            if ((style & PS_STYLE_MASK) == DWORD(PS_USERSTYLE)) {
+                ASSERT_EQ(n, 4u);
+                EXPECT_EQ(r.size, 52u + 16u);
+                EXPECT_EQ(penRecordField(bytes, r.offset + 52), 16u);
+                EXPECT_EQ(penRecordField(bytes, r.offset + 64), 6u);
+            } else {
+                EXPECT_EQ(n, 0u);
+                EXPECT_EQ(r.size, 56u); // one zero entry
+            }
+        } else if (r.type == orvia::emf::EMR_SETMITERLIMIT) {
+            limits.push_back(penRecordField(bytes, r.offset + 8));
+        }
+    }
+    const std::vector<DWORD> expectedStyles = {PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_MITER,
+                                               PS_GEOMETRIC | PS_ENDCAP_SQUARE | PS_JOIN_BEVEL,
+                                               PS_GEOMETRIC,
+                                               PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT,
+                                               PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_MITER,
+                                               PS_COSMETIC | PS_ALTERNATE};
+    EXPECT_EQ(styles, expectedStyles);
+    EXPECT_EQ(widths, (std::vector<DWORD>{8, 8, 8, 4, 10, 1}));
+    EXPECT_EQ(limits, (std::vector<DWORD>{3, 1}));
+
+    MemDc played(W, H), direct(W, H);
+    RECT r{0, 0, W, H};
+    ASSERT_TRUE(PlayEnhMetaFile(played.dc, emf, &r));
+    widePens(direct.dc);
+    EXPECT_EQ(differingPixels(played.image(), direct.image(), 0), 0);
+
+    if (!toolsThere()) {
+        DeleteEnhMetaFile(emf);
+        GTEST_SKIP() << "emf2svg-conv or rsvg-convert missing (scripts/setup installs them)";
+    }
+    std::string path = testing::TempDir() + "emf_oracle_pens.emf";
+    HENHMETAFILE saved = CopyEnhMetaFile(emf, path.c_str());
+    ASSERT_NE(saved, nullptr);
+    DeleteEnhMetaFile(saved);
+    int status = 0;
+    QImage theirs = rendered(path, &status);
+    ASSERT_EQ(status, 0) << "emf2svg-conv refused the recorded metafile";
+    ENHMETAHEADER h{};
+    GetEnhMetaFileHeader(emf, sizeof h, &h);
+    QImage ours =
+        played.image().copy(h.rclBounds.left, h.rclBounds.top, theirs.width(), theirs.height());
+    int allowed = allowedPixels(theirs);
+    EXPECT_LE(unmatchedPixels(ours, theirs, kLevel), allowed);
+    EXPECT_LE(unmatchedPixels(theirs, ours, kLevel), allowed);
+    // emf2svg names each zigzag's end and join as recorded (it leaves dashes and the miter
+    // limit out).
+    std::ifstream svgFile(path + ".svg");
+    const std::string svg((std::istreambuf_iterator<char>(svgFile)), {});
+    for (const char* attributes : {"stroke-linecap=\"butt\"  stroke-linejoin=\"miter\"",
+                                   "stroke-linecap=\"square\"  stroke-linejoin=\"bevel\"",
+                                   "stroke-linecap=\"round\"  stroke-linejoin=\"round\""}) {
+        EXPECT_NE(svg.find(attributes), std::string::npos) << attributes;
+    }
     DeleteEnhMetaFile(emf);
 }

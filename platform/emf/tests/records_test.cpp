@@ -430,3 +430,63 @@ TEST(Records, DeletedObjectsAreRecordedAndTheirIndexReused) {
 }
 
 } // namespace
+
+namespace {
+
+// A 10-pixel flat, mitered pen made by EXTCREATEPEN as written, a miter limit record holding
+// `limitField`, and a right-angled polyline: whether the miter's tip at (64, 55) is inked.
+bool miterTipInked(DWORD brushStyle, DWORD limitField, DWORD styleCount) {
+    MemDc target(W, H);
+    QImage out = play(
+        [&](EmfWriter& w) {
+            EmrExtCreatePen pen{};
+            pen.index = 1;
+            pen.style = PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_MITER |
+                        (styleCount ? DWORD(PS_USERSTYLE) : 0);
+            pen.width = 10;
+            pen.brushStyle = brushStyle;
+            pen.color = RGB(0, 0, 0);
+            pen.numEntries = styleCount; // more than the record holds: no lengths are read
+            std::vector<BYTE> body;
+            append(body, pen);
+            append(body, DWORD(0));
+            w.record(EMR_EXTCREATEPEN, body);
+            w.record(EMR_SELECTOBJECT, {1});
+            w.record(EMR_SETMITERLIMIT, {std::int32_t(limitField)});
+            std::vector<BYTE> line;
+            append(line, RECT{0, 0, 100, 120});
+            append(line, DWORD(3));
+            const std::int16_t pts[] = {20, 60, 60, 60, 60, 100};
+            append(line, pts);
+            w.record(EMR_POLYLINE16, line);
+        },
+        target);
+    return out.pixel(64, 55) == qRgb(0, 0, 0);
+}
+
+// The miter limit's field holds a whole number or a float's bits; either is read as the limit
+// (a right angle's miter needs 1.42 widths). A pen whose brush the layer cannot make, or whose
+// dash lengths run past its record, is the plain pen of its width and colour (round joins).
+TEST(Records, MiterLimitsAndExtendedPensAsOtherWritersWriteThem) {
+    struct Case {
+        const char* what;
+        DWORD brushStyle;
+        DWORD limit;
+        DWORD styleCount;
+        bool tipInked;
+    };
+    const Case cases[] = {
+        {"whole 1", BS_SOLID, 1, 0, false},
+        {"whole 3", BS_SOLID, 3, 0, true},
+        {"float 1.0", BS_SOLID, 0x3F800000, 0, false},
+        {"float 1.5", BS_SOLID, 0x3FC00000, 0, true},
+        {"float 1.4", BS_SOLID, 0x3FB33333, 0, false},
+        {"pattern brush", BS_DIBPATTERNPT, 3, 0, false},
+        {"lengths past the record", BS_SOLID, 3, 1000, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(miterTipInked(c.brushStyle, c.limit, c.styleCount), c.tipInked) << c.what;
+    }
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include "mfc_test_support.h"
 
 #include <QComboBox>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTabBar>
 #include <QTest>
@@ -23,7 +24,8 @@ enum {
     IDC_TAB,
     IDC_R1,
     IDC_R2,
-    IDC_R3
+    IDC_R3,
+    IDC_SB
 };
 
 const DialogTemplate kControls = {
@@ -48,6 +50,7 @@ const DialogTemplate kControls = {
         {IDC_R1, WC_BUTTON, "A", BS_AUTORADIOBUTTON | WS_GROUP, 220, 130, 40, 10},
         {IDC_R2, WC_BUTTON, "B", BS_AUTORADIOBUTTON, 220, 142, 40, 10},
         {IDC_R3, WC_BUTTON, "C", BS_AUTORADIOBUTTON | WS_GROUP, 220, 154, 40, 10},
+        {IDC_SB, WC_SCROLLBAR, "", SBS_VERT, 270, 5, 10, 40},
     }};
 
 class CControlsDialog : public CDialog {
@@ -93,6 +96,10 @@ protected:
             events.push_back("slider:" + std::to_string(pos));
         }
     }
+    afx_msg void OnVScroll(UINT code, UINT pos, CWnd* bar) {
+        if (bar && bar->GetDlgCtrlID() == IDC_SB)
+            events.push_back("sb:" + std::to_string(code) + ":" + std::to_string(pos));
+    }
     DECLARE_MESSAGE_MAP()
 };
 
@@ -104,6 +111,7 @@ ON_NOTIFY(TCN_SELCHANGING, IDC_TAB, OnTabChanging)
 ON_NOTIFY(TCN_SELCHANGE, IDC_TAB, OnTabChange)
 ON_NOTIFY(UDN_DELTAPOS, IDC_UD, OnDeltaPos)
 ON_WM_HSCROLL()
+ON_WM_VSCROLL()
 END_MESSAGE_MAP()
 
 class ControlsTest : public ::testing::Test {
@@ -232,6 +240,35 @@ TEST_F(ControlsTest, RangesProgressSliderAndSpin) {
     dlg.refuseSpin = true;
     QTest::mouseClick(up == arrows[0] ? arrows[1] : arrows[0], Qt::LeftButton);
     EXPECT_EQ(ud->GetPos32(), 3);
+
+    // The scroll bar tells its owner what the user did and stays where the owner put it.
+    dlg.events.clear();
+    auto* sb = item<CScrollBar>(IDC_SB);
+    sb->SetScrollRange(1, 99);
+    EXPECT_EQ(sb->SetScrollPos(150), 1); // the range held it at its bottom; now at its top
+    EXPECT_EQ(sb->GetScrollPos(), 99);
+    sb->SetScrollPos(10);
+    auto* bar = mfctest::widget<QScrollBar>(dlg.m_hWnd, IDC_SB);
+    ASSERT_NE(bar, nullptr);
+    const struct {
+        QAbstractSlider::SliderAction action;
+        const char* event;
+    } actions[] = {
+        {QAbstractSlider::SliderSingleStepSub, "sb:0:0"},
+        {QAbstractSlider::SliderSingleStepAdd, "sb:1:0"},
+        {QAbstractSlider::SliderPageStepAdd, "sb:3:0"},
+    };
+    for (const auto& a : actions) {
+        dlg.events.clear();
+        bar->triggerAction(a.action);
+        EXPECT_EQ(dlg.events, (std::vector<std::string>{a.event, "sb:8:0"})) << a.event;
+        EXPECT_EQ(sb->GetScrollPos(), 10);
+        EXPECT_EQ(bar->value(), 10);
+    }
+    int lo = 0, hi = 0;
+    sb->GetScrollRange(&lo, &hi);
+    EXPECT_EQ(lo, 1);
+    EXPECT_EQ(hi, 99);
 }
 
 TEST_F(ControlsTest, TabChangesCanBeRefused) {

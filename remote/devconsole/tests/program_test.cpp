@@ -18,6 +18,7 @@
 #include "platform/window/window.h"
 #include "remote/devconsole/console_start.h"
 #include "remote/devconsole/tests/fake_device.h"
+#include "remote/devconsole/ui/broadcast_dlg.h"
 #include "remote/devconsole/ui/console_app.h"
 #include "remote/devconsole/ui/prop_sheet.h"
 #include "remote/devconsole/ui/shared_dialogs.h"
@@ -774,6 +775,213 @@ TEST_F(DevconsoleProgramTest, DirectoryEntriesChangedAddedAndDeleted) {
     ASSERT_EQ(device.data.lists.size(), 1u);
     EXPECT_EQ(device.data.lists[0], (std::vector<std::int16_t>{261, 0, 0}));
     EXPECT_EQ(device.data.oneTouch[1], (orvia::devsim::DialRecord{"Office", "0123"}));
+}
+
+// The one-touch page on a device played in the test: four keys, the first two broadcast keys
+// (the second the manual one), three members a list. Sorted by name either way; a key renamed,
+// an empty number refused, a key that is a member deleted (its list shortened); the manual
+// list edited in the Broadcast dialog: a typed number, the same number refused, a candidate
+// added until the list is full, a member removed. Apply writes exactly these changes.
+TEST_F(DevconsoleProgramTest, OneTouchKeysAndBroadcastMembers) {
+    SetDeviceName("Fake");
+    HideFirstConfirm();
+    fakes::FakeDevice device;
+    using Item = orvia::devsim::SetupItem;
+    device.data.setup = {{"Security", {Item{{"#155", "Password", "1234", "W"}, {}}}}};
+    device.data.oneTouch = {{"", ""}, {"", ""}, {"Anna", "011"}, {"Ben", "012"}};
+    device.data.members = 3;
+    // Codes: keys 256..259, the directory entry 260, typed numbers from 261.
+    device.data.lists = {{258, 259, 0}, {260, 0, 0}};
+    device.data.manual = {"", "", ""};
+    device.data.directory = {{"Lab", "555"}};
+    for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
+    }
+    bool sheetSeen = false, dialogSeen = false;
+    std::vector<std::string> columns;
+    std::string refusedNumber, candidates, members;
+    bool arrowWhenFull = true, fieldForListKey = true;
+    auto column = [](CListCtrl& list, int c) {
+        std::string out;
+        for (int row = 0; row < list.GetItemCount(); ++row)
+            out += std::string(list.GetItemText(row, c).GetString()) + "|";
+        return out;
+    };
+    {
+        CDevconsoleApp app(device.api());
+        auto script = [&] {
+            CRCPropSheet* sheet = app.GetSheet();
+            ASSERT_NE(sheet, nullptr);
+            sheet->SetActivePage(&sheet->m_oneTouchPage);
+            COneTouchPage& page = sheet->m_oneTouchPage;
+            CListCtrl& list = page.GetList();
+            columns.push_back(column(list, 1));
+            columns.push_back(column(list, 2));
+            page.SortByColumn(1);
+            columns.push_back(column(list, 0));
+            page.SortByColumn(1);
+            columns.push_back(column(list, 0));
+            // The first broadcast key's dialog: no typed numbers there.
+            page.SelectRow(0);
+            mfctest::click(page.m_hWnd, 1007);
+            // Anna (row 2) renamed; Ben (row 3) loses his number: refused, the field restored.
+            page.SelectRow(2);
+            page.SetDlgItemText(1003, "Anna B");
+            page.Change();
+            page.SelectRow(3);
+            page.SetDlgItemText(1028, "");
+            page.Change();
+            CString number;
+            page.GetDlgItemText(1028, number);
+            refusedNumber = number.GetString();
+            // Ben, a member of the first list, is deleted.
+            mfctest::click(page.m_hWnd, 1006);
+            columns.push_back(column(list, 2));
+            // The manual list.
+            page.SelectRow(1);
+            mfctest::click(page.m_hWnd, 1007);
+            columns.push_back(column(list, 2));
+            fs::create_directories(ORVIA_PICTURES);
+            page.GetWidget()->grab().save(ORVIA_PICTURES "/devconsole_onetouch_page.png");
+            mfctest::click(sheet->m_hWnd, ID_APPLY_NOW);
+            mfctest::click(sheet->m_hWnd, IDCANCEL);
+        };
+        auto listDialog = [&](CBroadcastDlg* dlg) {
+            fieldForListKey = ::IsWindowEnabled(::GetDlgItem(dlg->m_hWnd, 1028));
+            mfctest::click(dlg->m_hWnd, IDCANCEL);
+        };
+        auto manualDialog = [&](CBroadcastDlg* dlg) {
+            candidates = column(dlg->GetCandidates(), 0);
+            dlg->SetDlgItemText(1028, "0999");
+            mfctest::click(dlg->m_hWnd, 1030);
+            dlg->SetDlgItemText(1028, "0999");
+            mfctest::click(dlg->m_hWnd, 1030); // already a member
+            dlg->SetDlgItemText(1028, "");
+            dlg->SelectCandidate(0);
+            mfctest::click(dlg->m_hWnd, 1030);
+            arrowWhenFull = ::IsWindowEnabled(::GetDlgItem(dlg->m_hWnd, 1030));
+            dlg->GetWidget()->grab().save(ORVIA_PICTURES "/devconsole_broadcast_dialog.png");
+            dlg->SelectMember(0);
+            mfctest::click(dlg->m_hWnd, 1032);
+            members = column(dlg->GetMembers(), 1);
+            mfctest::click(dlg->m_hWnd, IDOK);
+        };
+        Watcher watcher([&](CWnd* w) {
+            if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
+                auto* edit = mfctest::widget<QLineEdit>(check->m_hWnd, 2026);
+                ASSERT_NE(edit, nullptr);
+                QTest::keyClicks(edit, "1234");
+                mfctest::click(check->m_hWnd, IDOK);
+            } else if (auto* dlg = dynamic_cast<CBroadcastDlg*>(w)) {
+                const bool manual = dialogSeen;
+                dialogSeen = true;
+                QTimer::singleShot(0, [=] { manual ? manualDialog(dlg) : listDialog(dlg); });
+            } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
+                sheetSeen = true;
+                QTimer::singleShot(0, script);
+            }
+        });
+        EXPECT_FALSE(runConsole(app, {}));
+    }
+    std::vector<std::string> texts;
+    for (const auto& box : g_boxes)
+        texts.push_back(box.text);
+    ASSERT_TRUE(sheetSeen) << ::testing::PrintToString(texts);
+    EXPECT_EQ(columns, (std::vector<std::string>{"<BROADCAST>|<MANUAL BROAD>|Anna|Ben|",
+                                                 "<Anna><Ben>|<Lab>|011|012|", " 4| 3| 2| 1|",
+                                                 " 1| 2| 3| 4|", "<Anna B>|<Lab>|011||",
+                                                 "<Anna B>|<0999><Anna B>|011||"}));
+    EXPECT_EQ(refusedNumber, "012");
+    EXPECT_FALSE(fieldForListKey);
+    EXPECT_EQ(candidates, "Anna B|Lab|");
+    EXPECT_FALSE(arrowWhenFull);
+    EXPECT_EQ(members, "0999|011|");
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "The Tel. number is empty.\nYou must input the Tel. number.",
+                         "The same Tel. number has already existed."}));
+    EXPECT_EQ(device.data.oneTouch, (std::vector<orvia::devsim::DialRecord>{
+                                        {"", ""}, {"", ""}, {"Anna B", "011"}, {"", ""}}));
+    EXPECT_EQ(device.data.lists,
+              (std::vector<std::vector<std::int16_t>>{{258, 0, 0}, {261, 258, 0}}));
+    EXPECT_EQ(device.data.manual, (std::vector<std::string>{"0999", "", ""}));
+}
+
+// Without the device's password the keys are shown, not changed: both fields read-only, Edit/
+// Change and Delete disabled; Broadcast... still shows the members, with nothing to add, remove
+// or confirm.
+TEST_F(DevconsoleProgramTest, OneTouchKeysReadOnlyWithoutThePassword) {
+    SetDeviceName("Fake");
+    HideFirstConfirm();
+    fakes::FakeDevice device;
+    using Item = orvia::devsim::SetupItem;
+    device.data.setup = {{"Security", {Item{{"#155", "Password", "", "W"}, {}}}}};
+    device.data.oneTouch = {{"", ""}, {"Anna", "011"}};
+    device.data.members = 2;
+    device.data.lists = {{257, 0}};
+    device.data.manual = {"", ""};
+    for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
+    }
+    bool sheetSeen = false, dialogSeen = false;
+    struct State {
+        bool nameReadOnly, numberReadOnly, change, remove, broadcast;
+    };
+    std::vector<State> states;
+    std::string members;
+    bool dialogOk = true, dialogRemove = true, arrowShown = true;
+    {
+        CDevconsoleApp app(device.api());
+        auto script = [&] {
+            CRCPropSheet* sheet = app.GetSheet();
+            ASSERT_NE(sheet, nullptr);
+            sheet->SetActivePage(&sheet->m_oneTouchPage);
+            COneTouchPage& page = sheet->m_oneTouchPage;
+            auto state = [&] {
+                auto enabled = [&](int id) {
+                    return bool(::IsWindowEnabled(::GetDlgItem(page.m_hWnd, id)));
+                };
+                states.push_back({mfctest::widget<QLineEdit>(page.m_hWnd, 1003)->isReadOnly(),
+                                  mfctest::widget<QLineEdit>(page.m_hWnd, 1028)->isReadOnly(),
+                                  enabled(1005), enabled(1006), enabled(1007)});
+            };
+            page.SelectRow(1);
+            state();
+            page.SelectRow(0);
+            state();
+            mfctest::click(page.m_hWnd, 1007);
+            mfctest::click(sheet->m_hWnd, IDCANCEL);
+        };
+        Watcher watcher([&](CWnd* w) {
+            if (auto* dlg = dynamic_cast<CBroadcastDlg*>(w)) {
+                dialogSeen = true;
+                QTimer::singleShot(0, [&, dlg] {
+                    members = std::string(dlg->GetMembers().GetItemText(0, 0).GetString());
+                    dialogOk = ::IsWindowEnabled(::GetDlgItem(dlg->m_hWnd, IDOK));
+                    dialogRemove = ::IsWindowEnabled(::GetDlgItem(dlg->m_hWnd, 1032));
+                    arrowShown = ::IsWindowVisible(::GetDlgItem(dlg->m_hWnd, 1030));
+                    mfctest::click(dlg->m_hWnd, IDCANCEL);
+                });
+            } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
+                sheetSeen = true;
+                QTimer::singleShot(0, script);
+            }
+        });
+        EXPECT_FALSE(runConsole(app, {}));
+    }
+    ASSERT_TRUE(sheetSeen);
+    ASSERT_EQ(states.size(), 2u);
+    for (const State& s : states) {
+        EXPECT_TRUE(s.nameReadOnly);
+        EXPECT_TRUE(s.numberReadOnly);
+        EXPECT_FALSE(s.change);
+        EXPECT_FALSE(s.remove);
+    }
+    EXPECT_FALSE(states[0].broadcast); // Anna's key is no broadcast key
+    EXPECT_TRUE(states[1].broadcast);
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_EQ(members, "Anna");
+    EXPECT_FALSE(dialogOk);
+    EXPECT_FALSE(dialogRemove);
+    EXPECT_FALSE(arrowShown);
+    EXPECT_EQ(device.sends, 0);
 }
 
 } // namespace

@@ -18,12 +18,6 @@ using namespace orvia::devconsole;
 
 namespace {
 
-std::string number(int n) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%03d", n);
-    return text;
-}
-
 // The device's password item: masked, its length hidden too.
 constexpr WORD kPasswordItem = WORD(0xD000 + 4 * 155);
 
@@ -144,35 +138,6 @@ BOOL CConsoleListPage::saveList(int kind) {
 }
 
 // ---- OneTouch ----
-
-COneTouchPage::COneTouchPage()
-    : CConsoleListPage(res::IDD_ONETOUCH, "IDD_PROPPAGE_ONETOUCH", res::IDC_L_ONETOUCH,
-                       {{"IDC_LIST_NUMBER", "No.", 50},
-                        {"IDC_LIST_NAME", "Name", 170},
-                        {"IDC_LIST_TELNUM", "Tel No.", 190}}) {}
-
-std::vector<std::vector<std::string>> COneTouchPage::rows() {
-    std::vector<std::vector<std::string>> out;
-    CDevconsoleApp* app = ConsoleApp();
-    if (!app)
-        return out;
-    auto& keys = app->GetData().GetOneTouchKeys();
-    for (size_t i = 0; i < keys.size(); ++i) {
-        const ONETOUCHKEY& key = keys[i];
-        if (!key.members.empty() || !key.manual.empty()) {
-            // A broadcast key holding members shows its label and how many members it has.
-            out.push_back({number(int(i) + 1), app->LoadText(res::IDS_BROADNAME_LINK).GetString(),
-                           std::to_string(key.members.size() + key.manual.size())});
-        } else {
-            out.push_back({number(int(i) + 1), key.name, key.number});
-        }
-    }
-    return out;
-}
-
-BOOL COneTouchPage::OnApply() {
-    return applyWrite(1);
-}
 
 // ---- Directory ----
 

@@ -49,13 +49,42 @@ private:
     std::vector<Column> m_columns;
 };
 
+// The one-touch keys: one row per key, a broadcast key in use with its label and members; the
+// selected key's name and number in two fields, Edit/Change, Delete and Broadcast...
 class COneTouchPage : public CConsoleListPage {
 public:
     COneTouchPage();
+    BOOL OnInitDialog() override;
     BOOL OnApply() override;
+    void Change();
+    void Delete();
+    void Broadcast();
+    void SortByColumn(int column);
+    void SelectRow(int row);
+    int GetCurrentKey() const { return m_nCurrentKey; }
 
 protected:
     std::vector<std::vector<std::string>> rows() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    bool changesAllowed();
+    void fill();
+    void showKey();
+    void selectCurrent();
+    void enable(int id, bool enabled);
+    void setPageModified();
+    // The members of key k as the list shows them, each invalid one reported.
+    std::string memberTexts(int k, bool cut);
+
+    CFilterEdit m_name, m_number;
+    std::vector<int> m_order;
+    std::vector<std::string> m_labels;
+    int m_nCurrentKey{0};
+    int m_nCurrentRow{0};
+    int m_nSortKey{0};
 };
 
 // The directory: its entries sorted by name or number, the selected one's name and number in

@@ -121,7 +121,23 @@ DialogTemplate page(const char* caption, int list, short top = 7) {
             0,       {{list, WC_LISTVIEW, "", kList, 7, top, 286, short(176 - top)}}};
 }
 
-const DialogTemplate kOneTouch = page("OneTouch", IDC_L_ONETOUCH);
+// The one-touch keys: the list, the selected key's name and number, Edit/Change, Delete and
+// Broadcast...
+DialogTemplate oneTouchPage() {
+    DialogTemplate t = page("OneTouch", IDC_L_ONETOUCH);
+    t.items[0].cy = 108;
+    constexpr DWORD kField = WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP;
+    constexpr DWORD kButton = BS_PUSHBUTTON | WS_TABSTOP;
+    t.items.push_back({IDC_OT_NAMELABEL, WC_STATIC, "&Name:", SS_LEFT, 7, 124, 45, 9});
+    t.items.push_back({IDC_OT_NAME, WC_EDIT, "", kField, 55, 122, 160, 13});
+    t.items.push_back({IDC_OT_TELLABEL, WC_STATIC, "&Tel No.:", SS_LEFT, 7, 142, 45, 9});
+    t.items.push_back({IDC_OT_NUMBER, WC_EDIT, "", kField, 55, 140, 160, 13});
+    t.items.push_back({IDC_OT_UPDATE, WC_BUTTON, "Edit/&Change", kButton, 233, 121, 60, 14});
+    t.items.push_back({IDC_OT_CLEAR, WC_BUTTON, "&Delete", kButton, 233, 139, 60, 14});
+    t.items.push_back({IDC_OT_BROAD, WC_BUTTON, "&Broadcast...", kButton, 233, 157, 60, 14});
+    return t;
+}
+const DialogTemplate kOneTouch = oneTouchPage();
 // The directory: its list, the selected entry's name and number, New, Change, Delete and the
 // Cancel of a new entry (hidden until New).
 DialogTemplate jogDialPage() {
@@ -180,6 +196,27 @@ const DialogTemplate kRegister = {
      {IDC_REG_TARGET, WC_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 173, 18, 50, 60},
      {IDOK, WC_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 118, 67, 50, 14},
      {IDCANCEL, WC_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 173, 67, 50, 14}}};
+// Broadcast: candidates and the typed number on the left, the arrow, the members on the right.
+const DialogTemplate kBroadcast = {
+    kDialog,
+    0,
+    0,
+    0,
+    330,
+    178,
+    "Broadcast",
+    nullptr,
+    0,
+    {{IDC_BC_INGROUP, WC_BUTTON, "Fax Number", BS_GROUPBOX, 7, 5, 145, 146},
+     {IDC_BC_TELLABEL, WC_STATIC, "&Fax No.:", SS_LEFT, 13, 19, 40, 9},
+     {IDC_BC_NUMBER, WC_EDIT, "", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 55, 17, 91, 13},
+     {IDC_BC_CANDIDATES, WC_LISTVIEW, "", kList, 13, 35, 133, 110},
+     {IDC_BC_ARROW, WC_BUTTON, "->", BS_PUSHBUTTON | WS_TABSTOP, 157, 70, 16, 16},
+     {IDC_BC_OUTGROUP, WC_BUTTON, "Broadcast", BS_GROUPBOX, 178, 5, 145, 146},
+     {IDC_BC_MEMBERS, WC_LISTVIEW, "", kList, 184, 17, 133, 110},
+     {IDC_BC_REMOVE, WC_BUTTON, "&Delete", BS_PUSHBUTTON | WS_TABSTOP, 257, 131, 60, 14},
+     {IDOK, WC_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 208, 157, 55, 14},
+     {IDCANCEL, WC_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 268, 157, 55, 14}}};
 const DialogTemplate kBasic = {kPage,
                                0,
                                0,
@@ -297,6 +334,7 @@ const DialogResource kDialogs[] = {
     {IDD_JOURNAL, &kJournal},
     {IDD_CALLERID, &kCallerId},
     {IDD_REGISTER, &kRegister},
+    {IDD_BROADCAST, &kBroadcast},
     {IDD_PROGRESS, &kProgress},
     {IDD_COMMERR, &kCommErr},
     {IDD_BUSYERR, &kBusyErr},

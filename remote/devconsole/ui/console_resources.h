@@ -52,6 +52,15 @@ inline constexpr int IDC_L_ONETOUCH = 1000, IDC_L_JOGDIAL = 1008, IDC_L_BASIC = 
 inline constexpr int IDC_JG_NAMELABEL = 1001, IDC_JG_TELLABEL = 1002, IDC_JG_NAME = 1003,
                      IDC_JG_NUMBER = 1028, IDC_JG_NEW = 1009, IDC_JG_CHANGE = 1005,
                      IDC_JG_CANCEL = 1006;
+// The One-touch page's fields and buttons.
+inline constexpr int IDC_OT_NAMELABEL = 1001, IDC_OT_TELLABEL = 1002, IDC_OT_NAME = 1003,
+                     IDC_OT_NUMBER = 1028, IDC_OT_UPDATE = 1005, IDC_OT_CLEAR = 1006,
+                     IDC_OT_BROAD = 1007;
+// The Broadcast dialog.
+inline constexpr UINT IDD_BROADCAST = 1085;
+inline constexpr int IDC_BC_NUMBER = 1028, IDC_BC_TELLABEL = 1002, IDC_BC_CANDIDATES = 1029,
+                     IDC_BC_ARROW = 1030, IDC_BC_MEMBERS = 1098, IDC_BC_REMOVE = 1032,
+                     IDC_BC_INGROUP = 1033, IDC_BC_OUTGROUP = 1034;
 // The Register dialog.
 inline constexpr UINT IDD_REGISTER = 1089;
 inline constexpr int IDC_REG_NAME = 1016, IDC_REG_NUMBER = 1018, IDC_REG_TARGET = 1037,

@@ -6,8 +6,10 @@
 #include "devicelink/testing/suite_printers.h"
 #include "platform/base/errors.h"
 #include "platform/base/registry.h"
+#include "platform/base/system.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/testing/child_process.h"
+#include "platform/testing/pnm.h"
 #include "platform/testing/recording_window.h"
 #include "platform/testing/run_tool.h"
 #include "platform/testing/test_support.h"
@@ -22,6 +24,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -251,52 +254,157 @@ TEST_F(CapturerWindow, CommandLineAndPushScanFiles) {
     EXPECT_EQ(GetScanDeviceName(), orvia::devlink::testing::kUsbPrinter);
 }
 
-TEST_F(CapturerWindow, PushScanRunsHiddenAndEndsInAPdf) {
+// The attachments of a mail message as Python's email module reads them: name, size, SHA-256.
+constexpr const char* kAttachmentLister = R"(import email, email.policy, hashlib, sys
+m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)
+for part in m.iter_attachments():
+    data = part.get_payload(decode=True)
+    print(part.get_filename(), len(data), hashlib.sha256(data).hexdigest())
+)";
+
+std::string outputOf(const std::vector<std::string>& argv, const fs::path& out) {
+    orvia::testing::runTool(argv, {{}, out, out});
+    return textOf(out);
+}
+
+TEST_F(CapturerWindow, PushScansRunHiddenAndEndInTheirResults) {
     orvia::devlink::testing::installUsbPrinter("scanner", kSerial);
     setMachine("DefaultDir", orvia::testing::binDirectory().string());
-    fs::path save = dir / "saved";
+    // The mail program: keeps the message it is given.
+    fs::path sendmail = dir / "sendmail", message = dir / "message.eml";
+    std::ofstream(sendmail) << "#!/bin/sh\ncat > '" << message.string() << "'\n";
+    fs::permissions(sendmail, fs::perms::owner_all);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Arventa\\Orvia\\Mail", 0, nullptr, 0,
+                             KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueEx(key, "Sendmail", 0, REG_SZ,
+                  reinterpret_cast<const BYTE*>(sendmail.string().c_str()),
+                  DWORD(sendmail.string().size() + 1));
+    RegCloseKey(key);
+    std::ofstream(dir / "attachments.py") << kAttachmentLister;
     COrvCfgInfo cfg;
-    cfg.SetSaveFolder(SHEET_SCANUNIT, save.c_str());
-    cfg.SetScanNoticeMode(3);
-    std::string list = devicePages(dir, 2).string();
-    DevsimChild devsim(
-        {"--usb", "scanner", "--serial", kSerial, "--scan", list, "--scan-dpi", "300"});
-    ASSERT_TRUE(devsim.waitForLine("ready"));
+    char temp[MAX_PATH] = {};
+    ASSERT_GT(GetTempPath(sizeof temp, temp), 0u);
+    const fs::path work = fs::path(temp) / "Orvwork";
 
-    std::vector<std::uint8_t> bytes(44, 0);
-    std::uint32_t kind = 1;
-    WORD pid = orvia::devlink::testing::kProductId;
-    std::memcpy(bytes.data(), &kind, 4);
-    std::memcpy(bytes.data() + 4, &pid, 2);
-    std::memcpy(bytes.data() + 8, kSerial, 12);
-    SCAN_REQUEST r{};
-    r.scanMode = 2;
-    r.xResolution = r.yResolution = 100;
-    r.destination = SCANTO_FILE;
-    r.fileType = FILETYPE_PDF;
-    std::memcpy(bytes.data() + 20, &r, sizeof r);
-    fs::path push = dir / "PshScn_001.dat";
-    std::ofstream(push, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), 44);
+    struct Case {
+        const char* what;
+        std::uint8_t destination, fileType, scanMode;
+        int pages;
+        std::vector<std::string> results; // the result files' extensions, in order
+    } cases[] = {
+        {"PDF", SCANTO_FILE, FILETYPE_PDF, 2, 2, {".pdf"}},
+        {"TIFF", SCANTO_FILE, FILETYPE_TIFF, 0, 2, {".tif"}},
+        {"JPEG", SCANTO_FILE, FILETYPE_JPEG, 3, 2, {".jpg", ".jpg"}},
+        {"BMP", SCANTO_FILE, FILETYPE_BMP, 2, 1, {".bmp"}},
+        {"PDF by mail", SCANTO_EMAIL, FILETYPE_PDF, 0, 1, {".pdf"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path save = dir / (std::string("saved-") + c.what);
+        cfg.SetSaveFolder(SHEET_SCANUNIT, save.c_str());
+        // The mail goes out at once; the files stay without a notice.
+        cfg.SetScanNoticeMode(c.destination == SCANTO_EMAIL ? 2 : 3);
+        fs::remove(message);
+        std::string list = devicePages(dir, c.pages).string();
+        DevsimChild devsim(
+            {"--usb", "scanner", "--serial", kSerial, "--scan", list, "--scan-dpi", "300"});
+        ASSERT_TRUE(devsim.waitForLine("ready"));
 
-    orvia::testing::ChildProcess capturer((orvia::testing::binDirectory() / "capturer").string(),
-                                          {"-S" + push.string()}, {{}, dir / "capturer.txt", {}});
-    ASSERT_EQ(capturer.waitExit(std::chrono::minutes(2)), 0) << textOf(dir / "capturer.txt");
-    EXPECT_FALSE(fs::exists(push));
-    // pagesend goes on after capturer ends; its PDF is there when it has deleted the hand-off.
-    fs::path pdf;
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            std::error_code ec;
-            for (auto it = fs::directory_iterator(save, ec); !ec && it != fs::directory_iterator();
-                 ++it)
-                if (it->path().extension() == ".pdf")
-                    pdf = it->path();
-            return !pdf.empty() && orvia::testing::runTool({"qpdf", "--check", pdf.string()}) == 0;
-        },
-        std::chrono::minutes(2)));
-    fs::path info = dir / "pdfinfo.txt";
-    ASSERT_EQ(orvia::testing::runTool({"pdfinfo", pdf.string()}, {{}, info, {}}), 0);
-    EXPECT_NE(textOf(info).find("Pages:           2"), std::string::npos) << textOf(info);
+        std::vector<std::uint8_t> bytes(44, 0);
+        std::uint32_t kind = 1;
+        WORD pid = orvia::devlink::testing::kProductId;
+        std::memcpy(bytes.data(), &kind, 4);
+        std::memcpy(bytes.data() + 4, &pid, 2);
+        std::memcpy(bytes.data() + 8, kSerial, 12);
+        SCAN_REQUEST r{};
+        r.scanMode = c.scanMode;
+        r.xResolution = r.yResolution = 100;
+        r.destination = c.destination;
+        r.fileType = c.fileType;
+        std::memcpy(bytes.data() + 20, &r, sizeof r);
+        fs::path push = dir / "PshScn_001.dat";
+        std::ofstream(push, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), 44);
+
+        orvia::testing::ChildProcess capturer(
+            (orvia::testing::binDirectory() / "capturer").string(), {"-S" + push.string()},
+            {{}, dir / "capturer.txt", {}});
+        ASSERT_EQ(capturer.waitExit(std::chrono::minutes(2)), 0) << textOf(dir / "capturer.txt");
+        EXPECT_FALSE(fs::exists(push));
+        // pagesend goes on after capturer ends; it is done when it has deleted the hand-off
+        // file of the work folder (after its results and the mail).
+        std::vector<fs::path> results;
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                std::error_code ec;
+                for (auto it = fs::directory_iterator(work, ec);
+                     !ec && it != fs::directory_iterator(); ++it)
+                    if (it->path().extension() == ".psh")
+                        return false;
+                return true;
+            },
+            std::chrono::minutes(2)));
+        std::error_code ec;
+        for (auto it = fs::directory_iterator(save, ec); !ec && it != fs::directory_iterator();
+             ++it)
+            results.push_back(it->path());
+        std::sort(results.begin(), results.end());
+        ASSERT_EQ(results.size(), c.results.size());
+        for (std::size_t i = 0; i < results.size(); ++i)
+            EXPECT_EQ(results[i].extension(), c.results[i]) << results[i];
+        const fs::path out = dir / "tool.txt";
+        const fs::path first = results.front();
+        if (c.fileType == FILETYPE_PDF) {
+            EXPECT_EQ(orvia::testing::runTool({"qpdf", "--check", first.string()}), 0);
+            EXPECT_NE(outputOf({"pdfinfo", first.string()}, out)
+                          .find("Pages:           " + std::to_string(c.pages)),
+                      std::string::npos);
+            // Each page's picture at the scan's 100 dpi: the page size follows the resolution.
+            const std::string images = outputOf({"pdfimages", "-list", first.string()}, out);
+            EXPECT_NE(images.find(c.scanMode == 0 ? "ccitt" : "jpeg"), std::string::npos) << images;
+            std::istringstream rows(images);
+            int pictures = 0;
+            for (std::string line; std::getline(rows, line);)
+                if (line.find(" image ") != std::string::npos) {
+                    ++pictures;
+                    EXPECT_NE(line.find(" 100   100 "), std::string::npos) << line;
+                }
+            EXPECT_EQ(pictures, c.pages);
+        } else if (c.fileType == FILETYPE_TIFF) {
+            const std::string info = outputOf({"tiffinfo", first.string()}, out);
+            std::size_t pages = 0;
+            for (std::size_t at = 0; (at = info.find("Image Width:", at)) != std::string::npos;
+                 ++at)
+                ++pages;
+            EXPECT_EQ(pages, std::size_t(c.pages)) << info;
+            EXPECT_NE(info.find("CCITT Group 4"), std::string::npos) << info;
+            EXPECT_NE(info.find("Resolution: 100, 100 pixels/inch"), std::string::npos) << info;
+        } else {
+            for (const fs::path& f : results)
+                EXPECT_EQ(orvia::testing::runTool({"identify", f.string()}, {{}, out, out}), 0)
+                    << textOf(out);
+        }
+        if (c.destination == SCANTO_EMAIL) {
+            // The mail goes out after the hand-off file is gone: wait for the whole message.
+            const std::string sum = outputOf({"sha256sum", first.string()}, out).substr(0, 64);
+            const std::string want = first.filename().string() + " " +
+                                     std::to_string(fs::file_size(first)) + " " + sum + "\n";
+            std::string got;
+            EXPECT_TRUE(pumpUntil(
+                [&] {
+                    got = fs::exists(message)
+                              ? outputOf({"python3", (dir / "attachments.py").string(),
+                                          message.string()},
+                                         out)
+                              : "";
+                    return got == want;
+                },
+                std::chrono::minutes(1)))
+                << got;
+        }
+    }
 }
 
 } // namespace

@@ -16,7 +16,7 @@ TEST(Usage, EveryProgramAnswersHelpAndAnUnknownOption) {
         "busynote", "browsego",   "twscan",        "orvprint",  "jobdump",     "ndfcompile",
         "devsim",   "linkhost",   "lpdadmin",      "pushserve", "notifybox",   "spoolhelp",
         "spooler",  "orvia-demo", "orvia-install", "pagesend",  "alertsvc",    "alertwatch",
-        "capturer", "statwatch",  "statwake",      "statlist",  "watchpick",
+        "capturer", "statwatch",  "statwake",      "statlist",  "watchpick",   "modepick",
     };
     for (const char* program : programs) {
         SCOPED_TRACE(program);

@@ -3,6 +3,7 @@
 
 #include "driver/ui/panel/pages/basic_page.h"
 #include "driver/ui/panel/pages/form_tray_page.h"
+#include "driver/ui/panel/pages/output_page.h"
 #include "driver/ui/panel/pages/sheet_pages.h"
 #include "driver/ui/panel/pages/support_page.h"
 #include "driver/ui/panel/pages/ui_session.h"
@@ -19,6 +20,8 @@ CPropPage* CreateSheetPage(unsigned templateId, UISESSION* session) {
         return new CAboutDlg(session);
     case kPageFormTray:
         return new CFormTray(session);
+    case kPageOutput:
+        return new COutput(session);
     default:
         return nullptr;
     }

@@ -9,6 +9,7 @@
 #include "driver/ui/panel/pages/cover_page.h"
 #include "driver/ui/panel/pages/form_tray_page.h"
 #include "driver/ui/panel/pages/layout_dialogs.h"
+#include "driver/ui/panel/pages/output_page.h"
 #include "driver/ui/panel/pages/preview_panel.h"
 #include "driver/ui/panel/pages/sheet_entry.h"
 #include "driver/ui/panel/pages/support_page.h"
@@ -681,6 +682,139 @@ TEST(SupportPage, TextsAndFileLines) {
     for (const Line& l : lines) {
         EXPECT_EQ(SupportFileLine(folder.string(), l.name, l.dataFile, data), l.expected) << l.name;
     }
+}
+
+// The Output page, the second of the document sheet: typed copies are held to the model's range
+// when the edit is left, mirror image and reverse order reach the caller's devmode on OK; the
+// Output Options dialog writes its copy back only on OK and keeps metafile spooling off.
+TEST_F(BasicSheet, OutputPageHoldsCopiesToTheRangeAndItsOptionsWriteOnlyOnOk) {
+    struct Typed {
+        const char* text;
+        short copies;
+    };
+    // The edit takes three characters; the upper bound is tried on a narrower spin range.
+    const Typed typed[] = {{"0", 1}, {"999", 999}, {"x", 1}, {"-5", 1}, {"120", 50}, {"7", 7}};
+    std::vector<short> held;
+    std::vector<std::string> shownText;
+    std::string range;
+    bool mirrorShown = false, reverseShown = false, optionsOffered = false;
+    WORD copyModeBefore = 0, copyModeAfterCancel = 99, copyModeAfterOk = 99, metafile = 0;
+    long chosenCopyMode = -1;
+    bool metafileChecked = true, metafileEnabled = true;
+    show([&](HWND sheet, HWND) {
+        auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(s->SetActivePage(1));
+        HWND page = pageWith(sheet, 162);
+        ASSERT_NE(page, nullptr) << "the Output page is the second";
+        UISESSION* session = static_cast<CPropPage*>(CWnd::FromHandlePermanent(page))->Session();
+        range = windowText(::GetDlgItem(page, 164));
+        HWND edit = ::GetDlgItem(page, 162);
+        for (const Typed& t : typed) {
+            if (t.copies == 50) {
+                ::SendMessage(::GetDlgItem(page, 163), UDM_SETRANGE32, 1, 50);
+            }
+            ::SetWindowText(edit, t.text);
+            ::SendMessage(page, WM_COMMAND, MAKEWPARAM(162, EN_KILLFOCUS), LPARAM(edit));
+            held.push_back(session->working.dm.dmCopies);
+            shownText.push_back(windowText(edit));
+        }
+        mirrorShown = ::IsWindowVisible(::GetDlgItem(page, 174));
+        reverseShown = ::IsWindowVisible(::GetDlgItem(page, 175));
+        if (mirrorShown) {
+            click(page, 174);
+        }
+        if (reverseShown && ::IsWindowEnabled(::GetDlgItem(page, 175))) {
+            click(page, 175);
+        }
+        writePicture(mfc::widgetOf(sheet), "driver-output-page.png");
+
+        optionsOffered = ::IsWindowVisible(::GetDlgItem(page, 176));
+        if (optionsOffered) {
+            copyModeBefore = session->working.priv.wCopyMode;
+            for (const int ok : {0, 1}) {
+                whenShown("Output Options", [&, ok](HWND d) {
+                    metafileChecked =
+                        ::SendMessage(::GetDlgItem(d, 515), BM_GETCHECK, 0, 0) == BST_CHECKED;
+                    metafileEnabled = ::IsWindowEnabled(::GetDlgItem(d, 515));
+                    const std::vector<long> modes = comboData(d, 512);
+                    for (long m : modes) {
+                        if (m != long(copyModeBefore)) {
+                            chosenCopyMode = m;
+                            EXPECT_TRUE(chooseData(d, 512, m));
+                            break;
+                        }
+                    }
+                    if (ok) {
+                        writePicture(mfc::widgetOf(d), "driver-output-options.png");
+                    }
+                    click(d, ok ? IDOK : IDCANCEL);
+                });
+                click(page, 176);
+                (ok ? copyModeAfterOk : copyModeAfterCancel) = session->working.priv.wCopyMode;
+            }
+            metafile = session->working.priv.wMetafileSpooling;
+        }
+        click(sheet, IDOK);
+    });
+    EXPECT_EQ(range, "(1 - 999)") << "the model gives no maximum of its own";
+    ASSERT_EQ(held.size(), std::size(typed));
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        EXPECT_EQ(held[i], typed[i].copies) << typed[i].text;
+        EXPECT_EQ(shownText[i], std::to_string(typed[i].copies)) << typed[i].text;
+    }
+    EXPECT_EQ(destination.dm.dmCopies, 7);
+    EXPECT_EQ(destination.priv.wMirror, mirrorShown ? 1 : 0);
+    ASSERT_TRUE(optionsOffered);
+    EXPECT_FALSE(metafileChecked);
+    EXPECT_FALSE(metafileEnabled);
+    EXPECT_EQ(copyModeAfterCancel, copyModeBefore) << "Cancel changes nothing";
+    if (chosenCopyMode >= 0) {
+        EXPECT_EQ(copyModeAfterOk, WORD(chosenCopyMode));
+        EXPECT_EQ(destination.priv.wCopyMode, WORD(chosenCopyMode));
+    }
+    EXPECT_EQ(metafile, 1) << "metafile spooling stays off once the dialog was shown";
+}
+
+// The icons of the sort, staple and punch entries and the sort list's folding.
+TEST(OutputPage, IconsAndTheSortList) {
+    DRVDEVMODEW dm{};
+    struct Icon {
+        std::uint32_t (*icon)(long, void*);
+        long value;
+        short collate, orientation;
+        std::uint32_t expected;
+    };
+    const Icon icons[] = {
+        {GetSortIcon, 0, 1, 1, 2101},   {GetSortIcon, 2, 1, 1, 2103},
+        {GetSortIcon, 4, 1, 1, 2105},   {GetSortIcon, 0, 0, 1, 2100},
+        {GetSortIcon, 2, 0, 1, 2102},   {GetSortIcon, 4, 0, 1, 2104},
+        {GetSortIcon, 3, 1, 1, 0},      {GetStapleIcon, 0, 0, 1, 2300},
+        {GetStapleIcon, 5, 0, 1, 2305}, {GetStapleIcon, 6, 0, 1, 2307},
+        {GetStapleIcon, 6, 0, 2, 2306}, {GetStapleIcon, 7, 0, 1, 0},
+    };
+    for (const Icon& i : icons) {
+        dm.dm.dmCollate = i.collate;
+        dm.dm.dmOrientation = i.orientation;
+        EXPECT_EQ(i.icon(i.value, &dm), i.expected) << i.value << " " << i.collate;
+    }
+    EXPECT_EQ(GetSortIcon(0, nullptr), 0u);
+    EXPECT_EQ(GetPunchIcon(1, nullptr), 2320u);
+    UISESSION session;
+    EXPECT_EQ(GetPunchIcon(0, &session), 2320u) << "no edge";
+    EXPECT_EQ(GetPunchIcon(4, &session), 2320u) << "no edge";
+
+    // 1 (sorted none) is prohibited; 3 folds onto 2; 5 and 4 are one entry.
+    KINSOKUVALUE v[6] = {{1, 0, 0, 1, nullptr}, {3, 0, 0, 0, nullptr}, {5, 0, 0, 0, nullptr},
+                         {2, 0, 0, 0, nullptr}, {4, 0, 0, 0, nullptr}, {9, 0, 0, 0, nullptr}};
+    for (int i = 0; i < 5; ++i) {
+        v[i].next = &v[i + 1];
+    }
+    const std::vector<ICONCOMBOITEM> sorts = BuildSortList(v);
+    const std::vector<ICONCOMBOITEM> expected = {
+        {4704, 2102, 2, 0}, {4702, 2104, 4, 0}, {4700, 2100, 0, 0}};
+    EXPECT_EQ(sorts, expected);
+    EXPECT_TRUE(BuildSortList(nullptr).empty());
 }
 
 TEST_F(BasicSheet, AnUnknownKindAddsNoPage) {

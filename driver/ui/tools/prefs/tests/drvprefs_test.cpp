@@ -158,6 +158,38 @@ TEST_F(Preferences, OkStoresTheChoicesAndTheNextJobPrintsWithThem) {
     EXPECT_GT(bandWidth(after), bandWidth(before)) << "the landscape page is the wider one";
 }
 
+// Copies typed on the Output page are stored on OK and the next job prints that many.
+TEST_F(Preferences, CopiesFromTheOutputPageReachTheJob) {
+    const auto before = printBlank("before-copies");
+    ASSERT_TRUE(before.error.empty()) << before.error;
+    bool typed = false;
+    whenSheetShown([&](HWND sheet) {
+        auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(s->SetActivePage(1));
+        HWND copies = findChild(sheet, 162);
+        ASSERT_NE(copies, nullptr) << "the Output page";
+        ::SetWindowText(copies, "3");
+        ::SendMessage(::GetParent(copies), WM_COMMAND, MAKEWPARAM(162, EN_KILLFOCUS),
+                      LPARAM(copies));
+        typed = true;
+        click(::GetDlgItem(sheet, IDOK));
+    });
+    std::string problem;
+    EXPECT_EQ(orvia::drvprefs::EditPrintingPreferences("Office", problem), orvia::drvprefs::kSaved)
+        << problem;
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(storedDevmode().dmCopies, 3);
+    const auto after = printBlank("after-copies");
+    ASSERT_TRUE(after.error.empty()) << after.error;
+    EXPECT_TRUE(firstCommand(before, 'O').empty()) << "one copy asks for none";
+    EXPECT_EQ(firstCommand(after, 'O'), (std::vector<std::uint8_t>{3, 0}));
+    const auto collation = firstCommand(after, 's');
+    ASSERT_EQ(collation.size(), 2u);
+    EXPECT_EQ(collation[0], storedDevmode().dmCollate == 1 ? 1 : 0);
+    EXPECT_EQ(after.pages, 1) << "the device makes the copies";
+}
+
 TEST_F(Preferences, CancelStoresNothing) {
     const DEVMODEA before = storedDevmode();
     whenSheetShown([&](HWND sheet) {

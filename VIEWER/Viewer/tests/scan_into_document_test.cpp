@@ -1,0 +1,179 @@
+// Scanning into the document end to end: the frame's Scan command, the scan library's engine
+// and the suite's TWAIN source reading the simulated device's feeder over the USB stand-in. The
+// person presses Scan in the source's dialog; the pages become one new entry (tiffinfo reads
+// its file back).
+#include "VIEWER/Viewer/language.h"
+#include "VIEWER/Viewer/ui/main_frame.h"
+#include "VIEWER/Viewer/ui/scan_library.h"
+#include "VIEWER/Viewer/work_folder.h"
+#include "imaging/pictlib/tests/image_oracle.h"
+#include "platform/base/errors.h"
+#include "platform/base/module.h"
+#include "platform/base/registry.h"
+#include "platform/mfc/control.h"
+#include "platform/mfc/msgbox.h"
+#include "platform/mfc/resources.h"
+#include "platform/testing/pnm.h"
+#include "platform/testing/test_support.h"
+#include "platform/window/message.h"
+#include "scan/scansource/dialog_templates.h"
+#include "scan/scansource/tests/source_session.h"
+#include "tools/devsim/tests/devsim_child.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+namespace orvia::viewer {
+namespace {
+
+namespace fs = std::filesystem;
+using orvia::scan::IDC_BTNSCAN;
+using orvia::scan::IDC_IMGPREVIEW;
+
+// A device page: grey gradients with blocks.
+orvia::testing::PnmImage feederPage(int seed) {
+    orvia::testing::PnmImage p;
+    p.width = 500;
+    p.height = 400;
+    p.channels = 1;
+    p.samples.resize(std::size_t(p.width) * p.height);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            p.samples[std::size_t(y) * p.width + x] =
+                std::uint8_t((x + y * 2 + seed * 60 + ((x / 25 + y / 25) % 2) * 100) & 0xFF);
+    return p;
+}
+
+HWND findSourceDialog() {
+    HWND found = nullptr;
+    EnumWindows(
+        [](HWND h, LPARAM out) -> BOOL {
+            if (GetDlgItem(h, IDC_IMGPREVIEW) && GetDlgItem(h, IDC_BTNSCAN)) {
+                *reinterpret_cast<HWND*>(out) = h;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+class ScanIntoDocument : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvia::mfc::ensureMfc();
+        orvia::testing::useFreshSysroot();
+        dir = orvia::testing::makeTempDirectory("viewerscan");
+        work = CreateWorkFolder();
+        orvia::scan::testing::installSource();
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvia", 0, nullptr, 0,
+                                 KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        const char name[] = "Arventa Orvia Scan";
+        RegSetValueEx(key, "TwainName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name),
+                      sizeof name);
+        RegCloseKey(key);
+        english = LoadLibrary(
+            (std::string(std::getenv("ORVIA_BIN")) + "/" + GetResourceDllName(0)).c_str());
+        ASSERT_NE(english, nullptr);
+        AfxSetResourceHandle(english);
+        orvia::mfc::setMessageBoxHook([this](const orvia::mfc::MessageBoxRequest& r) {
+            boxes.push_back(r.text);
+            return IDOK;
+        });
+    }
+    void TearDown() override {
+        if (frame)
+            frame->DestroyWindow();
+        orvia::mfc::setMessageBoxHook(nullptr);
+        AfxSetResourceHandle(nullptr);
+        FreeLibrary(english);
+        RemoveWorkFolder(work);
+    }
+    void plug(int pages) {
+        std::string list;
+        for (int i = 0; i < pages; ++i) {
+            fs::path file = dir / ("feeder-" + std::to_string(i) + ".pnm");
+            orvia::testing::writePnm(file, feederPage(i));
+            list += (i ? "," : "") + file.string();
+        }
+        device = std::make_unique<orvia::devsim::testing::DevsimChild>(
+            std::vector<std::string>{"--usb", "scanner", "--scan", list, "--scan-dpi", "200"});
+        ASSERT_TRUE(device->waitForLine("ready"));
+    }
+    // The program's loop: every message goes to the frame's PreTranslateMessage first.
+    bool pumpUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            MSG msg{};
+            if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (!static_cast<CWnd*>(frame)->PreTranslateMessage(&msg)) {
+                    TranslateMessage(&msg);
+                    DispatchMessage(&msg);
+                }
+                continue;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    fs::path dir;
+    std::string work;
+    HMODULE english{};
+    std::vector<std::string> boxes;
+    std::unique_ptr<orvia::devsim::testing::DevsimChild> device;
+    CViewerCommandLineInfo none;
+    CMainFrame* frame{};
+};
+
+TEST_F(ScanIntoDocument, FeederPagesFromTheDeviceBecomeANewEntry) {
+    plug(3);
+    frame = new CMainFrame(FrameStart{work, START_NONE, 0, &none, MakeScanLibraryControl});
+    ASSERT_TRUE(frame->CreateFrame());
+    frame->MoveWindow(0, 0, 720, 560);
+    frame->ShowWindow(SW_SHOW);
+    ASSERT_EQ(frame->document().m_nEntryCount, 0);
+
+    ::SendMessage(frame->m_hWnd, WM_COMMAND, kCmdScan, 0);
+    EXPECT_TRUE(frame->scanRequested());
+    EXPECT_FALSE(frame->IsWindowEnabled());
+    HWND dialog = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (dialog = findSourceDialog()) != nullptr; }));
+    ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_BTNSCAN, BN_CLICKED),
+                  LPARAM(GetDlgItem(dialog, IDC_BTNSCAN)));
+    ASSERT_TRUE(pumpUntil([&] { return !frame->scanRequested(); }))
+        << ::testing::PrintToString(boxes);
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+    EXPECT_TRUE(frame->IsWindowEnabled());
+    EXPECT_EQ(findSourceDialog(), nullptr); // the source closed after its batch
+
+    ASSERT_EQ(frame->document().m_nEntryCount, 1);
+    const PAGEENTRY& entry = frame->document().entry(0);
+    EXPECT_STREQ(entry.szName, "Viewer0000.tif");
+    EXPECT_EQ(entry.nPages, 3);
+    fs::path listing = dir / "tiffinfo.txt";
+    ASSERT_EQ(pictlib::test::run({"tiffinfo", entry.szPath}, listing), 0);
+    std::ifstream in(listing);
+    std::regex size(R"(Image Width: (\d+) Image Length: (\d+))");
+    int pages = 0;
+    std::smatch m;
+    for (std::string line; std::getline(in, line);)
+        if (std::regex_search(line, m, size)) {
+            ++pages;
+            EXPECT_GT(std::stoi(m[1]), 100);
+            EXPECT_GT(std::stoi(m[2]), 100);
+        }
+    EXPECT_EQ(pages, 3);
+}
+
+} // namespace
+} // namespace orvia::viewer
