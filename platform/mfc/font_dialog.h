@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/gdi/gdi_defs.h"
+#include "platform/window/message_ids.h"
 
 inline constexpr DWORD CF_SCREENFONTS = 0x00000001;
 inline constexpr DWORD CF_PRINTERFONTS = 0x00000002;
