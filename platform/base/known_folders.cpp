@@ -7,11 +7,25 @@
 #include <string>
 
 HRESULT SHGetFolderPathA(void*, int folder, HANDLE, DWORD, LPSTR path) {
-    if (path == nullptr || folder != CSIDL_PERSONAL)
+    if (path == nullptr)
         return E_INVALIDARG;
-    const std::string documents = (orvia::base::userProfileDirectory() / "Documents").string();
-    if (documents.size() >= MAX_PATH)
+    std::string found;
+    switch (folder) {
+    case CSIDL_PERSONAL:
+        found = (orvia::base::userProfileDirectory() / "Documents").string();
+        break;
+    case CSIDL_APPDATA:
+        found = (orvia::base::userProfileDirectory() / "AppData").string();
+        break;
+    case CSIDL_COMMON_APPDATA:
+        // Shared by the users of the sysroot, as the profiles' parent folder is.
+        found = (orvia::base::sysroot() / "users" / "All Users" / "AppData").string();
+        break;
+    default:
+        return E_INVALIDARG;
+    }
+    if (found.size() >= MAX_PATH)
         return E_FAIL;
-    std::memcpy(path, documents.c_str(), documents.size() + 1);
+    std::memcpy(path, found.c_str(), found.size() + 1);
     return S_OK;
 }

@@ -9,7 +9,9 @@ inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT E_FAIL = HRESULT(0x80004005);
 inline constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057);
 
-inline constexpr int CSIDL_PERSONAL = 0x0005; // the user's documents
+inline constexpr int CSIDL_PERSONAL = 0x0005;       // the user's documents
+inline constexpr int CSIDL_APPDATA = 0x001A;        // the user's application data
+inline constexpr int CSIDL_COMMON_APPDATA = 0x0023; // application data of every user
 inline constexpr DWORD SHGFP_TYPE_CURRENT = 0;
 inline constexpr DWORD SHGFP_TYPE_DEFAULT = 1;
 

@@ -260,6 +260,14 @@ inline constexpr int LVCFMT_CENTER = 2;
 inline constexpr UINT LVN_ITEMCHANGING = UINT(-100);
 inline constexpr UINT LVN_ITEMCHANGED = UINT(-101);
 inline constexpr UINT LVN_COLUMNCLICK = UINT(-108);
+// Owner-drawn report lists (WM_DRAWITEM per row, ODT_LISTVIEW) and sorting by the owner's
+// comparison of item data.
+inline constexpr DWORD LVS_OWNERDRAWFIXED = 0x0400;
+inline constexpr UINT LVM_GETCOLUMN = LVM_FIRST + 25;
+inline constexpr UINT LVM_SORTITEMS = LVM_FIRST + 48;
+inline constexpr UINT LVIS_DROPHILITED = 0x8;
+inline constexpr UINT LVIS_CUT = 0x4;
+using PFNLVCOMPARE = int (*)(LPARAM item1, LPARAM item2, LPARAM sortParam);
 struct LVITEM {
     UINT mask;
     int iItem;
@@ -327,6 +335,7 @@ inline constexpr UINT TVGN_PREVIOUS = 0x2;
 inline constexpr UINT TVGN_PARENT = 0x3;
 inline constexpr UINT TVGN_CHILD = 0x4;
 inline constexpr UINT TVGN_CARET = 0x9;
+inline constexpr UINT TVGN_NEXTVISIBLE = 0x6;
 inline constexpr UINT TVIF_TEXT = 0x1;
 inline constexpr UINT TVIF_IMAGE = 0x2;
 inline constexpr UINT TVIF_PARAM = 0x4;
@@ -335,6 +344,7 @@ inline constexpr UINT TVIF_HANDLE = 0x10;
 inline constexpr UINT TVIF_CHILDREN = 0x40;
 inline constexpr UINT TVIS_SELECTED = 0x2;
 inline constexpr UINT TVIS_EXPANDED = 0x20;
+inline constexpr UINT TVIS_BOLD = 0x10;
 inline constexpr UINT TVE_COLLAPSE = 0x1;
 inline constexpr UINT TVE_EXPAND = 0x2;
 inline constexpr UINT TVE_TOGGLE = 0x3;
@@ -342,6 +352,7 @@ inline constexpr UINT TVC_UNKNOWN = 0x0;
 inline constexpr UINT TVC_BYMOUSE = 0x1;
 inline constexpr UINT TVN_SELCHANGING = UINT(-401);
 inline constexpr UINT TVN_SELCHANGED = UINT(-402);
+inline constexpr UINT TVN_ITEMEXPANDING = UINT(-405);
 inline constexpr UINT TVN_ITEMEXPANDED = UINT(-406);
 struct TVITEM {
     UINT mask;

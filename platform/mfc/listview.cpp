@@ -2,19 +2,56 @@
 // states. Every change of an item's state, by the user or by a message, is told to the
 // parent with LVN_ITEMCHANGED, as the Windows control does.
 #include "platform/mfc/controls_impl.h"
+#include "platform/mfc/owner_draw_impl.h"
 
 #include "platform/gdi/qt_bridge.h"
 #include "platform/mfc/image_list.h"
 
 #include <QHeaderView>
 #include <QIcon>
+#include <QPainter>
 #include <QPixmap>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace orvia::mfc {
 
 namespace {
 constexpr int kDataRole = Qt::UserRole + 1;
+
+// A report list whose owner draws each whole row (LVS_OWNERDRAWFIXED): one WM_DRAWITEM per
+// row with the row's rectangle across every column, as the Windows control sends it.
+class OwnerDrawnReport : public QTreeWidget {
+public:
+    OwnerDrawnReport(HWND hwnd, QWidget* parent) : QTreeWidget(parent), m_hwnd(hwnd) {}
+
+protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override {
+        const int row = index.row();
+        const QRect rect(-header()->offset(), option.rect.top(), header()->length(),
+                         option.rect.height());
+        UINT state = 0;
+        if (selectionModel()->isRowSelected(row, index.parent()))
+            state |= ODS_SELECTED;
+        if (currentIndex().isValid() && currentIndex().row() == row && hasFocus())
+            state |= ODS_FOCUS;
+        const ULONG_PTR data = ULONG_PTR(topLevelItem(row)->data(0, kDataRole).toLongLong());
+        painter->drawImage(rect.topLeft(),
+                           drawItemImage(m_hwnd, ODT_LISTVIEW, row, state, rect, data));
+    }
+
+private:
+    HWND m_hwnd;
+};
+
+QTreeWidget* makeReport(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs) {
+    if (cs.style & LVS_OWNERDRAWFIXED)
+        return new OwnerDrawnReport(hwnd, parent);
+    return new QTreeWidget(parent);
+}
+
 } // namespace
 
 // Drawn over a key colour that then becomes transparent.
@@ -51,7 +88,7 @@ QImage imageListPicture(HIMAGELIST list, int index) {
 }
 
 ListViewControl::ListViewControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs)
-    : Control(hwnd, new QTreeWidget(parent)) {
+    : Control(hwnd, makeReport(hwnd, parent, cs)) {
     auto* tree = static_cast<QTreeWidget*>(widget());
     tree->setRootIsDecorated(false);
     tree->setItemsExpandable(false);
@@ -158,12 +195,63 @@ LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
         }
         return at;
     }
-    case LVM_DELETECOLUMN:
-        if (index < 0 || index >= tree->columnCount()) {
+    case LVM_DELETECOLUMN: {
+        const int columns = tree->columnCount();
+        if (index < 0 || index >= columns) {
             return FALSE;
         }
-        tree->setColumnHidden(index, true);
+        // Every later column (title, width, cells) moves one place to the left.
+        QTreeWidgetItem* header = tree->headerItem();
+        for (int c = index; c + 1 < columns; ++c) {
+            header->setText(c, header->text(c + 1));
+            header->setTextAlignment(c, header->textAlignment(c + 1));
+            tree->setColumnWidth(c, tree->columnWidth(c + 1));
+        }
+        for (int i = 0; i < count; ++i) {
+            QTreeWidgetItem* row = tree->topLevelItem(i);
+            for (int c = index; c + 1 < columns; ++c) {
+                row->setText(c, row->text(c + 1));
+            }
+        }
+        tree->setColumnCount(columns - 1);
         return TRUE;
+    }
+    case LVM_GETCOLUMN: {
+        auto* col = reinterpret_cast<LVCOLUMN*>(lParam);
+        if (!col || index < 0 || index >= tree->columnCount()) {
+            return FALSE;
+        }
+        if (col->mask & LVCF_WIDTH) {
+            col->cx = tree->columnWidth(index);
+        }
+        if (col->mask & LVCF_FMT) {
+            const int align = tree->headerItem()->textAlignment(index);
+            col->fmt = align & Qt::AlignRight     ? LVCFMT_RIGHT
+                       : align & Qt::AlignHCenter ? LVCFMT_CENTER
+                                                  : LVCFMT_LEFT;
+        }
+        if (col->mask & LVCF_TEXT) {
+            copyOut(tree->headerItem()->text(index), col->pszText,
+                    std::size_t(std::max(col->cchTextMax, 0)));
+        }
+        return TRUE;
+    }
+    case LVM_SORTITEMS: {
+        auto compare = reinterpret_cast<PFNLVCOMPARE>(lParam);
+        if (!compare) {
+            return FALSE;
+        }
+        const LPARAM sortParam = LPARAM(wParam);
+        Programmatic guard(this);
+        QList<QTreeWidgetItem*> rows = tree->invisibleRootItem()->takeChildren();
+        std::stable_sort(rows.begin(), rows.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+            return compare(LPARAM(a->data(0, kDataRole).toLongLong()),
+                           LPARAM(b->data(0, kDataRole).toLongLong()), sortParam) < 0;
+        });
+        tree->invisibleRootItem()->addChildren(rows);
+        syncStates();
+        return TRUE;
+    }
     case LVM_SETCOLUMNWIDTH:
         tree->setColumnWidth(index, int(static_cast<short>(LOWORD(DWORD_PTR(lParam)))));
         return TRUE;
@@ -184,7 +272,9 @@ LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
             Programmatic guard(this);
             tree->insertTopLevelItem(at, row);
         }
-        syncStates();
+        // Only the new row's state is new: the others keep theirs, one place further on.
+        m_states.resize(std::size_t(count));
+        m_states.insert(m_states.begin() + at, stateOf(at));
         return at;
     }
     case LVM_SETITEMTEXT:

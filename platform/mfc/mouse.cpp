@@ -7,6 +7,7 @@
 #include "platform/window/message.h"
 #include "platform/window/window.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -145,3 +146,12 @@ void installMouse(HWND hwnd, QWidget* widget) {
 }
 
 } // namespace orvia::mfc
+
+BOOL GetCursorPos(POINT* point) {
+    if (!point)
+        return FALSE;
+    const QPoint at = QCursor::pos();
+    point->x = at.x();
+    point->y = at.y();
+    return TRUE;
+}

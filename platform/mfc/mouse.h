@@ -7,6 +7,9 @@
 
 class QWidget;
 
+// The pointer's position in screen coordinates.
+BOOL GetCursorPos(POINT* point);
+
 namespace orvia::mfc {
 void installMouse(HWND hwnd, QWidget* widget);
 // Only the pointer's moves, left to the widget as well (an owner-drawn button that the

@@ -87,6 +87,7 @@ std::vector<TrayIcon> trayIcons() {
     std::vector<TrayIcon> out;
     for (const auto& e : entries()) {
         out.push_back(e.icon);
+        out.back().icon = e.image;
     }
     return out;
 }

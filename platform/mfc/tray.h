@@ -38,6 +38,7 @@ struct TrayIcon {
     UINT id{};
     UINT callbackMessage{};
     std::string tip;
+    HICON icon{}; // the picture shown now
 };
 // The icons this process shows now, in the order they were added.
 std::vector<TrayIcon> trayIcons();

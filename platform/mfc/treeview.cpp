@@ -35,6 +35,25 @@ TreeViewControl::TreeViewControl(HWND hwnd, QWidget* parent, const CREATESTRUCT&
                          }
                          notify(nm.hdr, TVN_SELCHANGED);
                      });
+    // The user's expansion or collapse is asked of the parent first (TVN_ITEMEXPANDING); a
+    // non-zero answer undoes it.
+    auto expanding = [this, tree](QTreeWidgetItem* it, UINT action) {
+        if (m_programmatic || !ready()) {
+            return;
+        }
+        NMTREEVIEW nm{};
+        nm.action = action;
+        nm.itemNew.mask = TVIF_HANDLE | TVIF_PARAM | TVIF_STATE;
+        fillItem(nm.itemNew, it);
+        if (notify(nm.hdr, TVN_ITEMEXPANDING) != 0) {
+            Programmatic guard(this);
+            it->setExpanded(action != TVE_EXPAND);
+        }
+    };
+    QObject::connect(tree, &QTreeWidget::itemExpanded, context(),
+                     [expanding](QTreeWidgetItem* it) { expanding(it, TVE_EXPAND); });
+    QObject::connect(tree, &QTreeWidget::itemCollapsed, context(),
+                     [expanding](QTreeWidgetItem* it) { expanding(it, TVE_COLLAPSE); });
 }
 
 QTreeWidgetItem* TreeViewControl::item(HTREEITEM h) const {
@@ -52,7 +71,8 @@ void TreeViewControl::forget(QTreeWidgetItem* it) {
 void TreeViewControl::fillItem(TVITEM& out, QTreeWidgetItem* it) const {
     out.hItem = handleOf(it);
     out.lParam = it->data(0, kDataRole).toLongLong();
-    out.state = (it->isSelected() ? TVIS_SELECTED : 0) | (it->isExpanded() ? TVIS_EXPANDED : 0);
+    out.state = (it->isSelected() ? TVIS_SELECTED : 0) | (it->isExpanded() ? TVIS_EXPANDED : 0) |
+                (it->font(0).bold() ? TVIS_BOLD : 0);
 }
 
 LRESULT TreeViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
@@ -123,6 +143,7 @@ LRESULT TreeViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
             return FALSE;
         }
         UINT code = UINT(wParam) & 3;
+        Programmatic guard(this);
         it->setExpanded(code == TVE_EXPAND || (code == TVE_TOGGLE && !it->isExpanded()));
         return TRUE;
     }
@@ -143,6 +164,9 @@ LRESULT TreeViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
             break;
         case TVGN_PARENT:
             out = it ? it->parent() : nullptr;
+            break;
+        case TVGN_NEXTVISIBLE:
+            out = it ? tree->itemBelow(it) : nullptr;
             break;
         case TVGN_NEXT:
         case TVGN_PREVIOUS:
@@ -198,6 +222,11 @@ LRESULT TreeViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
         }
         if (tv->mask & TVIF_PARAM) {
             it->setData(0, kDataRole, qlonglong(tv->lParam));
+        }
+        if ((tv->mask & TVIF_STATE) && (tv->stateMask & TVIS_BOLD)) {
+            QFont font = it->font(0);
+            font.setBold(tv->state & TVIS_BOLD);
+            it->setFont(0, font);
         }
         return TRUE;
     }

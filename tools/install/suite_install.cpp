@@ -130,6 +130,11 @@ bool installSuite(const fs::path& folder, const SimulatedDevice& device,
         setMachineText(kProductKey, "VIEWEREXE", (folder / "Viewer").string());
         done->push_back("Viewer");
     }
+    // The launcher's PC fax button starts the fax program from the product key.
+    if (fs::exists(folder / "telesend")) {
+        setMachineText(kProductKey, "EXECFILE", (folder / "telesend").string());
+        done->push_back("PC fax program");
+    }
     // The launcher starts the device monitor from the path under its own key.
     if (fs::exists(folder / "statwatch")) {
         setMachineText("SOFTWARE\\Arventa\\Device Monitor", "Program",

@@ -161,11 +161,22 @@ TEST(NumberFormat, FormsRoundingAndRefusals) {
     EXPECT_EQ(GetNumberFormatA(0, 1, "1", nullptr, out, sizeof out), 0);
 }
 
-TEST(KnownFolders, DocumentsIsInTheUsersProfile) {
+TEST(KnownFolders, EachFolderIsInTheSysrootsProfiles) {
+    const struct {
+        int folder;
+        fs::path expected;
+    } cases[] = {
+        {CSIDL_PERSONAL, orvia::base::userProfileDirectory() / "Documents"},
+        {CSIDL_APPDATA, orvia::base::userProfileDirectory() / "AppData"},
+        {CSIDL_COMMON_APPDATA, orvia::base::sysroot() / "users" / "All Users" / "AppData"},
+    };
     char path[MAX_PATH] = {};
-    ASSERT_EQ(SHGetFolderPath(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, path), S_OK);
-    EXPECT_EQ(fs::path(path), orvia::base::userProfileDirectory() / "Documents");
-    EXPECT_EQ(SHGetFolderPath(nullptr, 0x001a, nullptr, SHGFP_TYPE_CURRENT, path), E_INVALIDARG);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ASSERT_EQ(SHGetFolderPath(nullptr, c.folder, nullptr, SHGFP_TYPE_CURRENT, path), S_OK);
+        EXPECT_EQ(fs::path(path), c.expected);
+    }
+    EXPECT_EQ(SHGetFolderPath(nullptr, 0x0027, nullptr, SHGFP_TYPE_CURRENT, path), E_INVALIDARG);
     EXPECT_EQ(SHGetFolderPath(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, nullptr),
               E_INVALIDARG);
 }

@@ -27,6 +27,7 @@ namespace {
 
 constexpr const char* kViewerClass = "WKTPCFAXVwR7Q";
 constexpr const char* kLauncherClass = "hubstart_Winwdow_Class";
+constexpr const char* kFaxClass = "TELESENDMAINR7Q";
 constexpr UINT kLauncherViewerItem = 509; // the launcher's Viewer button
 constexpr const char* kConsoleNotice = "Orvia Remote Control";
 constexpr WPARAM kOk = 1; // the OK button of a dialog
@@ -237,6 +238,14 @@ TEST_F(FirstSteps, TheReadmesCommandsWorkOnAFreshInstallation) {
                 PostMessage(viewer, WM_CLOSE, 0, 0);
             }
             close(launcher, frame);
+        } else if (program == "telesend") {
+            ASSERT_TRUE(background);
+            // The PC fax program shows its log window and ends when it is closed.
+            auto& fax = startInClone(line);
+            HWND frame = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (frame = findWindowOf(kFaxClass, 0)); }))
+                << fax.output();
+            close(fax, frame);
         } else if (program == "devconsole") {
             ASSERT_TRUE(background);
             const auto asked = readText(m_sysroot / "devsim.log").size();
@@ -265,7 +274,8 @@ TEST_F(FirstSteps, TheReadmesCommandsWorkOnAFreshInstallation) {
         }
         done.insert(program);
     }
-    for (const char* expected : {"orvprint", "jobdump", "Viewer", "hubstart", "devconsole"}) {
+    for (const char* expected :
+         {"orvprint", "jobdump", "Viewer", "hubstart", "telesend", "devconsole"}) {
         EXPECT_TRUE(done.count(expected)) << expected << " is not among the first steps";
     }
 }

@@ -4,6 +4,7 @@
 #include "driver/ui/panel/pages/basic_page.h"
 #include "driver/ui/panel/pages/form_tray_page.h"
 #include "driver/ui/panel/pages/output_page.h"
+#include "driver/ui/panel/pages/quality_page.h"
 #include "driver/ui/panel/pages/sheet_pages.h"
 #include "driver/ui/panel/pages/support_page.h"
 #include "driver/ui/panel/pages/ui_session.h"
@@ -22,6 +23,8 @@ CPropPage* CreateSheetPage(unsigned templateId, UISESSION* session) {
         return new CFormTray(session);
     case kPageOutput:
         return new COutput(session);
+    case kPageQuality:
+        return new CQuality(session);
     default:
         return nullptr;
     }

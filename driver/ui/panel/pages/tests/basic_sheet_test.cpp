@@ -11,6 +11,7 @@
 #include "driver/ui/panel/pages/layout_dialogs.h"
 #include "driver/ui/panel/pages/output_page.h"
 #include "driver/ui/panel/pages/preview_panel.h"
+#include "driver/ui/panel/pages/quality_page.h"
 #include "driver/ui/panel/pages/sheet_entry.h"
 #include "driver/ui/panel/pages/support_page.h"
 #include "driver/ui/panel/pages/ui_session.h"
@@ -774,6 +775,65 @@ TEST_F(BasicSheet, OutputPageHoldsCopiesToTheRangeAndItsOptionsWriteOnlyOnOk) {
         EXPECT_EQ(destination.priv.wCopyMode, WORD(chosenCopyMode));
     }
     EXPECT_EQ(metafile, 1) << "metafile spooling stays off once the dialog was shown";
+}
+
+// The Quality page, the third of the document sheet: the rows the model offers are shown one
+// under the other; toner save reaches the caller's devmode on OK.
+TEST_F(BasicSheet, QualityPageShowsTheModelsRowsAndStoresTonerSave) {
+    std::vector<int> shown;
+    bool tonerShown = false, colourShown = false;
+    show([&](HWND sheet, HWND) {
+        auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(s->SetActivePage(2));
+        HWND page = pageWith(sheet, 212);
+        ASSERT_NE(page, nullptr) << "the Quality page is the third";
+        for (int id : {212, 214, 215, 217, 236, 223, 225, 231, 227, 218, 219, 220, 237, 221}) {
+            if (::IsWindowVisible(::GetDlgItem(page, id))) {
+                shown.push_back(id);
+            }
+        }
+        tonerShown = ::IsWindowVisible(::GetDlgItem(page, 218));
+        if (tonerShown) {
+            click(page, 218);
+        }
+        UISESSION* session = static_cast<CPropPage*>(CWnd::FromHandlePermanent(page))->Session();
+        colourShown = ::IsWindowVisible(::GetDlgItem(page, 212));
+        if (colourShown) {
+            // Colour mode, then colour management: what the management list offers and what
+            // the devmode holds afterwards.
+            struct Step {
+                int combo;
+                long value;
+                std::vector<long> management;
+                WORD colourMatching, grayAdjustment;
+                DWORD icmMethod;
+            };
+            const Step steps[] = {
+                {212, 1, {1}, 0, 1, 1},    // grayscale: brightness adjustment
+                {212, 2, {0, 3}, 0, 0, 1}, // back to colour: device colour
+                {214, 3, {0, 3}, 3, 0, 2}, // ICM
+                {212, 3, {0}, 0, 0, 1},    // photo colour: device colour only
+            };
+            for (const Step& step : steps) {
+                SCOPED_TRACE(step.value);
+                EXPECT_TRUE(chooseData(page, step.combo, step.value));
+                EXPECT_EQ(comboData(page, 214), step.management);
+                EXPECT_EQ(session->working.priv.wColorMatching, step.colourMatching);
+                EXPECT_EQ(session->working.priv.wColor302, step.grayAdjustment);
+                EXPECT_EQ(session->working.dm.dmICMMethod, step.icmMethod);
+            }
+        }
+        EXPECT_GE(::SendMessage(::GetDlgItem(page, 225), CB_GETCOUNT, 0, 0), 1) << "halftones";
+        writePicture(mfc::widgetOf(sheet), "driver-quality-page.png");
+        click(sheet, IDOK);
+    });
+    // The delivered model: colour with management, halftone, contrast, density and the four
+    // check boxes; no resolution, quality or graphics mode rows.
+    EXPECT_EQ(shown, (std::vector<int>{212, 214, 215, 225, 231, 227, 218, 219, 220, 237, 221}));
+    EXPECT_TRUE(colourShown);
+    EXPECT_EQ(destination.priv.wTonerSave, tonerShown ? 1 : 0);
+    EXPECT_EQ(destination.priv.wColorMode, 3) << "photo colour";
 }
 
 // The icons of the sort, staple and punch entries and the sort list's folding.

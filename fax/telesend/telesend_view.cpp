@@ -1,0 +1,347 @@
+// The log list pane: folders listed from the log list model into the owner-drawn list, the
+// sort by a clicked column, rows added as the worker reports them, and the unread counter with
+// its tree label, tray icon and sound.
+#include "fax/telesend/telesend_view.h"
+
+#include "fax/app/unread_counter.h"
+#include "fax/telesend/log_tree_view.h"
+#include "fax/telesend/main_frame.h"
+#include "fax/telesend/telesend_app.h"
+#include "platform/mfc/resources.h"
+#include "platform/mfc/tray.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+using namespace orvia::faxapp;
+
+namespace {
+
+constexpr UINT kTrayIconId = 7;
+constexpr UINT kTrayFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+constexpr UINT kIconNormal = 3882, kIconNew = 3883, kFirstRowIcon = 3887, kRowIcons = 6;
+constexpr UINT kTrayTipText = 128;
+constexpr COLORREF kIconMask = 0xFF00FF; // magenta: transparent in the row pictures
+
+// The position of each item in the model's order, read by the list's sort callback; the list
+// sorts on the user-interface thread, one sort at a time.
+const std::unordered_map<LPARAM, int>* g_sortPositions = nullptr;
+
+int CALLBACK compareByModelPosition(LPARAM a, LPARAM b, LPARAM) {
+    const auto& at = *g_sortPositions;
+    auto ia = at.find(a), ib = at.find(b);
+    int pa = ia == at.end() ? 0 : ia->second, pb = ib == at.end() ? 0 : ib->second;
+    return pa < pb ? -1 : pa > pb ? 1 : 0;
+}
+
+int logIndexOf(int folder) {
+    switch (MainFolderOf(folder)) {
+    case kFolderSent:
+        return 0;
+    case kFolderReceived:
+        return 1;
+    case kFolderOutbox:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CTelesendView, CListViewEx)
+ON_NOTIFY(LVN_COLUMNCLICK, CListViewEx::kListId, OnColumnClick)
+ON_NOTIFY(NM_DBLCLK, CListViewEx::kListId, OnDoubleClick)
+ON_MESSAGE(WM_PCFAX_SEND_DOCUMENT, OnSendDocumentMsg)
+END_MESSAGE_MAP()
+
+CTelesendView::CTelesendView(CTelesendApp& app, CMainFrame& frame)
+    : m_app(app), m_frame(frame),
+      m_model(&CTelesendApp::LoadText, LocalePictures{}, app.LoadSettings()) {
+    m_trayNormal = LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(kIconNormal));
+    m_trayNew = LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(kIconNew));
+    m_model.InitSortState();
+    m_model.LoadColumnWidths();
+}
+
+CTelesendView::~CTelesendView() {
+    if (m_connection)
+        m_model.SaveLogSettings(m_app.Settings());
+    m_connection.reset();
+}
+
+int CTelesendView::RowList::ItemImage(int item) const {
+    const auto& rows = m_view.m_model.Rows();
+    return item >= 0 && item < int(rows.size()) ? rows[std::size_t(item)].image : -1;
+}
+
+int CTelesendView::Folder() const {
+    return m_tree ? m_tree->CurrentFolder() : 0;
+}
+
+BOOL CTelesendView::StartTransfer() {
+    PCFAXSETTINGS* settings = m_app.LoadSettings();
+    const std::string documents = m_app.UserDocumentFolder();
+    std::string sendFolder = settings->szTxPath[0] ? settings->szTxPath : documents + "/SENDFILE";
+    std::string receiveFolder =
+        settings->szRxPath[0] ? settings->szRxPath : documents + "/RECVFILE";
+    m_transfer = std::make_unique<CFaxTransfer>(sendFolder, receiveFolder);
+    m_transfer->Attach(&m_frame, m_app.DatabaseFolder());
+    m_connection = std::make_unique<LogViewConnection>(m_app.Messages(), m_app.DatabaseFolder(),
+                                                       m_hWnd, m_frame.m_hWnd, m_transfer.get());
+    if (m_transfer->Start() != 1) {
+        m_frame.PostMessage(WM_CLOSE);
+        return FALSE;
+    }
+    m_app.Unread().Set(m_transfer->GetUnreadAtStart());
+    m_connection->OpenViewTables(false);
+    return TRUE;
+}
+
+void CTelesendView::OnInitialUpdate() {
+    m_images.Create(16, 16, ILC_MASK | ILC_COLOR24, 1, 4);
+    for (UINT i = 0; i < kRowIcons; ++i) {
+        CBitmap picture;
+        if (picture.Attach(LoadBitmap(AfxGetResourceHandle(), MAKEINTRESOURCE(kFirstRowIcon + i))))
+            m_images.Add(&picture, kIconMask);
+    }
+    m_rows.SetSmallImages(&m_images);
+    // A bare file name is a document of the send folder.
+    std::string document = m_app.TakeCommandDocument();
+    if (!document.empty() && document.find('/') == std::string::npos) {
+        m_commandDocument = m_app.UserDocumentFolder() + "/SENDFILE/" + document;
+        m_commandDocumentKind = 1;
+    } else if (!document.empty()) {
+        m_commandDocument = document;
+        m_commandDocumentKind = 2;
+    }
+    PostMessage(WM_PCFAX_SEND_DOCUMENT);
+    AddTrayIcon();
+}
+
+void CTelesendView::Shutdown() {
+    SaveColumnWidths(m_model.Folder() ? m_model.Folder() : m_app.LoadSettings()->nTreeSelItem);
+    if (m_transfer)
+        m_transfer->Stop();
+    FreeAllRowItems();
+    RemoveTrayIcon();
+}
+
+int CTelesendView::SlotOf(int folder) const {
+    const int index = logIndexOf(folder);
+    if (index < 0)
+        return -1;
+    return IsFoundFolder(folder) ? m_connection->WorkSlot(index) : m_connection->LogSlot(index);
+}
+
+void CTelesendView::FillFolder(int folder) {
+    ++m_fills;
+    const long rows = m_model.Fill(m_connection->Database(), SlotOf(folder), folder);
+    if (rows < 0) {
+        m_connection->ReportDatabaseError(true, kContextLogView);
+        return;
+    }
+    m_connection->CountRecords(folder);
+    ShowRows();
+}
+
+void CTelesendView::ShowResult(int folder) {
+    ++m_fills;
+    const long rows = m_model.FillFound(m_connection->Database(), SlotOf(folder), folder);
+    if (rows < 0) {
+        m_connection->ReportDatabaseError(true, kContextLogView);
+        return;
+    }
+    m_connection->SetFoundCount(logIndexOf(folder), rows);
+    ShowRows();
+}
+
+void CTelesendView::InsertRow(int index, const LogListRow& row) {
+    LVITEM item{};
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.iItem = index;
+    item.pszText = const_cast<LPSTR>(row.cells.empty() ? "" : row.cells[0].c_str());
+    item.lParam = reinterpret_cast<LPARAM>(row.item.get());
+    const int at = m_rows.InsertItem(&item);
+    for (std::size_t c = 1; c < row.cells.size(); ++c)
+        m_rows.SetItemText(at, int(c), row.cells[c].c_str());
+}
+
+void CTelesendView::ShowRows() {
+    m_rows.DeleteAllItems();
+    const auto& rows = m_model.Rows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        InsertRow(int(i), rows[i]);
+}
+
+void CTelesendView::BuildColumns() {
+    m_rows.DeleteAllItems();
+    while (m_rows.SendMessage(LVM_DELETECOLUMN, 0))
+        ;
+    const int folder = Folder();
+    const auto columns = ColumnsOf(folder);
+    const std::vector<int> widths = m_model.Widths(folder);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const std::string title = ColumnTitle(CTelesendApp::LoadText(columns[c].header));
+        m_rows.InsertColumn(int(c), title.c_str(), LVCFMT_LEFT,
+                            c < widths.size() ? widths[c] : 100);
+    }
+}
+
+void CTelesendView::SaveColumnWidths(int folder) {
+    const auto columns = ColumnsOf(folder);
+    if (columns.empty())
+        return;
+    std::vector<int> widths;
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        widths.push_back(m_rows.GetColumnWidth(int(c)));
+    m_model.SaveColumnWidths(folder, widths);
+}
+
+void CTelesendView::FreeAllRowItems() {
+    if (m_rows.m_hWnd)
+        m_rows.DeleteAllItems();
+    m_model.Clear();
+}
+
+void CTelesendView::ReorderRows() {
+    // The model sorted its rows; the list follows by each item's new position.
+    std::unordered_map<LPARAM, int> positions;
+    const auto& rows = m_model.Rows();
+    positions.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        positions[reinterpret_cast<LPARAM>(rows[i].item.get())] = int(i);
+    g_sortPositions = &positions;
+    m_rows.SendMessage(LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(&compareByModelPosition));
+    g_sortPositions = nullptr;
+}
+
+void CTelesendView::SortByColumn(int column) {
+    m_model.SortByColumn(column);
+    ReorderRows();
+}
+
+void CTelesendView::ApplySort(int column, int direction) {
+    m_model.ApplySort(column, direction);
+    ReorderRows();
+}
+
+void CTelesendView::AddRowByKey(long key) {
+    const int folder = Folder();
+    bool added = false;
+    if (folder == kFolderSent) {
+        SENDLOGRECORD r{};
+        added = m_transfer->ReadSentLog(key, &r) == 0 && m_model.AddSentRow(r, key);
+    } else if (folder == kFolderReceived) {
+        RECEIVELOGRECORD r{};
+        added = m_transfer->ReadReceivedLog(key, &r) == 0 && m_model.AddReceivedRow(r, key);
+    } else if (folder == kFolderOutbox) {
+        UNSENDLOGRECORD r{};
+        added = m_transfer->ReadOutboxJob(key, &r) == 0 && m_model.AddOutboxRow(r, key);
+    }
+    if (!added)
+        return;
+    const int index = int(m_model.Rows().size()) - 1;
+    InsertRow(index, m_model.Rows().back());
+    m_rows.EnsureVisible(index, FALSE);
+}
+
+bool CTelesendView::RefreshOutboxRow(long key) {
+    UNSENDLOGRECORD r{};
+    if (m_transfer->ReadOutboxJob(key, &r) != 0 || !m_model.UpdateOutboxRow(r, key))
+        return false;
+    const int index = m_model.FindKey(key);
+    const LogListRow& row = m_model.Rows()[std::size_t(index)];
+    for (std::size_t c = 0; c < row.cells.size(); ++c)
+        m_rows.SetItemText(index, int(c), row.cells[c].c_str());
+    return true;
+}
+
+void CTelesendView::RefreshOutboxCount() {
+    if (m_tree && m_connection->CountRecords(kFolderOutbox))
+        m_tree->SetItemCount(kFolderOutbox, m_connection->OutboxCount());
+}
+
+int CTelesendView::GetFirstSelected() const {
+    return m_rows.GetNextItem(-1, LVNI_SELECTED);
+}
+
+void CTelesendView::OnColumnClick(NMHDR* header, LRESULT* result) {
+    SaveColumnWidths(Folder());
+    SortByColumn(reinterpret_cast<NMLISTVIEW*>(header)->iSubItem);
+    *result = 0;
+}
+
+void CTelesendView::OnDoubleClick(NMHDR*, LRESULT* result) {
+    if (m_rows.GetSelectedCount() == 1)
+        m_frame.ExecuteCommand(7016);
+    *result = 0;
+}
+
+LRESULT CTelesendView::OnSendDocumentMsg(WPARAM, LPARAM) {
+    if (!m_commandDocument.empty())
+        m_frame.SendDocument(m_commandDocument);
+    RefreshOutboxCount();
+    return 0;
+}
+
+// ---- Reception notice, unread counter and tray icon ----
+
+void CTelesendView::OnReceptionNotice(int newReception) {
+    m_app.Unread().OnReceptionNotice(newReception);
+    UpdateUnreadDisplay();
+    if (newReception != 0)
+        PlayReceptionSound();
+}
+
+void CTelesendView::UpdateUnreadDisplay() {
+    if (m_tree)
+        m_tree->SetItemCount(kFolderReceived, m_app.Unread().Count());
+    SetTrayIcon(m_app.Unread().Count() > 0);
+}
+
+long CTelesendView::GetUnreadCount() const {
+    return m_app.Unread().Count();
+}
+
+namespace {
+
+NOTIFYICONDATA trayData(HWND frame, HICON icon) {
+    NOTIFYICONDATA data{};
+    data.cbSize = sizeof data;
+    data.hWnd = frame;
+    data.uID = kTrayIconId;
+    data.uFlags = kTrayFlags;
+    data.uCallbackMessage = WM_PCFAX_TRAYNOTIFY;
+    data.hIcon = icon;
+    const std::string title = CTelesendApp::LoadText(kTrayTipText);
+    const std::string tip = title.substr(0, title.find('\n'));
+    std::snprintf(data.szTip, sizeof data.szTip, "%s", tip.c_str());
+    return data;
+}
+
+} // namespace
+
+void CTelesendView::AddTrayIcon() {
+    NOTIFYICONDATA data =
+        trayData(m_frame.m_hWnd, m_app.Unread().Count() > 0 ? m_trayNew : m_trayNormal);
+    m_trayAdded = Shell_NotifyIcon(NIM_ADD, &data);
+}
+
+void CTelesendView::SetTrayIcon(bool newFax) {
+    NOTIFYICONDATA data = trayData(m_frame.m_hWnd, newFax ? m_trayNew : m_trayNormal);
+    Shell_NotifyIcon(NIM_MODIFY, &data);
+}
+
+void CTelesendView::RemoveTrayIcon() {
+    if (!m_trayAdded)
+        return;
+    NOTIFYICONDATA data = trayData(m_frame.m_hWnd, m_trayNormal);
+    Shell_NotifyIcon(NIM_DELETE, &data);
+    m_trayAdded = false;
+}
+
+int CTelesendView::PlayReceptionSound() {
+    // The language module carries no "RCV" sound: a reception is counted silently.
+    return 0;
+}
