@@ -1,5 +1,6 @@
 #include "VIEWER/Viewer/outside_programs.h"
 
+#include "platform/base/file_associations.h"
 #include "platform/base/registry.h"
 #include "platform/base/system.h"
 
@@ -48,9 +49,8 @@ std::string ExpandSystemRoot(std::string program) {
     if (head != "%systemroot%")
         return program;
     const char* nt = "Software\\Microsoft\\Windows NT\\CurrentVersion";
-    const std::string root =
-        RegistryDefault(KeyExists(nt) ? nt : "Software\\Microsoft\\Windows\\CurrentVersion",
-                        "SystemRoot");
+    const std::string root = RegistryDefault(
+        KeyExists(nt) ? nt : "Software\\Microsoft\\Windows\\CurrentVersion", "SystemRoot");
     return root + program.substr(12);
 }
 
@@ -102,26 +102,34 @@ std::string MakeEditorWorkFile() {
     return pattern;
 }
 
+// The imaging program's registered path, empty when none is registered.
+std::string ImagingEditor() {
+    const std::string appPaths = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
+    const std::string imaging = appPaths + "kodakimg.exe";
+    const std::string program = RegistryDefault(
+        KeyExists(imaging.c_str()) ? imaging.c_str() : (appPaths + "wangimg.exe").c_str());
+    return program.empty() ? program : ExpandSystemRoot(program);
+}
+
+// The paint program's registered path, empty when none is registered.
+std::string PaintEditor() {
+    const std::string appPaths = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
+    for (std::string key :
+         {appPaths + "PBRUSH.EXE", appPaths + "MSPAINT.EXE",
+          std::string("Software\\Classes\\PBrush\\protocol\\StdFileEditing\\server")}) {
+        if (!KeyExists(key.c_str()))
+            continue;
+        const std::string program = RegistryDefault(key.c_str());
+        return program.empty() ? program : ExpandSystemRoot(program);
+    }
+    return {};
+}
+
 } // namespace
 
 std::string FindImageEditor() {
-    const char* appPaths = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
-    const std::string imaging = std::string(appPaths) + "kodakimg.exe";
-    std::string program = RegistryDefault(KeyExists(imaging.c_str())
-                                              ? imaging.c_str()
-                                              : (std::string(appPaths) + "wangimg.exe").c_str());
-    if (program.empty()) {
-        for (std::string key :
-             {std::string(appPaths) + "PBRUSH.EXE", std::string(appPaths) + "MSPAINT.EXE",
-              std::string("Software\\Classes\\PBrush\\protocol\\StdFileEditing\\"
-                          "server")}) {
-            if (!KeyExists(key.c_str()))
-                continue;
-            program = RegistryDefault(key.c_str());
-            break;
-        }
-    }
-    return program.empty() ? program : ExpandSystemRoot(program);
+    const std::string imaging = ImagingEditor();
+    return imaging.empty() ? PaintEditor() : imaging;
 }
 
 bool RunAndWait(const std::vector<std::string>& argv, const std::string& folder,
@@ -184,10 +192,21 @@ void EditInOutsideEditor(CDIRavovDoc& doc, DocumentHost& host, const std::functi
     const ModTime before = ModifiedAt(work);
     if (!before.known)
         host.ReportMessage(9, 2012);
-    if (editor.empty())
-        editor = FindImageEditor();
     const std::string folder = fs::path(work).parent_path().string();
-    if (editor.empty() || !RunAndWait({editor, work}, folder, pump)) {
+    // The first editor whose process starts is used: the imaging program, the paint program,
+    // then the desktop's program for BMP files.
+    std::vector<std::string> editors{editor};
+    if (editor.empty()) {
+        char associated[MAX_PATH] = {};
+        editors = {ImagingEditor(), PaintEditor()};
+        if (reinterpret_cast<std::intptr_t>(
+                FindExecutable(work.c_str(), folder.c_str(), associated)) > 32)
+            editors.push_back(associated);
+    }
+    const bool started = std::ranges::any_of(editors, [&](const std::string& program) {
+        return !program.empty() && RunAndWait({program, work}, folder, pump);
+    });
+    if (!started) {
         host.ReportMessage(9, 2013);
         ::unlink(work.c_str());
         return;

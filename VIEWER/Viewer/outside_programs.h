@@ -24,7 +24,8 @@ bool RunAndWait(const std::vector<std::string>& argv, const std::string& folder,
 bool StartDetached(const std::vector<std::string>& argv);
 
 // Hands the current page, as shown, to the editor and takes the page back when the editor
-// changed the file. `editor` empty: FindImageEditor.
+// changed the file. `editor` empty: the first of the imaging program, the paint program and the
+// desktop's program for BMP files that starts.
 void EditInOutsideEditor(CDIRavovDoc& doc, DocumentHost& host, const std::function<void()>& pump,
                          std::string editor = {});
 

@@ -33,6 +33,12 @@ int GetPcAddress(DWORD* address);
 int DrawOutlineText(HDC hdc, short x, short y, const char* text, int count);
 int PlayEmfBits(HDC hdc, const RECT* rect, const char* path);
 int BrowseForFolder(HWND owner, char* path, const char* title);
+// The font dialog with the printer's fonts: the dialog's answer; the chosen size in tenths of a
+// point. 0 without a font or a place for the size.
+int ChooseFontForPrinter(HWND owner, const char* driver, const char* device, LOGFONT* font,
+                         int* pointSize);
+// The number text in the user's form; 0, or -1 when it is not a number or does not fit.
+int FormatNumber(char* out, const char* number, WORD* capacity);
 
 // Calls `function` of the outside module `file` (a bare name) in this module's own folder with
 // the three values; 0 when the module or the function is missing.

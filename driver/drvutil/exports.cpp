@@ -150,6 +150,17 @@ extern "C" ORVIA_EXPORT int PlayEmfBits32(HDC hdc, const RECT* rect, const char*
     return guarded([&] { return PlayEmfBits(hdc, rect, path); });
 }
 
+extern "C" ORVIA_EXPORT int MyGetNumberFormat32(char* out, const char* number, WORD* capacity) {
+    return guarded([&] { return FormatNumber(out, number, capacity); });
+}
+
+extern "C" ORVIA_EXPORT int ChooseFont32(HWND owner, const char* driver, const char* device,
+                                         LOGFONT* font, int* pointSize) {
+    return orvia::base::exportGuard(
+        [](orvia::base::ExportFault) { return 0; },
+        [&] { return ChooseFontForPrinter(owner, driver, device, font, pointSize); });
+}
+
 extern "C" ORVIA_EXPORT int OutlineText(HDC hdc, short x, short y, const char* text, int count) {
     return guarded([&] { return DrawOutlineText(hdc, x, y, text, count); });
 }
@@ -168,4 +179,5 @@ ORVIA_MODULE(nullptr, {0, "GetTime32", GetTime32}, {0, "GetComputerName32", GetC
              {0, "Convert2MultiByte32", Convert2MultiByte32}, {0, "GetPCIP32", GetPCIP32},
              {0, "GetJob32", GetJob32}, {0, "CheckAndCopySplFile32", CheckAndCopySplFile32},
              {0, "BrowsAndGetFolderName32", BrowsAndGetFolderName32},
-             {0, "PlayEmfBits32", PlayEmfBits32}, {0, "OutlineText", OutlineText})
+             {0, "PlayEmfBits32", PlayEmfBits32}, {0, "OutlineText", OutlineText},
+             {0, "MyGetNumberFormat32", MyGetNumberFormat32}, {0, "ChooseFont32", ChooseFont32})

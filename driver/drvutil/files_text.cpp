@@ -3,6 +3,7 @@
 #include "driver/ui/panel/core/data_file.h"
 #include "platform/base/errors.h"
 #include "platform/base/files.h"
+#include "platform/base/locale.h"
 #include "platform/base/text.h"
 
 #include <cstring>
@@ -117,6 +118,12 @@ int ToMultiByte(const char16_t* text, char* out, int capacity) {
         return 0;
     std::memcpy(out, s.c_str(), s.size() + 1);
     return 1;
+}
+
+int FormatNumber(char* out, const char* number, WORD* capacity) {
+    if (!out || !number || !capacity)
+        return -1;
+    return GetNumberFormatA(0, 0, number, nullptr, out, *capacity) > 0 ? 0 : -1;
 }
 
 } // namespace orvia::drvutil

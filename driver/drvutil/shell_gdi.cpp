@@ -5,6 +5,7 @@
 #include "platform/emf/emf.h"
 #include "platform/gdi/gdi.h"
 #include "platform/mfc/folder_dialog.h"
+#include "platform/mfc/font_dialog.h"
 #include "platform/window/message.h"
 
 #include <cstring>
@@ -93,6 +94,28 @@ int BrowseForFolder(HWND owner, char* path, const char* title) {
         return -1;
     std::memcpy(path, folder, strnlen(folder, kPathChars - 1) + 1);
     return 0;
+}
+
+int ChooseFontForPrinter(HWND owner, const char* driver, const char* device, LOGFONT* font,
+                         int* pointSize) {
+    if (!font || !pointSize)
+        return 0;
+    HDC printer = CreateDC(driver, device, nullptr, nullptr);
+    if (!printer)
+        printer = CreateDC("WINSPOOL", device, nullptr, nullptr);
+    CHOOSEFONTA choose{};
+    choose.lStructSize = sizeof choose;
+    choose.hwndOwner = owner;
+    choose.hDC = printer;
+    choose.lpLogFont = font;
+    choose.Flags = CF_SCREENFONTS | CF_PRINTERFONTS | CF_INITTOLOGFONTSTRUCT | CF_NOVECTORFONTS |
+                   CF_TTONLY | CF_NOVERTFONTS;
+    const BOOL chosen = ChooseFontA(&choose);
+    if (chosen)
+        *pointSize = choose.iPointSize;
+    if (printer)
+        DeleteDC(printer);
+    return chosen;
 }
 
 } // namespace orvia::drvutil

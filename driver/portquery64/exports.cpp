@@ -2,6 +2,7 @@
 // and find the device behind the port themselves.
 #include "driver/portquery64/portquery.h"
 
+#include "devicelink/lanlink/device_ports.h"
 #include "platform/base/export_guard.h"
 #include "platform/base/module_face.h"
 
@@ -24,10 +25,16 @@ std::string hostOf(const char* host) {
     return host ? std::string(host, strnlen(host, 256)) : std::string();
 }
 
-pq::Agent agentOf(const char* host) {
+// The device at a dotted address, asked at the machine's SNMP port (161 unless set otherwise).
+pq::Agent deviceAgent(std::string address) {
     pq::Agent a;
-    a.host = pq::resolveHost(hostOf(host)).value_or(std::string());
+    a.host = std::move(address);
+    a.port = orvia::lanlink::storedSnmpPort();
     return a;
+}
+
+pq::Agent agentOf(const char* host) {
+    return deviceAgent(pq::resolveHost(hostOf(host)).value_or(std::string()));
 }
 
 std::string portOf(const SELPORTINFO* info) {
@@ -48,8 +55,7 @@ template <class Network> int throughPort(const SELPORTINFO* info, Network networ
         auto address = pq::printerAddress(portOf(info));
         if (!address)
             return 0;
-        pq::Agent a;
-        a.host = *address;
+        pq::Agent a = deviceAgent(*address);
         return network(a);
     }
     case PORTKIND_USB:
@@ -76,11 +82,8 @@ ORVIA_EXPORT int MPMakeSelPortInfo(SELPORTINFO* info) {
 
 ORVIA_EXPORT std::int16_t PreCheck(const char* host, PRECHECKREQUEST* request,
                                    PRECHECKRESULT* result) {
-    return guarded([&]() -> std::int16_t {
-        pq::Agent a;
-        a.host = hostOf(host);
-        return pq::PreCheck(a, request, result);
-    });
+    return guarded(
+        [&]() -> std::int16_t { return pq::PreCheck(deviceAgent(hostOf(host)), request, result); });
 }
 
 ORVIA_EXPORT std::int16_t MPPreCheck(SELPORTINFO* info, PRECHECKREQUEST* request,
@@ -93,9 +96,7 @@ ORVIA_EXPORT std::int16_t MPPreCheck(SELPORTINFO* info, PRECHECKREQUEST* request
             auto address = pq::printerAddress(portOf(info));
             if (!address)
                 return 0;
-            pq::Agent a;
-            a.host = *address;
-            return pq::PreCheck(a, request, result);
+            return pq::PreCheck(deviceAgent(*address), request, result);
         }
         case PORTKIND_USB:
             return pq::PreCheckFromDeviceId(pq::usbDeviceId(portOf(info)), request, result);

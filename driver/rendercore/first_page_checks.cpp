@@ -16,6 +16,7 @@ namespace {
 using PFN_uiCheckPriorPrint = int (*)(HANDLE, void*, const char16_t*, DEVMODEW*, DRVPRIVATE*,
                                       const void*, DWORD);
 using PFN_uiPreCheckCancelJob = BOOL (*)(const void*, void**, DWORD);
+using PFN_uiPostCheckCancelJob = BOOL (*)(const void*, void**, DWORD);
 using PFN_uiGetDeptCode = BOOL (*)(HMODULE*, DEVMODEW*);
 
 // The port the device sits behind, as the check asks it: server, a backslash and the port, or
@@ -61,8 +62,17 @@ bool checkPriorPrint(PDEV& p) {
     if (!check)
         return true;
     const std::u16string port = portOf(p.hPrinter);
-    return check(p.hPrinter, nullptr, port.c_str(), &p.devmode.pub, &p.devmode.p(),
-                 p.dataFile.data(), 1) != 0;
+    const WORD colorMode = p.devmode.p().wColorMode;
+    const bool print = check(p.hPrinter, nullptr, port.c_str(), &p.devmode.pub, &p.devmode.p(),
+                             p.dataFile.data(), 1) != 0;
+    // The user may have chosen grayscale (no colour toner left); a reset keeps that choice.
+    if (p.devmode.p().wColorMode != colorMode) {
+        p.bColorModeChanged = 1;
+        p.dwChangedIcmMethod = p.devmode.pub.dmICMMethod;
+        p.wChangedColorMode = p.devmode.p().wColorMode;
+        p.wChangedColorField = p.devmode.p().wColor302;
+    }
+    return print;
 }
 
 bool preCheckCancelJob(PDEV& p) {
@@ -70,7 +80,27 @@ bool preCheckCancelJob(PDEV& p) {
                       ? base::procAs<PFN_uiPreCheckCancelJob>(p.hUiModule, "uiPreCheckCancelJob")
                       : nullptr;
     void* context = nullptr;
-    return cancel && cancel(p.dataFile.data(), &context, 0);
+    if (!cancel || !cancel(p.dataFile.data(), &context, 0))
+        return false;
+    p.pCancelContext = context;
+    return true;
+}
+
+BOOL postCheckCancelJob(PDEV& p) {
+    auto post = p.hUiModule
+                    ? base::procAs<PFN_uiPostCheckCancelJob>(p.hUiModule, "uiPostCheckCancelJob")
+                    : nullptr;
+    void* context = p.pCancelContext;
+    p.pCancelContext = nullptr;
+    return post ? post(p.dataFile.data(), &context, 1) : TRUE;
+}
+
+void applyColorModeChange(PDEV& p) {
+    if (!p.bColorModeChanged)
+        return;
+    p.devmode.pub.dmICMMethod = p.dwChangedIcmMethod;
+    p.devmode.p().wColorMode = p.wChangedColorMode;
+    p.devmode.p().wColor302 = p.wChangedColorField;
 }
 
 } // namespace orvia::rendercore

@@ -13,5 +13,10 @@ void noteDiskFileOutput(PDEV& p);
 bool checkPriorPrint(PDEV& p);
 // TRUE: the refused job is cancelled quietly (pages counted and skipped) instead of aborted.
 bool preCheckCancelJob(PDEV& p);
+// Tells the UI module that the quietly cancelled job has ended; its answer (1 without the
+// function).
+BOOL postCheckCancelJob(PDEV& p);
+// Puts the colour mode the prior-print check chose into the devmode.
+void applyColorModeChange(PDEV& p);
 
 } // namespace orvia::rendercore

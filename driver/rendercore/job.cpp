@@ -1,5 +1,6 @@
 // The job as the engine walks it: start of the document, start and end of each page, the end of
 // the document on the direct path, and the driver's escapes.
+#include "driver/include/job_records.h"
 #include "driver/rendercore/emf_job.h"
 #include "driver/rendercore/first_page_checks.h"
 #include "driver/rendercore/pdev.h"
@@ -27,20 +28,6 @@ constexpr ULONG ESC_GETJOBSTATE = 32764;
 constexpr ULONG ESC_ABORTJOB = 32765;
 constexpr ULONG ESC_ENDDOCPOST = 32766;
 constexpr ULONG ESC_SETOUTPUTFILE = 32767;
-
-struct DEPTCODERECORD {
-    DWORD size;
-    DWORD flags;
-    char deptId[32];
-};
-static_assert(sizeof(DEPTCODERECORD) == 40);
-struct JOBINFORECORD {
-    DWORD size;
-    DWORD flags;
-    char jobName[84];
-    char userName[32];
-};
-static_assert(sizeof(JOBINFORECORD) == 124);
 
 void copyField(char* dst, std::size_t width, const char* src, std::size_t srcWidth) {
     std::size_t n = strnlen(src, std::min(width - 1, srcWidth));
@@ -218,6 +205,16 @@ extern "C" ORVIA_EXPORT BOOL DrvEndDoc(SURFOBJ* so, FLONG flags) {
         return FALSE;
     }
     setAbortHandle(*p, nullptr);
+    if (p->flState & STATE_CANCELLED) {
+        // The job was refused at its first page and nothing of it was written.
+        postCheckCancelJob(*p);
+        p->flState &=
+            ~(STATE_DOC_STARTED | STATE_HEADER_WRITTEN | STATE_TOOK_OVER | STATE_CANCELLED);
+        p->cPagesStarted = 0;
+        p->bStartDocDone = 0;
+        initSpoolBuffer(*p);
+        return TRUE;
+    }
     BOOL result = TRUE;
     if (emf::recordingEnds(*p)) {
         if (flags & ED_ABORTDOC) {

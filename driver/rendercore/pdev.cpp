@@ -1,8 +1,10 @@
 // The driver's entry, its function table and the life of a PDEV: the devmode and the model's
 // data read into it, what the engine learns of the device (GDIINFO, DEVINFO) and the surface.
 #include "driver/rendercore/pdev.h"
+
 #include "driver/rendercore/blt_ops.h"
 #include "driver/rendercore/device_fonts.h"
+#include "driver/rendercore/first_page_checks.h"
 #include "driver/rendercore/rendercore.h"
 #include "driver/rendercore/vector_text.h"
 
@@ -748,6 +750,13 @@ extern "C" BOOL DrvResetPDEV(DHPDEV oldPdev, DHPDEV newPdev) {
         n->dumpSource = o->dumpSource, n->dumpGray = o->dumpGray;
         n->dumpBilevel = o->dumpBilevel, n->dumpDrive = o->dumpDrive;
         n->flState |= STATE_TOOK_OVER | (o->flState & (0x1 | 0x2 | 0x4 | 0x8 | 0x20 | ~0xFFu));
+        n->pCancelContext = o->pCancelContext;
+        o->pCancelContext = nullptr;
+        n->bColorModeChanged = o->bColorModeChanged;
+        n->dwChangedIcmMethod = o->dwChangedIcmMethod;
+        n->wChangedColorMode = o->wChangedColorMode;
+        n->wChangedColorField = o->wChangedColorField;
+        applyColorModeChange(*n);
         if (o->cPagesStarted > 0) {
             n->devmode.pub.dmDuplex = o->devmode.pub.dmDuplex;
             n->devmode.pub.dmFields =

@@ -128,6 +128,10 @@ struct PDEV {
     DWORD bOutputToDiskFile;
     std::vector<BYTE> dataFile;
     HMODULE hUiModule, hHelperModule;
+    void* pCancelContext; // what the UI module's cancel pre-check handed back for its post-check
+    // The colour mode the prior-print check chose, re-applied by a reset during the job.
+    DWORD bColorModeChanged, dwChangedIcmMethod;
+    WORD wChangedColorMode, wChangedColorField;
     DWORD flOverlay;
     std::u16string outputFile;
     bool hasOutputFile;

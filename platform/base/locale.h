@@ -23,7 +23,33 @@ inline int GetLocaleInfo(LCID locale, LCTYPE type, LPSTR data, int size) {
     return GetLocaleInfoA(locale, type, data, size);
 }
 
+// A number's form for GetNumberFormat; without one the user's numeric locale gives the
+// separators and the grouping, with two fraction digits, a leading zero and a leading minus.
+struct NUMBERFMTA {
+    UINT NumDigits;
+    UINT LeadingZero;
+    UINT Grouping; // 3: groups of three; 32: three, then twos; 0: none
+    LPSTR lpDecimalSep;
+    LPSTR lpThousandSep;
+    UINT NegativeOrder; // 0 "(1.1)", 1 "-1.1", 2 "- 1.1", 3 "1.1-", 4 "1.1 -"
+};
+
+// Formats `value` ("-" and digits with at most one "."), rounded half up to the fraction
+// digits. Returns the bytes written with the NUL, or with size 0 the bytes needed; 0 on
+// failure (ERROR_INVALID_PARAMETER for a value that is not a number, flags, another locale;
+// ERROR_INSUFFICIENT_BUFFER for a short buffer). Locale 0 is the user's.
+int GetNumberFormatA(LCID locale, DWORD flags, LPCSTR value, const NUMBERFMTA* format, LPSTR out,
+                     int size);
+inline int GetNumberFormat(LCID locale, DWORD flags, LPCSTR value, const NUMBERFMTA* format,
+                           LPSTR out, int size) {
+    return GetNumberFormatA(locale, flags, value, format, out, size);
+}
+
 namespace orvia::base {
+
+// The user's numeric locale as a number form (as GetNumberFormat uses it without one); the
+// separators point into storage that lives as long as the process.
+NUMBERFMTA userNumberFormat();
 
 // The country code Windows gives as LOCALE_ICOUNTRY for a locale name such as
 // "de_DE.UTF-8@euro": the telephone code of its territory, except where Windows answers

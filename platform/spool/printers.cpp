@@ -84,6 +84,64 @@ PackedRecord<PRINTER_INFO_5A> info5(const PrinterRecord& p) {
     return r;
 }
 
+// Each user's own default devmodes, by printer name, in the user's part of the registry.
+constexpr const char* kPerUserDevmodeKey = "Printers\\DevModePerUser";
+
+std::optional<std::string> userDevmode(const std::string& printer) {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, kPerUserDevmodeKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    std::optional<std::string> bytes;
+    DWORD type = 0, size = 0;
+    if (RegQueryValueEx(key, printer.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+        type == REG_BINARY && size >= sizeof(DEVMODEA::dmDeviceName)) {
+        std::string b(size, '\0');
+        if (RegQueryValueEx(key, printer.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(b.data()),
+                            &size) == ERROR_SUCCESS) {
+            b.resize(size);
+            bytes = std::move(b);
+        }
+    }
+    RegCloseKey(key);
+    return bytes;
+}
+
+// The bytes of a caller's devmode, or nothing when its header cannot be a devmode's.
+std::optional<std::string> devmodeBytes(const DEVMODEA* dm) {
+    if (!dm || dm->dmSize < offsetof(DEVMODEA, dmFields) + sizeof dm->dmFields) {
+        return std::nullopt;
+    }
+    return std::string(reinterpret_cast<const char*>(dm), size_t(dm->dmSize) + dm->dmDriverExtra);
+}
+
+bool setUserDevmode(const std::string& printer, const std::optional<std::string>& bytes) {
+    HKEY key = nullptr;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, kPerUserDevmodeKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                       nullptr, &key, nullptr) != ERROR_SUCCESS) {
+        return false;
+    }
+    LONG rc =
+        bytes ? RegSetValueEx(key, printer.c_str(), 0, REG_BINARY,
+                              reinterpret_cast<const BYTE*>(bytes->data()), DWORD(bytes->size()))
+              : RegDeleteValue(key, printer.c_str());
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS || (!bytes && rc == ERROR_FILE_NOT_FOUND);
+}
+
+PackedRecord<PRINTER_INFO_8A> info8(const PrinterRecord& p) {
+    PackedRecord<PRINTER_INFO_8A> r;
+    r.blob(offsetof(PRINTER_INFO_8A, pDevMode),
+           p.devmode.empty() ? std::nullopt : std::optional<std::string>(p.devmode));
+    return r;
+}
+
+PackedRecord<PRINTER_INFO_9A> info9(const PrinterRecord& p) {
+    PackedRecord<PRINTER_INFO_9A> r;
+    r.blob(offsetof(PRINTER_INFO_9A, pDevMode), userDevmode(p.name));
+    return r;
+}
+
 template <class Make>
 BOOL packPrinters(const std::vector<PrinterRecord>& printers, Make make, LPBYTE buffer, DWORD size,
                   LPDWORD needed, LPDWORD returned) {
@@ -117,6 +175,10 @@ BOOL packLevel(const std::vector<PrinterRecord>& printers, DWORD level, LPBYTE b
         return packPrinters(printers, info4, buffer, size, needed, returned);
     case 5:
         return packPrinters(printers, info5, buffer, size, needed, returned);
+    case 8:
+        return packPrinters(printers, info8, buffer, size, needed, returned);
+    case 9:
+        return packPrinters(printers, info9, buffer, size, needed, returned);
     default:
         SetLastError(ERROR_INVALID_LEVEL);
         return FALSE;
@@ -236,6 +298,10 @@ BOOL EnumPrinters(DWORD flags, LPSTR name, DWORD level, LPBYTE buffer, DWORD siz
                   LPDWORD returned) {
     if (!needed || !returned) {
         SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (level == 8 || level == 9) {
+        SetLastError(ERROR_INVALID_LEVEL); // one printer's devmodes, through GetPrinter only
         return FALSE;
     }
     std::vector<PrinterRecord> printers;
@@ -388,6 +454,24 @@ BOOL SetPrinter(HANDLE printer, DWORD level, LPBYTE buffer, DWORD command) {
         record->attributes = i->Attributes & ~PRINTER_ATTRIBUTE_LOCAL;
         return savePrinter(*record) ? TRUE : FALSE;
     }
+    if (level == 8 || level == 9) {
+        const auto* dm = reinterpret_cast<const PRINTER_INFO_8A*>(buffer)->pDevMode;
+        auto bytes = devmodeBytes(dm);
+        if (dm && !bytes) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        if (level == 9) {
+            // No devmode takes the user's own away: the printer's is used again.
+            return setUserDevmode(record->name, bytes) ? TRUE : FALSE;
+        }
+        if (!bytes) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        record->devmode = std::move(*bytes);
+        return savePrinter(*record) ? TRUE : FALSE;
+    }
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
 }
@@ -477,6 +561,7 @@ BOOL DeletePrinter(HANDLE printer) {
             RegCloseKey(key);
         }
     }
+    setUserDevmode(h->printer, std::nullopt);
     return removePrinter(h->printer) ? TRUE : FALSE;
 }
 

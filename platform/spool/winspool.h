@@ -165,10 +165,20 @@ struct PRINTER_INFO_5A {
     DWORD DeviceNotSelectedTimeout;
     DWORD TransmissionRetryTimeout;
 };
+// Level 8: the printer's global default devmode; level 9: the calling user's own default
+// devmode (null when the user has none).
+struct PRINTER_INFO_8A {
+    DEVMODEA* pDevMode;
+};
+struct PRINTER_INFO_9A {
+    DEVMODEA* pDevMode;
+};
 using PRINTER_INFO_1 = PRINTER_INFO_1A;
 using PRINTER_INFO_2 = PRINTER_INFO_2A;
 using PRINTER_INFO_4 = PRINTER_INFO_4A;
 using PRINTER_INFO_5 = PRINTER_INFO_5A;
+using PRINTER_INFO_8 = PRINTER_INFO_8A;
+using PRINTER_INFO_9 = PRINTER_INFO_9A;
 
 struct DRIVER_INFO_2A {
     DWORD cVersion;

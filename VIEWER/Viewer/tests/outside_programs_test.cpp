@@ -88,6 +88,47 @@ TEST_F(OutsideProgramsTest, TheEditedPageReplacesThePageOnlyWhenTheEditorChanged
     EXPECT_EQ(leftWorkFiles(), 0);
 }
 
+// With no editor registered, the desktop's program for BMP files (from a private XDG tree) edits
+// the page; without that either, nothing starts.
+TEST_F(OutsideProgramsTest, TheDesktopsProgramEditsWhenNoEditorIsRegistered) {
+    const fs::path data = at("xdg-data"), config = at("xdg-config");
+    fs::create_directories(data / "mime");
+    fs::create_directories(data / "applications");
+    fs::create_directories(config);
+    std::ofstream(data / "mime/globs2") << "50:image/bmp:*.bmp\n";
+    const fs::path editor = script("desktop editor", "exec convert -negate \"$1\" \"BMP3:$1\"");
+    std::ofstream(data / "applications/negate.desktop")
+        << "[Desktop Entry]\nType=Application\nExec=\"" << editor.string() << "\" %f\n";
+    const std::vector<std::pair<const char*, fs::path>> vars{{"XDG_DATA_HOME", data},
+                                                             {"XDG_DATA_DIRS", data},
+                                                             {"XDG_CONFIG_HOME", config},
+                                                             {"XDG_CONFIG_DIRS", config}};
+    for (const auto& [name, value] : vars)
+        setenv(name, value.c_str(), 1);
+    struct Case {
+        const char* name;
+        const char* defaults;
+        bool edited;
+    } cases[] = {
+        {"no association", "[Default Applications]\n", false},
+        {"associated", "[Default Applications]\nimage/bmp=negate.desktop\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.reports.clear();
+        std::ofstream(config / "mimeapps.list") << c.defaults;
+        EditInOutsideEditor(*doc, host, {});
+        if (c.edited)
+            EXPECT_TRUE(host.reports.empty());
+        else
+            EXPECT_EQ(host.reports, (std::vector<std::pair<int, DWORD>>{{9, 2013}}));
+        EXPECT_EQ(leftWorkFiles(), 0);
+        EXPECT_EQ(maxDifference(load(doc->entry(entry).szPath, 1), c.edited ? negated(a) : a), 0);
+    }
+    for (const auto& [name, value] : vars)
+        unsetenv(name);
+}
+
 TEST_F(OutsideProgramsTest, TheEditorFromTheRegistry) {
     const std::string paths = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
     EXPECT_EQ(FindImageEditor(), "");

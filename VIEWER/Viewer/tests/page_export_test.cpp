@@ -237,6 +237,21 @@ TEST_F(PageExportTest, PdfOfBilevelAndColourPages) {
             encodings.push_back(enc);
     }
     EXPECT_EQ(encodings, (std::vector<std::string>{"ccitt", "jpeg", "ccitt"})) << images;
+    // The bilevel pages as poppler draws them, at their own pixel size, are the document's pages.
+    for (int page : {1, 3}) {
+        SCOPED_TRACE(page);
+        const Picture shown = load(at("mixed.tif"), page);
+        const std::string n = std::to_string(page);
+        ASSERT_EQ(run({"pdftoppm", "-f", n, "-l", n, "-singlefile", "-scale-to-x",
+                       std::to_string(shown.width), "-scale-to-y", std::to_string(shown.height),
+                       at("out.PDF").string(), at("drawn").string()},
+                      at("pdftoppm.txt")),
+                  0);
+        const Picture drawn = readPnm(at("drawn.ppm"));
+        ASSERT_EQ(drawn.width, shown.width);
+        ASSERT_EQ(drawn.height, shown.height);
+        EXPECT_LT(meanDifference(drawn, shown), 1.0);
+    }
     for (const char* left : {"TmpImage.tif", "TmpImage.jpg", "ConvResolusion.tif"})
         EXPECT_FALSE(fs::exists(at(left))) << left;
 }

@@ -3,17 +3,22 @@
 // picture, text drawn as an outline, the folder browser answered for the user, and the PC's
 // address as the system's resolver gives it.
 #include "driver/drvutil/tests/drvutil_fixture.h"
+#include "platform/base/locale.h"
 #include "platform/base/module.h"
 #include "platform/base/sysroot.h"
 #include "platform/base/system.h"
 #include "platform/emf/emf.h"
 #include "platform/gdi/gdi.h"
+#include "platform/mfc/control.h"
 #include "platform/mfc/folder_dialog.h"
+#include "platform/mfc/font_dialog.h"
 #include "platform/spool/spooler_link.h"
 #include "platform/spool/winspool.h"
 #include "platform/testing/child_process.h"
+#include "platform/testing/modal_answer.h"
 #include "platform/testing/test_support.h"
 
+#include <QFontDialog>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -28,6 +33,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The font chooser needs the window layer's application; it is made before any test can make
+// a plainer one for drawing.
+class WindowLayerFirst : public ::testing::Environment {
+public:
+    void SetUp() override { orvia::mfc::ensureMfc(); }
+};
+[[maybe_unused]] auto* const g_windowLayer =
+    ::testing::AddGlobalTestEnvironment(new WindowLayerFirst);
 
 class DrvutilServices : public drvutiltest::Drvutil {
 protected:
@@ -206,6 +220,40 @@ TEST_F(DrvutilServices, TheFolderBrowserStartsAtTheGivenFolder) {
     char path[260] = "/home";
     EXPECT_EQ(browse(nullptr, path, "Folder"), -1);
     EXPECT_STREQ(path, "/home");
+}
+
+// The font chooser of a printer that cannot be reached (no device context: screen pixels)
+// answers the dialog's result and the chosen size; the number text takes the user's form.
+TEST_F(DrvutilServices, FontChooserAndNumberText) {
+    auto chooseFont = fn<int (*)(HWND, const char*, const char*, LOGFONT*, int*)>("ChooseFont32");
+    LOGFONT font{};
+    std::strcpy(font.lfFaceName, "DejaVu Serif");
+    int points = 0;
+    orvia::testing::answerModalWhenShown([](QWidget* shown) {
+        auto* dialog = qobject_cast<QFontDialog*>(shown);
+        ASSERT_NE(dialog, nullptr);
+        QFont chosen("DejaVu Sans");
+        chosen.setPointSize(11);
+        dialog->setCurrentFont(chosen);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    EXPECT_EQ(chooseFont(nullptr, "No Driver", "No Printer", &font, &points), 1);
+    EXPECT_EQ(points, 110);
+    EXPECT_STREQ(font.lfFaceName, "DejaVu Sans");
+    EXPECT_EQ(chooseFont(nullptr, "No Driver", "No Printer", nullptr, &points), 0);
+    EXPECT_EQ(chooseFont(nullptr, "No Driver", "No Printer", &font, nullptr), 0);
+
+    auto number = fn<int (*)(char*, const char*, WORD*)>("MyGetNumberFormat32");
+    ::setenv("LC_ALL", "C", 1);
+    char out[16] = {};
+    WORD capacity = sizeof out;
+    EXPECT_EQ(number(out, "1234.5", &capacity), 0);
+    EXPECT_STREQ(out, "1234.50");
+    capacity = 7;
+    EXPECT_EQ(number(out, "1234.5", &capacity), -1) << "no room for the terminator";
+    capacity = sizeof out;
+    EXPECT_EQ(number(out, "12a", &capacity), -1);
+    ::unsetenv("LC_ALL");
 }
 
 TEST_F(DrvutilServices, ThePcAddressIsTheResolversFirst) {

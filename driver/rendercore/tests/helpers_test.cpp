@@ -5,6 +5,7 @@
 #include "driver/rendercore/rendercore.h"
 
 #include "platform/base/errors.h"
+#include "platform/base/module.h"
 #include "platform/ddi/engine.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/module_exports.h"
@@ -168,6 +169,53 @@ TEST(ResetPdev, TheRunningJobKeepsItsStreamSettings) {
     ASSERT_TRUE(
         DrvResetPDEV(reinterpret_cast<DHPDEV>(o2.get()), reinterpret_cast<DHPDEV>(n2.get())));
     EXPECT_EQ(n2->devmode.p().wOutputPaper, DMPAPER_LETTER);
+}
+
+// A job the prior-print check refuses and the UI module cancels quietly: every page is counted
+// and skipped, a reset during the job keeps the grayscale the check chose and the cancel
+// context, and the end of the document hands that context to the post-check once.
+TEST(FirstPageChecks, AQuietlyCancelledJobEndsWithThePostCheck) {
+    HMODULE ui = LoadLibrary(ORVIA_CANCEL_UI_MODULE);
+    ASSERT_NE(ui, nullptr);
+    auto calls = orvia::base::procAs<int (*)(void**, void**)>(ui, "testPostCalls");
+    ASSERT_NE(calls, nullptr);
+    auto make = [&] {
+        auto p = std::make_unique<PDEV>();
+        p->dwSignature = p->dwSignature2 = kPdevSignature;
+        initSpoolBuffer(*p);
+        p->hUiModule = ui;
+        p->dataFile = {1, 2, 3};
+        p->devmode.pub.dmICMMethod = 2;
+        p->devmode.p().wColorMode = 2;
+        return p;
+    };
+    auto o = make();
+    o->flState = STATE_DOC_STARTED;
+    SURFOBJ so{};
+    so.dhpdev = reinterpret_cast<DHPDEV>(o.get());
+    ASSERT_TRUE(DrvStartPage(&so));
+    EXPECT_TRUE(o->flState & STATE_CANCELLED);
+    EXPECT_FALSE(o->flState & STATE_HEADER_WRITTEN) << "nothing written";
+    EXPECT_EQ(o->devmode.p().wColorMode, 1);
+    ASSERT_TRUE(DrvSendPage(&so));
+
+    auto n = make();
+    ASSERT_TRUE(DrvResetPDEV(reinterpret_cast<DHPDEV>(o.get()), reinterpret_cast<DHPDEV>(n.get())));
+    EXPECT_EQ(n->devmode.p().wColorMode, 1);
+    EXPECT_EQ(n->devmode.p().wColor302, 7);
+    EXPECT_EQ(n->devmode.pub.dmICMMethod, 1u);
+    so.dhpdev = reinterpret_cast<DHPDEV>(n.get());
+    ASSERT_TRUE(DrvStartPage(&so));
+    EXPECT_EQ(n->cPagesStarted, 2u);
+    EXPECT_EQ(n->cPagesInJob, 0u);
+
+    void *context = nullptr, *marker = nullptr;
+    EXPECT_EQ(calls(&context, &marker), 0);
+    ASSERT_TRUE(DrvEndDoc(&so, 0));
+    EXPECT_EQ(calls(&context, &marker), 1);
+    EXPECT_EQ(context, marker);
+    EXPECT_EQ(n->flState & (STATE_DOC_STARTED | STATE_CANCELLED | STATE_TOOK_OVER), 0u);
+    FreeLibrary(ui);
 }
 
 TEST(LandscapeTurn, MatchesPamflipForAnySize) {

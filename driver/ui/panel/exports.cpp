@@ -8,6 +8,7 @@
 #include "driver/ui/panel/core/ui_revise.h"
 #include "driver/ui/panel/core/user_paper.h"
 #include "driver/ui/panel/pages/page_bases.h"
+#include "driver/ui/panel/pages/print_time_dialogs.h"
 #include "driver/ui/panel/pages/printer_event.h"
 #include "driver/ui/panel/pages/sheet_entry.h"
 #include "driver/ui/panel/pages/spool_entries.h"
@@ -173,6 +174,20 @@ extern "C" ORVIA_EXPORT void DeleteAllKinsoku(void* list) {
     delete static_cast<orvia::panel::CKinsokuList*>(list);
 }
 
+// The print-time questions: the department ID and the job information, each in its dialog.
+extern "C" ORVIA_EXPORT int uiInputDeptCodeInfo(HANDLE printer, const void* dataFile,
+                                                DEPTCODERECORD* record) {
+    return orvia::base::exportGuard(
+        [](orvia::base::ExportFault) { return 1; },
+        [&] { return orvia::panel::InputDeptCodeInfo(printer, dataFile, record); });
+}
+extern "C" ORVIA_EXPORT int uiInputUserJobInformation(HANDLE printer, const void* dataFile,
+                                                      JOBINFORECORD* record) {
+    return orvia::base::exportGuard(
+        [](orvia::base::ExportFault) { return 1; },
+        [&] { return orvia::panel::InputUserJobInformation(printer, dataFile, record); });
+}
+
 ORVIA_MODULE(nullptr, {0, "MFCPropPage", MFCPropPage}, {0, "PropPageCallback", PropPageCallback},
              {0, "uiGetMyPrinterInfo", uiGetMyPrinterInfo},
              {0, "uiEnumMyPrinterInfo", uiEnumMyPrinterInfo},
@@ -183,4 +198,6 @@ ORVIA_MODULE(nullptr, {0, "MFCPropPage", MFCPropPage}, {0, "PropPageCallback", P
              {0, "uiSetDeptCode", uiSetDeptCode}, {0, "uiPreCheckCancelJob", uiPreCheckCancelJob},
              {0, "uiPostCheckCancelJob", uiPostCheckCancelJob},
              {0, "uiCheckPriorPrint", uiCheckPriorPrint}, {0, "BuildAllKinsoku", BuildAllKinsoku},
-             {0, "DeleteAllKinsoku", DeleteAllKinsoku})
+             {0, "DeleteAllKinsoku", DeleteAllKinsoku},
+             {0, "uiInputDeptCodeInfo", uiInputDeptCodeInfo},
+             {0, "uiInputUserJobInformation", uiInputUserJobInformation})

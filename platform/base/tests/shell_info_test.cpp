@@ -104,6 +104,63 @@ TEST(Locale, OtherQuestionsAreRefused) {
     EXPECT_EQ(GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, LOCALE_ICOUNTRY, nullptr, 8), 0);
 }
 
+// Number texts in a given form: grouping from the right (three, or three then twos), rounding
+// half up on the digits, leading zero, the five minus forms; values that are not numbers and
+// short buffers are refused.
+TEST(NumberFormat, FormsRoundingAndRefusals) {
+    char dot[] = ".", comma[] = ",", blank[] = " ";
+    const NUMBERFMTA english{2, 1, 3, dot, comma, 1};
+    const NUMBERFMTA german{2, 1, 3, comma, dot, 1};
+    const NUMBERFMTA indian{1, 0, 32, dot, comma, 0};
+    const NUMBERFMTA plain{0, 1, 0, dot, blank, 4};
+    struct Case {
+        const char* value;
+        const NUMBERFMTA* form;
+        const char* text; // null: refused
+    } cases[] = {
+        {"1234567.891", &english, "1,234,567.89"},
+        {"1234567.891", &german, "1.234.567,89"},
+        {"-1234567.25", &indian, "(12,34,567.3)"},
+        {"9.995", &english, "10.00"},
+        {"-0.004", &english, "0.00"},
+        {".5", &english, "0.50"},
+        {".5", &indian, ".5"},
+        {"-12.5", &plain, "13 -"},
+        {"999", &english, "999.00"},
+        {"007", &plain, "7"},
+        {"", &english, nullptr},
+        {"1.2.3", &english, nullptr},
+        {"1e5", &english, nullptr},
+        {"--1", &english, nullptr},
+        {"-", &english, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        char out[64] = {};
+        const int n = GetNumberFormatA(0, 0, c.value, c.form, out, sizeof out);
+        if (!c.text) {
+            EXPECT_EQ(n, 0);
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+            continue;
+        }
+        EXPECT_EQ(std::string(out), c.text);
+        EXPECT_EQ(n, int(std::strlen(c.text) + 1));
+        EXPECT_EQ(GetNumberFormatA(0, 0, c.value, c.form, nullptr, 0), n);
+        char shorter[64] = "#";
+        EXPECT_EQ(GetNumberFormatA(0, 0, c.value, c.form, shorter, n - 1), 0);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+        EXPECT_EQ(shorter[0], '#');
+    }
+    // The user's form: the C library's numeric locale with two fraction digits.
+    ::setenv("LC_ALL", "C", 1);
+    char out[32] = {};
+    ASSERT_GT(GetNumberFormatA(LOCALE_USER_DEFAULT, 0, "1234.5", nullptr, out, sizeof out), 0);
+    EXPECT_EQ(std::string(out), "1234.50") << "no grouping in the C locale";
+    ::unsetenv("LC_ALL");
+    EXPECT_EQ(GetNumberFormatA(0x0409, 0, "1", nullptr, out, sizeof out), 0);
+    EXPECT_EQ(GetNumberFormatA(0, 1, "1", nullptr, out, sizeof out), 0);
+}
+
 TEST(KnownFolders, EachFolderIsInTheSysrootsProfiles) {
     const struct {
         int folder;

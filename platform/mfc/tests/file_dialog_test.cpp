@@ -3,6 +3,7 @@
 #include "mfc_test_support.h"
 #include "platform/mfc/file_dialog.h"
 #include "platform/mfc/folder_dialog.h"
+#include "platform/mfc/font_dialog.h"
 #include "platform/testing/modal_answer.h"
 #include "platform/testing/recording_window.h"
 #include "platform/testing/test_support.h"
@@ -10,6 +11,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFontDialog>
+#include <cstring>
 
 namespace {
 
@@ -100,6 +103,46 @@ TEST(FileDialog, QtsDialogAnsweredLikeAPerson) {
         [](QWidget* open) { static_cast<QDialog*>(open)->reject(); });
     CFileDialog cancelled(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST, "All|*.*||");
     EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
+}
+
+// The font dialog starts from the caller's font and gives back the chosen one: face, weight,
+// size in tenths of a point and the height in the device's pixels; Cancel changes nothing.
+TEST(FontDialog, StartsFromTheCallersFontAndReturnsTheChoice) {
+    orvia::mfc::ensureMfc();
+    LOGFONT lf{};
+    lf.lfHeight = -16; // 12 points at 96 pixels per inch
+    lf.lfWeight = 400;
+    std::strcpy(lf.lfFaceName, "DejaVu Serif");
+    CHOOSEFONTA choose{};
+    choose.lStructSize = sizeof choose;
+    choose.lpLogFont = &lf;
+    choose.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_TTONLY;
+    QFont started;
+    orvia::testing::answerModalWhenShown([&](QWidget* shown) {
+        auto* dialog = qobject_cast<QFontDialog*>(shown);
+        ASSERT_NE(dialog, nullptr);
+        started = dialog->currentFont();
+        QFont chosen("DejaVu Sans");
+        chosen.setPointSize(15);
+        chosen.setBold(true);
+        dialog->setCurrentFont(chosen);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    ASSERT_TRUE(ChooseFontA(&choose));
+    EXPECT_EQ(started.family().toStdString(), "DejaVu Serif");
+    EXPECT_DOUBLE_EQ(started.pointSizeF(), 12.0);
+    EXPECT_STREQ(lf.lfFaceName, "DejaVu Sans");
+    EXPECT_EQ(choose.iPointSize, 150);
+    EXPECT_EQ(lf.lfHeight, -20);
+    EXPECT_EQ(lf.lfWeight, 700);
+
+    const LOGFONT before = lf;
+    orvia::testing::answerModalWhenShown(
+        [](QWidget* shown) { static_cast<QDialog*>(shown)->reject(); });
+    EXPECT_FALSE(ChooseFontA(&choose));
+    EXPECT_EQ(std::memcmp(&lf, &before, sizeof lf), 0);
+    choose.lpLogFont = nullptr;
+    EXPECT_FALSE(ChooseFontA(&choose));
 }
 
 // The folder browser starts where its callback says at BFFM_INITIALIZED and hands the chosen

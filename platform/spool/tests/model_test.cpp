@@ -340,3 +340,77 @@ TEST_F(SpoolModel, DocumentPropertiesWithoutAUiModule) {
 }
 
 } // namespace
+
+// Level 8 is the printer's default devmode (the one level 2 shows); level 9 is the calling
+// user's own, which only that user sees and which goes when it is set to none or the printer
+// is deleted.
+TEST_F(SpoolModel, GlobalAndPerUserDevmodes) {
+    struct Devmode {
+        DEVMODEA dm{};
+        BYTE priv[12]{};
+    };
+    auto devmode = [](short copies, BYTE mark) {
+        Devmode d;
+        d.dm.dmSize = sizeof(DEVMODEA);
+        d.dm.dmDriverExtra = sizeof d.priv;
+        d.dm.dmFields = DM_COPIES;
+        d.dm.dmCopies = copies;
+        std::memset(d.priv, mark, sizeof d.priv);
+        return d;
+    };
+    auto read = [&](DWORD level) -> std::vector<BYTE> {
+        DWORD needed = 0;
+        EXPECT_FALSE(GetPrinter(printer, level, nullptr, 0, &needed));
+        std::vector<BYTE> b(needed);
+        EXPECT_TRUE(GetPrinter(printer, level, b.data(), needed, &needed));
+        return b;
+    };
+    auto dmOf = [](const std::vector<BYTE>& b) {
+        return reinterpret_cast<const PRINTER_INFO_9A*>(b.data())->pDevMode;
+    };
+
+    auto none = read(9);
+    ASSERT_EQ(none.size(), sizeof(PRINTER_INFO_9A));
+    EXPECT_EQ(dmOf(none), nullptr);
+
+    Devmode global = devmode(3, 0x33);
+    PRINTER_INFO_8A i8{&global.dm};
+    ASSERT_TRUE(SetPrinter(printer, 8, reinterpret_cast<LPBYTE>(&i8), 0));
+    Devmode mine = devmode(7, 0x77);
+    PRINTER_INFO_9A i9{&mine.dm};
+    ASSERT_TRUE(SetPrinter(printer, 9, reinterpret_cast<LPBYTE>(&i9), 0));
+
+    auto g = read(8);
+    ASSERT_NE(dmOf(g), nullptr);
+    EXPECT_EQ(std::memcmp(dmOf(g), &global, sizeof global), 0);
+    auto u = read(9);
+    ASSERT_NE(dmOf(u), nullptr);
+    EXPECT_EQ(std::memcmp(dmOf(u), &mine, sizeof mine), 0);
+    auto two = read(2);
+    EXPECT_EQ(reinterpret_cast<PRINTER_INFO_2A*>(two.data())->pDevMode->dmCopies, 3);
+
+    DWORD needed = 0, returned = 0;
+    EXPECT_FALSE(EnumPrinters(PRINTER_ENUM_LOCAL, nullptr, 9, nullptr, 0, &needed, &returned));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_LEVEL));
+
+    // A header too short to be a devmode's is refused and changes nothing.
+    Devmode broken = devmode(9, 0x99);
+    broken.dm.dmSize = 8;
+    i9.pDevMode = &broken.dm;
+    EXPECT_FALSE(SetPrinter(printer, 9, reinterpret_cast<LPBYTE>(&i9), 0));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(dmOf(read(9))->dmCopies, 7);
+
+    i9.pDevMode = nullptr;
+    ASSERT_TRUE(SetPrinter(printer, 9, reinterpret_cast<LPBYTE>(&i9), 0));
+    EXPECT_EQ(dmOf(read(9)), nullptr);
+    EXPECT_NE(dmOf(read(8)), nullptr);
+
+    i9.pDevMode = &mine.dm;
+    ASSERT_TRUE(SetPrinter(printer, 9, reinterpret_cast<LPBYTE>(&i9), 0));
+    ASSERT_TRUE(DeletePrinter(printer));
+    ClosePrinter(printer);
+    printer = addPrinter("Office", "IP_127.0.0.1", "Orvalis MF4250");
+    ASSERT_NE(printer, nullptr);
+    EXPECT_EQ(dmOf(read(9)), nullptr);
+}

@@ -10,6 +10,8 @@
 #include "platform/base/module.h"
 #include "platform/base/registry.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -252,7 +254,7 @@ template <class Fn, class Arg> std::string textAnswer(Fn fn, Arg arg) {
 
 struct Kinds {
     bool trays = false, hdd = false, duplex = false, memory = false, finisher = false,
-         department = false;
+         department = false, bins = false;
 };
 
 Kinds kindsOf(const CInstalledOptions& o) {
@@ -264,20 +266,86 @@ Kinds kindsOf(const CInstalledOptions& o) {
         k.memory |= e.kind == kOptMemory;
         k.finisher |= e.kind == kOptOutputUnit;
         k.department |= e.kind == kOptDeptCounter;
+        k.bins |= e.kind == kOptOutputBin;
     }
     return k;
 }
 
-void applyTrayCount(const SpecBinding* b, CInstalledOptions* o, int maxTray) {
+// `largeCapacity`: 1 when the device reported the large-capacity tray among its trays (it is
+// not one of the option trays counted here).
+void applyTrayCount(const SpecBinding* b, CInstalledOptions* o, int maxTray,
+                    int largeCapacity = 0) {
     if (maxTray <= 0)
         return;
     const int standard = CountPaperSources(b), optional = CountOptionTrays(b);
-    const int k = std::clamp(maxTray - 1, standard, standard + optional) - standard;
+    const int k =
+        std::clamp(std::max(maxTray - 1 - largeCapacity, 0), standard, standard + optional) -
+        standard;
     for (int i = 1; i <= optional; ++i) {
         OPTIONENTRY* e = o->FindNth(kOptTray, std::uint32_t(i));
         if (e && e->unitType != kLargeCapacityUnit)
             e->installed = i <= k ? 1 : 0;
     }
+}
+
+// A device's tray or bin records (264 bytes each, the name as text at byte 8), fetched in one
+// call of the module's `(host, records, count)` function; at most 256 of them.
+constexpr std::size_t kDeviceRecord = 264, kDeviceRecordName = 8, kMaxDeviceRecords = 256;
+using HostRecords = int (*)(const char*, BYTE*, int);
+
+std::vector<std::string> deviceRecordNames(HostRecords fn, const char* host, int count) {
+    std::vector<std::string> names;
+    if (!fn || count <= 0)
+        return names;
+    const std::size_t n = std::min<std::size_t>(std::size_t(count), kMaxDeviceRecords);
+    std::vector<BYTE> records(n * kDeviceRecord, 0);
+    if (!fn(host, records.data(), int(n)))
+        return names;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char* name =
+            reinterpret_cast<const char*>(&records[i * kDeviceRecord + kDeviceRecordName]);
+        names.emplace_back(name, strnlen(name, kDeviceRecord - kDeviceRecordName));
+    }
+    return names;
+}
+
+bool namedAmong(const std::vector<std::string>& names, const char* name, std::size_t size) {
+    const std::string wanted(name, strnlen(name, size));
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+        return !wanted.empty() && strcasecmp(n.c_str(), wanted.c_str()) == 0;
+    });
+}
+
+// Whether the device reports the model's large-capacity tray; the unit's entry follows it.
+int detectLargeCapacityTray(const SpecBinding* b, CInstalledOptions* o, HMODULE m,
+                            const char* address, int maxTray) {
+    OPTIONENTRY* unit = o->FindLargeCapacityUnit();
+    auto info = base::procAs<HostRecords>(m, "GetTrayInfo");
+    std::vector<std::uint8_t> model;
+    if (!unit || !info || maxTray <= 0 ||
+        querySpec(b, MDITEM_OPTIONUNITS, kLargeCapacityUnit, 9, model) != 0 || model.size() <= 8)
+        return 0;
+    const bool found =
+        namedAmong(deviceRecordNames(info, address, maxTray),
+                   reinterpret_cast<const char*>(model.data() + 8), model.size() - 8);
+    unit->installed = found ? 1 : 0;
+    return found ? 1 : 0;
+}
+
+// Each output bin of the model is installed when the device names it among its bins.
+void detectOutputBins(const SpecBinding* b, CInstalledOptions* o, HMODULE m, const char* address) {
+    auto count = base::procAs<HostQuery>(m, "GetMaxOutputTray");
+    auto info = base::procAs<HostRecords>(m, "GetOutputTrayInfo");
+    std::vector<std::uint8_t> bins;
+    if (!count || !info || querySpec(b, MDITEM_OUTPUTTRAYS, 0, 8, bins) != 0)
+        return;
+    const std::vector<std::string> names = deviceRecordNames(info, address, count(address));
+    constexpr std::size_t kBinEntry = 40;
+    for (std::size_t k = 0; k + kBinEntry <= bins.size(); k += kBinEntry)
+        if (OPTIONENTRY* e = o->Lookup(kOptOutputBin, readAt<std::uint16_t>(bins, k)))
+            e->installed =
+                namedAmong(names, reinterpret_cast<const char*>(&bins[k + 8]), kBinEntry - 8) ? 1
+                                                                                              : 0;
 }
 
 } // namespace
@@ -321,8 +389,10 @@ DWORD AutoConfigureWithModule(const SpecBinding* b, CInstalledOptions* o, HMODUL
         return 5;
     if (!MatchesModelName(b, description))
         return 4;
-    if (auto fn = base::procAs<HostQuery>(m, "GetMaxTray"); fn && kinds.trays)
-        applyTrayCount(b, o, fn(address));
+    if (auto fn = base::procAs<HostQuery>(m, "GetMaxTray"); fn && kinds.trays) {
+        const int maxTray = fn(address);
+        applyTrayCount(b, o, maxTray, detectLargeCapacityTray(b, o, m, address, maxTray));
+    }
     if (kinds.hdd) {
         std::vector<std::uint8_t> f79;
         const bool spooler = querySpec(b, MDITEM_FEATUREFLAGS, 0, 1, f79) == 0 &&
@@ -335,6 +405,8 @@ DWORD AutoConfigureWithModule(const SpecBinding* b, CInstalledOptions* o, HMODUL
     if (auto fn = base::procAs<HostQuery>(m, "GetMemSize"); fn && kinds.memory)
         if (const int mb = fn(address) / 1024; mb > 0)
             ApplyDetectedMemory(b, o, std::uint32_t(mb));
+    if (kinds.bins)
+        detectOutputBins(b, o, m, address);
     if (kinds.finisher) {
         auto punchCap = base::procAs<HostQuery>(m, "GetPunchCap");
         const int cap = punchCap ? punchCap(address) : 0;

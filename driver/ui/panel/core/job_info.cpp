@@ -1,6 +1,7 @@
 #include "driver/ui/panel/core/job_info.h"
 
 #include "driver/include/drvdata.h"
+#include "driver/ui/panel/core/devmode_shapes.h"
 #include "driver/ui/panel/core/printer_utils.h"
 #include "platform/base/errors.h"
 #include "platform/base/registry.h"
@@ -175,10 +176,8 @@ bool SaveJobInfoToUserDevmode(const PrinterContext& context, const DRVPRIVATE* p
         if (!GetPrinterDevmode(context.printer, &printerDm) ||
             printerDm.dm.dmDriverExtra != DRVPRIVATE_SIZE)
             return false;
-        own.dm.dmSize = sizeof(DEVMODEA);
+        NarrowDriverDevmode(printerDm, own);
         own.dm.dmDriverExtra = DRVPRIVATE_SIZE;
-        std::memcpy(&own.dm.dmSpecVersion, &printerDm.dm.dmSpecVersion,
-                    offsetof(DEVMODEA, dmFormName) - offsetof(DEVMODEA, dmSpecVersion));
         own.priv = printerDm.priv;
         ClearJobFields(own.priv, 4, kJobInfoAll);
         std::memcpy(own.priv.szOwnerUser, priv->szOwnerUser, sizeof own.priv.szOwnerUser);

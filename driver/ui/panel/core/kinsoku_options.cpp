@@ -61,13 +61,6 @@ constexpr PunchRow kPunches[] = {
 
 constexpr int kSixBits[6] = {0, 1, 4, 5, 2, 3};
 
-std::uint32_t ValidateCode1To6(std::uint32_t code) {
-    return code >= 1 && code <= 6 ? code : 0;
-}
-std::uint32_t ShiftCode1To3(std::uint32_t code) {
-    return code == 1 ? 2 : code == 2 ? 3 : code == 3 ? 1 : 0;
-}
-
 // The punch nibble map: (key, holds) pairs of one nibble (`high` selects bits 4..7).
 template <class Fn> void punchNibble(std::uint32_t bits, bool high, Fn fn) {
     const std::uint32_t n = high ? (bits >> 4) & 0xF : bits & 0xF;

@@ -100,6 +100,14 @@ int IndexToOutputTray(int bin) {
     return bin >= 1 && bin <= 13 ? kTrayCodes[bin - 1] : 0;
 }
 
+std::uint32_t ValidateCode1To6(std::uint32_t code) {
+    return code >= 1 && code <= 6 ? code : 0;
+}
+
+std::uint32_t ShiftCode1To3(std::uint32_t code) {
+    return code == 1 ? 2 : code == 2 ? 3 : code == 3 ? 1 : 0;
+}
+
 int OutputTrayToIndex(int trayCode) {
     if (trayCode == 0)
         return 1;

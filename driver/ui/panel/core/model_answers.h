@@ -22,6 +22,10 @@ int GetLayoutOrientation(const DRVDEVMODEW* dm);
 int GetLayoutIconId(const DRVDEVMODEW* dm, int duplex, int bindingMargin);
 int OutputTrayToIndex(int trayCode);
 int IndexToOutputTray(int bin);
+// A finisher table's staple code 1..6 as it stands, anything else 0; its punch codes 1, 2, 3 as
+// the punch setting's 2, 3, 1, anything else 0.
+std::uint32_t ValidateCode1To6(std::uint32_t code);
+std::uint32_t ShiftCode1To3(std::uint32_t code);
 int GetPageOrderStringId(int orientation, int pagesPerSheet, int order);
 int GetPunchHoleCount(const SpecBinding* b, const CInstalledOptions* options, const DRVDEVMODEW& dm,
                       int punchEdge);

@@ -71,14 +71,15 @@ bool GetFullPortName(HANDLE printer, std::string& port) {
     return true;
 }
 
-bool GetPrinterDevmode(HANDLE printer, DRVDEVMODEW* out) {
-    if (!out)
+bool GetPrinterDevmode(HANDLE printer, DRVDEVMODEW* out, DWORD level) {
+    if (!out || (level != 2 && level != 8 && level != 9))
         return false;
-    auto buf = printerInfo(printer, 2);
-    if (buf.empty())
+    auto buf = printerInfo(printer, level);
+    if (buf.size() < sizeof(PRINTER_INFO_9A))
         return false;
-    const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buf.data());
-    const DEVMODEA* dm = info->pDevMode;
+    const DEVMODEA* dm = level == 2
+                             ? reinterpret_cast<const PRINTER_INFO_2A*>(buf.data())->pDevMode
+                             : reinterpret_cast<const PRINTER_INFO_9A*>(buf.data())->pDevMode;
     if (!dm)
         return false;
     // Only what the stored devmode holds is read: a shorter or foreign one leaves the rest 0.
@@ -89,16 +90,20 @@ bool GetPrinterDevmode(HANDLE printer, DRVDEVMODEW* out) {
     return true;
 }
 
-bool SetPrinterDevmode(HANDLE printer, const DRVDEVMODEW* devmode) {
-    if (!devmode)
-        return false;
-    auto buf = printerInfo(printer, 2);
-    if (buf.empty())
+bool SetPrinterDevmode(HANDLE printer, const DRVDEVMODEW* devmode, DWORD level) {
+    if (!devmode || (level != 2 && level != 8 && level != 9))
         return false;
     DRVDEVMODEA narrow{};
     NarrowDriverDevmode(*devmode, narrow);
     narrow.dm.dmDriverExtra = DRVPRIVATE_SIZE;
     narrow.priv = devmode->priv;
+    if (level != 2) {
+        PRINTER_INFO_9A info{&narrow.dm};
+        return SetPrinter(printer, level, reinterpret_cast<LPBYTE>(&info), 0);
+    }
+    auto buf = printerInfo(printer, 2);
+    if (buf.empty())
+        return false;
     auto* info = reinterpret_cast<PRINTER_INFO_2A*>(buf.data());
     info->pDevMode = &narrow.dm;
     return SetPrinter(printer, 2, buf.data(), 0);

@@ -14,9 +14,11 @@ namespace orvia::panel {
 bool GetFullPortName(HANDLE printer, std::string& port);
 // The printer's stored devmode in the driver's wide form: the public part converted, the
 // private part copied as far as the stored devmode has one (never beyond what it holds).
-bool GetPrinterDevmode(HANDLE printer, DRVDEVMODEW* out);
-// Stores the devmode as the printer's (in the spooler's narrow form).
-bool SetPrinterDevmode(HANDLE printer, const DRVDEVMODEW* devmode);
+// Level 2 or 8 is the printer's own devmode, 9 the calling user's.
+bool GetPrinterDevmode(HANDLE printer, DRVDEVMODEW* out, DWORD level = 2);
+// Stores the devmode as the printer's (in the spooler's narrow form), or at level 9 as the
+// calling user's.
+bool SetPrinterDevmode(HANDLE printer, const DRVDEVMODEW* devmode, DWORD level = 2);
 bool IsLocalPrinter(HANDLE printer);
 // The printer's address from the port-query module (its Get_PrinterIP), or, without the
 // module, from the port's own settings under the port monitors ("IPAddress", then "HostName").

@@ -1,7 +1,9 @@
 #include "driver/ui/panel/core/profile_store.h"
 
 #include "driver/include/drvdata.h"
+#include "driver/ui/panel/core/devmode_shapes.h"
 #include "driver/ui/panel/core/driver_modules.h"
+#include "driver/ui/panel/core/profile_revise.h"
 
 #include <unistd.h>
 
@@ -244,6 +246,8 @@ bool CProfileStore::readFile(Contents& out) {
 bool CProfileStore::Reload() {
     Contents c;
     m_list.clear();
+    m_error = m_systemError = 0;
+    ConvertOldFormat();
     readFile(c);
     for (const auto& p : c.profiles)
         m_list.push_back(p.entry);
@@ -397,15 +401,18 @@ bool CProfileStore::DeleteProfile(const PROFILEENTRY* entry) {
 }
 
 bool CProfileStore::ConvertOldFormat() {
+    {
+        std::ifstream in(m_path, std::ios::binary);
+        char head[12] = {};
+        if (in.read(head, sizeof head) && std::memcmp(head, "WKTP", 4) == 0 &&
+            u32(reinterpret_cast<std::uint8_t*>(head) + 8) >= kCurrentVersion)
+            return true;
+    }
     Contents c;
-    if (!readFile(c))
+    m_error = 0;
+    // A damaged old store stays as it is: rewriting it would drop what could not be read.
+    if (!readFile(c) || m_error != 0)
         return false;
-    std::ifstream in(m_path, std::ios::binary);
-    char head[12] = {};
-    in.read(head, sizeof head);
-    if (std::memcmp(head, "WKTP", 4) == 0 && u32(reinterpret_cast<std::uint8_t*>(head) + 8) >= 9)
-        return true;
-    in.close();
     return writeFile(c);
 }
 
@@ -414,10 +421,12 @@ bool CProfileStore::CopyProfileFrom(CProfileStore& source, const std::string& na
     PROFILEENTRY entry{};
     fixedText(entry.name, sizeof entry.name, name.c_str());
     DRVDEVMODEA settings{};
-    if (!source.LoadSettings(&settings, &entry, nullptr)) {
+    std::uint32_t revision = kProfileRevision;
+    if (!source.LoadSettings(&settings, &entry, &revision)) {
         m_error = source.Error();
         return false;
     }
+    reviseSettings(settings, revision);
     if (newEntry) {
         entry = *newEntry;
         // The settings carry the profile's name too.
@@ -425,6 +434,26 @@ bool CProfileStore::CopyProfileFrom(CProfileStore& source, const std::string& na
         fixedText(field, 64, newEntry->name);
     }
     return SaveProfile(&settings, &entry, insertFirst);
+}
+
+void CProfileStore::reviseSettings(DRVDEVMODEA& settings, std::uint32_t revision) const {
+    if (revision == kProfileRevision && !m_context)
+        return;
+    DRVDEVMODEW wide{};
+    WidenDriverDevmode(&settings.dm, sizeof settings, wide);
+    ReviseProfileSettings(wide, revision, m_context);
+    NarrowDriverDevmode(wide, settings);
+}
+
+bool CProfileStore::ReviseAll() {
+    Contents c;
+    if (!readFile(c) || c.profiles.empty() || c.revision == kProfileRevision)
+        return true;
+    // Revised together and written once: a store is never left half at one revision.
+    for (auto& p : c.profiles)
+        reviseSettings(p.settings, c.revision);
+    c.revision = kProfileRevision;
+    return writeFile(c);
 }
 
 } // namespace orvia::panel

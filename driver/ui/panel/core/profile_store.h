@@ -4,6 +4,7 @@
 #pragma once
 
 #include "driver/include/drvdevmode.h"
+#include "driver/ui/panel/core/feature_tests.h"
 #include "driver/ui/panel/core/model_binding.h"
 
 #include <cstdint>
@@ -57,7 +58,7 @@ public:
     CProfileStore(const CProfileStore&) = delete;
     CProfileStore& operator=(const CProfileStore&) = delete;
 
-    // Reads the list anew (a version-3 file read as it stands); true with at least one entry.
+    // Reads the list anew (a version-3 file converted first); true with at least one entry.
     bool Reload();
     bool GetProfileList(const PROFILEENTRY** list, std::uint32_t* count);
     const PROFILEENTRY* FindProfile(const std::string& name);
@@ -70,9 +71,17 @@ public:
     bool DeleteProfile(const PROFILEENTRY* entry);
     // A version-3 store rewritten as version 9; true when the file is (now) version 9.
     bool ConvertOldFormat();
+    // The source's profile, revised for this store, saved here under the new entry (its name
+    // also written into the settings) or under its own.
     bool CopyProfileFrom(CProfileStore& source, const std::string& name,
                          const PROFILEENTRY* newEntry, bool insertFirst);
+    // Every profile saved again at the current settings revision when the store's first profile
+    // carries an older one; true when nothing needed it or every profile was saved.
+    bool ReviseAll();
     void MarkDirty() { m_dirty = true; }
+    // The installed options and model that loaded settings are fitted to (not owned); without
+    // one they are only brought up to the current revision.
+    void SetFeatureContext(const FeatureContext* context) { m_context = context; }
 
     const std::string& Path() const { return m_path; }
     std::uint32_t Error() const { return m_error; }
@@ -94,7 +103,10 @@ private:
     bool modelNamesMatch(const char* first, const char* second) const;
     bool writeFile(const Contents& contents);
 
+    void reviseSettings(DRVDEVMODEA& settings, std::uint32_t revision) const;
+
     const SpecBinding* m_binding;
+    const FeatureContext* m_context = nullptr;
     std::string m_path;
     bool m_dirty = true;
     std::vector<PROFILEENTRY> m_list;

@@ -8,6 +8,7 @@
 #include "driver/ui/panel/core/model_loader.h"
 #include "driver/ui/panel/core/printer_utils.h"
 #include "driver/ui/panel/core/spool_printer_data.h"
+#include "driver/ui/panel/pages/factory_profiles.h"
 #include "driver/ui/panel/pages/localize.h"
 #include "platform/base/module.h"
 #include "platform/base/text.h"
@@ -76,6 +77,7 @@ BOOL DrvPrinterEvent(const char16_t* printerName, int event) {
         DeleteOptionRegistryValues(b);
         options.Write();
         writeInterfaceNames(printer, b);
+        InstallFactoryProfiles(printer, b, spec ? spec->DataFile().data() : nullptr);
         if (spec) {
             std::unique_ptr<HMODULE__, Unload> resources(
                 LoadDriverModule(printer, spec->DataFile(), kModuleResources));

@@ -4,12 +4,11 @@
 
 #include "driver/include/drvdevmode.h"
 #include "driver/ui/panel/core/feature_tests.h"
+#include "driver/ui/panel/core/profile_revise.h"
 #include "driver/ui/panel/core/profile_store.h"
 
 namespace orvia::panel {
 
-void ReviseProfileSettings(DRVDEVMODEW& settings, std::uint32_t revision,
-                           const FeatureContext* context);
 // False when the profile cannot be loaded; the working settings are then untouched.
 bool ApplyProfile(CProfileStore& store, DRVDEVMODEW& working, const PROFILEENTRY& entry,
                   const FeatureContext* context);

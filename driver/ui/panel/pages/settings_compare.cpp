@@ -5,6 +5,7 @@
 #include "driver/ui/panel/core/kinsoku.h"
 #include "driver/ui/panel/core/model_answers.h"
 #include "driver/ui/panel/core/paper_model.h"
+#include "driver/ui/panel/core/watermark_store.h"
 #include "driver/ui/panel/pages/ui_session.h"
 
 #include <cmath>
@@ -127,6 +128,95 @@ struct Comparer {
     std::string named(unsigned stringId, int item, std::uint16_t id) const {
         std::string s = str(stringId);
         return s.empty() ? modelName(item, id, 4) : s;
+    }
+
+    // The format's "%s" placeholders filled in order; nothing else of it is interpreted.
+    static std::string fill(std::string format, std::initializer_list<std::string> args) {
+        std::size_t at = 0;
+        for (const auto& a : args) {
+            at = format.find("%s", at);
+            if (at == std::string::npos)
+                break;
+            format.replace(at, 2, a);
+            at += a.size();
+        }
+        return format;
+    }
+    static std::string fixedText(const char* field, std::size_t size) {
+        return std::string(field, strnlen(field, size));
+    }
+    // The string id of a finisher setting: the output unit's table of item 27 (the unit P+762,
+    // 99 when none), else the table of sub-item 0.
+    unsigned finisherString(int infoType, std::size_t entrySize, std::size_t codeAt,
+                            std::size_t stringAt, std::uint32_t (*map)(std::uint32_t),
+                            std::uint32_t value) const {
+        const std::uint16_t unit = w16(cur, 762) ? w16(cur, 762) : 99;
+        for (std::uint16_t sub : {unit, std::uint16_t(0)}) {
+            std::vector<std::uint8_t> r;
+            if (querySpec(binding(), MDITEM_OUTPUTUNITS, sub, infoType, r) != 0)
+                continue;
+            for (std::size_t k = 0; k + entrySize <= r.size(); k += entrySize)
+                if (map(readAt<std::uint16_t>(r, k + codeAt)) == value)
+                    return readAt<std::uint16_t>(r, k + stringAt);
+        }
+        return 0;
+    }
+
+    void describeCovers() {
+        const SpecBinding* b = binding();
+        bool frontMedia = false, backMedia = false;
+        std::vector<std::uint8_t> r;
+        if (querySpec(b, MDITEM_MEDIATYPES, 0, 1, r) == 0 && querySpec(b, 57, 0, 2, r) == 0) {
+            frontMedia = r.size() >= 12 && (readAt<std::uint32_t>(r, 8) & 2);
+            backMedia = r.size() >= 20 && (readAt<std::uint32_t>(r, 16) & 2);
+        }
+        struct Side {
+            std::uint16_t bit;
+            std::size_t page, source, media;
+            unsigned pageLabel, mediaLabel, sourceLabel;
+            bool mediaAllowed;
+        } const sides[] = {{1, 104, 106, 112, 3250, 3251, 3252, frontMedia},
+                           {2, 108, 110, 116, 3253, 3254, 3255, backMedia}};
+        for (const auto& side : sides) {
+            if (!(w16(cur, 102) & side.bit))
+                continue;
+            const std::uint16_t page = w16(cur, side.page);
+            addId(side.pageLabel, page > 0 ? 3257 : 3256, P + side.page);
+            if (page != 0 && side.mediaAllowed) {
+                const auto m = std::uint16_t(w32(cur, side.media));
+                add(side.mediaLabel, named(GetMediaTypeWord(b, m), MDITEM_MEDIATYPES, m),
+                    P + side.page + 1);
+            }
+            const std::uint16_t source = w16(cur, side.source);
+            add(side.sourceLabel, named(GetSourceWord(b, source), MDITEM_SOURCES, source),
+                P + side.source);
+        }
+    }
+
+    void describeWatermark() {
+        const char* record = textAt(cur, 528);
+        std::string value = fixedText(record + 4, 64);
+        if (value.empty())
+            value = fixedText(record + 68, 64);
+        if (value.empty())
+            return;
+        if (!IsStoredWatermark(binding(), reinterpret_cast<const std::uint8_t*>(record)))
+            value = fill(str(5502), {value});
+        add(3330, value, P + 520);
+    }
+
+    void describeJobType() {
+        static const unsigned types[] = {0, 6200, 6201, 6202, 6203, 6204};
+        const std::uint16_t type = w16(cur, 120);
+        if (type > 5 || !types[type])
+            return;
+        std::string value = str(types[type]);
+        JOBTYPEFIELDRULES rules{};
+        GetJobTypeFieldRules(binding(), type, &rules);
+        const std::string id = fixedText(textAt(cur, type == 3 ? 192 : 160), 32);
+        if (rules.required1 && !id.empty() && !value.empty())
+            value = fill(str(3343), {value, id});
+        add(3340, value, P + 120);
     }
 
     void describeLayout() {
@@ -284,9 +374,56 @@ struct Comparer {
             if (w32(cur, 12) & 8)
                 add(3266, onOff(w16(cur, 370) == 1), key);
         } else if (key == P + 120) {
-            static const unsigned types[] = {0, 6200, 6201, 6202, 6203, 6204};
-            if (w16(cur, 120) <= 5)
-                addId(3340, types[w16(cur, 120)], key);
+            describeJobType();
+        } else if (key == P + 102) {
+            describeCovers();
+        } else if (key == P + 384) {
+            const std::uint32_t changed = w32(cur, 384) ^ w32(ref, 384);
+            if (changed & 1)
+                add(3320, fill(str(3321), {fixedText(textAt(cur, 392), 64)}), key);
+            else if (changed & 2)
+                add(3320, fill(str(3322), {fixedText(textAt(cur, 456), 64)}), key);
+        } else if (key == P + 520 || key == P + 528) {
+            describeWatermark();
+        } else if (key == P + 362) {
+            const std::uint16_t changed = w16(cur, 362) ^ w16(ref, 362);
+            if (w32(cur, 16) & (1u << 12)) {
+                const std::uint16_t v = w16(cur, 362);
+                if (changed & ~8u)
+                    addId(3310, (v & 2) ? 3311 : (v & 4) ? 3312 : 3313, key);
+                if (changed & 8u)
+                    addId(3314, (v & 8) ? 3315 : 3316, P + 363);
+            }
+        } else if (key == P + 374) {
+            if (w32(cur, 16) & (1u << 17)) {
+                std::vector<std::uint8_t> r;
+                unsigned label = 3283;
+                if (querySpec(binding(), 70, 22, 1, r) == 0 && readAt<std::uint16_t>(r, 2))
+                    label = readAt<std::uint16_t>(r, 2);
+                addId(label, GetHalftoneStringId(binding(), w16(cur, 374)), key);
+            }
+        } else if (key == P + 300 || key == P + 302 || (key >= P + 304 && key < P + 352) ||
+                   key == offsetof(DRVDEVMODEW, dm.dmICMMethod) ||
+                   key == offsetof(DRVDEVMODEW, dm.dmICMIntent)) {
+            static const unsigned methods[] = {5112, 3293, 3294, 5111};
+            if (w32(cur, 16) & 0x80) {
+                const std::uint16_t m = w16(cur, 300);
+                addId(3292, w16(cur, 296) == 1 ? 5110 : m <= 3 ? methods[m] : 0, P + 300);
+            }
+        } else if (key == P + 86) {
+            if (HasSpecKeyFlag2(binding()))
+                addId(3260, w16(cur, 86) == 0 ? 4001 : w16(cur, 86) == 1 ? 4002 : 0, key);
+        } else if (key == P + 94) {
+            addId(3360,
+                  finisherString(
+                      2, 16, 0, 2,
+                      [](std::uint32_t c) { return std::uint32_t(IndexToOutputTray(int(c))); },
+                      w16(cur, 94)),
+                  key);
+        } else if (key == P + 96) {
+            addId(4750, finisherString(10, 32, 2, 4, ShiftCode1To3, w16(cur, 96)), key);
+        } else if (key == P + 92) {
+            addId(3370, finisherString(5, 24, 2, 4, ValidateCode1To6, w16(cur, 92)), key);
         } else if (key == P + 128) {
             add(3347, std::string(textAt(cur, 128), strnlen(textAt(cur, 128), 32)), P + 122);
         } else if (key == P + 122) {

@@ -213,6 +213,7 @@ TEST_F(ProfileStore, DamagedAndForeignStoresAreRefusedNeverHalfRead) {
         CProfileStore s(&binding, path);
         EXPECT_EQ(names(s), c.listed);
         EXPECT_EQ(s.Error(), c.error);
+        EXPECT_EQ(readAll(path), f) << "a damaged store is not rewritten";
     }
 }
 
@@ -249,6 +250,60 @@ TEST_F(ProfileStore, CopyGivesTheProfileItsNewName) {
     EXPECT_EQ(back.dm.dmCopies, 4);
     EXPECT_STREQ(reinterpret_cast<const char*>(&back.priv) + 776, "Exported");
     EXPECT_FALSE(exchange.CopyProfileFrom(user, "nobody", nullptr, false));
+}
+
+} // namespace
+} // namespace orvia::panel
+
+namespace orvia::panel {
+namespace {
+
+// Settings an older driver revision stored are brought up to date once, all of them in one
+// write; a current store is left byte for byte; a copy from an older exchange file is revised.
+TEST_F(ProfileStore, OlderRevisionsAreRevisedOnceAndCopiesFromThemToo) {
+    auto older = [&](short copies) {
+        DRVDEVMODEA s = settings(copies);
+        s.priv.wNupMode = 3;
+        s.priv.wColorMatching = std::uint16_t(copies == 2 ? 3 : 0);
+        s.priv.wMetafileSpooling = 0;
+        return s;
+    };
+    writeAll(path, oldStore(208, 0x20000 | 0x80000, {older(2), older(3)}));
+    CProfileStore store(&binding, path);
+    ASSERT_TRUE(store.ReviseAll());
+    const auto f = readAll(path);
+    ASSERT_EQ(f.size(), 96u + 1432u * 2);
+    EXPECT_EQ(std::memcmp(&f[72], "\0\0\x10\0", 4), 0) << "current revision";
+    struct Row {
+        const char* name;
+        DWORD icmMethod;
+    } rows[] = {{"Old0", 2}, {"Old1", 1}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        PROFILEENTRY e = entry(r.name);
+        DRVDEVMODEA back{};
+        std::uint32_t revision = 0;
+        ASSERT_TRUE(store.LoadSettings(&back, &e, &revision));
+        EXPECT_EQ(revision, kProfileRevision);
+        EXPECT_EQ(back.priv.wNupMode, 0);
+        EXPECT_EQ(back.dm.dmICMMethod, r.icmMethod);
+        EXPECT_EQ(back.dm.dmICMIntent, 2u);
+        EXPECT_EQ(back.priv.wMetafileSpooling, 1);
+    }
+    ASSERT_TRUE(store.ReviseAll());
+    EXPECT_EQ(readAll(path), f) << "a current store is not written again";
+
+    const fs::path exchangePath = folder / "old.PRO";
+    writeAll(exchangePath, oldStore(200, 0x20000, {older(4)}));
+    CProfileStore exchange(&binding, exchangePath.string());
+    CProfileStore user(&binding, (folder / "user.DAT").string());
+    ASSERT_TRUE(user.CopyProfileFrom(exchange, "old0", nullptr, false));
+    PROFILEENTRY e = entry("Old0");
+    DRVDEVMODEA back{};
+    ASSERT_TRUE(user.LoadSettings(&back, &e, nullptr));
+    EXPECT_EQ(back.dm.dmCopies, 4);
+    EXPECT_EQ(back.priv.wNupMode, 0);
+    EXPECT_EQ(back.priv.wMetafileSpooling, 1);
 }
 
 } // namespace

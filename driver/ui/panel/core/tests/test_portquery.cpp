@@ -61,3 +61,43 @@ extern "C" __attribute__((visibility("default"))) int GetDupUnit(const char*) {
 extern "C" __attribute__((visibility("default"))) int GetMemSize(const char*) {
     return answerOf("ORVIA_TEST_DEVICE_MEMORY");
 }
+
+// Tray and bin records: names from "ORVIA_TEST_DEVICE_TRAYNAMES" and "..._BINNAMES", separated
+// by commas, each in a 264-byte record at byte 8.
+namespace {
+int fillRecords(const char* variable, unsigned char* records, int count) {
+    const char* v = std::getenv(variable);
+    if (!v || !records)
+        return 0;
+    int i = 0;
+    for (const char* p = v; *p && i < count; ++i) {
+        const char* end = std::strchr(p, ',');
+        const std::size_t n = end ? std::size_t(end - p) : std::strlen(p);
+        std::memset(records + i * 264, 0, 264);
+        std::memcpy(records + i * 264 + 8, p, n < 255 ? n : 255);
+        p += n + (end ? 1 : 0);
+    }
+    return 1;
+}
+int countNames(const char* variable) {
+    const char* v = std::getenv(variable);
+    if (!v || !*v)
+        return 0;
+    int n = 1;
+    for (; *v; ++v)
+        n += *v == ',';
+    return n;
+}
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int GetTrayInfo(const char*,
+                                                                  unsigned char* records, int n) {
+    return fillRecords("ORVIA_TEST_DEVICE_TRAYNAMES", records, n);
+}
+extern "C" __attribute__((visibility("default"))) int GetMaxOutputTray(const char*) {
+    return countNames("ORVIA_TEST_DEVICE_BINNAMES");
+}
+extern "C" __attribute__((visibility("default"))) int
+GetOutputTrayInfo(const char*, unsigned char* records, int n) {
+    return fillRecords("ORVIA_TEST_DEVICE_BINNAMES", records, n);
+}

@@ -10,6 +10,7 @@
 #include "driver/ui/panel/core/job_info.h"
 #include "driver/ui/panel/core/model_loader.h"
 #include "driver/ui/panel/core/paper_model.h"
+#include "driver/ui/panel/core/printer_utils.h"
 #include "driver/ui/panel/core/tests/installed_driver.h"
 
 #include "platform/base/module.h"
@@ -237,6 +238,46 @@ TEST_F(UiRevise, AnotherUsersDevmodeLosesItsJobInformation) {
     std::strcpy(own.priv.szJobName, "mine");
     ASSERT_EQ(merge(own, out), 0u);
     EXPECT_STREQ(out.priv.szJobName, "mine");
+}
+
+// The user's own default devmode keeps their job information: the first save makes it from the
+// printer's devmode without anyone's job fields, and a foreign devmode then takes the fields
+// from it. The printer's own devmode is not touched.
+TEST_F(UiRevise, AForeignDevmodeTakesTheUsersOwnJobInformation) {
+    const PrinterContext context{printer, spec->Binding()};
+    DRVDEVMODEW printerDm = defaults();
+    std::strcpy(printerDm.priv.szJobName, "printer's");
+    ASSERT_TRUE(SetPrinterDevmode(printer, &printerDm));
+    DRVPRIVATE probe = defaults().priv;
+    EXPECT_FALSE(LoadJobInfoFromUserDevmode(context, &probe, kJobInfoAll)) << "none yet";
+
+    DRVDEVMODEW mine = defaults();
+    std::strcpy(mine.priv.szJobName, "my report");
+    std::strcpy(mine.priv.szUserName, "me");
+    std::strcpy(mine.priv.szDeptId, "0815");
+    std::strcpy(mine.priv.szOwnerUser, "me-the-owner");
+    ASSERT_TRUE(SaveJobInfoToUserDevmode(context, &mine.priv, 0x20 | 0x80));
+    DRVDEVMODEW own{};
+    ASSERT_TRUE(GetPrinterDevmode(printer, &own, 9));
+    EXPECT_STREQ(own.priv.szUserName, "me");
+    EXPECT_STREQ(own.priv.szDeptId, "0815");
+    EXPECT_EQ(own.priv.szJobName[0], 0) << "masked out, and the printer's was cleared";
+    EXPECT_STREQ(own.priv.szOwnerUser, "me-the-owner");
+    EXPECT_EQ(
+        std::memcmp(own.dm.dmDeviceName, printerDm.dm.dmDeviceName, sizeof own.dm.dmDeviceName), 0)
+        << "the public part comes from the printer's devmode whole";
+    DRVDEVMODEW still{};
+    ASSERT_TRUE(GetPrinterDevmode(printer, &still, 8));
+    EXPECT_STREQ(still.priv.szJobName, "printer's");
+
+    DRVDEVMODEW source = defaults(), out{};
+    std::strcpy(source.priv.szOwnerUser, "somebody-else");
+    std::strcpy(source.priv.szUserName, "them");
+    std::strcpy(source.priv.szDeptId, "4711");
+    ASSERT_EQ(merge(source, out), 0u);
+    const std::uint32_t carried = GetJobInfoFlags(spec->Binding(), kJobInfoAll);
+    EXPECT_STREQ(out.priv.szUserName, (carried & 0x20) ? "me" : "");
+    EXPECT_STREQ(out.priv.szDeptId, (carried & 0x80) ? "0815" : "");
 }
 
 TEST_F(UiRevise, PriorCheckNeedsAPortThatCanBeAsked) {

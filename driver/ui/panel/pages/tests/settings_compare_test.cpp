@@ -117,6 +117,82 @@ TEST_F(Compare, EveryDescribedChangeHasItsLine) {
     }
 }
 
+// The lines whose texts come from the model: covers, the finisher's output tray, punch and
+// staple tables (the output unit's own first, then sub-item 0), halftone names, job-type IDs;
+// and those named from the settings themselves: overlay, watermark, fonts, colour management.
+TEST_F(Compare, ModelAndSettingsNamedLines) {
+    orvia::testing::useFreshSysroot(); // no stored watermarks
+    test::FakeModel model;
+    model.set(22, 0, 1, test::Bytes().u16(1));                             // media types exist
+    model.set(57, 0, 2, test::Bytes().u32(0).u32(0).u32(2).u32(0).u32(0)); // front cover media
+    model.set(27, 99, 2, test::Bytes().u16(3).u16(4001).pad(12));          // bin 3: tray 257
+    model.set(27, 0, 10, test::Bytes().u16(0).u16(1).u16(4751).pad(26));   // punch code 1 -> 2
+    model.set(27, 0, 5, test::Bytes().u16(0).u16(3).u16(4002).pad(18));    // staple 3
+    model.set(47, 2, 3, test::Bytes().u16(0).u16(4001));                   // halftone 2
+    model.set(73, 0, 2, test::Bytes().u8(2).pad(23));                      // mailbox ID required
+    UISESSION session;
+    session.binding = model.binding();
+    session.features = std::make_unique<FeatureContext>(FeatureContext{&session.binding});
+    struct Case {
+        const char* name;
+        std::function<void(DRVDEVMODEW&)> change;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"front cover",
+         [](DRVDEVMODEW& d) {
+             d.priv.wCoverFlags = 1;
+             d.priv.wFrontCoverPrinted = 1;
+         },
+         "Front Cover Page\t:Printed"},
+        {"output tray", [](DRVDEVMODEW& d) { d.priv.wOutputTray = 257; }, "Output Tray\t:On"},
+        {"punch", [](DRVDEVMODEW& d) { d.priv.wPunch = 2; }, "Punch\t:Left"},
+        {"staple", [](DRVDEVMODEW& d) { d.priv.wStaple = 3; }, "Staple\t:Off"},
+        {"halftone", [](DRVDEVMODEW& d) { d.priv.wHalftone = 2; }, "Halftone\t:On"},
+        {"mailbox with its ID",
+         [](DRVDEVMODEW& d) {
+             d.priv.wJobType = 2;
+             std::strcpy(d.priv.szJobId1, "1234");
+         },
+         "Job Type\t:Mailbox ( ID=1234 )"},
+        {"overlay made",
+         [](DRVDEVMODEW& d) {
+             d.priv.dwOverlayFlags = 1;
+             std::strcpy(d.priv.szOverlayFile, "Letterhead");
+         },
+         "\"Letterhead\""},
+        {"watermark nobody stored",
+         [](DRVDEVMODEW& d) {
+             d.priv.dwWatermarkFlags = 2;
+             std::strcpy(reinterpret_cast<char*>(d.priv.Watermark + 68), "DRAFT");
+         },
+         "Watermark\t:DRAFT*"},
+        {"bitmap fonts", [](DRVDEVMODEW& d) { d.priv.wFontMode = 2; }, "TrueType Fonts\t:Bitmap"},
+        {"no device fonts", [](DRVDEVMODEW& d) { d.priv.wFontMode = 8; }, "Device Fonts\t:Not Use"},
+        {"colour management", [](DRVDEVMODEW& d) { d.priv.wColorMatching = 1; },
+         "Color Management\t:sRGB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DRVDEVMODEW cur = base;
+        c.change(cur);
+        EXPECT_FALSE(CompareSettings(strings, cur, base, nullptr, &session));
+        std::vector<DifferenceLine> out;
+        CompareSettings(strings, cur, base, &out, &session);
+        std::string all;
+        for (const auto& l : out)
+            all += l.text + "|";
+        EXPECT_NE(all.find(c.line), std::string::npos) << all;
+    }
+    // A finisher code the tables do not know has no line, yet the settings differ.
+    DRVDEVMODEW cur = base;
+    cur.priv.wStaple = 5;
+    std::vector<DifferenceLine> out;
+    EXPECT_FALSE(CompareSettings(strings, cur, base, nullptr, &session));
+    CompareSettings(strings, cur, base, &out, &session);
+    EXPECT_TRUE(out.empty());
+}
+
 TEST_F(Compare, DuplexLinesFollowTheModelsDuplexWord) {
     struct Case {
         std::uint32_t word;

@@ -5,12 +5,17 @@
 #include "driver/include/testing/driver_install.h"
 #include "driver/ui/panel/core/auto_config.h"
 #include "driver/ui/panel/core/data_file.h"
+#include "driver/ui/panel/core/devmode_shapes.h"
+#include "driver/ui/panel/core/driver_modules.h"
 #include "driver/ui/panel/core/form_tray.h"
 #include "driver/ui/panel/core/installed_options.h"
+#include "driver/ui/panel/core/model_info.h"
 #include "driver/ui/panel/core/model_loader.h"
 #include "driver/ui/panel/core/printer_utils.h"
+#include "driver/ui/panel/core/profile_store.h"
 #include "driver/ui/panel/core/spool_printer_data.h"
 #include "driver/ui/panel/core/ui_revise.h"
+#include "driver/ui/panel/pages/factory_profiles.h"
 #include "driver/ui/panel/pages/printer_event.h"
 #include "driver/ui/panel/pages/printer_status.h"
 #include "driver/ui/panel/pages/ui_session.h"
@@ -282,6 +287,82 @@ TEST_F(SpoolEntries, PrinterInitialisationTakesTheHandOverValuesAndDeletesThem) 
     ASSERT_TRUE(GetPrinterDevmode(printer, &after));
     EXPECT_EQ(after.priv.szOwnerUser[0], 0);
     EXPECT_STREQ(after.priv.szJobName, "kept");
+}
+
+// The delivered model names no profile stores; this one names a shared store and a factory
+// store in the driver folder and answers everything else as the model does.
+struct ModelWithProfileStores {
+    const SpecBinding* model;
+    static DWORD query(const void* self, int item, int sub, int type, void* buf, DWORD* size,
+                       DWORD* count) {
+        auto* m = static_cast<const ModelWithProfileStores*>(self);
+        const char* name = nullptr;
+        if (item == 7 && type == 1 && sub == mapModuleSubItem(4))
+            name = "shared.DAT";
+        else if (item == 7 && type == 1 && sub == mapModuleSubItem(5))
+            name = "factory.DAT";
+        if (!name)
+            return m->model->query(m->model->dataFile, item, sub, type, buf, size, count);
+        *count = 1;
+        if (!buf) {
+            *size = 40;
+            return 0;
+        }
+        std::uint8_t entry[40] = {};
+        entry[4] = 1; // subtype 1: the name as it stands
+        std::strcpy(reinterpret_cast<char*>(entry + 8), name);
+        std::memcpy(buf, entry, 40);
+        *size = 40;
+        return 0;
+    }
+};
+
+// The shared store's profiles of an older revision are revised, the factory profiles are put
+// in front of them, and the first factory profile becomes the printer's default settings.
+TEST_F(SpoolEntries, FactoryProfilesJoinTheSharedStoreAndSetThePrinterDefaults) {
+    auto spec = LoadedSpec::ForPrinter(printer);
+    ASSERT_NE(spec, nullptr);
+    ModelWithProfileStores stores{spec->Binding()};
+    SpecBinding binding{spec->Binding()->module, &stores, &ModelWithProfileStores::query};
+    std::string folder;
+    ASSERT_TRUE(GetOwnModuleDir(&binding, folder));
+
+    auto profile = [&](CProfileStore& store, const char* name, short copies) {
+        DRVDEVMODEW wide = defaults;
+        wide.dm.dmCopies = copies;
+        DRVDEVMODEA narrow{};
+        NarrowDriverDevmode(wide, narrow);
+        narrow.dm.dmDriverExtra = DRVPRIVATE_SIZE;
+        narrow.priv = wide.priv;
+        PROFILEENTRY e{};
+        std::strcpy(e.name, name);
+        ASSERT_TRUE(store.SaveProfile(&narrow, &e, false));
+    };
+    CProfileStore shared(&binding, folder + "shared.DAT");
+    profile(shared, "Mine", 4);
+    CProfileStore factory(&binding, folder + "factory.DAT");
+    profile(factory, "Factory A", 2);
+    profile(factory, "Factory B", 3);
+    DRVDEVMODEW before{};
+    EXPECT_FALSE(GetPrinterDevmode(printer, &before, 8)) << "the driver's defaults are used";
+
+    EXPECT_EQ(InstallFactoryProfiles(printer, &binding, dataFile.data()), 1);
+    const PROFILEENTRY* list = nullptr;
+    std::uint32_t count = 0;
+    shared.MarkDirty();
+    ASSERT_TRUE(shared.GetProfileList(&list, &count));
+    std::vector<std::string> names;
+    for (std::uint32_t i = 0; i < count; ++i)
+        names.push_back(list[i].name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Factory B", "Factory A", "Mine"}));
+    DRVDEVMODEW after{};
+    ASSERT_TRUE(GetPrinterDevmode(printer, &after, 8));
+    EXPECT_EQ(after.dm.dmCopies, 2);
+    EXPECT_TRUE(IsDriverDevmode(after));
+
+    // Without a driver folder nothing is done.
+    SpecBinding nowhere{nullptr, &stores, &ModelWithProfileStores::query};
+    EXPECT_EQ(InstallFactoryProfiles(printer, &nowhere, dataFile.data()), 0);
 }
 
 } // namespace
