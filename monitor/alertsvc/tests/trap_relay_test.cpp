@@ -127,7 +127,9 @@ TEST(TrapRelay, MalformedAndOversizeDatagramsAreDroppedAndCounted) {
     EXPECT_TRUE(waitUntil([&] { return r.relay.counters().malformed == malformed.size(); }))
         << r.relay.counters().malformed;
     EXPECT_EQ(r.relay.counters().oversize, 1u);
-    EXPECT_EQ(r.relay.counters().forwarded, 1u);
+    // The client can read the trap before the relay counts it as forwarded.
+    EXPECT_TRUE(waitUntil([&] { return r.relay.counters().forwarded == 1u; }))
+        << r.relay.counters().forwarded;
 
     // A trap of exactly 1,535 bytes still passes whole.
     TrapParts widest;
