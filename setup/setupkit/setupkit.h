@@ -26,6 +26,14 @@ ORVIA_EXPORT int Orv_SetAddDrvInfoIniPath(const char* path);
 // Printer installation from an INF.
 
 // INF reading.
+// The files that the model's install section copies (names each followed by ':') appended to
+// `fileList` (a buffer of 2,600 characters; 0 and nothing added when they would not fit);
+// entries holding a name of `exclusions` (names separated by ':' or line ends) are left out.
+// `monitorDll` (MAX_PATH, may be null) receives the language monitor's module. 0 when the INF
+// does not open or has no such model.
+ORVIA_EXPORT int Orv_GetDependentFilesFromInf(const char* infPath, const char* modelsSection,
+                                              const char* modelName, const char* exclusions,
+                                              char* fileList, char* monitorDll);
 
 // System driver files and cabinets.
 
