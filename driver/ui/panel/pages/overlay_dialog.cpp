@@ -1,4 +1,7 @@
 // The Overlay dialog: the user's overlay files, the mode, the print options and the preview.
+// The preview reaches the metafile layer through the module loader when it first plays a file:
+// the driver's UI module is loaded by programs that do not carry that layer, from a driver
+// folder where it cannot be found beside the module.
 #include "driver/ui/panel/pages/overlay_dialog.h"
 
 #include "driver/emfplay/overlay_file.h"
@@ -11,6 +14,7 @@
 #include "driver/ui/panel/pages/paper_controls.h"
 #include "driver/ui/panel/pages/ui_session.h"
 
+#include "platform/base/module.h"
 #include "platform/base/text.h"
 #include "platform/emf/emf.h"
 #include "platform/mfc/msgbox.h"
@@ -58,6 +62,29 @@ std::string overlayField(const char (&field)[64]) {
 void storeOverlayField(char (&field)[64], const std::string& text) {
     std::memset(field, 0, sizeof field);
     base::copyTruncatedUtf8(field, sizeof field, text);
+}
+
+// The metafile layer's calls, null when it cannot be loaded.
+struct MetafileCalls {
+    decltype(&::SetEnhMetaFileBits) fromBits = nullptr;
+    decltype(&::PlayEnhMetaFile) play = nullptr;
+    decltype(&::DeleteEnhMetaFile) release = nullptr;
+};
+
+const MetafileCalls& metafileCalls() {
+    static const MetafileCalls calls = [] {
+        MetafileCalls c;
+        if (HMODULE layer = ::LoadLibrary("liborvia_emf.so")) {
+            c.fromBits = reinterpret_cast<decltype(c.fromBits)>(
+                ::GetProcAddress(layer, "_Z18SetEnhMetaFileBitsjPKh"));
+            c.play = reinterpret_cast<decltype(c.play)>(
+                ::GetProcAddress(layer, "_Z15PlayEnhMetaFileP5HDC__P14HENHMETAFILE__PK4RECT"));
+            c.release = reinterpret_cast<decltype(c.release)>(
+                ::GetProcAddress(layer, "_Z17DeleteEnhMetaFileP14HENHMETAFILE__"));
+        }
+        return c;
+    }();
+    return calls;
 }
 
 } // namespace
@@ -407,7 +434,10 @@ bool COverlay::DrawPreview(HDC dc, const RECT& item) {
         in.seekg(std::streamoff(sizeof header));
         if (pw > 0 && ph > 0 && !bits.empty() &&
             in.read(reinterpret_cast<char*>(bits.data()), std::streamsize(bits.size()))) {
-            HENHMETAFILE emf = ::SetEnhMetaFileBits(UINT(bits.size()), bits.data());
+            const MetafileCalls& layer = metafileCalls();
+            HENHMETAFILE emf = layer.fromBits && layer.play && layer.release
+                                   ? layer.fromBits(UINT(bits.size()), bits.data())
+                                   : nullptr;
             HDC memory = ::CreateCompatibleDC(dc);
             HBITMAP image = ::CreateCompatibleBitmap(dc, pw, ph);
             HGDIOBJ old = ::SelectObject(memory, image);
@@ -422,7 +452,7 @@ bool COverlay::DrawPreview(HDC dc, const RECT& item) {
             ::SelectObject(memory, oldBrush);
             ::SelectObject(memory, oldPen);
             ::DeleteObject(border);
-            played = emf && ::PlayEnhMetaFile(memory, emf, &whole);
+            played = emf && layer.play(memory, emf, &whole);
             if (played) {
                 ::BitBlt(dc, page.left, page.top, pw, ph, memory, 0, 0, SRCCOPY);
             }
@@ -430,7 +460,7 @@ bool COverlay::DrawPreview(HDC dc, const RECT& item) {
             ::DeleteObject(image);
             ::DeleteDC(memory);
             if (emf) {
-                ::DeleteEnhMetaFile(emf);
+                layer.release(emf);
             }
         }
     }
