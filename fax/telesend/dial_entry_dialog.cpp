@@ -3,7 +3,7 @@
 using namespace orvia::faxapp;
 
 namespace {
-constexpr UINT kNameTitle = 16011, kNumberTitle = 16012;
+constexpr UINT kChooserNameTitle = 16011, kChooserNumberTitle = 16012;
 constexpr DWORD kFullRowAndDrag = 0x30;
 } // namespace
 
@@ -28,8 +28,8 @@ BOOL CDialEntryDlg::OnInitDialog() {
         EndDialog(IDCANCEL);
         return FALSE;
     }
-    m_list.InsertColumn(0, m_texts(kNameTitle).c_str(), LVCFMT_LEFT, 120);
-    m_list.InsertColumn(1, m_texts(kNumberTitle).c_str(), LVCFMT_LEFT, 230);
+    m_list.InsertColumn(0, m_texts(kChooserNameTitle).c_str(), LVCFMT_LEFT, 120);
+    m_list.InsertColumn(1, m_texts(kChooserNumberTitle).c_str(), LVCFMT_LEFT, 230);
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | kFullRowAndDrag);
     m_sortKey = 0;
     m_entries = BuildDestChoices(m_tables, m_texts, &m_memberCounts);

@@ -63,6 +63,8 @@ BOOL CSendDialog::OnInitDialog() {
     const int devices = m_services.deviceCount ? m_services.deviceCount() : -1;
     if (CWnd* button = GetDlgItem(kDeviceButton))
         button->ShowWindow(unsigned(devices) < 2 ? SW_HIDE : SW_SHOW);
+    if (CWnd* button = GetDlgItem(kTimeButton); button && !m_services.chooseSendTime)
+        button->EnableWindow(FALSE);
     // Newest first: each filled place goes to the top.
     for (const auto& number : m_settings.szRedialNo)
         if (number[0])
