@@ -60,6 +60,17 @@ ORVIA_EXPORT int Orv_GetDependentFilesFromInf(const char* infPath, const char* m
                                               char* fileList, char* monitorDll);
 
 // System driver files and cabinets.
+// The files the medium's Setup INF (Setup2K.inf, Setup_sti95.inf in `sourceFolder`) lists for
+// the printer driver folder, or for the scanner's system driver folder: 1 when they are there
+// afterwards (or were already), 0 when the copy failed (shown in a message box).
+ORVIA_EXPORT int Orv_InstallUniDriver(HWND owner, const char* sourceFolder);
+ORVIA_EXPORT int Orv_InstallStiDriver(HWND owner, const char* sourceFolder);
+// Every file of the cabinet into `destination`; 0 when an argument is missing, a name would leave
+// the folder (then nothing is written) or an entry cannot be extracted.
+ORVIA_EXPORT int Orv_IterateCabinet(const char* cabinet, const char* destination);
+// The printer driver folder of the environment (null or empty: the library's) into `folder` of
+// `size` bytes; 1 when written.
+ORVIA_EXPORT int Orv_GetDriverPath(char* folder, int size, const char* environment);
 
 // Printer and driver removal. Nothing another printer or driver still uses is removed.
 // Removes the printer `printerName` of the driver `driverName` (case-insensitive), and its
