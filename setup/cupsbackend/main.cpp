@@ -59,15 +59,31 @@ std::string spoolStdin() {
     return pattern;
 }
 
+int usage(bool asked) {
+    std::fprintf(
+        asked ? stdout : stderr,
+        "usage: orviacups job-id user title copies options [file]\n"
+        "The CUPS backend of the suite's queues (device URI orvia:/PRINTER?sysroot=DIR):\n"
+        "draws the job's PDF through the suite's printer and waits for its spooler's job.\n"
+        "Without arguments it names its scheme for lpinfo.\n");
+    return asked ? 0 : 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        return usage(true);
+    }
+    if (argc == 2 && std::string(argv[1]).rfind("--", 0) == 0) {
+        return usage(false);
+    }
     if (argc == 1) {
         std::printf("direct orvia \"Unknown\" \"Printers of the Orvia suite\"\n");
         return kBackendOk;
     }
     if (argc < 6 || argc > 7) {
-        say("Usage: orviacups job-id user title copies options [file]");
+        usage(false);
         return kBackendFailed;
     }
     const char* uri = std::getenv("DEVICE_URI");
