@@ -455,6 +455,33 @@ struct NMUPDOWN {
     int iDelta;
 };
 
+// Date and time picker
+inline constexpr DWORD DTS_SHORTDATEFORMAT = 0x00;
+inline constexpr DWORD DTS_UPDOWN = 0x01;
+inline constexpr DWORD DTS_SHOWNONE = 0x02;
+inline constexpr DWORD DTS_LONGDATEFORMAT = 0x04;
+inline constexpr DWORD DTS_TIMEFORMAT = 0x09;
+inline constexpr DWORD DTS_SHORTDATECENTURYFORMAT = 0x0C;
+inline constexpr DWORD DTS_RIGHTALIGN = 0x20;
+inline constexpr UINT DTM_FIRST = 0x1000;
+inline constexpr UINT DTM_GETSYSTEMTIME = DTM_FIRST + 1;
+inline constexpr UINT DTM_SETSYSTEMTIME = DTM_FIRST + 2;
+inline constexpr UINT DTM_GETRANGE = DTM_FIRST + 3;
+inline constexpr UINT DTM_SETRANGE = DTM_FIRST + 4;
+inline constexpr UINT DTM_SETFORMATA = DTM_FIRST + 5;
+inline constexpr UINT DTM_SETFORMAT = DTM_SETFORMATA;
+inline constexpr LRESULT GDT_ERROR = -1;
+inline constexpr WPARAM GDT_VALID = 0;
+inline constexpr WPARAM GDT_NONE = 1;
+inline constexpr WPARAM GDTR_MIN = 0x1;
+inline constexpr WPARAM GDTR_MAX = 0x2;
+inline constexpr UINT DTN_DATETIMECHANGE = UINT(-759);
+struct NMDATETIMECHANGE {
+    NMHDR nmhdr;
+    DWORD dwFlags; // GDT_VALID or GDT_NONE
+    SYSTEMTIME st;
+};
+
 // Tab control
 inline constexpr UINT TCM_FIRST = 0x1300;
 inline constexpr UINT TCM_GETITEMCOUNT = TCM_FIRST + 4;

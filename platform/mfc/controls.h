@@ -4,6 +4,8 @@
 #include "platform/mfc/resources.h"
 #include "platform/mfc/wnd.h"
 
+#include <ctime>
+
 using HIMAGELIST = struct HIMAGELIST__*;
 
 namespace orvia::mfc {
@@ -380,6 +382,32 @@ public:
     }
     CWnd* GetBuddy() const {
         return CWnd::FromHandle(reinterpret_cast<HWND>(SendMessage(UDM_GETBUDDY)));
+    }
+};
+
+// The date and time picker (DTS_TIMEFORMAT: a time of day). Times are the picker's fields as
+// SYSTEMTIME, or a time_t read and written in local time.
+class CDateTimeCtrl : public CWnd {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+        return CWnd::CreateEx(0, DATETIMEPICK_CLASS, "", style | WS_CHILD, rect, parent, id);
+    }
+    BOOL SetTime(const SYSTEMTIME* time) {
+        return BOOL(SendMessage(DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(time)));
+    }
+    DWORD GetTime(SYSTEMTIME* time) const {
+        return DWORD(SendMessage(DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(time)));
+    }
+    // The local time of `time`; FALSE for a time the C library cannot break down.
+    BOOL SetTime(std::time_t time);
+    // The picker's fields as local time (daylight saving as the system decides).
+    DWORD GetTime(std::time_t& time) const;
+    BOOL SetRange(const SYSTEMTIME* lowest, const SYSTEMTIME* highest);
+    // GDTR_MIN | GDTR_MAX for the ends that were set; an end not set is all zero.
+    DWORD GetRange(SYSTEMTIME* lowest, SYSTEMTIME* highest) const;
+    // A picture such as "HH:mm"; nullptr: the locale's picture for the style.
+    BOOL SetFormat(LPCSTR picture) {
+        return BOOL(SendMessage(DTM_SETFORMAT, 0, reinterpret_cast<LPARAM>(picture)));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "platform/mfc/control.h"
 #include "platform/window/message.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QList>
 #include <optional>
@@ -191,6 +192,27 @@ private:
     int m_upper{0};
     int m_pos{0};
     HWND m_buddy{};
+};
+
+// A Windows date or time picture ("HH:mm", "d/M/yyyy", "h:mm tt", 'quoted') as Qt's display
+// format.
+QString qtFormatOfPicture(const std::string& picture);
+
+class DateTimePickControl : public Control {
+public:
+    DateTimePickControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);
+    LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+
+private:
+    void setPicture(const std::string& picture);
+    // Holds the value in the range and shows it.
+    void setValue(const QDateTime& value);
+    void show();
+    void userChanged(const QDateTime& shown);
+    QDateTime m_value; // wall-clock fields, kept as UTC
+    QDateTime m_lowest;
+    QDateTime m_highest;
+    WPARAM m_rangeFlags{0}; // GDTR_MIN, GDTR_MAX: the ends the program set
 };
 
 // A scroll bar reports the user's actions (SB_LINEUP ...) and moves only when its owner sets
