@@ -482,6 +482,28 @@ struct NMDATETIMECHANGE {
     SYSTEMTIME st;
 };
 
+// IP address control
+inline constexpr UINT IPM_CLEARADDRESS = WM_USER + 100;
+inline constexpr UINT IPM_SETADDRESS = WM_USER + 101;
+inline constexpr UINT IPM_GETADDRESS = WM_USER + 102;
+inline constexpr UINT IPM_SETFOCUS = WM_USER + 104;
+inline constexpr UINT IPM_ISBLANK = WM_USER + 105;
+constexpr LPARAM MAKEIPADDRESS(BYTE b1, BYTE b2, BYTE b3, BYTE b4) {
+    return LPARAM((DWORD(b1) << 24) | (DWORD(b2) << 16) | (DWORD(b3) << 8) | DWORD(b4));
+}
+constexpr BYTE FIRST_IPADDRESS(DWORD x) {
+    return BYTE(x >> 24);
+}
+constexpr BYTE SECOND_IPADDRESS(DWORD x) {
+    return BYTE(x >> 16);
+}
+constexpr BYTE THIRD_IPADDRESS(DWORD x) {
+    return BYTE(x >> 8);
+}
+constexpr BYTE FOURTH_IPADDRESS(DWORD x) {
+    return BYTE(x);
+}
+
 // Tab control
 inline constexpr UINT TCM_FIRST = 0x1300;
 inline constexpr UINT TCM_GETITEMCOUNT = TCM_FIRST + 4;

@@ -411,6 +411,33 @@ public:
     }
 };
 
+// The IP address control: four fields of 0 to 255.
+class CIPAddressCtrl : public CWnd {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+        return CWnd::CreateEx(0, WC_IPADDRESS, "", style | WS_CHILD, rect, parent, id);
+    }
+    void SetAddress(BYTE f0, BYTE f1, BYTE f2, BYTE f3) {
+        SendMessage(IPM_SETADDRESS, 0, MAKEIPADDRESS(f0, f1, f2, f3));
+    }
+    void SetAddress(DWORD address) { SendMessage(IPM_SETADDRESS, 0, LPARAM(address)); }
+    // The number of fields that are not blank; blank ones read 0.
+    int GetAddress(BYTE& f0, BYTE& f1, BYTE& f2, BYTE& f3) const {
+        DWORD a = 0;
+        int filled = GetAddress(a);
+        f0 = FIRST_IPADDRESS(a);
+        f1 = SECOND_IPADDRESS(a);
+        f2 = THIRD_IPADDRESS(a);
+        f3 = FOURTH_IPADDRESS(a);
+        return filled;
+    }
+    int GetAddress(DWORD& address) const {
+        return int(SendMessage(IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&address)));
+    }
+    void ClearAddress() { SendMessage(IPM_CLEARADDRESS); }
+    BOOL IsBlank() const { return BOOL(SendMessage(IPM_ISBLANK)); }
+};
+
 class CTabCtrl : public CWnd {
 public:
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {

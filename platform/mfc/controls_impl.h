@@ -8,10 +8,12 @@
 #include <QDateTime>
 #include <QImage>
 #include <QList>
+#include <array>
 #include <optional>
 #include <set>
 #include <vector>
 
+class QLineEdit;
 class QTreeWidgetItem;
 
 using HIMAGELIST = struct HIMAGELIST__*;
@@ -213,6 +215,22 @@ private:
     QDateTime m_lowest;
     QDateTime m_highest;
     WPARAM m_rangeFlags{0}; // GDTR_MIN, GDTR_MAX: the ends the program set
+};
+
+class IpAddressControl : public Control {
+public:
+    IpAddressControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);
+    LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    std::optional<std::string> liveText() override;
+
+protected:
+    void applyText(const QString& text) override;
+
+private:
+    // The address, the first field in the high byte; the number of fields that are not blank.
+    int getAddress(DWORD& address) const;
+    void setAddress(DWORD address, bool blank);
+    std::array<QLineEdit*, 4> m_fields{};
 };
 
 // A scroll bar reports the user's actions (SB_LINEUP ...) and moves only when its owner sets

@@ -131,6 +131,7 @@ void registerStandardClasses() {
     registerControlClass<ToolTipControl>(TOOLTIPS_CLASS);
     registerControlClass<SpinControl>(UPDOWN_CLASS);
     registerControlClass<DateTimePickControl>(DATETIMEPICK_CLASS);
+    registerControlClass<IpAddressControl>(WC_IPADDRESS);
     registerControlClass<TabControl>(WC_TABCONTROL);
     registerControlClass<ScrollBarControl>(WC_SCROLLBAR);
     registerControlClass<WindowControl>(WC_DIALOG);

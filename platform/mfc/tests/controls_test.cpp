@@ -4,8 +4,10 @@
 
 #include "platform/mfc/controls_impl.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTabBar>
@@ -30,7 +32,8 @@ enum {
     IDC_R3,
     IDC_SB,
     IDC_DATE,
-    IDC_TIME
+    IDC_TIME,
+    IDC_IP
 };
 
 const DialogTemplate kControls = {
@@ -58,6 +61,7 @@ const DialogTemplate kControls = {
         {IDC_SB, WC_SCROLLBAR, "", SBS_VERT, 270, 5, 10, 40},
         {IDC_DATE, DATETIMEPICK_CLASS, "", DTS_SHORTDATEFORMAT, 220, 170, 70, 12},
         {IDC_TIME, DATETIMEPICK_CLASS, "", DTS_TIMEFORMAT, 220, 184, 70, 12},
+        {IDC_IP, WC_IPADDRESS, "", WS_BORDER, 110, 170, 100, 12},
     }};
 
 class CControlsDialog : public CDialog {
@@ -107,6 +111,7 @@ protected:
         events.push_back(text);
         *r = 0;
     }
+    afx_msg void OnIpChange() { events.push_back("ip:change"); }
     afx_msg void OnHScroll(UINT code, UINT pos, CWnd* bar) {
         if (code == TB_THUMBTRACK) {
             events.push_back("slider:" + std::to_string(pos));
@@ -127,6 +132,7 @@ ON_NOTIFY(TCN_SELCHANGING, IDC_TAB, OnTabChanging)
 ON_NOTIFY(TCN_SELCHANGE, IDC_TAB, OnTabChange)
 ON_NOTIFY(UDN_DELTAPOS, IDC_UD, OnDeltaPos)
 ON_NOTIFY(DTN_DATETIMECHANGE, IDC_DATE, OnDateChange)
+ON_EN_CHANGE(IDC_IP, OnIpChange)
 ON_NOTIFY(DTN_DATETIMECHANGE, IDC_TIME, OnDateChange)
 ON_WM_HSCROLL()
 ON_WM_VSCROLL()
@@ -451,4 +457,46 @@ TEST(DateTimePicture, PicturesBecomeDisplayFormats) {
         SCOPED_TRACE(c.picture);
         EXPECT_EQ(orvia::mfc::qtFormatOfPicture(c.picture).toStdString(), c.format);
     }
+}
+
+// The address control keeps four fields of 0 to 255: set and read as one number, cleared to
+// blank fields (which read 0), its window text the dotted address; typing moves on after three
+// digits or at a dot, holds a field at 255 and tells the parent of each change.
+TEST_F(ControlsTest, IpAddressFieldsTypingAndText) {
+    CIPAddressCtrl ip;
+    ASSERT_TRUE(ip.SubclassDlgItem(IDC_IP, &dlg));
+    EXPECT_TRUE(ip.IsBlank());
+    ip.SetAddress(10, 0, 200, 7);
+    BYTE a = 0, b = 0, c = 0, d = 0;
+    EXPECT_EQ(ip.GetAddress(a, b, c, d), 4);
+    EXPECT_EQ(std::vector<int>({a, b, c, d}), std::vector<int>({10, 0, 200, 7}));
+    CString text;
+    ip.GetWindowText(text);
+    EXPECT_EQ(text, "10.0.200.7");
+    ip.ClearAddress();
+    EXPECT_TRUE(ip.IsBlank());
+    DWORD whole = 1;
+    EXPECT_EQ(ip.GetAddress(whole), 0);
+    EXPECT_EQ(whole, 0u);
+    ip.SetWindowText("172.16.5");
+    EXPECT_EQ(ip.GetAddress(a, b, c, d), 3);
+    EXPECT_EQ(std::vector<int>({a, b, c, d}), std::vector<int>({172, 16, 5, 0}));
+    EXPECT_TRUE(dlg.events.empty()); // the program's changes are not reported
+
+    ip.ClearAddress();
+    auto fields = orvia::mfc::widgetOf(ip.m_hWnd)->findChildren<QLineEdit*>();
+    ASSERT_EQ(fields.size(), 4);
+    QApplication::setActiveWindow(orvia::mfc::widgetOf(dlg.m_hWnd)->window());
+    fields[0]->setFocus();
+    for (char ch : std::string("192168.1.300")) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, ch);
+    }
+    EXPECT_EQ(ip.GetAddress(a, b, c, d), 4);
+    EXPECT_EQ(std::vector<int>({a, b, c, d}), std::vector<int>({192, 168, 1, 255}));
+    ip.GetWindowText(text);
+    EXPECT_EQ(text, "192.168.1.255");
+    ASSERT_FALSE(dlg.events.empty());
+    EXPECT_EQ(dlg.events.back(), "ip:change");
 }
