@@ -79,6 +79,7 @@ ON_LBN_SELCHANGE(kList, OnListChange)
 ON_BN_CLICKED(kSave, OnSave)
 ON_BN_CLICKED(kDelete, OnDelete)
 ON_BN_CLICKED(23, OnHelpButton)
+ON_MESSAGE(WM_HELP, OnHelpMessage)
 ON_WM_HSCROLL()
 ON_WM_VSCROLL()
 END_MESSAGE_MAP()
@@ -216,6 +217,14 @@ BOOL CWaterMarkDlg::OnInitDialog() {
         ::SetWindowLongPtr(c, GWL_EXSTYLE, ::GetWindowLongPtr(c, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
     }
     m_colour.Paint();
+    // The centre button at least 36 x 40 pixels, grown left and up into the scroll bars' ends.
+    GROWTH grown;
+    if (GrowControlToSize(m_hWnd, ::GetDlgItem(m_hWnd, kCenter), 36, 40, &grown, 4)) {
+        ShiftWindowRect(m_hWnd, m_horizontal.m_hWnd, GROWTH{0, 0, -grown.left, 0}, 1);
+        for (HWND shortened : {m_vertical.m_hWnd, m_preview.m_hWnd}) {
+            ShiftWindowRect(m_hWnd, shortened, GROWTH{0, 0, 0, -grown.top}, 2);
+        }
+    }
     m_preview.Attach(this);
     m_preview.SetPaper(&m_session->binding, m_session->working);
     m_vertical.SetScrollRange(-50, 50);
@@ -620,6 +629,16 @@ void CWaterMarkDlg::OnOK() {
 
 void CWaterMarkDlg::OnHelpButton() {
     ShowHelpTopic(nullptr, m_session->helpFile, 1, HelpIdOf(450));
+}
+
+// F1 over a control: its own topic.
+LRESULT CWaterMarkDlg::OnHelpMessage(WPARAM, LPARAM lParam) {
+    const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
+    if (info && info->iContextType == HELPINFO_WINDOW && m_session) {
+        ShowControlHelp(static_cast<HWND>(info->hItemHandle), m_session->helpFile, kHelpWmHelp,
+                        info->MousePos, m_session->resources);
+    }
+    return TRUE;
 }
 
 } // namespace orvia::panel

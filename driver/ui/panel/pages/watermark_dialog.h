@@ -66,6 +66,7 @@ protected:
     afx_msg void OnSave();
     afx_msg void OnDelete();
     afx_msg void OnHelpButton();
+    afx_msg LRESULT OnHelpMessage(WPARAM, LPARAM lParam);
     afx_msg void OnHScroll(UINT code, UINT position, CWnd* bar);
     afx_msg void OnVScroll(UINT code, UINT position, CWnd* bar);
     DECLARE_MESSAGE_MAP()
