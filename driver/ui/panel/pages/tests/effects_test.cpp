@@ -14,6 +14,7 @@
 #include "platform/emf/emf.h"
 #include "platform/mfc/msgbox.h"
 
+#include <QColorDialog>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -335,6 +336,8 @@ TEST_F(Effects, WatermarkDialogAsksBeforeReplacingOrDeletingAndHoldsTheDrag) {
     std::vector<std::string> editAfterDelete;
     int dragX = 0, dragY = 0;
     bool borderedFound = false, otherFound = true;
+    int startColour = -1, startExpected = -2;
+    std::uint32_t chosenColour = 0;
     CWaterMarkDlg dialog(session, nullptr);
     whenShown("Watermark", [&](HWND d) {
         for (const Step& step : steps) {
@@ -367,6 +370,19 @@ TEST_F(Effects, WatermarkDialogAsksBeforeReplacingOrDeletingAndHoldsTheDrag) {
         borderedFound = dialog.FindStoredRecord(stored) != nullptr;
         stored.text[0] = 'x';
         otherFound = dialog.FindStoredRecord(stored) != nullptr;
+        // The colour dialog starts from the record's colour and gives the chosen one back.
+        testing::answerModalWhenShown([&](QWidget* shown) {
+            auto* colours = qobject_cast<QColorDialog*>(shown);
+            ASSERT_NE(colours, nullptr);
+            const QColor start = colours->currentColor();
+            startColour = (start.red() << 16) | (start.green() << 8) | start.blue();
+            colours->setCurrentColor(QColor(10, 20, 200));
+            QMetaObject::invokeMethod(colours, "accept");
+        });
+        const std::uint32_t before = dialog.EditRecord().colour;
+        startExpected = int(((before & 0xFF) << 16) | (before & 0xFF00) | ((before >> 16) & 0xFF));
+        click(d, 481);
+        chosenColour = dialog.EditRecord().colour;
         click(d, IDCANCEL);
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
@@ -376,6 +392,8 @@ TEST_F(Effects, WatermarkDialogAsksBeforeReplacingOrDeletingAndHoldsTheDrag) {
     EXPECT_EQ(dragY, 50);
     EXPECT_TRUE(borderedFound);
     EXPECT_FALSE(otherFound);
+    EXPECT_EQ(startColour, startExpected);
+    EXPECT_EQ(chosenColour, 0x00C8140Au) << "blue 200, green 20, red 10";
     WATERMARKRECORD kept{};
     std::memcpy(&kept, session->working.priv.Watermark, sizeof kept);
     EXPECT_STREQ(kept.name, "Copy") << "Cancel leaves the settings' watermark";
