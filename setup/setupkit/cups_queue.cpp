@@ -71,10 +71,14 @@ std::optional<std::vector<Queue>> listQueues(http_t* http) {
             current = {};
             continue;
         }
+        const char* value = ippGetString(a, 0, nullptr);
+        if (!value) {
+            continue;
+        }
         if (strcmp(name, "printer-name") == 0) {
-            current.name = ippGetString(a, 0, nullptr);
+            current.name = value;
         } else if (strcmp(name, "device-uri") == 0) {
-            current.deviceUri = ippGetString(a, 0, nullptr);
+            current.deviceUri = value;
         }
     }
     if (!current.name.empty()) {
