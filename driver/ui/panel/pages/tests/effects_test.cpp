@@ -155,6 +155,31 @@ TEST_F(Effects, TheStoreIsReadAsFarAsItIsSoundAndWrittenWhole) {
         files += entry.path().filename().string().starts_with(storeName) ? 1 : 0;
     EXPECT_EQ(files, 1u) << "no temporary file is left";
 
+    // The settings' watermark is a stored one when it differs only in what the halftone
+    // setting leaves out (it applies to mf4250's settings).
+    WATERMARKRECORD bordered = a;
+    bordered.border = 1;
+    std::vector<WATERMARKRECORD> withBorder{bordered};
+    ASSERT_TRUE(SaveWatermarkStore(&session->binding, withBorder));
+    struct Seen {
+        const char* name;
+        void (*change)(WATERMARKRECORD&);
+        bool stored;
+    };
+    const Seen seen[] = {
+        {"the same but the border", [](WATERMARKRECORD&) {}, true},
+        {"the name in other letters", [](WATERMARKRECORD& r) { std::strcpy(r.name, "DRAFT"); },
+         true},
+        {"another text", [](WATERMARKRECORD& r) { std::strcpy(r.text, "COPY"); }, false},
+    };
+    ASSERT_TRUE(HalftoneWatermarkMasks(&session->binding, session->working).border);
+    for (const Seen& k : seen) {
+        WATERMARKRECORD r = a;
+        k.change(r);
+        std::memcpy(session->working.priv.Watermark, &r, sizeof r);
+        EXPECT_EQ(IsStoredWatermark(&session->binding, session->working), k.stored) << k.name;
+    }
+
     // A user without a store gets the driver folder's copy.
     fs::remove(storePath);
     writeBytes((folder / storeName).string(), storeBytes(1, 1, {c}));
@@ -534,10 +559,11 @@ TEST_F(Effects, OverlayFilesListedModesAndRefusals) {
     EXPECT_GT(landscape.right - landscape.left, landscape.bottom - landscape.top);
     EXPECT_EQ((landscape.left + landscape.right) / 2, 100);
     EXPECT_EQ((landscape.top + landscape.bottom) / 2, 120);
-    EXPECT_EQ(200 * 800 / 4318 * 4318 / 1000, 159) << "80 % of the square for the largest paper";
+    const RECT largest =
+        COverlay::PreviewPageRect(RECT{0, 0, 200, 200}, 2970, 4318, 2970, 4318, true);
+    EXPECT_NEAR(largest.bottom - largest.top, 160, 2) << "80 % of the square for the largest paper";
 
     std::string nameAfterMake = "x", selectedAfterPrint, refusal;
-    DWORD flags = 99;
     std::string label, printedWith, reopenedOn;
     std::vector<bool> played, inked;
     DWORD printFlags = 0, uncheckedFlags = 99;
