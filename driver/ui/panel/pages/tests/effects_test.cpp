@@ -15,6 +15,7 @@
 #include "platform/mfc/msgbox.h"
 
 #include <QColorDialog>
+#include <QFontDialog>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -363,6 +364,9 @@ TEST_F(Effects, WatermarkDialogAsksBeforeReplacingOrDeletingAndHoldsTheDrag) {
     bool borderedFound = false, otherFound = true;
     int startColour = -1, startExpected = -2;
     std::uint32_t chosenColour = 0;
+    int fontPoints = 0;
+    std::string fontFace;
+    bool angleKept = false;
     CWaterMarkDlg dialog(session, nullptr);
     whenShown("Watermark", [&](HWND d) {
         for (const Step& step : steps) {
@@ -408,6 +412,21 @@ TEST_F(Effects, WatermarkDialogAsksBeforeReplacingOrDeletingAndHoldsTheDrag) {
         startExpected = int(((before & 0xFF) << 16) | (before & 0xFF00) | ((before >> 16) & 0xFF));
         click(d, 481);
         chosenColour = dialog.EditRecord().colour;
+        // The font dialog may set a size the size box would not take; the angle stays.
+        testing::answerModalWhenShown([](QWidget* shown) {
+            auto* fonts = qobject_cast<QFontDialog*>(shown);
+            ASSERT_NE(fonts, nullptr);
+            QFont chosen("DejaVu Sans");
+            chosen.setPointSize(600);
+            fonts->setCurrentFont(chosen);
+            QMetaObject::invokeMethod(fonts, "accept");
+        });
+        const LONG angleBefore = dialog.EditRecord().font.lfEscapement;
+        click(d, 470);
+        fontPoints = dialog.EditRecord().points;
+        fontFace = dialog.EditRecord().font.lfFaceName;
+        angleKept = dialog.EditRecord().font.lfEscapement == angleBefore &&
+                    dialog.EditRecord().font.lfOrientation == angleBefore;
         click(d, IDCANCEL);
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
@@ -419,6 +438,9 @@ TEST_F(Effects, WatermarkDialogAsksBeforeReplacingOrDeletingAndHoldsTheDrag) {
     EXPECT_FALSE(otherFound);
     EXPECT_EQ(startColour, startExpected);
     EXPECT_EQ(chosenColour, 0x00C8140Au) << "blue 200, green 20, red 10";
+    EXPECT_EQ(fontPoints, 600);
+    EXPECT_EQ(fontFace, "DejaVu Sans");
+    EXPECT_TRUE(angleKept);
     WATERMARKRECORD kept{};
     std::memcpy(&kept, session->working.priv.Watermark, sizeof kept);
     EXPECT_STREQ(kept.name, "Copy") << "Cancel leaves the settings' watermark";
