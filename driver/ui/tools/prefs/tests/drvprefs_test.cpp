@@ -3,6 +3,7 @@
 // Cancel), and a job printed afterwards carries them in its header, read back by jobdump's
 // reader.
 #include "driver/rendercore/tests/driver_fixture.h"
+#include "driver/ui/panel/core/form_tray.h"
 #include "driver/ui/tools/prefs/prefs.h"
 
 #include "platform/gdi/gdi.h"
@@ -12,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QImage>
 #include <algorithm>
 #include <functional>
 #include <thread>
@@ -202,6 +204,68 @@ TEST_F(Preferences, CancelStoresNothing) {
     EXPECT_EQ(orvia::drvprefs::EditPrintingPreferences("Office", problem),
               orvia::drvprefs::kCancelled);
     EXPECT_EQ(storedDevmode().dmOrientation, before.dmOrientation);
+}
+
+// Writes the window's picture for people to look at.
+void writePicture(QWidget* window, const std::string& name) {
+    fs::create_directories(ORVIA_PICTURES);
+    const QImage image = window->grab().toImage();
+    ASSERT_FALSE(image.isNull()) << name;
+    EXPECT_TRUE(image.save(QString::fromStdString(std::string(ORVIA_PICTURES "/") + name)));
+}
+
+// The printer's "FormTrayEx" entries (none when the value is missing).
+std::vector<orvia::panel::FORMTRAYENTRY> storedTrays() {
+    HANDLE h = nullptr;
+    EXPECT_TRUE(OpenPrinter("Office", &h, nullptr));
+    std::vector<orvia::panel::FORMTRAYENTRY> entries(32);
+    DWORD type = 0, needed = 0;
+    const DWORD read = GetPrinterData(h, const_cast<LPSTR>("FormTrayEx"), &type,
+                                      reinterpret_cast<LPBYTE>(entries.data()),
+                                      DWORD(entries.size() * sizeof entries[0]), &needed);
+    ClosePrinter(h);
+    entries.resize(read == 0 ? needed / sizeof entries[0] : 0);
+    return entries;
+}
+
+// The printer's properties through the spooler layer: the driver's device sheet comes up with
+// its Form / Tray page; the paper chosen for the first tray is stored on OK, not on Cancel.
+TEST_F(Preferences, PrinterPropertiesShowTheDeviceSheetAndItsPagesStoreOnOk) {
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        long paper = 0;
+        bool shown = false;
+        whenSheetShown([&](HWND sheet) {
+            HWND trays = findChild(sheet, 1215), papers = findChild(sheet, 1217);
+            ASSERT_NE(trays, nullptr) << "the Form / Tray page";
+            ASSERT_NE(papers, nullptr);
+            ASSERT_GE(::SendMessage(papers, CB_GETCOUNT, 0, 0), 2);
+            paper = long(std::int32_t(::SendMessage(papers, CB_GETITEMDATA, 1, 0)));
+            EXPECT_TRUE(chooseData(papers, paper));
+            shown = true;
+            if (ok) {
+                writePicture(orvia::mfc::widgetOf(sheet), "drvprefs-printer-properties.png");
+            }
+            click(::GetDlgItem(sheet, ok ? IDOK : IDCANCEL));
+        });
+        std::string problem;
+        EXPECT_EQ(orvia::drvprefs::EditPrinterProperties("Office", problem),
+                  orvia::drvprefs::kSaved)
+            << problem;
+        ASSERT_TRUE(shown);
+        const auto stored = storedTrays();
+        if (!ok) {
+            EXPECT_TRUE(stored.empty()) << "Cancel stores nothing";
+            continue;
+        }
+        ASSERT_FALSE(stored.empty());
+        EXPECT_TRUE(std::any_of(stored.begin(), stored.end(), [&](const auto& e) {
+            return e.paper == paper;
+        })) << "the chosen paper is recorded for the first tray";
+    }
+    std::string problem;
+    EXPECT_EQ(orvia::drvprefs::EditPrinterProperties("No such printer", problem),
+              orvia::drvprefs::kFailed);
 }
 
 TEST_F(Preferences, TheToolAnswersItsUsageAndAnUnknownPrinter) {
