@@ -3,7 +3,11 @@
 // Cancel), and a job printed afterwards carries them in its header, read back by jobdump's
 // reader.
 #include "driver/rendercore/tests/driver_fixture.h"
+#include "driver/ui/panel/core/driver_modules.h"
 #include "driver/ui/panel/core/form_tray.h"
+#include "driver/ui/panel/core/paper_model.h"
+#include "driver/ui/panel/pages/device_page.h"
+#include "driver/ui/panel/pages/ui_session.h"
 #include "driver/ui/tools/prefs/prefs.h"
 
 #include "platform/gdi/gdi.h"
@@ -266,6 +270,111 @@ TEST_F(Preferences, PrinterPropertiesShowTheDeviceSheetAndItsPagesStoreOnOk) {
     std::string problem;
     EXPECT_EQ(orvia::drvprefs::EditPrinterProperties("No such printer", problem),
               orvia::drvprefs::kFailed);
+}
+
+// The printer's stored options ("InstallOption"); empty when there are none.
+std::vector<orvia::panel::OPTIONENTRY> storedOptions(const char* printer = "Office") {
+    HANDLE h = nullptr;
+    EXPECT_TRUE(OpenPrinter(printer, &h, nullptr));
+    std::vector<orvia::panel::OPTIONENTRY> entries(256);
+    DWORD type = 0, needed = 0;
+    const DWORD read = GetPrinterData(h, const_cast<LPSTR>("InstallOption"), &type,
+                                      reinterpret_cast<LPBYTE>(entries.data()),
+                                      DWORD(entries.size() * sizeof entries[0]), &needed);
+    ClosePrinter(h);
+    entries.resize(read == 0 ? needed / sizeof entries[0] : 0);
+    return entries;
+}
+
+std::uint32_t installedOf(const std::vector<orvia::panel::OPTIONENTRY>& entries, std::uint16_t kind,
+                          std::uint16_t id) {
+    for (const auto& e : entries) {
+        if (e.kind == kind && e.id == id) {
+            return e.installed;
+        }
+    }
+    return 0;
+}
+
+int listCount(HWND list) {
+    return int(::SendMessage(list, LB_GETCOUNT, 0, 0));
+}
+
+// The Device page of the sheet, made the active page.
+orvia::panel::CDevice* activateDevicePage(HWND sheet) {
+    auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
+    if (!s || !s->SetActivePage(1)) {
+        return nullptr;
+    }
+    HWND box = findChild(sheet, 312);
+    return box ? dynamic_cast<orvia::panel::CDevice*>(CWnd::FromHandlePermanent(::GetParent(box)))
+               : nullptr;
+}
+
+// Types into the tray-count box and leaves it, as a person does.
+void typeTrayCount(HWND page, const std::string& text, bool leave) {
+    HWND box = ::GetDlgItem(page, 312);
+    ::SetWindowText(box, text.c_str());
+    ::SendMessage(page, WM_COMMAND, MAKEWPARAM(312, EN_CHANGE), LPARAM(box));
+    if (leave) {
+        ::SendMessage(page, WM_COMMAND, MAKEWPARAM(312, EN_KILLFOCUS), LPARAM(box));
+    }
+}
+
+std::string windowText(HWND w) {
+    char buffer[128] = {};
+    ::GetWindowText(w, buffer, sizeof buffer);
+    return buffer;
+}
+
+// The Device page on the delivered model: the tray count's range and its clamp when the box is
+// left, the added option tray listed at once by the Form / Tray page of the same sheet, the
+// options stored on OK and not on Cancel; its picture.
+TEST_F(Preferences, DevicePageInstallsOptionTraysOnOk) {
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        std::uint16_t firstTray = 0;
+        int traysBefore = -1, traysAfter = -1;
+        bool shown = false;
+        whenSheetShown([&](HWND sheet) {
+            traysBefore = listCount(findChild(sheet, 1215));
+            orvia::panel::CDevice* device = activateDevicePage(sheet);
+            ASSERT_NE(device, nullptr) << "the Device page follows the Form / Tray page";
+            HWND page = device->m_hWnd;
+            const auto& f = device->Facts();
+            const int low = f.standardSources, high = f.standardSources + f.inputTrays;
+            ASSERT_GE(f.inputTrays, 1) << "the model has an option tray";
+            char range[32];
+            std::snprintf(range, sizeof range, "( %d - %d )", low, high);
+            EXPECT_EQ(windowText(::GetDlgItem(page, 314)), range);
+            EXPECT_EQ(windowText(::GetDlgItem(page, 312)), std::to_string(low))
+                << "no option tray at first";
+            typeTrayCount(page, "7", true);
+            EXPECT_EQ(windowText(::GetDlgItem(page, 312)), std::to_string(high))
+                << "a number above the range becomes its top when the box is left";
+            typeTrayCount(page, std::to_string(low + 1), true);
+            firstTray = orvia::panel::GetInputOptionTrayId(&device->Session()->binding, 0);
+            const auto* e = device->Session()->options->Lookup(orvia::panel::kOptTray, firstTray);
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->installed, 1u);
+            if (ok) {
+                ::UpdateWindow(page);
+                writePicture(orvia::mfc::widgetOf(sheet), "driver-device-page.png");
+            }
+            auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
+            ASSERT_TRUE(s->SetActivePage(0));
+            traysAfter = listCount(findChild(sheet, 1215));
+            shown = true;
+            click(::GetDlgItem(sheet, ok ? IDOK : IDCANCEL));
+        });
+        std::string problem;
+        EXPECT_EQ(orvia::drvprefs::EditPrinterProperties("Office", problem),
+                  orvia::drvprefs::kSaved)
+            << problem;
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(traysAfter, traysBefore + 1) << "the Form / Tray page lists the added tray";
+        EXPECT_EQ(installedOf(storedOptions(), orvia::panel::kOptTray, firstTray), ok ? 1u : 0u);
+    }
 }
 
 TEST_F(Preferences, TheToolAnswersItsUsageAndAnUnknownPrinter) {
