@@ -2,10 +2,13 @@
 // properties, the Basic page's choices are stored as the printer's settings on OK (not on
 // Cancel), and a job printed afterwards carries them in its header, read back by jobdump's
 // reader.
+#include "driver/portquery64/tests/agent.h"
 #include "driver/rendercore/tests/driver_fixture.h"
+#include "driver/tools/ndfcompile/ndf_compiler.h"
 #include "driver/ui/panel/core/driver_modules.h"
 #include "driver/ui/panel/core/form_tray.h"
 #include "driver/ui/panel/core/paper_model.h"
+#include "driver/ui/panel/core/tests/model_fixture.h"
 #include "driver/ui/panel/pages/device_page.h"
 #include "driver/ui/panel/pages/ui_session.h"
 #include "driver/ui/tools/prefs/prefs.h"
@@ -13,6 +16,8 @@
 #include "platform/gdi/gdi.h"
 #include "platform/mfc/control.h"
 #include "platform/mfc/mfc.h"
+#include "platform/mfc/msgbox.h"
+#include "platform/spool/tests/spool_fixture.h"
 #include "platform/testing/modal_answer.h"
 
 #include <QAbstractButton>
@@ -375,6 +380,126 @@ TEST_F(Preferences, DevicePageInstallsOptionTraysOnOk) {
         EXPECT_EQ(traysAfter, traysBefore + 1) << "the Form / Tray page lists the added tray";
         EXPECT_EQ(installedOf(storedOptions(), orvia::panel::kOptTray, firstTray), ok ? 1u : 0u);
     }
+}
+
+// The delivered model with its port-query module named where the pages look for it, as the
+// driver's data file of the printers here.
+void nameThePortQueryModule() {
+    std::ifstream in(std::string(ORVIA_MODEL_SOURCES) + "/mf4250.ndf.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string anchor = "    element id=1 0 \"portquery.DLL\"/16 end\n";
+    const auto at = text.find(anchor);
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + anchor.size(), "    element id=27 1 \"portquery.DLL\"/16 end\n");
+    const auto compiled = orvia::driver::compileNdf(text);
+    ASSERT_TRUE(compiled.ok) << compiled.error;
+    const fs::path data = driverFolder() / "mf4250.ndf";
+    fs::remove(data); // a link to the build's file: replaced, not written through
+    std::ofstream(data, std::ios::binary)
+        .write(reinterpret_cast<const char*>(compiled.image.data()),
+               std::streamsize(compiled.image.size()));
+}
+
+void setSnmpPort(DWORD port) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvalis", &key), 0);
+    RegSetValueEx(key, "SNMP PORT", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&port),
+                  sizeof port);
+    RegCloseKey(key);
+}
+
+// Auto Configuration on the Device page of a network printer asks its SNMP agent (snmpd on
+// loopback): the agent's extra tray becomes an installed option tray ("changed", the page marked
+// changed and the options stored on OK); asking again finds the same equipment; an agent that
+// does not answer gives "Cannot communicate to printer." and changes nothing.
+TEST_F(Preferences, AutoConfigurationTakesTheAgentsEquipment) {
+    using orvia::portquery::test::integer;
+    using orvia::portquery::test::text;
+    nameThePortQueryModule();
+    if (HasFatalFailure()) {
+        return;
+    }
+    ASSERT_TRUE(spooltest::addTcpPort("IP_office", 9100));
+    addPrinter("Lan", "IP_office", "Orvia MF4250");
+    std::string lines = text("1.3.6.1.2.1.25.3.2.1.3.1", "Orvalis MF4250 printer");
+    int standard = 0;
+    {
+        orvia::panel::test::BuiltModel model("mf4250");
+        ASSERT_TRUE(model.ok());
+        standard = orvia::panel::CountPaperSources(model.binding());
+    }
+    // Every tray counts, the manual feed too: one more than the standard ones and one option
+    // tray.
+    for (int t = 1; t <= standard + 2; ++t) {
+        lines += integer("1.3.6.1.2.1.43.8.2.1.2.1." + std::to_string(t), 4);
+    }
+    orvia::portquery::test::SnmpAgent agent;
+    ASSERT_TRUE(agent.start(lines)) << agent.log();
+
+    struct Box {
+        std::string caption, text;
+        UINT type;
+    };
+    std::vector<Box> boxes;
+    orvia::mfc::setMessageBoxHook([&](const orvia::mfc::MessageBoxRequest& r) {
+        boxes.push_back({r.caption, r.text, r.type});
+        return IDOK;
+    });
+    struct Step {
+        const char* name;
+        bool answering;
+        const char* text;
+        UINT icon;
+        bool applyEnabled;
+    };
+    const Step steps[] = {
+        {"no answer", false, "Cannot communicate to printer.", MB_ICONEXCLAMATION, false},
+        {"the agent reports an option tray", true,
+         "The machine configuration has changed.\r\nPress OK to configure the options.",
+         MB_ICONINFORMATION, true},
+        {"asked again: the same equipment", true, "The machine configuration has not changed.",
+         MB_ICONINFORMATION, true},
+    };
+    const DWORD deadPort = DWORD(orvia::testing::freeLoopbackPort(true));
+    std::uint16_t firstTray = 0;
+    bool shown = false;
+    whenSheetShown(
+        [&](HWND sheet) {
+            orvia::panel::CDevice* device = activateDevicePage(sheet);
+            ASSERT_NE(device, nullptr);
+            HWND page = device->m_hWnd;
+            HWND button = ::GetDlgItem(page, 331);
+            ASSERT_TRUE(::IsWindowEnabled(button)) << "a network port can be asked";
+            const int low = device->Facts().standardSources;
+            EXPECT_EQ(windowText(::GetDlgItem(page, 312)), std::to_string(low));
+            firstTray = orvia::panel::GetInputOptionTrayId(&device->Session()->binding, 0);
+            for (const Step& step : steps) {
+                SCOPED_TRACE(step.name);
+                boxes.clear();
+                setSnmpPort(step.answering ? DWORD(agent.agent().port) : deadPort);
+                click(button);
+                ASSERT_EQ(boxes.size(), 1u);
+                EXPECT_EQ(boxes[0].caption, "Auto Configuration");
+                EXPECT_EQ(boxes[0].text, step.text);
+                EXPECT_EQ(boxes[0].type & 0xF0, step.icon);
+                EXPECT_EQ(windowText(::GetDlgItem(page, 312)),
+                          std::to_string(step.answering ? low + 1 : low))
+                    << "the tray count shows the agent's tray";
+                EXPECT_EQ(::IsWindowEnabled(::GetDlgItem(sheet, ID_APPLY_NOW)) != 0,
+                          step.applyEnabled)
+                    << "only a changed configuration marks the page changed";
+                EXPECT_TRUE(::IsWindowEnabled(sheet)) << "the sheet is enabled again";
+            }
+            shown = true;
+            click(::GetDlgItem(sheet, IDOK));
+        },
+        "Lan Properties");
+    std::string problem;
+    const int result = orvia::drvprefs::EditPrinterProperties("Lan", problem);
+    orvia::mfc::setMessageBoxHook({});
+    EXPECT_EQ(result, orvia::drvprefs::kSaved) << problem;
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(installedOf(storedOptions("Lan"), orvia::panel::kOptTray, firstTray), 1u);
 }
 
 TEST_F(Preferences, TheToolAnswersItsUsageAndAnUnknownPrinter) {
