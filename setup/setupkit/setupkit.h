@@ -24,8 +24,40 @@ ORVIA_EXPORT int Orv_Log(int level, const char* text, int length);
 ORVIA_EXPORT int Orv_SetAddDrvInfoIniPath(const char* path);
 
 // Printer installation from an INF.
+// Installs the INF's driver `driverName` (empty: the INF's first model) with its print processor
+// and language monitor (none on a network port the script made), a local port `portName` when
+// it is missing, and the printer `printerName` (MAX_PATH, in/out; empty: the driver's name, written
+// back), then the printer's CUPS queue when a CUPS server answers. Existing items are kept. An
+// `environment` other than the library's installs only that environment's driver. 0 after a
+// failure, shown in one message box, with what this call added taken back. `usbPortFlag` is set
+// to 0 (a 9x-only port kind).
+ORVIA_EXPORT int Orv_InstallPrinterFromInf(HWND owner, int networkPort, int* usbPortFlag,
+                                           const char* driverName, char* printerName,
+                                           const char* portName, const char* infPath,
+                                           const char* environment);
+// The same, then the printer's default devmode switched to grey and "ORV_MonoMode" = 1 written.
+ORVIA_EXPORT int Orv_InstallPrinterFromInfForMono(HWND owner, int networkPort, int* usbPortFlag,
+                                                  const char* driverName, char* printerName,
+                                                  const char* portName, const char* infPath,
+                                                  const char* environment);
+// The colour printer, then a grey printer of the same driver on the same port; 1 only when both
+// are installed.
+ORVIA_EXPORT int Orv_InstallPrinterFromInfSeparateColorAndMono(
+    HWND owner, int networkPort, int* usbPortFlag, const char* driverName, char* colorPrinterName,
+    char* monoPrinterName, const char* portName, const char* infPath, const char* environment);
+// Sets the colour-mode words of the printer's default devmode to grey; 0 when the printer cannot
+// be opened, has no devmode long enough, or a call fails.
+ORVIA_EXPORT int Orv_ChangeColorModeToGray(HWND owner, const char* printerName);
 
 // INF reading.
+// The files that the model's install section copies (names each followed by ':') appended to
+// `fileList` (a buffer of 2,600 characters; 0 and nothing added when they would not fit);
+// entries holding a name of `exclusions` (names separated by ':' or line ends) are left out.
+// `monitorDll` (MAX_PATH, may be null) receives the language monitor's module. 0 when the INF
+// does not open or has no such model.
+ORVIA_EXPORT int Orv_GetDependentFilesFromInf(const char* infPath, const char* modelsSection,
+                                              const char* modelName, const char* exclusions,
+                                              char* fileList, char* monitorDll);
 
 // System driver files and cabinets.
 
