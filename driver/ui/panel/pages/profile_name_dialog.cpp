@@ -19,14 +19,14 @@ constexpr UINT kProfileCaption = 3100, kNameRefused = 3101, kReplaceName = 3102,
                kFileNameCharacters = 4000;
 constexpr std::size_t kNameBytes = 63;
 
-std::string textOf(const CLocalize& localize, UINT id) {
+std::string nameDialogText(const CLocalize& localize, UINT id) {
     std::string t;
     localize.LoadString(id, t);
     return t;
 }
 
 // The text with its one "%s" replaced by `value` (the resource text is never a format).
-std::string withValue(std::string text, const std::string& value) {
+std::string nameDialogMessage(std::string text, const std::string& value) {
     if (auto at = text.find("%s"); at != std::string::npos) {
         text.replace(at, 2, value);
     }
@@ -91,17 +91,19 @@ void CProfileSave::OnOK() {
         return;
     }
     const std::string name(m_name);
-    const std::string caption = textOf(*m_localize, kProfileCaption);
-    if (name.empty() || strcasecmp(name.c_str(), textOf(*m_localize, kDefaultName).c_str()) == 0 ||
-        strcasecmp(name.c_str(), textOf(*m_localize, kUntitledName).c_str()) == 0) {
-        ::MessageBox(m_hWnd, textOf(*m_localize, kNameRefused).c_str(), caption.c_str(),
+    const std::string caption = nameDialogText(*m_localize, kProfileCaption);
+    if (name.empty() ||
+        strcasecmp(name.c_str(), nameDialogText(*m_localize, kDefaultName).c_str()) == 0 ||
+        strcasecmp(name.c_str(), nameDialogText(*m_localize, kUntitledName).c_str()) == 0) {
+        ::MessageBox(m_hWnd, nameDialogText(*m_localize, kNameRefused).c_str(), caption.c_str(),
                      MB_OK | MB_ICONEXCLAMATION);
         selectName();
         return;
     }
     if (CheckFileNameChars(name)) {
-        const std::string message = withValue(textOf(*m_localize, kBadCharacters),
-                                              textOf(*m_localize, kFileNameCharacters));
+        const std::string message =
+            nameDialogMessage(nameDialogText(*m_localize, kBadCharacters),
+                              nameDialogText(*m_localize, kFileNameCharacters));
         ::MessageBox(m_hWnd, message.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
         selectName();
         return;
@@ -112,7 +114,8 @@ void CProfileSave::OnOK() {
         char key[kNameBytes + 1] = {};
         base::copyTruncatedUtf8(key, sizeof key, name);
         if (store.FindProfile(key)) {
-            const std::string message = withValue(textOf(*m_localize, kReplaceName), key);
+            const std::string message =
+                nameDialogMessage(nameDialogText(*m_localize, kReplaceName), key);
             if (::MessageBox(m_hWnd, message.c_str(), caption.c_str(),
                              MB_YESNO | MB_DEFBUTTON2 | MB_ICONEXCLAMATION) != IDYES) {
                 selectName();

@@ -5,6 +5,7 @@
 #include "driver/ui/panel/pages/device_page.h"
 #include "driver/ui/panel/pages/form_tray_page.h"
 #include "driver/ui/panel/pages/output_page.h"
+#include "driver/ui/panel/pages/profile_page.h"
 #include "driver/ui/panel/pages/quality_page.h"
 #include "driver/ui/panel/pages/sheet_pages.h"
 #include "driver/ui/panel/pages/support_page.h"
@@ -28,6 +29,8 @@ CPropPage* CreateSheetPage(unsigned templateId, UISESSION* session) {
         return new CQuality(session);
     case kPageDevice:
         return new CDevice(session);
+    case kPageProfile:
+        return new CProfileMain(session);
     default:
         return nullptr;
     }

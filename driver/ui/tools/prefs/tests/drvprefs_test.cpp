@@ -8,6 +8,7 @@
 #include "driver/ui/panel/core/driver_modules.h"
 #include "driver/ui/panel/core/form_tray.h"
 #include "driver/ui/panel/core/paper_model.h"
+#include "driver/ui/panel/core/profile_store.h"
 #include "driver/ui/panel/core/tests/model_fixture.h"
 #include "driver/ui/panel/pages/device_page.h"
 #include "driver/ui/panel/pages/ui_session.h"
@@ -15,6 +16,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/mfc/control.h"
+#include "platform/mfc/file_dialog.h"
 #include "platform/mfc/mfc.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/spool/tests/spool_fixture.h"
@@ -500,6 +502,128 @@ TEST_F(Preferences, AutoConfigurationTakesTheAgentsEquipment) {
     EXPECT_EQ(result, orvia::drvprefs::kSaved) << problem;
     ASSERT_TRUE(shown);
     EXPECT_EQ(installedOf(storedOptions("Lan"), orvia::panel::kOptTray, firstTray), 1u);
+}
+
+void whenDialogShown(const char* title, std::function<void(HWND dialog)> act);
+
+// The page of the sheet that holds the control, made the active page.
+HWND activatePageWith(HWND sheet, int id) {
+    auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
+    for (int i = 0; s && i < 8; ++i) {
+        if (!s->SetActivePage(i)) {
+            break;
+        }
+        if (HWND control = findChild(sheet, id); control && ::IsWindowVisible(control)) {
+            return ::GetParent(control);
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::string> listLines(HWND list) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < int(::SendMessage(list, LB_GETCOUNT, 0, 0)); ++i) {
+        char buffer[256] = {};
+        ::SendMessage(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(buffer));
+        lines.push_back(buffer);
+    }
+    return lines;
+}
+
+std::string selectedLine(HWND list) {
+    const int at = int(::SendMessage(list, LB_GETCURSEL, 0, 0));
+    const auto lines = listLines(list);
+    return at >= 0 && at < int(lines.size()) ? lines[std::size_t(at)] : std::string();
+}
+
+// Selects the line as a person does (the list reports the change).
+void selectLine(HWND page, int id, const std::string& text) {
+    HWND list = ::GetDlgItem(page, id);
+    const auto lines = listLines(list);
+    const auto at = std::find(lines.begin(), lines.end(), text);
+    ASSERT_NE(at, lines.end()) << text;
+    ::SendMessage(list, LB_SETCURSEL, WPARAM(at - lines.begin()), 0);
+    ::SendMessage(page, WM_COMMAND, MAKEWPARAM(id, LBN_SELCHANGE), LPARAM(list));
+}
+
+// The Profile page through the whole road: changed settings show as "UNTITLED" with their
+// differences, Save as stores them under a name (the Input Profile Name dialog), export writes a
+// file holding exactly that profile and import of it asks before replacing; after selecting
+// another line and the profile again, OK stores the profile's settings and the next job prints
+// with them.
+TEST_F(Preferences, AProfileSavedOnTheProfilePageIsPrintedWith) {
+    const auto before = printBlank("before-profile");
+    ASSERT_TRUE(before.error.empty()) << before.error;
+    const fs::path exported = m_dir / "Landscape.PRO";
+    std::vector<std::string> dialogs, questions;
+    orvia::mfc::setFileDialogHook([&](const orvia::mfc::FileDialogRequest& r) {
+        dialogs.push_back((r.open ? "open " : "save ") +
+                          fs::path(r.initialName).filename().string());
+        return std::optional<std::string>(exported.string());
+    });
+    orvia::mfc::setMessageBoxHook([&](const orvia::mfc::MessageBoxRequest& r) {
+        questions.push_back(r.caption + ": " + r.text);
+        return IDYES;
+    });
+    bool done = false;
+    whenSheetShown([&](HWND sheet) {
+        HWND orientation = findChild(sheet, 115);
+        ASSERT_NE(orientation, nullptr);
+        EXPECT_TRUE(chooseData(orientation, 0x20000)) << "landscape";
+        HWND page = activatePageWith(sheet, 563);
+        ASSERT_NE(page, nullptr) << "the Profile page";
+        HWND list = ::GetDlgItem(page, 563);
+        EXPECT_EQ(selectedLine(list), "UNTITLED");
+        EXPECT_EQ(windowText(::GetDlgItem(page, 571)),
+                  "These settings are not saved to a Profile.");
+        EXPECT_GE(::SendMessage(::GetDlgItem(page, 569), LB_GETCOUNT, 0, 0), 1)
+            << "the orientation differs from the defaults";
+        whenDialogShown("Input Profile Name", [&](HWND dialog) {
+            HWND name = ::GetDlgItem(dialog, 612);
+            ::SetWindowText(name, "Landscape");
+            ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(612, EN_CHANGE), LPARAM(name));
+            ::SetWindowText(::GetDlgItem(dialog, 614), "Wide pages");
+            click(::GetDlgItem(dialog, IDOK));
+        });
+        click(::GetDlgItem(page, 564));
+        EXPECT_EQ(listLines(list), (std::vector<std::string>{"DEFAULT", "Landscape"}));
+        EXPECT_EQ(selectedLine(list), "Landscape");
+        EXPECT_EQ(windowText(::GetDlgItem(page, 571)), "Wide pages");
+        writePicture(orvia::mfc::widgetOf(sheet), "driver-profile-page.png");
+
+        click(::GetDlgItem(page, 566)); // export
+        click(::GetDlgItem(page, 567)); // import of the same file: replace it
+        // The driver's defaults of this model do not pass its own constraints (their duplex
+        // setting is corrected), so "DEFAULT" shows as changed here: only the road is checked.
+        selectLine(page, 563, "DEFAULT");
+        selectLine(page, 563, "Landscape");
+        done = true;
+        click(::GetDlgItem(sheet, IDOK));
+    });
+    std::string problem;
+    const int result = orvia::drvprefs::EditPrintingPreferences("Office", problem);
+    orvia::mfc::setFileDialogHook({});
+    orvia::mfc::setMessageBoxHook({});
+    EXPECT_EQ(result, orvia::drvprefs::kSaved) << problem;
+    ASSERT_TRUE(done);
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"save Landscape.PRO", "open *.PRO"}));
+    EXPECT_EQ(questions, (std::vector<std::string>{
+                             "Import Profile: This name \"Landscape\" already exist.\r\nDo you "
+                             "want to replace it ?"}));
+    // The exported file is a store of its own holding exactly the profile.
+    {
+        orvia::panel::test::BuiltModel model("mf4250");
+        orvia::panel::CProfileStore file(model.binding(), exported.string());
+        const orvia::panel::PROFILEENTRY* list = nullptr;
+        std::uint32_t count = 0;
+        ASSERT_TRUE(file.GetProfileList(&list, &count));
+        ASSERT_EQ(count, 1u);
+        EXPECT_STREQ(list[0].name, "Landscape");
+    }
+    EXPECT_EQ(storedDevmode().dmOrientation, DMORIENT_LANDSCAPE);
+    const auto after = printBlank("after-profile");
+    ASSERT_TRUE(after.error.empty()) << after.error;
+    EXPECT_GT(bandWidth(after), bandWidth(before)) << "the landscape page is the wider one";
 }
 
 TEST_F(Preferences, TheToolAnswersItsUsageAndAnUnknownPrinter) {
