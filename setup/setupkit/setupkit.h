@@ -60,8 +60,34 @@ ORVIA_EXPORT int Orv_GetDependentFilesFromInf(const char* infPath, const char* m
                                               char* fileList, char* monitorDll);
 
 // System driver files and cabinets.
+// The files the medium's Setup INF (Setup2K.inf, Setup_sti95.inf in `sourceFolder`) lists for
+// the printer driver folder, or for the scanner's system driver folder: 1 when they are there
+// afterwards (or were already), 0 when the copy failed (shown in a message box).
+ORVIA_EXPORT int Orv_InstallUniDriver(HWND owner, const char* sourceFolder);
+ORVIA_EXPORT int Orv_InstallStiDriver(HWND owner, const char* sourceFolder);
+// Every file of the cabinet into `destination`; 0 when an argument is missing, a name would leave
+// the folder (then nothing is written) or an entry cannot be extracted.
+ORVIA_EXPORT int Orv_IterateCabinet(const char* cabinet, const char* destination);
+// The printer driver folder of the environment (null or empty: the library's) into `folder` of
+// `size` bytes; 1 when written.
+ORVIA_EXPORT int Orv_GetDriverPath(char* folder, int size, const char* environment);
 
-// Printer and driver removal.
+// Printer and driver removal. Nothing another printer or driver still uses is removed.
+// Removes the printer `printerName` of the driver `driverName` (case-insensitive), and its
+// driver, language monitor and print processor when nothing else uses them; 1 when done or when
+// there was no such printer, 0 after a failure shown in a message box.
+ORVIA_EXPORT int Orv_UninstallSelectedPrinter(HWND owner, const char* printerName,
+                                              const char* driverName);
+// Every printer of the driver (exact name); with none, the driver itself. 1 when something went.
+ORVIA_EXPORT int Orv_UninstallFaxDriver(HWND owner, const char* driverName);
+// Every printer of the driver, or (null or empty) of every driver AddDrvInfoI.ini lists; 0
+// before the list's path is set. 1 when a printer went.
+ORVIA_EXPORT int Orv_UninstallAllPrinter(const char* driverName);
+// The printers as above, then the drivers with the files and language monitor no other driver
+// uses; 0 before the list's path is set. 1 when a driver went.
+ORVIA_EXPORT int Orv_RemovePrinterDriver(const char* driverName);
+// Removes the suite's network ports (those with "Orv MACAddress") that no printer uses; 1.
+ORVIA_EXPORT int Orv_DeleteAllOrvPort();
 
 // Files in use and protected registry keys.
 

@@ -3,6 +3,7 @@
 
 #include "driver/ui/panel/pages/basic_page.h"
 #include "driver/ui/panel/pages/device_page.h"
+#include "driver/ui/panel/pages/effects_page.h"
 #include "driver/ui/panel/pages/form_tray_page.h"
 #include "driver/ui/panel/pages/output_page.h"
 #include "driver/ui/panel/pages/profile_page.h"
@@ -31,6 +32,8 @@ CPropPage* CreateSheetPage(unsigned templateId, UISESSION* session) {
         return new CDevice(session);
     case kPageProfile:
         return new CProfileMain(session);
+    case kPageEffects:
+        return new CStationary(session);
     default:
         return nullptr;
     }
