@@ -11,12 +11,13 @@ namespace orvia::panel {
 
 namespace {
 
-constexpr std::size_t kUnitEntry = 32, kOuterEntry = 88, kInnerEntry = 192, kMemoryEntry = 16;
-constexpr int kMemorySlots = 2;
+constexpr std::size_t kDeviceUnitEntry = 32, kDeviceOuterEntry = 88, kDeviceInnerEntry = 192,
+                      kDeviceMemoryEntry = 16;
+constexpr int kDeviceMemorySlots = 2;
 
 // The fixed-size entries of an item's table.
-std::vector<std::vector<std::uint8_t>> tableEntries(const SpecBinding* b, int item, int info,
-                                                    std::size_t size) {
+std::vector<std::vector<std::uint8_t>> deviceTableEntries(const SpecBinding* b, int item, int info,
+                                                          std::size_t size) {
     std::vector<std::uint8_t> table;
     DWORD count = 0;
     std::vector<std::vector<std::uint8_t>> entries;
@@ -39,18 +40,18 @@ DeviceFacts GatherDeviceFacts(const SpecBinding* b, CInstalledOptions* options) 
     f.traysOffered = IsOptionKindOffered(b, kOptTray);
     f.outerOffered = IsOptionKindOffered(b, kOptOutputUnit);
     f.memoryOffered = IsOptionKindOffered(b, kOptMemory);
-    for (const auto& unit : tableEntries(b, kOptTray, 2, kUnitEntry)) {
+    for (const auto& unit : deviceTableEntries(b, kOptTray, 2, kDeviceUnitEntry)) {
         if (readAt<std::uint16_t>(unit, 0) == kLargeCapacityUnit) {
             f.largeCapacityUnit = true;
             f.largeTrays += readAt<std::uint16_t>(unit, 14);
         }
     }
-    for (const auto& outer : tableEntries(b, kOptOutputUnit, 3, kOuterEntry)) {
+    for (const auto& outer : deviceTableEntries(b, kOptOutputUnit, 3, kDeviceOuterEntry)) {
         const std::uint16_t punch = readAt<std::uint16_t>(outer, 48);
         f.punchRow = f.punchRow || punch == 0 || punch == 2;
         f.stapleRow = f.stapleRow || readAt<std::uint16_t>(outer, 50) == 0;
     }
-    for (const auto& bin : tableEntries(b, kOptOutputBin, 3, kInnerEntry)) {
+    for (const auto& bin : deviceTableEntries(b, kOptOutputBin, 3, kDeviceInnerEntry)) {
         f.innerTray = f.innerTray || ((bin[8] & 1) && (bin[20] & 0x6));
     }
     if (options) {
@@ -67,7 +68,7 @@ DeviceFacts GatherDeviceFacts(const SpecBinding* b, CInstalledOptions* options) 
 
 std::vector<std::uint32_t> MemoryTotals(std::uint32_t base, std::uint32_t maximum,
                                         const std::vector<MemoryModule>& modules) {
-    int freeSlots = kMemorySlots;
+    int freeSlots = kDeviceMemorySlots;
     for (const MemoryModule& m : modules) {
         if ((m.flags & 2) && !(m.flags & 1)) {
             base = m.amount;
@@ -107,7 +108,7 @@ std::vector<std::uint32_t> MemoryTotals(std::uint32_t base, std::uint32_t maximu
 std::vector<std::uint32_t> DeviceMemoryChoices(const SpecBinding* b) {
     const std::vector<std::uint8_t> head = ModelItem(b, kOptMemory, 0, 1);
     std::vector<MemoryModule> modules;
-    for (const auto& e : tableEntries(b, kOptMemory, 2, kMemoryEntry)) {
+    for (const auto& e : deviceTableEntries(b, kOptMemory, 2, kDeviceMemoryEntry)) {
         modules.push_back({readAt<std::uint32_t>(e, 4), readAt<std::uint32_t>(e, 8)});
     }
     return MemoryTotals(readAt<std::uint32_t>(head, 0), readAt<std::uint32_t>(head, 12), modules);

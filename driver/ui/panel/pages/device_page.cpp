@@ -23,17 +23,18 @@ namespace orvia::panel {
 
 namespace {
 
-constexpr std::uint16_t kNoOuterUnit = 99;
-constexpr std::uint16_t kPictureModule = 10; // item 7's sub-item naming the drawing module
-constexpr UINT kAutoConfigCaption = 6500, kRangeText = 6501, kInstalled = 6502,
-               kNotInstalled = 6503, kSameConfig = 6504, kChangedConfig = 6505, kNoDevice = 6506,
-               kMemoryText = 6518, kOn = 4001, kOff = 4002, kNone = 4601, kAutoSelect = 20027,
-               kSpecifiedTray = 20028;
-constexpr UINT kPictureSize = 2512;
-constexpr DWORD kManualDuplexCapability = 0x200;
+constexpr std::uint16_t kDeviceNoOuterUnit = 99;
+constexpr std::uint16_t kDevicePictureModule = 10; // item 7's sub-item naming the drawing module
+constexpr UINT kDeviceAutoCaption = 6500, kDeviceRangeText = 6501, kDeviceInstalled = 6502,
+               kDeviceNotInstalled = 6503, kDeviceSameConfig = 6504, kDeviceChangedConfig = 6505,
+               kDeviceNoAnswer = 6506, kDeviceMemoryText = 6518, kDeviceOn = 4001,
+               kDeviceOff = 4002, kDeviceNone = 4601, kDeviceAutoSelect = 20027,
+               kDeviceSpecifiedTray = 20028;
+constexpr UINT kDevicePictureSize = 2512;
+constexpr DWORD kDeviceManualDuplexCap = 0x200;
 
 // The item data of a list's selection, -1 without one.
-long choiceOf(const CComboBox& list) {
+long deviceChoiceOf(const CComboBox& list) {
     return list.GetCurSel() < 0 ? -1 : GetComboSelData(&list);
 }
 
@@ -65,7 +66,7 @@ bool CDeviceBmp::loadModule() {
         return false;
     }
     if (!m_module) {
-        m_module = LoadSpecModule(&m_session->binding, kPictureModule);
+        m_module = LoadSpecModule(&m_session->binding, kDevicePictureModule);
     }
     if (m_module) {
         m_draw = base::procAs<DrawDeviceImageFn>(m_module, "DrawDeviceImage");
@@ -151,7 +152,7 @@ BOOL CDevice::OnInitDialog() {
     const DeviceFacts& f = m_facts;
 
     char range[64];
-    std::snprintf(range, sizeof range, text(kRangeText).c_str(), f.standardSources,
+    std::snprintf(range, sizeof range, text(kDeviceRangeText).c_str(), f.standardSources,
                   f.standardSources + f.inputTrays);
     SetDlgItemText(314, range);
 
@@ -163,7 +164,7 @@ BOOL CDevice::OnInitDialog() {
     ::ShowWindow(place, SW_HIDE);
     ::ShowWindow(::GetDlgItem(m_hWnd, 339), SW_HIDE);
     BITMAP size{};
-    if (HBITMAP panel = ::LoadBitmap(s.resources, MAKEINTRESOURCE(kPictureSize))) {
+    if (HBITMAP panel = ::LoadBitmap(s.resources, MAKEINTRESOURCE(kDevicePictureSize))) {
         GetObject(panel, sizeof size, &size);
         DeleteObject(panel);
     }
@@ -221,13 +222,13 @@ void CDevice::fillLists() {
     UISESSION& s = *m_session;
     m_filling = true;
     for (CComboBox* list : {&m_large, &m_duplex, &m_hdd, &m_punch, &m_staple, &m_inner}) {
-        fillChoice(*list, kNotInstalled, 0, kInstalled, 1);
+        fillChoice(*list, kDeviceNotInstalled, 0, kDeviceInstalled, 1);
     }
-    fillChoice(m_dept, kOn, 1, kOff, 0);
-    fillChoice(m_changeTray, kAutoSelect, 1, kSpecifiedTray, 0);
+    fillChoice(m_dept, kDeviceOn, 1, kDeviceOff, 0);
+    fillChoice(m_changeTray, kDeviceAutoSelect, 1, kDeviceSpecifiedTray, 0);
 
     m_memory.ResetContent();
-    const std::string memoryFormat = text(kMemoryText);
+    const std::string memoryFormat = text(kDeviceMemoryText);
     for (std::uint32_t total : DeviceMemoryChoices(&s.binding)) {
         char line[64];
         std::snprintf(line, sizeof line, memoryFormat.empty() ? "%ldMB" : memoryFormat.c_str(),
@@ -239,10 +240,10 @@ void CDevice::fillLists() {
     }
 
     m_outer.ResetContent();
-    if (!options().Lookup(kOptOutputUnit, kNoOuterUnit)) {
-        const int at = m_outer.AddString(text(kNone).c_str());
+    if (!options().Lookup(kOptOutputUnit, kDeviceNoOuterUnit)) {
+        const int at = m_outer.AddString(text(kDeviceNone).c_str());
         if (at >= 0) {
-            m_outer.SetItemData(at, kNoOuterUnit);
+            m_outer.SetItemData(at, kDeviceNoOuterUnit);
         }
     }
     for (const OPTIONENTRY& e : options().Entries()) {
@@ -294,7 +295,7 @@ void CDevice::refreshControls() {
         punchPossible = entry.size() >= 52 && readAt<std::uint16_t>(entry, 48) == 0;
         staplePossible = entry.size() >= 52 && readAt<std::uint16_t>(entry, 50) == 0;
     } else {
-        SelectComboByData(&m_outer, kNoOuterUnit);
+        SelectComboByData(&m_outer, kDeviceNoOuterUnit);
     }
     m_outer.EnableWindow(f.outerOffered);
     SelectComboByData(&m_punch, punch ? 1 : 0);
@@ -356,7 +357,7 @@ void CDevice::RefreshPictureRecord() {
     };
     for (auto [list, field] : fields) {
         if (list->m_hWnd && list->IsWindowVisible()) {
-            *field = std::int32_t(choiceOf(*list)); // a hidden list keeps its last value
+            *field = std::int32_t(deviceChoiceOf(*list)); // a hidden list keeps its last value
         }
     }
 }
@@ -451,7 +452,7 @@ void CDevice::OnTrayCountKillFocus() {
 
 void CDevice::OnLargeCapacityChange() {
     if (OPTIONENTRY* e = options().Lookup(kOptTray, GetLargeCapacityTrayId(&m_session->binding))) {
-        e->installed = choiceOf(m_large) == 1 ? 1 : 0;
+        e->installed = deviceChoiceOf(m_large) == 1 ? 1 : 0;
     }
     redraw();
     modified();
@@ -459,16 +460,16 @@ void CDevice::OnLargeCapacityChange() {
 
 void CDevice::OnInnerTrayChange() {
     if (OPTIONENTRY* e = options().Lookup(kOptOutputBin, GetDefaultItem34(&m_session->binding))) {
-        e->installed = choiceOf(m_inner) == 1 ? 1 : 0;
+        e->installed = deviceChoiceOf(m_inner) == 1 ? 1 : 0;
     }
     redraw();
     modified();
 }
 
 void CDevice::OnDuplexChange() {
-    installFirst(kOptDuplex, choiceOf(m_duplex) == 1);
+    installFirst(kOptDuplex, deviceChoiceOf(m_duplex) == 1);
     DRVDEVMODEW& defaults = m_session->defaults;
-    if (defaults.priv.dwCaps1 & kManualDuplexCapability) {
+    if (defaults.priv.dwCaps1 & kDeviceManualDuplexCap) {
         defaults.priv.wDuplexType = CountInstalled(options(), kOptDuplex) > 0 ? 0 : 1;
     }
     redraw();
@@ -476,19 +477,19 @@ void CDevice::OnDuplexChange() {
 }
 
 void CDevice::OnHddChange() {
-    installFirst(kOptHdd, choiceOf(m_hdd) == 1);
+    installFirst(kOptHdd, deviceChoiceOf(m_hdd) == 1);
     redraw();
     modified();
 }
 
 void CDevice::OnDeptCounterChange() {
-    installFirst(kOptDeptCounter, choiceOf(m_dept) == 1);
+    installFirst(kOptDeptCounter, deviceChoiceOf(m_dept) == 1);
     redraw();
     modified();
 }
 
 void CDevice::OnMemoryChange() {
-    const long chosen = choiceOf(m_memory);
+    const long chosen = deviceChoiceOf(m_memory);
     if (chosen > 0) {
         ApplyDetectedMemory(&m_session->binding, &options(), std::uint32_t(chosen));
     }
@@ -497,11 +498,11 @@ void CDevice::OnMemoryChange() {
 }
 
 void CDevice::OnOuterChange() {
-    const long chosen = choiceOf(m_outer);
+    const long chosen = deviceChoiceOf(m_outer);
     options().ClearKind(kOptOutputUnit);
     if (m_session->features && chosen >= 0) {
-        InstallTrayOption(*m_session->features, std::uint16_t(chosen), choiceOf(m_punch) == 1,
-                          choiceOf(m_staple) == 1);
+        InstallTrayOption(*m_session->features, std::uint16_t(chosen), deviceChoiceOf(m_punch) == 1,
+                          deviceChoiceOf(m_staple) == 1);
     }
     refreshControls();
     redraw();
@@ -509,25 +510,25 @@ void CDevice::OnOuterChange() {
 }
 
 void CDevice::OnPunchChange() {
-    if (OPTIONENTRY* e = options().Lookup(kOptOutputUnit, std::uint16_t(choiceOf(m_outer)))) {
-        e->installed = choiceOf(m_punch) == 1 ? e->installed | kPunchInstalled
-                                              : e->installed & ~kPunchInstalled;
+    if (OPTIONENTRY* e = options().Lookup(kOptOutputUnit, std::uint16_t(deviceChoiceOf(m_outer)))) {
+        e->installed = deviceChoiceOf(m_punch) == 1 ? e->installed | kPunchInstalled
+                                                    : e->installed & ~kPunchInstalled;
     }
     redraw();
     modified();
 }
 
 void CDevice::OnStapleChange() {
-    if (OPTIONENTRY* e = options().Lookup(kOptOutputUnit, std::uint16_t(choiceOf(m_outer)))) {
-        e->installed = choiceOf(m_staple) == 1 ? e->installed | kStaplerInstalled
-                                               : e->installed & ~kStaplerInstalled;
+    if (OPTIONENTRY* e = options().Lookup(kOptOutputUnit, std::uint16_t(deviceChoiceOf(m_outer)))) {
+        e->installed = deviceChoiceOf(m_staple) == 1 ? e->installed | kStaplerInstalled
+                                                     : e->installed & ~kStaplerInstalled;
     }
     modified();
 }
 
 void CDevice::OnChangeTrayChange() {
     if (options().ChangePaperTrayEnabled()) {
-        options().SetChangePaperTray(std::uint8_t(choiceOf(m_changeTray) == 1 ? 1 : 0));
+        options().SetChangePaperTray(std::uint8_t(deviceChoiceOf(m_changeTray) == 1 ? 1 : 0));
     }
     refreshControls();
     modified();
@@ -560,15 +561,16 @@ void CDevice::OnAutoConfig() {
                                                          x.installed == y.installed;
                                               }));
     }
-    const std::string caption = text(kAutoConfigCaption);
+    const std::string caption = text(kDeviceAutoCaption);
     if (result != 0) {
-        ::MessageBox(m_hWnd, text(kNoDevice).c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        ::MessageBox(m_hWnd, text(kDeviceNoAnswer).c_str(), caption.c_str(),
+                     MB_OK | MB_ICONEXCLAMATION);
     } else if (changed) {
-        ::MessageBox(m_hWnd, text(kChangedConfig).c_str(), caption.c_str(),
+        ::MessageBox(m_hWnd, text(kDeviceChangedConfig).c_str(), caption.c_str(),
                      MB_OK | MB_ICONINFORMATION);
         modified();
     } else {
-        ::MessageBox(m_hWnd, text(kSameConfig).c_str(), caption.c_str(),
+        ::MessageBox(m_hWnd, text(kDeviceSameConfig).c_str(), caption.c_str(),
                      MB_OK | MB_ICONINFORMATION);
     }
     if (sheet) {

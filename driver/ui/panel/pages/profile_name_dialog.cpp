@@ -13,11 +13,11 @@ namespace orvia::panel {
 
 namespace {
 
-constexpr int kNameBox = 612, kCommentBox = 614, kOptionBox = 616;
-constexpr UINT kProfileCaption = 3100, kNameRefused = 3101, kReplaceName = 3102,
-               kBadCharacters = 3128, kDefaultName = 3150, kUntitledName = 3151,
-               kFileNameCharacters = 4000;
-constexpr std::size_t kNameBytes = 63;
+constexpr int kProfileNameBox = 612, kProfileDialogComment = 614, kProfileOptionBox = 616;
+constexpr UINT kProfileDialogCaption = 3100, kProfileNameRefused = 3101, kProfileReplaceName = 3102,
+               kProfileBadCharacters = 3128, kProfileDefaultName = 3150,
+               kProfileUntitledName = 3151, kProfileFileNameChars = 4000;
+constexpr std::size_t kProfileNameMaxBytes = 63;
 
 std::string nameDialogText(const CLocalize& localize, UINT id) {
     std::string t;
@@ -52,18 +52,18 @@ CProfileSave::CProfileSave(UISESSION* session, CWnd* parent)
 
 void CProfileSave::DoDataExchange(CDataExchange* dx) {
     CLocalDlg::DoDataExchange(dx);
-    DDX_Text(dx, kNameBox, m_name);
-    DDX_Text(dx, kCommentBox, m_comment);
-    DDX_Control(dx, kNameBox, m_nameBox);
-    DDX_Control(dx, kCommentBox, m_commentBox);
-    DDX_Check(dx, kOptionBox, m_option);
+    DDX_Text(dx, kProfileNameBox, m_name);
+    DDX_Text(dx, kProfileDialogComment, m_comment);
+    DDX_Control(dx, kProfileNameBox, m_nameBox);
+    DDX_Control(dx, kProfileDialogComment, m_commentBox);
+    DDX_Check(dx, kProfileOptionBox, m_option);
 }
 
 BOOL CProfileSave::OnInitDialog() {
     CLocalDlg::OnInitDialog();
-    CheckDlgButton(kOptionBox, m_option ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(kProfileOptionBox, m_option ? BST_CHECKED : BST_UNCHECKED);
     if (!m_optionChangeable) {
-        ::EnableWindow(::GetDlgItem(m_hWnd, kOptionBox), FALSE);
+        ::EnableWindow(::GetDlgItem(m_hWnd, kProfileOptionBox), FALSE);
     }
     m_nameBox.SetLimitText(31);
     m_commentBox.SetLimitText(127);
@@ -73,15 +73,15 @@ BOOL CProfileSave::OnInitDialog() {
 
 void CProfileSave::OnChangeName() {
     char text[256] = {};
-    ::GetWindowText(::GetDlgItem(m_hWnd, kNameBox), text, sizeof text);
+    ::GetWindowText(::GetDlgItem(m_hWnd, kProfileNameBox), text, sizeof text);
     const bool usable = text[0] != 0 && !IsBlankString(text);
     ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), usable ? TRUE : FALSE);
 }
 
 void CProfileSave::selectName() {
-    SendDlgItemMessage(kNameBox, EM_SETSEL, 0, -1);
-    SendDlgItemMessage(kNameBox, EM_SCROLLCARET, 0, 0);
-    if (CWnd* box = GetDlgItem(kNameBox)) {
+    SendDlgItemMessage(kProfileNameBox, EM_SETSEL, 0, -1);
+    SendDlgItemMessage(kProfileNameBox, EM_SCROLLCARET, 0, 0);
+    if (CWnd* box = GetDlgItem(kProfileNameBox)) {
         box->SetFocus();
     }
 }
@@ -91,19 +91,19 @@ void CProfileSave::OnOK() {
         return;
     }
     const std::string name(m_name);
-    const std::string caption = nameDialogText(*m_localize, kProfileCaption);
+    const std::string caption = nameDialogText(*m_localize, kProfileDialogCaption);
     if (name.empty() ||
-        strcasecmp(name.c_str(), nameDialogText(*m_localize, kDefaultName).c_str()) == 0 ||
-        strcasecmp(name.c_str(), nameDialogText(*m_localize, kUntitledName).c_str()) == 0) {
-        ::MessageBox(m_hWnd, nameDialogText(*m_localize, kNameRefused).c_str(), caption.c_str(),
-                     MB_OK | MB_ICONEXCLAMATION);
+        strcasecmp(name.c_str(), nameDialogText(*m_localize, kProfileDefaultName).c_str()) == 0 ||
+        strcasecmp(name.c_str(), nameDialogText(*m_localize, kProfileUntitledName).c_str()) == 0) {
+        ::MessageBox(m_hWnd, nameDialogText(*m_localize, kProfileNameRefused).c_str(),
+                     caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
         selectName();
         return;
     }
     if (CheckFileNameChars(name)) {
         const std::string message =
-            nameDialogMessage(nameDialogText(*m_localize, kBadCharacters),
-                              nameDialogText(*m_localize, kFileNameCharacters));
+            nameDialogMessage(nameDialogText(*m_localize, kProfileBadCharacters),
+                              nameDialogText(*m_localize, kProfileFileNameChars));
         ::MessageBox(m_hWnd, message.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
         selectName();
         return;
@@ -111,11 +111,11 @@ void CProfileSave::OnOK() {
     if (m_session) {
         // A store that cannot be read holds no profiles: the name is accepted.
         CProfileStore store(&m_session->binding, UserProfileStorePath(*m_session));
-        char key[kNameBytes + 1] = {};
+        char key[kProfileNameMaxBytes + 1] = {};
         base::copyTruncatedUtf8(key, sizeof key, name);
         if (store.FindProfile(key)) {
             const std::string message =
-                nameDialogMessage(nameDialogText(*m_localize, kReplaceName), key);
+                nameDialogMessage(nameDialogText(*m_localize, kProfileReplaceName), key);
             if (::MessageBox(m_hWnd, message.c_str(), caption.c_str(),
                              MB_YESNO | MB_DEFBUTTON2 | MB_ICONEXCLAMATION) != IDYES) {
                 selectName();

@@ -23,17 +23,18 @@ namespace orvia::panel {
 
 namespace {
 
-constexpr int kProfileList = 563, kDifferenceList = 569, kProfileCommentBox = 571,
-              kSaveAsButton = 564, kDeleteButton = 565, kExportButton = 566, kImportButton = 567;
-constexpr UINT kProfilePageCaption = 3100, kDeleteQuestion = 3103, kWrongSettings = 3104,
-               kImportTitle = 3111, kExportTitle = 3112, kProfileFilter = 3113,
-               kImportSameFile = 3114, kReplaceQuestion = 3124, kNotAProfile = 3125,
-               kCannotSave = 3126, kProfileExtension = 3127, kExportSameFile = 3129,
-               kDefaultLine = 3150, kUntitledLine = 3151, kDefaultComment = 3152,
-               kUntitledComment = 3153;
-constexpr std::size_t kProfileNameAt = 776, kProfileNameBytes = 64;
-constexpr std::uint32_t kSettingsRecordSize = 208;
-constexpr DWORD kOfnNoReadOnlyReturn = 0x00008000;
+constexpr int kPageProfileList = 563, kPageDifferenceList = 569, kPageProfileCommentBox = 571,
+              kPageSaveAsButton = 564, kPageDeleteButton = 565, kPageExportButton = 566,
+              kPageImportButton = 567;
+constexpr UINT kPageProfilePageCaption = 3100, kPageDeleteQuestion = 3103,
+               kPageWrongSettings = 3104, kPageImportTitle = 3111, kPageExportTitle = 3112,
+               kPageProfileFilter = 3113, kPageImportSameFile = 3114, kPageReplaceQuestion = 3124,
+               kPageNotAProfile = 3125, kPageCannotSave = 3126, kPageProfileExtension = 3127,
+               kPageExportSameFile = 3129, kPageDefaultLine = 3150, kPageUntitledLine = 3151,
+               kPageDefaultComment = 3152, kPageUntitledComment = 3153;
+constexpr std::size_t kPageProfileNameAt = 776, kPageProfileNameBytes = 64;
+constexpr std::uint32_t kPageSettingsRecordSize = 208;
+constexpr DWORD kPageOfnNoReadOnlyReturn = 0x00008000;
 
 std::uint8_t* profilePrivate(DRVDEVMODEW& dm) {
     return reinterpret_cast<std::uint8_t*>(&dm.priv);
@@ -86,9 +87,9 @@ CProfileMain::~CProfileMain() = default;
 
 void CProfileMain::DoDataExchange(CDataExchange* dx) {
     CProfilePropPage::DoDataExchange(dx);
-    DDX_Control(dx, kProfileList, m_list);
-    DDX_Control(dx, kDifferenceList, m_differences);
-    DDX_Control(dx, kProfileCommentBox, m_comment);
+    DDX_Control(dx, kPageProfileList, m_list);
+    DDX_Control(dx, kPageDifferenceList, m_differences);
+    DDX_Control(dx, kPageProfileCommentBox, m_comment);
 }
 
 std::string CProfileMain::text(UINT id) const {
@@ -98,13 +99,13 @@ std::string CProfileMain::text(UINT id) const {
 }
 
 std::string CProfileMain::profileName(const DRVDEVMODEW& settings) const {
-    const char* name = reinterpret_cast<const char*>(profilePrivate(settings) + kProfileNameAt);
-    return std::string(name, strnlen(name, kProfileNameBytes));
+    const char* name = reinterpret_cast<const char*>(profilePrivate(settings) + kPageProfileNameAt);
+    return std::string(name, strnlen(name, kPageProfileNameBytes));
 }
 
 void CProfileMain::setProfileName(DRVDEVMODEW& settings, const std::string& name) const {
-    copyProfileField(reinterpret_cast<char*>(profilePrivate(settings) + kProfileNameAt),
-                     kProfileNameBytes, name);
+    copyProfileField(reinterpret_cast<char*>(profilePrivate(settings) + kPageProfileNameAt),
+                     kPageProfileNameBytes, name);
 }
 
 bool CProfileMain::sameSettings(const DRVDEVMODEW& a, const DRVDEVMODEW& b) const {
@@ -113,7 +114,7 @@ bool CProfileMain::sameSettings(const DRVDEVMODEW& a, const DRVDEVMODEW& b) cons
 
 int CProfileMain::GetSettingsKind(const DRVDEVMODEW& settings) const {
     const std::string name = profileName(settings);
-    if (!name.empty() && strcasecmp(name.c_str(), text(kDefaultLine).c_str()) != 0) {
+    if (!name.empty() && strcasecmp(name.c_str(), text(kPageDefaultLine).c_str()) != 0) {
         return kSettingsProfile;
     }
     return m_session && sameSettings(settings, m_session->defaults) ? kSettingsDefault
@@ -205,8 +206,8 @@ BOOL CProfileMain::OnKillActive() {
     a.priv.wCopyMode = b.priv.wCopyMode;
     a.priv.wDuplexType = b.priv.wDuplexType;
     if (!sameSettings(b, a)) {
-        ::MessageBox(m_hWnd, text(kWrongSettings).c_str(), text(kProfilePageCaption).c_str(),
-                     MB_OK | MB_ICONEXCLAMATION);
+        ::MessageBox(m_hWnd, text(kPageWrongSettings).c_str(),
+                     text(kPageProfilePageCaption).c_str(), MB_OK | MB_ICONEXCLAMATION);
         setProfileName(b, "");
         SetChanged(TRUE);
     }
@@ -246,7 +247,7 @@ void CProfileMain::addUntitled() {
             return;
         }
     }
-    const int at = m_list.AddString(text(kUntitledLine).c_str());
+    const int at = m_list.AddString(text(kPageUntitledLine).c_str());
     if (at >= 0) {
         m_list.SetItemData(at, kSettingsUntitled);
     }
@@ -254,7 +255,7 @@ void CProfileMain::addUntitled() {
 
 void CProfileMain::fillList() {
     m_list.ResetContent();
-    const int first = m_list.AddString(text(kDefaultLine).c_str());
+    const int first = m_list.AddString(text(kPageDefaultLine).c_str());
     if (first >= 0) {
         m_list.SetItemData(first, kSettingsDefault);
     }
@@ -278,7 +279,7 @@ void CProfileMain::selectCurrent() {
     const int kind = GetSettingsKind(m_working);
     int chosen = -1;
     if (kind == kSettingsDefault) {
-        setProfileName(m_working, text(kDefaultLine));
+        setProfileName(m_working, text(kPageDefaultLine));
     }
     const std::string name = profileName(m_working);
     for (int i = 0; i < m_list.GetCount() && chosen < 0; ++i) {
@@ -307,17 +308,17 @@ void CProfileMain::refresh() {
     const int line = m_list.GetCurSel();
     m_differences.ResetContent();
     if (line < 0) {
-        ::EnableWindow(::GetDlgItem(m_hWnd, kDeleteButton), FALSE);
-        ::EnableWindow(::GetDlgItem(m_hWnd, kSaveAsButton), FALSE);
+        ::EnableWindow(::GetDlgItem(m_hWnd, kPageDeleteButton), FALSE);
+        ::EnableWindow(::GetDlgItem(m_hWnd, kPageSaveAsButton), FALSE);
         m_comment.SetWindowText("");
         return;
     }
     const int kind = lineKind(line);
     std::string comment;
     if (kind == kSettingsUntitled) {
-        comment = text(kUntitledComment);
+        comment = text(kPageUntitledComment);
     } else if (kind == kSettingsDefault) {
-        comment = text(kDefaultComment);
+        comment = text(kPageDefaultComment);
     } else if (const PROFILEENTRY* e = m_store->FindProfile(profileName(m_working))) {
         comment.assign(e->comment, strnlen(e->comment, sizeof e->comment));
     }
@@ -330,10 +331,10 @@ void CProfileMain::refresh() {
     for (const DifferenceLine& l : lines) {
         m_differences.AddString(l.text.c_str());
     }
-    ::EnableWindow(::GetDlgItem(m_hWnd, kDeleteButton), kind == kSettingsProfile);
-    ::EnableWindow(::GetDlgItem(m_hWnd, kExportButton), kind == kSettingsProfile);
-    ::EnableWindow(::GetDlgItem(m_hWnd, kSaveAsButton), kind != kSettingsDefault);
-    ::EnableWindow(::GetDlgItem(m_hWnd, kImportButton), TRUE);
+    ::EnableWindow(::GetDlgItem(m_hWnd, kPageDeleteButton), kind == kSettingsProfile);
+    ::EnableWindow(::GetDlgItem(m_hWnd, kPageExportButton), kind == kSettingsProfile);
+    ::EnableWindow(::GetDlgItem(m_hWnd, kPageSaveAsButton), kind != kSettingsDefault);
+    ::EnableWindow(::GetDlgItem(m_hWnd, kPageImportButton), TRUE);
 }
 
 void CProfileMain::OnSelChange() {
@@ -399,14 +400,14 @@ void CProfileMain::OnSaveAs() {
     copyProfileField(entry.name, sizeof entry.name, std::string(dialog.m_name));
     copyProfileField(entry.comment, sizeof entry.comment, std::string(dialog.m_comment));
     entry.options = dialog.m_option ? kProfileKeepsPaper : 0;
-    entry.settingsSize = kSettingsRecordSize;
+    entry.settingsSize = kPageSettingsRecordSize;
     const std::string before = profileName(m_working);
     setProfileName(m_working, entry.name);
     DRVDEVMODEA narrow{};
     NarrowDriverDevmode(m_working, narrow);
     const bool saved = m_store->SaveProfile(&narrow, &entry, false);
     if (!saved) {
-        ::MessageBox(m_hWnd, text(kCannotSave).c_str(), text(kProfilePageCaption).c_str(),
+        ::MessageBox(m_hWnd, text(kPageCannotSave).c_str(), text(kPageProfilePageCaption).c_str(),
                      MB_OK | MB_ICONERROR);
         setProfileName(m_working, before);
     }
@@ -422,8 +423,8 @@ void CProfileMain::OnDelete() {
         return;
     }
     const std::string name = lineText(line);
-    if (::MessageBox(m_hWnd, profileMessage(text(kDeleteQuestion), name).c_str(),
-                     text(kProfilePageCaption).c_str(),
+    if (::MessageBox(m_hWnd, profileMessage(text(kPageDeleteQuestion), name).c_str(),
+                     text(kPageProfilePageCaption).c_str(),
                      MB_YESNO | MB_DEFBUTTON2 | MB_ICONEXCLAMATION) == IDYES) {
         PROFILEENTRY entry{};
         copyProfileField(entry.name, 64, name);
@@ -432,8 +433,8 @@ void CProfileMain::OnDelete() {
             m_untitledFlag = 1;
             m_untitled = m_working;
         } else {
-            ::MessageBox(m_hWnd, text(kCannotSave).c_str(), text(kProfilePageCaption).c_str(),
-                         MB_OK | MB_ICONERROR);
+            ::MessageBox(m_hWnd, text(kPageCannotSave).c_str(),
+                         text(kPageProfilePageCaption).c_str(), MB_OK | MB_ICONERROR);
         }
     }
     m_list.SetFocus();
@@ -441,14 +442,14 @@ void CProfileMain::OnDelete() {
 }
 
 std::string CProfileMain::chooseFile(bool open, UINT title) {
-    std::string filter = text(kProfileFilter);
+    std::string filter = text(kPageProfileFilter);
     for (char& c : filter) {
         if (c == '\n') {
             c = '|';
         }
     }
     const DWORD flags = open ? OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST
-                             : OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | kOfnNoReadOnlyReturn;
+                             : OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | kPageOfnNoReadOnlyReturn;
     const std::string initial = (std::filesystem::path(m_folder) / m_fileName).string();
     CFileDialog dialog(open ? TRUE : FALSE, ".DAT", initial.c_str(), flags, filter.c_str(), this);
     dialog.m_ofn.lpstrTitle = text(title);
@@ -470,22 +471,22 @@ void CProfileMain::showStoreError(std::uint32_t kind, std::uint32_t systemError)
         message = std::system_category().message(int(systemError));
     }
     if (message.empty()) {
-        message = text(kNotAProfile);
+        message = text(kPageNotAProfile);
     }
-    ::MessageBox(m_hWnd, message.c_str(), text(kImportTitle).c_str(), MB_OK | MB_ICONERROR);
+    ::MessageBox(m_hWnd, message.c_str(), text(kPageImportTitle).c_str(), MB_OK | MB_ICONERROR);
 }
 
 void CProfileMain::OnImport() {
     if (!m_session) {
         return;
     }
-    m_fileName = "*" + text(kProfileExtension);
-    const std::string path = chooseFile(true, kImportTitle);
+    m_fileName = "*" + text(kPageProfileExtension);
+    const std::string path = chooseFile(true, kPageImportTitle);
     if (path.empty()) {
         return;
     }
     if (sameProfileFile(path, m_storePath)) {
-        ::MessageBox(m_hWnd, text(kImportSameFile).c_str(), text(kImportTitle).c_str(),
+        ::MessageBox(m_hWnd, text(kPageImportSameFile).c_str(), text(kPageImportTitle).c_str(),
                      MB_OK | MB_ICONERROR);
         return;
     }
@@ -502,8 +503,8 @@ void CProfileMain::OnImport() {
         const std::string name(e.name, strnlen(e.name, 63));
         bool copied = false;
         if (m_store->FindProfile(name)) {
-            if (::MessageBox(m_hWnd, profileMessage(text(kReplaceQuestion), name).c_str(),
-                             text(kImportTitle).c_str(),
+            if (::MessageBox(m_hWnd, profileMessage(text(kPageReplaceQuestion), name).c_str(),
+                             text(kPageImportTitle).c_str(),
                              MB_YESNO | MB_DEFBUTTON2 | MB_ICONEXCLAMATION) == IDYES) {
                 copied = m_store->CopyProfileFrom(file, name, nullptr, false);
             } else {
@@ -520,7 +521,7 @@ void CProfileMain::OnImport() {
                 copyProfileField(renamed.comment, sizeof renamed.comment,
                                  std::string(dialog.m_comment));
                 renamed.options = dialog.m_option ? kProfileKeepsPaper : 0;
-                renamed.settingsSize = kSettingsRecordSize;
+                renamed.settingsSize = kPageSettingsRecordSize;
                 copied = m_store->CopyProfileFrom(file, name, &renamed, false);
             }
         } else {
@@ -538,21 +539,21 @@ void CProfileMain::OnExport() {
         return;
     }
     const std::string name = lineText(m_list.GetCurSel());
-    m_fileName =
-        CheckFileNameChars(name) ? "*" + text(kProfileExtension) : name + text(kProfileExtension);
-    const std::string path = chooseFile(false, kExportTitle);
+    m_fileName = CheckFileNameChars(name) ? "*" + text(kPageProfileExtension)
+                                          : name + text(kPageProfileExtension);
+    const std::string path = chooseFile(false, kPageExportTitle);
     if (path.empty()) {
         return;
     }
     if (sameProfileFile(path, m_storePath)) {
-        ::MessageBox(m_hWnd, text(kExportSameFile).c_str(), text(kExportTitle).c_str(),
+        ::MessageBox(m_hWnd, text(kPageExportSameFile).c_str(), text(kPageExportTitle).c_str(),
                      MB_OK | MB_ICONERROR);
         return;
     }
     CProfileStore file(&m_session->binding, path);
     if (m_store->FindProfile(name) && file.FindProfile(name) &&
-        ::MessageBox(m_hWnd, profileMessage(text(kReplaceQuestion), name).c_str(),
-                     text(kExportTitle).c_str(),
+        ::MessageBox(m_hWnd, profileMessage(text(kPageReplaceQuestion), name).c_str(),
+                     text(kPageExportTitle).c_str(),
                      MB_YESNO | MB_DEFBUTTON2 | MB_ICONEXCLAMATION) != IDYES) {
         return;
     }
