@@ -5,6 +5,7 @@
 
 #include "fax/app/log_commands.h"
 
+#include "devicelink/testing/suite_printers.h"
 #include "fax/app/telesend_texts.h"
 #include "fax/engine/tests/transfer_fixture.h"
 #include "platform/db/tests/dao_fixture.h"
@@ -29,6 +30,13 @@ class SendCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
         orvia::testing::useFreshSysroot();
+        // Two fax printers of the suite: the device check goes on with DEVICENAME and asks no
+        // one to choose.
+        namespace dt = orvia::devlink::testing;
+        ASSERT_TRUE(dt::installUsbPrinter("faxsend", "FS0001"));
+        ASSERT_TRUE(dt::installLanPrinter("127.0.0.1", 9100));
+        dt::setMachineNumber("Software\\Arventa\\Orvia\\Device List\\MF4250", "PcFax", 1);
+        ASSERT_EQ(host.device.GetInstalledFaxDeviceCount(), 2);
         mfc::setMessageBoxHook([this](const mfc::MessageBoxRequest& r) {
             boxes.push_back(r.text);
             return boxAnswer;
@@ -146,10 +154,6 @@ protected:
 };
 
 TEST_F(SendCommandTest, AHandedOverDocumentBecomesAnOutboxJobOrGoes) {
-    // These cases go past the device check, which stops where the device picker finds no fax
-    // printer of the suite; the fixture's sysroot has none, so they need the picker to be absent.
-    if (host.device.GetInstalledFaxDeviceCount() == 0)
-        GTEST_SKIP() << "the device picker finds no fax printer of the suite in this sysroot";
     struct Case {
         const char* name;
         int pages;
@@ -228,10 +232,6 @@ TEST_F(SendCommandTest, TheDevicesMemoryDecides) {
 }
 
 TEST_F(SendCommandTest, ForwardingSendsACopyThatGoesWhenNothingIsQueued) {
-    // These cases go past the device check, which stops where the device picker finds no fax
-    // printer of the suite; the fixture's sysroot has none, so they need the picker to be absent.
-    if (host.device.GetInstalledFaxDeviceCount() == 0)
-        GTEST_SKIP() << "the device picker finds no fax printer of the suite in this sysroot";
     const std::string received = Document("rx1.tif", 1);
     Sql("INSERT INTO RECEIVELOG ([Sender Information], [Transmission and Reception file name]) "
         "VALUES ('Head office', '" +
@@ -256,10 +256,6 @@ TEST_F(SendCommandTest, ForwardingSendsACopyThatGoesWhenNothingIsQueued) {
 }
 
 TEST_F(SendCommandTest, AGroupJobNamesItsMembersInAListFile) {
-    // These cases go past the device check, which stops where the device picker finds no fax
-    // printer of the suite; the fixture's sysroot has none, so they need the picker to be absent.
-    if (host.device.GetInstalledFaxDeviceCount() == 0)
-        GTEST_SKIP() << "the device picker finds no fax printer of the suite in this sysroot";
     // Device: 3 one-touch entries, the first a group of 3 members; 1 speed-dial entry.
     for (auto [at, v] : {std::pair{46, 3}, {48, 1}, {52, 3}, {54, 1}, {58, 20}})
         infoBlock[at] = BYTE(v);
@@ -288,10 +284,6 @@ TEST_F(SendCommandTest, AGroupJobNamesItsMembersInAListFile) {
 }
 
 TEST_F(SendCommandTest, FrameCommandsOnTheSelectedRows) {
-    // These cases go past the device check, which stops where the device picker finds no fax
-    // printer of the suite; the fixture's sysroot has none, so they need the picker to be absent.
-    if (host.device.GetInstalledFaxDeviceCount() == 0)
-        GTEST_SKIP() << "the device picker finds no fax printer of the suite in this sysroot";
     const std::string doc = Document("sent.tif", 2);
     Sql("INSERT INTO SENDLOG (Name, [Recipient Telephone Number], "
         "[Transmission and Reception file name], [Device Name]) VALUES "
