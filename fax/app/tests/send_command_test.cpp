@@ -10,6 +10,7 @@
 #include "fax/engine/tests/transfer_fixture.h"
 #include "platform/db/tests/dao_fixture.h"
 #include "platform/mfc/msgbox.h"
+#include "platform/testing/file_bytes.h"
 #include "platform/testing/recording_window.h"
 #include "platform/testing/test_support.h"
 
@@ -253,6 +254,45 @@ TEST_F(SendCommandTest, ForwardingSendsACopyThatGoesWhenNothingIsQueued) {
     ASSERT_FALSE(queued.empty());
     EXPECT_EQ(fs::path(queued.substr(0, queued.size() - 1)).parent_path(), sendDir);
     EXPECT_TRUE(fs::exists(queued.substr(0, queued.size() - 1)));
+}
+
+// Received faxes are forwarded from the received log: one the engine stores now, and one it
+// kept earlier in the page holder's layout, which the copy lays out again.
+TEST_F(SendCommandTest, AReceivedFaxTheEngineStoredIsForwarded) {
+    const fs::path engineForm = folder / "holder.tif";
+    ASSERT_TRUE(orvia::faxengine::test::storeFaxDocument(engineForm, 2, "from the device"));
+    std::vector<BYTE> fromDevice = orvia::testing::readBytes(engineForm);
+    ASSERT_TRUE(transfer.SaveReceivedDocument(fromDevice.data(), DWORD(fromDevice.size())));
+    const fs::path keptEarlier = receiveDir / "rx1.tif";
+    fs::copy_file(engineForm, keptEarlier);
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    const Case cases[] = {{"stored now", transfer.GetReceivedPath()},
+                          {"kept earlier", keptEarlier.string()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sql("DELETE FROM RECEIVELOG; DELETE FROM UNSENDLOG;");
+        Sql("INSERT INTO RECEIVELOG ([Sender Information], [Transmission and Reception file "
+            "name]) VALUES ('Head office', '" +
+            c.path + "');");
+        Show(kFolderReceived);
+        boxes.clear();
+        dialog = [](SendDialogModel& d) {
+            EXPECT_EQ(d.pages, 2);
+            d.number = "9";
+            return d.Confirm({2026, 12, 18, 9, 0, 0}) == 0 ? IDOK : IDCANCEL;
+        };
+        EXPECT_EQ(command.SendDocument(nullptr), 1);
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        std::string copy = Sql("SELECT [Transmission and Reception file name] FROM UNSENDLOG;");
+        ASSERT_FALSE(copy.empty());
+        const std::vector<BYTE> head = orvia::testing::readBytes(copy.substr(0, copy.size() - 1));
+        ASSERT_GE(head.size(), 8u);
+        EXPECT_EQ(std::vector<BYTE>(head.begin(), head.begin() + 8),
+                  (std::vector<BYTE>{0x49, 0x49, 0x2A, 0x00, 0x2A, 0x01, 0x00, 0x00}));
+    }
 }
 
 TEST_F(SendCommandTest, AGroupJobNamesItsMembersInAListFile) {

@@ -13,6 +13,7 @@
 #include "platform/testing/test_support.h"
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -291,10 +292,78 @@ TEST_F(FaxDeviceLinkTest, TheWorkerReceivesAnAnnouncedFaxIntoTheLogAndTheReceive
     const auto info = orvia::testing::runProgram({"tiffinfo", "-D", path});
     ASSERT_EQ(info.exitCode, 0) << info.output;
     EXPECT_EQ(info.output.find("rror"), std::string::npos) << info.output;
-    // The pages are the device's, the private area now the stored document's text.
+    // The pages are the device's, the private area now the stored document's text, the whole
+    // in the form the send path takes.
     std::vector<BYTE> stored = readBytes(path), waiting = readBytes(folder / "waiting.tif");
-    ASSERT_EQ(stored.size(), waiting.size());
-    EXPECT_TRUE(std::equal(stored.begin() + 52, stored.end(), waiting.begin() + 52));
+    EXPECT_EQ(rd32(stored, 4), 298u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&stored[8]), "Received fax");
+    EXPECT_EQ(strips(stored), strips(waiting));
+}
+
+// A fax the worker cannot store stays at the device (which hears "not received") and is taken
+// at the next notice once the receive folder takes files again.
+TEST_F(FaxDeviceLinkTest, AFaxTheWorkerCannotStoreStaysAtTheDeviceUntilItCan) {
+    const fs::path data = folder / "pcfax";
+    fs::create_directories(data);
+    std::ofstream(data / "RECVFILE") << "not a folder";
+    ChildProcess worker("transfer_client", {data.string(), kPrinter});
+    ASSERT_TRUE(worker.waitFor("ready", 30s));
+    ASSERT_TRUE(device->waitFor("recv app=34 code=30", 30s)); // linkhost has the device
+    ASSERT_TRUE(device->writeLine("event 35 02"));
+    ASSERT_TRUE(worker.waitFor("log 3 ", kAnswer));
+    auto answer = device->waitFor("recv app=35 code=1", 10s); // 12 was the size query
+    while (answer && answer->rfind("recv app=35 code=12", 0) == 0)
+        answer = device->waitFor("recv app=35 code=1", 10s);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->substr(0, 19), "recv app=35 code=14"); // not received: the device keeps it
+
+    fs::remove(data / "RECVFILE");
+    fs::create_directories(data / "RECVFILE");
+    ASSERT_TRUE(device->writeLine("event 35 02"));
+    ASSERT_TRUE(worker.waitFor("log 3 ", kAnswer));
+    EXPECT_TRUE(device->waitFor("recv app=35 code=13", 10s)); // now taken
+    EXPECT_EQ(orvia::db::test::sqliteTool(data / "FaxLogENU.mdb",
+                                          "SELECT [Communication Result] FROM RECEIVELOG "
+                                          "ORDER BY AutoNo"),
+              "260\n0\n");
+}
+
+// The local time as seconds, the way sqlite3's strftime('%s') reads a local time text.
+long long localSeconds() {
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return static_cast<long long>(timegm(&local));
+}
+
+// A received fax forwarded: its copy is queued due 7 s after the reception, and goes to the
+// device through the device link's fax writer with the pages the device sent.
+TEST_F(FaxDeviceLinkTest, AForwardedFaxIsQueuedSevenSecondsOnAndReachesTheDevice) {
+    ASSERT_TRUE(device->writeLine("devinfo 34 2a 000080000000800001000000"));
+    const fs::path data = folder / "pcfax";
+    ChildProcess worker("transfer_client", {data.string(), kPrinter, "forward=0987654"});
+    ASSERT_TRUE(worker.waitFor("ready", 30s));
+    ASSERT_TRUE(device->waitFor("recv app=34 code=30", 30s));
+    const long long before = localSeconds();
+    ASSERT_TRUE(device->writeLine("event 35 02"));
+    ASSERT_TRUE(worker.waitFor("log 2 ", kAnswer)); // the outbox got the job
+    const long long after = localSeconds();
+    const fs::path db = data / "FaxLogENU.mdb";
+    const std::string due = orvia::db::test::sqliteTool(
+        db, "SELECT strftime('%s', [Start Date/Time]), [Recipient Telephone Number], Subject, "
+            "[Device Name] FROM UNSENDLOG");
+    const long long start = std::atoll(due.c_str());
+    EXPECT_GE(start, before + 7) << due;
+    EXPECT_LE(start, after + 7) << due;
+    EXPECT_EQ(due.substr(due.find('|')), "|0987654|Forwarded fax|" + std::string(kPrinter) + "\n");
+    const auto job = device->waitFor("faxjob", kAnswer);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->rfind("faxjob complete dest=/0987654 pages=2 lines=" +
+                             std::to_string(received[0].height) + "," +
+                             std::to_string(received[1].height),
+                         0),
+              0u)
+        << *job;
 }
 
 } // namespace

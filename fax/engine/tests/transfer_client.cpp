@@ -1,8 +1,9 @@
 // The transfer worker as the fax program runs it, for the tests against the real device link:
 // a hidden main window of the fax program's class takes linkhost's notices and runs the
 // worker's database requests on this (the user-interface) thread; the device is reached
-// through unitlink. Arguments: FOLDER DEVICE [DOCUMENT NUMBER] -- the data folder (SENDFILE,
-// RECVFILE and the log database beneath it), the device's printer name, and a job to queue.
+// through unitlink. Arguments: FOLDER DEVICE [DOCUMENT NUMBER] [forward=NUMBER] -- the data
+// folder (SENDFILE, RECVFILE and the log database beneath it), the device's printer name, a
+// job to queue, and a number to forward received faxes to on the same device.
 // It prints "ready" once started, "log <kind> <key> <sub>" for every log change, "message
 // <text>" for a message to the user; it ends at the end of its standard input.
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "fax/engine/fax_device.h"
 #include "fax/engine/fax_transfer.h"
@@ -96,6 +98,17 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder = argv[1];
     TransferSettings settings;
     settings.deviceName = argv[2];
+    std::vector<std::string> job;
+    for (int i = 3; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("forward=", 0) == 0) {
+            settings.forward = true;
+            settings.forwardNumber = arg.substr(8);
+            settings.forwardDevice = argv[2];
+        } else {
+            job.push_back(arg);
+        }
+    }
     WNDCLASS wc{};
     wc.lpfnWndProc = mainProc;
     wc.lpszClassName = "TELESENDMAINR7Q";
@@ -109,24 +122,26 @@ int main(int argc, char** argv) {
     orvia::window::acceptRemoteMessage(hwnd, 0x8010);
     orvia::window::acceptRemoteMessage(hwnd, 0x8011);
 
-    std::filesystem::create_directories(folder / "SENDFILE");
-    std::filesystem::create_directories(folder / "RECVFILE");
+    // A test may have put a file where a folder goes.
+    std::error_code ec;
+    std::filesystem::create_directories(folder / "SENDFILE", ec);
+    std::filesystem::create_directories(folder / "RECVFILE", ec);
     WindowHost host(hwnd, settings);
     CFaxTransfer transfer((folder / "SENDFILE").string(), (folder / "RECVFILE").string());
     g_transfer = &transfer;
     transfer.Attach(&host, folder.string());
     if (transfer.Start() != 1)
         return 1;
-    if (argc >= 5) {
-        UNSENDLOGRECORD job{};
+    if (job.size() >= 2) {
+        UNSENDLOGRECORD queued{};
         LOGDATETIME now = LocalNow();
-        job.date = job.start = job.end = now;
-        std::strcpy(job.name, "Office");
-        std::strncpy(job.recipientNumber, argv[4], sizeof job.recipientNumber - 1);
-        std::strncpy(job.fileName, argv[3], sizeof job.fileName - 1);
-        std::strncpy(job.deviceName, argv[2], sizeof job.deviceName - 1);
-        job.nextSendPage = 1;
-        transfer.HandleRequest(6, 0, &job);
+        queued.date = queued.start = queued.end = now;
+        std::strcpy(queued.name, "Office");
+        std::strncpy(queued.recipientNumber, job[1].c_str(), sizeof queued.recipientNumber - 1);
+        std::strncpy(queued.fileName, job[0].c_str(), sizeof queued.fileName - 1);
+        std::strncpy(queued.deviceName, argv[2], sizeof queued.deviceName - 1);
+        queued.nextSendPage = 1;
+        transfer.HandleRequest(6, 0, &queued);
     }
     say("ready");
     std::thread input([hwnd] {
