@@ -1,7 +1,7 @@
 // 1,000 queued sends from the transfer worker to devsim over USB (unitlink, linkhost, the
 // spooler and the USB stand-in), devsim reporting each send result as soon as the job is in:
 // jobs per second and the engine's CPU per job, with the worker's waits cut (a cycle 1 ms, the
-// result-wait turns 50 ms). Beside it the same document sent 1,000 times by the device link
+// result-wait turns 100 ms). Beside it the same document sent 1,000 times by the device link
 // alone (destinations and send through devman_client, each job waited for at devsim): the
 // floor under the engine's path. The sent log is counted with the sqlite3 tool.
 // Runs in a sysroot of its own, from the build's bin folder beside the programs.
@@ -58,7 +58,7 @@ struct SendWorld {
     // devsim's lines so far, read so that its output never fills; the faxjob lines counted.
     int drainDevice() {
         int jobs = 0;
-        while (auto line = device->readLine(0ms))
+        while (auto line = device->readLine(1ms))
             jobs += line->rfind("faxjob complete", 0) == 0;
         return jobs;
     }
@@ -139,6 +139,7 @@ void BM_DeviceLinkAloneSendsToDevsim(benchmark::State& state) {
         return;
     }
     w.control("fax-result off");
+    w.drainDevice(); // only this run's jobs are waited for
     ChildProcess client("devman_client");
     if (!client.waitFor("ready", 60s) ||
         !client.writeLine(std::string("open ") + orvia::devlink::testing::kUsbPrinter) ||

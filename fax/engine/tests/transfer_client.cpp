@@ -4,7 +4,7 @@
 // through unitlink. Arguments: FOLDER DEVICE [DOCUMENT NUMBER] [forward=NUMBER] [jobs=N]
 // [fast] -- the data folder (SENDFILE, RECVFILE and the log database beneath it), the device's
 // printer name, a job to queue (N times), a number to forward received faxes to on the same
-// device, and waits cut for a benchmark (a cycle takes 1 ms, the others a tenth).
+// device, and waits cut for a benchmark (a cycle takes 1 ms, the others a fifth).
 // It prints "ready" once started, "log <kind> <key> <sub>" for every log change, "message
 // <text>" for a message to the user; it ends at the end of its standard input.
 #include <sys/resource.h>
@@ -84,7 +84,7 @@ public:
     std::chrono::milliseconds Wait(unsigned ms) override {
         if (!m_fast)
             return std::chrono::milliseconds(ms);
-        return std::chrono::milliseconds(ms >= 1000 ? 1 : ms / 10);
+        return std::chrono::milliseconds(ms >= 1000 ? 1 : ms / 5);
     }
     CFaxDevice& Device() override { return m_device; }
     void ShowMessage(const std::string& text) override { say("message " + text); }
