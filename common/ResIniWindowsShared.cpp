@@ -12,7 +12,8 @@ namespace orvia::common::resini {
 namespace {
 
 // The key's text; false when it is missing or empty.
-bool readValue(INI_ENTRY* ini, const char* section, const char* key, char (&value)[kIniValueSize]) {
+bool readLayoutValue(INI_ENTRY* ini, const char* section, const char* key,
+                     char (&value)[kIniValueSize]) {
     value[0] = 0;
     ini::IniReadString(ini, section, key, "", value, kIniValueSize);
     return value[0] != 0;
@@ -42,7 +43,7 @@ void applyTextAndFont(HWND window, const _wnd_info& info, HFONT font, bool setFo
 
 bool ReadLayout(INI_ENTRY* ini, const char* section, const char* key, _wnd_info* info) {
     char value[kIniValueSize];
-    return readValue(ini, section, key, value) && GetWndInfo(value, info);
+    return readLayoutValue(ini, section, key, value) && GetWndInfo(value, info);
 }
 
 int SetDlgMain(INI_ENTRY* ini, const _res_def& def, HFONT font, bool setFont, HWND dialog) {
@@ -79,7 +80,7 @@ int SetDlgCtrl(INI_ENTRY* ini, const _res_def& def, HFONT font, bool setFont, HW
 
 bool ReadDlgFont(INI_ENTRY* ini, const _res_def& def, LOGFONT* font) {
     char value[kIniValueSize];
-    const bool found = readValue(ini, def.section, def.key, value);
+    const bool found = readLayoutValue(ini, def.section, def.key, value);
     *font = LOGFONT{};
     return found && GetFontInfo(value, font);
 }

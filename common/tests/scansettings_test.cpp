@@ -11,7 +11,7 @@
 
 namespace {
 
-const std::string kScanPc = "Software\\Arventa\\Orvia\\Settings\\ScanPcSettings";
+const std::string kScanPcKey = "Software\\Arventa\\Orvia\\Settings\\ScanPcSettings";
 
 std::vector<int> fields(const tagSCANSETTINGS& s) {
     return {s.ShowTwainUI, s.ScanMode,   s.PaperSize, s.FileType,
@@ -56,7 +56,7 @@ TEST_F(ScanSettingsTest, BuiltInDefaultsPerDestination) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(fields(cfg.GetScanSettings(c.destination, "Color")), c.expected);
         // The first read stores all seven values.
-        std::string key = kScanPc + "\\Color Driver\\" + c.key;
+        std::string key = kScanPcKey + "\\Color Driver\\" + c.key;
         EXPECT_EQ(fixtures::dword(HKEY_CURRENT_USER, key, "Resolution"), c.expected[4]);
         EXPECT_EQ(fixtures::dword(HKEY_CURRENT_USER, key, "ShowTwainUI"), 0);
         EXPECT_EQ(fixtures::dword(HKEY_CURRENT_USER, key, "Contrast"), 3);
@@ -119,7 +119,7 @@ TEST_F(ScanSettingsTest, ColourLimitsApplyToDefaultsOnly) {
         EXPECT_EQ(cfg.GetDefaultScanSettingData(c.destination, VALTYPE_FILETYPE, c.printer),
                   c.fileType);
     }
-    fixtures::setDword(HKEY_CURRENT_USER, kScanPc + "\\Mono Driver\\Viewer", "ScanMode", 3);
+    fixtures::setDword(HKEY_CURRENT_USER, kScanPcKey + "\\Mono Driver\\Viewer", "ScanMode", 3);
     tagSCANSETTINGS s = cfg.GetScanSettings(PAGESEND_VIEWER, "Mono");
     EXPECT_EQ(s.ScanMode, 3); // stored values are not limited
     EXPECT_EQ(s.FileType, 0);
@@ -129,10 +129,10 @@ TEST_F(ScanSettingsTest, WithoutAPrinterOnlyDefaultsAndNothingStored) {
     setLocale("en_US.UTF-8");
     EXPECT_EQ(fields(cfg.GetScanSettings(PAGESEND_VIEWER, nullptr)),
               (std::vector<int>{0, 3, 1, 2, 300, 3, 3}));
-    EXPECT_EQ(fixtures::text(HKEY_CURRENT_USER, kScanPc, "x"), "<missing>");
+    EXPECT_EQ(fixtures::text(HKEY_CURRENT_USER, kScanPcKey, "x"), "<missing>");
     CRegOpe reg;
     DWORD subKeys = 0;
-    EXPECT_FALSE(reg.QueryInfoKey(kScanPc.c_str(), &subKeys, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(reg.QueryInfoKey(kScanPcKey.c_str(), &subKeys, nullptr, nullptr, nullptr));
 }
 
 TEST_F(ScanSettingsTest, SetOverwritesAllSeven) {

@@ -14,9 +14,9 @@ namespace orvia::lanlink {
 
 namespace {
 
-constexpr int kTimeoutSeconds = 3;
+constexpr int kSnmpTimeoutSeconds = 3;
 
-int faultResult(base::ExportFault fault) {
+int snmpFaultResult(base::ExportFault fault) {
     return fault == base::ExportFault::OutOfMemory ? -2 : -1;
 }
 
@@ -76,7 +76,7 @@ int exchangeOne(const devlink::NETFUNC_TARGET* target, const char* community, BY
     var.valueLength = valueLength;
     char host[sizeof target->host + 1] = {};
     std::memcpy(host, target->host, sizeof target->host);
-    if (requestThroughChannel(host, kTimeoutSeconds, &request, pdus.answer) != 0) {
+    if (requestThroughChannel(host, kSnmpTimeoutSeconds, &request, pdus.answer) != 0) {
         return -1;
     }
     if (pdus.answer->vars[0].oid[0] == 0) {
@@ -143,14 +143,14 @@ using orvia::devlink::NETFUNC_TARGET;
 
 extern "C" int SnmpGet(const NETFUNC_TARGET* target, const char* community,
                        SNMPGET_REQUEST* request) {
-    return orvia::base::exportGuard(orvia::lanlink::faultResult, [&] {
+    return orvia::base::exportGuard(orvia::lanlink::snmpFaultResult, [&] {
         return orvia::lanlink::snmpGet(target, community, request);
     });
 }
 
 extern "C" int SnmpGetNext(const NETFUNC_TARGET* target, const char* community,
                            SNMPGETNEXT_REQUEST* request) {
-    return orvia::base::exportGuard(orvia::lanlink::faultResult, [&] {
+    return orvia::base::exportGuard(orvia::lanlink::snmpFaultResult, [&] {
         return orvia::lanlink::snmpGetNext(target, community, request);
     });
 }
@@ -166,7 +166,7 @@ extern "C" int SnmpMemoryFree(SNMPGETNEXT_REQUEST* request) {
 
 extern "C" int snmp_request_simple(const char* host, int timeout, SNMP_SIMPLE_PDU* request,
                                    SNMP_SIMPLE_PDU* answer) {
-    return orvia::base::exportGuard(orvia::lanlink::faultResult, [&] {
+    return orvia::base::exportGuard(orvia::lanlink::snmpFaultResult, [&] {
         return orvia::lanlink::requestThroughChannel(host, timeout, request, answer);
     });
 }

@@ -19,7 +19,7 @@ namespace orvia::linkhost {
 
 namespace {
 
-constexpr DWORD kMaxUsbPayload = 208;
+constexpr DWORD kMaxCommandPayload = 208;
 constexpr int kLanCommandTries = 3;
 constexpr int kLanDataAttempts = 5;
 constexpr DWORD kNoticeWaitMs = 5000;
@@ -239,7 +239,7 @@ bool CommandLayer::command(const DEVCMD_RECORD& command, DEVCMD_RECORD* answer) 
 }
 
 bool CommandLayer::usbCommand(const DEVCMD_RECORD& command, DEVCMD_RECORD* answer) {
-    if (command.length > kMaxUsbPayload || answer->length > kMaxUsbPayload) {
+    if (command.length > kMaxCommandPayload || answer->length > kMaxCommandPayload) {
         m_lastResult = DEVMAN_ERR_INVALIDARG;
         return false;
     }

@@ -18,7 +18,7 @@ namespace orvia::linkhost {
 
 namespace {
 
-constexpr DWORD kMaxDestinations = 100;
+constexpr DWORD kMaxRequestDestinations = 100;
 constexpr BYTE kItemPresent = 0x66;
 constexpr std::size_t kDrainChunk = 4096;
 
@@ -232,7 +232,7 @@ LONG RequestHandlers::getDeviceStatus(const DEVMANREQUEST& r, std::span<std::byt
 
 LONG RequestHandlers::setFaxDest(const DEVMANREQUEST& r, std::span<std::byte> data, DWORD client) {
     DWORD n = size(data) / sizeof(TELPLACEINFO);
-    if (data.empty() || n > kMaxDestinations) {
+    if (data.empty() || n > kMaxRequestDestinations) {
         return DEVMAN_ERR_INVALIDARG;
     }
     auto path = destinationPath(r.slot, client);

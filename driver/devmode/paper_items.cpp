@@ -14,7 +14,7 @@
 namespace orvia::devmode {
 namespace {
 
-constexpr DWORD kNoType = ERROR_NOT_SUPPORTED;
+constexpr DWORD kNoPaperType = ERROR_NOT_SUPPORTED;
 
 std::uint32_t slotAt(const ModelImage& image, std::uint64_t pos) {
     Walker w(image, pos);
@@ -170,14 +170,14 @@ DWORD item20(const Query& q) {
                                               0x0109, 0x010B, 0x0110, 0x011A, 0x0122};
     static constexpr std::uint32_t kSize[] = {0, 4, 2, 4, 160, 4, 36, 264, 68, 16, 20};
     if (q.infoType < 1 || q.infoType > 10 || v < kFrom[q.infoType])
-        return q.setCount(0), kNoType;
+        return q.setCount(0), kNoPaperType;
     Walker head = q.at(0);
     std::int32_t n = static_cast<std::int32_t>(head.u32());
     std::uint32_t flags = head.u32(), metric = head.u32(), inch = head.u32(), dpi = head.u32();
     if (head.failed())
         return q.setCount(0), ERROR_INVALID_DATA;
     if (n <= 0)
-        return q.setCount(0), kNoType;
+        return q.setCount(0), kNoPaperType;
     switch (q.infoType) {
     case 1:
         return answerSingle(q, 4, true, [&](Rec& r) {
@@ -258,7 +258,7 @@ DWORD limitsItem(const Query& q) {
     static constexpr std::uint32_t kFrom[] = {0, 0x0101, 0x0109, 0x0110, 0x011A, 0x0120, 0x0122};
     static constexpr std::uint32_t kSize[] = {0, 140, 36, 68, 16, 8, 16};
     if (q.infoType < 1 || q.infoType > 6 || v < kFrom[q.infoType])
-        return q.setCount(0), kNoType;
+        return q.setCount(0), kNoPaperType;
     // Walk the layout of this version.
     Walker w = q.at(0);
     std::uint32_t flags = w.u32();
@@ -494,7 +494,7 @@ DWORD mediaOrSource(const Query& q) {
     static constexpr std::uint32_t kSourceSize[] = {0, 4, 2, 200, 36, 16, 20, 72};
     const int last = media ? 8 : 7;
     if (q.infoType < 1 || q.infoType > last || v < (media ? kMediaFrom : kSourceFrom)[q.infoType])
-        return q.setCount(0), kNoType;
+        return q.setCount(0), kNoPaperType;
     Walker head = q.at(0);
     std::int32_t n = static_cast<std::int32_t>(head.u32());
     std::uint32_t def = head.u32();
@@ -518,7 +518,7 @@ DWORD mediaOrSource(const Query& q) {
         });
     }
     if (n <= 0)
-        return q.setCount(0), kNoType;
+        return q.setCount(0), kNoPaperType;
     if (q.infoType == 2)
         return answerSingle(q, 2, true, [&](Rec& r) {
             r.fill<MDWORDVALUE>([&](MDWORDVALUE& d) { d.wValue = WORD(def); });
@@ -541,13 +541,13 @@ DWORD item25(const Query& q) {
     static constexpr std::uint32_t kFrom[] = {0, 0x0101, 0x010B, 0x0111, 0x011A, 0x012A};
     static constexpr std::uint32_t kSize[] = {0, 24, 72, 6, 8, 8};
     if (q.infoType < 1 || q.infoType > 5 || v < kFrom[q.infoType])
-        return q.setCount(0), kNoType;
+        return q.setCount(0), kNoPaperType;
     Walker head = q.at(24);
     std::int32_t n = static_cast<std::int32_t>(head.u32());
     if (head.failed())
         return q.setCount(0), ERROR_INVALID_DATA;
     if (n <= 0)
-        return q.setCount(0), kNoType;
+        return q.setCount(0), kNoPaperType;
     const std::uint32_t slots = duplexVariantSlots(v);
     if (!head.has(4ull * slots * std::uint32_t(n)))
         return q.setCount(0), ERROR_INVALID_DATA;
@@ -645,7 +645,7 @@ DWORD item26(const Query& q) {
                                               0x011A, 0x0122, 0x0123, 0x0125, 0x012B};
     static constexpr std::uint32_t kSize[] = {0, 4, 32, 200, 36, 16, 20, 72, 8, 40};
     if (q.infoType < 1 || q.infoType > 9 || v < kFrom[q.infoType])
-        return q.setCount(0), kNoType;
+        return q.setCount(0), kNoPaperType;
     Walker head = q.at(0);
     std::int32_t n = static_cast<std::int32_t>(head.u32());
     if (head.failed())
@@ -696,7 +696,7 @@ DWORD item26(const Query& q) {
     }
     // One record per tray of every matching unit.
     if (n <= 0)
-        return q.setCount(0), kNoType;
+        return q.setCount(0), kNoPaperType;
     if (!head.has(4ull * std::uint32_t(n)))
         return q.setCount(0), ERROR_INVALID_DATA;
     SubRecords recs(q);
@@ -880,7 +880,7 @@ DWORD item27(const Query& q) {
     static constexpr std::uint32_t kSize[] = {0,  24, 16, 88, 24, 24, 192, 24,
                                               24, 32, 32, 48, 48, 48, 48,  80};
     if (q.infoType < 1 || q.infoType > 15 || v < kFrom[q.infoType])
-        return q.setCount(0), kNoType;
+        return q.setCount(0), kNoPaperType;
     Walker head = q.at(0);
     std::int32_t n = static_cast<std::int32_t>(head.u32());
     if (head.failed())
@@ -930,7 +930,7 @@ DWORD item27(const Query& q) {
             });
     }
     if (n <= 0)
-        return q.setCount(0), kNoType;
+        return q.setCount(0), kNoPaperType;
     if (!head.has(4ull * std::uint32_t(n)))
         return q.setCount(0), ERROR_INVALID_DATA;
     SubRecords recs(q);
@@ -1125,14 +1125,14 @@ DWORD item34(const Query& q) {
                                               0x011B, 0x011D, 0x0125, 0x012B};
     static constexpr std::uint32_t kSize[] = {0, 2, 16, 192, 24, 24, 32, 48, 40};
     if (q.infoType < 1 || q.infoType > 8 || v < kFrom[q.infoType])
-        return q.setCount(0), kNoType;
+        return q.setCount(0), kNoPaperType;
     Walker head = q.at(0);
     std::int32_t n = static_cast<std::int32_t>(head.u32());
     std::uint32_t def = head.u32();
     if (head.failed())
         return q.setCount(0), ERROR_INVALID_DATA;
     if (n <= 0)
-        return q.setCount(0), kNoType;
+        return q.setCount(0), kNoPaperType;
     if (q.infoType == 1)
         return answerSingle(q, 2, true, [&](Rec& r) {
             r.fill<MDWORDVALUE>([&](MDWORDVALUE& d) { d.wValue = WORD(def); });
@@ -1327,13 +1327,13 @@ void optionRecords(const Query& q, std::uint32_t kind, SubRecords& recs) {
 
 DWORD item37(const Query& q) {
     if (q.infoType != 1 && q.infoType != 2)
-        return q.setCount(0), kNoType;
+        return q.setCount(0), kNoPaperType;
     Walker w = q.at(0);
     std::int32_t n = static_cast<std::int32_t>(w.u32());
     if (w.failed())
         return q.setCount(0), ERROR_INVALID_DATA;
     if (n <= 0)
-        return q.setCount(0), kNoType;
+        return q.setCount(0), kNoPaperType;
     if (!w.has(4ull * std::uint32_t(n)))
         return q.setCount(0), ERROR_INVALID_DATA;
     SubRecords recs(q);

@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr LONG kLockViolation = 33;
-constexpr LONG kHandleDiskFull = 39;
+constexpr LONG kSpoolHandleDiskFull = 39;
 constexpr std::size_t kRecordAt = 16;    // the job's devmode record in the spool file
 constexpr std::size_t kPublicPart = 148; // the older components' narrow devmode
 constexpr std::size_t kJobIdAt = 44;     // in the private part
@@ -92,7 +92,7 @@ int CheckAndCopySplFile(DWORD* jobId, DWORD* spoolNumber) {
         const fs::path copy = windows / "TEMP" / (std::string("XLE") + name);
         if (!CopyFile(source.c_str(), copy.c_str(), FALSE)) {
             const DWORD e = GetLastError();
-            if (e == ERROR_NOT_ENOUGH_MEMORY || e == kHandleDiskFull || e == ERROR_DISK_FULL)
+            if (e == ERROR_NOT_ENOUGH_MEMORY || e == kSpoolHandleDiskFull || e == ERROR_DISK_FULL)
                 return -2;
             if (e == ERROR_SHARING_VIOLATION || e == kLockViolation)
                 continue;

@@ -21,7 +21,7 @@ bool plainBitmap(const SURFOBJ* s) {
            s->sizlBitmap.cy > 0;
 }
 
-void putU32(std::vector<BYTE>& v, std::size_t at, DWORD x) {
+void putBltU32(std::vector<BYTE>& v, std::size_t at, DWORD x) {
     std::memcpy(v.data() + at, &x, 4);
 }
 
@@ -131,12 +131,12 @@ std::optional<Dib> surfaceToDib(SURFOBJ* src, XLATEOBJ* xlate, RECTL r) {
     const WORD depth = fmt == BMF_1BPP ? 1 : fmt == BMF_4BPP ? 4 : fmt == BMF_8BPP ? 8 : 24;
     const std::size_t row = (std::size_t(d.width) * depth + 31) / 32 * 4;
     d.header.assign(40, 0);
-    putU32(d.header, 0, 40);
-    putU32(d.header, 4, DWORD(d.width));
-    putU32(d.header, 8, DWORD(d.height));
+    putBltU32(d.header, 0, 40);
+    putBltU32(d.header, 4, DWORD(d.width));
+    putBltU32(d.header, 8, DWORD(d.height));
     d.header[12] = 1;
     d.header[14] = BYTE(depth);
-    putU32(d.header, 20, DWORD(row * std::size_t(d.height)));
+    putBltU32(d.header, 20, DWORD(row * std::size_t(d.height)));
     if (depth <= 8) {
         const std::size_t n =
             std::min<std::size_t>(table ? xlate->cEntries : 0, std::size_t(1) << depth);

@@ -18,7 +18,7 @@ using namespace orvia::pictlib;
 
 namespace {
 
-bool isValidResolution(const RESOLUTION& r) {
+bool isLoadableResolution(const RESOLUTION& r) {
     return r.x >= 1 && r.x <= 9600 && r.y >= 1 && r.y <= 9600;
 }
 
@@ -120,7 +120,7 @@ BOOL CDIB::LoadFromOpenFile(LPCSTR fileName, int page) {
         FreeDIBBlock(dib);
         return FALSE;
     }
-    if (!isValidResolution(resolution))
+    if (!isLoadableResolution(resolution))
         resolution = RESOLUTION{0, 0, 1};
     HoldImage(dib, resolution);
     if (!fromTiff)

@@ -10,15 +10,15 @@ namespace orvia::pictlib {
 
 namespace {
 
-std::size_t strideOf(const BITMAPINFOHEADER* d) {
+std::size_t rotateStride(const BITMAPINFOHEADER* d) {
     return std::size_t(DIBRowBytes(d->biWidth, d->biBitCount));
 }
 // Pixel rows by their distance from the top of the picture.
 const BYTE* topRow(const BITMAPINFOHEADER* d, int y) {
-    return DIBBitsAddress(d) + strideOf(d) * std::size_t(d->biHeight - 1 - y);
+    return DIBBitsAddress(d) + rotateStride(d) * std::size_t(d->biHeight - 1 - y);
 }
 BYTE* topRow(BITMAPINFOHEADER* d, int y) {
-    return DIBBitsAddress(d) + strideOf(d) * std::size_t(d->biHeight - 1 - y);
+    return DIBBitsAddress(d) + rotateStride(d) * std::size_t(d->biHeight - 1 - y);
 }
 
 enum class Turn { Quarter, Half, ThreeQuarter };

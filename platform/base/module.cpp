@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 namespace orvia::base {
 namespace {
 
-std::string lower(std::string s) {
+std::string lowerAscii(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     return s;
@@ -38,13 +38,13 @@ std::vector<std::string> candidates(const std::string& file) {
     std::string base = file;
     std::string ext;
     if (size_t dot = base.rfind('.'); dot != std::string::npos) {
-        ext = lower(base.substr(dot + 1));
+        ext = lowerAscii(base.substr(dot + 1));
         if (ext == "dll" || ext == "drv" || ext == "ds" || ext == "so" || ext == "ocx") {
             base = base.substr(0, dot);
         }
     }
     std::vector<std::string> names;
-    for (const std::string& b : {lower(base), base}) {
+    for (const std::string& b : {lowerAscii(base), base}) {
         if (b.rfind("lib", 0) != 0) {
             names.push_back("lib" + b + ".so");
         }

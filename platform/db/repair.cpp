@@ -28,7 +28,7 @@ struct Connection {
     }
 };
 
-void requireFile(const std::string& path) {
+void requireExistingFile(const std::string& path) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
         throwDao(jet::kFileNotFound, path);
@@ -109,7 +109,7 @@ void removeWithLogs(const std::string& path) {
 } // namespace
 
 void CDaoWorkspace::RepairDatabase(const std::string& path) {
-    requireFile(path);
+    requireExistingFile(path);
     {
         Connection c;
         c.open(path, SQLITE_OPEN_READWRITE);
@@ -163,7 +163,7 @@ void CDaoWorkspace::RepairDatabase(const std::string& path) {
 
 void CDaoWorkspace::CompactDatabase(const std::string& source, const std::string& target,
                                     std::string_view, int) {
-    requireFile(source);
+    requireExistingFile(source);
     std::error_code ec;
     if (fs::exists(target, ec))
         throwDao(jet::kDatabaseExists, target);

@@ -19,7 +19,7 @@ using namespace orvia::ddi;
 
 namespace {
 
-ULONG valueMask(const SURFOBJ* so) {
+ULONG surfaceValueMask(const SURFOBJ* so) {
     int bpp = bitsPerPixel(so->iBitmapFormat);
     return bpp >= 24 ? 0xFFFFFFu : (1u << bpp) - 1;
 }
@@ -127,7 +127,7 @@ bool paintMask(SURFOBJ* so, CLIPOBJ* clip, BRUSHOBJ* bo, POINTL* origin, MIX mix
         p.translate(-double(box.left), -double(box.top));
         draw(p);
     }
-    ULONG keep = valueMask(so);
+    ULONG keep = surfaceValueMask(so);
     int fore = int(mix & 0xFF), back = int((mix >> 8) & 0xFF);
     if (fore < 1 || fore > 16) {
         fore = 13; // R2_COPYPEN

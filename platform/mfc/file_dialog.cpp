@@ -12,16 +12,16 @@ namespace fs = std::filesystem;
 
 namespace orvia::mfc {
 namespace {
-std::mutex g_lock;
-FileDialogHook& hook() {
+std::mutex g_fileHookLock;
+FileDialogHook& fileDialogHook() {
     static auto* h = new FileDialogHook;
     return *h;
 }
 } // namespace
 
 void setFileDialogHook(FileDialogHook h) {
-    std::lock_guard g(g_lock);
-    hook() = std::move(h);
+    std::lock_guard g(g_fileHookLock);
+    fileDialogHook() = std::move(h);
 }
 } // namespace orvia::mfc
 
@@ -55,8 +55,8 @@ CFileDialog::CFileDialog(BOOL openFileDialog, LPCSTR defaultExt, LPCSTR fileName
 INT_PTR CFileDialog::DoModal() {
     orvia::mfc::FileDialogHook h;
     {
-        std::lock_guard g(orvia::mfc::g_lock);
-        h = orvia::mfc::hook();
+        std::lock_guard g(orvia::mfc::g_fileHookLock);
+        h = orvia::mfc::fileDialogHook();
     }
     std::optional<std::string> chosen;
     if (h) {

@@ -18,8 +18,8 @@ struct ITEMIDLIST {
 namespace orvia::mfc {
 namespace {
 
-std::mutex g_lock;
-FolderDialogHook& hook() {
+std::mutex g_folderHookLock;
+FolderDialogHook& folderDialogHook() {
     static auto* h = new FolderDialogHook;
     return *h;
 }
@@ -62,8 +62,8 @@ std::string startFolder(const BROWSEINFO& info) {
 } // namespace
 
 void setFolderDialogHook(FolderDialogHook h) {
-    std::lock_guard g(g_lock);
-    hook() = std::move(h);
+    std::lock_guard g(g_folderHookLock);
+    folderDialogHook() = std::move(h);
 }
 
 } // namespace orvia::mfc
@@ -76,8 +76,8 @@ LPITEMIDLIST SHBrowseForFolder(BROWSEINFO* info) {
                                             orvia::mfc::startFolder(*info), info->ulFlags};
     orvia::mfc::FolderDialogHook h;
     {
-        std::lock_guard g(orvia::mfc::g_lock);
-        h = orvia::mfc::hook();
+        std::lock_guard g(orvia::mfc::g_folderHookLock);
+        h = orvia::mfc::folderDialogHook();
     }
     std::optional<std::string> chosen;
     if (h) {

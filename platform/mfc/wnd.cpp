@@ -18,7 +18,7 @@
 
 namespace {
 
-std::mutex g_lock;
+std::mutex g_wndMapLock;
 std::map<HWND, CWnd*>& permanent() {
     static auto* m = new std::map<HWND, CWnd*>;
     return *m;
@@ -120,7 +120,7 @@ CWnd::~CWnd() {
 }
 
 CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
-    std::lock_guard g(g_lock);
+    std::lock_guard g(g_wndMapLock);
     auto it = permanent().find(hwnd);
     return it == permanent().end() ? nullptr : it->second;
 }
@@ -134,7 +134,7 @@ CWnd* CWnd::FromHandle(HWND hwnd) {
     }
     char cls[64] = "";
     ::GetClassName(hwnd, cls, sizeof cls);
-    std::lock_guard g(g_lock);
+    std::lock_guard g(g_wndMapLock);
     auto& slot = temporary()[hwnd];
     if (!slot) {
         slot = makeStandIn(cls);
@@ -149,7 +149,7 @@ BOOL CWnd::Attach(HWND hwnd) {
     }
     std::unique_ptr<CWnd> stale;
     {
-        std::lock_guard g(g_lock);
+        std::lock_guard g(g_wndMapLock);
         m_hWnd = hwnd;
         permanent()[hwnd] = this;
         if (auto it = temporary().find(hwnd); it != temporary().end()) {
@@ -166,7 +166,7 @@ BOOL CWnd::Attach(HWND hwnd) {
 HWND CWnd::Detach() {
     HWND h = m_hWnd;
     if (h) {
-        std::lock_guard g(g_lock);
+        std::lock_guard g(g_wndMapLock);
         auto it = permanent().find(h);
         if (it != permanent().end() && it->second == this) {
             permanent().erase(it);

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::mutex g_lock;
+std::mutex g_beepLock;
 std::function<void(UINT)>& handler() {
     static auto* h = new std::function<void(UINT)>;
     return *h;
@@ -16,14 +16,14 @@ std::function<void(UINT)>& handler() {
 } // namespace
 
 void orvia::window::setBeepHandler(std::function<void(UINT type)> beep) {
-    std::lock_guard g(g_lock);
+    std::lock_guard g(g_beepLock);
     handler() = std::move(beep);
 }
 
 BOOL MessageBeep(UINT type) {
     std::function<void(UINT)> beep;
     {
-        std::lock_guard g(g_lock);
+        std::lock_guard g(g_beepLock);
         beep = handler();
     }
     if (beep) {

@@ -26,11 +26,11 @@ constexpr int kDeviceNames = 15;
 constexpr BYTE kWriteEndpoint = 0x03;
 constexpr BYTE kReadEndpoint = 0x82;
 
-constexpr BYTE kCmdStandby = 0x10;
+constexpr BYTE kUsbCmdStandby = 0x10;
 constexpr BYTE kCmdQuery = 0x22;
-constexpr BYTE kCmdScanRequest = 0x41;
-constexpr BYTE kCmdCancel = 0x50;
-constexpr BYTE kCmdPageRequest = 0x62;
+constexpr BYTE kUsbCmdScanRequest = 0x41;
+constexpr BYTE kUsbCmdCancel = 0x50;
+constexpr BYTE kUsbCmdPageRequest = 0x62;
 
 std::string deviceName(int n) {
     char name[32];
@@ -365,7 +365,7 @@ BOOL CTwImgIFUsb::PrepareScan(const TWIF_IMAGEPARAM& request, DWORD newJob, BOOL
 }
 
 BOOL CTwImgIFUsb::SendScanStandby() {
-    if (!SendCommand(kCmdStandby, nullptr, 0)) {
+    if (!SendCommand(kUsbCmdStandby, nullptr, 0)) {
         SetErrStatus(IF_ERR_STS_DEVICE_COMM_ERR);
         return FALSE;
     }
@@ -386,8 +386,9 @@ BOOL CTwImgIFUsb::StartScan(BOOL preview) {
     bool sent = true;
     BOOL accepted = RequestScan(preview, [&](const SCAN_REQUEST_PARAM& param, BYTE* status) {
         BYTE answer[28] = {};
-        sent = SendCommand(kCmdScanRequest, reinterpret_cast<const BYTE*>(&param), sizeof param) &&
-               m_ctrl.UsbScanReadAll(answer, sizeof answer);
+        sent =
+            SendCommand(kUsbCmdScanRequest, reinterpret_cast<const BYTE*>(&param), sizeof param) &&
+            m_ctrl.UsbScanReadAll(answer, sizeof answer);
         if (sent && answer[15] == 0x43) {
             std::memcpy(&m_jobId, answer + 20, sizeof m_jobId);
         }
@@ -397,7 +398,7 @@ BOOL CTwImgIFUsb::StartScan(BOOL preview) {
     if (!accepted) {
         return failClosed(sent ? 0 : IF_ERR_STS_DEVICE_COMM_ERR);
     }
-    if (!SendCommand(kCmdPageRequest, reinterpret_cast<const BYTE*>(&m_jobId), sizeof m_jobId)) {
+    if (!SendCommand(kUsbCmdPageRequest, reinterpret_cast<const BYTE*>(&m_jobId), sizeof m_jobId)) {
         return failClosed(IF_ERR_STS_DEVICE_COMM_ERR);
     }
     m_blocks.clear();
@@ -571,7 +572,7 @@ BOOL CTwImgIFUsb::Abort() {
         return FALSE;
     }
     BOOL result = TRUE;
-    if (!SendCommand(kCmdCancel, reinterpret_cast<const BYTE*>(&m_jobId), sizeof m_jobId)) {
+    if (!SendCommand(kUsbCmdCancel, reinterpret_cast<const BYTE*>(&m_jobId), sizeof m_jobId)) {
         SetErrStatus(IF_ERR_STS_DEVICE_COMM_ERR);
         result = FALSE;
     }

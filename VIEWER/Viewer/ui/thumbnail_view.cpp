@@ -29,7 +29,7 @@ constexpr int kButtonShadowColour = 16;
 constexpr int kFit = 130;
 constexpr int kMaxPictures = 100;
 constexpr int kDragDistance = 5;
-constexpr UINT kCmdRotateQuarter = 21042, kCmdPasteBefore = 21001;
+constexpr UINT kThumbCmdRotateQuarter = 21042, kThumbCmdPasteBefore = 21001;
 constexpr UINT kBoxInformation = 0x40;
 
 std::string PageLabel(int index) {
@@ -373,7 +373,7 @@ void CDIRavovTPageView::RotatePages(UINT command) {
     if (cur < 0 || pages.empty())
         return;
     WaitCursor wait(m_frame);
-    const int turns = int(command - kCmdRotateQuarter) + 1;
+    const int turns = int(command - kThumbCmdRotateQuarter) + 1;
     // Each turn goes into the work copy at once, as in the full-page view.
     for (DWORD page : pages) {
         m_doc.RotatePage(m_doc.entry(cur).szPath, int(page), turns);
@@ -406,7 +406,7 @@ void CDIRavovTPageView::PastePage(UINT command) {
         return;
     WaitCursor wait(m_frame);
     const std::string before = ExtensionOf(CurrentPath());
-    const int position = page + (command == kCmdPasteBefore ? 1 : 2);
+    const int position = page + (command == kThumbCmdPasteBefore ? 1 : 2);
     if (!PasteIntoCurrentEntry(m_hWnd, m_doc, m_frame, m_frame.pasteSource(), position))
         return;
     m_doc.m_nMarkEntry = m_doc.m_nMarkPage = -1;

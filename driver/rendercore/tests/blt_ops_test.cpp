@@ -54,13 +54,13 @@ std::unique_ptr<PDEV> makePdev(bool raster) {
     return rendertest::drawingPdev(raster);
 }
 
-Bytes written(PDEV& p) {
+Bytes bltTokens(PDEV& p) {
     return rendertest::takeOutput(p);
 }
 
 // The device surface's page as grey levels.
 orvia::jobdump::GreyPage render(PDEV& p, LONG w, LONG h) {
-    Bytes tokens = written(p);
+    Bytes tokens = bltTokens(p);
     std::vector<orvia::jobdump::TokenOp> ops;
     std::size_t at = 0;
     std::string error;
@@ -188,7 +188,7 @@ TEST(RasterPattern, EveryPatternCodeAcrossBandEdgesEqualsTheEngineBlit) {
 }
 
 // A device surface of the given size whose drawing goes to the PDEV's buffer.
-SURFOBJ deviceSurface(PDEV& p, LONG w, LONG h) {
+SURFOBJ bltDeviceSurface(PDEV& p, LONG w, LONG h) {
     SURFOBJ device{};
     device.dhpdev = reinterpret_cast<DHPDEV>(&p);
     device.iType = STYPE_DEVICE;
@@ -284,7 +284,7 @@ TEST(VectorStretch, ImagesAtTheDestinationSizeEqualTheEngineStretch) {
         ASSERT_TRUE(EngStretchBlt(ref.get(), g->so.get(), nullptr, nullptr, g->xo, nullptr, nullptr,
                                   &d, &s, nullptr, 3));
         auto p = makePdev(false);
-        SURFOBJ device = deviceSurface(*p, W, H);
+        SURFOBJ device = bltDeviceSurface(*p, W, H);
         Surface back = backdropBitmap(W, H);
         RECTL whole{0, 0, W, H};
         POINTL zero{0, 0};
@@ -306,7 +306,7 @@ TEST(VectorStretch, ARopStretchSendsTheCallsCode) {
         ASSERT_TRUE(EngStretchBltROP(ref.get(), g->so.get(), nullptr, nullptr, nullptr, nullptr,
                                      nullptr, &d, &s, nullptr, 3, &brush, ROP4(code | code << 8)));
         auto p = makePdev(false);
-        SURFOBJ device = deviceSurface(*p, W, H);
+        SURFOBJ device = bltDeviceSurface(*p, W, H);
         Surface back = backdropBitmap(W, H);
         POINTL zero{0, 0};
         ASSERT_TRUE(vecCopyBits(&device, back.get(), nullptr, nullptr, &d, &zero));
@@ -337,7 +337,7 @@ TEST(VectorTransparent, TheTransparentColourKeepsTheDestination) {
             EngTransparentBlt(ref.get(), g->so.get(), nullptr, g->xo, &d, &s, c.transparent, 0));
         auto p = makePdev(false);
         p->flQualityFeatures |= 0x40;
-        SURFOBJ device = deviceSurface(*p, W, H);
+        SURFOBJ device = bltDeviceSurface(*p, W, H);
         Surface back = backdropBitmap(W, H);
         RECTL whole{0, 0, W, H};
         POINTL zero{0, 0};
@@ -394,7 +394,7 @@ TEST(Gradient, TrianglesAndRectanglesShadeLikeTheEngine) {
                 EXPECT_EQ(wrong, 0);
                 continue;
             }
-            SURFOBJ device = deviceSurface(*p, W, H);
+            SURFOBJ device = bltDeviceSurface(*p, W, H);
             Surface back = backdropBitmap(W, H);
             RECTL whole{0, 0, W, H};
             POINTL zero{0, 0};

@@ -38,7 +38,7 @@ DownloadFont* addRecord(PDEV& p, const std::string& name, WORD id, bool outline)
     return raw;
 }
 
-Bytes written(PDEV& p) {
+Bytes fontTokens(PDEV& p) {
     return rendertest::takeOutput(p);
 }
 
@@ -66,13 +66,13 @@ TEST(FontLifetime, TheRecordGoesWithTheLastEngineFontThatUsesIt) {
         // Another size still uses the record: nothing is written and the record stays.
         vecDestroyFont(&small);
         EXPECT_EQ(small.pvConsumer, nullptr);
-        EXPECT_TRUE(written(*p).empty());
+        EXPECT_TRUE(fontTokens(*p).empty());
         ASSERT_EQ(p->fontRecords.size(), 1u);
         EXPECT_EQ(p->fontSlots[0], rec);
         EXPECT_TRUE(p->chars.valid & CHAR_FONT_SELECTED);
         // The last one: removed from the device, its slot free, the next text selects again.
         vecDestroyFont(&large);
-        EXPECT_EQ(written(*p), c.removal);
+        EXPECT_EQ(fontTokens(*p), c.removal);
         EXPECT_TRUE(p->fontRecords.empty());
         EXPECT_EQ(p->fontSlots[0], nullptr);
         EXPECT_FALSE(p->chars.valid & CHAR_FONT_SELECTED);
@@ -90,7 +90,7 @@ TEST(FontLifetime, FontsWithoutARecordOfOursAreLeftAlone) {
     FONTOBJ other{};
     other.pvConsumer = foreign;
     vecDestroyFont(&other);
-    EXPECT_TRUE(written(*p).empty());
+    EXPECT_TRUE(fontTokens(*p).empty());
     EXPECT_EQ(p->fontRecords.size(), 1u);
     // A font taken up by another record lets go of its first one.
     DownloadFont* second = addRecord(*p, "Other", 4, false);

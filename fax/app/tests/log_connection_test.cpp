@@ -17,7 +17,7 @@ namespace {
 
 using orvia::db::test::sqliteTool;
 
-std::string Texts(unsigned id) {
+std::string connectionTexts(unsigned id) {
     return FaxMessageText(id);
 }
 

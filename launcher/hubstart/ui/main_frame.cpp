@@ -17,7 +17,7 @@
 namespace orvia::launcher {
 namespace {
 
-constexpr UINT HH_HELP_CONTEXT = 0x000F;
+constexpr UINT kHelpContextCommand = 0x000F;
 
 } // namespace
 
@@ -173,12 +173,12 @@ void CMainFrame::onCommand(UINT id) {
         return;
     case ID_USAGE_TIPS:
         if (m_context.help) {
-            m_context.help->ShowHelpFile(m_hWnd, HH_HELP_CONTEXT, 10050, nullptr);
+            m_context.help->ShowHelpFile(m_hWnd, kHelpContextCommand, 10050, nullptr);
         }
         return;
     case ID_HELP:
         if (m_context.help) {
-            m_context.help->ShowHelpFile(m_hWnd, HH_HELP_CONTEXT, 0x20003, nullptr);
+            m_context.help->ShowHelpFile(m_hWnd, kHelpContextCommand, 0x20003, nullptr);
         }
         return;
     case ID_HELP_MENU:

@@ -17,23 +17,25 @@ using namespace orvia::emf;
 
 namespace {
 
-constexpr int W = 192, H = 144;
+constexpr int kCanvasWidth = 192, kCanvasHeight = 144;
 
-template <class T> void append(std::vector<BYTE>& out, const T& v) {
+template <class T> void appendBytes(std::vector<BYTE>& out, const T& v) {
     const BYTE* p = reinterpret_cast<const BYTE*>(&v);
     out.insert(out.end(), p, p + sizeof v);
 }
 
-// Plays the records `body` writes after a white background onto a W x H memory DC.
+// Plays the records `body` writes after a white background onto a kCanvasWidth x kCanvasHeight
+// memory DC.
 QImage play(const std::function<void(EmfWriter&)>& body, MemDc& target) {
-    EmfWriter w({W, H}, {W * 25400 / 96, H * 25400 / 96}, {0, 0, W * 2540 / 96, H * 2540 / 96},
-                u"");
+    EmfWriter w({kCanvasWidth, kCanvasHeight},
+                {kCanvasWidth * 25400 / 96, kCanvasHeight * 25400 / 96},
+                {0, 0, kCanvasWidth * 2540 / 96, kCanvasHeight * 2540 / 96}, u"");
     w.setHandles(4);
     body(w);
     std::vector<BYTE> b = w.finish();
     HENHMETAFILE emf = SetEnhMetaFileBits(UINT(b.size()), b.data());
     EXPECT_NE(emf, nullptr);
-    RECT r{0, 0, W, H};
+    RECT r{0, 0, kCanvasWidth, kCanvasHeight};
     PlayEnhMetaFile(target.dc, emf, &r);
     DeleteEnhMetaFile(emf);
     return target.image();
@@ -44,8 +46,8 @@ TriVertex vertex(LONG x, LONG y, int r, int g, int b) {
 }
 
 TEST(Records, TransparentBlitLeavesTheKeyColour) {
-    MemDc target(W, H);
-    RECT all{0, 0, W, H};
+    MemDc target(kCanvasWidth, kCanvasHeight);
+    RECT all{0, 0, kCanvasWidth, kCanvasHeight};
     HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
     FillRect(target.dc, &all, blue);
     DeleteObject(blue);
@@ -66,9 +68,9 @@ TEST(Records, TransparentBlitLeavesTheKeyColour) {
             t.dib = {108, sizeof bh, 108 + sizeof bh, sizeof px};
             t.cxSrc = 2, t.cySrc = 2;
             std::vector<BYTE> body;
-            append(body, t);
-            append(body, bh);
-            append(body, px);
+            appendBytes(body, t);
+            appendBytes(body, bh);
+            appendBytes(body, px);
             w.record(EMR_TRANSPARENTBLT, body);
         },
         target);
@@ -79,16 +81,16 @@ TEST(Records, TransparentBlitLeavesTheKeyColour) {
 
 TEST(Records, GradientRectanglesRunBetweenTheirVertexColours) {
     for (bool vertical : {false, true}) {
-        MemDc target(W, H);
+        MemDc target(kCanvasWidth, kCanvasHeight);
         QImage out = play(
             [&](EmfWriter& w) {
                 std::vector<BYTE> body;
                 EmrGradientFill g{{10, 10, 110, 110}, 2, 1, vertical ? 1u : 0u};
-                append(body, g);
-                append(body, vertex(10, 10, 0, 0, 0));
-                append(body, vertex(111, 111, 255, 255, 255));
+                appendBytes(body, g);
+                appendBytes(body, vertex(10, 10, 0, 0, 0));
+                appendBytes(body, vertex(111, 111, 255, 255, 255));
                 DWORD mesh[4] = {0, 1, 0, 0};
-                append(body, mesh);
+                appendBytes(body, mesh);
                 w.record(EMR_GRADIENTFILL, body);
             },
             target);
@@ -102,17 +104,17 @@ TEST(Records, GradientRectanglesRunBetweenTheirVertexColours) {
 }
 
 TEST(Records, GradientTrianglesFillOnlyTheTriangle) {
-    MemDc target(W, H);
+    MemDc target(kCanvasWidth, kCanvasHeight);
     QImage out = play(
         [](EmfWriter& w) {
             std::vector<BYTE> body;
             EmrGradientFill g{{10, 10, 130, 130}, 3, 1, 2};
-            append(body, g);
-            append(body, vertex(10, 10, 255, 0, 0));
-            append(body, vertex(130, 10, 0, 255, 0));
-            append(body, vertex(10, 130, 0, 0, 255));
+            appendBytes(body, g);
+            appendBytes(body, vertex(10, 10, 255, 0, 0));
+            appendBytes(body, vertex(130, 10, 0, 255, 0));
+            appendBytes(body, vertex(10, 130, 0, 0, 255));
             DWORD mesh[3] = {0, 1, 2};
-            append(body, mesh);
+            appendBytes(body, mesh);
             w.record(EMR_GRADIENTFILL, body);
         },
         target);
@@ -125,7 +127,7 @@ TEST(Records, GradientTrianglesFillOnlyTheTriangle) {
 }
 
 TEST(Records, ClipOffsetMovesTheClip) {
-    MemDc target(W, H);
+    MemDc target(kCanvasWidth, kCanvasHeight);
     QImage out = play(
         [](EmfWriter& w) {
             w.record(EMR_INTERSECTCLIPRECT, {0, 0, 20, 20});
@@ -140,7 +142,7 @@ TEST(Records, ClipOffsetMovesTheClip) {
 }
 
 TEST(Records, RegionFillsDrawTheRegionsRectangles) {
-    MemDc target(W, H);
+    MemDc target(kCanvasWidth, kCanvasHeight);
     QImage out = play(
         [](EmfWriter& w) {
             // Two rectangles: (10,10)-(30,30) and (50,10)-(70,30).
@@ -148,28 +150,28 @@ TEST(Records, RegionFillsDrawTheRegionsRectangles) {
                 DWORD header[4] = {32, 1, 2, 32};
                 RECT bounds{10, 10, 70, 30};
                 RECT rects[2] = {{10, 10, 30, 30}, {50, 10, 70, 30}};
-                append(body, header);
-                append(body, bounds);
-                append(body, rects);
+                appendBytes(body, header);
+                appendBytes(body, bounds);
+                appendBytes(body, rects);
             };
             std::vector<BYTE> fill;
             RECT b{10, 10, 69, 29};
-            append(fill, b);
-            append(fill, DWORD(64));
-            append(fill, DWORD(STOCK_OBJECT_FLAG | BLACK_BRUSH));
+            appendBytes(fill, b);
+            appendBytes(fill, DWORD(64));
+            appendBytes(fill, DWORD(STOCK_OBJECT_FLAG | BLACK_BRUSH));
             region(fill);
             w.record(EMR_FILLRGN, fill);
             std::vector<BYTE> invert;
-            append(invert, b);
-            append(invert, DWORD(64));
+            appendBytes(invert, b);
+            appendBytes(invert, DWORD(64));
             region(invert);
             w.record(EMR_INVERTRGN, invert);
             w.record(EMR_INVERTRGN, invert);
             // A fill whose brush index names nothing draws nothing.
             std::vector<BYTE> bad;
-            append(bad, b);
-            append(bad, DWORD(64));
-            append(bad, DWORD(3));
+            appendBytes(bad, b);
+            appendBytes(bad, DWORD(64));
+            appendBytes(bad, DWORD(3));
             region(bad);
             w.record(EMR_SETVIEWPORTORGEX, {0, 60});
             w.record(EMR_FILLRGN, bad);
@@ -202,8 +204,8 @@ TEST(Records, GlyphIndexTextDrawsTheCharactersOfTheGlyphs) {
     ASSERT_EQ(glyphs.size(), 2);
     auto text = [&](EmfWriter& w, bool asGlyphs) {
         std::vector<BYTE> font;
-        append(font, DWORD(1));
-        append(font, lf);
+        appendBytes(font, DWORD(1));
+        appendBytes(font, lf);
         font.resize(font.size() + 228, 0);
         w.record(EMR_EXTCREATEFONTINDIRECTW, font);
         w.record(EMR_SELECTOBJECT, {1});
@@ -214,18 +216,18 @@ TEST(Records, GlyphIndexTextDrawsTheCharactersOfTheGlyphs) {
         t.exScale = t.eyScale = 1;
         t.text = {{20, 60}, 2, 76, asGlyphs ? 0x10u : 0u, {0, 0, -1, -1}, 80};
         std::vector<BYTE> body;
-        append(body, t);
+        appendBytes(body, t);
         char16_t chars[2] = {asGlyphs ? char16_t(glyphs[0]) : u'A',
                              asGlyphs ? char16_t(glyphs[1]) : u'b'};
-        append(body, chars);
+        appendBytes(body, chars);
         INT dx[2] = {20, 0};
-        append(body, dx);
+        appendBytes(body, dx);
         w.record(EMR_EXTTEXTOUTW, body);
     };
-    MemDc a(W, H), b(W, H);
+    MemDc a(kCanvasWidth, kCanvasHeight), b(kCanvasWidth, kCanvasHeight);
     QImage chars = play([&](EmfWriter& w) { text(w, false); }, a);
     QImage byGlyph = play([&](EmfWriter& w) { text(w, true); }, b);
-    QImage white(W, H, QImage::Format_RGB32);
+    QImage white(kCanvasWidth, kCanvasHeight, QImage::Format_RGB32);
     white.fill(Qt::white);
     EXPECT_GT(differingPixels(chars, white, 128), 30);
     EXPECT_EQ(differingPixels(chars, byGlyph, 0), 0);
@@ -264,7 +266,7 @@ TEST(Records, MaskBlitChoosesTheCodeByTheMask) {
     const std::uint32_t maskColours[2] = {0x000000, 0xFFFFFF};
     const BYTE maskRows[16] = {0xC0, 0, 0, 0, 0xC0, 0, 0, 0, 0xC0, 0, 0, 0, 0xC0, 0, 0, 0};
     const DWORD rop = MAKEROP4(SRCCOPY, DSTINVERT);
-    MemDc target(W, H);
+    MemDc target(kCanvasWidth, kCanvasHeight);
     QImage out = play(
         [&](EmfWriter& w) {
             EmrMaskBlt m{};
@@ -277,17 +279,17 @@ TEST(Records, MaskBlitChoosesTheCodeByTheMask) {
             m.source.mask = {maskAt, sizeof mh + sizeof maskColours,
                              maskAt + sizeof mh + sizeof maskColours, sizeof maskRows};
             std::vector<BYTE> body;
-            append(body, m);
-            append(body, q.bh);
-            append(body, q.px);
-            append(body, mh);
-            append(body, maskColours);
-            append(body, maskRows);
+            appendBytes(body, m);
+            appendBytes(body, q.bh);
+            appendBytes(body, q.px);
+            appendBytes(body, mh);
+            appendBytes(body, maskColours);
+            appendBytes(body, maskRows);
             w.record(EMR_MASKBLT, body);
         },
         target);
     // The same with the layer's own calls.
-    MemDc direct(W, H);
+    MemDc direct(kCanvasWidth, kCanvasHeight);
     HDC src = CreateCompatibleDC(direct.dc);
     HBITMAP bits = CreateDIBitmap(direct.dc, &q.bh, CBM_INIT, q.px,
                                   reinterpret_cast<const BITMAPINFO*>(&q.bh), DIB_RGB_COLORS);
@@ -307,7 +309,7 @@ TEST(Records, MaskBlitChoosesTheCodeByTheMask) {
 // PLGBLT onto an upright parallelogram: the source stretched onto it.
 TEST(Records, ParallelogramBlitOfAnUprightRectangleStretchesTheSource) {
     QuarterDib q;
-    MemDc target(W, H);
+    MemDc target(kCanvasWidth, kCanvasHeight);
     QImage out = play(
         [&](EmfWriter& w) {
             EmrPlgBlt g{};
@@ -319,13 +321,13 @@ TEST(Records, ParallelogramBlitOfAnUprightRectangleStretchesTheSource) {
             const DWORD base = 8 + sizeof g;
             g.source.dib = {base, sizeof q.bh, base + sizeof q.bh, sizeof q.px};
             std::vector<BYTE> body;
-            append(body, g);
-            append(body, q.bh);
-            append(body, q.px);
+            appendBytes(body, g);
+            appendBytes(body, q.bh);
+            appendBytes(body, q.px);
             w.record(EMR_PLGBLT, body);
         },
         target);
-    MemDc direct(W, H);
+    MemDc direct(kCanvasWidth, kCanvasHeight);
     StretchDIBits(direct.dc, 20, 30, 80, 40, 0, 0, 4, 4, q.px,
                   reinterpret_cast<const BITMAPINFO*>(&q.bh), DIB_RGB_COLORS, SRCCOPY);
     EXPECT_EQ(differingPixels(out, direct.image(), 0), 0);
@@ -354,7 +356,7 @@ TEST(Records, AMaskBlitIsRecordedAndPlaysAsDrawn) {
         DeleteObject(mask);
         DeleteDC(src);
     };
-    HENHMETAFILE emf = record(W, H, draw);
+    HENHMETAFILE emf = record(kCanvasWidth, kCanvasHeight, draw);
     ASSERT_NE(emf, nullptr);
     std::vector<BYTE> bytes(GetEnhMetaFileBits(emf, 0, nullptr));
     GetEnhMetaFileBits(emf, UINT(bytes.size()), bytes.data());
@@ -370,11 +372,11 @@ TEST(Records, AMaskBlitIsRecordedAndPlaysAsDrawn) {
         at += size;
     }
     EXPECT_TRUE(hasMaskBlt);
-    MemDc played(W, H);
-    RECT r{0, 0, W, H};
+    MemDc played(kCanvasWidth, kCanvasHeight);
+    RECT r{0, 0, kCanvasWidth, kCanvasHeight};
     ASSERT_TRUE(PlayEnhMetaFile(played.dc, emf, &r));
     DeleteEnhMetaFile(emf);
-    MemDc direct(W, H);
+    MemDc direct(kCanvasWidth, kCanvasHeight);
     draw(direct.dc);
     EXPECT_EQ(differingPixels(played.image(), direct.image(), 0), 0);
     EXPECT_EQ(played.image().pixel(30, 40), qRgb(255, 0, 0));
@@ -383,7 +385,7 @@ TEST(Records, AMaskBlitIsRecordedAndPlaysAsDrawn) {
 
 // Deleting an object the picture created records its deletion; the next object takes its index.
 TEST(Records, DeletedObjectsAreRecordedAndTheirIndexReused) {
-    HENHMETAFILE emf = record(W, H, [](HDC dc) {
+    HENHMETAFILE emf = record(kCanvasWidth, kCanvasHeight, [](HDC dc) {
         HBRUSH first = CreateSolidBrush(RGB(200, 0, 0));
         HGDIOBJ old = SelectObject(dc, first);
         Rectangle(dc, 10, 10, 50, 50);
@@ -421,8 +423,8 @@ TEST(Records, DeletedObjectsAreRecordedAndTheirIndexReused) {
     EXPECT_GT(deletions[0].first, brushes[0].first);
     EXPECT_LT(deletions[0].first, brushes[1].first);
     EXPECT_EQ(brushes[1].second, brushes[0].second); // the freed index again
-    MemDc played(W, H);
-    RECT r{0, 0, W, H};
+    MemDc played(kCanvasWidth, kCanvasHeight);
+    RECT r{0, 0, kCanvasWidth, kCanvasHeight};
     ASSERT_TRUE(PlayEnhMetaFile(played.dc, emf, &r));
     DeleteEnhMetaFile(emf);
     EXPECT_EQ(played.image().pixel(30, 30), qRgb(200, 0, 0));
@@ -436,7 +438,7 @@ namespace {
 // A 10-pixel flat, mitered pen made by EXTCREATEPEN as written, a miter limit record holding
 // `limitField`, and a right-angled polyline: whether the miter's tip at (64, 55) is inked.
 bool miterTipInked(DWORD brushStyle, DWORD limitField, DWORD styleCount) {
-    MemDc target(W, H);
+    MemDc target(kCanvasWidth, kCanvasHeight);
     QImage out = play(
         [&](EmfWriter& w) {
             EmrExtCreatePen pen{};
@@ -448,16 +450,16 @@ bool miterTipInked(DWORD brushStyle, DWORD limitField, DWORD styleCount) {
             pen.color = RGB(0, 0, 0);
             pen.numEntries = styleCount; // more than the record holds: no lengths are read
             std::vector<BYTE> body;
-            append(body, pen);
-            append(body, DWORD(0));
+            appendBytes(body, pen);
+            appendBytes(body, DWORD(0));
             w.record(EMR_EXTCREATEPEN, body);
             w.record(EMR_SELECTOBJECT, {1});
             w.record(EMR_SETMITERLIMIT, {std::int32_t(limitField)});
             std::vector<BYTE> line;
-            append(line, RECT{0, 0, 100, 120});
-            append(line, DWORD(3));
+            appendBytes(line, RECT{0, 0, 100, 120});
+            appendBytes(line, DWORD(3));
             const std::int16_t pts[] = {20, 60, 60, 60, 60, 100};
-            append(line, pts);
+            appendBytes(line, pts);
             w.record(EMR_POLYLINE16, line);
         },
         target);

@@ -11,7 +11,7 @@ namespace orvia::spool {
 
 namespace {
 
-constexpr int kConnectMs = 10000;
+constexpr int kCupsConnectMs = 10000;
 
 class CupsPort : public Port {
 public:
@@ -91,7 +91,7 @@ private:
             }
         }
         m_http = httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED,
-                              1, kConnectMs, nullptr);
+                              1, kCupsConnectMs, nullptr);
         return m_http != nullptr;
     }
 

@@ -115,7 +115,7 @@ protected:
 };
 
 // 300 x 300 pixels from (150, 75) of a 600 x 450 page at 300 dpi.
-const std::vector<std::string> kFrame = {"--dpi", "300", "--frame", "0.5,0.25,1.5,1.25"};
+const std::vector<std::string> kLanFrame = {"--dpi", "300", "--frame", "0.5,0.25,1.5,1.25"};
 
 TEST_F(LanScans, PagesEqualTheDevicesImage) {
     struct Case {
@@ -124,7 +124,7 @@ TEST_F(LanScans, PagesEqualTheDevicesImage) {
     } cases[] = {{"rgb", "native"}, {"gray", "memory"}, {"bw", "native"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.pixel) + " " + c.mech);
-        std::vector<std::string> args = kFrame;
+        std::vector<std::string> args = kLanFrame;
         args.insert(args.end(), {"--pixel", c.pixel, "--mech", c.mech, "--count", "1"});
         auto r = scan(args);
         ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -149,7 +149,7 @@ TEST_F(LanScans, PagesEqualTheDevicesImage) {
 
 TEST_F(LanScans, AFeederJobGivesEveryPage) {
     size_t requests = commands("41"), pageRequests = commands("62");
-    std::vector<std::string> args = kFrame;
+    std::vector<std::string> args = kLanFrame;
     args.insert(args.end(), {"--pixel", "rgb"});
     auto r = scan(args);
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -166,7 +166,7 @@ TEST_F(LanScans, AFeederJobGivesEveryPage) {
 TEST_F(LanScans, BusyAnswersAreRetried) {
     size_t requests = commands("41");
     ASSERT_TRUE(s_lan->devsim().control("scan-busy 10"));
-    std::vector<std::string> args = kFrame;
+    std::vector<std::string> args = kLanFrame;
     args.insert(args.end(), {"--pixel", "rgb", "--count", "1"});
     auto r = scan(args);
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -177,7 +177,7 @@ TEST_F(LanScans, BusyAnswersAreRetried) {
 
 TEST_F(LanScans, ADeviceErrorAtThePageEndFailsTheTransfer) {
     ASSERT_TRUE(s_lan->devsim().control("scan-fault check"));
-    std::vector<std::string> args = kFrame;
+    std::vector<std::string> args = kLanFrame;
     args.insert(args.end(), {"--pixel", "gray", "--count", "1"});
     auto r = scan(args);
     ASSERT_TRUE(s_lan->devsim().control("scan-fault none"));

@@ -82,7 +82,7 @@ const STATAPI_SUPPORT* modelOf(const STATAPI_SUPPORT* models, const std::string&
     return nullptr;
 }
 
-template <std::size_t N> void setText(char (&field)[N], const std::string& text) {
+template <std::size_t N> void setSearchText(char (&field)[N], const std::string& text) {
     copyText(field, N, text.data(), text.size());
 }
 
@@ -117,12 +117,12 @@ int SearchDevice(const Call& c, Variant v) {
             continue; // a printer found when the array is full is not counted
         }
         STATAPI_DEVICE& d = static_cast<STATAPI_DEVICE*>(c.out)[*c.count];
-        setText(d.model, entry->displayText);
+        setSearchText(d.model, entry->displayText);
         d.foundBy = STATAPI_TRANSPORT_USB;
         d.transport = STATAPI_TRANSPORT_USB;
-        setText(d.printerName, p.printer);
-        setText(d.driverName, p.driver);
-        setText(d.portName, p.port);
+        setSearchText(d.printerName, p.printer);
+        setSearchText(d.driverName, p.driver);
+        setSearchText(d.portName, p.port);
         ++*c.count;
     }
     return 0;

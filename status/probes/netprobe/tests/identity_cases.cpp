@@ -8,8 +8,8 @@ using namespace membertest;
 
 namespace {
 
-const std::string k300(300, 'n');
-const std::string k255(255, 'n');
+const std::string kIdentityText300(300, 'n');
+const std::string kIdentityText255(255, 'n');
 
 std::vector<MemberCase> faxCapabilities() {
     const std::string reso =
@@ -95,7 +95,7 @@ std::vector<MemberCase> faxCapabilities() {
          sizeof(STATAPI_FAXCHANNEL),
          ovr("$.1.1", "integer", "1") + ovr("$.2.1", "integer", "2") +
              ovr("$.3.1", "integer", "33600") + ovr("$.4.1", "integer", "14400") +
-             ovr("$.5.1", "octet_str", k300) + ovr("$.3.2", "integer", "9600"),
+             ovr("$.5.1", "octet_str", kIdentityText300) + ovr("$.3.2", "integer", "9600"),
          oid("GETDEVFAXCHANNEL_TYPE", "$.1") + oid("GETDEVFAXCHANNEL_STATUS", "$.2") +
              oid("GETDEVFAXCHANNEL_SENDSPEED", "$.3") + oid("GETDEVFAXCHANNEL_RECVSPEED", "$.4") +
              oid("GETDEVFAXCHANNEL_NUMBER", "$.5") +
@@ -105,7 +105,8 @@ std::vector<MemberCase> faxCapabilities() {
          0,
          2,
          {{u8(4, 1), i32(8, 1), text(12, "PSTN"), u8(268, 1), i32(272, 2), text(276, "Idle"),
-           u8(532, 1), i32(536, 33600), u8(540, 1), i32(544, 14400), u8(548, 1), text(549, k255)},
+           u8(532, 1), i32(536, 33600), u8(540, 1), i32(544, 14400), u8(548, 1),
+           text(549, kIdentityText255)},
           {u8(532, 1), i32(536, 9600)}}},
     };
 }
@@ -176,12 +177,12 @@ std::vector<MemberCase> identity() {
         {"serial number cut to 255",
          "GetDevSerial",
          sizeof(STATAPI_TEXT),
-         ovr("$.1.0", "octet_str", k300),
+         ovr("$.1.0", "octet_str", kIdentityText300),
          oid("GETDEVSERIAL_SERIAL", "$.1.0"),
          1,
          0,
          1,
-         {{u8(4, 1), text(5, k255)}}},
+         {{u8(4, 1), text(5, kIdentityText255)}}},
         {"service contacts per row",
          "GetDevSrvInfo",
          sizeof(STATAPI_SRVINFO),

@@ -9,7 +9,7 @@ using namespace membertest;
 namespace {
 
 // A table column: one value per row, "type:value" ("i" integer, "s" octet string).
-std::string column(const std::string& at, const std::vector<std::string>& values) {
+std::string supplyColumn(const std::string& at, const std::vector<std::string>& values) {
     std::string lines;
     for (std::size_t row = 0; row < values.size(); ++row) {
         const std::string& v = values[row];
@@ -19,7 +19,7 @@ std::string column(const std::string& at, const std::vector<std::string>& values
     return lines;
 }
 
-std::string items(const std::string& prefix, const std::vector<std::string>& names) {
+std::string supplyItems(const std::string& prefix, const std::vector<std::string>& names) {
     std::string xml;
     for (std::size_t i = 0; i < names.size(); ++i) {
         xml += oid(prefix + names[i], "$." + std::to_string(i + 1));
@@ -27,26 +27,27 @@ std::string items(const std::string& prefix, const std::vector<std::string>& nam
     return xml;
 }
 
-const std::string k300(300, 'n');
-const std::string k255(255, 'n');
+const std::string kSupplyText300(300, 'n');
+const std::string kSupplyText255(255, 'n');
 
 std::vector<MemberCase> supplies() {
     const std::string tonerXml =
-        items("GETDEVTONER_",
-              {"COLORINDEX", "TYPE", "DESC", "UNIT", "MAX", "LEVEL", "PERCENT", "COLORSTRING"}) +
+        supplyItems("GETDEVTONER_", {"COLORINDEX", "TYPE", "DESC", "UNIT", "MAX", "LEVEL",
+                                     "PERCENT", "COLORSTRING"}) +
         keyword("GETDEVTONER_TYPE", {{"3", "", "", ""}}) +
         keyword("GETDEVTONER_REMAIN", {{"25", "3", "", "#LOW"}, {"-3", "3", "", "Refill"}});
-    const std::string tonerTable = column("$.1", {"i:1", "i:2", "i:3", "i:4", "i:5"}) +
-                                   column("$.2", {"i:3", "i:3", "i:3", "i:9", "i:3"}) +
-                                   column("$.3", {"s:" + k300, "s:T2", "s:T3", "s:T4", "s:T5"}) +
-                                   column("$.5", {"i:1000", "i:1000", "s:x", "i:1000", "i:1000"}) +
-                                   column("$.6", {"i:-3", "s:x", "s:x", "i:1", "i:500"}) +
-                                   column("$.7", {"s:x", "s:x", "s:x", "s:x", "i:77"}) +
-                                   ovr("$.8.1.1", "octet_str", "cyan");
+    const std::string tonerTable =
+        supplyColumn("$.1", {"i:1", "i:2", "i:3", "i:4", "i:5"}) +
+        supplyColumn("$.2", {"i:3", "i:3", "i:3", "i:9", "i:3"}) +
+        supplyColumn("$.3", {"s:" + kSupplyText300, "s:T2", "s:T3", "s:T4", "s:T5"}) +
+        supplyColumn("$.5", {"i:1000", "i:1000", "s:x", "i:1000", "i:1000"}) +
+        supplyColumn("$.6", {"i:-3", "s:x", "s:x", "i:1", "i:500"}) +
+        supplyColumn("$.7", {"s:x", "s:x", "s:x", "s:x", "i:77"}) +
+        ovr("$.8.1.1", "octet_str", "cyan");
     const std::vector<Entry> tonerRows = {
         {u8(4, 1), i32(8, 3), u8(12, 1), i32(16, 1), u8(20, 1), i32(24, 1000), u8(28, 1),
-         i32(32, -3), u8(300, 1), i32(308, 255), i32(312, 255), u8(573, 1), text(574, k255),
-         u8(830, 1), i32(832, -3), text(836, "Refill")},
+         i32(32, -3), u8(300, 1), i32(308, 255), i32(312, 255), u8(573, 1),
+         text(574, kSupplyText255), u8(830, 1), i32(832, -3), text(836, "Refill")},
         {u8(4, 1), i32(8, 3), u8(12, 1), i32(16, 2), u8(20, 1), i32(24, 1000), u8(573, 1),
          text(574, "T2")},
         {u8(4, 1), i32(8, 3), u8(12, 1), i32(16, 3), u8(573, 1), text(574, "T3"), u8(830, 1)},
@@ -54,9 +55,9 @@ std::vector<MemberCase> supplies() {
          i32(32, 500), u8(573, 1), text(574, "T5"), u8(830, 1), i32(832, 77)}};
     const std::string colorant =
         keyword("GETDEVTONER_COLORSTRING", {{"cyan", "", "", "0-255-255"}});
-    const std::string oneToner = column("$.1", {"i:1"}) + column("$.2", {"i:3"}) +
-                                 column("$.3", {"s:Black"}) + column("$.4", {"i:13"}) +
-                                 column("$.5", {"i:1000"}) + column("$.6", {"i:250"});
+    const std::string oneToner = supplyColumn("$.1", {"i:1"}) + supplyColumn("$.2", {"i:3"}) +
+                                 supplyColumn("$.3", {"s:Black"}) + supplyColumn("$.4", {"i:13"}) +
+                                 supplyColumn("$.5", {"i:1000"}) + supplyColumn("$.6", {"i:250"});
     const Entry blackToner = {u8(4, 1),   i32(8, 3),     u8(12, 1),       i32(16, 1),
                               u8(20, 1),  i32(24, 1000), u8(28, 1),       i32(32, 250),
                               u8(36, 1),  i32(40, 13),   u8(573, 1),      text(574, "Black"),
@@ -68,19 +69,19 @@ std::vector<MemberCase> supplies() {
     };
 
     const std::string suppliesXml =
-        items("GETDEVSUPPLIES_", {"TYPE", "DESC", "UNIT", "MAX", "LEVEL", "PERCENT"}) +
+        supplyItems("GETDEVSUPPLIES_", {"TYPE", "DESC", "UNIT", "MAX", "LEVEL", "PERCENT"}) +
         keyword("GETDEVSUPPLIES_EXCEPTTYPE", {{"3", "", "", ""}}) +
         keyword("GETDEVSUPPLIES_NAME", {{"2", "", "", "Drum"}}) +
         keyword("GETDEVSUPPLIES_REMAIN", {{"0", "21", "", "Empty"}});
     const std::string suppliesTable =
-        column("$.1", {"i:3", "i:21", "i:22", "i:23"}) +
-        column("$.2", {"s:Toner", "s:\"Drum unit\"", "s:Belt", "s:Waste"}) +
-        column("$.4", {"i:1000", "i:1000", "i:-2", "i:1"}) +
-        column("$.5", {"i:5", "s:x", "i:0", "i:2147483647"}) +
-        column("$.6", {"s:x", "s:x", "s:x", "s:x"});
+        supplyColumn("$.1", {"i:3", "i:21", "i:22", "i:23"}) +
+        supplyColumn("$.2", {"s:Toner", "s:\"Drum unit\"", "s:Belt", "s:Waste"}) +
+        supplyColumn("$.4", {"i:1000", "i:1000", "i:-2", "i:1"}) +
+        supplyColumn("$.5", {"i:5", "s:x", "i:0", "i:2147483647"}) +
+        supplyColumn("$.6", {"s:x", "s:x", "s:x", "s:x"});
 
     const std::string capXml =
-        items("GETDEVTONERCAP_", {"TYPE", "OPTION", "LIFE"}) +
+        supplyItems("GETDEVTONERCAP_", {"TYPE", "OPTION", "LIFE"}) +
         keyword("GETDEVTONERCAP_TYPE", {{"3", "", "", ""}}) +
         keyword("GETDEVTONERCAP_NAME", {{"1", "", "", "Black"}, {"2", "", "", "Cyan"}}) +
         keyword("GETDEVTONERCAP_CAP", {{"1", "0", "5000", "Standard"}}) +
@@ -134,8 +135,9 @@ std::vector<MemberCase> supplies() {
         {"toner slots listed by type and named by row",
          "GetDevTonerCap",
          sizeof(STATAPI_TONERCAP),
-         column("$.1", {"i:3", "i:3", "i:3", "i:4"}) + column("$.2", {"i:0", "i:1", "i:0", "i:0"}) +
-             column("$.3", {"i:5000", "i:3000", "i:0", "i:0"}),
+         supplyColumn("$.1", {"i:3", "i:3", "i:3", "i:4"}) +
+             supplyColumn("$.2", {"i:0", "i:1", "i:0", "i:0"}) +
+             supplyColumn("$.3", {"i:5000", "i:3000", "i:0", "i:0"}),
          capXml,
          4,
          0,
@@ -149,8 +151,9 @@ std::vector<MemberCase> supplies() {
 
 std::vector<MemberCase> trays() {
     const std::string xml =
-        items("GETDEVTRAY_", {"TRAYNAME", "TRAYDESC", "SIZEUNIT", "SIZEX", "SIZEY", "SIZECODE",
-                              "UNIT", "MAX", "LEVEL", "MEDIANAME", "MEDIATYPE", "MEDIACODE"}) +
+        supplyItems("GETDEVTRAY_",
+                    {"TRAYNAME", "TRAYDESC", "SIZEUNIT", "SIZEX", "SIZEY", "SIZECODE", "UNIT",
+                     "MAX", "LEVEL", "MEDIANAME", "MEDIATYPE", "MEDIACODE"}) +
         keyword("GETDEVTRAY_UNIT", {{"4", "", "", "micrometres"}, {"3", "", "", "1/10000 in"}}) +
         keyword("GETDEVTRAY_PAPERCODE", {{"9", "", "", "A4 (code)"}}) +
         keyword("GETDEVTRAY_PAPER", {{"210", "297", "", "A4"}, {"216", "279", "", "Letter"}}) +
@@ -158,18 +161,18 @@ std::vector<MemberCase> trays() {
         keyword("GETDEVTRAY_NAME", {{"1", "", "", "#TRAY1"}}) +
         keyword("GETDEVTRAY_REMAIN", {{"25", "", "", "#LOW"}});
     const std::string table =
-        column("$.1", {"s:T1", "s:MP", "s:T3", "i:0", "s:T5"}) +
-        column("$.2", {"s:Main", "s:Bypass", "s:\"\"", "i:0", "s:Fifth"}) +
-        column("$.3", {"i:4", "i:4", "i:3", "s:x", "i:4"}) +
-        column("$.4", {"i:210000", "i:297000", "i:85000", "i:100", "i:216000"}) +
-        column("$.5", {"i:297000", "i:210000", "i:110000", "i:200", "i:356000"}) +
-        column("$.6", {"s:x", "s:x", "s:x", "i:9", "i:9"}) +
-        column("$.7", {"i:8", "i:8", "i:8", "i:8", "i:8"}) +
-        column("$.8", {"i:500", "i:500", "i:500", "s:x", "i:500"}) +
-        column("$.9", {"i:125", "i:-3", "s:x", "s:x", "i:500"}) +
-        column("$.10", {"s:Ignored", "s:Recycled", "i:0", "i:0", "i:0"}) +
-        column("$.11", {"s:Plain", "s:Plain", "s:Bond", "i:0", "i:0"}) +
-        column("$.12", {"i:1", "s:x", "s:x", "s:x", "s:x"});
+        supplyColumn("$.1", {"s:T1", "s:MP", "s:T3", "i:0", "s:T5"}) +
+        supplyColumn("$.2", {"s:Main", "s:Bypass", "s:\"\"", "i:0", "s:Fifth"}) +
+        supplyColumn("$.3", {"i:4", "i:4", "i:3", "s:x", "i:4"}) +
+        supplyColumn("$.4", {"i:210000", "i:297000", "i:85000", "i:100", "i:216000"}) +
+        supplyColumn("$.5", {"i:297000", "i:210000", "i:110000", "i:200", "i:356000"}) +
+        supplyColumn("$.6", {"s:x", "s:x", "s:x", "i:9", "i:9"}) +
+        supplyColumn("$.7", {"i:8", "i:8", "i:8", "i:8", "i:8"}) +
+        supplyColumn("$.8", {"i:500", "i:500", "i:500", "s:x", "i:500"}) +
+        supplyColumn("$.9", {"i:125", "i:-3", "s:x", "s:x", "i:500"}) +
+        supplyColumn("$.10", {"s:Ignored", "s:Recycled", "i:0", "i:0", "i:0"}) +
+        supplyColumn("$.11", {"s:Plain", "s:Plain", "s:Bond", "i:0", "i:0"}) +
+        supplyColumn("$.12", {"i:1", "s:x", "s:x", "s:x", "s:x"});
     const Entry capacityUnit = {u8(1096, 1), i32(1100, 8)};
     auto tray = [&](std::vector<Field> fields) {
         Entry e = capacityUnit;
