@@ -21,6 +21,8 @@ protected:
     // Types the text into the widget of the window as key presses.
     static void type(HWND window, const std::string& text);
     static std::string text(HWND window);
+    // A click where a person would click the button (on the box of a check or radio button).
+    static void clickButton(CWnd& dialog, int id);
     static std::string itemText(CWnd& dialog, int id);
     static bool enabled(CWnd& dialog, int id);
     static bool visible(CWnd& dialog, int id);
