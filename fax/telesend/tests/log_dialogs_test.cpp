@@ -74,6 +74,7 @@ TEST_F(FindDialogTest, AColumnInOneRowOpensTheNextAndIsMissingFromTheOthers) {
         pick(dialog, r2.column, entryOf(dialog, 2, "Date"));
         row1Offers = listed(dialog, r1.column);
         row0Offers = listed(dialog, r0.column);
+        EXPECT_TRUE(savePicture(dialog, "find_dialog"));
         pick(dialog, r0.column, 0); // the blank: no condition
         row1AfterBlank = enabled(dialog, r1.column);
         row2AfterBlank = enabled(dialog, r2.column);
@@ -257,6 +258,7 @@ TEST_F(SetupDialogTest, TheForwardingNumberTakesFaxCharactersAndOkWritesTheSetti
         ::SetFocus(::GetDlgItem(dialog.m_hWnd, CFaxSettingsDlg::kNumber));
         type(::GetDlgItem(dialog.m_hWnd, CFaxSettingsDlg::kNumber), "12p3x4f");
         typed = itemText(dialog, CFaxSettingsDlg::kNumber);
+        EXPECT_TRUE(savePicture(dialog, "setup_dialog"));
         dialog.CheckDlgButton(CFaxSettingsDlg::kStartType, BST_CHECKED);
         dialog.SendMessage(WM_COMMAND, IDOK);
     });

@@ -162,6 +162,7 @@ TEST_F(SendDialogTest, AChosenGroupLocksTheNumberAndIsConfirmedWithoutADigit) {
         boxEnabled = enabled(dialog, CSendDialog::kNumberBox);
         ok = enabled(dialog, IDOK);
         name = itemText(dialog, CSendDialog::kNameText);
+        EXPECT_TRUE(savePicture(dialog, "send_dialog"));
         const int before = beeps;
         click(dialog, 50);
         beepsOnPad = beeps - before;
@@ -286,6 +287,7 @@ TEST_F(ChooserTest, ListsEntriesWithNumbersSortsByTheClickedColumnAndHandsBackTh
     std::vector<std::string> shown, byName, byNumberDown;
     const INT_PTR result = run(dialog, [&] {
         shown = rows(dialog, 0);
+        EXPECT_TRUE(savePicture(dialog, "chooser"));
         clickHeader(dialog, 0);
         byName = rows(dialog, 0);
         clickHeader(dialog, 1);

@@ -7,6 +7,7 @@
 #include "platform/testing/test_support.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -68,6 +69,13 @@ std::string TelesendWindowTest::itemText(CWnd& dialog, int id) {
 
 bool TelesendWindowTest::enabled(CWnd& dialog, int id) {
     return ::IsWindowEnabled(::GetDlgItem(dialog.m_hWnd, id));
+}
+
+bool TelesendWindowTest::savePicture(CWnd& dialog, const std::string& name) {
+    const QImage picture = dialog.GetWidget()->grab().toImage();
+    return !picture.isNull() &&
+           picture.save(QString::fromStdString(std::string(ORVIA_PICTURE_FOLDER) + "/telesend_" +
+                                               name + ".png"));
 }
 
 bool TelesendWindowTest::visible(CWnd& dialog, int id) {

@@ -26,6 +26,8 @@ protected:
     static std::string itemText(CWnd& dialog, int id);
     static bool enabled(CWnd& dialog, int id);
     static bool visible(CWnd& dialog, int id);
+    // Writes the dialog's picture as <build>/telesend_<name>.png; false when it could not.
+    static bool savePicture(CWnd& dialog, const std::string& name);
 
     HMODULE english{};
     std::vector<std::string> boxes;
