@@ -20,7 +20,7 @@
 namespace orvia::mfc {
 
 namespace {
-constexpr int kRowDataRole = Qt::UserRole + 1;
+constexpr int kDataRole = Qt::UserRole + 1;
 
 // A report list whose owner draws each whole row (LVS_OWNERDRAWFIXED): one WM_DRAWITEM per
 // row with the row's rectangle across every column, as the Windows control sends it.
@@ -39,7 +39,7 @@ protected:
             state |= ODS_SELECTED;
         if (currentIndex().isValid() && currentIndex().row() == row && hasFocus())
             state |= ODS_FOCUS;
-        const ULONG_PTR data = ULONG_PTR(topLevelItem(row)->data(0, kRowDataRole).toLongLong());
+        const ULONG_PTR data = ULONG_PTR(topLevelItem(row)->data(0, kDataRole).toLongLong());
         painter->drawImage(rect.topLeft(),
                            drawItemImage(m_hwnd, ODT_LISTVIEW, row, state, rect, data));
     }
@@ -153,7 +153,7 @@ void ListViewControl::reportSelectionChanges() {
         nm.uNewState = now;
         nm.uOldState = before;
         nm.uChanged = LVIF_STATE;
-        nm.lParam = tree->topLevelItem(i)->data(0, kRowDataRole).toLongLong();
+        nm.lParam = tree->topLevelItem(i)->data(0, kDataRole).toLongLong();
         notify(nm.hdr, LVN_ITEMCHANGED);
     }
 }
@@ -275,8 +275,8 @@ LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
         Programmatic guard(this);
         QList<QTreeWidgetItem*> rows = tree->invisibleRootItem()->takeChildren();
         std::stable_sort(rows.begin(), rows.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-            return compare(LPARAM(a->data(0, kRowDataRole).toLongLong()),
-                           LPARAM(b->data(0, kRowDataRole).toLongLong()), sortParam) < 0;
+            return compare(LPARAM(a->data(0, kDataRole).toLongLong()),
+                           LPARAM(b->data(0, kDataRole).toLongLong()), sortParam) < 0;
         });
         tree->invisibleRootItem()->addChildren(rows);
         syncStates();
@@ -297,7 +297,7 @@ LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
         if (item->mask & LVIF_IMAGE) {
             setImage(row, 0, item->iImage);
         }
-        row->setData(0, kRowDataRole, qlonglong((item->mask & LVIF_PARAM) ? item->lParam : 0));
+        row->setData(0, kDataRole, qlonglong((item->mask & LVIF_PARAM) ? item->lParam : 0));
         if (appending) {
             m_pendingRows.push_back(row);
             if (!m_flushQueued) {
@@ -349,7 +349,7 @@ LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
                         std::size_t(std::max(item->cchTextMax, 0)));
             }
             if (item->mask & LVIF_PARAM) {
-                item->lParam = row->data(0, kRowDataRole).toLongLong();
+                item->lParam = row->data(0, kDataRole).toLongLong();
             }
             if (item->mask & LVIF_STATE) {
                 item->state = stateOf(item->iItem) & item->stateMask;
@@ -363,7 +363,7 @@ LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
             setImage(row, item->iSubItem, item->iImage);
         }
         if (item->mask & LVIF_PARAM) {
-            row->setData(0, kRowDataRole, qlonglong(item->lParam));
+            row->setData(0, kDataRole, qlonglong(item->lParam));
         }
         if (item->mask & LVIF_STATE) {
             SendMessage(hwnd(), LVM_SETITEMSTATE, WPARAM(item->iItem), lParam);
