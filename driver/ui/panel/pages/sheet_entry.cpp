@@ -3,6 +3,7 @@
 
 #include "driver/ui/panel/pages/basic_page.h"
 #include "driver/ui/panel/pages/form_tray_page.h"
+#include "driver/ui/panel/pages/job_type_page.h"
 #include "driver/ui/panel/pages/output_page.h"
 #include "driver/ui/panel/pages/quality_page.h"
 #include "driver/ui/panel/pages/sheet_pages.h"
@@ -25,6 +26,8 @@ CPropPage* CreateSheetPage(unsigned templateId, UISESSION* session) {
         return new COutput(session);
     case kPageQuality:
         return new CQuality(session);
+    case kPageJobType:
+        return new CJobTypePage(session);
     default:
         return nullptr;
     }
