@@ -1,6 +1,7 @@
 // The Font dialog and the Edit Substitution Table dialog.
 #include "driver/ui/panel/pages/font_dialogs.h"
 
+#include "driver/ui/panel/core/data_file.h"
 #include "driver/ui/panel/pages/context_help.h"
 #include "driver/ui/panel/pages/dialog_layout.h"
 #include "driver/ui/panel/pages/model_item.h"
@@ -361,8 +362,10 @@ void CFontSubDlg::OnRestoreDefault() {
 }
 
 void CFontSubDlg::OnOK() {
-    // A failed write is not reported: the dialog closes all the same.
+    // A failed write is not reported: the dialog closes all the same. The user's folder is made
+    // first, so that a first choice is not lost for want of it.
     if (!m_edited.empty()) {
+        CreateDirectoryPath(GetDriverUserFolder(&m_session->binding));
         WriteFontMapFile(m_path, FontMapRecordsToWrite(m_edited, m_fileRecords, m_deviceFonts,
                                                        m_dontSubstitute));
     }

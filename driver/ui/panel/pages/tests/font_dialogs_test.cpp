@@ -162,8 +162,7 @@ std::vector<char> bytesOf(const std::string& path) {
 TEST_F(FontDialogs, TheSubstitutionTableStoresItsChoicesOnOkOnly) {
     ASSERT_NE(open(kPromptMode | kUserDefaults), nullptr);
     const std::string path = FontMapPath(&session->binding);
-    fs::create_directories(fs::path(path).parent_path());
-    fs::remove(path);
+    fs::remove_all(fs::path(path).parent_path()); // the first OK makes the user's folder
     std::string font;
 
     // 1: Courier New for the first font that may be substituted, then OK.

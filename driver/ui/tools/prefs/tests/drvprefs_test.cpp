@@ -2,6 +2,7 @@
 // properties, the Basic page's choices are stored as the printer's settings on OK (not on
 // Cancel), and a job printed afterwards carries them in its header, read back by jobdump's
 // reader.
+#include "driver/include/drvdevmode.h"
 #include "driver/rendercore/tests/driver_fixture.h"
 #include "driver/ui/tools/prefs/prefs.h"
 
@@ -12,7 +13,11 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QImage>
+#include <QPixmap>
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -72,6 +77,21 @@ void whenSheetShown(std::function<void(HWND sheet)> act, std::string title = "Of
         [title]() -> QWidget* {
             HWND h = ::FindWindow(WC_DIALOG, title.c_str());
             return h && ::IsWindowVisible(h) ? orvia::mfc::widgetOf(h) : nullptr;
+        });
+}
+
+// Acts on the dialog of that title that holds the control, once it is shown.
+void whenDialogWith(const char* title, int control, std::function<void(HWND dialog)> act) {
+    orvia::testing::answerModalWhenShown(
+        [act](QWidget* w) { act(orvia::mfc::hwndOfWidget(w)); },
+        [title, control]() -> QWidget* {
+            for (HWND h = ::FindWindowEx(nullptr, nullptr, WC_DIALOG, title); h;
+                 h = ::FindWindowEx(nullptr, h, WC_DIALOG, title)) {
+                if (::IsWindowVisible(h) && ::GetDlgItem(h, control)) {
+                    return orvia::mfc::widgetOf(h);
+                }
+            }
+            return nullptr;
         });
 }
 
@@ -188,6 +208,189 @@ TEST_F(Preferences, CopiesFromTheOutputPageReachTheJob) {
     ASSERT_EQ(collation.size(), 2u);
     EXPECT_EQ(collation[0], storedDevmode().dmCollate == 1 ? 1 : 0);
     EXPECT_EQ(after.pages, 1) << "the device makes the copies";
+}
+
+// The stored devmode's private part (the driver's own settings behind the public fields).
+DRVPRIVATE storedPrivate() {
+    HANDLE h = nullptr;
+    EXPECT_TRUE(OpenPrinter("Office", &h, nullptr));
+    DWORD needed = 0;
+    GetPrinter(h, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    EXPECT_TRUE(GetPrinter(h, 2, info.data(), needed, &needed));
+    ClosePrinter(h);
+    const auto* i = reinterpret_cast<const PRINTER_INFO_2A*>(info.data());
+    DRVPRIVATE p{};
+    if (i->pDevMode && i->pDevMode->dmDriverExtra >= sizeof p) {
+        std::memcpy(&p, reinterpret_cast<const BYTE*>(i->pDevMode) + i->pDevMode->dmSize, sizeof p);
+    }
+    return p;
+}
+
+// Acts on a dialog of that title once it is shown.
+void whenDialogShown(const char* title, std::function<void(HWND dialog)> act);
+
+// A job of one page with a black box in its middle, read back.
+orvia::jobdump::JobStream boxJob(const std::string& doc, const fs::path& dir);
+long inkCount(const orvia::testing::PnmImage& page);
+
+// The sheet closed with OK as it comes up: the printer's settings become the sheet's.
+void storeTheSheetAsItIs() {
+    whenSheetShown([](HWND sheet) { click(::GetDlgItem(sheet, IDOK)); });
+    std::string problem;
+    ASSERT_EQ(orvia::drvprefs::EditPrintingPreferences("Office", problem), orvia::drvprefs::kSaved)
+        << problem;
+}
+
+// Toner save and the Font dialog on the Quality page: both are stored on OK, and toner save
+// thins the ink of the next job's page.
+TEST_F(Preferences, QualityPageTonerSaveAndFontsAreStoredAndTonerSaveReachesThePage) {
+    storeTheSheetAsItIs();
+    ASSERT_EQ(storedPrivate().wTonerSave, 0);
+    const auto first = boxJob("before-toner-save", m_dir);
+    ASSERT_TRUE(first.error.empty()) << first.error;
+    const long before = inkCount(stackPage(first, 1, m_dir));
+    bool fontShown = false;
+    whenSheetShown([&](HWND sheet) {
+        auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(s->SetActivePage(2));
+        HWND toner = findChild(sheet, 218);
+        ASSERT_NE(toner, nullptr) << "the Quality page";
+        ASSERT_TRUE(::IsWindowVisible(toner)) << "the model offers toner save";
+        click(toner);
+        HWND font = findChild(sheet, 221);
+        ASSERT_TRUE(::IsWindowEnabled(font)) << "the Font button";
+        whenDialogShown("Font", [&](HWND d) {
+            fontShown = true;
+            click(::GetDlgItem(d, 364)); // no device fonts
+            click(::GetDlgItem(d, IDOK));
+        });
+        click(font);
+        click(::GetDlgItem(sheet, IDOK));
+    });
+    std::string problem;
+    ASSERT_EQ(orvia::drvprefs::EditPrintingPreferences("Office", problem), orvia::drvprefs::kSaved)
+        << problem;
+    EXPECT_TRUE(fontShown);
+    const DRVPRIVATE stored = storedPrivate();
+    EXPECT_EQ(stored.wTonerSave, 1);
+    EXPECT_TRUE(stored.wFontMode & 0x8) << "no device fonts";
+    const auto second = boxJob("after-toner-save", m_dir);
+    ASSERT_TRUE(second.error.empty()) << second.error;
+    const long after = inkCount(stackPage(second, 1, m_dir));
+    ASSERT_GT(before, 10000);
+    EXPECT_LT(after, before * 3 / 4) << "toner save prints the box lighter";
+    EXPECT_GT(after, before / 4);
+}
+
+std::string fieldText(const char* field, std::size_t size) {
+    return std::string(field, strnlen(field, size));
+}
+
+// The Job Type page, after Quality: the job type, the job information and the department ID
+// typed there are stored on OK (not on Cancel), and the next job carries the department ID in
+// the department counter's frame.
+TEST_F(Preferences, JobTypePageFieldsAreStoredAndReachTheJob) {
+    const auto first = printBlank("before-job-type");
+    ASSERT_TRUE(first.error.empty()) << first.error;
+    EXPECT_TRUE(firstCommand(first, 'H').empty()) << "no department ID yet";
+    for (const int ok : {0, 1}) {
+        SCOPED_TRACE(ok);
+        const DRVPRIVATE before = storedPrivate();
+        int type = 0;
+        whenSheetShown([&](HWND sheet) {
+            auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
+            ASSERT_NE(s, nullptr);
+            ASSERT_TRUE(s->SetActivePage(3));
+            HWND box = findChild(sheet, 262);
+            ASSERT_NE(box, nullptr) << "the Job Type page is the fourth";
+            HWND page = ::GetParent(box);
+            ASSERT_TRUE(::IsWindowEnabled(box)) << "the model offers job types";
+            click(box);
+            for (int id = 264; id <= 268; ++id) {
+                if (::SendMessage(::GetDlgItem(page, id), BM_GETCHECK, 0, 0) == BST_CHECKED) {
+                    type = id - 263;
+                }
+            }
+            ::SetWindowText(::GetDlgItem(page, 277), "Alice");
+            ::SetWindowText(::GetDlgItem(page, 279), "Quarterly report");
+            HWND dept = ::GetDlgItem(page, 283);
+            EXPECT_TRUE(::IsWindowVisible(dept) && ::IsWindowEnabled(dept))
+                << "the department counter is on";
+            ::SetWindowText(dept, "4321");
+            if (ok) {
+                const QImage image = orvia::mfc::widgetOf(sheet)->grab().toImage();
+                std::filesystem::create_directories(ORVIA_PICTURES);
+                EXPECT_TRUE(image.save(ORVIA_PICTURES "/driver-job-type-page.png"));
+            }
+            click(::GetDlgItem(sheet, ok ? IDOK : IDCANCEL));
+        });
+        std::string problem;
+        const int result = orvia::drvprefs::EditPrintingPreferences("Office", problem);
+        const DRVPRIVATE stored = storedPrivate();
+        if (!ok) {
+            EXPECT_EQ(result, orvia::drvprefs::kCancelled);
+            EXPECT_EQ(std::memcmp(&before, &stored, sizeof before), 0) << "Cancel stores nothing";
+            continue;
+        }
+        ASSERT_EQ(result, orvia::drvprefs::kSaved) << problem;
+        // Mailbox and secure mailbox need what this printer lacks: check then print comes next.
+        EXPECT_EQ(type, 1);
+        EXPECT_EQ(stored.wJobType, type);
+        EXPECT_EQ(fieldText(stored.szUserName, 32), "Alice");
+        EXPECT_EQ(fieldText(stored.szJobName, 84), "Quarterly report");
+        EXPECT_EQ(fieldText(stored.szDeptId, 32), "4321");
+        const auto job = printBlank("after-job-type");
+        ASSERT_TRUE(job.error.empty()) << job.error;
+        const auto frame = firstCommand(job, 'H');
+        ASSERT_EQ(frame.size(), 8u) << "the department counter's frame";
+        EXPECT_EQ(std::string(frame.begin(), frame.begin() + 4), "4321");
+    }
+}
+
+// A custom paper made from the Basic page's Custom Paper list becomes the paper; the next job
+// is laid out on it.
+TEST_F(Preferences, CustomPaperFromTheBasicPageSizesTheJob) {
+    bool made = false;
+    whenSheetShown([&](HWND sheet) {
+        HWND button = findChild(sheet, 113);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(::IsWindowEnabled(button)) << "the model offers custom papers";
+        whenDialogWith("Custom Paper", 1062, [&](HWND list) {
+            whenDialogWith("Custom Paper", 1012, [&](HWND editor) {
+                ::SetWindowText(::GetDlgItem(editor, 1012), "Label");
+                click(::GetDlgItem(editor, 1023)); // millimetres
+                for (auto [id, text] : {std::pair{1015, "100"}, std::pair{1018, "150"}}) {
+                    HWND box = ::GetDlgItem(editor, id);
+                    ::SetWindowText(box, text);
+                    ::SendMessage(editor, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), LPARAM(box));
+                }
+                made = true;
+                click(::GetDlgItem(editor, IDOK));
+            });
+            click(::GetDlgItem(list, 1063));
+            click(::GetDlgItem(list, IDOK));
+        });
+        click(button);
+        click(::GetDlgItem(sheet, IDOK));
+    });
+    std::string problem;
+    ASSERT_EQ(orvia::drvprefs::EditPrintingPreferences("Office", problem), orvia::drvprefs::kSaved)
+        << problem;
+    ASSERT_TRUE(made);
+    const DEVMODEA stored = storedDevmode();
+    EXPECT_GE(stored.dmPaperSize, 456) << "a user paper";
+    EXPECT_EQ(stored.dmPaperWidth, 1000);
+    EXPECT_EQ(stored.dmPaperLength, 1500);
+    const auto after = boxJob("after-custom-paper", m_dir);
+    ASSERT_TRUE(after.error.empty()) << after.error;
+    // 100 x 150 mm at 600 dots per inch is 2,362 x 3,543 dots, less the margins.
+    const auto page = stackPage(after, 1, m_dir);
+    EXPECT_LE(page.width, 2400);
+    EXPECT_GT(page.width, 2000);
+    EXPECT_LE(page.height, 3600);
+    EXPECT_GT(page.height, 3000);
 }
 
 TEST_F(Preferences, CancelStoresNothing) {
@@ -395,5 +598,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LayoutRoadCase>& i) {
         return "Button" + std::to_string(i.param.button);
     });
+
+orvia::jobdump::JobStream boxJob(const std::string& doc, const fs::path& dir) {
+    HDC dc = CreateDC("WINSPOOL", "Office", nullptr, nullptr);
+    EXPECT_NE(dc, nullptr);
+    const std::string out = (dir / (doc + ".prn")).string();
+    DOCINFO di{sizeof(DOCINFO), doc.c_str(), out.c_str(), nullptr, 0};
+    EXPECT_GT(StartDoc(dc, &di), 0);
+    EXPECT_GT(StartPage(dc), 0);
+    const int cx = GetDeviceCaps(dc, HORZRES), cy = GetDeviceCaps(dc, VERTRES);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    Rectangle(dc, cx / 4, cy / 4, cx * 3 / 4, cy / 2);
+    SelectObject(dc, old);
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    EXPECT_EQ(waitJob(doc), "printed");
+    return orvia::jobdump::readJobStream(readBytes(dir / (doc + ".prn")));
+}
+
+long inkCount(const orvia::testing::PnmImage& page) {
+    long ink = 0;
+    for (auto v : page.samples) {
+        ink += v != 0;
+    }
+    return ink;
+}
 
 } // namespace
