@@ -2,6 +2,7 @@
 #include "driver/ui/panel/pages/sheet_entry.h"
 
 #include "driver/ui/panel/pages/basic_page.h"
+#include "driver/ui/panel/pages/effects_page.h"
 #include "driver/ui/panel/pages/form_tray_page.h"
 #include "driver/ui/panel/pages/job_type_page.h"
 #include "driver/ui/panel/pages/output_page.h"
@@ -26,6 +27,8 @@ CPropPage* CreateSheetPage(unsigned templateId, UISESSION* session) {
         return new COutput(session);
     case kPageQuality:
         return new CQuality(session);
+    case kPageEffects:
+        return new CStationary(session);
     case kPageJobType:
         return new CJobTypePage(session);
     default:

@@ -28,10 +28,10 @@ std::vector<unsigned> SelectSheetPages(const SpecBinding* b, const DRVDEVMODEW& 
     std::vector<unsigned> pages;
     if (kind == PROPPAGE_DOCUMENT) {
         pages = {kPageBasic, kPageOutput, kPageQuality};
-        if (jobTypesOffered(b))
-            pages.push_back(kPageJobType);
         if (!(flags & 0x10000) && (working.priv.dwCaps2 & 0xC0000))
             pages.push_back(kPageEffects);
+        if (jobTypesOffered(b))
+            pages.push_back(kPageJobType);
         if (!(flags & 0x20000))
             pages.push_back(kPageProfile);
         pages.push_back(kPageSupport);
