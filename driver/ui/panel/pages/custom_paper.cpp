@@ -13,6 +13,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <utility>
 
 namespace orvia::panel {
 

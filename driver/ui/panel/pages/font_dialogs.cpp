@@ -7,6 +7,7 @@
 #include "driver/ui/panel/pages/model_item.h"
 #include "driver/ui/panel/pages/ui_session.h"
 
+#include "platform/base/text.h"
 #include "platform/gdi/gdi.h"
 
 #include <strings.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <utility>
 
 namespace orvia::panel {
 

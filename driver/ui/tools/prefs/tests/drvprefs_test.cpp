@@ -3,6 +3,7 @@
 // Cancel), and a job printed afterwards carries them in its header, read back by jobdump's
 // reader.
 #include "driver/include/drvdevmode.h"
+#include "driver/include/job_records.h"
 #include "driver/rendercore/tests/driver_fixture.h"
 #include "driver/ui/panel/pages/watermark_dialog.h"
 #include "driver/ui/tools/prefs/prefs.h"
@@ -289,9 +290,9 @@ std::string fieldText(const char* field, std::size_t size) {
     return std::string(field, strnlen(field, size));
 }
 
-// The Job Type page, after Quality and Effects: the job type, the job information and the department ID
-// typed there are stored on OK (not on Cancel), and the next job carries the department ID in
-// the department counter's frame.
+// The Job Type page, after Quality and Effects: the job type, the job information and the
+// department ID typed there are stored on OK (not on Cancel), and the next job carries the
+// department ID in the department counter's frame.
 TEST_F(Preferences, JobTypePageFieldsAreStoredAndReachTheJob) {
     const auto first = printBlank("before-job-type");
     ASSERT_TRUE(first.error.empty()) << first.error;
@@ -348,6 +349,54 @@ TEST_F(Preferences, JobTypePageFieldsAreStoredAndReachTheJob) {
         ASSERT_EQ(frame.size(), 8u) << "the department counter's frame";
         EXPECT_EQ(std::string(frame.begin(), frame.begin() + 4), "4321");
     }
+}
+
+// "Input when printing" on the Job Type page: the stored settings ask for the job
+// information, and the print-time export the driver's module offers asks the user with them.
+TEST_F(Preferences, JobInformationAskedAtPrintTimeComesFromTheJobTypePage) {
+    whenSheetShown([&](HWND sheet) {
+        auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(s->SetActivePage(4));
+        HWND ask = findChild(sheet, 280);
+        ASSERT_NE(ask, nullptr) << "the Job Type page";
+        click(ask);
+        click(::GetDlgItem(sheet, IDOK));
+    });
+    std::string problem;
+    ASSERT_EQ(orvia::drvprefs::EditPrintingPreferences("Office", problem), orvia::drvprefs::kSaved)
+        << problem;
+    const DRVPRIVATE stored = storedPrivate();
+    ASSERT_EQ(stored.dwJobInfoFlags & 0x30000u, 0x30000u);
+
+    // The record the rendering driver hands out for the job (its job-information escape).
+    JOBINFORECORD record{};
+    record.size = sizeof record;
+    record.flags = stored.dwJobInfoFlags;
+    const std::vector<std::uint8_t> dataFile =
+        readBytes(orvia::testing::binDirectory() / "mf4250.ndf");
+    HMODULE module = LoadLibrary((driverFolder() / "libdrvpanel64.so").string().c_str());
+    ASSERT_NE(module, nullptr);
+    using AskFn = int (*)(HANDLE, const void*, JOBINFORECORD*);
+    auto ask = reinterpret_cast<AskFn>(
+        reinterpret_cast<void*>(GetProcAddress(module, "uiInputUserJobInformation")));
+    ASSERT_NE(ask, nullptr);
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinter("Office", &printer, nullptr));
+    bool asked = false;
+    whenDialogShown("Input Job Information", [&](HWND d) {
+        asked = true;
+        ::SetWindowText(::GetDlgItem(d, 277), "Bob");
+        ::SetWindowText(::GetDlgItem(d, 279), "Minutes");
+        click(::GetDlgItem(d, IDOK));
+    });
+    EXPECT_EQ(ask(printer, dataFile.data(), &record), 1);
+    ClosePrinter(printer);
+    FreeLibrary(module);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(fieldText(record.userName, 32), "Bob");
+    EXPECT_EQ(fieldText(record.jobName, 84), "Minutes");
+    EXPECT_EQ(record.flags & 0x30000u, 0u) << "answered";
 }
 
 // A custom paper made from the Basic page's Custom Paper list becomes the paper; the next job
@@ -624,8 +673,8 @@ TEST_F(DeviceRoad, TheWatermarkFromTheEffectsPageIsPrintedWhereItIsPlaced) {
                               LPARAM(::GetDlgItem(d, 495)));
                 // Black, as the colour dialog would answer (the default light grey is left
                 // out by the device's black and white).
-                auto* dialog = dynamic_cast<orvia::panel::CWaterMarkDlg*>(
-                    CWnd::FromHandlePermanent(d));
+                auto* dialog =
+                    dynamic_cast<orvia::panel::CWaterMarkDlg*>(CWnd::FromHandlePermanent(d));
                 ASSERT_NE(dialog, nullptr);
                 dialog->EditRecord().colour = 0;
                 chose = true;
