@@ -99,6 +99,15 @@ ORVIA_EXPORT int Orv_DeleteAllOrvPort();
 
 // System facts and window functions.
 
-// Suite shutdown.
+// Suite shutdown. Only the suite's programs of this sysroot are ended, never the caller.
+// Closes the windows that may hold work (the Viewer and remote control when uninstalling, the
+// remote control and PC fax log when installing: `install` non-zero), asking the user first
+// unless `owner` is null; tells the status programs to stop and ends the suite's programs of the
+// chosen list. 0 when the user answered Cancel (nothing ended then), else 1.
+ORVIA_EXPORT int Orv_ShutDownApps(HWND owner, int install);
+// Ends the first running program of that module name; 1 when one was ended.
+ORVIA_EXPORT int Orv_ShutDownSpecifiedApps(const char* moduleName);
+// Closes the LAN manager's window and ends the program when it has not gone within 3 s; 1.
+ORVIA_EXPORT int Orv_ShutDownLPDManager();
 
 } // extern "C"
