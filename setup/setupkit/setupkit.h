@@ -121,6 +121,11 @@ ORVIA_EXPORT int Orv_SendDrvChangeMsgToLPDManager();
 ORVIA_EXPORT void Orv_GetMessage(int milliseconds);
 
 // Printer, port and model queries.
+// Trailing blanks removed in place; 0 for a missing, empty or all-blank text.
+ORVIA_EXPORT int Orv_RemoveLastSpace(char* text);
+// Leading blanks removed and every "/" and "\" made "_" in place; 0 for a missing, empty or
+// all-blank name.
+ORVIA_EXPORT int Orv_CheckNWPortName(char* name);
 
 // System facts and window functions.
 
