@@ -10,6 +10,8 @@ constexpr UINT kCodePageNotice = 16001, kBusyOrError = 16002, kNotReached = 1600
                kFaxCaption = 16010;
 constexpr DWORD kNetworkPort = 2;
 
+} // namespace
+
 int DevpickerPortInfo(const char* printer, orvia::devlink::DEVPORTINFO* info) {
     HMODULE module = LoadLibrary("devpicker.DLL");
     using PortInfo = int (*)(const char*, orvia::devlink::DEVPORTINFO*);
@@ -19,8 +21,6 @@ int DevpickerPortInfo(const char* printer, orvia::devlink::DEVPORTINFO* info) {
         FreeLibrary(module);
     return status;
 }
-
-} // namespace
 
 FaxDeviceAccess::FaxDeviceAccess(CFaxDevice& device, orvia::faxengine::FaxDeviceHost& host,
                                  FaxDialTables& tables, FaxMessages& messages, TextLoader texts,

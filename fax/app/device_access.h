@@ -12,6 +12,9 @@
 
 namespace orvia::faxapp {
 
+// devpicker's GetPortInfo, devpicker loaded by name for the call: -1 without it.
+int DevpickerPortInfo(const char* printer, orvia::devlink::DEVPORTINFO* info);
+
 struct DeviceAccessHooks {
     // devpicker's GetPortInfo for the printer (the default loads devpicker by name): 0 and the
     // port's kind, another value when it cannot tell.

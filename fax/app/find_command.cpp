@@ -4,6 +4,8 @@
 #include "fax/app/result_texts.h"
 #include "fax/engine/engine_strings.h"
 
+#include <cstring>
+
 namespace orvia::faxapp {
 namespace {
 

@@ -28,6 +28,11 @@ struct FindRow {
     std::string dateFrom, dateTo; // "%Y/%m/%d %H:%M:%S" or empty
     std::string timeFrom, timeTo; // "h:m:s" as typed, or empty
     int countFrom{0}, countTo{0};
+    // What the dialog shows again at the next search: the typed dates and clock fields, and the
+    // choice picked.
+    std::string typedFrom, typedTo;
+    std::string hourFrom, minuteFrom, hourTo, minuteTo;
+    int choiceIndex{-1};
 };
 
 // The choice code that stands for every result from 9001 to 9999.

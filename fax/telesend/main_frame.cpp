@@ -5,6 +5,7 @@
 #include "fax/app/log_list_model.h"
 #include "fax/engine/fax_device.h"
 #include "fax/telesend/frame_keys.h"
+#include "fax/telesend/log_command_set.h"
 #include "fax/telesend/log_tree_view.h"
 #include "fax/telesend/telesend_app.h"
 #include "fax/telesend/telesend_view.h"
@@ -94,6 +95,7 @@ ON_COMMAND(kCmdTrayExit, OnExit)
 ON_COMMAND(kCmdTrayShow, OnTrayShow)
 ON_COMMAND(kCmdTrayStartAtLogOn, OnTrayStartAtLogOn)
 ON_COMMAND(kCmdAbout, OnAbout)
+ON_COMMAND_RANGE(7003, 7023, OnLogCommand)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame(CTelesendApp& app) : m_app(app), m_uiThread(GetCurrentThreadId()) {}
@@ -250,9 +252,31 @@ void CMainFrame::ExecuteCommand(int command) {
             SwitchFolder(folder);
         break;
     }
+    case 7003:
+    case 7004:
+    case 7005:
+    case 7006:
+    case 7007:
+    case 7011:
+    case 7012:
+    case 7013:
+    case 7014:
+    case 7016:
+        RunLogCommand(command);
+        break;
     default:
         break;
     }
+}
+
+void CMainFrame::RunLogCommand(int command) {
+    if (TelesendCommands* commands = m_view ? m_view->Commands() : nullptr)
+        commands->Execute(command);
+    UpdateStatusPanes();
+}
+
+void CMainFrame::OnLogCommand(UINT id) {
+    RunLogCommand(int(id));
 }
 
 void CMainFrame::ShowFolderMenus() {
@@ -353,8 +377,17 @@ LRESULT CMainFrame::OnInstanceActivate(WPARAM, LPARAM) {
 
 void CMainFrame::SendDocument(const std::string& path) {
     m_lastDocument = path;
-    if (onSendDocument)
+    if (onSendDocument) {
         onSendDocument(path);
+        return;
+    }
+    TelesendCommands* commands = m_view ? m_view->Commands() : nullptr;
+    if (!commands)
+        return;
+    // A second start's document waits while this one's dialog is open.
+    m_app.SetSendDialogBusy(1);
+    commands->SendDocument(path.c_str());
+    m_app.SetSendDialogBusy(0);
 }
 
 // ---- The transfer worker ----

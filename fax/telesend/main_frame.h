@@ -46,6 +46,8 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
     // Routed commands of the panes' menus and keys.
     void ExecuteCommand(int command);
+    // A log command of the menus (7003-7023).
+    void RunLogCommand(int command);
     void ShowFolderMenus();
     void SetStatusText(const std::string& text);
     // The close procedure: a question when jobs wait or a transfer runs; false when the user
@@ -104,6 +106,7 @@ protected:
     void OnTrayShow();
     void OnTrayStartAtLogOn();
     void OnAbout();
+    void OnLogCommand(UINT id);
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -46,7 +46,7 @@ CTelesendApp* TelesendApp() {
 }
 
 CTelesendApp::CTelesendApp(const orvia::faxengine::DevmanApi& devman)
-    : CWinApp("telesend"), m_messages(&CTelesendApp::LoadText),
+    : CWinApp("telesend"), m_devman(devman), m_messages(&CTelesendApp::LoadText),
       m_deviceHost(std::make_unique<orvia::faxengine::FaxDeviceHost>()),
       m_device(std::make_unique<CFaxDevice>(m_deviceHost.get(), devman)) {
     m_deviceHost->writeDeviceName = [this](const std::string& name) {

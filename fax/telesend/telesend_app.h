@@ -49,6 +49,8 @@ public:
     orvia::faxapp::FaxMessages& Messages() { return m_messages; }
     orvia::faxapp::UnreadCounter& Unread() { return m_unread; }
     CFaxDevice& Device() { return *m_device; }
+    // The device manager's functions the program's device objects use.
+    const orvia::faxengine::DevmanApi& Devman() const { return m_devman; }
     orvia::faxengine::FaxDeviceHost& DeviceHost() { return *m_deviceHost; }
     orvia::telesend::FirstInstance& Instance() { return m_instance; }
 
@@ -73,6 +75,7 @@ public:
 private:
     std::string m_programFolder;
     std::vector<std::string> m_arguments;
+    const orvia::faxengine::DevmanApi& m_devman;
     orvia::faxapp::FaxSettingsStore m_settings;
     orvia::faxapp::FaxMessages m_messages;
     orvia::faxapp::UnreadCounter m_unread;

@@ -4,6 +4,7 @@
 #include "fax/telesend/telesend_view.h"
 
 #include "fax/app/unread_counter.h"
+#include "fax/telesend/log_command_set.h"
 #include "fax/telesend/log_tree_view.h"
 #include "fax/telesend/main_frame.h"
 #include "fax/telesend/telesend_app.h"
@@ -65,6 +66,7 @@ CTelesendView::CTelesendView(CTelesendApp& app, CMainFrame& frame)
 }
 
 CTelesendView::~CTelesendView() {
+    m_commands.reset();
     if (m_connection)
         m_model.SaveLogSettings(m_app.Settings());
     m_connection.reset();
@@ -95,6 +97,7 @@ BOOL CTelesendView::StartTransfer() {
     }
     m_app.Unread().Set(m_transfer->GetUnreadAtStart());
     m_connection->OpenViewTables(false);
+    m_commands = std::make_unique<TelesendCommands>(m_app, m_frame, *this);
     return TRUE;
 }
 
@@ -121,6 +124,7 @@ void CTelesendView::OnInitialUpdate() {
 
 void CTelesendView::Shutdown() {
     SaveColumnWidths(m_model.Folder() ? m_model.Folder() : m_app.LoadSettings()->nTreeSelItem);
+    m_commands.reset();
     if (m_transfer)
         m_transfer->Stop();
     FreeAllRowItems();

@@ -15,6 +15,7 @@
 class CTelesendApp;
 class CMainFrame;
 class CFaxLogTreeView;
+class TelesendCommands;
 
 inline constexpr UINT WM_PCFAX_SEND_DOCUMENT = 0x533;
 
@@ -66,6 +67,8 @@ public:
     orvia::faxapp::LogListModel& Model() { return m_model; }
     orvia::faxapp::LogViewConnection& Connection() { return *m_connection; }
     CFaxTransfer* Transfer() { return m_transfer.get(); }
+    // The log commands, once the transfer runs (null before and after).
+    TelesendCommands* Commands() { return m_commands.get(); }
     // The folder shown (the tree's).
     int Folder() const;
     const std::string& CommandDocument() const { return m_commandDocument; }
@@ -102,6 +105,7 @@ private:
     std::unique_ptr<CFaxTransfer> m_transfer;
     std::unique_ptr<orvia::faxapp::LogViewConnection> m_connection;
     orvia::faxapp::LogListModel m_model;
+    std::unique_ptr<TelesendCommands> m_commands;
     CImageList m_images;
     HICON m_trayNormal{};
     HICON m_trayNew{};

@@ -123,9 +123,15 @@ private:
     LRESULT itemHeight(int index) const;
     LRESULT setItemHeight(int index, LPARAM height);
     void reportDeleted(int first, int last) const;
+    // An editable box's text field is a child edit window (id 1001), as on Windows, so a class
+    // can subclass it; its notices come back as the box's.
+    void createEditChild();
+    LRESULT editNotice(WORD code);
     OwnerDrawDelegate* m_ownerDraw{nullptr};
     FixedHeightDelegate* m_fixedHeight{nullptr};
     int m_fieldHeight{-1}; // the selection field's height once set
+    HWND m_edit{};
+    bool m_settingEdit{false}; // the box itself changes the field's text
 };
 
 class ListViewControl : public Control {

@@ -7,14 +7,47 @@
 #include "platform/mfc/owner_draw_impl.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QPointer>
 #include <cstring>
 
 namespace orvia::mfc {
 
 namespace {
+// Not in control_ids.h: only the combo box answers them.
+constexpr UINT CB_GETEDITSEL = 0x0140;
+constexpr WORD CBN_EDITUPDATE = 6;
+// The text field of an editable combo box, as on Windows.
+constexpr int kComboEditId = 1001;
+
+// Keys the box gets while its field edits go to the field, so the field's window sees them as
+// it would on Windows; the box keeps the arrows that walk its list.
+class ComboKeysToField : public QObject {
+public:
+    ComboKeysToField(QLineEdit* field, QObject* parent) : QObject(parent), m_field(field) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || m_inField || !m_field || watched == m_field)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
+            key == Qt::Key_PageDown || key == Qt::Key_F4 || key == Qt::Key_Escape ||
+            key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab ||
+            key == Qt::Key_Backtab)
+            return false;
+        m_inField = true;
+        QCoreApplication::sendEvent(m_field, event);
+        m_inField = false;
+        return true;
+    }
+
+private:
+    QPointer<QLineEdit> m_field;
+    bool m_inField{false};
+};
 
 constexpr int kDataRole = kItemDataRole;
 
@@ -316,7 +349,7 @@ ComboBoxControl::ComboBoxControl(HWND hwnd, QWidget* parent, const CREATESTRUCT&
     });
     if (combo->lineEdit()) {
         QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, context(), [this] {
-            if (!m_programmatic && ready()) {
+            if (!m_edit && !m_programmatic && ready()) {
                 command(CBN_EDITCHANGE);
             }
         });
@@ -339,8 +372,56 @@ void ComboBoxControl::rectChanged(const RECT& r) {
 void ComboBoxControl::applyText(const QString& text) {
     auto* combo = static_cast<QComboBox*>(widget());
     if (combo->isEditable()) {
+        m_settingEdit = true;
         combo->setEditText(text);
+        m_settingEdit = false;
     }
+}
+
+void ComboBoxControl::createEditChild() {
+    auto* combo = static_cast<QComboBox*>(widget());
+    if (m_edit || !combo->isEditable())
+        return;
+    m_edit = CreateWindowEx(0, "Edit", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 0, 0,
+                            hwnd(), reinterpret_cast<HMENU>(kComboEditId), nullptr, nullptr);
+    auto* line = qobject_cast<QLineEdit*>(widgetOf(m_edit));
+    if (!line) {
+        if (m_edit)
+            DestroyWindow(m_edit);
+        m_edit = nullptr;
+        return;
+    }
+    const int limit = combo->lineEdit() ? combo->lineEdit()->maxLength() : 32767;
+    line->setFrame(false);
+    line->setMaxLength(limit);
+    // The box takes the field over; the field's window goes with the box's.
+    combo->setLineEdit(line);
+    combo->installEventFilter(new ComboKeysToField(line, combo));
+}
+
+// The field's notices as the box's own; a text the box sets itself is no edit change.
+LRESULT ComboBoxControl::editNotice(WORD code) {
+    if (!ready())
+        return 0;
+    switch (code) {
+    case EN_CHANGE:
+        if (!m_programmatic && !m_settingEdit)
+            command(CBN_EDITCHANGE);
+        break;
+    case EN_UPDATE:
+        if (!m_programmatic && !m_settingEdit)
+            command(CBN_EDITUPDATE);
+        break;
+    case EN_SETFOCUS:
+        command(CBN_SETFOCUS);
+        break;
+    case EN_KILLFOCUS:
+        command(CBN_KILLFOCUS);
+        break;
+    default:
+        break;
+    }
+    return 0;
 }
 
 // Index -1 is the selection field; otherwise as for list boxes.
@@ -405,12 +486,38 @@ void ComboBoxControl::reportDeleted(int first, int last) const {
 
 LRESULT ComboBoxControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
     auto* combo = static_cast<QComboBox*>(widget());
+    if (m_edit) {
+        // The field's notices, and what Windows hands on to the field.
+        if (msg == WM_COMMAND && reinterpret_cast<HWND>(lParam) == m_edit) {
+            handled = true;
+            return editNotice(HIWORD(wParam));
+        }
+        if (msg == WM_CHAR || msg == EM_GETSEL || msg == EM_SETSEL) {
+            handled = true;
+            return SendMessage(m_edit, msg, wParam, lParam);
+        }
+    }
+    if (msg == WM_CREATE)
+        createEditChild();
     Programmatic guard(this);
     handled = true;
     int count = combo->count();
     int index = static_cast<int>(wParam);
     auto valid = [&](int i) { return i >= 0 && i < count; };
     switch (msg) {
+    case CB_GETEDITSEL: {
+        QLineEdit* edit = combo->lineEdit();
+        if (edit == nullptr)
+            return CB_ERR;
+        const int start =
+            edit->hasSelectedText() ? int(edit->selectionStart()) : int(edit->cursorPosition());
+        const int end = edit->hasSelectedText() ? start + int(edit->selectedText().size()) : start;
+        if (wParam)
+            *reinterpret_cast<DWORD*>(wParam) = DWORD(start);
+        if (lParam)
+            *reinterpret_cast<DWORD*>(lParam) = DWORD(end);
+        return LRESULT(MAKELONG(WORD(start), WORD(end)));
+    }
     case CB_SETEDITSEL: {
         // Start and end in the low and high words; -1 as the start removes the selection,
         // an end of -1 (0xFFFF) reaches the end of the text.

@@ -2,6 +2,7 @@
 // document properties that the driver's UI module answers once it has one.
 #include "platform/base/errors.h"
 #include "platform/base/module.h"
+#include "platform/base/registry.h"
 #include "platform/base/sysroot.h"
 #include "platform/base/text.h"
 #include "platform/spool/driver_calls.h"
@@ -47,6 +48,37 @@ std::string inFolder(const std::string& name) {
 
 bool environmentOk(LPSTR environment) {
     return !environment || !*environment || strcasecmp(environment, kEnvironment) == 0;
+}
+
+template <class R> void fillDriverCommon(PackedRecord<R>& r, const DriverRecord& d) {
+    r.record.cVersion = d.version;
+    r.text(offsetof(R, pName), d.name);
+    r.text(offsetof(R, pEnvironment), std::string(kEnvironment));
+    r.text(offsetof(R, pDriverPath), inFolder(d.driverPath));
+    r.text(offsetof(R, pDataFile), inFolder(d.dataFile));
+    r.text(offsetof(R, pConfigFile), inFolder(d.configFile));
+}
+
+PackedRecord<DRIVER_INFO_2A> driverRecord2(const DriverRecord& d) {
+    PackedRecord<DRIVER_INFO_2A> r;
+    fillDriverCommon(r, d);
+    return r;
+}
+
+PackedRecord<DRIVER_INFO_3A> driverRecord3(const DriverRecord& d) {
+    PackedRecord<DRIVER_INFO_3A> r;
+    fillDriverCommon(r, d);
+    r.text(offsetof(DRIVER_INFO_3A, pHelpFile), inFolder(d.helpFile));
+    std::string files;
+    for (const auto& f : d.dependentFiles) {
+        files += inFolder(f);
+        files.push_back('\0');
+    }
+    // The list ends with an empty text: the packer adds the final terminator.
+    r.text(offsetof(DRIVER_INFO_3A, pDependentFiles), files);
+    r.text(offsetof(DRIVER_INFO_3A, pMonitorName), d.monitorName);
+    r.text(offsetof(DRIVER_INFO_3A, pDefaultDataType), d.defaultDataType);
+    return r;
 }
 
 using DrvDocumentPropertySheetsFn = LONG (*)(void* propSheetInfo, LPARAM param);
@@ -196,37 +228,76 @@ BOOL GetPrinterDriver(HANDLE printer, LPSTR environment, DWORD level, LPBYTE buf
         SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
         return FALSE;
     }
-    auto common = [&](auto& r, auto* record) {
-        using R = std::remove_pointer_t<decltype(record)>;
-        r.record.cVersion = d->version;
-        r.text(offsetof(R, pName), d->name);
-        r.text(offsetof(R, pEnvironment), std::string(kEnvironment));
-        r.text(offsetof(R, pDriverPath), inFolder(d->driverPath));
-        r.text(offsetof(R, pDataFile), inFolder(d->dataFile));
-        r.text(offsetof(R, pConfigFile), inFolder(d->configFile));
-    };
     if (level == 2) {
-        PackedRecord<DRIVER_INFO_2A> r;
-        common(r, &r.record);
-        return packRecords(std::vector{r}, buffer, size, needed, nullptr);
+        return packRecords(std::vector{driverRecord2(*d)}, buffer, size, needed, nullptr);
     }
     if (level == 3) {
-        PackedRecord<DRIVER_INFO_3A> r;
-        common(r, &r.record);
-        r.text(offsetof(DRIVER_INFO_3A, pHelpFile), inFolder(d->helpFile));
-        std::string files;
-        for (const auto& f : d->dependentFiles) {
-            files += inFolder(f);
-            files.push_back('\0');
-        }
-        // The list ends with an empty text: the packer adds the final terminator.
-        r.text(offsetof(DRIVER_INFO_3A, pDependentFiles), files);
-        r.text(offsetof(DRIVER_INFO_3A, pMonitorName), d->monitorName);
-        r.text(offsetof(DRIVER_INFO_3A, pDefaultDataType), d->defaultDataType);
-        return packRecords(std::vector{r}, buffer, size, needed, nullptr);
+        return packRecords(std::vector{driverRecord3(*d)}, buffer, size, needed, nullptr);
     }
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
+}
+
+BOOL EnumPrinterDrivers(LPSTR serverName, LPSTR environment, DWORD level, LPBYTE buffer, DWORD size,
+                        LPDWORD needed, LPDWORD returned) {
+    if ((serverName && *serverName) || !needed || !returned) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!environmentOk(environment)) {
+        SetLastError(ERROR_INVALID_ENVIRONMENT);
+        return FALSE;
+    }
+    std::vector<DriverRecord> drivers;
+    for (const auto& name : driverNames()) {
+        if (auto d = loadDriver(name)) {
+            drivers.push_back(std::move(*d));
+        }
+    }
+    if (level == 2 || level == 3) {
+        auto pack = [&](auto make) {
+            std::vector<decltype(make(drivers.front()))> records;
+            for (const auto& d : drivers) {
+                records.push_back(make(d));
+            }
+            return packRecords(records, buffer, size, needed, returned);
+        };
+        if (drivers.empty()) {
+            *needed = 0;
+            *returned = 0;
+            return TRUE;
+        }
+        return level == 2 ? pack(driverRecord2) : pack(driverRecord3);
+    }
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+}
+
+BOOL DeletePrinterDriver(LPSTR serverName, LPSTR environment, LPSTR driverName) {
+    if ((serverName && *serverName) || !driverName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!environmentOk(environment)) {
+        SetLastError(ERROR_INVALID_ENVIRONMENT);
+        return FALSE;
+    }
+    if (!loadDriver(driverName)) {
+        SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+        return FALSE;
+    }
+    // A driver a printer still uses stays; its files are never the spooler's to delete here.
+    if (!printersOfDriver(driverName).empty()) {
+        SetLastError(ERROR_PRINTER_DRIVER_IN_USE);
+        return FALSE;
+    }
+    LONG rc = RegDeleteTree(HKEY_LOCAL_MACHINE, driverKey(driverName).c_str());
+    RegDeleteKey(HKEY_LOCAL_MACHINE, driverKey(driverName).c_str());
+    if (rc != ERROR_SUCCESS) {
+        SetLastError(DWORD(rc));
+        return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL GetPrinterDriverDirectory(LPSTR serverName, LPSTR environment, DWORD level, LPBYTE buffer,

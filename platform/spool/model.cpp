@@ -299,6 +299,22 @@ std::optional<DriverRecord> loadDriver(const std::string& name) {
     return d;
 }
 
+std::vector<std::string> driverNames() {
+    Key key(HKEY_LOCAL_MACHINE, kDriversKey);
+    return key ? key.subkeys() : std::vector<std::string>{};
+}
+
+std::vector<std::string> printersOfDriver(const std::string& driver) {
+    std::vector<std::string> users;
+    for (const auto& name : printerNames()) {
+        auto p = loadPrinter(name);
+        if (p && strcasecmp(p->driver.c_str(), driver.c_str()) == 0) {
+            users.push_back(name);
+        }
+    }
+    return users;
+}
+
 bool saveDriver(const DriverRecord& d) {
     if (!validModelName(d.name)) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -58,6 +58,10 @@ bool setPrinterStatus(const std::string& name, DWORD status);
 
 std::optional<DriverRecord> loadDriver(const std::string& name);
 bool saveDriver(const DriverRecord& driver);
+// Drivers, in the registry's enumeration order.
+std::vector<std::string> driverNames();
+// The printers that use the driver (case-insensitive).
+std::vector<std::string> printersOfDriver(const std::string& driver);
 
 // The port monitors built into the spooler, then the ports they have.
 std::vector<PortRecord> allPorts();

@@ -169,6 +169,25 @@ BOOL AddMonitor(LPSTR name, DWORD level, LPBYTE monitors) {
     return rc == ERROR_SUCCESS ? TRUE : FALSE;
 }
 
+BOOL DeleteMonitor(LPSTR name, LPSTR environment, LPSTR monitorName) {
+    if ((name && *name) || !monitorName || !validModelName(monitorName) ||
+        builtInPortMonitor(monitorName)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (monitorModule(monitorName).empty()) {
+        SetLastError(ERROR_UNKNOWN_PRINT_MONITOR);
+        return FALSE;
+    }
+    LONG rc = RegDeleteTree(HKEY_LOCAL_MACHINE, monitorKey(monitorName).c_str());
+    RegDeleteKey(HKEY_LOCAL_MACHINE, monitorKey(monitorName).c_str());
+    if (rc != ERROR_SUCCESS) {
+        SetLastError(DWORD(rc));
+        return FALSE;
+    }
+    return TRUE;
+}
+
 BOOL EnumForms(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
                LPDWORD returned) {
     if (!lookupHandle(printer)) {

@@ -519,6 +519,13 @@ HANDLE AddPrinter(LPSTR serverName, DWORD level, LPBYTE buffer) {
     p.location = i->pLocation ? i->pLocation : "";
     p.sepFile = i->pSepFile ? i->pSepFile : "";
     p.parameters = i->pParameters ? i->pParameters : "";
+    if (i->pPrintProcessor && *i->pPrintProcessor) {
+        if (!validModelName(i->pPrintProcessor)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+        p.printProcessor = i->pPrintProcessor;
+    }
     p.attributes = i->Attributes & ~PRINTER_ATTRIBUTE_LOCAL;
     p.priority = i->Priority ? i->Priority : 1;
     p.defaultPriority = i->DefaultPriority;

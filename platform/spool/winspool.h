@@ -26,6 +26,9 @@ inline constexpr LONG ERROR_SPL_NO_STARTDOC = 3003;
 inline constexpr LONG ERROR_INVALID_PRINT_MONITOR = 3007;
 inline constexpr LONG ERROR_PRINT_MONITOR_IN_USE = 3008;
 inline constexpr LONG ERROR_PRINTER_DRIVER_IN_USE = 3001;
+inline constexpr LONG ERROR_UNKNOWN_PRINT_MONITOR = 3000;
+inline constexpr LONG ERROR_UNKNOWN_PRINTPROCESSOR = 1798;
+inline constexpr LONG ERROR_PRINT_PROCESSOR_ALREADY_INSTALLED = 3005;
 inline constexpr LONG ERROR_INVALID_LEVEL = 124;
 
 using ACCESS_MASK = DWORD;
@@ -315,6 +318,24 @@ BOOL GetPrinterDriver(HANDLE printer, LPSTR environment, DWORD level, LPBYTE buf
                       LPDWORD needed);
 BOOL GetPrinterDriverDirectory(LPSTR serverName, LPSTR environment, DWORD level, LPBYTE buffer,
                                DWORD size, LPDWORD needed);
+// Levels 2 and 3, every driver of the environment.
+BOOL EnumPrinterDrivers(LPSTR serverName, LPSTR environment, DWORD level, LPBYTE buffer, DWORD size,
+                        LPDWORD needed, LPDWORD returned);
+// Removes the driver's record (not its files); ERROR_PRINTER_DRIVER_IN_USE while a printer
+// uses it.
+BOOL DeletePrinterDriver(LPSTR serverName, LPSTR environment, LPSTR driverName);
+
+// Print processors: "winprint" is built in; others are records of a name and a module under
+// the environment's "Print Processors" key.
+struct PRINTPROCESSOR_INFO_1A {
+    LPSTR pName;
+};
+using PRINTPROCESSOR_INFO_1 = PRINTPROCESSOR_INFO_1A;
+BOOL AddPrintProcessor(LPSTR serverName, LPSTR environment, LPSTR pathName,
+                       LPSTR printProcessorName);
+BOOL EnumPrintProcessors(LPSTR serverName, LPSTR environment, DWORD level, LPBYTE buffer,
+                         DWORD size, LPDWORD needed, LPDWORD returned);
+BOOL DeletePrintProcessor(LPSTR serverName, LPSTR environment, LPSTR printProcessorName);
 // The driver's configuration module answers when the driver names one (its
 // DrvDocumentPropertySheets, without a property sheet; the devmodes are converted between the
 // narrow shape and the driver's wide one); without one the printer's stored devmode (or a
@@ -340,6 +361,8 @@ BOOL DeletePort(LPSTR serverName, HWND hwnd, LPSTR portName);
 BOOL EnumPorts(LPSTR name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
                LPDWORD returned);
 BOOL AddMonitor(LPSTR name, DWORD level, LPBYTE monitors);
+// Removes a language monitor's record; the built-in port monitors stay.
+BOOL DeleteMonitor(LPSTR name, LPSTR environment, LPSTR monitorName);
 BOOL EnumForms(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
                LPDWORD returned);
 

@@ -1,7 +1,8 @@
 // A private CUPS scheduler for tests, never the machine's own: its own configuration, socket
 // and spool in a temporary folder, one raw queue "rawq", stopped, so every job it accepts keeps
 // its document in the scheduler's request folder (d<job>-001). running() is false (and the test
-// is to be skipped) where cupsd is missing or cannot run.
+// is to be skipped) where cupsd is missing or cannot run. Backends of a test's own (a scheme and
+// the program that serves it) join the system's in a private server folder.
 #pragma once
 
 #include <chrono>
@@ -16,12 +17,15 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace orvia::testing {
 
 class PrivateCupsd {
 public:
-    PrivateCupsd() {
+    using Backends = std::vector<std::pair<std::string, std::filesystem::path>>;
+    explicit PrivateCupsd(const Backends& backends = {}) {
         // Outside the test's private area: the scheduler's helpers run as another user and
         // must reach the folder.
         std::string pattern =
@@ -39,13 +43,31 @@ public:
                "No\n"
                "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
+        std::string serverBin;
+        if (!backends.empty()) {
+            // The system's helpers by link; each backend a script that runs the test's program,
+            // private to the user so the scheduler runs it as that user.
+            std::filesystem::path bin = m_dir / "serverbin";
+            std::filesystem::create_directories(bin / "backend");
+            std::error_code ec;
+            for (const char* sub : {"daemon", "filter", "notifier"}) {
+                std::filesystem::create_symlink(std::filesystem::path("/usr/lib/cups") / sub,
+                                                bin / sub, ec);
+            }
+            for (const auto& [scheme, program] : backends) {
+                std::filesystem::path script = bin / "backend" / scheme;
+                std::ofstream(script) << "#!/bin/sh\nexec '" << program.string() << "' \"$@\"\n";
+                std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+            }
+            serverBin = "\nServerBin " + bin.string();
+        }
         std::ofstream(m_dir / "cups-files.conf")
             << "ServerRoot " << m_dir.string() << "\nRequestRoot " << (m_dir / "spool").string()
             << "\nCacheDir " << (m_dir / "cache").string() << "\nStateDir "
             << (m_dir / "state").string() << "\nTempDir " << (m_dir / "spool").string()
             << "\nErrorLog " << (m_dir / "log/error_log").string() << "\nAccessLog "
             << (m_dir / "log/access_log").string() << "\nPageLog "
-            << (m_dir / "log/page_log").string() << "\nFileDevice Yes\n";
+            << (m_dir / "log/page_log").string() << "\nFileDevice Yes" << serverBin << "\n";
         std::ofstream(m_dir / "printers.conf")
             << "<Printer rawq>\nDeviceURI file://" << output().string()
             << "\nState Stopped\nAccepting Yes\nShared No\n</Printer>\n";

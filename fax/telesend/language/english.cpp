@@ -6,6 +6,7 @@
 #include <span>
 
 std::span<const unsigned char> TelesendPicture(int index);
+std::span<const DialogResource> TelesendDialogs();
 
 namespace {
 
@@ -18,81 +19,70 @@ const StringResource kStrings[] = {
     {6621, "Errors"},
     {6637, ""},
     {8600, "Sans Serif\n9"},
+    {6626, "CSV Files (*.csv)|*.csv|All Files (*.*)|*.*||"},
+    {11170, "Please enter the fax number to forward to."},
+    {11220, "(No device chosen)"},
+    {11221, "Please choose the fax device that forwards."},
+    {16000, "Reading the dial lists of the fax device..."},
+    {16004, "Its network address may have changed. The address checker can look for it."},
+    {16011, "Name"},
+    {16012, "Fax Number"},
+    {17000, "Select the Device"},
+    {17001, "Printer Name"},
+    {17002, "Location"},
+    {17003, "Port"},
+    {17004, "Driver"},
+    {17005, "No fax device of this computer was found."},
+    {17201, "Check the &Address..."},
+    {57344, "Orvia PC FAX"},
 };
-
-constexpr DWORD kBox = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
-
-// The question with a third choice (the log view's).
-const DialogTemplate kQuestion{
-    kBox,
-    0,
-    0,
-    0,
-    240,
-    78,
-    "Communication Log",
-    "MS Shell Dlg",
-    8,
-    {{7108, WC_STATIC, "", SS_LEFT, 10, 10, 20, 20},
-     {7106, WC_STATIC, "", SS_LEFT, 40, 10, 190, 32},
-     {IDYES, WC_BUTTON, "&Yes", BS_DEFPUSHBUTTON | WS_TABSTOP, 10, 56, 50, 14},
-     {IDNO, WC_BUTTON, "&No", BS_PUSHBUTTON | WS_TABSTOP, 66, 56, 50, 14},
-     {7107, WC_BUTTON, "&All", BS_PUSHBUTTON | WS_TABSTOP, 122, 56, 50, 14},
-     {IDCANCEL, WC_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 180, 56, 50, 14}}};
-
-// The confirmation with an alternative button (the frame's).
-const DialogTemplate kNotice{
-    kBox,
-    0,
-    0,
-    0,
-    240,
-    86,
-    "",
-    "MS Shell Dlg",
-    8,
-    {{7102, WC_STATIC, "", SS_LEFT, 10, 10, 20, 20},
-     {7105, WC_STATIC, "", SS_LEFT, 40, 8, 190, 10},
-     {7104, WC_STATIC, "", SS_LEFT, 40, 22, 190, 24},
-     {7103, WC_STATIC, "", SS_LEFT, 40, 48, 190, 10},
-     {IDOK, WC_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 40, 64, 56, 14},
-     {7101, WC_BUTTON, "", BS_PUSHBUTTON | WS_TABSTOP, 102, 64, 70, 14},
-     {IDCANCEL, WC_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 178, 64, 52, 14}}};
-
-// The subject editor.
-const DialogTemplate kSubject{
-    kBox,
-    0,
-    0,
-    0,
-    260,
-    74,
-    "Edit Subject",
-    "MS Shell Dlg",
-    8,
-    {{-1, WC_STATIC, "&Subject:", SS_LEFT, 10, 10, 240, 10},
-     {1071, WC_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 10, 22, 240, 14},
-     {IDOK, WC_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 84, 50, 50, 14},
-     {IDCANCEL, WC_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 140, 50, 50, 14},
-     {57667, WC_BUTTON, "&Help", BS_PUSHBUTTON | WS_TABSTOP, 200, 50, 50, 14}}};
-
-const DialogResource kDialogs[] = {{187, &kSubject}, {7100, &kQuestion}, {9002, &kNotice}};
 
 using Item = MenuItemResource;
 const Item kSeparator{nullptr};
 
-// The log window's menu bar; the folder menus show the same commands.
-const std::vector<Item> kLogMenu = {
-    {"&File", 0, 0, {{"E&xit", 7017}}},
-    {"&View", 0, 0, {{"&Sent Log", 7000}, {"&Received Log", 7001}, {"&Outbox", 7002}}},
-    {"&Help", 0, 0, {{"&About Telesend...", 57664}}},
-};
+// The menu bars of the log window: the root folders' and each log's, whose Fax menu holds the
+// commands of its rows.
+const Item kViewMenu{
+    "&View", 0, 0, {{"&Sent Log", 7000}, {"&Received Log", 7001}, {"&Outbox", 7002}}};
+const Item kToolsMenu{"&Tools",
+                      0,
+                      0,
+                      {{"&Setup...", 7015},
+                       kSeparator,
+                       {"&Defragment the Database", 7019},
+                       {"&Restore the Database", 7020}}};
+const Item kHelpMenu{"&Help", 0, 0, {{"&About Telesend...", 57664}}};
+
+std::vector<Item> logMenu(std::vector<Item> faxItems) {
+    const Item file{"&File",
+                    0,
+                    0,
+                    {{"Save as &CSV...", 7003}, {"&Print...", 7004}, kSeparator, {"E&xit", 7017}}};
+    const Item edit{"&Edit",
+                    0,
+                    0,
+                    {{"&Find...", 7005},
+                     kSeparator,
+                     {"&Delete", 7006},
+                     {"Delete &All", 7007},
+                     kSeparator,
+                     {"Select A&ll", 7008},
+                     {"&Invert Selection", 7009}}};
+    faxItems.push_back(kSeparator);
+    faxItems.push_back({"&View the Document", 7016});
+    faxItems.push_back({"&OCR", 7014});
+    return {file, edit, {"F&ax", 0, 0, faxItems}, kViewMenu, kToolsMenu, kHelpMenu};
+}
+
+const std::vector<Item> kRootMenu = {
+    {"&File", 0, 0, {{"E&xit", 7017}}}, kViewMenu, kToolsMenu, kHelpMenu};
 
 const MenuResource kMenus[] = {
-    {130, kLogMenu},
-    {7900, kLogMenu},
-    {7902, kLogMenu},
-    {7903, kLogMenu},
+    {130, kRootMenu},
+    {7900, logMenu({{"&Resend - Change Destination...", 7011}, {"Edit &Subject...", 7022}})},
+    {7902, logMenu({{"&Change Destination...", 7012}})},
+    {7903,
+     logMenu({{"&Forward...", 7013}, {"Edit &Subject...", 7022}, {"&Manual Reception...", 7023}})},
     {7908,
      {{"Tray",
        0,
@@ -109,7 +99,7 @@ const BitmapResource kBitmaps[] = {
     {3890, TelesendPicture(5)}, {3891, TelesendPicture(6)}, {3892, TelesendPicture(7)},
 };
 
-const ResourceBundle kBundle{kStrings, kDialogs, kMenus, {}, kBitmaps};
+const ResourceBundle kBundle{kStrings, TelesendDialogs(), kMenus, {}, kBitmaps};
 
 } // namespace
 

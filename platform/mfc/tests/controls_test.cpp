@@ -300,3 +300,90 @@ TEST_F(ControlsTest, AutoRadioButtonsClearTheirGroupOnly) {
 }
 
 } // namespace
+
+namespace {
+
+// An editable combo box whose text field is subclassed, as a number box does.
+constexpr int IDC_EDITABLE = 40;
+const DialogTemplate kEditableCombo{
+    DS_MODALFRAME | WS_POPUP | WS_CAPTION,
+    0,
+    0,
+    0,
+    160,
+    60,
+    "Editable",
+    nullptr,
+    0,
+    {{IDC_EDITABLE, WC_COMBOBOX, "", CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, 10, 10, 120, 80}}};
+
+class CharCountingEdit : public CEdit {
+public:
+    std::string seen;
+
+protected:
+    afx_msg LRESULT OnChar(WPARAM wParam, LPARAM) {
+        seen += char(wParam);
+        return Default();
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CharCountingEdit, CEdit)
+ON_MESSAGE(WM_CHAR, OnChar)
+END_MESSAGE_MAP()
+
+class CEditableComboDialog : public CDialog {
+public:
+    std::vector<std::string> events;
+
+protected:
+    afx_msg void OnEditChange() {
+        CString text;
+        GetDlgItemText(IDC_EDITABLE, text);
+        events.push_back("change:" + std::string(text));
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CEditableComboDialog, CDialog)
+ON_CBN_EDITCHANGE(IDC_EDITABLE, OnEditChange)
+END_MESSAGE_MAP()
+
+} // namespace
+
+TEST(EditableCombo, ItsTextFieldIsAChildEditThatSeesTheTypedCharacters) {
+    orvia::mfc::ensureMfc();
+    CEditableComboDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(&kEditableCombo));
+    dialog.ShowWindow(SW_SHOW);
+    HWND combo = ::GetDlgItem(dialog.m_hWnd, IDC_EDITABLE);
+    HWND field = ::GetDlgItem(combo, 1001);
+    ASSERT_NE(field, nullptr);
+    char className[32] = {};
+    ::GetClassName(field, className, sizeof className);
+    EXPECT_STREQ(className, "Edit");
+    CharCountingEdit edit;
+    ASSERT_TRUE(edit.SubclassWindow(field));
+
+    QTest::keyClicks(orvia::mfc::widgetOf(combo), "12a");
+    EXPECT_EQ(edit.seen, "12a");
+    EXPECT_EQ(dialog.events, (std::vector<std::string>{"change:1", "change:12", "change:12a"}));
+    DWORD start = 0, end = 0;
+    ::SendMessage(combo, 0x0140 /* CB_GETEDITSEL */, reinterpret_cast<WPARAM>(&start),
+                  reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 3u);
+    EXPECT_EQ(end, 3u);
+
+    // A character sent to the box reaches the field; text the program sets is no edit change.
+    dialog.events.clear();
+    ::SendMessage(combo, WM_CHAR, 'z', 0);
+    EXPECT_EQ(edit.seen, "12az");
+    ::SetWindowText(combo, "set");
+    EXPECT_EQ(dialog.events, std::vector<std::string>{"change:12az"});
+    CString shown;
+    dialog.GetDlgItemText(IDC_EDITABLE, shown);
+    EXPECT_EQ(shown, "set");
+    edit.UnsubclassWindow();
+    dialog.DestroyWindow();
+}

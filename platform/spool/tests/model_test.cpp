@@ -414,3 +414,71 @@ TEST_F(SpoolModel, GlobalAndPerUserDevmodes) {
     ASSERT_NE(printer, nullptr);
     EXPECT_EQ(dmOf(read(9)), nullptr);
 }
+
+TEST_F(SpoolModel, DriversMonitorsAndPrintProcessorsComeAndGo) {
+    ASSERT_TRUE(addDriver("Spare Driver", "Orv Monitor"));
+    auto driverNamesNow = [] {
+        DWORD needed = 0, returned = 0;
+        EnumPrinterDrivers(nullptr, nullptr, 3, nullptr, 0, &needed, &returned);
+        std::vector<BYTE> buffer(needed);
+        std::vector<std::string> names;
+        if (EnumPrinterDrivers(nullptr, nullptr, 3, buffer.data(), needed, &needed, &returned)) {
+            auto* d = reinterpret_cast<DRIVER_INFO_3A*>(buffer.data());
+            for (DWORD i = 0; i < returned; ++i) {
+                names.push_back(d[i].pName);
+                EXPECT_STREQ(d[i].pEnvironment, "Windows x64");
+            }
+        }
+        return names;
+    };
+    EXPECT_EQ(driverNamesNow(), (std::vector<std::string>{"Orvalis MF4250", "Spare Driver"}));
+    DWORD needed = 0, returned = 0;
+    EXPECT_FALSE(EnumPrinterDrivers(nullptr, const_cast<LPSTR>("Windows NT x86"), 3, nullptr, 0,
+                                    &needed, &returned));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_ENVIRONMENT));
+
+    // A driver a printer uses stays; an unused one goes, and only once.
+    EXPECT_FALSE(DeletePrinterDriver(nullptr, nullptr, const_cast<LPSTR>("Orvalis MF4250")));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PRINTER_DRIVER_IN_USE));
+    EXPECT_TRUE(DeletePrinterDriver(nullptr, nullptr, const_cast<LPSTR>("Spare Driver")));
+    EXPECT_FALSE(DeletePrinterDriver(nullptr, nullptr, const_cast<LPSTR>("Spare Driver")));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_UNKNOWN_PRINTER_DRIVER));
+    EXPECT_EQ(driverNamesNow(), (std::vector<std::string>{"Orvalis MF4250"}));
+
+    MONITOR_INFO_2A m{const_cast<LPSTR>("Orv Monitor"), nullptr,
+                      const_cast<LPSTR>("libportwatch.so")};
+    ASSERT_TRUE(AddMonitor(nullptr, 2, reinterpret_cast<LPBYTE>(&m)));
+    EXPECT_EQ(orvia::spool::monitorModule("Orv Monitor"), "libportwatch.so");
+    EXPECT_FALSE(DeleteMonitor(nullptr, nullptr, const_cast<LPSTR>("Local Port")));
+    EXPECT_TRUE(DeleteMonitor(nullptr, nullptr, const_cast<LPSTR>("Orv Monitor")));
+    EXPECT_EQ(orvia::spool::monitorModule("Orv Monitor"), "");
+    EXPECT_FALSE(DeleteMonitor(nullptr, nullptr, const_cast<LPSTR>("Orv Monitor")));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_UNKNOWN_PRINT_MONITOR));
+
+    auto processors = [] {
+        DWORD needed = 0, returned = 0;
+        EnumPrintProcessors(nullptr, nullptr, 1, nullptr, 0, &needed, &returned);
+        std::vector<BYTE> buffer(needed);
+        std::vector<std::string> names;
+        if (EnumPrintProcessors(nullptr, nullptr, 1, buffer.data(), needed, &needed, &returned)) {
+            auto* p = reinterpret_cast<PRINTPROCESSOR_INFO_1A*>(buffer.data());
+            for (DWORD i = 0; i < returned; ++i) {
+                names.push_back(p[i].pName);
+            }
+        }
+        return names;
+    };
+    EXPECT_EQ(processors(), (std::vector<std::string>{"winprint"}));
+    EXPECT_TRUE(AddPrintProcessor(nullptr, nullptr, const_cast<LPSTR>("liborvproc.so"),
+                                  const_cast<LPSTR>("OrvProc")));
+    EXPECT_FALSE(AddPrintProcessor(nullptr, nullptr, const_cast<LPSTR>("x.so"),
+                                   const_cast<LPSTR>("WinPrint")));
+    EXPECT_FALSE(AddPrintProcessor(nullptr, nullptr, const_cast<LPSTR>("x.so"),
+                                   const_cast<LPSTR>("../escape")));
+    EXPECT_EQ(processors(), (std::vector<std::string>{"winprint", "OrvProc"}));
+    EXPECT_FALSE(DeletePrintProcessor(nullptr, nullptr, const_cast<LPSTR>("winprint")));
+    EXPECT_TRUE(DeletePrintProcessor(nullptr, nullptr, const_cast<LPSTR>("orvproc")));
+    EXPECT_FALSE(DeletePrintProcessor(nullptr, nullptr, const_cast<LPSTR>("OrvProc")));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_UNKNOWN_PRINTPROCESSOR));
+    EXPECT_EQ(processors(), (std::vector<std::string>{"winprint"}));
+}

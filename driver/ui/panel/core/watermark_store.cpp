@@ -3,17 +3,20 @@
 #include "driver/ui/panel/core/data_file.h"
 #include "driver/ui/panel/core/driver_modules.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <vector>
 
 namespace orvia::panel {
 
 namespace {
 
-constexpr std::size_t kWatermarkHeader = 24, kNameAt = 4, kNameSize = 64;
+namespace fs = std::filesystem;
 
 std::string watermarkStoreName(const SpecBinding* b) {
     std::vector<std::uint8_t> t;
@@ -28,37 +31,42 @@ std::string watermarkStoreName(const SpecBinding* b) {
     return "stampstore.PWM";
 }
 
-bool sameWatermark(const std::uint8_t* a, const std::uint8_t* b) {
-    char na[kNameSize + 1] = {}, nb[kNameSize + 1] = {};
-    std::memcpy(na, a + kNameAt, kNameSize);
-    std::memcpy(nb, b + kNameAt, kNameSize);
-    return strcasecmp(na, nb) == 0 && std::memcmp(a, b, kNameAt) == 0 &&
-           std::memcmp(a + kNameAt + kNameSize, b + kNameAt + kNameSize,
-                       kWatermarkRecordSize - kNameAt - kNameSize) == 0;
+std::string watermarkString(const char (&field)[64]) {
+    return std::string(field, strnlen(field, sizeof field));
 }
 
-// -1 when the file cannot be opened, else whether it holds the record.
-int storeHolds(const std::string& path, const std::uint8_t* record) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return -1;
-    std::uint8_t head[kWatermarkHeader] = {};
+bool sameStoredBytes(const std::uint8_t* a, const std::uint8_t* b) {
+    constexpr std::size_t name = offsetof(WATERMARKRECORD, name), size = 64;
+    char na[size + 1] = {}, nb[size + 1] = {};
+    std::memcpy(na, a + name, size);
+    std::memcpy(nb, b + name, size);
+    return strcasecmp(na, nb) == 0 && std::memcmp(a, b, name) == 0 &&
+           std::memcmp(a + name + size, b + name + size, kWatermarkRecordSize - name - size) == 0;
+}
+
+enum class StoreHead { Missing, Ours, Foreign };
+
+// Whether the file at `path` is a version-1 store; its count when it is.
+StoreHead storeHead(std::istream& in, std::uint32_t& count) {
+    std::uint8_t head[kWatermarkStoreHeader] = {};
     if (!in.read(reinterpret_cast<char*>(head), sizeof head) || std::memcmp(head, "WKTD", 4) != 0)
-        return 0;
-    std::uint32_t version = 0, count = 0;
+        return StoreHead::Foreign;
+    std::uint32_t version = 0;
     std::memcpy(&version, head + 8, 4);
     std::memcpy(&count, head + 20, 4);
-    if (version != 1)
-        return 0;
-    // The count is the file's word: records are read only as far as the file has them.
-    std::uint8_t stored[kWatermarkRecordSize];
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (!in.read(reinterpret_cast<char*>(stored), sizeof stored))
-            return 0;
-        if (sameWatermark(stored, record))
-            return 1;
+    return version == kWatermarkStoreVersion ? StoreHead::Ours : StoreHead::Foreign;
+}
+
+bool writeAll(int fd, const void* data, std::size_t size) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= std::size_t(n);
     }
-    return 0;
+    return true;
 }
 
 } // namespace
@@ -67,16 +75,107 @@ std::string WatermarkStorePath(const SpecBinding* binding) {
     return GetDriverUserFolder(binding) + watermarkStoreName(binding);
 }
 
+std::string DefaultWatermarkStorePath(const SpecBinding* binding) {
+    std::string folder;
+    if (!GetOwnModuleDir(binding, folder))
+        return {};
+    return folder + watermarkStoreName(binding);
+}
+
+bool IsSameWatermark(const WATERMARKRECORD& a, const WATERMARKRECORD& b) {
+    return watermarkString(a.name) == watermarkString(b.name) &&
+           watermarkString(a.text) == watermarkString(b.text) &&
+           strncmp(a.font.lfFaceName, b.font.lfFaceName, sizeof a.font.lfFaceName) == 0 &&
+           a.points == b.points && a.colour == b.colour && a.x == b.x && a.y == b.y &&
+           a.layer == b.layer && a.pages == b.pages && a.border == b.border && a.style == b.style &&
+           a.font.lfEscapement == b.font.lfEscapement && a.font.lfWeight == b.font.lfWeight &&
+           a.font.lfItalic == b.font.lfItalic && a.font.lfCharSet == b.font.lfCharSet;
+}
+
+bool ReadWatermarkFile(const std::string& path, std::vector<WATERMARKRECORD>& records) {
+    records.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::uint32_t count = 0;
+    if (storeHead(in, count) != StoreHead::Ours)
+        return false;
+    // The count is the file's word: records are read only as far as the file has them.
+    for (std::uint32_t i = 0; i < count; ++i) {
+        WATERMARKRECORD r{};
+        if (!in.read(reinterpret_cast<char*>(&r), sizeof r))
+            break;
+        if (r.version == 1 && r.size == kWatermarkRecordSize)
+            records.push_back(r);
+    }
+    return true;
+}
+
+std::vector<WATERMARKRECORD> LoadWatermarkStore(const SpecBinding* binding) {
+    std::vector<WATERMARKRECORD> records;
+    const std::string path = WatermarkStorePath(binding);
+    std::error_code error;
+    if (!fs::exists(path, error)) {
+        const std::string folder = GetDriverUserFolder(binding);
+        const std::string shipped = DefaultWatermarkStorePath(binding);
+        if (!CreateDirectoryPath(folder) || shipped.empty() ||
+            !fs::copy_file(shipped, path, fs::copy_options::overwrite_existing, error))
+            return records;
+    }
+    ReadWatermarkFile(path, records);
+    return records;
+}
+
+bool SaveWatermarkStore(const SpecBinding* binding, std::vector<WATERMARKRECORD>& records) {
+    const std::string path = WatermarkStorePath(binding);
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::uint32_t count = 0;
+        std::error_code error;
+        if (in && fs::file_size(path, error) > 0 && storeHead(in, count) != StoreHead::Ours)
+            return false;
+    }
+    const std::string folder = GetDriverUserFolder(binding);
+    if (!CreateDirectoryPath(folder))
+        return false;
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    std::uint8_t head[kWatermarkStoreHeader] = {'W', 'K', 'T', 'D'};
+    const std::uint32_t headSize = kWatermarkStoreHeader, version = kWatermarkStoreVersion,
+                        count = std::uint32_t(records.size());
+    std::memcpy(head + 4, &headSize, 4);
+    std::memcpy(head + 8, &version, 4);
+    std::memcpy(head + 20, &count, 4);
+    for (WATERMARKRECORD& r : records) {
+        r.version = 1;
+        r.size = kWatermarkRecordSize;
+    }
+    bool written = writeAll(fd, head, sizeof head) &&
+                   writeAll(fd, records.data(), records.size() * sizeof(WATERMARKRECORD)) &&
+                   ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    if (written && ::rename(temporary.c_str(), path.c_str()) == 0)
+        return true;
+    ::unlink(temporary.c_str());
+    return false;
+}
+
 bool IsStoredWatermark(const SpecBinding* binding, const std::uint8_t* record) {
     if (!record)
         return false;
-    int held = storeHolds(WatermarkStorePath(binding), record);
-    if (held < 0) {
-        std::string folder;
-        if (GetOwnModuleDir(binding, folder))
-            held = storeHolds(folder + watermarkStoreName(binding), record);
-    }
-    return held > 0;
+    std::vector<WATERMARKRECORD> stored;
+    const std::string path = WatermarkStorePath(binding);
+    std::error_code error;
+    if (fs::exists(path, error))
+        ReadWatermarkFile(path, stored);
+    else
+        ReadWatermarkFile(DefaultWatermarkStorePath(binding), stored);
+    for (const WATERMARKRECORD& r : stored)
+        if (sameStoredBytes(reinterpret_cast<const std::uint8_t*>(&r), record))
+            return true;
+    return false;
 }
 
 } // namespace orvia::panel

@@ -1,20 +1,73 @@
-// The user's named watermarks (the watermark dialog's store), read here only to tell whether a
-// devmode's watermark is one of them.
+// The user's named watermarks (stampstore.PWM): the record the devmode and the store share, the
+// comparison of two records, and reading and writing the store. A new store is written to a
+// temporary file in the same folder and renamed over the old one, so a failed write never
+// leaves half a store.
 #pragma once
 
 #include "driver/ui/panel/core/model_binding.h"
+#include "platform/gdi/gdi_defs.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orvia::panel {
 
 inline constexpr std::size_t kWatermarkRecordSize = 216;
 
+#pragma pack(push, 1)
+struct WATERMARKRECORD {
+    std::uint16_t version; // 0: 1
+    std::uint16_t size;    // 2: 216
+    char name[64];         // 4: ANSI, NUL-terminated
+    char text[64];         // 68: ANSI, NUL-terminated
+    LOGFONT font;          // 132: escapement and orientation hold the angle in tenths
+    std::int32_t points;   // 192
+    std::uint32_t colour;  // 196: 0x00BBGGRR
+    std::int32_t x;        // 200: percent of the page width from its centre, -50..50
+    std::int32_t y;        // 204: percent of the page height, positive downwards
+    std::uint16_t border;  // 208: 0 none, 1 circle, 2 square
+    std::uint16_t style;   // 210: 1 outline only, 2 transparent
+    std::uint16_t pages;   // 212: 0 all, 1 all but the first, 2 first only, 3 odd, 4 even
+    std::uint16_t layer;   // 214: 0 behind the content, 1 in front
+};
+#pragma pack(pop)
+static_assert(sizeof(WATERMARKRECORD) == kWatermarkRecordSize);
+static_assert(offsetof(WATERMARKRECORD, text) == 68 && offsetof(WATERMARKRECORD, font) == 132 &&
+              offsetof(WATERMARKRECORD, points) == 192 &&
+              offsetof(WATERMARKRECORD, colour) == 196 && offsetof(WATERMARKRECORD, x) == 200 &&
+              offsetof(WATERMARKRECORD, border) == 208 && offsetof(WATERMARKRECORD, layer) == 214);
+
+inline constexpr std::uint16_t kWatermarkOutline = 1, kWatermarkTransparent = 2;
+
+// The store's header: "WKTD", its size, the version and the record count.
+inline constexpr std::size_t kWatermarkStoreHeader = 24;
+inline constexpr std::uint32_t kWatermarkStoreVersion = 1;
+
 // The user's store: the per-user driver folder and the model's name for it (item 6), else
 // "stampstore.PWM".
 std::string WatermarkStorePath(const SpecBinding* binding);
+// The store shipped in the driver folder under the same name.
+std::string DefaultWatermarkStorePath(const SpecBinding* binding);
+
+// Name, text and face name compared as strings; size, colour, position, layer, pages, border,
+// style, escapement, weight, italic and character set as numbers. Nothing else counts.
+bool IsSameWatermark(const WATERMARKRECORD& a, const WATERMARKRECORD& b);
+
+// The records of a store file: the ones with version 1 and size 216, as far as the file holds
+// them. False (and no records) when the file cannot be opened or is not a version-1 store.
+bool ReadWatermarkFile(const std::string& path, std::vector<WATERMARKRECORD>& records);
+
+// The user's store. A user without one gets a copy of the driver folder's store first; a
+// missing or foreign store gives no records.
+std::vector<WATERMARKRECORD> LoadWatermarkStore(const SpecBinding* binding);
+
+// Writes the records (their version and size words set) as the user's whole store. False when
+// it cannot be written, or when the file there is not a version-1 store: another version's or a
+// damaged file is left as it is rather than replaced.
+bool SaveWatermarkStore(const SpecBinding* binding, std::vector<WATERMARKRECORD>& records);
+
 // Whether the store holds a record of the same name (ignoring ASCII case) that equals `record`
 // in every other byte. A user without a store of their own has the one shipped in the driver
 // folder.

@@ -2,6 +2,7 @@
 #include "driver/ui/panel/pages/sheet_entry.h"
 
 #include "driver/ui/panel/pages/basic_page.h"
+#include "driver/ui/panel/pages/effects_page.h"
 #include "driver/ui/panel/pages/form_tray_page.h"
 #include "driver/ui/panel/pages/output_page.h"
 #include "driver/ui/panel/pages/quality_page.h"
@@ -25,6 +26,8 @@ CPropPage* CreateSheetPage(unsigned templateId, UISESSION* session) {
         return new COutput(session);
     case kPageQuality:
         return new CQuality(session);
+    case kPageEffects:
+        return new CStationary(session);
     default:
         return nullptr;
     }

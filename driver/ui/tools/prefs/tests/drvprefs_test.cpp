@@ -4,6 +4,7 @@
 // reader.
 #include "driver/emfplay/tests/sheet_pages.h"
 #include "driver/rendercore/tests/driver_fixture.h"
+#include "driver/ui/panel/pages/watermark_dialog.h"
 #include "driver/ui/tools/prefs/prefs.h"
 
 #include "platform/gdi/gdi.h"
@@ -291,7 +292,8 @@ Ink inkOf(const orvia::testing::PnmImage& img) {
     return b;
 }
 
-class LayoutRoad : public Preferences, public ::testing::WithParamInterface<LayoutRoadCase> {
+// A printer "Desk" on the simulated device, whose recorded jobs the player prints.
+class DeviceRoad : public Preferences {
 protected:
     void SetUp() override {
         Preferences::SetUp();
@@ -330,6 +332,8 @@ protected:
     fs::path m_capture;
     orvia::testing::ChildProcess m_devsim;
 };
+
+class LayoutRoad : public DeviceRoad, public ::testing::WithParamInterface<LayoutRoadCase> {};
 
 TEST_P(LayoutRoad, TheDialogsChoiceReachesTheDevice) {
     const LayoutRoadCase& c = GetParam();
@@ -437,5 +441,63 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LayoutRoadCase>& i) {
         return "Button" + std::to_string(i.param.button);
     });
+
+// A watermark chosen on the Effects page is stored with the settings and printed by the player
+// on a page the application left blank: level text, moved right by a fifth of the page.
+TEST_F(DeviceRoad, TheWatermarkFromTheEffectsPageIsPrintedWhereItIsPlaced) {
+    bool chose = false;
+    whenSheetShown(
+        [&](HWND sheet) {
+            auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
+            ASSERT_NE(s, nullptr);
+            ASSERT_TRUE(s->SetActivePage(3));
+            HWND box = findChild(sheet, 962);
+            ASSERT_NE(box, nullptr) << "the Effects page";
+            ASSERT_TRUE(::IsWindowEnabled(box)) << "the model offers watermarks";
+            whenDialogShown("Watermark", [&](HWND d) {
+                ::SetWindowText(::GetDlgItem(d, 464), "Road");
+                ::SetWindowText(::GetDlgItem(d, 467), "CONFIDENTIAL");
+                ::SetWindowText(::GetDlgItem(d, 472), "48");
+                ::SetWindowText(::GetDlgItem(d, 476), "0");
+                ::SendMessage(d, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 20),
+                              LPARAM(::GetDlgItem(d, 495)));
+                // Black, as the colour dialog would answer (the default light grey is left
+                // out by the device's black and white).
+                auto* dialog = dynamic_cast<orvia::panel::CWaterMarkDlg*>(
+                    CWnd::FromHandlePermanent(d));
+                ASSERT_NE(dialog, nullptr);
+                dialog->EditRecord().colour = 0;
+                chose = true;
+                click(::GetDlgItem(d, IDOK));
+            });
+            click(box);
+            click(::GetDlgItem(sheet, IDOK));
+        },
+        "Desk Properties");
+    std::string problem;
+    ASSERT_EQ(orvia::drvprefs::EditPrintingPreferences("Desk", problem), orvia::drvprefs::kSaved)
+        << problem;
+    ASSERT_TRUE(chose);
+
+    HDC dc = CreateDC("WINSPOOL", "Desk", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFO di{sizeof(DOCINFO), "watermark", nullptr, nullptr, 0};
+    ASSERT_GT(StartDoc(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+
+    const auto js = deviceStream(1);
+    ASSERT_TRUE(js.error.empty()) << js.error;
+    ASSERT_EQ(js.pagesEnded, 1);
+    const orvia::testing::PnmImage sheet = stackPage(js, 1, m_dir);
+    const Ink b = inkOf(sheet);
+    ASSERT_GE(b.right, 0) << "the watermark is on the page";
+    EXPECT_GT(b.right - b.left, b.bottom - b.top) << "level text";
+    EXPECT_GT(b.right - b.left, sheet.width / 4) << "twelve letters of 48 points";
+    EXPECT_NEAR((b.left + b.right) / 2.0, sheet.width * 0.7, sheet.width * 0.04);
+    EXPECT_NEAR((b.top + b.bottom) / 2.0, sheet.height / 2.0, sheet.height * 0.04);
+}
 
 } // namespace

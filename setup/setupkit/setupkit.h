@@ -1,0 +1,104 @@
+// setupkit's exports: the installation functions that the installer script loads by name. Every
+// export is a plain C function; text is UTF-8, output buffers are the caller's (MAX_PATH unless
+// a line says otherwise), results are 1 (or another nonzero value) for success and 0 for failure
+// unless a line says otherwise. No export throws; a message box is the only other report.
+#pragma once
+
+#include "platform/base/types.h"
+
+using HWND = struct HWND__*; // as platform/window declares it
+
+extern "C" {
+
+// Frame.
+// The folder of the module of `instance`, with its trailing separator, into `out` (MAX_PATH);
+// the length of the module's file name, 0 (nothing written) on failure.
+ORVIA_EXPORT DWORD GetModuleFileDir(HINSTANCE instance, char* out);
+// `path` (a MAX_PATH buffer) becomes its absolute form; 0 for a missing or empty argument or a
+// result that does not fit, the buffer unchanged.
+ORVIA_EXPORT int Orv_GetFullPath(char* path);
+// The diagnostic log: writes nothing, returns 0.
+ORVIA_EXPORT int Orv_Log(int level, const char* text, int length);
+// Stores the path of the model list AddDrvInfoI.ini for the functions that read it; 0 for a null
+// argument.
+ORVIA_EXPORT int Orv_SetAddDrvInfoIniPath(const char* path);
+
+// Printer installation from an INF.
+// Installs the INF's driver `driverName` (empty: the INF's first model) with its print processor
+// and language monitor (none on a network port the script made), a local port `portName` when
+// it is missing, and the printer `printerName` (MAX_PATH, in/out; empty: the driver's name, written
+// back), then the printer's CUPS queue when a CUPS server answers. Existing items are kept. An
+// `environment` other than the library's installs only that environment's driver. 0 after a
+// failure, shown in one message box, with what this call added taken back. `usbPortFlag` is set
+// to 0 (a 9x-only port kind).
+ORVIA_EXPORT int Orv_InstallPrinterFromInf(HWND owner, int networkPort, int* usbPortFlag,
+                                           const char* driverName, char* printerName,
+                                           const char* portName, const char* infPath,
+                                           const char* environment);
+// The same, then the printer's default devmode switched to grey and "ORV_MonoMode" = 1 written.
+ORVIA_EXPORT int Orv_InstallPrinterFromInfForMono(HWND owner, int networkPort, int* usbPortFlag,
+                                                  const char* driverName, char* printerName,
+                                                  const char* portName, const char* infPath,
+                                                  const char* environment);
+// The colour printer, then a grey printer of the same driver on the same port; 1 only when both
+// are installed.
+ORVIA_EXPORT int Orv_InstallPrinterFromInfSeparateColorAndMono(
+    HWND owner, int networkPort, int* usbPortFlag, const char* driverName, char* colorPrinterName,
+    char* monoPrinterName, const char* portName, const char* infPath, const char* environment);
+// Sets the colour-mode words of the printer's default devmode to grey; 0 when the printer cannot
+// be opened, has no devmode long enough, or a call fails.
+ORVIA_EXPORT int Orv_ChangeColorModeToGray(HWND owner, const char* printerName);
+
+// INF reading.
+// The files that the model's install section copies (names each followed by ':') appended to
+// `fileList` (a buffer of 2,600 characters; 0 and nothing added when they would not fit);
+// entries holding a name of `exclusions` (names separated by ':' or line ends) are left out.
+// `monitorDll` (MAX_PATH, may be null) receives the language monitor's module. 0 when the INF
+// does not open or has no such model.
+ORVIA_EXPORT int Orv_GetDependentFilesFromInf(const char* infPath, const char* modelsSection,
+                                              const char* modelName, const char* exclusions,
+                                              char* fileList, char* monitorDll);
+
+// System driver files and cabinets.
+// The files the medium's Setup INF (Setup2K.inf, Setup_sti95.inf in `sourceFolder`) lists for
+// the printer driver folder, or for the scanner's system driver folder: 1 when they are there
+// afterwards (or were already), 0 when the copy failed (shown in a message box).
+ORVIA_EXPORT int Orv_InstallUniDriver(HWND owner, const char* sourceFolder);
+ORVIA_EXPORT int Orv_InstallStiDriver(HWND owner, const char* sourceFolder);
+// Every file of the cabinet into `destination`; 0 when an argument is missing, a name would leave
+// the folder (then nothing is written) or an entry cannot be extracted.
+ORVIA_EXPORT int Orv_IterateCabinet(const char* cabinet, const char* destination);
+// The printer driver folder of the environment (null or empty: the library's) into `folder` of
+// `size` bytes; 1 when written.
+ORVIA_EXPORT int Orv_GetDriverPath(char* folder, int size, const char* environment);
+
+// Printer and driver removal. Nothing another printer or driver still uses is removed.
+// Removes the printer `printerName` of the driver `driverName` (case-insensitive), and its
+// driver, language monitor and print processor when nothing else uses them; 1 when done or when
+// there was no such printer, 0 after a failure shown in a message box.
+ORVIA_EXPORT int Orv_UninstallSelectedPrinter(HWND owner, const char* printerName,
+                                              const char* driverName);
+// Every printer of the driver (exact name); with none, the driver itself. 1 when something went.
+ORVIA_EXPORT int Orv_UninstallFaxDriver(HWND owner, const char* driverName);
+// Every printer of the driver, or (null or empty) of every driver AddDrvInfoI.ini lists; 0
+// before the list's path is set. 1 when a printer went.
+ORVIA_EXPORT int Orv_UninstallAllPrinter(const char* driverName);
+// The printers as above, then the drivers with the files and language monitor no other driver
+// uses; 0 before the list's path is set. 1 when a driver went.
+ORVIA_EXPORT int Orv_RemovePrinterDriver(const char* driverName);
+// Removes the suite's network ports (those with "Orv MACAddress") that no printer uses; 1.
+ORVIA_EXPORT int Orv_DeleteAllOrvPort();
+
+// Files in use and protected registry keys.
+
+// Plug and Play devices.
+
+// Services, processes and messages.
+
+// Printer, port and model queries.
+
+// System facts and window functions.
+
+// Suite shutdown.
+
+} // extern "C"
