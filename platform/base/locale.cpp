@@ -1,7 +1,7 @@
-// LOCALE_ICOUNTRY and LOCALE_SDECIMAL from the locale variables. The territory is read from
-// LC_ALL, else LC_PAPER (where this system keeps the paper and measurement choice that callers
-// ask the country for), else LANG; one table turns it into the Windows answer. The decimal
-// separator is the C library's for the user's numeric locale.
+// LOCALE_ICOUNTRY, LOCALE_SDECIMAL and the date and time pictures from the locale variables. The
+// territory is read from LC_ALL, else LC_PAPER (where this system keeps the paper and measurement
+// choice that callers ask the country for), else LANG; one table turns it into the Windows answer.
+// The decimal separator is the C library's for the user's numeric locale.
 #include "platform/base/locale.h"
 
 #include "platform/base/errors.h"
@@ -88,9 +88,130 @@ int windowsCountryOfLocale(const char* localeName) {
     return it != std::end(kTerritories) && territory == it->code ? it->country : 0;
 }
 
+std::string pictureOfStrftime(const std::string& format) {
+    std::string out;
+    auto literal = [&out](char c) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '\'') {
+            out += c == '\'' ? std::string("''") : std::string("'") + c + "'";
+        } else {
+            out += c;
+        }
+    };
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%' || i + 1 == format.size()) {
+            literal(format[i]);
+            continue;
+        }
+        char c = format[++i];
+        // Flags and field widths of the GNU library ("%-d", "%02H"); "-" drops the padding.
+        bool unpadded = false;
+        while (i + 1 < format.size() && (std::strchr("-_0^#", c) || (c >= '1' && c <= '9'))) {
+            unpadded = unpadded || c == '-';
+            c = format[++i];
+        }
+        if (unpadded && std::strchr("dmHI", c)) {
+            out += c == 'd' ? "d" : c == 'm' ? "M" : c == 'H' ? "H" : "h";
+            continue;
+        }
+        switch (c) {
+        case 'H':
+            out += "HH";
+            break;
+        case 'k':
+            out += "H";
+            break;
+        case 'I':
+            out += "hh";
+            break;
+        case 'l':
+            out += "h";
+            break;
+        case 'M':
+            out += "mm";
+            break;
+        case 'S':
+            out += "ss";
+            break;
+        case 'p':
+        case 'P':
+            out += "tt";
+            break;
+        case 'T':
+            out += "HH:mm:ss";
+            break;
+        case 'R':
+            out += "HH:mm";
+            break;
+        case 'r':
+            out += "hh:mm:ss tt";
+            break;
+        case 'd':
+            out += "dd";
+            break;
+        case 'e':
+            out += "d";
+            break;
+        case 'm':
+            out += "MM";
+            break;
+        case 'y':
+            out += "yy";
+            break;
+        case 'Y':
+        case 'C':
+            out += "yyyy";
+            break;
+        case 'D':
+            out += "MM/dd/yy";
+            break;
+        case 'F':
+            out += "yyyy-MM-dd";
+            break;
+        case 'b':
+        case 'h':
+            out += "MMM";
+            break;
+        case 'B':
+            out += "MMMM";
+            break;
+        case 'a':
+            out += "ddd";
+            break;
+        case 'A':
+            out += "dddd";
+            break;
+        case '%':
+            out += '%';
+            break;
+        case 'n':
+        case 't':
+            out += ' ';
+            break;
+        default:
+            break; // time zones, week numbers, eras: no picture field
+        }
+    }
+    // A conversion left out may leave blanks at either end.
+    std::size_t first = out.find_first_not_of(' '), last = out.find_last_not_of(' ');
+    return first == std::string::npos ? std::string() : out.substr(first, last - first + 1);
+}
+
 } // namespace orvia::base
 
 namespace {
+
+// The picture of a date or time format of the user's time locale (LC_ALL, LC_TIME, LANG).
+std::string timePicture(LCTYPE type) {
+    locale_t l = newlocale(LC_TIME_MASK, "", locale_t(nullptr));
+    if (l == locale_t(nullptr))
+        l = newlocale(LC_TIME_MASK, "C", locale_t(nullptr));
+    if (l == locale_t(nullptr))
+        return {};
+    nl_item item = type == LOCALE_STIMEFORMAT ? T_FMT : D_FMT;
+    std::string format = nl_langinfo_l(item, l);
+    freelocale(l);
+    return orvia::base::pictureOfStrftime(format);
+}
 
 // The decimal separator of the user's numeric locale (LC_ALL, LC_NUMERIC, LANG), as the C
 // library has it; empty when that locale is not installed.
@@ -107,14 +228,17 @@ std::string numericRadix() {
 
 int GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size) {
     bool systemOrUser = locale == LOCALE_SYSTEM_DEFAULT || locale == LOCALE_USER_DEFAULT;
-    if (!systemOrUser || (type != LOCALE_ICOUNTRY && type != LOCALE_SDECIMAL) || size < 0 ||
-        (size > 0 && data == nullptr)) {
+    bool known = type == LOCALE_ICOUNTRY || type == LOCALE_SDECIMAL || type == LOCALE_STIMEFORMAT ||
+                 type == LOCALE_SSHORTDATE;
+    if (!systemOrUser || !known || size < 0 || (size > 0 && data == nullptr)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     std::string text;
     if (type == LOCALE_SDECIMAL) {
         text = numericRadix();
+    } else if (type != LOCALE_ICOUNTRY) {
+        text = timePicture(type);
     } else if (int country = orvia::base::windowsCountryOfLocale(orvia::base::systemLocaleName())) {
         text = std::to_string(country);
     }

@@ -6,6 +6,8 @@
 
 #include "platform/base/types.h"
 
+#include <string>
+
 using LCID = DWORD;
 using LCTYPE = DWORD;
 
@@ -13,6 +15,9 @@ inline constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
 inline constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
 inline constexpr LCTYPE LOCALE_ICOUNTRY = 0x0005;
 inline constexpr LCTYPE LOCALE_SDECIMAL = 0x000E; // the numeric locale's decimal separator
+// The time locale's pictures ("HH:mm:ss", "M/d/yyyy"): d M y h H m s t, literals in quotes.
+inline constexpr LCTYPE LOCALE_SSHORTDATE = 0x001F;
+inline constexpr LCTYPE LOCALE_STIMEFORMAT = 0x1003;
 
 // Writes the answer with its NUL into data (size bytes) and returns the bytes used; with
 // size 0, returns the bytes needed. 0 on failure: ERROR_INSUFFICIENT_BUFFER for a short
@@ -50,6 +55,10 @@ namespace orvia::base {
 // The user's numeric locale as a number form (as GetNumberFormat uses it without one); the
 // separators point into storage that lives as long as the process.
 NUMBERFMTA userNumberFormat();
+
+// A C library time format ("%H:%M:%S") as a Windows date or time picture ("HH:mm:ss");
+// conversions without a picture field are left out, literal letters quoted.
+std::string pictureOfStrftime(const std::string& format);
 
 // The country code Windows gives as LOCALE_ICOUNTRY for a locale name such as
 // "de_DE.UTF-8@euro": the telephone code of its territory, except where Windows answers

@@ -114,6 +114,7 @@ inline constexpr UINT EM_GETLINECOUNT = 0x00BA;
 inline constexpr UINT EM_REPLACESEL = 0x00C2;
 inline constexpr UINT EM_SCROLLCARET = 0x00B7;
 inline constexpr UINT EM_LIMITTEXT = 0x00C5;
+inline constexpr UINT EM_SETPASSWORDCHAR = 0x00CC;
 inline constexpr UINT EM_CANUNDO = 0x00C6;
 inline constexpr UINT EM_UNDO = 0x00C7;
 inline constexpr UINT EM_SETLIMITTEXT = 0x00C5;
@@ -454,6 +455,55 @@ struct NMUPDOWN {
     int iPos;
     int iDelta;
 };
+
+// Date and time picker
+inline constexpr DWORD DTS_SHORTDATEFORMAT = 0x00;
+inline constexpr DWORD DTS_UPDOWN = 0x01;
+inline constexpr DWORD DTS_SHOWNONE = 0x02;
+inline constexpr DWORD DTS_LONGDATEFORMAT = 0x04;
+inline constexpr DWORD DTS_TIMEFORMAT = 0x09;
+inline constexpr DWORD DTS_SHORTDATECENTURYFORMAT = 0x0C;
+inline constexpr DWORD DTS_RIGHTALIGN = 0x20;
+inline constexpr UINT DTM_FIRST = 0x1000;
+inline constexpr UINT DTM_GETSYSTEMTIME = DTM_FIRST + 1;
+inline constexpr UINT DTM_SETSYSTEMTIME = DTM_FIRST + 2;
+inline constexpr UINT DTM_GETRANGE = DTM_FIRST + 3;
+inline constexpr UINT DTM_SETRANGE = DTM_FIRST + 4;
+inline constexpr UINT DTM_SETFORMATA = DTM_FIRST + 5;
+inline constexpr UINT DTM_SETFORMAT = DTM_SETFORMATA;
+inline constexpr LRESULT GDT_ERROR = -1;
+inline constexpr WPARAM GDT_VALID = 0;
+inline constexpr WPARAM GDT_NONE = 1;
+inline constexpr WPARAM GDTR_MIN = 0x1;
+inline constexpr WPARAM GDTR_MAX = 0x2;
+inline constexpr UINT DTN_DATETIMECHANGE = UINT(-759);
+struct NMDATETIMECHANGE {
+    NMHDR nmhdr;
+    DWORD dwFlags; // GDT_VALID or GDT_NONE
+    SYSTEMTIME st;
+};
+
+// IP address control
+inline constexpr UINT IPM_CLEARADDRESS = WM_USER + 100;
+inline constexpr UINT IPM_SETADDRESS = WM_USER + 101;
+inline constexpr UINT IPM_GETADDRESS = WM_USER + 102;
+inline constexpr UINT IPM_SETFOCUS = WM_USER + 104;
+inline constexpr UINT IPM_ISBLANK = WM_USER + 105;
+constexpr LPARAM MAKEIPADDRESS(BYTE b1, BYTE b2, BYTE b3, BYTE b4) {
+    return LPARAM((DWORD(b1) << 24) | (DWORD(b2) << 16) | (DWORD(b3) << 8) | DWORD(b4));
+}
+constexpr BYTE FIRST_IPADDRESS(DWORD x) {
+    return BYTE(x >> 24);
+}
+constexpr BYTE SECOND_IPADDRESS(DWORD x) {
+    return BYTE(x >> 16);
+}
+constexpr BYTE THIRD_IPADDRESS(DWORD x) {
+    return BYTE(x >> 8);
+}
+constexpr BYTE FOURTH_IPADDRESS(DWORD x) {
+    return BYTE(x);
+}
 
 // Tab control
 inline constexpr UINT TCM_FIRST = 0x1300;

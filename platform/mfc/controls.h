@@ -4,6 +4,8 @@
 #include "platform/mfc/resources.h"
 #include "platform/mfc/wnd.h"
 
+#include <ctime>
+
 using HIMAGELIST = struct HIMAGELIST__*;
 
 namespace orvia::mfc {
@@ -381,6 +383,59 @@ public:
     CWnd* GetBuddy() const {
         return CWnd::FromHandle(reinterpret_cast<HWND>(SendMessage(UDM_GETBUDDY)));
     }
+};
+
+// The date and time picker (DTS_TIMEFORMAT: a time of day). Times are the picker's fields as
+// SYSTEMTIME, or a time_t read and written in local time.
+class CDateTimeCtrl : public CWnd {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+        return CWnd::CreateEx(0, DATETIMEPICK_CLASS, "", style | WS_CHILD, rect, parent, id);
+    }
+    BOOL SetTime(const SYSTEMTIME* time) {
+        return BOOL(SendMessage(DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(time)));
+    }
+    DWORD GetTime(SYSTEMTIME* time) const {
+        return DWORD(SendMessage(DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(time)));
+    }
+    // The local time of `time`; FALSE for a time the C library cannot break down.
+    BOOL SetTime(std::time_t time);
+    // The picker's fields as local time (daylight saving as the system decides).
+    DWORD GetTime(std::time_t& time) const;
+    BOOL SetRange(const SYSTEMTIME* lowest, const SYSTEMTIME* highest);
+    // GDTR_MIN | GDTR_MAX for the ends that were set; an end not set is all zero.
+    DWORD GetRange(SYSTEMTIME* lowest, SYSTEMTIME* highest) const;
+    // A picture such as "HH:mm"; nullptr: the locale's picture for the style.
+    BOOL SetFormat(LPCSTR picture) {
+        return BOOL(SendMessage(DTM_SETFORMAT, 0, reinterpret_cast<LPARAM>(picture)));
+    }
+};
+
+// The IP address control: four fields of 0 to 255.
+class CIPAddressCtrl : public CWnd {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+        return CWnd::CreateEx(0, WC_IPADDRESS, "", style | WS_CHILD, rect, parent, id);
+    }
+    void SetAddress(BYTE f0, BYTE f1, BYTE f2, BYTE f3) {
+        SendMessage(IPM_SETADDRESS, 0, MAKEIPADDRESS(f0, f1, f2, f3));
+    }
+    void SetAddress(DWORD address) { SendMessage(IPM_SETADDRESS, 0, LPARAM(address)); }
+    // The number of fields that are not blank; blank ones read 0.
+    int GetAddress(BYTE& f0, BYTE& f1, BYTE& f2, BYTE& f3) const {
+        DWORD a = 0;
+        int filled = GetAddress(a);
+        f0 = FIRST_IPADDRESS(a);
+        f1 = SECOND_IPADDRESS(a);
+        f2 = THIRD_IPADDRESS(a);
+        f3 = FOURTH_IPADDRESS(a);
+        return filled;
+    }
+    int GetAddress(DWORD& address) const {
+        return int(SendMessage(IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&address)));
+    }
+    void ClearAddress() { SendMessage(IPM_CLEARADDRESS); }
+    BOOL IsBlank() const { return BOOL(SendMessage(IPM_ISBLANK)); }
 };
 
 class CTabCtrl : public CWnd {

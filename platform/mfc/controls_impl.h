@@ -5,12 +5,15 @@
 #include "platform/mfc/control.h"
 #include "platform/window/message.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QList>
+#include <array>
 #include <optional>
 #include <set>
 #include <vector>
 
+class QLineEdit;
 class QTreeWidgetItem;
 
 using HIMAGELIST = struct HIMAGELIST__*;
@@ -197,6 +200,43 @@ private:
     int m_upper{0};
     int m_pos{0};
     HWND m_buddy{};
+};
+
+// A Windows date or time picture ("HH:mm", "d/M/yyyy", "h:mm tt", 'quoted') as Qt's display
+// format.
+QString qtFormatOfPicture(const std::string& picture);
+
+class DateTimePickControl : public Control {
+public:
+    DateTimePickControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);
+    LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+
+private:
+    void setPicture(const std::string& picture);
+    // Holds the value in the range and shows it.
+    void setValue(const QDateTime& value);
+    void show();
+    void userChanged(const QDateTime& shown);
+    QDateTime m_value; // wall-clock fields, kept as UTC
+    QDateTime m_lowest;
+    QDateTime m_highest;
+    WPARAM m_rangeFlags{0}; // GDTR_MIN, GDTR_MAX: the ends the program set
+};
+
+class IpAddressControl : public Control {
+public:
+    IpAddressControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);
+    LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    std::optional<std::string> liveText() override;
+
+protected:
+    void applyText(const QString& text) override;
+
+private:
+    // The address, the first field in the high byte; the number of fields that are not blank.
+    int getAddress(DWORD& address) const;
+    void setAddress(DWORD address, bool blank);
+    std::array<QLineEdit*, 4> m_fields{};
 };
 
 // A scroll bar reports the user's actions (SB_LINEUP ...) and moves only when its owner sets

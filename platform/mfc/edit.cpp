@@ -264,6 +264,12 @@ LRESULT EditControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handle
         return 0;
     case EM_GETLIMITTEXT:
         return m_limit > 0 ? m_limit : 30000;
+    case EM_SETPASSWORDCHAR:
+        // The toolkit draws its own mask character; 0 shows the text again.
+        if (line) {
+            line->setEchoMode(wParam ? QLineEdit::Password : QLineEdit::Normal);
+        }
+        return 0;
     case EM_SETREADONLY:
         if (line) {
             line->setReadOnly(wParam != 0);

@@ -66,6 +66,8 @@ inline constexpr const char* PROGRESS_CLASS = "msctls_progress32";
 inline constexpr const char* TRACKBAR_CLASS = "msctls_trackbar32";
 inline constexpr const char* TOOLTIPS_CLASS = "tooltips_class32";
 inline constexpr const char* UPDOWN_CLASS = "msctls_updown32";
+inline constexpr const char* DATETIMEPICK_CLASS = "SysDateTimePick32";
+inline constexpr const char* WC_IPADDRESS = "SysIPAddress32";
 inline constexpr const char* WC_DIALOG = "#32770";
 
 // One item of a menu as a resource script lists it: a command (text and id), a separator (no

@@ -130,6 +130,8 @@ void registerStandardClasses() {
     registerControlClass<SliderControl>(TRACKBAR_CLASS);
     registerControlClass<ToolTipControl>(TOOLTIPS_CLASS);
     registerControlClass<SpinControl>(UPDOWN_CLASS);
+    registerControlClass<DateTimePickControl>(DATETIMEPICK_CLASS);
+    registerControlClass<IpAddressControl>(WC_IPADDRESS);
     registerControlClass<TabControl>(WC_TABCONTROL);
     registerControlClass<ScrollBarControl>(WC_SCROLLBAR);
     registerControlClass<WindowControl>(WC_DIALOG);

@@ -76,8 +76,8 @@ const char* printerName() {
     return devlink::testing::kUsbPrinter;
 }
 
-bool installPrinterDriver(const fs::path& from, const std::string& driver, const std::string& model,
-                          Modules modules, std::string* problem) {
+bool placeDriverFiles(const fs::path& from, const std::string& model, Modules modules,
+                      std::string* problem) {
     std::error_code ec;
     fs::path dir = driverFolder();
     fs::create_directories(dir, ec);
@@ -103,9 +103,15 @@ bool installPrinterDriver(const fs::path& from, const std::string& driver, const
         }
     }
     std::string data = model + ".ndf";
-    if (!placeFile(from / data, dir / data, Modules::Copy, problem)) {
+    return placeFile(from / data, dir / data, Modules::Copy, problem);
+}
+
+bool installPrinterDriver(const fs::path& from, const std::string& driver, const std::string& model,
+                          Modules modules, std::string* problem) {
+    if (!placeDriverFiles(from, model, modules, problem)) {
         return false;
     }
+    std::string data = model + ".ndf";
     DRIVER_INFO_3A d{};
     d.cVersion = 3;
     d.pName = const_cast<LPSTR>(driver.c_str());

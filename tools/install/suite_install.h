@@ -20,6 +20,9 @@ struct SimulatedDevice {
 // driver folder, under `driver`; the modules copied, or linked where the build keeps them
 // (tests). False when a file is missing or the spooler refuses it.
 enum class Modules { Copy, Link };
+// Only the files, for an installer that adds the driver itself (from its INF).
+bool placeDriverFiles(const std::filesystem::path& from, const std::string& model, Modules modules,
+                      std::string* problem);
 bool installPrinterDriver(const std::filesystem::path& from, const std::string& driver,
                           const std::string& model, Modules modules, std::string* problem);
 

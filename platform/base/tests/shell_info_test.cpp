@@ -96,6 +96,47 @@ TEST_F(LocaleVariables, AllBeforePaperBeforeLang) {
     }
 }
 
+// C library time formats as pictures: every field, flags and widths ignored, literal letters
+// quoted, fields without a picture left out; the C locale's time and date pictures.
+TEST_F(LocaleVariables, TimeFormatsBecomePictures) {
+    const struct {
+        const char* format;
+        const char* picture;
+    } cases[] = {
+        {"%H:%M:%S", "HH:mm:ss"},
+        {"%I:%M:%S %p", "hh:mm:ss tt"},
+        {"%l.%M %P", "h.mm tt"},
+        {"%T", "HH:mm:ss"},
+        {"%R", "HH:mm"},
+        {"%r", "hh:mm:ss tt"},
+        {"%k h %M", "H 'h' mm"},
+        {"%d.%m.%Y", "dd.MM.yyyy"},
+        {"%-d/%-m/%y", "d/M/yy"},
+        {"%e %b %Y", "d MMM yyyy"},
+        {"%A, %B %d", "dddd, MMMM dd"},
+        {"%D", "MM/dd/yy"},
+        {"%F", "yyyy-MM-dd"},
+        {"%H:%M:%S %Z", "HH:mm:ss"},
+        {"%Y年%m月%d日", "yyyy年MM月dd日"},
+        {"%H'%M", "HH''mm"},
+        {"100%%", "100%"},
+        {"%", "%"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(orvia::base::pictureOfStrftime(c.format), c.picture);
+    }
+    set("C", "", "");
+    char text[32] = {};
+    ASSERT_GT(GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, LOCALE_STIMEFORMAT, text, sizeof text), 0);
+    EXPECT_STREQ(text, "HH:mm:ss");
+    ASSERT_GT(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, text, sizeof text), 0);
+    EXPECT_STREQ(text, "MM/dd/yy");
+    EXPECT_EQ(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STIMEFORMAT, text, 4), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+}
+
 TEST(Locale, OtherQuestionsAreRefused) {
     char text[8] = {};
     EXPECT_EQ(GetLocaleInfoA(0x0409, LOCALE_ICOUNTRY, text, sizeof text), 0);

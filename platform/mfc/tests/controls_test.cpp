@@ -2,7 +2,12 @@
 // parent gets for the user's actions and for the program's.
 #include "mfc_test_support.h"
 
+#include "platform/mfc/controls_impl.h"
+
+#include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTabBar>
@@ -25,7 +30,10 @@ enum {
     IDC_R1,
     IDC_R2,
     IDC_R3,
-    IDC_SB
+    IDC_SB,
+    IDC_DATE,
+    IDC_TIME,
+    IDC_IP
 };
 
 const DialogTemplate kControls = {
@@ -51,6 +59,9 @@ const DialogTemplate kControls = {
         {IDC_R2, WC_BUTTON, "B", BS_AUTORADIOBUTTON, 220, 142, 40, 10},
         {IDC_R3, WC_BUTTON, "C", BS_AUTORADIOBUTTON | WS_GROUP, 220, 154, 40, 10},
         {IDC_SB, WC_SCROLLBAR, "", SBS_VERT, 270, 5, 10, 40},
+        {IDC_DATE, DATETIMEPICK_CLASS, "", DTS_SHORTDATEFORMAT, 220, 170, 70, 12},
+        {IDC_TIME, DATETIMEPICK_CLASS, "", DTS_TIMEFORMAT, 220, 184, 70, 12},
+        {IDC_IP, WC_IPADDRESS, "", WS_BORDER, 110, 170, 100, 12},
     }};
 
 class CControlsDialog : public CDialog {
@@ -91,6 +102,16 @@ protected:
                          std::string(nm->iDelta > 0 ? "+" : "-"));
         *r = refuseSpin ? 1 : 0;
     }
+    afx_msg void OnDateChange(NMHDR* h, LRESULT* r) {
+        auto* nm = reinterpret_cast<NMDATETIMECHANGE*>(h);
+        char text[48];
+        std::snprintf(text, sizeof text, "dt:%d:%04d-%02d-%02d %02d:%02d:%02d/%d",
+                      int(nm->nmhdr.idFrom), nm->st.wYear, nm->st.wMonth, nm->st.wDay, nm->st.wHour,
+                      nm->st.wMinute, nm->st.wSecond, int(nm->dwFlags));
+        events.push_back(text);
+        *r = 0;
+    }
+    afx_msg void OnIpChange() { events.push_back("ip:change"); }
     afx_msg void OnHScroll(UINT code, UINT pos, CWnd* bar) {
         if (code == TB_THUMBTRACK) {
             events.push_back("slider:" + std::to_string(pos));
@@ -110,6 +131,9 @@ ON_CBN_SELCHANGE(IDC_CB, OnComboChange)
 ON_NOTIFY(TCN_SELCHANGING, IDC_TAB, OnTabChanging)
 ON_NOTIFY(TCN_SELCHANGE, IDC_TAB, OnTabChange)
 ON_NOTIFY(UDN_DELTAPOS, IDC_UD, OnDeltaPos)
+ON_NOTIFY(DTN_DATETIMECHANGE, IDC_DATE, OnDateChange)
+ON_EN_CHANGE(IDC_IP, OnIpChange)
+ON_NOTIFY(DTN_DATETIMECHANGE, IDC_TIME, OnDateChange)
 ON_WM_HSCROLL()
 ON_WM_VSCROLL()
 END_MESSAGE_MAP()
@@ -300,6 +324,182 @@ TEST_F(ControlsTest, AutoRadioButtonsClearTheirGroupOnly) {
 }
 
 } // namespace
+
+namespace {
+
+SYSTEMTIME pickerTestTime(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+    SYSTEMTIME st{};
+    st.wYear = WORD(y);
+    st.wMonth = WORD(mo);
+    st.wDay = WORD(d);
+    st.wHour = WORD(h);
+    st.wMinute = WORD(mi);
+    st.wSecond = WORD(s);
+    return st;
+}
+
+std::string pickerTestText(const SYSTEMTIME& st) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d w%d", st.wYear, st.wMonth,
+                  st.wDay, st.wHour, st.wMinute, st.wSecond, st.wDayOfWeek);
+    return text;
+}
+
+} // namespace
+
+// The picker keeps a valid date and time to the second, refuses impossible ones, holds its
+// value inside the range the program sets (an earlier or later value shows the nearer end), and
+// tells its parent of the user's changes only.
+TEST_F(ControlsTest, DateTimePickerValuesRangesAndNotices) {
+    CDateTimeCtrl dateCtrl, timeCtrl;
+    ASSERT_TRUE(dateCtrl.SubclassDlgItem(IDC_DATE, &dlg));
+    ASSERT_TRUE(timeCtrl.SubclassDlgItem(IDC_TIME, &dlg));
+    auto* date = &dateCtrl;
+    auto* time = &timeCtrl;
+    SYSTEMTIME st = pickerTestTime(2024, 2, 29, 13, 45, 30);
+    EXPECT_TRUE(date->SetTime(&st));
+    SYSTEMTIME out{};
+    EXPECT_EQ(date->GetTime(&out), DWORD(GDT_VALID));
+    EXPECT_EQ(pickerTestText(out), "2024-02-29 13:45:30 w4"); // a Thursday
+    EXPECT_EQ(date->SendMessage(DTM_GETSYSTEMTIME, 0, 0), GDT_ERROR);
+
+    const SYSTEMTIME refused[] = {
+        pickerTestTime(2023, 2, 29),          pickerTestTime(2024, 13, 1),
+        pickerTestTime(2024, 0, 1),           pickerTestTime(2024, 4, 31),
+        pickerTestTime(2024, 1, 1, 24),       pickerTestTime(2024, 1, 1, 0, 60),
+        pickerTestTime(2024, 1, 1, 0, 0, 60),
+    };
+    for (const auto& bad : refused) {
+        SCOPED_TRACE(pickerTestText(bad));
+        EXPECT_FALSE(date->SetTime(&bad));
+        date->GetTime(&out);
+        EXPECT_EQ(pickerTestText(out), "2024-02-29 13:45:30 w4");
+    }
+    EXPECT_FALSE(date->SendMessage(DTM_SETSYSTEMTIME, GDT_NONE, 0)); // no "none" box
+
+    SYSTEMTIME lowest = pickerTestTime(2001, 1, 1);
+    SYSTEMTIME highest = pickerTestTime(2035, 12, 31, 23, 59, 59);
+    SYSTEMTIME gotLow{}, gotHigh{};
+    EXPECT_EQ(date->GetRange(&gotLow, &gotHigh), 0u);
+    ASSERT_TRUE(date->SetRange(&lowest, &highest));
+    EXPECT_EQ(date->GetRange(&gotLow, &gotHigh), DWORD(GDTR_MIN | GDTR_MAX));
+    EXPECT_EQ(pickerTestText(gotLow), "2001-01-01 00:00:00 w1");
+    EXPECT_EQ(pickerTestText(gotHigh), "2035-12-31 23:59:59 w1");
+    const struct {
+        SYSTEMTIME set;
+        const char* shown;
+    } clamped[] = {
+        {pickerTestTime(1999, 5, 5, 5, 5, 5), "2001-01-01 00:00:00 w1"},
+        {pickerTestTime(2040, 1, 1, 1, 1, 1), "2035-12-31 23:59:59 w1"},
+        {pickerTestTime(2010, 6, 15, 8, 30), "2010-06-15 08:30:00 w2"},
+    };
+    for (const auto& c : clamped) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_TRUE(date->SetTime(&c.set));
+        date->GetTime(&out);
+        EXPECT_EQ(pickerTestText(out), c.shown);
+    }
+    EXPECT_FALSE(date->SetRange(&highest, &lowest)); // the ends the wrong way round
+    EXPECT_EQ(date->GetRange(&gotLow, &gotHigh), DWORD(GDTR_MIN | GDTR_MAX));
+    EXPECT_TRUE(date->SetRange(nullptr, &highest)); // only a latest time
+    EXPECT_EQ(date->GetRange(&gotLow, nullptr), DWORD(GDTR_MAX));
+    EXPECT_EQ(gotLow.wYear, 0);
+
+    // A time_t goes in and comes back as local time.
+    std::time_t when = 1700000000; // 2023-11-14 22:13:20 UTC
+    ASSERT_TRUE(time->SetTime(when));
+    std::time_t back = 0;
+    EXPECT_EQ(time->GetTime(back), DWORD(GDT_VALID));
+    EXPECT_EQ(back, when);
+
+    // The program's own changes are not reported; an arrow key on the hour is.
+    EXPECT_TRUE(dlg.events.empty());
+    ASSERT_TRUE(time->SetFormat("HH:mm"));
+    st = pickerTestTime(2020, 3, 4, 22, 15, 0);
+    time->SetTime(&st);
+    auto* edit = mfctest::widget<QDateTimeEdit>(dlg.m_hWnd, IDC_TIME);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), "22:15");
+    edit->setFocus();
+    edit->setCurrentSectionIndex(0);
+    QTest::keyClick(edit, Qt::Key_Up);
+    EXPECT_EQ(dlg.events, std::vector<std::string>{"dt:" + std::to_string(IDC_TIME) +
+                                                   ":2020-03-04 23:15:00/0"});
+    time->GetTime(&out);
+    EXPECT_EQ(pickerTestText(out), "2020-03-04 23:15:00 w3");
+}
+
+// Pictures of the locale and of programs as the widget's display format: runs of each letter,
+// quoted texts (two quotes for one), letters with no field left out.
+TEST(DateTimePicture, PicturesBecomeDisplayFormats) {
+    const struct {
+        const char* picture;
+        const char* format;
+    } cases[] = {
+        {"HH:mm:ss", "HH':'mm':'ss"},
+        {"H:mm", "H':'mm"},
+        {"h:mm tt", "h':'mm' 'AP"},
+        {"hh:mm t", "hh':'mm' 'AP"},
+        {"M/d/yyyy", "M'/'d'/'yyyy"},
+        {"dd.MM.yy", "dd'.'MM'.'yy"},
+        {"y", "yy"},
+        {"yyyyy", "yyyy"},
+        {"dddd, MMMM dd", "dddd', 'MMMM' 'dd"},
+        {"ddddd MMMMM", "dddd' 'MMMM"},
+        {"'Date:' d", "'Date: 'd"},
+        {"'It''s' H", "'It''s 'H"},
+        {"H''m", "H''''m"},
+        {"gg yyyy", "' 'yyyy"},
+        {"", ""},
+        {"'unclosed", "'unclosed'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        EXPECT_EQ(orvia::mfc::qtFormatOfPicture(c.picture).toStdString(), c.format);
+    }
+}
+
+// The address control keeps four fields of 0 to 255: set and read as one number, cleared to
+// blank fields (which read 0), its window text the dotted address; typing moves on after three
+// digits or at a dot, holds a field at 255 and tells the parent of each change.
+TEST_F(ControlsTest, IpAddressFieldsTypingAndText) {
+    CIPAddressCtrl ip;
+    ASSERT_TRUE(ip.SubclassDlgItem(IDC_IP, &dlg));
+    EXPECT_TRUE(ip.IsBlank());
+    ip.SetAddress(10, 0, 200, 7);
+    BYTE a = 0, b = 0, c = 0, d = 0;
+    EXPECT_EQ(ip.GetAddress(a, b, c, d), 4);
+    EXPECT_EQ(std::vector<int>({a, b, c, d}), std::vector<int>({10, 0, 200, 7}));
+    CString text;
+    ip.GetWindowText(text);
+    EXPECT_EQ(text, "10.0.200.7");
+    ip.ClearAddress();
+    EXPECT_TRUE(ip.IsBlank());
+    DWORD whole = 1;
+    EXPECT_EQ(ip.GetAddress(whole), 0);
+    EXPECT_EQ(whole, 0u);
+    ip.SetWindowText("172.16.5");
+    EXPECT_EQ(ip.GetAddress(a, b, c, d), 3);
+    EXPECT_EQ(std::vector<int>({a, b, c, d}), std::vector<int>({172, 16, 5, 0}));
+    EXPECT_TRUE(dlg.events.empty()); // the program's changes are not reported
+
+    ip.ClearAddress();
+    auto fields = orvia::mfc::widgetOf(ip.m_hWnd)->findChildren<QLineEdit*>();
+    ASSERT_EQ(fields.size(), 4);
+    QApplication::setActiveWindow(orvia::mfc::widgetOf(dlg.m_hWnd)->window());
+    fields[0]->setFocus();
+    for (char ch : std::string("192168.1.300")) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, ch);
+    }
+    EXPECT_EQ(ip.GetAddress(a, b, c, d), 4);
+    EXPECT_EQ(std::vector<int>({a, b, c, d}), std::vector<int>({192, 168, 1, 255}));
+    ip.GetWindowText(text);
+    EXPECT_EQ(text, "192.168.1.255");
+    ASSERT_FALSE(dlg.events.empty());
+    EXPECT_EQ(dlg.events.back(), "ip:change");
+}
 
 namespace {
 

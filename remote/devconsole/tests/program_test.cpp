@@ -21,17 +21,22 @@
 #include "remote/devconsole/ui/broadcast_dlg.h"
 #include "remote/devconsole/ui/console_app.h"
 #include "remote/devconsole/ui/prop_sheet.h"
+#include "remote/devconsole/ui/setup_one_dlg.h"
 #include "remote/devconsole/ui/shared_dialogs.h"
 
 #include "common/HtmlHelpCtrl.h"
 #include "platform/mfc/file_dialog.h"
+#include "platform/window/message.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTimer>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <tuple>
 
@@ -206,10 +211,11 @@ TEST_F(DevconsoleProgramTest, SheetOnADeviceOverUsbAppliesAfterThePassword) {
             }
             // The directory is shown sorted by name.
             EXPECT_EQ(sheet->m_directoryPage.GetList().GetItemText(0, 1), "555");
-            EXPECT_EQ(sheet->m_setupPage.GetList().GetItemText(1, 3), "Mid");
+            // The clock is in the pickers, not in the list.
+            EXPECT_EQ(sheet->m_setupPage.GetList().GetItemText(0, 3), "Mid");
             // The device password is never shown, not even its length.
-            EXPECT_EQ(sheet->m_setupPage.GetList().GetItemText(2, 2), "Password");
-            EXPECT_EQ(sheet->m_setupPage.GetList().GetItemText(2, 3), "********");
+            EXPECT_EQ(sheet->m_setupPage.GetList().GetItemText(1, 2), "Password");
+            EXPECT_EQ(sheet->m_setupPage.GetList().GetItemText(1, 3), "****");
             QImage picture =
                 sheet->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
             EXPECT_GT(picture.width(), 300);
@@ -985,3 +991,286 @@ TEST_F(DevconsoleProgramTest, OneTouchKeysReadOnlyWithoutThePassword) {
 }
 
 } // namespace
+
+// The Setup page on a device played in the test: the clock in its pickers, one row per other
+// item (the password as "****"); each item kind edited in the Modify Feature dialog, with its
+// refusals: a number out of its range, an access code that contains another, a wrong old
+// password and a confirmation that differs. Cancel changes nothing; "Set from PC clock" and
+// back restores the device's time. Apply writes exactly the changed items (the three addresses
+// with the one changed); item 443 is looked at and never written.
+TEST_F(DevconsoleProgramTest, SetupItemsModifiedAndApplied) {
+    SetDeviceName("Fake");
+    HideFirstConfirm();
+    fakes::FakeDevice device;
+    using Item = orvia::devsim::SetupItem;
+    device.data.setup = {
+        {"Clock",
+         {Item{{"#101", "Date&Time", "2026.12.17 09:30", "W"}, {}},
+          Item{{"#201", "Volume", "2", "3", "Low", "Mid", "High", "1", "2", "3", "W"}, {}},
+          Item{{"#102", "Name", "Office", "W"}, {}}}},
+        {"Network",
+         {Item{{"#500", "IP mode", "1", "2", "Manual", "Auto", "1", "2", "W"}, {}},
+          Item{{"#501", "IP address", "192.168.0.10", "W"}, {}},
+          Item{{"#502", "Subnet mask", "255.255.255.0", "W"}, {}},
+          Item{{"#503", "Gateway", "192.168.0.1", "W"}, {}}}},
+        {"Codes",
+         {Item{{"#306", "Access", "1", "2", "On", "Off", "1", "0", "W"}, {"Code", "12"}},
+          Item{{"#434", "Remote", "1", "2", "On", "Off", "1", "0", "W"}, {"Code", "345"}},
+          Item{{"#300", "Pages", "5", "1", "1...99", "W"}, {}},
+          Item{{"#443", "Serial", "ABC123", "W"}, {}}}},
+        {"Security", {Item{{"#155", "Password", "1234", "W"}, {}}}}};
+    const auto before = device.data.setup;
+    std::vector<UINT> beeps;
+    std::vector<std::string> seen; // what each dialog showed, in order
+    orvia::window::setBeepHandler([&](UINT type) { beeps.push_back(type); });
+    for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
+    }
+    bool sheetSeen = false;
+    std::string groups, numbers, values, pickers, afterCancel, afterClock;
+    bool modifiedAfterCancel = true, modifiedAfterClock = false;
+    auto column = [](CListCtrl& list, int c) {
+        std::string out;
+        for (int row = 0; row < list.GetItemCount(); ++row)
+            out += std::string(list.GetItemText(row, c).GetString()) + "|";
+        return out;
+    };
+    auto pickerText = [](CDateTimeCtrl& picker) {
+        SYSTEMTIME t{};
+        picker.GetTime(&t);
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", t.wYear, t.wMonth, t.wDay,
+                      t.wHour, t.wMinute);
+        return std::string(text);
+    };
+    auto enabled = [](CDialog* d, int id) {
+        HWND h = ::GetDlgItem(d->m_hWnd, id);
+        return h && ::IsWindowVisible(h) && ::IsWindowEnabled(h);
+    };
+    auto type = [](CDialog* d, int id, const char* text) {
+        auto* edit = mfctest::widget<QLineEdit>(d->m_hWnd, id);
+        ASSERT_NE(edit, nullptr) << id;
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    };
+    std::deque<std::function<void(CSetupOneDlg*)>> dialogs = {
+        // Name (102): Cancel keeps the item as it was.
+        [&](CSetupOneDlg* d) {
+            seen.push_back("102:" + std::to_string(enabled(d, 2009)));
+            type(d, 2009, "Lab");
+            mfctest::click(d->m_hWnd, IDCANCEL);
+        },
+        // Volume (201): a choice.
+        [&](CSetupOneDlg* d) {
+            auto* choice = mfctest::widget<QComboBox>(d->m_hWnd, 1019);
+            ASSERT_NE(choice, nullptr);
+            seen.push_back("201:" + choice->currentText().toStdString());
+            choice->setCurrentIndex(2);
+            fs::create_directories(ORVIA_PICTURES);
+            d->GetWidget()->grab().save(ORVIA_PICTURES "/devconsole_modify_choice.png");
+            mfctest::click(d->m_hWnd, IDOK);
+        },
+        // Subnet mask (502): an address.
+        [&](CSetupOneDlg* d) {
+            CString shown;
+            d->GetDlgItemText(2015, shown);
+            seen.push_back("502:" + std::string(shown.GetString()) + ":" +
+                           std::to_string(enabled(d, 2015)));
+            d->SendDlgItemMessage(2015, IPM_SETADDRESS, 0, MAKEIPADDRESS(255, 255, 0, 0));
+            d->GetWidget()->grab().save(ORVIA_PICTURES "/devconsole_modify_address.png");
+            mfctest::click(d->m_hWnd, IDOK);
+        },
+        // Remote code (434): "12" is 306's code, refused with three beeps; "99" taken.
+        [&](CSetupOneDlg* d) {
+            seen.push_back("434:" + std::to_string(enabled(d, 2005)));
+            type(d, 2005, "512");
+            mfctest::click(d->m_hWnd, IDOK);
+            seen.push_back("beeps " + std::to_string(beeps.size()));
+            d->GetWidget()->grab().save(ORVIA_PICTURES "/devconsole_modify_code.png");
+            type(d, 2005, "99");
+            mfctest::click(d->m_hWnd, IDOK);
+        },
+        // Pages (300): 0 is out of 1...99, 42 is taken.
+        [&](CSetupOneDlg* d) {
+            CString range;
+            d->GetDlgItemText(2032, range);
+            seen.push_back("300:" + std::string(range.GetString()));
+            d->GetWidget()->grab().save(ORVIA_PICTURES "/devconsole_modify_number.png");
+            type(d, 2031, "0");
+            mfctest::click(d->m_hWnd, IDOK);
+            CString back;
+            d->GetDlgItemText(2031, back);
+            seen.push_back("back " + std::string(back.GetString()));
+            type(d, 2031, "42");
+            mfctest::click(d->m_hWnd, IDOK);
+        },
+        // Serial (443): looked at only.
+        [&](CSetupOneDlg* d) {
+            seen.push_back("443:" + std::to_string(enabled(d, 2009)));
+            mfctest::click(d->m_hWnd, IDOK);
+        },
+        // Password (155): OK only with four digits in each field; a wrong old password, then a
+        // confirmation that differs, then the change.
+        [&](CSetupOneDlg* d) {
+            type(d, 2009, "0000");
+            type(d, 2005, "5678");
+            type(d, 2007, "567");
+            seen.push_back("155:" + std::to_string(enabled(d, IDOK)));
+            type(d, 2007, "5678");
+            seen.push_back("155:" + std::to_string(enabled(d, IDOK)));
+            d->GetWidget()->grab().save(ORVIA_PICTURES "/devconsole_modify_password.png");
+            mfctest::click(d->m_hWnd, IDOK);
+            type(d, 2009, "1234");
+            type(d, 2007, "5679");
+            mfctest::click(d->m_hWnd, IDOK);
+            type(d, 2007, "5678");
+            mfctest::click(d->m_hWnd, IDOK);
+        },
+    };
+    std::set<HWND> handled;
+    {
+        CDevconsoleApp app(device.api());
+        auto script = [&] {
+            CRCPropSheet* sheet = app.GetSheet();
+            ASSERT_NE(sheet, nullptr);
+            sheet->SetActivePage(&sheet->m_setupPage);
+            CBasicPage& page = sheet->m_setupPage;
+            CListCtrl& list = page.GetList();
+            groups = column(list, 0);
+            numbers = column(list, 1);
+            values = column(list, 3);
+            pickers = pickerText(page.GetDatePicker()) + " " + pickerText(page.GetTimePicker());
+            fs::create_directories(ORVIA_PICTURES);
+            page.GetWidget()->grab().save(ORVIA_PICTURES "/devconsole_setup_page.png");
+            auto rowOf = [&](const char* number) {
+                for (int row = 0; row < list.GetItemCount(); ++row)
+                    if (list.GetItemText(row, 1) == number)
+                        return row;
+                return -1;
+            };
+            page.SelectRow(rowOf("#102"));
+            page.Modify();
+            afterCancel = column(list, 3);
+            modifiedAfterCancel = app.IsModified() != 0;
+            for (const char* number : {"#201", "#502", "#434", "#300", "#443", "#155"}) {
+                page.SelectRow(rowOf(number));
+                mfctest::click(page.m_hWnd, 1099);
+            }
+            // Set from PC clock, and back: the device's time again, the page still modified.
+            mfctest::click(page.m_hWnd, 2011);
+            const bool followed = !::IsWindowEnabled(page.GetDatePicker().m_hWnd);
+            mfctest::click(page.m_hWnd, 2011);
+            afterClock = (followed ? "followed " : "") + pickerText(page.GetDatePicker()) + " " +
+                         pickerText(page.GetTimePicker());
+            modifiedAfterClock = app.IsModified() != 0;
+            // The time of day changes to 11:45.
+            SYSTEMTIME t{};
+            page.GetTimePicker().GetTime(&t);
+            t.wHour = 11;
+            t.wMinute = 45;
+            page.GetTimePicker().SetTime(&t);
+            values = column(list, 3);
+            mfctest::click(sheet->m_hWnd, ID_APPLY_NOW);
+            mfctest::click(sheet->m_hWnd, IDCANCEL);
+        };
+        Watcher watcher([&](CWnd* w) {
+            if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
+                auto* edit = mfctest::widget<QLineEdit>(check->m_hWnd, 2026);
+                ASSERT_NE(edit, nullptr);
+                QTest::keyClicks(edit, "1234");
+                mfctest::click(check->m_hWnd, IDOK);
+            } else if (auto* dlg = dynamic_cast<CSetupOneDlg*>(w)) {
+                if (!handled.insert(dlg->m_hWnd).second || dialogs.empty())
+                    return;
+                auto next = dialogs.front();
+                dialogs.pop_front();
+                next(dlg);
+            } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
+                sheetSeen = true;
+                QTimer::singleShot(0, script);
+            }
+        });
+        EXPECT_FALSE(runConsole(app, {}));
+    }
+    orvia::window::setBeepHandler(nullptr);
+    std::vector<std::string> texts;
+    for (const auto& box : g_boxes)
+        texts.push_back(box.text);
+    ASSERT_TRUE(sheetSeen) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_EQ(groups, "Clock||Network||||Codes||||Security|");
+    EXPECT_EQ(numbers, "#201|#102|#500|#501|#502|#503|#306|#434|#300|#443|#155|");
+    EXPECT_EQ(pickers, "2026-12-17 09:30 2026-12-17 09:30");
+    EXPECT_EQ(afterCancel, "Mid|Office|Manual|192.168.0.10|255.255.255.0|192.168.0.1|On|On|5|"
+                           "ABC123|****|");
+    EXPECT_FALSE(modifiedAfterCancel);
+    EXPECT_EQ(seen, (std::vector<std::string>{"102:1", "201:Mid", "502:255.255.255.0:1", "434:1",
+                                              "beeps 3", "300:Range : 1 - 99", "back 5", "443:0",
+                                              "155:0", "155:1"}));
+    EXPECT_EQ(beeps, std::vector<UINT>(3, 0xFFFFFFFF));
+    EXPECT_EQ(afterClock, "followed 2026-12-17 09:30 2026-12-17 09:30");
+    EXPECT_TRUE(modifiedAfterClock);
+    EXPECT_EQ(values, "High|Office|Manual|192.168.0.10|255.255.0.0|192.168.0.1|On|On|42|ABC123|"
+                      "****|");
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "It is out of range.\nPlease input it again.",
+                         "The old password you typed is incorrect.",
+                         "The password you typed don't match.\nPlease type and confirm the "
+                         "password"}));
+    EXPECT_EQ(device.sends, 1);
+    auto after = before;
+    after[0].items[0].fields[2] = "2026.12.17 11:45";
+    after[0].items[1].fields[2] = "3";
+    after[1].items[2].fields[2] = "255.255.0.0";
+    after[2].items[1].sub[1] = "99";
+    after[2].items[2].fields[2] = "42";
+    after[3].items[0].fields[2] = "5678";
+    EXPECT_EQ(device.data.setup, after);
+}
+
+// Without the device's password the setup items are shown, not changed: the clock's pickers
+// and its check box disabled, and in the Modify Feature dialog every editor and OK.
+TEST_F(DevconsoleProgramTest, SetupItemsReadOnlyWithoutThePassword) {
+    SetDeviceName("Fake");
+    HideFirstConfirm();
+    fakes::FakeDevice device;
+    using Item = orvia::devsim::SetupItem;
+    device.data.setup = {
+        {"Security", {Item{{"#155", "Password", "", "W"}, {}}}},
+        {"Clock",
+         {Item{{"#101", "Date&Time", "2026.12.17 09:30", "W"}, {}},
+          Item{{"#201", "Volume", "2", "3", "Low", "Mid", "High", "1", "2", "3", "W"}, {}}}}};
+    for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
+    }
+    bool sheetSeen = false;
+    std::vector<bool> states;
+    {
+        CDevconsoleApp app(device.api());
+        auto script = [&] {
+            CRCPropSheet* sheet = app.GetSheet();
+            ASSERT_NE(sheet, nullptr);
+            sheet->SetActivePage(&sheet->m_setupPage);
+            CBasicPage& page = sheet->m_setupPage;
+            for (int id : {1012, 1014, 2011, 1099})
+                states.push_back(::IsWindowEnabled(::GetDlgItem(page.m_hWnd, id)));
+            page.SelectRow(1);
+            page.Modify();
+            mfctest::click(sheet->m_hWnd, IDCANCEL);
+        };
+        Watcher watcher([&](CWnd* w) {
+            if (auto* dlg = dynamic_cast<CSetupOneDlg*>(w)) {
+                for (int id : {1019, IDOK})
+                    states.push_back(::IsWindowEnabled(::GetDlgItem(dlg->m_hWnd, id)));
+                mfctest::click(dlg->m_hWnd, IDOK); // does nothing
+                mfctest::click(dlg->m_hWnd, IDCANCEL);
+            } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
+                sheetSeen = true;
+                QTimer::singleShot(0, script);
+            }
+        });
+        EXPECT_FALSE(runConsole(app, {}));
+    }
+    ASSERT_TRUE(sheetSeen);
+    EXPECT_EQ(states, (std::vector<bool>{false, false, false, true, false, false}));
+    EXPECT_EQ(device.sends, 0);
+}

@@ -16,31 +16,6 @@
 
 using namespace orvia::devconsole;
 
-namespace {
-
-// The device's password item: masked, its length hidden too.
-constexpr WORD kPasswordItem = WORD(0xD000 + 4 * 155);
-
-std::string setupValue(const SETUPITEM& item) {
-    if (item.number == kPasswordItem) {
-        return item.text.empty() ? std::string() : std::string(8, '*');
-    }
-    switch (item.type) {
-    case 0:
-        return item.value >= 0 && size_t(item.value) < item.optionTexts.size()
-                   ? item.optionTexts[size_t(item.value)]
-                   : std::string();
-    case 2:
-        return FormatShortDateTime(item.time);
-    case 4:
-        return std::to_string(item.value);
-    default:
-        return item.text;
-    }
-}
-
-} // namespace
-
 CConsoleListPage::CConsoleListPage(UINT templateId, const char* section, int listId,
                                    std::vector<Column> columns)
     : CPropertyPage(templateId), m_section(section), m_listId(listId),
@@ -495,57 +470,6 @@ LRESULT CJogDialPage::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 BOOL CJogDialPage::OnApply() {
     return applyWrite(2);
-}
-
-// ---- Setup ----
-
-CBasicPage::CBasicPage()
-    : CConsoleListPage(res::IDD_BASIC, "IDD_PROPPAGE_BASIC", res::IDC_L_BASIC,
-                       {{"IDC_LIST_GROUP", "Group", 90},
-                        {"IDC_LIST_NUMBER", "No.", 50},
-                        {"IDC_LIST_ITEM", "Item", 140},
-                        {"IDC_LIST_VALUE", "Value", 130}}) {}
-
-BOOL CBasicPage::OnInitDialog() {
-    CConsoleListPage::OnInitDialog();
-    ApplyIniLayout(*this, GetSection(),
-                   {{res::IDC_S_DATE, "IDC_S_DATE"},
-                    {res::IDC_DATEPICKER, "IDC_DATEPICKER"},
-                    {res::IDC_S_TIME, "IDC_S_TIME"},
-                    {res::IDC_TIMEPICKER, "IDC_TIMEPICKER"},
-                    {res::IDC_L_BASIC, "IDC_L_BASIC"}},
-                   m_pageFont);
-    CDevconsoleApp* app = ConsoleApp();
-    // The date and time is setup item 101, item number 0xD000 + 4 * 101.
-    const SETUPITEM* clock = app ? app->GetData().FindSetupItem(0xD000 + 4 * 101) : nullptr;
-    bool shown = app && app->HasClock() && clock;
-    for (int id : {res::IDC_S_DATE, res::IDC_DATEPICKER, res::IDC_S_TIME, res::IDC_TIMEPICKER})
-        if (CWnd* w = GetDlgItem(id))
-            w->ShowWindow(shown ? SW_SHOW : SW_HIDE);
-    if (shown) {
-        std::string when = FormatShortDateTime(clock->time);
-        size_t blank = when.find(' ');
-        SetDlgItemText(res::IDC_DATEPICKER, when.substr(0, blank).c_str());
-        SetDlgItemText(res::IDC_TIMEPICKER,
-                       blank == std::string::npos ? "" : when.substr(blank + 1).c_str());
-    }
-    return TRUE;
-}
-
-std::vector<std::vector<std::string>> CBasicPage::rows() {
-    std::vector<std::vector<std::string>> out;
-    CDevconsoleApp* app = ConsoleApp();
-    if (!app)
-        return out;
-    CDeviceData& data = app->GetData();
-    for (int g = 0; SETUPGROUP* group = data.GetGroup(g); ++g)
-        for (const SETUPITEM& item : group->items)
-            out.push_back({group->name, item.numberText, item.label, setupValue(item)});
-    return out;
-}
-
-BOOL CBasicPage::OnApply() {
-    return applyWrite(3);
 }
 
 // ---- Journal and caller IDs ----

@@ -4,6 +4,7 @@
 // Refresh, Save... and the Register dialog.
 #pragma once
 
+#include "remote/devconsole/device_data.h"
 #include "remote/devconsole/filter_edit.h"
 
 #include "platform/mfc/controls.h"
@@ -11,6 +12,7 @@
 #include "platform/mfc/propsheet.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // A list page: its INI section, list control and columns.
@@ -130,14 +132,52 @@ private:
     int m_nDirectoryCount{0};
 };
 
+// Setup: the device's clock in a date and a time picker (or following the PC clock), one row
+// per setup item with its group, number, label and value; Modify opens the Modify Feature
+// dialog for the selected item, Refresh reads the items again.
 class CBasicPage : public CConsoleListPage {
 public:
     CBasicPage();
     BOOL OnInitDialog() override;
     BOOL OnApply() override;
+    // Modify, or a double click: the Modify Feature dialog for the current item.
+    void Modify();
+    void SelectRow(int row);
+    // Refresh: the setup items read from the device again; on failure the sheet closes.
+    BOOL Refresh();
+    int GetCurrentRow() const { return m_nCurrentRow; }
+    CDateTimeCtrl& GetDatePicker() { return m_datePicker; }
+    CDateTimeCtrl& GetTimePicker() { return m_timePicker; }
 
 protected:
+    void DoDataExchange(CDataExchange* dx) override;
     std::vector<std::vector<std::string>> rows() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    SETUPITEM* item(int row);
+    bool changesAllowed();
+    void load();
+    void setModifyState();
+    void selectCurrent();
+    void setPageModified(BOOL modified);
+    void setFromPcClock(bool checked);
+    void showPcClock();
+
+    CButton m_setFromPc;
+    CDateTimeCtrl m_timePicker, m_datePicker;
+    CFilterEdit m_edit1, m_edit2; // hidden fields of the page
+    CStatic m_function;
+    CString m_strEdit1, m_strEdit2;
+    int m_bSetFromPc{0};
+    std::vector<std::pair<int, int>> m_rowIndex; // (group, item) of each row
+    int m_nItemTotal{0};
+    std::pair<int, int> m_current{-1, -1};
+    int m_nCurrentRow{-1};
+    SYSTEMTIME m_loadedTime{}, m_loadedDate{};
+    int m_nListed{0};
 };
 
 // A list the device keeps and the PC only reads (the journal, the caller IDs): rows in the

@@ -217,20 +217,59 @@ const DialogTemplate kBroadcast = {
      {IDC_BC_REMOVE, WC_BUTTON, "&Delete", BS_PUSHBUTTON | WS_TABSTOP, 257, 131, 60, 14},
      {IDOK, WC_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 208, 157, 55, 14},
      {IDCANCEL, WC_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 268, 157, 55, 14}}};
-const DialogTemplate kBasic = {kPage,
-                               0,
-                               0,
-                               0,
-                               300,
-                               190,
-                               "Setup",
-                               nullptr,
-                               0,
-                               {{IDC_S_DATE, WC_STATIC, "&Date:", SS_LEFT, 7, 9, 30, 10},
-                                {IDC_DATEPICKER, WC_STATIC, "", SS_LEFT, 40, 9, 80, 10},
-                                {IDC_S_TIME, WC_STATIC, "&Time:", SS_LEFT, 130, 9, 30, 10},
-                                {IDC_TIMEPICKER, WC_STATIC, "", SS_LEFT, 163, 9, 80, 10},
-                                {IDC_L_BASIC, WC_LISTVIEW, "", kList, 7, 24, 286, 152}}};
+// Setup: the device's date and time with "Set from PC clock", the list of setup items,
+// Refresh and Modify; the fields 1016, 1018 and 2012 stay hidden.
+DialogTemplate basicPage() {
+    DialogTemplate t = page("Setup", IDC_L_BASIC, 26);
+    t.items[0].cy = 134;
+    constexpr DWORD kButton = BS_PUSHBUTTON | WS_TABSTOP;
+    t.items.push_back({IDC_S_DATE, WC_STATIC, "&Date:", SS_LEFT, 7, 10, 26, 9});
+    t.items.push_back(
+        {IDC_DATEPICKER, DATETIMEPICK_CLASS, "", DTS_SHORTDATEFORMAT | WS_TABSTOP, 34, 8, 78, 13});
+    t.items.push_back({IDC_S_TIME, WC_STATIC, "&Time:", SS_LEFT, 118, 10, 24, 9});
+    t.items.push_back(
+        {IDC_TIMEPICKER, DATETIMEPICK_CLASS, "", DTS_TIMEFORMAT | WS_TABSTOP, 143, 8, 58, 13});
+    t.items.push_back({IDC_SETCLOCK, WC_BUTTON, "&Set from PC clock", BS_AUTOCHECKBOX | WS_TABSTOP,
+                       208, 9, 85, 11});
+    t.items.push_back({IDC_B_DOWNLOAD, WC_BUTTON, "&Refresh", kButton, 7, 166, 60, 14});
+    t.items.push_back({IDC_B_EDIT, WC_BUTTON, "&Modify", kButton, 233, 166, 60, 14});
+    t.items.push_back({IDC_EDIT1, WC_EDIT, "", WS_BORDER, 72, 166, 20, 13, 0, true});
+    t.items.push_back({IDC_EDIT2, WC_EDIT, "", WS_BORDER, 96, 166, 20, 13, 0, true});
+    t.items.push_back({IDC_FUNCTION, WC_STATIC, "", SS_LEFT, 120, 168, 20, 9, 0, true});
+    return t;
+}
+const DialogTemplate kBasic = basicPage();
+
+// Modify Feature: the item's label, then one editor at a time in the same place (the choice
+// list, a text field, the address, or the number with its spin and range), the code or
+// password fields under it.
+const DialogTemplate kSetupOne = {
+    kDialog,
+    0,
+    0,
+    0,
+    230,
+    118,
+    "Modify Feature",
+    nullptr,
+    0,
+    {{IDC_S_NAME, WC_STATIC, "", SS_LEFT, 7, 8, 216, 9},
+     {IDC_CB_SELECT, WC_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 7, 20, 216, 80},
+     {IDC_E_STR0, WC_EDIT, "", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 7, 20, 216, 13},
+     {IDC_IPADDRESS, WC_IPADDRESS, "", WS_BORDER | WS_TABSTOP, 7, 20, 110, 13},
+     {IDC_E_SPIN, WC_EDIT, "", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 7, 20, 60, 13},
+     {IDC_EDIT_SPIN, UPDOWN_CLASS, "", UDS_ALIGNRIGHT | UDS_SETBUDDYINT | UDS_ARROWKEYS, 67, 20, 10,
+      13},
+     {IDC_RANGE_NUM, WC_STATIC, "Range : %s", SS_LEFT, 84, 22, 139, 9},
+     {IDC_S_NAME_ADD1, WC_STATIC, "", SS_LEFT, 7, 40, 100, 9},
+     {IDC_E_STR1, WC_EDIT, "", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 110, 38, 113, 13},
+     {IDC_S_NAME_ADD2, WC_STATIC, "", SS_LEFT, 7, 58, 100, 9},
+     {IDC_E_STR2, WC_EDIT, "", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 110, 56, 113, 13},
+     {IDC_S_NAME_ADD3, WC_STATIC, "", SS_LEFT, 7, 76, 100, 9},
+     {IDC_E_STR3, WC_EDIT, "", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 110, 74, 113, 13},
+     {IDC_TIMEPICKER, DATETIMEPICK_CLASS, "", DTS_TIMEFORMAT, 7, 74, 60, 13},
+     {IDOK, WC_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 118, 97, 50, 14},
+     {IDCANCEL, WC_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 173, 97, 50, 14}}};
 
 const DialogTemplate kProgress = {
     kDialog | DS_CENTER,
@@ -335,6 +374,7 @@ const DialogResource kDialogs[] = {
     {IDD_CALLERID, &kCallerId},
     {IDD_REGISTER, &kRegister},
     {IDD_BROADCAST, &kBroadcast},
+    {IDD_SETUP_ONE, &kSetupOne},
     {IDD_PROGRESS, &kProgress},
     {IDD_COMMERR, &kCommErr},
     {IDD_BUSYERR, &kBusyErr},

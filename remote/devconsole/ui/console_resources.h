@@ -61,6 +61,14 @@ inline constexpr UINT IDD_BROADCAST = 1085;
 inline constexpr int IDC_BC_NUMBER = 1028, IDC_BC_TELLABEL = 1002, IDC_BC_CANDIDATES = 1029,
                      IDC_BC_ARROW = 1030, IDC_BC_MEMBERS = 1098, IDC_BC_REMOVE = 1032,
                      IDC_BC_INGROUP = 1033, IDC_BC_OUTGROUP = 1034;
+// The Setup page's check box, fields kept hidden, Modify; the Modify Feature dialog.
+inline constexpr int IDC_SETCLOCK = 2011, IDC_EDIT1 = 1016, IDC_EDIT2 = 1018, IDC_FUNCTION = 2012,
+                     IDC_B_EDIT = 1099;
+inline constexpr UINT IDD_SETUP_ONE = 141;
+inline constexpr int IDC_S_NAME = 1001, IDC_S_NAME_ADD1 = 1002, IDC_S_NAME_ADD2 = 1003,
+                     IDC_S_NAME_ADD3 = 1004, IDC_CB_SELECT = 1019, IDC_E_STR0 = 2009,
+                     IDC_E_STR1 = 2005, IDC_E_STR2 = 2007, IDC_E_STR3 = 2006, IDC_IPADDRESS = 2015,
+                     IDC_EDIT_SPIN = 2030, IDC_E_SPIN = 2031, IDC_RANGE_NUM = 2032;
 // The Register dialog.
 inline constexpr UINT IDD_REGISTER = 1089;
 inline constexpr int IDC_REG_NAME = 1016, IDC_REG_NUMBER = 1018, IDC_REG_TARGET = 1037,

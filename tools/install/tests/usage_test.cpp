@@ -17,7 +17,7 @@ TEST(Usage, EveryProgramAnswersHelpAndAnUnknownOption) {
         "devsim",   "linkhost",   "lpdadmin",      "pushserve", "notifybox",   "spoolhelp",
         "spooler",  "orvia-demo", "orvia-install", "pagesend",  "alertsvc",    "alertwatch",
         "capturer", "statwatch",  "statwake",      "statlist",  "watchpick",   "modepick",
-        "telesend",
+        "telesend", "orviacups",
     };
     for (const char* program : programs) {
         SCOPED_TRACE(program);

@@ -125,6 +125,7 @@ void COverlayPreview::OnPaint() {
 
 BEGIN_MESSAGE_MAP(COverlay, CLocalDlg)
 ON_BN_CLICKED(23, OnHelpButton)
+ON_MESSAGE(WM_HELP, OnHelpMessage)
 ON_BN_CLICKED(kDeleteButton, OnDelete)
 ON_BN_CLICKED(kMakeRadio, OnMakeMode)
 ON_BN_CLICKED(kPrintRadio, OnPrintMode)
@@ -497,6 +498,16 @@ void COverlay::OnHelpButton() {
     if (m_session) {
         ShowHelpTopic(nullptr, m_session->helpFile, 1, HelpIdOf(print ? 400 : 401));
     }
+}
+
+// F1 over a control: its own topic.
+LRESULT COverlay::OnHelpMessage(WPARAM, LPARAM lParam) {
+    const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
+    if (info && info->iContextType == HELPINFO_WINDOW && m_session) {
+        ShowControlHelp(static_cast<HWND>(info->hItemHandle), m_session->helpFile, kHelpWmHelp,
+                        info->MousePos, m_session->resources);
+    }
+    return TRUE;
 }
 
 } // namespace orvia::panel

@@ -65,6 +65,7 @@ protected:
     afx_msg void OnPagesChange();
     afx_msg void OnLayerChange();
     afx_msg void OnHelpButton();
+    afx_msg LRESULT OnHelpMessage(WPARAM, LPARAM lParam);
     afx_msg LRESULT OnReportBroken(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 

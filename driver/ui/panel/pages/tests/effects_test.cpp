@@ -14,6 +14,8 @@
 #include "platform/emf/emf.h"
 #include "platform/mfc/msgbox.h"
 
+#include <QColorDialog>
+#include <QFontDialog>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -154,6 +156,31 @@ TEST_F(Effects, TheStoreIsReadAsFarAsItIsSoundAndWrittenWhole) {
         files += entry.path().filename().string().starts_with(storeName) ? 1 : 0;
     EXPECT_EQ(files, 1u) << "no temporary file is left";
 
+    // The settings' watermark is a stored one when it differs only in what the halftone
+    // setting leaves out (it applies to mf4250's settings).
+    WATERMARKRECORD bordered = a;
+    bordered.border = 1;
+    std::vector<WATERMARKRECORD> withBorder{bordered};
+    ASSERT_TRUE(SaveWatermarkStore(&session->binding, withBorder));
+    struct Seen {
+        const char* name;
+        void (*change)(WATERMARKRECORD&);
+        bool stored;
+    };
+    const Seen seen[] = {
+        {"the same but the border", [](WATERMARKRECORD&) {}, true},
+        {"the name in other letters", [](WATERMARKRECORD& r) { std::strcpy(r.name, "DRAFT"); },
+         true},
+        {"another text", [](WATERMARKRECORD& r) { std::strcpy(r.text, "COPY"); }, false},
+    };
+    ASSERT_TRUE(HalftoneWatermarkMasks(&session->binding, session->working).border);
+    for (const Seen& k : seen) {
+        WATERMARKRECORD r = a;
+        k.change(r);
+        std::memcpy(session->working.priv.Watermark, &r, sizeof r);
+        EXPECT_EQ(IsStoredWatermark(&session->binding, session->working), k.stored) << k.name;
+    }
+
     // A user without a store gets the driver folder's copy.
     fs::remove(storePath);
     writeBytes((folder / storeName).string(), storeBytes(1, 1, {c}));
@@ -269,6 +296,154 @@ TEST_F(Effects, TheWatermarkChosenOnThePageReachesTheCallerAndItsStoredMark) {
     ASSERT_TRUE(ReadWatermarkFile(storePath, stored));
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_TRUE(IsSameWatermark(stored[0], chosen));
+}
+
+// The dialog on its own: saving under a stored name asks first, deleting asks first and the
+// edit takes the first stored record, a forbidden name is refused, dragging the text past the
+// page's corner stops at 50/50, and a stored record with a border is still found while the
+// halftone setting leaves borders out.
+TEST_F(Effects, WatermarkDialogAsksBeforeReplacingOrDeletingAndHoldsTheDrag) {
+    WATERMARKRECORD draft = namedRecord("Draft", "DRAFT"), copy = namedRecord("Copy", "COPY");
+    draft.border = 1;
+    writeBytes(storePath, storeBytes(1, 2, {draft, copy}));
+    std::memcpy(session->working.priv.Watermark, &copy, sizeof copy);
+
+    struct Step {
+        const char* name;
+        std::function<void(HWND d, CWaterMarkDlg& w)> act;
+        int answer;
+        const char* asked; // the start of the message shown, "" for none
+        std::vector<std::string> stored;
+    };
+    const auto type = [](HWND d, int id, const char* text) {
+        ::SetWindowText(::GetDlgItem(d, id), text);
+    };
+    const auto selectLine = [](HWND d, int line) {
+        ::SendMessage(::GetDlgItem(d, 461), LB_SETCURSEL, WPARAM(line), 0);
+        ::SendMessage(d, WM_COMMAND, MAKEWPARAM(461, LBN_SELCHANGE), LPARAM(::GetDlgItem(d, 461)));
+    };
+    const Step steps[] = {
+        {"a forbidden name",
+         [&](HWND d, CWaterMarkDlg&) {
+             type(d, 464, "a:b");
+             click(d, 465);
+         },
+         IDOK,
+         "The following characters cannot be used",
+         {"Draft", "Copy"}},
+        {"a stored name, No",
+         [&](HWND d, CWaterMarkDlg&) {
+             type(d, 464, "draft");
+             type(d, 467, "OTHER");
+             click(d, 465);
+         },
+         IDNO,
+         "This name \"draft\" already exist.",
+         {"Draft", "Copy"}},
+        {"a stored name, Yes",
+         [&](HWND d, CWaterMarkDlg&) { click(d, 465); },
+         IDYES,
+         "This name \"draft\"",
+         {"draft", "Copy"}},
+        {"delete, No",
+         [&](HWND d, CWaterMarkDlg&) {
+             selectLine(d, 1);
+             click(d, 462);
+         },
+         IDNO,
+         "Are you sure to delete the selected item \"Copy\"?",
+         {"draft", "Copy"}},
+        {"delete, Yes",
+         [&](HWND d, CWaterMarkDlg&) { click(d, 462); },
+         IDYES,
+         "Are you sure to delete",
+         {"draft"}},
+    };
+    std::vector<std::string> editAfterDelete;
+    int dragX = 0, dragY = 0;
+    bool borderedFound = false, otherFound = true;
+    int startColour = -1, startExpected = -2;
+    std::uint32_t chosenColour = 0;
+    int fontPoints = 0;
+    std::string fontFace;
+    bool angleKept = false;
+    CWaterMarkDlg dialog(session, nullptr);
+    whenShown("Watermark", [&](HWND d) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            answer = step.answer;
+            const std::size_t before = messages.size();
+            step.act(d, dialog);
+            ASSERT_EQ(messages.size(), before + 1);
+            EXPECT_EQ(messages.back().text.rfind(step.asked, 0), 0u) << messages.back().text;
+            std::vector<std::string> names;
+            for (const WATERMARKRECORD& r : LoadWatermarkStore(&session->binding))
+                names.push_back(r.name);
+            EXPECT_EQ(names, step.stored);
+        }
+        editAfterDelete = {dialog.EditRecord().name, dialog.EditRecord().text};
+        // Dragged from the page's middle past its lower right corner.
+        HWND preview = ::GetDlgItem(d, 493);
+        auto* bmp = dynamic_cast<CWMBmp*>(CWnd::FromHandlePermanent(preview));
+        ASSERT_NE(bmp, nullptr);
+        const RECT page = bmp->PageRect();
+        const int cx = (page.left + page.right) / 2, cy = (page.top + page.bottom) / 2;
+        ::SendMessage(preview, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cx, cy));
+        ::SendMessage(preview, WM_MOUSEMOVE, MK_LBUTTON,
+                      MAKELPARAM(page.right + 40, page.bottom + 40));
+        ::SendMessage(preview, WM_LBUTTONUP, 0, MAKELPARAM(page.right + 40, page.bottom + 40));
+        dragX = dialog.EditRecord().x;
+        dragY = dialog.EditRecord().y;
+        // The halftone setting applies on mf4250: borders are left out of the comparison.
+        WATERMARKRECORD stored = dialog.Stored().front();
+        borderedFound = dialog.FindStoredRecord(stored) != nullptr;
+        stored.text[0] = 'x';
+        otherFound = dialog.FindStoredRecord(stored) != nullptr;
+        // The colour dialog starts from the record's colour and gives the chosen one back.
+        testing::answerModalWhenShown([&](QWidget* shown) {
+            auto* colours = qobject_cast<QColorDialog*>(shown);
+            ASSERT_NE(colours, nullptr);
+            const QColor start = colours->currentColor();
+            startColour = (start.red() << 16) | (start.green() << 8) | start.blue();
+            colours->setCurrentColor(QColor(10, 20, 200));
+            QMetaObject::invokeMethod(colours, "accept");
+        });
+        const std::uint32_t before = dialog.EditRecord().colour;
+        startExpected = int(((before & 0xFF) << 16) | (before & 0xFF00) | ((before >> 16) & 0xFF));
+        click(d, 481);
+        chosenColour = dialog.EditRecord().colour;
+        // The font dialog may set a size the size box would not take; the angle stays.
+        testing::answerModalWhenShown([](QWidget* shown) {
+            auto* fonts = qobject_cast<QFontDialog*>(shown);
+            ASSERT_NE(fonts, nullptr);
+            QFont chosen("DejaVu Sans");
+            chosen.setPointSize(600);
+            fonts->setCurrentFont(chosen);
+            QMetaObject::invokeMethod(fonts, "accept");
+        });
+        const LONG angleBefore = dialog.EditRecord().font.lfEscapement;
+        click(d, 470);
+        fontPoints = dialog.EditRecord().points;
+        fontFace = dialog.EditRecord().font.lfFaceName;
+        angleKept = dialog.EditRecord().font.lfEscapement == angleBefore &&
+                    dialog.EditRecord().font.lfOrientation == angleBefore;
+        click(d, IDCANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(editAfterDelete, (std::vector<std::string>{"draft", "OTHER"}))
+        << "the edit takes the first stored record";
+    EXPECT_EQ(dragX, 50);
+    EXPECT_EQ(dragY, 50);
+    EXPECT_TRUE(borderedFound);
+    EXPECT_FALSE(otherFound);
+    EXPECT_EQ(startColour, startExpected);
+    EXPECT_EQ(chosenColour, 0x00C8140Au) << "blue 200, green 20, red 10";
+    EXPECT_EQ(fontPoints, 600);
+    EXPECT_EQ(fontFace, "DejaVu Sans");
+    EXPECT_TRUE(angleKept);
+    WATERMARKRECORD kept{};
+    std::memcpy(&kept, session->working.priv.Watermark, sizeof kept);
+    EXPECT_STREQ(kept.name, "Copy") << "Cancel leaves the settings' watermark";
 }
 
 TEST(WatermarkPreview, PageLayoutAndSquareBorder) {
@@ -406,12 +581,15 @@ TEST_F(Effects, OverlayFilesListedModesAndRefusals) {
     EXPECT_GT(landscape.right - landscape.left, landscape.bottom - landscape.top);
     EXPECT_EQ((landscape.left + landscape.right) / 2, 100);
     EXPECT_EQ((landscape.top + landscape.bottom) / 2, 120);
-    EXPECT_EQ(200 * 800 / 4318 * 4318 / 1000, 159) << "80 % of the square for the largest paper";
+    const RECT largest =
+        COverlay::PreviewPageRect(RECT{0, 0, 200, 200}, 2970, 4318, 2970, 4318, true);
+    EXPECT_NEAR(largest.bottom - largest.top, 160, 2) << "80 % of the square for the largest paper";
 
     std::string nameAfterMake = "x", selectedAfterPrint, refusal;
-    DWORD flags = 99;
-    std::string label;
+    std::string label, printedWith, reopenedOn;
     std::vector<bool> played, inked;
+    DWORD printFlags = 0, uncheckedFlags = 99;
+    bool reopenedInPrint = false, overlayEnabledWithoutCapability = false;
     show([&](HWND sheet, HWND) {
         HWND page = effectsPage(sheet);
         ASSERT_NE(page, nullptr);
@@ -453,6 +631,22 @@ TEST_F(Effects, OverlayFilesListedModesAndRefusals) {
                 ::ReleaseDC(nullptr, screen);
             }
             writePicture(mfc::widgetOf(d), "driver-overlay.png");
+            click(d, IDOK);
+        });
+        click(page, 966);
+        UISESSION* s = static_cast<CPropPage*>(CWnd::FromHandlePermanent(page))->Session();
+        printedWith = s->working.priv.szOverlayName;
+        printFlags = s->working.priv.dwOverlayFlags;
+        // Unchecked, then checked again: the dialog opens in Print mode on the same file.
+        click(page, 966);
+        uncheckedFlags = s->working.priv.dwOverlayFlags;
+        whenShown("Overlay", [&](HWND d) {
+            reopenedInPrint = ::SendMessage(::GetDlgItem(d, 412), BM_GETCHECK, 0, 0) == BST_CHECKED;
+            HWND list = ::GetDlgItem(d, 415);
+            char line[128] = {};
+            ::SendMessage(list, LB_GETTEXT, WPARAM(::SendMessage(list, LB_GETCURSEL, 0, 0)),
+                          LPARAM(line));
+            reopenedOn = line;
             click(d, 413);
             ::SetWindowText(::GetDlgItem(d, 418), "a:b");
             const std::size_t before = messages.size();
@@ -464,8 +658,20 @@ TEST_F(Effects, OverlayFilesListedModesAndRefusals) {
         });
         click(page, 966);
         label = windowText(::GetDlgItem(page, 967));
+        // A model without overlays: the group is off whatever the flags hold.
+        s->working.priv.dwCaps2 &= ~(1u << 18);
+        static_cast<CStationary*>(CWnd::FromHandlePermanent(page))->UpdateControls();
+        for (int id : {965, 966, 967, 968})
+            overlayEnabledWithoutCapability |= ::IsWindowEnabled(::GetDlgItem(page, id)) != 0;
+        s->working.priv.dwCaps2 |= 1u << 18;
         click(sheet, IDOK);
     });
+    EXPECT_EQ(printedWith, "Letterhead");
+    EXPECT_EQ(printFlags & 3, 2u);
+    EXPECT_EQ(uncheckedFlags & 3, 0u);
+    EXPECT_TRUE(reopenedInPrint);
+    EXPECT_EQ(reopenedOn, "Letterhead");
+    EXPECT_FALSE(overlayEnabledWithoutCapability);
     EXPECT_EQ(played, (std::vector<bool>{false, true})) << "the cut file, then Letterhead";
     EXPECT_EQ(inked, (std::vector<bool>{false, true})) << "the overlay's box is drawn";
     EXPECT_EQ(nameAfterMake, "") << "Make clears the names";

@@ -4,7 +4,6 @@
 // reader.
 #include "driver/emfplay/tests/sheet_pages.h"
 #include "driver/rendercore/tests/driver_fixture.h"
-#include "driver/ui/panel/pages/watermark_dialog.h"
 #include "driver/ui/tools/prefs/prefs.h"
 
 #include "platform/gdi/gdi.h"
@@ -13,6 +12,7 @@
 #include "platform/testing/modal_answer.h"
 
 #include <QAbstractButton>
+#include <QColorDialog>
 #include <QComboBox>
 #include <algorithm>
 #include <functional>
@@ -317,11 +317,14 @@ protected:
         Preferences::TearDown();
     }
     // The device's stream once it holds `sides` ended sheet sides (or the time is up).
-    orvia::jobdump::JobStream deviceStream(int sides) {
+    // `from`: the capture's bytes of earlier jobs to pass over.
+    orvia::jobdump::JobStream deviceStream(int sides, std::size_t from = 0) {
         orvia::jobdump::JobStream js;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(180);
         while (std::chrono::steady_clock::now() < until) {
-            js = orvia::jobdump::readJobStream(readBytes(m_capture));
+            const std::vector<std::uint8_t> bytes = readBytes(m_capture);
+            js = orvia::jobdump::readJobStream(std::vector<std::uint8_t>(
+                bytes.begin() + std::ptrdiff_t(std::min(from, bytes.size())), bytes.end()));
             if (js.pagesEnded >= sides && js.endsWithExit) {
                 break;
             }
@@ -461,12 +464,15 @@ TEST_F(DeviceRoad, TheWatermarkFromTheEffectsPageIsPrintedWhereItIsPlaced) {
                 ::SetWindowText(::GetDlgItem(d, 476), "0");
                 ::SendMessage(d, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 20),
                               LPARAM(::GetDlgItem(d, 495)));
-                // Black, as the colour dialog would answer (the default light grey is left
-                // out by the device's black and white).
-                auto* dialog = dynamic_cast<orvia::panel::CWaterMarkDlg*>(
-                    CWnd::FromHandlePermanent(d));
-                ASSERT_NE(dialog, nullptr);
-                dialog->EditRecord().colour = 0;
+                // Black from the colour dialog (the default light grey leaves no dots on the
+                // device's black and white page).
+                orvia::testing::answerModalWhenShown([](QWidget* shown) {
+                    auto* colours = qobject_cast<QColorDialog*>(shown);
+                    ASSERT_NE(colours, nullptr);
+                    colours->setCurrentColor(Qt::black);
+                    QMetaObject::invokeMethod(colours, "accept");
+                });
+                click(::GetDlgItem(d, 481));
                 chose = true;
                 click(::GetDlgItem(d, IDOK));
             });
@@ -498,6 +504,103 @@ TEST_F(DeviceRoad, TheWatermarkFromTheEffectsPageIsPrintedWhereItIsPlaced) {
     EXPECT_GT(b.right - b.left, sheet.width / 4) << "twelve letters of 48 points";
     EXPECT_NEAR((b.left + b.right) / 2.0, sheet.width * 0.7, sheet.width * 0.04);
     EXPECT_NEAR((b.top + b.bottom) / 2.0, sheet.height / 2.0, sheet.height * 0.04);
+}
+
+// An overlay made from one job on the Effects page and printed with the next: the first job's
+// box is recorded into the user's overlay file, and the second job, blank itself, shows it.
+TEST_F(DeviceRoad, AnOverlayMadeFromOneJobIsPrintedWithTheNext) {
+    // The sheet's Effects page with its Overlay dialog, `choose` acting in the dialog.
+    const auto chooseOverlay = [&](int button, std::function<void(HWND)> choose) {
+        bool chose = false;
+        whenSheetShown(
+            [&](HWND sheet) {
+                auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
+                ASSERT_NE(s, nullptr);
+                ASSERT_TRUE(s->SetActivePage(3));
+                HWND page = ::GetParent(findChild(sheet, 966));
+                ASSERT_NE(page, nullptr) << "the Effects page";
+                whenDialogShown("Overlay", [&](HWND d) {
+                    choose(d);
+                    chose = true;
+                    click(::GetDlgItem(d, IDOK));
+                });
+                click(::GetDlgItem(page, button));
+                click(::GetDlgItem(sheet, IDOK));
+            },
+            "Desk Properties");
+        std::string problem;
+        EXPECT_EQ(orvia::drvprefs::EditPrintingPreferences("Desk", problem),
+                  orvia::drvprefs::kSaved)
+            << problem;
+        EXPECT_TRUE(chose);
+    };
+    const auto printOne = [&](const char* name, bool box) {
+        HDC dc = CreateDC("WINSPOOL", "Desk", nullptr, nullptr);
+        ASSERT_NE(dc, nullptr);
+        DOCINFO di{sizeof(DOCINFO), name, nullptr, nullptr, 0};
+        ASSERT_GT(StartDoc(dc, &di), 0);
+        ASSERT_GT(StartPage(dc), 0);
+        if (box) {
+            const int cx = GetDeviceCaps(dc, HORZRES), cy = GetDeviceCaps(dc, VERTRES);
+            HGDIOBJ old = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+            Rectangle(dc, cx / 10, cy / 10, cx * 3 / 10, cy * 2 / 10);
+            SelectObject(dc, old);
+        }
+        ASSERT_GT(EndPage(dc), 0);
+        EXPECT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+    };
+
+    chooseOverlay(966, [](HWND d) {
+        click(::GetDlgItem(d, 413));
+        ::SetWindowText(::GetDlgItem(d, 418), "Form1");
+    });
+    printOne("make the overlay", true);
+    const fs::path overlay = fs::path(orvia::base::userProfileDirectory()) / "AppData" / "LocalLow";
+    bool made = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    while (!made && std::chrono::steady_clock::now() < until) {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(overlay, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            made =
+                made || (it->path().filename() == "Form1.POL" && fs::file_size(it->path()) > 288);
+        }
+        if (!made) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ASSERT_TRUE(made) << "the player wrote the overlay file";
+    // Whatever the first job sent the device is passed over once the queue is empty.
+    HANDLE desk = nullptr;
+    ASSERT_TRUE(OpenPrinter("Desk", &desk, nullptr));
+    DWORD jobs = 1;
+    while (jobs > 0 && std::chrono::steady_clock::now() < until) {
+        DWORD needed = 0;
+        EnumJobs(desk, 0, 16, 1, nullptr, 0, &needed, &jobs);
+        std::vector<BYTE> buffer(needed + 1);
+        if (!EnumJobs(desk, 0, 16, 1, buffer.data(), needed, &needed, &jobs)) {
+            jobs = needed ? 1 : 0;
+        }
+        if (jobs > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ClosePrinter(desk);
+    ASSERT_EQ(jobs, 0u) << "the overlay job ended";
+    const std::size_t before = readBytes(m_capture).size();
+
+    chooseOverlay(968, [](HWND d) { click(::GetDlgItem(d, 412)); });
+    printOne("print with the overlay", false);
+    const auto js = deviceStream(1, before);
+    ASSERT_TRUE(js.error.empty()) << js.error;
+    ASSERT_EQ(js.pagesEnded, 1);
+    const orvia::testing::PnmImage sheet = stackPage(js, 1, m_dir);
+    const Ink b = inkOf(sheet);
+    ASSERT_GE(b.right, 0) << "the overlay is on the blank page";
+    EXPECT_NEAR(b.left, sheet.width / 10.0, sheet.width * 0.03);
+    EXPECT_NEAR(b.right, sheet.width * 3 / 10.0, sheet.width * 0.03);
+    EXPECT_NEAR(b.top, sheet.height / 10.0, sheet.height * 0.03);
 }
 
 } // namespace

@@ -1,0 +1,30 @@
+// Feeds arbitrary bytes to the cabinet reader as a file: lists it and extracts everything into a
+// fresh folder, which must stay the only place written.
+#include "platform/setup/cabinet.h"
+#include "platform/testing/fuzz_input.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string file = orvia::testing::writeFuzzInput(data, size, "fuzz.cab");
+    namespace fs = std::filesystem;
+    const fs::path out = fs::path(file).parent_path() / "fuzz-out";
+    std::error_code ec;
+    fs::remove_all(out, ec);
+    if (orvia::setupapi::listCabinet(file)) {
+        std::vector<fs::path> written;
+        orvia::setupapi::extractAll(file, out, &written);
+        for (const auto& p : written) {
+            auto [a, b] = std::mismatch(out.begin(), out.end(), p.begin(), p.end());
+            if (a != out.end()) {
+                std::abort();
+            }
+        }
+    }
+    fs::remove_all(out, ec);
+    return 0;
+}
