@@ -91,22 +91,13 @@ namespace {
 
 // The output file a job names exists from the job's start: the driver's first page looks for it
 // to learn that the job prints to a disk file. A file already there is left as it is until the
-// document's bytes replace it.
-bool makeOutputFile(const std::string& name, bool& created, dev_t& dev, ino_t& ino) {
+// document's bytes replace it; one that cannot be made yet (a folder not there) does not stop
+// the job, whose port then fails and holds it as before.
+void makeOutputFile(const std::string& name, bool& created, dev_t& dev, ino_t& ino) {
     const std::string path = base::toNativePath(name);
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0 && errno == EEXIST) {
-        struct stat st {};
-        if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-            SetLastError(ERROR_ACCESS_DENIED); // the port never writes through a link either
-            return false;
-        }
-        created = false;
-        return true;
-    }
     if (fd < 0) {
-        SetLastError(base::errorFromErrno(errno));
-        return false;
+        return;
     }
     struct stat st {};
     fstat(fd, &st);
@@ -114,7 +105,6 @@ bool makeOutputFile(const std::string& name, bool& created, dev_t& dev, ino_t& i
     created = true;
     dev = st.st_dev;
     ino = st.st_ino;
-    return true;
 }
 
 } // namespace
@@ -322,9 +312,8 @@ std::optional<DWORD> JobQueue::startDoc(int owner, const std::string& printer,
         return std::nullopt;
     }
     auto j = std::make_unique<Job>();
-    if (!outputFile.empty() &&
-        !makeOutputFile(outputFile, j->createdOutput, j->outputDev, j->outputIno)) {
-        return std::nullopt;
+    if (!outputFile.empty()) {
+        makeOutputFile(outputFile, j->createdOutput, j->outputDev, j->outputIno);
     }
     j->outputFile = outputFile;
     std::lock_guard guard(m_lock);
@@ -430,7 +419,8 @@ bool JobQueue::endDoc(int owner, DWORD id) {
 }
 
 // A job printed to a file is in its file when its document ends: the end of a recorded job's
-// replay moves that file on at once. A held job, a paused printer or the time-out end the wait.
+// replay moves that file on at once. A held job, a port that would not open, a paused printer or
+// the time-out end the wait.
 void JobQueue::waitOutput(DWORD id) {
     std::string printer;
     {
@@ -447,7 +437,7 @@ void JobQueue::waitOutput(DWORD id) {
     const auto until = std::chrono::steady_clock::now() + kOutputWait;
     while (!m_stopping && std::chrono::steady_clock::now() < until) {
         Job* j = find(id);
-        if (!j || j->paused || j->holdDeleting || (j->status & JOB_STATUS_ERROR)) {
+        if (!j || j->paused || j->holdDeleting || j->portRetry || (j->status & JOB_STATUS_ERROR)) {
             return;
         }
         // The worker does not announce every change of a job: look again now and then.

@@ -235,14 +235,20 @@ TEST_F(SpoolJobs, AnOutputFileExistsFromTheStartAndIsWholeWhenTheDocumentEnds) {
     EXPECT_EQ(sink.connections(), 0u) << "nothing went to the device";
     EXPECT_TRUE(spoolFolderEmpty());
 
-    // A file that cannot be made is refused at the start, with the reason.
+    // A file that cannot be made yet does not stop the job: the port fails and holds it.
     HANDLE p = printerOn("Nowhere", "FILE:");
     const fs::path missing = folder / "no such folder" / "job.prn";
     DOC_INFO_1A doc{const_cast<LPSTR>("nowhere"), const_cast<LPSTR>(missing.c_str()),
                     const_cast<LPSTR>("RAW")};
-    EXPECT_EQ(StartDocPrinter(p, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
-    EXPECT_TRUE(spoolFolderEmpty());
+    const DWORD job = StartDocPrinter(p, 1, reinterpret_cast<LPBYTE>(&doc));
+    ASSERT_NE(job, 0u);
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(p, const_cast<char*>("abc"), 3, &written));
+    ASSERT_TRUE(EndDocPrinter(p));
+    EXPECT_TRUE(waitLog(job, "retry"));
+    EXPECT_FALSE(fs::exists(missing.parent_path()));
+    ASSERT_TRUE(SetJob(p, job, 0, nullptr, JOB_CONTROL_DELETE));
+    EXPECT_TRUE(waitLog(job, "deleted"));
 }
 
 TEST_F(SpoolJobs, RawTcpPortSendsEachJobOnItsOwnConnection) {
