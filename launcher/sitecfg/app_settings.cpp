@@ -8,6 +8,7 @@
 #include "platform/base/process.h"
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
+#include "platform/window/message_ids.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -49,7 +49,6 @@ inline constexpr int SW_SHOWNOACTIVATE = 4;
 inline constexpr int SW_SHOW = 5;
 inline constexpr int SW_MINIMIZE = 6;
 inline constexpr int SW_RESTORE = 9;
-inline constexpr int SW_SHOWDEFAULT = 10;
 
 // ShellExecute results at or below 32 are errors.
 inline constexpr int SE_ERR_FNF = 2;
