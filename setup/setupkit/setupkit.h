@@ -89,7 +89,19 @@ ORVIA_EXPORT int Orv_RemovePrinterDriver(const char* driverName);
 // Removes the suite's network ports (those with "Orv MACAddress") that no printer uses; 1.
 ORVIA_EXPORT int Orv_DeleteAllOrvPort();
 
-// Files in use and protected registry keys.
+// Files in use and protected registry keys. What cannot be done now goes on the suite's
+// pending-operations list, done at its next start.
+// Deletes the file now, or puts its deletion on the list; 0 when neither could be done.
+ORVIA_EXPORT int Orv_DeleteLockedFile(const char* path);
+// Puts the file's deletion on the list without trying now; 0 when the list cannot be written.
+ORVIA_EXPORT int Orv_MyMoveFileEx(const char* path);
+// Puts the replacement of `target` by `source` on the list (the source is moved, not copied); a
+// source on another file system is moved now beside the target as "<base name>.tmp". 0 when the
+// list cannot be written.
+ORVIA_EXPORT int Orv_CopyLockedFile(const char* source, const char* target);
+// Removes the key with its subkeys; 1 when the key could be opened (a subkey that stays keeps
+// the key), 0 when it could not or the path is empty.
+ORVIA_EXPORT int Orv_DeleteTreeRegKey(HKEY root, const char* subKey);
 
 // Plug and Play devices.
 
@@ -99,6 +111,15 @@ ORVIA_EXPORT int Orv_DeleteAllOrvPort();
 
 // System facts and window functions.
 
-// Suite shutdown.
+// Suite shutdown. Only the suite's programs of this sysroot are ended, never the caller.
+// Closes the windows that may hold work (the Viewer and remote control when uninstalling, the
+// remote control and PC fax log when installing: `install` non-zero), asking the user first
+// unless `owner` is null; tells the status programs to stop and ends the suite's programs of the
+// chosen list. 0 when the user answered Cancel (nothing ended then), else 1.
+ORVIA_EXPORT int Orv_ShutDownApps(HWND owner, int install);
+// Ends the first running program of that module name; 1 when one was ended.
+ORVIA_EXPORT int Orv_ShutDownSpecifiedApps(const char* moduleName);
+// Closes the LAN manager's window and ends the program when it has not gone within 3 s; 1.
+ORVIA_EXPORT int Orv_ShutDownLPDManager();
 
 } // extern "C"

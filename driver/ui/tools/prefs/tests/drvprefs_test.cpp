@@ -371,6 +371,13 @@ TEST_F(Preferences, DevicePageInstallsOptionTraysOnOk) {
             if (ok) {
                 ::UpdateWindow(page);
                 writePicture(orvia::mfc::widgetOf(sheet), "driver-device-page.png");
+                // The picture was drawn with the page's choices.
+                const auto& record = device->PictureRecord();
+                EXPECT_EQ(record.size, 96u);
+                EXPECT_EQ(record.standardSources, std::uint32_t(low));
+                EXPECT_EQ(record.mostTrays, std::uint32_t(high));
+                EXPECT_EQ(record.trays, std::uint32_t(low + 1));
+                EXPECT_EQ(record.largeCapacity, 0) << "Not Installed";
             }
             auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
             ASSERT_TRUE(s->SetActivePage(0));
