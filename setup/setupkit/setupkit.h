@@ -106,6 +106,19 @@ ORVIA_EXPORT int Orv_DeleteTreeRegKey(HKEY root, const char* subKey);
 // Plug and Play devices.
 
 // Services, processes and messages.
+// The number of running programs of that module in this sysroot (the caller counted too) into
+// `count`; 1.
+ORVIA_EXPORT int Orv_EnumSpecifyProcess(const char* moduleName, int* count);
+// Runs "<program> <commandLine>" (split as Windows splits a command line, never by a shell)
+// without a window and waits for its end; 0 when it could not be started or the line is 520
+// characters or longer.
+ORVIA_EXPORT int Orv_LaunchAppAndWait_NoDisp(const char* program, const char* commandLine);
+// Posts "Tvk command message" (stop, wParam 1) with `lParam` to every top-level window.
+ORVIA_EXPORT int Orv_MyPostStopMessage(LPARAM lParam);
+// Tells the LAN manager that printers or ports changed; 0 when its window is not there.
+ORVIA_EXPORT int Orv_SendDrvChangeMsgToLPDManager();
+// Serves the calling thread's messages, one every 100 ms, for about that many milliseconds.
+ORVIA_EXPORT void Orv_GetMessage(int milliseconds);
 
 // Printer, port and model queries.
 
