@@ -136,8 +136,8 @@ bool CMainFrame::onCreate() {
         std::string t(title);
         SetWindowText(t.substr(0, t.find(',')).c_str());
     }
-    const ACCEL keys[] = {{FVIRTKEY, VK_F1, ID_MENU_HELP},
-                          {FVIRTKEY, VK_F1 + 4, ID_MAIN_REFRESH},
+    // No help file is installed here, so F1 is not bound.
+    const ACCEL keys[] = {{FVIRTKEY, VK_F1 + 4, ID_MAIN_REFRESH},
                           {FVIRTKEY, VK_RETURN, ID_MAIN_OPEN}};
     LoadAccelTable(keys, int(std::size(keys)));
     orvia::window::acceptRemoteMessage(m_hWnd, m_commandMessage);
