@@ -2,6 +2,7 @@
 // properties, the Basic page's choices are stored as the printer's settings on OK (not on
 // Cancel), and a job printed afterwards carries them in its header, read back by jobdump's
 // reader.
+#include "driver/emfplay/tests/sheet_pages.h"
 #include "driver/portquery64/tests/agent.h"
 #include "driver/rendercore/tests/driver_fixture.h"
 #include "driver/tools/ndfcompile/ndf_compiler.h"
@@ -202,6 +203,8 @@ TEST_F(Preferences, CopiesFromTheOutputPageReachTheJob) {
     ASSERT_EQ(collation.size(), 2u);
     EXPECT_EQ(collation[0], storedDevmode().dmCollate == 1 ? 1 : 0);
     EXPECT_EQ(after.pages, 1) << "the device makes the copies";
+    EXPECT_EQ(firstCommand(after, 'u'), std::vector<std::uint8_t>{0}) << "still one-sided";
+    EXPECT_EQ(storedDevmode().dmDuplex, DMDUP_SIMPLEX);
 }
 
 TEST_F(Preferences, CancelStoresNothing) {
@@ -368,6 +371,13 @@ TEST_F(Preferences, DevicePageInstallsOptionTraysOnOk) {
             if (ok) {
                 ::UpdateWindow(page);
                 writePicture(orvia::mfc::widgetOf(sheet), "driver-device-page.png");
+                // The picture was drawn with the page's choices.
+                const auto& record = device->PictureRecord();
+                EXPECT_EQ(record.size, 96u);
+                EXPECT_EQ(record.standardSources, std::uint32_t(low));
+                EXPECT_EQ(record.mostTrays, std::uint32_t(high));
+                EXPECT_EQ(record.trays, std::uint32_t(low + 1));
+                EXPECT_EQ(record.largeCapacity, 0) << "Not Installed";
             }
             auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
             ASSERT_TRUE(s->SetActivePage(0));
@@ -661,7 +671,22 @@ struct LayoutRoadCase {
     int pages;  // the application's pages
     int sheets; // the device's sheet sides
     std::function<void(const std::vector<orvia::testing::PnmImage>&)> check;
+    std::function<void(const orvia::jobdump::JobStream&)> checkStream = nullptr;
 };
+
+// The paper source code each sheet side was asked for ('l' before its 'p').
+std::vector<int> sourcesOfSides(const orvia::jobdump::JobStream& js) {
+    std::vector<int> out;
+    int source = -1;
+    for (const auto& c : js.commands) {
+        if (c.opcode == 'l' && !c.params.empty()) {
+            source = c.params[0];
+        } else if (c.opcode == 'p') {
+            out.push_back(source);
+        }
+    }
+    return out;
+}
 
 // Page k of the application: k small boxes in a row near the top, or a box over the whole
 // printable page for k = 0.
@@ -787,6 +812,9 @@ TEST_P(LayoutRoad, TheDialogsChoiceReachesTheDevice) {
     if (c.check && int(sheets.size()) == c.sheets) {
         c.check(sheets);
     }
+    if (c.checkStream) {
+        c.checkStream(js);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -809,6 +837,27 @@ INSTANTIATE_TEST_SUITE_P(
                                        s[0].width * 0.03);
                            EXPECT_NEAR((b.top + b.bottom) / 2.0, s[0].height / 2.0,
                                        s[0].height * 0.03);
+                       }},
+        LayoutRoadCase{"booklet: four pages on the two sides of one sheet", 135, "Booklet",
+                       [](HWND) {}, 4, 2,
+                       [](const std::vector<orvia::testing::PnmImage>& s) {
+                           EXPECT_EQ(sheettest::pagesOnSheets(s, 2),
+                                     (std::vector<std::vector<int>>{{4, 1}, {2, 3}}));
+                       }},
+        LayoutRoadCase{"printed front cover: the first page on the cover's tray", 123, "Cover Page",
+                       [](HWND d) {
+                           click(::GetDlgItem(d, 1162));
+                           EXPECT_TRUE(chooseData(::GetDlgItem(d, 1165), 1)) << "Printed";
+                           EXPECT_TRUE(chooseData(::GetDlgItem(d, 1169), 4)) << "MP tray";
+                       },
+                       2, 2,
+                       [](const std::vector<orvia::testing::PnmImage>& s) {
+                           EXPECT_EQ(sheettest::pagesOnSheets(s, 1),
+                                     (std::vector<std::vector<int>>{{1}, {2}}));
+                       },
+                       [](const orvia::jobdump::JobStream& js) {
+                           // The MP tray's code, then automatic selection.
+                           EXPECT_EQ(sourcesOfSides(js), (std::vector<int>{2, 0}));
                        }},
         LayoutRoadCase{"fit to A5: the sheet is the smaller paper", 136, "Fit to Output Paper Size",
                        [](HWND d) { EXPECT_TRUE(chooseData(::GetDlgItem(d, 673), kPaperA5)); }, 1,
