@@ -128,6 +128,27 @@ ORVIA_EXPORT int Orv_RemoveLastSpace(char* text);
 ORVIA_EXPORT int Orv_CheckNWPortName(char* name);
 
 // System facts and window functions.
+// The service-pack text into `text`; its number (from its first digit) into `number` when the
+// text holds "Service Pack", left as it was otherwise. 0 without a buffer or when "Service Pack"
+// has no number.
+ORVIA_EXPORT int Orv_GetServicePackInfo(char* text, int* number);
+// Major, minor and build numbers as decimal texts, the driver environment and the service-pack
+// text, each into its buffer (null ones are passed over); 1.
+ORVIA_EXPORT int Orv_GetSystemInfo(char* major, char* minor, char* build, char* environment,
+                                   char* servicePack);
+// 1 for a 32-bit library on a 64-bit system; a native build answers 0.
+ORVIA_EXPORT int Orv_MyIsWow64Process();
+// Switch file redirection of a 32-bit library on a 64-bit system off and back; a native build
+// has none: 0, nothing done.
+ORVIA_EXPORT int Orv_Wow64DisableWow64FsRedirection();
+ORVIA_EXPORT int Orv_Wow64RevertWow64FsRedirection();
+// The country code of the system's locale, 0 when it cannot be read.
+ORVIA_EXPORT int Orv_GetCountryCode();
+// 0 for the United States, Canada, the codes 50-59 and 500-599 and an unknown country, else 1.
+ORVIA_EXPORT int Orv_IsMetricCountry();
+// "SUBLANG_ENGLISH_US", "SUBLANG_ENGLISH_UK", "SUBLANG_ENGLISH_CAN" or "NULL" for the user's
+// language; a constant text.
+ORVIA_EXPORT const char* Orv_GetSubLang();
 
 // Suite shutdown. Only the suite's programs of this sysroot are ended, never the caller.
 // Closes the windows that may hold work (the Viewer and remote control when uninstalling, the
