@@ -569,6 +569,19 @@ inline constexpr UINT TTM_ADDTOOL = WM_USER + 4;
 inline constexpr UINT TTF_IDISHWND = 0x0001; // uId is the tool's window
 inline constexpr UINT TTF_SUBCLASS = 0x0010;
 inline constexpr DWORD TTS_ALWAYSTIP = 0x01;
+// A tooltip's text asked of the owner (idFrom: the command, or the tool's window with
+// TTF_IDISHWND): the answer is szText, a text at lpszText, or a string id there (with hinst).
+inline constexpr UINT TTN_NEEDTEXTA = UINT(-520);
+inline constexpr UINT TTN_NEEDTEXT = TTN_NEEDTEXTA;
+struct NMTTDISPINFOA {
+    NMHDR hdr;
+    LPSTR lpszText;
+    char szText[80];
+    HINSTANCE hinst;
+    UINT uFlags;
+    LPARAM lParam;
+};
+using NMTTDISPINFO = NMTTDISPINFOA;
 // One tool of a tool-tip control.
 struct TOOLINFO {
     UINT cbSize;
