@@ -84,6 +84,7 @@ inline constexpr WORD BN_KILLFOCUS = 7;
 inline constexpr DWORD SS_LEFT = 0x0;
 inline constexpr DWORD SS_CENTER = 0x1;
 inline constexpr DWORD SS_RIGHT = 0x2;
+inline constexpr DWORD SS_ICON = 0x3;
 inline constexpr DWORD SS_ETCHEDHORZ = 0x10;
 inline constexpr DWORD SS_SIMPLE = 0xB;
 inline constexpr DWORD SS_LEFTNOWORDWRAP = 0xC;
@@ -91,6 +92,8 @@ inline constexpr DWORD SS_TYPEMASK = 0x1F;
 inline constexpr DWORD SS_NOTIFY = 0x100;
 inline constexpr DWORD SS_SUNKEN = 0x1000;
 inline constexpr WORD STN_CLICKED = 0;
+inline constexpr UINT STM_SETICON = 0x0170;
+inline constexpr UINT STM_GETICON = 0x0171;
 
 // Edit
 inline constexpr DWORD ES_LEFT = 0x0;

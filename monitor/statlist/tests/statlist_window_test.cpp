@@ -471,6 +471,10 @@ TEST_F(StatlistWindow, MonitorSettingsShowClampAndStore) {
     whenShown(dialog, [&] {
         // Updatetime 0 shows 1 at once.
         EXPECT_EQ(itemText(&dialog, IDC_EDITB_UPTIME), "1");
+        // The program's icon, large and small, in the title.
+        EXPECT_NE(dialog.GetIcon(TRUE), nullptr);
+        EXPECT_EQ(dialog.GetIcon(FALSE), dialog.GetIcon(TRUE));
+        EXPECT_FALSE(dialog.GetWidget()->windowIcon().isNull());
         EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_CHBOX_BEEP), UINT(BST_CHECKED));
         // 25 products asked twice; the one without a version is not listed.
         auto* list = static_cast<CListCtrl*>(dialog.GetDlgItem(IDC_LISTV_SUPPORT));
