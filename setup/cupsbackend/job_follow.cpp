@@ -26,6 +26,16 @@ std::optional<DWORD> jobStatus(HANDLE printer, DWORD job) {
     return reinterpret_cast<JOB_INFO_1A*>(buffer.data())->Status;
 }
 
+// The spooler noted that the job's port would not open: it tries again until it does.
+bool waitingForPort(const std::string& printer, DWORD job) {
+    for (const auto& e : spool::readJobLog()) {
+        if (e.job == job && e.printer == printer && e.outcome == "retry") {
+            return true;
+        }
+    }
+    return false;
+}
+
 JobOutcome fromLog(const std::string& printer, DWORD job) {
     JobOutcome outcome{JobEnd::Failed, "the job left the spooler without a word"};
     for (const auto& e : spool::readJobLog()) {
@@ -63,6 +73,9 @@ JobOutcome followJob(const std::string& printer, DWORD job,
             break;
         }
         DWORD now = *status & held;
+        if (!now && !(*status & JOB_STATUS_PRINTING) && waitingForPort(printer, job)) {
+            now = JOB_STATUS_OFFLINE;
+        }
         if (now != lastHeld) {
             if (now) {
                 report("STATE: +connecting-to-device");

@@ -16,8 +16,8 @@ struct JobOutcome {
 };
 
 // Waits until the job has left the printer's queue and answers how it left (the job log says).
-// While the spooler holds it (its port or device fails, it is paused), `report` gets one line
-// of the backend's messages ("STATE: ..." / "INFO: ...") per change. When `cancelled` turns
+// While the spooler holds it (its port does not open, it failed, it is paused), `report` gets one
+// line of the backend's messages ("STATE: ..." / "INFO: ...") per change. When `cancelled` turns
 // true the job is deleted. `pollMs` is the pause between looks.
 JobOutcome followJob(const std::string& printer, DWORD job,
                      const std::function<void(const std::string&)>& report,

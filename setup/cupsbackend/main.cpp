@@ -16,8 +16,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <iostream>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -38,25 +42,63 @@ void say(const std::string& line) {
     std::fflush(stderr);
 }
 
-// Standard input into a private temporary file.
-std::string spoolStdin() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orviacups-XXXXXX";
-    int fd = mkstemp(pattern.data());
-    if (fd < 0) {
+// The job's document (the file, else standard input) copied into a private temporary file that
+// belongs to `owner`: read while the backend still has the scheduler's rights.
+std::string spoolDocument(const char* file, uid_t owner, gid_t group) {
+    int in = file ? open(file, O_RDONLY | O_CLOEXEC) : 0;
+    if (in < 0) {
         return {};
     }
-    char buffer[65536];
-    ssize_t n;
-    while ((n = read(0, buffer, sizeof buffer)) > 0) {
-        if (write(fd, buffer, size_t(n)) != n) {
-            close(fd);
-            unlink(pattern.c_str());
-            return {};
+    std::string pattern;
+    int fd = -1;
+    const char* tmpdir = std::getenv("TMPDIR");
+    for (const char* dir : {tmpdir, static_cast<const char*>("/tmp")}) {
+        if (dir && *dir) {
+            pattern = std::string(dir) + "/orviacups-XXXXXX";
+            if ((fd = mkstemp(pattern.data())) >= 0) {
+                break;
+            }
         }
     }
-    close(fd);
-    return pattern;
+    bool ok = fd >= 0;
+    char buffer[65536];
+    ssize_t n;
+    while (ok && (n = read(in, buffer, sizeof buffer)) > 0) {
+        ok = write(fd, buffer, size_t(n)) == n;
+    }
+    if (ok && geteuid() == 0 && owner != 0) {
+        ok = fchown(fd, owner, group) == 0;
+    }
+    if (file) {
+        close(in);
+    }
+    if (fd >= 0) {
+        close(fd);
+    }
+    if (!ok && fd >= 0) {
+        unlink(pattern.c_str());
+    }
+    return ok ? pattern : std::string();
+}
+
+// A backend the scheduler starts as root works as the user whose sysroot the queue names: the
+// spooler it starts and the files it writes are that user's.
+bool runAsSysrootOwner(const std::string& sysroot) {
+    struct stat st {};
+    if (stat(sysroot.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return false;
+    }
+    if (geteuid() != 0 || st.st_uid == 0) {
+        return true;
+    }
+    if (struct passwd* pw = getpwuid(st.st_uid)) {
+        initgroups(pw->pw_name, st.st_gid);
+        setenv("HOME", pw->pw_dir, 1);
+        setenv("USER", pw->pw_name, 1);
+    } else {
+        setgroups(0, nullptr);
+    }
+    return setgid(st.st_gid) == 0 && setuid(st.st_uid) == 0 && geteuid() == st.st_uid;
 }
 
 int usage(bool asked) {
@@ -92,6 +134,24 @@ int main(int argc, char** argv) {
         say("ERROR: The device URI does not name a printer of the suite");
         return kBackendFailed;
     }
+    struct stat root {};
+    if (stat(queue->sysroot.c_str(), &root) != 0 || !S_ISDIR(root.st_mode)) {
+        say("ERROR: The printer's sysroot is missing");
+        return kBackendFailed;
+    }
+    std::string document = spoolDocument(argc == 7 ? argv[6] : nullptr, root.st_uid, root.st_gid);
+    if (document.empty()) {
+        say("ERROR: The job's document could not be read");
+        return kBackendFailed;
+    }
+    struct Cleanup {
+        std::string path;
+        ~Cleanup() { unlink(path.c_str()); }
+    } cleanup{document};
+    if (!runAsSysrootOwner(queue->sysroot)) {
+        say("ERROR: The printer's sysroot cannot be reached as its owner");
+        return kBackendFailed;
+    }
     setenv("ORVIA_SYSROOT", queue->sysroot.c_str(), 1);
     orvia::base::setSysroot(queue->sysroot);
     if (!std::getenv("QT_QPA_PLATFORM")) {
@@ -100,28 +160,13 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, onTerm);
     std::signal(SIGPIPE, SIG_IGN);
 
-    std::string document = argc == 7 ? argv[6] : spoolStdin();
-    bool temporary = argc != 7;
-    if (document.empty()) {
-        say("ERROR: The job's document could not be read");
-        return kBackendFailed;
-    }
-    struct Cleanup {
-        std::string path;
-        bool remove;
-        ~Cleanup() {
-            if (remove) {
-                unlink(path.c_str());
-            }
-        }
-    } cleanup{document, temporary};
     if (!orvia::cupsbackend::looksLikePdf(document)) {
         say("ERROR: The queue takes PDF documents only");
         return kBackendFailed;
     }
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
-    say("STATE: +connecting-to-device");
+    say("INFO: Drawing the pages through the printer's driver");
     auto cancelled = [] { return g_cancelled.load(); };
     auto printed = orvia::cupsbackend::printPdf(document, queue->printer, argv[3],
                                                 std::atoi(argv[4]), cancelled);
@@ -129,7 +174,6 @@ int main(int argc, char** argv) {
         say("ERROR: " + printed.error);
         return g_cancelled ? kBackendCancel : kBackendFailed;
     }
-    say("STATE: -connecting-to-device");
     say("INFO: Sent " + std::to_string(printed.pages) + " pages to the suite's spooler");
     auto outcome = orvia::cupsbackend::followJob(queue->printer, printed.job, say, cancelled);
     switch (outcome.end) {

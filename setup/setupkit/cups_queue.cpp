@@ -71,10 +71,14 @@ std::optional<std::vector<Queue>> listQueues(http_t* http) {
             current = {};
             continue;
         }
+        const char* value = ippGetString(a, 0, nullptr);
+        if (!value) {
+            continue;
+        }
         if (strcmp(name, "printer-name") == 0) {
-            current.name = ippGetString(a, 0, nullptr);
+            current.name = value;
         } else if (strcmp(name, "device-uri") == 0) {
-            current.deviceUri = ippGetString(a, 0, nullptr);
+            current.deviceUri = value;
         }
     }
     if (!current.name.empty()) {
@@ -151,14 +155,21 @@ std::string suiteDeviceUri(const std::string& printer) {
            "?sysroot=" + percentEncoded(base::sysroot().string());
 }
 
-QueueResult ensureCupsQueue(const std::string& printer, std::string* queue) {
+QueueResult ensureCupsQueue(const std::string& printer, std::string* queue, std::string* why) {
     Connection c;
     if (!c.http) {
         return QueueResult::NoServer;
     }
+    auto failed = [&] {
+        if (why) {
+            const char* text = cupsLastErrorString();
+            *why = text ? text : "";
+        }
+        return QueueResult::Failed;
+    };
     auto queues = listQueues(c.http);
     if (!queues) {
-        return QueueResult::Failed;
+        return failed();
     }
     const std::string uri = suiteDeviceUri(printer);
     for (const auto& q : *queues) {
@@ -182,11 +193,15 @@ QueueResult ensureCupsQueue(const std::string& printer, std::string* queue) {
     if (taken(name)) {
         name += "-2";
         if (taken(name)) {
+            if (why) {
+                *why = "the queue names " + name.substr(0, name.size() - 2) + " and " + name +
+                       " are taken";
+            }
             return QueueResult::Failed;
         }
     }
     if (!addQueue(c.http, name, printer)) {
-        return QueueResult::Failed;
+        return failed();
     }
     if (queue) {
         *queue = name;

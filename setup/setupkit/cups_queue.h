@@ -16,8 +16,10 @@ std::string suiteDeviceUri(const std::string& printer);
 
 enum class QueueResult { NoServer, Present, Added, Removed, Failed };
 
-// Makes the suite's queue for the printer unless it is there; `queue` gets its name.
-QueueResult ensureCupsQueue(const std::string& printer, std::string* queue = nullptr);
+// Makes the suite's queue for the printer unless it is there; `queue` gets its name, `why` the
+// server's words when it failed (a server without the suite's backend refuses the scheme).
+QueueResult ensureCupsQueue(const std::string& printer, std::string* queue = nullptr,
+                            std::string* why = nullptr);
 // Removes the suite's queue of the printer; Present when it had none.
 QueueResult removeCupsQueue(const std::string& printer);
 

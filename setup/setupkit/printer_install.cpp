@@ -296,8 +296,9 @@ int installPrinter(Installation& in) {
             *in.printerName = info.modelName;
         }
         // The printer's CUPS queue, made again when it went missing.
-        if (ensureCupsQueue(printer) == QueueResult::Failed) {
-            failure = format("Failed CUPS queue '%s'", cupsQueueName(printer));
+        std::string why;
+        if (ensureCupsQueue(printer, nullptr, &why) == QueueResult::Failed) {
+            failure = format("Failed CUPS queue '%s': %s", cupsQueueName(printer), why);
             return;
         }
     }();

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <memory>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -78,80 +79,118 @@ std::string tool(const std::vector<std::string>& argv, const fs::path& dir) {
     return readText(out);
 }
 
+class QueuePrinting : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = orvia::testing::makeTempDirectory("queue-print");
+        orvia::testing::useFreshSysroot();
+        m_cupsd =
+            std::make_unique<orvia::testing::PrivateCupsd>(orvia::testing::PrivateCupsd::Backends{
+                {"orvia", orvia::testing::binDirectory() / "orviacups"}});
+        if (!m_cupsd->running()) {
+            GTEST_SKIP() << "no cupsd here";
+        }
+        setenv("CUPS_SERVER", m_cupsd->socketPath().c_str(), 1);
+        orvia::mfc::setMessageBoxHook([](const orvia::mfc::MessageBoxRequest& r) {
+            ADD_FAILURE() << r.text;
+            return IDOK;
+        });
+        m_capture = m_dir / "device.bin";
+        // The simulated device's USB port, as the installer script made it.
+        PORT_INFO_1A port{const_cast<LPSTR>("USB001")};
+        ASSERT_TRUE(AddPortEx(nullptr, 1, reinterpret_cast<LPBYTE>(&port),
+                              const_cast<LPSTR>(orvia::spool::kUsbPortMonitor)));
+        HKEY key = nullptr;
+        RegCreateKeyEx(HKEY_LOCAL_MACHINE,
+                       orvia::spool::portKey(orvia::spool::kUsbPortMonitor, "USB001").c_str(), 0,
+                       nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        std::string path = orvia::usb::simulatedDevicePath(kDevice);
+        RegSetValueEx(key, "Device Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.data()),
+                      DWORD(path.size()));
+        RegCloseKey(key);
+        // The driver's files where the medium's copy put them.
+        std::string problem;
+        ASSERT_TRUE(orvia::install::placeDriverFiles(orvia::testing::binDirectory(), "mf4250",
+                                                     orvia::install::Modules::Link, &problem))
+            << problem;
+        m_inf = m_dir / "orvmf.inf";
+        std::ofstream(m_inf) << kInf;
+        m_pdf = m_dir / "box.pdf";
+        std::ofstream(m_pdf, std::ios::binary) << boxPdf();
+    }
+    void TearDown() override {
+        if (m_devsim.started() && !m_devsim.exitCode()) {
+            m_devsim.writeLine("quit");
+            m_devsim.waitExit(10s);
+        }
+        orvia::mfc::setMessageBoxHook(nullptr);
+        unsetenv("CUPS_SERVER");
+    }
+    void startDevice() {
+        m_devsim = orvia::testing::ChildProcess(
+            "devsim", {"--usb", kDevice, "--print-capture", m_capture.string()});
+        ASSERT_TRUE(m_devsim.waitFor("ready", 30s));
+    }
+    int install() {
+        char printer[MAX_PATH] = "Office Printer";
+        return Orv_InstallPrinterFromInf(nullptr, 1, nullptr, "Orvalis MF4250", printer, "USB001",
+                                         m_inf.c_str(), "");
+    }
+    std::string run(const std::vector<std::string>& argv) { return tool(argv, m_dir); }
+    // Waits for the device's stream to hold an ended page.
+    orvia::jobdump::JobStream devicePage() {
+        orvia::jobdump::JobStream js;
+        const auto until = std::chrono::steady_clock::now() + 300s;
+        while (std::chrono::steady_clock::now() < until) {
+            std::ifstream in(m_capture, std::ios::binary);
+            std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+            js = orvia::jobdump::readJobStream(bytes);
+            if (js.pagesEnded >= 1 && js.endsWithExit) {
+                break;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return js;
+    }
+    // Waits for `command`'s output to hold `text` (or the time to end); the last output.
+    std::string waitForOutput(const std::vector<std::string>& command, const std::string& text) {
+        std::string out;
+        for (auto limit = std::chrono::steady_clock::now() + 180s;
+             std::chrono::steady_clock::now() < limit;) {
+            out = run(command);
+            if (out.find(text) != std::string::npos) {
+                break;
+            }
+            std::this_thread::sleep_for(200ms);
+        }
+        return out;
+    }
+    static constexpr const char* kDevice = "queuesim";
+    fs::path m_dir, m_capture, m_inf, m_pdf;
+    std::unique_ptr<orvia::testing::PrivateCupsd> m_cupsd;
+    orvia::testing::ChildProcess m_devsim;
+};
+
 } // namespace
 
-TEST(QueuePrinting, LpReachesTheDeviceThroughTheSuitesDriver) {
-    fs::path dir = orvia::testing::makeTempDirectory("queue-print");
-    orvia::testing::useFreshSysroot();
-    orvia::testing::PrivateCupsd cupsd({{"orvia", orvia::testing::binDirectory() / "orviacups"}});
-    if (!cupsd.running()) {
-        GTEST_SKIP() << "no cupsd here";
-    }
-    setenv("CUPS_SERVER", cupsd.socketPath().c_str(), 1);
-    orvia::mfc::setMessageBoxHook([](const orvia::mfc::MessageBoxRequest& r) {
-        ADD_FAILURE() << r.text;
-        return IDOK;
-    });
-
-    // The simulated device on a USB port the installer script made.
-    fs::path capture = dir / "device.bin";
-    orvia::testing::ChildProcess devsim("devsim",
-                                        {"--usb", "queuesim", "--print-capture", capture.string()});
-    ASSERT_TRUE(devsim.waitFor("ready", 30s));
-    PORT_INFO_1A port{const_cast<LPSTR>("USB001")};
-    ASSERT_TRUE(AddPortEx(nullptr, 1, reinterpret_cast<LPBYTE>(&port),
-                          const_cast<LPSTR>(orvia::spool::kUsbPortMonitor)));
-    HKEY key = nullptr;
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE,
-                   orvia::spool::portKey(orvia::spool::kUsbPortMonitor, "USB001").c_str(), 0,
-                   nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-    std::string path = orvia::usb::simulatedDevicePath("queuesim");
-    RegSetValueEx(key, "Device Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.data()),
-                  DWORD(path.size()));
-    RegCloseKey(key);
-
-    // The driver's files where the medium's copy put them, then the printer from the INF.
-    std::string problem;
-    ASSERT_TRUE(orvia::install::placeDriverFiles(orvia::testing::binDirectory(), "mf4250",
-                                                 orvia::install::Modules::Link, &problem))
-        << problem;
-    fs::path inf = dir / "orvmf.inf";
-    std::ofstream(inf) << kInf;
-    char printer[MAX_PATH] = "Office Printer";
-    ASSERT_EQ(Orv_InstallPrinterFromInf(nullptr, 1, nullptr, "Orvalis MF4250", printer, "USB001",
-                                        inf.c_str(), ""),
-              1);
-    std::string listed = tool({"lpstat", "-p", "-v"}, dir);
+TEST_F(QueuePrinting, LpReachesTheDeviceThroughTheSuitesDriver) {
+    startDevice();
+    ASSERT_EQ(install(), 1);
+    std::string listed = run({"lpstat", "-p", "-v"});
     EXPECT_NE(listed.find("printer Office_Printer"), std::string::npos) << listed;
     EXPECT_NE(listed.find("device for Office_Printer: orvia:/Office%20Printer"), std::string::npos)
         << listed;
 
     // Installing again adds nothing.
-    ASSERT_EQ(Orv_InstallPrinterFromInf(nullptr, 1, nullptr, "Orvalis MF4250", printer, "USB001",
-                                        inf.c_str(), ""),
-              1);
-    EXPECT_EQ(tool({"lpstat", "-p", "-v"}, dir), listed);
+    ASSERT_EQ(install(), 1);
+    EXPECT_EQ(run({"lpstat", "-p", "-v"}), listed);
     EXPECT_EQ(orvia::setupkit::localPrinters()->size(), 1u);
 
-    fs::path pdf = dir / "box.pdf";
-    std::ofstream(pdf, std::ios::binary) << boxPdf();
-    std::string submitted = tool({"lp", "-d", "Office_Printer", pdf.string()}, dir);
+    std::string submitted = run({"lp", "-d", "Office_Printer", m_pdf.string()});
     ASSERT_NE(submitted.find("request id is Office_Printer-"), std::string::npos) << submitted;
-
-    // The device's stream: one page, ended, with the box's ink.
-    orvia::jobdump::JobStream js;
-    const auto until = std::chrono::steady_clock::now() + 300s;
-    while (std::chrono::steady_clock::now() < until) {
-        std::ifstream in(capture, std::ios::binary);
-        std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
-        js = orvia::jobdump::readJobStream(bytes);
-        if (js.pagesEnded >= 1 && js.endsWithExit) {
-            break;
-        }
-        std::this_thread::sleep_for(100ms);
-    }
+    auto js = devicePage();
     ASSERT_TRUE(js.error.empty()) << js.error;
-    EXPECT_EQ(js.pagesEnded, 1) << cupsd.log();
+    EXPECT_EQ(js.pagesEnded, 1) << m_cupsd->log();
     // The box, drawn from the page's tokens at 600 dpi: black where the PDF put it (4 by 2 inches,
     // 1 inch from the left, 56 points from the top of the paper), less the printable area's
     // offset.
@@ -174,23 +213,32 @@ TEST(QueuePrinting, LpReachesTheDeviceThroughTheSuitesDriver) {
     EXPECT_NEAR(left, 600, 150);
     EXPECT_NEAR(top, 467, 150) << left << "," << top;
     // The CUPS job ends once the suite's spooler has sent it.
-    std::string done;
-    for (auto limit = std::chrono::steady_clock::now() + 120s;
-         std::chrono::steady_clock::now() < limit;) {
-        done = tool({"lpstat", "-W", "completed", "-o", "Office_Printer"}, dir);
-        if (done.find("Office_Printer-") != std::string::npos) {
-            break;
-        }
-        std::this_thread::sleep_for(200ms);
-    }
-    EXPECT_NE(done.find("Office_Printer-"), std::string::npos) << cupsd.log();
+    std::string done =
+        waitForOutput({"lpstat", "-W", "completed", "-o", "Office_Printer"}, "Office_Printer-");
+    EXPECT_NE(done.find("Office_Printer-"), std::string::npos) << m_cupsd->log();
 
     // Removal takes the queue with the printer.
     EXPECT_EQ(Orv_UninstallSelectedPrinter(nullptr, "Office Printer", "Orvalis MF4250"), 1);
-    std::string after = tool({"lpstat", "-v"}, dir);
+    std::string after = run({"lpstat", "-v"});
     EXPECT_EQ(after.find("Office_Printer"), std::string::npos) << after;
-    devsim.writeLine("quit");
-    devsim.waitExit(10s);
-    orvia::mfc::setMessageBoxHook(nullptr);
-    unsetenv("CUPS_SERVER");
+}
+
+TEST_F(QueuePrinting, AJobWithoutItsDeviceWaitsWithItsReasonUntilItGoesOut) {
+    ASSERT_EQ(install(), 1);
+    std::string submitted = run({"lp", "-d", "Office_Printer", m_pdf.string()});
+    ASSERT_NE(submitted.find("request id is Office_Printer-"), std::string::npos) << submitted;
+    // No device: the suite's spooler holds the job, and CUPS shows why.
+    std::string state =
+        waitForOutput({"lpstat", "-l", "-p", "Office_Printer"}, "connecting-to-device");
+    EXPECT_NE(state.find("connecting-to-device"), std::string::npos) << state << m_cupsd->log();
+    EXPECT_EQ(run({"lpstat", "-W", "completed", "-o", "Office_Printer"}).find("Office_Printer-"),
+              std::string::npos);
+
+    // The device comes; the spooler, trying the port again, sends the job.
+    startDevice();
+    auto js = devicePage();
+    EXPECT_EQ(js.pagesEnded, 1);
+    std::string done =
+        waitForOutput({"lpstat", "-W", "completed", "-o", "Office_Printer"}, "Office_Printer-");
+    EXPECT_NE(done.find("Office_Printer-"), std::string::npos) << m_cupsd->log();
 }

@@ -354,6 +354,21 @@ TEST_F(PrinterInstall, ThePrinterGetsItsQueueOnTheCupsServer) {
     }
 }
 
+TEST_F(PrinterInstall, AServerWithoutTheSuitesBackendIsReportedByItsOwnWords) {
+    orvia::testing::PrivateCupsd cupsd;
+    if (!cupsd.running()) {
+        GTEST_SKIP() << "no cupsd here";
+    }
+    setenv("CUPS_SERVER", cupsd.socketPath().c_str(), 1);
+    char printer[MAX_PATH] = "Lonely";
+    EXPECT_EQ(install("Orv MF4250", printer, "USB001"), 0);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].rfind("Failed CUPS queue 'Lonely': ", 0), 0u) << m_boxes[0];
+    EXPECT_NE(m_boxes[0].find("orvia"), std::string::npos) << m_boxes[0];
+    // The spooler's printer is there; installing again once the backend is there adds the queue.
+    EXPECT_TRUE(printerNamed("Lonely"));
+}
+
 TEST_F(PrinterInstall, WithoutACupsServerThePrinterIsTheSpoolersAlone) {
     EXPECT_EQ(ensureCupsQueue("Anything"), QueueResult::NoServer);
     char printer[MAX_PATH] = "Alone";

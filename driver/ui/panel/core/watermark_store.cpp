@@ -2,6 +2,7 @@
 
 #include "driver/ui/panel/core/data_file.h"
 #include "driver/ui/panel/core/driver_modules.h"
+#include "driver/ui/panel/core/model_answers.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -35,13 +36,14 @@ std::string watermarkString(const char (&field)[64]) {
     return std::string(field, strnlen(field, sizeof field));
 }
 
-bool sameStoredBytes(const std::uint8_t* a, const std::uint8_t* b) {
-    constexpr std::size_t name = offsetof(WATERMARKRECORD, name), size = 64;
-    char na[size + 1] = {}, nb[size + 1] = {};
-    std::memcpy(na, a + name, size);
-    std::memcpy(nb, b + name, size);
-    return strcasecmp(na, nb) == 0 && std::memcmp(a, b, name) == 0 &&
-           std::memcmp(a + name + size, b + name + size, kWatermarkRecordSize - name - size) == 0;
+WATERMARKRECORD maskedWatermark(WATERMARKRECORD r, const WatermarkMasks& m) {
+    if (m.transparent)
+        r.style &= std::uint16_t(~kWatermarkTransparent);
+    if (m.outline)
+        r.style &= std::uint16_t(~kWatermarkOutline);
+    if (m.border)
+        r.border = 0;
+    return r;
 }
 
 enum class StoreHead { Missing, Ours, Foreign };
@@ -162,9 +164,28 @@ bool SaveWatermarkStore(const SpecBinding* binding, std::vector<WATERMARKRECORD>
     return false;
 }
 
-bool IsStoredWatermark(const SpecBinding* binding, const std::uint8_t* record) {
-    if (!record)
-        return false;
+WatermarkMasks HalftoneWatermarkMasks(const SpecBinding* binding, const DRVDEVMODEW& settings) {
+    WatermarkMasks m;
+    m.border = m.outline = IsHalftoneModeUsable(binding, &settings) != 0;
+    m.transparent = m.outline && IsHalftoneModeForced(binding, &settings) != 0;
+    return m;
+}
+
+int FindStoredWatermark(const std::vector<WATERMARKRECORD>& stored, const WATERMARKRECORD& record,
+                        const WatermarkMasks& masks) {
+    const WATERMARKRECORD wanted = maskedWatermark(record, masks);
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        if (strncasecmp(stored[i].name, record.name, sizeof record.name) != 0)
+            continue;
+        WATERMARKRECORD seen = maskedWatermark(stored[i], masks);
+        std::memcpy(seen.name, wanted.name, sizeof seen.name);
+        if (IsSameWatermark(seen, wanted))
+            return int(i);
+    }
+    return -1;
+}
+
+bool IsStoredWatermark(const SpecBinding* binding, const DRVDEVMODEW& settings) {
     std::vector<WATERMARKRECORD> stored;
     const std::string path = WatermarkStorePath(binding);
     std::error_code error;
@@ -172,10 +193,9 @@ bool IsStoredWatermark(const SpecBinding* binding, const std::uint8_t* record) {
         ReadWatermarkFile(path, stored);
     else
         ReadWatermarkFile(DefaultWatermarkStorePath(binding), stored);
-    for (const WATERMARKRECORD& r : stored)
-        if (sameStoredBytes(reinterpret_cast<const std::uint8_t*>(&r), record))
-            return true;
-    return false;
+    WATERMARKRECORD record{};
+    std::memcpy(&record, settings.priv.Watermark, sizeof record);
+    return FindStoredWatermark(stored, record, HalftoneWatermarkMasks(binding, settings)) >= 0;
 }
 
 } // namespace orvia::panel

@@ -4,6 +4,7 @@
 // leaves half a store.
 #pragma once
 
+#include "driver/include/drvdevmode.h"
 #include "driver/ui/panel/core/model_binding.h"
 #include "platform/gdi/gdi_defs.h"
 
@@ -68,9 +69,21 @@ std::vector<WATERMARKRECORD> LoadWatermarkStore(const SpecBinding* binding);
 // damaged file is left as it is rather than replaced.
 bool SaveWatermarkStore(const SpecBinding* binding, std::vector<WATERMARKRECORD>& records);
 
-// Whether the store holds a record of the same name (ignoring ASCII case) that equals `record`
-// in every other byte. A user without a store of their own has the one shipped in the driver
-// folder.
-bool IsStoredWatermark(const SpecBinding* binding, const std::uint8_t* record);
+// What the halftone setting of a devmode leaves out of a watermark: the border and the outline
+// while the halftone applies, the transparency too while it is forced.
+struct WatermarkMasks {
+    bool border = false, outline = false, transparent = false;
+};
+WatermarkMasks HalftoneWatermarkMasks(const SpecBinding* binding, const DRVDEVMODEW& settings);
+
+// The index of the stored record of the same name (ASCII case ignored) that equals `record`
+// once both are seen through the masks; -1 without one.
+int FindStoredWatermark(const std::vector<WATERMARKRECORD>& stored, const WATERMARKRECORD& record,
+                        const WatermarkMasks& masks);
+
+// Whether the user's store holds the settings' watermark (FindStoredWatermark with the
+// settings' masks). A user without a store of their own has the one shipped in the driver
+// folder, read where it lies.
+bool IsStoredWatermark(const SpecBinding* binding, const DRVDEVMODEW& settings);
 
 } // namespace orvia::panel

@@ -200,7 +200,7 @@ struct Comparer {
             value = fixedText(record + 68, 64);
         if (value.empty())
             return;
-        if (!IsStoredWatermark(binding(), reinterpret_cast<const std::uint8_t*>(record)))
+        if (!IsStoredWatermark(binding(), cur))
             value = fill(str(5502), {value});
         add(3330, value, P + 520);
     }

@@ -93,8 +93,7 @@ CWaterMarkDlg::CWaterMarkDlg(UISESSION* session, CWnd* parent)
     m_switches = p.dwWatermarkFlags | 2;
     std::memcpy(&m_edit, p.Watermark, sizeof m_edit);
     const SpecBinding* b = &m_session->binding;
-    m_outlineOff = m_borderOff = IsHalftoneModeUsable(b, &m_session->working) != 0;
-    m_transparentOff = m_outlineOff && IsHalftoneModeForced(b, &m_session->working) != 0;
+    m_masks = HalftoneWatermarkMasks(b, m_session->working);
     readCapabilities();
 }
 
@@ -137,36 +136,8 @@ int CWaterMarkDlg::SaveWatermarkFile() {
 }
 
 const WATERMARKRECORD* CWaterMarkDlg::FindStoredRecord(const WATERMARKRECORD& record) const {
-    WATERMARKRECORD masked = record;
-    if (m_transparentOff) {
-        masked.style &= ~kWatermarkTransparent;
-    }
-    if (m_outlineOff) {
-        masked.style &= ~kWatermarkOutline;
-    }
-    if (m_borderOff) {
-        masked.border = 0;
-    }
-    for (const WATERMARKRECORD& r : m_stored) {
-        WATERMARKRECORD stored = r;
-        // The stored record is seen the way the dialog shows it.
-        if (m_transparentOff) {
-            stored.style &= ~kWatermarkTransparent;
-        }
-        if (m_outlineOff) {
-            stored.style &= ~kWatermarkOutline;
-        }
-        if (m_borderOff) {
-            stored.border = 0;
-        }
-        if (strncasecmp(r.name, record.name, sizeof r.name) == 0) {
-            std::memcpy(stored.name, masked.name, sizeof stored.name);
-            if (IsSameWatermark(stored, masked)) {
-                return &r;
-            }
-        }
-    }
-    return nullptr;
+    const int at = FindStoredWatermark(m_stored, record, m_masks);
+    return at >= 0 ? &m_stored[std::size_t(at)] : nullptr;
 }
 
 void CWaterMarkDlg::ApplyToDevmode(DRVDEVMODEW& dm) const {
@@ -295,17 +266,17 @@ void CWaterMarkDlg::UpdateControls() {
         CheckDlgButton(id, on ? BST_CHECKED : BST_UNCHECKED);
         ::EnableWindow(::GetDlgItem(m_hWnd, id), enabled ? TRUE : FALSE);
     };
-    check(kOutline, (m_edit.style & kWatermarkOutline) && !m_outlineOff,
-          (m_caps & kWatermarkOutlineAllowed) && !m_outlineOff);
-    check(kTransparent, (m_edit.style & kWatermarkTransparent) && !m_transparentOff,
-          !m_transparentOff);
+    check(kOutline, (m_edit.style & kWatermarkOutline) && !m_masks.outline,
+          (m_caps & kWatermarkOutlineAllowed) && !m_masks.outline);
+    check(kTransparent, (m_edit.style & kWatermarkTransparent) && !m_masks.transparent,
+          !m_masks.transparent);
     SelectComboByData(&m_layer, m_edit.layer);
     m_layer.EnableWindow((m_caps & kWatermarkLayerAllowed) ? TRUE : FALSE);
     SelectComboByData(&m_pages, m_edit.pages);
     m_pages.EnableWindow((m_caps & kWatermarkPagesAllowed) ? TRUE : FALSE);
-    check(kNone, m_edit.border == 0 || m_borderOff, !m_borderOff);
-    check(kCircle, m_edit.border == 1 && !m_borderOff, !m_borderOff);
-    check(kSquare, m_edit.border == 2 && !m_borderOff, !m_borderOff);
+    check(kNone, m_edit.border == 0 || m_masks.border, !m_masks.border);
+    check(kCircle, m_edit.border == 1 && !m_masks.border, !m_masks.border);
+    check(kSquare, m_edit.border == 2 && !m_masks.border, !m_masks.border);
 
     const bool named = m_edit.name[0] && !IsBlankString(m_edit.name);
     const bool texted = m_edit.text[0] && !IsBlankString(m_edit.text);

@@ -43,7 +43,7 @@ public:
     UISESSION* Session() const { return m_session; }
     WATERMARKRECORD& EditRecord() { return m_edit; }
     const std::vector<WATERMARKRECORD>& Stored() const { return m_stored; }
-    bool HalftoneUsable() const { return m_outlineOff; }
+    bool HalftoneUsable() const { return m_masks.outline; }
     // The position set by dragging the preview.
     void SetPosition(int x, int y);
 
@@ -88,7 +88,7 @@ private:
     std::uint32_t m_caps =
         kWatermarkOutlineAllowed | kWatermarkPagesAllowed | kWatermarkLayerAllowed;
     std::uint16_t m_newStyle = 0, m_newLayer = 0;
-    bool m_borderOff = false, m_transparentOff = false, m_outlineOff = false;
+    WatermarkMasks m_masks;
     bool m_modified = false, m_updating = false;
     int m_selected = -1;
 

@@ -14,6 +14,8 @@
 #include "platform/emf/emf.h"
 #include "platform/mfc/msgbox.h"
 
+#include <QColorDialog>
+#include <QFontDialog>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -153,6 +155,31 @@ TEST_F(Effects, TheStoreIsReadAsFarAsItIsSoundAndWrittenWhole) {
     for (const auto& entry : fs::directory_iterator(fs::path(storePath).parent_path()))
         files += entry.path().filename().string().starts_with(storeName) ? 1 : 0;
     EXPECT_EQ(files, 1u) << "no temporary file is left";
+
+    // The settings' watermark is a stored one when it differs only in what the halftone
+    // setting leaves out (it applies to mf4250's settings).
+    WATERMARKRECORD bordered = a;
+    bordered.border = 1;
+    std::vector<WATERMARKRECORD> withBorder{bordered};
+    ASSERT_TRUE(SaveWatermarkStore(&session->binding, withBorder));
+    struct Seen {
+        const char* name;
+        void (*change)(WATERMARKRECORD&);
+        bool stored;
+    };
+    const Seen seen[] = {
+        {"the same but the border", [](WATERMARKRECORD&) {}, true},
+        {"the name in other letters", [](WATERMARKRECORD& r) { std::strcpy(r.name, "DRAFT"); },
+         true},
+        {"another text", [](WATERMARKRECORD& r) { std::strcpy(r.text, "COPY"); }, false},
+    };
+    ASSERT_TRUE(HalftoneWatermarkMasks(&session->binding, session->working).border);
+    for (const Seen& k : seen) {
+        WATERMARKRECORD r = a;
+        k.change(r);
+        std::memcpy(session->working.priv.Watermark, &r, sizeof r);
+        EXPECT_EQ(IsStoredWatermark(&session->binding, session->working), k.stored) << k.name;
+    }
 
     // A user without a store gets the driver folder's copy.
     fs::remove(storePath);
@@ -335,6 +362,11 @@ TEST_F(Effects, WatermarkDialogAsksBeforeReplacingOrDeletingAndHoldsTheDrag) {
     std::vector<std::string> editAfterDelete;
     int dragX = 0, dragY = 0;
     bool borderedFound = false, otherFound = true;
+    int startColour = -1, startExpected = -2;
+    std::uint32_t chosenColour = 0;
+    int fontPoints = 0;
+    std::string fontFace;
+    bool angleKept = false;
     CWaterMarkDlg dialog(session, nullptr);
     whenShown("Watermark", [&](HWND d) {
         for (const Step& step : steps) {
@@ -367,6 +399,34 @@ TEST_F(Effects, WatermarkDialogAsksBeforeReplacingOrDeletingAndHoldsTheDrag) {
         borderedFound = dialog.FindStoredRecord(stored) != nullptr;
         stored.text[0] = 'x';
         otherFound = dialog.FindStoredRecord(stored) != nullptr;
+        // The colour dialog starts from the record's colour and gives the chosen one back.
+        testing::answerModalWhenShown([&](QWidget* shown) {
+            auto* colours = qobject_cast<QColorDialog*>(shown);
+            ASSERT_NE(colours, nullptr);
+            const QColor start = colours->currentColor();
+            startColour = (start.red() << 16) | (start.green() << 8) | start.blue();
+            colours->setCurrentColor(QColor(10, 20, 200));
+            QMetaObject::invokeMethod(colours, "accept");
+        });
+        const std::uint32_t before = dialog.EditRecord().colour;
+        startExpected = int(((before & 0xFF) << 16) | (before & 0xFF00) | ((before >> 16) & 0xFF));
+        click(d, 481);
+        chosenColour = dialog.EditRecord().colour;
+        // The font dialog may set a size the size box would not take; the angle stays.
+        testing::answerModalWhenShown([](QWidget* shown) {
+            auto* fonts = qobject_cast<QFontDialog*>(shown);
+            ASSERT_NE(fonts, nullptr);
+            QFont chosen("DejaVu Sans");
+            chosen.setPointSize(600);
+            fonts->setCurrentFont(chosen);
+            QMetaObject::invokeMethod(fonts, "accept");
+        });
+        const LONG angleBefore = dialog.EditRecord().font.lfEscapement;
+        click(d, 470);
+        fontPoints = dialog.EditRecord().points;
+        fontFace = dialog.EditRecord().font.lfFaceName;
+        angleKept = dialog.EditRecord().font.lfEscapement == angleBefore &&
+                    dialog.EditRecord().font.lfOrientation == angleBefore;
         click(d, IDCANCEL);
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
@@ -376,6 +436,11 @@ TEST_F(Effects, WatermarkDialogAsksBeforeReplacingOrDeletingAndHoldsTheDrag) {
     EXPECT_EQ(dragY, 50);
     EXPECT_TRUE(borderedFound);
     EXPECT_FALSE(otherFound);
+    EXPECT_EQ(startColour, startExpected);
+    EXPECT_EQ(chosenColour, 0x00C8140Au) << "blue 200, green 20, red 10";
+    EXPECT_EQ(fontPoints, 600);
+    EXPECT_EQ(fontFace, "DejaVu Sans");
+    EXPECT_TRUE(angleKept);
     WATERMARKRECORD kept{};
     std::memcpy(&kept, session->working.priv.Watermark, sizeof kept);
     EXPECT_STREQ(kept.name, "Copy") << "Cancel leaves the settings' watermark";
@@ -516,10 +581,11 @@ TEST_F(Effects, OverlayFilesListedModesAndRefusals) {
     EXPECT_GT(landscape.right - landscape.left, landscape.bottom - landscape.top);
     EXPECT_EQ((landscape.left + landscape.right) / 2, 100);
     EXPECT_EQ((landscape.top + landscape.bottom) / 2, 120);
-    EXPECT_EQ(200 * 800 / 4318 * 4318 / 1000, 159) << "80 % of the square for the largest paper";
+    const RECT largest =
+        COverlay::PreviewPageRect(RECT{0, 0, 200, 200}, 2970, 4318, 2970, 4318, true);
+    EXPECT_NEAR(largest.bottom - largest.top, 160, 2) << "80 % of the square for the largest paper";
 
     std::string nameAfterMake = "x", selectedAfterPrint, refusal;
-    DWORD flags = 99;
     std::string label, printedWith, reopenedOn;
     std::vector<bool> played, inked;
     DWORD printFlags = 0, uncheckedFlags = 99;

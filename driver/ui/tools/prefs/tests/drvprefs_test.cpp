@@ -3,7 +3,6 @@
 // Cancel), and a job printed afterwards carries them in its header, read back by jobdump's
 // reader.
 #include "driver/rendercore/tests/driver_fixture.h"
-#include "driver/ui/panel/pages/watermark_dialog.h"
 #include "driver/ui/tools/prefs/prefs.h"
 
 #include "platform/gdi/gdi.h"
@@ -12,6 +11,7 @@
 #include "platform/testing/modal_answer.h"
 
 #include <QAbstractButton>
+#include <QColorDialog>
 #include <QComboBox>
 #include <algorithm>
 #include <functional>
@@ -422,12 +422,15 @@ TEST_F(DeviceRoad, TheWatermarkFromTheEffectsPageIsPrintedWhereItIsPlaced) {
                 ::SetWindowText(::GetDlgItem(d, 476), "0");
                 ::SendMessage(d, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 20),
                               LPARAM(::GetDlgItem(d, 495)));
-                // Black, as the colour dialog would answer (the default light grey is left
-                // out by the device's black and white).
-                auto* dialog =
-                    dynamic_cast<orvia::panel::CWaterMarkDlg*>(CWnd::FromHandlePermanent(d));
-                ASSERT_NE(dialog, nullptr);
-                dialog->EditRecord().colour = 0;
+                // Black from the colour dialog (the default light grey leaves no dots on the
+                // device's black and white page).
+                orvia::testing::answerModalWhenShown([](QWidget* shown) {
+                    auto* colours = qobject_cast<QColorDialog*>(shown);
+                    ASSERT_NE(colours, nullptr);
+                    colours->setCurrentColor(Qt::black);
+                    QMetaObject::invokeMethod(colours, "accept");
+                });
+                click(::GetDlgItem(d, 481));
                 chose = true;
                 click(::GetDlgItem(d, IDOK));
             });
