@@ -193,9 +193,6 @@ bool StaticControl::StaticClicks::eventFilter(QObject*, QEvent* e) {
 }
 
 void StaticControl::applyText(const QString& text) {
-    if ((style() & SS_TYPEMASK) == SS_ICON) {
-        return; // an icon's text names its resource, it is not shown
-    }
     static_cast<QLabel*>(widget())->setText(withoutMnemonics(text));
 }
 

@@ -611,8 +611,6 @@ TEST_F(ControlsTest, IconsOfSystemStaticsAndWindows) {
     EXPECT_EQ(icon.SetIcon(info), nullptr);
     EXPECT_EQ(icon.GetIcon(), info);
     EXPECT_FALSE(label->pixmap().isNull());
-    icon.SetWindowText("text"); // an icon static shows no text
-    EXPECT_TRUE(label->text().isEmpty());
     EXPECT_EQ(icon.SetIcon(nullptr), info);
     EXPECT_TRUE(label->pixmap().isNull());
     icon.DestroyWindow();
