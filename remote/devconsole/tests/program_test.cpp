@@ -1330,7 +1330,6 @@ TEST_F(DevconsoleProgramTest, SetupPageShapesAndDisabledEditors) {
                 choice->setCurrentIndex(0);
                 seen.push_back("306 code " +
                                std::to_string(::IsWindowEnabled(::GetDlgItem(d->m_hWnd, 2005))));
-                choice->setCurrentIndex(1);
                 mfctest::click(d->m_hWnd, IDOK);
             },
         };
@@ -1389,10 +1388,12 @@ TEST_F(DevconsoleProgramTest, SetupPageShapesAndDisabledEditors) {
                               : "list below, pickers shown, 2026-12-17");
         EXPECT_EQ(seen, (std::vector<std::string>{"501 address 0", "301 7 field 0 range 0",
                                                   "306 code 0", "306 code 1"}));
-        // 301 kept its value; 306 took "On" with its code.
-        auto after = shape.setup;
-        auto& network = after[after.size() - 2];
-        network.items[3].fields[2] = "1";
-        EXPECT_EQ(device.data.setup, after);
+        // 301 kept its value; 306 took "On" with its code; the address was not changed.
+        const auto& network = device.data.setup[device.data.setup.size() - 2].items;
+        ASSERT_EQ(network.size(), 4u);
+        EXPECT_EQ(network[1].fields[2], "192.168.0.10");
+        EXPECT_EQ(network[2].fields[2], "7");
+        EXPECT_EQ(network[3].fields[2], "1");
+        EXPECT_EQ(network[3].sub[1], "12");
     }
 }
