@@ -37,6 +37,14 @@ enum DEVMAN_CMD : DWORD {
     DEVMAN_CMD_GETDEVINFO = 14,
 };
 
+// The parameter of DEVMAN_CMD_RECVPCFAX: take the waiting fax (the device keeps it until it is
+// answered), or answer the fax taken last: stored, or not stored (the device keeps it).
+enum DEVMAN_RECVFAX : DWORD {
+    DEVMAN_RECVFAX_TAKE = 0,
+    DEVMAN_RECVFAX_STORED = 1,
+    DEVMAN_RECVFAX_NOT_STORED = 2,
+};
+
 // One request from a client to linkhost. It crosses between our own processes only, with the
 // caller's data area carried beside it, so the data field has pointer width.
 struct DEVMANREQUEST {

@@ -284,9 +284,15 @@ LONG RequestHandlers::sendPcFax(const DEVMANREQUEST& r, std::span<std::byte> dat
     return result;
 }
 
+// The device forgets a fax once it is told it was received, so a fax read well is answered
+// only when the client says it stored it (DEVMAN_RECVFAX_STORED); until then the device keeps
+// it and gives it again. A failed read is answered at once.
 LONG RequestHandlers::recvPcFax(const DEVMANREQUEST& r, std::span<std::byte> data) {
     if (auto name = m_slotName(r.slot); name && !name->empty()) {
         m_layer.storePrinterDevice(name->c_str());
+    }
+    if (r.param != DEVMAN_RECVFAX_TAKE) {
+        return answerPcFax(r);
     }
     if (data.empty() || data.size() < kFaxBufferMinimum) {
         return DEVMAN_ERR_INVALIDARG;
@@ -314,9 +320,34 @@ LONG RequestHandlers::recvPcFax(const DEVMANREQUEST& r, std::span<std::byte> dat
         good = m_layer.readData(kFaxData, bytes(data), announced - 8, nullptr);
         result = m_layer.lastResult();
     }
-    simpleCommand(MFPP_APP_FAX_RECEIVE,
-                  good ? MFPP_CMD_FAX_RECEIVED_OK : MFPP_CMD_FAX_RECEIVE_FAILED, nullptr, 0);
+    if (good) {
+        m_faxAwaitingAnswer = true;
+    } else {
+        simpleCommand(MFPP_APP_FAX_RECEIVE, MFPP_CMD_FAX_RECEIVE_FAILED, nullptr, 0);
+    }
     m_layer.setLastResult(result);
+    m_layer.release();
+    return result;
+}
+
+LONG RequestHandlers::answerPcFax(const DEVMANREQUEST& r) {
+    if (r.param != DEVMAN_RECVFAX_STORED && r.param != DEVMAN_RECVFAX_NOT_STORED) {
+        return DEVMAN_ERR_INVALIDARG;
+    }
+    if (!m_faxAwaitingAnswer) {
+        return DEVMAN_ERR_INVALIDARG; // nothing taken: the device keeps what it has
+    }
+    if (!m_layer.select("")) {
+        m_layer.release();
+        return m_layer.lastResult();
+    }
+    const bool stored = r.param == DEVMAN_RECVFAX_STORED;
+    LONG result =
+        simpleCommand(MFPP_APP_FAX_RECEIVE,
+                      stored ? MFPP_CMD_FAX_RECEIVED_OK : MFPP_CMD_FAX_RECEIVE_FAILED, nullptr, 0);
+    // Once told, or once the device could not be told, the answer is no longer due: a fax the
+    // device did not hear about stays there and comes again.
+    m_faxAwaitingAnswer = false;
     m_layer.release();
     return result;
 }

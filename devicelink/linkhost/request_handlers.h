@@ -43,6 +43,7 @@ private:
     LONG setFaxDest(const DEVMANREQUEST& r, std::span<std::byte> data, DWORD client);
     LONG sendPcFax(const DEVMANREQUEST& r, std::span<std::byte> data, DWORD client);
     LONG recvPcFax(const DEVMANREQUEST& r, std::span<std::byte> data);
+    LONG answerPcFax(const DEVMANREQUEST& r);
     LONG manualRecvRequest(const DEVMANREQUEST& r);
     LONG serviceOpen(const DEVMANREQUEST& r, DWORD client);
     LONG serviceClose();
@@ -64,6 +65,8 @@ private:
     bool m_sessionOpen{false};
     HANDLE m_sessionClient{nullptr}; // the process that opened the session, while it is open
     bool m_declinePending{false};
+    // A fax was taken and its answer to the device is still due.
+    bool m_faxAwaitingAnswer{false};
     // The fax destination file of each client, by slot and process: a client's fax never goes
     // to the numbers another client set.
     std::map<std::pair<LONG, DWORD>, std::string> m_destinations;

@@ -121,6 +121,17 @@ LONG DEVMAN_RecvPcFax(HANDLE handle, BYTE* buffer, DWORD length) {
     });
 }
 
+LONG DEVMAN_RecvPcFaxDone(HANDLE handle, BOOL stored) {
+    return guarded([&]() -> LONG {
+        devmanTrace(true, "API: RecvPcFaxDone %d", stored);
+        if (!validHandle(handle)) {
+            return DEVMAN_ERR_INVALIDARG;
+        }
+        return sendRequest(handle, DEVMAN_CMD_RECVPCFAX,
+                           stored ? DEVMAN_RECVFAX_STORED : DEVMAN_RECVFAX_NOT_STORED, nullptr, 0);
+    });
+}
+
 LONG DEVMAN_ManualRecvRequest(HANDLE handle) {
     return guarded([&]() -> LONG {
         devmanTrace(true, "API: ManualRecvRequest");
@@ -132,13 +143,14 @@ LONG DEVMAN_ManualRecvRequest(HANDLE handle) {
 }
 
 // unitlink's face: programs link it or bind these names; none is bound by ordinal.
-ORVIA_MODULE(orvia::unitlink::DllMain, {0, "DEVMAN_Open", DEVMAN_Open}, {0, "DEVMAN_Close", DEVMAN_Close},
-             {0, "DEVMAN_WriteDBItem", DEVMAN_WriteDBItem},
+ORVIA_MODULE(orvia::unitlink::DllMain, {0, "DEVMAN_Open", DEVMAN_Open},
+             {0, "DEVMAN_Close", DEVMAN_Close}, {0, "DEVMAN_WriteDBItem", DEVMAN_WriteDBItem},
              {0, "DEVMAN_WriteDevconsole", DEVMAN_WriteDevconsole},
              {0, "DEVMAN_ReadDBItem", DEVMAN_ReadDBItem},
              {0, "DEVMAN_GetDeviceStatus", DEVMAN_GetDeviceStatus},
              {0, "DEVMAN_SetFaxDest", DEVMAN_SetFaxDest}, {0, "DEVMAN_SendPcFax", DEVMAN_SendPcFax},
              {0, "DEVMAN_RecvPcFax", DEVMAN_RecvPcFax},
+             {0, "DEVMAN_RecvPcFaxDone", DEVMAN_RecvPcFaxDone},
              {0, "DEVMAN_ManualRecvRequest", DEVMAN_ManualRecvRequest},
              {0, "DEVMAN_ServiceOpen", DEVMAN_ServiceOpen},
              {0, "DEVMAN_ServiceClose", DEVMAN_ServiceClose},

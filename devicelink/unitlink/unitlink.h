@@ -19,7 +19,11 @@ ORVIA_EXPORT LONG DEVMAN_GetDeviceStatus(HANDLE handle, DWORD kind, BYTE* buffer
 ORVIA_EXPORT BOOL DEVMAN_SetFaxDest(HANDLE handle, TELPLACEINFO* places, DWORD count,
                                     DWORD options);
 ORVIA_EXPORT LONG DEVMAN_SendPcFax(HANDLE handle, BYTE* document, DWORD length);
+// Takes the waiting fax into the buffer; the device keeps it until DEVMAN_RecvPcFaxDone.
 ORVIA_EXPORT LONG DEVMAN_RecvPcFax(HANDLE handle, BYTE* buffer, DWORD length);
+// Tells the device whether the fax taken last was stored (it then forgets it) or not (it keeps
+// it and gives it again). 8 when no fax taken waits for its answer.
+ORVIA_EXPORT LONG DEVMAN_RecvPcFaxDone(HANDLE handle, BOOL stored);
 ORVIA_EXPORT LONG DEVMAN_ManualRecvRequest(HANDLE handle);
 ORVIA_EXPORT HANDLE DEVMAN_ServiceOpen(const char* deviceName);
 ORVIA_EXPORT LONG DEVMAN_ServiceClose(HANDLE handle);

@@ -40,6 +40,15 @@ int ChooseFontForPrinter(HWND owner, const char* driver, const char* device, LOG
 // The number text in the user's form; 0, or -1 when it is not a number or does not fit.
 int FormatNumber(char* out, const char* number, WORD* capacity);
 
+// HTML Help windows: closes the window of a help file (WM_CLOSE's answer; else 0, or -1 when the
+// file has no window type); shows a context (1 when a help window came back); shows a topic in
+// a window type placed centred under (x, y), made 500 x 500 when the type is new (context 0
+// shows 645).
+int CloseHelpWindow(const char* file);
+int ShowHelpContext(const char* file, DWORD context);
+int ShowHelpTopic(HWND owner, const char* file, const char* typeName, const char* caption,
+                  DWORD context, short x, short y);
+
 // Calls `function` of the outside module `file` (a bare name) in this module's own folder with
 // the three values; 0 when the module or the function is missing.
 int CallOutsideModule(const std::string& file, const char* function, DWORD a, DWORD b, DWORD c);

@@ -161,6 +161,24 @@ extern "C" ORVIA_EXPORT int ChooseFont32(HWND owner, const char* driver, const c
         [&] { return ChooseFontForPrinter(owner, driver, device, font, pointSize); });
 }
 
+extern "C" ORVIA_EXPORT int HtmlHelp_CloseWindow(const char* file) {
+    return guarded([&] { return CloseHelpWindow(file); });
+}
+
+extern "C" ORVIA_EXPORT int HtmlHelp_ShowHelpContext(const char* file, DWORD context) {
+    return orvia::base::exportGuard([](orvia::base::ExportFault) { return 0; },
+                                    [&] { return ShowHelpContext(file, context); });
+}
+
+// The two values after the context id are not read; x and y count as 16-bit values.
+extern "C" ORVIA_EXPORT int HtmlHelp_ShowHelpTopic(HWND owner, const char* file,
+                                                   const char* typeName, const char* caption,
+                                                   DWORD context, DWORD, DWORD, int x, int y) {
+    return orvia::base::exportGuard(
+        [](orvia::base::ExportFault) { return 0; },
+        [&] { return ShowHelpTopic(owner, file, typeName, caption, context, short(x), short(y)); });
+}
+
 extern "C" ORVIA_EXPORT int OutlineText(HDC hdc, short x, short y, const char* text, int count) {
     return guarded([&] { return DrawOutlineText(hdc, x, y, text, count); });
 }
@@ -180,4 +198,7 @@ ORVIA_MODULE(nullptr, {0, "GetTime32", GetTime32}, {0, "GetComputerName32", GetC
              {0, "GetJob32", GetJob32}, {0, "CheckAndCopySplFile32", CheckAndCopySplFile32},
              {0, "BrowsAndGetFolderName32", BrowsAndGetFolderName32},
              {0, "PlayEmfBits32", PlayEmfBits32}, {0, "OutlineText", OutlineText},
-             {0, "MyGetNumberFormat32", MyGetNumberFormat32}, {0, "ChooseFont32", ChooseFont32})
+             {0, "MyGetNumberFormat32", MyGetNumberFormat32}, {0, "ChooseFont32", ChooseFont32},
+             {0, "HtmlHelp_CloseWindow", HtmlHelp_CloseWindow},
+             {0, "HtmlHelp_ShowHelpContext", HtmlHelp_ShowHelpContext},
+             {0, "HtmlHelp_ShowHelpTopic", HtmlHelp_ShowHelpTopic})

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 
 #include "common/ConvChar.h"
 #include "common/DeviceCodePages.h"
@@ -123,11 +124,17 @@ BOOL CFaxDevice::ReadCharsetInfo(LPCSTR deviceName) {
         m_nLastResult = kNoDevice;
         return FALSE;
     }
-    std::vector<BYTE> item(kSystemItemSize, 0);
-    if (!readItem(kItemSystem, kSystemItemSize, item.data(), deviceName)) {
+    std::vector<BYTE> item;
+    try {
+        item.assign(kSystemItemSize, 0);
+    } catch (const std::bad_alloc&) {
         m_nLastResult = kMemory;
         return FALSE;
     }
+    // A failed read keeps the link's own result: "no answer" (1) is what starts the address
+    // notice for a network device, "busy" (2) another box.
+    if (!readItem(kItemSystem, kSystemItemSize, item.data(), deviceName))
+        return FALSE;
     std::memcpy(m_pSystemRecord, item.data() + kSystemAt, 128);
     std::memcpy(m_charTable, item.data() + kTableAt, sizeof m_charTable);
     m_bTableLoaded = true;
@@ -416,14 +423,27 @@ LONG CFaxDevice::ReceiveFax(BYTE* buffer, DWORD* length) {
     if (m_nLastResult == DEVMAN_OK) {
         DWORD n = 0;
         std::memcpy(&n, buffer + kReceiveCapacity, 4);
-        if (n > kReceiveCapacity)
+        if (n > kReceiveCapacity) {
+            if (m_api.recvPcFaxDone) // refused here: the device keeps it
+                m_api.recvPcFaxDone(m_hDevice, FALSE);
             return m_nLastResult = kNoDevice;
+        }
         *length = n;
         LONG kept = m_nLastResult;
         RefreshCharTable();
         m_nLastResult = kept;
     }
     return m_nLastResult;
+}
+
+LONG CFaxDevice::AnswerReceivedFax(BOOL stored) {
+    std::lock_guard lock(m_lock);
+    if (!m_api.recvPcFaxDone)
+        return m_nLastResult = kNoDevice;
+    Session s(m_api, m_hDevice, nullptr);
+    if (!s.ok())
+        return m_nLastResult = kNoDevice;
+    return m_nLastResult = m_api.recvPcFaxDone(m_hDevice, stored);
 }
 
 BOOL CFaxDevice::RefreshCharTable() {

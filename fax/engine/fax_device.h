@@ -46,6 +46,7 @@ struct DevmanApi {
     std::function<LONG(HANDLE, BYTE*, DWORD)> recvPcFax;
     std::function<LONG(HANDLE)> manualRecvRequest;
     std::function<LONG(HANDLE, BYTE*, DWORD, BYTE, BYTE)> getDevInfo;
+    std::function<LONG(HANDLE, BOOL)> recvPcFaxDone;
 };
 // unitlink's functions. In faxengine_unitlink: loading unitlink starts the device manager, so
 // only the program that talks to a device links it.
@@ -110,6 +111,9 @@ public:
     BOOL GetDeviceStatus2(BYTE answer[4]);
     LONG SendFax(BYTE* block, DWORD length, DWORD* sentLength, const UNSENDLOGRECORD* job);
     LONG ReceiveFax(BYTE* buffer, DWORD* length);
+    // Tells the device whether the fax ReceiveFax took last is stored: only then does the
+    // device forget it; not stored, it keeps it and gives it again.
+    LONG AnswerReceivedFax(BOOL stored);
     BOOL RefreshCharTable();
     LONG RequestManualReceive(LPCSTR deviceName);
     LONG GetDeviceInfo(BYTE answer[12], LPCSTR deviceName);

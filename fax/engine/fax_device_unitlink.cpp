@@ -6,9 +6,9 @@ namespace orvia::faxengine {
 
 const DevmanApi& UnitlinkApi() {
     static const DevmanApi api{
-        DEVMAN_Open,       DEVMAN_Close,     DEVMAN_ReadDBItem, DEVMAN_GetDeviceStatus,
-        DEVMAN_SetFaxDest, DEVMAN_SendPcFax, DEVMAN_RecvPcFax,  DEVMAN_ManualRecvRequest,
-        DEVMAN_GetDevInfo};
+        DEVMAN_Open,       DEVMAN_Close,        DEVMAN_ReadDBItem, DEVMAN_GetDeviceStatus,
+        DEVMAN_SetFaxDest, DEVMAN_SendPcFax,    DEVMAN_RecvPcFax,  DEVMAN_ManualRecvRequest,
+        DEVMAN_GetDevInfo, DEVMAN_RecvPcFaxDone};
     return api;
 }
 

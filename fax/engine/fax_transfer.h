@@ -223,5 +223,7 @@ private:
     std::string m_strSendFolder;
     std::string m_strReceiveFolder;
     std::string m_strReceivedPath;
+    bool m_bFaxTaken{false};  // the device handed the last document over
+    bool m_bFaxStored{false}; // and it is on the disk
     CFaxImage m_image;
 };

@@ -14,6 +14,7 @@
 
 #include "fax/engine/engine_strings.h"
 #include "fax/engine/fax_transfer.h"
+#include "fax/engine/send_form.h"
 
 namespace fs = std::filesystem;
 using namespace orvia::faxengine;
@@ -65,6 +66,23 @@ std::uint32_t clockLow32() {
 std::string areaText(const BYTE* block) {
     auto p = reinterpret_cast<const char*>(block + kPrivateAreaOffset);
     return std::string(p, strnlen(p, kPrivateAreaSize));
+}
+
+// Writes a document under a name no file has yet (a name taken in the meantime is not written
+// over), on the disk before it returns: a crash after this leaves a whole document.
+bool writeNewDocument(const std::string& path, const BYTE* bytes, std::size_t size) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n <= 0)
+            break;
+        done += std::size_t(n);
+    }
+    const bool synced = done == size && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
 }
 
 } // namespace
@@ -209,36 +227,30 @@ BOOL CFaxTransfer::SaveReceivedDocument(BYTE* block, DWORD length) {
     m_strReceivedPath = MakeUniqueDocName(m_strReceiveFolder, "rx");
     if (m_strReceivedPath.empty())
         return FALSE;
-    // Created exclusively: a name taken in the meantime is not written over.
-    int fd = ::open(m_strReceivedPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return FALSE;
-    DWORD done = 0;
-    while (done < length) {
-        ssize_t n = ::write(fd, block + done, length - done);
-        if (n <= 0)
-            break;
-        done += DWORD(n);
-    }
-    // On the disk before the log names it: a crash after this leaves a whole document.
-    const bool synced = done == length && ::fsync(fd) == 0;
-    bool ok = ::close(fd) == 0 && synced;
-    return ok ? TRUE : FALSE;
+    // Kept in the form the send path takes, so that it can be forwarded; a document that
+    // cannot be laid out again is kept as the device sent it.
+    std::optional<std::vector<BYTE>> laidOut;
+    if (!IsInSendForm(block, length))
+        laidOut = LayOutInSendForm(block, length);
+    const BYTE* bytes = laidOut ? laidOut->data() : block;
+    const std::size_t size = laidOut ? laidOut->size() : length;
+    return writeNewDocument(m_strReceivedPath, bytes, size) ? TRUE : FALSE;
 }
 
 BOOL CFaxTransfer::CopyDocumentWithText(LPCSTR source, LPCSTR target, LPCSTR text) {
     if (!source || !target || !text || std::strlen(text) >= kPrivateAreaSize)
         return FALSE; // the text and its NUL must stay inside the private area
-    std::error_code ec;
-    if (!fs::copy_file(source, target, fs::copy_options::none, ec) || ec)
+    std::vector<BYTE> document;
+    DWORD length = 0;
+    if (!LoadDocumentFile(source, document, length) || length < kMinimumBlock)
         return FALSE;
-    std::fstream f(target, std::ios::in | std::ios::out | std::ios::binary);
-    if (!f)
-        return FALSE;
-    f.seekp(std::streamoff(kPrivateAreaOffset));
-    f.write(text, std::streamsize(std::strlen(text) + 1));
-    f.close();
-    return f.good() ? TRUE : FALSE;
+    // A document kept before the send form was the rule is copied in that form.
+    if (!IsInSendForm(document.data(), length)) {
+        if (auto laidOut = LayOutInSendForm(document.data(), length))
+            document = std::move(*laidOut);
+    }
+    std::memcpy(document.data() + kPrivateAreaOffset, text, std::strlen(text) + 1);
+    return writeNewDocument(target, document.data(), document.size()) ? TRUE : FALSE;
 }
 
 void CFaxTransfer::ReadDocumentText(LPCSTR path, char* buffer, int bufferLength) {

@@ -19,17 +19,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The device forgets a document once it has handed it over; until its row is in the log, the
-// row waits beside the document in a file of its own, which Start adds when a crash came
-// between the two.
+// The device forgets a document once it is told the PC stored it, so it is told only when the
+// document and its row are on the disk: until the row is in the log, it waits beside the
+// document in a file of its own, which Start adds when a crash came between the two.
 constexpr const char* kPendingRow = ".pending";
 
 bool writePendingRow(const std::string& path, const RECEIVELOGRECORD& row) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    const bool ok = ::write(fd, &row, sizeof row) == ssize_t(sizeof row) && ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
+    bool ok = ::write(fd, &row, sizeof row) == ssize_t(sizeof row) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    // The folder's entries of the document and of this file, too.
+    const int folder =
+        ::open(fs::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    ok = ::fsync(folder) == 0 && ok;
+    ::close(folder);
+    return ok;
 }
 
 } // namespace
@@ -75,13 +83,19 @@ int CFaxTransfer::ReceiveFaxes() {
                 break;
             NormalizeResultCode(2);
         }
-        const bool last = info.more == 0;
+        bool last = info.more == 0;
         const bool shown = m_settings.displayAfterReceive;
         MakeReceivedLogRecord(&info, shown);
-        const std::string pending =
-            m_strReceivedPath.empty() ? std::string() : m_strReceivedPath + kPendingRow;
-        if (!pending.empty())
-            writePendingRow(pending, m_received);
+        const std::string pending = m_bFaxStored ? m_strReceivedPath + kPendingRow : std::string();
+        bool kept = !pending.empty() && writePendingRow(pending, m_received);
+        if (m_bFaxTaken) {
+            // Not kept: the device keeps it and gives it again, so this run ends here.
+            m_pHost->Device().AnswerReceivedFax(kept ? TRUE : FALSE);
+            if (!kept) {
+                allGood = 0;
+                last = true;
+            }
+        }
         if (request(7, 0, &m_received) == 0) {
             if (!pending.empty()) {
                 std::error_code ec;
@@ -92,7 +106,8 @@ int CFaxTransfer::ReceiveFaxes() {
         if (shown)
             request(11, 0, nullptr);
         // The forwarding device goes to the job as an argument: the setting stays untouched.
-        if (m_settings.forward && ForwardReceived(m_settings.forwardDevice))
+        // A document that was not stored whole is not sent on.
+        if (m_settings.forward && m_bFaxStored && ForwardReceived(m_settings.forwardDevice))
             request(6, 0, &m_job);
         if (shown && !m_strReceivedPath.empty())
             m_pHost->ShowReceivedDocument(m_settings.viewerFile, m_strReceivedPath);
@@ -105,6 +120,7 @@ int CFaxTransfer::ReceiveFaxes() {
 int CFaxTransfer::ReceiveOne(RECEIVEINFO* info) {
     std::memset(info, 0, sizeof *info);
     m_strReceivedPath.clear();
+    m_bFaxTaken = m_bFaxStored = false;
     std::vector<BYTE> block;
     try {
         block.assign(kReceiveBufferSize, 0);
@@ -115,6 +131,7 @@ int CFaxTransfer::ReceiveOne(RECEIVEINFO* info) {
     const LONG r = m_pHost->Device().ReceiveFax(block.data(), &length);
     if (r != 0)
         return r == CFaxDevice::kMemory ? kResultMemory : kResultFailed;
+    m_bFaxTaken = true;
     ReceivedDocumentInfo area{};
     std::memcpy(&area, block.data() + kPrivateAreaOffset, sizeof area);
     info->year = area.year;
@@ -129,7 +146,8 @@ int CFaxTransfer::ReceiveOne(RECEIVEINFO* info) {
     m_pHost->Device().ConvertText(1, info->sender, int(sizeof area.sender));
     info->result = area.result;
     info->more = area.more;
-    if (!SaveReceivedDocument(block.data(), length))
+    m_bFaxStored = SaveReceivedDocument(block.data(), length);
+    if (!m_bFaxStored)
         info->result = kResultNoFile;
     return info->result;
 }

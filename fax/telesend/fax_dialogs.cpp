@@ -1,7 +1,11 @@
 // The small dialogs' start and their buttons.
 #include "fax/telesend/fax_dialogs.h"
 
+#include "platform/base/locale.h"
+#include "platform/base/timing.h"
 #include "platform/mfc/controls.h"
+
+#include <cctype>
 
 std::string TimePictureWithoutSeconds(const std::string& picture, const std::string& separator) {
     std::string out = picture;
@@ -57,4 +61,63 @@ void CSubjectDlg::OnOK() {
     GetDlgItemText(int(kEdit), text);
     m_subject = std::string(text);
     CDialog::OnOK();
+}
+
+BEGIN_MESSAGE_MAP(CSendTimeDlg, CDialog)
+ON_BN_CLICKED(CSendTimeDlg::kAtTime, OnAtTime)
+ON_BN_CLICKED(CSendTimeDlg::kNow, OnNow)
+END_MESSAGE_MAP()
+
+BOOL CSendTimeDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    if (!m_picker.m_hWnd)
+        m_picker.SubclassWindow(::GetDlgItem(m_hWnd, kPicker));
+    CDateTimeCtrl* picker = &m_picker;
+    char picture[32] = {};
+    if (GetLocaleInfo(LOCALE_SYSTEM_DEFAULT, LOCALE_STIMEFORMAT, picture, sizeof picture) > 0) {
+        // The locale's time separator: what stands before its seconds.
+        const std::string time = picture;
+        const std::size_t seconds = time.find('s');
+        std::size_t start = seconds == std::string::npos ? 0 : seconds;
+        while (start > 0 && !std::isalpha(static_cast<unsigned char>(time[start - 1])))
+            --start;
+        const std::string separator =
+            seconds == std::string::npos ? std::string() : time.substr(start, seconds - start);
+        picker->SetFormat(TimePictureWithoutSeconds(time, separator).c_str());
+    }
+    SYSTEMTIME time{};
+    GetLocalTime(&time);
+    time.wHour = WORD(m_hour);
+    time.wMinute = WORD(m_minute);
+    time.wSecond = 0;
+    time.wMilliseconds = 0;
+    picker->SetTime(&time);
+    CheckDlgButton(kAtTime, m_choice == 1 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(kNow, m_choice == 1 ? BST_UNCHECKED : BST_CHECKED);
+    picker->EnableWindow(m_choice == 1);
+    CheckDlgButton(kKeep, m_keep ? BST_CHECKED : BST_UNCHECKED);
+    if (CWnd* keep = GetDlgItem(kKeep))
+        keep->EnableWindow(m_keepEnabled != 0);
+    return TRUE;
+}
+
+void CSendTimeDlg::OnAtTime() {
+    if (CWnd* picker = GetDlgItem(kPicker))
+        picker->EnableWindow(TRUE);
+}
+
+void CSendTimeDlg::OnNow() {
+    if (CWnd* picker = GetDlgItem(kPicker))
+        picker->EnableWindow(FALSE);
+}
+
+void CSendTimeDlg::OnOK() {
+    m_choice = IsDlgButtonChecked(kAtTime) == BST_CHECKED ? 1 : 0;
+    m_keep = IsDlgButtonChecked(kKeep) == BST_CHECKED ? 1 : 0;
+    SYSTEMTIME time{};
+    if (m_picker.GetTime(&time) == GDT_VALID) {
+        m_hour = time.wHour;
+        m_minute = time.wMinute;
+    }
+    EndDialog(IDOK);
 }

@@ -3,6 +3,7 @@
 // and the send-time picker's format (a locale time picture without seconds).
 #pragma once
 
+#include "platform/mfc/controls.h"
 #include "platform/mfc/dialog.h"
 
 #include <string>
@@ -10,6 +11,28 @@
 // A locale time picture without its seconds: the first 's' goes with the time separator in
 // front of it (only the 's' at the start), then one more 's'. "HH:mm:ss" gives "HH:mm".
 std::string TimePictureWithoutSeconds(const std::string& picture, const std::string& separator);
+
+// The send time of the send dialog: now, or at a time of day picked in the locale's time
+// picture without seconds; and whether that choice becomes the default.
+class CSendTimeDlg : public CDialog {
+public:
+    static constexpr UINT IDD = 34;
+    static constexpr int kPicker = 1068, kKeep = 1624, kAtTime = 1649, kNow = 1651;
+    explicit CSendTimeDlg(CWnd* parent = nullptr) : CDialog(IDD, parent) {}
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+
+    int m_keepEnabled{1};
+    int m_keep{0};
+    int m_hour{0}, m_minute{0}; // the picker's time of day
+    int m_choice{0};            // 1 at the time, 0 now
+
+protected:
+    CDateTimeCtrl m_picker;
+    void OnAtTime();
+    void OnNow();
+    DECLARE_MESSAGE_MAP()
+};
 
 // Ends with the pressed button: IDYES, IDNO, kQuestionThirdChoice, or IDCANCEL.
 class CQuestionDlg : public CDialog {

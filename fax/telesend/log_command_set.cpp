@@ -182,6 +182,21 @@ SendDialogServices TelesendCommands::SendServices() {
         return m_app.Device().SelectFaxDevice(owner, &chosen, current.c_str());
     };
     s.chooseDestination = [this](CWnd* owner) { return chooseDestination(owner); };
+    s.chooseSendTime = [this](CWnd* owner, SendDialogServices::SendTime& time) {
+        CSendTimeDlg dialog(owner);
+        dialog.m_choice = time.mode == 1 ? 1 : 0;
+        dialog.m_hour = time.hour;
+        dialog.m_minute = time.minute;
+        dialog.m_keep = time.keep;
+        dialog.m_keepEnabled = time.keepEnabled ? 1 : 0;
+        if (modal(dialog) != IDOK)
+            return false;
+        time.mode = dialog.m_choice;
+        time.hour = dialog.m_hour;
+        time.minute = dialog.m_minute;
+        time.keep = dialog.m_keep;
+        return true;
+    };
     s.viewDocument = [this](const std::string& document, HWND owner) {
         m_app.HandToViewer(1, document);
         startCommandProgram(owner, m_app.LoadSettings()->szViewerPath, "");

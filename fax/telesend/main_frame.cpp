@@ -9,6 +9,7 @@
 #include "fax/telesend/log_tree_view.h"
 #include "fax/telesend/telesend_app.h"
 #include "fax/telesend/telesend_view.h"
+#include "platform/base/files.h"
 #include "platform/base/handles.h"
 #include "platform/base/process.h"
 #include "platform/mfc/menu.h"
@@ -83,6 +84,7 @@ ON_MESSAGE(orvia::telesend::WM_PCFAX_INSTANCE_ACTIVATE, OnInstanceActivate)
 ON_MESSAGE(WM_PCFAX_LOG_CHANGED, OnLogChanged)
 ON_MESSAGE(WM_PCFAX_TRANSFER_REQUEST, OnTransferRequest)
 ON_MESSAGE(WM_PCFAX_TRAYNOTIFY, OnTrayNotify)
+ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopup)
 ON_MESSAGE(WM_SYSCOMMAND, OnSysCommand)
 ON_MESSAGE(WM_TELESEND_WORKER_MESSAGE, OnWorkerMessage)
 ON_MESSAGE(WM_TELESEND_DATABASE_ERROR, OnWorkerDatabaseError)
@@ -262,7 +264,8 @@ void CMainFrame::ExecuteCommand(int command) {
     case 7013:
     case 7014:
     case 7016:
-        RunLogCommand(command);
+        if (CommandEnabled(command))
+            RunLogCommand(command);
         break;
     default:
         break;
@@ -276,7 +279,67 @@ void CMainFrame::RunLogCommand(int command) {
 }
 
 void CMainFrame::OnLogCommand(UINT id) {
-    RunLogCommand(int(id));
+    if (CommandEnabled(int(id)))
+        RunLogCommand(int(id));
+}
+
+bool CMainFrame::CommandEnabled(int command) {
+    if (!m_view || !m_tree)
+        return false;
+    const int folder = m_tree->CurrentFolder();
+    const bool records =
+        folder != 8000 && folder != kFolderFoundRoot && !m_view->Model().Rows().empty();
+    CListCtrl& list = m_view->GetListCtrl();
+    const int selected = int(list.GetSelectedCount());
+    CFaxTransfer* transfer = m_view->Transfer();
+    const int state = transfer ? transfer->GetState() : 0;
+    switch (command) {
+    case 7003:
+    case 7004:
+    case 7005:
+    case 7007:
+    case 7008:
+    case 7009:
+        return records;
+    case 7006:
+    case 7016:
+        return records && selected > 0;
+    case 7011:
+        return MainFolderOf(folder) == kFolderSent && records && selected > 0;
+    case 7012: {
+        if (MainFolderOf(folder) != kFolderOutbox || !records || selected < 1)
+            return false;
+        TelesendCommands* commands = m_view->Commands();
+        return !commands || !commands->IsJobBeingSent(list.GetNextItem(-1, LVNI_SELECTED));
+    }
+    case 7013:
+        return MainFolderOf(folder) == kFolderReceived && records && selected > 0;
+    case 7014: {
+        const char* ocr = m_app.LoadSettings()->szOcrPath;
+        return ocr[0] && ::GetFileAttributes(ocr) != INVALID_FILE_ATTRIBUTES;
+    }
+    case 7019:
+        return state < 1 && m_view->Connection().FoundCount(0) < 1 &&
+               m_view->Connection().FoundCount(1) < 1 && m_view->Connection().FoundCount(2) < 1;
+    case 7022:
+        return (folder == kFolderSent || folder == kFolderReceived) && records && selected == 1;
+    case 7023:
+        return folder == kFolderReceived && state == 0;
+    default:
+        return true;
+    }
+}
+
+LRESULT CMainFrame::OnInitMenuPopup(WPARAM wParam, LPARAM) {
+    auto popup = reinterpret_cast<HMENU>(wParam);
+    const int items = ::GetMenuItemCount(popup);
+    for (int i = 0; i < items; ++i) {
+        const UINT id = ::GetMenuItemID(popup, i);
+        if (id >= 7003 && id <= 7023 && id != kCmdExit)
+            ::EnableMenuItem(popup, id,
+                             MF_BYCOMMAND | (CommandEnabled(int(id)) ? MF_ENABLED : MF_GRAYED));
+    }
+    return 0;
 }
 
 void CMainFrame::ShowFolderMenus() {

@@ -48,6 +48,9 @@ public:
     void ExecuteCommand(int command);
     // A log command of the menus (7003-7023).
     void RunLogCommand(int command);
+    // Whether a command of the menus can run now (the folder shown, its rows and selection, the
+    // transfer's state).
+    bool CommandEnabled(int command);
     void ShowFolderMenus();
     void SetStatusText(const std::string& text);
     // The close procedure: a question when jobs wait or a transfer runs; false when the user
@@ -95,6 +98,7 @@ protected:
     afx_msg LRESULT OnLogChanged(WPARAM, LPARAM);
     afx_msg LRESULT OnTransferRequest(WPARAM, LPARAM);
     afx_msg LRESULT OnTrayNotify(WPARAM, LPARAM);
+    afx_msg LRESULT OnInitMenuPopup(WPARAM, LPARAM);
     afx_msg LRESULT OnSysCommand(WPARAM, LPARAM);
     afx_msg LRESULT OnWorkerMessage(WPARAM, LPARAM);
     afx_msg LRESULT OnWorkerDatabaseError(WPARAM, LPARAM);

@@ -144,9 +144,15 @@ private:
 class ListViewControl : public Control {
 public:
     ListViewControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);
+    ~ListViewControl() override;
     LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
 
 private:
+    // Rows appended one message at a time (a list being filled) join the view together, before
+    // anything else reads or changes the list, or when the program next waits for events.
+    void flushPendingRows();
+    QList<QTreeWidgetItem*> m_pendingRows;
+    bool m_flushQueued{false};
     void reportSelectionChanges();
     UINT stateOf(int item) const;
     void setImage(QTreeWidgetItem* row, int column, int image);

@@ -11,9 +11,11 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace orvia::mfc {
 
@@ -161,11 +163,39 @@ void ListViewControl::setImage(QTreeWidgetItem* row, int column, int image) {
     row->setIcon(column, picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)));
 }
 
+ListViewControl::~ListViewControl() {
+    qDeleteAll(m_pendingRows);
+}
+
+void ListViewControl::flushPendingRows() {
+    if (m_pendingRows.isEmpty())
+        return;
+    auto* tree = static_cast<QTreeWidget*>(widget());
+    const int first = tree->topLevelItemCount();
+    {
+        Programmatic guard(this);
+        tree->addTopLevelItems(std::exchange(m_pendingRows, {}));
+    }
+    m_states.resize(std::size_t(first));
+    for (int i = first; i < tree->topLevelItemCount(); ++i)
+        m_states.push_back(stateOf(i));
+}
+
 LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
     auto* tree = static_cast<QTreeWidget*>(widget());
     handled = true;
-    int count = tree->topLevelItemCount();
+    const int shown = tree->topLevelItemCount();
     int index = static_cast<int>(wParam);
+    // Appending a row and setting the texts of a row not yet shown keep the rows waiting; every
+    // other message sees the list whole.
+    const bool appending =
+        msg == LVM_INSERTITEM && lParam &&
+        reinterpret_cast<const LVITEM*>(lParam)->iItem >= shown + int(m_pendingRows.size());
+    const bool pendingText =
+        msg == LVM_SETITEMTEXT && index >= shown && index < shown + int(m_pendingRows.size());
+    if (!appending && !pendingText)
+        flushPendingRows();
+    int count = tree->topLevelItemCount() + int(m_pendingRows.size());
     auto valid = [&](int i) { return i >= 0 && i < count; };
     auto syncStates = [&] {
         m_states.resize(std::size_t(tree->topLevelItemCount()));
@@ -268,6 +298,17 @@ LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
             setImage(row, 0, item->iImage);
         }
         row->setData(0, kDataRole, qlonglong((item->mask & LVIF_PARAM) ? item->lParam : 0));
+        if (appending) {
+            m_pendingRows.push_back(row);
+            if (!m_flushQueued) {
+                m_flushQueued = true;
+                QTimer::singleShot(0, context(), [this] {
+                    m_flushQueued = false;
+                    flushPendingRows();
+                });
+            }
+            return at;
+        }
         {
             Programmatic guard(this);
             tree->insertTopLevelItem(at, row);
@@ -287,7 +328,9 @@ LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
             if (item->iSubItem >= tree->columnCount()) {
                 return FALSE;
             }
-            tree->topLevelItem(index)->setText(item->iSubItem, qs(item->pszText));
+            QTreeWidgetItem* row =
+                pendingText ? m_pendingRows[index - shown] : tree->topLevelItem(index);
+            row->setText(item->iSubItem, qs(item->pszText));
             return TRUE;
         }
         return copyOut(tree->topLevelItem(index)->text(item->iSubItem), item->pszText,
@@ -377,6 +420,17 @@ LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
     }
         m_states.clear();
         return TRUE;
+    case LVM_GETITEMRECT: {
+        // The item's whole row in the list's client coordinates (the header included above).
+        auto* rect = reinterpret_cast<RECT*>(lParam);
+        if (!valid(index) || rect == nullptr) {
+            return FALSE;
+        }
+        const QRect r =
+            tree->visualItemRect(tree->topLevelItem(index)).translated(tree->viewport()->pos());
+        *rect = RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+        return TRUE;
+    }
     case LVM_ENSUREVISIBLE:
         if (valid(index)) {
             tree->scrollToItem(tree->topLevelItem(index));

@@ -344,6 +344,11 @@ BOOL DeletePrintProcessor(LPSTR serverName, LPSTR environment, LPSTR printProces
 // without); a process without windows answers as without it.
 LONG DocumentProperties(HWND hwnd, HANDLE printer, LPSTR deviceName, DEVMODEA* out, DEVMODEA* in,
                         DWORD mode);
+// The printer's properties: the driver's device pages in the windowing layer's common property
+// sheet (the pages store what they change themselves when the user applies). FALSE when the
+// handle, the printer, the driver's configuration module or the sheet is missing, or the sheet
+// could not be shown; TRUE once it was shown, whether the user chose OK or Cancel.
+BOOL PrinterProperties(HWND hwnd, HANDLE printer);
 // The printer driver's answer (its configuration module's DrvDeviceCapabilities) for a printer
 // of the spooler; -1 when the printer, the driver's module or the answer is missing. The narrow
 // form gives each name in a field of as many bytes as the wide form has characters (64 for

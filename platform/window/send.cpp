@@ -53,7 +53,7 @@ DWORD ownerThread(HWND hwnd) {
 }
 
 Outcome sendSameThread(const Request& r) {
-    SendContext context{MessageSender{getpid(), geteuid()},
+    SendContext context{MessageSender{currentProcessId(), geteuid()},
                         std::span<std::byte>(static_cast<std::byte*>(r.data), r.size), nullptr};
     if (r.inlineData) {
         pushSendContext(&context);
@@ -198,7 +198,7 @@ Outcome sendOne(const Request& r) {
         return owner == currentThreadId() ? sendSameThread(r) : sendOtherThread(r, owner);
     }
     pid_t pid = windowProcess(r.hwnd);
-    if (pid <= 0 || pid == getpid()) {
+    if (pid <= 0 || pid == currentProcessId()) {
         return kInvalid;
     }
     return sendOtherProcess(r, pid);

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstring>
 #include <optional>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -137,8 +138,36 @@ template <class F> auto withWindow(HWND hwnd, F&& f) -> decltype(f(std::declval<
 
 namespace orvia::window {
 
+namespace {
+// Forks seen in this process: a child's thread and process ids are new ones.
+std::atomic<unsigned> g_forkCount{0};
+void countFork() {
+    g_forkCount.fetch_add(1, std::memory_order_relaxed);
+}
+const bool g_forkCounted = (pthread_atfork(nullptr, nullptr, &countFork), true);
+} // namespace
+
+// Asked on every message sent: the kernel is asked once per thread (and after a fork).
 DWORD currentThreadId() {
-    return static_cast<DWORD>(syscall(SYS_gettid));
+    thread_local unsigned forks = ~0u;
+    thread_local DWORD tid = 0;
+    const unsigned now = g_forkCount.load(std::memory_order_relaxed);
+    if (forks != now || !g_forkCounted) {
+        tid = static_cast<DWORD>(syscall(SYS_gettid));
+        forks = now;
+    }
+    return tid;
+}
+
+pid_t currentProcessId() {
+    static std::atomic<unsigned> forks{~0u};
+    static std::atomic<pid_t> pid{0};
+    const unsigned now = g_forkCount.load(std::memory_order_relaxed);
+    if (forks.load(std::memory_order_acquire) != now) {
+        pid.store(getpid(), std::memory_order_relaxed);
+        forks.store(now, std::memory_order_release);
+    }
+    return pid.load(std::memory_order_relaxed);
 }
 
 bool isLocalWindow(HWND hwnd) {

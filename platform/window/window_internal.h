@@ -10,6 +10,9 @@
 
 namespace orvia::window {
 
+// getpid(), asked of the kernel once per process (again after a fork).
+pid_t currentProcessId();
+
 // A private message that runs a function on a window's own thread (never crosses processes).
 inline constexpr UINT kInvokeMessage = 0x03FE;
 

@@ -4,7 +4,9 @@
 
 #include "setup/setupkit/library.h"
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace orvia::setupkit {
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/base/types.h"
+#include "setup/setupkit/setupkit.h"
 
 #include <filesystem>
 #include <string>

@@ -35,6 +35,8 @@
 //     pushed <kind> ok|refused <step>    when a push ends (lpd_pusher.h), also the item and fax
 //                                        data the PC asks for over the LAN
 //     ok <verb> | error <text>           for every control command
+// "fax-result <hex>|off" makes it raise the send-result event with those bytes after every
+// complete fax job over USB.
 // It unplugs (deletes its subkey, closes every handle's connection) on quit, end of stdin,
 // SIGTERM or SIGINT. Plugging in and out is announced as the system would: WM_DEVICECHANGE
 // with a device-interface record of the still-image class, sent to every top-level window.
@@ -59,6 +61,7 @@
 #include "tools/devsim/usb_server.h"
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -70,6 +73,7 @@
 #include <string>
 #include <sys/signalfd.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -200,6 +204,22 @@ Options parseOptions(int argc, char** argv) {
         usage("a device name has 1 to 32 of A-Z a-z 0-9 _ - .");
     }
     return o;
+}
+
+// Up to 24 bytes of hex digits; nothing for other text or "off".
+std::optional<orvia::devsim::Bytes> hexBytes(const std::string& text) {
+    if (text.empty() || text.size() % 2 || text.size() > 48) {
+        return std::nullopt;
+    }
+    orvia::devsim::Bytes out;
+    for (size_t i = 0; i < text.size(); i += 2) {
+        if (!std::isxdigit(static_cast<unsigned char>(text[i])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 1]))) {
+            return std::nullopt;
+        }
+        out.push_back(BYTE(std::stoi(text.substr(i, 2), nullptr, 16)));
+    }
+    return out;
 }
 
 // Runs one control line and reports it; true when it asks to quit.
@@ -343,7 +363,16 @@ int main(int argc, char** argv) {
         }
     }
     orvia::devsim::PrintStreamReader jobs;
-    jobs.onFax = [&](const orvia::devsim::FaxJob& job) { say(describeFaxJob(job, data)); };
+    // "fax-result <hex>|off": the device reports a send result on its own after every complete
+    // fax job (USB), as fast as it can: what a benchmark of many sends needs.
+    std::optional<orvia::devsim::Bytes> faxResult;
+    bool resultRaised = false;
+    jobs.onFax = [&](const orvia::devsim::FaxJob& job) {
+        say(describeFaxJob(job, data));
+        if (job.complete && faxResult) {
+            resultRaised = usb.raiseEvent(0x36, 0x01, *faxResult) || resultRaised;
+        }
+    };
     jobs.onProblem = [](const std::string& text) { say("error print stream: " + text); };
     // Remote-control writes change the data file's items, all or none.
     bool refuseSettings = false;
@@ -524,6 +553,13 @@ int main(int argc, char** argv) {
                     if (!line.empty() && line.back() == '\r') {
                         line.pop_back();
                     }
+                    if (line.rfind("fax-result ", 0) == 0) {
+                        faxResult = hexBytes(line.substr(11));
+                        say(faxResult || line.substr(11) == "off"
+                                ? "ok fax-result"
+                                : "error usage: fax-result <hex>|off");
+                        continue;
+                    }
                     if (line.rfind("refuse-settings ", 0) == 0) {
                         refuseSettings = line.substr(16) == "on";
                         say("ok refuse-settings");
@@ -538,6 +574,9 @@ int main(int argc, char** argv) {
             server.handlePoll(fds);
             rawPrint.handlePoll(fds);
             output().handlePoll(fds);
+            if (std::exchange(resultRaised, false)) {
+                server.serveWaiting(); // the result answers a waiting interrupt read
+            }
         }
     }
 

@@ -288,6 +288,7 @@ TEST_F(DeviceLinkTest, EveryRequestReachesTheDeviceOverUsbAndThroughTheSpooler) 
         std::string request;
         std::string answer;
         std::string deviceSaw; // a "recv" line of devsim, or empty
+        std::string exactly{}; // when set: what that line is, in full
     };
     const std::vector<Row> rows = {
         // 1 ReadDBItem: the item, then a shorter buffer whose surplus is drained.
@@ -303,8 +304,12 @@ TEST_F(DeviceLinkTest, EveryRequestReachesTheDeviceOverUsbAndThroughTheSpooler) 
         // 4 and 5: destinations, then the fax through the spooler.
         {"dest 0 3 " + hex(records), "result 1", ""},
         {"sendfax 0 " + documentFile.string(), "result 0", ""},
-        // 6 RecvPcFax: size query, data with its trailer, acknowledgement.
-        {"recvfax 0", "result 0 4 00ff1080", "recv app=35 code=13"},
+        // 6 RecvPcFax: size query, data with its trailer; the device keeps the fax, and gives
+        // it again, until the client says it stored it; then nothing waits for an answer.
+        {"recvfax 0", "result 0 4 00ff1080", "recv app=35 code=1", "recv app=35 code=12"},
+        {"recvfax 0", "result 0 4 00ff1080", "recv app=35 code=1", "recv app=35 code=12"},
+        {"recvdone 0 1", "result 0", "recv app=35 code=1", "recv app=35 code=13"},
+        {"recvdone 0 1", "result 8", ""},
         // 7 ManualRecvRequest.
         {"manualrecv 0", "result 0", "recv app=35 code=15"},
         // 11 without a session: no device selected.
@@ -325,7 +330,11 @@ TEST_F(DeviceLinkTest, EveryRequestReachesTheDeviceOverUsbAndThroughTheSpooler) 
         SCOPED_TRACE(row.request);
         EXPECT_EQ(ask(c, row.request), row.answer);
         if (!row.deviceSaw.empty()) {
-            EXPECT_TRUE(device->waitFor(row.deviceSaw, 5s));
+            auto line = device->waitFor(row.deviceSaw, 5s);
+            ASSERT_TRUE(line);
+            if (!row.exactly.empty()) {
+                EXPECT_EQ(line->substr(0, row.exactly.size()), row.exactly);
+            }
         }
     }
 
@@ -656,9 +665,10 @@ TEST_F(LanLinkTest, EveryRequestReachesTheDeviceOverTheLanAndThroughTheSpooler) 
         // 4 and 5: destinations, then the fax through the spooler.
         {"dest 0 3 " + hex(records), "result 1", ""},
         {"sendfax 0 " + documentFile.string(), "result 0", ""},
-        // 6 RecvPcFax: size query, the fax data by LPD with their trailer, acknowledgement.
+        // 6 RecvPcFax: size query, the fax data by LPD with their trailer; the answer once the
+        // client stored it.
         {"recvfax 0", "result 0 4 00ff1080", "recv app=35 code=16"},
-        {"", "", "recv app=35 code=13"},
+        {"recvdone 0 1", "result 0", "recv app=35 code=13"},
         // 7 ManualRecvRequest.
         {"manualrecv 0", "result 0", "recv app=35 code=15"},
         // 11 without a session: no device selected.

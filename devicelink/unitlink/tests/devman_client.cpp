@@ -16,6 +16,7 @@
 //     dest N PARAM HEX           -> "result <TRUE/FALSE>"       DEVMAN_SetFaxDest (HEX: records)
 //     sendfax N FILE             -> "result <r>"                 DEVMAN_SendPcFax
 //     recvfax N                  -> "result <r> <count> <hex>"   DEVMAN_RecvPcFax
+//     recvdone N STORED          -> "result <r>"                 DEVMAN_RecvPcFaxDone
 //     manualrecv N               -> "result <r>"                 DEVMAN_ManualRecvRequest
 //     svcstatus N                -> "result <r> <hex>"           DEVMAN_GetServiceStatus
 //     svcdata N KIND HEX         -> "result <r> <hex>"           DEVMAN_ServiceData
@@ -30,11 +31,11 @@
 #include "platform/kernel/sync_objects.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -169,8 +170,8 @@ int main() {
             std::vector<BYTE> records = fromHex(hex);
             DWORD count = DWORD(records.size() / sizeof(TELPLACEINFO));
             say("result " + std::to_string(DEVMAN_SetFaxDest(
-                                handleAt(n), reinterpret_cast<TELPLACEINFO*>(records.data()),
-                                count, std::stoul(param, nullptr, 0))));
+                                handleAt(n), reinterpret_cast<TELPLACEINFO*>(records.data()), count,
+                                std::stoul(param, nullptr, 0))));
         } else if (verb == "sendfax") {
             size_t n = 0;
             std::string path;
@@ -178,8 +179,8 @@ int main() {
             std::ifstream file(path, std::ios::binary);
             std::vector<BYTE> doc((std::istreambuf_iterator<char>(file)),
                                   std::istreambuf_iterator<char>());
-            say("result " + std::to_string(DEVMAN_SendPcFax(handleAt(n), doc.data(),
-                                                            DWORD(doc.size()))));
+            say("result " +
+                std::to_string(DEVMAN_SendPcFax(handleAt(n), doc.data(), DWORD(doc.size()))));
         } else if (verb == "recvfax") {
             size_t n = 0;
             in >> n;
@@ -190,6 +191,11 @@ int main() {
             count = std::min<DWORD>(count, 0x800000);
             say("result " + std::to_string(r) + " " + std::to_string(count) + " " +
                 toHex(std::vector<BYTE>(buffer.begin(), buffer.begin() + count)));
+        } else if (verb == "recvdone") {
+            size_t n = 0;
+            int stored = 0;
+            in >> n >> stored;
+            say("result " + std::to_string(DEVMAN_RecvPcFaxDone(handleAt(n), stored)));
         } else if (verb == "manualrecv") {
             size_t n = 0;
             in >> n;

@@ -279,6 +279,7 @@ TEST(UnitlinkExports, OnlyTheDevmanFunctions) {
                                       "DEVMAN_SetFaxDest",
                                       "DEVMAN_SendPcFax",
                                       "DEVMAN_RecvPcFax",
+                                      "DEVMAN_RecvPcFaxDone",
                                       "DEVMAN_ManualRecvRequest",
                                       "DEVMAN_ServiceOpen",
                                       "DEVMAN_ServiceClose",

@@ -5,10 +5,12 @@
 
 #include "fax/app/log_commands.h"
 
+#include "devicelink/testing/suite_printers.h"
 #include "fax/app/telesend_texts.h"
 #include "fax/engine/tests/transfer_fixture.h"
 #include "platform/db/tests/dao_fixture.h"
 #include "platform/mfc/msgbox.h"
+#include "platform/testing/file_bytes.h"
 #include "platform/testing/recording_window.h"
 #include "platform/testing/test_support.h"
 
@@ -29,6 +31,13 @@ class SendCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
         orvia::testing::useFreshSysroot();
+        // Two fax printers of the suite: the device check goes on with DEVICENAME and asks no
+        // one to choose.
+        namespace dt = orvia::devlink::testing;
+        ASSERT_TRUE(dt::installUsbPrinter("faxsend", "FS0001"));
+        ASSERT_TRUE(dt::installLanPrinter("127.0.0.1", 9100));
+        dt::setMachineNumber("Software\\Arventa\\Orvia\\Device List\\MF4250", "PcFax", 1);
+        ASSERT_EQ(host.device.GetInstalledFaxDeviceCount(), 2);
         mfc::setMessageBoxHook([this](const mfc::MessageBoxRequest& r) {
             boxes.push_back(r.text);
             return boxAnswer;
@@ -146,10 +155,6 @@ protected:
 };
 
 TEST_F(SendCommandTest, AHandedOverDocumentBecomesAnOutboxJobOrGoes) {
-    // These cases go past the device check, which stops where the device picker finds no fax
-    // printer of the suite; the fixture's sysroot has none, so they need the picker to be absent.
-    if (host.device.GetInstalledFaxDeviceCount() == 0)
-        GTEST_SKIP() << "the device picker finds no fax printer of the suite in this sysroot";
     struct Case {
         const char* name;
         int pages;
@@ -228,10 +233,6 @@ TEST_F(SendCommandTest, TheDevicesMemoryDecides) {
 }
 
 TEST_F(SendCommandTest, ForwardingSendsACopyThatGoesWhenNothingIsQueued) {
-    // These cases go past the device check, which stops where the device picker finds no fax
-    // printer of the suite; the fixture's sysroot has none, so they need the picker to be absent.
-    if (host.device.GetInstalledFaxDeviceCount() == 0)
-        GTEST_SKIP() << "the device picker finds no fax printer of the suite in this sysroot";
     const std::string received = Document("rx1.tif", 1);
     Sql("INSERT INTO RECEIVELOG ([Sender Information], [Transmission and Reception file name]) "
         "VALUES ('Head office', '" +
@@ -255,11 +256,46 @@ TEST_F(SendCommandTest, ForwardingSendsACopyThatGoesWhenNothingIsQueued) {
     EXPECT_TRUE(fs::exists(queued.substr(0, queued.size() - 1)));
 }
 
+// Received faxes are forwarded from the received log: one the engine stores now, and one it
+// kept earlier in the page holder's layout, which the copy lays out again.
+TEST_F(SendCommandTest, AReceivedFaxTheEngineStoredIsForwarded) {
+    const fs::path engineForm = folder / "holder.tif";
+    ASSERT_TRUE(orvia::faxengine::test::storeFaxDocument(engineForm, 2, "from the device"));
+    std::vector<BYTE> fromDevice = orvia::testing::readBytes(engineForm);
+    ASSERT_TRUE(transfer.SaveReceivedDocument(fromDevice.data(), DWORD(fromDevice.size())));
+    const fs::path keptEarlier = receiveDir / "rx1.tif";
+    fs::copy_file(engineForm, keptEarlier);
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    const Case cases[] = {{"stored now", transfer.GetReceivedPath()},
+                          {"kept earlier", keptEarlier.string()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sql("DELETE FROM RECEIVELOG; DELETE FROM UNSENDLOG;");
+        Sql("INSERT INTO RECEIVELOG ([Sender Information], [Transmission and Reception file "
+            "name]) VALUES ('Head office', '" +
+            c.path + "');");
+        Show(kFolderReceived);
+        boxes.clear();
+        dialog = [](SendDialogModel& d) {
+            EXPECT_EQ(d.pages, 2);
+            d.number = "9";
+            return d.Confirm({2026, 12, 18, 9, 0, 0}) == 0 ? IDOK : IDCANCEL;
+        };
+        EXPECT_EQ(command.SendDocument(nullptr), 1);
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        std::string copy = Sql("SELECT [Transmission and Reception file name] FROM UNSENDLOG;");
+        ASSERT_FALSE(copy.empty());
+        const std::vector<BYTE> head = orvia::testing::readBytes(copy.substr(0, copy.size() - 1));
+        ASSERT_GE(head.size(), 8u);
+        EXPECT_EQ(std::vector<BYTE>(head.begin(), head.begin() + 8),
+                  (std::vector<BYTE>{0x49, 0x49, 0x2A, 0x00, 0x2A, 0x01, 0x00, 0x00}));
+    }
+}
+
 TEST_F(SendCommandTest, AGroupJobNamesItsMembersInAListFile) {
-    // These cases go past the device check, which stops where the device picker finds no fax
-    // printer of the suite; the fixture's sysroot has none, so they need the picker to be absent.
-    if (host.device.GetInstalledFaxDeviceCount() == 0)
-        GTEST_SKIP() << "the device picker finds no fax printer of the suite in this sysroot";
     // Device: 3 one-touch entries, the first a group of 3 members; 1 speed-dial entry.
     for (auto [at, v] : {std::pair{46, 3}, {48, 1}, {52, 3}, {54, 1}, {58, 20}})
         infoBlock[at] = BYTE(v);
@@ -288,10 +324,6 @@ TEST_F(SendCommandTest, AGroupJobNamesItsMembersInAListFile) {
 }
 
 TEST_F(SendCommandTest, FrameCommandsOnTheSelectedRows) {
-    // These cases go past the device check, which stops where the device picker finds no fax
-    // printer of the suite; the fixture's sysroot has none, so they need the picker to be absent.
-    if (host.device.GetInstalledFaxDeviceCount() == 0)
-        GTEST_SKIP() << "the device picker finds no fax printer of the suite in this sysroot";
     const std::string doc = Document("sent.tif", 2);
     Sql("INSERT INTO SENDLOG (Name, [Recipient Telephone Number], "
         "[Transmission and Reception file name], [Device Name]) VALUES "

@@ -375,5 +375,35 @@ TEST(DeviceAccess, WhyTheDeviceCouldNotBeReached) {
     mfc::setMessageBoxHook(nullptr);
 }
 
+// A network device that opens but gives no answer to the character-set read: the dial-list
+// read reports "no answer", which brings the address notice, not a box.
+TEST(DeviceAccess, ANetworkDeviceThatDoesNotAnswerGetsTheAddressNotice) {
+    std::vector<std::string> boxes;
+    mfc::setMessageBoxHook([&](const mfc::MessageBoxRequest& r) {
+        boxes.push_back(r.text);
+        return IDOK;
+    });
+    orvia::faxengine::FaxDeviceHost host;
+    host.deviceName = "Office Fax";
+    orvia::faxengine::DevmanApi silent;
+    silent.open = [](const char*) { return reinterpret_cast<HANDLE>(intptr_t(5)); };
+    silent.close = [](HANDLE) { return LONG(0); };
+    silent.readDBItem = [](HANDLE, DWORD, BYTE*, DWORD) { return LONG(1); };
+    CFaxDevice device(&host, silent);
+    FaxDialTables tables;
+    FaxMessages messages{FaxMessageText};
+    int notices = 0;
+    FaxDeviceAccess access(device, host, tables, messages, FaxMessageText,
+                           DeviceAccessHooks{[](const char*, orvia::devlink::DEVPORTINFO* info) {
+                                                 info->kind = 2;
+                                                 return 0;
+                                             },
+                                             [&] { ++notices; }});
+    EXPECT_EQ(access.ReadDeviceDialLists(), 1);
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(boxes.empty());
+    mfc::setMessageBoxHook(nullptr);
+}
+
 } // namespace
 } // namespace orvia::faxapp

@@ -3,6 +3,7 @@
 // in a data file. The dial lists arrive as the file holds them, a sent document reaches the
 // device's printer interface with its destinations and pages, and a fax the device holds
 // becomes received page files that libtiff's tools read. Each test in its own machine.
+#include "devicelink/testing/lan_device.h"
 #include "devicelink/testing/suite_printers.h"
 #include "devicelink/testing/usb_device.h"
 #include "fax/engine/fax_document.h"
@@ -13,6 +14,7 @@
 #include "platform/testing/test_support.h"
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -291,10 +293,157 @@ TEST_F(FaxDeviceLinkTest, TheWorkerReceivesAnAnnouncedFaxIntoTheLogAndTheReceive
     const auto info = orvia::testing::runProgram({"tiffinfo", "-D", path});
     ASSERT_EQ(info.exitCode, 0) << info.output;
     EXPECT_EQ(info.output.find("rror"), std::string::npos) << info.output;
-    // The pages are the device's, the private area now the stored document's text.
+    // The pages are the device's, the private area now the stored document's text, the whole
+    // in the form the send path takes.
     std::vector<BYTE> stored = readBytes(path), waiting = readBytes(folder / "waiting.tif");
-    ASSERT_EQ(stored.size(), waiting.size());
-    EXPECT_TRUE(std::equal(stored.begin() + 52, stored.end(), waiting.begin() + 52));
+    EXPECT_EQ(rd32(stored, 4), 298u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&stored[8]), "Received fax");
+    EXPECT_EQ(strips(stored), strips(waiting));
+}
+
+// A fax the worker cannot store stays at the device (which hears "not received") and is taken
+// at the next notice once the receive folder takes files again.
+TEST_F(FaxDeviceLinkTest, AFaxTheWorkerCannotStoreStaysAtTheDeviceUntilItCan) {
+    const fs::path data = folder / "pcfax";
+    fs::create_directories(data);
+    std::ofstream(data / "RECVFILE") << "not a folder";
+    ChildProcess worker("transfer_client", {data.string(), kPrinter});
+    ASSERT_TRUE(worker.waitFor("ready", 30s));
+    ASSERT_TRUE(device->waitFor("recv app=34 code=30", 30s)); // linkhost has the device
+    ASSERT_TRUE(device->writeLine("event 35 02"));
+    ASSERT_TRUE(worker.waitFor("log 3 ", kAnswer));
+    auto answer = device->waitFor("recv app=35 code=1", 10s); // 12 was the size query
+    while (answer && answer->rfind("recv app=35 code=12", 0) == 0)
+        answer = device->waitFor("recv app=35 code=1", 10s);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->substr(0, 19), "recv app=35 code=14"); // not received: the device keeps it
+
+    fs::remove(data / "RECVFILE");
+    fs::create_directories(data / "RECVFILE");
+    ASSERT_TRUE(device->writeLine("event 35 02"));
+    ASSERT_TRUE(worker.waitFor("log 3 ", kAnswer));
+    EXPECT_TRUE(device->waitFor("recv app=35 code=13", 10s)); // now taken
+    EXPECT_EQ(orvia::db::test::sqliteTool(data / "FaxLogENU.mdb",
+                                          "SELECT [Communication Result] FROM RECEIVELOG "
+                                          "ORDER BY AutoNo"),
+              "260\n0\n");
+}
+
+// The local time as seconds, the way sqlite3's strftime('%s') reads a local time text.
+long long localSeconds() {
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return static_cast<long long>(timegm(&local));
+}
+
+// A received fax forwarded: its copy is queued due 7 s after the reception, and goes to the
+// device through the device link's fax writer with the pages the device sent.
+TEST_F(FaxDeviceLinkTest, AForwardedFaxIsQueuedSevenSecondsOnAndReachesTheDevice) {
+    ASSERT_TRUE(device->writeLine("devinfo 34 2a 000080000000800001000000"));
+    const fs::path data = folder / "pcfax";
+    ChildProcess worker("transfer_client", {data.string(), kPrinter, "forward=0987654"});
+    ASSERT_TRUE(worker.waitFor("ready", 30s));
+    ASSERT_TRUE(device->waitFor("recv app=34 code=30", 30s));
+    const long long before = localSeconds();
+    ASSERT_TRUE(device->writeLine("event 35 02"));
+    ASSERT_TRUE(worker.waitFor("log 2 ", kAnswer)); // the outbox got the job
+    const long long after = localSeconds();
+    const fs::path db = data / "FaxLogENU.mdb";
+    const std::string due = orvia::db::test::sqliteTool(
+        db, "SELECT strftime('%s', [Start Date/Time]), [Recipient Telephone Number], Subject, "
+            "[Device Name] FROM UNSENDLOG");
+    const long long start = std::atoll(due.c_str());
+    EXPECT_GE(start, before + 7) << due;
+    EXPECT_LE(start, after + 7) << due;
+    EXPECT_EQ(due.substr(due.find('|')), "|0987654|Forwarded fax|" + std::string(kPrinter) + "\n");
+    const auto job = device->waitFor("faxjob", kAnswer);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->rfind("faxjob complete dest=/0987654 pages=2 lines=" +
+                             std::to_string(received[0].height) + "," +
+                             std::to_string(received[1].height),
+                         0),
+              0u)
+        << *job;
+}
+
+// The worker over the LAN: devsim takes print data on its raw port and pushes its notices and
+// the fax data to the push server, which the LAN manager serves. A queued job is sent and the
+// device's result logged; three faxes announced one after another give three rows and three
+// documents that libtiff's tiffinfo reads, each taken at the device once stored.
+TEST(FaxLanLinkTest, TheWorkerSendsAndReceivesOverTheLanAndLogsWhatTheDeviceReports) {
+    orvia::testing::useFreshSysroot();
+    const fs::path folder = orvia::testing::makeTempDirectory("faxlan");
+    const char* senders[] = {"North office", "South office", "Lab"};
+    for (int i = 0; i < 3; ++i) {
+        ReceivedDocumentInfo info{};
+        info.year = 2026;
+        info.month = 12;
+        info.day = 18;
+        info.hour = BYTE(8 + i);
+        info.pages = 1;
+        std::memcpy(info.sender, senders[i], std::strlen(senders[i]));
+        BYTE area[44] = {};
+        std::memcpy(area, &info, sizeof info);
+        storeDocument(folder / ("waiting" + std::to_string(i) + ".tif"),
+                      {faxLikePage(1728, 40 + 10 * i, unsigned(20 + i))}, area, 100);
+    }
+    fs::copy_file(folder / "waiting0.tif", folder / "waiting.tif"); // the data file's fax
+    const fs::path dataFile = folder / "device.txt";
+    std::ofstream(dataFile) << kDeviceData;
+    orvia::devlink::testing::LanDevice lan({"--raw", "0", "--data", dataFile.string()}, true);
+    ASSERT_TRUE(lan.ready());
+    ASSERT_TRUE(lan.registered());
+    auto control = [&](const std::string& line) { return lan.devsim().control(line); };
+    ASSERT_TRUE(control("devinfo 34 2a 000080000000800001000000"));
+
+    BYTE area[44] = {};
+    std::strcpy(reinterpret_cast<char*>(area), "PC fax document");
+    const fs::path doc = folder / "tx1.tif";
+    storeDocument(doc, {faxLikePage(1728, 80, 3)}, area, 200);
+    const fs::path data = folder / "pcfax";
+    const char* printer = orvia::devlink::testing::kLanPrinter;
+    ChildProcess worker("transfer_client", {data.string(), printer, doc.string(), "0-123456"});
+    ASSERT_TRUE(worker.waitFor("ready", 30s));
+    const auto job = lan.devsim().waitForLine("faxjob", 60000);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->rfind("faxjob complete dest=Office/0-123456 pages=1", 0), 0u) << *job;
+    ASSERT_TRUE(control("push-status 36 01 ea070c120a1e05004b0001000000"));
+    ASSERT_TRUE(worker.waitFor("log 2 0 1", kAnswer)); // the job left the outbox
+    const fs::path db = data / "FaxLogENU.mdb";
+    EXPECT_EQ(orvia::db::test::sqliteTool(
+                  db, "SELECT Date, Name, [Recipient Telephone Number], [Page number], "
+                      "[Communication Result] FROM SENDLOG"),
+              "2026-12-18 10:30:05|Office|0-123456|1|0\n");
+
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(
+            control("fax-file " + (folder / ("waiting" + std::to_string(i) + ".tif")).string()));
+        ASSERT_TRUE(control("notice 35 02"));
+        ASSERT_TRUE(worker.waitFor("log 3 ", kAnswer));
+        EXPECT_TRUE(lan.devsim().waitForLine("recv app=35 code=13", 15000)); // taken
+    }
+    EXPECT_EQ(orvia::db::test::sqliteTool(db, "SELECT Date, [Sender Information], [Page Number], "
+                                              "[Communication Result] FROM RECEIVELOG "
+                                              "ORDER BY AutoNo"),
+              "2026-12-18 08:00:00|North office|1|0\n"
+              "2026-12-18 09:00:00|South office|1|0\n"
+              "2026-12-18 10:00:00|Lab|1|0\n");
+    const std::string files = orvia::db::test::sqliteTool(
+        db, "SELECT [Transmission and Reception file name] FROM RECEIVELOG ORDER BY AutoNo");
+    int checked = 0;
+    for (size_t at = 0, end; (end = files.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string path = files.substr(at, end - at);
+        SCOPED_TRACE(path);
+        const auto info = orvia::testing::runProgram({"tiffinfo", "-D", path});
+        EXPECT_EQ(info.exitCode, 0) << info.output;
+        EXPECT_EQ(info.output.find("rror"), std::string::npos) << info.output;
+        EXPECT_EQ(strips(readBytes(path)),
+                  strips(readBytes(folder / ("waiting" + std::to_string(checked) + ".tif"))));
+        ++checked;
+    }
+    EXPECT_EQ(checked, 3);
 }
 
 } // namespace

@@ -33,6 +33,7 @@ struct FakeLink {
     DWORD flags = 0;
     std::vector<BYTE> sent;
     std::vector<BYTE> waiting; // a received document
+    std::vector<bool> answers; // the answers to the device: stored or not
     DWORD statusWord = 0;
     bool openFails = false;
 
@@ -83,6 +84,10 @@ struct FakeLink {
             std::memcpy(buffer, waiting.data(), std::min<size_t>(waiting.size(), length));
             DWORD n = DWORD(waiting.size());
             std::memcpy(buffer + kReceiveCapacity, &n, 4);
+            return LONG(0);
+        };
+        a.recvPcFaxDone = [this](HANDLE, BOOL stored) {
+            answers.push_back(stored != FALSE);
             return LONG(0);
         };
         a.manualRecvRequest = [](HANDLE) { return LONG(0); };
@@ -160,6 +165,36 @@ TEST_F(DeviceTest, ReadsAreTriedFourTimesUnlessTheDeviceIsNotThere) {
     link.openFails = false;
     expectBalanced();
     EXPECT_EQ(link.openedNames.front(), "Orvia Fax");
+}
+
+// The window side tells "no answer" (the address notice of a network device) from "busy" and
+// from "no device" by the result a failed character-set read leaves.
+TEST_F(DeviceTest, AFailedCharsetReadLeavesTheLinksOwnResult) {
+    struct Case {
+        const char* name;
+        std::deque<LONG> reads;
+        bool openFails;
+        LONG result;
+    };
+    const Case cases[] = {
+        {"no answer", {1}, false, 1},
+        {"busy every time", {2, 2, 2, 2}, false, 2},
+        {"the device manager cannot be opened", {}, true, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.readResults = c.reads;
+        link.openFails = c.openFails;
+        EXPECT_FALSE(device->ReadCharsetInfo(nullptr));
+        EXPECT_EQ(device->GetLastResult(), c.result);
+        EXPECT_FALSE(device->ReadDeviceSettings(6, nullptr));
+        EXPECT_EQ(device->GetLastResult(), c.result == 2 ? 1 : c.result); // scripts used up
+    }
+    link.openFails = false;
+    link.items[0xE023] = systemItem(0, 0, 0, 0, 16, 40);
+    EXPECT_TRUE(device->ReadCharsetInfo(nullptr));
+    EXPECT_EQ(device->GetLastResult(), 0);
+    expectBalanced();
 }
 
 TEST_F(DeviceTest, DialListsAsTheDeviceLaysThemOut) {
@@ -287,6 +322,10 @@ TEST_F(DeviceTest, ReceivingTakesTheLengthFromTheBuffersEnd) {
     };
     CFaxDevice other(&host, liar);
     EXPECT_EQ(other.ReceiveFax(buffer.data(), &length), 10);
+    EXPECT_EQ(link.answers, std::vector<bool>{false}); // refused: the device keeps it
+    EXPECT_EQ(device->AnswerReceivedFax(TRUE), 0);
+    EXPECT_EQ(link.answers, (std::vector<bool>{false, true}));
+    EXPECT_EQ(link.openedNames.back(), "(none)");
     expectBalanced();
 }
 

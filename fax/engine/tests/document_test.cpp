@@ -7,6 +7,7 @@
 
 #include "fax/engine/engine_strings.h"
 #include "fax/engine/fax_transfer.h"
+#include "fax/engine/send_form.h"
 #include "fax/engine/tests/fax_page_support.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/test_support.h"
@@ -260,6 +261,117 @@ TEST_F(DocumentTest, ReceivedDocumentsAndNames) {
     CFaxTransfer nowhere((dir / "SENDFILE").string(), (dir / "missing").string());
     EXPECT_FALSE(nowhere.SaveReceivedDocument(b.data(), DWORD(b.size())));
     EXPECT_FALSE(nowhere.GetReceivedPath().empty());
+}
+
+// Stored and copied documents take the form the device link's fax writer and the send command
+// take: the first directory at byte 298, each page's directory in front of its data, the pages
+// unchanged as libtiff's tools read them. Documents kept in another form are still read.
+TEST_F(DocumentTest, StoredAndCopiedDocumentsTakeTheSendForm) {
+    const std::vector<BYTE> engineForm = load(document("kept before"));
+    ASSERT_NE(rd32(engineForm, 4), 298u); // the page holder's directory follows its strip
+    auto checkSendForm = [&](const fs::path& path, const char* text) {
+        SCOPED_TRACE(path.filename().string());
+        const std::vector<BYTE> b = readBytes(path);
+        const BYTE header[8] = {0x49, 0x49, 0x2A, 0x00, 0x2A, 0x01, 0x00, 0x00};
+        ASSERT_GT(b.size(), 298u);
+        EXPECT_TRUE(std::equal(header, header + 8, b.begin()));
+        EXPECT_STREQ(reinterpret_cast<const char*>(&b[8]), text);
+        size_t page = 0;
+        for (std::uint32_t d = rd32(b, 4); d != 0; ++page) {
+            const int n = rd16(b, d);
+            EXPECT_LE(n, 14); // as many entries as the fax printer writes
+            for (int i = 0; i < n; ++i) {
+                const size_t e = d + 2 + 12 * size_t(i);
+                if (rd16(b, e) == 273)
+                    EXPECT_GT(rd32(b, e + 8), d); // the directory in front of its strip
+                if (rd16(b, e) == 270 && page == 0)
+                    EXPECT_EQ(rd32(b, e + 8), 8u); // the private area is the description
+            }
+            d = rd32(b, d + 2 + 12 * size_t(n));
+        }
+        EXPECT_EQ(page, pages.size());
+        const auto info = orvia::testing::runProgram({"tiffinfo", "-D", path.string()});
+        ASSERT_EQ(info.exitCode, 0);
+        EXPECT_EQ(info.output.find("rror"), std::string::npos) << info.output;
+        for (size_t p = 0; p < pages.size(); ++p) {
+            SCOPED_TRACE(p);
+            const fs::path one = dir / ("f" + std::to_string(p) + ".tif");
+            fs::remove(one);
+            ASSERT_EQ(run({"tiffcp", "-c", "none", "-f", "msb2lsb",
+                           path.string() + "," + std::to_string(p), one}),
+                      0);
+            ASSERT_EQ(run({"tifftopnm", one}, dir / "form.pbm"), 0);
+            EXPECT_TRUE(readPbm(dir / "form.pbm") == pages[p]);
+        }
+    };
+
+    // A received document, and the copy of one kept before in the page holder's form.
+    std::vector<BYTE> fromDevice = engineForm;
+    ASSERT_TRUE(transfer.SaveReceivedDocument(fromDevice.data(), DWORD(fromDevice.size())));
+    const fs::path stored = transfer.GetReceivedPath();
+    checkSendForm(stored, EngineString(ids::kReceivedDocument));
+    const fs::path kept = dir / "RECVFILE" / "rx0.tif";
+    writeBytes(kept, engineForm);
+    const fs::path copy = dir / "SENDFILE" / "tx2.tif";
+    ASSERT_TRUE(transfer.CopyDocumentWithText(kept.c_str(), copy.c_str(), "forwarded"));
+    checkSendForm(copy, "forwarded");
+    char text[513];
+    transfer.ReadDocumentText(kept.c_str(), text, sizeof text); // the old form still reads
+    EXPECT_STREQ(text, "kept before");
+
+    // A document already in the form is kept byte for byte.
+    std::vector<BYTE> again = readBytes(stored);
+    ASSERT_TRUE(transfer.SaveReceivedDocument(again.data(), DWORD(again.size())));
+    EXPECT_TRUE(readBytes(transfer.GetReceivedPath()) == readBytes(stored));
+}
+
+// What cannot be laid out again is stored as the device sent it: never lost, never read past.
+TEST_F(DocumentTest, DocumentsThatCannotBeLaidOutAreStoredAsTheyCame) {
+    const std::vector<BYTE> good = load(document(""));
+    const std::uint32_t first = rd32(good, 4);
+    const int n = rd16(good, first);
+    auto entryOf = [&](std::uint16_t tag) {
+        for (int i = 0; i < n; ++i)
+            if (rd16(good, first + 2 + 12 * size_t(i)) == tag)
+                return first + 2 + 12 * size_t(i);
+        return size_t(0);
+    };
+    const std::uint32_t second = rd32(good, first + 2 + 12 * size_t(n));
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<BYTE>&)> damage;
+    };
+    const Case cases[] = {
+        {"big-endian header", [](auto& b) { b[0] = b[1] = 'M'; }},
+        {"strip beyond the end", [&](auto& b) { wr32(b, entryOf(279) + 8, 0x7FFFFFFF); }},
+        {"directory beyond the end", [](auto& b) { wr32(b, 4, 0xFFFFFFF0u); }},
+        {"directory chain loops", [&](auto& b) { wr32(b, first + 2 + 12 * size_t(n), first); }},
+        {"tiled page",
+         [&](auto& b) {
+             b[entryOf(273)] = BYTE(324 & 0xFF);
+             b[entryOf(273) + 1] = BYTE(324 >> 8);
+         }},
+        {"unknown value type", [&](auto& b) { b[entryOf(282) + 2] = 99; }},
+        {"two pages share one strip, which would grow the document",
+         [&](auto& b) {
+             for (int i = 0; i < rd16(b, second); ++i) {
+                 const size_t e = second + 2 + 12 * size_t(i);
+                 if (rd16(b, e) == 273 || rd16(b, e) == 279)
+                     wr32(b, e + 8, rd32(b, entryOf(rd16(b, e)) + 8));
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<BYTE> b = good;
+        c.damage(b);
+        EXPECT_FALSE(LayOutInSendForm(b.data(), b.size()));
+        std::vector<BYTE> expected = b;
+        ASSERT_TRUE(transfer.SaveReceivedDocument(b.data(), DWORD(b.size())));
+        std::fill(expected.begin() + 8, expected.begin() + 52, 0);
+        std::strcpy(reinterpret_cast<char*>(&expected[8]), EngineString(ids::kReceivedDocument));
+        EXPECT_TRUE(readBytes(transfer.GetReceivedPath()) == expected);
+    }
 }
 
 TEST_F(DocumentTest, CopyWithAText) {

@@ -117,6 +117,7 @@ void receive(CFaxDevice& device, const std::string& folder) {
             long written = device.WriteReceivedPageFile(path.c_str(), &page);
             say("page " + std::to_string(i + 1) + " " + path + " " + std::to_string(written));
         }
+        device.AnswerReceivedFax(TRUE); // stored: the device may forget it
     }
     say("result " + std::to_string(r) + " " + std::to_string(length) + " " +
         std::to_string(pages.size()));

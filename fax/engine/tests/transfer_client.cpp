@@ -1,16 +1,24 @@
 // The transfer worker as the fax program runs it, for the tests against the real device link:
 // a hidden main window of the fax program's class takes linkhost's notices and runs the
 // worker's database requests on this (the user-interface) thread; the device is reached
-// through unitlink. Arguments: FOLDER DEVICE [DOCUMENT NUMBER] -- the data folder (SENDFILE,
-// RECVFILE and the log database beneath it), the device's printer name, and a job to queue.
+// through unitlink. Arguments: FOLDER DEVICE [DOCUMENT NUMBER] [forward=NUMBER] [jobs=N]
+// [fast] -- the data folder (SENDFILE, RECVFILE and the log database beneath it), the device's
+// printer name, a job to queue (N times), a number to forward received faxes to on the same
+// device, and waits cut for a benchmark (a cycle takes 1 ms, the others a fifth).
 // It prints "ready" once started, "log <kind> <key> <sub>" for every log change, "message
 // <text>" for a message to the user; it ends at the end of its standard input.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "fax/engine/fax_device.h"
 #include "fax/engine/fax_transfer.h"
@@ -54,9 +62,9 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 class WindowHost : public TransferHost {
 public:
-    WindowHost(HWND window, TransferSettings settings)
-        : m_window(window), m_settings(std::move(settings)),
-          m_device(&m_deviceHost, UnitlinkApi()) {
+    WindowHost(HWND window, TransferSettings settings, bool fast)
+        : m_window(window), m_settings(std::move(settings)), m_device(&m_deviceHost, UnitlinkApi()),
+          m_fast(fast) {
         m_deviceHost.deviceName = m_settings.deviceName;
     }
     LRESULT SendRequest(WPARAM wParam, void* record) override {
@@ -73,6 +81,11 @@ public:
             std::to_string(lParam));
     }
     TransferSettings LoadSettings() override { return m_settings; }
+    std::chrono::milliseconds Wait(unsigned ms) override {
+        if (!m_fast)
+            return std::chrono::milliseconds(ms);
+        return std::chrono::milliseconds(ms >= 1000 ? 1 : ms / 5);
+    }
     CFaxDevice& Device() override { return m_device; }
     void ShowMessage(const std::string& text) override { say("message " + text); }
     void ReportDatabaseError(int context, long number, const std::string& text) override {
@@ -85,6 +98,7 @@ private:
     TransferSettings m_settings;
     FaxDeviceHost m_deviceHost;
     CFaxDevice m_device;
+    bool m_fast;
 };
 
 } // namespace
@@ -96,6 +110,23 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder = argv[1];
     TransferSettings settings;
     settings.deviceName = argv[2];
+    std::vector<std::string> job;
+    int copies = 1;
+    bool fast = false;
+    for (int i = 3; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("jobs=", 0) == 0) {
+            copies = std::max(1, std::atoi(arg.c_str() + 5));
+        } else if (arg == "fast") {
+            fast = true;
+        } else if (arg.rfind("forward=", 0) == 0) {
+            settings.forward = true;
+            settings.forwardNumber = arg.substr(8);
+            settings.forwardDevice = argv[2];
+        } else {
+            job.push_back(arg);
+        }
+    }
     WNDCLASS wc{};
     wc.lpfnWndProc = mainProc;
     wc.lpszClassName = "TELESENDMAINR7Q";
@@ -109,24 +140,29 @@ int main(int argc, char** argv) {
     orvia::window::acceptRemoteMessage(hwnd, 0x8010);
     orvia::window::acceptRemoteMessage(hwnd, 0x8011);
 
-    std::filesystem::create_directories(folder / "SENDFILE");
-    std::filesystem::create_directories(folder / "RECVFILE");
-    WindowHost host(hwnd, settings);
+    // A test may have put a file where a folder goes.
+    std::error_code ec;
+    std::filesystem::create_directories(folder / "SENDFILE", ec);
+    std::filesystem::create_directories(folder / "RECVFILE", ec);
+    WindowHost host(hwnd, settings, fast);
     CFaxTransfer transfer((folder / "SENDFILE").string(), (folder / "RECVFILE").string());
     g_transfer = &transfer;
     transfer.Attach(&host, folder.string());
     if (transfer.Start() != 1)
         return 1;
-    if (argc >= 5) {
-        UNSENDLOGRECORD job{};
+    if (job.size() >= 2) {
+        UNSENDLOGRECORD queued{};
         LOGDATETIME now = LocalNow();
-        job.date = job.start = job.end = now;
-        std::strcpy(job.name, "Office");
-        std::strncpy(job.recipientNumber, argv[4], sizeof job.recipientNumber - 1);
-        std::strncpy(job.fileName, argv[3], sizeof job.fileName - 1);
-        std::strncpy(job.deviceName, argv[2], sizeof job.deviceName - 1);
-        job.nextSendPage = 1;
-        transfer.HandleRequest(6, 0, &job);
+        queued.date = queued.start = queued.end = now;
+        std::strcpy(queued.name, "Office");
+        std::strncpy(queued.recipientNumber, job[1].c_str(), sizeof queued.recipientNumber - 1);
+        std::strncpy(queued.fileName, job[0].c_str(), sizeof queued.fileName - 1);
+        std::strncpy(queued.deviceName, argv[2], sizeof queued.deviceName - 1);
+        queued.nextSendPage = 1;
+        for (int i = 0; i < copies; ++i) {
+            UNSENDLOGRECORD copy = queued;
+            transfer.HandleRequest(6, 0, &copy);
+        }
     }
     say("ready");
     std::thread input([hwnd] {
@@ -139,5 +175,9 @@ int main(int argc, char** argv) {
         DispatchMessage(&msg);
     transfer.Stop();
     input.join();
+    rusage used{};
+    getrusage(RUSAGE_SELF, &used);
+    say("cpu " + std::to_string(double(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+                                double(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6));
     return 0;
 }

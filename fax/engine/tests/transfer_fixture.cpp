@@ -63,7 +63,20 @@ DevmanApi ScriptedFaxDevice::api() {
         std::memcpy(buffer, doc.data(), std::min<size_t>(doc.size(), length));
         const DWORD n = DWORD(doc.size());
         std::memcpy(buffer + kReceiveCapacity, &n, 4);
-        waiting.pop_front();
+        taken = true;
+        return LONG(0);
+    };
+    // The device forgets a document only once it is told it was stored.
+    a.recvPcFaxDone = [this](HANDLE, BOOL stored) {
+        std::lock_guard g(lock);
+        if (!taken)
+            return LONG(8);
+        taken = false;
+        answers.push_back(stored != FALSE);
+        if (onAnswer)
+            onAnswer(stored != FALSE);
+        if (stored && !waiting.empty())
+            waiting.pop_front();
         return LONG(0);
     };
     a.manualRecvRequest = [](HANDLE) { return LONG(0); };

@@ -37,8 +37,12 @@ struct ScriptedFaxDevice {
     int resultByte{0};
     std::uint16_t resultPages{1};
     bool deviceStillSending{false};
-    // Documents that wait for the PC, in the device's order (private area filled).
+    // Documents that wait for the PC, in the device's order (private area filled); the first
+    // stays until the PC answers that it stored it.
     std::deque<std::vector<BYTE>> waiting;
+    bool taken{false};                         // the first was handed over and waits for its answer
+    std::vector<bool> answers;                 // each answer: stored or not
+    std::function<void(bool stored)> onAnswer; // called as the answer arrives
     // What the PC sent: each block, and the destination numbers.
     std::vector<std::vector<BYTE>> sent;
     std::vector<std::string> numbers;

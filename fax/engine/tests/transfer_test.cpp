@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "fax/engine/engine_strings.h"
@@ -346,6 +347,57 @@ TEST_F(TransferTest, ThreeReceivedFaxesGiveThreeRowsThreeFilesAndThreeForwarding
     ASSERT_TRUE(rig.host.serveUntil([&] { return rig.notices(kLogSent) == 3; }));
     for (const auto& block : rig.device.sent)
         EXPECT_EQ(block[48], 5);
+}
+
+// The device forgets a fax once it hears it was stored: it hears so only when the document and
+// its row are on the disk, and a fax that could not be stored stays at the device, ends the
+// run (the device would give it again at once) and comes again at the next notice.
+TEST_F(TransferTest, AFaxThatCannotBeStoredStaysAtTheDeviceAndComesAgain) {
+    Rig rig(dir / "rig");
+    rig.device.waiting.push_back(receivedDocument(dir / "s.tif", "First", 0, 1, 1));
+    rig.device.waiting.push_back(receivedDocument(dir / "t.tif", "Second", 0, 0, 2));
+    const fs::path received = dir / "rig" / "RECVFILE";
+    std::vector<std::string> onDisk; // at each answer: documents and rows waiting beside them
+    rig.device.onAnswer = [&](bool stored) {
+        int documents = 0, rows = 0;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(received, ec)) {
+            documents += e.path().extension() == ".tif";
+            rows += e.path().extension() == ".pending";
+        }
+        onDisk.push_back(std::string(stored ? "stored " : "not stored ") +
+                         std::to_string(documents) + " " + std::to_string(rows));
+    };
+    // The receive folder cannot take a file.
+    fs::remove(received);
+    std::ofstream(received) << "not a folder";
+    rig.start();
+    rig.transfer.OnFaxNoticeReceive();
+    ASSERT_TRUE(rig.host.serveUntil([&] { return rig.notices(kLogReceived) == 1; }));
+    ASSERT_TRUE(rig.host.serveUntil([&] { return rig.transfer.GetState() == kStateIdle; }));
+    {
+        std::lock_guard g(rig.device.lock);
+        EXPECT_EQ(rig.device.answers, std::vector<bool>{false});
+        EXPECT_EQ(rig.device.waiting.size(), 2u); // both still at the device
+    }
+    EXPECT_EQ(rig.sql("SELECT [Sender Information], [Communication Result] FROM RECEIVELOG"),
+              "First|260\n");
+
+    fs::remove(received);
+    fs::create_directories(received);
+    rig.transfer.OnFaxNoticeReceive();
+    ASSERT_TRUE(rig.host.serveUntil([&] { return rig.notices(kLogReceived) == 3; }));
+    rig.transfer.Stop();
+    {
+        std::lock_guard g(rig.device.lock);
+        EXPECT_TRUE(rig.device.waiting.empty());
+    }
+    EXPECT_EQ(onDisk, (std::vector<std::string>{"not stored 0 0", "stored 1 1", "stored 2 1"}));
+    EXPECT_EQ(rig.sql("SELECT [Sender Information], [Communication Result] FROM RECEIVELOG "
+                      "ORDER BY AutoNo"),
+              "First|260\nFirst|0\nSecond|0\n");
+    for (const auto& e : fs::directory_iterator(received))
+        EXPECT_NE(e.path().extension(), ".pending") << e.path(); // every row is in the log
 }
 
 TEST_F(TransferTest, ReceivedFaxesShownAtOnceStayReadAndGoToTheViewer) {

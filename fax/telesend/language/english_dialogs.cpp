@@ -200,6 +200,23 @@ const DialogTemplate kSettings{
      {IDCANCEL, WC_BUTTON, "Cancel", kPush, 160, 154, 54, 14},
      {6, WC_BUTTON, "&Help", kPush | WS_DISABLED, 220, 154, 54, 14}}};
 
+const DialogTemplate kSendTime{
+    kBox,
+    0,
+    0,
+    0,
+    200,
+    92,
+    "Send Time",
+    "MS Shell Dlg",
+    8,
+    {{1651, WC_BUTTON, "Send &now", BS_AUTORADIOBUTTON | WS_GROUP | kTab, 10, 10, 120, 10},
+     {1649, WC_BUTTON, "Send &at:", BS_AUTORADIOBUTTON, 10, 26, 60, 10},
+     {1068, DATETIMEPICK_CLASS, "", DTS_TIMEFORMAT | DTS_UPDOWN | kTab, 74, 24, 70, 14},
+     {1624, WC_BUTTON, "&Keep this as the default", BS_AUTOCHECKBOX | kTab, 10, 48, 180, 10},
+     {IDOK, WC_BUTTON, "OK", BS_DEFPUSHBUTTON | kTab, 80, 70, 54, 14},
+     {IDCANCEL, WC_BUTTON, "Cancel", kPush, 140, 70, 54, 14}}};
+
 const DialogTemplate kProgress{DS_MODALFRAME | WS_POPUP | WS_CAPTION,
                                0,
                                0,
@@ -229,9 +246,9 @@ const DialogTemplate kAddressNotice{
      {IDCANCEL, WC_BUTTON, "Cancel", kPush, 196, 74, 54, 14}}};
 
 const DialogResource kDialogs[] = {
-    {30, &kSend},          {31, &kChooser},   {32, &kSettings}, {35, &kDeviceSelect},
-    {36, &kAddressNotice}, {146, &kProgress}, {187, &kSubject}, {212, &kFind},
-    {7100, &kQuestion},    {9002, &kNotice},
+    {30, &kSend},         {31, &kChooser},       {32, &kSettings},  {34, &kSendTime},
+    {35, &kDeviceSelect}, {36, &kAddressNotice}, {146, &kProgress}, {187, &kSubject},
+    {212, &kFind},        {7100, &kQuestion},    {9002, &kNotice},
 };
 
 } // namespace

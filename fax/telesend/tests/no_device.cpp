@@ -43,6 +43,7 @@ std::shared_ptr<const orvia::faxengine::DevmanApi> LoadedUnitlinkApi(void* modul
     ORVIA_TAKE(recvPcFax, DEVMAN_RecvPcFax)
     ORVIA_TAKE(manualRecvRequest, DEVMAN_ManualRecvRequest)
     ORVIA_TAKE(getDevInfo, DEVMAN_GetDevInfo)
+    ORVIA_TAKE(recvPcFaxDone, DEVMAN_RecvPcFaxDone)
 #undef ORVIA_TAKE
     return all ? loaded : nullptr;
 }

@@ -5,11 +5,13 @@
 // The device records name a field "slots", which the tests' precompiled Qt headers define.
 #undef slots
 #include "fax/telesend/dial_entry_dialog.h"
+#include "fax/telesend/fax_dialogs.h"
 #include "fax/telesend/send_dialog.h"
 #include "fax/telesend/tests/windows_fixture.h"
 
 #include "fax/telesend/telesend_app.h"
 #include "platform/mfc/control.h"
+#include "platform/testing/test_support.h"
 
 #include <QHeaderView>
 #include <QTest>
@@ -162,6 +164,7 @@ TEST_F(SendDialogTest, AChosenGroupLocksTheNumberAndIsConfirmedWithoutADigit) {
         boxEnabled = enabled(dialog, CSendDialog::kNumberBox);
         ok = enabled(dialog, IDOK);
         name = itemText(dialog, CSendDialog::kNameText);
+        EXPECT_TRUE(savePicture(dialog, "send_dialog"));
         const int before = beeps;
         click(dialog, 50);
         beepsOnPad = beeps - before;
@@ -241,6 +244,81 @@ TEST_F(SendDialogTest, TheDeviceButtonShowsWithTwoDevicesAndAFailedChoiceEmpties
     }
 }
 
+TEST_F(SendDialogTest, AChosenSendTimeIsTakenAndKeptAsTheDefaultUnlessPreset) {
+    struct Case {
+        bool preset;
+        bool keepEnabled; // as the send-time dialog is asked
+        std::int32_t storedTime;
+    };
+    for (const Case& c : {Case{false, true, 7 * 60 + 45}, Case{true, false, 0}}) {
+        SCOPED_TRACE(c.preset);
+        orvia::testing::useFreshSysroot();
+        FaxSettingsStore fresh;
+        PCFAXSETTINGS& s = *fresh.LoadSettings();
+        std::strcpy(s.szDeviceName, "Office Fax");
+        SendDialogModel preset(s, fresh, tables, nullptr);
+        preset.document = "/tmp/doc.tif";
+        preset.preset = c.preset;
+        bool asked = false, keepEnabled = false;
+        SendDialogServices withTime = services();
+        withTime.chooseSendTime = [&](CWnd*, SendDialogServices::SendTime& time) {
+            asked = true;
+            keepEnabled = time.keepEnabled;
+            time.mode = 1;
+            time.hour = 7;
+            time.minute = 45;
+            time.keep = 1;
+            return true;
+        };
+        CSendDialog dialog(preset, s, fresh, CTelesendApp::LoadText, withTime);
+        run(dialog, [&] {
+            click(dialog, CSendDialog::kTimeButton);
+            dialog.EndDialog(IDCANCEL);
+        });
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(keepEnabled, c.keepEnabled);
+        EXPECT_EQ(preset.timeMode, 1);
+        EXPECT_EQ(preset.hour, 7);
+        EXPECT_EQ(preset.minute, 45);
+        FaxSettingsStore written;
+        EXPECT_EQ(written.LoadSettings()->nKeepSendTime, c.preset ? 0 : 1);
+        EXPECT_EQ(written.LoadSettings()->nSendTime, c.storedTime);
+    }
+}
+
+TEST_F(TelesendWindowTest, TheSendTimeDialogEnablesThePickerForATimeAndHandsItBack) {
+    CSendTimeDlg dialog;
+    dialog.m_choice = 0;
+    dialog.m_hour = 9;
+    dialog.m_minute = 0;
+    dialog.m_keepEnabled = 0;
+    bool pickerAtStart = true, pickerAtTime = false, keep = true, now = false;
+    const INT_PTR result = run(dialog, [&] {
+        now = dialog.IsDlgButtonChecked(CSendTimeDlg::kNow) == BST_CHECKED;
+        pickerAtStart = enabled(dialog, CSendTimeDlg::kPicker);
+        keep = enabled(dialog, CSendTimeDlg::kKeep);
+        clickButton(dialog, CSendTimeDlg::kAtTime);
+        pickerAtTime = enabled(dialog, CSendTimeDlg::kPicker);
+        HWND picker = ::GetDlgItem(dialog.m_hWnd, CSendTimeDlg::kPicker);
+        SYSTEMTIME picked{};
+        ::SendMessage(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&picked));
+        EXPECT_EQ(picked.wHour, 9);
+        picked.wHour = 14;
+        picked.wMinute = 35;
+        ::SendMessage(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&picked));
+        EXPECT_TRUE(savePicture(dialog, "send_time"));
+        dialog.SendMessage(WM_COMMAND, IDOK);
+    });
+    EXPECT_TRUE(now);
+    EXPECT_FALSE(pickerAtStart);
+    EXPECT_FALSE(keep);
+    EXPECT_TRUE(pickerAtTime);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(dialog.m_choice, 1);
+    EXPECT_EQ(dialog.m_hour, 14);
+    EXPECT_EQ(dialog.m_minute, 35);
+}
+
 // The chooser on tables as the device's lists fill them: 2 groups of 3 members, 3 one-touch
 // and 2 speed-dial entries.
 class ChooserTest : public TelesendWindowTest {
@@ -286,6 +364,7 @@ TEST_F(ChooserTest, ListsEntriesWithNumbersSortsByTheClickedColumnAndHandsBackTh
     std::vector<std::string> shown, byName, byNumberDown;
     const INT_PTR result = run(dialog, [&] {
         shown = rows(dialog, 0);
+        EXPECT_TRUE(savePicture(dialog, "chooser"));
         clickHeader(dialog, 0);
         byName = rows(dialog, 0);
         clickHeader(dialog, 1);

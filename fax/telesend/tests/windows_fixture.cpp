@@ -6,6 +6,8 @@
 #include "platform/mfc/resources.h"
 #include "platform/testing/test_support.h"
 
+#include <QAbstractButton>
+#include <QImage>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -33,12 +35,26 @@ void TelesendWindowTest::TearDown() {
 }
 
 INT_PTR TelesendWindowTest::run(CDialog& dialog, std::function<void()> script) {
-    QTimer::singleShot(0, [script] { script(); });
-    return dialog.DoModal();
+    // A dialog that ends before it shows leaves no script behind for the next one.
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [script] { script(); });
+    timer.start(0);
+    const INT_PTR result = dialog.DoModal();
+    timer.stop();
+    return result;
 }
 
 void TelesendWindowTest::type(HWND window, const std::string& text) {
     QTest::keyClicks(mfc::widgetOf(window), QString::fromStdString(text));
+}
+
+void TelesendWindowTest::clickButton(CWnd& dialog, int id) {
+    auto* button = qobject_cast<QAbstractButton*>(mfc::widgetOf(::GetDlgItem(dialog.m_hWnd, id)));
+    ASSERT_NE(button, nullptr) << id;
+    const bool box = button->inherits("QCheckBox") || button->inherits("QRadioButton");
+    QTest::mouseClick(button, Qt::LeftButton, {},
+                      box ? QPoint(6, button->height() / 2) : button->rect().center());
 }
 
 std::string TelesendWindowTest::text(HWND window) {
@@ -53,6 +69,13 @@ std::string TelesendWindowTest::itemText(CWnd& dialog, int id) {
 
 bool TelesendWindowTest::enabled(CWnd& dialog, int id) {
     return ::IsWindowEnabled(::GetDlgItem(dialog.m_hWnd, id));
+}
+
+bool TelesendWindowTest::savePicture(CWnd& dialog, const std::string& name) {
+    const QImage picture = dialog.GetWidget()->grab().toImage();
+    return !picture.isNull() &&
+           picture.save(QString::fromStdString(std::string(ORVIA_PICTURE_FOLDER) + "/telesend_" +
+                                               name + ".png"));
 }
 
 bool TelesendWindowTest::visible(CWnd& dialog, int id) {

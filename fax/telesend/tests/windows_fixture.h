@@ -21,9 +21,13 @@ protected:
     // Types the text into the widget of the window as key presses.
     static void type(HWND window, const std::string& text);
     static std::string text(HWND window);
+    // A click where a person would click the button (on the box of a check or radio button).
+    static void clickButton(CWnd& dialog, int id);
     static std::string itemText(CWnd& dialog, int id);
     static bool enabled(CWnd& dialog, int id);
     static bool visible(CWnd& dialog, int id);
+    // Writes the dialog's picture as <build>/telesend_<name>.png; false when it could not.
+    static bool savePicture(CWnd& dialog, const std::string& name);
 
     HMODULE english{};
     std::vector<std::string> boxes;

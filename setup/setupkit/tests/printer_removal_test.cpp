@@ -224,6 +224,35 @@ TEST_F(Removal, OnlyTheSuitesUnusedNetworkPortsGo) {
     }
 }
 
+TEST_F(Removal, APrinterWithAQueuedJobGoesWithItsJob) {
+    // A job that cannot go out: its device is not there, so the spooler keeps trying.
+    HKEY k = nullptr;
+    RegCreateKeyEx(HKEY_LOCAL_MACHINE,
+                   orvia::spool::portKey(orvia::spool::kUsbPortMonitor, "USB001").c_str(), 0,
+                   nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+    const char* nowhere = "/nonexistent/usb-device";
+    RegSetValueEx(k, "Device Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(nowhere),
+                  DWORD(std::strlen(nowhere)));
+    RegCloseKey(k);
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinter("Back", &printer, nullptr));
+    DOC_INFO_1A doc{const_cast<LPSTR>("waiting"), nullptr, const_cast<LPSTR>("RAW")};
+    DWORD job = StartDocPrinter(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+    ASSERT_NE(job, 0u);
+    DWORD written = 0;
+    char data[] = "page data";
+    ASSERT_TRUE(WritePrinter(printer, data, sizeof data, &written));
+    ASSERT_TRUE(EndDocPrinter(printer));
+    DWORD needed = 0, returned = 0;
+    EnumJobs(printer, 0, 8, 1, nullptr, 0, &needed, &returned);
+    EXPECT_GT(needed, 0u) << "the job is queued";
+    ClosePrinter(printer);
+
+    EXPECT_EQ(Orv_UninstallSelectedPrinter(nullptr, "Back", "Orv MF4250"), 1);
+    EXPECT_EQ(printerNames(), (std::vector<std::string>{"Fax", "Front"}));
+    EXPECT_TRUE(m_boxes.empty());
+}
+
 TEST_F(Removal, SharedFilesAndMonitorsAreSeenAsUsed) {
     const fs::path dir = driverFolder();
     EXPECT_TRUE(IsFileUsedByOtherDriver((dir / "unidrv.dll").string(), "Orv Fax"));

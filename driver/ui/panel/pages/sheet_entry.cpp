@@ -2,9 +2,11 @@
 #include "driver/ui/panel/pages/sheet_entry.h"
 
 #include "driver/ui/panel/pages/basic_page.h"
+#include "driver/ui/panel/pages/device_page.h"
 #include "driver/ui/panel/pages/effects_page.h"
 #include "driver/ui/panel/pages/form_tray_page.h"
 #include "driver/ui/panel/pages/output_page.h"
+#include "driver/ui/panel/pages/profile_page.h"
 #include "driver/ui/panel/pages/quality_page.h"
 #include "driver/ui/panel/pages/sheet_pages.h"
 #include "driver/ui/panel/pages/support_page.h"
@@ -26,6 +28,10 @@ CPropPage* CreateSheetPage(unsigned templateId, UISESSION* session) {
         return new COutput(session);
     case kPageQuality:
         return new CQuality(session);
+    case kPageDevice:
+        return new CDevice(session);
+    case kPageProfile:
+        return new CProfileMain(session);
     case kPageEffects:
         return new CStationary(session);
     default:

@@ -62,4 +62,18 @@ int EditPrintingPreferences(const std::string& printer, std::string& problem) {
     return kSaved;
 }
 
+int EditPrinterProperties(const std::string& printer, std::string& problem) {
+    mfc::ensureMfc();
+    PrinterHandle p;
+    if (!OpenPrinter(printer.c_str(), &p.h, nullptr)) {
+        problem = "no printer " + printer;
+        return kFailed;
+    }
+    if (!PrinterProperties(nullptr, p.h)) {
+        problem = "the printer's properties could not be shown";
+        return kFailed;
+    }
+    return kSaved;
+}
+
 } // namespace orvia::drvprefs

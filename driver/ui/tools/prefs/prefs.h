@@ -14,5 +14,8 @@ inline constexpr int kFailed = 2;
 
 // kSaved, kCancelled, or kFailed with the reason in `problem`.
 int EditPrintingPreferences(const std::string& printer, std::string& problem);
+// The printer's properties: the driver's device sheet, whose pages store what they change when
+// the user applies. kSaved once the sheet was shown (OK or Cancel), or kFailed.
+int EditPrinterProperties(const std::string& printer, std::string& problem);
 
 } // namespace orvia::drvprefs

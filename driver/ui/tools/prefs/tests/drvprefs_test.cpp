@@ -2,17 +2,31 @@
 // properties, the Basic page's choices are stored as the printer's settings on OK (not on
 // Cancel), and a job printed afterwards carries them in its header, read back by jobdump's
 // reader.
+#include "driver/emfplay/tests/sheet_pages.h"
+#include "driver/portquery64/tests/agent.h"
 #include "driver/rendercore/tests/driver_fixture.h"
+#include "driver/tools/ndfcompile/ndf_compiler.h"
+#include "driver/ui/panel/core/driver_modules.h"
+#include "driver/ui/panel/core/form_tray.h"
+#include "driver/ui/panel/core/paper_model.h"
+#include "driver/ui/panel/core/profile_store.h"
+#include "driver/ui/panel/core/tests/model_fixture.h"
+#include "driver/ui/panel/pages/device_page.h"
+#include "driver/ui/panel/pages/ui_session.h"
 #include "driver/ui/tools/prefs/prefs.h"
 
 #include "platform/gdi/gdi.h"
 #include "platform/mfc/control.h"
+#include "platform/mfc/file_dialog.h"
 #include "platform/mfc/mfc.h"
+#include "platform/mfc/msgbox.h"
+#include "platform/spool/tests/spool_fixture.h"
 #include "platform/testing/modal_answer.h"
 
 #include <QAbstractButton>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QImage>
 #include <algorithm>
 #include <functional>
 #include <thread>
@@ -189,6 +203,8 @@ TEST_F(Preferences, CopiesFromTheOutputPageReachTheJob) {
     ASSERT_EQ(collation.size(), 2u);
     EXPECT_EQ(collation[0], storedDevmode().dmCollate == 1 ? 1 : 0);
     EXPECT_EQ(after.pages, 1) << "the device makes the copies";
+    EXPECT_EQ(firstCommand(after, 'u'), std::vector<std::uint8_t>{0}) << "still one-sided";
+    EXPECT_EQ(storedDevmode().dmDuplex, DMDUP_SIMPLEX);
 }
 
 TEST_F(Preferences, CancelStoresNothing) {
@@ -203,6 +219,422 @@ TEST_F(Preferences, CancelStoresNothing) {
     EXPECT_EQ(orvia::drvprefs::EditPrintingPreferences("Office", problem),
               orvia::drvprefs::kCancelled);
     EXPECT_EQ(storedDevmode().dmOrientation, before.dmOrientation);
+}
+
+// Writes the window's picture for people to look at.
+void writePicture(QWidget* window, const std::string& name) {
+    fs::create_directories(ORVIA_PICTURES);
+    const QImage image = window->grab().toImage();
+    ASSERT_FALSE(image.isNull()) << name;
+    EXPECT_TRUE(image.save(QString::fromStdString(std::string(ORVIA_PICTURES "/") + name)));
+}
+
+// The printer's "FormTrayEx" entries (none when the value is missing).
+std::vector<orvia::panel::FORMTRAYENTRY> storedTrays() {
+    HANDLE h = nullptr;
+    EXPECT_TRUE(OpenPrinter("Office", &h, nullptr));
+    std::vector<orvia::panel::FORMTRAYENTRY> entries(32);
+    DWORD type = 0, needed = 0;
+    const DWORD read = GetPrinterData(h, const_cast<LPSTR>("FormTrayEx"), &type,
+                                      reinterpret_cast<LPBYTE>(entries.data()),
+                                      DWORD(entries.size() * sizeof entries[0]), &needed);
+    ClosePrinter(h);
+    entries.resize(read == 0 ? needed / sizeof entries[0] : 0);
+    return entries;
+}
+
+// The printer's properties through the spooler layer: the driver's device sheet comes up with
+// its Form / Tray page; the paper chosen for the first tray is stored on OK, not on Cancel.
+TEST_F(Preferences, PrinterPropertiesShowTheDeviceSheetAndItsPagesStoreOnOk) {
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        long paper = 0;
+        bool shown = false;
+        whenSheetShown([&](HWND sheet) {
+            HWND trays = findChild(sheet, 1215), papers = findChild(sheet, 1217);
+            ASSERT_NE(trays, nullptr) << "the Form / Tray page";
+            ASSERT_NE(papers, nullptr);
+            ASSERT_GE(::SendMessage(papers, CB_GETCOUNT, 0, 0), 2);
+            paper = long(std::int32_t(::SendMessage(papers, CB_GETITEMDATA, 1, 0)));
+            EXPECT_TRUE(chooseData(papers, paper));
+            shown = true;
+            if (ok) {
+                writePicture(orvia::mfc::widgetOf(sheet), "drvprefs-printer-properties.png");
+            }
+            click(::GetDlgItem(sheet, ok ? IDOK : IDCANCEL));
+        });
+        std::string problem;
+        EXPECT_EQ(orvia::drvprefs::EditPrinterProperties("Office", problem),
+                  orvia::drvprefs::kSaved)
+            << problem;
+        ASSERT_TRUE(shown);
+        const auto stored = storedTrays();
+        if (!ok) {
+            EXPECT_TRUE(stored.empty()) << "Cancel stores nothing";
+            continue;
+        }
+        ASSERT_FALSE(stored.empty());
+        EXPECT_TRUE(std::any_of(stored.begin(), stored.end(), [&](const auto& e) {
+            return e.paper == paper;
+        })) << "the chosen paper is recorded for the first tray";
+    }
+    std::string problem;
+    EXPECT_EQ(orvia::drvprefs::EditPrinterProperties("No such printer", problem),
+              orvia::drvprefs::kFailed);
+}
+
+// The printer's stored options ("InstallOption"); empty when there are none.
+std::vector<orvia::panel::OPTIONENTRY> storedOptions(const char* printer = "Office") {
+    HANDLE h = nullptr;
+    EXPECT_TRUE(OpenPrinter(printer, &h, nullptr));
+    std::vector<orvia::panel::OPTIONENTRY> entries(256);
+    DWORD type = 0, needed = 0;
+    const DWORD read = GetPrinterData(h, const_cast<LPSTR>("InstallOption"), &type,
+                                      reinterpret_cast<LPBYTE>(entries.data()),
+                                      DWORD(entries.size() * sizeof entries[0]), &needed);
+    ClosePrinter(h);
+    entries.resize(read == 0 ? needed / sizeof entries[0] : 0);
+    return entries;
+}
+
+std::uint32_t installedOf(const std::vector<orvia::panel::OPTIONENTRY>& entries, std::uint16_t kind,
+                          std::uint16_t id) {
+    for (const auto& e : entries) {
+        if (e.kind == kind && e.id == id) {
+            return e.installed;
+        }
+    }
+    return 0;
+}
+
+int listCount(HWND list) {
+    return int(::SendMessage(list, LB_GETCOUNT, 0, 0));
+}
+
+// The Device page of the sheet, made the active page.
+orvia::panel::CDevice* activateDevicePage(HWND sheet) {
+    auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
+    if (!s || !s->SetActivePage(1)) {
+        return nullptr;
+    }
+    HWND box = findChild(sheet, 312);
+    return box ? dynamic_cast<orvia::panel::CDevice*>(CWnd::FromHandlePermanent(::GetParent(box)))
+               : nullptr;
+}
+
+// Types into the tray-count box and leaves it, as a person does.
+void typeTrayCount(HWND page, const std::string& text, bool leave) {
+    HWND box = ::GetDlgItem(page, 312);
+    ::SetWindowText(box, text.c_str());
+    ::SendMessage(page, WM_COMMAND, MAKEWPARAM(312, EN_CHANGE), LPARAM(box));
+    if (leave) {
+        ::SendMessage(page, WM_COMMAND, MAKEWPARAM(312, EN_KILLFOCUS), LPARAM(box));
+    }
+}
+
+std::string windowText(HWND w) {
+    char buffer[128] = {};
+    ::GetWindowText(w, buffer, sizeof buffer);
+    return buffer;
+}
+
+// The Device page on the delivered model: the tray count's range and its clamp when the box is
+// left, the added option tray listed at once by the Form / Tray page of the same sheet, the
+// options stored on OK and not on Cancel; its picture.
+TEST_F(Preferences, DevicePageInstallsOptionTraysOnOk) {
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        std::uint16_t firstTray = 0;
+        int traysBefore = -1, traysAfter = -1;
+        bool shown = false;
+        whenSheetShown([&](HWND sheet) {
+            traysBefore = listCount(findChild(sheet, 1215));
+            orvia::panel::CDevice* device = activateDevicePage(sheet);
+            ASSERT_NE(device, nullptr) << "the Device page follows the Form / Tray page";
+            HWND page = device->m_hWnd;
+            const auto& f = device->Facts();
+            const int low = f.standardSources, high = f.standardSources + f.inputTrays;
+            ASSERT_GE(f.inputTrays, 1) << "the model has an option tray";
+            char range[32];
+            std::snprintf(range, sizeof range, "( %d - %d )", low, high);
+            EXPECT_EQ(windowText(::GetDlgItem(page, 314)), range);
+            EXPECT_EQ(windowText(::GetDlgItem(page, 312)), std::to_string(low))
+                << "no option tray at first";
+            typeTrayCount(page, "7", true);
+            EXPECT_EQ(windowText(::GetDlgItem(page, 312)), std::to_string(high))
+                << "a number above the range becomes its top when the box is left";
+            typeTrayCount(page, std::to_string(low + 1), true);
+            firstTray = orvia::panel::GetInputOptionTrayId(&device->Session()->binding, 0);
+            const auto* e = device->Session()->options->Lookup(orvia::panel::kOptTray, firstTray);
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->installed, 1u);
+            if (ok) {
+                ::UpdateWindow(page);
+                writePicture(orvia::mfc::widgetOf(sheet), "driver-device-page.png");
+                // The picture was drawn with the page's choices.
+                const auto& record = device->PictureRecord();
+                EXPECT_EQ(record.size, 96u);
+                EXPECT_EQ(record.standardSources, std::uint32_t(low));
+                EXPECT_EQ(record.mostTrays, std::uint32_t(high));
+                EXPECT_EQ(record.trays, std::uint32_t(low + 1));
+                EXPECT_EQ(record.largeCapacity, 0) << "Not Installed";
+            }
+            auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
+            ASSERT_TRUE(s->SetActivePage(0));
+            traysAfter = listCount(findChild(sheet, 1215));
+            shown = true;
+            click(::GetDlgItem(sheet, ok ? IDOK : IDCANCEL));
+        });
+        std::string problem;
+        EXPECT_EQ(orvia::drvprefs::EditPrinterProperties("Office", problem),
+                  orvia::drvprefs::kSaved)
+            << problem;
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(traysAfter, traysBefore + 1) << "the Form / Tray page lists the added tray";
+        EXPECT_EQ(installedOf(storedOptions(), orvia::panel::kOptTray, firstTray), ok ? 1u : 0u);
+    }
+}
+
+// The delivered model with its port-query module named where the pages look for it, as the
+// driver's data file of the printers here.
+void nameThePortQueryModule() {
+    std::ifstream in(std::string(ORVIA_MODEL_SOURCES) + "/mf4250.ndf.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string anchor = "    element id=1 0 \"portquery.DLL\"/16 end\n";
+    const auto at = text.find(anchor);
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + anchor.size(), "    element id=27 1 \"portquery.DLL\"/16 end\n");
+    const auto compiled = orvia::driver::compileNdf(text);
+    ASSERT_TRUE(compiled.ok) << compiled.error;
+    const fs::path data = driverFolder() / "mf4250.ndf";
+    fs::remove(data); // a link to the build's file: replaced, not written through
+    std::ofstream(data, std::ios::binary)
+        .write(reinterpret_cast<const char*>(compiled.image.data()),
+               std::streamsize(compiled.image.size()));
+}
+
+void setSnmpPort(DWORD port) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvalis", &key), 0);
+    RegSetValueEx(key, "SNMP PORT", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&port),
+                  sizeof port);
+    RegCloseKey(key);
+}
+
+// Auto Configuration on the Device page of a network printer asks its SNMP agent (snmpd on
+// loopback): the agent's extra tray becomes an installed option tray ("changed", the page marked
+// changed and the options stored on OK); asking again finds the same equipment; an agent that
+// does not answer gives "Cannot communicate to printer." and changes nothing.
+TEST_F(Preferences, AutoConfigurationTakesTheAgentsEquipment) {
+    using orvia::portquery::test::integer;
+    using orvia::portquery::test::text;
+    nameThePortQueryModule();
+    if (HasFatalFailure()) {
+        return;
+    }
+    ASSERT_TRUE(spooltest::addTcpPort("IP_office", 9100));
+    addPrinter("Lan", "IP_office", "Orvia MF4250");
+    std::string lines = text("1.3.6.1.2.1.25.3.2.1.3.1", "Orvalis MF4250 printer");
+    int standard = 0;
+    {
+        orvia::panel::test::BuiltModel model("mf4250");
+        ASSERT_TRUE(model.ok());
+        standard = orvia::panel::CountPaperSources(model.binding());
+    }
+    // Every tray counts, the manual feed too: one more than the standard ones and one option
+    // tray.
+    for (int t = 1; t <= standard + 2; ++t) {
+        lines += integer("1.3.6.1.2.1.43.8.2.1.2.1." + std::to_string(t), 4);
+    }
+    orvia::portquery::test::SnmpAgent agent;
+    ASSERT_TRUE(agent.start(lines)) << agent.log();
+
+    struct Box {
+        std::string caption, text;
+        UINT type;
+    };
+    std::vector<Box> boxes;
+    orvia::mfc::setMessageBoxHook([&](const orvia::mfc::MessageBoxRequest& r) {
+        boxes.push_back({r.caption, r.text, r.type});
+        return IDOK;
+    });
+    struct Step {
+        const char* name;
+        bool answering;
+        const char* text;
+        UINT icon;
+        bool applyEnabled;
+    };
+    const Step steps[] = {
+        {"no answer", false, "Cannot communicate to printer.", MB_ICONEXCLAMATION, false},
+        {"the agent reports an option tray", true,
+         "The machine configuration has changed.\r\nPress OK to configure the options.",
+         MB_ICONINFORMATION, true},
+        {"asked again: the same equipment", true, "The machine configuration has not changed.",
+         MB_ICONINFORMATION, true},
+    };
+    const DWORD deadPort = DWORD(orvia::testing::freeLoopbackPort(true));
+    std::uint16_t firstTray = 0;
+    bool shown = false;
+    whenSheetShown(
+        [&](HWND sheet) {
+            orvia::panel::CDevice* device = activateDevicePage(sheet);
+            ASSERT_NE(device, nullptr);
+            HWND page = device->m_hWnd;
+            HWND button = ::GetDlgItem(page, 331);
+            ASSERT_TRUE(::IsWindowEnabled(button)) << "a network port can be asked";
+            const int low = device->Facts().standardSources;
+            EXPECT_EQ(windowText(::GetDlgItem(page, 312)), std::to_string(low));
+            firstTray = orvia::panel::GetInputOptionTrayId(&device->Session()->binding, 0);
+            for (const Step& step : steps) {
+                SCOPED_TRACE(step.name);
+                boxes.clear();
+                setSnmpPort(step.answering ? DWORD(agent.agent().port) : deadPort);
+                click(button);
+                ASSERT_EQ(boxes.size(), 1u);
+                EXPECT_EQ(boxes[0].caption, "Auto Configuration");
+                EXPECT_EQ(boxes[0].text, step.text);
+                EXPECT_EQ(boxes[0].type & 0xF0, step.icon);
+                EXPECT_EQ(windowText(::GetDlgItem(page, 312)),
+                          std::to_string(step.answering ? low + 1 : low))
+                    << "the tray count shows the agent's tray";
+                EXPECT_EQ(::IsWindowEnabled(::GetDlgItem(sheet, ID_APPLY_NOW)) != 0,
+                          step.applyEnabled)
+                    << "only a changed configuration marks the page changed";
+                EXPECT_TRUE(::IsWindowEnabled(sheet)) << "the sheet is enabled again";
+            }
+            shown = true;
+            click(::GetDlgItem(sheet, IDOK));
+        },
+        "Lan Properties");
+    std::string problem;
+    const int result = orvia::drvprefs::EditPrinterProperties("Lan", problem);
+    orvia::mfc::setMessageBoxHook({});
+    EXPECT_EQ(result, orvia::drvprefs::kSaved) << problem;
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(installedOf(storedOptions("Lan"), orvia::panel::kOptTray, firstTray), 1u);
+}
+
+void whenDialogShown(const char* title, std::function<void(HWND dialog)> act);
+
+// The page of the sheet that holds the control, made the active page.
+HWND activatePageWith(HWND sheet, int id) {
+    auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
+    for (int i = 0; s && i < 8; ++i) {
+        if (!s->SetActivePage(i)) {
+            break;
+        }
+        if (HWND control = findChild(sheet, id); control && ::IsWindowVisible(control)) {
+            return ::GetParent(control);
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::string> listLines(HWND list) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < int(::SendMessage(list, LB_GETCOUNT, 0, 0)); ++i) {
+        char buffer[256] = {};
+        ::SendMessage(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(buffer));
+        lines.push_back(buffer);
+    }
+    return lines;
+}
+
+std::string selectedLine(HWND list) {
+    const int at = int(::SendMessage(list, LB_GETCURSEL, 0, 0));
+    const auto lines = listLines(list);
+    return at >= 0 && at < int(lines.size()) ? lines[std::size_t(at)] : std::string();
+}
+
+// Selects the line as a person does (the list reports the change).
+void selectLine(HWND page, int id, const std::string& text) {
+    HWND list = ::GetDlgItem(page, id);
+    const auto lines = listLines(list);
+    const auto at = std::find(lines.begin(), lines.end(), text);
+    ASSERT_NE(at, lines.end()) << text;
+    ::SendMessage(list, LB_SETCURSEL, WPARAM(at - lines.begin()), 0);
+    ::SendMessage(page, WM_COMMAND, MAKEWPARAM(id, LBN_SELCHANGE), LPARAM(list));
+}
+
+// The Profile page through the whole road: changed settings show as "UNTITLED" with their
+// differences, Save as stores them under a name (the Input Profile Name dialog), export writes a
+// file holding exactly that profile and import of it asks before replacing; after selecting
+// another line and the profile again, OK stores the profile's settings and the next job prints
+// with them.
+TEST_F(Preferences, AProfileSavedOnTheProfilePageIsPrintedWith) {
+    const auto before = printBlank("before-profile");
+    ASSERT_TRUE(before.error.empty()) << before.error;
+    const fs::path exported = m_dir / "Landscape.PRO";
+    std::vector<std::string> dialogs, questions;
+    orvia::mfc::setFileDialogHook([&](const orvia::mfc::FileDialogRequest& r) {
+        dialogs.push_back((r.open ? "open " : "save ") +
+                          fs::path(r.initialName).filename().string());
+        return std::optional<std::string>(exported.string());
+    });
+    orvia::mfc::setMessageBoxHook([&](const orvia::mfc::MessageBoxRequest& r) {
+        questions.push_back(r.caption + ": " + r.text);
+        return IDYES;
+    });
+    bool done = false;
+    whenSheetShown([&](HWND sheet) {
+        HWND orientation = findChild(sheet, 115);
+        ASSERT_NE(orientation, nullptr);
+        EXPECT_TRUE(chooseData(orientation, 0x20000)) << "landscape";
+        HWND page = activatePageWith(sheet, 563);
+        ASSERT_NE(page, nullptr) << "the Profile page";
+        HWND list = ::GetDlgItem(page, 563);
+        EXPECT_EQ(selectedLine(list), "UNTITLED");
+        EXPECT_EQ(windowText(::GetDlgItem(page, 571)),
+                  "These settings are not saved to a Profile.");
+        EXPECT_GE(::SendMessage(::GetDlgItem(page, 569), LB_GETCOUNT, 0, 0), 1)
+            << "the orientation differs from the defaults";
+        whenDialogShown("Input Profile Name", [&](HWND dialog) {
+            HWND name = ::GetDlgItem(dialog, 612);
+            ::SetWindowText(name, "Landscape");
+            ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(612, EN_CHANGE), LPARAM(name));
+            ::SetWindowText(::GetDlgItem(dialog, 614), "Wide pages");
+            click(::GetDlgItem(dialog, IDOK));
+        });
+        click(::GetDlgItem(page, 564));
+        EXPECT_EQ(listLines(list), (std::vector<std::string>{"DEFAULT", "Landscape"}));
+        EXPECT_EQ(selectedLine(list), "Landscape");
+        EXPECT_EQ(windowText(::GetDlgItem(page, 571)), "Wide pages");
+        writePicture(orvia::mfc::widgetOf(sheet), "driver-profile-page.png");
+
+        click(::GetDlgItem(page, 566)); // export
+        click(::GetDlgItem(page, 567)); // import of the same file: replace it
+        // The driver's defaults of this model do not pass its own constraints (their duplex
+        // setting is corrected), so "DEFAULT" shows as changed here: only the road is checked.
+        selectLine(page, 563, "DEFAULT");
+        selectLine(page, 563, "Landscape");
+        done = true;
+        click(::GetDlgItem(sheet, IDOK));
+    });
+    std::string problem;
+    const int result = orvia::drvprefs::EditPrintingPreferences("Office", problem);
+    orvia::mfc::setFileDialogHook({});
+    orvia::mfc::setMessageBoxHook({});
+    EXPECT_EQ(result, orvia::drvprefs::kSaved) << problem;
+    ASSERT_TRUE(done);
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"save Landscape.PRO", "open *.PRO"}));
+    EXPECT_EQ(questions, (std::vector<std::string>{
+                             "Import Profile: This name \"Landscape\" already exist.\r\nDo you "
+                             "want to replace it ?"}));
+    // The exported file is a store of its own holding exactly the profile.
+    {
+        orvia::panel::test::BuiltModel model("mf4250");
+        orvia::panel::CProfileStore file(model.binding(), exported.string());
+        const orvia::panel::PROFILEENTRY* list = nullptr;
+        std::uint32_t count = 0;
+        ASSERT_TRUE(file.GetProfileList(&list, &count));
+        ASSERT_EQ(count, 1u);
+        EXPECT_STREQ(list[0].name, "Landscape");
+    }
+    EXPECT_EQ(storedDevmode().dmOrientation, DMORIENT_LANDSCAPE);
+    const auto after = printBlank("after-profile");
+    ASSERT_TRUE(after.error.empty()) << after.error;
+    EXPECT_GT(bandWidth(after), bandWidth(before)) << "the landscape page is the wider one";
 }
 
 TEST_F(Preferences, TheToolAnswersItsUsageAndAnUnknownPrinter) {
@@ -239,7 +671,22 @@ struct LayoutRoadCase {
     int pages;  // the application's pages
     int sheets; // the device's sheet sides
     std::function<void(const std::vector<orvia::testing::PnmImage>&)> check;
+    std::function<void(const orvia::jobdump::JobStream&)> checkStream = nullptr;
 };
+
+// The paper source code each sheet side was asked for ('l' before its 'p').
+std::vector<int> sourcesOfSides(const orvia::jobdump::JobStream& js) {
+    std::vector<int> out;
+    int source = -1;
+    for (const auto& c : js.commands) {
+        if (c.opcode == 'l' && !c.params.empty()) {
+            source = c.params[0];
+        } else if (c.opcode == 'p') {
+            out.push_back(source);
+        }
+    }
+    return out;
+}
 
 // Page k of the application: k small boxes in a row near the top, or a box over the whole
 // printable page for k = 0.
@@ -365,6 +812,9 @@ TEST_P(LayoutRoad, TheDialogsChoiceReachesTheDevice) {
     if (c.check && int(sheets.size()) == c.sheets) {
         c.check(sheets);
     }
+    if (c.checkStream) {
+        c.checkStream(js);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -387,6 +837,27 @@ INSTANTIATE_TEST_SUITE_P(
                                        s[0].width * 0.03);
                            EXPECT_NEAR((b.top + b.bottom) / 2.0, s[0].height / 2.0,
                                        s[0].height * 0.03);
+                       }},
+        LayoutRoadCase{"booklet: four pages on the two sides of one sheet", 135, "Booklet",
+                       [](HWND) {}, 4, 2,
+                       [](const std::vector<orvia::testing::PnmImage>& s) {
+                           EXPECT_EQ(sheettest::pagesOnSheets(s, 2),
+                                     (std::vector<std::vector<int>>{{4, 1}, {2, 3}}));
+                       }},
+        LayoutRoadCase{"printed front cover: the first page on the cover's tray", 123, "Cover Page",
+                       [](HWND d) {
+                           click(::GetDlgItem(d, 1162));
+                           EXPECT_TRUE(chooseData(::GetDlgItem(d, 1165), 1)) << "Printed";
+                           EXPECT_TRUE(chooseData(::GetDlgItem(d, 1169), 4)) << "MP tray";
+                       },
+                       2, 2,
+                       [](const std::vector<orvia::testing::PnmImage>& s) {
+                           EXPECT_EQ(sheettest::pagesOnSheets(s, 1),
+                                     (std::vector<std::vector<int>>{{1}, {2}}));
+                       },
+                       [](const orvia::jobdump::JobStream& js) {
+                           // The MP tray's code, then automatic selection.
+                           EXPECT_EQ(sourcesOfSides(js), (std::vector<int>{2, 0}));
                        }},
         LayoutRoadCase{"fit to A5: the sheet is the smaller paper", 136, "Fit to Output Paper Size",
                        [](HWND d) { EXPECT_TRUE(chooseData(::GetDlgItem(d, 673), kPaperA5)); }, 1,
