@@ -9,11 +9,14 @@
 #include "platform/kernel/sync_objects.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/mfc/resources.h"
+#include "platform/mfc/tray.h"
+#include "platform/mfc/wait_cursor.h"
 #include "platform/window/window.h"
 
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <strings.h>
 
 namespace orvia::monitor::watchpick {
@@ -35,7 +38,7 @@ const DialogTemplate kErrorDialog{
     nullptr,
     0,
     {
-        {IDC_ICONINFO, WC_STATIC, "i", SS_CENTER | WS_BORDER, 10, 10, 20, 20},
+        {IDC_ICONINFO, WC_STATIC, "", SS_ICON, 10, 10, 20, 20},
         {IDC_S_ERRMSG, WC_STATIC,
          "The connection with the unit failed. \n\n1. Check the unit is turned ON.\n2. Check the "
          "connection between the unit and PC.",
@@ -134,6 +137,8 @@ BOOL CErrorDlg::OnInitDialog() {
     for (const KeyedControl& c : kErrorKeys) {
         ini.SetDlgCtrl({UINT(c.id), kSection, c.key}, haveFont ? &m_font : nullptr, haveFont, this);
     }
+    SendDlgItemMessage(IDC_ICONINFO, STM_SETICON,
+                       reinterpret_cast<WPARAM>(LoadIcon(nullptr, IDI_INFORMATION)));
     GetDlgItem(IDC_B_SELECT)->ShowWindow(SW_HIDE);
     GetDlgItem(IDC_B_IPCHANGE)->ShowWindow(SW_HIDE);
     CString original;
@@ -312,13 +317,18 @@ int CWatchpickApp::run(const std::vector<std::string>& args, const std::string& 
         std::vector<std::string> arguments;
         if (result == kWatchable) {
             bool lanlinkMissing = false;
-            const auto model = deviceModel(printer, &lanlinkMissing);
+            std::optional<std::string> model;
+            {
+                // Asking the device takes a while.
+                CWaitCursor wait;
+                model = deviceModel(printer, &lanlinkMissing);
+                if (model) {
+                    arguments = statwatchArguments(printer, *model);
+                }
+            }
             if (lanlinkMissing) {
                 ::MessageBox(nullptr, (text(IDS_ERRMSG_LOADDLL) + " - LANLINK.DLL").c_str(),
                              text(IDS_ERRMSG_ERROR).c_str(), MB_OK);
-            }
-            if (model) {
-                arguments = statwatchArguments(printer, *model);
             }
             if (arguments.empty()) {
                 result = printer.kind == kPortNetwork ? kNoModelNetwork : kNoModelLocal;

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -193,6 +194,27 @@ bool StaticControl::StaticClicks::eventFilter(QObject*, QEvent* e) {
 
 void StaticControl::applyText(const QString& text) {
     static_cast<QLabel*>(widget())->setText(withoutMnemonics(text));
+}
+
+LRESULT StaticControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
+    if (msg == STM_GETICON) {
+        handled = true;
+        return reinterpret_cast<LRESULT>(m_icon);
+    }
+    if (msg != STM_SETICON) {
+        return Control::handle(msg, wParam, lParam, handled);
+    }
+    handled = true;
+    HICON before = m_icon;
+    m_icon = reinterpret_cast<HICON>(wParam);
+    auto* label = static_cast<QLabel*>(widget());
+    QImage picture = iconImage(m_icon);
+    if (picture.isNull()) {
+        label->clear();
+    } else {
+        label->setPixmap(QPixmap::fromImage(picture));
+    }
+    return reinterpret_cast<LRESULT>(before);
 }
 
 } // namespace orvia::mfc

@@ -84,6 +84,7 @@ inline constexpr WORD BN_KILLFOCUS = 7;
 inline constexpr DWORD SS_LEFT = 0x0;
 inline constexpr DWORD SS_CENTER = 0x1;
 inline constexpr DWORD SS_RIGHT = 0x2;
+inline constexpr DWORD SS_ICON = 0x3;
 inline constexpr DWORD SS_ETCHEDHORZ = 0x10;
 inline constexpr DWORD SS_SIMPLE = 0xB;
 inline constexpr DWORD SS_LEFTNOWORDWRAP = 0xC;
@@ -91,6 +92,8 @@ inline constexpr DWORD SS_TYPEMASK = 0x1F;
 inline constexpr DWORD SS_NOTIFY = 0x100;
 inline constexpr DWORD SS_SUNKEN = 0x1000;
 inline constexpr WORD STN_CLICKED = 0;
+inline constexpr UINT STM_SETICON = 0x0170;
+inline constexpr UINT STM_GETICON = 0x0171;
 
 // Edit
 inline constexpr DWORD ES_LEFT = 0x0;
@@ -218,10 +221,13 @@ inline constexpr DWORD LVS_SHOWSELALWAYS = 0x8;
 inline constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000;
 inline constexpr DWORD LVS_NOSORTHEADER = 0x8000;
 inline constexpr DWORD LVS_EX_GRIDLINES = 0x1;
+inline constexpr DWORD LVS_EX_SUBITEMIMAGES = 0x2;
 inline constexpr DWORD LVS_EX_CHECKBOXES = 0x4;
 inline constexpr DWORD LVS_EX_FULLROWSELECT = 0x20;
 inline constexpr UINT LVM_FIRST = 0x1000;
 inline constexpr UINT LVM_SETIMAGELIST = LVM_FIRST + 3;
+inline constexpr UINT LVM_GETITEMRECT = LVM_FIRST + 14;
+inline constexpr int LVIR_BOUNDS = 0;
 inline constexpr UINT LVM_GETITEMCOUNT = LVM_FIRST + 4;
 inline constexpr int LVSIL_SMALL = 1;
 inline constexpr UINT LVM_GETITEM = LVM_FIRST + 5;
@@ -569,6 +575,19 @@ inline constexpr UINT TTM_ADDTOOL = WM_USER + 4;
 inline constexpr UINT TTF_IDISHWND = 0x0001; // uId is the tool's window
 inline constexpr UINT TTF_SUBCLASS = 0x0010;
 inline constexpr DWORD TTS_ALWAYSTIP = 0x01;
+// A tooltip's text asked of the owner (idFrom: the command, or the tool's window with
+// TTF_IDISHWND): the answer is szText, a text at lpszText, or a string id there (with hinst).
+inline constexpr UINT TTN_NEEDTEXTA = UINT(-520);
+inline constexpr UINT TTN_NEEDTEXT = TTN_NEEDTEXTA;
+struct NMTTDISPINFOA {
+    NMHDR hdr;
+    LPSTR lpszText;
+    char szText[80];
+    HINSTANCE hinst;
+    UINT uFlags;
+    LPARAM lParam;
+};
+using NMTTDISPINFO = NMTTDISPINFOA;
 // One tool of a tool-tip control.
 struct TOOLINFO {
     UINT cbSize;

@@ -46,6 +46,11 @@ public:
     BOOL Create(LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF) {
         return CWnd::CreateEx(0, WC_STATIC, text, style | WS_CHILD, rect, parent, id);
     }
+    // SS_ICON: the icon shown; returns the one before.
+    HICON SetIcon(HICON icon) {
+        return reinterpret_cast<HICON>(SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(icon)));
+    }
+    HICON GetIcon() const { return reinterpret_cast<HICON>(SendMessage(STM_GETICON)); }
     virtual void DrawItem(LPDRAWITEMSTRUCT) {}
 
 protected:

@@ -22,6 +22,8 @@ namespace orvia::mfc {
 
 // The picture of one image of an image list, its transparent pixels clear.
 QImage imageListPicture(HIMAGELIST list, int index);
+// The picture of an icon of LoadIcon; a null image for an unknown handle.
+QImage iconImage(HICON icon);
 
 class OwnerDrawDelegate;
 class FixedHeightDelegate;
@@ -45,11 +47,13 @@ private:
 class StaticControl : public Control {
 public:
     StaticControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);
+    LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
 
 protected:
     void applyText(const QString& text) override;
 
 private:
+    HICON m_icon{}; // SS_ICON: the icon shown
     // SS_NOTIFY: a click is STN_CLICKED to the parent.
     class StaticClicks : public QObject {
     public:
@@ -289,6 +293,7 @@ public:
 
 private:
     bool m_dialog{false};
+    HICON m_icons[2]{}; // ICON_SMALL, ICON_BIG
     int m_defId{IDOK};
     int m_baseX{6};
     int m_baseY{13};

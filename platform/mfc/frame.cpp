@@ -1,6 +1,11 @@
 // Frame windows.
 #include "platform/mfc/frame.h"
 
+#include "platform/mfc/status_bar.h"
+#include "platform/mfc/toolbar.h"
+
+#include <cstring>
+
 const RECT CFrameWnd::rectDefault = {static_cast<LONG>(0x80000000), static_cast<LONG>(0x80000000),
                                      0, 0};
 
@@ -32,4 +37,44 @@ BOOL CFrameWnd::LoadAccelTable(const ACCEL* entries, int count) {
 
 BOOL CFrameWnd::PreTranslateMessage(MSG* msg) {
     return m_hAccelTable && TranslateAccelerator(m_hWnd, m_hAccelTable, msg);
+}
+
+namespace {
+
+// A command's string: "prompt\ntooltip"; either part may be missing.
+std::string commandText(UINT id, bool tooltip) {
+    CString text;
+    if (id == 0 || !text.LoadString(id))
+        return {};
+    std::string whole = text.GetString();
+    const std::size_t newline = whole.find('\n');
+    if (tooltip)
+        return newline == std::string::npos ? std::string() : whole.substr(newline + 1);
+    return whole.substr(0, newline);
+}
+
+} // namespace
+
+LRESULT CFrameWnd::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_SETMESSAGESTRING) {
+        const UINT before = m_nIDTracking;
+        const std::string text = lParam ? std::string(reinterpret_cast<LPCSTR>(lParam))
+                                        : commandText(UINT(wParam), false);
+        if (CWnd* bar = GetDlgItem(AFX_IDW_STATUS_BAR))
+            if (auto* status = dynamic_cast<CStatusBar*>(CWnd::FromHandlePermanent(bar->m_hWnd)))
+                status->SetPaneText(0, text.c_str());
+        m_nIDTracking = lParam ? 0 : UINT(wParam);
+        return before;
+    }
+    if (msg == WM_NOTIFY && lParam) {
+        auto* info = reinterpret_cast<NMTTDISPINFO*>(lParam);
+        if (info->hdr.code == TTN_NEEDTEXT) {
+            const std::string tip = commandText(UINT(info->hdr.idFrom), true);
+            std::strncpy(info->szText, tip.c_str(), sizeof info->szText - 1);
+            info->szText[sizeof info->szText - 1] = 0;
+            info->lpszText = nullptr;
+            return 0;
+        }
+    }
+    return CWnd::DefWindowProc(msg, wParam, lParam);
 }

@@ -20,8 +20,13 @@ public:
 
     static const RECT rectDefault;
     HACCEL m_hAccelTable{};
+    // The prompt the status line shows (a string id), 0 for none.
+    UINT m_nIDTracking{0};
 
 protected:
     void PostNcDestroy() override { delete this; }
+    // What no handler took: WM_SETMESSAGESTRING shows a command's prompt in the status bar's
+    // first pane; TTN_NEEDTEXT answers with the command's string after its "\n".
+    LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     CString m_title;
 };

@@ -420,6 +420,17 @@ LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
     }
         m_states.clear();
         return TRUE;
+    case LVM_GETITEMRECT: {
+        // The item's whole row in the list's client coordinates (the header included above).
+        auto* rect = reinterpret_cast<RECT*>(lParam);
+        if (!valid(index) || rect == nullptr) {
+            return FALSE;
+        }
+        const QRect r =
+            tree->visualItemRect(tree->topLevelItem(index)).translated(tree->viewport()->pos());
+        *rect = RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+        return TRUE;
+    }
     case LVM_ENSUREVISIBLE:
         if (valid(index)) {
             tree->scrollToItem(tree->topLevelItem(index));

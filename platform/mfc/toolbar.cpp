@@ -1,11 +1,16 @@
 // The toolbar draws its buttons itself and lays them out in a row or a column.
 #include "platform/mfc/toolbar.h"
 
+#include "platform/base/module.h"
+#include "platform/mfc/control.h"
 #include "platform/mfc/dc.h"
 #include "platform/mfc/msgmap_mouse.h"
+#include "platform/mfc/resources.h"
 #include "platform/mfc/window_dc.h"
 
+#include <QEvent>
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 constexpr int kSeparator = 8;
@@ -16,15 +21,77 @@ BEGIN_MESSAGE_MAP(CToolBar, CWnd)
 ON_WM_PAINT()
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
+ON_WM_MOUSEMOVE()
 END_MESSAGE_MAP()
+
+namespace {
+
+// The pointer leaving the bar leaves its hot button.
+class ToolBarLeave : public QObject {
+public:
+    ToolBarLeave(CToolBar* bar, QObject* parent) : QObject(parent), m_bar(bar) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Leave)
+            m_bar->SetHotButton(-1);
+        return false;
+    }
+
+private:
+    CToolBar* m_bar;
+};
+
+} // namespace
 
 BOOL CToolBar::CreateEx(CWnd* parent, DWORD, DWORD style, UINT id) {
     if (parent == nullptr)
         return FALSE;
     m_barStyle = style & 0xFFFF;
     RECT r{0, 0, 10, 10};
-    return CWnd::Create(nullptr, "", (style & 0xFFFF0000) | WS_CHILD | WS_CLIPCHILDREN, r, parent,
-                        id);
+    if (!CWnd::Create(nullptr, "", (style & 0xFFFF0000) | WS_CHILD | WS_CLIPCHILDREN, r, parent,
+                      id))
+        return FALSE;
+    if (QWidget* w = orvia::mfc::hostWidget(m_hWnd))
+        w->installEventFilter(new ToolBarLeave(this, w));
+    return TRUE;
+}
+
+void CToolBar::OnMouseMove(UINT, CPoint point) {
+    SetHotButton(ButtonAt(point));
+}
+
+std::string CToolBar::GetToolTipText(int index) const {
+    CWnd* owner = GetParent();
+    if (!owner || index < 0 || index >= GetCount() || m_buttons[std::size_t(index)].id == 0)
+        return {};
+    NMTTDISPINFO info{};
+    info.hdr.hwndFrom = m_hWnd;
+    info.hdr.idFrom = m_buttons[std::size_t(index)].id;
+    info.hdr.code = TTN_NEEDTEXT;
+    owner->SendMessage(WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
+    info.szText[sizeof info.szText - 1] = 0;
+    if (info.lpszText == nullptr)
+        return info.szText;
+    if (IS_INTRESOURCE(info.lpszText)) {
+        char text[256] = "";
+        LoadString(info.hinst ? info.hinst : AfxGetResourceHandle(),
+                   UINT(reinterpret_cast<std::uintptr_t>(info.lpszText)), text, sizeof text);
+        return text;
+    }
+    return info.lpszText;
+}
+
+void CToolBar::SetHotButton(int index) {
+    if (index >= GetCount())
+        index = -1;
+    if (index == m_hot)
+        return;
+    m_hot = index;
+    const UINT id = index >= 0 ? m_buttons[std::size_t(index)].id : 0;
+    if ((m_barStyle & CBRS_FLYBY) && GetParent())
+        GetParent()->SendMessage(WM_SETMESSAGESTRING, id ? id : AFX_IDS_IDLEMESSAGE);
+    if (m_barStyle & CBRS_TOOLTIPS)
+        if (QWidget* w = orvia::mfc::widgetOf(m_hWnd))
+            w->setToolTip(QString::fromStdString(id ? GetToolTipText(index) : std::string()));
 }
 
 BOOL CToolBar::SetButtons(const UINT* ids, int count) {

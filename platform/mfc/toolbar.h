@@ -24,6 +24,10 @@ inline constexpr DWORD CBRS_GRIPPER = 0x00400000;
 inline constexpr DWORD CBRS_TOOLTIPS = 0x0010;
 inline constexpr DWORD CBRS_FLYBY = 0x0020;
 inline constexpr DWORD CBRS_SIZE_DYNAMIC = 0x0400;
+// The frame's status-line prompt: wParam a string id (the text before its "\n"), or lParam a
+// text; AFX_IDS_IDLEMESSAGE is the prompt of no command.
+inline constexpr UINT WM_SETMESSAGESTRING = 0x0362;
+inline constexpr UINT AFX_IDS_IDLEMESSAGE = 0xE001;
 // Layout modes of CalcDynamicLayout.
 inline constexpr DWORD LM_HORZ = 0x02;
 inline constexpr DWORD LM_HORZDOCK = 0x08;
@@ -62,11 +66,18 @@ public:
     CSize CalcLayout() const;
     // Clicks the button as the mouse would (tests, keyboard).
     void ClickButton(int index);
+    // The pointer rests on button `index` (-1: on none): with CBRS_FLYBY the owner shows the
+    // command's prompt, with CBRS_TOOLTIPS the bar shows the tooltip the owner gives.
+    void SetHotButton(int index);
+    int GetHotButton() const { return m_hot; }
+    // The tooltip of the button, as the owner answers TTN_NEEDTEXT; empty for none.
+    std::string GetToolTipText(int index) const;
 
 protected:
     afx_msg void OnPaint();
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 
@@ -88,4 +99,5 @@ private:
     DWORD m_barStyle{CBRS_ALIGN_TOP};
     bool m_vertical{false};
     int m_pressed{-1};
+    int m_hot{-1};
 };

@@ -8,7 +8,9 @@
 #include "platform/window/message.h"
 
 #include <QCloseEvent>
+#include <QIcon>
 #include <QKeyEvent>
+#include <QPixmap>
 
 namespace orvia::mfc {
 
@@ -76,6 +78,19 @@ void WindowControl::pressCancel() {
 
 LRESULT WindowControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
     handled = false;
+    if (msg == WM_SETICON || msg == WM_GETICON) {
+        // One icon per size; the title bar and the task bar show the large one, or the small.
+        handled = true;
+        HICON& slot = m_icons[wParam == ICON_BIG ? 1 : 0];
+        HICON before = slot;
+        if (msg == WM_SETICON) {
+            slot = reinterpret_cast<HICON>(lParam);
+            QImage picture = iconImage(m_icons[1] ? m_icons[1] : m_icons[0]);
+            widget()->setWindowIcon(picture.isNull() ? QIcon()
+                                                     : QIcon(QPixmap::fromImage(picture)));
+        }
+        return reinterpret_cast<LRESULT>(before);
+    }
     if (!m_dialog) {
         return Control::handle(msg, wParam, lParam, handled);
     }

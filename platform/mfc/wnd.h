@@ -108,6 +108,14 @@ public:
     void DrawMenuBar();
 
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
+    // The window's large (big) or small icon; returns the one before.
+    HICON SetIcon(HICON icon, BOOL big) {
+        return reinterpret_cast<HICON>(
+            SendMessage(WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
+    }
+    HICON GetIcon(BOOL big) const {
+        return reinterpret_cast<HICON>(SendMessage(WM_GETICON, big ? ICON_BIG : ICON_SMALL));
+    }
     virtual BOOL PreTranslateMessage(MSG* msg);
     // The Qt widget that shows this window (for pictures and tests).
     QWidget* GetWidget() const;

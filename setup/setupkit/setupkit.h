@@ -89,15 +89,66 @@ ORVIA_EXPORT int Orv_RemovePrinterDriver(const char* driverName);
 // Removes the suite's network ports (those with "Orv MACAddress") that no printer uses; 1.
 ORVIA_EXPORT int Orv_DeleteAllOrvPort();
 
-// Files in use and protected registry keys.
+// Files in use and protected registry keys. What cannot be done now goes on the suite's
+// pending-operations list, done at its next start.
+// Deletes the file now, or puts its deletion on the list; 0 when neither could be done.
+ORVIA_EXPORT int Orv_DeleteLockedFile(const char* path);
+// Puts the file's deletion on the list without trying now; 0 when the list cannot be written.
+ORVIA_EXPORT int Orv_MyMoveFileEx(const char* path);
+// Puts the replacement of `target` by `source` on the list (the source is moved, not copied); a
+// source on another file system is moved now beside the target as "<base name>.tmp". 0 when the
+// list cannot be written.
+ORVIA_EXPORT int Orv_CopyLockedFile(const char* source, const char* target);
+// Removes the key with its subkeys; 1 when the key could be opened (a subkey that stays keeps
+// the key), 0 when it could not or the path is empty.
+ORVIA_EXPORT int Orv_DeleteTreeRegKey(HKEY root, const char* subKey);
 
 // Plug and Play devices.
 
 // Services, processes and messages.
+// The number of running programs of that module in this sysroot (the caller counted too) into
+// `count`; 1.
+ORVIA_EXPORT int Orv_EnumSpecifyProcess(const char* moduleName, int* count);
+// Runs "<program> <commandLine>" (split as Windows splits a command line, never by a shell)
+// without a window and waits for its end; 0 when it could not be started or the line is 520
+// characters or longer.
+ORVIA_EXPORT int Orv_LaunchAppAndWait_NoDisp(const char* program, const char* commandLine);
+// Posts "Tvk command message" (stop, wParam 1) with `lParam` to every top-level window.
+ORVIA_EXPORT int Orv_MyPostStopMessage(LPARAM lParam);
+// Tells the LAN manager that printers or ports changed; 0 when its window is not there.
+ORVIA_EXPORT int Orv_SendDrvChangeMsgToLPDManager();
+// Serves the calling thread's messages, one every 100 ms, for about that many milliseconds.
+ORVIA_EXPORT void Orv_GetMessage(int milliseconds);
 
 // Printer, port and model queries.
+// Trailing blanks removed in place; 0 for a missing, empty or all-blank text.
+ORVIA_EXPORT int Orv_RemoveLastSpace(char* text);
+// Leading blanks removed and every "/" and "\" made "_" in place; 0 for a missing, empty or
+// all-blank name.
+ORVIA_EXPORT int Orv_CheckNWPortName(char* name);
 
 // System facts and window functions.
+// The service-pack text into `text`; its number (from its first digit) into `number` when the
+// text holds "Service Pack", left as it was otherwise. 0 without a buffer or when "Service Pack"
+// has no number.
+ORVIA_EXPORT int Orv_GetServicePackInfo(char* text, int* number);
+// Major, minor and build numbers as decimal texts, the driver environment and the service-pack
+// text, each into its buffer (null ones are passed over); 1.
+ORVIA_EXPORT int Orv_GetSystemInfo(char* major, char* minor, char* build, char* environment,
+                                   char* servicePack);
+// 1 for a 32-bit library on a 64-bit system; a native build answers 0.
+ORVIA_EXPORT int Orv_MyIsWow64Process();
+// Switch file redirection of a 32-bit library on a 64-bit system off and back; a native build
+// has none: 0, nothing done.
+ORVIA_EXPORT int Orv_Wow64DisableWow64FsRedirection();
+ORVIA_EXPORT int Orv_Wow64RevertWow64FsRedirection();
+// The country code of the system's locale, 0 when it cannot be read.
+ORVIA_EXPORT int Orv_GetCountryCode();
+// 0 for the United States, Canada, the codes 50-59 and 500-599 and an unknown country, else 1.
+ORVIA_EXPORT int Orv_IsMetricCountry();
+// "SUBLANG_ENGLISH_US", "SUBLANG_ENGLISH_UK", "SUBLANG_ENGLISH_CAN" or "NULL" for the user's
+// language; a constant text.
+ORVIA_EXPORT const char* Orv_GetSubLang();
 
 // Suite shutdown. Only the suite's programs of this sysroot are ended, never the caller.
 // Closes the windows that may hold work (the Viewer and remote control when uninstalling, the

@@ -66,7 +66,7 @@ bool sameFolder(const fs::path& a, const fs::path& b) {
 
 } // namespace
 
-std::vector<DWORD> suiteProcesses(const std::string& moduleName) {
+std::vector<DWORD> suiteProcesses(const std::string& moduleName, bool withCaller) {
     std::vector<DWORD> ours;
     if (moduleName.empty()) {
         return ours;
@@ -75,6 +75,9 @@ std::vector<DWORD> suiteProcesses(const std::string& moduleName) {
     const DWORD self = GetCurrentProcessId();
     for (DWORD pid : orvia::base::findProcessesByModuleName(moduleName)) {
         if (pid == self) {
+            if (withCaller) {
+                ours.push_back(pid);
+            }
             continue;
         }
         fs::path theirs = sysrootOfEnvironment(processEnvironment(pid));

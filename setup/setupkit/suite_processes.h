@@ -11,8 +11,8 @@
 namespace orvia::setupkit {
 
 // The ids of the running processes of that module whose sysroot is this process's, in process
-// id order; the calling process itself is never among them.
-std::vector<DWORD> suiteProcesses(const std::string& moduleName);
+// id order; the calling process itself only when `withCaller` says so.
+std::vector<DWORD> suiteProcesses(const std::string& moduleName, bool withCaller = false);
 
 // The first of them, or 0 when none runs.
 DWORD findProcessByModuleName(const std::string& moduleName);

@@ -70,10 +70,10 @@ void askAll(const std::vector<std::uint8_t>& model, int item, int key, int type,
 // Digests of the answers as they were when the records came to be filled by field name.
 const std::map<std::pair<std::string, int>, std::uint64_t>& pinned() {
     static const std::map<std::pair<std::string, int>, std::uint64_t> table = {
-        {{"mf4250.ndf", 7}, 0x9dd1ada4973e9583ull},  {{"mf4250.ndf", 18}, 0x0c8f5589e5f33203ull},
+        {{"mf4250.ndf", 7}, 0xeb2311c053127983ull},  {{"mf4250.ndf", 18}, 0x0c8f5589e5f33203ull},
         {{"mf4250.ndf", 20}, 0x619dbc63c09c4e03ull}, {{"mf4250.ndf", 21}, 0x36b65f2a70bafeeaull},
-        {{"mf4250.ndf", 22}, 0xab3646a8d2cc567full}, {{"mf4250.ndf", 24}, 0x8dd1338a5e4eb0b2ull},
-        {{"mf4250.ndf", 25}, 0x6f186fab3542644full}, {{"mf4250.ndf", 26}, 0x09ca26f474da7843ull},
+        {{"mf4250.ndf", 22}, 0xab3646a8d2cc567full}, {{"mf4250.ndf", 24}, 0x5b38a08ba79b0852ull},
+        {{"mf4250.ndf", 25}, 0xf7aed304ff80355bull}, {{"mf4250.ndf", 26}, 0xc96be51c5cc26163ull},
         {{"mf4250.ndf", 27}, 0x242b547b98b82df3ull}, {{"mf4250.ndf", 32}, 0x4c86ef1ea01eca83ull},
         {{"mf4250.ndf", 33}, 0x1f763c93ee01e783ull}, {{"mf4250.ndf", 34}, 0xcf2b7198dce4fe8bull},
         {{"mf4250.ndf", 35}, 0x1ad2b244235b4e83ull}, {{"mf4250.ndf", 36}, 0xa61afced8f6a9983ull},
@@ -86,11 +86,11 @@ const std::map<std::pair<std::string, int>, std::uint64_t>& pinned() {
         {{"mf4250.ndf", 71}, 0xee846205f22f4ac3ull}, {{"mf4250.ndf", 75}, 0x7a84697019003125ull},
         {{"mf4250.ndf", 76}, 0xe7b8f9405526fc83ull}, {{"mf4250.ndf", 80}, 0x7b782ce8df3ece83ull},
         {{"mf4250.ndf", 87}, 0x84da86f8bb242383ull}, {{"mf4250.ndf", 94}, 0x84da86f8bb242383ull},
-        {{"mf4250.ndf", 95}, 0x1e4148c602f9f183ull}, {{"mf4150.ndf", 7}, 0x9dd1ada4973e9583ull},
+        {{"mf4250.ndf", 95}, 0xc03617a529765583ull}, {{"mf4150.ndf", 7}, 0xeb2311c053127983ull},
         {{"mf4150.ndf", 18}, 0x0c8f5589e5f33203ull}, {{"mf4150.ndf", 20}, 0x619dbc63c09c4e03ull},
         {{"mf4150.ndf", 21}, 0x36b65f2a70bafeeaull}, {{"mf4150.ndf", 22}, 0xab3646a8d2cc567full},
-        {{"mf4150.ndf", 24}, 0x8dd1338a5e4eb0b2ull}, {{"mf4150.ndf", 25}, 0x6f186fab3542644full},
-        {{"mf4150.ndf", 26}, 0x09ca26f474da7843ull}, {{"mf4150.ndf", 27}, 0x242b547b98b82df3ull},
+        {{"mf4150.ndf", 24}, 0x5b38a08ba79b0852ull}, {{"mf4150.ndf", 25}, 0xf7aed304ff80355bull},
+        {{"mf4150.ndf", 26}, 0xc96be51c5cc26163ull}, {{"mf4150.ndf", 27}, 0x242b547b98b82df3ull},
         {{"mf4150.ndf", 32}, 0x4c86ef1ea01eca83ull}, {{"mf4150.ndf", 33}, 0x1f763c93ee01e783ull},
         {{"mf4150.ndf", 34}, 0xcf2b7198dce4fe8bull}, {{"mf4150.ndf", 35}, 0x1ad2b244235b4e83ull},
         {{"mf4150.ndf", 36}, 0xa61afced8f6a9983ull}, {{"mf4150.ndf", 37}, 0x9edb5dc27e7f3fdbull},
@@ -102,7 +102,7 @@ const std::map<std::pair<std::string, int>, std::uint64_t>& pinned() {
         {{"mf4150.ndf", 70}, 0x0cd85bb6c0984683ull}, {{"mf4150.ndf", 71}, 0xee846205f22f4ac3ull},
         {{"mf4150.ndf", 75}, 0x7a84697019003125ull}, {{"mf4150.ndf", 76}, 0xe7b8f9405526fc83ull},
         {{"mf4150.ndf", 80}, 0x7b782ce8df3ece83ull}, {{"mf4150.ndf", 87}, 0x84da86f8bb242383ull},
-        {{"mf4150.ndf", 94}, 0x84da86f8bb242383ull}, {{"mf4150.ndf", 95}, 0x1e4148c602f9f183ull},
+        {{"mf4150.ndf", 94}, 0x84da86f8bb242383ull}, {{"mf4150.ndf", 95}, 0xc03617a529765583ull},
     };
     return table;
 }

@@ -286,7 +286,8 @@ TEST_F(PlatformCalls, TheSpoolerHoldsAJobTheDriverRefuses) {
     const auto held = waitLog(job, "held");
     ASSERT_TRUE(held);
     EXPECT_NE(held->detail.find("Invalid resolution"), std::string::npos) << held->detail;
-    EXPECT_FALSE(fs::exists(output));
+    // The file is there from the job's start, and empty: nothing printed while held.
+    EXPECT_EQ(fs::file_size(output), 0u);
 
     // Set up as the job needs, the resumed job prints.
     storeQuality(admin, 600);

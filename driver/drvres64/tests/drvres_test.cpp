@@ -193,6 +193,35 @@ TEST_F(DriverResources, DialogTemplatesAsListed) {
     EXPECT_EQ(item(350, IDOK)->style & 0xF, DWORD(BS_DEFPUSHBUTTON));
 }
 
+// The small dialogs' rows and their OK, Cancel and Help buttons: no control covers another
+// (a drop-down list counts with its closed height; a group box holds the controls inside it).
+TEST_F(DriverResources, SmallDialogsKeepTheirControlsApart) {
+    for (UINT dialog : {1100u, 1150u}) {
+        SCOPED_TRACE(dialog);
+        const DialogTemplate* d = orvia::mfc::findDialog(s_module, dialog);
+        ASSERT_NE(d, nullptr);
+        struct Box {
+            int id, left, top, right, bottom;
+        };
+        std::vector<Box> boxes;
+        for (const DialogItem& i : d->items) {
+            const bool group =
+                std::strcmp(i.className, WC_BUTTON) == 0 && (i.style & 0xF) == DWORD(BS_GROUPBOX);
+            if (group)
+                continue;
+            const bool combo = std::strcmp(i.className, WC_COMBOBOX) == 0;
+            boxes.push_back({i.id, i.x, i.y, i.x + i.cx, i.y + (combo ? 12 : i.cy)});
+        }
+        for (std::size_t a = 0; a < boxes.size(); ++a)
+            for (std::size_t b = a + 1; b < boxes.size(); ++b) {
+                const Box &p = boxes[a], &q = boxes[b];
+                EXPECT_FALSE(p.left < q.right && q.left < p.right && p.top < q.bottom &&
+                             q.top < p.bottom)
+                    << p.id << " and " << q.id;
+            }
+    }
+}
+
 // The width, height and bits per pixel of a BMP file.
 struct BmpShape {
     long width, height;

@@ -3,6 +3,7 @@
 // the pages found on each sheet side are compared with the layout's table.
 #include "driver/emfplay/player.h"
 #include "driver/emfplay/tests/job_writer.h"
+#include "driver/emfplay/tests/sheet_pages.h"
 #include "driver/rendercore/tests/driver_fixture.h"
 
 #include "platform/base/module.h"
@@ -19,6 +20,8 @@
 using namespace emfplaytest;
 using namespace orvia::emfplay;
 using orvia::testing::PnmImage;
+using sheettest::pageIn;
+using sheettest::pagesOnSheets;
 
 namespace {
 
@@ -35,28 +38,6 @@ std::vector<BYTE> numberedPage(int k) {
     }
     boxes.push_back(RECT{cx / 10, cy * 8 / 10, cx * 9 / 10, cy * 9 / 10});
     return pageEmf(cx, cy, kDpi, boxes);
-}
-
-// The page number drawn in a part of a sheet: the most black runs in one row (in one column
-// for a sheet the device took turned); 0 when empty.
-int pageIn(const PnmImage& img, int x0, int y0, int x1, int y1, bool turned = false) {
-    auto black = [&](int x, int y) {
-        return img.samples[std::size_t(y) * std::size_t(img.width) + std::size_t(x)] != 0;
-    };
-    int best = 0;
-    const int lines = turned ? x1 - x0 : y1 - y0;
-    const int length = turned ? y1 - y0 : x1 - x0;
-    for (int l = 0; l < lines; ++l) {
-        int runs = 0;
-        bool in = false;
-        for (int i = 0; i < length; ++i) {
-            const bool b = turned ? black(x0 + l, y0 + i) : black(x0 + i, y0 + l);
-            runs += b && !in;
-            in = b;
-        }
-        best = std::max(best, runs);
-    }
-    return best;
 }
 
 struct Box {
@@ -154,27 +135,6 @@ protected:
     bool m_makesOverlay = false;
     std::vector<std::string> m_messages;
 };
-
-// The pages on each sheet: for one page per side, the page's number; for two, the halves along
-// the sheet's long side, in reading order of the landscape sheet.
-std::vector<std::vector<int>> pagesOnSheets(const std::vector<PnmImage>& sheets, int perSide) {
-    std::vector<std::vector<int>> out;
-    for (const PnmImage& s : sheets) {
-        std::vector<int> found;
-        if (perSide == 1) {
-            found.push_back(pageIn(s, 0, 0, s.width, s.height));
-        } else if (s.width >= s.height) {
-            found.push_back(pageIn(s, 0, 0, s.width / 2, s.height));
-            found.push_back(pageIn(s, s.width / 2, 0, s.width, s.height));
-        } else {
-            // The device takes landscape sheets turned: the first half is at the bottom.
-            found.push_back(pageIn(s, 0, s.height / 2, s.width, s.height, true));
-            found.push_back(pageIn(s, 0, 0, s.width, s.height / 2, true));
-        }
-        out.push_back(found);
-    }
-    return out;
-}
 
 struct RoadCase {
     const char* name;
@@ -557,6 +517,60 @@ TEST_F(UsbPlayerPrint, RecordedByTheDriverAndReplayedByThePlayer) {
     EXPECT_EQ(pagesOnSheets(sheetsOf(js), 2),
               (std::vector<std::vector<int>>{{1, 2}, {3, 4}, {5, 0}}));
     EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+}
+
+// An application's recorded 2-up job printed to a file, on a FILE: printer and on the device's
+// printer: the player's replay lands in the file the application named (read back by jobdump's
+// reader), the device gets nothing, and no replay file, slot or work file stays behind.
+TEST_F(UsbPlayerPrint, RecordedJobPrintedToAFileReachesThatFile) {
+    const fs::path player = rendertest::driverFolder() / "libemfplay64.so";
+    fs::remove(player);
+    fs::create_symlink(orvia::testing::binDirectory() / "libemfplay64.so", player);
+    const std::string work = (orvia::base::userProfileDirectory() / "AppData" / "LocalLow" /
+                              "PrinterDriver" / "MF4250" / "Spool")
+                                 .string();
+    for (const char* printer : {"Office", "Desk"}) {
+        SCOPED_TRACE(printer);
+        const fs::path out = m_dir / (std::string(printer) + "-to-file.prn");
+        Devmode d = makeDevmode(kDpi, printer);
+        drv(d).priv.dwJobFlags = DRVJOB_RECORD_EMF;
+        drv(d).priv.wLayout = 1;
+        drv(d).priv.wNupPages = 2;
+        HDC dc = CreateDC("WINSPOOL", printer, nullptr, &drv(d).dm);
+        ASSERT_NE(dc, nullptr);
+        const std::string doc = std::string(printer) + " to file";
+        DOCINFO di{sizeof(DOCINFO), doc.c_str(), out.c_str(), nullptr, 0};
+        ASSERT_GT(StartDoc(dc, &di), 0);
+        for (int k = 1; k <= 5; ++k) {
+            ASSERT_GT(StartPage(dc), 0);
+            drawNumberedPage(dc, k);
+            ASSERT_GT(EndPage(dc), 0);
+        }
+        EXPECT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+        EXPECT_EQ(rendertest::waitJob(doc), "printed");
+        const auto js = orvia::jobdump::readJobStream(readFile(out));
+        ASSERT_TRUE(js.error.empty()) << js.error;
+        EXPECT_EQ(js.pages, 3);
+        EXPECT_EQ(pagesOnSheets(sheetsOf(js), 2),
+                  (std::vector<std::vector<int>>{{1, 2}, {3, 4}, {5, 0}}));
+        EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+        // The replay's file was moved, its slot freed; the recorded job's files are gone.
+        std::vector<std::string> left;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(work, ec)) {
+            const std::string name = e.path().filename().string();
+            if (name != EMFJOB_OUTFILE_LIST && name != std::string(EMFJOB_OUTFILE_LIST) + ".lock") {
+                left.push_back(name);
+            }
+        }
+        EXPECT_TRUE(left.empty()) << left.front();
+        char value[300] = {};
+        GetPrivateProfileString(EMFJOB_OUTFILE_SECTION, "JobID_00000000", "", value, sizeof value,
+                                (work + "/" + EMFJOB_OUTFILE_LIST).c_str());
+        EXPECT_STREQ(value, "");
+    }
+    EXPECT_FALSE(fs::exists(m_capture) && !readFile(m_capture).empty()) << "the device got nothing";
 }
 
 // Print to file without a slot of this job, or with its slot already taken by a replay: the

@@ -112,7 +112,8 @@ TEST_F(RecordedJob, PagesAreRecordedAndTheJobGoesToThePlayer) {
     DWORD pages = 0;
     std::memcpy(&pages, job.data(), 4);
     EXPECT_EQ(pages, 3u);
-    // The player was called with the job's number, flags 0x3 and the work folder.
+    // The player was called with the job's number, flags 0x13 (the job prints to the disk file
+    // it named, registered for the replay) and the work folder.
     Bytes call = readBytes(*w / "player-call.bin");
     ASSERT_EQ(call.size(), sizeof(PRINTEMFJOB) + 2);
     PRINTEMFJOB block;
@@ -120,7 +121,7 @@ TEST_F(RecordedJob, PagesAreRecordedAndTheJobGoesToThePlayer) {
     const std::string name = jobs[0].filename().string();
     EXPECT_EQ("Qzl" + std::to_string(block.dwJobId) + ".SPL", name);
     EXPECT_GE(block.dwJobId, EMFJOB_NUMBER_BASE);
-    EXPECT_EQ(block.dwFlags, 0x3u);
+    EXPECT_EQ(block.dwFlags, 0x13u);
     EXPECT_EQ(std::string(block.szWorkFolder) + EMFJOB_SPOOL_DIR, w->string());
     EXPECT_EQ(call[sizeof block], 1);
     EXPECT_EQ(call[sizeof block + 1], 1);
@@ -213,7 +214,7 @@ TEST_F(RecordedJob, ThePlayerProgramGetsTheJobNumberAndItsParameterFile) {
     EMFPLAYERPARAMS kpi;
     std::memcpy(&kpi, b.data(), sizeof kpi);
     EXPECT_EQ(kpi.dwVersion, 1u);
-    EXPECT_EQ(kpi.dwFlags, 0x3u);
+    EXPECT_EQ(kpi.dwFlags, 0x13u); // printed to a disk file, as above
     EXPECT_EQ(std::string(kpi.szWorkFolder) + EMFJOB_SPOOL_DIR, w->string());
     EXPECT_NE(std::string(kpi.szDataFile).find("mf4250.ndf"), std::string::npos) << kpi.szDataFile;
     EXPECT_FALSE(fs::exists(*w / "player-call.bin"));

@@ -58,7 +58,7 @@ struct SendWorld {
     // devsim's lines so far, read so that its output never fills; the faxjob lines counted.
     int drainDevice() {
         int jobs = 0;
-        while (auto line = device->readLine(1ms))
+        while (auto line = device->readLine(5ms))
             jobs += line->rfind("faxjob complete", 0) == 0;
         return jobs;
     }

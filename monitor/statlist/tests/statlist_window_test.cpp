@@ -471,6 +471,10 @@ TEST_F(StatlistWindow, MonitorSettingsShowClampAndStore) {
     whenShown(dialog, [&] {
         // Updatetime 0 shows 1 at once.
         EXPECT_EQ(itemText(&dialog, IDC_EDITB_UPTIME), "1");
+        // The program's icon, large and small, in the title.
+        EXPECT_NE(dialog.GetIcon(TRUE), nullptr);
+        EXPECT_EQ(dialog.GetIcon(FALSE), dialog.GetIcon(TRUE));
+        EXPECT_FALSE(dialog.GetWidget()->windowIcon().isNull());
         EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_CHBOX_BEEP), UINT(BST_CHECKED));
         // 25 products asked twice; the one without a version is not listed.
         auto* list = static_cast<CListCtrl*>(dialog.GetDlgItem(IDC_LISTV_SUPPORT));
@@ -505,6 +509,33 @@ TEST_F(StatlistWindow, MainWindowListsSortsOpensRefreshesAndKeepsItsToolbar) {
     ASSERT_TRUE(orvia::testing::pumpUntil([&] { return list.GetItemCount() == 3; }, 60s));
     EXPECT_EQ(frame->statusText(), "3 Devices are found.");
     EXPECT_FALSE(frame->openEnabled()); // nothing selected yet
+
+    // The pointer on a toolbar button: the tooltip table's text on the bar, the command's
+    // prompt in the status line; off the buttons the status line is empty.
+    CToolBar& bar = frame->toolbar();
+    const struct {
+        UINT command;
+        const char *tip, *prompt;
+    } hovered[] = {
+        {IDM_OPENAPP, "Open Device Monitor", "Open Device Monitor."},
+        {IDM_SEARCHSETTING, "Search Settings", "Sets up for searching condition."},
+        {IDM_SEARCH, "Search", "Searches for devices."},
+        {IDM_REFRESH, "Refresh", "Refreshes the contents of the current window."},
+    };
+    for (const auto& h : hovered) {
+        SCOPED_TRACE(h.tip);
+        const int index = bar.CommandToIndex(h.command);
+        ASSERT_GE(index, 0);
+        RECT r{};
+        bar.GetItemRect(index, &r);
+        QTest::mouseMove(bar.GetWidget(), QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        QApplication::processEvents();
+        EXPECT_EQ(bar.GetHotButton(), index);
+        EXPECT_EQ(bar.GetWidget()->toolTip().toStdString(), h.tip);
+        EXPECT_EQ(frame->statusText(), h.prompt);
+    }
+    bar.SetHotButton(-1);
+    EXPECT_EQ(frame->statusText(), "");
     auto cell = [&](int row, int column) {
         return std::string(LPCSTR(list.GetItemText(row, column)));
     };

@@ -12,6 +12,7 @@
 #include "platform/window/remote_messages.h"
 #include "platform/window/window.h"
 
+#include <cstdio>
 #include <fstream>
 
 namespace orvia::monitor::statlist {
@@ -440,7 +441,29 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         break;
+    case WM_SETMESSAGESTRING: {
+        // A text, a text of the string table, or neither (an empty pane).
+        const UINT before = m_nIDTracking;
+        std::string prompt;
+        if (lParam)
+            prompt = reinterpret_cast<LPCSTR>(lParam);
+        else if (wParam)
+            prompt = m_app.text(UINT(wParam));
+        setStatusText(prompt.substr(0, prompt.find('\n')));
+        m_nIDTracking = UINT(wParam);
+        return before;
+    }
     case WM_NOTIFY:
+        if (lParam && reinterpret_cast<const NMHDR*>(lParam)->code == TTN_NEEDTEXT) {
+            // The tooltip table's text of the command, or none.
+            auto* info = reinterpret_cast<NMTTDISPINFO*>(lParam);
+            info->lpszText = nullptr;
+            info->szText[0] = 0;
+            char tip[sizeof info->szText] = "";
+            if (m_app.ini().GetToolTipString(UINT(info->hdr.idFrom), tip, sizeof tip))
+                std::snprintf(info->szText, sizeof info->szText, "%s", tip);
+            return 0;
+        }
         if (m_view && lParam) {
             const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
             if (header.idFrom == IDC_DEVICE_LIST && header.code == LVN_ITEMCHANGED) {

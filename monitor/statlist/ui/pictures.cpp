@@ -127,4 +127,24 @@ void drawSearchFrame(HDC dc, int x, int y, int frame) {
     }
 }
 
+HICON programIcon() {
+    static const HICON icon = [] {
+        constexpr int kSize = 32;
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP picture = CreateCompatibleBitmap(screen, kSize, kSize);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc, picture);
+        fill(dc, RECT{0, 0, kSize, kSize}, RGB(255, 255, 255));
+        printer(dc, 0, kSize, RGB(40, 170, 60));
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        ICONINFO info{TRUE, 0, 0, nullptr, picture};
+        HICON made = CreateIconIndirect(&info);
+        DeleteObject(picture);
+        return made;
+    }();
+    return icon;
+}
+
 } // namespace orvia::monitor::statlist

@@ -5,6 +5,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/mfc/image_list.h"
+#include "platform/mfc/tray.h"
 
 namespace orvia::monitor::statlist {
 
@@ -13,6 +14,8 @@ bool makeToolbarImages(CImageList& list, int size);
 // Images 0 to 6 of the list: a device, then ready, warning, error, power save, unknown and no
 // response.
 bool makeStatusImages(CImageList& list);
+// The program's icon (a printer with a green light, 32 pixels), made once.
+HICON programIcon();
 // Draws frame 0 to 5 of the search animation at (x, y), 32 pixels square.
 void drawSearchFrame(HDC dc, int x, int y, int frame);
 

@@ -1,5 +1,7 @@
 #include "monitor/statlist/ui/statwatch_setting_dlg.h"
 
+#include "monitor/statlist/ui/pictures.h"
+
 #include "monitor/statlist/address_field.h"
 #include "monitor/statlist/record_text.h"
 #include "monitor/statlist/ui/list_app.h"
@@ -31,6 +33,8 @@ BOOL CStatwatchSettingDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     applyDialogLayout(m_app.ini(), "IDD_STATWATCHSETTING", statwatchSettingControls(), m_font,
                       this);
+    SetIcon(programIcon(), TRUE);
+    SetIcon(programIcon(), FALSE);
     m_interval.SubclassDlgItem(IDC_EDITB_UPTIME, this);
 
     // The columns by their stored positions: device and version.

@@ -15,6 +15,7 @@
 #include "platform/kernel/sync_objects.h"
 #include "platform/mfc/control.h"
 #include "platform/mfc/msgbox.h"
+#include "platform/mfc/tray.h"
 #include "platform/spool/names.h"
 #include "platform/spool/winspool.h"
 #include "platform/testing/test_support.h"
@@ -225,6 +226,9 @@ TEST_F(Watchpick, DevicesThatCannotBeWatchedShowTheConnectionError) {
             message = dialog.message();
             selectShown = dialog.GetDlgItem(IDC_B_SELECT)->IsWindowVisible();
             addressShown = dialog.GetDlgItem(IDC_B_IPCHANGE)->IsWindowVisible();
+            // The system's information icon, not a letter.
+            EXPECT_EQ(reinterpret_cast<HICON>(dialog.SendDlgItemMessage(IDC_ICONINFO, STM_GETICON)),
+                      LoadIcon(nullptr, IDI_INFORMATION));
             if (addressShown) {
                 QPixmap picture = dialog.GetWidget()->grab();
                 fs::create_directories(ORVIA_PICTURES);

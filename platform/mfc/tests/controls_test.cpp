@@ -3,10 +3,12 @@
 #include "mfc_test_support.h"
 
 #include "platform/mfc/controls_impl.h"
+#include "platform/mfc/tray.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSlider>
@@ -586,4 +588,37 @@ TEST(EditableCombo, ItsTextFieldIsAChildEditThatSeesTheTypedCharacters) {
     EXPECT_EQ(shown, "set");
     edit.UnsubclassWindow();
     dialog.DestroyWindow();
+}
+
+// Icons: the system's information icon is one handle however often it is loaded and shows as a
+// picture in an icon static; a dialog keeps a large and a small icon and shows one in its
+// title; a name that is no icon gives none.
+TEST_F(ControlsTest, IconsOfSystemStaticsAndWindows) {
+    HICON info = LoadIcon(nullptr, IDI_INFORMATION);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(LoadIcon(nullptr, IDI_INFORMATION), info);
+    HICON warning = LoadIcon(nullptr, IDI_WARNING);
+    ASSERT_NE(warning, nullptr);
+    EXPECT_NE(warning, info);
+    EXPECT_EQ(LoadIcon(nullptr, reinterpret_cast<LPCSTR>(std::uintptr_t(4711))), nullptr);
+    EXPECT_FALSE(orvia::mfc::iconImage(info).isNull());
+    EXPECT_TRUE(orvia::mfc::iconImage(nullptr).isNull());
+
+    CStatic icon;
+    ASSERT_TRUE(icon.Create("", SS_ICON | WS_VISIBLE, RECT{5, 5, 37, 37}, &dlg, 400));
+    auto* label = qobject_cast<QLabel*>(icon.GetWidget());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(icon.SetIcon(info), nullptr);
+    EXPECT_EQ(icon.GetIcon(), info);
+    EXPECT_FALSE(label->pixmap().isNull());
+    EXPECT_EQ(icon.SetIcon(nullptr), info);
+    EXPECT_TRUE(label->pixmap().isNull());
+    icon.DestroyWindow();
+
+    EXPECT_EQ(dlg.SetIcon(warning, FALSE), nullptr);
+    EXPECT_EQ(dlg.SetIcon(info, TRUE), nullptr);
+    EXPECT_EQ(dlg.GetIcon(TRUE), info);
+    EXPECT_EQ(dlg.GetIcon(FALSE), warning);
+    EXPECT_FALSE(dlg.GetWidget()->windowIcon().isNull());
+    EXPECT_EQ(dlg.SetIcon(nullptr, TRUE), info);
 }

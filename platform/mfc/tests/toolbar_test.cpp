@@ -4,10 +4,12 @@
 #include "mfc_test_support.h"
 #include "platform/mfc/controls.h"
 #include "platform/mfc/frame.h"
+#include "platform/mfc/status_bar.h"
 #include "platform/mfc/toolbar.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QTest>
 
 namespace {
 
@@ -90,3 +92,90 @@ TEST(ToolBarTest, ClicksLayoutAndChildNotifications) {
 }
 
 } // namespace
+
+namespace {
+
+// Commands of the prompt test, their "prompt\ntooltip" strings and the idle prompt.
+constexpr UINT kOpenCommand = 0x7E10, kPrintCommand = 0x7E11, kBareCommand = 0x7E12,
+               kOwnTipCommand = 0x7E13;
+const StringResource kPromptStrings[] = {
+    {kOpenCommand, "Opens a file\nOpen"},
+    {kPrintCommand, "Prints the page"},
+    {kOwnTipCommand, "Its own\nnot this"},
+    {AFX_IDS_IDLEMESSAGE, "Ready"},
+};
+
+// A frame that gives one command's tooltip itself, as a text of its own.
+class TipFrame : public CFrameWnd {
+protected:
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+        auto* info = reinterpret_cast<NMTTDISPINFO*>(lParam);
+        if (info->hdr.code == TTN_NEEDTEXT && info->hdr.idFrom == kOwnTipCommand) {
+            static char text[] = "From the frame";
+            info->lpszText = text;
+            *result = 0;
+            return TRUE;
+        }
+        return CFrameWnd::OnNotify(wParam, lParam, result);
+    }
+};
+
+} // namespace
+
+// The pointer resting on a button: the frame's status line shows the command's prompt and the
+// bar's tooltip is the string's part after its newline (or the frame's own answer); a separator,
+// a command without a string and leaving the bar show the idle prompt or nothing.
+TEST(ToolBarTest, PromptsAndTooltipsOfTheButtonUnderThePointer) {
+    orvia::mfc::ensureMfc();
+    AfxRegisterStringTable(kPromptStrings);
+    auto* frame = new TipFrame;
+    ASSERT_TRUE(frame->Create(nullptr, "Prompt test"));
+    frame->MoveWindow(0, 0, 400, 200);
+    CStatusBar status;
+    ASSERT_TRUE(status.Create(frame));
+    const UINT pane = 0;
+    status.SetIndicators(&pane, 1);
+    status.MoveWindow(0, 150, 400, 22);
+    CToolBar bar;
+    ASSERT_TRUE(bar.CreateEx(frame, TBSTYLE_FLAT,
+                             WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP | CBRS_TOOLTIPS | CBRS_FLYBY));
+    const UINT ids[] = {kOpenCommand, 0, kPrintCommand, kBareCommand, kOwnTipCommand};
+    ASSERT_TRUE(bar.SetButtons(ids, int(std::size(ids))));
+    const CSize row = bar.CalcLayout();
+    bar.MoveWindow(0, 0, int(row.cx), int(row.cy));
+    frame->ShowWindow(SW_SHOW);
+    QWidget* barWidget = bar.GetWidget();
+    ASSERT_NE(barWidget, nullptr);
+
+    const struct {
+        int index;
+        const char *prompt, *tip;
+    } cases[] = {
+        {0, "Opens a file", "Open"},      {1, "Ready", ""},
+        {2, "Prints the page", ""},       {3, "", ""},
+        {4, "Its own", "From the frame"}, {0, "Opens a file", "Open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        RECT r{};
+        bar.GetItemRect(c.index, &r);
+        QTest::mouseMove(barWidget, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        QApplication::processEvents();
+        EXPECT_EQ(status.GetPaneText(0), c.prompt);
+        EXPECT_EQ(barWidget->toolTip().toStdString(), c.tip);
+        if (c.index != 1)
+            EXPECT_EQ(bar.GetToolTipText(c.index), c.tip);
+    }
+    EXPECT_EQ(frame->m_nIDTracking, kOpenCommand);
+    // The pointer leaves the bar.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(barWidget, &leave);
+    EXPECT_EQ(status.GetPaneText(0), "Ready");
+    EXPECT_EQ(bar.GetHotButton(), -1);
+    // A prompt given as a text.
+    frame->SendMessage(WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>("Searching..."));
+    EXPECT_EQ(status.GetPaneText(0), "Searching...");
+    bar.DestroyWindow();
+    status.DestroyWindow();
+    frame->DestroyWindow();
+}

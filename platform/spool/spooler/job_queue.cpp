@@ -8,6 +8,7 @@
 #include "platform/spool/spooler/job_queue.h"
 
 #include "platform/base/errors.h"
+#include "platform/base/paths.h"
 #include "platform/base/sysroot.h"
 #include "platform/base/timing.h"
 #include "platform/spool/driver_calls.h"
@@ -18,10 +19,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvia::spool {
@@ -33,6 +36,8 @@ namespace {
 constexpr size_t kChunk = 16 * 1024;
 constexpr unsigned long long kProgressStep = 256 * 1024;
 constexpr auto kPortRetry = std::chrono::seconds(3);
+// How long EndDocPrinter waits for a job printed to a file; the client waits 60 s for answers.
+constexpr auto kOutputWait = std::chrono::seconds(40);
 
 enum class State { Spooling, Queued, Sending };
 
@@ -67,8 +72,11 @@ struct JobQueue::Job {
     bool deleting{false};     // the spooler is cutting the job off
     bool holdDeleting{false}; // set by SetJob level 1: stays listed as deleting until deleted
     bool restart{false};
-    bool portRetry{false}; // a port that would not open was reported once
-    bool aborting{false};  // the port is being told the document is incomplete
+    bool portRetry{false};     // a port that would not open was reported once
+    bool aborting{false};      // the port is being told the document is incomplete
+    bool createdOutput{false}; // the spooler made the (empty) output file at the job's start
+    dev_t outputDev{0};
+    ino_t outputIno{0};
     int fd{-1};
     fs::path data, record;
 };
@@ -78,6 +86,28 @@ struct JobQueue::Worker {
     std::thread thread;
     std::shared_ptr<PortSession> session;
 };
+
+namespace {
+
+// The output file a job names exists from the job's start: the driver's first page looks for it
+// to learn that the job prints to a disk file. A file already there is left as it is until the
+// document's bytes replace it; one that cannot be made yet (a folder not there) does not stop
+// the job, whose port then fails and holds it as before.
+void makeOutputFile(const std::string& name, bool& created, dev_t& dev, ino_t& ino) {
+    const std::string path = base::toNativePath(name);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        return;
+    }
+    struct stat st {};
+    fstat(fd, &st);
+    close(fd);
+    created = true;
+    dev = st.st_dev;
+    ino = st.st_ino;
+}
+
+} // namespace
 
 JobQueue::JobQueue() : m_folder(base::spoolDirectory() / "jobs") {
     std::error_code ec;
@@ -129,6 +159,9 @@ void JobQueue::writeRecord(const Job& j) {
     out << "id=" << j.id << "\nprinter=" << j.printer << "\ndocument=" << j.document
         << "\noutput=" << j.outputFile << "\nuser=" << j.user << "\nstate=" << stateName(j.state)
         << "\nsize=" << j.size << "\nsent=" << j.sent << "\nsubmitted=" << j.submittedAt << "\n";
+    if (j.createdOutput) {
+        out << "created=" << j.outputDev << ":" << j.outputIno << "\n";
+    }
     std::string text = out.str();
     fs::path temp = j.record;
     temp += ".new";
@@ -150,6 +183,20 @@ void JobQueue::removeFiles(const Job& j) {
     unlink(j.record.c_str());
 }
 
+// A job that leaves without printing takes the empty output file it made with it; a file that
+// was there before, or that something else has written since, stays.
+void JobQueue::removeMadeOutput(const Job& j) {
+    if (!j.createdOutput) {
+        return;
+    }
+    const std::string path = base::toNativePath(j.outputFile);
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 &&
+        st.st_dev == j.outputDev && st.st_ino == j.outputIno) {
+        unlink(path.c_str());
+    }
+}
+
 void JobQueue::finish(std::unique_lock<std::mutex>&, Job& j, const char* outcome,
                       const std::string& detail) {
     if (j.fd >= 0) {
@@ -159,6 +206,9 @@ void JobQueue::finish(std::unique_lock<std::mutex>&, Job& j, const char* outcome
     // Files first: a logged outcome means the job is gone, and a spooler ended between the two
     // never sends a logged job again.
     removeFiles(j);
+    if (std::strcmp(outcome, "printed") != 0) {
+        removeMadeOutput(j);
+    }
     appendJobLog({j.id, j.printer, j.document, outcome, j.sent, j.size, detail});
     m_jobs.erase(j.id);
     m_changed.notify_all();
@@ -204,6 +254,12 @@ void JobQueue::recover() {
         j->size = std::strtoull(v["size"].c_str(), nullptr, 10);
         j->sent = std::strtoull(v["sent"].c_str(), nullptr, 10);
         j->submittedAt = time_t(std::strtoll(v["submitted"].c_str(), nullptr, 10));
+        if (const std::string& made = v["created"]; !made.empty()) {
+            char* rest = nullptr;
+            j->outputDev = dev_t(std::strtoull(made.c_str(), &rest, 10));
+            j->outputIno = ino_t(rest && *rest == ':' ? std::strtoull(rest + 1, nullptr, 10) : 0);
+            j->createdOutput = j->outputIno != 0;
+        }
         j->record = path;
         j->data = path;
         j->data.replace_extension(".spl");
@@ -215,6 +271,7 @@ void JobQueue::recover() {
             appendJobLog({j->id, j->printer, j->document, "discarded", 0, j->size,
                           "the spooler ended before the document was complete"});
             removeFiles(*j);
+            removeMadeOutput(*j);
             continue;
         }
         if (state == "sending") {
@@ -254,8 +311,12 @@ std::optional<DWORD> JobQueue::startDoc(int owner, const std::string& printer,
         SetLastError(ERROR_INVALID_PARAMETER); // FILE: needs the file to print to
         return std::nullopt;
     }
-    std::lock_guard guard(m_lock);
     auto j = std::make_unique<Job>();
+    if (!outputFile.empty()) {
+        makeOutputFile(outputFile, j->createdOutput, j->outputDev, j->outputIno);
+    }
+    j->outputFile = outputFile;
+    std::lock_guard guard(m_lock);
     for (;; ++m_nextId) {
         j->id = m_nextId;
         j->data = m_folder / (std::to_string(j->id) + ".spl");
@@ -266,6 +327,7 @@ std::optional<DWORD> JobQueue::startDoc(int owner, const std::string& printer,
         }
         if (errno != EEXIST) {
             SetLastError(base::errorFromErrno(errno));
+            removeMadeOutput(*j);
             return std::nullopt;
         }
     }
@@ -274,7 +336,6 @@ std::optional<DWORD> JobQueue::startDoc(int owner, const std::string& printer,
     j->owner = owner;
     j->printer = p->name;
     j->document = doc;
-    j->outputFile = outputFile;
     j->user = user;
     j->submittedAt = time(nullptr);
     GetLocalTime(&j->submitted);
@@ -326,6 +387,7 @@ bool JobQueue::page(int owner, DWORD id, bool start) {
 
 bool JobQueue::endDoc(int owner, DWORD id) {
     std::string printer;
+    bool toFile = false;
     {
         std::lock_guard guard(m_lock);
         Job* j = find(id);
@@ -347,9 +409,40 @@ bool JobQueue::endDoc(int owner, DWORD id) {
         j->status &= ~JOB_STATUS_SPOOLING;
         writeRecord(*j);
         printer = j->printer;
+        toFile = !j->outputFile.empty();
     }
     wake(printer);
+    if (toFile) {
+        waitOutput(id);
+    }
     return true;
+}
+
+// A job printed to a file is in its file when its document ends: the end of a recorded job's
+// replay moves that file on at once. A held job, a port that would not open, a paused printer or
+// the time-out end the wait.
+void JobQueue::waitOutput(DWORD id) {
+    std::string printer;
+    {
+        std::lock_guard guard(m_lock);
+        if (Job* j = find(id)) {
+            printer = j->printer;
+        }
+    }
+    auto p = loadPrinter(printer);
+    if (!p || (p->status & PRINTER_STATUS_PAUSED)) {
+        return;
+    }
+    std::unique_lock lock(m_lock);
+    const auto until = std::chrono::steady_clock::now() + kOutputWait;
+    while (!m_stopping && std::chrono::steady_clock::now() < until) {
+        Job* j = find(id);
+        if (!j || j->paused || j->holdDeleting || j->portRetry || (j->status & JOB_STATUS_ERROR)) {
+            return;
+        }
+        // The worker does not announce every change of a job: look again now and then.
+        m_changed.wait_for(lock, std::chrono::milliseconds(100));
+    }
 }
 
 bool JobQueue::abortDoc(int owner, DWORD id, const char* outcome) {
@@ -597,9 +690,30 @@ bool JobQueue::sendJob(Worker* w, Job& j, std::unique_lock<std::mutex>& lock) {
     }
     auto driver = loadDriver(printer->driver);
     std::string monitor = driver ? driver->monitorName : std::string();
+    // A job that names its own output file goes to that file whatever the printer's port; the
+    // FILE: port's own jobs keep the printer's way (its language monitor) to the file.
+    std::unique_ptr<Port> direct;
     std::shared_ptr<PortSession> s;
-    session(w, printer->port, monitor);
-    s = w->session;
+    auto portMonitor = portMonitorOf(printer->port);
+    if (!j.outputFile.empty() && (!portMonitor || *portMonitor != kLocalPortMonitor)) {
+        direct = makeFilePort();
+    } else {
+        session(w, printer->port, monitor);
+        s = w->session;
+    }
+    const auto portWrite = [&](const BYTE* data, DWORD size, DWORD* written) {
+        return direct ? direct->write(data, size, written) : s->write(data, size, written);
+    };
+    const auto portEnd = [&](bool cutOff) {
+        if (!direct) {
+            return s->endDoc(); // the session asks whether the job is being cut off
+        }
+        if (cutOff) {
+            direct->abortDoc();
+            return true;
+        }
+        return direct->endDoc();
+    };
     PortJob portJob{j.id, j.printer, j.document, j.outputFile, j.user, j.size};
     j.state = State::Sending;
     j.status = (j.status & ~(JOB_STATUS_ERROR | JOB_STATUS_RESTART)) | JOB_STATUS_PRINTING;
@@ -608,7 +722,7 @@ bool JobQueue::sendJob(Worker* w, Job& j, std::unique_lock<std::mutex>& lock) {
     writeRecord(j);
 
     lock.unlock();
-    bool started = s->startDoc(portJob);
+    bool started = direct ? direct->startDoc(portJob) : s->startDoc(portJob);
     DWORD startError = GetLastError();
     lock.lock();
     Job* job = find(id);
@@ -656,7 +770,7 @@ bool JobQueue::sendJob(Worker* w, Job& j, std::unique_lock<std::mutex>& lock) {
         }
         lock.unlock();
         DWORD written = 0;
-        bool ok = s->write(reinterpret_cast<const BYTE*>(buffer.data()), DWORD(n), &written);
+        bool ok = portWrite(reinterpret_cast<const BYTE*>(buffer.data()), DWORD(n), &written);
         DWORD error = GetLastError();
         lock.lock();
         job = find(id);
@@ -686,14 +800,14 @@ bool JobQueue::sendJob(Worker* w, Job& j, std::unique_lock<std::mutex>& lock) {
         // stays "sending", so the next spooler reports it and sends it again.
         job->aborting = true;
         lock.unlock();
-        s->endDoc();
+        portEnd(true);
         lock.lock();
         return true;
     }
     bool cutOff = job->deleting || failed;
     job->aborting = cutOff;
     lock.unlock();
-    bool ended = s->endDoc();
+    bool ended = portEnd(cutOff);
     DWORD endError = GetLastError();
     lock.lock();
     job = find(id);

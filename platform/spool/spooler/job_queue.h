@@ -50,6 +50,8 @@ private:
 
     void writeRecord(const Job& job);
     void removeFiles(const Job& job);
+    void removeMadeOutput(const Job& job);
+    void waitOutput(DWORD id);
     void finish(std::unique_lock<std::mutex>& lock, Job& job, const char* outcome,
                 const std::string& detail);
     void wake(const std::string& printer);

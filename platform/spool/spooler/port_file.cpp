@@ -1,5 +1,5 @@
-// The FILE: port: the document goes to the file its client named when it started the
-// document (created for the user alone).
+// The FILE: port, and the port of every job that names its own output file: the document goes
+// to the file its client named when it started the document (created for the user alone).
 #include "platform/base/errors.h"
 #include "platform/base/paths.h"
 #include "platform/spool/spooler/port.h"
@@ -25,6 +25,7 @@ public:
         // The file is written under a temporary name and renamed when complete, so an aborted
         // document never leaves a file that looks printed.
         m_temp = m_path + ".part";
+        m_written = 0;
         m_fd = open(m_temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (m_fd < 0) {
             SetLastError(base::errorFromErrno(errno));
@@ -46,6 +47,7 @@ public:
             }
             *written += DWORD(n);
         }
+        m_written += *written;
         return true;
     }
 
@@ -54,6 +56,18 @@ public:
         if (m_fd >= 0) {
             ok = close(m_fd) == 0 && ok;
             m_fd = -1;
+        }
+        if (ok && m_written == 0) {
+            // A document without bytes leaves the file as the job's start made it: a recorded
+            // job's replay moves its result there before the recorded job itself ends.
+            unlink(m_temp.c_str());
+            int fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd < 0) {
+                SetLastError(base::errorFromErrno(errno));
+                return false;
+            }
+            close(fd);
+            return true;
         }
         if (ok && rename(m_temp.c_str(), m_path.c_str()) != 0) {
             ok = false;
@@ -75,6 +89,7 @@ public:
 
 private:
     int m_fd{-1};
+    unsigned long long m_written{0};
     std::string m_path;
     std::string m_temp;
 };

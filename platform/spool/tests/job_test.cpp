@@ -172,6 +172,85 @@ TEST_F(SpoolJobs, FilePortWritesTheDocumentToTheNamedFile) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATATYPE));
 }
 
+// A job that names an output file: the file is there from the document's start (the driver's
+// first page looks for it) and holds the whole document as soon as EndDocPrinter returns (the
+// end of a recorded job's replay moves it on at once), whatever the printer's port.
+TEST_F(SpoolJobs, AnOutputFileExistsFromTheStartAndIsWholeWhenTheDocumentEnds) {
+    Listener sink(false);
+    ASSERT_TRUE(addTcpPort("IP_raw", sink.port()));
+    struct Case {
+        const char* name;
+        const char* port;
+        size_t bytes;     // 0: an empty document
+        bool before;      // the file exists before the job
+        bool abort;       // the program aborts the document
+        const char* left; // what the file holds afterwards: "data", "old", "none" or "empty"
+    } cases[] = {
+        {"new file on FILE:", "FILE:", 300000, false, false, "data"},
+        {"existing file on FILE: is replaced", "FILE:", 5000, true, false, "data"},
+        {"a device port prints to the named file", "IP_raw", 70000, false, false, "data"},
+        {"an empty document leaves the file as it was", "FILE:", 0, true, false, "old"},
+        {"an empty document to a new file leaves it empty", "FILE:", 0, false, false, "empty"},
+        {"an aborted document takes the file it made", "FILE:", 5000, false, true, "none"},
+        {"an aborted document leaves a file it found", "IP_raw", 5000, true, true, "old"},
+    };
+    const fs::path folder = orvia::testing::makeTempDirectory("outputfile");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HANDLE p = printerOn("Printer " + std::to_string(++n), c.port);
+        const fs::path out = folder / ("job" + std::to_string(n) + ".prn");
+        if (c.before) {
+            std::ofstream(out, std::ios::binary) << "old";
+        }
+        const std::string data = randomBytes(c.bytes, unsigned(n));
+        DOC_INFO_1A doc{const_cast<LPSTR>(c.name), const_cast<LPSTR>(out.c_str()),
+                        const_cast<LPSTR>("RAW")};
+        const DWORD job = StartDocPrinter(p, 1, reinterpret_cast<LPBYTE>(&doc));
+        ASSERT_NE(job, 0u) << GetLastError();
+        EXPECT_TRUE(fs::is_regular_file(out)) << "there at the start";
+        EXPECT_EQ(readFile(out), c.before ? "old" : "") << "untouched until the document ends";
+        DWORD written = 0;
+        if (!data.empty()) {
+            ASSERT_TRUE(
+                WritePrinter(p, const_cast<char*>(data.data()), DWORD(data.size()), &written));
+        }
+        if (c.abort) {
+            ASSERT_TRUE(AbortPrinter(p));
+            EXPECT_TRUE(waitLog(job, "aborted"));
+        } else {
+            ASSERT_TRUE(EndDocPrinter(p));
+        }
+        const std::string left = c.left;
+        if (left == "none") {
+            EXPECT_FALSE(fs::exists(out));
+        } else {
+            EXPECT_EQ(readFile(out), left == "data" ? data : left == "old" ? "old" : "");
+        }
+        if (!c.abort) {
+            EXPECT_TRUE(waitLog(job, "printed"));
+        }
+        EXPECT_FALSE(fs::exists(out.string() + ".part"));
+    }
+    EXPECT_EQ(sink.connections(), 0u) << "nothing went to the device";
+    EXPECT_TRUE(spoolFolderEmpty());
+
+    // A file that cannot be made yet does not stop the job: the port fails and holds it.
+    HANDLE p = printerOn("Nowhere", "FILE:");
+    const fs::path missing = folder / "no such folder" / "job.prn";
+    DOC_INFO_1A doc{const_cast<LPSTR>("nowhere"), const_cast<LPSTR>(missing.c_str()),
+                    const_cast<LPSTR>("RAW")};
+    const DWORD job = StartDocPrinter(p, 1, reinterpret_cast<LPBYTE>(&doc));
+    ASSERT_NE(job, 0u);
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(p, const_cast<char*>("abc"), 3, &written));
+    ASSERT_TRUE(EndDocPrinter(p));
+    EXPECT_TRUE(waitLog(job, "retry"));
+    EXPECT_FALSE(fs::exists(missing.parent_path()));
+    ASSERT_TRUE(SetJob(p, job, 0, nullptr, JOB_CONTROL_DELETE));
+    EXPECT_TRUE(waitLog(job, "deleted"));
+}
+
 TEST_F(SpoolJobs, RawTcpPortSendsEachJobOnItsOwnConnection) {
     Listener sink(false);
     ASSERT_TRUE(addTcpPort("IP_raw", sink.port()));

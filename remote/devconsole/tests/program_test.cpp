@@ -1274,3 +1274,126 @@ TEST_F(DevconsoleProgramTest, SetupItemsReadOnlyWithoutThePassword) {
     EXPECT_EQ(states, (std::vector<bool>{false, false, false, true, false, false}));
     EXPECT_EQ(device.sends, 0);
 }
+
+// The Setup page's other shapes: without a date item the list takes the place of the date and
+// time; a read-only date item shows the device's time with its controls disabled; with the
+// address mode on its second option the addresses cannot be edited; a number whose range goes
+// past 32767 shows its value without a usable spin; a choice whose code is not 1 disables the
+// code field.
+TEST_F(DevconsoleProgramTest, SetupPageShapesAndDisabledEditors) {
+    SetDeviceName("Fake");
+    HideFirstConfirm();
+    using Item = orvia::devsim::SetupItem;
+    struct Shape {
+        const char* name;
+        std::vector<orvia::devsim::SetupGroup> setup;
+    };
+    const std::vector<orvia::devsim::SetupGroup> base = {
+        {"Network",
+         {Item{{"#500", "IP mode", "2", "2", "Manual", "Auto", "1", "2", "W"}, {}},
+          Item{{"#501", "IP address", "192.168.0.10", "W"}, {}},
+          Item{{"#301", "Copies", "7", "1", "1...40000", "W"}, {}},
+          Item{{"#306", "Access", "0", "2", "On", "Off", "1", "0", "W"}, {"Code", "12"}}}},
+        {"Security", {Item{{"#155", "Password", "1234", "W"}, {}}}}};
+    auto withClock = base;
+    withClock.insert(withClock.begin(),
+                     {"Clock", {Item{{"#101", "Date&Time", "2026.12.17 09:30", "R"}, {}}}});
+    const Shape shapes[] = {{"no clock", base}, {"read-only clock", withClock}};
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        fakes::FakeDevice device;
+        device.data.setup = shape.setup;
+        for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
+        }
+        bool sheetSeen = false;
+        std::vector<std::string> seen;
+        std::deque<std::function<void(CSetupOneDlg*)>> dialogs = {
+            [&](CSetupOneDlg* d) { // 501 with the address mode on "Auto"
+                seen.push_back("501 address " +
+                               std::to_string(::IsWindowEnabled(::GetDlgItem(d->m_hWnd, 2015))));
+                mfctest::click(d->m_hWnd, IDCANCEL);
+            },
+            [&](CSetupOneDlg* d) { // 301 past 32767
+                CString value;
+                d->GetDlgItemText(2031, value);
+                seen.push_back("301 " + std::string(value.GetString()) + " field " +
+                               std::to_string(::IsWindowEnabled(::GetDlgItem(d->m_hWnd, 2031))) +
+                               " range " +
+                               std::to_string(::IsWindowVisible(::GetDlgItem(d->m_hWnd, 2032))));
+                mfctest::click(d->m_hWnd, IDOK); // keeps the value
+            },
+            [&](CSetupOneDlg* d) { // 306 on "Off" (code 0), then "On" (code 1)
+                auto* choice = mfctest::widget<QComboBox>(d->m_hWnd, 1019);
+                ASSERT_NE(choice, nullptr);
+                seen.push_back("306 code " +
+                               std::to_string(::IsWindowEnabled(::GetDlgItem(d->m_hWnd, 2005))));
+                choice->setCurrentIndex(0);
+                seen.push_back("306 code " +
+                               std::to_string(::IsWindowEnabled(::GetDlgItem(d->m_hWnd, 2005))));
+                mfctest::click(d->m_hWnd, IDOK);
+            },
+        };
+        std::set<HWND> handled;
+        std::string layout;
+        {
+            CDevconsoleApp app(device.api());
+            auto script = [&] {
+                CRCPropSheet* sheet = app.GetSheet();
+                ASSERT_NE(sheet, nullptr);
+                sheet->SetActivePage(&sheet->m_setupPage);
+                CBasicPage& page = sheet->m_setupPage;
+                HWND h = page.m_hWnd;
+                RECT list{}, label{};
+                ::GetWindowRect(::GetDlgItem(h, 1041), &list);
+                ::GetWindowRect(::GetDlgItem(h, 1011), &label);
+                layout = std::string(list.top == label.top ? "list at the date" : "list below") +
+                         (::IsWindowVisible(::GetDlgItem(h, 1012)) ? ", pickers shown" : "") +
+                         (::IsWindowEnabled(::GetDlgItem(h, 1012)) ? ", enabled" : "") +
+                         (::IsWindowEnabled(::GetDlgItem(h, 2011)) ? ", box enabled" : "");
+                if (::IsWindowVisible(::GetDlgItem(h, 1012))) {
+                    SYSTEMTIME t{};
+                    page.GetDatePicker().GetTime(&t);
+                    layout += ", " + std::to_string(t.wYear) + "-" + std::to_string(t.wMonth) +
+                              "-" + std::to_string(t.wDay);
+                }
+                for (int row : {1, 2, 3}) {
+                    page.SelectRow(row);
+                    page.Modify();
+                }
+                mfctest::click(sheet->m_hWnd, ID_APPLY_NOW);
+                mfctest::click(sheet->m_hWnd, IDCANCEL);
+            };
+            Watcher watcher([&](CWnd* w) {
+                if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
+                    auto* edit = mfctest::widget<QLineEdit>(check->m_hWnd, 2026);
+                    ASSERT_NE(edit, nullptr);
+                    QTest::keyClicks(edit, "1234");
+                    mfctest::click(check->m_hWnd, IDOK);
+                } else if (auto* dlg = dynamic_cast<CSetupOneDlg*>(w)) {
+                    if (!handled.insert(dlg->m_hWnd).second || dialogs.empty())
+                        return;
+                    auto next = dialogs.front();
+                    dialogs.pop_front();
+                    next(dlg);
+                } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
+                    sheetSeen = true;
+                    QTimer::singleShot(0, script);
+                }
+            });
+            EXPECT_FALSE(runConsole(app, {}));
+        }
+        ASSERT_TRUE(sheetSeen);
+        EXPECT_EQ(layout, shape.setup.size() == base.size()
+                              ? "list at the date"
+                              : "list below, pickers shown, 2026-12-17");
+        EXPECT_EQ(seen, (std::vector<std::string>{"501 address 0", "301 7 field 0 range 0",
+                                                  "306 code 0", "306 code 1"}));
+        // 301 kept its value; 306 took "On" with its code; the address was not changed.
+        const auto& network = device.data.setup[device.data.setup.size() - 2].items;
+        ASSERT_EQ(network.size(), 4u);
+        EXPECT_EQ(network[1].fields[2], "192.168.0.10");
+        EXPECT_EQ(network[2].fields[2], "7");
+        EXPECT_EQ(network[3].fields[2], "1");
+        EXPECT_EQ(network[3].sub[1], "12");
+    }
+}

@@ -4,14 +4,19 @@
 #include "platform/base/process.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/testing/child_process.h"
+#include "platform/testing/recording_window.h"
 #include "platform/testing/test_support.h"
+#include "platform/window/message.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/window.h"
 #include "setup/setupkit/setupkit.h"
 #include "setup/setupkit/suite_shutdown.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -228,6 +233,27 @@ INSTANTIATE_TEST_SUITE_P(
                       SpecifiedCase{"Empty", "", 0, {}}, SpecifiedCase{"Null", nullptr, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The LAN manager's stand-in: records what it gets and does not close on WM_CLOSE.
+std::vector<UINT>& lanManagerMessages() {
+    static std::vector<UINT> messages;
+    return messages;
+}
+
+HWND lanManagerWindow() {
+    static bool registered = [] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = [](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+            lanManagerMessages().push_back(msg);
+            return msg == WM_CLOSE ? 0 : DefWindowProc(h, msg, w, l);
+        };
+        wc.lpszClassName = "Olm_Main_Winwdow_Class_R7Q";
+        return RegisterClass(&wc) != 0;
+    }();
+    EXPECT_TRUE(registered);
+    return CreateWindow("Olm_Main_Winwdow_Class_R7Q", "LAN manager", WS_OVERLAPPEDWINDOW, 0, 0, 100,
+                        100, nullptr, nullptr, nullptr, nullptr);
+}
+
 TEST_F(SuiteShutdown, TheLanManagerGoesWhenItsWindowDoesNotClose) {
     // No window: nothing to close, lpdadmin left alone.
     start("lpdadmin", "lpdadmin");
@@ -235,19 +261,64 @@ TEST_F(SuiteShutdown, TheLanManagerGoesWhenItsWindowDoesNotClose) {
     expectEnded({});
 
     // A window that ignores WM_CLOSE: after three waits the program is ended.
-    static auto keepOpen = [](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
-        return msg == WM_CLOSE ? 0 : DefWindowProc(h, msg, w, l);
-    };
-    WNDCLASS wc{};
-    wc.lpfnWndProc = keepOpen;
-    wc.lpszClassName = "Olm_Main_Winwdow_Class_R7Q";
-    ASSERT_NE(RegisterClass(&wc), 0);
-    HWND manager = CreateWindow("Olm_Main_Winwdow_Class_R7Q", "LAN manager", WS_OVERLAPPEDWINDOW, 0,
-                                0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND manager = lanManagerWindow();
     ASSERT_NE(manager, nullptr);
     m_windows.push_back(manager);
     EXPECT_EQ(Orv_ShutDownLPDManager(), 1);
     expectEnded({"lpdadmin"});
+}
+
+TEST_F(SuiteShutdown, ProgramsAreCountedInThisSysrootOnly) {
+    start("theirs", "linkhost", false);
+    start("first", "linkhost");
+    start("second", "LinkHost");
+    struct Case {
+        const char* name;
+        int count;
+    };
+    for (const Case& c : {Case{"linkhost.exe", 2}, Case{"LINKHOST.EXE", 2}, Case{"linkhost", 2},
+                          Case{"capturer.exe", 0}}) {
+        int count = -1;
+        EXPECT_EQ(Orv_EnumSpecifyProcess(c.name, &count), 1) << c.name;
+        EXPECT_EQ(count, c.count) << c.name;
+    }
+    int count = -1;
+    EXPECT_EQ(Orv_EnumSpecifyProcess(nullptr, &count), 0);
+    EXPECT_EQ(Orv_EnumSpecifyProcess("linkhost.exe", nullptr), 0);
+}
+
+TEST_F(SuiteShutdown, AHelperProgramRunsToItsEndWithItsArgumentsAsGiven) {
+    fs::path out = m_programs / "helper.out";
+    std::string args = "-c \"sleep 1; printf '%s' \\\"$0\\\" > " + out.string() + "\" \"a b;c\"";
+    EXPECT_EQ(Orv_LaunchAppAndWait_NoDisp("/bin/sh", args.c_str()), 1);
+    std::ifstream in(out);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Waited for, and the quoted argument arrived whole, its ';' not run as a command.
+    EXPECT_EQ(text, "a b;c");
+
+    EXPECT_EQ(Orv_LaunchAppAndWait_NoDisp((m_programs / "missing").c_str(), ""), 0);
+    EXPECT_EQ(Orv_LaunchAppAndWait_NoDisp(nullptr, ""), 0);
+    EXPECT_EQ(Orv_LaunchAppAndWait_NoDisp("/bin/true", std::string(600, 'x').c_str()), 0);
+}
+
+TEST_F(SuiteShutdown, TheStopBroadcastAndTheLanManagersNoticeReachTheirWindows) {
+    orvia::testing::RecordingWindow status("status monitor");
+    UINT stop = RegisterWindowMessage("Tvk command message");
+    EXPECT_NE(Orv_MyPostStopMessage(0x10001), 0);
+    ASSERT_TRUE(status.waitFor(stop));
+    EXPECT_EQ(status.messages(stop)[0].wParam, 1u);
+    EXPECT_EQ(status.messages(stop)[0].lParam, 0x10001);
+
+    EXPECT_EQ(Orv_SendDrvChangeMsgToLPDManager(), 0);
+    HWND manager = lanManagerWindow();
+    ASSERT_NE(manager, nullptr);
+    m_windows.push_back(manager);
+    lanManagerMessages().clear();
+    EXPECT_NE(Orv_SendDrvChangeMsgToLPDManager(), 0);
+    // The script's wait serves the posted notice.
+    Orv_GetMessage(300);
+    EXPECT_NE(std::find(lanManagerMessages().begin(), lanManagerMessages().end(), 0x8080u),
+              lanManagerMessages().end());
 }
 
 } // namespace

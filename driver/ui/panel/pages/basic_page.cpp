@@ -2,11 +2,13 @@
 #include "driver/ui/panel/pages/basic_page.h"
 
 #include "driver/ui/panel/core/feature_tests.h"
+#include "driver/ui/panel/core/kinsoku_build.h"
 #include "driver/ui/panel/core/model_answers.h"
 #include "driver/ui/panel/core/paper_model.h"
 #include "driver/ui/panel/core/ui_revise.h"
 #include "driver/ui/panel/pages/context_help.h"
 #include "driver/ui/panel/pages/cover_page.h"
+#include "driver/ui/panel/pages/custom_paper.h"
 #include "driver/ui/panel/pages/decimal_text.h"
 #include "driver/ui/panel/pages/dialog_layout.h"
 #include "driver/ui/panel/pages/layout_dialogs.h"
@@ -527,11 +529,49 @@ void CPaperSet::OnRestoreDefaults() {
     UpdateControls(0, true);
 }
 
-// The Custom Paper list and the Cover Page dialog belong to the papers' and the covers' pages;
-// until they exist the buttons refresh the page only.
 void CPaperSet::OnCustomPaper() {
-    SelectComboByData(&m_paper, m_session->working.dm.dmPaperSize);
+    UISESSION& s = *m_session;
+    DRVDEVMODEW& dm = s.working;
+    CCustomPaperlist dialog(m_session, this, std::uint16_t(dm.dm.dmPaperSize));
+    const INT_PTR result = dialog.DoModal();
+    if (dialog.m_listChanged) {
+        // The papers of the list become the paper-size values again.
+        RegisterUserPapers(&s.binding, s.list.get(), s.users.get());
+        RefreshKinsokuItems(m_session);
+        FillPaperSizeList();
+    }
+    if (result == IDOK) {
+        dm.dm.dmPaperSize = short(dialog.m_selectedId);
+    }
+    if (result == IDOK || std::uint16_t(dm.dm.dmPaperSize) >= kFirstUserPaperId) {
+        std::uint16_t w = 0, l = 0;
+        if (s.users && std::uint16_t(dm.dm.dmPaperSize) >= kFirstUserPaperId &&
+            s.users->GetSize(std::uint16_t(dm.dm.dmPaperSize), &w, &l)) {
+            dm.dm.dmPaperWidth = short(w);
+            dm.dm.dmPaperLength = short(l);
+            dm.dm.dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
+        } else {
+            // No user paper chosen, or it is gone: the model's default paper for the unit.
+            dm.dm.dmFields &= ~(DM_PAPERLENGTH | DM_PAPERWIDTH);
+            const std::vector<std::uint8_t> defaults = ModelItem(&s.binding, 20, 0, 1);
+            const std::uint16_t paper =
+                defaults.size() >= 4 ? ItemWord(defaults, (dm.priv.wUnits & 0x2) ? 1 : 0) : 1;
+            dm.dm.dmPaperSize = short(paper);
+            if (GetPaperSizeDimensions(&s.binding, paper, &w, &l)) {
+                dm.dm.dmPaperWidth = short(w);
+                dm.dm.dmPaperLength = short(l);
+            }
+        }
+        dm.priv.wOutputPaper = 0;
+        ReviseOutputPaperSize(s.printer, &s.binding, s.users.get(), dm);
+        ReviseFitToPaperLayout(dm);
+        clampZoom();
+    }
+    SelectComboByData(&m_paper, dm.dm.dmPaperSize);
     commonTail();
+    if (IsReadOnlySession(s)) {
+        ApplyReadOnly();
+    }
 }
 
 void CPaperSet::OnCoverPage() {

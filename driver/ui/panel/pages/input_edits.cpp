@@ -232,6 +232,24 @@ END_MESSAGE_MAP()
 
 // ---------------------------------------------------------------------------------------
 
+BEGIN_MESSAGE_MAP(CRuleLimitEdit, CEdit)
+ON_MESSAGE(WM_CHAR, OnChar)
+ON_MESSAGE(WM_PASTE, OnPaste)
+END_MESSAGE_MAP()
+
+LRESULT CRuleLimitEdit::OnChar(WPARAM ch, LPARAM) {
+    if (rules && !LimitEditOnChar(m_hWnd, char16_t(ch), *rules))
+        return 0;
+    return Default();
+}
+
+LRESULT CRuleLimitEdit::OnPaste(WPARAM, LPARAM) {
+    if (!rules)
+        return Default();
+    LimitEditOnPaste(m_hWnd, *rules);
+    return 0;
+}
+
 void SetupLimitEdit(HWND edit, std::uint32_t flags, std::uint32_t byteLimit, const char* extra,
                     std::uintptr_t, LimitEditState* state) {
     if (!state)

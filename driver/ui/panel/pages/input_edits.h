@@ -42,6 +42,19 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
+struct LimitEditState;
+
+// An edit that takes only the characters and byte count its limit-edit rules allow.
+class CRuleLimitEdit : public CEdit {
+public:
+    const LimitEditState* rules = nullptr;
+
+protected:
+    LRESULT OnChar(WPARAM ch, LPARAM);
+    LRESULT OnPaste(WPARAM, LPARAM);
+    DECLARE_MESSAGE_MAP()
+};
+
 // Set-up flags of a limit edit.
 inline constexpr std::uint32_t kLimitDigits = 0x1;
 inline constexpr std::uint32_t kLimitLetters = 0x2;

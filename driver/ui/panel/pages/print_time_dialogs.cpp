@@ -81,24 +81,6 @@ DeptCodeRules ReadDeptCodeRules(const SpecBinding* b) {
 
 // ---- CDeptCodeDlg ----
 
-BEGIN_MESSAGE_MAP(CDeptCodeDlg::CRuleEdit, CEdit)
-ON_MESSAGE(WM_CHAR, OnChar)
-ON_MESSAGE(WM_PASTE, OnPaste)
-END_MESSAGE_MAP()
-
-LRESULT CDeptCodeDlg::CRuleEdit::OnChar(WPARAM ch, LPARAM) {
-    if (rules && !LimitEditOnChar(m_hWnd, char16_t(ch), *rules))
-        return 0;
-    return Default();
-}
-
-LRESULT CDeptCodeDlg::CRuleEdit::OnPaste(WPARAM, LPARAM) {
-    if (!rules)
-        return Default();
-    LimitEditOnPaste(m_hWnd, *rules);
-    return 0;
-}
-
 CDeptCodeDlg::CDeptCodeDlg(HINSTANCE resources, const DeptCodeRules& rules, const char* id)
     : CLocalDlg(1360, nullptr, resources), m_rules(rules) {
     std::memcpy(m_id, id, sizeof m_id);

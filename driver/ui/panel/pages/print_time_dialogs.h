@@ -32,15 +32,7 @@ protected:
     DeptCodeRules m_rules;
     LimitEditState m_limit;
     char m_id[32] = {};
-    class CRuleEdit : public CEdit {
-    public:
-        const LimitEditState* rules = nullptr;
-
-    protected:
-        LRESULT OnChar(WPARAM ch, LPARAM);
-        LRESULT OnPaste(WPARAM, LPARAM);
-        DECLARE_MESSAGE_MAP()
-    } m_edit;
+    CRuleLimitEdit m_edit;
 };
 
 class CJobInfoDlg : public CLocalDlg {

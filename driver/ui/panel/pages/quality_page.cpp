@@ -3,6 +3,7 @@
 
 #include "driver/ui/panel/core/driver_modules.h"
 #include "driver/ui/panel/core/model_answers.h"
+#include "driver/ui/panel/pages/font_dialogs.h"
 #include "driver/ui/panel/pages/model_item.h"
 #include "driver/ui/panel/pages/paper_controls.h"
 #include "driver/ui/panel/pages/ui_session.h"
@@ -21,7 +22,7 @@ namespace {
 constexpr std::uint16_t kQualityFeatureHalftone = 32, kQualityFeatureGraphics = 33,
                         kQualityFeatureQuality = 34, kQualityFeatureToner = 35,
                         kQualityFeatureBlack = 41, kQualityFeatureContrast = 42,
-                        kQualityFeatureFine = 44;
+                        kQualityFeatureFine = 44, kQualityFeatureFonts = 36;
 constexpr std::int16_t kGrayscale = 1, kPhotoColour = 3;
 constexpr const char* kColourLibrary = "tintlab64.DLL";
 constexpr int kClosedComboHeight = 24;
@@ -58,6 +59,7 @@ ON_BN_CLICKED(220, OnImageReduction)
 ON_BN_CLICKED(218, OnTonerSave)
 ON_BN_CLICKED(219, OnTextAsBlack)
 ON_BN_CLICKED(237, OnFinePatterns)
+ON_BN_CLICKED(221, OnFont)
 ON_WM_HSCROLL()
 END_MESSAGE_MAP()
 
@@ -290,8 +292,8 @@ void CQuality::UpdateControls() {
     checkBox(220, m_reductionShown, p.wImageReduction, true);
     checkBox(237, m_fineShown, p.wFinePatterns,
              !prohibited(kQualityFeatureFine, 1) && !prohibited(kQualityFeatureFine, 0));
-    // The Font dialog does not exist yet: its button stays disabled whatever feature 36 allows.
-    ::EnableWindow(::GetDlgItem(m_hWnd, 221), FALSE);
+    ::EnableWindow(::GetDlgItem(m_hWnd, 221),
+                   m_fontShown && !prohibited(kQualityFeatureFonts, 1) ? TRUE : FALSE);
 }
 
 void CQuality::changed(bool constraints) {
@@ -395,6 +397,19 @@ void CQuality::OnImageReduction() {
 void CQuality::OnFinePatterns() {
     m_session->working.priv.wFinePatterns = IsDlgButtonChecked(237) == BST_CHECKED ? 1 : 0;
     changed(false);
+}
+
+void CQuality::OnFont() {
+    CFontDlg dialog(m_session, this);
+    dialog.m_flags = m_session->working.priv.wFontMode;
+    if (dialog.DoModal() == IDOK) {
+        m_session->working.priv.wFontMode = dialog.m_flags;
+        SetChanged(TRUE);
+    }
+    UpdateControls();
+    if (IsReadOnlySession(*m_session)) {
+        ApplyReadOnly();
+    }
 }
 
 void CQuality::OnHScroll(UINT code, UINT position, CWnd* bar) {

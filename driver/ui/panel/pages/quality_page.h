@@ -62,6 +62,7 @@ protected:
     afx_msg void OnTextAsBlack();
     afx_msg void OnImageReduction();
     afx_msg void OnFinePatterns();
+    afx_msg void OnFont();
     afx_msg void OnHScroll(UINT code, UINT position, CWnd* bar);
     DECLARE_MESSAGE_MAP()
 

@@ -5,6 +5,7 @@
 #include "driver/ui/panel/pages/device_page.h"
 #include "driver/ui/panel/pages/effects_page.h"
 #include "driver/ui/panel/pages/form_tray_page.h"
+#include "driver/ui/panel/pages/job_type_page.h"
 #include "driver/ui/panel/pages/output_page.h"
 #include "driver/ui/panel/pages/profile_page.h"
 #include "driver/ui/panel/pages/quality_page.h"
@@ -34,6 +35,8 @@ CPropPage* CreateSheetPage(unsigned templateId, UISESSION* session) {
         return new CProfileMain(session);
     case kPageEffects:
         return new CStationary(session);
+    case kPageJobType:
+        return new CJobTypePage(session);
     default:
         return nullptr;
     }

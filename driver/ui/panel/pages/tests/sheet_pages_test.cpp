@@ -21,6 +21,7 @@ TEST(SheetPages, PagesFollowTheModelAndTheSettings) {
         int item79Byte4; // -1: no item 79
         unsigned kind;
         std::vector<unsigned> pages;
+        int offeredItem = 0; // a job-type or department item offered by the model
     };
     const Case cases[] = {
         {"document, everything",
@@ -41,7 +42,29 @@ TEST(SheetPages, PagesFollowTheModelAndTheSettings) {
          -1,
          PROPPAGE_DOCUMENT,
          {kPageBasic, kPageOutput, kPageQuality, kPageProfile, kPageSupport}},
+        {"a job type offered: the Job Type page after Effects",
+         0,
+         0x40000,
+         -1,
+         PROPPAGE_DOCUMENT,
+         {kPageBasic, kPageOutput, kPageQuality, kPageEffects, kPageJobType, kPageProfile,
+          kPageSupport},
+         61},
+        {"a department counter offered",
+         0x30000,
+         0,
+         -1,
+         PROPPAGE_DOCUMENT,
+         {kPageBasic, kPageOutput, kPageQuality, kPageJobType, kPageSupport},
+         63},
         {"device", 0, 0, -1, PROPPAGE_DEVICE, {kPageFormTray, kPageDevice}},
+        {"no Job Type page on the device sheet",
+         0,
+         0,
+         -1,
+         PROPPAGE_DEVICE,
+         {kPageFormTray, kPageDevice},
+         60},
         {"device without the device page", 0, 0, 1, PROPPAGE_DEVICE, {kPageFormTray}},
         {"device without any page", 0x40000, 0, 1, PROPPAGE_DEVICE, {}},
         {"unknown sheet", 0, 0, -1, 3, {}},
@@ -52,6 +75,8 @@ TEST(SheetPages, PagesFollowTheModelAndTheSettings) {
         model.set(76, 0, 1, Bytes().u32(3).u32(c.pageFlags), 1);
         if (c.item79Byte4 >= 0)
             model.set(79, 0, 1, Bytes().u32(0).u8(std::uint8_t(c.item79Byte4)).pad(3));
+        if (c.offeredItem)
+            model.set(c.offeredItem, 0, 1, Bytes().u32(1).u32(0));
         const SpecBinding b = model.binding();
         DRVDEVMODEW working{};
         working.priv.dwCaps2 = c.capsB;

@@ -2,6 +2,9 @@
 // properties, the Basic page's choices are stored as the printer's settings on OK (not on
 // Cancel), and a job printed afterwards carries them in its header, read back by jobdump's
 // reader.
+#include "driver/emfplay/tests/sheet_pages.h"
+#include "driver/include/drvdevmode.h"
+#include "driver/include/job_records.h"
 #include "driver/portquery64/tests/agent.h"
 #include "driver/rendercore/tests/driver_fixture.h"
 #include "driver/tools/ndfcompile/ndf_compiler.h"
@@ -26,7 +29,10 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QImage>
+#include <QPixmap>
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -86,6 +92,21 @@ void whenSheetShown(std::function<void(HWND sheet)> act, std::string title = "Of
         [title]() -> QWidget* {
             HWND h = ::FindWindow(WC_DIALOG, title.c_str());
             return h && ::IsWindowVisible(h) ? orvia::mfc::widgetOf(h) : nullptr;
+        });
+}
+
+// Acts on the dialog of that title that holds the control, once it is shown.
+void whenDialogWith(const char* title, int control, std::function<void(HWND dialog)> act) {
+    orvia::testing::answerModalWhenShown(
+        [act](QWidget* w) { act(orvia::mfc::hwndOfWidget(w)); },
+        [title, control]() -> QWidget* {
+            for (HWND h = ::FindWindowEx(nullptr, nullptr, WC_DIALOG, title); h;
+                 h = ::FindWindowEx(nullptr, h, WC_DIALOG, title)) {
+                if (::IsWindowVisible(h) && ::GetDlgItem(h, control)) {
+                    return orvia::mfc::widgetOf(h);
+                }
+            }
+            return nullptr;
         });
 }
 
@@ -202,6 +223,239 @@ TEST_F(Preferences, CopiesFromTheOutputPageReachTheJob) {
     ASSERT_EQ(collation.size(), 2u);
     EXPECT_EQ(collation[0], storedDevmode().dmCollate == 1 ? 1 : 0);
     EXPECT_EQ(after.pages, 1) << "the device makes the copies";
+    EXPECT_EQ(firstCommand(after, 'u'), std::vector<std::uint8_t>{0}) << "still one-sided";
+    EXPECT_EQ(storedDevmode().dmDuplex, DMDUP_SIMPLEX);
+}
+
+// The stored devmode's private part (the driver's own settings behind the public fields).
+DRVPRIVATE storedPrivate() {
+    HANDLE h = nullptr;
+    EXPECT_TRUE(OpenPrinter("Office", &h, nullptr));
+    DWORD needed = 0;
+    GetPrinter(h, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    EXPECT_TRUE(GetPrinter(h, 2, info.data(), needed, &needed));
+    ClosePrinter(h);
+    const auto* i = reinterpret_cast<const PRINTER_INFO_2A*>(info.data());
+    DRVPRIVATE p{};
+    if (i->pDevMode && i->pDevMode->dmDriverExtra >= sizeof p) {
+        std::memcpy(&p, reinterpret_cast<const BYTE*>(i->pDevMode) + i->pDevMode->dmSize, sizeof p);
+    }
+    return p;
+}
+
+// Acts on a dialog of that title once it is shown.
+void whenDialogShown(const char* title, std::function<void(HWND dialog)> act);
+
+// A job of one page with a black box in its middle, read back.
+orvia::jobdump::JobStream boxJob(const std::string& doc, const fs::path& dir);
+long inkCount(const orvia::testing::PnmImage& page);
+
+// The sheet closed with OK as it comes up: the printer's settings become the sheet's.
+void storeTheSheetAsItIs() {
+    whenSheetShown([](HWND sheet) { click(::GetDlgItem(sheet, IDOK)); });
+    std::string problem;
+    ASSERT_EQ(orvia::drvprefs::EditPrintingPreferences("Office", problem), orvia::drvprefs::kSaved)
+        << problem;
+}
+
+// Toner save and the Font dialog on the Quality page: both are stored on OK, and toner save
+// thins the ink of the next job's page.
+TEST_F(Preferences, QualityPageTonerSaveAndFontsAreStoredAndTonerSaveReachesThePage) {
+    storeTheSheetAsItIs();
+    ASSERT_EQ(storedPrivate().wTonerSave, 0);
+    const auto first = boxJob("before-toner-save", m_dir);
+    ASSERT_TRUE(first.error.empty()) << first.error;
+    const long before = inkCount(stackPage(first, 1, m_dir));
+    bool fontShown = false;
+    whenSheetShown([&](HWND sheet) {
+        auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(s->SetActivePage(2));
+        HWND toner = findChild(sheet, 218);
+        ASSERT_NE(toner, nullptr) << "the Quality page";
+        ASSERT_TRUE(::IsWindowVisible(toner)) << "the model offers toner save";
+        click(toner);
+        HWND font = findChild(sheet, 221);
+        ASSERT_TRUE(::IsWindowEnabled(font)) << "the Font button";
+        whenDialogShown("Font", [&](HWND d) {
+            fontShown = true;
+            click(::GetDlgItem(d, 364)); // no device fonts
+            click(::GetDlgItem(d, IDOK));
+        });
+        click(font);
+        click(::GetDlgItem(sheet, IDOK));
+    });
+    std::string problem;
+    ASSERT_EQ(orvia::drvprefs::EditPrintingPreferences("Office", problem), orvia::drvprefs::kSaved)
+        << problem;
+    EXPECT_TRUE(fontShown);
+    const DRVPRIVATE stored = storedPrivate();
+    EXPECT_EQ(stored.wTonerSave, 1);
+    EXPECT_TRUE(stored.wFontMode & 0x8) << "no device fonts";
+    const auto second = boxJob("after-toner-save", m_dir);
+    ASSERT_TRUE(second.error.empty()) << second.error;
+    const long after = inkCount(stackPage(second, 1, m_dir));
+    ASSERT_GT(before, 10000);
+    EXPECT_LT(after, before * 3 / 4) << "toner save prints the box lighter";
+    EXPECT_GT(after, before / 4);
+}
+
+std::string fieldText(const char* field, std::size_t size) {
+    return std::string(field, strnlen(field, size));
+}
+
+// The Job Type page, after Quality and Effects: the job type, the job information and the
+// department ID typed there are stored on OK (not on Cancel), and the next job carries the
+// department ID in the department counter's frame.
+TEST_F(Preferences, JobTypePageFieldsAreStoredAndReachTheJob) {
+    const auto first = printBlank("before-job-type");
+    ASSERT_TRUE(first.error.empty()) << first.error;
+    EXPECT_TRUE(firstCommand(first, 'H').empty()) << "no department ID yet";
+    for (const int ok : {0, 1}) {
+        SCOPED_TRACE(ok);
+        const DRVPRIVATE before = storedPrivate();
+        int type = 0;
+        whenSheetShown([&](HWND sheet) {
+            auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
+            ASSERT_NE(s, nullptr);
+            ASSERT_TRUE(s->SetActivePage(4));
+            HWND box = findChild(sheet, 262);
+            ASSERT_NE(box, nullptr) << "the Job Type page is the fifth";
+            HWND page = ::GetParent(box);
+            ASSERT_TRUE(::IsWindowEnabled(box)) << "the model offers job types";
+            click(box);
+            for (int id = 264; id <= 268; ++id) {
+                if (::SendMessage(::GetDlgItem(page, id), BM_GETCHECK, 0, 0) == BST_CHECKED) {
+                    type = id - 263;
+                }
+            }
+            ::SetWindowText(::GetDlgItem(page, 277), "Alice");
+            ::SetWindowText(::GetDlgItem(page, 279), "Quarterly report");
+            HWND dept = ::GetDlgItem(page, 283);
+            EXPECT_TRUE(::IsWindowVisible(dept) && ::IsWindowEnabled(dept))
+                << "the department counter is on";
+            ::SetWindowText(dept, "4321");
+            if (ok) {
+                const QImage image = orvia::mfc::widgetOf(sheet)->grab().toImage();
+                std::filesystem::create_directories(ORVIA_PICTURES);
+                EXPECT_TRUE(image.save(ORVIA_PICTURES "/driver-job-type-page.png"));
+            }
+            click(::GetDlgItem(sheet, ok ? IDOK : IDCANCEL));
+        });
+        std::string problem;
+        const int result = orvia::drvprefs::EditPrintingPreferences("Office", problem);
+        const DRVPRIVATE stored = storedPrivate();
+        if (!ok) {
+            EXPECT_EQ(result, orvia::drvprefs::kCancelled);
+            EXPECT_EQ(std::memcmp(&before, &stored, sizeof before), 0) << "Cancel stores nothing";
+            continue;
+        }
+        ASSERT_EQ(result, orvia::drvprefs::kSaved) << problem;
+        // Mailbox and secure mailbox need what this printer lacks: check then print comes next.
+        EXPECT_EQ(type, 1);
+        EXPECT_EQ(stored.wJobType, type);
+        EXPECT_EQ(fieldText(stored.szUserName, 32), "Alice");
+        EXPECT_EQ(fieldText(stored.szJobName, 84), "Quarterly report");
+        EXPECT_EQ(fieldText(stored.szDeptId, 32), "4321");
+        const auto job = printBlank("after-job-type");
+        ASSERT_TRUE(job.error.empty()) << job.error;
+        const auto frame = firstCommand(job, 'H');
+        ASSERT_EQ(frame.size(), 8u) << "the department counter's frame";
+        EXPECT_EQ(std::string(frame.begin(), frame.begin() + 4), "4321");
+    }
+}
+
+// "Input when printing" on the Job Type page: the stored settings ask for the job
+// information, and the print-time export the driver's module offers asks the user with them.
+TEST_F(Preferences, JobInformationAskedAtPrintTimeComesFromTheJobTypePage) {
+    whenSheetShown([&](HWND sheet) {
+        auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(s->SetActivePage(4));
+        HWND ask = findChild(sheet, 280);
+        ASSERT_NE(ask, nullptr) << "the Job Type page";
+        click(ask);
+        click(::GetDlgItem(sheet, IDOK));
+    });
+    std::string problem;
+    ASSERT_EQ(orvia::drvprefs::EditPrintingPreferences("Office", problem), orvia::drvprefs::kSaved)
+        << problem;
+    const DRVPRIVATE stored = storedPrivate();
+    ASSERT_EQ(stored.dwJobInfoFlags & 0x30000u, 0x30000u);
+
+    // The record the rendering driver hands out for the job (its job-information escape).
+    JOBINFORECORD record{};
+    record.size = sizeof record;
+    record.flags = stored.dwJobInfoFlags;
+    const std::vector<std::uint8_t> dataFile =
+        readBytes(orvia::testing::binDirectory() / "mf4250.ndf");
+    HMODULE module = LoadLibrary((driverFolder() / "libdrvpanel64.so").string().c_str());
+    ASSERT_NE(module, nullptr);
+    using AskFn = int (*)(HANDLE, const void*, JOBINFORECORD*);
+    auto ask = reinterpret_cast<AskFn>(
+        reinterpret_cast<void*>(GetProcAddress(module, "uiInputUserJobInformation")));
+    ASSERT_NE(ask, nullptr);
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinter("Office", &printer, nullptr));
+    bool asked = false;
+    whenDialogShown("Input Job Information", [&](HWND d) {
+        asked = true;
+        ::SetWindowText(::GetDlgItem(d, 277), "Bob");
+        ::SetWindowText(::GetDlgItem(d, 279), "Minutes");
+        click(::GetDlgItem(d, IDOK));
+    });
+    EXPECT_EQ(ask(printer, dataFile.data(), &record), 1);
+    ClosePrinter(printer);
+    FreeLibrary(module);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(fieldText(record.userName, 32), "Bob");
+    EXPECT_EQ(fieldText(record.jobName, 84), "Minutes");
+    EXPECT_EQ(record.flags & 0x30000u, 0u) << "answered";
+}
+
+// A custom paper made from the Basic page's Custom Paper list becomes the paper; the next job
+// is laid out on it.
+TEST_F(Preferences, CustomPaperFromTheBasicPageSizesTheJob) {
+    bool made = false;
+    whenSheetShown([&](HWND sheet) {
+        HWND button = findChild(sheet, 113);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(::IsWindowEnabled(button)) << "the model offers custom papers";
+        whenDialogWith("Custom Paper", 1062, [&](HWND list) {
+            whenDialogWith("Custom Paper", 1012, [&](HWND editor) {
+                ::SetWindowText(::GetDlgItem(editor, 1012), "Label");
+                click(::GetDlgItem(editor, 1023)); // millimetres
+                for (auto [id, text] : {std::pair{1015, "100"}, std::pair{1018, "150"}}) {
+                    HWND box = ::GetDlgItem(editor, id);
+                    ::SetWindowText(box, text);
+                    ::SendMessage(editor, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), LPARAM(box));
+                }
+                made = true;
+                click(::GetDlgItem(editor, IDOK));
+            });
+            click(::GetDlgItem(list, 1063));
+            click(::GetDlgItem(list, IDOK));
+        });
+        click(button);
+        click(::GetDlgItem(sheet, IDOK));
+    });
+    std::string problem;
+    ASSERT_EQ(orvia::drvprefs::EditPrintingPreferences("Office", problem), orvia::drvprefs::kSaved)
+        << problem;
+    ASSERT_TRUE(made);
+    const DEVMODEA stored = storedDevmode();
+    EXPECT_GE(stored.dmPaperSize, 456) << "a user paper";
+    EXPECT_EQ(stored.dmPaperWidth, 1000);
+    EXPECT_EQ(stored.dmPaperLength, 1500);
+    const auto after = boxJob("after-custom-paper", m_dir);
+    ASSERT_TRUE(after.error.empty()) << after.error;
+    // 100 x 150 mm at 600 dots per inch is 2,362 x 3,543 dots, less the margins.
+    const auto page = stackPage(after, 1, m_dir);
+    EXPECT_LE(page.width, 2400);
+    EXPECT_GT(page.width, 2000);
+    EXPECT_LE(page.height, 3600);
+    EXPECT_GT(page.height, 3000);
 }
 
 TEST_F(Preferences, CancelStoresNothing) {
@@ -368,6 +622,13 @@ TEST_F(Preferences, DevicePageInstallsOptionTraysOnOk) {
             if (ok) {
                 ::UpdateWindow(page);
                 writePicture(orvia::mfc::widgetOf(sheet), "driver-device-page.png");
+                // The picture was drawn with the page's choices.
+                const auto& record = device->PictureRecord();
+                EXPECT_EQ(record.size, 96u);
+                EXPECT_EQ(record.standardSources, std::uint32_t(low));
+                EXPECT_EQ(record.mostTrays, std::uint32_t(high));
+                EXPECT_EQ(record.trays, std::uint32_t(low + 1));
+                EXPECT_EQ(record.largeCapacity, 0) << "Not Installed";
             }
             auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
             ASSERT_TRUE(s->SetActivePage(0));
@@ -661,7 +922,22 @@ struct LayoutRoadCase {
     int pages;  // the application's pages
     int sheets; // the device's sheet sides
     std::function<void(const std::vector<orvia::testing::PnmImage>&)> check;
+    std::function<void(const orvia::jobdump::JobStream&)> checkStream = nullptr;
 };
+
+// The paper source code each sheet side was asked for ('l' before its 'p').
+std::vector<int> sourcesOfSides(const orvia::jobdump::JobStream& js) {
+    std::vector<int> out;
+    int source = -1;
+    for (const auto& c : js.commands) {
+        if (c.opcode == 'l' && !c.params.empty()) {
+            source = c.params[0];
+        } else if (c.opcode == 'p') {
+            out.push_back(source);
+        }
+    }
+    return out;
+}
 
 // Page k of the application: k small boxes in a row near the top, or a box over the whole
 // printable page for k = 0.
@@ -787,6 +1063,9 @@ TEST_P(LayoutRoad, TheDialogsChoiceReachesTheDevice) {
     if (c.check && int(sheets.size()) == c.sheets) {
         c.check(sheets);
     }
+    if (c.checkStream) {
+        c.checkStream(js);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -809,6 +1088,27 @@ INSTANTIATE_TEST_SUITE_P(
                                        s[0].width * 0.03);
                            EXPECT_NEAR((b.top + b.bottom) / 2.0, s[0].height / 2.0,
                                        s[0].height * 0.03);
+                       }},
+        LayoutRoadCase{"booklet: four pages on the two sides of one sheet", 135, "Booklet",
+                       [](HWND) {}, 4, 2,
+                       [](const std::vector<orvia::testing::PnmImage>& s) {
+                           EXPECT_EQ(sheettest::pagesOnSheets(s, 2),
+                                     (std::vector<std::vector<int>>{{4, 1}, {2, 3}}));
+                       }},
+        LayoutRoadCase{"printed front cover: the first page on the cover's tray", 123, "Cover Page",
+                       [](HWND d) {
+                           click(::GetDlgItem(d, 1162));
+                           EXPECT_TRUE(chooseData(::GetDlgItem(d, 1165), 1)) << "Printed";
+                           EXPECT_TRUE(chooseData(::GetDlgItem(d, 1169), 4)) << "MP tray";
+                       },
+                       2, 2,
+                       [](const std::vector<orvia::testing::PnmImage>& s) {
+                           EXPECT_EQ(sheettest::pagesOnSheets(s, 1),
+                                     (std::vector<std::vector<int>>{{1}, {2}}));
+                       },
+                       [](const orvia::jobdump::JobStream& js) {
+                           // The MP tray's code, then automatic selection.
+                           EXPECT_EQ(sourcesOfSides(js), (std::vector<int>{2, 0}));
                        }},
         LayoutRoadCase{"fit to A5: the sheet is the smaller paper", 136, "Fit to Output Paper Size",
                        [](HWND d) { EXPECT_TRUE(chooseData(::GetDlgItem(d, 673), kPaperA5)); }, 1,
@@ -981,6 +1281,32 @@ TEST_F(DeviceRoad, AnOverlayMadeFromOneJobIsPrintedWithTheNext) {
     EXPECT_NEAR(b.left, sheet.width / 10.0, sheet.width * 0.03);
     EXPECT_NEAR(b.right, sheet.width * 3 / 10.0, sheet.width * 0.03);
     EXPECT_NEAR(b.top, sheet.height / 10.0, sheet.height * 0.03);
+}
+
+orvia::jobdump::JobStream boxJob(const std::string& doc, const fs::path& dir) {
+    HDC dc = CreateDC("WINSPOOL", "Office", nullptr, nullptr);
+    EXPECT_NE(dc, nullptr);
+    const std::string out = (dir / (doc + ".prn")).string();
+    DOCINFO di{sizeof(DOCINFO), doc.c_str(), out.c_str(), nullptr, 0};
+    EXPECT_GT(StartDoc(dc, &di), 0);
+    EXPECT_GT(StartPage(dc), 0);
+    const int cx = GetDeviceCaps(dc, HORZRES), cy = GetDeviceCaps(dc, VERTRES);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    Rectangle(dc, cx / 4, cy / 4, cx * 3 / 4, cy / 2);
+    SelectObject(dc, old);
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    EXPECT_EQ(waitJob(doc), "printed");
+    return orvia::jobdump::readJobStream(readBytes(dir / (doc + ".prn")));
+}
+
+long inkCount(const orvia::testing::PnmImage& page) {
+    long ink = 0;
+    for (auto v : page.samples) {
+        ink += v != 0;
+    }
+    return ink;
 }
 
 } // namespace
