@@ -20,7 +20,7 @@
 include_guard(GLOBAL)
 
 option(ORVIA_UNITY "Compile each target's sources in batches (unity build)" ON)
-set(ORVIA_UNITY_BATCH_SIZE 8 CACHE STRING "Most sources in one batch of a unity build")
+set(ORVIA_UNITY_BATCH_SIZE 16 CACHE STRING "Most sources in one batch of a unity build")
 
 # Targets compiled file by file: a library another links before it, so that the linker takes
 # some of its functions from the other and leaves the library's own files out.
@@ -28,8 +28,6 @@ set(ORVIA_UNITY_SEPARATE_TARGETS mibwire_core)
 
 # Files compiled on their own, relative to the top of the tree.
 set(ORVIA_UNITY_SEPARATE
-  VIEWER/Viewer/ui/page_view.cpp
-  VIEWER/Viewer/ui/thumbnail_view.cpp
   common/ConvChar.cpp
   common/MyString.cpp
   common/OsInfo.cpp
@@ -37,45 +35,24 @@ set(ORVIA_UNITY_SEPARATE
   common/ResIniForSDK.cpp
   common/ResIniForSDKWindows.cpp
   common/ResIniWindowsShared.cpp
-  common/tests/scansettings_test.cpp
-  devicelink/lanlink/snmp_exports.cpp
-  devicelink/linkhost/command_layer.cpp
-  devicelink/linkhost/request_handlers.cpp
-  driver/devmode/paper_items.cpp
-  driver/drvutil/spool_files.cpp
   driver/emfplay/spool_readers.cpp
   driver/portquery64/options.cpp
   driver/rendercore/emf_enddoc.cpp
-  driver/rendercore/emf_record_blt.cpp
-  driver/rendercore/tests/blt_ops_test.cpp
-  driver/rendercore/tests/font_lifetime_test.cpp
   driver/ui/panel/core/auto_config.cpp
   driver/ui/panel/core/model_answers.cpp
+  driver/ui/panel/core/paper_model.cpp
   driver/ui/panel/core/profile_store.cpp
   driver/ui/panel/core/tests/installed_options_test.cpp
   driver/ui/panel/core/ui_revise.cpp
   driver/ui/panel/pages/printer_event.cpp
-  fax/app/tests/log_connection_test.cpp
   fax/engine/log_joined.cpp
   fax/engine/log_list_items.cpp
   fax/engine/log_records.cpp
   fax/engine/log_relations.cpp
   fax/engine/received_pages.cpp
   fax/engine/tiff_page_read.cpp
-  imaging/pictlib/dib_load.cpp
-  imaging/pictlib/rotate.cpp
-  launcher/hubstart/ui/main_frame.cpp
-  platform/emf/tests/records_test.cpp
-  platform/mfc/folder_dialog.cpp
   platform/mfc/listview.cpp
-  platform/mfc/wnd.cpp
-  platform/spool/spooler/port_cups.cpp
   platform/testing/test_main.cpp
-  platform/window/beep.cpp
-  scan/scansource/tests/lan_scan_test.cpp
-  status/probes/local/local_search.cpp
-  status/probes/netprobe/tests/identity_cases.cpp
-  status/probes/netprobe/tests/supply_cases.cpp
   tools/devsim/scanner.cpp
 )
 
