@@ -1,7 +1,9 @@
 // lpdadmin with devsim as the LAN device: the PC's registration (the record's bytes), the
 // re-registration on the device's address notice, the release at the stop, and devsim
 // pushing a fax and a scan through pushserve. The neighbours' senders and a linkhost window
-// of this process play the programs around lpdadmin.
+// of this process play the programs around lpdadmin; the address checker is the real one,
+// seen starting among this sysroot's processes (its test printer is of no model it looks at, so
+// it asks no device).
 #include "common/OrvCfgInfo.h"
 #include "devicelink/include/push_records.h"
 #include "devicelink/testing/linkhost_window.h"
@@ -17,10 +19,15 @@
 #include "platform/window/window.h"
 #include "tools/devsim/tests/devsim_child.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+#include <set>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -48,6 +55,88 @@ Bytes hexBytes(const std::string& hex) {
     return out;
 }
 
+// Watches /proc for the address checker's processes of this test's sysroot and keeps the
+// arguments of each (lpdadmin starts it and does not wait; a run without work is short).
+class AddressCheckRuns {
+public:
+    AddressCheckRuns() : m_program(fs::canonical(orvia::testing::binDirectory() / "addrcheck")) {
+        m_sysroot = "ORVIA_SYSROOT=" + orvia::base::sysroot().string();
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                scan();
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+    }
+    ~AddressCheckRuns() {
+        m_stop = true;
+        m_thread.join();
+    }
+    // The argument lines seen so far, one per process.
+    std::vector<std::string> runs() {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::string> lines;
+        for (const auto& [pid, args] : m_runs) {
+            lines.push_back(args);
+        }
+        return lines;
+    }
+
+private:
+    static std::string readWhole(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void scan() {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
+                continue;
+            }
+            const int pid = std::stoi(name);
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_runs.count(pid) || m_others.count(pid)) {
+                    continue;
+                }
+            }
+            std::error_code linkError;
+            const fs::path exe = fs::read_symlink(entry.path() / "exe", linkError);
+            if (linkError) {
+                continue;
+            }
+            const std::string environ = readWhole(entry.path() / "environ");
+            const bool ours =
+                exe == m_program && environ.find(m_sysroot + '\0') != std::string::npos;
+            std::string args;
+            if (ours) {
+                const std::string cmdline = readWhole(entry.path() / "cmdline");
+                for (std::size_t at = cmdline.find('\0');
+                     at != std::string::npos && at + 1 < cmdline.size();) {
+                    const std::size_t next = cmdline.find('\0', at + 1);
+                    args += (args.empty() ? "" : " ") + cmdline.substr(at + 1, next - at - 1);
+                    at = next;
+                }
+            }
+            std::lock_guard lock(m_mutex);
+            if (ours) {
+                m_runs[pid] = args;
+            } else if (!environ.empty()) {
+                m_others.insert(pid);
+            }
+        }
+    }
+
+    fs::path m_program;
+    std::string m_sysroot;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::map<int, std::string> m_runs;
+    std::set<int> m_others;
+    std::thread m_thread;
+};
+
 Bytes readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
@@ -66,15 +155,7 @@ class LanManager : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         orvia::testing::useFreshSysroot();
-        s_addrcheckLog = orvia::testing::makeTempDirectory("addrcheck") / "log";
-        // The address checker where lpdadmin looks for it: the installation's program folder.
-        fs::create_directories(orvia::base::programDirectory());
-        fs::path addrcheck = orvia::base::programDirectory() / "addrcheck";
-        std::ofstream(addrcheck) << "#!/bin/sh\nexec '"
-                                 << (orvia::testing::binDirectory() / "neighbour_senders").string()
-                                 << "' addrcheck \"$@\"\n";
-        fs::permissions(addrcheck, fs::perms::owner_all);
-        setenv("ADDRCHECK_LOG", s_addrcheckLog.c_str(), 1);
+        s_addressChecks = new AddressCheckRuns;
 
         s_devsim = new orvia::devsim::testing::DevsimChild({"--udp", "0"});
         auto udp = s_devsim->waitForLine("udp ");
@@ -108,6 +189,7 @@ protected:
             {(orvia::testing::binDirectory() / "pushserve").string(), "-remove"});
         delete s_devsim;
         delete s_linkhost;
+        delete s_addressChecks;
         CloseHandle(s_dataEvent);
     }
     void SetUp() override { ASSERT_TRUE(s_ready) << "devsim or lpdadmin did not start"; }
@@ -118,7 +200,7 @@ protected:
     static inline HANDLE s_dataEvent = nullptr;
     static inline bool s_ready = false;
     static inline int s_listen = 0;
-    static inline fs::path s_addrcheckLog;
+    static inline AddressCheckRuns* s_addressChecks = nullptr;
 };
 
 } // namespace
@@ -174,13 +256,12 @@ TEST_F(LanManager, C_AddressNoticeRunsTheCheckAndRegistersAgain) {
     auto line = s_devsim->waitForLine("register ", 30000);
     ASSERT_TRUE(line.has_value());
     EXPECT_EQ(line->substr(0, 19), "register 127.0.0.1 ");
-    std::string log;
-    for (int i = 0; i < 100 && log.empty(); ++i) {
-        std::ifstream in(s_addrcheckLog);
-        std::getline(in, log);
+    std::vector<std::string> runs;
+    for (int i = 0; i < 200 && runs.empty(); ++i) {
+        runs = s_addressChecks->runs();
         std::this_thread::sleep_for(50ms);
     }
-    EXPECT_EQ(log, "-s");
+    EXPECT_EQ(runs, std::vector<std::string>{"-s"});
 }
 
 TEST_F(LanManager, D_SettingsNoticeAndDriverChangeRegisterAgain) {
@@ -209,9 +290,10 @@ TEST_F(LanManager, E_ConsoleDisconnectAndConnectRenewTheRegistration) {
     // 49 runs the address check and renews the registration a second later.
     EXPECT_TRUE(s_devsim->waitForLine("register 127.0.0.1 ", 30000).has_value());
     int checks = 0;
-    std::ifstream in(s_addrcheckLog);
-    for (std::string line; std::getline(in, line);) {
-        checks += line == "-s";
+    for (int i = 0; i < 200 && checks < 2; ++i) {
+        const auto runs = s_addressChecks->runs();
+        checks = int(std::count(runs.begin(), runs.end(), "-s"));
+        std::this_thread::sleep_for(50ms);
     }
     EXPECT_GE(checks, 2);
 }
