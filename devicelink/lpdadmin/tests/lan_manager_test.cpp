@@ -1,9 +1,8 @@
 // lpdadmin with devsim as the LAN device: the PC's registration (the record's bytes), the
 // re-registration on the device's address notice, the release at the stop, and devsim
 // pushing a fax and a scan through pushserve. The neighbours' senders and a linkhost window
-// of this process play the programs around lpdadmin; the address checker is the real one,
-// seen starting among this sysroot's processes (its test printer is of no model it looks at, so
-// it asks no device).
+// of this process play the programs around lpdadmin; the address checker is the real one, and
+// the device it asks is an SNMP agent of its own.
 #include "common/OrvCfgInfo.h"
 #include "devicelink/include/push_records.h"
 #include "devicelink/testing/linkhost_window.h"
@@ -13,22 +12,21 @@
 #include "platform/base/sysroot.h"
 #include "platform/base/system.h"
 #include "platform/kernel/sync_objects.h"
+#include "platform/spool/names.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/test_support.h"
 #include "platform/window/message.h"
 #include "platform/window/window.h"
 #include "tools/devsim/tests/devsim_child.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <map>
-#include <mutex>
-#include <set>
+#include <memory>
+#include <stdlib.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -55,86 +53,69 @@ Bytes hexBytes(const std::string& hex) {
     return out;
 }
 
-// Watches /proc for the address checker's processes of this test's sysroot and keeps the
-// arguments of each (lpdadmin starts it and does not wait; a run without work is short).
-class AddressCheckRuns {
+// The LAN printer's device as the address checker asks it: an snmpsim agent on 127.0.0.1:161
+// that answers as that model with the MAC stored with the port, so that a run checks the port,
+// finds it right and ends without a search. Each run asks the description once; the agent's
+// log counts the runs. Needs root for the port; without it the runs are not counted.
+class CheckedDevice {
 public:
-    AddressCheckRuns() : m_program(fs::canonical(orvia::testing::binDirectory() / "addrcheck")) {
-        m_sysroot = "ORVIA_SYSROOT=" + orvia::base::sysroot().string();
-        m_thread = std::thread([this] {
-            while (!m_stop) {
-                scan();
-                std::this_thread::sleep_for(1ms);
-            }
-        });
-    }
-    ~AddressCheckRuns() {
-        m_stop = true;
-        m_thread.join();
-    }
-    // The argument lines seen so far, one per process.
-    std::vector<std::string> runs() {
-        std::lock_guard lock(m_mutex);
-        std::vector<std::string> lines;
-        for (const auto& [pid, args] : m_runs) {
-            lines.push_back(args);
+    static constexpr const char* kMac = "02:00:5e:7f:00:01";
+    CheckedDevice() {
+        char folder[] = "/tmp/orvia-snmpsim-XXXXXX";
+        if (geteuid() != 0 || mkdtemp(folder) == nullptr) {
+            return;
         }
-        return lines;
+        m_state = folder;
+        const fs::path data = m_state / "data" / "xulxwr";
+        fs::create_directories(data);
+        fs::create_directories(m_state / "cache");
+        for (const fs::path& p : {m_state, m_state / "data", data, m_state / "cache"}) {
+            fs::permissions(p, fs::perms::all);
+        }
+        std::ofstream(data / "1.3.6.1.6.1.1.0.snmprec")
+            << "1.3.6.1.2.1.1.5.0|4|OFFICE-MF\n"
+               "1.3.6.1.2.1.2.2.1.6.1|4x|02005e7f0001\n"
+               "1.3.6.1.2.1.25.3.2.1.3|4|Orvalis MF4250\n"
+               "1.3.6.1.2.1.43.5.1.1.1.1|2|1\n";
+        m_agent = std::make_unique<ChildProcess>(
+            "snmpsimd",
+            std::vector<std::string>{"--v2c-arch", "--data-dir=" + (m_state / "data").string(),
+                                     "--cache-dir=" + (m_state / "cache").string(),
+                                     "--agent-udpv4-endpoint=127.0.0.1:161",
+                                     "--process-user=nobody", "--process-group=nogroup"},
+            orvia::testing::ChildOptions{{}, m_state / "agent.log", {}});
+        m_ready = m_agent->waitForOutput("Listening at UDP/IPv4 endpoint 127.0.0.1:161", 30s);
+    }
+    ~CheckedDevice() {
+        m_agent.reset();
+        if (!m_state.empty()) {
+            fs::remove_all(m_state);
+        }
+    }
+    bool ready() const { return m_ready; }
+    // The runs that asked so far.
+    int runs() const {
+        const std::string log = m_agent ? m_agent->output() : std::string();
+        int count = 0;
+        for (std::size_t at = log.find(kAsked); at != std::string::npos;
+             at = log.find(kAsked, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+    // Waits until at least `count` runs asked.
+    bool waitForRuns(int count) const {
+        for (int i = 0; i < 600 && runs() < count; ++i) {
+            std::this_thread::sleep_for(50ms);
+        }
+        return runs() >= count;
     }
 
 private:
-    static std::string readWhole(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    void scan() {
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-            const std::string name = entry.path().filename().string();
-            if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
-                continue;
-            }
-            const int pid = std::stoi(name);
-            {
-                std::lock_guard lock(m_mutex);
-                if (m_runs.count(pid) || m_others.count(pid)) {
-                    continue;
-                }
-            }
-            std::error_code linkError;
-            const fs::path exe = fs::read_symlink(entry.path() / "exe", linkError);
-            if (linkError) {
-                continue;
-            }
-            const std::string environ = readWhole(entry.path() / "environ");
-            const bool ours =
-                exe == m_program && environ.find(m_sysroot + '\0') != std::string::npos;
-            std::string args;
-            if (ours) {
-                const std::string cmdline = readWhole(entry.path() / "cmdline");
-                for (std::size_t at = cmdline.find('\0');
-                     at != std::string::npos && at + 1 < cmdline.size();) {
-                    const std::size_t next = cmdline.find('\0', at + 1);
-                    args += (args.empty() ? "" : " ") + cmdline.substr(at + 1, next - at - 1);
-                    at = next;
-                }
-            }
-            std::lock_guard lock(m_mutex);
-            if (ours) {
-                m_runs[pid] = args;
-            } else if (!environ.empty()) {
-                m_others.insert(pid);
-            }
-        }
-    }
-
-    fs::path m_program;
-    std::string m_sysroot;
-    std::atomic<bool> m_stop{false};
-    std::mutex m_mutex;
-    std::map<int, std::string> m_runs;
-    std::set<int> m_others;
-    std::thread m_thread;
+    static constexpr const char* kAsked = "Request var-binds: 1.3.6.1.2.1.25.3.2.1.3=";
+    fs::path m_state;
+    std::unique_ptr<ChildProcess> m_agent;
+    bool m_ready = false;
 };
 
 Bytes readFile(const fs::path& path) {
@@ -155,7 +136,7 @@ class LanManager : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         orvia::testing::useFreshSysroot();
-        s_addressChecks = new AddressCheckRuns;
+        s_device = new CheckedDevice;
 
         s_devsim = new orvia::devsim::testing::DevsimChild({"--udp", "0"});
         auto udp = s_devsim->waitForLine("udp ");
@@ -170,6 +151,15 @@ protected:
                                                   DWORD(s_listen));
         orvia::devlink::testing::installModel();
         orvia::devlink::testing::installLanPrinter("127.0.0.1", 9100);
+        // What the address checker needs to recognise the LAN printer's device; without the
+        // agent it sees no printer of its models and asks nobody.
+        if (s_device->ready()) {
+            orvia::devlink::testing::setMachineText("Software\\Arventa\\Orvia\\Device List\\MF4250",
+                                                    "Search Name", "MF4250");
+            orvia::devlink::testing::setMachineText(
+                orvia::spool::portKey(orvia::spool::kTcpPortMonitor, "IP_127.0.0.1"),
+                "Orv MACAddress", CheckedDevice::kMac);
+        }
         COrvCfgInfo().SetListUpPcName("OFFICE-PC-NUMBER-17");
         setUserDword("Lease Time", 300);
         setUserDword("Group Id Used", 1);
@@ -189,7 +179,7 @@ protected:
             {(orvia::testing::binDirectory() / "pushserve").string(), "-remove"});
         delete s_devsim;
         delete s_linkhost;
-        delete s_addressChecks;
+        delete s_device;
         CloseHandle(s_dataEvent);
     }
     void SetUp() override { ASSERT_TRUE(s_ready) << "devsim or lpdadmin did not start"; }
@@ -200,7 +190,7 @@ protected:
     static inline HANDLE s_dataEvent = nullptr;
     static inline bool s_ready = false;
     static inline int s_listen = 0;
-    static inline AddressCheckRuns* s_addressChecks = nullptr;
+    static inline CheckedDevice* s_device = nullptr;
 };
 
 } // namespace
@@ -256,12 +246,10 @@ TEST_F(LanManager, C_AddressNoticeRunsTheCheckAndRegistersAgain) {
     auto line = s_devsim->waitForLine("register ", 30000);
     ASSERT_TRUE(line.has_value());
     EXPECT_EQ(line->substr(0, 19), "register 127.0.0.1 ");
-    std::vector<std::string> runs;
-    for (int i = 0; i < 200 && runs.empty(); ++i) {
-        runs = s_addressChecks->runs();
-        std::this_thread::sleep_for(50ms);
+    if (!s_device->ready()) {
+        GTEST_SKIP() << "the address checker's runs are counted by an agent on port 161 (root)";
     }
-    EXPECT_EQ(runs, std::vector<std::string>{"-s"});
+    EXPECT_TRUE(s_device->waitForRuns(1));
 }
 
 TEST_F(LanManager, D_SettingsNoticeAndDriverChangeRegisterAgain) {
@@ -289,13 +277,10 @@ TEST_F(LanManager, E_ConsoleDisconnectAndConnectRenewTheRegistration) {
     SendMessage(pushserve, WM_WTSSESSION_CHANGE, 1, 0); // and resume: notice 49
     // 49 runs the address check and renews the registration a second later.
     EXPECT_TRUE(s_devsim->waitForLine("register 127.0.0.1 ", 30000).has_value());
-    int checks = 0;
-    for (int i = 0; i < 200 && checks < 2; ++i) {
-        const auto runs = s_addressChecks->runs();
-        checks = int(std::count(runs.begin(), runs.end(), "-s"));
-        std::this_thread::sleep_for(50ms);
+    if (!s_device->ready()) {
+        GTEST_SKIP() << "the address checker's runs are counted by an agent on port 161 (root)";
     }
-    EXPECT_GE(checks, 2);
+    EXPECT_TRUE(s_device->waitForRuns(2)) << s_device->runs();
 }
 
 TEST_F(LanManager, F_ShutdownReleasesThePc) {
