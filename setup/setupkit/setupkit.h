@@ -121,6 +121,64 @@ ORVIA_EXPORT int Orv_SendDrvChangeMsgToLPDManager();
 ORVIA_EXPORT void Orv_GetMessage(int milliseconds);
 
 // Printer, port and model queries.
+// The spooler lists the port (case-insensitive).
+ORVIA_EXPORT int Orv_IsPortInstalled(const char* portName);
+// Trailing blanks removed from `portName` in place, then Orv_IsPortInstalled; 0 for a blank name.
+ORVIA_EXPORT int Orv_IsExistLocalPort(char* portName);
+// A local printer uses the port (case-insensitive).
+ORVIA_EXPORT int Orv_IsPortUsing(const char* portName);
+// Removes the value named exactly like the port from the local ports key; 1 when it was there.
+ORVIA_EXPORT int Orv_DeleteLocalPort(const char* portName);
+// Asks the LPR port monitor to add a port with its own dialog; the spooler's answer (no port
+// monitor here shows one: 0).
+ORVIA_EXPORT int Orv_OrvLPRPort(HWND owner);
+// A driver of exactly that name is installed for the environment (null: the library's).
+ORVIA_EXPORT int Orv_IsPrintDriverInstalled(const char* driverName, const char* environment);
+// Writes the number of local printers; finds the printer by name (its driver written back into
+// `driverName`), else the first printer of `driverName` (its name written back); 1 when found,
+// `networkFlag` then 1 for a network printer. Every pointer may be null.
+ORVIA_EXPORT int Orv_IsPrinterInstalled(int* printerCount, char* printerName, char* driverName,
+                                        int* networkFlag);
+// The first local printer of the driver (case-insensitive); 1 when found.
+ORVIA_EXPORT int Orv_GetPrinterNameFromDriverName(char* printerName, const char* driverName);
+// The names of the driver's printers (with case), each followed by "\r", into `list` (4,096
+// characters; names that do not fit are left off); 1 when one was written.
+ORVIA_EXPORT int Orv_GetPrinterListUsingDriver(const char* driverName, char* list);
+// An empty text value per printer of the driver in the key `keyPath` of the current user; 1
+// when one was written.
+ORVIA_EXPORT int Orv_CreateUsingPrinterListReg(const char* driverName, const char* keyPath);
+// The first printer of the driver that the list of Orv_CreateUsingPrinterListReg does not name;
+// 1 when there is one.
+ORVIA_EXPORT int Orv_GetNewCreatePrinterName(char* printerName, const char* driverName,
+                                             const char* keyPath);
+// 0 when a printer whose driver name holds `text` (every printer for an empty text) has jobs
+// or the list cannot be read; 1 otherwise.
+ORVIA_EXPORT int Orv_CheckRemainPrinterJobs(const char* text);
+// Renames the printer (and its CUPS queue); 0 when the name is taken, jobs are queued or the
+// printer is missing.
+ORVIA_EXPORT int Orv_RenamePrinter(const char* oldName, const char* newName);
+// Makes the printer the default printer; 1 on success.
+ORVIA_EXPORT int Orv_SetPrinterDefault(const char* printerName);
+// The dependent files of the printer's driver, each followed by ";", into `list` (4,096
+// characters); 0 after the box "Failed GetDrvFiles".
+ORVIA_EXPORT int Orv_GetDriverFiles(const char* printerName, char* list);
+// In the multi-string value of the key under HKLM, the first entry equal to `oldName`
+// (case-insensitive) becomes `newName`; 1 when one was replaced.
+ORVIA_EXPORT int Orv_ChangePtrDrvDependFiles(const char* keyPath, const char* valueName,
+                                             const char* newName, const char* oldName);
+// A local printer is of a model of AddDrvInfoI.ini with FaxSupport=1; its name into
+// `printerName` when `nameWanted`.
+ORVIA_EXPORT int Orv_IsFaxSupportPrinterInstalled(int nameWanted, char* printerName);
+// The printer's driver is a model of ModelType.ini with FaxSupport "1".
+ORVIA_EXPORT int Orv_IsFaxSupportPrinter(const char* printerName);
+// As Orv_IsFaxSupportPrinterInstalled with the given model information file and its key
+// DEVLST_PcFaxSupport.
+ORVIA_EXPORT int Orv_IsFaxSupportPrinterInstalled2(const char* iniPath);
+// Splits the device information "<model text>\n<port>": the model's driver name, network name
+// (a suite network port) or product id (a USB port), the port and the series id (256 characters
+// each but the port); 1 when the model was found and the port is there.
+ORVIA_EXPORT int Orv_StrGetInfoTokens(const char* deviceInfo, char* driverName, char* networkName,
+                                      char* productId, char* portName, char* seriesId);
 // Trailing blanks removed in place; 0 for a missing, empty or all-blank text.
 ORVIA_EXPORT int Orv_RemoveLastSpace(char* text);
 // Leading blanks removed and every "/" and "\" made "_" in place; 0 for a missing, empty or
