@@ -208,6 +208,22 @@ ORVIA_EXPORT int Orv_IsMetricCountry();
 // language; a constant text.
 ORVIA_EXPORT const char* Orv_GetSubLang();
 
+// Makes `sourceName` the default TWAIN data source: the first value of the current user's TWAIN
+// key whose text holds `matchText` (with case), else the "Default Source" values there; 1 when
+// one was set.
+ORVIA_EXPORT int Orv_SetTwainDefaultDS(const char* sourceName, const char* matchText);
+// Enables or disables the dialog's control; 1.
+ORVIA_EXPORT int Orv_EnableWindow(HWND dialog, int controlId, int enable);
+// 1; nothing else.
+ORVIA_EXPORT int Orv_GetISWindowSize(HWND window);
+// The wizard's title and the texts of the named dialog's controls from setupkit.ini; 0 after the
+// box "Failed to set control text." for a name it does not know (the title set all the same).
+ORVIA_EXPORT int Orv_MyCtrlSetText(HWND dialog, const char* dialogName);
+// The edit control's selection: its end into `end`, its start into `start`; 1.
+ORVIA_EXPORT int Orv_GetTextPos(HWND dialog, int controlId, int* end, int* start);
+// Selects from `first` - 1 to `second` - 1 in the edit control; 1.
+ORVIA_EXPORT int Orv_SetTextPos(HWND dialog, int controlId, int first, int second);
+
 // Suite shutdown. Only the suite's programs of this sysroot are ended, never the caller.
 // Closes the windows that may hold work (the Viewer and remote control when uninstalling, the
 // remote control and PC fax log when installing: `install` non-zero), asking the user first
