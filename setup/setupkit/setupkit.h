@@ -106,6 +106,20 @@ ORVIA_EXPORT int Orv_DeleteTreeRegKey(HKEY root, const char* subKey);
 // Plug and Play devices.
 
 // Services, processes and messages.
+// Stops the service and starts it again; 1 when it runs again ("Spooler", with case: and the
+// spooler answers; without a service record of that name the spooler of this sysroot is
+// restarted).
+ORVIA_EXPORT int Orv_RestartService(const char* serviceName);
+// Starts the service; 1 when it was started.
+ORVIA_EXPORT int Orv_StartService(const char* serviceName);
+// 1 when the service exists and is not stopped.
+ORVIA_EXPORT int IsServiceRunning(const char* serviceName);
+// Creates the service (own process, started with the system, the program's absolute path), writes
+// its systemd unit and starts it; 0 when it exists already (left unchanged) or a step fails.
+ORVIA_EXPORT int Orv_MyCreateService(const char* serviceName, const char* displayName,
+                                     const char* program);
+// Stops the service when it runs and deletes it with its unit; 1 when deleted.
+ORVIA_EXPORT int Orv_MyDeleteService(const char* serviceName);
 // The number of running programs of that module in this sysroot (the caller counted too) into
 // `count`; 1.
 ORVIA_EXPORT int Orv_EnumSpecifyProcess(const char* moduleName, int* count);
