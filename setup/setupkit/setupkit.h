@@ -104,6 +104,33 @@ ORVIA_EXPORT int Orv_CopyLockedFile(const char* source, const char* target);
 ORVIA_EXPORT int Orv_DeleteTreeRegKey(HKEY root, const char* subKey);
 
 // Plug and Play devices.
+// Device records are the suite's own, read from udev; class GUIDs are texts ("{...}").
+// Reads the devices below "<deviceId>\<instancePart>" (or `deviceId`; empty: every device)
+// from udev again and waits 1 s; 0.
+ORVIA_EXPORT int Orv_RefreshPnp(const char* deviceId, const char* instancePart);
+// Removes the first node (depth first) whose id begins with "<enumerator>\<device>" at a part
+// boundary, with the nodes below it; 1 when one was removed.
+ORVIA_EXPORT int Orv_RemoveDeviceNode(const char* enumeratorPart, const char* devicePart);
+// Removes the class's devices: all of them for an empty id, else the first whose first hardware
+// id matches it (the shorter one ending at a part boundary of the other); 1 when the class is
+// known.
+ORVIA_EXPORT int Orv_RemoveDeviceByInfo(const char* classGuid, const char* hardwareId);
+// Orv_RemoveDeviceByInfo with the INF's class and the given id (empty: its first model's; none
+// with `allDevices`); 0 when the INF's class or model cannot be read.
+ORVIA_EXPORT int Orv_RemoveDevicePerInf(const char* infPath, const char* hardwareId,
+                                        int allDevices);
+// Copies the INF into the INF store (`copyToStore`; its store name into `storeName` when given,
+// empty without the copy) and points the present devices of the hardware id (empty: the first
+// model's) at it (`update`); 0 when the INF cannot be read, the copy fails or no such device is
+// there.
+ORVIA_EXPORT int Orv_UpdateInfDeviceDriver(const char* infPath, const char* hardwareId,
+                                           int copyToStore, int update, char* storeName);
+// The first file matching `pattern` (MAX_PATH, in/out; its name looked up in the INF store)
+// whose first model has the hardware id (case-insensitive) replaces the pattern; 1 when found.
+ORVIA_EXPORT int Orv_SearchInfForPnpId(const char* hardwareId, char* pattern);
+// Removes the nodes of that USB vendor and product (ids compared as four upper-case hexadecimal
+// digits) in the USB device, USB printing and image classes; 0.
+ORVIA_EXPORT int Orv_RemoveMFPUsbDevClass(int vendorId, int productId);
 
 // Services, processes and messages.
 // Stops the service and starts it again; 1 when it runs again ("Spooler", with case: and the
