@@ -43,30 +43,6 @@ void useEmptyDesktop() {
     setenv("XDG_CONFIG_DIRS", (desktop / "config").c_str(), 1);
 }
 
-// The calling thread in a network namespace while it lives (the windows need the main thread).
-class ThreadInNamespace {
-public:
-    explicit ThreadInNamespace(const std::string& name) {
-        m_original = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-        const int target = open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-        m_entered = target >= 0 && setns(target, CLONE_NEWNET) == 0;
-        if (target >= 0) {
-            close(target);
-        }
-    }
-    ~ThreadInNamespace() {
-        if (m_original >= 0) {
-            setns(m_original, CLONE_NEWNET);
-            close(m_original);
-        }
-    }
-    bool entered() const { return m_entered; }
-
-private:
-    int m_original = -1;
-    bool m_entered = false;
-};
-
 struct Opened {
     std::vector<std::string> targets;
     Opened() {
@@ -184,7 +160,7 @@ TEST_F(SiteopenOnALan, OnlyTheStoredMacOpensThePage) {
 }
 
 TEST_F(SiteopenOnALan, TheRunOpensThePageOrShowsTheConnectionError) {
-    ThreadInNamespace inPc(s_lan->lan().ns("pc"));
+    setuptest::ThreadInNamespace inPc(s_lan->lan().ns("pc"));
     ASSERT_TRUE(inPc.entered());
     {
         Opened opened;
