@@ -17,7 +17,10 @@
 #include "platform/base/process.h"
 #include "platform/base/timing.h"
 #include "platform/mfc/file_dialog.h"
+#include "platform/mfc/ole_drag.h"
 #include "platform/mfc/wait_cursor.h"
+
+#include <cstring>
 
 using namespace orvia::faxapp;
 
@@ -26,8 +29,24 @@ namespace {
 constexpr UINT kCsvCaption = 8033, kCsvSelectedText = 8035, kCsvAllText = 8034,
                kAllDataButton = 8037, kCsvFilter = 6626;
 constexpr UINT kPrintCaption = 8039, kPrintSelectedText = 8041;
+// Dragged log rows travel under this name; a program taking them registers the same.
+constexpr const char* kLogRowsFormat = "Orvia Fax Log Rows";
 constexpr UINT kCommandQuestionStyle =
     0x0001 | 0x0020 | 0x0100; // OK/Cancel, question, Cancel default
+
+// A movable block holding the bytes; null when memory runs out.
+HGLOBAL dragBlock(const std::vector<BYTE>& data) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, data.empty() ? 1 : data.size());
+    void* p = block ? GlobalLock(block) : nullptr;
+    if (!p) {
+        if (block)
+            GlobalFree(block);
+        return nullptr;
+    }
+    std::memcpy(p, data.data(), data.size());
+    GlobalUnlock(block);
+    return block;
+}
 
 std::string commandText(unsigned id) {
     return CTelesendApp::LoadText(id);
@@ -64,20 +83,22 @@ void ListRowSelection::RowRemoved(int row) {
 }
 
 TelesendCommands::TelesendCommands(CTelesendApp& app, CMainFrame& frame, CTelesendView& view)
-    : m_app(app), m_frame(frame), m_view(view), m_selection(view.GetListCtrl()),
+    : m_dragFormat(RegisterClipboardFormat(kLogRowsFormat)), m_app(app), m_frame(frame),
+      m_view(view), m_selection(view.GetListCtrl()),
       m_search(view.Connection(), app.Messages(), view.m_hWnd),
-      m_actions(view.Connection(), view.Model(), m_search, m_selection, app.Messages(), view.m_hWnd,
-                LocalePictures{},
-                LogActionHooks{[this](const std::string& text) {
-                                   CQuestionDlg question(&m_view);
-                                   question.m_text = text;
-                                   return modal(question);
-                               },
-                               [this](int row) { return m_send.IsJobBeingSent(row) != FALSE; },
-                               [this](int folder) { m_frame.Tree().RemoveFolder(folder); },
-                               [this] { m_view.OnReceptionNotice(0); },
-                               {},
-                               waitCursorSwitch()}),
+      m_actions(
+          view.Connection(), view.Model(), m_search, m_selection, app.Messages(), view.m_hWnd,
+          LocalePictures{},
+          LogActionHooks{[this](const std::string& text) {
+                             CQuestionDlg question(&m_view);
+                             question.m_text = text;
+                             return modal(question);
+                         },
+                         [this](int row) { return m_send.IsJobBeingSent(row) != FALSE; },
+                         [this](int folder) { m_frame.Tree().RemoveFolder(folder); },
+                         [this] { m_view.OnReceptionNotice(0); },
+                         [this](const std::vector<BYTE>& data) { putDragDataOnClipboard(data); },
+                         waitCursorSwitch()}),
       m_access(app.Device(), app.DeviceHost(), m_tables, app.Messages(), &commandText,
                DeviceAccessHooks{{},
                                  [this] {
@@ -172,6 +193,42 @@ int TelesendCommands::modal(CDialog& dialog) {
     const int answer = int(dialog.DoModal());
     m_app.Messages().EndMessageBox();
     return answer;
+}
+
+void TelesendCommands::BeginDrag() {
+    const int shown = m_view.Model().Folder();
+    const bool oneRowOnly = shown == kFolderSent || shown == kFolderOutbox ||
+                            shown == kFolderFoundSent || shown == kFolderFoundOutbox;
+    int selected = 0;
+    for (int row = 0; row < int(m_view.Model().Rows().size()); ++row)
+        selected += m_selection.IsSelected(row) ? 1 : 0;
+    if (oneRowOnly && selected > 1) {
+        MessageBeep(UINT(-1));
+        return;
+    }
+    std::vector<BYTE> data;
+    if (m_actions.WriteDragData(data, true) != DragData::Complete)
+        return;
+    HGLOBAL block = dragBlock(data);
+    if (!block)
+        return;
+    COleDataSource source;
+    source.CacheGlobalData(m_dragFormat, block);
+    const DROPEFFECT effect =
+        source.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+    // A linked outbox job now lives where it was dropped; its document stays.
+    if (effect == DROPEFFECT_LINK && (shown == kFolderOutbox || shown == kFolderFoundOutbox))
+        m_actions.DeleteSelected(false, false);
+}
+
+void TelesendCommands::putDragDataOnClipboard(const std::vector<BYTE>& data) {
+    HGLOBAL block = dragBlock(data);
+    if (!block)
+        return;
+    COleDataSource source;
+    source.CacheGlobalData(m_dragFormat, block);
+    source.SetClipboard();
+    ::SetForegroundWindow(m_frame.m_hWnd);
 }
 
 SendDialogServices TelesendCommands::SendServices() {
