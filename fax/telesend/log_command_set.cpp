@@ -7,6 +7,7 @@
 #include "fax/telesend/device_select_dialog.h"
 #include "fax/telesend/dial_entry_dialog.h"
 #include "fax/telesend/fax_dialogs.h"
+#include "fax/telesend/instance.h"
 #include "fax/telesend/log_find_dialog.h"
 #include "fax/telesend/log_tree_view.h"
 #include "fax/telesend/main_frame.h"
@@ -16,6 +17,7 @@
 #include "fax/telesend/telesend_view.h"
 #include "platform/base/process.h"
 #include "platform/base/timing.h"
+#include "platform/kernel/file_mapping.h"
 #include "platform/mfc/file_dialog.h"
 #include "platform/mfc/ole_drag.h"
 #include "platform/mfc/wait_cursor.h"
@@ -63,9 +65,34 @@ std::function<void(bool)> waitCursorSwitch() {
     };
 }
 
-void startCommandProgram(HWND owner, const std::string& program, const std::string& parameters) {
-    ::ShellExecute(owner, "open", program.c_str(),
-                   parameters.empty() ? nullptr : parameters.c_str(), nullptr, SW_SHOW);
+// True when the program was started.
+bool startCommandProgram(HWND owner, const std::string& program, const std::string& parameters) {
+    const HINSTANCE started =
+        ::ShellExecute(owner, "open", program.c_str(),
+                       parameters.empty() ? nullptr : parameters.c_str(), nullptr, SW_SHOW);
+    return reinterpret_cast<INT_PTR>(started) > 32;
+}
+
+// The Viewer clears the command of the block when it takes its document.
+bool viewerTookItsDocument() {
+    HANDLE mapping = OpenFileMapping(FILE_MAP_READ, FALSE, orvia::telesend::kInstanceBlockName);
+    if (!mapping)
+        return true;
+    const auto* block = static_cast<const orvia::telesend::PCFAXINSTANCEINFO*>(
+        MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof(orvia::telesend::PCFAXINSTANCEINFO)));
+    const bool taken = !block || block->viewerCommand == 0;
+    if (block)
+        UnmapViewOfFile(block);
+    CloseHandle(mapping);
+    return taken;
+}
+
+// The block holds one document: the next waits until the Viewer started for the last one took
+// it, so that none is written over (a Viewer that does not come is waited for a while only).
+void waitForViewerToTakeDocument() {
+    constexpr int kViewerStartMs = 20000, kStepMs = 50;
+    for (int waited = 0; waited < kViewerStartMs && !viewerTookItsDocument(); waited += kStepMs)
+        Sleep(kStepMs);
 }
 
 } // namespace
@@ -150,18 +177,22 @@ TelesendCommands::TelesendCommands(CTelesendApp& app, CMainFrame& frame, CTelese
                                       return reader->ReadDeviceSettings(6, printer.c_str()) != 0;
                                   }),
                                   &commandText);
-                              select.DoModal();
+                              modal(select);
                               return select.ChosenPrinter();
                           },
                           [this](int command, const std::string& path) {
                               m_app.HandToViewer(command, path);
-                              startCommandProgram(m_frame.m_hWnd,
-                                                  m_app.LoadSettings()->szViewerPath, "");
+                              m_viewerStarted = startCommandProgram(
+                                  m_frame.m_hWnd, m_app.LoadSettings()->szViewerPath, "");
                           },
                           [this](const std::string& program, const std::string& parameters) {
                               startCommandProgram(m_frame.m_hWnd, program, parameters);
                           },
-                          [] { Sleep(1000); }, waitCursorSwitch()}),
+                          [this] {
+                              if (m_viewerStarted)
+                                  waitForViewerToTakeDocument();
+                          },
+                          waitCursorSwitch()}),
       m_find(m_search, view.Connection(), &commandText,
              FindCommandHooks{[this](const std::vector<FindColumn>& columns,
                                      const std::vector<FindChoice>& choices,
@@ -398,11 +429,11 @@ void TelesendCommands::printLog() {
         notice.m_message = commandText(kPrintSelectedText);
         notice.m_alternative = commandText(kAllDataButton);
         notice.m_helpNumber = 7004;
-        return int(notice.DoModal());
+        return modal(notice);
     };
     hooks.choosePrinter = [this]() -> std::optional<std::pair<std::string, DEVMODEA>> {
         CPrinterChoiceDlg choice(&m_frame);
-        if (choice.DoModal() != IDOK)
+        if (modal(choice) != IDOK)
             return std::nullopt;
         return std::make_pair(choice.Printer(), choice.DevMode());
     };

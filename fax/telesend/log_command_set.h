@@ -76,4 +76,5 @@ private:
     orvia::faxapp::FindCommand m_find;
     orvia::faxapp::LogPrinter m_printer;
     CFaxProgressDlg m_progress;
+    bool m_viewerStarted{false};
 };
