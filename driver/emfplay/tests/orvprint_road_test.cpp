@@ -1,8 +1,8 @@
-// orvprint's pages-per-sheet job from the outside: the driver records the pages, its end of
-// document hands the job to the player of the driver folder, and the player's replay reaches the
-// FILE: port's file or the simulated device; jobdump reads as many sheets as the layout makes,
-// each showing its pages, and the recorded job's work files are gone afterwards. Two such jobs
-// printing to files at once each reach their own file. Without a player nothing prints and
+// orvprint's pages-per-sheet and reverse-order jobs from the outside: the driver records the pages,
+// its end of document hands the job to the player of the driver folder, and the player's replay
+// reaches the FILE: port's file or the simulated device; jobdump reads as many sheets as the layout
+// makes, each showing its pages, and the recorded job's work files are gone afterwards. Two such
+// jobs printing to files at once each reach their own file. Without a player nothing prints and
 // orvprint says so.
 #include "driver/include/emfjob.h"
 #include "driver/rendercore/tests/driver_fixture.h"
@@ -142,13 +142,15 @@ protected:
         return left;
     }
 
-    // The pages on each sheet, two to a sheet side: in reading order of the landscape sheet,
+    // The pages on each sheet: one to a side, or two in reading order of the landscape sheet,
     // which the device takes turned (the first half at the bottom).
-    std::vector<std::vector<int>> sheetsIn(const orvia::jobdump::JobStream& js) {
+    std::vector<std::vector<int>> sheetsIn(const orvia::jobdump::JobStream& js, int perSide) {
         std::vector<std::vector<int>> out;
         for (int p = 1; p <= js.pages; ++p) {
             const PnmImage s = stackPage(js, p, m_dir);
-            if (s.width >= s.height) {
+            if (perSide == 1) {
+                out.push_back({boxesIn(s, 0, 0, s.width, s.height)});
+            } else if (s.width >= s.height) {
                 out.push_back({boxesIn(s, 0, 0, s.width / 2, s.height),
                                boxesIn(s, s.width / 2, 0, s.width, s.height)});
             } else {
@@ -175,20 +177,31 @@ protected:
 
 TEST_F(OrvprintRecorded, TheReplayReachesTheFileOrTheDeviceWithEverySheet) {
     const fs::path pages = numberedDocument(m_dir, 5);
-    for (const char* printer : {"Office", "Desk"}) {
-        SCOPED_TRACE(printer);
-        const bool toDevice = std::string(printer) == "Desk";
-        const std::string doc = std::string(printer) + " two up";
+    struct Case {
+        const char* printer;
+        std::vector<std::string> layout;
+        std::vector<std::vector<int>> sheets;
+    } cases[] = {
+        {"Office", {"--pages-per-sheet", "2"}, twoUp(5)},
+        {"Desk", {"--pages-per-sheet", "2"}, twoUp(5)},
+        {"Office", {"--reverse"}, {{5}, {4}, {3}, {2}, {1}}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string doc = std::string(c.printer) + " recorded " + std::to_string(++n);
+        SCOPED_TRACE(doc);
+        const bool toDevice = std::string(c.printer) == "Desk";
         const fs::path out = toDevice ? m_capture : m_dir / (doc + ".prn");
-        std::vector<std::string> args{"--printer",         printer, "--document", doc,
-                                      "--pages-per-sheet", "2",     "--pbm",      pages.string()};
+        std::vector<std::string> args{"--printer", c.printer, "--document",
+                                      doc,         "--pbm",   pages.string()};
+        args.insert(args.end(), c.layout.begin(), c.layout.end());
         if (!toDevice) {
             args.insert(args.end(), {"--output", out.string()});
         }
         const auto r = orvprint(args);
         ASSERT_EQ(r.exitCode, 0) << r.output;
-        // The recorded job leaves the queue with nothing sent; the player's replay carries the
-        // sheets.
+        // The player's replay carries the sheets; the recorded job leaves the queue after it
+        // with nothing sent.
         ASSERT_EQ(waitJob(doc), "printed");
         const auto jobs = jobsOf(doc);
         ASSERT_EQ(jobs.size(), 2u);
@@ -196,10 +209,11 @@ TEST_F(OrvprintRecorded, TheReplayReachesTheFileOrTheDeviceWithEverySheet) {
         EXPECT_EQ(jobs[1].sent, 0u);
         EXPECT_EQ(jobs[1].outcome, "printed");
         EXPECT_NE(jobs[0].job, jobs[1].job);
-        EXPECT_EQ(jobdumpPages(out), "pages: 3 started, 3 ended");
+        const std::string count = std::to_string(c.sheets.size());
+        EXPECT_EQ(jobdumpPages(out), "pages: " + count + " started, " + count + " ended");
         const auto js = orvia::jobdump::readJobStream(readBytes(out));
         ASSERT_TRUE(js.error.empty()) << js.error;
-        EXPECT_EQ(sheetsIn(js), twoUp(5));
+        EXPECT_EQ(sheetsIn(js, int(c.sheets.front().size())), c.sheets);
         EXPECT_TRUE(workFilesLeft().empty()) << workFilesLeft().front();
     }
 }
@@ -231,7 +245,7 @@ TEST_F(OrvprintRecorded, TwoRecordedJobsPrintingToFilesAtOnceEachReachTheirOwn) 
         ASSERT_EQ(jobsOf(j.doc).size(), 2u);
         const auto js = orvia::jobdump::readJobStream(readBytes(j.out));
         ASSERT_TRUE(js.error.empty()) << js.error;
-        EXPECT_EQ(sheetsIn(js), twoUp(j.pages));
+        EXPECT_EQ(sheetsIn(js, 2), twoUp(j.pages));
     }
     // Both slots of the output-file list are free again, the work files gone.
     const std::string list = (m_work / EMFJOB_OUTFILE_LIST).string();
