@@ -2,8 +2,8 @@
 // its end of document hands the job to the player of the driver folder, and the player's replay
 // reaches the FILE: port's file or the simulated device; jobdump reads as many sheets as the layout
 // makes, each showing its pages, and the recorded job's work files are gone afterwards. Two such
-// jobs printing to files at once each reach their own file. Without a player nothing prints and
-// orvprint says so.
+// jobs printing to files at once each reach their own file. Without a working player nothing
+// prints and orvprint says why.
 #include "driver/include/emfjob.h"
 #include "driver/rendercore/tests/driver_fixture.h"
 
@@ -257,20 +257,49 @@ TEST_F(OrvprintRecorded, TwoRecordedJobsPrintingToFilesAtOnceEachReachTheirOwn) 
     EXPECT_TRUE(workFilesLeft().empty()) << workFilesLeft().front();
 }
 
-// The driver folder without its player: the printer cannot take a job that needs it, orvprint
-// says so, and nothing reaches the port.
-TEST_F(OrvprintRecorded, WithoutThePlayerNothingPrintsAndOrvprintSaysSo) {
-    fs::remove(driverFolder() / "libemfplay64.so");
-    const fs::path out = m_dir / "no player.prn";
-    const auto r =
-        orvprint({"--printer", "Office", "--document", "no player", "--pages-per-sheet", "2",
-                  "--pbm", numberedDocument(m_dir, 2).string(), "--output", out.string()});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.output.find("Cannot find the necessary files."), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("orvprint: printer \"Office\" cannot be opened"), std::string::npos)
-        << r.output;
-    EXPECT_TRUE(!fs::exists(out) || fs::file_size(out) == 0);
-    EXPECT_TRUE(workFilesLeft().empty()) << workFilesLeft().front();
+// A job nobody can print: without a player in the driver folder the printer takes no job that
+// needs it; a player that fails leaves the job unprinted. orvprint says so in both cases, the
+// driver's message first, and nothing reaches the port or stays in the work folder.
+TEST_F(OrvprintRecorded, AJobNobodyCanPrintFailsAndOrvprintSaysWhy) {
+    struct Case {
+        const char* name;
+        const char* player; // the module put in the driver folder, none when empty
+        const char* driverSays;
+        const char* orvprintSays;
+    } cases[] = {
+        {"no player", "", "Cannot find the necessary files.",
+         "orvprint: printer \"Office\" cannot be opened"},
+        {"the player fails", "libemf_test_player.so", "Failed to print a document.",
+         "orvprint: the job did not end well"},
+    };
+    const fs::path pages = numberedDocument(m_dir, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path player = driverFolder() / "libemfplay64.so";
+        fs::remove(player);
+        if (*c.player) {
+            fs::create_symlink(orvia::testing::binDirectory() / c.player, player);
+        }
+        const fs::path out = m_dir / (std::string(c.name) + ".prn");
+        std::vector<std::string> argv{(orvia::testing::binDirectory() / "orvprint").string(),
+                                      "--printer",
+                                      "Office",
+                                      "--document",
+                                      c.name,
+                                      "--pages-per-sheet",
+                                      "2",
+                                      "--pbm",
+                                      pages.string(),
+                                      "--output",
+                                      out.string()};
+        const auto r = orvia::testing::runProgram(argv, {"ORVIA_TEST_PLAYER_RESULT=0"}, 240s);
+        EXPECT_EQ(r.exitCode, 1);
+        const auto said = r.output.find(c.driverSays);
+        EXPECT_NE(said, std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(c.orvprintSays, said), std::string::npos) << r.output;
+        EXPECT_TRUE(!fs::exists(out) || fs::file_size(out) == 0);
+        EXPECT_TRUE(workFilesLeft().empty()) << workFilesLeft().front();
+    }
 }
 
 } // namespace
