@@ -242,6 +242,9 @@ BOOL CFontSubDlg::OnInitDialog() {
     const LONG_PTR ex = ::GetWindowLongPtr(m_hWnd, GWL_EXSTYLE);
     ::SetWindowLongPtr(m_hWnd, GWL_EXSTYLE, ex & ~LONG_PTR(WS_EX_CONTEXTHELP));
 
+    // The substitute's column starts under its header.
+    const int stop = TabStopBetween(m_hWnd, 371, 372);
+    SetListTabStops(::GetDlgItem(m_hWnd, 367), &stop, 1);
     m_localize->LoadString(kDontSubstitute, m_dontSubstitute);
     m_deviceFonts = ReadDeviceFonts(&m_session->binding);
     auto* combo = static_cast<CComboBox*>(GetDlgItem(368));

@@ -124,6 +124,7 @@ void COverlayPreview::OnPaint() {
 }
 
 BEGIN_MESSAGE_MAP(COverlay, CLocalDlg)
+ON_WM_CTLCOLOR()
 ON_BN_CLICKED(23, OnHelpButton)
 ON_MESSAGE(WM_HELP, OnHelpMessage)
 ON_BN_CLICKED(kDeleteButton, OnDelete)
@@ -508,6 +509,13 @@ LRESULT COverlay::OnHelpMessage(WPARAM, LPARAM lParam) {
                         info->MousePos, m_session->resources);
     }
     return TRUE;
+}
+
+HBRUSH COverlay::OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
+    if (HBRUSH face = ReadOnlyEditColour(dc, control)) {
+        return face;
+    }
+    return CLocalDlg::OnCtlColor(dc, control, kind);
 }
 
 } // namespace orvia::panel
