@@ -209,12 +209,7 @@ void CFontDlg::OnHelpButton() {
 }
 
 LRESULT CFontDlg::OnHelpMessage(WPARAM, LPARAM lParam) {
-    const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
-    if (info && info->iContextType == HELPINFO_WINDOW) {
-        ShowControlHelp(static_cast<HWND>(info->hItemHandle), m_session->helpFile, kHelpWmHelp,
-                        info->MousePos, m_session->resources);
-    }
-    return TRUE;
+    return ShowRequestedHelp(lParam, m_session->helpFile, m_session->resources);
 }
 
 void CFontDlg::OnContextMenu(CWnd* window, CPoint point) {
@@ -382,12 +377,7 @@ void CFontSubDlg::OnHelpButton() {
 }
 
 LRESULT CFontSubDlg::OnHelpMessage(WPARAM, LPARAM lParam) {
-    const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
-    if (info && info->iContextType == HELPINFO_WINDOW) {
-        ShowControlHelp(static_cast<HWND>(info->hItemHandle), m_session->helpFile, kHelpWmHelp,
-                        info->MousePos, m_session->resources);
-    }
-    return TRUE;
+    return ShowRequestedHelp(lParam, m_session->helpFile, m_session->resources);
 }
 
 } // namespace orvia::panel

@@ -167,12 +167,7 @@ LRESULT CAdvancedDlg::OnSettingChange(WPARAM, LPARAM) {
 
 // F1 over a control: its own topic.
 LRESULT CAdvancedDlg::OnHelpMessage(WPARAM, LPARAM lParam) {
-    const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
-    if (info && info->iContextType == HELPINFO_WINDOW) {
-        ShowControlHelp(static_cast<HWND>(info->hItemHandle), m_session->helpFile, kHelpWmHelp,
-                        info->MousePos, m_session->resources);
-    }
-    return TRUE;
+    return ShowRequestedHelp(lParam, m_session->helpFile, m_session->resources);
 }
 
 // "What's this?" on a right-click, only while the dialog keeps the context-help style.
