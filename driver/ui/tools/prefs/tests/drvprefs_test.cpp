@@ -14,6 +14,7 @@
 #include "driver/ui/panel/core/profile_store.h"
 #include "driver/ui/panel/core/tests/model_fixture.h"
 #include "driver/ui/panel/pages/device_page.h"
+#include "driver/ui/panel/pages/overlay_dialog.h"
 #include "driver/ui/panel/pages/ui_session.h"
 #include "driver/ui/tools/prefs/prefs.h"
 
@@ -1580,7 +1581,35 @@ TEST_F(DeviceRoad, AnOverlayMadeFromOneJobIsPrintedWithTheNext) {
     ASSERT_EQ(jobs, 0u) << "the overlay job ended";
     const std::size_t before = readBytes(m_capture).size();
 
-    chooseOverlay(968, [](HWND d) { click(::GetDlgItem(d, 412)); });
+    // The dialog's preview plays the file the player made: the first job's box, in the page's
+    // upper left.
+    int previewInk = -1;
+    chooseOverlay(968, [&](HWND d) {
+        click(::GetDlgItem(d, 412));
+        HWND list = ::GetDlgItem(d, 415);
+        const int item = int(::SendMessage(list, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("Form1")));
+        ASSERT_GE(item, 0) << "the player's file is listed";
+        ::SendMessage(list, LB_SETCURSEL, WPARAM(item), 0);
+        ::SendMessage(d, WM_COMMAND, MAKEWPARAM(415, LBN_SELCHANGE), LPARAM(list));
+        auto* dialog = dynamic_cast<orvia::panel::COverlay*>(CWnd::FromHandlePermanent(d));
+        ASSERT_NE(dialog, nullptr);
+        HDC screen = ::GetDC(nullptr);
+        HDC dc = ::CreateCompatibleDC(screen);
+        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 200, 200);
+        HGDIOBJ old = ::SelectObject(dc, bitmap);
+        EXPECT_TRUE(dialog->DrawPreview(dc, RECT{0, 0, 200, 200}));
+        previewInk = 0;
+        for (int y = 0; y < 100; ++y) {
+            for (int x = 0; x < 100; ++x) {
+                previewInk += ::GetPixel(dc, x, y) == 0 ? 1 : 0;
+            }
+        }
+        ::SelectObject(dc, old);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(dc);
+        ::ReleaseDC(nullptr, screen);
+    });
+    EXPECT_GT(previewInk, 0) << "the box in the preview";
     printOne("print with the overlay", false);
     const auto js = deviceStream(1, before);
     ASSERT_TRUE(js.error.empty()) << js.error;
