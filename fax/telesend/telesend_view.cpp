@@ -53,6 +53,7 @@ int logIndexOf(int folder) {
 BEGIN_MESSAGE_MAP(CTelesendView, CListViewEx)
 ON_NOTIFY(LVN_COLUMNCLICK, CListViewEx::kListId, OnColumnClick)
 ON_NOTIFY(NM_DBLCLK, CListViewEx::kListId, OnDoubleClick)
+ON_NOTIFY(LVN_BEGINDRAG, CListViewEx::kListId, OnBeginDrag)
 ON_MESSAGE(WM_PCFAX_SEND_DOCUMENT, OnSendDocumentMsg)
 END_MESSAGE_MAP()
 
@@ -273,6 +274,12 @@ int CTelesendView::GetFirstSelected() const {
 void CTelesendView::OnColumnClick(NMHDR* header, LRESULT* result) {
     SaveColumnWidths(Folder());
     SortByColumn(reinterpret_cast<NMLISTVIEW*>(header)->iSubItem);
+    *result = 0;
+}
+
+void CTelesendView::OnBeginDrag(NMHDR*, LRESULT* result) {
+    if (m_commands)
+        m_commands->BeginDrag();
     *result = 0;
 }
 

@@ -88,6 +88,7 @@ public:
 protected:
     void OnColumnClick(NMHDR* header, LRESULT* result);
     void OnDoubleClick(NMHDR* header, LRESULT* result);
+    void OnBeginDrag(NMHDR* header, LRESULT* result);
     afx_msg LRESULT OnSendDocumentMsg(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
