@@ -1,10 +1,10 @@
 // The printer removal page (dialog of section DLG_C_SELECT_DELETE_PRINTERDRIVER): the suite's
 // printers with their ports; the chosen ones are removed, a driver with its printers when every
 // printer of it was chosen. Also the list-view helpers the script calls.
+#include "setup/setupkit/removal_page.h"
 #include "setup/setupkit/export_faults.h"
 #include "setup/setupkit/library.h"
 #include "setup/setupkit/printer_removal.h"
-#include "setup/setupkit/removal_page.h"
 #include "setup/setupkit/setupkit.h"
 #include "setup/setupkit/spool_lookup.h"
 #include "setup/setupkit/texts.h"
@@ -62,10 +62,9 @@ const DialogTemplate kRemovalTemplate{
       300, 16},
      {1300, WC_STATIC, "", SS_ETCHEDHORZ, 0, 38, 333, 1},
      {IDC_DEL_PRINTER_PICTURE, WC_STATIC, "", 0, 8, 46, 70, 130},
-     {IDC_DELETE_PRINTER_TEXT, WC_STATIC, "List of installed QV-MRWxxx Series", 0, 86, 46, 230,
-      10},
-     {IDC_DELPTR_LIST, WC_LISTVIEW, "", LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP,
-      86, 60, 238, 120},
+     {IDC_DELETE_PRINTER_TEXT, WC_STATIC, "List of installed QV-MRWxxx Series", 0, 86, 46, 230, 10},
+     {IDC_DELPTR_LIST, WC_LISTVIEW, "", LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 86,
+      60, 238, 120},
      {-1, WC_STATIC, "InstallShield", 0, 4, 184, 50, 8},
      {7, WC_STATIC, "", SS_ETCHEDHORZ, 0, 190, 333, 1},
      {ID_DELETE_BACK, WC_BUTTON, "< &Back", WS_TABSTOP, 160, 197, 50, 14},
@@ -239,8 +238,8 @@ private:
         for (std::size_t i = 0; i < chosen.size() && i < 4; ++i) {
             names += "\"" + m_rows[chosen[i]].printer + "\"\n";
         }
-        if (ask(chosen.size() > 3 ? IDS_DELETE_PTR_MSG2 : IDS_DELETE_PTR_MSG, MB_OKCANCEL,
-                names) != IDOK) {
+        if (ask(chosen.size() > 3 ? IDS_DELETE_PTR_MSG2 : IDS_DELETE_PTR_MSG, MB_OKCANCEL, names) !=
+            IDOK) {
             return;
         }
         if (!Orv_ShutDownApps(GetSafeHwnd(), 2)) {
@@ -332,8 +331,8 @@ bool IsOrvSeriesPrinterDriver(const char* driverName, const char* printerName,
     }
     for (int n = 1; n <= 127; ++n) {
         char model[260] = {};
-        GetPrivateProfileString(("MODEL" + std::to_string(n)).c_str(), "PrinterDriverModelName",
-                                "", model, sizeof model, iniPath);
+        GetPrivateProfileString(("MODEL" + std::to_string(n)).c_str(), "PrinterDriverModelName", "",
+                                model, sizeof model, iniPath);
         if (!model[0]) {
             return false;
         }

@@ -315,4 +315,21 @@ ORVIA_EXPORT int Orv_DispSelectDeletePrinter(HWND owner, const char* bitmap, cha
                                              int seriesOnly, char* driverRemoved, int allowAll,
                                              int* removeAll);
 
+// One USB device the script found, as it hands an array of them to the device choice.
+struct USB_DEVICE_ENTRY {
+    char id[260]; // not shown
+    char product[520];
+    char port[260];
+};
+static_assert(sizeof(USB_DEVICE_ENTRY) == 1040);
+
+// USB notices: the new-hardware notice (on NT systems nothing is shown: 0) and the driver
+// signing notice; each shown until its check box is ticked and Next pressed: 1 (0 when it
+// cannot be made).
+ORVIA_EXPORT int Orv_DispNewHardMsg(HWND owner, const char* bitmap);
+ORVIA_EXPORT int Orv_DispLogoMsg(HWND owner, const char* bitmap);
+// The choice among the USB devices: the focused row's index when confirmed, else the count.
+ORVIA_EXPORT unsigned Orv_DispSelectUSBDevice(HWND owner, unsigned count,
+                                              const USB_DEVICE_ENTRY* entries);
+
 } // extern "C"

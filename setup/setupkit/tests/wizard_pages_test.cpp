@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -234,6 +235,42 @@ TEST(RemovalPage, TheChosenPrintersGoAndADriverWithAllOfItsPrinters) {
     EXPECT_STREQ(removed, "TRUE"); // both printers of the first driver were chosen
     EXPECT_EQ(removeAll, 0);
     EXPECT_EQ(printersLeft(), (std::vector<std::string>{"Annex", "Other"}));
+}
+
+TEST(UsbPages, NoticesWaitForTheirTickAndTheChoiceGivesTheFocusedRow) {
+    ensureApplication();
+    EXPECT_EQ(Orv_DispNewHardMsg(nullptr, ""), 0); // nothing on this kind of system
+
+    bool closedEarly = true;
+    whenWindowShown("Information for USB Connect", [&](HWND notice, QWidget* w) {
+        savePicture(w, "setupkit_logo_notice.png");
+        press(notice, 1087); // Next without the tick: stays
+        closedEarly = !IsWindow(notice);
+        SendMessage(GetDlgItem(notice, 25012), BM_SETCHECK, BST_CHECKED, 0);
+        press(notice, 25012);
+        press(notice, 1087);
+    });
+    EXPECT_EQ(Orv_DispLogoMsg(nullptr, ""), 1);
+    EXPECT_FALSE(closedEarly);
+
+    USB_DEVICE_ENTRY entries[3] = {};
+    const char* products[] = {"Arventa QV-MRW5", "Arventa QV-MRW7", "Arventa QV-MRW9"};
+    for (int i = 0; i < 3; ++i) {
+        std::snprintf(entries[i].id, sizeof entries[i].id, "USB\\VID_2F6B&PID_150%d\\%d", i, i);
+        std::snprintf(entries[i].product, sizeof entries[i].product, "%s", products[i]);
+        std::snprintf(entries[i].port, sizeof entries[i].port, "USB00%d", i + 1);
+    }
+    whenWindowShown("Select Connecting Device", [&](HWND page, QWidget* w) {
+        savePicture(w, "setupkit_usb_choice.png");
+        auto* list = static_cast<CListCtrl*>(CWnd::FromHandle(GetDlgItem(page, 1073)));
+        EXPECT_EQ(std::string(list->GetItemText(2, 1)), "USB003");
+        list->SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        press(page, 1049);
+    });
+    EXPECT_EQ(Orv_DispSelectUSBDevice(nullptr, 3, entries), 1u);
+    whenWindowShown("Select Connecting Device",
+                    [&](HWND page, QWidget*) { SendMessage(page, WM_CLOSE, 0, 0); });
+    EXPECT_EQ(Orv_DispSelectUSBDevice(nullptr, 3, entries), 3u);
 }
 
 class NetworkDevices : public ::testing::Test {
