@@ -276,4 +276,29 @@ ORVIA_EXPORT int Orv_ShutDownSpecifiedApps(const char* moduleName);
 // Closes the LAN manager's window and ends the program when it has not gone within 3 s; 1.
 ORVIA_EXPORT int Orv_ShutDownLPDManager();
 
+// PC name for network scanning: a name of at most 15 of the characters the devices show
+// (digits, ASCII letters and ! # $ % & ' ( ) - . @ ^ _ { }); an empty name passes.
+ORVIA_EXPORT int Orv_CheckPCName(const char* name);
+// The computer name when it passes and is not empty, else the name the user confirms in the PC
+// name dialog (520 characters of `out`); 1.
+ORVIA_EXPORT int Orv_SetupPcName(HWND owner, char* out);
+
+// Network devices, through mibfinder: the suite's printers that answer the search (mode 1: of a
+// series of AddDrvInfoI.ini; else: the description equals `model`), as newline-separated lists
+// of models, names, addresses and MAC addresses; the number listed.
+ORVIA_EXPORT int Orv_SearchPrinterOnNetwork(int mode, const char* model, char* models, char* names,
+                                            char* addresses, char* macs);
+// One address: 0 with its model, name and MAC; -1 not reachable or no mibfinder; -2 not a
+// printer (or, mode 1, not of a series).
+ORVIA_EXPORT int Orv_GetModelOnNetwork(int mode, const char* address, char* model, char* name,
+                                       char* mac);
+// The network device page: the search's lists or a typed address; the button pressed
+// ("NEXT", "BACK", "CANCEL", "SEARCH"; null before any page ran) and the chosen device's model,
+// name, address and MAC (260 characters each).
+ORVIA_EXPORT const char* Orv_DispSelectNetworkDevice(HWND owner, const char* bitmap,
+                                                     const char* models, const char* names,
+                                                     const char* addresses, const char* macs,
+                                                     char* model, char* name, char* address,
+                                                     char* mac);
+
 } // extern "C"
