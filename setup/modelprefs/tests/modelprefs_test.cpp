@@ -9,6 +9,7 @@
 #include "platform/testing/child_process.h"
 #include "platform/testing/test_support.h"
 #include "setup/modelprefs/model_prefs.h"
+#include "setup/testing/spool_records.h"
 
 #include <cstring>
 #include <fstream>
@@ -17,43 +18,9 @@
 
 namespace fs = std::filesystem;
 using namespace orvia::modelprefs;
+using namespace orvia::setuptest;
 
 namespace {
-
-fs::path driverFolder() {
-    char folder[MAX_PATH] = {};
-    DWORD needed = 0;
-    GetPrinterDriverDirectory(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof folder,
-                              &needed);
-    return folder;
-}
-
-void addDriver(const std::string& name) {
-    fs::create_directories(driverFolder());
-    std::ofstream(driverFolder() / (name + ".so")) << "x";
-    std::string file = name + ".so";
-    DRIVER_INFO_3A d{};
-    d.pName = const_cast<LPSTR>(name.c_str());
-    d.pDriverPath = file.data();
-    d.pConfigFile = file.data();
-    d.pDataFile = file.data();
-    ASSERT_TRUE(AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
-}
-
-void addPort(const char* monitor, const char* port) {
-    PORT_INFO_1A p{const_cast<LPSTR>(port)};
-    AddPortEx(nullptr, 1, reinterpret_cast<LPBYTE>(&p), const_cast<LPSTR>(monitor));
-}
-
-void addPrinter(const char* name, const char* port, const char* driver) {
-    PRINTER_INFO_2A p{};
-    p.pPrinterName = const_cast<LPSTR>(name);
-    p.pPortName = const_cast<LPSTR>(port);
-    p.pDriverName = const_cast<LPSTR>(driver);
-    HANDLE h = AddPrinter(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
-    ASSERT_NE(h, nullptr);
-    ClosePrinter(h);
-}
 
 DWORD number(const std::string& key, const char* name) {
     HKEY k = nullptr;
