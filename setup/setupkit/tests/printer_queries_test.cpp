@@ -210,7 +210,6 @@ TEST_F(Queries, DriverFilesAndTheirListEntries) {
     EXPECT_EQ(Orv_GetDriverFiles("Front", list), 1);
     std::string files = list;
     EXPECT_NE(files.find("common.dll;"), std::string::npos);
-    EXPECT_NE(files.find("common.dll;"), std::string::npos) << files;
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_EQ(Orv_GetDriverFiles("Nobody", list), 0);
     EXPECT_EQ(m_boxes, (std::vector<std::string>{"Failed GetDrvFiles | Setup"}));
