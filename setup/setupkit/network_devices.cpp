@@ -146,6 +146,7 @@ public:
                          {IDC_IS_PICTURE, "IDC_IS_PICTURE"},
                          {IDC_ISHEADER_TITLE, "IDC_ISHEADER_TITLE"},
                          {IDC_ISHEADER_DESCRIPT, "IDC_ISHEADER_DESCRIPT"}});
+        m_header.attach(this);
         m_list.SubclassDlgItem(IDC_RESULT_LIST, this);
         m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
         const bool found = !m_models.empty();
@@ -245,6 +246,15 @@ public:
     }
 
     void OnOK() override { next(); }
+
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg == WM_CTLCOLORSTATIC) {
+            if (HBRUSH white = m_header.colour(wParam, lParam)) {
+                return reinterpret_cast<LRESULT>(white);
+            }
+        }
+        return CDialog::WindowProc(msg, wParam, lParam);
+    }
     void OnCancel() override { close("CANCEL"); }
 
 private:
@@ -305,6 +315,7 @@ private:
 
     std::vector<std::string> m_models, m_names, m_addresses;
     CListCtrl m_list;
+    PageHeader m_header;
     CFont m_layoutFont;
     std::string m_previous;
     DWORD m_selection = 0;

@@ -145,6 +145,7 @@ public:
                          {-1, "-1"},
                          {4000, "IDC_ISHEADER_TITLE"},
                          {4001, "IDC_ISHEADER_DESCRIPT"}});
+        m_header.attach(this);
         m_list.SubclassDlgItem(IDC_DELPTR_LIST, this);
         m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
         GetDlgItem(ID_DELETE_BACK)->EnableWindow(FALSE);
@@ -176,6 +177,15 @@ public:
         DestroyWindow();
     }
     void OnOK() override { next(); }
+
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg == WM_CTLCOLORSTATIC) {
+            if (HBRUSH white = m_header.colour(wParam, lParam)) {
+                return reinterpret_cast<LRESULT>(white);
+            }
+        }
+        return CDialog::WindowProc(msg, wParam, lParam);
+    }
 
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
@@ -331,6 +341,7 @@ private:
     bool m_allowAll;
     int* m_removeAll;
     CListCtrl m_list;
+    PageHeader m_header;
     std::vector<Row> m_rows;
     CFont m_layoutFont;
     CFont m_progressFont;

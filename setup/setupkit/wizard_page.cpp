@@ -3,9 +3,11 @@
 #include "setup/setupkit/library.h"
 
 #include "common/ResIni.h"
+#include "platform/gdi/gdi.h"
 #include "platform/window/message.h"
 #include "platform/window/window.h"
 
+#include <cstdio>
 #include <iterator>
 #include <strings.h>
 
@@ -58,6 +60,39 @@ bool runPage(CDialog& page, UINT templateId, HWND owner) {
         }
     }
     return true;
+}
+
+void PageHeader::attach(CDialog* page) {
+    m_page = page;
+    CWnd* title = page->GetDlgItem(4000);
+    if (!title) {
+        return;
+    }
+    LOGFONT lf{};
+    CFont* own = title->GetFont();
+    if (!own || !own->GetLogFont(&lf)) {
+        lf = LOGFONT{};
+        lf.lfHeight = 14;
+        std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "Arial");
+    }
+    lf.lfWeight = 700;
+    if (m_bold.CreateFontIndirect(&lf)) {
+        title->SetFont(&m_bold);
+    }
+}
+
+HBRUSH PageHeader::colour(WPARAM dc, LPARAM control) const {
+    if (!m_page) {
+        return nullptr;
+    }
+    const HWND c = reinterpret_cast<HWND>(control);
+    CWnd* title = m_page->GetDlgItem(4000);
+    CWnd* description = m_page->GetDlgItem(4001);
+    if ((title && c == title->GetSafeHwnd()) || (description && c == description->GetSafeHwnd())) {
+        SetBkColor(reinterpret_cast<HDC>(dc), RGB(255, 255, 255));
+        return static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    }
+    return nullptr;
 }
 
 namespace {
