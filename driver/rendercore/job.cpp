@@ -6,6 +6,7 @@
 #include "driver/rendercore/pdev.h"
 #include "driver/rendercore/rendercore.h"
 #include "driver/rendercore/vector.h"
+#include "driver/rendercore/vector_text.h"
 
 #include "platform/base/errors.h"
 #include "platform/base/system.h"
@@ -240,6 +241,9 @@ extern "C" ORVIA_EXPORT BOOL DrvEndDoc(SURFOBJ* so, FLONG flags) {
         DWORD written = 0;
         EngWritePrinter(p->hPrinter, const_cast<char*>(uel), DWORD(std::strlen(uel)), &written);
     }
+    // The job's end makes the device forget its fonts; no name attribute is written for them
+    // (nothing would follow it in the stream).
+    forgetDownloadedFonts(*p);
     p->flState &= ~(STATE_DOC_STARTED | STATE_HEADER_WRITTEN | STATE_PAGE_OPEN | STATE_ABORTED |
                     STATE_CANCELLED | STATE_TOOK_OVER);
     p->bWriteFailed = false;
