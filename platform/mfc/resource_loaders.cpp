@@ -1,4 +1,4 @@
-// LoadMenu, LoadAccelerators, LoadBitmap and FindResource on a module's bundle.
+// LoadMenu, LoadAccelerators, LoadBitmap, FindResource and LoadResource on a module's bundle.
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/packed_dib.h"
 #include "platform/mfc/accel.h"
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -162,6 +163,14 @@ HRSRC FindResource(HINSTANCE instance, LPCSTR name, LPCSTR type) {
     if (kind == numberOf(RT_BITMAP)) {
         return findIn(bundle->bitmaps, id);
     }
+    for (const DataResource& d : bundle->data) {
+        const bool sameType = IS_INTRESOURCE(type) || IS_INTRESOURCE(d.type)
+                                  ? kind != 0 && kind == numberOf(d.type)
+                                  : ::strcasecmp(type, d.type) == 0;
+        if (sameType && d.id == id) {
+            return &d;
+        }
+    }
     return nullptr;
 }
 
@@ -172,15 +181,17 @@ struct LoadedDib {
     DWORD size{};
 };
 
-// The bitmap record of the module's bundle that `resource` points at, or null.
-const BitmapResource* bitmapRecord(HINSTANCE instance, HRSRC resource) {
+// The record of the module's bundle that `resource` points at, or null.
+template <class Record>
+const Record* recordOf(HINSTANCE instance, HRSRC resource,
+                       std::span<const Record> ResourceBundle::*records) {
     const ResourceBundle* bundle = bundleFor(instance);
     if (bundle == nullptr || resource == nullptr) {
         return nullptr;
     }
-    for (const auto& b : bundle->bitmaps) {
-        if (&b == resource) {
-            return &b;
+    for (const auto& r : bundle->*records) {
+        if (&r == resource) {
+            return &r;
         }
     }
     return nullptr;
@@ -188,7 +199,7 @@ const BitmapResource* bitmapRecord(HINSTANCE instance, HRSRC resource) {
 
 // Resources are never freed: each bitmap is converted once.
 const LoadedDib* loadedDib(HINSTANCE instance, HRSRC resource) {
-    const BitmapResource* record = bitmapRecord(instance, resource);
+    const BitmapResource* record = recordOf(instance, resource, &ResourceBundle::bitmaps);
     if (record == nullptr) {
         return nullptr;
     }
@@ -209,11 +220,17 @@ const LoadedDib* loadedDib(HINSTANCE instance, HRSRC resource) {
 } // namespace
 
 HGLOBAL LoadResource(HINSTANCE instance, HRSRC resource) {
+    if (const DataResource* data = recordOf(instance, resource, &ResourceBundle::data)) {
+        return const_cast<unsigned char*>(data->bytes.data());
+    }
     const LoadedDib* d = loadedDib(instance, resource);
     return d ? const_cast<std::uint32_t*>(d->dib.data()) : nullptr;
 }
 
 DWORD SizeofResource(HINSTANCE instance, HRSRC resource) {
+    if (const DataResource* data = recordOf(instance, resource, &ResourceBundle::data)) {
+        return DWORD(data->bytes.size());
+    }
     const LoadedDib* d = loadedDib(instance, resource);
     return d ? d->size : 0;
 }

@@ -95,12 +95,21 @@ struct BitmapResource {
     std::span<const unsigned char> bmpFile;
 };
 
+// Any other resource as its bytes (a "WAVE" sound, for example), found by its type: a name
+// (compared without case) or a number (MAKEINTRESOURCE).
+struct DataResource {
+    LPCSTR type;
+    UINT id;
+    std::span<const unsigned char> bytes;
+};
+
 struct ResourceBundle {
     std::span<const StringResource> strings;
     std::span<const DialogResource> dialogs;
     std::span<const MenuResource> menus;
     std::span<const AcceleratorResource> accelerators;
     std::span<const BitmapResource> bitmaps;
+    std::span<const DataResource> data = {};
 };
 
 // Declares the module's bundle (once per module, at namespace scope).
@@ -135,8 +144,8 @@ HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name);
 // as Windows numbers them.
 HRSRC FindResource(HINSTANCE instance, LPCSTR name, LPCSTR type);
 // A bitmap resource's data is its packed DIB (header, colour table, bits), aligned, as a
-// program draws it straight from the resource; it lives as long as the process. Only bitmaps
-// have data here: other records give null.
+// program draws it straight from the resource; a data resource's are its bytes. Both live as
+// long as the process. Other records give null.
 HGLOBAL LoadResource(HINSTANCE instance, HRSRC resource);
 inline LPVOID LockResource(HGLOBAL data) {
     return data;

@@ -6,11 +6,17 @@
 #include "platform/base/timing.h"
 #include "platform/mfc/control.h"
 #include "platform/mfc/menu.h"
+#include "platform/mfc/mouse.h"
+#include "platform/mfc/resources.h"
 #include "platform/window/message.h"
 #include "platform/window/remote_messages.h"
+#include "platform/window/sound.h"
 #include "platform/window/window.h"
 
 #include <cstring>
+#include <span>
+
+extern const std::span<const unsigned char> kWarningSound;
 
 namespace orvia::monitor::statwatch {
 
@@ -254,7 +260,11 @@ void CMainFrame::suppliesChanged() {
 }
 
 void CMainFrame::playWarningSound() {
-    MessageBeep(0);
+    HRSRC found = FindResource(nullptr, MAKEINTRESOURCE(kWarningSoundId), "WAVE");
+    const void* wave = found ? LockResource(LoadResource(nullptr, found)) : nullptr;
+    if (wave != nullptr) {
+        sndPlaySound(static_cast<LPCSTR>(wave), SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
+    }
 }
 
 // ---- icon ----
@@ -319,16 +329,15 @@ void CMainFrame::updateTrayIcon() {
     m_app.results().releaseStatusBusy();
 }
 
-// Open and Exit, for the icon's right button. The window layer gives no pointer position, so
-// the menu opens where the hidden window stands.
+// Open and Exit, for the icon's right button, at the pointer.
 void CMainFrame::trayMenu() {
     HMENU menu = CreatePopupMenu();
     AppendMenu(menu, MF_STRING, kCmdOpen, m_app.text(903).c_str());
     AppendMenu(menu, MF_STRING, kCmdExit, m_app.text(904).c_str());
-    RECT at{};
-    GetWindowRect(&at);
+    POINT at{};
+    ::GetCursorPos(&at);
     ::SetForegroundWindow(m_hWnd);
-    ::TrackPopupMenu(menu, TPM_LEFTALIGN, at.left, at.top, 0, m_hWnd, nullptr);
+    ::TrackPopupMenu(menu, TPM_LEFTALIGN, at.x, at.y, 0, m_hWnd, nullptr);
     DestroyMenu(menu);
 }
 
@@ -459,3 +468,12 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 } // namespace orvia::monitor::statwatch
+
+namespace {
+// The program's resources beyond its templates: the warning sound.
+const DataResource kProgramData[] = {
+    {"WAVE", orvia::monitor::statwatch::kWarningSoundId, kWarningSound}};
+const ResourceBundle kProgramResources{{}, {}, {}, {}, {}, kProgramData};
+} // namespace
+
+ORVIA_RESOURCE_BUNDLE(kProgramResources)

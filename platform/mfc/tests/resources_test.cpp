@@ -63,6 +63,27 @@ TEST_F(ModuleResourcesTest, FindResourceByKind) {
     EXPECT_EQ(FindResource(module, "named", RT_MENU), nullptr);
 }
 
+// Data resources by a type's name (any case) or number; their bytes as they were embedded.
+TEST_F(ModuleResourcesTest, DataResourcesByTypeNameOrNumber) {
+    HRSRC wave = FindResource(module, MAKEINTRESOURCE(147), "wave");
+    ASSERT_NE(wave, nullptr);
+    EXPECT_EQ(SizeofResource(module, wave), 4u);
+    const auto* bytes = static_cast<const char*>(LockResource(LoadResource(module, wave)));
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::string(bytes, 4), "RIFF");
+    HRSRC raw = FindResource(module, MAKEINTRESOURCE(3), MAKEINTRESOURCE(10));
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(SizeofResource(module, raw), 2u);
+    EXPECT_EQ(static_cast<const unsigned char*>(LoadResource(module, raw))[1], 9);
+    EXPECT_EQ(FindResource(module, MAKEINTRESOURCE(148), "WAVE"), nullptr);
+    EXPECT_EQ(FindResource(module, MAKEINTRESOURCE(147), "AVI"), nullptr);
+    EXPECT_EQ(FindResource(module, MAKEINTRESOURCE(3), MAKEINTRESOURCE(11)), nullptr);
+    EXPECT_EQ(FindResource(module, MAKEINTRESOURCE(3), "WAVE"), nullptr);
+    // Not a record of the bundle: nothing to load.
+    EXPECT_EQ(LoadResource(module, &raw), nullptr);
+    EXPECT_EQ(SizeofResource(module, &raw), 0u);
+}
+
 TEST_F(ModuleResourcesTest, MenuIsBuiltWithPopupsSeparatorsAndStates) {
     HMENU bar = LoadMenu(module, MAKEINTRESOURCE(210));
     ASSERT_NE(bar, nullptr);
