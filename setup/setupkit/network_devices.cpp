@@ -116,6 +116,9 @@ std::string privateModelText(const setup::MibFinder& finder, const std::string& 
     return model.empty() ? std::string() : "Arventa " + model;
 }
 
+// Column orders of the network page's list, for as long as the library is loaded.
+ListSortState g_networkSort;
+
 class CNetworkPage : public CDialog {
 public:
     CNetworkPage(std::vector<std::string> models, std::vector<std::string> names,
@@ -222,6 +225,16 @@ public:
 
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header && header->idFrom == UINT_PTR(IDC_RESULT_LIST) &&
+            header->code == LVN_COLUMNCLICK && !m_models.empty()) {
+            std::vector<std::vector<std::string>> texts;
+            for (std::size_t i = 0; i < m_models.size(); ++i) {
+                texts.push_back({m_models[i], listLine(m_names, i), listLine(m_addresses, i)});
+            }
+            sortByColumn(m_list, g_networkSort,
+                         reinterpret_cast<const NMLISTVIEW*>(lParam)->iSubItem, texts);
+            return TRUE;
+        }
         if (header && header->idFrom == UINT_PTR(IDC_RESULT_LIST) && header->code == NM_CLICK) {
             const int row = m_list.GetNextItem(-1, LVNI_FOCUSED);
             if (row >= 0) {

@@ -118,6 +118,9 @@ struct Row {
     std::string port;
 };
 
+// Column orders of the removal page's list, for as long as the library is loaded.
+ListSortState g_removalSort;
+
 class CRemovalPage : public CDialog {
 public:
     CRemovalPage(bool seriesOnly, bool allowAll, int* removeAll)
@@ -173,6 +176,21 @@ public:
         DestroyWindow();
     }
     void OnOK() override { next(); }
+
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header && header->idFrom == UINT_PTR(IDC_DELPTR_LIST) &&
+            header->code == LVN_COLUMNCLICK && !m_rows.empty()) {
+            std::vector<std::vector<std::string>> texts;
+            for (const Row& r : m_rows) {
+                texts.push_back({r.printer, r.port});
+            }
+            sortByColumn(m_list, g_removalSort,
+                         reinterpret_cast<const NMLISTVIEW*>(lParam)->iSubItem, texts);
+            return TRUE;
+        }
+        return CDialog::OnNotify(wParam, lParam, result);
+    }
 
 private:
     void fill() {
@@ -280,13 +298,16 @@ private:
                 continue;
             }
             const std::string& driver = drivers[row];
+            // The driver's rows, and its chosen ones in list order.
             std::vector<std::size_t> ofDriver, chosenOfDriver;
             for (std::size_t i = 0; i < m_rows.size(); ++i) {
                 if (drivers[i] == driver) {
                     ofDriver.push_back(i);
-                    if (std::find(chosen.begin(), chosen.end(), i) != chosen.end()) {
-                        chosenOfDriver.push_back(i);
-                    }
+                }
+            }
+            for (std::size_t i : chosen) {
+                if (drivers[i] == driver) {
+                    chosenOfDriver.push_back(i);
                 }
             }
             for (std::size_t i : chosenOfDriver) {

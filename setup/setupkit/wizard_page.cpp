@@ -6,6 +6,9 @@
 #include "platform/window/message.h"
 #include "platform/window/window.h"
 
+#include <iterator>
+#include <strings.h>
+
 namespace orvia::setupkit {
 
 void applyPageLayout(CDialog* page, const char* section, CFont* font,
@@ -55,6 +58,39 @@ bool runPage(CDialog& page, UINT templateId, HWND owner) {
         }
     }
     return true;
+}
+
+namespace {
+struct SortContext {
+    const std::vector<std::vector<std::string>>* texts;
+    int column;
+    int order;
+};
+
+int CALLBACK compareListItems(LPARAM a, LPARAM b, LPARAM context) {
+    const auto* c = reinterpret_cast<const SortContext*>(context);
+    const auto text = [&](LPARAM row) -> std::string {
+        const auto& rows = *c->texts;
+        if (row < 0 || std::size_t(row) >= rows.size() ||
+            std::size_t(c->column) >= rows[std::size_t(row)].size()) {
+            return {};
+        }
+        return rows[std::size_t(row)][std::size_t(c->column)].substr(0, 260);
+    };
+    const int result = strcasecmp(text(a).c_str(), text(b).c_str());
+    return c->order == 2 ? -result : result;
+}
+} // namespace
+
+void sortByColumn(CListCtrl& list, ListSortState& state, int column,
+                  const std::vector<std::vector<std::string>>& texts) {
+    if (column < 0 || column >= int(std::size(state.order))) {
+        return;
+    }
+    int& order = state.order[column];
+    order = order == 1 ? 2 : 1;
+    SortContext context{&texts, column, order};
+    list.SendMessage(LVM_SORTITEMS, WPARAM(&context), LPARAM(&compareListItems));
 }
 
 } // namespace orvia::setupkit
