@@ -375,6 +375,19 @@ void appendSubtree(const std::string& parent,
     }
 }
 
+// Opens the node's record for one write; false when there is no such node.
+template <class Write> bool writeToNode(const std::string& instanceId, Write write) {
+    auto node = deviceNode(instanceId);
+    HKEY key = nullptr;
+    if (!node || RegOpenKeyEx(HKEY_LOCAL_MACHINE, recordKey(node->instanceId).c_str(), 0,
+                              KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
+        return false;
+    }
+    write(key);
+    RegCloseKey(key);
+    return true;
+}
+
 } // namespace
 
 std::optional<std::string> classDescription(const std::string& classGuid) {
@@ -470,42 +483,18 @@ bool removeDeviceSubtree(const std::string& instanceId) {
 }
 
 bool setDeviceInf(const std::string& instanceId, const std::string& infName) {
-    auto node = deviceNode(instanceId);
-    HKEY key = nullptr;
-    if (!node || RegOpenKeyEx(HKEY_LOCAL_MACHINE, recordKey(node->instanceId).c_str(), 0,
-                              KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
-        return false;
-    }
-    writeText(key, "InfPath", infName);
-    RegCloseKey(key);
-    return true;
+    return writeToNode(instanceId, [&](HKEY key) { writeText(key, "InfPath", infName); });
 }
 
 bool setDeviceConfigFlags(const std::string& instanceId, DWORD flags) {
-    auto node = deviceNode(instanceId);
-    HKEY key = nullptr;
-    if (!node || RegOpenKeyEx(HKEY_LOCAL_MACHINE, recordKey(node->instanceId).c_str(), 0,
-                              KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
-        return false;
-    }
-    writeNumber(key, "ConfigFlags", flags);
-    RegCloseKey(key);
-    return true;
+    return writeToNode(instanceId, [&](HKEY key) { writeNumber(key, "ConfigFlags", flags); });
 }
 
 bool setDeviceText(const std::string& instanceId, DeviceText which, const std::string& text) {
-    auto node = deviceNode(instanceId);
-    HKEY key = nullptr;
-    if (!node || RegOpenKeyEx(HKEY_LOCAL_MACHINE, recordKey(node->instanceId).c_str(), 0,
-                              KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
-        return false;
-    }
     const char* name = which == DeviceText::ClassGuid      ? "ClassGUID"
                        : which == DeviceText::Manufacturer ? "Mfg"
                                                            : "DeviceDesc";
-    writeText(key, name, text);
-    RegCloseKey(key);
-    return true;
+    return writeToNode(instanceId, [&](HKEY key) { writeText(key, name, text); });
 }
 
 fs::path infStoreDirectory() {

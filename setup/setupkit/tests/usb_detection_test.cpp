@@ -13,6 +13,7 @@
 #include "platform/testing/modal_answer.h"
 #include "platform/window/message.h"
 #include "platform/window/window.h"
+#include "tools/devsim/tests/devsim_child.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -290,4 +291,21 @@ TEST(UsbIds, TheDeviceIdIsRewrittenAndItsVendorProductPartGiven) {
     }
     char model[MAX_PATH] = {};
     EXPECT_EQ(Orv_USBIDtoModel(nullptr, model), 0);
+}
+
+TEST(UsbProductName, TheStillImageDeviceOfThoseIdsGivesItsProductString) {
+    if (underUmockdev()) {
+        GTEST_SKIP() << "the simulated device runs in the plain run";
+    }
+    orvia::testing::useFreshSysroot();
+    orvia::devsim::testing::DevsimChild device(
+        {"--usb", "setupkitname", "--product-id", "0x1502", "--model", "Arventa QV-MRW52"});
+    ASSERT_TRUE(device.started());
+    ASSERT_TRUE(device.waitForLine("ready")) << "devsim did not start";
+    char name[MAX_PATH] = "stale";
+    EXPECT_EQ(Orv_GetModelNameFormUSBDevice(name, 0x2F6B, 0x1502), 1);
+    EXPECT_STREQ(name, "QV-MRW52");
+    EXPECT_EQ(Orv_GetModelNameFormUSBDevice(name, 0x2F6B, 0x11502), 1) << "16-bit compares";
+    EXPECT_EQ(Orv_GetModelNameFormUSBDevice(name, 0x2F6B, 0x1501), 0);
+    EXPECT_EQ(Orv_GetModelNameFormUSBDevice(nullptr, 0x2F6B, 0x1502), 0);
 }
