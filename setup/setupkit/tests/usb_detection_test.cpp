@@ -225,6 +225,28 @@ TEST_F(UsbDetect, WithoutTheDeviceThePageKeepsPollingUntilCancelled) {
     EXPECT_EQ(dev::deviceNode(kScanner)->configFlags, 0x40u);
 }
 
+TEST_F(UsbDetect, AHalfDeviceShowsTheWaitBoxWhoseCancelEndsThePage) {
+    ensureApplication();
+    umockdev_testbed_remove_device(m_bed, m_printerInterface.c_str());
+    Orv_RefreshPnp("", "");
+    char button[MAX_PATH] = "x", model[MAX_PATH] = "m", port[MAX_PATH] = "p",
+         scanner[MAX_PATH] = "s";
+    bool pageDisabled = false;
+    onConnectPage(
+        [&](HWND page) {
+            pageDisabled = !IsWindowEnabled(page);
+            return shownWindow("Configuring USB Port") != nullptr;
+        },
+        [](HWND) {
+            SendMessage(FindWindow(nullptr, "Configuring USB Port"), WM_COMMAND, 1051, 0);
+        });
+    EXPECT_EQ(Orv_FindPrinterUSB(nullptr, button, model, port, scanner, ""), 1);
+    EXPECT_TRUE(pageDisabled) << "the page waits behind the wait box";
+    EXPECT_STREQ(button, "CANCEL");
+    EXPECT_STREQ(port, "p");
+    EXPECT_FALSE(shownWindow("Connect Device"));
+}
+
 TEST(UsbModelList, AHardwareIdMatchesByVendorProductOrDeviceIdUpToTheFirstGap) {
     fs::path dir = orvia::testing::makeTempDirectory("usbini");
     const std::string ini =
