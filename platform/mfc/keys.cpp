@@ -5,6 +5,7 @@
 #include "platform/mfc/accel.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/control.h"
+#include "platform/mfc/mouse.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -25,7 +26,11 @@ public:
         setKeyState(VK_SHIFT, mods & Qt::ShiftModifier);
         setKeyState(VK_CONTROL, mods & Qt::ControlModifier);
         setKeyState(VK_MENU, mods & Qt::AltModifier);
-        // The same event travels up through the parents; offer it once.
+        // The same event travels up through the parents; offer it once. Its release ends it, so
+        // a press of the same key that happens to reuse the event's address is offered again.
+        if (event->type() == QEvent::KeyRelease) {
+            m_last = nullptr;
+        }
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType() ||
             (event == m_last && key->timestamp() == m_lastTime && key->key() == m_lastKey)) {
             return false;
@@ -41,7 +46,15 @@ public:
         // Bit 30 of the key data: the key was already down (the key repeats).
         const LPARAM data = 1 | (key->isAutoRepeat() ? LPARAM(1) << 30 : 0);
         MSG msg{hwnd, (mods & Qt::AltModifier) ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, data, 0, {}};
-        return preTranslate(msg);
+        if (preTranslate(msg)) {
+            return true;
+        }
+        // F1 that no accelerator took asks the window with the focus for its help.
+        if (vk == VK_F1 && !(mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+            sendHelpRequest(hwnd);
+            return true;
+        }
+        return false;
     }
 
 private:
@@ -51,6 +64,16 @@ private:
 };
 
 } // namespace
+
+void sendHelpRequest(HWND focus) {
+    HELPINFO info{};
+    info.cbSize = sizeof info;
+    info.iContextType = HELPINFO_WINDOW;
+    info.iCtrlId = GetDlgCtrlID(focus);
+    info.hItemHandle = focus;
+    GetCursorPos(&info.MousePos);
+    SendMessage(focus, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+}
 
 WORD virtualKeyOf(int k) {
     if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) {

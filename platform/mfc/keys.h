@@ -14,4 +14,7 @@ void installKeyFilter();
 // Offers a message to the program's PreTranslateMessage chain (the program object, else the
 // window and its parents); true when one took it. A handler may change the message.
 bool preTranslate(MSG& msg);
+// F1 on `focus`: WM_HELP with a HELPINFO naming the window, which passes it on to its parent or
+// owner unless it answers it itself (so a dialog hears of F1 on any of its controls).
+void sendHelpRequest(HWND focus);
 } // namespace orvia::mfc

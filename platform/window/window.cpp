@@ -485,6 +485,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                     pointToLParam(pt.x, pt.y));
         return 0;
     }
+    case WM_HELP:
+        // A window without help of its own passes the request to its parent (a child) or its
+        // owner (a top-level window), as long as that is a window of this process.
+        if (HWND up = GetParent(hwnd); up && up != hwnd && isLocalWindow(up)) {
+            return SendMessage(up, WM_HELP, wParam, lParam);
+        }
+        return 0;
     case WM_MOUSEWHEEL:
     case WM_CONTEXTMENU:
         // A child that does not use the wheel or offer a menu of its own passes it to its parent.
