@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QVariant>
 #include <QWidget>
 
 namespace orvia::mfc {
@@ -40,6 +41,9 @@ public:
         m_lastKey = key->key();
         WORD vk = virtualKeyOf(key->key());
         HWND hwnd = hwndOfWidget(watched);
+        if (vk == VK_F1 && !hwnd) {
+            return helpOfOwner(static_cast<QWidget*>(watched), mods);
+        }
         if (!vk || !hwnd) {
             return false;
         }
@@ -58,6 +62,16 @@ public:
     }
 
 private:
+    // F1 in a window of the toolkit's own that names the window it belongs to.
+    static bool helpOfOwner(QWidget* widget, Qt::KeyboardModifiers mods) {
+        const QVariant owner = widget->window()->property(kHelpOwnerProperty);
+        HWND hwnd = reinterpret_cast<HWND>(owner.value<quintptr>());
+        if (!owner.isValid() || !hwnd || !IsWindow(hwnd) || mods != Qt::NoModifier) {
+            return false;
+        }
+        sendHelpRequest(hwnd);
+        return true;
+    }
     QEvent* m_last{};
     quint64 m_lastTime{0};
     int m_lastKey{0};

@@ -3,7 +3,10 @@
 // answers for all of its controls. An accelerator that takes F1 keeps the request from coming.
 #include "mfc_test_support.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -147,6 +150,27 @@ TEST_F(HelpKeyTest, UnansweredRequestsGoToTheParentThenTheOwner) {
         outer.DestroyWindow();
         owner.DestroyWindow();
     }
+}
+
+TEST_F(HelpKeyTest, F1InAMessageBoxAsksItsOwner) {
+    CHelpDialog owner(&kDialog, "owner", &heard, true);
+    ASSERT_TRUE(owner.CreateIndirect(&kDialog));
+    owner.ShowWindow(SW_SHOW);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen = true;
+        QWidget* focus = box->focusWidget() ? box->focusWidget() : box;
+        QTest::keyClick(focus, Qt::Key_F1);
+        box->done(QMessageBox::Cancel);
+    });
+    ::MessageBox(owner.m_hWnd, "Question", "Caption", MB_OKCANCEL);
+    EXPECT_TRUE(seen);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].window, "owner");
+    EXPECT_EQ(heard[0].item, owner.m_hWnd);
+    owner.DestroyWindow();
 }
 
 } // namespace
