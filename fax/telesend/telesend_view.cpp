@@ -2,6 +2,7 @@
 // sort by a clicked column, rows added as the worker reports them, and the unread counter with
 // its tree label, tray icon and sound.
 #include "fax/telesend/telesend_view.h"
+#include "fax/telesend/help_topics.h"
 
 #include "fax/app/unread_counter.h"
 #include "fax/telesend/log_command_set.h"
@@ -55,7 +56,12 @@ ON_NOTIFY(LVN_COLUMNCLICK, CListViewEx::kListId, OnColumnClick)
 ON_NOTIFY(NM_DBLCLK, CListViewEx::kListId, OnDoubleClick)
 ON_NOTIFY(LVN_BEGINDRAG, CListViewEx::kListId, OnBeginDrag)
 ON_MESSAGE(WM_PCFAX_SEND_DOCUMENT, OnSendDocumentMsg)
+ON_COMMAND(orvia::telesend::kHelpFinderCommand, OnHelpFinder)
 END_MESSAGE_MAP()
+
+void CTelesendView::OnHelpFinder() {
+    orvia::telesend::ShowHelpTopic(m_hWnd, orvia::telesend::FolderHelpTopic(Folder()));
+}
 
 CTelesendView::CTelesendView(CTelesendApp& app, CMainFrame& frame)
     : m_app(app), m_frame(frame),
