@@ -53,7 +53,8 @@ public:
         if (preTranslate(msg)) {
             return true;
         }
-        // F1 that no accelerator took asks the window with the focus for its help.
+        // F1 asks for help on the control with the focus; a control without help of its own
+        // passes the request to its parents.
         if (vk == VK_F1 && !(mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
             sendHelpRequest(hwnd);
             return true;

@@ -485,21 +485,21 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                     pointToLParam(pt.x, pt.y));
         return 0;
     }
-    case WM_HELP:
-        // A window without help of its own passes the request to its parent (a child) or its
-        // owner (a top-level window), as long as that is a window of this process.
-        if (HWND up = GetParent(hwnd); up && up != hwnd && isLocalWindow(up)) {
-            return SendMessage(up, WM_HELP, wParam, lParam);
-        }
-        return 0;
     case WM_MOUSEWHEEL:
     case WM_CONTEXTMENU:
-        // A child that does not use the wheel or offer a menu of its own passes it to its parent.
+    case WM_HELP:
+        // A child that does not use the wheel, offer a menu or help of its own passes the
+        // message to its parent.
         if (HWND parent = GetParent(hwnd);
             parent && (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD)) {
-            return SendMessage(parent, WM_CONTEXTMENU, wParam, lParam);
+            return SendMessage(parent, msg, wParam, lParam);
         }
-        return 0;
+        // A top-level window without help of its own asks its owner, a window of this process.
+        if (HWND owner = GetParent(hwnd);
+            msg == WM_HELP && owner && owner != hwnd && isLocalWindow(owner)) {
+            return SendMessage(owner, WM_HELP, wParam, lParam);
+        }
+        return msg == WM_HELP ? TRUE : 0;
     default:
         return 0;
     }
