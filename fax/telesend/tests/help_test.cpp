@@ -3,9 +3,16 @@
 // F1 and their help buttons), through a help system that records what it was asked; without a
 // help file nothing opens.
 #include "common/HtmlHelpCtrl.h"
+#include "fax/app/find_command.h"
+#include "fax/app/log_connection.h"
+#include "fax/app/send_command.h"
+#include "fax/telesend/dial_entry_dialog.h"
 #include "fax/telesend/fax_dialogs.h"
 #include "fax/telesend/help_topics.h"
+#include "fax/telesend/log_find_dialog.h"
 #include "fax/telesend/log_tree_view.h"
+#include "fax/telesend/send_dialog.h"
+#include "fax/telesend/settings_dialog.h"
 #include "fax/telesend/telesend_view.h"
 #include "fax/telesend/tests/telesend_fixture.h"
 #include "platform/base/errors.h"
@@ -17,6 +24,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -140,13 +148,28 @@ TEST_F(TelesendHelpTest, AnOpenQuestionOfTheFrameHasTheCommandsTopic) {
     Stop();
 }
 
-TEST_F(TelesendHelpTest, TheSmallDialogsShowTheirTopicsOnF1AndTheirHelpButton) {
+TEST_F(TelesendHelpTest, TheDialogsShowTheirTopicsOnF1AndTheirHelpButton) {
     makeHelpFile();
     ASSERT_NE(Start(), nullptr);
     auto pressF1 = [](CDialog& dialog) {
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : mfc::widgetOf(dialog.m_hWnd), Qt::Key_F1);
     };
+    using namespace orvia::faxapp;
+    FaxSettingsStore store;
+    PCFAXSETTINGS& settings = *store.LoadSettings();
+    std::strcpy(settings.szDeviceName, "Office Fax");
+    FaxDialTables tables;
+    SendDialogModel model{settings, store, tables, nullptr};
+    model.document = "/tmp/doc.tif";
+    SendDialogServices send;
+    send.deviceCount = [] { return 1; };
+    send.ensureDevice = [](HWND) { return 0; };
+    send.selectDevice = [](HWND, std::string&, const std::string&) { return 1; };
+    send.chooseDestination = [](CWnd*) { return std::optional<DESTCHOICE>{}; };
+    send.now = [] { return LOGDATETIME{2026, 12, 18, 9, 0, 0}; };
+    SettingsDialogServices setup{[] { return 1; },
+                                 [](HWND, std::string&, const std::string&) { return 1; }};
     struct Case {
         const char* name;
         std::function<std::unique_ptr<CHelpTopicDialog>()> make;
@@ -154,6 +177,31 @@ TEST_F(TelesendHelpTest, TheSmallDialogsShowTheirTopicsOnF1AndTheirHelpButton) {
         DWORD topic;
     };
     const Case cases[] = {
+        {"send",
+         [&] {
+             return std::make_unique<CSendDialog>(model, settings, store, CTelesendApp::LoadText,
+                                                  send);
+         },
+         CSendDialog::kHelpButton, 0x2001E},
+        {"chooser",
+         [&] {
+             return std::make_unique<CDialEntryDlg>(nullptr, tables, CTelesendApp::LoadText,
+                                                    [] { return true; });
+         },
+         0, 0x2001F},
+        {"settings",
+         [&] {
+             return std::make_unique<CFaxSettingsDlg>(nullptr, store, CTelesendApp::LoadText,
+                                                      setup);
+         },
+         6, 0x20020},
+        {"find",
+         [] {
+             return std::make_unique<CLogFindDialog>(
+                 nullptr, FindColumnsOf(kFolderSent, CTelesendApp::LoadText),
+                 FindChoicesOf(kFolderSent, CTelesendApp::LoadText), FindConditionSet{});
+         },
+         57667, 0x200D4},
         {"send time", [] { return std::make_unique<CSendTimeDlg>(); }, 0, 0x20022},
         {"notice",
          [] {
@@ -170,8 +218,13 @@ TEST_F(TelesendHelpTest, TheSmallDialogsShowTheirTopicsOnF1AndTheirHelpButton) {
         std::vector<Asked> asked;
         QTimer::singleShot(0, [&] {
             pressF1(*dialog);
-            if (c.helpButton)
-                dialog->SendMessage(WM_COMMAND, WPARAM(c.helpButton));
+            if (c.helpButton) {
+                // A person's click on the button: it is there and enabled.
+                QWidget* button = mfc::widgetOf(::GetDlgItem(dialog->m_hWnd, c.helpButton));
+                ASSERT_NE(button, nullptr);
+                EXPECT_TRUE(button->isEnabled());
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
             asked = g_asked;
             dialog->EndDialog(IDCANCEL);
         });
