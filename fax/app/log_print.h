@@ -63,10 +63,10 @@ struct PrintLogHooks {
     std::function<int()> askSelectedOrAll;
     // The print dialog: a printer and its devmode, or nothing when cancelled.
     std::function<std::optional<std::pair<std::string, DEVMODEA>>()> choosePrinter;
-    // The command whose help F1 shows while the all-rows question is open (0 after it).
-    std::function<void(int)> setHelpContext;
     // Where the printer DC writes (tests); empty for the printer's own output.
     std::string output;
+    // The command whose help F1 shows while the all-rows question is open (0 after it).
+    std::function<void(int)> setHelpContext;
 };
 inline constexpr int kPrintAllData = 7101;
 
