@@ -108,6 +108,11 @@ TEST_F(TelesendHelpTest, TheFrameAndTheListShowTheTopicOfTheFolder) {
         EXPECT_EQ(list.owner, frame->View().m_hWnd);
         EXPECT_EQ(list.topic, c.topic);
     }
+    // The Help menu offers the topics, enabled.
+    const UINT topicsItem =
+        ::GetMenuState(::GetMenu(frame->m_hWnd), kHelpFinderCommand, MF_BYCOMMAND);
+    EXPECT_NE(topicsItem, UINT(-1));
+    EXPECT_EQ(topicsItem & MF_GRAYED, 0u);
     // F1 on the list reaches the frame.
     QWidget* list = mfc::widgetOf(frame->View().GetListCtrl().m_hWnd);
     ASSERT_NE(list, nullptr);
