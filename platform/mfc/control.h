@@ -105,11 +105,16 @@ LRESULT copyOut(const QString& text, char* buffer, std::size_t size);
 // A label without the '&' marks of mnemonics ("&&" stays one '&').
 QString withoutMnemonics(const QString& text);
 
+// The control of a new window of class T; a class may choose another control by its style.
+template <class T> Control* makeControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs) {
+    return new T(hwnd, parent, cs);
+}
+
 template <class T> LRESULT CALLBACK classProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
         auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
         QWidget* parent = (cs->style & WS_CHILD) ? hostWidget(cs->hwndParent) : nullptr;
-        auto* control = new T(hwnd, parent, *cs);
+        Control* control = makeControl<T>(hwnd, parent, *cs);
         registerControl(hwnd, control);
         attachCreatingWindow(hwnd, &classProc<T>);
         return TRUE;

@@ -275,6 +275,15 @@ inline constexpr UINT LVM_SORTITEMS = LVM_FIRST + 48;
 inline constexpr UINT LVIS_DROPHILITED = 0x8;
 inline constexpr UINT LVIS_CUT = 0x4;
 using PFNLVCOMPARE = int (*)(LPARAM item1, LPARAM item2, LPARAM sortParam);
+// Lists whose owner keeps the rows (LVS_OWNERDATA): the list holds only their number and
+// states, and asks its parent for a row's texts and picture when it needs them.
+inline constexpr DWORD LVS_OWNERDATA = 0x1000;
+inline constexpr UINT LVM_REDRAWITEMS = LVM_FIRST + 21;
+inline constexpr UINT LVM_SETITEMCOUNT = LVM_FIRST + 47;
+inline constexpr UINT LVN_ODSTATECHANGED = UINT(-115);
+inline constexpr UINT LVN_GETDISPINFO = UINT(-150);
+inline const LPSTR LPSTR_TEXTCALLBACK = reinterpret_cast<LPSTR>(-1);
+inline constexpr int I_IMAGECALLBACK = -1;
 struct LVITEM {
     UINT mask;
     int iItem;
@@ -304,6 +313,17 @@ struct NMLISTVIEW {
     UINT uChanged;
     POINT ptAction;
     LPARAM lParam;
+};
+struct NMLVDISPINFO {
+    NMHDR hdr;
+    LVITEM item;
+};
+struct NMLVODSTATECHANGE {
+    NMHDR hdr;
+    int iFrom;
+    int iTo;
+    UINT uNewState;
+    UINT uOldState;
 };
 struct NMITEMACTIVATE {
     NMHDR hdr;

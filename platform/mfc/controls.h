@@ -243,6 +243,11 @@ public:
     int GetItemCount() const { return int(SendMessage(LVM_GETITEMCOUNT)); }
     BOOL DeleteItem(int item) { return BOOL(SendMessage(LVM_DELETEITEM, WPARAM(item))); }
     BOOL DeleteAllItems() { return BOOL(SendMessage(LVM_DELETEALLITEMS)); }
+    // LVS_OWNERDATA: the number of rows the owner keeps.
+    void SetItemCount(int count) { SendMessage(LVM_SETITEMCOUNT, WPARAM(count)); }
+    BOOL RedrawItems(int first, int last) {
+        return BOOL(SendMessage(LVM_REDRAWITEMS, WPARAM(first), LPARAM(last)));
+    }
     BOOL SetColumnWidth(int column, int width) {
         return BOOL(SendMessage(LVM_SETCOLUMNWIDTH, WPARAM(column), MAKELPARAM(WORD(width), 0)));
     }
