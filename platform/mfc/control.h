@@ -51,6 +51,10 @@ protected:
     void command(WORD code);
     // WM_NOTIFY to the parent; fills the header.
     LRESULT notify(NMHDR& header, UINT code);
+    // A right click or the context-menu key on `area` (the widget or a scroll area of it)
+    // becomes WM_CONTEXTMENU to this window at the screen point; a window that offers no menu
+    // passes it on to its parent.
+    void reportContextMenus(QWidget* area);
     // Receiver of the widget's signals: goes away with the Control.
     QObject* context() { return &m_context; }
 

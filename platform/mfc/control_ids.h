@@ -356,6 +356,14 @@ inline constexpr UINT TVM_GETNEXTITEM = TV_FIRST + 10;
 inline constexpr UINT TVM_SELECTITEM = TV_FIRST + 11;
 inline constexpr UINT TVM_GETITEM = TV_FIRST + 12;
 inline constexpr UINT TVM_SETITEM = TV_FIRST + 13;
+inline constexpr UINT TVM_HITTEST = TV_FIRST + 17;
+inline constexpr UINT TVHT_NOWHERE = 0x0001;
+inline constexpr UINT TVHT_ONITEMLABEL = 0x0004;
+struct TVHITTESTINFO {
+    POINT pt; // in the tree's client coordinates
+    UINT flags;
+    HTREEITEM hItem;
+};
 inline constexpr UINT TVGN_ROOT = 0x0;
 inline constexpr UINT TVGN_NEXT = 0x1;
 inline constexpr UINT TVGN_PREVIOUS = 0x2;

@@ -295,6 +295,14 @@ public:
     HTREEITEM GetNextSiblingItem(HTREEITEM item) const { return GetNextItem(item, TVGN_NEXT); }
     HTREEITEM GetParentItem(HTREEITEM item) const { return GetNextItem(item, TVGN_PARENT); }
     HTREEITEM GetSelectedItem() const { return GetNextItem(nullptr, TVGN_CARET); }
+    // The item at a point of the tree's client area; null where there is none.
+    HTREEITEM HitTest(POINT point, UINT* flags = nullptr) const {
+        TVHITTESTINFO hit{point, 0, nullptr};
+        SendMessage(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+        if (flags)
+            *flags = hit.flags;
+        return hit.hItem;
+    }
     BOOL SelectItem(HTREEITEM item) {
         return BOOL(SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item)));
     }

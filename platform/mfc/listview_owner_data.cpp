@@ -101,7 +101,8 @@ protected:
             state |= ODS_SELECTED;
         if (currentIndex().isValid() && currentIndex().row() == row && hasFocus())
             state |= ODS_FOCUS;
-        painter->drawImage(rect.topLeft(), drawItemImage(m_hwnd, ODT_LISTVIEW, row, state, rect, 0));
+        painter->drawImage(rect.topLeft(),
+                           drawItemImage(m_hwnd, ODT_LISTVIEW, row, state, rect, 0));
     }
 
 private:
@@ -130,6 +131,7 @@ public:
         view()->header()->setSectionsClickable(!(cs.style & LVS_NOSORTHEADER));
         if ((cs.style & LVS_TYPEMASK) != LVS_REPORT || (cs.style & LVS_NOCOLUMNHEADER))
             view()->setHeaderHidden(true);
+        reportContextMenus(view());
         QObject::connect(view()->selectionModel(), &QItemSelectionModel::selectionChanged,
                          context(), [this](const QItemSelection& on, const QItemSelection& off) {
                              reportSelection(on, LVIS_SELECTED);
@@ -192,10 +194,10 @@ public:
         auto found = m_icons.find(image);
         if (found == m_icons.end()) {
             const QImage picture = imageListPicture(m_smallImages, image);
-            found = m_icons
-                        .emplace(image, picture.isNull() ? QIcon()
-                                                         : QIcon(QPixmap::fromImage(picture)))
-                        .first;
+            found =
+                m_icons
+                    .emplace(image, picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)))
+                    .first;
         }
         return found->second;
     }
@@ -252,9 +254,10 @@ private:
         QItemSelectionModel* selection = view()->selectionModel();
         const int last = std::max(0, m_rows.columns() - 1);
         if (item.stateMask & LVIS_SELECTED) {
-            const QItemSelection rows(cell(row == -1 ? 0 : row), cell(row == -1 ? count() - 1 : row, last));
+            const QItemSelection rows(cell(row == -1 ? 0 : row),
+                                      cell(row == -1 ? count() - 1 : row, last));
             selection->select(rows, (item.state & LVIS_SELECTED ? QItemSelectionModel::Select
-                                                                 : QItemSelectionModel::Deselect) |
+                                                                : QItemSelectionModel::Deselect) |
                                         QItemSelectionModel::Rows);
         }
         if ((item.stateMask & LVIS_FOCUSED) && row != -1) {
@@ -394,8 +397,8 @@ LRESULT OwnerDataListControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, boo
     case LVM_SETCOLUMNWIDTH:
         if (index < 0 || index >= int(m_columns.size()))
             return FALSE;
-        view()->header()->resizeSection(index,
-                                        std::max(0, int(static_cast<short>(LOWORD(DWORD_PTR(lParam))))));
+        view()->header()->resizeSection(
+            index, std::max(0, int(static_cast<short>(LOWORD(DWORD_PTR(lParam))))));
         return TRUE;
     case LVM_GETCOLUMNWIDTH:
         return index >= 0 && index < int(m_columns.size()) ? view()->header()->sectionSize(index)
@@ -499,9 +502,9 @@ LRESULT OwnerDataListControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, boo
         if (first > last)
             return TRUE;
         const RECT top = rowRect(first), bottom = rowRect(last);
-        view()->viewport()->update(QRect(QPoint(top.left, top.top) - view()->viewport()->pos(),
-                                         QPoint(bottom.right - 1, bottom.bottom - 1) -
-                                             view()->viewport()->pos()));
+        view()->viewport()->update(
+            QRect(QPoint(top.left, top.top) - view()->viewport()->pos(),
+                  QPoint(bottom.right - 1, bottom.bottom - 1) - view()->viewport()->pos()));
         return TRUE;
     }
     case LVM_SETIMAGELIST: {
@@ -516,8 +519,10 @@ LRESULT OwnerDataListControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, boo
         return reinterpret_cast<LRESULT>(old);
     }
     case LVM_SETEXTENDEDLISTVIEWSTYLE: {
-        const DWORD old = DWORD(reinterpret_cast<std::uintptr_t>(GetProp(hwnd(), "Orvia.ListViewEx")));
-        SetProp(hwnd(), "Orvia.ListViewEx", reinterpret_cast<HANDLE>(std::uintptr_t(DWORD(lParam))));
+        const DWORD old =
+            DWORD(reinterpret_cast<std::uintptr_t>(GetProp(hwnd(), "Orvia.ListViewEx")));
+        SetProp(hwnd(), "Orvia.ListViewEx",
+                reinterpret_cast<HANDLE>(std::uintptr_t(DWORD(lParam))));
         return old;
     }
     case LVM_GETEXTENDEDLISTVIEWSTYLE:

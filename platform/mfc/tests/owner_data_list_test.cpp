@@ -4,6 +4,7 @@
 #include "mfc_test_support.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QTest>
 #include <QTreeView>
@@ -41,8 +42,8 @@ class COwnerDataDialog : public CDialog {
 public:
     COwnerDataDialog() : CDialog(&kOwnerData) {}
     std::vector<std::string> events;
-    std::set<int> asked;      // rows whose texts the lists asked for
-    std::set<int> drawn;      // rows the owner-drawn list had drawn
+    std::set<int> asked;       // rows whose texts the lists asked for
+    std::set<int> drawn;       // rows the owner-drawn list had drawn
     std::string prefix{"row"}; // the texts the owner keeps: "<prefix> <row>.<column>"
 
 protected:
@@ -61,8 +62,8 @@ protected:
     }
     afx_msg void OnItemChanged(NMHDR* h, LRESULT* r) {
         auto* nm = reinterpret_cast<NMLISTVIEW*>(h);
-        events.push_back("item:" + std::to_string(nm->iItem) + ":" +
-                         std::to_string(nm->uOldState) + ">" + std::to_string(nm->uNewState));
+        events.push_back("item:" + std::to_string(nm->iItem) + ":" + std::to_string(nm->uOldState) +
+                         ">" + std::to_string(nm->uNewState));
         *r = 0;
     }
     afx_msg void OnStateRun(NMHDR* h, LRESULT* r) {
@@ -83,6 +84,13 @@ protected:
         events.push_back("column:" + std::to_string(reinterpret_cast<NMLISTVIEW*>(h)->iSubItem));
         *r = 0;
     }
+    afx_msg void OnContextMenu(CWnd* from, CPoint at) {
+        if (from == GetDlgItem(IDC_ROWS)) {
+            POINT client{at.x, at.y};
+            ::ScreenToClient(from->m_hWnd, &client);
+            events.push_back("menu:" + std::to_string(client.x) + "," + std::to_string(client.y));
+        }
+    }
     afx_msg void OnDrawItem(int, LPDRAWITEMSTRUCT draw) {
         if (draw && draw->CtlType == ODT_LISTVIEW)
             drawn.insert(int(draw->itemID));
@@ -99,6 +107,7 @@ ON_NOTIFY(NM_CLICK, IDC_ROWS, OnClickRow)
 ON_NOTIFY(NM_DBLCLK, IDC_ROWS, OnDoubleClickRow)
 ON_NOTIFY(LVN_COLUMNCLICK, IDC_ROWS, OnColumnClick)
 ON_WM_DRAWITEM()
+ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 class OwnerDataListTest : public ::testing::Test {
@@ -184,8 +193,7 @@ TEST_F(OwnerDataListTest, SelectionsAreKeptByRowAndToldAsRowsAndRuns) {
     EXPECT_EQ(list->GetSelectedCount(), UINT(kRows));
     EXPECT_EQ(list->GetNextItem(kRows - 2, LVNI_SELECTED), kRows - 1);
     ASSERT_FALSE(dlg.events.empty());
-    EXPECT_NE(std::find(dlg.events.begin(), dlg.events.end(), "run:6-99999:0>2"),
-              dlg.events.end())
+    EXPECT_NE(std::find(dlg.events.begin(), dlg.events.end(), "run:6-99999:0>2"), dlg.events.end())
         << dlg.events.front();
     EXPECT_TRUE(list->SetItemState(-1, 0, LVIS_SELECTED));
     EXPECT_EQ(list->GetSelectedCount(), 0u);
@@ -223,6 +231,15 @@ TEST_F(OwnerDataListTest, TheUsersClicksReachTheOwner) {
     ASSERT_TRUE(list->SendMessage(LVM_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&rect)));
     EXPECT_GT(rect.bottom, rect.top);
     EXPECT_GE(rect.right - rect.left, 120); // across both columns
+    // A right click on the row asks the parent for a menu at the row.
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, row.center(),
+                           view->viewport()->mapToGlobal(row.center()));
+    QApplication::sendEvent(view->viewport(), &menu);
+    POINT at{};
+    ASSERT_EQ(std::sscanf(dlg.events.back().c_str(), "menu:%d,%d", &at.x, &at.y), 2)
+        << dlg.events.back();
+    EXPECT_GE(at.y, rect.top);
+    EXPECT_LT(at.y, rect.bottom);
     // Scrolling to the last row asks for rows near it only.
     dlg.asked.clear();
     EXPECT_TRUE(list->EnsureVisible(kRows - 1, FALSE));
