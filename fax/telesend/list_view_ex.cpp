@@ -129,7 +129,7 @@ BOOL CListViewEx::Create(LPCSTR className, LPCSTR windowName, DWORD style, const
         return FALSE;
     RECT client{};
     GetClientRect(&client);
-    return GetListCtrl().CreateList(LVS_SHOWSELALWAYS | WS_TABSTOP, client, this, kListId);
+    return GetListCtrl().CreateList(m_listStyle, client, this, kListId);
 }
 
 void CListViewEx::OnSize(UINT, int cx, int cy) {

@@ -61,6 +61,8 @@ public:
     static constexpr UINT kListId = 1;
 
 protected:
+    // Styles the pane's list gets beside LVS_REPORT|LVS_OWNERDRAWFIXED.
+    DWORD m_listStyle{LVS_SHOWSELALWAYS | WS_TABSTOP};
     afx_msg void OnSize(UINT type, int cx, int cy);
     DECLARE_MESSAGE_MAP()
 

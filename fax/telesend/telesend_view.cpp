@@ -24,17 +24,6 @@ constexpr UINT kIconNormal = 3882, kIconNew = 3883, kFirstRowIcon = 3887, kRowIc
 constexpr UINT kTrayTipText = 128;
 constexpr COLORREF kIconMask = 0xFF00FF; // magenta: transparent in the row pictures
 
-// The position of each item in the model's order, read by the list's sort callback; the list
-// sorts on the user-interface thread, one sort at a time.
-const std::unordered_map<LPARAM, int>* g_sortPositions = nullptr;
-
-int CALLBACK compareByModelPosition(LPARAM a, LPARAM b, LPARAM) {
-    const auto& at = *g_sortPositions;
-    auto ia = at.find(a), ib = at.find(b);
-    int pa = ia == at.end() ? 0 : ia->second, pb = ib == at.end() ? 0 : ib->second;
-    return pa < pb ? -1 : pa > pb ? 1 : 0;
-}
-
 int logIndexOf(int folder) {
     switch (MainFolderOf(folder)) {
     case kFolderSent:
@@ -53,12 +42,15 @@ int logIndexOf(int folder) {
 BEGIN_MESSAGE_MAP(CTelesendView, CListViewEx)
 ON_NOTIFY(LVN_COLUMNCLICK, CListViewEx::kListId, OnColumnClick)
 ON_NOTIFY(NM_DBLCLK, CListViewEx::kListId, OnDoubleClick)
+ON_NOTIFY(LVN_GETDISPINFO, CListViewEx::kListId, OnGetDispInfo)
 ON_MESSAGE(WM_PCFAX_SEND_DOCUMENT, OnSendDocumentMsg)
 END_MESSAGE_MAP()
 
 CTelesendView::CTelesendView(CTelesendApp& app, CMainFrame& frame)
     : m_app(app), m_frame(frame),
       m_model(&CTelesendApp::LoadText, LocalePictures{}, app.LoadSettings()) {
+    // The model keeps the rows; the list asks for those it shows.
+    m_listStyle |= LVS_OWNERDATA;
     m_trayNormal = LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(kIconNormal));
     m_trayNew = LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(kIconNew));
     m_model.InitSortState();
@@ -160,22 +152,28 @@ void CTelesendView::ShowResult(int folder) {
     ShowRows();
 }
 
-void CTelesendView::InsertRow(int index, const LogListRow& row) {
-    LVITEM item{};
-    item.mask = LVIF_TEXT | LVIF_PARAM;
-    item.iItem = index;
-    item.pszText = const_cast<LPSTR>(row.cells.empty() ? "" : row.cells[0].c_str());
-    item.lParam = reinterpret_cast<LPARAM>(row.item.get());
-    const int at = m_rows.InsertItem(&item);
-    for (std::size_t c = 1; c < row.cells.size(); ++c)
-        m_rows.SetItemText(at, int(c), row.cells[c].c_str());
-}
-
 void CTelesendView::ShowRows() {
     m_rows.DeleteAllItems();
+    m_rows.SetItemCount(int(m_model.Rows().size()));
+}
+
+void CTelesendView::OnGetDispInfo(NMHDR* header, LRESULT* result) {
+    auto* info = reinterpret_cast<NMLVDISPINFO*>(header);
+    *result = 0;
     const auto& rows = m_model.Rows();
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        InsertRow(int(i), rows[i]);
+    if (info->item.iItem < 0 || std::size_t(info->item.iItem) >= rows.size())
+        return;
+    const LogListRow& row = rows[std::size_t(info->item.iItem)];
+    if ((info->item.mask & LVIF_TEXT) && info->item.pszText && info->item.cchTextMax > 0) {
+        const std::size_t column = std::size_t(std::max(info->item.iSubItem, 0));
+        // The list's buffer outlives no other cell: the model's text stays where it is.
+        info->item.pszText =
+            const_cast<LPSTR>(column < row.cells.size() ? row.cells[column].c_str() : "");
+    }
+    if (info->item.mask & LVIF_IMAGE)
+        info->item.iImage = row.image;
+    if (info->item.mask & LVIF_PARAM)
+        info->item.lParam = reinterpret_cast<LPARAM>(row.item.get());
 }
 
 void CTelesendView::BuildColumns() {
@@ -208,26 +206,37 @@ void CTelesendView::FreeAllRowItems() {
     m_model.Clear();
 }
 
-void CTelesendView::ReorderRows() {
-    // The model sorted its rows; the list follows by each item's new position.
-    std::unordered_map<LPARAM, int> positions;
+void CTelesendView::ReorderRows(const std::function<void()>& sort) {
+    // The list keeps states by position: they move with their rows.
     const auto& rows = m_model.Rows();
+    std::vector<const CObject*> selected;
+    for (int i = m_rows.GetNextItem(-1, LVNI_SELECTED); i >= 0;
+         i = m_rows.GetNextItem(i, LVNI_SELECTED))
+        selected.push_back(rows[std::size_t(i)].item.get());
+    const int focusedAt = m_rows.GetNextItem(-1, LVNI_FOCUSED);
+    const CObject* focused = focusedAt >= 0 ? rows[std::size_t(focusedAt)].item.get() : nullptr;
+    sort();
+    if (!m_rows.m_hWnd)
+        return;
+    std::unordered_map<const CObject*, int> positions;
     positions.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
-        positions[reinterpret_cast<LPARAM>(rows[i].item.get())] = int(i);
-    g_sortPositions = &positions;
-    m_rows.SendMessage(LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(&compareByModelPosition));
-    g_sortPositions = nullptr;
+        positions[rows[i].item.get()] = int(i);
+    if (!selected.empty())
+        m_rows.SetItemState(-1, 0, LVIS_SELECTED);
+    for (const CObject* item : selected)
+        m_rows.SetItemState(positions[item], LVIS_SELECTED, LVIS_SELECTED);
+    if (focused)
+        m_rows.SetItemState(positions[focused], LVIS_FOCUSED, LVIS_FOCUSED);
+    m_rows.Invalidate(FALSE);
 }
 
 void CTelesendView::SortByColumn(int column) {
-    m_model.SortByColumn(column);
-    ReorderRows();
+    ReorderRows([&] { m_model.SortByColumn(column); });
 }
 
 void CTelesendView::ApplySort(int column, int direction) {
-    m_model.ApplySort(column, direction);
-    ReorderRows();
+    ReorderRows([&] { m_model.ApplySort(column, direction); });
 }
 
 void CTelesendView::AddRowByKey(long key) {
@@ -246,7 +255,7 @@ void CTelesendView::AddRowByKey(long key) {
     if (!added)
         return;
     const int index = int(m_model.Rows().size()) - 1;
-    InsertRow(index, m_model.Rows().back());
+    m_rows.SetItemCount(index + 1);
     m_rows.EnsureVisible(index, FALSE);
 }
 
@@ -255,9 +264,7 @@ bool CTelesendView::RefreshOutboxRow(long key) {
     if (m_transfer->ReadOutboxJob(key, &r) != 0 || !m_model.UpdateOutboxRow(r, key))
         return false;
     const int index = m_model.FindKey(key);
-    const LogListRow& row = m_model.Rows()[std::size_t(index)];
-    for (std::size_t c = 0; c < row.cells.size(); ++c)
-        m_rows.SetItemText(index, int(c), row.cells[c].c_str());
+    m_rows.RedrawItems(index, index);
     return true;
 }
 

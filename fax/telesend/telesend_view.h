@@ -9,6 +9,7 @@
 #include "fax/telesend/list_view_ex.h"
 #include "platform/mfc/image_list.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -87,6 +88,8 @@ public:
 
 protected:
     void OnColumnClick(NMHDR* header, LRESULT* result);
+    // The list keeps no rows of its own: it asks here for the cells it shows.
+    void OnGetDispInfo(NMHDR* header, LRESULT* result);
     void OnDoubleClick(NMHDR* header, LRESULT* result);
     afx_msg LRESULT OnSendDocumentMsg(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
@@ -94,8 +97,8 @@ protected:
 private:
     void FillFolder(int folder);
     void ShowRows();
-    void InsertRow(int index, const orvia::faxapp::LogListRow& row);
-    void ReorderRows();
+    // The list follows the model's sort: the same rows stay selected and focused.
+    void ReorderRows(const std::function<void()>& sort);
     int SlotOf(int folder) const;
 
     CTelesendApp& m_app;
