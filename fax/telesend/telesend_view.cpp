@@ -8,8 +8,10 @@
 #include "fax/telesend/log_tree_view.h"
 #include "fax/telesend/main_frame.h"
 #include "fax/telesend/telesend_app.h"
+#include "platform/mfc/menu.h"
 #include "platform/mfc/resources.h"
 #include "platform/mfc/tray.h"
+#include "platform/window/sound.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -44,6 +46,9 @@ ON_NOTIFY(LVN_COLUMNCLICK, CListViewEx::kListId, OnColumnClick)
 ON_NOTIFY(NM_DBLCLK, CListViewEx::kListId, OnDoubleClick)
 ON_NOTIFY(LVN_GETDISPINFO, CListViewEx::kListId, OnGetDispInfo)
 ON_MESSAGE(WM_PCFAX_SEND_DOCUMENT, OnSendDocumentMsg)
+ON_WM_CONTEXTMENU()
+ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopup)
+ON_COMMAND_RANGE(7000, 7016, OnMenuCommand)
 END_MESSAGE_MAP()
 
 CTelesendView::CTelesendView(CTelesendApp& app, CMainFrame& frame)
@@ -289,6 +294,67 @@ void CTelesendView::OnDoubleClick(NMHDR*, LRESULT* result) {
     *result = 0;
 }
 
+// ---- Context menu ----
+
+namespace {
+
+UINT contextMenuOf(int folder) {
+    switch (MainFolderOf(folder)) {
+    case kFolderSent:
+        return 7904;
+    case kFolderReceived:
+        return 7905;
+    case kFolderOutbox:
+        return 7906;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+void CTelesendView::OnContextMenu(CWnd*, CPoint at) {
+    POINT point{at.x, at.y};
+    if (at.x == -1 && at.y == -1) {
+        // From the keyboard: beside the list's top-left corner.
+        point = POINT{5, 5};
+        m_rows.ClientToScreen(&point);
+    }
+    ShowContextMenu(point);
+}
+
+void CTelesendView::ShowContextMenu(POINT at) {
+    const UINT id = contextMenuOf(Folder());
+    CMenu menu;
+    if (!id || !menu.Attach(LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(id))))
+        return;
+    if (CMenu* popup = menu.GetSubMenu(0))
+        popup->TrackPopupMenu(TPM_RIGHTBUTTON, int(at.x), int(at.y), this);
+}
+
+LRESULT CTelesendView::OnInitMenuPopup(WPARAM wParam, LPARAM) {
+    auto popup = reinterpret_cast<HMENU>(wParam);
+    const int selected = GetFirstSelected();
+    auto grey = [popup](UINT command, bool off) {
+        ::EnableMenuItem(popup, command, MF_BYCOMMAND | (off ? MF_GRAYED : MF_ENABLED));
+    };
+    for (UINT command : {7006u, 7016u, 7011u, 7013u, 7012u})
+        grey(command, selected < 0);
+    if (selected >= 0 && MainFolderOf(Folder()) == kFolderOutbox)
+        grey(7012, m_commands && m_commands->IsJobBeingSent(selected));
+    const char* ocr = m_app.LoadSettings()->szOcrPath;
+    grey(7014, !ocr[0] || ::GetFileAttributes(ocr) == INVALID_FILE_ATTRIBUTES);
+    return 0;
+}
+
+void CTelesendView::OnMenuCommand(UINT id) {
+    const int before = Folder();
+    m_frame.ExecuteCommand(int(id));
+    const int shown = id == 7000 ? kFolderSent : id == 7001 ? kFolderReceived : kFolderOutbox;
+    if (id <= 7002 && before != shown && m_rows.GetItemCount() > 0)
+        m_rows.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
 LRESULT CTelesendView::OnSendDocumentMsg(WPARAM, LPARAM) {
     if (!m_commandDocument.empty())
         m_frame.SendDocument(m_commandDocument);
@@ -353,6 +419,11 @@ void CTelesendView::RemoveTrayIcon() {
 }
 
 int CTelesendView::PlayReceptionSound() {
-    // The language module carries no "RCV" sound: a reception is counted silently.
-    return 0;
+    // The language module's "RCV" sound, played before the worker goes on; none plays nothing.
+    HINSTANCE module = AfxGetResourceHandle();
+    HRSRC found = FindResource(module, "RCV", "WAVE");
+    LPVOID sound = found ? LockResource(LoadResource(module, found)) : nullptr;
+    if (!sound)
+        return 0;
+    return sndPlaySound(static_cast<LPCSTR>(sound), SND_MEMORY | SND_NODEFAULT);
 }

@@ -86,7 +86,14 @@ public:
         CTelesendView& m_view;
     };
 
+    // The folder's context menu (7904-7906) at a screen point; none for other folders.
+    void ShowContextMenu(POINT at);
+
 protected:
+    afx_msg void OnContextMenu(CWnd* from, CPoint at);
+    afx_msg LRESULT OnInitMenuPopup(WPARAM menu, LPARAM);
+    // The context menu's commands: folder changes and the frame's log commands.
+    afx_msg void OnMenuCommand(UINT id);
     void OnColumnClick(NMHDR* header, LRESULT* result);
     // The list keeps no rows of its own: it asks here for the cells it shows.
     void OnGetDispInfo(NMHDR* header, LRESULT* result);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -123,7 +124,33 @@ HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name) {
                           reinterpret_cast<const BITMAPINFO*>(header), DIB_RGB_COLORS);
 }
 
+namespace {
+
+// The bundle's data resource that `resource` points at, or null.
+const DataResource* dataRecord(HINSTANCE instance, HRSRC resource) {
+    const ResourceBundle* bundle = bundleFor(instance);
+    if (bundle == nullptr || resource == nullptr)
+        return nullptr;
+    for (const auto& d : bundle->data) {
+        if (&d == resource)
+            return &d;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 HRSRC FindResource(HINSTANCE instance, LPCSTR name, LPCSTR type) {
+    if (type && !IS_INTRESOURCE(type)) {
+        const ResourceBundle* bundle = bundleFor(instance);
+        if (!bundle || !name || IS_INTRESOURCE(name))
+            return nullptr;
+        for (const auto& d : bundle->data) {
+            if (::strcasecmp(d.name, name) == 0 && ::strcasecmp(d.type, type) == 0)
+                return &d;
+        }
+        return nullptr;
+    }
     UINT id = numberOf(name);
     UINT kind = numberOf(type);
     if (kind == numberOf(RT_STRING)) {
@@ -209,11 +236,15 @@ const LoadedDib* loadedDib(HINSTANCE instance, HRSRC resource) {
 } // namespace
 
 HGLOBAL LoadResource(HINSTANCE instance, HRSRC resource) {
+    if (const DataResource* data = dataRecord(instance, resource))
+        return const_cast<unsigned char*>(data->bytes.data());
     const LoadedDib* d = loadedDib(instance, resource);
     return d ? const_cast<std::uint32_t*>(d->dib.data()) : nullptr;
 }
 
 DWORD SizeofResource(HINSTANCE instance, HRSRC resource) {
+    if (const DataResource* data = dataRecord(instance, resource))
+        return DWORD(data->bytes.size());
     const LoadedDib* d = loadedDib(instance, resource);
     return d ? d->size : 0;
 }

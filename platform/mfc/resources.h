@@ -95,12 +95,20 @@ struct BitmapResource {
     std::span<const unsigned char> bmpFile;
 };
 
+// A resource of a named type ("WAVE" ...) under a name, as bytes embedded at build time.
+struct DataResource {
+    const char* name;
+    const char* type;
+    std::span<const unsigned char> bytes;
+};
+
 struct ResourceBundle {
     std::span<const StringResource> strings;
     std::span<const DialogResource> dialogs;
     std::span<const MenuResource> menus;
     std::span<const AcceleratorResource> accelerators;
     std::span<const BitmapResource> bitmaps;
+    std::span<const DataResource> data = {};
 };
 
 // Declares the module's bundle (once per module, at namespace scope).
@@ -132,11 +140,12 @@ HACCEL LoadAccelerators(HINSTANCE instance, LPCSTR name);
 // A device-dependent bitmap made from the embedded BMP; DeleteObject frees it.
 HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name);
 // The resource record, or null. For RT_STRING the name is the string table block (id / 16 + 1),
-// as Windows numbers them.
+// as Windows numbers them. A type given by name finds the bundle's data resource of that name
+// and type, letter case aside.
 HRSRC FindResource(HINSTANCE instance, LPCSTR name, LPCSTR type);
 // A bitmap resource's data is its packed DIB (header, colour table, bits), aligned, as a
-// program draws it straight from the resource; it lives as long as the process. Only bitmaps
-// have data here: other records give null.
+// program draws it straight from the resource; a named-type resource's data is its bytes. Both
+// live as long as the module. Other records give null.
 HGLOBAL LoadResource(HINSTANCE instance, HRSRC resource);
 inline LPVOID LockResource(HGLOBAL data) {
     return data;

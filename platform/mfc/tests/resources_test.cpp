@@ -61,6 +61,16 @@ TEST_F(ModuleResourcesTest, FindResourceByKind) {
     EXPECT_EQ(FindResource(module, MAKEINTRESOURCE(101), RT_DIALOG), nullptr);
     EXPECT_EQ(FindResource(module, MAKEINTRESOURCE(210), RT_BITMAP), nullptr);
     EXPECT_EQ(FindResource(module, "named", RT_MENU), nullptr);
+
+    // A resource of a named type: found by name and type whatever their case, its bytes as
+    // the module keeps them.
+    HRSRC sound = FindResource(module, "rcv", "Wave");
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(SizeofResource(module, sound), 6u);
+    EXPECT_STREQ(static_cast<const char*>(LockResource(LoadResource(module, sound))), "chime");
+    EXPECT_EQ(FindResource(module, "RCV", "SOUND"), nullptr);
+    EXPECT_EQ(FindResource(module, MAKEINTRESOURCE(1), "WAVE"), nullptr);
+    EXPECT_EQ(FindResource(nullptr, "RCV", "WAVE"), nullptr); // the program has none
 }
 
 TEST_F(ModuleResourcesTest, MenuIsBuiltWithPopupsSeparatorsAndStates) {

@@ -40,7 +40,10 @@ constexpr std::array<unsigned char, 70> kBitmap{
 const BitmapResource kBitmaps[] = {{149, kBitmap},
                                    {150, std::span<const unsigned char>(kBitmap).first(60)}};
 
-const ResourceBundle kBundle{kStrings, kDialogs, kMenus, kAccelerators, kBitmaps};
+constexpr std::array<unsigned char, 6> kChime{'c', 'h', 'i', 'm', 'e', 0};
+const DataResource kData[] = {{"RCV", "WAVE", kChime}};
+
+const ResourceBundle kBundle{kStrings, kDialogs, kMenus, kAccelerators, kBitmaps, kData};
 
 } // namespace
 
