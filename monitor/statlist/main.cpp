@@ -3,6 +3,9 @@
 #include "monitor/statlist/ui/list_app.h"
 
 #include "platform/base/usage.h"
+#include "platform/base/version_info.h"
+
+ORVIA_FILE_VERSION(1, 0, 0, 0, VFT_APP);
 
 namespace {
 

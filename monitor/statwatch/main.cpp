@@ -2,6 +2,9 @@
 #include "monitor/statwatch/ui/monitor_app.h"
 
 #include "platform/base/usage.h"
+#include "platform/base/version_info.h"
+
+ORVIA_FILE_VERSION(1, 0, 0, 0, VFT_APP);
 
 namespace {
 constexpr const char* kUsage =

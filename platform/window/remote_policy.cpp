@@ -51,6 +51,7 @@ constexpr std::array<UINT, 34> kSystem = {
 };
 constexpr UINT kListBoxFindExact = 0x01A2; // LB_FINDSTRINGEXACT
 constexpr UINT kDeviceChange = 0x0219;     // WM_DEVICECHANGE: some events point at a record
+constexpr UINT kSetMessageString = 0x0362; // a frame's status prompt: a text's address or an id
 
 // List-view messages (LVM_FIRST + n) that take only numbers.
 constexpr std::array<UINT, 12> kListViewScalar = {4, 8, 9, 12, 19, 28, 29, 30, 44, 50, 54, 55};
@@ -64,7 +65,7 @@ bool carriesAddress(const std::string& cls, UINT msg, WPARAM wParam, LPARAM lPar
     if (msg == 0x00B0 || msg == 0x0140) { // EM_GETSEL, CB_GETEDITSEL: addresses or none
         return wParam != 0 || lParam != 0;
     }
-    if (msg == 0x001A || msg == kDeviceChange) {
+    if (msg == 0x001A || msg == kDeviceChange || msg == kSetMessageString) {
         return lParam != 0;
     }
     if (std::find(kSystem.begin(), kSystem.end(), msg) != kSystem.end() ||

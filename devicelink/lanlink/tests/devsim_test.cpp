@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -24,12 +25,23 @@ using orvia::lanlink::testing::loopbackTarget;
 using orvia::testing::ChildProcess;
 using namespace std::chrono_literals;
 
+// The tools' state folder, made with the index folder they would otherwise announce making.
+std::filesystem::path persistentDir() {
+    static const std::filesystem::path dir = [] {
+        auto made = orvia::testing::makeTempDirectory("snmp-tools");
+        std::filesystem::create_directories(made / "cert_indexes");
+        return made;
+    }();
+    return dir;
+}
+
 // net-snmp's tool run against devsim's agent; its output line without the trailing newline.
 std::string netSnmp(const std::string& tool, const std::string& oid, int port) {
-    auto result = orvia::testing::runProgram({tool, "-v1", "-c", "zadado", "-m", "", "-M",
-                                              "/nonexistent", "-On", "-Oq", "-t", "2", "-r", "1",
-                                              "127.0.0.1:" + std::to_string(port), oid},
-                                             {"MIBS=", "SNMPCONFPATH=/nonexistent"}, 10s);
+    auto result = orvia::testing::runProgram(
+        {tool, "-v1", "-c", "zadado", "-m", "", "-M", "/nonexistent", "-On", "-Oq", "-t", "2", "-r",
+         "1", "127.0.0.1:" + std::to_string(port), oid},
+        {"MIBS=", "SNMPCONFPATH=/nonexistent", "SNMP_PERSISTENT_DIR=" + persistentDir().string()},
+        10s);
     std::string out = result.output;
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
         out.pop_back();

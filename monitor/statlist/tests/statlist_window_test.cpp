@@ -13,6 +13,7 @@
 #include "monitor/statlist/ui/statwatch_setting_dlg.h"
 
 #include "common/HtmlHelpCtrl.h"
+#include "platform/base/version_info.h"
 #include "platform/mfc/control.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/testing/child_process.h"
@@ -39,6 +40,8 @@
 using namespace orvia::monitor::statlist;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+
+ORVIA_FILE_VERSION(1, 3, 0, 0, VFT_APP);
 
 namespace {
 
@@ -721,7 +724,8 @@ TEST_F(StatlistWindow, ToolbarModeAtStartHelpAndVersion) {
         EXPECT_EQ(frame->toolbarVisible(), c.mode != CMainFrame::kNone);
         ASSERT_TRUE(orvia::testing::pumpUntil([&] { return app.results().count() == 3; }, 60s));
         if (c.stored == 1) {
-            EXPECT_EQ(app.GetVersionText(), "Version 1.0(1.0.1.00)");
+            // This test program carries version 1.3; the language file says 1.00.
+            EXPECT_EQ(app.GetVersionText(), "Version 1.3(1.3.1.00)");
             const orvia::common::HelpSystem recorder{recordHtmlHelp, recordWinHelp};
             orvia::common::SetHelpSystem(&recorder);
             EXPECT_FALSE(frame->helpAvailable());

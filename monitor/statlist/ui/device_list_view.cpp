@@ -1,6 +1,5 @@
 #include "monitor/statlist/ui/device_list_view.h"
 
-#include "monitor/statlist/text_format.h"
 #include "monitor/statlist/ui/list_app.h"
 #include "monitor/statlist/ui/main_frame.h"
 #include "monitor/statlist/ui/pictures.h"
@@ -8,6 +7,7 @@
 #include "monitor/statlist/ui/search_setting_dlg.h"
 #include "monitor/statlist/ui/searching_dlg.h"
 #include "monitor/statlist/ui/statwatch_setting_dlg.h"
+#include "monitor/statwatch/text_format.h"
 
 #include <set>
 

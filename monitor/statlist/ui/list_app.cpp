@@ -1,8 +1,8 @@
 #include "monitor/statlist/ui/list_app.h"
 
-#include "monitor/statlist/text_format.h"
 #include "monitor/statlist/ui/main_frame.h"
 #include "monitor/statlist/ui/resources.h"
+#include "monitor/statwatch/text_format.h"
 
 #include "status/statapi/statapi.h"
 
@@ -22,9 +22,6 @@ namespace orvia::monitor::statlist {
 namespace {
 
 CSetupForDeviceMonitorApp* g_app = nullptr;
-
-// The program's file version (major, minor): the version this build carries.
-constexpr int kVersionHigh = 1, kVersionLow = 0;
 
 } // namespace
 
@@ -161,7 +158,8 @@ std::string CSetupForDeviceMonitorApp::GetVersionText() {
     if (format.empty()) {
         return {};
     }
-    return formatText(format, {kVersionHigh, kVersionLow, kVersionHigh, kVersionLow}, version);
+    const char* text = version[0] == '"' ? version + 1 : version;
+    return programVersionLine(format, text);
 }
 
 std::string CSetupForDeviceMonitorApp::helpPath(const char* extension) const {

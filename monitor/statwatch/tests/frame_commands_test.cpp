@@ -1,16 +1,21 @@
 // statwatch's frame without a device: the menu bar worded by the language file with Help
 // unavailable when there is no help file, the views' accelerators from the language file, the
-// notification icon's Open and Exit menu, and the about box laid out by the language file.
+// notification icon's Open and Exit menu, and the about box laid out by the language file with
+// the version line of the program file's version record (this test program carries one).
 #include "monitor/statwatch/ui/main_frame.h"
 #include "monitor/statwatch/ui/templates.h"
 
+#include "platform/base/version_info.h"
 #include "platform/mfc/control.h"
 #include "platform/testing/recording_window.h"
+#include "platform/testing/test_support.h"
 #include "platform/window/menu.h"
 #include "platform/window/window.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
+
+ORVIA_FILE_VERSION(1, 2, 5, 0, VFT_APP);
 
 using namespace orvia::monitor::statwatch;
 using namespace std::chrono_literals;
@@ -99,11 +104,29 @@ TEST(StatwatchFrame, MenusAcceleratorsTrayMenuAndAboutBox) {
     });
     frame->SendMessage(WM_COMMAND, kCmdAbout, 0);
     EXPECT_EQ(about[1061], "Device Monitor");
-    EXPECT_EQ(about[1063], "Version 1.00");
+    // The language file's format and [Main] Version after the program file's 1.2.
+    EXPECT_EQ(about[1063], "Version 1.2 (1.2.1.00)");
     EXPECT_EQ(about[1064], "Device status monitor of the office devices");
 
     HWND window = frame->m_hWnd;
     frame->SendMessage(WM_CLOSE);
     EXPECT_FALSE(IsWindow(window));
     app.ExitInstance();
+}
+
+// The monitor programs carry the record their about boxes read.
+TEST(StatwatchFrame, TheMonitorProgramsCarryTheirVersion) {
+    for (const char* program : {"statwatch", "statlist"}) {
+        SCOPED_TRACE(program);
+        const std::string path = (orvia::testing::binDirectory() / program).string();
+        const DWORD size = GetFileVersionInfoSizeA(path.c_str(), nullptr);
+        ASSERT_GT(size, 0u);
+        std::vector<char> block(size);
+        ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, block.data()));
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT length = 0;
+        ASSERT_TRUE(VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+        EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+        EXPECT_EQ(fixed->dwFileType, VFT_APP);
+    }
 }

@@ -47,6 +47,23 @@ bool writePicture(CWnd& window, const std::string& name) {
     return false;
 }
 
+// Whether the status page's picture frame shows more than the page's face.
+bool pictureInFrame(CWnd& page) {
+    const QImage image = page.GetWidget()->grab().toImage();
+    RECT r;
+    page.GetDlgItem(kPicture)->GetWindowRect(&r);
+    page.ScreenToClient(&r);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const QRgb faceRgb = qRgb(GetRValue(face), GetGValue(face), GetBValue(face));
+    int other = 0;
+    for (int y = r.top; y < r.bottom && y < image.height(); ++y) {
+        for (int x = r.left; x < r.right && x < image.width(); ++x) {
+            other += (image.pixel(x, y) & 0xFFFFFF) != (faceRgb & 0xFFFFFF) ? 1 : 0;
+        }
+    }
+    return other > (r.right - r.left) * (r.bottom - r.top) / 4;
+}
+
 std::string dlgText(CWnd* dialog, int id) {
     CString text;
     dialog->GetDlgItemText(id, text);
@@ -115,6 +132,9 @@ TEST_F(StatwatchWindow, ShowsTheDeviceFollowsTheAgentHandsOverAndStops) {
     EXPECT_FALSE(dlgText(pages[0], kStatusText).empty());
     EXPECT_EQ(dlgText(pages[0], kTonerName[0]), "Black toner");
     EXPECT_EQ(dlgText(pages[0], kTonerRatio[0]), "OK"); // the level text the model maps 30 % to
+    // The status's picture from the model's image folder, drawn in the picture frame.
+    EXPECT_TRUE(static_cast<StatusPage*>(pages[0])->pictureShown());
+    EXPECT_TRUE(pictureInFrame(*pages[0]));
     EXPECT_TRUE(writePicture(*frame, "statwatch_frame.png"));
     const char* names[] = {"statwatch_status.png", "statwatch_device.png", "statwatch_network.png",
                            "statwatch_links.png"};

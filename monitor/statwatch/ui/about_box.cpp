@@ -24,8 +24,10 @@ BOOL CAboutDlg::OnInitDialog() {
     for (const _res_def& c : controls) {
         ini.SetDlgCtrl(c, font, made, this);
     }
-    // The program file carries no version record here: the version line stays the template's
-    // or the language file's.
+    const std::string version = m_app.GetVersionText();
+    if (!version.empty()) {
+        SetDlgItemText(1063, version.c_str());
+    }
     return TRUE;
 }
 

@@ -1,6 +1,7 @@
 #include "monitor/statwatch/ui/monitor_app.h"
 
 #include "monitor/statwatch/formats.h"
+#include "monitor/statwatch/text_format.h"
 #include "monitor/statwatch/ui/main_frame.h"
 
 #include "status/statapi/statapi.h"
@@ -291,6 +292,12 @@ bool CDeviceMonitorApp::readLayoutSize(const char* section, const char* key, REC
     }
     *size = RECT{0, 0, LONG(cx), LONG(cy)};
     return true;
+}
+
+std::string CDeviceMonitorApp::GetVersionText() {
+    char version[256] = {};
+    m_texts.ini().GetIniString("Main", "Version", "", version, sizeof version);
+    return monitor::programVersionLine(text(998), version);
 }
 
 std::string CDeviceMonitorApp::helpFile() const {

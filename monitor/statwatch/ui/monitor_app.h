@@ -66,6 +66,9 @@ public:
     // The help file that can be opened (the HTML help first); empty when there is none.
     std::string helpFile() const;
     void openHelp() const;
+    // The about box's version line from the program file's version and the language file's
+    // [Main] Version; empty when the program file carries no version record.
+    std::string GetVersionText();
 
 private:
     void firstContact();

@@ -2,6 +2,7 @@
 
 #include "monitor/statwatch/formats.h"
 #include "monitor/statwatch/ui/main_frame.h"
+#include "monitor/statwatch/ui/status_picture.h"
 #include "monitor/statwatch/ui/templates.h"
 
 #include "platform/mfc/window_dc.h"
@@ -135,8 +136,11 @@ LRESULT StatusPage::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         m_trays.Detach();
     }
     const LRESULT result = CDialog::WindowProc(msg, wParam, lParam);
-    if (msg == WM_PAINT && !m_small) {
-        paintToners();
+    if (msg == WM_PAINT) {
+        showStatusMessage();
+        if (!m_small) {
+            paintToners();
+        }
     }
     return result;
 }
@@ -166,7 +170,22 @@ void StatusPage::showStatusMessage() {
             }
         }
         setText(this, kMessage, detail);
+        paintPicture(field(m.picture, sizeof m.picture));
     }
+}
+
+void StatusPage::paintPicture(const std::string& file) {
+    CWnd* frame = GetDlgItem(kPicture);
+    if (frame == nullptr) {
+        return;
+    }
+    RECT r;
+    frame->GetWindowRect(&r);
+    ScreenToClient(&r);
+    CClientDC dc(this);
+    // What an earlier status showed goes first; a status without a picture shows none.
+    dc.FillSolidRect(r.left, r.top, r.right - r.left, r.bottom - r.top, GetSysColor(COLOR_BTNFACE));
+    m_pictureShown = drawStatusPicture(dc.m_hDC, r, file);
 }
 
 void StatusPage::showPanelText() {

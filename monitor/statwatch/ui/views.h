@@ -30,11 +30,16 @@ public:
     void redisplay();
     void refetch();
 
+    // Whether the status picture was drawn the last time the status was shown.
+    bool pictureShown() const { return m_pictureShown; }
+
 private:
     void paintToners();
+    void paintPicture(const std::string& file);
 
     CDeviceMonitorApp& m_app;
     bool m_small;
+    bool m_pictureShown = false;
     CListCtrl m_trays;
     LinkLabel m_reorder;
     CFont m_pageFont;

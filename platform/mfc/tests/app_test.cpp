@@ -1,6 +1,11 @@
-// The program object's profile (INI file or registry), accelerators and VkKeyScan.
+// The program object's profile (INI file or registry), accelerators, VkKeyScan and the wait
+// cursor.
 #include "mfc_test_support.h"
 
+#include "platform/mfc/wait_cursor.h"
+
+#include <QApplication>
+#include <QCursor>
 #include <gtest/gtest.h>
 
 namespace {
@@ -94,3 +99,21 @@ TEST(FontTest, LogicalFontsKeepTheirDescription) {
 }
 
 } // namespace
+
+// The hourglass stays while any wait cursor lives and goes with the last.
+TEST(WaitCursorTest, NestedWaitCursorsRestoreThePointer) {
+    orvia::mfc::ensureMfc();
+    ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+    {
+        CWaitCursor outer;
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        {
+            CWaitCursor inner;
+            EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        }
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}

@@ -159,6 +159,8 @@ TEST(RemotePolicy, ProgramMessagesPassOnlyWhereTheWindowDeclaredThem) {
     };
     const Case cases[] = {
         {"close", "Program", WM_CLOSE, 0, false, false},
+        {"status prompt by its text's address", "Program", 0x0362, 0x1000, false, true},
+        {"status prompt by a text number", "Program", 0x0362, 0, false, false},
         {"measure item points at a record", "Program", 0x002C, 0x1000, false, true},
         {"window position changing points at a record", "Program", 0x0046, 0x1000, false, true},
         {"program's message, not declared", "Program", WM_USER + 0x131, 7, false, true},

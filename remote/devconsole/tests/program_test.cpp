@@ -38,6 +38,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <tuple>
 
 namespace fs = std::filesystem;
@@ -74,6 +75,8 @@ item = #101 | Date&Time | 2026.12.17 09:30 | W
 item = #201 | Volume | 2 | 3 | Low | Mid | High | 1 | 2 | 3 | W
 group = Security
 item = #155 | Password | 1234 | W
+group = Station
+item = #102 | Name | Office | W
 [journal]
 0 = Smith, J. | 12.17 09:30 | Send | G3 | 2 | OK | 0
 1 = Ré | 12.17 10:40 | Recv | ECM | 1 | NG | 12
@@ -189,6 +192,7 @@ TEST_F(DevconsoleProgramTest, SheetOnADeviceOverUsbAppliesAfterThePassword) {
 
     bool sheetSeen = false, noticeSeen = false;
     int passwordTries = 0;
+    std::set<HWND> featuresHandled;
     std::string written;
     {
         CDevconsoleApp app(api);
@@ -221,7 +225,17 @@ TEST_F(DevconsoleProgramTest, SheetOnADeviceOverUsbAppliesAfterThePassword) {
             EXPECT_GT(picture.width(), 300);
             EXPECT_TRUE(picture.save(ORVIA_SHEET_PNG));
 
-            // A changed directory entry: Apply asks for the password, then writes it.
+            // A choice and a text changed on the Setup page through the Modify Feature dialog.
+            sheet->SetActivePage(&sheet->m_setupPage);
+            for (int row : {0, 2}) {
+                sheet->m_setupPage.SelectRow(row);
+                mfctest::click(sheet->m_setupPage.m_hWnd, 1099);
+            }
+            EXPECT_EQ(sheet->m_setupPage.GetList().GetItemText(0, 3), "High");
+            EXPECT_EQ(sheet->m_setupPage.GetList().GetItemText(2, 3), "Front desk");
+
+            // A changed directory entry: Apply asks for the password, then writes it with the
+            // setup items.
             sheet->SetActivePage(&sheet->m_directoryPage);
             DIRECTORYENTRY* entry = app.GetData().GetDirectoryEntry(1);
             ASSERT_NE(entry, nullptr);
@@ -240,6 +254,20 @@ TEST_F(DevconsoleProgramTest, SheetOnADeviceOverUsbAppliesAfterThePassword) {
                 noticeSeen = true;
                 mfctest::click(notice->m_hWnd, 2033);
                 mfctest::click(notice->m_hWnd, IDOK);
+            } else if (auto* feature = dynamic_cast<CSetupOneDlg*>(w)) {
+                if (!featuresHandled.insert(feature->m_hWnd).second)
+                    return;
+                if (auto* choice = mfctest::widget<QComboBox>(feature->m_hWnd, 1019);
+                    choice && choice->isVisible()) {
+                    choice->setCurrentIndex(2); // Volume: High
+                } else {
+                    auto* edit = mfctest::widget<QLineEdit>(feature->m_hWnd, 2009);
+                    ASSERT_NE(edit, nullptr);
+                    edit->selectAll();
+                    QTest::keyClick(edit, Qt::Key_Backspace);
+                    QTest::keyClicks(edit, "Front desk");
+                }
+                mfctest::click(feature->m_hWnd, IDOK);
             } else if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
                 // A wrong password first; then the right one typed with a letter and a digit
                 // too many, which the field refuses.
@@ -256,9 +284,14 @@ TEST_F(DevconsoleProgramTest, SheetOnADeviceOverUsbAppliesAfterThePassword) {
         });
         EXPECT_FALSE(runConsole(app, {"-drv", kPrinter, "-tp", "4"}));
     }
-    // The settings job reaches devsim's file a moment after the device took it.
+    // The settings jobs (the setup items, then the directory) reach devsim's file a moment
+    // after the device took them.
     EXPECT_TRUE(device.waitFor("settings written", 60s));
-    written = readText(dataFile);
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while ((written = readText(dataFile)).find("1 = Lab | 7777") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
     FreeLibrary(unitlink);
     orvia::devlink::testing::stopLinkhost();
     orvia::spool::stopSpooler();
@@ -270,6 +303,9 @@ TEST_F(DevconsoleProgramTest, SheetOnADeviceOverUsbAppliesAfterThePassword) {
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(g_boxes[0].text, "The password you typed is incorrect.");
     EXPECT_NE(written.find("1 = Lab | 7777"), std::string::npos) << written;
+    EXPECT_NE(written.find("item = #201 | Volume | 3 |"), std::string::npos) << written;
+    EXPECT_NE(written.find("item = #102 | Name | Front desk | W"), std::string::npos) << written;
+    EXPECT_NE(written.find("item = #155 | Password | 1234 | W"), std::string::npos) << written;
 }
 
 // The start's paths on a device played in the test (no picker choice: PrinterName is set and

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace orvia::panel {
 
@@ -137,6 +138,18 @@ std::string CDevice::text(UINT id) const {
     return t;
 }
 
+// An outer unit's name: the string its options entry names, else the model's own name of the
+// unit (a model without display strings for its units would show blank lines otherwise).
+std::string CDevice::outerUnitName(const OPTIONENTRY& e) const {
+    std::string name = e.specValue ? text(e.specValue) : std::string();
+    const std::vector<std::uint8_t> unit = ModelItem(&m_session->binding, kOptOutputUnit, e.id, 3);
+    if (name.empty() && unit.size() >= 24) {
+        const char* at = reinterpret_cast<const char*>(unit.data() + 8);
+        name.assign(at, strnlen(at, 16));
+    }
+    return name;
+}
+
 BOOL CDevice::OnInitDialog() {
     CPropPage::OnInitDialog();
     if (!m_session || !m_session->options) {
@@ -250,7 +263,7 @@ void CDevice::fillLists() {
         if (e.kind != kOptOutputUnit) {
             continue;
         }
-        const int at = m_outer.AddString(text(e.specValue).c_str());
+        const int at = m_outer.AddString(outerUnitName(e).c_str());
         if (at >= 0) {
             m_outer.SetItemData(at, e.id);
         }

@@ -80,6 +80,7 @@ private:
     void redraw();
     void modified();
     std::string text(UINT id) const;
+    std::string outerUnitName(const OPTIONENTRY& e) const;
     CInstalledOptions& options() const;
     void installFirst(std::uint16_t kind, bool installed);
 

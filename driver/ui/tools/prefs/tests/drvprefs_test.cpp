@@ -31,6 +31,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -646,22 +647,30 @@ TEST_F(Preferences, DevicePageInstallsOptionTraysOnOk) {
     }
 }
 
-// The delivered model with its port-query module named where the pages look for it, as the
-// driver's data file of the printers here.
-void nameThePortQueryModule() {
-    std::ifstream in(std::string(ORVIA_MODEL_SOURCES) + "/mf4250.ndf.txt");
+// The driver folder's data file of the model compiled from its source with `anchor` replaced by
+// `replacement`, as the data file of a printer of that model variant.
+void installModelVariant(const std::string& model, const std::string& anchor,
+                         const std::string& replacement) {
+    std::ifstream in(std::string(ORVIA_MODEL_SOURCES) + "/" + model + ".ndf.txt");
     std::string text((std::istreambuf_iterator<char>(in)), {});
-    const std::string anchor = "    element id=1 0 \"portquery.DLL\"/16 end\n";
     const auto at = text.find(anchor);
-    ASSERT_NE(at, std::string::npos);
-    text.insert(at + anchor.size(), "    element id=27 1 \"portquery.DLL\"/16 end\n");
+    ASSERT_NE(at, std::string::npos) << anchor;
+    text.replace(at, anchor.size(), replacement);
     const auto compiled = orvia::driver::compileNdf(text);
     ASSERT_TRUE(compiled.ok) << compiled.error;
-    const fs::path data = driverFolder() / "mf4250.ndf";
+    const fs::path data = driverFolder() / (model + ".ndf");
     fs::remove(data); // a link to the build's file: replaced, not written through
     std::ofstream(data, std::ios::binary)
         .write(reinterpret_cast<const char*>(compiled.image.data()),
                std::streamsize(compiled.image.size()));
+}
+
+// The delivered model with its port-query module named where the pages look for it, as the
+// driver's data file of the printers here.
+void nameThePortQueryModule() {
+    const std::string anchor = "    element id=1 0 \"portquery.DLL\"/16 end\n";
+    installModelVariant("mf4250", anchor,
+                        anchor + "    element id=27 1 \"portquery.DLL\"/16 end\n");
 }
 
 void setSnmpPort(DWORD port) {
@@ -886,6 +895,237 @@ TEST_F(Preferences, AProfileSavedOnTheProfilePageIsPrintedWith) {
     const auto after = printBlank("after-profile");
     ASSERT_TRUE(after.error.empty()) << after.error;
     EXPECT_GT(bandWidth(after), bandWidth(before)) << "the landscape page is the wider one";
+}
+
+// The items of a combo as "data:text" (for messages).
+std::string comboItems(HWND combo) {
+    std::string out;
+    const int count = int(::SendMessage(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        char buffer[128] = {};
+        ::SendMessage(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(buffer));
+        out +=
+            std::to_string(long(std::int32_t(::SendMessage(combo, CB_GETITEMDATA, WPARAM(i), 0)))) +
+            ":" + buffer + " ";
+    }
+    return out;
+}
+
+// The finisher installed on the Device page of the finisher model's properties; on the Output
+// page the output tray, staple and punch rows offer it, and the choices made there reach the next
+// job's header as its output bin, staple and punch lines.
+TEST_F(Preferences, FinishingFromTheOutputPageReachesTheJob) {
+    installDriver("Orvia MF4260", "mf4260");
+    // A punch unit the Device page may install (the delivered data names one the unit brings
+    // along only with the device's own configuration).
+    installModelVariant("mf4260", "      punch=2 count", "      punch=0 count");
+    if (HasFatalFailure()) {
+        return;
+    }
+    addPrinter("Finisher", "FILE:", "Orvia MF4260");
+    bool installed = false;
+    whenSheetShown(
+        [&](HWND sheet) {
+            orvia::panel::CDevice* device = activateDevicePage(sheet);
+            ASSERT_NE(device, nullptr);
+            HWND page = device->m_hWnd;
+            HWND outer = ::GetDlgItem(page, 324);
+            EXPECT_EQ(comboItems(outer), "99:Standard 5:Finisher ") << "the model's unit names";
+            ASSERT_TRUE(chooseData(outer, 5));
+            HWND punch = ::GetDlgItem(page, 326);
+            ASSERT_TRUE(::IsWindowEnabled(punch)) << "the finisher takes a punch unit";
+            ASSERT_TRUE(chooseData(punch, 1));
+            EXPECT_EQ(::SendMessage(::GetDlgItem(page, 328), CB_GETCURSEL, 0, 0), 1)
+                << "the finisher's stapler is built in";
+            installed = true;
+            click(::GetDlgItem(sheet, IDOK));
+        },
+        "Finisher Properties");
+    std::string problem;
+    ASSERT_EQ(orvia::drvprefs::EditPrinterProperties("Finisher", problem), orvia::drvprefs::kSaved)
+        << problem;
+    ASSERT_TRUE(installed);
+
+    // Each case's choices on the Output page (combo id, item data, in order) and the finishing
+    // lines of the job printed next. Bin 1 takes neither staples nor holes, so the finisher's
+    // own tray comes back with them.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, long>> choices;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"output bin", {{169, 0x0301}}, {"SET OUTBIN=\"Bin 1\"", "SET STAPLE=None"}},
+        {"staple and punch",
+         {{169, 0x0201}, {171, 1}, {173, 2}},
+         {"SET OUTBIN=\"Finisher Tray\"", "SET STAPLE=Left", "SET PUNCH=Left",
+          "SET STAPLENAME=\"Left 1 position\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool chose = false;
+        whenSheetShown(
+            [&](HWND sheet) {
+                HWND page = activatePageWith(sheet, 169);
+                ASSERT_NE(page, nullptr) << "the Output page shows the output tray row";
+                ASSERT_TRUE(::IsWindowVisible(::GetDlgItem(page, 171)) &&
+                            ::IsWindowVisible(::GetDlgItem(page, 173)))
+                    << "the staple and punch rows";
+                EXPECT_EQ(comboItems(::GetDlgItem(page, 169)), "513:Finisher 769:Bin 1 770:Bin 2 ");
+                for (auto [id, data] : c.choices) {
+                    EXPECT_TRUE(chooseData(::GetDlgItem(page, id), data))
+                        << id << ": " << comboItems(::GetDlgItem(page, id));
+                }
+                writePicture(orvia::mfc::widgetOf(sheet), "drvprefs-output-finisher.png");
+                chose = true;
+                click(::GetDlgItem(sheet, IDOK));
+            },
+            "Finisher Properties");
+        ASSERT_EQ(orvia::drvprefs::EditPrintingPreferences("Finisher", problem),
+                  orvia::drvprefs::kSaved)
+            << problem;
+        ASSERT_TRUE(chose);
+
+        HDC dc = CreateDC("WINSPOOL", "Finisher", nullptr, nullptr);
+        ASSERT_NE(dc, nullptr);
+        const std::string doc = std::string("finishing-") + (&c == cases ? "1" : "2");
+        const std::string out = (m_dir / (doc + ".prn")).string();
+        DOCINFO di{sizeof(DOCINFO), doc.c_str(), out.c_str(), nullptr, 0};
+        ASSERT_GT(StartDoc(dc, &di), 0);
+        ASSERT_GT(StartPage(dc), 0);
+        ASSERT_GT(EndPage(dc), 0);
+        ASSERT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+        const auto job = readJob(doc);
+        ASSERT_TRUE(job.error.empty()) << job.error;
+        std::string lines;
+        for (const auto& l : job.pjl) {
+            lines += l + "\n";
+        }
+        for (const std::string& want : c.lines) {
+            EXPECT_NE(std::find(job.pjl.begin(), job.pjl.end(), want), job.pjl.end())
+                << want << " in\n"
+                << lines;
+        }
+    }
+}
+
+// The colour mode chosen on the Quality page reaches the next job's header: grayscale, then
+// photo colour (on a variant of the finisher model whose header names the colour mode).
+TEST_F(Preferences, ColourModeFromTheQualityPageReachesTheJob) {
+    installDriver("Orvia MF4260", "mf4260");
+    const std::string anchor =
+        "    element id=132 0 0 0 count list element 0 sized \"SET TONERMODE=%s\" end end end\n";
+    installModelVariant(
+        "mf4260", anchor,
+        anchor + "    element id=131 0 0 0 count list element 0 sized \"SET RENDERMODE=GRAYSCALE\" "
+                 "end element 1 sized \"SET RENDERMODE=PHOTO\" end element 2 sized \"SET "
+                 "RENDERMODE=COLOR\" end end end\n");
+    if (HasFatalFailure()) {
+        return;
+    }
+    addPrinter("Finisher", "FILE:", "Orvia MF4260");
+    const auto headerLine = [&](const std::string& doc) {
+        HDC dc = CreateDC("WINSPOOL", "Finisher", nullptr, nullptr);
+        EXPECT_NE(dc, nullptr);
+        const std::string out = (m_dir / (doc + ".prn")).string();
+        DOCINFO di{sizeof(DOCINFO), doc.c_str(), out.c_str(), nullptr, 0};
+        EXPECT_GT(StartDoc(dc, &di), 0);
+        EXPECT_GT(StartPage(dc), 0);
+        EXPECT_GT(EndPage(dc), 0);
+        EXPECT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+        const auto job = readJob(doc);
+        EXPECT_TRUE(job.error.empty()) << job.error;
+        std::string line;
+        for (const auto& l : job.pjl) {
+            line = l.rfind("SET RENDERMODE=", 0) == 0 ? l : line;
+        }
+        return line;
+    };
+    EXPECT_EQ(headerLine("colour"), "SET RENDERMODE=COLOR") << "the model's default";
+    const std::pair<long, const char*> modes[] = {{1, "SET RENDERMODE=GRAYSCALE"},
+                                                  {3, "SET RENDERMODE=PHOTO"}};
+    for (auto [mode, line] : modes) {
+        SCOPED_TRACE(line);
+        bool chose = false;
+        whenSheetShown(
+            [&](HWND sheet) {
+                HWND page = activatePageWith(sheet, 212);
+                ASSERT_NE(page, nullptr) << "the Quality page";
+                HWND combo = ::GetDlgItem(page, 212);
+                EXPECT_TRUE(chooseData(combo, mode));
+                chose = true;
+                click(::GetDlgItem(sheet, IDOK));
+            },
+            "Finisher Properties");
+        std::string problem;
+        ASSERT_EQ(orvia::drvprefs::EditPrintingPreferences("Finisher", problem),
+                  orvia::drvprefs::kSaved)
+            << problem;
+        ASSERT_TRUE(chose);
+        EXPECT_EQ(headerLine("mode-" + std::to_string(mode)), line);
+    }
+}
+
+// The picture file of a page: its tab text in lower case, words joined by dashes.
+std::string pagePicture(const std::string& sheet, std::string caption) {
+    std::string name = "drvprefs-" + sheet + "-";
+    for (char c : caption) {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            name += char(std::tolower(static_cast<unsigned char>(c)));
+        } else if (name.back() != '-') {
+            name += '-';
+        }
+    }
+    return name + ".png";
+}
+
+// Every page of both sheets opens from the tool, in the order the delivered model gets them,
+// and a picture of each is written.
+TEST_F(Preferences, EveryPageOfBothSheetsOpensWithAPicture) {
+    struct Sheet {
+        const char* name;
+        std::function<int(std::string&)> open;
+        int cancelled; // what the tool answers when the sheet is cancelled
+        std::vector<std::string> captions;
+    };
+    const Sheet sheets[] = {
+        {"document",
+         [](std::string& problem) {
+             return orvia::drvprefs::EditPrintingPreferences("Office", problem);
+         },
+         orvia::drvprefs::kCancelled,
+         {"Basic", "Output", "Quality", "Effects", "Job Type", "Profile", "Support"}},
+        {"device",
+         [](std::string& problem) {
+             return orvia::drvprefs::EditPrinterProperties("Office", problem);
+         },
+         orvia::drvprefs::kSaved, // the printer's properties answer no cancel
+         {"Form / Tray", "Device"}},
+    };
+    for (const Sheet& sheet : sheets) {
+        SCOPED_TRACE(sheet.name);
+        std::vector<std::string> captions;
+        whenSheetShown([&](HWND window) {
+            auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(window));
+            ASSERT_NE(s, nullptr);
+            for (int i = 0; i < s->GetPageCount(); ++i) {
+                ASSERT_TRUE(s->SetActivePage(i));
+                CPropertyPage* page = s->GetActivePage();
+                ASSERT_NE(page, nullptr);
+                ASSERT_TRUE(::IsWindow(page->m_hWnd) && ::IsWindowVisible(page->m_hWnd));
+                captions.push_back(std::string(page->GetCaption()));
+                ::UpdateWindow(window);
+                writePicture(orvia::mfc::widgetOf(window),
+                             pagePicture(sheet.name, captions.back()));
+            }
+            click(::GetDlgItem(window, IDCANCEL));
+        });
+        std::string problem;
+        EXPECT_EQ(sheet.open(problem), sheet.cancelled) << problem;
+        EXPECT_EQ(captions, sheet.captions);
+    }
 }
 
 TEST_F(Preferences, TheToolAnswersItsUsageAndAnUnknownPrinter) {
