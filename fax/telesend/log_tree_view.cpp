@@ -214,7 +214,7 @@ LRESULT CFaxLogTreeView::OnInitMenuPopup(WPARAM wParam, LPARAM) {
         grey(7001, connection.ReceivedCount() <= 0);
         return 0;
     }
-    const bool empty = m_list.Model().Rows().empty();
+    const bool empty = m_list.Model().RowCount() == 0;
     for (UINT command : {7003u, 7004u, 7007u, 7005u})
         grey(command, empty);
     const int index = m_currentFolder == kFolderSent       ? 0

@@ -70,8 +70,9 @@ CTelesendView::~CTelesendView() {
 }
 
 int CTelesendView::RowList::ItemImage(int item) const {
-    const auto& rows = m_view.m_model.Rows();
-    return item >= 0 && item < int(rows.size()) ? rows[std::size_t(item)].image : -1;
+    const auto& model = m_view.m_model;
+    return item >= 0 && std::size_t(item) < model.RowCount() ? model.RowAt(std::size_t(item)).image
+                                                             : -1;
 }
 
 int CTelesendView::Folder() const {
@@ -159,21 +160,21 @@ void CTelesendView::ShowResult(int folder) {
 
 void CTelesendView::ShowRows() {
     m_rows.DeleteAllItems();
-    m_rows.SetItemCount(int(m_model.Rows().size()));
+    m_rows.SetItemCount(int(m_model.RowCount()));
 }
 
 void CTelesendView::OnGetDispInfo(NMHDR* header, LRESULT* result) {
     auto* info = reinterpret_cast<NMLVDISPINFO*>(header);
     *result = 0;
-    const auto& rows = m_model.Rows();
-    if (info->item.iItem < 0 || std::size_t(info->item.iItem) >= rows.size())
+    if (info->item.iItem < 0 || std::size_t(info->item.iItem) >= m_model.RowCount())
         return;
-    const LogListRow& row = rows[std::size_t(info->item.iItem)];
+    const std::size_t at = std::size_t(info->item.iItem);
+    const LogListRow& row = m_model.RowAt(at);
     if ((info->item.mask & LVIF_TEXT) && info->item.pszText && info->item.cchTextMax > 0) {
         const std::size_t column = std::size_t(std::max(info->item.iSubItem, 0));
+        const auto& cells = m_model.CellsOf(at);
         // The list's buffer outlives no other cell: the model's text stays where it is.
-        info->item.pszText =
-            const_cast<LPSTR>(column < row.cells.size() ? row.cells[column].c_str() : "");
+        info->item.pszText = const_cast<LPSTR>(column < cells.size() ? cells[column].c_str() : "");
     }
     if (info->item.mask & LVIF_IMAGE)
         info->item.iImage = row.image;
@@ -213,26 +214,34 @@ void CTelesendView::FreeAllRowItems() {
 
 void CTelesendView::ReorderRows(const std::function<void()>& sort) {
     // The list keeps states by position: they move with their rows.
-    const auto& rows = m_model.Rows();
+    const auto& model = m_model;
+    auto itemAt = [&model](int i) {
+        return std::size_t(i) < model.RowCount() ? model.RowAt(std::size_t(i)).item.get() : nullptr;
+    };
     std::vector<const CObject*> selected;
     for (int i = m_rows.GetNextItem(-1, LVNI_SELECTED); i >= 0;
          i = m_rows.GetNextItem(i, LVNI_SELECTED))
-        selected.push_back(rows[std::size_t(i)].item.get());
+        selected.push_back(itemAt(i));
     const int focusedAt = m_rows.GetNextItem(-1, LVNI_FOCUSED);
-    const CObject* focused = focusedAt >= 0 ? rows[std::size_t(focusedAt)].item.get() : nullptr;
+    const CObject* focused = focusedAt >= 0 ? itemAt(focusedAt) : nullptr;
     sort();
     if (!m_rows.m_hWnd)
         return;
+    if (selected.empty() && !focused) {
+        m_rows.Invalidate(FALSE);
+        return;
+    }
     std::unordered_map<const CObject*, int> positions;
-    positions.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        positions[rows[i].item.get()] = int(i);
+    positions.reserve(model.RowCount());
+    for (std::size_t i = 0; i < model.RowCount(); ++i)
+        positions[model.RowAt(i).item.get()] = int(i);
     if (!selected.empty())
         m_rows.SetItemState(-1, 0, LVIS_SELECTED);
     for (const CObject* item : selected)
-        m_rows.SetItemState(positions[item], LVIS_SELECTED, LVIS_SELECTED);
-    if (focused)
-        m_rows.SetItemState(positions[focused], LVIS_FOCUSED, LVIS_FOCUSED);
+        if (auto found = positions.find(item); found != positions.end())
+            m_rows.SetItemState(found->second, LVIS_SELECTED, LVIS_SELECTED);
+    if (auto found = positions.find(focused); focused && found != positions.end())
+        m_rows.SetItemState(found->second, LVIS_FOCUSED, LVIS_FOCUSED);
     m_rows.Invalidate(FALSE);
 }
 
@@ -259,7 +268,7 @@ void CTelesendView::AddRowByKey(long key) {
     }
     if (!added)
         return;
-    const int index = int(m_model.Rows().size()) - 1;
+    const int index = int(m_model.RowCount()) - 1;
     m_rows.SetItemCount(index + 1);
     m_rows.EnsureVisible(index, FALSE);
 }
