@@ -91,8 +91,10 @@ std::unique_ptr<EntryContext> CreateEntryContext(HANDLE printer, const DEVMODEW*
         MergeDevmode(c->binding, c->working, reinterpret_cast<const DEVMODEW*>(wide.data()));
     }
     if (input) {
-        const short mergedSource = c->working.dm.dmDefaultSource;
+        // A source the caller named that the merge turned into automatic selection stays the
+        // caller's.
         MergeDevmode(c->binding, c->working, input);
+        const short mergedSource = c->working.dm.dmDefaultSource;
         if ((input->dmFields & DM_DEFAULTSOURCE) && input->dmDefaultSource != mergedSource &&
             mergedSource == DMBIN_AUTO)
             c->working.dm.dmDefaultSource = input->dmDefaultSource;

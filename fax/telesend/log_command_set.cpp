@@ -7,6 +7,7 @@
 #include "fax/telesend/device_select_dialog.h"
 #include "fax/telesend/dial_entry_dialog.h"
 #include "fax/telesend/fax_dialogs.h"
+#include "fax/telesend/instance.h"
 #include "fax/telesend/log_find_dialog.h"
 #include "fax/telesend/log_tree_view.h"
 #include "fax/telesend/main_frame.h"
@@ -16,8 +17,12 @@
 #include "fax/telesend/telesend_view.h"
 #include "platform/base/process.h"
 #include "platform/base/timing.h"
+#include "platform/kernel/file_mapping.h"
 #include "platform/mfc/file_dialog.h"
+#include "platform/mfc/ole_drag.h"
 #include "platform/mfc/wait_cursor.h"
+
+#include <cstring>
 
 using namespace orvia::faxapp;
 
@@ -26,8 +31,24 @@ namespace {
 constexpr UINT kCsvCaption = 8033, kCsvSelectedText = 8035, kCsvAllText = 8034,
                kAllDataButton = 8037, kCsvFilter = 6626;
 constexpr UINT kPrintCaption = 8039, kPrintSelectedText = 8041;
+// Dragged log rows travel under this name; a program taking them registers the same.
+constexpr const char* kLogRowsFormat = "Orvia Fax Log Rows";
 constexpr UINT kCommandQuestionStyle =
     0x0001 | 0x0020 | 0x0100; // OK/Cancel, question, Cancel default
+
+// A movable block holding the bytes; null when memory runs out.
+HGLOBAL dragBlock(const std::vector<BYTE>& data) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, data.empty() ? 1 : data.size());
+    void* p = block ? GlobalLock(block) : nullptr;
+    if (!p) {
+        if (block)
+            GlobalFree(block);
+        return nullptr;
+    }
+    std::memcpy(p, data.data(), data.size());
+    GlobalUnlock(block);
+    return block;
+}
 
 std::string commandText(unsigned id) {
     return CTelesendApp::LoadText(id);
@@ -44,9 +65,34 @@ std::function<void(bool)> waitCursorSwitch() {
     };
 }
 
-void startCommandProgram(HWND owner, const std::string& program, const std::string& parameters) {
-    ::ShellExecute(owner, "open", program.c_str(),
-                   parameters.empty() ? nullptr : parameters.c_str(), nullptr, SW_SHOW);
+// True when the program was started.
+bool startCommandProgram(HWND owner, const std::string& program, const std::string& parameters) {
+    const HINSTANCE started =
+        ::ShellExecute(owner, "open", program.c_str(),
+                       parameters.empty() ? nullptr : parameters.c_str(), nullptr, SW_SHOW);
+    return reinterpret_cast<INT_PTR>(started) > 32;
+}
+
+// The Viewer clears the command of the block when it takes its document.
+bool viewerTookItsDocument() {
+    HANDLE mapping = OpenFileMapping(FILE_MAP_READ, FALSE, orvia::telesend::kInstanceBlockName);
+    if (!mapping)
+        return true;
+    const auto* block = static_cast<const orvia::telesend::PCFAXINSTANCEINFO*>(
+        MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof(orvia::telesend::PCFAXINSTANCEINFO)));
+    const bool taken = !block || block->viewerCommand == 0;
+    if (block)
+        UnmapViewOfFile(block);
+    CloseHandle(mapping);
+    return taken;
+}
+
+// The block holds one document: the next waits until the Viewer started for the last one took
+// it, so that none is written over (a Viewer that does not come is waited for a while only).
+void waitForViewerToTakeDocument() {
+    constexpr int kViewerStartMs = 20000, kStepMs = 50;
+    for (int waited = 0; waited < kViewerStartMs && !viewerTookItsDocument(); waited += kStepMs)
+        Sleep(kStepMs);
 }
 
 } // namespace
@@ -64,20 +110,22 @@ void ListRowSelection::RowRemoved(int row) {
 }
 
 TelesendCommands::TelesendCommands(CTelesendApp& app, CMainFrame& frame, CTelesendView& view)
-    : m_app(app), m_frame(frame), m_view(view), m_selection(view.GetListCtrl()),
+    : m_dragFormat(RegisterClipboardFormat(kLogRowsFormat)), m_app(app), m_frame(frame),
+      m_view(view), m_selection(view.GetListCtrl()),
       m_search(view.Connection(), app.Messages(), view.m_hWnd),
-      m_actions(view.Connection(), view.Model(), m_search, m_selection, app.Messages(), view.m_hWnd,
-                LocalePictures{},
-                LogActionHooks{[this](const std::string& text) {
-                                   CQuestionDlg question(&m_view);
-                                   question.m_text = text;
-                                   return modal(question);
-                               },
-                               [this](int row) { return m_send.IsJobBeingSent(row) != FALSE; },
-                               [this](int folder) { m_frame.Tree().RemoveFolder(folder); },
-                               [this] { m_view.OnReceptionNotice(0); },
-                               {},
-                               waitCursorSwitch()}),
+      m_actions(
+          view.Connection(), view.Model(), m_search, m_selection, app.Messages(), view.m_hWnd,
+          LocalePictures{},
+          LogActionHooks{[this](const std::string& text) {
+                             CQuestionDlg question(&m_view);
+                             question.m_text = text;
+                             return modal(question);
+                         },
+                         [this](int row) { return m_send.IsJobBeingSent(row) != FALSE; },
+                         [this](int folder) { m_frame.Tree().RemoveFolder(folder); },
+                         [this] { m_view.OnReceptionNotice(0); },
+                         [this](const std::vector<BYTE>& data) { putDragDataOnClipboard(data); },
+                         waitCursorSwitch()}),
       m_access(app.Device(), app.DeviceHost(), m_tables, app.Messages(), &commandText,
                DeviceAccessHooks{{},
                                  [this] {
@@ -129,18 +177,22 @@ TelesendCommands::TelesendCommands(CTelesendApp& app, CMainFrame& frame, CTelese
                                       return reader->ReadDeviceSettings(6, printer.c_str()) != 0;
                                   }),
                                   &commandText);
-                              select.DoModal();
+                              modal(select);
                               return select.ChosenPrinter();
                           },
                           [this](int command, const std::string& path) {
                               m_app.HandToViewer(command, path);
-                              startCommandProgram(m_frame.m_hWnd,
-                                                  m_app.LoadSettings()->szViewerPath, "");
+                              m_viewerStarted = startCommandProgram(
+                                  m_frame.m_hWnd, m_app.LoadSettings()->szViewerPath, "");
                           },
                           [this](const std::string& program, const std::string& parameters) {
                               startCommandProgram(m_frame.m_hWnd, program, parameters);
                           },
-                          [] { Sleep(1000); }, waitCursorSwitch()}),
+                          [this] {
+                              if (m_viewerStarted)
+                                  waitForViewerToTakeDocument();
+                          },
+                          waitCursorSwitch()}),
       m_find(m_search, view.Connection(), &commandText,
              FindCommandHooks{[this](const std::vector<FindColumn>& columns,
                                      const std::vector<FindChoice>& choices,
@@ -172,6 +224,42 @@ int TelesendCommands::modal(CDialog& dialog) {
     const int answer = int(dialog.DoModal());
     m_app.Messages().EndMessageBox();
     return answer;
+}
+
+void TelesendCommands::BeginDrag() {
+    const int shown = m_view.Model().Folder();
+    const bool oneRowOnly = shown == kFolderSent || shown == kFolderOutbox ||
+                            shown == kFolderFoundSent || shown == kFolderFoundOutbox;
+    int selected = 0;
+    for (int row = 0; row < int(m_view.Model().Rows().size()); ++row)
+        selected += m_selection.IsSelected(row) ? 1 : 0;
+    if (oneRowOnly && selected > 1) {
+        MessageBeep(UINT(-1));
+        return;
+    }
+    std::vector<BYTE> data;
+    if (m_actions.WriteDragData(data, true) != DragData::Complete)
+        return;
+    HGLOBAL block = dragBlock(data);
+    if (!block)
+        return;
+    COleDataSource source;
+    source.CacheGlobalData(m_dragFormat, block);
+    const DROPEFFECT effect =
+        source.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+    // A linked outbox job now lives where it was dropped; its document stays.
+    if (effect == DROPEFFECT_LINK && (shown == kFolderOutbox || shown == kFolderFoundOutbox))
+        m_actions.DeleteSelected(false, false);
+}
+
+void TelesendCommands::putDragDataOnClipboard(const std::vector<BYTE>& data) {
+    HGLOBAL block = dragBlock(data);
+    if (!block)
+        return;
+    COleDataSource source;
+    source.CacheGlobalData(m_dragFormat, block);
+    source.SetClipboard();
+    ::SetForegroundWindow(m_frame.m_hWnd);
 }
 
 SendDialogServices TelesendCommands::SendServices() {
@@ -341,11 +429,11 @@ void TelesendCommands::printLog() {
         notice.m_message = commandText(kPrintSelectedText);
         notice.m_alternative = commandText(kAllDataButton);
         notice.m_helpNumber = 7004;
-        return int(notice.DoModal());
+        return modal(notice);
     };
     hooks.choosePrinter = [this]() -> std::optional<std::pair<std::string, DEVMODEA>> {
         CPrinterChoiceDlg choice(&m_frame);
-        if (choice.DoModal() != IDOK)
+        if (modal(choice) != IDOK)
             return std::nullopt;
         return std::make_pair(choice.Printer(), choice.DevMode());
     };

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CTelesendApp;
 class CTelesendView;
@@ -48,6 +49,10 @@ public:
     orvia::faxapp::FaxDeviceAccess& DeviceAccess() { return m_access; }
     // What the send dialog asks of the device and the other windows.
     SendDialogServices SendServices();
+    // The user drags the selected rows out of the list (LVN_BEGINDRAG).
+    void BeginDrag();
+    // The program's own format of dragged log rows, on the clipboard too.
+    UINT DragFormat() const { return m_dragFormat; }
 
 private:
     void exportCsv();
@@ -55,7 +60,9 @@ private:
     void find();
     std::optional<orvia::faxapp::DESTCHOICE> chooseDestination(CWnd* owner);
     int modal(CDialog& dialog);
+    void putDragDataOnClipboard(const std::vector<BYTE>& data);
 
+    UINT m_dragFormat;
     CTelesendApp& m_app;
     CMainFrame& m_frame;
     CTelesendView& m_view;
@@ -69,4 +76,5 @@ private:
     orvia::faxapp::FindCommand m_find;
     orvia::faxapp::LogPrinter m_printer;
     CFaxProgressDlg m_progress;
+    bool m_viewerStarted{false};
 };

@@ -45,6 +45,7 @@ BEGIN_MESSAGE_MAP(CTelesendView, CListViewEx)
 ON_NOTIFY(LVN_COLUMNCLICK, CListViewEx::kListId, OnColumnClick)
 ON_NOTIFY(NM_DBLCLK, CListViewEx::kListId, OnDoubleClick)
 ON_NOTIFY(LVN_GETDISPINFO, CListViewEx::kListId, OnGetDispInfo)
+ON_NOTIFY(LVN_BEGINDRAG, CListViewEx::kListId, OnBeginDrag)
 ON_MESSAGE(WM_PCFAX_SEND_DOCUMENT, OnSendDocumentMsg)
 ON_WM_CONTEXTMENU()
 ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopup)
@@ -294,6 +295,12 @@ int CTelesendView::GetFirstSelected() const {
 void CTelesendView::OnColumnClick(NMHDR* header, LRESULT* result) {
     SaveColumnWidths(Folder());
     SortByColumn(reinterpret_cast<NMLISTVIEW*>(header)->iSubItem);
+    *result = 0;
+}
+
+void CTelesendView::OnBeginDrag(NMHDR*, LRESULT* result) {
+    if (m_commands)
+        m_commands->BeginDrag();
     *result = 0;
 }
 

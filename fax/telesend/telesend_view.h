@@ -98,6 +98,7 @@ protected:
     // The list keeps no rows of its own: it asks here for the cells it shows.
     void OnGetDispInfo(NMHDR* header, LRESULT* result);
     void OnDoubleClick(NMHDR* header, LRESULT* result);
+    void OnBeginDrag(NMHDR* header, LRESULT* result);
     afx_msg LRESULT OnSendDocumentMsg(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 

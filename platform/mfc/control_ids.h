@@ -267,6 +267,8 @@ inline constexpr int LVCFMT_CENTER = 2;
 inline constexpr UINT LVN_ITEMCHANGING = UINT(-100);
 inline constexpr UINT LVN_ITEMCHANGED = UINT(-101);
 inline constexpr UINT LVN_COLUMNCLICK = UINT(-108);
+// The user starts dragging with the left button: iItem is the row, ptAction the point.
+inline constexpr UINT LVN_BEGINDRAG = UINT(-109);
 // Owner-drawn report lists (WM_DRAWITEM per row, ODT_LISTVIEW) and sorting by the owner's
 // comparison of item data.
 inline constexpr DWORD LVS_OWNERDRAWFIXED = 0x0400;

@@ -7,6 +7,7 @@
 #include "platform/gdi/qt_bridge.h"
 #include "platform/mfc/image_list.h"
 
+#include <QCursor>
 #include <QHeaderView>
 #include <QIcon>
 #include <QPainter>
@@ -15,6 +16,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace orvia::mfc {
@@ -22,11 +24,27 @@ namespace orvia::mfc {
 namespace {
 constexpr int kDataRole = Qt::UserRole + 1;
 
+// A report list that tells its owner when the user starts dragging rows (the toolkit's drag
+// start), and leaves the drag itself to the owner, as the Windows control does.
+class Report : public QTreeWidget {
+public:
+    explicit Report(QWidget* parent) : QTreeWidget(parent) {}
+    std::function<void(int row, QPoint at)> dragStarted;
+
+protected:
+    void startDrag(Qt::DropActions) override {
+        const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
+        const QModelIndex index = currentIndex();
+        if (dragStarted && index.isValid())
+            dragStarted(index.row(), at);
+    }
+};
+
 // A report list whose owner draws each whole row (LVS_OWNERDRAWFIXED): one WM_DRAWITEM per
 // row with the row's rectangle across every column, as the Windows control sends it.
-class OwnerDrawnReport : public QTreeWidget {
+class OwnerDrawnReport : public Report {
 public:
-    OwnerDrawnReport(HWND hwnd, QWidget* parent) : QTreeWidget(parent), m_hwnd(hwnd) {}
+    OwnerDrawnReport(HWND hwnd, QWidget* parent) : Report(parent), m_hwnd(hwnd) {}
 
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
@@ -48,10 +66,10 @@ private:
     HWND m_hwnd;
 };
 
-QTreeWidget* makeReport(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs) {
+Report* makeReport(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs) {
     if (cs.style & LVS_OWNERDRAWFIXED)
         return new OwnerDrawnReport(hwnd, parent);
-    return new QTreeWidget(parent);
+    return new Report(parent);
 }
 
 } // namespace
@@ -123,6 +141,14 @@ ListViewControl::ListViewControl(HWND hwnd, QWidget* parent, const CREATESTRUCT&
         nm.iSubItem = column;
         notify(nm.hdr, LVN_COLUMNCLICK);
     });
+    tree->setDragEnabled(true);
+    tree->setDragDropMode(QAbstractItemView::DragOnly);
+    static_cast<Report*>(tree)->dragStarted = [this](int row, QPoint at) {
+        NMLISTVIEW nm{};
+        nm.iItem = row;
+        nm.ptAction = POINT{at.x(), at.y()};
+        notify(nm.hdr, LVN_BEGINDRAG);
+    };
 }
 
 UINT ListViewControl::stateOf(int index) const {

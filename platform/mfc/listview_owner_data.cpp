@@ -9,6 +9,7 @@
 #include "platform/mfc/image_list.h"
 
 #include <QAbstractTableModel>
+#include <QCursor>
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,6 +41,9 @@ public:
     int columnCount(const QModelIndex& parent) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return QAbstractTableModel::flags(index) | Qt::ItemIsDragEnabled;
+    }
 
     void resetTo(int rows) {
         beginResetModel();
@@ -81,12 +86,21 @@ private:
 };
 
 // Owner-drawn rows: one WM_DRAWITEM per row across every column, as the Windows control sends.
+// The start of a drag of rows is told to the owner, which does the drag itself, as the Windows
+// control leaves it.
 class OwnerDataView : public QTreeView {
 public:
     OwnerDataView(HWND hwnd, bool ownerDrawn, QWidget* parent)
         : QTreeView(parent), m_hwnd(hwnd), m_ownerDrawn(ownerDrawn) {}
+    std::function<void(int row, QPoint at)> dragStarted;
 
 protected:
+    void startDrag(Qt::DropActions) override {
+        const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
+        const QModelIndex index = currentIndex();
+        if (dragStarted && index.isValid())
+            dragStarted(index.row(), at);
+    }
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override {
         if (!m_ownerDrawn) {
@@ -154,6 +168,14 @@ public:
                          [activate](const QModelIndex& i) { activate(i, NM_CLICK); });
         QObject::connect(view(), &QAbstractItemView::doubleClicked, context(),
                          [activate](const QModelIndex& i) { activate(i, NM_DBLCLK); });
+        view()->setDragEnabled(true);
+        view()->setDragDropMode(QAbstractItemView::DragOnly);
+        static_cast<OwnerDataView*>(view())->dragStarted = [this](int row, QPoint at) {
+            NMLISTVIEW nm{};
+            nm.iItem = row;
+            nm.ptAction = POINT{at.x(), at.y()};
+            notify(nm.hdr, LVN_BEGINDRAG);
+        };
         QObject::connect(view()->header(), &QHeaderView::sectionClicked, context(),
                          [this](int column) {
                              NMLISTVIEW nm{};

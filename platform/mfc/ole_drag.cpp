@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QClipboard>
 #include <QCursor>
 #include <QDrag>
 #include <QDropEvent>
@@ -191,6 +192,14 @@ HGLOBAL MakeDropFiles(const std::vector<std::string>& paths) {
     return blockOf(bytes.data(), bytes.size());
 }
 
+BOOL COleDataObject::AttachClipboard() {
+    QClipboard* board = qobject_cast<QApplication*>(QCoreApplication::instance())
+                            ? QApplication::clipboard()
+                            : nullptr;
+    m_data = board ? board->mimeData() : nullptr;
+    return m_data != nullptr;
+}
+
 BOOL COleDataObject::IsDataAvailable(UINT format) const {
     if (m_data == nullptr)
         return FALSE;
@@ -249,6 +258,16 @@ QMimeData* COleDataSource::MakeMimeData() const {
             GlobalUnlock(block);
     }
     return mime;
+}
+
+BOOL COleDataSource::SetClipboard() {
+    QClipboard* board = qobject_cast<QApplication*>(QCoreApplication::instance())
+                            ? QApplication::clipboard()
+                            : nullptr;
+    if (!board)
+        return FALSE;
+    board->setMimeData(MakeMimeData()); // the clipboard takes it
+    return TRUE;
 }
 
 DROPEFFECT COleDataSource::DoDragDrop(DROPEFFECT allowed) {

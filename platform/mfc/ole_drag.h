@@ -22,6 +22,7 @@ using DROPEFFECT = DWORD;
 inline constexpr DROPEFFECT DROPEFFECT_NONE = 0;
 inline constexpr DROPEFFECT DROPEFFECT_COPY = 1;
 inline constexpr DROPEFFECT DROPEFFECT_MOVE = 2;
+inline constexpr DROPEFFECT DROPEFFECT_LINK = 4;
 inline constexpr DROPEFFECT DROPEFFECT_SCROLL = 0x80000000;
 inline constexpr UINT CF_HDROP = 15;
 
@@ -45,6 +46,8 @@ HGLOBAL MakeDropFiles(const std::vector<std::string>& paths);
 class COleDataObject {
 public:
     explicit COleDataObject(const QMimeData* data = nullptr) : m_data(data) {}
+    // The clipboard's data from now on; false when there is no clipboard.
+    BOOL AttachClipboard();
     BOOL IsDataAvailable(UINT format) const;
     // A copy of the data in a new block that the caller frees; null when it is not offered.
     HGLOBAL GetGlobalData(UINT format) const;
@@ -63,6 +66,8 @@ public:
     void CacheGlobalData(UINT format, HGLOBAL data);
     // Runs the drag until the user drops or stops; the effect the target chose.
     DROPEFFECT DoDragDrop(DROPEFFECT allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE);
+    // Puts the data on the clipboard in place of what it held; false when there is none.
+    BOOL SetClipboard();
     // The data as the desktop sees it (the caller owns it).
     QMimeData* MakeMimeData() const;
 

@@ -240,6 +240,76 @@ bool removePrinter(const std::string& name) {
     return false;
 }
 
+namespace {
+
+// Every value and subkey of `from` written into `to`.
+bool copyKeyTree(HKEY from, HKEY to) {
+    for (DWORD i = 0;; ++i) {
+        char name[16384];
+        DWORD nameSize = sizeof name, type = 0, size = 0;
+        LONG rc = RegEnumValue(from, i, name, &nameSize, nullptr, &type, nullptr, &size);
+        if (rc == ERROR_NO_MORE_ITEMS) {
+            break;
+        }
+        std::string data(size, '\0');
+        nameSize = sizeof name;
+        if (rc != ERROR_SUCCESS ||
+            RegEnumValue(from, i, name, &nameSize, nullptr, &type,
+                         reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS ||
+            RegSetValueEx(to, name, 0, type, reinterpret_cast<const BYTE*>(data.data()), size) !=
+                ERROR_SUCCESS) {
+            return false;
+        }
+    }
+    char child[256];
+    for (DWORD i = 0; RegEnumKey(from, i, child, sizeof child) == ERROR_SUCCESS; ++i) {
+        HKEY a = nullptr, b = nullptr;
+        bool ok = RegOpenKeyEx(from, child, 0, KEY_READ, &a) == ERROR_SUCCESS &&
+                  RegCreateKey(to, child, &b) == ERROR_SUCCESS && copyKeyTree(a, b);
+        if (a) {
+            RegCloseKey(a);
+        }
+        if (b) {
+            RegCloseKey(b);
+        }
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool renamePrinterRecord(const std::string& from, const std::string& to) {
+    if (!validPrinterName(from) || !validPrinterName(to)) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return false;
+    }
+    HKEY source = nullptr, target = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, printerKey(from).c_str(), 0, KEY_READ, &source) !=
+        ERROR_SUCCESS) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return false;
+    }
+    bool ok = RegCreateKey(HKEY_LOCAL_MACHINE, printerKey(to).c_str(), &target) == ERROR_SUCCESS &&
+              copyKeyTree(source, target) &&
+              RegSetValueEx(target, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(to.c_str()),
+                            DWORD(to.size() + 1)) == ERROR_SUCCESS;
+    RegCloseKey(source);
+    if (target) {
+        RegCloseKey(target);
+    }
+    if (!ok) {
+        // The old record stays whole; the half-made copy goes.
+        RegDeleteTree(HKEY_LOCAL_MACHINE, printerKey(to).c_str());
+        RegDeleteKey(HKEY_LOCAL_MACHINE, printerKey(to).c_str());
+        SetLastError(ERROR_CANTWRITE);
+        return false;
+    }
+    return removePrinter(from);
+}
+
 bool setPrinterStatus(const std::string& name, DWORD status) {
     if (!validPrinterName(name)) {
         SetLastError(ERROR_INVALID_PRINTER_NAME);

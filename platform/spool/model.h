@@ -54,6 +54,9 @@ std::optional<PrinterRecord> loadPrinter(const std::string& name);
 // Writes every field of the record; false with the last error set on failure.
 bool savePrinter(const PrinterRecord& printer);
 bool removePrinter(const std::string& name);
+// Moves the printer's whole key (its data and subkeys) to the new name; on failure the old
+// record is as it was.
+bool renamePrinterRecord(const std::string& from, const std::string& to);
 bool setPrinterStatus(const std::string& name, DWORD status);
 
 std::optional<DriverRecord> loadDriver(const std::string& name);

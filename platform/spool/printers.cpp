@@ -442,6 +442,43 @@ BOOL SetPrinter(HANDLE printer, DWORD level, LPBYTE buffer, DWORD command) {
         }
         return savePrinter(*record) ? TRUE : FALSE;
     }
+    if (level == 4) {
+        const auto* i = reinterpret_cast<const PRINTER_INFO_4A*>(buffer);
+        if (!i->pPrinterName || !validPrinterName(i->pPrinterName)) {
+            SetLastError(ERROR_INVALID_PRINTER_NAME);
+            return FALSE;
+        }
+        std::string to = i->pPrinterName;
+        record->attributes = i->Attributes & ~PRINTER_ATTRIBUTE_LOCAL;
+        if (strcasecmp(to.c_str(), record->name.c_str()) == 0) {
+            record->name = to; // the same key: only the name's spelling changes
+            return savePrinter(*record) ? TRUE : FALSE;
+        }
+        if (loadPrinter(to)) {
+            SetLastError(DWORD(ERROR_PRINTER_ALREADY_EXISTS));
+            return FALSE;
+        }
+        // A queued job names its printer: it would be left behind.
+        if (jobCount(record->name) > 0) {
+            SetLastError(DWORD(ERROR_PRINTER_HAS_JOBS_QUEUED));
+            return FALSE;
+        }
+        std::string from = record->name;
+        auto current = defaultPrinterName();
+        bool wasDefault = current && strcasecmp(current->c_str(), from.c_str()) == 0;
+        if (!savePrinter(*record) || !renamePrinterRecord(from, to)) {
+            return FALSE;
+        }
+        if (auto mine = userDevmode(from)) {
+            setUserDevmode(to, mine);
+            setUserDevmode(from, std::nullopt);
+        }
+        if (wasDefault) {
+            SetDefaultPrinter(to.c_str());
+        }
+        h->printer = to;
+        return TRUE;
+    }
     if (level == 5) {
         const auto* i = reinterpret_cast<const PRINTER_INFO_5A*>(buffer);
         if (i->pPortName) {

@@ -18,6 +18,7 @@ inline constexpr LONG ERROR_BUSY = 170;
 inline constexpr LONG ERROR_PRINT_CANCELLED = 63;
 inline constexpr LONG ERROR_UNKNOWN_PORT = 1796;
 inline constexpr LONG ERROR_PRINTER_ALREADY_EXISTS = 1802;
+inline constexpr LONG ERROR_PRINTER_HAS_JOBS_QUEUED = 3009;
 inline constexpr LONG ERROR_INVALID_PRINTER_COMMAND = 1803;
 inline constexpr LONG ERROR_INVALID_DATATYPE = 1804;
 inline constexpr LONG ERROR_INVALID_ENVIRONMENT = 1805;
@@ -62,6 +63,7 @@ inline constexpr DWORD PRINTER_ATTRIBUTE_QUEUED = 0x00000001;
 inline constexpr DWORD PRINTER_ATTRIBUTE_DIRECT = 0x00000002;
 inline constexpr DWORD PRINTER_ATTRIBUTE_DEFAULT = 0x00000004;
 inline constexpr DWORD PRINTER_ATTRIBUTE_SHARED = 0x00000008;
+inline constexpr DWORD PRINTER_ATTRIBUTE_NETWORK = 0x00000010;
 inline constexpr DWORD PRINTER_ATTRIBUTE_LOCAL = 0x00000040;
 // Jobs are first asked of the driver's job query (DevQueryPrintEx); refused ones are held.
 inline constexpr DWORD PRINTER_ATTRIBUTE_ENABLE_DEVQ = 0x00000080;
@@ -292,7 +294,8 @@ BOOL EnumPrinters(DWORD flags, LPSTR name, DWORD level, LPBYTE buffer, DWORD siz
 BOOL GetPrinter(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed);
 // Level 0 takes a PRINTER_CONTROL_ command (SET_STATUS: the status word itself as `buffer`'s
 // first DWORD is not used; the status is the command argument as Windows passes it in
-// `command` ... see printers.cpp); levels 2 and 5 change the record.
+// `command` ... see printers.cpp); levels 2 and 5 change the record; level 4 renames the printer
+// (refused while jobs are queued or when the name is taken) and sets its attributes.
 BOOL SetPrinter(HANDLE printer, DWORD level, LPBYTE buffer, DWORD command);
 // Level 2; the printer name, port and driver must be set, the port and driver must exist.
 HANDLE AddPrinter(LPSTR serverName, DWORD level, LPBYTE buffer);

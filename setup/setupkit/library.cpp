@@ -79,8 +79,21 @@ std::filesystem::path setupkitIniPath() {
     return library().folder / "setupkit.ini";
 }
 
+namespace {
+std::filesystem::path& modelTypeOverride() {
+    static std::filesystem::path path;
+    return path;
+}
+} // namespace
+
 std::filesystem::path modelTypeIniPath() {
-    return library().folder / "ModelType.ini";
+    std::lock_guard lock(pathLock());
+    return modelTypeOverride().empty() ? library().folder / "ModelType.ini" : modelTypeOverride();
+}
+
+void setModelTypeIniPathForTests(const std::filesystem::path& path) {
+    std::lock_guard lock(pathLock());
+    modelTypeOverride() = path;
 }
 
 int SetupLog(int, const char*, int) {

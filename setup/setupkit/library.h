@@ -38,6 +38,8 @@ void setAddDrvInfoIniPath(const std::string& path);
 // The library's folder with a separator, and its two INI files beside it.
 std::filesystem::path setupkitIniPath();
 std::filesystem::path modelTypeIniPath();
+// Tests put the shipped ModelType.ini elsewhere (empty: beside the library again).
+void setModelTypeIniPathForTests(const std::filesystem::path& path);
 
 // The diagnostic log every export calls: writes nothing, returns 0.
 int SetupLog(int level, const char* text, int length);

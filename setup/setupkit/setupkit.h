@@ -104,8 +104,49 @@ ORVIA_EXPORT int Orv_CopyLockedFile(const char* source, const char* target);
 ORVIA_EXPORT int Orv_DeleteTreeRegKey(HKEY root, const char* subKey);
 
 // Plug and Play devices.
+// Device records are the suite's own, read from udev; class GUIDs are texts ("{...}").
+// Reads the devices below "<deviceId>\<instancePart>" (or `deviceId`; empty: every device)
+// from udev again and waits 1 s; 0.
+ORVIA_EXPORT int Orv_RefreshPnp(const char* deviceId, const char* instancePart);
+// Removes the first node (depth first) whose id begins with "<enumerator>\<device>" at a part
+// boundary, with the nodes below it; 1 when one was removed.
+ORVIA_EXPORT int Orv_RemoveDeviceNode(const char* enumeratorPart, const char* devicePart);
+// Removes the class's devices: all of them for an empty id, else the first whose first hardware
+// id matches it (the shorter one ending at a part boundary of the other); 1 when the class is
+// known.
+ORVIA_EXPORT int Orv_RemoveDeviceByInfo(const char* classGuid, const char* hardwareId);
+// Orv_RemoveDeviceByInfo with the INF's class and the given id (empty: its first model's; none
+// with `allDevices`); 0 when the INF's class or model cannot be read.
+ORVIA_EXPORT int Orv_RemoveDevicePerInf(const char* infPath, const char* hardwareId,
+                                        int allDevices);
+// Copies the INF into the INF store (`copyToStore`; its store name into `storeName` when given,
+// empty without the copy) and points the present devices of the hardware id (empty: the first
+// model's) at it (`update`); 0 when the INF cannot be read, the copy fails or no such device is
+// there.
+ORVIA_EXPORT int Orv_UpdateInfDeviceDriver(const char* infPath, const char* hardwareId,
+                                           int copyToStore, int update, char* storeName);
+// The first file matching `pattern` (MAX_PATH, in/out; its name looked up in the INF store)
+// whose first model has the hardware id (case-insensitive) replaces the pattern; 1 when found.
+ORVIA_EXPORT int Orv_SearchInfForPnpId(const char* hardwareId, char* pattern);
+// Removes the nodes of that USB vendor and product (ids compared as four upper-case hexadecimal
+// digits) in the USB device, USB printing and image classes; 0.
+ORVIA_EXPORT int Orv_RemoveMFPUsbDevClass(int vendorId, int productId);
 
 // Services, processes and messages.
+// Stops the service and starts it again; 1 when it runs again ("Spooler", with case: and the
+// spooler answers; without a service record of that name the spooler of this sysroot is
+// restarted).
+ORVIA_EXPORT int Orv_RestartService(const char* serviceName);
+// Starts the service; 1 when it was started.
+ORVIA_EXPORT int Orv_StartService(const char* serviceName);
+// 1 when the service exists and is not stopped.
+ORVIA_EXPORT int IsServiceRunning(const char* serviceName);
+// Creates the service (own process, started with the system, the program's absolute path), writes
+// its systemd unit and starts it; 0 when it exists already (left unchanged) or a step fails.
+ORVIA_EXPORT int Orv_MyCreateService(const char* serviceName, const char* displayName,
+                                     const char* program);
+// Stops the service when it runs and deletes it with its unit; 1 when deleted.
+ORVIA_EXPORT int Orv_MyDeleteService(const char* serviceName);
 // The number of running programs of that module in this sysroot (the caller counted too) into
 // `count`; 1.
 ORVIA_EXPORT int Orv_EnumSpecifyProcess(const char* moduleName, int* count);
@@ -121,6 +162,64 @@ ORVIA_EXPORT int Orv_SendDrvChangeMsgToLPDManager();
 ORVIA_EXPORT void Orv_GetMessage(int milliseconds);
 
 // Printer, port and model queries.
+// The spooler lists the port (case-insensitive).
+ORVIA_EXPORT int Orv_IsPortInstalled(const char* portName);
+// Trailing blanks removed from `portName` in place, then Orv_IsPortInstalled; 0 for a blank name.
+ORVIA_EXPORT int Orv_IsExistLocalPort(char* portName);
+// A local printer uses the port (case-insensitive).
+ORVIA_EXPORT int Orv_IsPortUsing(const char* portName);
+// Removes the value named exactly like the port from the local ports key; 1 when it was there.
+ORVIA_EXPORT int Orv_DeleteLocalPort(const char* portName);
+// Asks the LPR port monitor to add a port with its own dialog; the spooler's answer (no port
+// monitor here shows one: 0).
+ORVIA_EXPORT int Orv_OrvLPRPort(HWND owner);
+// A driver of exactly that name is installed for the environment (null: the library's).
+ORVIA_EXPORT int Orv_IsPrintDriverInstalled(const char* driverName, const char* environment);
+// Writes the number of local printers; finds the printer by name (its driver written back into
+// `driverName`), else the first printer of `driverName` (its name written back); 1 when found,
+// `networkFlag` then 1 for a network printer. Every pointer may be null.
+ORVIA_EXPORT int Orv_IsPrinterInstalled(int* printerCount, char* printerName, char* driverName,
+                                        int* networkFlag);
+// The first local printer of the driver (case-insensitive); 1 when found.
+ORVIA_EXPORT int Orv_GetPrinterNameFromDriverName(char* printerName, const char* driverName);
+// The names of the driver's printers (with case), each followed by "\r", into `list` (4,096
+// characters; names that do not fit are left off); 1 when one was written.
+ORVIA_EXPORT int Orv_GetPrinterListUsingDriver(const char* driverName, char* list);
+// An empty text value per printer of the driver in the key `keyPath` of the current user; 1
+// when one was written.
+ORVIA_EXPORT int Orv_CreateUsingPrinterListReg(const char* driverName, const char* keyPath);
+// The first printer of the driver that the list of Orv_CreateUsingPrinterListReg does not name;
+// 1 when there is one.
+ORVIA_EXPORT int Orv_GetNewCreatePrinterName(char* printerName, const char* driverName,
+                                             const char* keyPath);
+// 0 when a printer whose driver name holds `text` (every printer for an empty text) has jobs
+// or the list cannot be read; 1 otherwise.
+ORVIA_EXPORT int Orv_CheckRemainPrinterJobs(const char* text);
+// Renames the printer (and its CUPS queue); 0 when the name is taken, jobs are queued or the
+// printer is missing.
+ORVIA_EXPORT int Orv_RenamePrinter(const char* oldName, const char* newName);
+// Makes the printer the default printer; 1 on success.
+ORVIA_EXPORT int Orv_SetPrinterDefault(const char* printerName);
+// The dependent files of the printer's driver, each followed by ";", into `list` (4,096
+// characters); 0 after the box "Failed GetDrvFiles".
+ORVIA_EXPORT int Orv_GetDriverFiles(const char* printerName, char* list);
+// In the multi-string value of the key under HKLM, the first entry equal to `oldName`
+// (case-insensitive) becomes `newName`; 1 when one was replaced.
+ORVIA_EXPORT int Orv_ChangePtrDrvDependFiles(const char* keyPath, const char* valueName,
+                                             const char* newName, const char* oldName);
+// A local printer is of a model of AddDrvInfoI.ini with FaxSupport=1; its name into
+// `printerName` when `nameWanted`.
+ORVIA_EXPORT int Orv_IsFaxSupportPrinterInstalled(int nameWanted, char* printerName);
+// The printer's driver is a model of ModelType.ini with FaxSupport "1".
+ORVIA_EXPORT int Orv_IsFaxSupportPrinter(const char* printerName);
+// As Orv_IsFaxSupportPrinterInstalled with the given model information file and its key
+// DEVLST_PcFaxSupport.
+ORVIA_EXPORT int Orv_IsFaxSupportPrinterInstalled2(const char* iniPath);
+// Splits the device information "<model text>\n<port>": the model's driver name, network name
+// (a suite network port) or product id (a USB port), the port and the series id (256 characters
+// each but the port); 1 when the model was found and the port is there.
+ORVIA_EXPORT int Orv_StrGetInfoTokens(const char* deviceInfo, char* driverName, char* networkName,
+                                      char* productId, char* portName, char* seriesId);
 // Trailing blanks removed in place; 0 for a missing, empty or all-blank text.
 ORVIA_EXPORT int Orv_RemoveLastSpace(char* text);
 // Leading blanks removed and every "/" and "\" made "_" in place; 0 for a missing, empty or
@@ -149,6 +248,22 @@ ORVIA_EXPORT int Orv_IsMetricCountry();
 // "SUBLANG_ENGLISH_US", "SUBLANG_ENGLISH_UK", "SUBLANG_ENGLISH_CAN" or "NULL" for the user's
 // language; a constant text.
 ORVIA_EXPORT const char* Orv_GetSubLang();
+
+// Makes `sourceName` the default TWAIN data source: the first value of the current user's TWAIN
+// key whose text holds `matchText` (with case), else the "Default Source" values there; 1 when
+// one was set.
+ORVIA_EXPORT int Orv_SetTwainDefaultDS(const char* sourceName, const char* matchText);
+// Enables or disables the dialog's control; 1.
+ORVIA_EXPORT int Orv_EnableWindow(HWND dialog, int controlId, int enable);
+// 1; nothing else.
+ORVIA_EXPORT int Orv_GetISWindowSize(HWND window);
+// The wizard's title and the texts of the named dialog's controls from setupkit.ini; 0 after the
+// box "Failed to set control text." for a name it does not know (the title set all the same).
+ORVIA_EXPORT int Orv_MyCtrlSetText(HWND dialog, const char* dialogName);
+// The edit control's selection: its end into `end`, its start into `start`; 1.
+ORVIA_EXPORT int Orv_GetTextPos(HWND dialog, int controlId, int* end, int* start);
+// Selects from `first` - 1 to `second` - 1 in the edit control; 1.
+ORVIA_EXPORT int Orv_SetTextPos(HWND dialog, int controlId, int first, int second);
 
 // Suite shutdown. Only the suite's programs of this sysroot are ended, never the caller.
 // Closes the windows that may hold work (the Viewer and remote control when uninstalling, the

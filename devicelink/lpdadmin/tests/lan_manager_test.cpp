@@ -1,7 +1,8 @@
 // lpdadmin with devsim as the LAN device: the PC's registration (the record's bytes), the
 // re-registration on the device's address notice, the release at the stop, and devsim
 // pushing a fax and a scan through pushserve. The neighbours' senders and a linkhost window
-// of this process play the programs around lpdadmin.
+// of this process play the programs around lpdadmin; the address checker is the real one, and
+// the device it asks is an SNMP agent of its own.
 #include "common/OrvCfgInfo.h"
 #include "devicelink/include/push_records.h"
 #include "devicelink/testing/linkhost_window.h"
@@ -11,6 +12,7 @@
 #include "platform/base/sysroot.h"
 #include "platform/base/system.h"
 #include "platform/kernel/sync_objects.h"
+#include "platform/spool/names.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/test_support.h"
 #include "platform/window/message.h"
@@ -21,7 +23,10 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
+#include <stdlib.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -48,6 +53,71 @@ Bytes hexBytes(const std::string& hex) {
     return out;
 }
 
+// The LAN printer's device as the address checker asks it: an snmpsim agent on 127.0.0.1:161
+// that answers as that model with the MAC stored with the port, so that a run checks the port,
+// finds it right and ends without a search. Each run asks the description once; the agent's
+// log counts the runs. Needs root for the port; without it the runs are not counted.
+class CheckedDevice {
+public:
+    static constexpr const char* kMac = "02:00:5e:7f:00:01";
+    CheckedDevice() {
+        char folder[] = "/tmp/orvia-snmpsim-XXXXXX";
+        if (geteuid() != 0 || mkdtemp(folder) == nullptr) {
+            return;
+        }
+        m_state = folder;
+        const fs::path data = m_state / "data" / "xulxwr";
+        fs::create_directories(data);
+        fs::create_directories(m_state / "cache");
+        for (const fs::path& p : {m_state, m_state / "data", data, m_state / "cache"}) {
+            fs::permissions(p, fs::perms::all);
+        }
+        std::ofstream(data / "1.3.6.1.6.1.1.0.snmprec")
+            << "1.3.6.1.2.1.1.5.0|4|OFFICE-MF\n"
+               "1.3.6.1.2.1.2.2.1.6.1|4x|02005e7f0001\n"
+               "1.3.6.1.2.1.25.3.2.1.3|4|Orvalis MF4250\n"
+               "1.3.6.1.2.1.43.5.1.1.1.1|2|1\n";
+        m_agent = std::make_unique<ChildProcess>(
+            "snmpsimd",
+            std::vector<std::string>{"--v2c-arch", "--data-dir=" + (m_state / "data").string(),
+                                     "--cache-dir=" + (m_state / "cache").string(),
+                                     "--agent-udpv4-endpoint=127.0.0.1:161",
+                                     "--process-user=nobody", "--process-group=nogroup"},
+            orvia::testing::ChildOptions{{}, m_state / "agent.log", {}});
+        m_ready = m_agent->waitForOutput("Listening at UDP/IPv4 endpoint 127.0.0.1:161", 30s);
+    }
+    ~CheckedDevice() {
+        m_agent.reset();
+        if (!m_state.empty()) {
+            fs::remove_all(m_state);
+        }
+    }
+    bool ready() const { return m_ready; }
+    // The runs that asked so far.
+    int runs() const {
+        const std::string log = m_agent ? m_agent->output() : std::string();
+        int count = 0;
+        for (std::size_t at = log.find(kAsked); at != std::string::npos;
+             at = log.find(kAsked, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+    // Waits until at least `count` runs asked.
+    bool waitForRuns(int count) const {
+        for (int i = 0; i < 600 && runs() < count; ++i) {
+            std::this_thread::sleep_for(50ms);
+        }
+        return runs() >= count;
+    }
+
+private:
+    static constexpr const char* kAsked = "Request var-binds: 1.3.6.1.2.1.25.3.2.1.3=";
+    fs::path m_state;
+    std::unique_ptr<ChildProcess> m_agent;
+    bool m_ready = false;
+};
+
 Bytes readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
@@ -66,15 +136,7 @@ class LanManager : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         orvia::testing::useFreshSysroot();
-        s_addrcheckLog = orvia::testing::makeTempDirectory("addrcheck") / "log";
-        // The address checker where lpdadmin looks for it: the installation's program folder.
-        fs::create_directories(orvia::base::programDirectory());
-        fs::path addrcheck = orvia::base::programDirectory() / "addrcheck";
-        std::ofstream(addrcheck) << "#!/bin/sh\nexec '"
-                                 << (orvia::testing::binDirectory() / "neighbour_senders").string()
-                                 << "' addrcheck \"$@\"\n";
-        fs::permissions(addrcheck, fs::perms::owner_all);
-        setenv("ADDRCHECK_LOG", s_addrcheckLog.c_str(), 1);
+        s_device = new CheckedDevice;
 
         s_devsim = new orvia::devsim::testing::DevsimChild({"--udp", "0"});
         auto udp = s_devsim->waitForLine("udp ");
@@ -89,6 +151,15 @@ protected:
                                                   DWORD(s_listen));
         orvia::devlink::testing::installModel();
         orvia::devlink::testing::installLanPrinter("127.0.0.1", 9100);
+        // What the address checker needs to recognise the LAN printer's device; without the
+        // agent it sees no printer of its models and asks nobody.
+        if (s_device->ready()) {
+            orvia::devlink::testing::setMachineText("Software\\Arventa\\Orvia\\Device List\\MF4250",
+                                                    "Search Name", "MF4250");
+            orvia::devlink::testing::setMachineText(
+                orvia::spool::portKey(orvia::spool::kTcpPortMonitor, "IP_127.0.0.1"),
+                "Orv MACAddress", CheckedDevice::kMac);
+        }
         COrvCfgInfo().SetListUpPcName("OFFICE-PC-NUMBER-17");
         setUserDword("Lease Time", 300);
         setUserDword("Group Id Used", 1);
@@ -108,6 +179,7 @@ protected:
             {(orvia::testing::binDirectory() / "pushserve").string(), "-remove"});
         delete s_devsim;
         delete s_linkhost;
+        delete s_device;
         CloseHandle(s_dataEvent);
     }
     void SetUp() override { ASSERT_TRUE(s_ready) << "devsim or lpdadmin did not start"; }
@@ -118,7 +190,7 @@ protected:
     static inline HANDLE s_dataEvent = nullptr;
     static inline bool s_ready = false;
     static inline int s_listen = 0;
-    static inline fs::path s_addrcheckLog;
+    static inline CheckedDevice* s_device = nullptr;
 };
 
 } // namespace
@@ -174,13 +246,10 @@ TEST_F(LanManager, C_AddressNoticeRunsTheCheckAndRegistersAgain) {
     auto line = s_devsim->waitForLine("register ", 30000);
     ASSERT_TRUE(line.has_value());
     EXPECT_EQ(line->substr(0, 19), "register 127.0.0.1 ");
-    std::string log;
-    for (int i = 0; i < 100 && log.empty(); ++i) {
-        std::ifstream in(s_addrcheckLog);
-        std::getline(in, log);
-        std::this_thread::sleep_for(50ms);
+    if (!s_device->ready()) {
+        GTEST_SKIP() << "the address checker's runs are counted by an agent on port 161 (root)";
     }
-    EXPECT_EQ(log, "-s");
+    EXPECT_TRUE(s_device->waitForRuns(1));
 }
 
 TEST_F(LanManager, D_SettingsNoticeAndDriverChangeRegisterAgain) {
@@ -208,12 +277,10 @@ TEST_F(LanManager, E_ConsoleDisconnectAndConnectRenewTheRegistration) {
     SendMessage(pushserve, WM_WTSSESSION_CHANGE, 1, 0); // and resume: notice 49
     // 49 runs the address check and renews the registration a second later.
     EXPECT_TRUE(s_devsim->waitForLine("register 127.0.0.1 ", 30000).has_value());
-    int checks = 0;
-    std::ifstream in(s_addrcheckLog);
-    for (std::string line; std::getline(in, line);) {
-        checks += line == "-s";
+    if (!s_device->ready()) {
+        GTEST_SKIP() << "the address checker's runs are counted by an agent on port 161 (root)";
     }
-    EXPECT_GE(checks, 2);
+    EXPECT_TRUE(s_device->waitForRuns(2)) << s_device->runs();
 }
 
 TEST_F(LanManager, F_ShutdownReleasesThePc) {

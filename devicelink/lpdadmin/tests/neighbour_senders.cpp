@@ -1,15 +1,11 @@
 // What the LAN manager's neighbours send it, as one program for tests: the settings program's
-// notice and its start of lpdadmin, the setup library's driver-change notice and shutdown,
-// and the address checker's silent run (installed as "addrcheck" where lpdadmin looks).
+// notice and its start of lpdadmin, the setup library's driver-change notice and shutdown.
 //
 //     neighbour_senders settings-changed [force]  post 0x8100 (wParam force) to lpdadmin
 //     neighbour_senders start-lpdadmin            start lpdadmin unless its window exists
 //     neighbour_senders drv-change                post 0x8080; prints the post's result
 //     neighbour_senders shutdown                  WM_CLOSE, three checks a second apart, then
 //                                                 end lpdadmin; prints "closed" or "ended"
-//     neighbour_senders addrcheck -s              the address checker's silent run: appends its
-//                                                 arguments to $ADDRCHECK_LOG and, with
-//                                                 $ADDRCHECK_POST, posts 0x8080
 #include "devicelink/include/push_records.h"
 #include "platform/base/handles.h"
 #include "platform/base/process.h"
@@ -22,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 using namespace orvia::devlink;
@@ -33,29 +28,10 @@ HWND manager() {
     return FindWindow(kManagerWindowClass, nullptr);
 }
 
-int addressCheck(int argc, char** argv) {
-    if (const char* log = std::getenv("ADDRCHECK_LOG")) {
-        std::ofstream out(log, std::ios::app);
-        for (int i = 2; i < argc; ++i) {
-            out << (i > 2 ? " " : "") << argv[i];
-        }
-        out << "\n";
-    }
-    if (std::getenv("ADDRCHECK_POST")) {
-        if (HWND w = manager()) {
-            PostMessage(w, WM_LPDMANAGER_DRVCHANGE, 0, 0);
-        }
-    }
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     std::string verb = argc > 1 ? argv[1] : "";
-    if (verb == "addrcheck") {
-        return addressCheck(argc, argv);
-    }
     if (verb == "settings-changed") {
         HWND w = manager();
         WPARAM force = argc > 2 && std::strcmp(argv[2], "force") == 0 ? 1 : 0;

@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace orvia::drventry::test {
 namespace {
@@ -224,6 +226,33 @@ TEST_F(DocumentEvents, AnswersFollowTheEventTable) {
         EXPECT_EQ(ui->documentEvents - before, r.forwarded);
     }
     EXPECT_EQ(boxes.size(), 2u);
+}
+
+// Each file the check asks for, missing alone: the document cannot start and the user is told
+// to install the driver again; with all of them the document starts without a message.
+TEST_F(DocumentEvents, EachMissingDriverFileStopsTheDocumentWithTheFileCheckMessage) {
+    const std::vector<std::string> standIns{"librendercore64.so", "libdrvres64.so",
+                                            "libemfplay64.so"};
+    const char* const missing[] = {"librendercore64.so", "libdrvres64.so", "libemfplay64.so",
+                                   "libdevmodefix.so", "libdrvpanel64.so"};
+    for (const char* name : missing) {
+        SCOPED_TRACE(name);
+        placeDriverFiles(standIns);
+        const fs::path file = folder / name, aside = folder / "aside";
+        fs::rename(file, aside);
+        boxes.clear();
+        EXPECT_EQ(event(DOCUMENTEVENT_CREATEDCPRE), DOCUMENTEVENT_FAILURE);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "Error");
+        EXPECT_EQ(boxes[0].text,
+                  "Cannot find the necessary files.\r\nInstall the printer driver again.");
+        EXPECT_EQ(boxes[0].type, MB_ICONHAND | MB_SERVICE_NOTIFICATION);
+        EXPECT_EQ(ui->documentEvents, 0);
+        fs::rename(aside, file);
+    }
+    boxes.clear();
+    EXPECT_EQ(event(DOCUMENTEVENT_CREATEDCPRE), 7);
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(DocumentEvents, ForwardedEventsAnswerZeroWithoutTheUiModule) {

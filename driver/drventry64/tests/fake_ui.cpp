@@ -151,6 +151,7 @@ extern "C" ORVIA_EXPORT DWORD uiReviseDevmodeEx(HANDLE, const void* dataFile, co
         dm->dm.dmPaperWidth = g_control.paperWidth;
         dm->dm.dmPaperLength = g_control.paperLength;
         std::memcpy(dm->dm.dmFormName, g_control.formName, sizeof g_control.formName);
+        dm->dm.dmDefaultSource = g_control.fillSource;
         dm->priv.dwSignature = DRVPRIVATE_SIGNATURE;
         dm->priv.dwCaps1 = g_control.caps1;
         dm->priv.dwOptionCaps = g_control.optionCaps;
@@ -159,6 +160,8 @@ extern "C" ORVIA_EXPORT DWORD uiReviseDevmodeEx(HANDLE, const void* dataFile, co
         dm->dm.dmFields |= in->dmFields;
         if (in->dmFields & DM_PRINTQUALITY)
             dm->dm.dmPrintQuality = in->dmPrintQuality;
+        if (g_control.mergeSource)
+            dm->dm.dmDefaultSource = g_control.mergeSource;
     }
     return 0;
 }

@@ -18,6 +18,8 @@ struct FakeUiControl {
     BOOL propPageAnswer;
     short paperWidth, paperLength; // the defaults' paper size, when not 0
     char16_t formName[32];         // the defaults' form name
+    short fillSource;              // the defaults' paper source
+    short mergeSource;             // the source a merge leaves, when not 0
     // What the module saw.
     int enumCalls;
     int reviseCalls;

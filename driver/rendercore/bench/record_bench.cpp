@@ -126,6 +126,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const fs::path driver = orvia::base::systemDirectory() / "spool" / "drivers" / "x64" / "3";
+    // The installed player gives way to one that only takes the pages.
+    fs::remove(driver / "libemfplay64.so");
     fs::create_symlink(bin / "libemf_test_player.so", driver / "libemfplay64.so");
     PRINTER_INFO_2A i{};
     i.pPrinterName = const_cast<LPSTR>("Office");

@@ -203,6 +203,8 @@ TEST_F(PrintThroughDriver, OrvprintSaysWhyNothingPrinted) {
          "does not answer: job "},
         {{"--help"}, 0, "usage: orvprint"},
         {{"--printer", "Nowhere", "--frobnicate"}, 2, "usage: orvprint"},
+        {{"--printer", "Office", "--test-page", "--pages-per-sheet", "3"}, 2, "usage: orvprint"},
+        {{"--printer", "Office", "--test-page", "--pages-per-sheet", ""}, 2, "usage: orvprint"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());

@@ -2,11 +2,14 @@
 // printer of the sysroot, with devmode settings from the command line.
 #include "driver/tools/orvprint/print_job.h"
 
+#include <QGuiApplication>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 using namespace orvia::orvprint;
 
@@ -19,15 +22,34 @@ int usage(bool asked = false) {
         "usage: orvprint --printer NAME (--pbm FILE | --text FILE | --mixed FILE | --test-page)\n"
         "  [--output FILE] [--document NAME] [--landscape] [--copies N] [--collate]\n"
         "  [--paper ID] [--quality 1-4] [--resolution DPI] [--duplex 1-3] [--vector]\n"
-        "  [--toner-save] [--job-name TEXT] [--user-name TEXT] [--department ID]\n"
+        "  [--pages-per-sheet 2|4|6|8|9|16] [--reverse] [--toner-save] [--job-name TEXT]\n"
+        "  [--user-name TEXT] [--department ID]\n"
         "Without --output the job goes to the printer's port; orvprint waits until the\n"
         "device has it and says when the device does not answer (the job is then held).\n");
     return asked ? 0 : 2;
 }
 
+// The pages-per-sheet counts the player lays out.
+bool pagesPerSheet(const std::string& text, int& n) {
+    for (int allowed : {1, 2, 4, 6, 8, 9, 16}) {
+        if (text == std::to_string(allowed)) {
+            n = allowed;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // A program without windows: the driver's messages (a missing driver file, a failed job) go
+    // to the error stream instead of waiting in a box nobody may see.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
     Options o;
     std::string pbm, text, mixed;
     bool testPage = false;
@@ -47,6 +69,8 @@ int main(int argc, char** argv) {
             o.raster = false;
         } else if (a == "--toner-save") {
             o.tonerSave = true;
+        } else if (a == "--reverse") {
+            o.reverse = true;
         } else if (!(v = value())) {
             return usage();
         } else if (a == "--printer") {
@@ -71,6 +95,10 @@ int main(int argc, char** argv) {
             o.resolution = std::atoi(v);
         } else if (a == "--duplex") {
             o.duplex = std::atoi(v);
+        } else if (a == "--pages-per-sheet") {
+            if (!pagesPerSheet(v, o.pagesPerSheet)) {
+                return usage();
+            }
         } else if (a == "--job-name") {
             o.jobName = v;
         } else if (a == "--user-name") {

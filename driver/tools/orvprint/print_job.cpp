@@ -262,6 +262,36 @@ int countPbmPages(const std::string& path, std::string* error) {
     return pages;
 }
 
+namespace {
+
+// The settings as the printer's driver completes them (DocumentProperties merging them into
+// the printer's defaults, as an application's changes are): among others, the driver decides
+// there whether the job is recorded for its player. A printer whose driver refuses the merge
+// gets the settings as they stand.
+std::vector<BYTE> mergedByDriver(const std::string& name, const std::vector<BYTE>& dm) {
+    HANDLE printer = nullptr;
+    if (!OpenPrinter(name.c_str(), &printer, nullptr)) {
+        return dm;
+    }
+    std::vector<BYTE> merged;
+    LONG size =
+        DocumentProperties(nullptr, printer, const_cast<LPSTR>(name.c_str()), nullptr, nullptr, 0);
+    if (size >= LONG(dm.size())) {
+        merged.resize(std::size_t(size));
+        std::vector<BYTE> in = dm;
+        if (DocumentProperties(nullptr, printer, const_cast<LPSTR>(name.c_str()),
+                               reinterpret_cast<DEVMODEA*>(merged.data()),
+                               reinterpret_cast<DEVMODEA*>(in.data()),
+                               DM_IN_BUFFER | DM_OUT_BUFFER) < 0) {
+            merged.clear();
+        }
+    }
+    ClosePrinter(printer);
+    return merged.empty() ? dm : merged;
+}
+
+} // namespace
+
 std::vector<BYTE> buildDevmode(const Options& o) {
     HANDLE printer = nullptr;
     std::vector<BYTE> dm;
@@ -325,10 +355,15 @@ std::vector<BYTE> buildDevmode(const Options& o) {
     if (!o.department.empty()) {
         priv.bDeptFlags |= 1;
     }
+    if (o.pagesPerSheet > 1) {
+        priv.wLayout = 1;
+        priv.wNupPages = WORD(o.pagesPerSheet);
+    }
+    priv.wReverseOrder = o.reverse ? 1 : 0;
     std::vector<BYTE> out(sizeof pub + sizeof priv);
     std::memcpy(out.data(), &pub, sizeof pub);
     std::memcpy(out.data() + sizeof pub, &priv, sizeof priv);
-    return out;
+    return mergedByDriver(o.printer, out);
 }
 
 int printImages(const Options& o, const std::vector<Bilevel>& pages) {

@@ -24,6 +24,8 @@ struct Options {
     int quality{0};    // private print quality 1 to 4, 0: the printer's own
     int resolution{0}; // dmPrintQuality in dpi, 0: the quality's
     int duplex{1};
+    int pagesPerSheet{1}; // above 1: the driver records the job and its player lays it out
+    bool reverse{false};  // last page first
     bool collate{false};
     bool raster{true}; // the driver renders bands (graphics mode 1)
     bool tonerSave{false};

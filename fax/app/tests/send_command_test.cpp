@@ -418,6 +418,42 @@ TEST_F(SendCommandTest, FrameCommandsOnTheSelectedRows) {
     EXPECT_EQ(started, std::vector<std::string>{"/opt/ocr/reader|"});
 }
 
+// A new destination for a waiting job: the job goes to the new number and its old row goes,
+// leaving the document that the new job names; a cancelled dialog keeps the old job.
+TEST_F(SendCommandTest, AChangedDestinationReplacesTheOutboxJob) {
+    const std::string doc = Document("waiting.tif", 2);
+    Sql("INSERT INTO UNSENDLOG (Name, [Recipient Telephone Number], "
+        "[Transmission and Reception file name], [Page number], [Device Name]) VALUES "
+        "('Ann', '0711', '" +
+        doc + "', 2, 'Fax Printer');");
+    LogCommands commands{
+        actions,          command,  model,    selection, connection,
+        host.device,      settings, messages, frame,     (folder / "TmpFaxOcr.tif").string(),
+        LogCommandHooks{}};
+    struct Case {
+        const char* name;
+        bool confirm;
+        const char* outbox;
+    };
+    const Case cases[] = {
+        {"cancelled", false, "|0711|2\n"},
+        {"confirmed", true, "|0733 9|2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show(kFolderOutbox);
+        dialog = [&](SendDialogModel& d) {
+            EXPECT_EQ(d.document, doc);
+            d.number = "0733 9";
+            return c.confirm && d.Confirm({2026, 12, 18, 9, 0, 0}) == 0 ? IDOK : IDCANCEL;
+        };
+        commands.ChangeDestination();
+        EXPECT_EQ(Sql("SELECT Name, [Recipient Telephone Number], [Page number] FROM UNSENDLOG;"),
+                  std::string(c.confirm ? "" : "Ann") + c.outbox);
+        EXPECT_TRUE(fs::exists(doc));
+    }
+}
+
 TEST(SendDialogModelTest, TheDialPadAndTheTypedNumber) {
     orvia::testing::useFreshSysroot();
     PCFAXSETTINGS settings{};

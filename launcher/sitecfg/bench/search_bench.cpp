@@ -1,4 +1,4 @@
-// sitecfg's search of 255 addresses (250 net-snmp agents answering on loopback as ten kinds of
+// sitecfg's search of 255 addresses (250 snmpsim agents answering on loopback as ten kinds of
 // device, 5 silent) against a parallel net-snmp sweep of the same addresses asking the same
 // things (the printer probe as a GETNEXT of the description and the Printer MIB, then the
 // location), both in one run: wall time and CPU time (ours: this process; the sweep's: its

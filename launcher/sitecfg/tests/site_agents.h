@@ -1,7 +1,7 @@
-// Devices on loopback for sitecfg's search: net-snmp agents in a private network namespace
-// ("pc"), ten agents of 25 addresses each on 127.0.0.1 to 127.0.0.250, every agent a kind of
-// device (its description, status items, alerts and location); 251 to 255 stay silent. Needs
-// root for the namespace.
+// Devices on loopback for sitecfg's search: one snmpsim process in a private network namespace
+// ("pc") answering on 127.0.0.1 to 127.0.0.250 from a data file per address, ten kinds of
+// device of 25 addresses each (description, status items, alerts and location); 251 to 255 stay
+// silent. Needs root for the namespace.
 #pragma once
 
 #include "status/mibwire/tests/lan.h"
@@ -14,10 +14,11 @@ namespace sitecfgtest {
 
 inline constexpr int kPerAgent = 25;
 
-// One agent's device: what it answers and the list status the search must give it.
+// One kind of device: what it answers (snmprec lines after its description and location) and
+// the list status the search must give it.
 struct AgentKind {
     const char* description;
-    const char* extraConfig;
+    const char* records;
     bool listed; // a printer of a configured model that passes the status step
     long status; // expected status code when listed
 };
@@ -35,10 +36,8 @@ public:
     std::vector<std::string> toolEnvironment() const;
 
 private:
-    bool startAgent(int index);
-
     std::unique_ptr<orvia::mibwire::testing::Lan> m_lan;
-    std::vector<std::unique_ptr<orvia::mibwire::testing::PeerProcess>> m_agents;
+    std::unique_ptr<orvia::mibwire::testing::PeerProcess> m_simulator;
     std::filesystem::path m_state;
     bool m_ready = false;
 };

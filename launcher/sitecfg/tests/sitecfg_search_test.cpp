@@ -1,4 +1,4 @@
-// The search against net-snmp agents: ten agents answer on 127.0.0.1 to 127.0.0.250 as
+// The search against snmpsim agents: 250 simulated devices answer on 127.0.0.1 to 127.0.0.250 as
 // different kinds of device, 251 to 255 stay silent. A search of the whole range lists every
 // printer of a configured model with the status its items give, once, and leaves the rest out;
 // an abort after the broadcast gives no records; the list refresh and the page opening follow.

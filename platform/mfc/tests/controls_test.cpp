@@ -11,6 +11,7 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTabBar>
@@ -81,6 +82,11 @@ protected:
                          ">" + std::to_string(nm->uNewState) + ":" + std::to_string(nm->lParam));
         *r = 0;
     }
+    afx_msg void OnBeginDrag(NMHDR* h, LRESULT* r) {
+        auto* nm = reinterpret_cast<NMLISTVIEW*>(h);
+        events.push_back("drag:" + std::to_string(nm->iItem));
+        *r = 0;
+    }
     afx_msg void OnTreeSel(NMHDR* h, LRESULT* r) {
         auto* nm = reinterpret_cast<NMTREEVIEW*>(h);
         events.push_back("tv:" + std::to_string(nm->itemNew.lParam));
@@ -133,6 +139,7 @@ protected:
 
 BEGIN_MESSAGE_MAP(CControlsDialog, CDialog)
 ON_NOTIFY(LVN_ITEMCHANGED, IDC_LV, OnItemChanged)
+ON_NOTIFY(LVN_BEGINDRAG, IDC_LV, OnBeginDrag)
 ON_NOTIFY(TVN_SELCHANGED, IDC_TV, OnTreeSel)
 ON_CBN_SELCHANGE(IDC_CB, OnComboChange)
 ON_NOTIFY(TCN_SELCHANGING, IDC_TAB, OnTabChanging)
@@ -194,6 +201,22 @@ TEST_F(ControlsTest, ListViewKeepsColumnsItemsAndReportsSelection) {
     EXPECT_TRUE(lost && gained);
     EXPECT_TRUE(lv->DeleteItem(0));
     EXPECT_EQ(lv->GetItemText(0, 0), "file0");
+
+    // Dragging a row with the left button tells the owner which row; the drag is the owner's.
+    dlg.events.clear();
+    row = tree->visualItemRect(tree->topLevelItem(1));
+    auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(at), QPointF(tree->viewport()->mapToGlobal(at)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, {});
+        QApplication::sendEvent(tree->viewport(), &e);
+    };
+    mouse(QEvent::MouseButtonPress, row.center(), Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        mouse(QEvent::MouseMove, row.center() + QPoint(0, 12 * step), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, row.center() + QPoint(0, 48), Qt::NoButton);
+    EXPECT_EQ(std::count(dlg.events.begin(), dlg.events.end(), "drag:1"), 1)
+        << ::testing::PrintToString(dlg.events);
+    EXPECT_EQ(lv->GetItemCount(), 3); // nothing moved
 }
 
 TEST_F(ControlsTest, TreeViewBuildsAHierarchyAndRefusesStaleHandles) {

@@ -1,7 +1,8 @@
 // Drag and drop: a registered window's target gets the toolkit's drag events in client
 // coordinates with the key state, and its answer decides the drop; files arrive from the
 // desktop's text/uri-list as CF_HDROP blocks (local files only); registered formats travel
-// under their own MIME type; CF_HDROP blocks from elsewhere are read only within their size.
+// under their own MIME type, also on the clipboard; CF_HDROP blocks from elsewhere are read only
+// within their size.
 #include "mfc_test_support.h"
 #include "platform/mfc/frame.h"
 #include "platform/mfc/ole_drag.h"
@@ -124,6 +125,27 @@ TEST_F(OleDragTest, RegisteredFormatsTravelThroughADragOfOurOwn) {
     // A drag of another format finds no taker.
     target.format = RegisterClipboardFormat("Other");
     EXPECT_EQ(source.DoDragDrop(), DROPEFFECT_NONE);
+}
+
+TEST_F(OleDragTest, ADataSourceOnTheClipboardIsReadBackByItsFormat) {
+    const UINT rows = RegisterClipboardFormat("Test Rows");
+    COleDataSource source;
+    const char payload[] = "rows\0one";
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof payload);
+    std::memcpy(GlobalLock(block), payload, sizeof payload);
+    GlobalUnlock(block);
+    source.CacheGlobalData(rows, block);
+    ASSERT_TRUE(source.SetClipboard());
+    COleDataObject clipboard;
+    ASSERT_TRUE(clipboard.AttachClipboard());
+    EXPECT_TRUE(clipboard.IsDataAvailable(rows));
+    EXPECT_FALSE(clipboard.IsDataAvailable(RegisterClipboardFormat("Other")));
+    HGLOBAL copy = clipboard.GetGlobalData(rows);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(copy)), GlobalSize(copy)),
+              std::string(payload, sizeof payload));
+    GlobalUnlock(copy);
+    GlobalFree(copy);
 }
 
 TEST(DropFilesBlock, ReadOnlyWithinItsSize) {
