@@ -23,8 +23,8 @@ struct LogCommandHooks {
     std::function<std::string()> chooseReceiveDevice;
     // Hands the document to the Viewer (command 1 sent, 2 received), then starts it.
     std::function<void(int command, const std::string& path)> handToViewer;
-    // Starts a program with its parameters ("open").
-    std::function<void(const std::string& program, const std::string& parameters)> startProgram;
+    // Starts a program ("open") with the file as its one argument (none when empty).
+    std::function<void(const std::string& program, const std::string& file)> startProgram;
     // Between two documents handed to the Viewer.
     std::function<void()> pauseBetweenDocuments;
     std::function<void(bool on)> waitCursor;

@@ -146,53 +146,56 @@ TelesendCommands::TelesendCommands(CTelesendApp& app, CMainFrame& frame, CTelese
                      return answer;
                  },
                  [this](long count) { m_frame.Tree().SetItemCount(kFolderOutbox, count); }}),
-      m_commands(
-          m_actions, m_send, view.Model(), m_selection, view.Connection(), app.Device(),
-          *app.LoadSettings(), app.Messages(), frame.m_hWnd,
-          app.DatabaseFolder() + "/TmpFaxOcr.tif",
-          LogCommandHooks{[this](UINT title, UINT text, UINT button, UINT help) {
-                              CNoticeDlg notice(&m_frame);
-                              notice.m_title = commandText(title);
-                              notice.m_message = commandText(text);
-                              notice.m_alternative = commandText(button);
-                              notice.m_helpNumber = int(help);
-                              return modal(notice);
-                          },
-                          [this](std::string& subject) {
-                              CSubjectDlg editor(&m_frame);
-                              editor.m_subject = subject;
-                              const int answer = modal(editor);
-                              if (answer == IDOK)
-                                  subject = editor.m_subject;
-                              return answer;
-                          },
-                          [this] {
-                              // The dialog reads each candidate's block with a device object of its
-                              // own.
-                              auto reader = std::make_shared<CFaxDevice>(nullptr, m_app.Devman());
-                              CDeviceSelectDlg select(
-                                  SystemDeviceCandidateSources([reader](const std::string& printer,
-                                                                        unsigned char block[128]) {
-                                      reader->SetRecords(block, nullptr, nullptr);
-                                      return reader->ReadDeviceSettings(6, printer.c_str()) != 0;
-                                  }),
-                                  &commandText);
-                              modal(select);
-                              return select.ChosenPrinter();
-                          },
-                          [this](int command, const std::string& path) {
-                              m_app.HandToViewer(command, path);
-                              m_viewerStarted = startCommandProgram(
-                                  m_frame.m_hWnd, m_app.LoadSettings()->szViewerPath, "");
-                          },
-                          [this](const std::string& program, const std::string& parameters) {
-                              startCommandProgram(m_frame.m_hWnd, program, parameters);
-                          },
-                          [this] {
-                              if (m_viewerStarted)
-                                  waitForViewerToTakeDocument();
-                          },
-                          waitCursorSwitch()}),
+      m_commands(m_actions, m_send, view.Model(), m_selection, view.Connection(), app.Device(),
+                 *app.LoadSettings(), app.Messages(), frame.m_hWnd,
+                 app.DatabaseFolder() + "/TmpFaxOcr.tif",
+                 LogCommandHooks{
+                     [this](UINT title, UINT text, UINT button, UINT help) {
+                         CNoticeDlg notice(&m_frame);
+                         notice.m_title = commandText(title);
+                         notice.m_message = commandText(text);
+                         notice.m_alternative = commandText(button);
+                         notice.m_helpNumber = int(help);
+                         return modal(notice);
+                     },
+                     [this](std::string& subject) {
+                         CSubjectDlg editor(&m_frame);
+                         editor.m_subject = subject;
+                         const int answer = modal(editor);
+                         if (answer == IDOK)
+                             subject = editor.m_subject;
+                         return answer;
+                     },
+                     [this] {
+                         // The dialog reads each candidate's block with a device object of its
+                         // own.
+                         auto reader = std::make_shared<CFaxDevice>(nullptr, m_app.Devman());
+                         CDeviceSelectDlg select(
+                             SystemDeviceCandidateSources(
+                                 [reader](const std::string& printer, unsigned char block[128]) {
+                                     reader->SetRecords(block, nullptr, nullptr);
+                                     return reader->ReadDeviceSettings(6, printer.c_str()) != 0;
+                                 }),
+                             &commandText);
+                         modal(select);
+                         return select.ChosenPrinter();
+                     },
+                     [this](int command, const std::string& path) {
+                         m_app.HandToViewer(command, path);
+                         m_viewerStarted = startCommandProgram(
+                             m_frame.m_hWnd, m_app.LoadSettings()->szViewerPath, "");
+                     },
+                     [this](const std::string& program, const std::string& file) {
+                         // The file is one argument, also where its path has blanks.
+                         startCommandProgram(m_frame.m_hWnd, program,
+                                             file.empty() ? std::string()
+                                                          : orvia::base::joinCommandLine({file}));
+                     },
+                     [this] {
+                         if (m_viewerStarted)
+                             waitForViewerToTakeDocument();
+                     },
+                     waitCursorSwitch()}),
       m_find(m_search, view.Connection(), &commandText,
              FindCommandHooks{[this](const std::vector<FindColumn>& columns,
                                      const std::vector<FindChoice>& choices,

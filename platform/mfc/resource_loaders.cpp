@@ -1,4 +1,4 @@
-// LoadMenu, LoadAccelerators, LoadBitmap and FindResource on a module's bundle.
+// LoadMenu, LoadAccelerators, LoadBitmap, FindResource and LoadResource on a module's bundle.
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/packed_dib.h"
 #include "platform/mfc/accel.h"
@@ -124,33 +124,7 @@ HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name) {
                           reinterpret_cast<const BITMAPINFO*>(header), DIB_RGB_COLORS);
 }
 
-namespace {
-
-// The bundle's data resource that `resource` points at, or null.
-const DataResource* dataRecord(HINSTANCE instance, HRSRC resource) {
-    const ResourceBundle* bundle = bundleFor(instance);
-    if (bundle == nullptr || resource == nullptr)
-        return nullptr;
-    for (const auto& d : bundle->data) {
-        if (&d == resource)
-            return &d;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 HRSRC FindResource(HINSTANCE instance, LPCSTR name, LPCSTR type) {
-    if (type && !IS_INTRESOURCE(type)) {
-        const ResourceBundle* bundle = bundleFor(instance);
-        if (!bundle || !name || IS_INTRESOURCE(name))
-            return nullptr;
-        for (const auto& d : bundle->data) {
-            if (::strcasecmp(d.name, name) == 0 && ::strcasecmp(d.type, type) == 0)
-                return &d;
-        }
-        return nullptr;
-    }
     UINT id = numberOf(name);
     UINT kind = numberOf(type);
     if (kind == numberOf(RT_STRING)) {
@@ -188,6 +162,17 @@ HRSRC FindResource(HINSTANCE instance, LPCSTR name, LPCSTR type) {
     }
     if (kind == numberOf(RT_BITMAP)) {
         return findIn(bundle->bitmaps, id);
+    }
+    for (const DataResource& d : bundle->data) {
+        const bool sameType = IS_INTRESOURCE(type) || IS_INTRESOURCE(d.type)
+                                  ? kind != 0 && kind == numberOf(d.type)
+                                  : ::strcasecmp(type, d.type) == 0;
+        const bool sameName = IS_INTRESOURCE(name)
+                                  ? !d.name && d.id == id
+                                  : name && d.name && ::strcasecmp(name, d.name) == 0;
+        if (sameType && sameName) {
+            return &d;
+        }
     }
     return nullptr;
 }
@@ -235,16 +220,35 @@ const LoadedDib* loadedDib(HINSTANCE instance, HRSRC resource) {
 
 } // namespace
 
+namespace {
+
+const DataResource* dataRecord(HINSTANCE instance, HRSRC resource) {
+    const ResourceBundle* bundle = bundleFor(instance);
+    if (bundle == nullptr || resource == nullptr) {
+        return nullptr;
+    }
+    for (const auto& d : bundle->data) {
+        if (&d == resource) {
+            return &d;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
 HGLOBAL LoadResource(HINSTANCE instance, HRSRC resource) {
-    if (const DataResource* data = dataRecord(instance, resource))
+    if (const DataResource* data = dataRecord(instance, resource)) {
         return const_cast<unsigned char*>(data->bytes.data());
+    }
     const LoadedDib* d = loadedDib(instance, resource);
     return d ? const_cast<std::uint32_t*>(d->dib.data()) : nullptr;
 }
 
 DWORD SizeofResource(HINSTANCE instance, HRSRC resource) {
-    if (const DataResource* data = dataRecord(instance, resource))
+    if (const DataResource* data = dataRecord(instance, resource)) {
         return DWORD(data->bytes.size());
+    }
     const LoadedDib* d = loadedDib(instance, resource);
     return d ? d->size : 0;
 }

@@ -95,11 +95,14 @@ struct BitmapResource {
     std::span<const unsigned char> bmpFile;
 };
 
-// A resource of a named type ("WAVE" ...) under a name, as bytes embedded at build time.
+// Any other resource as its bytes (a "WAVE" sound, for example), found by its type: a name
+// (compared without case) or a number (MAKEINTRESOURCE); and by its number, or by its name when
+// it has one (compared without case; its number is then 0).
 struct DataResource {
-    const char* name;
-    const char* type;
+    LPCSTR type;
+    UINT id;
     std::span<const unsigned char> bytes;
+    const char* name = nullptr;
 };
 
 struct ResourceBundle {
@@ -140,12 +143,11 @@ HACCEL LoadAccelerators(HINSTANCE instance, LPCSTR name);
 // A device-dependent bitmap made from the embedded BMP; DeleteObject frees it.
 HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name);
 // The resource record, or null. For RT_STRING the name is the string table block (id / 16 + 1),
-// as Windows numbers them. A type given by name finds the bundle's data resource of that name
-// and type, letter case aside.
+// as Windows numbers them.
 HRSRC FindResource(HINSTANCE instance, LPCSTR name, LPCSTR type);
 // A bitmap resource's data is its packed DIB (header, colour table, bits), aligned, as a
-// program draws it straight from the resource; a named-type resource's data is its bytes. Both
-// live as long as the module. Other records give null.
+// program draws it straight from the resource; a data resource's are its bytes. Both live as
+// long as the process. Other records give null.
 HGLOBAL LoadResource(HINSTANCE instance, HRSRC resource);
 inline LPVOID LockResource(HGLOBAL data) {
     return data;

@@ -187,7 +187,7 @@ constexpr auto kChime = [] {
     }
     return wave;
 }();
-const DataResource kData[] = {{"RCV", "WAVE", kChime}};
+const DataResource kData[] = {{"WAVE", 0, kChime, "RCV"}};
 
 const ResourceBundle kBundle{kStrings, TelesendDialogs(), kMenus, {}, kBitmaps, kData};
 

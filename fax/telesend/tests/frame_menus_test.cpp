@@ -174,19 +174,22 @@ TEST_F(TelesendMenusTest, TheAboutBoxShowsTheVersionAndFocusChangesRepaintTheRow
 }
 
 TEST_F(TelesendMenusTest, AReceivedFaxPlaysTheModulesSoundWhichIsAWaveFile) {
-    std::vector<orvia::window::WaveSound> played;
-    orvia::window::setSoundPlayer([&](const orvia::window::WaveSound& sound, bool async) {
-        EXPECT_FALSE(async); // the worker waits for it
-        played.push_back(sound);
-        return true;
+    std::vector<std::vector<BYTE>> played;
+    orvia::window::setSoundHandler([&](std::span<const BYTE> wave, bool wait) {
+        EXPECT_TRUE(wait); // the worker waits for it
+        played.emplace_back(wave.begin(), wave.end());
+        return TRUE;
     });
     ASSERT_NE(Start(), nullptr);
     ::SendMessage(frame->m_hWnd, orvia::faxengine::WM_PCFAX_TRANSFER_REQUEST,
                   orvia::faxengine::MakeTransferRequest(11, 1), 0);
     ::SendMessage(frame->m_hWnd, orvia::faxengine::WM_PCFAX_TRANSFER_REQUEST,
                   orvia::faxengine::MakeTransferRequest(11, 0), 0); // viewed: no sound
-    orvia::window::setSoundPlayer(nullptr);
+    orvia::window::setSoundHandler(nullptr);
     ASSERT_EQ(played.size(), 1u);
+    orvia::window::WaveFormat format;
+    std::size_t size = 0;
+    ASSERT_TRUE(orvia::window::readWaveImage(played[0].data(), played[0].size(), &format, &size));
     EXPECT_EQ(frame->View().GetUnreadCount(), 0);
 
     // The module's sound as a file, read by Python's wave module.
@@ -202,8 +205,9 @@ TEST_F(TelesendMenusTest, AReceivedFaxPlaysTheModulesSoundWhichIsAWaveFile) {
          "w.getsampwidth(), w.getframerate(), w.getnframes())",
          file.string()});
     ASSERT_EQ(read.exitCode, 0) << read.output;
-    EXPECT_EQ(read.output, "1 1 8000 " + std::to_string(played[0].samples.size()) + "\n");
-    EXPECT_EQ(played[0].samplesPerSecond, 8000);
+    EXPECT_EQ(read.output, "1 1 8000 " + std::to_string(format.samples.size()) + "\n");
+    EXPECT_EQ(format.samplesPerSecond, 8000u);
+    EXPECT_EQ(size, std::size_t(SizeofResource(module, found)));
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // The find dialog, the setup dialog, the device selection of a manual reception and the
 // dial-list progress offscreen with the English module: which rows and columns the find dialog
 // offers and what Find refuses, what the setup dialog writes to the registry, which printers the
-// device selection lists, and the progress bar.
+// device selection lists, the progress bar, and the address notice starting the address checker.
 #undef slots // the device records name a field "slots"
+#include "fax/telesend/address_notice_dialog.h"
 #include "fax/telesend/device_select_dialog.h"
 #include "fax/telesend/log_find_dialog.h"
 #include "fax/telesend/progress_dialog.h"
@@ -10,13 +11,20 @@
 #include "fax/telesend/telesend_app.h"
 #include "fax/telesend/tests/windows_fixture.h"
 
+#include "platform/base/errors.h"
+#include "platform/base/registry.h"
 #include "platform/mfc/control.h"
+#include "platform/testing/test_support.h"
 
 #include <QComboBox>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <thread>
 
 namespace orvia::telesend::test {
 namespace {
@@ -427,6 +435,47 @@ TEST_F(TelesendWindowTest, TheProgressBarFollowsTheListsRead) {
     EXPECT_EQ(::SendMessage(bar, PBM_GETRANGE, FALSE, 0), 2); // full
     progress.ShowProgress(nullptr, 0, 0);
     EXPECT_FALSE(::IsWindow(bar));
+}
+
+// The address notice says why and offers the address checker of the install folder, which its
+// button starts while the notice stays open.
+TEST_F(TelesendWindowTest, TheAddressNoticeStartsTheAddressCheckerAndStaysOpen) {
+    namespace fs = std::filesystem;
+    const fs::path install = orvia::testing::makeTempDirectory("install");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvia", 0, nullptr, 0,
+                             KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::string folder = install.string();
+    RegSetValueEx(key, "DefaultDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                  DWORD(folder.size() + 1));
+    RegCloseKey(key);
+    const fs::path ran = install / "ran";
+    std::ofstream(install / "addrcheck") << "#!/bin/sh\necho \"$#\" > '" << ran.string() << "'\n";
+    fs::permissions(install / "addrcheck", fs::perms::owner_all);
+
+    CAddressNoticeDlg notice;
+    std::string title, text, button;
+    bool openAfterStart = false;
+    const INT_PTR result = run(notice, [&] {
+        title = TelesendWindowTest::text(notice.m_hWnd);
+        text = itemText(notice, CAddressNoticeDlg::kText);
+        button = itemText(notice, CAddressNoticeDlg::kCheckButton);
+        clickButton(notice, CAddressNoticeDlg::kCheckButton);
+        openAfterStart = ::IsWindowVisible(notice.m_hWnd);
+        notice.SendMessage(WM_COMMAND, IDOK);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(title, CTelesendApp::LoadText(16010));
+    EXPECT_EQ(text, CTelesendApp::LoadText(16003) + "\n" + CTelesendApp::LoadText(16004));
+    EXPECT_EQ(button, CTelesendApp::LoadText(17201));
+    EXPECT_TRUE(openAfterStart);
+    for (int i = 0; i < 500 && !fs::exists(ran); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream arguments(ran);
+    std::string count;
+    std::getline(arguments, count);
+    EXPECT_EQ(count, "0"); // started without arguments
 }
 
 } // namespace

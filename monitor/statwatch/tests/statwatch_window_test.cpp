@@ -12,6 +12,7 @@
 #include "platform/testing/recording_window.h"
 #include "platform/testing/test_support.h"
 #include "platform/window/message.h"
+#include "platform/window/sound.h"
 #include "platform/window/window.h"
 
 #include <QImage>
@@ -148,6 +149,14 @@ TEST_F(StatwatchWindow, ShowsTheDeviceFollowsTheAgentHandsOverAndStops) {
     EXPECT_TRUE(writePicture(*frame, "statwatch_small.png"));
     frame->switchToLargeView();
 
+    // Each new error plays the program's warning sound (a wave from its resources).
+    std::vector<std::vector<BYTE>> sounds;
+    orvia::window::setSoundHandler([&](std::span<const BYTE> wave, bool wait) {
+        EXPECT_FALSE(wait);
+        sounds.emplace_back(wave.begin(), wave.end());
+        return TRUE;
+    });
+
     // Hidden, with pop-ups off: the agent's error changes the tray icon only.
     MonitorProfile("Arventa").writeInt("Setting", "ErrorPopup", 0);
     frame->ShowWindow(SW_HIDE);
@@ -164,6 +173,20 @@ TEST_F(StatwatchWindow, ShowsTheDeviceFollowsTheAgentHandsOverAndStops) {
     changeState(5);
     EXPECT_TRUE(orvia::testing::pumpUntil([&] { return frame->IsWindowVisible(); }, 30s));
     EXPECT_FALSE(frame->iconShown());
+    // Two errors, one sound each; with ErrorBeep 0 the next error is silent.
+    ASSERT_EQ(sounds.size(), 2u);
+    orvia::window::WaveFormat format;
+    EXPECT_TRUE(orvia::window::readWaveImage(sounds[0].data(), sounds[0].size(), &format, nullptr));
+    EXPECT_GT(format.samples.size(), 1000u);
+    EXPECT_EQ(sounds[1], sounds[0]);
+    MonitorProfile("Arventa").writeInt("Setting", "ErrorBeep", 0);
+    changeState(2);
+    ASSERT_TRUE(orvia::testing::pumpUntil([&] { return frame->statusIcon() != 132; }, 30s));
+    changeState(5);
+    ASSERT_TRUE(orvia::testing::pumpUntil([&] { return frame->statusIcon() == 132; }, 30s));
+    EXPECT_EQ(sounds.size(), 2u);
+    orvia::window::setSoundHandler(nullptr);
+    MonitorProfile("Arventa").writeInt("Setting", "ErrorBeep", 1);
 
     // A second start for the same device hands over and ends; with -WAKEUP it wakes the first.
     for (bool wakeup : {false, true}) {

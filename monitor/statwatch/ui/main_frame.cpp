@@ -6,11 +6,16 @@
 #include "platform/base/timing.h"
 #include "platform/mfc/control.h"
 #include "platform/mfc/menu.h"
+#include "platform/mfc/resources.h"
 #include "platform/window/message.h"
 #include "platform/window/remote_messages.h"
+#include "platform/window/sound.h"
 #include "platform/window/window.h"
 
 #include <cstring>
+#include <span>
+
+extern const std::span<const unsigned char> kWarningSound;
 
 namespace orvia::monitor::statwatch {
 
@@ -254,7 +259,11 @@ void CMainFrame::suppliesChanged() {
 }
 
 void CMainFrame::playWarningSound() {
-    MessageBeep(0);
+    HRSRC found = FindResource(nullptr, MAKEINTRESOURCE(kWarningSoundId), "WAVE");
+    const void* wave = found ? LockResource(LoadResource(nullptr, found)) : nullptr;
+    if (wave != nullptr) {
+        sndPlaySound(static_cast<LPCSTR>(wave), SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
+    }
 }
 
 // ---- icon ----
@@ -459,3 +468,12 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 } // namespace orvia::monitor::statwatch
+
+namespace {
+// The program's resources beyond its templates: the warning sound.
+const DataResource kProgramData[] = {
+    {"WAVE", orvia::monitor::statwatch::kWarningSoundId, kWarningSound}};
+const ResourceBundle kProgramResources{{}, {}, {}, {}, {}, kProgramData};
+} // namespace
+
+ORVIA_RESOURCE_BUNDLE(kProgramResources)

@@ -17,6 +17,9 @@
 
 namespace orvia::monitor::statwatch {
 
+// The program's "WAVE" resource that a new device error plays.
+inline constexpr UINT kWarningSoundId = 147;
+
 class CMainFrame : public CFrameWnd, public MonitorWindow {
 public:
     explicit CMainFrame(CDeviceMonitorApp& app);

@@ -62,15 +62,37 @@ TEST_F(ModuleResourcesTest, FindResourceByKind) {
     EXPECT_EQ(FindResource(module, MAKEINTRESOURCE(210), RT_BITMAP), nullptr);
     EXPECT_EQ(FindResource(module, "named", RT_MENU), nullptr);
 
-    // A resource of a named type: found by name and type whatever their case, its bytes as
-    // the module keeps them.
+    // A data resource with a name: found by name and type whatever their case, never by a
+    // number.
     HRSRC sound = FindResource(module, "rcv", "Wave");
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(SizeofResource(module, sound), 6u);
     EXPECT_STREQ(static_cast<const char*>(LockResource(LoadResource(module, sound))), "chime");
     EXPECT_EQ(FindResource(module, "RCV", "SOUND"), nullptr);
-    EXPECT_EQ(FindResource(module, MAKEINTRESOURCE(1), "WAVE"), nullptr);
+    EXPECT_EQ(FindResource(module, "OTHER", "WAVE"), nullptr);
+    EXPECT_EQ(FindResource(module, MAKEINTRESOURCE(0), "WAVE"), nullptr);
     EXPECT_EQ(FindResource(nullptr, "RCV", "WAVE"), nullptr); // the program has none
+}
+
+// Data resources by a type's name (any case) or number; their bytes as they were embedded.
+TEST_F(ModuleResourcesTest, DataResourcesByTypeNameOrNumber) {
+    HRSRC wave = FindResource(module, MAKEINTRESOURCE(147), "wave");
+    ASSERT_NE(wave, nullptr);
+    EXPECT_EQ(SizeofResource(module, wave), 4u);
+    const auto* bytes = static_cast<const char*>(LockResource(LoadResource(module, wave)));
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::string(bytes, 4), "RIFF");
+    HRSRC raw = FindResource(module, MAKEINTRESOURCE(3), MAKEINTRESOURCE(10));
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(SizeofResource(module, raw), 2u);
+    EXPECT_EQ(static_cast<const unsigned char*>(LoadResource(module, raw))[1], 9);
+    EXPECT_EQ(FindResource(module, MAKEINTRESOURCE(148), "WAVE"), nullptr);
+    EXPECT_EQ(FindResource(module, MAKEINTRESOURCE(147), "AVI"), nullptr);
+    EXPECT_EQ(FindResource(module, MAKEINTRESOURCE(3), MAKEINTRESOURCE(11)), nullptr);
+    EXPECT_EQ(FindResource(module, MAKEINTRESOURCE(3), "WAVE"), nullptr);
+    // Not a record of the bundle: nothing to load.
+    EXPECT_EQ(LoadResource(module, &raw), nullptr);
+    EXPECT_EQ(SizeofResource(module, &raw), 0u);
 }
 
 TEST_F(ModuleResourcesTest, MenuIsBuiltWithPopupsSeparatorsAndStates) {

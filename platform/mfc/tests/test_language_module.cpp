@@ -1,5 +1,5 @@
-// A language module for the resource tests: strings, a dialog, a menu, an accelerator table and
-// two bitmaps (one whole, one cut short) in one bundle.
+// A language module for the resource tests: strings, a dialog, a menu, an accelerator table,
+// two bitmaps (one whole, one cut short) and two data resources in one bundle.
 #include "platform/mfc/resources.h"
 #include "platform/window/menu.h"
 
@@ -40,8 +40,11 @@ constexpr std::array<unsigned char, 70> kBitmap{
 const BitmapResource kBitmaps[] = {{149, kBitmap},
                                    {150, std::span<const unsigned char>(kBitmap).first(60)}};
 
-constexpr std::array<unsigned char, 6> kChime{'c', 'h', 'i', 'm', 'e', 0};
-const DataResource kData[] = {{"RCV", "WAVE", kChime}};
+constexpr std::array<unsigned char, 4> kChime{'R', 'I', 'F', 'F'};
+constexpr std::array<unsigned char, 2> kRaw{7, 9};
+constexpr std::array<unsigned char, 6> kNamedChime{'c', 'h', 'i', 'm', 'e', 0};
+const DataResource kData[] = {
+    {"WAVE", 147, kChime}, {MAKEINTRESOURCE(10), 3, kRaw}, {"WAVE", 0, kNamedChime, "RCV"}};
 
 const ResourceBundle kBundle{kStrings, kDialogs, kMenus, kAccelerators, kBitmaps, kData};
 
