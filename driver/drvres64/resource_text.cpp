@@ -27,7 +27,10 @@ constexpr DWORD kStaticFrame = 0x0007;   // SS_BLACKFRAME
 constexpr DWORD kStaticPicture = 0x000E; // SS_BITMAP
 constexpr DWORD kOwnerDrawButton = 0x000B;
 constexpr DWORD kOwnerDrawFixed = 0x0010; // CBS_ and LBS_OWNERDRAWFIXED
-constexpr DWORD kVertical = 1;            // SBS_VERT
+// LBS_OWNERDRAWVARIABLE, LBS_HASSTRINGS and LBS_USETABSTOPS: a list drawing its tab-separated
+// columns itself.
+constexpr DWORD kColumnList = 0x0020 | 0x0040 | 0x0080;
+constexpr DWORD kVertical = 1; // SBS_VERT
 constexpr const char* kScrollBar = "ScrollBar";
 // The preview column's width in dialog units (the panel is 260 pixels wide).
 constexpr short kPreviewColumn = 150;
@@ -89,6 +92,8 @@ const Kind kKinds[] = {
     {"listbox", WC_LISTBOX, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 0, 48, true},
     {"sortedlist", WC_LISTBOX, LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 0, 48,
      true},
+    {"columnlist", WC_LISTBOX, LBS_NOTIFY | kColumnList | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 0,
+     48, true},
     {"ownerlist", WC_LISTBOX, LBS_NOTIFY | kOwnerDrawFixed | WS_VSCROLL | WS_BORDER, 0, 48, true},
     {"vscroll", kScrollBar, kVertical, 10, 40, false},
     {"hscroll", kScrollBar, 0, 0, 10, true},

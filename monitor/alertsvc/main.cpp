@@ -46,9 +46,7 @@ bool report(DWORD state, DWORD error, DWORD checkPoint, DWORD waitHint) {
     s.dwWaitHint = waitHint;
     g_state = state;
     if (!SetServiceStatus(g_statusHandle, &s)) {
-        if (g_relay) {
-            g_relay->stop();
-        }
+        // The service's main stops the relay once it wakes.
         if (g_stop) {
             SetEvent(g_stop);
         }
@@ -60,10 +58,9 @@ bool report(DWORD state, DWORD error, DWORD checkPoint, DWORD waitHint) {
 void controlHandler(DWORD control) {
     switch (control) {
     case SERVICE_CONTROL_STOP:
+        // Only the service's main touches the relay: it stops it when the event wakes it, or
+        // at once when the stop came before it began to wait.
         report(SERVICE_STOP_PENDING, 0, 1, 5000);
-        if (g_relay) {
-            g_relay->stop();
-        }
         SetEvent(g_stop);
         return;
     case SERVICE_CONTROL_SHUTDOWN:

@@ -154,6 +154,11 @@ void log(const RelayOptions& options, Event event, int count) {
 } // namespace
 
 int TrapRelay::start() {
+    std::lock_guard g(m_runLock);
+    return startLocked();
+}
+
+int TrapRelay::startLocked() {
     if (m_state) {
         return 0;
     }
@@ -386,6 +391,7 @@ int TrapRelay::start() {
 }
 
 void TrapRelay::stop() {
+    std::lock_guard g(m_runLock);
     if (!m_state) {
         return;
     }

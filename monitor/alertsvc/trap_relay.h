@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 namespace orvia::monitor::relay {
 
@@ -49,7 +50,8 @@ public:
     // 0 when running; 1 when the ring could not be allocated; else the event number (2 to 6)
     // of the last failed socket attempt.
     int start();
-    // Ends both threads, closes every client and both sockets, frees the ring. Idempotent.
+    // Ends both threads, closes every client and both sockets, frees the ring. Idempotent; a
+    // service's control handler and its main may call it at the same time.
     void stop();
 
     std::uint16_t port() const { return m_port; }
@@ -57,7 +59,10 @@ public:
     const RelayCounters& counters() const { return m_counters; }
 
 private:
+    int startLocked();
+
     struct State;
+    std::mutex m_runLock; // start and stop, one at a time
     RelayOptions m_options;
     std::uint16_t m_port = 0;
     RelayCounters m_counters;

@@ -2,6 +2,7 @@
 // class. Radio buttons with BS_AUTORADIOBUTTON check themselves and clear the others of
 // their group (from a WS_GROUP control up to the next), as the Windows dialog manager does.
 #include "platform/mfc/controls_impl.h"
+#include "platform/mfc/control_colours.h"
 #include "platform/mfc/mouse.h"
 #include "platform/mfc/owner_draw_impl.h"
 
@@ -178,6 +179,8 @@ StaticControl::StaticControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs)
     }
     if (kind == SS_OWNERDRAW) {
         installOwnerDrawnPaint(hwnd, widget(), ODT_STATIC);
+    } else {
+        installControlColours(hwnd, widget(), false);
     }
     if (cs.style & SS_NOTIFY) {
         widget()->installEventFilter(new StaticClicks(this, widget()));

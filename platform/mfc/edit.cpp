@@ -2,8 +2,10 @@
 // lines of a multi-line edit with CR LF; Qt with LF: the text is converted at this border.
 // Undo is the system edit's single step, kept here rather than Qt's undo stack, so that
 // EM_EMPTYUNDOBUFFER and EM_UNDO act as filters of typed and pasted text expect.
+#include "platform/mfc/control_colours.h"
 #include "platform/mfc/controls_impl.h"
 #include "platform/mfc/keys.h"
+#include "platform/mfc/tab_stops.h"
 #include "platform/window/mouse.h"
 
 #include <QIntValidator>
@@ -143,6 +145,7 @@ private:
 EditControl::EditControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs)
     : Control(hwnd, makeEdit(cs, parent)), m_multiLine(cs.style & ES_MULTILINE) {
     widget()->installEventFilter(new TypedCharacters(hwnd, widget()));
+    installControlColours(hwnd, widget(), true);
     if (auto* line = qobject_cast<QLineEdit*>(widget())) {
         QObject::connect(line, &QLineEdit::textChanged, context(), [this] { onEdited(); });
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(widget())) {
@@ -256,6 +259,18 @@ LRESULT EditControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handle
     auto* multi = qobject_cast<QPlainTextEdit*>(widget());
     handled = true;
     switch (msg) {
+    case EM_SETTABSTOPS: {
+        // Only a multi-line edit expands tabs to stops.
+        TabStops stops;
+        if (!multi ||
+            !tabStopsOf(hwnd(), multi, wParam, reinterpret_cast<const int*>(lParam), stops)) {
+            return FALSE;
+        }
+        QTextOption option = multi->document()->defaultTextOption();
+        applyTabStops(option, stops);
+        multi->document()->setDefaultTextOption(option);
+        return TRUE;
+    }
     case EM_LIMITTEXT:
         m_limit = int(wParam);
         if (line) {

@@ -5,6 +5,7 @@
 #include "platform/mfc/accel.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/control.h"
+#include "platform/mfc/mouse.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -41,7 +42,18 @@ public:
         // Bit 30 of the key data: the key was already down (the key repeats).
         const LPARAM data = 1 | (key->isAutoRepeat() ? LPARAM(1) << 30 : 0);
         MSG msg{hwnd, (mods & Qt::AltModifier) ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, data, 0, {}};
-        return preTranslate(msg);
+        if (preTranslate(msg)) {
+            return true;
+        }
+        if (vk == VK_F1 && !(mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+            // F1 asks for help on the control with the focus; a control without help of its own
+            // passes the request to its parents.
+            HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, GetDlgCtrlID(hwnd), hwnd, 0, {}};
+            GetCursorPos(&info.MousePos);
+            SendMessage(hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+            return true;
+        }
+        return false;
     }
 
 private:

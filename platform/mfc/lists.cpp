@@ -168,6 +168,23 @@ LRESULT ListBoxControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& han
     int index = static_cast<int>(wParam);
     auto valid = [&](int i) { return i >= 0 && i < count; };
     switch (msg) {
+    case LB_SETTABSTOPS: {
+        // Kept for the items the list draws itself; an owner-drawn list's parent draws its own.
+        TabStops stops;
+        if (!tabStopsOf(hwnd(), list, wParam, reinterpret_cast<const int*>(lParam), stops)) {
+            return FALSE;
+        }
+        if (!m_ownerDraw) {
+            if (!m_fixedHeight) {
+                m_fixedHeight = new FixedHeightDelegate(-1, list);
+                list->setItemDelegate(m_fixedHeight);
+            }
+            m_fixedHeight->tabOwner = hwnd();
+            m_fixedHeight->tabs = stops;
+            list->viewport()->update();
+        }
+        return TRUE;
+    }
     case LB_ADDSTRING:
     case LB_INSERTSTRING: {
         auto [text, data] = newItem(style(), LBS_HASSTRINGS, lParam);
@@ -294,7 +311,8 @@ LRESULT ListBoxControl::itemHeight(int index) const {
     if (m_ownerDraw) {
         return m_ownerDraw->fixedHeight(list->fontMetrics().height(), list->viewport()->width());
     }
-    return m_fixedHeight ? m_fixedHeight->height : list->fontMetrics().height();
+    return m_fixedHeight && m_fixedHeight->height >= 0 ? m_fixedHeight->height
+                                                       : list->fontMetrics().height();
 }
 
 // A variable-height list sets one item; every other list all of them.

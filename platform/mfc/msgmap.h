@@ -190,6 +190,24 @@ protected:                                                                      
 #define ON_WM_PAINT()                                                                              \
     { WM_PAINT, 0, 0, 0, nullptr, AFX_INVOKE(self->OnPaint(); return 0;) }                         \
     ,
+// OnCtlColor(CDC* dc, CWnd* control, UINT kind) answers every control's colour question
+// (WM_CTLCOLORMSGBOX to WM_CTLCOLORSTATIC; `kind` is CTLCOLOR_MSGBOX to CTLCOLOR_STATIC).
+#define AFX_CTLCOLOR_ENTRY(message)                                                                \
+    {                                                                                              \
+        message, 0, 0, 0, nullptr,                                                                 \
+            AFX_INVOKE(return reinterpret_cast<LRESULT>(self->OnCtlColor(                          \
+                CDC::FromHandle(reinterpret_cast<HDC>(wParam)),                                    \
+                CWnd::FromHandle(reinterpret_cast<HWND>(lParam)), message - WM_CTLCOLORMSGBOX));)  \
+    }                                                                                              \
+    ,
+#define ON_WM_CTLCOLOR()                                                                           \
+    AFX_CTLCOLOR_ENTRY(WM_CTLCOLORMSGBOX)                                                          \
+    AFX_CTLCOLOR_ENTRY(WM_CTLCOLOREDIT)                                                            \
+    AFX_CTLCOLOR_ENTRY(WM_CTLCOLORLISTBOX)                                                         \
+    AFX_CTLCOLOR_ENTRY(WM_CTLCOLORBTN)                                                             \
+    AFX_CTLCOLOR_ENTRY(WM_CTLCOLORDLG)                                                             \
+    AFX_CTLCOLOR_ENTRY(WM_CTLCOLORSCROLLBAR)                                                       \
+    AFX_CTLCOLOR_ENTRY(WM_CTLCOLORSTATIC)
 #define ON_WM_DRAWITEM()                                                                           \
     {                                                                                              \
         WM_DRAWITEM, 0, 0, 0, nullptr,                                                             \

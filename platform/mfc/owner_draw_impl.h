@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/mfc/owner_draw.h"
+#include "platform/mfc/tab_stops.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -56,15 +57,22 @@ private:
     mutable int m_fixedHeight{-1};
 };
 
-// Items of a list that is not owner-drawn, given one height by LB_SETITEMHEIGHT/CB_SETITEMHEIGHT.
+// Items of a list that is not owner-drawn, given one height by LB_SETITEMHEIGHT/CB_SETITEMHEIGHT
+// (a negative height keeps the text's own), and the tab stops of a list box whose style asks
+// for them (LBS_USETABSTOPS on `tabOwner`).
 class FixedHeightDelegate : public QStyledItemDelegate {
 public:
     FixedHeightDelegate(int height, QObject* parent)
         : QStyledItemDelegate(parent), height(height) {}
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), std::max(1, height)};
+        const QSize natural = QStyledItemDelegate::sizeHint(option, index);
+        return {natural.width(), height < 0 ? natural.height() : std::max(1, height)};
     }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     int height;
+    HWND tabOwner{};
+    TabStops tabs;
 };
 
 // A drop-down list combo whose selection field the parent draws (ODS_COMBOBOXEDIT).

@@ -184,15 +184,17 @@ struct LoadedDib {
     DWORD size{};
 };
 
-// The bitmap record of the module's bundle that `resource` points at, or null.
-const BitmapResource* bitmapRecord(HINSTANCE instance, HRSRC resource) {
+// The record of the module's bundle that `resource` points at, or null.
+template <class Record>
+const Record* recordOf(HINSTANCE instance, HRSRC resource,
+                       std::span<const Record> ResourceBundle::*records) {
     const ResourceBundle* bundle = bundleFor(instance);
     if (bundle == nullptr || resource == nullptr) {
         return nullptr;
     }
-    for (const auto& b : bundle->bitmaps) {
-        if (&b == resource) {
-            return &b;
+    for (const auto& r : bundle->*records) {
+        if (&r == resource) {
+            return &r;
         }
     }
     return nullptr;
@@ -200,7 +202,7 @@ const BitmapResource* bitmapRecord(HINSTANCE instance, HRSRC resource) {
 
 // Resources are never freed: each bitmap is converted once.
 const LoadedDib* loadedDib(HINSTANCE instance, HRSRC resource) {
-    const BitmapResource* record = bitmapRecord(instance, resource);
+    const BitmapResource* record = recordOf(instance, resource, &ResourceBundle::bitmaps);
     if (record == nullptr) {
         return nullptr;
     }
@@ -220,25 +222,8 @@ const LoadedDib* loadedDib(HINSTANCE instance, HRSRC resource) {
 
 } // namespace
 
-namespace {
-
-const DataResource* dataRecord(HINSTANCE instance, HRSRC resource) {
-    const ResourceBundle* bundle = bundleFor(instance);
-    if (bundle == nullptr || resource == nullptr) {
-        return nullptr;
-    }
-    for (const auto& d : bundle->data) {
-        if (&d == resource) {
-            return &d;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
-
 HGLOBAL LoadResource(HINSTANCE instance, HRSRC resource) {
-    if (const DataResource* data = dataRecord(instance, resource)) {
+    if (const DataResource* data = recordOf(instance, resource, &ResourceBundle::data)) {
         return const_cast<unsigned char*>(data->bytes.data());
     }
     const LoadedDib* d = loadedDib(instance, resource);
@@ -246,7 +231,7 @@ HGLOBAL LoadResource(HINSTANCE instance, HRSRC resource) {
 }
 
 DWORD SizeofResource(HINSTANCE instance, HRSRC resource) {
-    if (const DataResource* data = dataRecord(instance, resource)) {
+    if (const DataResource* data = recordOf(instance, resource, &ResourceBundle::data)) {
         return DWORD(data->bytes.size());
     }
     const LoadedDib* d = loadedDib(instance, resource);

@@ -15,6 +15,7 @@ class QWidget;
 class CDataExchange;
 class CMenu;
 class CRgn;
+class CDC;
 namespace orvia::mfc {
 void attachCreatingWindow(HWND hwnd, WNDPROC classProc);
 }
@@ -154,6 +155,10 @@ protected:
     afx_msg void OnMeasureItem(int idCtl, LPMEASUREITEMSTRUCT measureItem);
     afx_msg int OnCompareItem(int idCtl, LPCOMPAREITEMSTRUCT compareItem);
     afx_msg void OnDeleteItem(int idCtl, LPDELETEITEMSTRUCT deleteItem);
+    // A control's colour question (ON_WM_CTLCOLOR): by default the control keeps its own.
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
+        return reinterpret_cast<HBRUSH>(Default());
+    }
 
     WNDPROC m_pfnSuper{};
 

@@ -13,7 +13,7 @@ namespace orvia::window {
 namespace {
 
 // System messages (below WM_USER) whose lParam (or wParam) is an address.
-constexpr std::array<UINT, 34> kSystem = {
+constexpr std::array<UINT, 36> kSystem = {
     0x0001, // WM_CREATE
     0x000C, // WM_SETTEXT
     0x000D, // WM_GETTEXT
@@ -35,6 +35,7 @@ constexpr std::array<UINT, 34> kSystem = {
     0x00B0, // EM_GETSEL
     0x00C2, // EM_REPLACESEL
     0x00C4, // EM_GETLINE
+    0x00CB, // EM_SETTABSTOPS
     0x0140, // CB_GETEDITSEL
     0x0143, // CB_ADDSTRING
     0x0148, // CB_GETLBTEXT
@@ -48,6 +49,7 @@ constexpr std::array<UINT, 34> kSystem = {
     0x018C, // LB_SELECTSTRING
     0x018F, // LB_FINDSTRING
     0x0191, // LB_GETSELITEMS
+    0x0192, // LB_SETTABSTOPS
 };
 constexpr UINT kListBoxFindExact = 0x01A2; // LB_FINDSTRINGEXACT
 constexpr UINT kDeviceChange = 0x0219;     // WM_DEVICECHANGE: some events point at a record

@@ -487,12 +487,14 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_MOUSEWHEEL:
     case WM_CONTEXTMENU:
-        // A child that does not use the wheel or offer a menu of its own passes it to its parent.
+    case WM_HELP:
+        // A child that does not use the wheel, offer a menu or help of its own passes the
+        // message to its parent.
         if (HWND parent = GetParent(hwnd);
             parent && (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD)) {
-            return SendMessage(parent, WM_CONTEXTMENU, wParam, lParam);
+            return SendMessage(parent, msg, wParam, lParam);
         }
-        return 0;
+        return msg == WM_HELP ? TRUE : 0;
     default:
         return 0;
     }

@@ -3,6 +3,7 @@
 #include "platform/base/timing.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -49,9 +50,14 @@ bool pingHost(const std::string& address) {
     sockaddr_in target{};
     std::memcpy(&target, found->ai_addr, sizeof target);
     freeaddrinfo(found);
+    // A datagram socket hears only the echo replies to its own requests; a raw one hears every
+    // ICMP message, so there only an echo reply from the asked address counts (an unreachable
+    // report is no answer).
+    bool raw = false;
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
     if (fd < 0) {
         fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+        raw = true;
     }
     if (fd < 0) {
         return false;
@@ -63,10 +69,29 @@ bool pingHost(const std::string& address) {
     bool answered = false;
     if (sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&target),
                sizeof target) == ssize_t(request.size())) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 3000) == 1) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!answered) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            pollfd p{fd, POLLIN, 0};
+            if (left.count() <= 0 || poll(&p, 1, int(left.count())) != 1) {
+                break;
+            }
             BYTE datagram[1024];
-            answered = recv(fd, datagram, sizeof datagram, 0) >= 0;
+            sockaddr_in from{};
+            socklen_t fromSize = sizeof from;
+            const ssize_t size = recvfrom(fd, datagram, sizeof datagram, 0,
+                                          reinterpret_cast<sockaddr*>(&from), &fromSize);
+            if (size < 0) {
+                break; // an error report on a datagram socket
+            }
+            if (!raw) {
+                answered = true;
+                break;
+            }
+            const std::size_t header = std::size_t(datagram[0] & 0x0F) * 4;
+            answered = from.sin_addr.s_addr == target.sin_addr.s_addr &&
+                       std::size_t(size) > header && datagram[header] == 0;
         }
     }
     close(fd);

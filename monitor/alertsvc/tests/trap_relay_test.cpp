@@ -8,6 +8,7 @@
 #include "status/mibwire/tests/peer_process.h"
 
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <netinet/in.h>
@@ -219,4 +220,26 @@ TEST(TrapRelay, BusyPortIsRetriedLoggedAndGivenUp) {
     ASSERT_NE(first, std::string::npos) << log;
     EXPECT_LT(given, third); // newest first
     EXPECT_LT(third, first);
+}
+
+// A service's control handler and its main may stop the relay at the same time (a stop
+// signal just as the relay reports itself running): every call returns, the relay is stopped
+// once, and it can start again.
+TEST(TrapRelay, StopsCalledTogetherAllReturn) {
+    RunningRelay r;
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_EQ(r.relay.start(), 0);
+        RelayClient client(r.relay.port());
+        ASSERT_TRUE(waitUntil([&] { return r.relay.counters().clients == 1; }));
+        std::vector<std::future<void>> stops;
+        for (int i = 0; i < 4; ++i) {
+            stops.push_back(std::async(std::launch::async, [&] { r.relay.stop(); }));
+        }
+        for (auto& s : stops) {
+            ASSERT_EQ(s.wait_for(20s), std::future_status::ready) << round;
+        }
+        EXPECT_EQ(r.relay.counters().clients, 0u);
+        EXPECT_EQ(r.relay.ringSlots(), 0u);
+        EXPECT_TRUE(client.closedByPeer(20s)) << round;
+    }
 }

@@ -7,11 +7,13 @@
 
 #include "platform/base/version_info.h"
 #include "platform/mfc/control.h"
+#include "platform/mfc/mouse.h"
 #include "platform/testing/recording_window.h"
 #include "platform/testing/test_support.h"
 #include "platform/window/menu.h"
 #include "platform/window/window.h"
 
+#include <QCursor>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -27,7 +29,8 @@ class ChoosingMenus : public orvia::window::MenuToolkit {
 public:
     explicit ChoosingMenus(UINT choice) : m_choice(choice) {}
     void menuBarChanged(HWND) override {}
-    UINT trackPopup(HMENU menu, UINT, int, int, HWND) override {
+    UINT trackPopup(HMENU menu, UINT, int x, int y, HWND) override {
+        at = {x, y};
         orvia::window::MenuItemInfo item;
         for (int i = 0; orvia::window::menuItem(menu, i, item); ++i) {
             items.push_back(item.text);
@@ -35,6 +38,7 @@ public:
         return m_choice;
     }
     std::vector<std::string> items;
+    POINT at{-1, -1};
 
 private:
     UINT m_choice;
@@ -80,14 +84,21 @@ TEST(StatwatchFrame, MenusAcceleratorsTrayMenuAndAboutBox) {
     ASSERT_TRUE(app.PreTranslateMessage(&key));
     EXPECT_FALSE(isWatched(profile, app.device()));
 
-    // Hidden, the icon's right button offers Open and Exit; Open shows the window again.
+    // Hidden, the icon's right button offers Open and Exit at the pointer; Open shows the
+    // window again.
     frame->ShowWindow(SW_HIDE);
+    QCursor::setPos(321, 123);
     ASSERT_TRUE(frame->iconShown());
     ChoosingMenus menus(kCmdOpen);
     orvia::window::setMenuToolkit(&menus);
     frame->SendMessage(WM_STATWATCH_TRAYICON, 100, WM_RBUTTONDOWN);
     orvia::mfc::installMenus();
     EXPECT_EQ(menus.items, (std::vector<std::string>{"&Open Device Monitor", "E&xit"}));
+    POINT pointer{};
+    ::GetCursorPos(&pointer);
+    EXPECT_EQ(pointer.x, 321);
+    EXPECT_EQ(menus.at.x, pointer.x);
+    EXPECT_EQ(menus.at.y, pointer.y);
     EXPECT_TRUE(orvia::testing::pumpUntil([&] { return frame->IsWindowVisible(); }, 30s));
     EXPECT_FALSE(frame->iconShown());
 

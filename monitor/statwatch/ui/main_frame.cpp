@@ -6,6 +6,7 @@
 #include "platform/base/timing.h"
 #include "platform/mfc/control.h"
 #include "platform/mfc/menu.h"
+#include "platform/mfc/mouse.h"
 #include "platform/mfc/resources.h"
 #include "platform/window/message.h"
 #include "platform/window/remote_messages.h"
@@ -328,16 +329,15 @@ void CMainFrame::updateTrayIcon() {
     m_app.results().releaseStatusBusy();
 }
 
-// Open and Exit, for the icon's right button. The window layer gives no pointer position, so
-// the menu opens where the hidden window stands.
+// Open and Exit, for the icon's right button, at the pointer.
 void CMainFrame::trayMenu() {
     HMENU menu = CreatePopupMenu();
     AppendMenu(menu, MF_STRING, kCmdOpen, m_app.text(903).c_str());
     AppendMenu(menu, MF_STRING, kCmdExit, m_app.text(904).c_str());
-    RECT at{};
-    GetWindowRect(&at);
+    POINT at{};
+    ::GetCursorPos(&at);
     ::SetForegroundWindow(m_hWnd);
-    ::TrackPopupMenu(menu, TPM_LEFTALIGN, at.left, at.top, 0, m_hWnd, nullptr);
+    ::TrackPopupMenu(menu, TPM_LEFTALIGN, at.x, at.y, 0, m_hWnd, nullptr);
     DestroyMenu(menu);
 }
 

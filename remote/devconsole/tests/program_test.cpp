@@ -482,7 +482,7 @@ TEST_F(DevconsoleProgramTest, SaveHelpClockAndARefusedNumber) {
     // this one's sheet at once; a process runs one program, a test several.
     for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
     }
-    bool sheetSeen = false, commErrorSeen = false;
+    bool sheetSeen = false, commErrorSeen = false, keptAfterRefusal = false;
     int passwordsAsked = 0;
     bool clockShown = false, helpButton = false;
     {
@@ -516,6 +516,8 @@ TEST_F(DevconsoleProgramTest, SaveHelpClockAndARefusedNumber) {
             app.SetModified(1);
             sheet->m_setupPage.SetModified(TRUE);
             mfctest::click(sheet->m_hWnd, ID_APPLY_NOW);
+            // Refused: the edit stays, marked, for the next Apply.
+            keptAfterRefusal = pages->changed == 1 && pages->value == 100 && app.IsModified();
             mfctest::click(sheet->m_hWnd, IDCANCEL); // the change stays unsaved: No
         };
         Watcher watcher([&](CWnd* w) {
@@ -579,6 +581,7 @@ TEST_F(DevconsoleProgramTest, SaveHelpClockAndARefusedNumber) {
     const auto* refused = shown("It is out of range.");
     ASSERT_NE(refused, nullptr) << ::testing::PrintToString(texts);
     EXPECT_EQ(refused->text.rfind("#300 Pages", 0), 0u) << refused->text;
+    EXPECT_TRUE(keptAfterRefusal);
     EXPECT_FALSE(commErrorSeen);
     EXPECT_EQ(shown("The connection with the unit failed."), nullptr);
     EXPECT_EQ(device.sends, 0);

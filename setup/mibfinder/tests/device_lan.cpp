@@ -1,6 +1,9 @@
 #include "device_lan.h"
 
+#include <fcntl.h>
+#include <sched.h>
 #include <sstream>
+#include <unistd.h>
 
 using orvia::mibwire::testing::ip;
 
@@ -35,6 +38,26 @@ bool DeviceLan::add(const LanDevice& d) {
 
 bool DeviceLan::ready() {
     return m_lan->agentsReady();
+}
+
+} // namespace setuptest
+
+namespace setuptest {
+
+ThreadInNamespace::ThreadInNamespace(const std::string& name) {
+    m_original = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    const int target = open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+    m_entered = target >= 0 && setns(target, CLONE_NEWNET) == 0;
+    if (target >= 0) {
+        close(target);
+    }
+}
+
+ThreadInNamespace::~ThreadInNamespace() {
+    if (m_original >= 0) {
+        setns(m_original, CLONE_NEWNET);
+        close(m_original);
+    }
 }
 
 } // namespace setuptest

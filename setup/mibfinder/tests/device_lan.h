@@ -40,4 +40,19 @@ private:
     bool m_usable = false;
 };
 
+// The calling thread in a network namespace while it lives: windows need the main thread, so
+// tests of pages that ask devices move that thread into the PC's namespace.
+class ThreadInNamespace {
+public:
+    explicit ThreadInNamespace(const std::string& name);
+    ~ThreadInNamespace();
+    ThreadInNamespace(const ThreadInNamespace&) = delete;
+    ThreadInNamespace& operator=(const ThreadInNamespace&) = delete;
+    bool entered() const { return m_entered; }
+
+private:
+    int m_original = -1;
+    bool m_entered = false;
+};
+
 } // namespace setuptest

@@ -237,4 +237,13 @@ bool ShowControlHelp(HWND window, const std::string& helpFile, UINT command, POI
     return openHelpFile(helpFile);
 }
 
+LRESULT ShowRequestedHelp(LPARAM helpInfo, const std::string& helpFile, HINSTANCE resources) {
+    const auto* info = reinterpret_cast<const HELPINFO*>(helpInfo);
+    if (info && info->iContextType == HELPINFO_WINDOW) {
+        ShowControlHelp(static_cast<HWND>(info->hItemHandle), helpFile, kHelpWmHelp, info->MousePos,
+                        resources);
+    }
+    return TRUE;
+}
+
 } // namespace orvia::panel

@@ -29,5 +29,8 @@ bool ShowHelpTopic(HWND window, const std::string& helpFile, UINT command, std::
 // first. False when nothing was shown.
 bool ShowControlHelp(HWND window, const std::string& helpFile, UINT command, POINT point,
                      HINSTANCE resources);
+// A dialog's WM_HELP: the help of the control the request (a HELPINFO) names, for a window's
+// request only. Always answered (TRUE).
+LRESULT ShowRequestedHelp(LPARAM helpInfo, const std::string& helpFile, HINSTANCE resources);
 
 } // namespace orvia::panel

@@ -42,12 +42,7 @@ std::string entryName(const USERPAPERENTRY& e) {
 }
 
 LRESULT controlHelp(const UISESSION& s, LPARAM lParam) {
-    const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
-    if (info && info->iContextType == HELPINFO_WINDOW) {
-        ShowControlHelp(static_cast<HWND>(info->hItemHandle), s.helpFile, kHelpWmHelp,
-                        info->MousePos, s.resources);
-    }
-    return TRUE;
+    return ShowRequestedHelp(lParam, s.helpFile, s.resources);
 }
 
 } // namespace

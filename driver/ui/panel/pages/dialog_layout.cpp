@@ -1,5 +1,7 @@
 #include "driver/ui/panel/pages/dialog_layout.h"
 
+#include <algorithm>
+
 namespace orvia::panel {
 
 namespace {
@@ -116,6 +118,27 @@ void DisableChildWindows(int sheetKind, std::uint32_t flags, HWND page) {
         if (id != IDOK && id != IDCANCEL && id != 23)
             EnableWindow(c, FALSE);
     }
+}
+
+int TabStopBetween(HWND dialog, int from, int to) {
+    HWND a = ::GetDlgItem(dialog, from), b = ::GetDlgItem(dialog, to);
+    if (!a || !b) {
+        return 0;
+    }
+    RECT ra{}, rb{}, four{0, 0, 4, 0};
+    ::GetWindowRect(a, &ra);
+    ::GetWindowRect(b, &rb);
+    ::MapDialogRect(dialog, &four);
+    const int unit = std::max<int>(four.right, 4);
+    return int((rb.left - ra.left) * 4 / unit);
+}
+
+void SetListTabStops(HWND list, const int* stops, int count) {
+    if (!list) {
+        return;
+    }
+    ::SetWindowLongPtr(list, GWL_STYLE, ::GetWindowLongPtr(list, GWL_STYLE) | LBS_USETABSTOPS);
+    ::SendMessage(list, LB_SETTABSTOPS, WPARAM(count), reinterpret_cast<LPARAM>(stops));
 }
 
 } // namespace orvia::panel

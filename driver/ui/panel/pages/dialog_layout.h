@@ -33,6 +33,11 @@ void ArrangeControlRows(HWND dialog, const CONTROLROW* rows, int count, bool ver
 int GrowControlToSize(HWND parent, HWND control, int width, int height, GROWTH* growth, int anchor);
 // Edges bit 0: the left and right edges by the horizontal growth; bit 1: top and bottom.
 int ShiftWindowRect(HWND parent, HWND control, const GROWTH& growth, std::uint32_t edges);
+// The dialog units from the left edge of control `from` to that of `to`: pixels x 4 / the
+// width of 4 horizontal dialog units (at least 4 pixels); 0 when either is missing.
+int TabStopBetween(HWND dialog, int from, int to);
+// Gives the list box the tab-stop style and these stops (dialog units).
+void SetListTabStops(HWND list, const int* stops, int count);
 // Disables every control of a page shown read-only (sheet kind 1 with flag 0x20, kind 2 with
 // flag 0x1) but OK, Cancel and help (1, 2 and 23).
 void DisableChildWindows(int sheetKind, std::uint32_t flags, HWND page);

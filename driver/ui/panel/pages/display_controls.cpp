@@ -1,10 +1,13 @@
-// The icon combo, the paper-feed arrow and the coloured static.
+// The icon combo, the paper-feed arrow, the column list and the coloured static.
 #include "driver/ui/panel/pages/display_controls.h"
 
 #include "driver/ui/panel/pages/draw_helpers.h"
 #include "driver/ui/panel/pages/localize.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <utility>
 
 namespace orvia::panel {
 
@@ -283,6 +286,84 @@ void CBKStatic::OnPaint() {
     SelectObject(memory, oldImage);
     DeleteObject(image);
     DeleteDC(memory);
+}
+
+// ---- CMultiColumnListBox
+
+void CMultiColumnListBox::SetColumns(std::vector<std::uint32_t> rightEdges, bool lastTakesRest) {
+    m_rightEdges = std::move(rightEdges);
+    m_lastTakesRest = lastTakesRest;
+    if (m_hWnd) {
+        Invalidate(FALSE);
+    }
+}
+
+void CMultiColumnListBox::MeasureItem(LPMEASUREITEMSTRUCT item) {
+    if (!item) {
+        return;
+    }
+    if (m_itemHeight == 0) {
+        RECT r{0, 0, 0, 8};
+        ::MapDialogRect(::GetParent(m_hWnd), &r);
+        m_itemHeight = std::uint32_t(std::max<LONG>(r.bottom, 1));
+    }
+    item->itemHeight = m_itemHeight;
+}
+
+void CMultiColumnListBox::DrawItem(LPDRAWITEMSTRUCT item) {
+    if (!item || int(item->itemID) < 0 || !item->hDC) {
+        return;
+    }
+    constexpr UINT kNoFocusRect = 0x0200; // ODS_NOFOCUSRECT
+    HDC dc = item->hDC;
+    const bool selected = item->itemState & ODS_SELECTED;
+    const COLORREF back = ::GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+    const COLORREF fore = (item->itemState & ODS_DISABLED) ? ::GetSysColor(COLOR_GRAYTEXT)
+                          : selected                       ? ::GetSysColor(COLOR_HIGHLIGHTTEXT)
+                                                           : ::GetSysColor(COLOR_WINDOWTEXT);
+    const COLORREF oldText = ::SetTextColor(dc, fore), oldBack = ::SetBkColor(dc, back);
+    // The list's own font, as its other lines have.
+    HGDIOBJ oldFont = nullptr;
+    if (CFont* font = GetFont()) {
+        oldFont = ::SelectObject(dc, font->m_hObject);
+    }
+    HBRUSH fill = ::CreateSolidBrush(back);
+    ::FillRect(dc, &item->rcItem, fill);
+    ::DeleteObject(fill);
+
+    const int length = int(::SendMessage(m_hWnd, LB_GETTEXTLEN, item->itemID, 0));
+    std::string text(std::size_t(std::max(length, 0)) + 1, '\0');
+    if (length > 0) {
+        ::SendMessage(m_hWnd, LB_GETTEXT, item->itemID, reinterpret_cast<LPARAM>(text.data()));
+    }
+    text.resize(std::strlen(text.c_str()));
+    const UINT format = DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX | DT_VCENTER;
+    const RECT& r = item->rcItem;
+    std::size_t from = 0;
+    LONG left = r.left + 2;
+    for (std::size_t column = 0; from <= text.size(); ++column) {
+        const std::size_t tab = text.find('\t', from);
+        const bool last = column >= m_rightEdges.size() || tab == std::string::npos ||
+                          (m_lastTakesRest && column + 1 == m_rightEdges.size());
+        if (last) {
+            RECT piece{left, r.top, r.right - 2, r.bottom};
+            ::DrawText(dc, text.c_str() + from, int(text.size() - from), &piece, format);
+            break;
+        }
+        const LONG edge = r.left + LONG(m_rightEdges[column]);
+        RECT piece{left, r.top, edge - 2, r.bottom};
+        ::DrawText(dc, text.c_str() + from, int(tab - from), &piece, format);
+        left = edge;
+        from = tab + 1;
+    }
+    if ((item->itemState & ODS_FOCUS) && !(item->itemState & kNoFocusRect)) {
+        ::DrawFocusRect(dc, &item->rcItem);
+    }
+    if (oldFont) {
+        ::SelectObject(dc, oldFont);
+    }
+    ::SetTextColor(dc, oldText);
+    ::SetBkColor(dc, oldBack);
 }
 
 } // namespace orvia::panel

@@ -1,5 +1,6 @@
-// Controls that draw themselves: the icon combo of a print setting's values and the paper-feed
-// arrow beside the paper pictures.
+// Controls that draw themselves: the icon combo of a print setting's values, the paper-feed
+// arrow beside the paper pictures, a list of tab-separated columns and a static with its own
+// colours.
 #pragma once
 
 #include "driver/ui/panel/core/kinsoku.h"
@@ -69,6 +70,24 @@ protected:
 private:
     HINSTANCE m_resources = nullptr;
     COLORREF m_transparent = 0;
+};
+
+// A list box drawing tab-separated columns: column k ends at its right edge (pixels from the
+// item's left edge); past the last edge, where no tab follows, or in the last column when
+// `lastTakesRest` is set, the rest of the text (tabs included) runs to the item's right.
+class CMultiColumnListBox : public CListBox {
+public:
+    void SetColumns(std::vector<std::uint32_t> rightEdges, bool lastTakesRest);
+    std::uint32_t ColumnCount() const { return std::uint32_t(m_rightEdges.size()); }
+
+    // 8 dialog units of the parent dialog, measured once.
+    void MeasureItem(LPMEASUREITEMSTRUCT item) override;
+    void DrawItem(LPDRAWITEMSTRUCT item) override;
+
+private:
+    std::vector<std::uint32_t> m_rightEdges;
+    std::uint32_t m_itemHeight = 0;
+    bool m_lastTakesRest = false;
 };
 
 // A static with its own colours: the text (the window text when `text` is empty) on a filled

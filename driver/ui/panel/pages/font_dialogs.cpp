@@ -209,12 +209,7 @@ void CFontDlg::OnHelpButton() {
 }
 
 LRESULT CFontDlg::OnHelpMessage(WPARAM, LPARAM lParam) {
-    const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
-    if (info && info->iContextType == HELPINFO_WINDOW) {
-        ShowControlHelp(static_cast<HWND>(info->hItemHandle), m_session->helpFile, kHelpWmHelp,
-                        info->MousePos, m_session->resources);
-    }
-    return TRUE;
+    return ShowRequestedHelp(lParam, m_session->helpFile, m_session->resources);
 }
 
 void CFontDlg::OnContextMenu(CWnd* window, CPoint point) {
@@ -242,6 +237,9 @@ BOOL CFontSubDlg::OnInitDialog() {
     const LONG_PTR ex = ::GetWindowLongPtr(m_hWnd, GWL_EXSTYLE);
     ::SetWindowLongPtr(m_hWnd, GWL_EXSTYLE, ex & ~LONG_PTR(WS_EX_CONTEXTHELP));
 
+    // The substitute's column starts under its header.
+    const int stop = TabStopBetween(m_hWnd, 371, 372);
+    SetListTabStops(::GetDlgItem(m_hWnd, 367), &stop, 1);
     m_localize->LoadString(kDontSubstitute, m_dontSubstitute);
     m_deviceFonts = ReadDeviceFonts(&m_session->binding);
     auto* combo = static_cast<CComboBox*>(GetDlgItem(368));
@@ -379,12 +377,7 @@ void CFontSubDlg::OnHelpButton() {
 }
 
 LRESULT CFontSubDlg::OnHelpMessage(WPARAM, LPARAM lParam) {
-    const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
-    if (info && info->iContextType == HELPINFO_WINDOW) {
-        ShowControlHelp(static_cast<HWND>(info->hItemHandle), m_session->helpFile, kHelpWmHelp,
-                        info->MousePos, m_session->resources);
-    }
-    return TRUE;
+    return ShowRequestedHelp(lParam, m_session->helpFile, m_session->resources);
 }
 
 } // namespace orvia::panel

@@ -3,6 +3,7 @@
 
 #include "driver/ui/panel/core/model_answers.h"
 #include "driver/ui/panel/core/paper_model.h"
+#include "driver/ui/panel/pages/dialog_layout.h"
 #include "driver/ui/panel/pages/model_item.h"
 #include "driver/ui/panel/pages/paper_controls.h"
 #include "driver/ui/panel/pages/ui_session.h"
@@ -133,6 +134,9 @@ BOOL CFormTray::OnInitDialog() {
     if (!m_session) {
         return TRUE;
     }
+    // The list's columns start under the paper and media headers.
+    const int stops[2] = {TabStopBetween(m_hWnd, 1212, 1213), TabStopBetween(m_hWnd, 1212, 1214)};
+    SetListTabStops(::GetDlgItem(m_hWnd, 1215), stops, 2);
     const std::vector<std::uint16_t> trays = FormTrayTrays(*m_session);
     m_tray = trays.empty() ? 0 : trays.front();
     const std::vector<std::uint8_t> item22 = ModelItem(&m_session->binding, 22, 0, 8);

@@ -85,6 +85,7 @@ JobTypeOffer ReadJobTypeOffer(const UISESSION& s) {
 }
 
 BEGIN_MESSAGE_MAP(CJobTypePage, CProfilePropPage)
+ON_WM_CTLCOLOR()
 ON_BN_CLICKED(262, OnJobTypeBox)
 ON_CONTROL_RANGE(BN_CLICKED, 264, 268, OnJobType)
 ON_EN_CHANGE(270, OnUserIdChange)
@@ -306,6 +307,13 @@ void CJobTypePage::OnSavePersonalInfo() {
     std::memcpy(m_session->working.priv.bReserved936, &mask, sizeof mask);
     SetModified(TRUE, FALSE);
     UpdateControls(false);
+}
+
+HBRUSH CJobTypePage::OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
+    if (HBRUSH face = ReadOnlyEditColour(dc, control)) {
+        return face;
+    }
+    return CProfilePropPage::OnCtlColor(dc, control, kind);
 }
 
 } // namespace orvia::panel

@@ -46,6 +46,7 @@ protected:
     afx_msg void OnAskDeptId();
     afx_msg void OnSaveDeptId();
     afx_msg void OnSavePersonalInfo();
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -45,6 +45,8 @@ ON_BN_CLICKED(515, OnMetafileSpooling)
 ON_BN_CLICKED(513, OnCheckPrior)
 ON_BN_CLICKED(23, OnHelpButton)
 ON_MESSAGE(WM_SETTINGCHANGE, OnSettingChange)
+ON_MESSAGE(WM_HELP, OnHelpMessage)
+ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 CAdvancedDlg::CAdvancedDlg(UISESSION* session, CWnd* parent)
@@ -56,6 +58,12 @@ bool CAdvancedDlg::checked(int id) const {
 
 BOOL CAdvancedDlg::OnInitDialog() {
     CLocalDlg::OnInitDialog();
+    // Control help comes from F1; the caption's question-mark button goes with its style.
+    if (const LONG_PTR ex = ::GetWindowLongPtr(m_hWnd, GWL_EXSTYLE); ex & WS_EX_CONTEXTHELP) {
+        ::SetWindowLongPtr(m_hWnd, GWL_EXSTYLE, ex & ~LONG_PTR(WS_EX_CONTEXTHELP));
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    }
     UISESSION& s = *m_session;
     const std::vector<std::uint8_t> copyControl = ModelItem(&s.binding, 38, 0, 1);
     m_copyControlShown = !copyControl.empty() && (copyControl[0] & 0x04);
@@ -155,6 +163,19 @@ LRESULT CAdvancedDlg::OnSettingChange(WPARAM, LPARAM) {
     }
     optionsEnable(this, 513, answers);
     return 0;
+}
+
+// F1 over a control: its own topic.
+LRESULT CAdvancedDlg::OnHelpMessage(WPARAM, LPARAM lParam) {
+    return ShowRequestedHelp(lParam, m_session->helpFile, m_session->resources);
+}
+
+// "What's this?" on a right-click, only while the dialog keeps the context-help style.
+void CAdvancedDlg::OnContextMenu(CWnd* window, CPoint point) {
+    if (window && (::GetWindowLongPtr(m_hWnd, GWL_EXSTYLE) & WS_EX_CONTEXTHELP)) {
+        ShowControlHelp(window->m_hWnd, m_session->helpFile, kHelpContextMenu,
+                        POINT{point.x, point.y}, m_session->resources);
+    }
 }
 
 } // namespace orvia::panel

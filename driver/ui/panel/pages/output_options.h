@@ -24,6 +24,8 @@ protected:
     afx_msg void OnCheckPrior();
     afx_msg void OnHelpButton();
     afx_msg LRESULT OnSettingChange(WPARAM, LPARAM);
+    afx_msg LRESULT OnHelpMessage(WPARAM, LPARAM lParam);
+    afx_msg void OnContextMenu(CWnd* window, CPoint point);
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -123,6 +123,7 @@ std::vector<ICONCOMBOITEM> BuildSortList(const KINSOKUVALUE* list) {
 }
 
 BEGIN_MESSAGE_MAP(COutput, CProfilePropPage)
+ON_WM_CTLCOLOR()
 ON_BN_CLICKED(176, OnOutputOptions)
 ON_BN_CLICKED(165, OnCollate)
 ON_EN_CHANGE(162, OnCopiesChange)
@@ -388,6 +389,13 @@ void COutput::OnOutputOptions() {
     if (IsReadOnlySession(*m_session)) {
         ApplyReadOnly();
     }
+}
+
+HBRUSH COutput::OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
+    if (HBRUSH face = ReadOnlyEditColour(dc, control)) {
+        return face;
+    }
+    return CProfilePropPage::OnCtlColor(dc, control, kind);
 }
 
 } // namespace orvia::panel

@@ -41,6 +41,7 @@ protected:
     afx_msg void OnPunchChange();
     afx_msg void OnReverse();
     afx_msg void OnMirror();
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
     DECLARE_MESSAGE_MAP()
 
 private:

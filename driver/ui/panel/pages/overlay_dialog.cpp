@@ -124,6 +124,7 @@ void COverlayPreview::OnPaint() {
 }
 
 BEGIN_MESSAGE_MAP(COverlay, CLocalDlg)
+ON_WM_CTLCOLOR()
 ON_BN_CLICKED(23, OnHelpButton)
 ON_MESSAGE(WM_HELP, OnHelpMessage)
 ON_BN_CLICKED(kDeleteButton, OnDelete)
@@ -502,12 +503,14 @@ void COverlay::OnHelpButton() {
 
 // F1 over a control: its own topic.
 LRESULT COverlay::OnHelpMessage(WPARAM, LPARAM lParam) {
-    const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
-    if (info && info->iContextType == HELPINFO_WINDOW && m_session) {
-        ShowControlHelp(static_cast<HWND>(info->hItemHandle), m_session->helpFile, kHelpWmHelp,
-                        info->MousePos, m_session->resources);
+    return m_session ? ShowRequestedHelp(lParam, m_session->helpFile, m_session->resources) : TRUE;
+}
+
+HBRUSH COverlay::OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
+    if (HBRUSH face = ReadOnlyEditColour(dc, control)) {
+        return face;
     }
-    return TRUE;
+    return CLocalDlg::OnCtlColor(dc, control, kind);
 }
 
 } // namespace orvia::panel

@@ -67,6 +67,7 @@ protected:
     afx_msg void OnHelpButton();
     afx_msg LRESULT OnHelpMessage(WPARAM, LPARAM lParam);
     afx_msg LRESULT OnReportBroken(WPARAM, LPARAM);
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
     DECLARE_MESSAGE_MAP()
 
 private:

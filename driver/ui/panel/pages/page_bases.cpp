@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 namespace orvia::panel {
 
@@ -40,6 +41,21 @@ void setContextHelpStyle(HWND sheet, bool on) {
 bool IsReadOnlySession(const UISESSION& s) {
     return (s.kind == PROPPAGE_DOCUMENT && (s.mode & 0x20)) ||
            (s.kind == PROPPAGE_DEVICE && (s.mode & 0x1));
+}
+
+HBRUSH ReadOnlyEditColour(CDC* dc, CWnd* control) {
+    if (!dc || !control || !::IsWindow(control->m_hWnd) || !::IsWindowVisible(control->m_hWnd)) {
+        return nullptr;
+    }
+    char name[16] = {};
+    ::GetClassName(control->m_hWnd, name, sizeof name);
+    const bool readOnly = (::GetWindowLongPtr(control->m_hWnd, GWL_STYLE) & ES_READONLY) ||
+                          !::IsWindowEnabled(control->m_hWnd);
+    if (strcasecmp(name, WC_EDIT) != 0 || !readOnly) {
+        return nullptr;
+    }
+    dc->SetBkColor(::GetSysColor(COLOR_BTNFACE));
+    return ::GetSysColorBrush(COLOR_BTNFACE);
 }
 
 // ---- CLocalDlg ----
@@ -217,12 +233,7 @@ void CPropPage::ShowPageHelp() {
 }
 
 LRESULT CPropPage::OnHelpMessage(WPARAM, LPARAM lParam) {
-    const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
-    if (info && info->iContextType == HELPINFO_WINDOW && m_session) {
-        ShowControlHelp(static_cast<HWND>(info->hItemHandle), m_session->helpFile, kHelpWmHelp,
-                        info->MousePos, m_session->resources);
-    }
-    return TRUE;
+    return m_session ? ShowRequestedHelp(lParam, m_session->helpFile, m_session->resources) : TRUE;
 }
 
 void CPropPage::OnContextMenu(CWnd* window, CPoint point) {

@@ -25,6 +25,11 @@ inline constexpr int kReadOnlyButtons[] = {123, 130, 176, 215, 221, 964, 968};
 // with 0x1 in the spooler's mode flags.
 bool IsReadOnlySession(const UISESSION& session);
 
+// The pages' colour answer for an edit that is visible and read-only or disabled: the 3-D face
+// colour behind its text and the 3-D face brush; none (the dialog's default) for anything else.
+// The window layer asks for such an edit as for a static, so any kind of question counts.
+HBRUSH ReadOnlyEditColour(CDC* dc, CWnd* control);
+
 class CLocalDlg : public CDialog {
 public:
     CLocalDlg(UINT templateId, CWnd* parent, HINSTANCE resources);

@@ -65,6 +65,7 @@ bool sameProfileFile(const std::string& a, const std::string& b) {
 } // namespace
 
 BEGIN_MESSAGE_MAP(CProfileMain, CProfilePropPage)
+ON_WM_CTLCOLOR()
 ON_BN_CLICKED(565, OnDelete)
 ON_BN_CLICKED(567, OnImport)
 ON_BN_CLICKED(566, OnExport)
@@ -134,6 +135,10 @@ BOOL CProfileMain::OnInitDialog() {
     if (!m_session) {
         return TRUE;
     }
+    // The values start at 80 dialog units.
+    RECT column{0, 0, 80, 0};
+    ::MapDialogRect(m_hWnd, &column);
+    m_differences.SetColumns({std::uint32_t(column.right)}, false);
     if (!GetMyDocumentsFolder(m_folder) || m_folder.empty()) {
         m_folder = std::filesystem::path(m_storePath).parent_path().string();
     }
@@ -570,6 +575,13 @@ void CProfileMain::OnExport() {
     }
     file.MarkDirty();
     file.CopyProfileFrom(*m_store, name, nullptr, false);
+}
+
+HBRUSH CProfileMain::OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
+    if (HBRUSH face = ReadOnlyEditColour(dc, control)) {
+        return face;
+    }
+    return CProfilePropPage::OnCtlColor(dc, control, kind);
 }
 
 } // namespace orvia::panel

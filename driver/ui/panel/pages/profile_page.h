@@ -7,6 +7,7 @@
 
 #include "driver/include/drvdevmode.h"
 #include "driver/ui/panel/core/profile_store.h"
+#include "driver/ui/panel/pages/display_controls.h"
 #include "driver/ui/panel/pages/page_bases.h"
 
 #include <memory>
@@ -38,6 +39,7 @@ protected:
     afx_msg void OnDelete();
     afx_msg void OnImport();
     afx_msg void OnExport();
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -56,7 +58,8 @@ private:
     // The chosen file, split into the remembered folder and name; empty when cancelled.
     std::string chooseFile(bool open, UINT title);
 
-    CListBox m_list, m_differences;
+    CListBox m_list;
+    CMultiColumnListBox m_differences;
     CEdit m_comment;
     std::unique_ptr<CProfileStore> m_store;
     std::string m_storePath;

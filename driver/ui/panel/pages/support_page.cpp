@@ -240,6 +240,7 @@ ON_BN_CLICKED(kStatusButton, OnStatusPage)
 ON_BN_CLICKED(kDownloadButton, OnDownload)
 ON_BN_CLICKED(kContactsButton, OnContacts)
 ON_WM_DRAWITEM()
+ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 CAboutDlg::CAboutDlg(UISESSION* session) : CPropPage(900, session) {}
@@ -248,6 +249,24 @@ CAboutDlg::~CAboutDlg() {
     if (m_bitmap) {
         DeleteObject(m_bitmap);
     }
+    for (const PanelColours& c : m_colours) {
+        if (c.brush) {
+            DeleteObject(c.brush);
+        }
+    }
+}
+
+HBRUSH CAboutDlg::OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
+    const int id = control ? control->GetDlgCtrlID() : 0;
+    if (dc && id >= kProduct && id <= kFiles) {
+        const PanelColours& c = m_colours[id - kProduct];
+        if (c.brush) {
+            dc->SetTextColor(c.text);
+            dc->SetBkColor(c.background);
+            return c.brush;
+        }
+    }
+    return CPropPage::OnCtlColor(dc, control, kind);
 }
 
 void CAboutDlg::DoDataExchange(CDataExchange* dx) {
@@ -277,6 +296,11 @@ BOOL CAboutDlg::OnInitDialog() {
     m_panel.background = 0x808080;
     m_product.Paint();
     m_panel.Paint();
+    // White on grey behind the texts, white on dark grey in the file list.
+    const COLORREF backgrounds[3] = {0x808080, 0x808080, 0x404040};
+    for (int i = 0; i < 3; ++i) {
+        m_colours[i] = {0xFFFFFF, backgrounds[i], CreateSolidBrush(backgrounds[i])};
+    }
     m_statusButton.ShowWindow(m_rows.status ? SW_SHOW : SW_HIDE);
     m_statusText.ShowWindow(m_rows.status ? SW_SHOW : SW_HIDE);
     m_downloadButton.ShowWindow(m_rows.download ? SW_SHOW : SW_HIDE);
@@ -290,6 +314,8 @@ BOOL CAboutDlg::OnInitDialog() {
         m_download = modelAddress(b, 2);
     }
     layout();
+    const int fileTab = 80; // dialog units
+    m_files.SendMessage(EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&fileTab));
 
     // The driver's version from the file the model names (module 7), in the driver's folder.
     std::string version;

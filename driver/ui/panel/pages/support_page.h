@@ -57,6 +57,7 @@ protected:
     afx_msg void OnDownload();
     afx_msg void OnContacts();
     afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -73,6 +74,12 @@ private:
     std::string m_support, m_status, m_download;
     HBITMAP m_bitmap = nullptr;
     SUPPORTROWS m_rows;
+    // The panel's colours: the product text, the panel and the file list.
+    struct PanelColours {
+        COLORREF text, background;
+        HBRUSH brush;
+    };
+    PanelColours m_colours[3]{};
 };
 
 } // namespace orvia::panel

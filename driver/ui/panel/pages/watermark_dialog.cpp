@@ -604,12 +604,7 @@ void CWaterMarkDlg::OnHelpButton() {
 
 // F1 over a control: its own topic.
 LRESULT CWaterMarkDlg::OnHelpMessage(WPARAM, LPARAM lParam) {
-    const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
-    if (info && info->iContextType == HELPINFO_WINDOW && m_session) {
-        ShowControlHelp(static_cast<HWND>(info->hItemHandle), m_session->helpFile, kHelpWmHelp,
-                        info->MousePos, m_session->resources);
-    }
-    return TRUE;
+    return m_session ? ShowRequestedHelp(lParam, m_session->helpFile, m_session->resources) : TRUE;
 }
 
 } // namespace orvia::panel

@@ -25,10 +25,12 @@
 #include "platform/testing/test_support.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QPixmap>
+#include <QTest>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -344,6 +346,8 @@ TEST_F(BasicSheet, SupportPageShowsTheProductAndTheDriversFiles) {
     std::ofstream(folder / "libdrventry64.so") << "module"; // the configuration module's library
     std::string product, files, download;
     bool statusShown = true, contactsShown = true, downloadShown = false;
+    QRgb fileListColour = 0;
+    QColor fileListText;
     show([&](HWND sheet, HWND) {
         auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
         ASSERT_NE(s, nullptr);
@@ -357,6 +361,13 @@ TEST_F(BasicSheet, SupportPageShowsTheProductAndTheDriversFiles) {
         downloadShown = ::IsWindowVisible(::GetDlgItem(page, 916));
         download = static_cast<CAboutDlg*>(CWnd::FromHandlePermanent(page))->DownloadAddress();
         writePicture(mfc::widgetOf(sheet), "driver-support-page.png");
+        // The file list is white on dark grey, below its last line.
+        if (auto* list =
+                qobject_cast<QAbstractScrollArea*>(mfc::widgetOf(::GetDlgItem(page, 914)))) {
+            const QImage image = list->viewport()->grab().toImage();
+            fileListColour = image.pixel(image.width() - 3, image.height() - 3);
+            fileListText = list->palette().color(QPalette::Text);
+        }
         if (downloadShown) {
             click(page, 916);
         }
@@ -364,6 +375,8 @@ TEST_F(BasicSheet, SupportPageShowsTheProductAndTheDriversFiles) {
     });
     base::setShellOpener(nullptr);
     EXPECT_NE(product.find("MF4250"), std::string::npos) << product;
+    EXPECT_EQ(fileListColour, qRgb(0x40, 0x40, 0x40));
+    EXPECT_EQ(fileListText, QColor(255, 255, 255));
     EXPECT_NE(product.find("Version 5.01(5.01.016)"), std::string::npos)
         << "no version file: the built-in version\n"
         << product;
@@ -533,6 +546,15 @@ TEST_F(BasicSheet, OutputPageHoldsCopiesToTheRangeAndItsOptionsWriteOnlyOnOk) {
     WORD copyModeBefore = 0, copyModeAfterCancel = 99, copyModeAfterOk = 99, metafile = 0;
     long chosenCopyMode = -1;
     bool metafileChecked = true, metafileEnabled = true;
+    bool f1Tried = false;
+    LONG_PTR contextHelpStyle = -1;
+    std::vector<std::string> helpOpened;
+    const fs::path help = folder / "MF4250.HLP";
+    std::ofstream(help) << "help";
+    base::setShellOpener([&](const std::string& target, const std::string&) {
+        helpOpened.push_back(target);
+        return true;
+    });
     show([&](HWND sheet, HWND) {
         auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
         ASSERT_NE(s, nullptr);
@@ -540,6 +562,7 @@ TEST_F(BasicSheet, OutputPageHoldsCopiesToTheRangeAndItsOptionsWriteOnlyOnOk) {
         HWND page = pageWith(sheet, 162);
         ASSERT_NE(page, nullptr) << "the Output page is the second";
         UISESSION* session = static_cast<CPropPage*>(CWnd::FromHandlePermanent(page))->Session();
+        session->helpFile = help.string();
         range = windowText(::GetDlgItem(page, 164));
         HWND edit = ::GetDlgItem(page, 162);
         for (const Typed& t : typed) {
@@ -579,6 +602,17 @@ TEST_F(BasicSheet, OutputPageHoldsCopiesToTheRangeAndItsOptionsWriteOnlyOnOk) {
                     }
                     if (ok) {
                         writePicture(mfc::widgetOf(d), "driver-output-options.png");
+                        // F1 on a control opens the driver's help file.
+                        helpOpened.clear();
+                        for (int id : {512, 513, 514}) {
+                            HWND control = ::GetDlgItem(d, id);
+                            if (::IsWindowVisible(control) && ::IsWindowEnabled(control)) {
+                                QTest::keyClick(mfc::widgetOf(control), Qt::Key_F1);
+                                f1Tried = true;
+                                break;
+                            }
+                        }
+                        contextHelpStyle = ::GetWindowLongPtr(d, GWL_EXSTYLE) & WS_EX_CONTEXTHELP;
                     }
                     click(d, ok ? IDOK : IDCANCEL);
                 });
@@ -606,6 +640,10 @@ TEST_F(BasicSheet, OutputPageHoldsCopiesToTheRangeAndItsOptionsWriteOnlyOnOk) {
         EXPECT_EQ(destination.priv.wCopyMode, WORD(chosenCopyMode));
     }
     EXPECT_EQ(metafile, 1) << "metafile spooling stays off once the dialog was shown";
+    base::setShellOpener(nullptr);
+    EXPECT_EQ(contextHelpStyle, 0) << "the caption's question mark is removed";
+    ASSERT_TRUE(f1Tried);
+    EXPECT_EQ(helpOpened, std::vector<std::string>{help.string()}) << "F1 on a control";
 }
 
 // The Quality page, the third of the document sheet: the rows the model offers are shown one

@@ -14,6 +14,7 @@
 #include "driver/ui/panel/core/profile_store.h"
 #include "driver/ui/panel/core/tests/model_fixture.h"
 #include "driver/ui/panel/pages/device_page.h"
+#include "driver/ui/panel/pages/overlay_dialog.h"
 #include "driver/ui/panel/pages/ui_session.h"
 #include "driver/ui/tools/prefs/prefs.h"
 
@@ -26,9 +27,11 @@
 #include "platform/testing/modal_answer.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QImage>
+#include <QListWidget>
 #include <QPixmap>
 #include <algorithm>
 #include <cctype>
@@ -473,6 +476,43 @@ TEST_F(Preferences, CancelStoresNothing) {
     EXPECT_EQ(storedDevmode().dmOrientation, before.dmOrientation);
 }
 
+// The columns where ink starts between rows top and bottom of the image (a run of at least
+// `gap` blank columns ends a run of ink).
+std::vector<int> inkStarts(const QImage& image, int top, int bottom, int gap = 6) {
+    std::vector<int> starts;
+    int blank = gap;
+    for (int x = 0; x < image.width(); ++x) {
+        bool ink = false;
+        for (int y = std::max(top, 0); y < std::min(bottom, image.height()) && !ink; ++y) {
+            ink = qGray(image.pixel(x, y)) < 128;
+        }
+        if (ink && blank >= gap) {
+            starts.push_back(x);
+        }
+        blank = ink ? 0 : blank + 1;
+    }
+    return starts;
+}
+
+// The screen columns where a line of a list box that is not selected starts its ink.
+std::vector<int> lineInk(HWND list, int line) {
+    auto* view = qobject_cast<QListWidget*>(orvia::mfc::widgetOf(list));
+    if (!view || line < 0 || line >= view->count()) {
+        return {};
+    }
+    const QRect row = view->visualItemRect(view->item(line));
+    std::vector<int> starts =
+        inkStarts(view->viewport()->grab().toImage(), row.top() + 1, row.bottom());
+    for (int& x : starts) {
+        x = view->viewport()->mapToGlobal(QPoint(x, 0)).x();
+    }
+    return starts;
+}
+
+int screenLeft(HWND control) {
+    return orvia::mfc::widgetOf(control)->mapToGlobal(QPoint(0, 0)).x();
+}
+
 // Writes the window's picture for people to look at.
 void writePicture(QWidget* window, const std::string& name) {
     fs::create_directories(ORVIA_PICTURES);
@@ -512,6 +552,16 @@ TEST_F(Preferences, PrinterPropertiesShowTheDeviceSheetAndItsPagesStoreOnOk) {
             shown = true;
             if (ok) {
                 writePicture(orvia::mfc::widgetOf(sheet), "drvprefs-printer-properties.png");
+                // The list's columns start under their headers.
+                HWND page = ::GetParent(trays);
+                const int last = int(::SendMessage(trays, LB_GETCOUNT, 0, 0)) - 1;
+                EXPECT_NE(::SendMessage(trays, LB_GETCURSEL, 0, 0), last);
+                const std::vector<int> ink = lineInk(trays, last);
+                EXPECT_EQ(ink.size(), 3u) << "tray, paper and media columns";
+                if (ink.size() == 3) {
+                    EXPECT_NEAR(ink[1], screenLeft(::GetDlgItem(page, 1213)), 8);
+                    EXPECT_NEAR(ink[2], screenLeft(::GetDlgItem(page, 1214)), 8);
+                }
             }
             click(::GetDlgItem(sheet, ok ? IDOK : IDCANCEL));
         });
@@ -861,6 +911,27 @@ TEST_F(Preferences, AProfileSavedOnTheProfilePageIsPrintedWith) {
         EXPECT_EQ(selectedLine(list), "Landscape");
         EXPECT_EQ(windowText(::GetDlgItem(page, 571)), "Wide pages");
         writePicture(orvia::mfc::widgetOf(sheet), "driver-profile-page.png");
+        // The comment box is read-only: on the 3-D face colour.
+        if (auto* box =
+                qobject_cast<QAbstractScrollArea*>(orvia::mfc::widgetOf(::GetDlgItem(page, 571)))) {
+            const QImage image = box->viewport()->grab().toImage();
+            const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+            EXPECT_EQ(image.pixel(image.width() - 3, image.height() - 3),
+                      qRgb(GetRValue(face), GetGValue(face), GetBValue(face)));
+        }
+        // The difference list draws its values in a second column at 80 dialog units.
+        {
+            RECT column{0, 0, 80, 0};
+            ::MapDialogRect(page, &column);
+            HWND differences = ::GetDlgItem(page, 569);
+            EXPECT_EQ(::SendMessage(differences, LB_GETCURSEL, 0, 0), LB_ERR);
+            const std::vector<int> ink = lineInk(differences, 0);
+            ASSERT_GE(ink.size(), 2u);
+            auto* view = qobject_cast<QListWidget*>(orvia::mfc::widgetOf(differences));
+            const int left = view->viewport()->mapToGlobal(QPoint(0, 0)).x();
+            EXPECT_GE(ink.back(), left + column.right);
+            EXPECT_LT(ink.back(), left + column.right + 10);
+        }
 
         click(::GetDlgItem(page, 566)); // export
         click(::GetDlgItem(page, 567)); // import of the same file: replace it
@@ -1510,7 +1581,35 @@ TEST_F(DeviceRoad, AnOverlayMadeFromOneJobIsPrintedWithTheNext) {
     ASSERT_EQ(jobs, 0u) << "the overlay job ended";
     const std::size_t before = readBytes(m_capture).size();
 
-    chooseOverlay(968, [](HWND d) { click(::GetDlgItem(d, 412)); });
+    // The dialog's preview plays the file the player made: the first job's box, in the page's
+    // upper left.
+    int previewInk = -1;
+    chooseOverlay(968, [&](HWND d) {
+        click(::GetDlgItem(d, 412));
+        HWND list = ::GetDlgItem(d, 415);
+        const int item = int(::SendMessage(list, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("Form1")));
+        ASSERT_GE(item, 0) << "the player's file is listed";
+        ::SendMessage(list, LB_SETCURSEL, WPARAM(item), 0);
+        ::SendMessage(d, WM_COMMAND, MAKEWPARAM(415, LBN_SELCHANGE), LPARAM(list));
+        auto* dialog = dynamic_cast<orvia::panel::COverlay*>(CWnd::FromHandlePermanent(d));
+        ASSERT_NE(dialog, nullptr);
+        HDC screen = ::GetDC(nullptr);
+        HDC dc = ::CreateCompatibleDC(screen);
+        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 200, 200);
+        HGDIOBJ old = ::SelectObject(dc, bitmap);
+        EXPECT_TRUE(dialog->DrawPreview(dc, RECT{0, 0, 200, 200}));
+        previewInk = 0;
+        for (int y = 0; y < 100; ++y) {
+            for (int x = 0; x < 100; ++x) {
+                previewInk += ::GetPixel(dc, x, y) == 0 ? 1 : 0;
+            }
+        }
+        ::SelectObject(dc, old);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(dc);
+        ::ReleaseDC(nullptr, screen);
+    });
+    EXPECT_GT(previewInk, 0) << "the box in the preview";
     printOne("print with the overlay", false);
     const auto js = deviceStream(1, before);
     ASSERT_TRUE(js.error.empty()) << js.error;

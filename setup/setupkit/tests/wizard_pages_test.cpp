@@ -1,0 +1,387 @@
+// The PC name and the network device page, run offscreen as the installer script runs them: the
+// name rules of the devices' panels, the dialog that asks for a better name (a refused
+// character beeps and is undone), the search of devices on a LAN of namespaces by series name or
+// description, one address's check, and the page with the found devices or a typed address.
+// Pictures of both windows are written. The LAN tests need root.
+#include "device_lan.h"
+
+#include "setup/setupkit/setupkit.h"
+
+#include "platform/mfc/controls.h"
+#include "platform/spool/winspool.h"
+
+#include "platform/mfc/msgbox.h"
+#include "platform/testing/modal_answer.h"
+#include "platform/testing/test_support.h"
+#include "platform/window/message.h"
+#include "platform/window/window.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using setuptest::DeviceLan;
+
+namespace {
+
+void ensureApplication() {
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "setupkit_page_tests";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+}
+
+// Acts on the top-level window of that caption once it is shown, with its handle.
+void whenWindowShown(const char* caption, std::function<void(HWND, QWidget*)> act) {
+    const std::string title = caption;
+    orvia::testing::answerModalWhenShown(
+        [act = std::move(act), title](QWidget* w) { act(FindWindow(nullptr, title.c_str()), w); },
+        [title]() -> QWidget* {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->isVisible() && w->windowTitle().toStdString() == title) {
+                    return w;
+                }
+            }
+            return nullptr;
+        });
+}
+
+void savePicture(QWidget* w, const char* name) {
+    const fs::path pictures = ORVIA_PICTURES;
+    fs::create_directories(pictures);
+    EXPECT_TRUE(w->grab().save((pictures / name).c_str()));
+}
+
+void press(HWND dialog, int id) {
+    SendMessage(dialog, WM_COMMAND, WPARAM(id), 0);
+}
+
+TEST(PcName, OnlyTheCharactersThePanelsShowAndAtMostFifteen) {
+    struct Case {
+        const char* name;
+        int ok;
+    };
+    const Case cases[] = {
+        {"", 1},
+        {"ABCDEFGHIJKLMNO", 1},
+        {"ABCDEFGHIJKLMNOP", 0},
+        {"office-pc_{7}", 1},
+        {"!#$%&'()-.@^_{}", 1}, // every sign of the set, the apostrophe among them
+        {"my pc", 0},
+        {"DOMAIN\\PC", 0}, // the backslash is not among them
+        {"a,b", 0},
+        {"a*b", 0},
+        {"caf\xc3\xa9", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Orv_CheckPCName(c.name), c.ok) << c.name;
+    }
+    EXPECT_EQ(Orv_CheckPCName(nullptr), 0);
+}
+
+TEST(PcName, AComputerNameThatFailsIsChangedInTheDialog) {
+    if (geteuid() != 0 || unshare(CLONE_NEWUTS) != 0) {
+        GTEST_SKIP() << "the computer name is changed in a namespace of its own (root)";
+    }
+    ensureApplication();
+    char out[520] = {};
+    ASSERT_EQ(sethostname("OFFICE-PC", 9), 0);
+    EXPECT_EQ(Orv_SetupPcName(nullptr, out), 1);
+    EXPECT_STREQ(out, "OFFICE-PC"); // no dialog
+
+    const char bad[] = "ofice pc of anna";
+    ASSERT_EQ(sethostname(bad, sizeof bad - 1), 0);
+    int beeps = 0;
+    orvia::window::setBeepHandler([&](UINT) { ++beeps; });
+    std::vector<std::string> boxes;
+    orvia::mfc::setMessageBoxHook([&](const orvia::mfc::MessageBoxRequest& r) {
+        boxes.push_back(r.caption + ": " + r.text);
+        return IDOK;
+    });
+    whenWindowShown("Setup PC Name for Network Scan", [&](HWND dialog, QWidget* w) {
+        savePicture(w, "setupkit_pc_name.png");
+        HWND edit = GetDlgItem(dialog, 1083);
+        SetWindowText(edit, "");
+        press(dialog, IDOK);              // empty: refused with a message
+        SetWindowText(edit, "ANNA'S PC"); // a blank: beeps, the field keeps ""
+        SetWindowText(edit, "ANNA'S-PC");
+        press(dialog, IDOK);
+    });
+    EXPECT_EQ(Orv_SetupPcName(nullptr, out), 1);
+    EXPECT_STREQ(out, "ANNA'S-PC");
+    EXPECT_EQ(boxes,
+              std::vector<std::string>{"Setup PC Name: The character string is not input. "});
+    EXPECT_EQ(beeps, 1);
+    orvia::mfc::setMessageBoxHook(nullptr);
+    orvia::window::setBeepHandler(nullptr);
+}
+
+// Drivers and printers of a fresh sysroot for the removal page.
+void addDriver(const std::string& name) {
+    char folder[MAX_PATH] = {};
+    DWORD needed = 0;
+    GetPrinterDriverDirectory(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof folder,
+                              &needed);
+    const std::string file = name.substr(name.rfind(' ') + 1) + ".so";
+    std::ofstream(fs::path(folder) / file) << file;
+    DRIVER_INFO_3A d{};
+    d.pName = const_cast<LPSTR>(name.c_str());
+    d.pDriverPath = const_cast<LPSTR>(file.c_str());
+    d.pConfigFile = const_cast<LPSTR>(file.c_str());
+    d.pDataFile = const_cast<LPSTR>(file.c_str());
+    ASSERT_TRUE(AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
+}
+
+void addPrinter(const char* name, const char* driver) {
+    PRINTER_INFO_2A p{};
+    p.pPrinterName = const_cast<LPSTR>(name);
+    p.pPortName = const_cast<LPSTR>("FILE:");
+    p.pDriverName = const_cast<LPSTR>(driver);
+    HANDLE h = AddPrinter(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
+    ASSERT_NE(h, nullptr) << name;
+    ClosePrinter(h);
+}
+
+std::vector<std::string> printersLeft() {
+    DWORD needed = 0, count = 0;
+    EnumPrinters(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buffer(needed + 1);
+    std::vector<std::string> names;
+    if (EnumPrinters(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &count)) {
+        const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
+        for (DWORD i = 0; i < count; ++i) {
+            names.push_back(info[i].pPrinterName);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void selectRows(HWND page, std::vector<int> rows) {
+    auto* list = static_cast<CListCtrl*>(CWnd::FromHandle(GetDlgItem(page, 1062)));
+    for (int i = 0; i < list->GetItemCount(); ++i) {
+        const bool on = std::find(rows.begin(), rows.end(), i) != rows.end();
+        list->SetItemState(i, on ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    }
+}
+
+TEST(RemovalPage, TheChosenPrintersGoAndADriverWithAllOfItsPrinters) {
+    ensureApplication();
+    orvia::testing::useFreshSysroot();
+    const fs::path ini = orvia::testing::makeTempDirectory("adddrv") / "AddDrvInfoI.ini";
+    std::ofstream(ini) << "[MODEL1]\nPrinterDriverModelName=Orv MF4250\n"
+                          "[MODEL2]\nPrinterDriverModelName=Orv LX900\n";
+    for (const char* d : {"Orv MF4250", "Orv LX900", "Other Maker"}) {
+        addDriver(d);
+    }
+    addPrinter("Front", "Orv MF4250");
+    addPrinter("Back", "Orv MF4250");
+    for (const char* p : {"Hall", "Lab", "Desk", "Annex"}) {
+        addPrinter(p, "Orv LX900");
+    }
+    addPrinter("Other", "Other Maker");
+    char button[16] = "x", removed[8] = "x";
+    int removeAll = 0;
+    // Without the model list path nothing is shown.
+    ASSERT_EQ(Orv_SetAddDrvInfoIniPath(""), 1);
+    EXPECT_EQ(Orv_DispSelectDeletePrinter(nullptr, "", button, 1, removed, 0, &removeAll), 0);
+    EXPECT_STREQ(button, "x");
+    ASSERT_EQ(Orv_SetAddDrvInfoIniPath(ini.c_str()), 1);
+
+    std::vector<std::string> boxes;
+    orvia::mfc::setMessageBoxHook([&](const orvia::mfc::MessageBoxRequest& r) {
+        boxes.push_back(r.text);
+        return IDOK;
+    });
+    int rows = 0;
+    whenWindowShown("InstallShield Wizard", [&](HWND page, QWidget* w) {
+        auto* list = static_cast<CListCtrl*>(CWnd::FromHandle(GetDlgItem(page, 1062)));
+        rows = list->GetItemCount();
+        savePicture(w, "setupkit_removal_page.png");
+        selectRows(page, {});
+        press(page, 1049); // nothing chosen
+        selectRows(page, {0, 1, 2, 3, 4, 5});
+        press(page, 1049); // everything, not allowed
+        // Front, Back, Hall, Lab, Desk in the order listed
+        std::vector<int> five;
+        for (int i = 0; i < list->GetItemCount(); ++i) {
+            if (std::string(list->GetItemText(i, 0)) != "Annex") {
+                five.push_back(i);
+            }
+        }
+        selectRows(page, five);
+        press(page, 1049);
+    });
+    EXPECT_EQ(Orv_DispSelectDeletePrinter(nullptr, "", button, 1, removed, 0, &removeAll), 1);
+    orvia::mfc::setMessageBoxHook(nullptr);
+    EXPECT_EQ(rows, 6); // the other maker's printer is not listed
+    ASSERT_GE(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0], "Please select one or more printers. ");
+    EXPECT_EQ(boxes[1].rfind("When all printer drivers are uninstalled", 0), 0u);
+    // Five chosen: four names and "and more printers...".
+    EXPECT_EQ(boxes[2].rfind("The following printers will be deleted.\n\n", 0), 0u) << boxes[2];
+    EXPECT_NE(boxes[2].find("\"\nand more printers..."), std::string::npos) << boxes[2];
+    EXPECT_EQ(std::count(boxes[2].begin(), boxes[2].end(), '"'), 8);
+    EXPECT_STREQ(button, "NEXT");
+    EXPECT_STREQ(removed, "TRUE"); // both printers of the first driver were chosen
+    EXPECT_EQ(removeAll, 0);
+    EXPECT_EQ(printersLeft(), (std::vector<std::string>{"Annex", "Other"}));
+}
+
+TEST(UsbPages, NoticesWaitForTheirTickAndTheChoiceGivesTheFocusedRow) {
+    ensureApplication();
+    EXPECT_EQ(Orv_DispNewHardMsg(nullptr, ""), 0); // nothing on this kind of system
+
+    bool closedEarly = true;
+    whenWindowShown("Information for USB Connect", [&](HWND notice, QWidget* w) {
+        savePicture(w, "setupkit_logo_notice.png");
+        press(notice, 1087); // Next without the tick: stays
+        closedEarly = !IsWindow(notice);
+        SendMessage(GetDlgItem(notice, 25012), BM_SETCHECK, BST_CHECKED, 0);
+        press(notice, 25012);
+        press(notice, 1087);
+    });
+    EXPECT_EQ(Orv_DispLogoMsg(nullptr, ""), 1);
+    EXPECT_FALSE(closedEarly);
+
+    USB_DEVICE_ENTRY entries[3] = {};
+    const char* products[] = {"Arventa QV-MRW5", "Arventa QV-MRW7", "Arventa QV-MRW9"};
+    for (int i = 0; i < 3; ++i) {
+        std::snprintf(entries[i].id, sizeof entries[i].id, "USB\\VID_2F6B&PID_150%d\\%d", i, i);
+        std::snprintf(entries[i].product, sizeof entries[i].product, "%s", products[i]);
+        std::snprintf(entries[i].port, sizeof entries[i].port, "USB00%d", i + 1);
+    }
+    whenWindowShown("Select Connecting Device", [&](HWND page, QWidget* w) {
+        savePicture(w, "setupkit_usb_choice.png");
+        auto* list = static_cast<CListCtrl*>(CWnd::FromHandle(GetDlgItem(page, 1073)));
+        EXPECT_EQ(std::string(list->GetItemText(2, 1)), "USB003");
+        list->SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        press(page, 1049);
+    });
+    EXPECT_EQ(Orv_DispSelectUSBDevice(nullptr, 3, entries), 1u);
+    whenWindowShown("Select Connecting Device",
+                    [&](HWND page, QWidget*) { SendMessage(page, WM_CLOSE, 0, 0); });
+    EXPECT_EQ(Orv_DispSelectUSBDevice(nullptr, 3, entries), 3u);
+}
+
+class NetworkDevices : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ensureApplication();
+        if (geteuid() != 0) {
+            return;
+        }
+        s_lan = new DeviceLan("orvnd");
+        s_ready =
+            s_lan->usable() &&
+            s_lan->add(
+                {"mrw5", "10.77.1.51", "02:00:5e:10:00:51", "Arventa QV-MRW5 Series", "QV-MRW5"}) &&
+            s_lan->add({"mrw7", "10.77.1.52", "02:00:5e:10:00:52", "Arventa QV-MRW7", "QV-MRW7"}) &&
+            s_lan->add(
+                {"mrw55", "10.77.1.53", "02:00:5e:10:00:53", "Arventa QV-MRW55", "QV-MRW55"}) &&
+            s_lan->add({"other", "10.77.1.54", "02:00:5e:10:00:54", "Other Maker P1", "P1"}) &&
+            s_lan->ready();
+    }
+    static void TearDownTestSuite() {
+        delete s_lan;
+        s_lan = nullptr;
+    }
+    void SetUp() override {
+        if (geteuid() != 0) {
+            GTEST_SKIP() << "network namespaces need root";
+        }
+        ASSERT_TRUE(s_ready);
+        const fs::path ini = orvia::testing::makeTempDirectory("adddrv") / "AddDrvInfoI.ini";
+        std::ofstream(ini) << "[MODEL1]\nSeriesProductIdStr=QV-MRW\n";
+        ASSERT_EQ(Orv_SetAddDrvInfoIniPath(ini.c_str()), 1);
+        m_inPc = std::make_unique<setuptest::ThreadInNamespace>(s_lan->lan().ns("pc"));
+        ASSERT_TRUE(m_inPc->entered());
+    }
+    void TearDown() override { m_inPc.reset(); }
+
+    static inline DeviceLan* s_lan = nullptr;
+    static inline bool s_ready = false;
+    std::unique_ptr<setuptest::ThreadInNamespace> m_inPc;
+};
+
+TEST_F(NetworkDevices, TheSearchListsTheSeriesDevicesOneLineEach) {
+    char models[4096], names[4096], addresses[4096], macs[4096];
+    EXPECT_EQ(Orv_SearchPrinterOnNetwork(1, nullptr, models, names, addresses, macs), 2);
+    // In the order found; both orders are possible.
+    const std::string a = addresses;
+    ASSERT_TRUE(a == "10.77.1.51\n10.77.1.52" || a == "10.77.1.52\n10.77.1.51") << a;
+    const bool first51 = a.rfind("10.77.1.51", 0) == 0;
+    EXPECT_STREQ(models,
+                 first51 ? "Arventa QV-MRW5\nArventa QV-MRW7" : "Arventa QV-MRW7\nArventa QV-MRW5");
+    EXPECT_STREQ(names, first51 ? "mrw5\nmrw7" : "mrw7\nmrw5");
+    EXPECT_STREQ(macs, first51 ? "02:00:5e:10:00:51\n02:00:5e:10:00:52"
+                               : "02:00:5e:10:00:52\n02:00:5e:10:00:51");
+    EXPECT_EQ(Orv_SearchPrinterOnNetwork(0, "other maker p1", models, nullptr, addresses, nullptr),
+              1);
+    EXPECT_STREQ(addresses, "10.77.1.54");
+
+    char model[260], name[260], mac[260];
+    EXPECT_EQ(Orv_GetModelOnNetwork(1, "10.77.1.51", model, name, mac), 0);
+    EXPECT_STREQ(model, "Arventa QV-MRW5");
+    EXPECT_STREQ(name, "mrw5");
+    EXPECT_STREQ(mac, "02:00:5e:10:00:51");
+    EXPECT_EQ(Orv_GetModelOnNetwork(1, "10.77.1.53", model, name, mac), -2); // two digits
+    EXPECT_STREQ(model, "");
+    EXPECT_EQ(Orv_GetModelOnNetwork(0, "10.77.1.53", model, nullptr, nullptr), 0);
+}
+
+TEST_F(NetworkDevices, ThePageGivesTheChosenOrTypedDevice) {
+    char model[260], name[260], address[260], mac[260];
+    whenWindowShown("InstallShield Wizard", [&](HWND page, QWidget* w) {
+        savePicture(w, "setupkit_network_page.png");
+        press(page, 1049);
+    });
+    const char* button =
+        Orv_DispSelectNetworkDevice(nullptr, "", "Arventa QV-MRW7\nArventa QV-MRW5", "mrw7\nmrw5",
+                                    "10.77.1.52\n10.77.1.51", "", model, name, address, mac);
+    ASSERT_NE(button, nullptr);
+    EXPECT_STREQ(button, "NEXT");
+    EXPECT_STREQ(model, "Arventa QV-MRW7");
+    EXPECT_STREQ(name, "mrw7");
+    EXPECT_STREQ(address, "10.77.1.52");
+    EXPECT_STREQ(mac, "02:00:5e:10:00:52");
+
+    // Nothing found: only the typed address; a leading zero is refused, then a good one.
+    std::vector<std::string> boxes;
+    orvia::mfc::setMessageBoxHook([&](const orvia::mfc::MessageBoxRequest& r) {
+        boxes.push_back(r.text);
+        return IDOK;
+    });
+    whenWindowShown("InstallShield Wizard", [&](HWND page, QWidget* w) {
+        savePicture(w, "setupkit_network_page_empty.png");
+        HWND edit = GetDlgItem(page, 1017);
+        SetWindowText(edit, "010.77.1.51");
+        press(page, 1049);
+        SetWindowText(edit, "10.77.1.51");
+        press(page, 1049);
+    });
+    button = Orv_DispSelectNetworkDevice(nullptr, "", "", "", "", "", model, name, address, mac);
+    EXPECT_STREQ(button, "NEXT");
+    EXPECT_EQ(boxes, std::vector<std::string>{"Please input a correct IP Address."});
+    EXPECT_STREQ(address, "10.77.1.51");
+    EXPECT_STREQ(model, "Arventa QV-MRW5");
+    EXPECT_STREQ(mac, "02:00:5e:10:00:51");
+
+    // Back gives no device.
+    whenWindowShown("InstallShield Wizard", [&](HWND page, QWidget*) { press(page, 1050); });
+    button = Orv_DispSelectNetworkDevice(nullptr, "", "", "", "", "", model, name, address, mac);
+    EXPECT_STREQ(button, "BACK");
+    EXPECT_STREQ(address, "");
+    orvia::mfc::setMessageBoxHook(nullptr);
+}
+
+} // namespace
