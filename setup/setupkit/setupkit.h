@@ -301,4 +301,35 @@ ORVIA_EXPORT const char* Orv_DispSelectNetworkDevice(HWND owner, const char* bit
                                                      char* model, char* name, char* address,
                                                      char* mac);
 
+// Wizard pages: list columns (two: 210 and 200 wide; three: the network page's widths), a row
+// of two texts with its index as item data, a 140-wide column of the USB device choice; 1.
+ORVIA_EXPORT int Orv_AddListColumn(HWND list, const char* first, const char* second,
+                                   const char* third);
+ORVIA_EXPORT int Orv_AddListItems(HWND list, const char* first, const char* unused,
+                                  const char* second, int row);
+ORVIA_EXPORT int Orv_AddUSBDeviceListColumn(HWND list, const char* text, int position);
+// The printer removal page: removes the chosen printers (a driver with its printers when all of
+// them were chosen); the button text and "TRUE"/"FALSE" for a removed driver. 0 without an
+// AddDrvInfoI.ini path (nothing shown), else 1.
+ORVIA_EXPORT int Orv_DispSelectDeletePrinter(HWND owner, const char* bitmap, char* button,
+                                             int seriesOnly, char* driverRemoved, int allowAll,
+                                             int* removeAll);
+
+// One USB device the script found, as it hands an array of them to the device choice.
+struct USB_DEVICE_ENTRY {
+    char id[260]; // not shown
+    char product[520];
+    char port[260];
+};
+static_assert(sizeof(USB_DEVICE_ENTRY) == 1040);
+
+// USB notices: the new-hardware notice (on NT systems nothing is shown: 0) and the driver
+// signing notice; each shown until its check box is ticked and Next pressed: 1 (0 when it
+// cannot be made).
+ORVIA_EXPORT int Orv_DispNewHardMsg(HWND owner, const char* bitmap);
+ORVIA_EXPORT int Orv_DispLogoMsg(HWND owner, const char* bitmap);
+// The choice among the USB devices: the focused row's index when confirmed, else the count.
+ORVIA_EXPORT unsigned Orv_DispSelectUSBDevice(HWND owner, unsigned count,
+                                              const USB_DEVICE_ENTRY* entries);
+
 } // extern "C"

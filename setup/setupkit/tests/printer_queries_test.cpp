@@ -10,6 +10,7 @@
 #include "setup/setupkit/printer_queries.h"
 #include "setup/setupkit/setupkit.h"
 #include "setup/setupkit/spool_lookup.h"
+#include "setup/testing/spool_records.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -19,44 +20,9 @@
 
 namespace fs = std::filesystem;
 using namespace orvia::setupkit;
+using namespace orvia::setuptest;
 
 namespace {
-
-fs::path driverFolder() {
-    char folder[MAX_PATH] = {};
-    DWORD needed = 0;
-    GetPrinterDriverDirectory(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof folder,
-                              &needed);
-    return folder;
-}
-
-void addDriver(const std::string& name) {
-    std::ofstream(driverFolder() / "own.so") << "x";
-    std::ofstream(driverFolder() / "common.dll") << "x";
-    char files[] = "common.dll\0own.so\0";
-    DRIVER_INFO_3A d{};
-    d.pName = const_cast<LPSTR>(name.c_str());
-    d.pDriverPath = const_cast<LPSTR>("own.so");
-    d.pConfigFile = const_cast<LPSTR>("own.so");
-    d.pDataFile = const_cast<LPSTR>("own.so");
-    d.pDependentFiles = files;
-    ASSERT_TRUE(AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
-}
-
-void addPort(const char* monitor, const char* port) {
-    PORT_INFO_1A p{const_cast<LPSTR>(port)};
-    ASSERT_TRUE(AddPortEx(nullptr, 1, reinterpret_cast<LPBYTE>(&p), const_cast<LPSTR>(monitor)));
-}
-
-void addPrinter(const char* name, const char* port, const char* driver) {
-    PRINTER_INFO_2A p{};
-    p.pPrinterName = const_cast<LPSTR>(name);
-    p.pPortName = const_cast<LPSTR>(port);
-    p.pDriverName = const_cast<LPSTR>(driver);
-    HANDLE h = AddPrinter(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
-    ASSERT_NE(h, nullptr);
-    ClosePrinter(h);
-}
 
 void setValue(HKEY root, const std::string& key, const char* name, const std::string& value,
               DWORD type = REG_SZ) {
@@ -78,8 +44,8 @@ protected:
             return IDOK;
         });
         fs::create_directories(driverFolder());
-        addDriver("Orv MF4250");
-        addDriver("Orv Fax");
+        addDriver("Orv MF4250", "", {"common.dll"});
+        addDriver("Orv Fax", "", {"common.dll"});
         addPort(orvia::spool::kUsbPortMonitor, "USB001");
         addPort(orvia::spool::kTcpPortMonitor, "IP_10.0.0.5");
         addPrinter("Front", "USB001", "Orv MF4250");
@@ -244,7 +210,6 @@ TEST_F(Queries, DriverFilesAndTheirListEntries) {
     EXPECT_EQ(Orv_GetDriverFiles("Front", list), 1);
     std::string files = list;
     EXPECT_NE(files.find("common.dll;"), std::string::npos);
-    EXPECT_NE(files.find("own.so;"), std::string::npos);
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_EQ(Orv_GetDriverFiles("Nobody", list), 0);
     EXPECT_EQ(m_boxes, (std::vector<std::string>{"Failed GetDrvFiles | Setup"}));

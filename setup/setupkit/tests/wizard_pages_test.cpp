@@ -7,6 +7,9 @@
 
 #include "setup/setupkit/setupkit.h"
 
+#include "platform/mfc/controls.h"
+#include "platform/spool/winspool.h"
+
 #include "platform/mfc/msgbox.h"
 #include "platform/testing/modal_answer.h"
 #include "platform/testing/test_support.h"
@@ -14,6 +17,8 @@
 #include "platform/window/window.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +123,166 @@ TEST(PcName, AComputerNameThatFailsIsChangedInTheDialog) {
     EXPECT_EQ(beeps, 1);
     orvia::mfc::setMessageBoxHook(nullptr);
     orvia::window::setBeepHandler(nullptr);
+}
+
+// Drivers and printers of a fresh sysroot for the removal page.
+void addDriver(const std::string& name) {
+    char folder[MAX_PATH] = {};
+    DWORD needed = 0;
+    GetPrinterDriverDirectory(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof folder,
+                              &needed);
+    const std::string file = name.substr(name.rfind(' ') + 1) + ".so";
+    std::ofstream(fs::path(folder) / file) << file;
+    DRIVER_INFO_3A d{};
+    d.pName = const_cast<LPSTR>(name.c_str());
+    d.pDriverPath = const_cast<LPSTR>(file.c_str());
+    d.pConfigFile = const_cast<LPSTR>(file.c_str());
+    d.pDataFile = const_cast<LPSTR>(file.c_str());
+    ASSERT_TRUE(AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
+}
+
+void addPrinter(const char* name, const char* driver) {
+    PRINTER_INFO_2A p{};
+    p.pPrinterName = const_cast<LPSTR>(name);
+    p.pPortName = const_cast<LPSTR>("FILE:");
+    p.pDriverName = const_cast<LPSTR>(driver);
+    HANDLE h = AddPrinter(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
+    ASSERT_NE(h, nullptr) << name;
+    ClosePrinter(h);
+}
+
+std::vector<std::string> printersLeft() {
+    DWORD needed = 0, count = 0;
+    EnumPrinters(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buffer(needed + 1);
+    std::vector<std::string> names;
+    if (EnumPrinters(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &count)) {
+        const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
+        for (DWORD i = 0; i < count; ++i) {
+            names.push_back(info[i].pPrinterName);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void selectRows(HWND page, std::vector<int> rows) {
+    auto* list = static_cast<CListCtrl*>(CWnd::FromHandle(GetDlgItem(page, 1062)));
+    for (int i = 0; i < list->GetItemCount(); ++i) {
+        const bool on = std::find(rows.begin(), rows.end(), i) != rows.end();
+        list->SetItemState(i, on ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    }
+}
+
+TEST(RemovalPage, TheChosenPrintersGoAndADriverWithAllOfItsPrinters) {
+    ensureApplication();
+    orvia::testing::useFreshSysroot();
+    const fs::path ini = orvia::testing::makeTempDirectory("adddrv") / "AddDrvInfoI.ini";
+    std::ofstream(ini) << "[MODEL1]\nPrinterDriverModelName=Orv MF4250\n"
+                          "[MODEL2]\nPrinterDriverModelName=Orv LX900\n";
+    for (const char* d : {"Orv MF4250", "Orv LX900", "Other Maker"}) {
+        addDriver(d);
+    }
+    addPrinter("Front", "Orv MF4250");
+    addPrinter("Back", "Orv MF4250");
+    for (const char* p : {"Hall", "Lab", "Desk", "Annex"}) {
+        addPrinter(p, "Orv LX900");
+    }
+    addPrinter("Other", "Other Maker");
+    char button[16] = "x", removed[8] = "x";
+    int removeAll = 0;
+    // Without the model list path nothing is shown.
+    ASSERT_EQ(Orv_SetAddDrvInfoIniPath(""), 1);
+    EXPECT_EQ(Orv_DispSelectDeletePrinter(nullptr, "", button, 1, removed, 0, &removeAll), 0);
+    EXPECT_STREQ(button, "x");
+    ASSERT_EQ(Orv_SetAddDrvInfoIniPath(ini.c_str()), 1);
+
+    std::vector<std::string> boxes;
+    orvia::mfc::setMessageBoxHook([&](const orvia::mfc::MessageBoxRequest& r) {
+        boxes.push_back(r.text);
+        return IDOK;
+    });
+    int rows = 0;
+    std::vector<std::string> firstAfterClicks;
+    whenWindowShown("InstallShield Wizard", [&](HWND page, QWidget* w) {
+        auto* list = static_cast<CListCtrl*>(CWnd::FromHandle(GetDlgItem(page, 1062)));
+        rows = list->GetItemCount();
+        savePicture(w, "setupkit_removal_page.png");
+        // A header click sorts by that column, ascending; the next one descending.
+        NMLISTVIEW click{};
+        click.hdr = {GetDlgItem(page, 1062), 1062, LVN_COLUMNCLICK};
+        click.iSubItem = 0;
+        SendMessage(page, WM_NOTIFY, 1062, reinterpret_cast<LPARAM>(&click));
+        firstAfterClicks.push_back(std::string(list->GetItemText(0, 0)));
+        SendMessage(page, WM_NOTIFY, 1062, reinterpret_cast<LPARAM>(&click));
+        firstAfterClicks.push_back(std::string(list->GetItemText(0, 0)));
+        selectRows(page, {});
+        press(page, 1049); // nothing chosen
+        selectRows(page, {0, 1, 2, 3, 4, 5});
+        press(page, 1049); // everything, not allowed
+        // Front, Back, Hall, Lab, Desk in the order listed
+        std::vector<int> five;
+        for (int i = 0; i < list->GetItemCount(); ++i) {
+            if (std::string(list->GetItemText(i, 0)) != "Annex") {
+                five.push_back(i);
+            }
+        }
+        selectRows(page, five);
+        press(page, 1049);
+    });
+    EXPECT_EQ(Orv_DispSelectDeletePrinter(nullptr, "", button, 1, removed, 0, &removeAll), 1);
+    orvia::mfc::setMessageBoxHook(nullptr);
+    EXPECT_EQ(rows, 6); // the other maker's printer is not listed
+    EXPECT_EQ(firstAfterClicks, (std::vector<std::string>{"Annex", "Lab"}));
+    ASSERT_GE(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0], "Please select one or more printers. ");
+    EXPECT_EQ(boxes[1].rfind("When all printer drivers are uninstalled", 0), 0u);
+    // Five chosen: four names and "and more printers...".
+    EXPECT_EQ(boxes[2].rfind("The following printers will be deleted.\n\n", 0), 0u) << boxes[2];
+    EXPECT_NE(boxes[2].find("\"\nand more printers..."), std::string::npos) << boxes[2];
+    EXPECT_EQ(std::count(boxes[2].begin(), boxes[2].end(), '"'), 8);
+    // In list order, now descending.
+    EXPECT_NE(boxes[2].find("\"Lab\"\n\"Hall\"\n\"Front\"\n\"Desk\"\n"), std::string::npos);
+    EXPECT_STREQ(button, "NEXT");
+    EXPECT_STREQ(removed, "TRUE"); // both printers of the first driver were chosen
+    EXPECT_EQ(removeAll, 0);
+    EXPECT_EQ(printersLeft(), (std::vector<std::string>{"Annex", "Other"}));
+}
+
+TEST(UsbPages, NoticesWaitForTheirTickAndTheChoiceGivesTheFocusedRow) {
+    ensureApplication();
+    EXPECT_EQ(Orv_DispNewHardMsg(nullptr, ""), 0); // nothing on this kind of system
+
+    bool closedEarly = true;
+    whenWindowShown("Information for USB Connect", [&](HWND notice, QWidget* w) {
+        savePicture(w, "setupkit_logo_notice.png");
+        press(notice, 1087); // Next without the tick: stays
+        closedEarly = !IsWindow(notice);
+        SendMessage(GetDlgItem(notice, 25012), BM_SETCHECK, BST_CHECKED, 0);
+        press(notice, 25012);
+        press(notice, 1087);
+    });
+    EXPECT_EQ(Orv_DispLogoMsg(nullptr, ""), 1);
+    EXPECT_FALSE(closedEarly);
+
+    USB_DEVICE_ENTRY entries[3] = {};
+    const char* products[] = {"Arventa QV-MRW5", "Arventa QV-MRW7", "Arventa QV-MRW9"};
+    for (int i = 0; i < 3; ++i) {
+        std::snprintf(entries[i].id, sizeof entries[i].id, "USB\\VID_2F6B&PID_150%d\\%d", i, i);
+        std::snprintf(entries[i].product, sizeof entries[i].product, "%s", products[i]);
+        std::snprintf(entries[i].port, sizeof entries[i].port, "USB00%d", i + 1);
+    }
+    whenWindowShown("Select Connecting Device", [&](HWND page, QWidget* w) {
+        savePicture(w, "setupkit_usb_choice.png");
+        auto* list = static_cast<CListCtrl*>(CWnd::FromHandle(GetDlgItem(page, 1073)));
+        EXPECT_EQ(std::string(list->GetItemText(2, 1)), "USB003");
+        list->SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        press(page, 1049);
+    });
+    EXPECT_EQ(Orv_DispSelectUSBDevice(nullptr, 3, entries), 1u);
+    whenWindowShown("Select Connecting Device",
+                    [&](HWND page, QWidget*) { SendMessage(page, WM_CLOSE, 0, 0); });
+    EXPECT_EQ(Orv_DispSelectUSBDevice(nullptr, 3, entries), 3u);
 }
 
 class NetworkDevices : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include "setup/setupkit/spool_lookup.h"
 #include "setup/sweeper/cleanup.h"
 #include "setup/sweeper/sweeper_dialog.h"
+#include "setup/testing/spool_records.h"
 
 #include <QTimer>
 #include <cstdlib>
@@ -23,43 +24,13 @@
 
 namespace fs = std::filesystem;
 using namespace orvia::sweeper;
+using namespace orvia::setuptest;
 
 namespace {
-
-fs::path driverFolder() {
-    char folder[MAX_PATH] = {};
-    DWORD needed = 0;
-    GetPrinterDriverDirectory(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof folder,
-                              &needed);
-    return folder;
-}
-
-void addDriver(const std::string& name, const char* monitor) {
-    fs::create_directories(driverFolder());
-    std::ofstream(driverFolder() / (name + ".so")) << "x";
-    std::string file = name + ".so";
-    DRIVER_INFO_3A d{};
-    d.pName = const_cast<LPSTR>(name.c_str());
-    d.pDriverPath = file.data();
-    d.pConfigFile = file.data();
-    d.pDataFile = file.data();
-    d.pMonitorName = const_cast<LPSTR>(monitor);
-    ASSERT_TRUE(AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
-}
 
 void addMonitor(const char* name) {
     MONITOR_INFO_2A m{const_cast<LPSTR>(name), nullptr, const_cast<LPSTR>("portwatch.DLL")};
     ASSERT_TRUE(AddMonitor(nullptr, 2, reinterpret_cast<LPBYTE>(&m)));
-}
-
-void addPrinter(const char* name, const char* driver) {
-    PRINTER_INFO_2A p{};
-    p.pPrinterName = const_cast<LPSTR>(name);
-    p.pPortName = const_cast<LPSTR>("USB001");
-    p.pDriverName = const_cast<LPSTR>(driver);
-    HANDLE h = AddPrinter(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
-    ASSERT_NE(h, nullptr);
-    ClosePrinter(h);
 }
 
 void setText(HKEY root, const std::string& key, const char* name, const char* value) {
@@ -88,12 +59,10 @@ protected:
         m_dir = orvia::testing::makeTempDirectory("sweeper");
         setenv("CUPS_SERVER", (m_dir / "no-cups.sock").c_str(), 1);
         // What was there before the suite: another vendor's printer, device and log-on entry.
-        PORT_INFO_1A port{const_cast<LPSTR>("USB001")};
-        AddPortEx(nullptr, 1, reinterpret_cast<LPBYTE>(&port),
-                  const_cast<LPSTR>(orvia::spool::kUsbPortMonitor));
+        addPort(orvia::spool::kUsbPortMonitor, "USB001");
         addMonitor("Other LanMon");
         addDriver("Other Laser", "Other LanMon");
-        addPrinter("Other", "Other Laser");
+        addPrinter("Other", "USB001", "Other Laser");
         setText(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_04B8&PID_0005",
                 "HardwareID", "USB\\VID_04B8&PID_0005");
         setText(HKEY_LOCAL_MACHINE, kRun, "Other Tray", "/opt/other/tray");
@@ -117,10 +86,10 @@ protected:
         addDriver("Orv MF4260", "");
         addMonitor("Arventa Orvia FAX LanMon");
         addDriver("Arventa Orvia FAX", "Arventa Orvia FAX LanMon");
-        addPrinter("Front", "Orv MF4250");
-        addPrinter("Back", "Orv MF4250");
-        addPrinter("Upstairs", "Orv MF4260");
-        addPrinter("PC-FAX", "Arventa Orvia FAX");
+        addPrinter("Front", "USB001", "Orv MF4250");
+        addPrinter("Back", "USB001", "Orv MF4250");
+        addPrinter("Upstairs", "USB001", "Orv MF4260");
+        addPrinter("PC-FAX", "USB001", "Arventa Orvia FAX");
         const std::string usb = "SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_2F6B&PID_1501";
         setText(HKEY_LOCAL_MACHINE, usb + "\\1-3", "HardwareID", "USB\\VID_2F6B&PID_1501");
         setText(HKEY_LOCAL_MACHINE, usb + "&MI_00\\1-3:1.0", "HardwareID", "x");
