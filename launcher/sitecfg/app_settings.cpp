@@ -255,8 +255,14 @@ CommandLineRequest ParseCommandLine(const std::string& commandLine) {
             }
         }
     }
-    r.kind = snmp && ip && !r.address.empty() ? CommandLineRequest::OpenAddress
-                                              : CommandLineRequest::Invalid;
+    // The address becomes part of a URL: only a dotted address or a host name (letters,
+    // digits, hyphens and dots) is taken, so that no text can make the page another one.
+    const bool address =
+        !r.address.empty() && r.address.size() <= 253 && r.address.front() != '-' &&
+        r.address.front() != '.' &&
+        r.address.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                    "0123456789-.") == std::string::npos;
+    r.kind = snmp && ip && address ? CommandLineRequest::OpenAddress : CommandLineRequest::Invalid;
     return r;
 }
 

@@ -138,7 +138,9 @@ HRSRC FindResource(HINSTANCE instance, LPCSTR name, LPCSTR type) {
                     return &s;
                 }
             }
-            return nullptr;
+            if (!orvia::mfc::isProgramModule(instance)) {
+                return nullptr;
+            }
         }
         for (UINT i = (id - 1) * 16; i < id * 16; ++i) {
             if (const char* text = orvia::mfc::findString(instance, i)) {

@@ -6,8 +6,10 @@
 #include "platform/base/handles.h"
 #include "platform/kernel/sync_objects.h"
 #include "platform/mfc/controls.h"
+#include "platform/mfc/dc.h"
 #include "platform/mfc/dialog.h"
 #include "platform/mfc/msgbox.h"
+#include "platform/mfc/msgmap.h"
 #include "platform/mfc/resources.h"
 #include "platform/window/window.h"
 #include "setup/fwtool/fw_setup.h"
@@ -148,13 +150,33 @@ protected:
         m_add = IsDlgButtonChecked(IDC_RADIO_ENABLE) == BST_CHECKED;
         CDialog::OnOK();
     }
+    // The coloured band with the explanation in white on it.
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
+        const int id = control ? control->GetDlgCtrlID() : 0;
+        if (id == IDS_MESSAGE || id == IDS_RECT) {
+            if (!m_band.GetSafeHandle()) {
+                m_band.CreateSolidBrush(kBandColour);
+            }
+            dc->SetTextColor(RGB(255, 255, 255));
+            dc->SetBkColor(kBandColour);
+            return static_cast<HBRUSH>(m_band.GetSafeHandle());
+        }
+        return CDialog::OnCtlColor(dc, control, kind);
+    }
+    DECLARE_MESSAGE_MAP()
 
 private:
+    static constexpr COLORREF kBandColour = RGB(85, 85, 190);
+    CBrush m_band;
     CResIni& m_texts;
     const std::vector<Group>& m_groups;
     bool m_add;
     CFont m_font, m_special;
 };
+
+BEGIN_MESSAGE_MAP(CFwSetupDlg, CDialog)
+ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
 
 // Check (0), add (1) or remove (2): 1 or 0 for the check, 0 or -1 for the changes.
 int applyExceptions(std::vector<Group>& groups, NftTable& table, int mode) {

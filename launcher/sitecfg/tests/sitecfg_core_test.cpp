@@ -38,6 +38,10 @@ TEST(SitecfgCommandLine, OnlyTheSnmpFormWithAnAddressOpensAPage) {
         // A switch is a whole argument: a word that merely holds "-IP" is not one.
         {"-IFSNMP name-IP1.2.3.4", CommandLineRequest::Invalid, ""},
         {"/help", CommandLineRequest::Invalid, ""},
+        // Nothing that would make the URL another page.
+        {"-IFSNMP -IP\"evil.example/x?\"", CommandLineRequest::Invalid, ""},
+        {"-IFSNMP -IP1.2.3.4@evil.example", CommandLineRequest::Invalid, ""},
+        {"-IFSNMP -IP-x", CommandLineRequest::Invalid, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

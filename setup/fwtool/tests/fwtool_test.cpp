@@ -3,6 +3,7 @@
 // skipped where user namespaces are not allowed.
 #include "platform/base/errors.h"
 #include "platform/base/registry.h"
+#include "platform/gdi/gdi.h"
 #include "platform/mfc/control.h"
 #include "platform/mfc/control_ids.h"
 #include "platform/mfc/msgbox.h"
@@ -223,7 +224,8 @@ TEST(FwtoolDialog, ListsThePresentGroupsAndDoesTheChosenAction) {
         return result;
     };
     std::vector<std::string> rows;
-    bool enableChecked = false;
+    bool enableChecked = false, bandBrush = false;
+    COLORREF bandText = 0;
     EXPECT_EQ(
         runAnswering([&](HWND dialog) {
             HWND list = GetDlgItem(dialog, 1007);
