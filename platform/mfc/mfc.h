@@ -5,6 +5,7 @@
 #include "platform/mfc/app.h"
 #include "platform/mfc/controls.h"
 #include "platform/mfc/cstring.h"
+#include "platform/mfc/cursor.h"
 #include "platform/mfc/dc.h"
 #include "platform/mfc/ddx.h"
 #include "platform/mfc/dialog.h"

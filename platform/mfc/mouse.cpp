@@ -4,6 +4,7 @@
 #include "platform/mfc/mouse.h"
 
 #include "platform/mfc/control.h"
+#include "platform/mfc/cursor.h"
 #include "platform/window/message.h"
 #include "platform/window/window.h"
 
@@ -85,6 +86,9 @@ private:
         if (!msg || !IsWindow(m_hwnd)) {
             return false;
         }
+        if (msg == WM_MOUSEMOVE) {
+            askCursor(m_hwnd, w, msg);
+        }
         POINT pt = clientPoint(w, e->position());
         HWND to = target(pt);
         SendMessage(to, msg, keyFlags(e->buttons(), e->modifiers()), pointToLParam(pt.x, pt.y));
@@ -114,8 +118,9 @@ public:
     MoveFilter(HWND hwnd, QObject* parent) : QObject(parent), m_hwnd(hwnd) {}
 
 protected:
-    bool eventFilter(QObject*, QEvent* e) override {
+    bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() == QEvent::MouseMove && IsWindow(m_hwnd)) {
+            askCursor(m_hwnd, static_cast<QWidget*>(watched), WM_MOUSEMOVE);
             auto* m = static_cast<QMouseEvent*>(e);
             POINT pt{int(m->position().x()), int(m->position().y())};
             HWND to = GetCapture() ? GetCapture() : m_hwnd;

@@ -208,6 +208,14 @@ protected:                                                                      
     AFX_CTLCOLOR_ENTRY(WM_CTLCOLORDLG)                                                             \
     AFX_CTLCOLOR_ENTRY(WM_CTLCOLORSCROLLBAR)                                                       \
     AFX_CTLCOLOR_ENTRY(WM_CTLCOLORSTATIC)
+// OnSetCursor(CWnd* window, UINT hitTest, UINT mouseMessage) returns TRUE when it set one.
+#define ON_WM_SETCURSOR()                                                                          \
+    {                                                                                              \
+        WM_SETCURSOR, 0, 0, 0, nullptr,                                                            \
+            AFX_INVOKE(return self->OnSetCursor(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)),  \
+                                                UINT(LOWORD(lParam)), UINT(HIWORD(lParam)));)      \
+    }                                                                                              \
+    ,
 #define ON_WM_DRAWITEM()                                                                           \
     {                                                                                              \
         WM_DRAWITEM, 0, 0, 0, nullptr,                                                             \

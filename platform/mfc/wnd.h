@@ -157,6 +157,10 @@ protected:
     afx_msg void OnMeasureItem(int idCtl, LPMEASUREITEMSTRUCT measureItem);
     afx_msg int OnCompareItem(int idCtl, LPCOMPAREITEMSTRUCT compareItem);
     afx_msg void OnDeleteItem(int idCtl, LPDELETEITEMSTRUCT deleteItem);
+    // The pointer's cursor question (ON_WM_SETCURSOR): by default the parent's, else the arrow.
+    afx_msg BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT mouseMessage) {
+        return BOOL(Default());
+    }
     // A control's colour question (ON_WM_CTLCOLOR): by default the control keeps its own.
     afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
         return reinterpret_cast<HBRUSH>(Default());

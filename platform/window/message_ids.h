@@ -61,6 +61,10 @@ inline constexpr UINT WM_GETFONT = 0x0031;
 inline constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 inline constexpr UINT WM_COPYDATA = 0x004A;
 inline constexpr UINT WM_NOTIFY = 0x004E;
+// The pointer moved over a window (wParam the window, lParam its hit test and the mouse
+// message): TRUE when the window (or a parent, first) set the cursor.
+inline constexpr UINT WM_SETCURSOR = 0x0020;
+inline constexpr WORD HTCLIENT = 1;
 inline constexpr UINT WM_HELP = 0x0053;
 inline constexpr UINT WM_CONTEXTMENU = 0x007B;
 inline constexpr UINT WM_NCCREATE = 0x0081;

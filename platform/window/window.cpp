@@ -485,6 +485,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                     pointToLParam(pt.x, pt.y));
         return 0;
     }
+    case WM_SETCURSOR:
+        // The parent chooses first; without a choice the window shows its class's arrow.
+        if (HWND parent = GetParent(hwnd);
+            parent && (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD)) {
+            return SendMessage(parent, msg, wParam, lParam);
+        }
+        return FALSE;
     case WM_MOUSEWHEEL:
     case WM_CONTEXTMENU:
     case WM_HELP:

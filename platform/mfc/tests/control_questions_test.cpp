@@ -1,19 +1,22 @@
 // What controls ask their dialog: their colours before they paint (a static, an edit, and an
-// edit asking as a static while it is read-only), and help on F1; and the tab stops a list box
-// and a multi-line edit expand their text to.
+// edit asking as a static while it is read-only), their cursor as the pointer moves over them,
+// and help on F1; and the tab stops a list box and a multi-line edit expand their text to.
 #include "mfc_test_support.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <utility>
 #include <vector>
 
 namespace {
 
-enum { kPainted = 401, kEdit, kReadOnly, kList, kMultiLine, kPlain };
+enum { kPainted = 401, kEdit, kReadOnly, kList, kMultiLine, kPlain, kLink, kOther };
 
 const DialogTemplate kQuestions = {
     WS_POPUP | WS_CAPTION,
@@ -32,6 +35,8 @@ const DialogTemplate kQuestions = {
         {kList, WC_LISTBOX, "", LBS_NOTIFY | LBS_USETABSTOPS | WS_BORDER, 100, 5, 150, 60},
         {kMultiLine, WC_EDIT, "", ES_MULTILINE | WS_BORDER, 100, 70, 150, 40},
         {kPlain, WC_STATIC, "Plain", SS_LEFT, 5, 70, 80, 20},
+        {kLink, WC_BUTTON, "Link", BS_OWNERDRAW, 5, 95, 40, 20},
+        {kOther, WC_BUTTON, "Other", BS_OWNERDRAW, 50, 95, 40, 20},
     }};
 
 constexpr COLORREF kPanel = RGB(0x80, 0x20, 0x20);
@@ -42,6 +47,7 @@ public:
     ~CQuestionsDialog() override { DeleteObject(m_panel); }
     std::vector<std::pair<int, UINT>> asked; // control id, kind
     std::vector<HELPINFO> help;
+    std::vector<int> cursorAsked;
 
 protected:
     afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
@@ -52,6 +58,15 @@ protected:
             return m_panel;
         }
         return CDialog::OnCtlColor(dc, control, kind);
+    }
+    afx_msg BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT mouseMessage) {
+        cursorAsked.push_back(window ? window->GetDlgCtrlID() : 0);
+        if (window && window->GetDlgCtrlID() == kLink && hitTest == HTCLIENT &&
+            mouseMessage == WM_MOUSEMOVE) {
+            ::SetCursor(::LoadCursor(nullptr, IDC_HAND));
+            return TRUE;
+        }
+        return CDialog::OnSetCursor(window, hitTest, mouseMessage);
     }
     afx_msg LRESULT OnHelp(WPARAM, LPARAM lParam) {
         help.push_back(*reinterpret_cast<const HELPINFO*>(lParam));
@@ -65,6 +80,7 @@ private:
 
 BEGIN_MESSAGE_MAP(CQuestionsDialog, CDialog)
 ON_WM_CTLCOLOR()
+ON_WM_SETCURSOR()
 ON_MESSAGE(WM_HELP, OnHelp)
 END_MESSAGE_MAP()
 
@@ -182,6 +198,31 @@ TEST(ControlQuestions, F1AsksTheDialogForHelpOnTheFocusedControl) {
     EXPECT_EQ(dialog.help[0].iContextType, HELPINFO_WINDOW);
     EXPECT_EQ(dialog.help[0].iCtrlId, kEdit);
     EXPECT_EQ(dialog.help[0].cbSize, sizeof(HELPINFO));
+}
+
+// The pointer over the link asks the dialog, which shows the hand; over the other button the
+// dialog leaves it, and the arrow shows.
+TEST(ControlQuestions, TheDialogChoosesTheCursorOverItsControls) {
+    CQuestionsDialog dialog;
+    Qt::CursorShape link = Qt::BlankCursor, other = Qt::BlankCursor;
+    mfctest::runModal(dialog, [&] {
+        HWND d = dialog.m_hWnd;
+        for (int id : {kLink, kOther}) {
+            QWidget* button = mfctest::widget(d, id);
+            button->setCursor(Qt::BlankCursor);
+            QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), button->mapToGlobal(QPointF(5, 5)),
+                             Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(button, &move);
+            (id == kLink ? link : other) = button->cursor().shape();
+        }
+        dialog.EndDialog(IDOK);
+    });
+    // Each button passes the question to the dialog (the move then reaches the dialog too).
+    EXPECT_EQ(std::count(dialog.cursorAsked.begin(), dialog.cursorAsked.end(), kLink), 1);
+    EXPECT_EQ(std::count(dialog.cursorAsked.begin(), dialog.cursorAsked.end(), kOther), 1);
+    EXPECT_EQ(link, Qt::PointingHandCursor);
+    EXPECT_EQ(other, Qt::ArrowCursor);
+    EXPECT_EQ(::LoadCursor(nullptr, reinterpret_cast<LPCSTR>(1)), nullptr) << "no such cursor";
 }
 
 } // namespace

@@ -24,6 +24,7 @@ namespace orvia::panel {
 namespace {
 
 constexpr UINT kBannerDefault = 2521;
+constexpr UINT kHandCursor = 2000;
 constexpr int kBanner = 911, kProduct = 912, kPanel = 913, kFiles = 914, kStatusButton = 915,
               kDownloadButton = 916, kContactsButton = 917, kStatusText = 918, kDownloadText = 919,
               kContactsText = 920;
@@ -241,6 +242,7 @@ ON_BN_CLICKED(kDownloadButton, OnDownload)
 ON_BN_CLICKED(kContactsButton, OnContacts)
 ON_WM_DRAWITEM()
 ON_WM_CTLCOLOR()
+ON_WM_SETCURSOR()
 END_MESSAGE_MAP()
 
 CAboutDlg::CAboutDlg(UISESSION* session) : CPropPage(900, session) {}
@@ -254,6 +256,16 @@ CAboutDlg::~CAboutDlg() {
             DeleteObject(c.brush);
         }
     }
+}
+
+// The banner is a link to the support address while the contacts row offers one.
+BOOL CAboutDlg::OnSetCursor(CWnd* window, UINT hitTest, UINT mouseMessage) {
+    if (window && window->m_hWnd == m_banner.m_hWnd && m_rows.contacts && m_hand &&
+        !m_support.empty()) {
+        ::SetCursor(m_hand);
+        return TRUE;
+    }
+    return CPropPage::OnSetCursor(window, hitTest, mouseMessage);
 }
 
 HBRUSH CAboutDlg::OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
@@ -296,6 +308,11 @@ BOOL CAboutDlg::OnInitDialog() {
     m_panel.background = 0x808080;
     m_product.Paint();
     m_panel.Paint();
+    // The resources' hand (cursor 2000), else the system's: resource bundles carry no cursors.
+    m_hand = ::LoadCursor(m_session->resources, MAKEINTRESOURCE(kHandCursor));
+    if (!m_hand) {
+        m_hand = ::LoadCursor(nullptr, IDC_HAND);
+    }
     // White on grey behind the texts, white on dark grey in the file list.
     const COLORREF backgrounds[3] = {0x808080, 0x808080, 0x404040};
     for (int i = 0; i < 3; ++i) {

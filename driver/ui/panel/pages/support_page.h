@@ -58,6 +58,7 @@ protected:
     afx_msg void OnContacts();
     afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
     afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
+    afx_msg BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT mouseMessage);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -73,6 +74,7 @@ private:
     CStatic m_statusText, m_downloadText, m_contactsText;
     std::string m_support, m_status, m_download;
     HBITMAP m_bitmap = nullptr;
+    HCURSOR m_hand = nullptr;
     SUPPORTROWS m_rows;
     // The panel's colours: the product text, the panel and the file list.
     struct PanelColours {
