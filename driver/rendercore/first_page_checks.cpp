@@ -17,7 +17,7 @@ using PFN_uiCheckPriorPrint = int (*)(HANDLE, void*, const char16_t*, DEVMODEW*,
                                       const void*, DWORD);
 using PFN_uiPreCheckCancelJob = BOOL (*)(const void*, void**, DWORD);
 using PFN_uiPostCheckCancelJob = BOOL (*)(const void*, void**, DWORD);
-using PFN_uiGetDeptCode = BOOL (*)(HMODULE*, DEVMODEW*);
+using PFN_uiGetDeptCode = BOOL (*)(const HelperModules*, DEVMODEW*);
 
 // The port the device sits behind, as the check asks it: server, a backslash and the port, or
 // the port alone for a local printer.
@@ -56,8 +56,10 @@ bool checkPriorPrint(PDEV& p) {
         return true;
     if (!p.hUiModule || p.dataFile.empty())
         return true;
-    if (auto dept = base::procAs<PFN_uiGetDeptCode>(p.hUiModule, "uiGetDeptCode"))
-        dept(&p.hHelperModule, &p.devmode.pub);
+    if (auto dept = base::procAs<PFN_uiGetDeptCode>(p.hUiModule, "uiGetDeptCode")) {
+        const HelperModules modules = helperModules(p);
+        dept(&modules, &p.devmode.pub);
+    }
     auto check = base::procAs<PFN_uiCheckPriorPrint>(p.hUiModule, "uiCheckPriorPrint");
     if (!check)
         return true;

@@ -6,6 +6,16 @@
 
 namespace orvia::rendercore {
 
+// What the user interface module's department-code calls are handed first: the devmode helper
+// and the driver data file.
+struct HelperModules {
+    HMODULE helper;
+    const void* dataFile;
+};
+inline HelperModules helperModules(const PDEV& p) {
+    return {p.hHelperModule, p.dataFile.empty() ? nullptr : p.dataFile.data()};
+}
+
 // Whether the output goes to a file on disk (the checks are then skipped).
 void noteDiskFileOutput(PDEV& p);
 // TRUE: print. Asks the user interface module's uiCheckPriorPrint; a job the player reprints,

@@ -6,8 +6,10 @@
 #include "driver/rendercore/pdev.h"
 #include "driver/rendercore/rendercore.h"
 #include "driver/rendercore/vector.h"
+#include "driver/rendercore/vector_text.h"
 
 #include "platform/base/errors.h"
+#include "platform/base/module.h"
 #include "platform/base/system.h"
 #include "platform/base/text.h"
 #include "platform/ddi/engine.h"
@@ -199,6 +201,39 @@ extern "C" ORVIA_EXPORT BOOL DrvSendPage(SURFOBJ* so) {
     return TRUE;
 }
 
+namespace {
+
+using PFN_uiSetDeptCode = BOOL (*)(const HelperModules* modules, DEVMODEW* devmode);
+
+// The end of a direct job told to the user interface module with the job's devmode; a
+// department ID the user did not ask to keep leaves the devmode (a later document on the same
+// DC goes without it).
+void endDepartmentCode(PDEV& p) {
+    auto set = p.hUiModule && !p.dataFile.empty()
+                   ? orvia::base::procAs<PFN_uiSetDeptCode>(p.hUiModule, "uiSetDeptCode")
+                   : nullptr;
+    if (!set) {
+        return;
+    }
+    DRVPRIVATE& pr = p.devmode.p();
+    if (!(pr.bDeptFlags & 0x2)) {
+        std::memset(pr.szDeptId, 0, sizeof pr.szDeptId);
+    }
+    if (auto* info = static_cast<PRINTER_INFO_2A*>(EngGetPrinter(p.hPrinter, 2))) {
+        if (info->pPrinterName && *info->pPrinterName) {
+            const std::u16string name = orvia::base::utf8ToUtf16(info->pPrinterName);
+            std::memset(p.devmode.pub.dmDeviceName, 0, sizeof p.devmode.pub.dmDeviceName);
+            std::memcpy(p.devmode.pub.dmDeviceName, name.data(),
+                        std::min<std::size_t>(name.size(), CCHDEVICENAME - 1) * 2);
+        }
+        EngFreeMem(info);
+    }
+    const HelperModules modules = helperModules(p);
+    set(&modules, &p.devmode.pub);
+}
+
+} // namespace
+
 extern "C" ORVIA_EXPORT BOOL DrvEndDoc(SURFOBJ* so, FLONG flags) {
     PDEV* p = pdevOf(so);
     if (!p) {
@@ -216,7 +251,8 @@ extern "C" ORVIA_EXPORT BOOL DrvEndDoc(SURFOBJ* so, FLONG flags) {
         return TRUE;
     }
     BOOL result = TRUE;
-    if (emf::recordingEnds(*p)) {
+    const bool recorded = emf::recordingEnds(*p);
+    if (recorded) {
         if (flags & ED_ABORTDOC) {
             p->flState |= STATE_ABORTED;
         }
@@ -239,6 +275,12 @@ extern "C" ORVIA_EXPORT BOOL DrvEndDoc(SURFOBJ* so, FLONG flags) {
         const char* uel = (features & 0x100000) ? "\x1b&&1Z" : "\x1b%-12345X";
         DWORD written = 0;
         EngWritePrinter(p->hPrinter, const_cast<char*>(uel), DWORD(std::strlen(uel)), &written);
+    }
+    // The job's end makes the device forget its fonts; no name attribute is written for them
+    // (nothing would follow it in the stream).
+    forgetDownloadedFonts(*p);
+    if (!recorded) {
+        endDepartmentCode(*p);
     }
     p->flState &= ~(STATE_DOC_STARTED | STATE_HEADER_WRITTEN | STATE_PAGE_OPEN | STATE_ABORTED |
                     STATE_CANCELLED | STATE_TOOK_OVER);

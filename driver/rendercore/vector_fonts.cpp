@@ -464,6 +464,17 @@ void vecDestroyFont(FONTOBJ* font) {
     }
 }
 
+void forgetDownloadedFonts(PDEV& p) {
+    for (auto& slot : p.fontSlots) {
+        if (slot) {
+            slot->onDevice = false;
+            slot = nullptr;
+        }
+    }
+    std::erase_if(p.fontRecords, [](const auto& r) { return r->engineFonts.empty(); });
+    p.chars.valid &= ~(CHAR_FONT_SELECTED | CHAR_DOWNLOAD_OPEN);
+}
+
 ULONG vecGetGlyphMode(DHPDEV, FONTOBJ*) {
     return FO_GLYPHBITS;
 }

@@ -43,6 +43,9 @@ void attachFont(PDEV& p, FONTOBJ* font, DownloadFont& record);
 // The engine destroys a font: its record goes once no other font uses it, removed from the
 // device while a job is open.
 void vecDestroyFont(FONTOBJ* font);
+// The job has ended and the device has forgotten its downloaded fonts: the slots are freed, and
+// a later document downloads what it uses again. Records no engine font uses go now.
+void forgetDownloadedFonts(PDEV& p);
 // Glyphs as one-bit images at their places, cut to the clip's bounds (text colour and state
 // already set).
 bool drawGlyphImages(PDEV& p, FONTOBJ* font, const GLYPHPOS* gp, ULONG count, CLIPOBJ* clip);

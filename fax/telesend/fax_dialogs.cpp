@@ -121,3 +121,9 @@ void CSendTimeDlg::OnOK() {
     }
     EndDialog(IDOK);
 }
+
+BOOL CAboutDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    SetDlgItemText(kVersion, m_version.c_str());
+    return TRUE;
+}

@@ -76,3 +76,13 @@ public:
     void OnOK() override;
     std::string m_subject;
 };
+
+// The about box: control 102 shows the version line.
+class CAboutDlg : public CDialog {
+public:
+    static constexpr UINT IDD = 100;
+    static constexpr int kVersion = 102;
+    explicit CAboutDlg(CWnd* parent = nullptr) : CDialog(IDD, parent) {}
+    BOOL OnInitDialog() override;
+    std::string m_version; // what control 102 shows
+};

@@ -288,7 +288,7 @@ bool CMainFrame::CommandEnabled(int command) {
         return false;
     const int folder = m_tree->CurrentFolder();
     const bool records =
-        folder != 8000 && folder != kFolderFoundRoot && !m_view->Model().Rows().empty();
+        folder != 8000 && folder != kFolderFoundRoot && m_view->Model().RowCount() > 0;
     CListCtrl& list = m_view->GetListCtrl();
     const int selected = int(list.GetSelectedCount());
     CFaxTransfer* transfer = m_view->Transfer();
@@ -377,7 +377,7 @@ void CMainFrame::UpdateStatusPanes() {
         }
     }
     char rows[16], nonZero[16];
-    std::snprintf(rows, sizeof rows, "%4d", int(m_view->Model().Rows().size()));
+    std::snprintf(rows, sizeof rows, "%4d", int(m_view->Model().RowCount()));
     std::snprintf(nonZero, sizeof nonZero, "%4d", m_view->Model().NonZeroRows());
     m_statusBar.SetPaneText(1, state.c_str());
     m_statusBar.SetPaneText(2, rows);

@@ -1,6 +1,8 @@
 // telesend's start and end.
 #include "fax/telesend/telesend_app.h"
 
+#include "fax/telesend/fax_dialogs.h"
+
 #include "common/OrvInfo.h"
 #include "fax/app/telesend_texts.h"
 #include "fax/engine/fax_device.h"
@@ -154,8 +156,9 @@ int CTelesendApp::HandToViewer(int command, const std::string& path) {
 }
 
 void CTelesendApp::OnAppAbout() {
+    CAboutDlg about(m_pMainWnd);
+    about.m_version = LoadText(16030) + std::string(COrvInfo().GetAppVersionStr());
     m_messages.BeginMessageBox();
-    m_messages.MessageBox(LoadText(16030) + std::string(COrvInfo().GetAppVersionStr()),
-                          MB_OK_INFORMATION);
+    about.DoModal();
     m_messages.EndMessageBox();
 }

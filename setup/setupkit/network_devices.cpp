@@ -116,6 +116,9 @@ std::string privateModelText(const setup::MibFinder& finder, const std::string& 
     return model.empty() ? std::string() : "Arventa " + model;
 }
 
+// Column orders of the network page's list, for as long as the library is loaded.
+ListSortState g_networkSort;
+
 class CNetworkPage : public CDialog {
 public:
     CNetworkPage(std::vector<std::string> models, std::vector<std::string> names,
@@ -143,6 +146,7 @@ public:
                          {IDC_IS_PICTURE, "IDC_IS_PICTURE"},
                          {IDC_ISHEADER_TITLE, "IDC_ISHEADER_TITLE"},
                          {IDC_ISHEADER_DESCRIPT, "IDC_ISHEADER_DESCRIPT"}});
+        m_header.attach(this);
         m_list.SubclassDlgItem(IDC_RESULT_LIST, this);
         m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
         const bool found = !m_models.empty();
@@ -222,6 +226,16 @@ public:
 
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header && header->idFrom == UINT_PTR(IDC_RESULT_LIST) &&
+            header->code == LVN_COLUMNCLICK && !m_models.empty()) {
+            std::vector<std::vector<std::string>> texts;
+            for (std::size_t i = 0; i < m_models.size(); ++i) {
+                texts.push_back({m_models[i], listLine(m_names, i), listLine(m_addresses, i)});
+            }
+            sortByColumn(m_list, g_networkSort,
+                         reinterpret_cast<const NMLISTVIEW*>(lParam)->iSubItem, texts);
+            return TRUE;
+        }
         if (header && header->idFrom == UINT_PTR(IDC_RESULT_LIST) && header->code == NM_CLICK) {
             const int row = m_list.GetNextItem(-1, LVNI_FOCUSED);
             if (row >= 0) {
@@ -232,6 +246,15 @@ public:
     }
 
     void OnOK() override { next(); }
+
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg == WM_CTLCOLORSTATIC) {
+            if (HBRUSH white = m_header.colour(wParam, lParam)) {
+                return reinterpret_cast<LRESULT>(white);
+            }
+        }
+        return CDialog::WindowProc(msg, wParam, lParam);
+    }
     void OnCancel() override { close("CANCEL"); }
 
 private:
@@ -292,6 +315,7 @@ private:
 
     std::vector<std::string> m_models, m_names, m_addresses;
     CListCtrl m_list;
+    PageHeader m_header;
     CFont m_layoutFont;
     std::string m_previous;
     DWORD m_selection = 0;

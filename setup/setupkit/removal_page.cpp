@@ -118,6 +118,9 @@ struct Row {
     std::string port;
 };
 
+// Column orders of the removal page's list, for as long as the library is loaded.
+ListSortState g_removalSort;
+
 class CRemovalPage : public CDialog {
 public:
     CRemovalPage(bool seriesOnly, bool allowAll, int* removeAll)
@@ -142,6 +145,7 @@ public:
                          {-1, "-1"},
                          {4000, "IDC_ISHEADER_TITLE"},
                          {4001, "IDC_ISHEADER_DESCRIPT"}});
+        m_header.attach(this);
         m_list.SubclassDlgItem(IDC_DELPTR_LIST, this);
         m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
         GetDlgItem(ID_DELETE_BACK)->EnableWindow(FALSE);
@@ -173,6 +177,30 @@ public:
         DestroyWindow();
     }
     void OnOK() override { next(); }
+
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg == WM_CTLCOLORSTATIC) {
+            if (HBRUSH white = m_header.colour(wParam, lParam)) {
+                return reinterpret_cast<LRESULT>(white);
+            }
+        }
+        return CDialog::WindowProc(msg, wParam, lParam);
+    }
+
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header && header->idFrom == UINT_PTR(IDC_DELPTR_LIST) &&
+            header->code == LVN_COLUMNCLICK && !m_rows.empty()) {
+            std::vector<std::vector<std::string>> texts;
+            for (const Row& r : m_rows) {
+                texts.push_back({r.printer, r.port});
+            }
+            sortByColumn(m_list, g_removalSort,
+                         reinterpret_cast<const NMLISTVIEW*>(lParam)->iSubItem, texts);
+            return TRUE;
+        }
+        return CDialog::OnNotify(wParam, lParam, result);
+    }
 
 private:
     void fill() {
@@ -280,13 +308,16 @@ private:
                 continue;
             }
             const std::string& driver = drivers[row];
+            // The driver's rows, and its chosen ones in list order.
             std::vector<std::size_t> ofDriver, chosenOfDriver;
             for (std::size_t i = 0; i < m_rows.size(); ++i) {
                 if (drivers[i] == driver) {
                     ofDriver.push_back(i);
-                    if (std::find(chosen.begin(), chosen.end(), i) != chosen.end()) {
-                        chosenOfDriver.push_back(i);
-                    }
+                }
+            }
+            for (std::size_t i : chosen) {
+                if (drivers[i] == driver) {
+                    chosenOfDriver.push_back(i);
                 }
             }
             for (std::size_t i : chosenOfDriver) {
@@ -310,6 +341,7 @@ private:
     bool m_allowAll;
     int* m_removeAll;
     CListCtrl m_list;
+    PageHeader m_header;
     std::vector<Row> m_rows;
     CFont m_layoutFont;
     CFont m_progressFont;

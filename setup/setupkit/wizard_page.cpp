@@ -3,8 +3,13 @@
 #include "setup/setupkit/library.h"
 
 #include "common/ResIni.h"
+#include "platform/gdi/gdi.h"
 #include "platform/window/message.h"
 #include "platform/window/window.h"
+
+#include <cstdio>
+#include <iterator>
+#include <strings.h>
 
 namespace orvia::setupkit {
 
@@ -55,6 +60,72 @@ bool runPage(CDialog& page, UINT templateId, HWND owner) {
         }
     }
     return true;
+}
+
+void PageHeader::attach(CDialog* page) {
+    m_page = page;
+    CWnd* title = page->GetDlgItem(4000);
+    if (!title) {
+        return;
+    }
+    LOGFONT lf{};
+    CFont* own = title->GetFont();
+    if (!own || !own->GetLogFont(&lf)) {
+        lf = LOGFONT{};
+        lf.lfHeight = 14;
+        std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "Arial");
+    }
+    lf.lfWeight = 700;
+    if (m_bold.CreateFontIndirect(&lf)) {
+        title->SetFont(&m_bold);
+    }
+}
+
+HBRUSH PageHeader::colour(WPARAM dc, LPARAM control) const {
+    if (!m_page) {
+        return nullptr;
+    }
+    const HWND c = reinterpret_cast<HWND>(control);
+    CWnd* title = m_page->GetDlgItem(4000);
+    CWnd* description = m_page->GetDlgItem(4001);
+    if ((title && c == title->GetSafeHwnd()) || (description && c == description->GetSafeHwnd())) {
+        SetBkColor(reinterpret_cast<HDC>(dc), RGB(255, 255, 255));
+        return static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    }
+    return nullptr;
+}
+
+namespace {
+struct SortContext {
+    const std::vector<std::vector<std::string>>* texts;
+    int column;
+    int order;
+};
+
+int CALLBACK compareListItems(LPARAM a, LPARAM b, LPARAM context) {
+    const auto* c = reinterpret_cast<const SortContext*>(context);
+    const auto text = [&](LPARAM row) -> std::string {
+        const auto& rows = *c->texts;
+        if (row < 0 || std::size_t(row) >= rows.size() ||
+            std::size_t(c->column) >= rows[std::size_t(row)].size()) {
+            return {};
+        }
+        return rows[std::size_t(row)][std::size_t(c->column)].substr(0, 260);
+    };
+    const int result = strcasecmp(text(a).c_str(), text(b).c_str());
+    return c->order == 2 ? -result : result;
+}
+} // namespace
+
+void sortByColumn(CListCtrl& list, ListSortState& state, int column,
+                  const std::vector<std::vector<std::string>>& texts) {
+    if (column < 0 || column >= int(std::size(state.order))) {
+        return;
+    }
+    int& order = state.order[column];
+    order = order == 1 ? 2 : 1;
+    SortContext context{&texts, column, order};
+    list.SendMessage(LVM_SORTITEMS, WPARAM(&context), LPARAM(&compareListItems));
 }
 
 } // namespace orvia::setupkit

@@ -3,9 +3,11 @@
 // modeless windows that run their own message loop until they are destroyed.
 #pragma once
 
+#include "platform/mfc/controls.h"
 #include "platform/mfc/dialog.h"
 #include "platform/mfc/font.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,5 +21,28 @@ void centreOnScreen(CWnd* window);
 // Creates the page from its template, owned by `owner`, shows it in front and serves messages
 // until it is destroyed; false when it could not be made.
 bool runPage(CDialog& page, UINT templateId, HWND owner);
+
+// The header strip of a wizard page: the title (4000) in a bold version of its font (Arial 14
+// bold when it has none), title and description (4001) on white.
+class PageHeader {
+public:
+    void attach(CDialog* page);
+    // The brush a static-colour request (wParam the DC, lParam the control) gets: white for the
+    // header's two texts, else null (the control keeps its colours).
+    HBRUSH colour(WPARAM dc, LPARAM control) const;
+
+private:
+    CDialog* m_page = nullptr;
+    CFont m_bold;
+};
+
+// Sorting of a page's list by a clicked column: the rows carry their index into `texts` as item
+// data; a column's order is 1 (ascending) or 2 (descending), the first click on it gives 1,
+// each further one turns it. Texts compare without regard to case.
+struct ListSortState {
+    int order[8] = {};
+};
+void sortByColumn(CListCtrl& list, ListSortState& state, int column,
+                  const std::vector<std::vector<std::string>>& texts);
 
 } // namespace orvia::setupkit

@@ -1176,3 +1176,45 @@ TEST_F(DriverDc, BandDumpsGoToAPrivateFolderAndHoldThePage) {
 }
 
 } // namespace
+
+namespace {
+
+// Two documents on one printer DC with a department ID (the job's department command): the
+// second carries it only when the user asked for it to be kept.
+TEST_F(DriverDc, ADepartmentIdGoesWithItsDocumentUnlessItIsKept) {
+    struct Case {
+        const char* name;
+        BYTE flags;
+        bool second;
+    } cases[] = {{"used once", 0x1, false}, {"kept", 0x3, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Devmode dm = rasterDevmode(300);
+        dm.priv.bDeptFlags = c.flags;
+        std::strcpy(dm.priv.szDeptId, "4711");
+        HDC dc = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
+        ASSERT_NE(dc, nullptr);
+        std::vector<bool> carried;
+        for (const char* part : {"first", "second"}) {
+            const std::string doc = std::string(c.name) + " " + part;
+            const std::string out = (m_dir / (doc + ".prn")).string();
+            DOCINFO di{sizeof(DOCINFO), doc.c_str(), out.c_str(), nullptr, 0};
+            ASSERT_GT(StartDoc(dc, &di), 0);
+            ASSERT_GT(StartPage(dc), 0);
+            ASSERT_GT(EndPage(dc), 0);
+            ASSERT_GT(EndDoc(dc), 0);
+            auto js = readJob(doc);
+            ASSERT_TRUE(js.error.empty()) << js.error;
+            carried.push_back(
+                std::any_of(js.commands.begin(), js.commands.end(), [](const auto& c) {
+                    return c.opcode == 'H' &&
+                           std::string(c.params.begin(), c.params.end()).find("4711") == 0;
+                }));
+        }
+        DeleteDC(dc);
+        EXPECT_TRUE(carried[0]);
+        EXPECT_EQ(carried[1], c.second);
+    }
+}
+
+} // namespace

@@ -540,3 +540,42 @@ TEST_F(VectorDc, TextAsGlyphImagesInksLikeTheRasterPage) {
 }
 
 } // namespace
+
+namespace {
+
+// Two documents on one printer DC: the device forgets a job's fonts at its end, so the second
+// document downloads the font it uses again, with every glyph its text needs.
+TEST_F(VectorDc, ASecondDocumentOnTheSameDcDownloadsItsFontsAgain) {
+    Devmode dm = devmodeFor(0);
+    HDC dc = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
+    ASSERT_NE(dc, nullptr);
+    for (const char* doc : {"first", "second"}) {
+        std::string out = (m_dir / (std::string(doc) + ".prn")).string();
+        DOCINFO di{sizeof(DOCINFO), doc, out.c_str(), nullptr, 0};
+        ASSERT_GT(StartDoc(dc, &di), 0);
+        ASSERT_GT(StartPage(dc), 0);
+        printText(dc);
+        ASSERT_GT(EndPage(dc), 0);
+        ASSERT_GT(EndDoc(dc), 0);
+    }
+    DeleteDC(dc);
+    std::vector<std::vector<orvia::jobdump::DownloadedFont>> fonts;
+    std::vector<int> texts;
+    for (const char* doc : {"first", "second"}) {
+        SCOPED_TRACE(doc);
+        auto js = readJob(doc);
+        ASSERT_TRUE(js.error.empty()) << js.error;
+        std::string error;
+        fonts.push_back(orvia::jobdump::downloadedFonts(js.ops, error));
+        EXPECT_TRUE(error.empty()) << error;
+        texts.push_back(int(std::count_if(js.ops.begin(), js.ops.end(),
+                                          [](const auto& op) { return op.code == 0xA8; })));
+    }
+    ASSERT_EQ(fonts[0].size(), 1u);
+    ASSERT_EQ(fonts[1].size(), 1u);
+    EXPECT_EQ(fonts[1][0].headers, 1);
+    EXPECT_EQ(fonts[1][0].characters.size(), fonts[0][0].characters.size());
+    EXPECT_EQ(texts[1], texts[0]);
+}
+
+} // namespace

@@ -8,6 +8,21 @@ namespace {
 
 constexpr DWORD kBox = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
 
+// The about box: the program's name and, in 102, its version.
+const DialogTemplate kAbout{
+    kBox,
+    0,
+    0,
+    0,
+    220,
+    62,
+    "About Telesend",
+    "MS Shell Dlg",
+    8,
+    {{-1, WC_STATIC, "Orvia PC FAX - Communication Log", SS_LEFT, 10, 10, 200, 10},
+     {102, WC_STATIC, "", SS_LEFT, 10, 24, 200, 10},
+     {IDOK, WC_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 160, 42, 50, 14}}};
+
 // The question with a third choice (the log view's).
 const DialogTemplate kQuestion{
     kBox,
@@ -246,9 +261,9 @@ const DialogTemplate kAddressNotice{
      {IDCANCEL, WC_BUTTON, "Cancel", kPush, 196, 74, 54, 14}}};
 
 const DialogResource kDialogs[] = {
-    {30, &kSend},         {31, &kChooser},       {32, &kSettings},  {34, &kSendTime},
-    {35, &kDeviceSelect}, {36, &kAddressNotice}, {146, &kProgress}, {187, &kSubject},
-    {212, &kFind},        {7100, &kQuestion},    {9002, &kNotice},
+    {100, &kAbout},   {30, &kSend},         {31, &kChooser},       {32, &kSettings},
+    {34, &kSendTime}, {35, &kDeviceSelect}, {36, &kAddressNotice}, {146, &kProgress},
+    {187, &kSubject}, {212, &kFind},        {7100, &kQuestion},    {9002, &kNotice},
 };
 
 } // namespace

@@ -203,10 +203,19 @@ TEST(RemovalPage, TheChosenPrintersGoAndADriverWithAllOfItsPrinters) {
         return IDOK;
     });
     int rows = 0;
+    std::vector<std::string> firstAfterClicks;
     whenWindowShown("InstallShield Wizard", [&](HWND page, QWidget* w) {
         auto* list = static_cast<CListCtrl*>(CWnd::FromHandle(GetDlgItem(page, 1062)));
         rows = list->GetItemCount();
         savePicture(w, "setupkit_removal_page.png");
+        // A header click sorts by that column, ascending; the next one descending.
+        NMLISTVIEW click{};
+        click.hdr = {GetDlgItem(page, 1062), 1062, LVN_COLUMNCLICK};
+        click.iSubItem = 0;
+        SendMessage(page, WM_NOTIFY, 1062, reinterpret_cast<LPARAM>(&click));
+        firstAfterClicks.push_back(std::string(list->GetItemText(0, 0)));
+        SendMessage(page, WM_NOTIFY, 1062, reinterpret_cast<LPARAM>(&click));
+        firstAfterClicks.push_back(std::string(list->GetItemText(0, 0)));
         selectRows(page, {});
         press(page, 1049); // nothing chosen
         selectRows(page, {0, 1, 2, 3, 4, 5});
@@ -224,6 +233,7 @@ TEST(RemovalPage, TheChosenPrintersGoAndADriverWithAllOfItsPrinters) {
     EXPECT_EQ(Orv_DispSelectDeletePrinter(nullptr, "", button, 1, removed, 0, &removeAll), 1);
     orvia::mfc::setMessageBoxHook(nullptr);
     EXPECT_EQ(rows, 6); // the other maker's printer is not listed
+    EXPECT_EQ(firstAfterClicks, (std::vector<std::string>{"Annex", "Lab"}));
     ASSERT_GE(boxes.size(), 3u);
     EXPECT_EQ(boxes[0], "Please select one or more printers. ");
     EXPECT_EQ(boxes[1].rfind("When all printer drivers are uninstalled", 0), 0u);
@@ -231,6 +241,8 @@ TEST(RemovalPage, TheChosenPrintersGoAndADriverWithAllOfItsPrinters) {
     EXPECT_EQ(boxes[2].rfind("The following printers will be deleted.\n\n", 0), 0u) << boxes[2];
     EXPECT_NE(boxes[2].find("\"\nand more printers..."), std::string::npos) << boxes[2];
     EXPECT_EQ(std::count(boxes[2].begin(), boxes[2].end(), '"'), 8);
+    // In list order, now descending.
+    EXPECT_NE(boxes[2].find("\"Lab\"\n\"Hall\"\n\"Front\"\n\"Desk\"\n"), std::string::npos);
     EXPECT_STREQ(button, "NEXT");
     EXPECT_STREQ(removed, "TRUE"); // both printers of the first driver were chosen
     EXPECT_EQ(removeAll, 0);
