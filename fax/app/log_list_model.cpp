@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace orvia::faxapp {
@@ -172,53 +173,91 @@ std::string LogListModel::date(const LOGDATETIME& d) const {
                           COleDateTime(d.year, d.month, d.day, d.hour, d.minute, d.second));
 }
 
-LogListRow LogListModel::sentRow(const SENDLOGRECORD& r, long key, long mainKey) const {
+LogListRow LogListModel::sentRow(const SENDLOGRECORD& r, long key, long mainKey,
+                                 bool withCells) const {
     LogListRow row;
     row.key = key;
     row.mainKey = mainKey;
     row.image = SentRowImage(r.result);
     row.resultValue = r.result;
-    row.cells = {FieldText(r.name, sizeof r.name),
-                 date(r.date),
-                 FieldText(r.recipientNumber, sizeof r.recipientNumber),
-                 FieldText(CopyWithoutLineBreaks(r.subject, sizeof r.subject)),
-                 timeOfDay(r.duration),
-                 pages(r.pages),
-                 GetResultText(m_texts, r.result, FieldText(r.deviceName, sizeof r.deviceName))};
     row.item = std::make_unique<CSendLogData>(r);
+    row.deviceName = FieldText(r.deviceName, sizeof r.deviceName);
+    if (withCells)
+        makeCells(row);
     return row;
 }
 
-LogListRow LogListModel::receivedRow(const RECEIVELOGRECORD& r, long key, long mainKey) const {
+LogListRow LogListModel::receivedRow(const RECEIVELOGRECORD& r, long key, long mainKey,
+                                     bool withCells) const {
     LogListRow row;
     row.key = key;
     row.mainKey = mainKey;
     row.image = ReceivedRowImage(r.condition, r.result);
     row.resultValue = r.result;
-    row.cells = {FieldText(r.senderInfo, sizeof r.senderInfo),
-                 date(r.date),
-                 FieldText(CopyWithoutLineBreaks(r.subject, sizeof r.subject)),
-                 timeOfDay(r.duration),
-                 pages(r.pages),
-                 GetResultText(m_texts, r.result, "")};
     row.item = std::make_unique<CRecvLogData>(r, r.condition);
+    if (withCells)
+        makeCells(row);
     return row;
 }
 
-LogListRow LogListModel::outboxRow(const UNSENDLOGRECORD& r, long key, long mainKey) const {
+LogListRow LogListModel::outboxRow(const UNSENDLOGRECORD& r, long key, long mainKey,
+                                   bool withCells) const {
     LogListRow row;
     row.key = key;
     row.mainKey = mainKey;
     row.image = kOutboxRowImage;
     row.resultValue = r.status;
-    row.cells = {FieldText(r.name, sizeof r.name),
-                 date(r.start),
-                 FieldText(r.recipientNumber, sizeof r.recipientNumber),
-                 FieldText(CopyWithoutLineBreaks(r.subject, sizeof r.subject)),
-                 pages(r.pages),
-                 GetStatusText(m_texts, r.status)};
     row.item = std::make_unique<CUnsendLogData>(r);
+    if (withCells)
+        makeCells(row);
     return row;
+}
+
+// The cell texts from the row's item, which holds each field up to its terminator.
+void LogListModel::makeCells(LogListRow& row) const {
+    if (!row.cells.empty() || !row.item)
+        return;
+    auto subject = [](const std::string& s) {
+        return FieldText(CopyWithoutLineBreaks(s.data(), s.size()));
+    };
+    auto number = [](const std::string& decimal) { return std::atoi(decimal.c_str()); };
+    // Every row is of the folder the model shows.
+    const int kind = MainFolderOf(m_folder);
+    if (kind == 8001) {
+        const auto& i = static_cast<const CSendLogData&>(*row.item);
+        row.cells = {FieldText(i.m_strName),
+                     date(i.m_date),
+                     FieldText(i.m_strNumber),
+                     subject(i.m_strSubject),
+                     timeOfDay(i.m_duration),
+                     pages(number(i.m_strPages)),
+                     GetResultText(m_texts, number(i.m_strResult), row.deviceName)};
+    } else if (kind == 8002) {
+        const auto& i = static_cast<const CRecvLogData&>(*row.item);
+        row.cells = {
+            FieldText(i.m_strSender),    date(i.m_date),
+            subject(i.m_strSubject),     timeOfDay(i.m_duration),
+            pages(number(i.m_strPages)), GetResultText(m_texts, number(i.m_strResult), "")};
+    } else if (kind == 8003) {
+        const auto& i = static_cast<const CUnsendLogData&>(*row.item);
+        row.cells = {FieldText(i.m_strName),      date(i.m_start),
+                     FieldText(i.m_strNumber),    subject(i.m_strSubject),
+                     pages(number(i.m_strPages)), GetStatusText(m_texts, number(i.m_strStatus))};
+    }
+}
+
+const std::vector<LogListRow>& LogListModel::Rows() const {
+    if (m_cellsPending) {
+        for (LogListRow& row : m_rows)
+            makeCells(row);
+        m_cellsPending = false;
+    }
+    return m_rows;
+}
+
+const std::vector<std::string>& LogListModel::CellsOf(std::size_t row) const {
+    makeCells(m_rows[row]);
+    return m_rows[row].cells;
 }
 
 namespace {
@@ -253,6 +292,7 @@ long LogListModel::fillRows(CFaxLogDatabase& db, int slot, Make make) {
     m_rows.reserve(records.size());
     for (std::size_t i = 0; i < records.size(); ++i)
         m_rows.push_back(make(records[i], keys[i]));
+    m_cellsPending = !m_rows.empty();
     if (count > 0)
         sortRows();
     return count;
@@ -266,12 +306,13 @@ long LogListModel::Fill(CFaxLogDatabase& db, int slot, int folder) {
     m_folder = folder;
     if (folder == 8001)
         return fillRows<SENDLOGRECORD>(
-            db, slot, [&](const SENDLOGRECORD& r, long key) { return sentRow(r, key, 0); });
+            db, slot, [&](const SENDLOGRECORD& r, long key) { return sentRow(r, key, 0, false); });
     if (folder == 8002)
-        return fillRows<RECEIVELOGRECORD>(
-            db, slot, [&](const RECEIVELOGRECORD& r, long key) { return receivedRow(r, key, 0); });
+        return fillRows<RECEIVELOGRECORD>(db, slot, [&](const RECEIVELOGRECORD& r, long key) {
+            return receivedRow(r, key, 0, false);
+        });
     return fillRows<UNSENDLOGRECORD>(
-        db, slot, [&](const UNSENDLOGRECORD& r, long key) { return outboxRow(r, key, 0); });
+        db, slot, [&](const UNSENDLOGRECORD& r, long key) { return outboxRow(r, key, 0, false); });
 }
 
 long LogListModel::FillFound(CFaxLogDatabase& db, int slot, int folder) {
@@ -281,14 +322,14 @@ long LogListModel::FillFound(CFaxLogDatabase& db, int slot, int folder) {
     m_folder = folder;
     if (folder == kFolderFoundSent)
         return fillRows<S_SENDLOGRECORD>(db, slot, [&](const S_SENDLOGRECORD& r, long key) {
-            return sentRow(r.row, key, r.sendKey);
+            return sentRow(r.row, key, r.sendKey, false);
         });
     if (folder == kFolderFoundReceived)
         return fillRows<S_RECEIVELOGRECORD>(db, slot, [&](const S_RECEIVELOGRECORD& r, long key) {
-            return receivedRow(r.row, key, r.reseveKey);
+            return receivedRow(r.row, key, r.reseveKey, false);
         });
     return fillRows<S_UNSENDLOGRECORD>(db, slot, [&](const S_UNSENDLOGRECORD& r, long key) {
-        return outboxRow(r.row, key, r.unsendKey);
+        return outboxRow(r.row, key, r.unsendKey, false);
     });
 }
 
@@ -354,6 +395,7 @@ bool LogListModel::RemoveRow(int row) {
 
 void LogListModel::Clear() {
     m_rows.clear();
+    m_cellsPending = false;
 }
 
 bool LogListModel::MarkViewed(int row) {

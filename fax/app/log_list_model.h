@@ -66,6 +66,7 @@ struct LogListRow {
     int resultValue{0}; // Communication Result, or the outbox Status
     std::vector<std::string> cells;
     std::unique_ptr<CObject> item; // CSendLogData, CRecvLogData or CUnsendLogData
+    std::string deviceName;        // a sent row's device, which its result text names
 };
 
 class LogListModel {
@@ -105,7 +106,12 @@ public:
     int Folder() const { return m_folder; }
     // Columns of the shown folder (the root has none).
     std::span<const LOGVIEWCOLUMN> Columns() const { return ColumnsOf(m_folder); }
-    const std::vector<LogListRow>& Rows() const { return m_rows; }
+    // The rows with their cell texts (made now for rows a fill listed and nobody showed yet).
+    const std::vector<LogListRow>& Rows() const;
+    // The rows without making their cells: a fill lists a whole table, the list shows a few.
+    std::size_t RowCount() const { return m_rows.size(); }
+    const LogListRow& RowAt(std::size_t row) const { return m_rows[row]; }
+    const std::vector<std::string>& CellsOf(std::size_t row) const;
     int SortColumn(int folder) const;
     int SortDirection(int folder) const;
     // Rows whose result value is not 0.
@@ -126,16 +132,22 @@ private:
     void sortRows();
     template <class R, class Make> long fillRows(CFaxLogDatabase& db, int slot, Make make);
     bool append(int folder, LogListRow row);
-    LogListRow sentRow(const SENDLOGRECORD& r, long key, long mainKey) const;
-    LogListRow receivedRow(const RECEIVELOGRECORD& r, long key, long mainKey) const;
-    LogListRow outboxRow(const UNSENDLOGRECORD& r, long key, long mainKey) const;
+    // `withCells` false leaves the texts to makeCells, from the row's item.
+    LogListRow sentRow(const SENDLOGRECORD& r, long key, long mainKey, bool withCells = true) const;
+    LogListRow receivedRow(const RECEIVELOGRECORD& r, long key, long mainKey,
+                           bool withCells = true) const;
+    LogListRow outboxRow(const UNSENDLOGRECORD& r, long key, long mainKey,
+                         bool withCells = true) const;
+    void makeCells(LogListRow& row) const;
     std::string date(const LOGDATETIME& d) const;
 
     TextLoader m_texts;
     LocalePictures m_locale;
     PCFAXSETTINGS* m_settings;
     int m_folder{0};
-    std::vector<LogListRow> m_rows;
+    // Rows whose cells are still to be made stay so until asked for (const readers included).
+    mutable std::vector<LogListRow> m_rows;
+    mutable bool m_cellsPending{false};
     std::array<int, 19> m_widths{}; // sent 0-6, outbox 7-12, received 13-18
     // 8001, 8003, 8002, 8019, 8020, 8021
     std::array<int, 6> m_direction{1, 1, 1, 1, 1, 1};

@@ -173,9 +173,14 @@ int CFaxTransfer::SendJob(UNSENDLOGRECORD* job, SENDRESULTINFO* result) {
         return kResultMemory;
     m_bSendPending = 0;
     DWORD sent = 0;
+    // The result is awaited from the hand-over on: a device that answers at once reports it
+    // before SendFax returns, and that notice is this job's result.
+    m_bSendResultReady = 0;
+    m_bWaitingForResult = true;
     const LONG r = m_pHost->Device().SendFax(block.data(), length, &sent, job);
+    if (r != 0)
+        m_bWaitingForResult = false;
     if (r == 0) {
-        m_bWaitingForResult = true;
         WaitForSendResult(result);
         m_bWaitingForResult = false;
         if (group && result->result == 0)

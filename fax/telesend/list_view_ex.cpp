@@ -112,10 +112,46 @@ void CListCtrlEx::DrawItem(LPDRAWITEMSTRUCT drawItem) {
         ::SelectObject(drawItem->hDC, oldFont);
 }
 
+BEGIN_MESSAGE_MAP(CListCtrlEx, CListCtrl)
+ON_MESSAGE(WM_SETFOCUS, OnSetFocus)
+ON_MESSAGE(WM_KILLFOCUS, OnKillFocus)
+END_MESSAGE_MAP()
+
+LRESULT CListCtrlEx::OnSetFocus(WPARAM other, LPARAM) {
+    const LRESULT result = Default();
+    HWND from = reinterpret_cast<HWND>(other);
+    if (!(from && ::IsChild(m_hWnd, from)))
+        RepaintSelectedItems();
+    return result;
+}
+
+LRESULT CListCtrlEx::OnKillFocus(WPARAM other, LPARAM) {
+    const LRESULT result = Default();
+    HWND to = reinterpret_cast<HWND>(other);
+    if (!(to && ::IsChild(m_hWnd, to)))
+        RepaintSelectedItems();
+    return result;
+}
+
 void CListCtrlEx::RepaintSelectedItems() {
-    if (!m_fullRowSelect)
+    if (!m_fullRowSelect || (GetStyle() & LVS_TYPEMASK) != LVS_REPORT)
         return;
-    Invalidate(FALSE);
+    // A row's whole width from its label on (the icon keeps its picture).
+    auto invalidateRow = [this](int item) {
+        RECT bounds{};
+        if (!SendMessage(LVM_GETITEMRECT, WPARAM(item), reinterpret_cast<LPARAM>(&bounds)))
+            return;
+        bounds.left += m_stateImageOffset + (m_smallImages ? 16 : 0);
+        InvalidateRect(&bounds, FALSE);
+    };
+    const int focused = GetNextItem(-1, LVNI_FOCUSED);
+    if (focused >= 0)
+        invalidateRow(focused);
+    if (!(GetStyle() & LVS_SHOWSELALWAYS)) {
+        for (int i = GetNextItem(-1, LVNI_SELECTED); i >= 0; i = GetNextItem(i, LVNI_SELECTED))
+            invalidateRow(i);
+    }
+    ++m_focusRepaints;
     UpdateWindow();
 }
 
@@ -129,7 +165,7 @@ BOOL CListViewEx::Create(LPCSTR className, LPCSTR windowName, DWORD style, const
         return FALSE;
     RECT client{};
     GetClientRect(&client);
-    return GetListCtrl().CreateList(LVS_SHOWSELALWAYS | WS_TABSTOP, client, this, kListId);
+    return GetListCtrl().CreateList(m_listStyle, client, this, kListId);
 }
 
 void CListViewEx::OnSize(UINT, int cx, int cy) {

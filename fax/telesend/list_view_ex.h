@@ -28,6 +28,8 @@ public:
     // After a focus change: the focused row, and unless selections always show, the selected
     // rows, drawn again.
     void RepaintSelectedItems();
+    // How many focus changes repainted rows.
+    int FocusRepaints() const { return m_focusRepaints; }
 
     // The cell text shortened with "..." to columnWidth less offset; the user-interface language
     // never changes where a cut may fall (whole UTF-8 characters).
@@ -41,6 +43,10 @@ public:
 
 protected:
     ORVIA_REFLECT_OWNER_DRAW
+    // Focus changes repaint the focused and selected rows (not a move into a child of the list).
+    afx_msg LRESULT OnSetFocus(WPARAM other, LPARAM);
+    afx_msg LRESULT OnKillFocus(WPARAM other, LPARAM);
+    DECLARE_MESSAGE_MAP()
 
 private:
     COLORREF m_textColor;
@@ -48,6 +54,7 @@ private:
     COLORREF m_bkColor;
     CImageList* m_smallImages{};
     std::string m_itemText; // the text of the item being drawn
+    int m_focusRepaints{0};
 };
 
 // The view pane: its list control fills it and follows its size.
@@ -61,6 +68,8 @@ public:
     static constexpr UINT kListId = 1;
 
 protected:
+    // Styles the pane's list gets beside LVS_REPORT|LVS_OWNERDRAWFIXED.
+    DWORD m_listStyle{LVS_SHOWSELALWAYS | WS_TABSTOP};
     afx_msg void OnSize(UINT type, int cx, int cy);
     DECLARE_MESSAGE_MAP()
 

@@ -8,6 +8,7 @@
 #include "fax/telesend/main_frame.h"
 #include "fax/telesend/telesend_app.h"
 #include "fax/telesend/telesend_view.h"
+#include "platform/mfc/menu.h"
 
 using namespace orvia::faxapp;
 
@@ -15,6 +16,9 @@ BEGIN_MESSAGE_MAP(CFaxLogTreeView, CWnd)
 ON_WM_SIZE()
 ON_NOTIFY(TVN_SELCHANGED, CFaxLogTreeView::kTreeId, OnSelChanged)
 ON_NOTIFY(TVN_ITEMEXPANDING, CFaxLogTreeView::kTreeId, OnItemExpanding)
+ON_WM_CONTEXTMENU()
+ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopup)
+ON_COMMAND_RANGE(7000, 7007, OnFolderCommand)
 END_MESSAGE_MAP()
 
 BOOL CFaxLogTreeView::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect,
@@ -164,4 +168,64 @@ void CFaxLogTreeView::OnSelChanged(NMHDR* header, LRESULT* result) {
 
 void CFaxLogTreeView::OnItemExpanding(NMHDR*, LRESULT* result) {
     *result = m_expansionLocked;
+}
+
+// ---- Folder menu ----
+
+void CFaxLogTreeView::OnContextMenu(CWnd*, CPoint at) {
+    POINT point{at.x, at.y};
+    if (at.x == -1 && at.y == -1) {
+        // From the keyboard: beside the tree's top-left corner.
+        point = POINT{5, 5};
+        m_tree.ClientToScreen(&point);
+    } else {
+        POINT inTree = point;
+        m_tree.ScreenToClient(&inTree);
+        if (HTREEITEM item = m_tree.HitTest(inTree))
+            m_tree.SelectItem(item);
+    }
+    ShowContextMenu(int(point.x), int(point.y));
+}
+
+void CFaxLogTreeView::ShowContextMenu(int x, int y) {
+    if (m_currentFolder == kFolderFoundRoot)
+        return;
+    CMenu menu;
+    const UINT id = m_currentFolder == 8000 ? 7907 : 106;
+    if (!menu.Attach(LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(id))))
+        return;
+    if (CMenu* popup = menu.GetSubMenu(0))
+        popup->TrackPopupMenu(TPM_RIGHTBUTTON, x, y, this);
+}
+
+LRESULT CFaxLogTreeView::OnInitMenuPopup(WPARAM wParam, LPARAM) {
+    auto popup = reinterpret_cast<HMENU>(wParam);
+    auto grey = [popup](UINT command, bool off) {
+        ::EnableMenuItem(popup, command, MF_BYCOMMAND | (off ? MF_GRAYED : MF_ENABLED));
+    };
+    LogViewConnection& connection = m_list.Connection();
+    if (m_currentFolder == 8000) {
+        // Counted again: the worker may have changed them since.
+        connection.CountRecords(kFolderSent);
+        connection.CountRecords(kFolderOutbox);
+        connection.CountRecords(kFolderReceived);
+        grey(7000, connection.SentCount() <= 0);
+        grey(7002, connection.OutboxCount() <= 0);
+        grey(7001, connection.ReceivedCount() <= 0);
+        return 0;
+    }
+    const bool empty = m_list.Model().RowCount() == 0;
+    for (UINT command : {7003u, 7004u, 7007u, 7005u})
+        grey(command, empty);
+    const int index = m_currentFolder == kFolderSent       ? 0
+                      : m_currentFolder == kFolderReceived ? 1
+                      : m_currentFolder == kFolderOutbox   ? 2
+                                                           : -1;
+    if (index >= 0 && connection.WorkSlot(index) == -1)
+        grey(7005, true);
+    return 0;
+}
+
+void CFaxLogTreeView::OnFolderCommand(UINT id) {
+    m_frame.ExecuteCommand(int(id));
 }

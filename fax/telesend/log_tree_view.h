@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/mfc/controls.h"
+#include "platform/mfc/geometry.h"
 
 class CTelesendView;
 class CMainFrame;
@@ -32,9 +33,17 @@ public:
     std::string ItemLabel(int folder);
     bool ItemBold(int folder);
 
+    // The folder menu at a screen point: 7907 for the root, 106 for another folder, none while
+    // "Find Result" is selected.
+    void ShowContextMenu(int x, int y);
+
     static constexpr UINT kTreeId = 1;
 
 protected:
+    // A right click selects the item under it, then opens the folder menu there.
+    afx_msg void OnContextMenu(CWnd* from, CPoint at);
+    afx_msg LRESULT OnInitMenuPopup(WPARAM menu, LPARAM);
+    afx_msg void OnFolderCommand(UINT id);
     afx_msg void OnSize(UINT type, int cx, int cy);
     void OnSelChanged(NMHDR* header, LRESULT* result);
     void OnItemExpanding(NMHDR* header, LRESULT* result);

@@ -1,9 +1,12 @@
 // telesend's start and end.
 #include "fax/telesend/telesend_app.h"
 
+#include "fax/telesend/fax_dialogs.h"
+
 #include "common/OrvInfo.h"
 #include "fax/app/telesend_texts.h"
 #include "fax/engine/fax_device.h"
+#include "fax/telesend/help_topics.h"
 #include "fax/telesend/language.h"
 #include "fax/telesend/main_frame.h"
 #include "platform/base/known_folders.h"
@@ -130,6 +133,7 @@ BOOL CTelesendApp::InitInstance() {
         m_startHidden = true;
     else if (!commandLine.empty())
         m_commandDocument = StripQuotes(commandLine);
+    m_help.SetHelpFile(orvia::telesend::HelpFileIn(COrvInfo().GetInstPath().GetString()).c_str());
 
     m_deviceHost->deviceName = LoadSettings()->szDeviceName;
     auto* frame = new CMainFrame(*this);
@@ -153,9 +157,15 @@ int CTelesendApp::HandToViewer(int command, const std::string& path) {
     return orvia::telesend::HandToViewer(command, path);
 }
 
+void CTelesendApp::WinHelp(DWORD_PTR, UINT command) {
+    m_help.ShowHelpFile(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, command,
+                        orvia::telesend::kMainWindowTopic, nullptr);
+}
+
 void CTelesendApp::OnAppAbout() {
+    CAboutDlg about(m_pMainWnd);
+    about.m_version = LoadText(16030) + std::string(COrvInfo().GetAppVersionStr());
     m_messages.BeginMessageBox();
-    m_messages.MessageBox(LoadText(16030) + std::string(COrvInfo().GetAppVersionStr()),
-                          MB_OK_INFORMATION);
+    about.DoModal();
     m_messages.EndMessageBox();
 }

@@ -2,14 +2,17 @@
 // sort by a clicked column, rows added as the worker reports them, and the unread counter with
 // its tree label, tray icon and sound.
 #include "fax/telesend/telesend_view.h"
+#include "fax/telesend/help_topics.h"
 
 #include "fax/app/unread_counter.h"
 #include "fax/telesend/log_command_set.h"
 #include "fax/telesend/log_tree_view.h"
 #include "fax/telesend/main_frame.h"
 #include "fax/telesend/telesend_app.h"
+#include "platform/mfc/menu.h"
 #include "platform/mfc/resources.h"
 #include "platform/mfc/tray.h"
+#include "platform/window/sound.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -23,17 +26,6 @@ constexpr UINT kTrayFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
 constexpr UINT kIconNormal = 3882, kIconNew = 3883, kFirstRowIcon = 3887, kRowIcons = 6;
 constexpr UINT kTrayTipText = 128;
 constexpr COLORREF kIconMask = 0xFF00FF; // magenta: transparent in the row pictures
-
-// The position of each item in the model's order, read by the list's sort callback; the list
-// sorts on the user-interface thread, one sort at a time.
-const std::unordered_map<LPARAM, int>* g_sortPositions = nullptr;
-
-int CALLBACK compareByModelPosition(LPARAM a, LPARAM b, LPARAM) {
-    const auto& at = *g_sortPositions;
-    auto ia = at.find(a), ib = at.find(b);
-    int pa = ia == at.end() ? 0 : ia->second, pb = ib == at.end() ? 0 : ib->second;
-    return pa < pb ? -1 : pa > pb ? 1 : 0;
-}
 
 int logIndexOf(int folder) {
     switch (MainFolderOf(folder)) {
@@ -53,13 +45,24 @@ int logIndexOf(int folder) {
 BEGIN_MESSAGE_MAP(CTelesendView, CListViewEx)
 ON_NOTIFY(LVN_COLUMNCLICK, CListViewEx::kListId, OnColumnClick)
 ON_NOTIFY(NM_DBLCLK, CListViewEx::kListId, OnDoubleClick)
+ON_NOTIFY(LVN_GETDISPINFO, CListViewEx::kListId, OnGetDispInfo)
 ON_NOTIFY(LVN_BEGINDRAG, CListViewEx::kListId, OnBeginDrag)
 ON_MESSAGE(WM_PCFAX_SEND_DOCUMENT, OnSendDocumentMsg)
+ON_WM_CONTEXTMENU()
+ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopup)
+ON_COMMAND_RANGE(7000, 7016, OnMenuCommand)
+ON_COMMAND(orvia::telesend::kHelpFinderCommand, OnHelpFinder)
 END_MESSAGE_MAP()
+
+void CTelesendView::OnHelpFinder() {
+    orvia::telesend::ShowHelpTopic(m_hWnd, orvia::telesend::FolderHelpTopic(Folder()));
+}
 
 CTelesendView::CTelesendView(CTelesendApp& app, CMainFrame& frame)
     : m_app(app), m_frame(frame),
       m_model(&CTelesendApp::LoadText, LocalePictures{}, app.LoadSettings()) {
+    // The model keeps the rows; the list asks for those it shows.
+    m_listStyle |= LVS_OWNERDATA;
     m_trayNormal = LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(kIconNormal));
     m_trayNew = LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(kIconNew));
     m_model.InitSortState();
@@ -74,8 +77,9 @@ CTelesendView::~CTelesendView() {
 }
 
 int CTelesendView::RowList::ItemImage(int item) const {
-    const auto& rows = m_view.m_model.Rows();
-    return item >= 0 && item < int(rows.size()) ? rows[std::size_t(item)].image : -1;
+    const auto& model = m_view.m_model;
+    return item >= 0 && std::size_t(item) < model.RowCount() ? model.RowAt(std::size_t(item)).image
+                                                             : -1;
 }
 
 int CTelesendView::Folder() const {
@@ -161,22 +165,28 @@ void CTelesendView::ShowResult(int folder) {
     ShowRows();
 }
 
-void CTelesendView::InsertRow(int index, const LogListRow& row) {
-    LVITEM item{};
-    item.mask = LVIF_TEXT | LVIF_PARAM;
-    item.iItem = index;
-    item.pszText = const_cast<LPSTR>(row.cells.empty() ? "" : row.cells[0].c_str());
-    item.lParam = reinterpret_cast<LPARAM>(row.item.get());
-    const int at = m_rows.InsertItem(&item);
-    for (std::size_t c = 1; c < row.cells.size(); ++c)
-        m_rows.SetItemText(at, int(c), row.cells[c].c_str());
-}
-
 void CTelesendView::ShowRows() {
     m_rows.DeleteAllItems();
-    const auto& rows = m_model.Rows();
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        InsertRow(int(i), rows[i]);
+    m_rows.SetItemCount(int(m_model.RowCount()));
+}
+
+void CTelesendView::OnGetDispInfo(NMHDR* header, LRESULT* result) {
+    auto* info = reinterpret_cast<NMLVDISPINFO*>(header);
+    *result = 0;
+    if (info->item.iItem < 0 || std::size_t(info->item.iItem) >= m_model.RowCount())
+        return;
+    const std::size_t at = std::size_t(info->item.iItem);
+    const LogListRow& row = m_model.RowAt(at);
+    if ((info->item.mask & LVIF_TEXT) && info->item.pszText && info->item.cchTextMax > 0) {
+        const std::size_t column = std::size_t(std::max(info->item.iSubItem, 0));
+        const auto& cells = m_model.CellsOf(at);
+        // The list's buffer outlives no other cell: the model's text stays where it is.
+        info->item.pszText = const_cast<LPSTR>(column < cells.size() ? cells[column].c_str() : "");
+    }
+    if (info->item.mask & LVIF_IMAGE)
+        info->item.iImage = row.image;
+    if (info->item.mask & LVIF_PARAM)
+        info->item.lParam = reinterpret_cast<LPARAM>(row.item.get());
 }
 
 void CTelesendView::BuildColumns() {
@@ -209,26 +219,45 @@ void CTelesendView::FreeAllRowItems() {
     m_model.Clear();
 }
 
-void CTelesendView::ReorderRows() {
-    // The model sorted its rows; the list follows by each item's new position.
-    std::unordered_map<LPARAM, int> positions;
-    const auto& rows = m_model.Rows();
-    positions.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        positions[reinterpret_cast<LPARAM>(rows[i].item.get())] = int(i);
-    g_sortPositions = &positions;
-    m_rows.SendMessage(LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(&compareByModelPosition));
-    g_sortPositions = nullptr;
+void CTelesendView::ReorderRows(const std::function<void()>& sort) {
+    // The list keeps states by position: they move with their rows.
+    const auto& model = m_model;
+    auto itemAt = [&model](int i) {
+        return std::size_t(i) < model.RowCount() ? model.RowAt(std::size_t(i)).item.get() : nullptr;
+    };
+    std::vector<const CObject*> selected;
+    for (int i = m_rows.GetNextItem(-1, LVNI_SELECTED); i >= 0;
+         i = m_rows.GetNextItem(i, LVNI_SELECTED))
+        selected.push_back(itemAt(i));
+    const int focusedAt = m_rows.GetNextItem(-1, LVNI_FOCUSED);
+    const CObject* focused = focusedAt >= 0 ? itemAt(focusedAt) : nullptr;
+    sort();
+    if (!m_rows.m_hWnd)
+        return;
+    if (selected.empty() && !focused) {
+        m_rows.Invalidate(FALSE);
+        return;
+    }
+    std::unordered_map<const CObject*, int> positions;
+    positions.reserve(model.RowCount());
+    for (std::size_t i = 0; i < model.RowCount(); ++i)
+        positions[model.RowAt(i).item.get()] = int(i);
+    if (!selected.empty())
+        m_rows.SetItemState(-1, 0, LVIS_SELECTED);
+    for (const CObject* item : selected)
+        if (auto found = positions.find(item); found != positions.end())
+            m_rows.SetItemState(found->second, LVIS_SELECTED, LVIS_SELECTED);
+    if (auto found = positions.find(focused); focused && found != positions.end())
+        m_rows.SetItemState(found->second, LVIS_FOCUSED, LVIS_FOCUSED);
+    m_rows.Invalidate(FALSE);
 }
 
 void CTelesendView::SortByColumn(int column) {
-    m_model.SortByColumn(column);
-    ReorderRows();
+    ReorderRows([&] { m_model.SortByColumn(column); });
 }
 
 void CTelesendView::ApplySort(int column, int direction) {
-    m_model.ApplySort(column, direction);
-    ReorderRows();
+    ReorderRows([&] { m_model.ApplySort(column, direction); });
 }
 
 void CTelesendView::AddRowByKey(long key) {
@@ -246,8 +275,8 @@ void CTelesendView::AddRowByKey(long key) {
     }
     if (!added)
         return;
-    const int index = int(m_model.Rows().size()) - 1;
-    InsertRow(index, m_model.Rows().back());
+    const int index = int(m_model.RowCount()) - 1;
+    m_rows.SetItemCount(index + 1);
     m_rows.EnsureVisible(index, FALSE);
 }
 
@@ -256,9 +285,7 @@ bool CTelesendView::RefreshOutboxRow(long key) {
     if (m_transfer->ReadOutboxJob(key, &r) != 0 || !m_model.UpdateOutboxRow(r, key))
         return false;
     const int index = m_model.FindKey(key);
-    const LogListRow& row = m_model.Rows()[std::size_t(index)];
-    for (std::size_t c = 0; c < row.cells.size(); ++c)
-        m_rows.SetItemText(index, int(c), row.cells[c].c_str());
+    m_rows.RedrawItems(index, index);
     return true;
 }
 
@@ -287,6 +314,67 @@ void CTelesendView::OnDoubleClick(NMHDR*, LRESULT* result) {
     if (m_rows.GetSelectedCount() == 1)
         m_frame.ExecuteCommand(7016);
     *result = 0;
+}
+
+// ---- Context menu ----
+
+namespace {
+
+UINT contextMenuOf(int folder) {
+    switch (MainFolderOf(folder)) {
+    case kFolderSent:
+        return 7904;
+    case kFolderReceived:
+        return 7905;
+    case kFolderOutbox:
+        return 7906;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+void CTelesendView::OnContextMenu(CWnd*, CPoint at) {
+    POINT point{at.x, at.y};
+    if (at.x == -1 && at.y == -1) {
+        // From the keyboard: beside the list's top-left corner.
+        point = POINT{5, 5};
+        m_rows.ClientToScreen(&point);
+    }
+    ShowContextMenu(point);
+}
+
+void CTelesendView::ShowContextMenu(POINT at) {
+    const UINT id = contextMenuOf(Folder());
+    CMenu menu;
+    if (!id || !menu.Attach(LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(id))))
+        return;
+    if (CMenu* popup = menu.GetSubMenu(0))
+        popup->TrackPopupMenu(TPM_RIGHTBUTTON, int(at.x), int(at.y), this);
+}
+
+LRESULT CTelesendView::OnInitMenuPopup(WPARAM wParam, LPARAM) {
+    auto popup = reinterpret_cast<HMENU>(wParam);
+    const int selected = GetFirstSelected();
+    auto grey = [popup](UINT command, bool off) {
+        ::EnableMenuItem(popup, command, MF_BYCOMMAND | (off ? MF_GRAYED : MF_ENABLED));
+    };
+    for (UINT command : {7006u, 7016u, 7011u, 7013u, 7012u})
+        grey(command, selected < 0);
+    if (selected >= 0 && MainFolderOf(Folder()) == kFolderOutbox)
+        grey(7012, m_commands && m_commands->IsJobBeingSent(selected));
+    const char* ocr = m_app.LoadSettings()->szOcrPath;
+    grey(7014, !ocr[0] || ::GetFileAttributes(ocr) == INVALID_FILE_ATTRIBUTES);
+    return 0;
+}
+
+void CTelesendView::OnMenuCommand(UINT id) {
+    const int before = Folder();
+    m_frame.ExecuteCommand(int(id));
+    const int shown = id == 7000 ? kFolderSent : id == 7001 ? kFolderReceived : kFolderOutbox;
+    if (id <= 7002 && before != shown && m_rows.GetItemCount() > 0)
+        m_rows.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
 LRESULT CTelesendView::OnSendDocumentMsg(WPARAM, LPARAM) {
@@ -353,6 +441,11 @@ void CTelesendView::RemoveTrayIcon() {
 }
 
 int CTelesendView::PlayReceptionSound() {
-    // The language module carries no "RCV" sound: a reception is counted silently.
-    return 0;
+    // The language module's "RCV" sound, played before the worker goes on; none plays nothing.
+    HINSTANCE module = AfxGetResourceHandle();
+    HRSRC found = FindResource(module, "RCV", "WAVE");
+    LPVOID sound = found ? LockResource(LoadResource(module, found)) : nullptr;
+    if (!sound)
+        return 0;
+    return sndPlaySound(static_cast<LPCSTR>(sound), SND_MEMORY | SND_NODEFAULT);
 }

@@ -9,6 +9,7 @@
 #include "fax/telesend/list_view_ex.h"
 #include "platform/mfc/image_list.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -85,18 +86,28 @@ public:
         CTelesendView& m_view;
     };
 
+    // The folder's context menu (7904-7906) at a screen point; none for other folders.
+    void ShowContextMenu(POINT at);
+
 protected:
+    afx_msg void OnContextMenu(CWnd* from, CPoint at);
+    afx_msg LRESULT OnInitMenuPopup(WPARAM menu, LPARAM);
+    // The context menu's commands: folder changes and the frame's log commands.
+    afx_msg void OnMenuCommand(UINT id);
     void OnColumnClick(NMHDR* header, LRESULT* result);
+    // The list keeps no rows of its own: it asks here for the cells it shows.
+    void OnGetDispInfo(NMHDR* header, LRESULT* result);
     void OnDoubleClick(NMHDR* header, LRESULT* result);
     void OnBeginDrag(NMHDR* header, LRESULT* result);
     afx_msg LRESULT OnSendDocumentMsg(WPARAM, LPARAM);
+    void OnHelpFinder();
     DECLARE_MESSAGE_MAP()
 
 private:
     void FillFolder(int folder);
     void ShowRows();
-    void InsertRow(int index, const orvia::faxapp::LogListRow& row);
-    void ReorderRows();
+    // The list follows the model's sort: the same rows stay selected and focused.
+    void ReorderRows(const std::function<void()>& sort);
     int SlotOf(int folder) const;
 
     CTelesendApp& m_app;

@@ -7,6 +7,7 @@
 #include "platform/mfc/keys.h"
 #include "platform/window/message.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <cstring>
 #include <map>
@@ -251,6 +252,21 @@ void Control::command(WORD code) {
         SendMessage(parent, WM_COMMAND, MAKEWPARAM(WORD(controlId()), code),
                     reinterpret_cast<LPARAM>(m_hwnd));
     }
+}
+
+void Control::reportContextMenus(QWidget* area) {
+    area->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(area, &QWidget::customContextMenuRequested, context(),
+                     [this, area](const QPoint& at) {
+                         // A scroll area reports the point in its viewport.
+                         auto* scrolled = qobject_cast<QAbstractScrollArea*>(area);
+                         QWidget* from = scrolled ? scrolled->viewport() : area;
+                         const QPoint inWidget = from->mapTo(m_widget.data(), at);
+                         POINT pt{inWidget.x(), inWidget.y()};
+                         ClientToScreen(m_hwnd, &pt);
+                         SendMessage(m_hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_hwnd),
+                                     MAKELPARAM(WORD(short(pt.x)), WORD(short(pt.y))));
+                     });
 }
 
 LRESULT Control::notify(NMHDR& header, UINT code) {

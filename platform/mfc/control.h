@@ -51,6 +51,10 @@ protected:
     void command(WORD code);
     // WM_NOTIFY to the parent; fills the header.
     LRESULT notify(NMHDR& header, UINT code);
+    // A right click or the context-menu key on `area` (the widget or a scroll area of it)
+    // becomes WM_CONTEXTMENU to this window at the screen point; a window that offers no menu
+    // passes it on to its parent.
+    void reportContextMenus(QWidget* area);
     // Receiver of the widget's signals: goes away with the Control.
     QObject* context() { return &m_context; }
 
@@ -105,11 +109,16 @@ LRESULT copyOut(const QString& text, char* buffer, std::size_t size);
 // A label without the '&' marks of mnemonics ("&&" stays one '&').
 QString withoutMnemonics(const QString& text);
 
+// The control of a new window of class T; a class may choose another control by its style.
+template <class T> Control* makeControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs) {
+    return new T(hwnd, parent, cs);
+}
+
 template <class T> LRESULT CALLBACK classProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
         auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
         QWidget* parent = (cs->style & WS_CHILD) ? hostWidget(cs->hwndParent) : nullptr;
-        auto* control = new T(hwnd, parent, *cs);
+        Control* control = makeControl<T>(hwnd, parent, *cs);
         registerControl(hwnd, control);
         attachCreatingWindow(hwnd, &classProc<T>);
         return TRUE;

@@ -280,6 +280,15 @@ inline constexpr UINT LVM_SORTITEMS = LVM_FIRST + 48;
 inline constexpr UINT LVIS_DROPHILITED = 0x8;
 inline constexpr UINT LVIS_CUT = 0x4;
 using PFNLVCOMPARE = int (*)(LPARAM item1, LPARAM item2, LPARAM sortParam);
+// Lists whose owner keeps the rows (LVS_OWNERDATA): the list holds only their number and
+// states, and asks its parent for a row's texts and picture when it needs them.
+inline constexpr DWORD LVS_OWNERDATA = 0x1000;
+inline constexpr UINT LVM_REDRAWITEMS = LVM_FIRST + 21;
+inline constexpr UINT LVM_SETITEMCOUNT = LVM_FIRST + 47;
+inline constexpr UINT LVN_ODSTATECHANGED = UINT(-115);
+inline constexpr UINT LVN_GETDISPINFO = UINT(-150);
+inline const LPSTR LPSTR_TEXTCALLBACK = reinterpret_cast<LPSTR>(-1);
+inline constexpr int I_IMAGECALLBACK = -1;
 struct LVITEM {
     UINT mask;
     int iItem;
@@ -309,6 +318,17 @@ struct NMLISTVIEW {
     UINT uChanged;
     POINT ptAction;
     LPARAM lParam;
+};
+struct NMLVDISPINFO {
+    NMHDR hdr;
+    LVITEM item;
+};
+struct NMLVODSTATECHANGE {
+    NMHDR hdr;
+    int iFrom;
+    int iTo;
+    UINT uNewState;
+    UINT uOldState;
 };
 struct NMITEMACTIVATE {
     NMHDR hdr;
@@ -341,6 +361,14 @@ inline constexpr UINT TVM_GETNEXTITEM = TV_FIRST + 10;
 inline constexpr UINT TVM_SELECTITEM = TV_FIRST + 11;
 inline constexpr UINT TVM_GETITEM = TV_FIRST + 12;
 inline constexpr UINT TVM_SETITEM = TV_FIRST + 13;
+inline constexpr UINT TVM_HITTEST = TV_FIRST + 17;
+inline constexpr UINT TVHT_NOWHERE = 0x0001;
+inline constexpr UINT TVHT_ONITEMLABEL = 0x0004;
+struct TVHITTESTINFO {
+    POINT pt; // in the tree's client coordinates
+    UINT flags;
+    HTREEITEM hItem;
+};
 inline constexpr UINT TVGN_ROOT = 0x0;
 inline constexpr UINT TVGN_NEXT = 0x1;
 inline constexpr UINT TVGN_PREVIOUS = 0x2;

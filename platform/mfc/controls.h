@@ -243,6 +243,11 @@ public:
     int GetItemCount() const { return int(SendMessage(LVM_GETITEMCOUNT)); }
     BOOL DeleteItem(int item) { return BOOL(SendMessage(LVM_DELETEITEM, WPARAM(item))); }
     BOOL DeleteAllItems() { return BOOL(SendMessage(LVM_DELETEALLITEMS)); }
+    // LVS_OWNERDATA: the number of rows the owner keeps.
+    void SetItemCount(int count) { SendMessage(LVM_SETITEMCOUNT, WPARAM(count)); }
+    BOOL RedrawItems(int first, int last) {
+        return BOOL(SendMessage(LVM_REDRAWITEMS, WPARAM(first), LPARAM(last)));
+    }
     BOOL SetColumnWidth(int column, int width) {
         return BOOL(SendMessage(LVM_SETCOLUMNWIDTH, WPARAM(column), MAKELPARAM(WORD(width), 0)));
     }
@@ -290,6 +295,14 @@ public:
     HTREEITEM GetNextSiblingItem(HTREEITEM item) const { return GetNextItem(item, TVGN_NEXT); }
     HTREEITEM GetParentItem(HTREEITEM item) const { return GetNextItem(item, TVGN_PARENT); }
     HTREEITEM GetSelectedItem() const { return GetNextItem(nullptr, TVGN_CARET); }
+    // The item at a point of the tree's client area; null where there is none.
+    HTREEITEM HitTest(POINT point, UINT* flags = nullptr) const {
+        TVHITTESTINFO hit{point, 0, nullptr};
+        SendMessage(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+        if (flags)
+            *flags = hit.flags;
+        return hit.hItem;
+    }
     BOOL SelectItem(HTREEITEM item) {
         return BOOL(SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item)));
     }

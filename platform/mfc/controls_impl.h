@@ -160,6 +160,10 @@ private:
     HIMAGELIST m_smallImages{};
 };
 
+// A list with LVS_OWNERDATA is a control of its own (listview_owner_data.cpp).
+template <>
+Control* makeControl<ListViewControl>(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);
+
 class TreeViewControl : public Control {
 public:
     TreeViewControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);

@@ -122,6 +122,7 @@ ListViewControl::ListViewControl(HWND hwnd, QWidget* parent, const CREATESTRUCT&
     if ((cs.style & LVS_TYPEMASK) != LVS_REPORT || (cs.style & LVS_NOCOLUMNHEADER)) {
         tree->setHeaderHidden(true);
     }
+    reportContextMenus(tree);
     QObject::connect(tree, &QTreeWidget::itemSelectionChanged, context(),
                      [this] { reportSelectionChanges(); });
     auto activate = [this](QTreeWidgetItem* item, int column, UINT code) {

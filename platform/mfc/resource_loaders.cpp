@@ -138,7 +138,9 @@ HRSRC FindResource(HINSTANCE instance, LPCSTR name, LPCSTR type) {
                     return &s;
                 }
             }
-            return nullptr;
+            if (!orvia::mfc::isProgramModule(instance)) {
+                return nullptr;
+            }
         }
         for (UINT i = (id - 1) * 16; i < id * 16; ++i) {
             if (const char* text = orvia::mfc::findString(instance, i)) {
@@ -167,7 +169,10 @@ HRSRC FindResource(HINSTANCE instance, LPCSTR name, LPCSTR type) {
         const bool sameType = IS_INTRESOURCE(type) || IS_INTRESOURCE(d.type)
                                   ? kind != 0 && kind == numberOf(d.type)
                                   : ::strcasecmp(type, d.type) == 0;
-        if (sameType && d.id == id) {
+        const bool sameName = IS_INTRESOURCE(name)
+                                  ? !d.name && d.id == id
+                                  : name && d.name && ::strcasecmp(name, d.name) == 0;
+        if (sameType && sameName) {
             return &d;
         }
     }

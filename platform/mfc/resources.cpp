@@ -71,30 +71,33 @@ const ResourceBundle* bundleOf(HINSTANCE module) {
         base::moduleResources(module ? module : GetModuleHandle(nullptr)));
 }
 
+bool isProgramModule(HINSTANCE module) {
+    return module == nullptr || module == GetModuleHandle(nullptr);
+}
+
+// A program that carries a bundle (bitmaps, sounds) keeps the tables it registered behind it.
 const char* findString(HINSTANCE module, UINT id) {
     const ResourceBundle* bundle = bundleOf(module);
-    if (bundle == nullptr) {
-        return registeredString(id);
-    }
-    for (const auto& s : bundle->strings) {
-        if (s.id == id) {
-            return s.text;
+    if (bundle != nullptr) {
+        for (const auto& s : bundle->strings) {
+            if (s.id == id) {
+                return s.text;
+            }
         }
     }
-    return nullptr;
+    return bundle == nullptr || isProgramModule(module) ? registeredString(id) : nullptr;
 }
 
 const DialogTemplate* findDialog(HINSTANCE module, UINT id) {
     const ResourceBundle* bundle = bundleOf(module);
-    if (bundle == nullptr) {
-        return registeredDialog(id);
-    }
-    for (const auto& d : bundle->dialogs) {
-        if (d.id == id) {
-            return d.dialog;
+    if (bundle != nullptr) {
+        for (const auto& d : bundle->dialogs) {
+            if (d.id == id) {
+                return d.dialog;
+            }
         }
     }
-    return nullptr;
+    return bundle == nullptr || isProgramModule(module) ? registeredDialog(id) : nullptr;
 }
 
 const char* findString(UINT id) {

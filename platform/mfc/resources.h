@@ -96,11 +96,13 @@ struct BitmapResource {
 };
 
 // Any other resource as its bytes (a "WAVE" sound, for example), found by its type: a name
-// (compared without case) or a number (MAKEINTRESOURCE).
+// (compared without case) or a number (MAKEINTRESOURCE); and by its number, or by its name when
+// it has one (compared without case; its number is then 0).
 struct DataResource {
     LPCSTR type;
     UINT id;
     std::span<const unsigned char> bytes;
+    const char* name = nullptr;
 };
 
 struct ResourceBundle {
@@ -166,7 +168,9 @@ namespace orvia::mfc {
 // The resource module's, else the program's.
 const char* findString(UINT id);
 const DialogTemplate* findDialog(UINT id);
-// In that module's bundle (null module or no bundle: the program's registered tables).
+// In that module's bundle; for the program's own module (or null), or a module without a
+// bundle, then in the program's registered tables.
+bool isProgramModule(HINSTANCE module);
 const char* findString(HINSTANCE module, UINT id);
 const DialogTemplate* findDialog(HINSTANCE module, UINT id);
 const ResourceBundle* bundleOf(HINSTANCE module);

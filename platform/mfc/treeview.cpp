@@ -50,6 +50,7 @@ TreeViewControl::TreeViewControl(HWND hwnd, QWidget* parent, const CREATESTRUCT&
             it->setExpanded(action != TVE_EXPAND);
         }
     };
+    reportContextMenus(tree);
     QObject::connect(tree, &QTreeWidget::itemExpanded, context(),
                      [expanding](QTreeWidgetItem* it) { expanding(it, TVE_EXPAND); });
     QObject::connect(tree, &QTreeWidget::itemCollapsed, context(),
@@ -179,6 +180,16 @@ LRESULT TreeViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
             break;
         }
         return reinterpret_cast<LRESULT>(out);
+    }
+    case TVM_HITTEST: {
+        auto* hit = reinterpret_cast<TVHITTESTINFO*>(lParam);
+        if (!hit)
+            return 0;
+        const QPoint at = tree->viewport()->mapFrom(tree, QPoint(hit->pt.x, hit->pt.y));
+        QTreeWidgetItem* it = tree->viewport()->rect().contains(at) ? tree->itemAt(at) : nullptr;
+        hit->hItem = it && m_items.count(it) ? handleOf(it) : nullptr;
+        hit->flags = hit->hItem ? TVHT_ONITEMLABEL : TVHT_NOWHERE;
+        return reinterpret_cast<LRESULT>(hit->hItem);
     }
     case TVM_SELECTITEM: {
         auto h = reinterpret_cast<HTREEITEM>(lParam);

@@ -136,6 +136,10 @@ TEST_F(LogListModelTest, CellsShowTheRecordAsTheColumnsSay) {
     const long sentKey = Add(Sent(), s);
     ASSERT_GT(sentKey, 0);
     ASSERT_EQ(model.Fill(connection.Database(), Sent(), 8001), 1);
+    // A listed row's texts are made when it is first shown, from its item.
+    ASSERT_EQ(model.RowCount(), 1u);
+    EXPECT_TRUE(model.RowAt(0).cells.empty());
+    const std::vector<std::string> shown = model.CellsOf(0);
     const LogListRow& sent = model.Rows().at(0);
     EXPECT_EQ(sent.key, sentKey);
     EXPECT_EQ(sent.mainKey, 0);
@@ -148,6 +152,10 @@ TEST_F(LogListModelTest, CellsShowTheRecordAsTheColumnsSay) {
                                                 "Sent to the group Office"};
     EXPECT_EQ(sent.cells, sentCells);
     EXPECT_EQ(sent.image, 4);
+    // The same texts as a row made from its record at once (one the worker adds).
+    EXPECT_EQ(shown, sentCells);
+    ASSERT_TRUE(model.AddSentRow(s, sentKey + 1));
+    EXPECT_EQ(model.Rows().back().cells, sentCells);
 
     UNSENDLOGRECORD u{};
     u.date = {2020, 1, 1, 0, 0, 0};

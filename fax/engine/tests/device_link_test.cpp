@@ -96,6 +96,14 @@ directory = 3
 received = waiting.tif
 )";
 
+// The local time as seconds, the way sqlite3's strftime('%s') reads a local time text.
+long long localSeconds() {
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return static_cast<long long>(timegm(&local));
+}
+
 class FaxDeviceLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -301,6 +309,57 @@ TEST_F(FaxDeviceLinkTest, TheWorkerReceivesAnAnnouncedFaxIntoTheLogAndTheReceive
     EXPECT_EQ(strips(stored), strips(waiting));
 }
 
+// A busy line reported by the device (225) keeps the job for another try; the 31st busy answer
+// ends it with 261. devsim answers every fax job with the busy result by itself; the worker's
+// waits are cut so the 31 tries take seconds.
+TEST_F(FaxDeviceLinkTest, BusyAnswersAreRetriedAndTheThirtyFirstGives261) {
+    BYTE area[44] = {};
+    std::strcpy(reinterpret_cast<char*>(area), "PC fax document");
+    const fs::path doc = folder / "tx1.tif";
+    storeDocument(doc, {faxLikePage(1728, 40, 3)}, area, 200);
+    ASSERT_TRUE(device->writeLine("devinfo 34 2a 000080000000800001000000"));
+    // 2026-12-18 10:30:05, 75 s, 1 page, result 225 (busy), no further result.
+    ASSERT_TRUE(device->writeLine("fax-result ea070c120a1e05004b000100e100"));
+    const fs::path data = folder / "pcfax";
+    ChildProcess worker("transfer_client",
+                        {data.string(), kPrinter, doc.string(), "0-123456", "fast"});
+    ASSERT_TRUE(worker.waitFor("ready", 30s));
+    ASSERT_TRUE(worker.waitFor("log 2 0 1", 180s)); // the job left the outbox
+    int jobs = 0;
+    while (device->waitFor("faxjob complete", 1s))
+        ++jobs;
+    EXPECT_EQ(jobs, 31);
+    const fs::path db = data / "FaxLogENU.mdb";
+    EXPECT_EQ(orvia::db::test::sqliteTool(db, "SELECT Name, [Communication Result] FROM SENDLOG"),
+              "Office|261\n");
+    EXPECT_EQ(orvia::db::test::sqliteTool(db, "SELECT count(*) FROM UNSENDLOG"), "0\n");
+}
+
+// A job for the night waits, marked so, until its window opens, and is sent then.
+TEST_F(FaxDeviceLinkTest, ANightJobWaitsForItsWindow) {
+    BYTE area[44] = {};
+    std::strcpy(reinterpret_cast<char*>(area), "PC fax document");
+    const fs::path doc = folder / "tx1.tif";
+    storeDocument(doc, {faxLikePage(1728, 40, 3)}, area, 200);
+    ASSERT_TRUE(device->writeLine("devinfo 34 2a 000080000000800001000000"));
+    ASSERT_TRUE(device->writeLine("fax-result ea070c120a1e05004b0001000000"));
+    const fs::path data = folder / "pcfax";
+    ChildProcess worker("transfer_client",
+                        {data.string(), kPrinter, doc.string(), "0-123456", "fast", "night=4"});
+    ASSERT_TRUE(worker.waitFor("ready", 30s));
+    const fs::path db = data / "FaxLogENU.mdb";
+    const long long opens = std::atoll(
+        orvia::db::test::sqliteTool(db, "SELECT strftime('%s', [Start Date/Time]) FROM UNSENDLOG")
+            .c_str());
+    // Well before the window: polled (at once, with the waits cut) and kept.
+    EXPECT_FALSE(device->waitFor("faxjob", 1s));
+    EXPECT_EQ(orvia::db::test::sqliteTool(db, "SELECT Status FROM UNSENDLOG"), "4\n");
+    ASSERT_TRUE(worker.waitFor("log 2 0 1", kAnswer));
+    EXPECT_GE(localSeconds(), opens);
+    EXPECT_EQ(orvia::db::test::sqliteTool(db, "SELECT Name, [Communication Result] FROM SENDLOG"),
+              "Office|0\n");
+}
+
 // A fax the worker cannot store stays at the device (which hears "not received") and is taken
 // at the next notice once the receive folder takes files again.
 TEST_F(FaxDeviceLinkTest, AFaxTheWorkerCannotStoreStaysAtTheDeviceUntilItCan) {
@@ -327,14 +386,6 @@ TEST_F(FaxDeviceLinkTest, AFaxTheWorkerCannotStoreStaysAtTheDeviceUntilItCan) {
                                           "SELECT [Communication Result] FROM RECEIVELOG "
                                           "ORDER BY AutoNo"),
               "260\n0\n");
-}
-
-// The local time as seconds, the way sqlite3's strftime('%s') reads a local time text.
-long long localSeconds() {
-    std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    return static_cast<long long>(timegm(&local));
 }
 
 // A received fax forwarded: its copy is queued due 7 s after the reception, and goes to the
@@ -444,6 +495,53 @@ TEST(FaxLanLinkTest, TheWorkerSendsAndReceivesOverTheLanAndLogsWhatTheDeviceRepo
         ++checked;
     }
     EXPECT_EQ(checked, 3);
+}
+
+// Over the LAN, a job for the night waits for its window, then every busy answer (225) keeps it
+// for another try until the 31st ends it with 261; the device reports each result by a push.
+TEST(FaxLanLinkTest, ANightJobWaitsForItsWindowAndThirtyOneBusyAnswersEndIt) {
+    orvia::testing::useFreshSysroot();
+    const fs::path folder = orvia::testing::makeTempDirectory("faxlanbusy");
+    const fs::path dataFile = folder / "device.txt";
+    std::ofstream(dataFile) << kDeviceData;
+    BYTE area[44] = {};
+    storeDocument(folder / "waiting.tif", {faxLikePage(1728, 40, 20)}, area, 100);
+    orvia::devlink::testing::LanDevice lan({"--raw", "0", "--data", dataFile.string()}, true);
+    ASSERT_TRUE(lan.ready());
+    ASSERT_TRUE(lan.registered());
+    auto control = [&](const std::string& line) { return lan.devsim().control(line); };
+    ASSERT_TRUE(control("devinfo 34 2a 000080000000800001000000"));
+
+    std::strcpy(reinterpret_cast<char*>(area), "PC fax document");
+    const fs::path doc = folder / "tx1.tif";
+    storeDocument(doc, {faxLikePage(1728, 40, 3)}, area, 200);
+    const fs::path data = folder / "pcfax";
+    ChildProcess worker("transfer_client", {data.string(), orvia::devlink::testing::kLanPrinter,
+                                            doc.string(), "0-123456", "fast", "night=4"});
+    ASSERT_TRUE(worker.waitFor("ready", 30s));
+    const fs::path db = data / "FaxLogENU.mdb";
+    const long long opens = std::atoll(
+        orvia::db::test::sqliteTool(db, "SELECT strftime('%s', [Start Date/Time]) FROM UNSENDLOG")
+            .c_str());
+    EXPECT_FALSE(lan.devsim().waitForLine("faxjob", 1000));
+    EXPECT_EQ(orvia::db::test::sqliteTool(db, "SELECT Status FROM UNSENDLOG"), "4\n");
+    for (int attempt = 1; attempt <= 31; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const auto job = lan.devsim().waitForLine("faxjob", 60000);
+        ASSERT_TRUE(job);
+        if (attempt == 1)
+            EXPECT_GE(localSeconds(), opens);
+        EXPECT_EQ(job->rfind("faxjob complete dest=Office/0-123456 pages=1", 0), 0u) << *job;
+        // 75 s, 1 page, result 225 (busy).
+        ASSERT_TRUE(control("push-status 36 01 ea070c120a1e05004b000100e100"));
+        if (attempt < 31) {
+            ASSERT_TRUE(worker.waitFor("log 2 ", kAnswer)); // kept, its retry counted
+        }
+    }
+    ASSERT_TRUE(worker.waitFor("log 2 0 1", kAnswer)); // the job left the outbox
+    EXPECT_EQ(orvia::db::test::sqliteTool(db, "SELECT Name, [Communication Result] FROM SENDLOG"),
+              "Office|261\n");
+    EXPECT_EQ(orvia::db::test::sqliteTool(db, "SELECT count(*) FROM UNSENDLOG"), "0\n");
 }
 
 } // namespace

@@ -2,9 +2,10 @@
 // a hidden main window of the fax program's class takes linkhost's notices and runs the
 // worker's database requests on this (the user-interface) thread; the device is reached
 // through unitlink. Arguments: FOLDER DEVICE [DOCUMENT NUMBER] [forward=NUMBER] [jobs=N]
-// [fast] -- the data folder (SENDFILE, RECVFILE and the log database beneath it), the device's
-// printer name, a job to queue (N times), a number to forward received faxes to on the same
-// device, and waits cut for a benchmark (a cycle takes 1 ms, the others a fifth).
+// [fast] [night=S] -- the data folder (SENDFILE, RECVFILE and the log database beneath it), the
+// device's printer name, a job to queue (N times), a number to forward received faxes to on the
+// same device, waits cut for a benchmark (a cycle takes 1 ms, the others a fifth), and a night
+// window for the job that opens S seconds after the start and lasts an hour.
 // It prints "ready" once started, "log <kind> <key> <sub>" for every log change, "message
 // <text>" for a message to the user; it ends at the end of its standard input.
 #include <sys/resource.h>
@@ -22,6 +23,7 @@
 
 #include "fax/engine/fax_device.h"
 #include "fax/engine/fax_transfer.h"
+#include "fax/engine/log_time.h"
 #include "fax/engine/transfer_host.h"
 #include "platform/window/message.h"
 #include "platform/window/remote_messages.h"
@@ -113,12 +115,15 @@ int main(int argc, char** argv) {
     std::vector<std::string> job;
     int copies = 1;
     bool fast = false;
+    long nightIn = -1;
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("jobs=", 0) == 0) {
             copies = std::max(1, std::atoi(arg.c_str() + 5));
         } else if (arg == "fast") {
             fast = true;
+        } else if (arg.rfind("night=", 0) == 0) {
+            nightIn = std::clamp(std::atol(arg.c_str() + 6), 0L, 3600L);
         } else if (arg.rfind("forward=", 0) == 0) {
             settings.forward = true;
             settings.forwardNumber = arg.substr(8);
@@ -159,6 +164,11 @@ int main(int argc, char** argv) {
         std::strncpy(queued.fileName, job[0].c_str(), sizeof queued.fileName - 1);
         std::strncpy(queued.deviceName, argv[2], sizeof queued.deviceName - 1);
         queued.nextSendPage = 1;
+        if (nightIn >= 0) {
+            queued.timeMode = 2;
+            queued.start = AddSeconds(now, nightIn);
+            queued.end = AddSeconds(queued.start, 3600);
+        }
         for (int i = 0; i < copies; ++i) {
             UNSENDLOGRECORD copy = queued;
             transfer.HandleRequest(6, 0, &copy);

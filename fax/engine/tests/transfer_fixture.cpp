@@ -44,15 +44,19 @@ DevmanApi ScriptedFaxDevice::api() {
     a.sendPcFax = [this](HANDLE, BYTE* block, DWORD length) {
         if (onSend)
             onSend();
-        std::lock_guard g(lock);
-        sent.emplace_back(block, block + length);
         LONG r = sendLink;
-        if (!sendLinks.empty()) {
-            r = sendLinks.front();
-            sendLinks.pop_front();
+        {
+            std::lock_guard g(lock);
+            sent.emplace_back(block, block + length);
+            if (!sendLinks.empty()) {
+                r = sendLinks.front();
+                sendLinks.pop_front();
+            }
+            if (r == 0)
+                ++pendingResults;
         }
-        if (r == 0)
-            ++pendingResults;
+        if (afterSend)
+            afterSend();
         return r;
     };
     a.recvPcFax = [this](HANDLE, BYTE* buffer, DWORD length) {

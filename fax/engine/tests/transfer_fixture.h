@@ -47,8 +47,9 @@ struct ScriptedFaxDevice {
     std::vector<std::vector<BYTE>> sent;
     std::vector<std::string> numbers;
     int pendingResults{0}; // accepted sends whose notice is still to come
-    // Called inside DEVMAN_SendPcFax (the kill test blocks there).
+    // Called inside DEVMAN_SendPcFax (the kill test blocks there), and as it returns.
     std::function<void()> onSend;
+    std::function<void()> afterSend;
 
     DevmanApi api();
     // The result of the oldest accepted send, for the result mapping; -1 for none.
@@ -94,6 +95,9 @@ public:
     int unread{0};
     std::atomic<int> fetches{0};
 
+    // The device's result notice for the oldest accepted send, as linkhost relays it.
+    void deliverSendResult();
+
 private:
     struct Request {
         WPARAM wParam;
@@ -101,7 +105,6 @@ private:
         LRESULT result{0};
         bool done{false};
     };
-    void deliverSendResult();
 
     std::condition_variable m_served;
     std::deque<Request*> m_requests;

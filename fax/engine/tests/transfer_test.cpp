@@ -193,6 +193,19 @@ TEST_F(TransferTest, ABusyAnswerIsRetriedAndMoreThanThirtyRetriesGive261) {
     EXPECT_EQ(rig.sql("SELECT count(*) FROM UNSENDLOG"), "0\n");
 }
 
+// A device that answers at once: its result notice comes while the job is still being handed
+// over, before the worker waits for it, and is still the job's result.
+TEST_F(TransferTest, AResultThatComesWhileTheJobIsHandedOverIsKept) {
+    Rig rig(dir / "rig");
+    rig.device.resultBytes = {0, 0};
+    rig.device.afterSend = [&] { rig.host.deliverSendResult(); };
+    rig.start(
+        {makeJob("Lab", "0456", document("a.tif")), makeJob("Office", "0123", document("b.tif"))});
+    ASSERT_TRUE(rig.host.serveUntil([&] { return rig.notices(kLogSent) == 2; }));
+    EXPECT_EQ(rig.sql("SELECT Name, [Communication Result] FROM SENDLOG ORDER BY AutoNo"),
+              "Lab|0\nOffice|0\n");
+}
+
 TEST_F(TransferTest, ALinkThatFindsTheLineBusyKeepsTheJobWithoutCounting) {
     Rig rig(dir / "rig");
     rig.device.sendLink = 2;

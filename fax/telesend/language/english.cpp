@@ -3,6 +3,8 @@
 #include "platform/mfc/resources.h"
 #include "platform/window/menu.h"
 
+#include <array>
+#include <cstdint>
 #include <span>
 
 std::span<const unsigned char> TelesendPicture(int index);
@@ -35,6 +37,7 @@ const StringResource kStrings[] = {
     {17005, "No fax device of this computer was found."},
     {17201, "Check the &Address..."},
     {57344, "Orvia PC FAX"},
+    {57667, "Show the topics of the help file.\nHelp Topics"},
 };
 
 using Item = MenuItemResource;
@@ -51,7 +54,8 @@ const Item kToolsMenu{"&Tools",
                        kSeparator,
                        {"&Defragment the Database", 7019},
                        {"&Restore the Database", 7020}}};
-const Item kHelpMenu{"&Help", 0, 0, {{"&About Telesend...", 57664}}};
+const Item kHelpMenu{
+    "&Help", 0, 0, {{"&Help Topics", 57667}, kSeparator, {"&About Telesend...", 57664}}};
 
 std::vector<Item> logMenu(std::vector<Item> faxItems) {
     const Item file{"&File",
@@ -83,6 +87,57 @@ const MenuResource kMenus[] = {
     {7902, logMenu({{"&Change Destination...", 7012}})},
     {7903,
      logMenu({{"&Forward...", 7013}, {"Edit &Subject...", 7022}, {"&Manual Reception...", 7023}})},
+    // The context menus of the log list, by folder, and of the folder tree.
+    {7904,
+     {{"Sent Log",
+       0,
+       0,
+       {{"&View the Document", 7016},
+        {"&Resend - Change Destination...", 7011},
+        {"&OCR", 7014},
+        kSeparator,
+        {"&Delete", 7006},
+        kSeparator,
+        {"&Print...", 7004},
+        {"Save as &CSV...", 7003}}}}},
+    {7905,
+     {{"Received Log",
+       0,
+       0,
+       {{"&View the Document", 7016},
+        {"&Forward...", 7013},
+        {"&OCR", 7014},
+        kSeparator,
+        {"&Delete", 7006},
+        kSeparator,
+        {"&Print...", 7004},
+        {"Save as &CSV...", 7003}}}}},
+    {7906,
+     {{"Outbox",
+       0,
+       0,
+       {{"&View the Document", 7016},
+        {"&Change Destination...", 7012},
+        kSeparator,
+        {"&Delete", 7006},
+        kSeparator,
+        {"&Print...", 7004},
+        {"Save as &CSV...", 7003}}}}},
+    {7907,
+     {{"Communication Log",
+       0,
+       0,
+       {{"&Sent Log", 7000}, {"&Received Log", 7001}, {"&Outbox", 7002}}}}},
+    {106,
+     {{"Folder",
+       0,
+       0,
+       {{"&Find...", 7005},
+        kSeparator,
+        {"&Print...", 7004},
+        {"Save as &CSV...", 7003},
+        kSeparator,
+        {"Delete &All", 7007}}}}},
     {7908,
      {{"Tray",
        0,
@@ -99,7 +154,44 @@ const BitmapResource kBitmaps[] = {
     {3890, TelesendPicture(5)}, {3891, TelesendPicture(6)}, {3892, TelesendPicture(7)},
 };
 
-const ResourceBundle kBundle{kStrings, TelesendDialogs(), kMenus, {}, kBitmaps};
+// The reception sound "RCV": a two-note chime, 8 kHz 8-bit mono PCM, made at build time.
+constexpr std::size_t kChimeSamples = 2400;
+constexpr auto kChime = [] {
+    std::array<unsigned char, 44 + kChimeSamples> wave{};
+    auto put = [&wave](std::size_t at, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            wave[at + std::size_t(i)] = static_cast<unsigned char>(value >> (8 * i));
+    };
+    auto text = [&wave](std::size_t at, const char* four) {
+        for (int i = 0; i < 4; ++i)
+            wave[at + std::size_t(i)] = static_cast<unsigned char>(four[i]);
+    };
+    text(0, "RIFF");
+    put(4, 36 + kChimeSamples, 4);
+    text(8, "WAVE");
+    text(12, "fmt ");
+    put(16, 16, 4);
+    put(20, 1, 2);    // PCM
+    put(22, 1, 2);    // mono
+    put(24, 8000, 4); // samples per second
+    put(28, 8000, 4); // bytes per second
+    put(32, 1, 2);    // block
+    put(34, 8, 2);    // bits
+    text(36, "data");
+    put(40, kChimeSamples, 4);
+    for (std::size_t i = 0; i < kChimeSamples; ++i) {
+        // 880 Hz then 660 Hz square waves, quieter towards the end of each note.
+        const bool first = i < kChimeSamples / 2;
+        const std::size_t half = first ? 4 : 6; // half a period in samples (approximately)
+        const std::size_t inNote = first ? i : i - kChimeSamples / 2;
+        const int level = 48 - int(inNote * 40 / (kChimeSamples / 2));
+        wave[44 + i] = static_cast<unsigned char>(128 + ((i / half) % 2 ? level : -level));
+    }
+    return wave;
+}();
+const DataResource kData[] = {{"WAVE", 0, kChime, "RCV"}};
+
+const ResourceBundle kBundle{kStrings, TelesendDialogs(), kMenus, {}, kBitmaps, kData};
 
 } // namespace
 

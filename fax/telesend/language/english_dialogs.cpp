@@ -8,6 +8,21 @@ namespace {
 
 constexpr DWORD kBox = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
 
+// The about box: the program's name and, in 102, its version.
+const DialogTemplate kAbout{
+    kBox,
+    0,
+    0,
+    0,
+    220,
+    62,
+    "About Telesend",
+    "MS Shell Dlg",
+    8,
+    {{-1, WC_STATIC, "Orvia PC FAX - Communication Log", SS_LEFT, 10, 10, 200, 10},
+     {102, WC_STATIC, "", SS_LEFT, 10, 24, 200, 10},
+     {IDOK, WC_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 160, 42, 50, 14}}};
+
 // The question with a third choice (the log view's).
 const DialogTemplate kQuestion{
     kBox,
@@ -91,7 +106,7 @@ std::vector<DialogItem> sendItems() {
         {3710, WC_BUTTON, "D&evice...", kPush, 186, 90, 64, 14},
         {IDOK, WC_BUTTON, "&Send", BS_DEFPUSHBUTTON | kTab, 80, 150, 54, 14},
         {IDCANCEL, WC_BUTTON, "Cancel", kPush, 140, 150, 54, 14},
-        {5, WC_BUTTON, "&Help", kPush | WS_DISABLED, 200, 150, 50, 14},
+        {5, WC_BUTTON, "&Help", kPush, 200, 150, 50, 14},
     };
     items.insert(items.end(), more.begin(), more.end());
     return items;
@@ -154,7 +169,7 @@ std::vector<DialogItem> findItems() {
         findRow(items, r);
     items.push_back({9020, WC_BUTTON, "&Find", BS_DEFPUSHBUTTON | kTab, 214, 132, 54, 14});
     items.push_back({IDCANCEL, WC_BUTTON, "Cancel", kPush, 274, 132, 54, 14});
-    items.push_back({57667, WC_BUTTON, "&Help", kPush | WS_DISABLED, 334, 132, 54, 14});
+    items.push_back({57667, WC_BUTTON, "&Help", kPush, 334, 132, 54, 14});
     return items;
 }
 
@@ -198,7 +213,7 @@ const DialogTemplate kSettings{
      {85, WC_BUTTON, "D&evice...", kPush, 76, 122, 64, 14},
      {IDOK, WC_BUTTON, "OK", BS_DEFPUSHBUTTON | kTab, 100, 154, 54, 14},
      {IDCANCEL, WC_BUTTON, "Cancel", kPush, 160, 154, 54, 14},
-     {6, WC_BUTTON, "&Help", kPush | WS_DISABLED, 220, 154, 54, 14}}};
+     {6, WC_BUTTON, "&Help", kPush, 220, 154, 54, 14}}};
 
 const DialogTemplate kSendTime{
     kBox,
@@ -246,9 +261,9 @@ const DialogTemplate kAddressNotice{
      {IDCANCEL, WC_BUTTON, "Cancel", kPush, 196, 74, 54, 14}}};
 
 const DialogResource kDialogs[] = {
-    {30, &kSend},         {31, &kChooser},       {32, &kSettings},  {34, &kSendTime},
-    {35, &kDeviceSelect}, {36, &kAddressNotice}, {146, &kProgress}, {187, &kSubject},
-    {212, &kFind},        {7100, &kQuestion},    {9002, &kNotice},
+    {100, &kAbout},   {30, &kSend},         {31, &kChooser},       {32, &kSettings},
+    {34, &kSendTime}, {35, &kDeviceSelect}, {36, &kAddressNotice}, {146, &kProgress},
+    {187, &kSubject}, {212, &kFind},        {7100, &kQuestion},    {9002, &kNotice},
 };
 
 } // namespace

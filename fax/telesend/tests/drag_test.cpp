@@ -17,7 +17,7 @@
 #include <QApplication>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -62,9 +62,9 @@ protected:
     }
     // Presses on the row and moves down with the button held, as a person starts a drag.
     void DragRow(int row) {
-        auto* tree = qobject_cast<QTreeWidget*>(frame->View().GetListCtrl().GetWidget());
+        auto* tree = qobject_cast<QTreeView*>(frame->View().GetListCtrl().GetWidget());
         ASSERT_NE(tree, nullptr);
-        const QPoint at = tree->visualItemRect(tree->topLevelItem(row)).center();
+        const QPoint at = tree->visualRect(tree->model()->index(row, 0)).center();
         auto mouse = [&](QEvent::Type type, QPoint to, Qt::MouseButtons buttons) {
             QMouseEvent e(type, QPointF(to), QPointF(tree->viewport()->mapToGlobal(to)),
                           type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, {});

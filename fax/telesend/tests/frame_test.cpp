@@ -14,7 +14,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -30,8 +30,8 @@ using orvia::db::test::sqliteTool;
 
 constexpr int kRows = 10000;
 
-QTreeWidget* listWidget(CMainFrame& frame) {
-    return static_cast<QTreeWidget*>(frame.View().GetListCtrl().GetWidget());
+QTreeView* listWidget(CMainFrame& frame) {
+    return static_cast<QTreeView*>(frame.View().GetListCtrl().GetWidget());
 }
 
 // The texts of one column of the list, row after row.

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,6 +121,10 @@ protected:
         *r = 0;
     }
     afx_msg void OnIpChange() { events.push_back("ip:change"); }
+    afx_msg void OnContextMenu(CWnd* from, CPoint at) {
+        if (from == GetDlgItem(IDC_TV))
+            events.push_back("menu:" + std::to_string(at.x) + "," + std::to_string(at.y));
+    }
     afx_msg void OnHScroll(UINT code, UINT pos, CWnd* bar) {
         if (code == TB_THUMBTRACK) {
             events.push_back("slider:" + std::to_string(pos));
@@ -145,6 +150,7 @@ ON_EN_CHANGE(IDC_IP, OnIpChange)
 ON_NOTIFY(DTN_DATETIMECHANGE, IDC_TIME, OnDateChange)
 ON_WM_HSCROLL()
 ON_WM_VSCROLL()
+ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 class ControlsTest : public ::testing::Test {
@@ -227,6 +233,27 @@ TEST_F(ControlsTest, TreeViewBuildsAHierarchyAndRefusesStaleHandles) {
     EXPECT_TRUE(tv->SelectItem(b));
     EXPECT_EQ(dlg.events.back(), "tv:22");
     EXPECT_EQ(tv->GetSelectedItem(), b);
+
+    // The item under a point of the tree's client area; a right click there asks the parent
+    // for a context menu at that point.
+    tv->Expand(root, TVE_EXPAND);
+    auto* tree = mfctest::widget<QTreeWidget>(dlg.m_hWnd, IDC_TV);
+    const QRect aRect = tree->visualItemRect(reinterpret_cast<QTreeWidgetItem*>(a));
+    const QPoint aCentre = tree->viewport()->mapTo(tree, aRect.center());
+    EXPECT_EQ(tv->HitTest(POINT{aCentre.x(), aCentre.y()}), a);
+    UINT flags = 0;
+    EXPECT_EQ(tv->HitTest(POINT{aCentre.x(), tree->height() - 2}, &flags), nullptr);
+    EXPECT_EQ(flags, TVHT_NOWHERE);
+    dlg.events.clear();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, aRect.center(),
+                            tree->viewport()->mapToGlobal(aRect.center()));
+    QApplication::sendEvent(tree->viewport(), &click);
+    ASSERT_EQ(dlg.events.size(), 1u);
+    POINT at{};
+    ASSERT_EQ(std::sscanf(dlg.events[0].c_str(), "menu:%d,%d", &at.x, &at.y), 2) << dlg.events[0];
+    ScreenToClient(tv->m_hWnd, &at);
+    EXPECT_EQ(tv->HitTest(at), a);
+
     EXPECT_TRUE(tv->DeleteItem(root));
     EXPECT_EQ(tv->GetCount(), 0u);
     EXPECT_FALSE(tv->SetItemText(b, "gone"));

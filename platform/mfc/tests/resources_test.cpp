@@ -4,8 +4,14 @@
 #include "platform/base/module.h"
 #include "platform/gdi/gdi.h"
 #include "platform/mfc/accel.h"
+#include "platform/mfc/bitmap_button.h"
+#include "platform/mfc/frame.h"
 #include "platform/mfc/resources.h"
 
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <QWidget>
 #include <string>
 
 namespace {
@@ -61,6 +67,17 @@ TEST_F(ModuleResourcesTest, FindResourceByKind) {
     EXPECT_EQ(FindResource(module, MAKEINTRESOURCE(101), RT_DIALOG), nullptr);
     EXPECT_EQ(FindResource(module, MAKEINTRESOURCE(210), RT_BITMAP), nullptr);
     EXPECT_EQ(FindResource(module, "named", RT_MENU), nullptr);
+
+    // A data resource with a name: found by name and type whatever their case, never by a
+    // number.
+    HRSRC sound = FindResource(module, "rcv", "Wave");
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(SizeofResource(module, sound), 6u);
+    EXPECT_STREQ(static_cast<const char*>(LockResource(LoadResource(module, sound))), "chime");
+    EXPECT_EQ(FindResource(module, "RCV", "SOUND"), nullptr);
+    EXPECT_EQ(FindResource(module, "OTHER", "WAVE"), nullptr);
+    EXPECT_EQ(FindResource(module, MAKEINTRESOURCE(0), "WAVE"), nullptr);
+    EXPECT_EQ(FindResource(nullptr, "RCV", "WAVE"), nullptr); // the program has none
 }
 
 // Data resources by a type's name (any case) or number; their bytes as they were embedded.
@@ -152,3 +169,35 @@ TEST_F(ModuleResourcesTest, DialogsFromTheModuleTemplate) {
 }
 
 } // namespace
+
+// A bitmap button shows the resource module's bitmaps by its state, sized to the normal one;
+// a state without a bitmap of its own shows the normal bitmap.
+TEST_F(ModuleResourcesTest, BitmapButtonShowsTheBitmapOfItsState) {
+    AfxSetResourceHandle(module);
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, "Bitmap button"));
+    frame->MoveWindow(0, 0, 200, 100);
+    CBitmapButton button;
+    ASSERT_TRUE(button.Create("", BS_OWNERDRAW | WS_VISIBLE, CRect(10, 10, 60, 40), frame, 7));
+    EXPECT_FALSE(button.LoadBitmaps(152)); // no such bitmap
+    ASSERT_TRUE(button.LoadBitmaps(149, 151, 0, 0));
+    button.SizeToContent();
+    CRect r;
+    button.GetClientRect(&r);
+    EXPECT_EQ(r.Width(), 2);
+    EXPECT_EQ(r.Height(), 2);
+    frame->ShowWindow(SW_SHOW);
+    auto picture = [&] {
+        QApplication::processEvents();
+        return button.GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    QImage normal = picture();
+    EXPECT_EQ(normal.pixel(0, 0) & 0xFFFFFF, 0x0000FFu); // blue, as the bitmap's top row
+    EXPECT_EQ(normal.pixel(1, 1) & 0xFFFFFF, 0xFFFFFFu);
+    QTest::mousePress(button.GetWidget(), Qt::LeftButton, {}, QPoint(1, 1));
+    EXPECT_EQ(picture().pixel(0, 0) & 0xFFFFFF, 0u); // pressed: the black bitmap
+    QTest::mouseRelease(button.GetWidget(), Qt::LeftButton, {}, QPoint(1, 1));
+    button.EnableWindow(FALSE); // no disabled bitmap: the normal one
+    EXPECT_EQ(picture().pixel(0, 0) & 0xFFFFFF, 0x0000FFu);
+    frame->DestroyWindow();
+}

@@ -37,12 +37,19 @@ constexpr std::array<unsigned char, 70> kBitmap{
     16,  0,   0,   0,   0,   0,   0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0, //
     0,   0,   255, 255, 255, 255, 0, 0,                                       // red, white
     255, 0,   0,   0,   255, 0,   0, 0};                                      // blue, green
-const BitmapResource kBitmaps[] = {{149, kBitmap},
-                                   {150, std::span<const unsigned char>(kBitmap).first(60)}};
+// 2 x 2 pixels, 24 bits, all black.
+constexpr std::array<unsigned char, 70> kBlack{
+    'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                    // file header
+    40,  0,   0,  0, 2, 0, 0, 0, 2, 0, 0,  0, 1, 0, 24, 0, 0, 0, 0, 0, // info header
+    16,  0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0};
+const BitmapResource kBitmaps[] = {
+    {149, kBitmap}, {150, std::span<const unsigned char>(kBitmap).first(60)}, {151, kBlack}};
 
 constexpr std::array<unsigned char, 4> kChime{'R', 'I', 'F', 'F'};
 constexpr std::array<unsigned char, 2> kRaw{7, 9};
-const DataResource kData[] = {{"WAVE", 147, kChime}, {MAKEINTRESOURCE(10), 3, kRaw}};
+constexpr std::array<unsigned char, 6> kNamedChime{'c', 'h', 'i', 'm', 'e', 0};
+const DataResource kData[] = {
+    {"WAVE", 147, kChime}, {MAKEINTRESOURCE(10), 3, kRaw}, {"WAVE", 0, kNamedChime, "RCV"}};
 
 const ResourceBundle kBundle{kStrings, kDialogs, kMenus, kAccelerators, kBitmaps, kData};
 

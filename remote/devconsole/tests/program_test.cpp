@@ -845,6 +845,7 @@ TEST_F(DevconsoleProgramTest, OneTouchKeysAndBroadcastMembers) {
     std::vector<std::string> columns;
     std::string refusedNumber, candidates, members;
     bool arrowWhenFull = true, fieldForListKey = true;
+    std::string arrowShape;
     auto column = [](CListCtrl& list, int c) {
         std::string out;
         for (int row = 0; row < list.GetItemCount(); ++row)
@@ -905,6 +906,11 @@ TEST_F(DevconsoleProgramTest, OneTouchKeysAndBroadcastMembers) {
             mfctest::click(dlg->m_hWnd, 1030);
             arrowWhenFull = ::IsWindowEnabled(::GetDlgItem(dlg->m_hWnd, 1030));
             dlg->GetWidget()->grab().save(ORVIA_PICTURES "/devconsole_broadcast_dialog.png");
+            // The arrow is a bitmap button, sized to its bitmaps and drawn from them.
+            RECT arrow{};
+            ::GetClientRect(::GetDlgItem(dlg->m_hWnd, 1030), &arrow);
+            arrowShape = std::to_string(arrow.right) + "x" + std::to_string(arrow.bottom) +
+                         (dlg->GetArrow().shownBitmap() ? " drawn" : "");
             dlg->SelectMember(0);
             mfctest::click(dlg->m_hWnd, 1032);
             members = column(dlg->GetMembers(), 1);
@@ -939,6 +945,7 @@ TEST_F(DevconsoleProgramTest, OneTouchKeysAndBroadcastMembers) {
     EXPECT_FALSE(fieldForListKey);
     EXPECT_EQ(candidates, "Anna B|Lab|");
     EXPECT_FALSE(arrowWhenFull);
+    EXPECT_EQ(arrowShape, "16x16 drawn");
     EXPECT_EQ(members, "0999|011|");
     EXPECT_EQ(texts, (std::vector<std::string>{
                          "The Tel. number is empty.\nYou must input the Tel. number.",

@@ -55,6 +55,11 @@ BOOL CBroadcastDlg::OnInitDialog() {
                     {res::IDC_BC_NUMBER, "IDC_E_TEL"},
                     {res::IDC_BC_TELLABEL, "IDC_S_TELNO"}},
                    m_dialogFont);
+    // The arrow shows its bitmaps, sized to them.
+    if (m_arrow.SubclassDlgItem(res::IDC_BC_ARROW, this) &&
+        m_arrow.LoadBitmaps(res::IDB_ARROW, res::IDB_ARROW_PRESSED, res::IDB_ARROW_FOCUSED,
+                            res::IDB_ARROW_DISABLED))
+        m_arrow.SizeToContent();
     CDevconsoleApp* app = ConsoleApp();
     if (!app)
         return TRUE;

@@ -5,6 +5,7 @@
 #include "remote/devconsole/filter_edit.h"
 #include "remote/devconsole/onetouch_keys.h"
 
+#include "platform/mfc/bitmap_button.h"
 #include "platform/mfc/controls.h"
 #include "platform/mfc/dialog.h"
 #include "platform/mfc/font.h"
@@ -25,6 +26,7 @@ public:
     void SortMembers(int column);
     CListCtrl& GetCandidates() { return m_candidateList; }
     CListCtrl& GetMembers() { return m_memberList; }
+    const CBitmapButton& GetArrow() const { return m_arrow; }
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
@@ -44,6 +46,7 @@ private:
     CFont m_dialogFont, m_listFont;
     CFilterEdit m_number;
     CListCtrl m_candidateList, m_memberList;
+    CBitmapButton m_arrow;
     int m_nKey;
     int m_nCandidate{-1}, m_nCandidateRow{-1}, m_nCandidateSort{0};
     int m_nSlot{-1}, m_nMemberRow{-1}, m_nMemberSort{0};

@@ -5,6 +5,10 @@
 
 #include <iterator>
 #include <mutex>
+#include <span>
+
+extern const std::span<const unsigned char> kArrow_normal, kArrow_pressed, kArrow_focused,
+    kArrow_disabled;
 
 namespace orvia::devconsole::res {
 namespace {
@@ -211,7 +215,7 @@ const DialogTemplate kBroadcast = {
      {IDC_BC_TELLABEL, WC_STATIC, "&Fax No.:", SS_LEFT, 13, 19, 40, 9},
      {IDC_BC_NUMBER, WC_EDIT, "", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 55, 17, 91, 13},
      {IDC_BC_CANDIDATES, WC_LISTVIEW, "", kList, 13, 35, 133, 110},
-     {IDC_BC_ARROW, WC_BUTTON, "->", BS_PUSHBUTTON | WS_TABSTOP, 157, 70, 16, 16},
+     {IDC_BC_ARROW, WC_BUTTON, "->", BS_OWNERDRAW | WS_TABSTOP, 157, 70, 16, 16},
      {IDC_BC_OUTGROUP, WC_BUTTON, "Broadcast", BS_GROUPBOX, 178, 5, 145, 146},
      {IDC_BC_MEMBERS, WC_LISTVIEW, "", kList, 184, 17, 133, 110},
      {IDC_BC_REMOVE, WC_BUTTON, "&Delete", BS_PUSHBUTTON | WS_TABSTOP, 257, 131, 60, 14},
@@ -398,3 +402,14 @@ void RegisterConsoleResources() {
 }
 
 } // namespace orvia::devconsole::res
+
+namespace {
+// The program's bitmaps (its texts and templates are registered tables).
+const BitmapResource kBitmaps[] = {{orvia::devconsole::res::IDB_ARROW, kArrow_normal},
+                                   {orvia::devconsole::res::IDB_ARROW_PRESSED, kArrow_pressed},
+                                   {orvia::devconsole::res::IDB_ARROW_FOCUSED, kArrow_focused},
+                                   {orvia::devconsole::res::IDB_ARROW_DISABLED, kArrow_disabled}};
+const ResourceBundle kProgramResources{{}, {}, {}, {}, kBitmaps};
+} // namespace
+
+ORVIA_RESOURCE_BUNDLE(kProgramResources)

@@ -248,6 +248,69 @@ void CBKStatic::Paint() {
     }
 }
 
+CBKStatic::~CBKStatic() {
+    if (font) {
+        DeleteObject(font);
+    }
+}
+
+RECT CBKStatic::DrawingRect() const {
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    const auto position = [this](const ScrollLink& link) {
+        HWND bar = link.follows && link.id ? ::GetDlgItem(::GetParent(m_hWnd), link.id) : nullptr;
+        return bar ? int(::SendMessage(bar, SBM_GETPOS, 0, 0)) : -1;
+    };
+    const int down = position(vertical), across = position(horizontal);
+    if (text.empty() || (down < 0 && across < 0)) {
+        return client;
+    }
+    RECT r = content;
+    ::OffsetRect(&r, across > 0 ? -across : 0, down > 0 ? -down : 0);
+    return r;
+}
+
+namespace {
+
+// The text line by line, each tab moving on to the next multiple of `stop` pixels from the
+// left margin of 1.
+void drawTabbed(HDC dc, const std::string& shown, const RECT& r, int stop) {
+    TEXTMETRIC tm{};
+    ::GetTextMetrics(dc, &tm);
+    const int lineHeight = std::max<int>(tm.tmHeight, 1);
+    const int left = r.left + 1;
+    int y = r.top;
+    std::size_t from = 0;
+    while (from <= shown.size() && y < r.bottom) {
+        std::size_t end = shown.find('\n', from);
+        if (end == std::string::npos) {
+            end = shown.size();
+        }
+        int x = left;
+        std::size_t at = from;
+        while (at < end) {
+            std::size_t tab = shown.find('\t', at);
+            const std::size_t stopAt = std::min(tab == std::string::npos ? end : tab, end);
+            std::string piece = shown.substr(at, stopAt - at);
+            if (!piece.empty() && piece.back() == '\r') {
+                piece.pop_back();
+            }
+            SIZE size{};
+            ::TextOut(dc, x, y, piece.c_str(), int(piece.size()));
+            ::GetTextExtentPoint32(dc, piece.c_str(), int(piece.size()), &size);
+            x += size.cx;
+            if (stopAt < end) { // a tab
+                x = left + ((x - left) / stop + 1) * stop;
+            }
+            at = stopAt + 1;
+        }
+        y += lineHeight;
+        from = end + 1;
+    }
+}
+
+} // namespace
+
 void CBKStatic::OnPaint() {
     CPaintDC paint(this);
     RECT client{};
@@ -262,23 +325,30 @@ void CBKStatic::OnPaint() {
     FillRect(memory, &client, fill);
     DeleteObject(fill);
     HGDIOBJ oldFont = nullptr;
-    if (CFont* font = GetFont()) {
-        oldFont = SelectObject(memory, font->m_hObject);
+    if (font) {
+        oldFont = SelectObject(memory, font);
+    } else if (CFont* own = GetFont()) {
+        oldFont = SelectObject(memory, own->m_hObject);
     }
     SetBkMode(memory, TRANSPARENT);
     SetTextColor(memory, foreground);
     std::string shown = text;
-    RECT r = content;
+    RECT r = DrawingRect();
     if (shown.empty()) {
         char buffer[1024] = {};
         ::GetWindowText(m_hWnd, buffer, int(sizeof buffer));
         shown = buffer;
-        r = client;
-    } else if (r.right <= r.left || r.bottom <= r.top) {
-        r = client;
     }
-    const UINT format = DT_EXPANDTABS | DT_WORDBREAK | DT_NOPREFIX;
-    DrawText(memory, shown.c_str(), int(shown.size()), &r, format);
+    if (tabWidth > 0) {
+        // The tab length is a whole number of average characters, as the system's tab stops.
+        TEXTMETRIC tm{};
+        GetTextMetrics(memory, &tm);
+        const int average = std::max<int>(tm.tmAveCharWidth, 1);
+        drawTabbed(memory, shown, r, std::max(tabWidth / average, 1) * average);
+    } else {
+        const UINT format = DT_EXPANDTABS | DT_WORDBREAK | DT_NOPREFIX;
+        DrawText(memory, shown.c_str(), int(shown.size()), &r, format);
+    }
     if (oldFont) {
         SelectObject(memory, oldFont);
     }

@@ -91,16 +91,26 @@ private:
 };
 
 // A static with its own colours: the text (the window text when `text` is empty) on a filled
-// background, drawn off-screen and copied in one transfer.
+// background, drawn off-screen and copied in one transfer. With linked scroll bars the content
+// rectangle moves by their positions; with a tab width its tabs stop every that many pixels.
 class CBKStatic : public CStatic {
 public:
+    ~CBKStatic() override;
     // Lets the static draw itself: call once the control is bound.
     void Paint();
+    // The rectangle the text is drawn in now (client coordinates).
+    RECT DrawingRect() const;
 
     COLORREF background = 0xFFFFFF;
     COLORREF foreground = 0;
     RECT content{};
     std::string text;
+    int tabWidth = 0;     // pixels; 0: plain tab expansion
+    HFONT font = nullptr; // owned; none: the window's font
+    struct ScrollLink {
+        int id = 0; // a sibling scroll bar
+        bool follows = false;
+    } horizontal, vertical;
 
 protected:
     afx_msg void OnPaint();

@@ -5,6 +5,7 @@
 #include "driver/ui/panel/core/tests/fake_model.h"
 #include "driver/ui/panel/core/user_paper.h"
 #include "driver/ui/panel/pages/dialog_layout.h"
+#include "driver/ui/panel/pages/display_controls.h"
 #include "driver/ui/panel/pages/draw_helpers.h"
 #include "driver/ui/panel/pages/input_edits.h"
 #include "driver/ui/panel/pages/paper_controls.h"
@@ -12,6 +13,7 @@
 #include "platform/mfc/control.h"
 #include "platform/testing/test_support.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -26,6 +28,7 @@ using test::FakeModel;
 
 constexpr int kCombo = 100, kList = 101, kEdit = 102, kPassword = 103;
 constexpr int kRow1 = 201, kRow2 = 202, kRow3 = 203, kRow3b = 204, kGrow = 205;
+constexpr int kPanel = 206, kPanelBar = 207;
 
 const DialogTemplate kPage{WS_POPUP | WS_CAPTION,
                            0,
@@ -45,6 +48,8 @@ const DialogTemplate kPage{WS_POPUP | WS_CAPTION,
                             {kRow3, WC_STATIC, "three", 0, 5, 50, 40, 8},
                             {kRow3b, WC_STATIC, "three b", 0, 50, 50, 40, 8},
                             {kGrow, WC_STATIC, "grow", 0, 5, 70, 40, 10},
+                            {kPanel, WC_STATIC, "window text", 0, 130, 50, 96, 40},
+                            {kPanelBar, WC_SCROLLBAR, "", SBS_VERT, 228, 50, 8, 40},
                             {23, WC_BUTTON, "Help", BS_PUSHBUTTON, 100, 140, 40, 14},
                             {IDOK, WC_BUTTON, "OK", BS_DEFPUSHBUTTON, 145, 140, 40, 14},
                             {IDCANCEL, WC_BUTTON, "Cancel", BS_PUSHBUTTON, 190, 140, 40, 14}}};
@@ -379,6 +384,58 @@ TEST_F(Helpers, ToolTipsShowTheLocalisedText) {
     EXPECT_EQ(out, "");
     EXPECT_EQ(tipOf(23), "");
     DestroyWindow(tip);
+}
+
+// The coloured static: its window text over the whole control while its text is empty; its
+// text in the content rectangle moved up by the linked scroll bar; its tabs at the tab width.
+TEST_F(Helpers, ColouredStaticFollowsItsScrollBarAndTabs) {
+    CBKStatic panel;
+    ASSERT_TRUE(panel.SubclassDlgItem(kPanel, &dialog));
+    panel.Paint();
+    RECT client{};
+    ::GetClientRect(item(kPanel), &client);
+    const RECT whole = panel.DrawingRect();
+    EXPECT_TRUE(EqualRect(&whole, &client)) << "an empty text shows the window text";
+
+    panel.text = "A\tB";
+    panel.content = RECT{0, 0, 300, 120};
+    panel.vertical = {kPanelBar, true};
+    HWND bar = item(kPanelBar);
+    ::SendMessage(bar, SBM_SETRANGE, 0, 80);
+    ::SendMessage(bar, SBM_SETPOS, 30, TRUE);
+    const RECT moved = panel.DrawingRect();
+    EXPECT_EQ(moved.top, -30);
+    EXPECT_EQ(moved.left, 0);
+    EXPECT_EQ(moved.bottom, 90);
+    panel.vertical.follows = false;
+    const RECT still = panel.DrawingRect();
+    EXPECT_TRUE(EqualRect(&still, &client)) << "without scrolling, the whole control";
+
+    // The tab moves "B" to the tab width, a whole number of average characters.
+    panel.background = RGB(255, 255, 255);
+    panel.foreground = 0;
+    panel.tabWidth = 60;
+    panel.SetWindowText(""); // only the static's own text
+    ::InvalidateRect(item(kPanel), nullptr, FALSE);
+    ::UpdateWindow(item(kPanel));
+    const QImage image = mfc::widgetOf(item(kPanel))->grab().toImage();
+    int firstInk = -1, secondInk = -1;
+    for (int x = 0, blank = 99; x < image.width(); ++x) {
+        bool ink = false;
+        for (int y = 0; y < 16 && y < image.height(); ++y) {
+            ink = ink || qGray(image.pixel(x, y)) < 128;
+        }
+        if (ink && blank > 6) {
+            (firstInk < 0 ? firstInk : secondInk) = x;
+            if (secondInk >= 0) {
+                break;
+            }
+        }
+        blank = ink ? 0 : blank + 1;
+    }
+    EXPECT_GE(firstInk, 0);
+    EXPECT_GE(secondInk, 50);
+    EXPECT_LE(secondInk, 70);
 }
 
 TEST(Draw, PicturesCentredWithoutTheirTransparentColour) {
