@@ -164,12 +164,17 @@ TEST_F(UsbDetect, AnotherModelOrAMissingPrinterGivesNothing) {
     EXPECT_EQ(firstSupported, 0);
     EXPECT_EQ(dev::deviceNode(kScanner)->configFlags, 0x40u) << "nothing changed";
 
-    // The printer interface unplugged: the scanner alone is not the device.
+    // The printer interface unplugged: the scanner alone is not the device. An interface
+    // without a driver (no service name) is no USB printing node and is left as it is.
     umockdev_testbed_remove_device(m_bed, m_printerInterface.c_str());
+    addInterface(m_device.c_str(), "1-3:1.2", "02", "03");
     Orv_RefreshPnp("", "");
+    const std::string keys = "USB\\VID_2F6B&PID_1501&MI_02\\1-3:1.2";
+    ASSERT_TRUE(dev::setDeviceConfigFlags(keys, 0x40));
     UsbDetection found = FindPrinterUSB(m_ini, {});
     EXPECT_FALSE(found.found);
     EXPECT_TRUE(found.portName.empty() && found.modelName.empty() && found.scannerId.empty());
+    EXPECT_EQ(dev::deviceNode(keys)->configFlags, 0x40u);
 }
 
 TEST_F(UsbDetect, AfterInstallationTheModelsNodesAreReadAgain) {
