@@ -9,6 +9,8 @@ namespace orvia::telesend {
 inline constexpr DWORD kHelpTopicBase = 0x20000;
 inline constexpr UINT kHelpByContext = 15; // the HTML Help command: a topic by context number
 inline constexpr UINT kHelpCommand = 57670, kHelpFinderCommand = 57667;
+// The pointer help command (Shift+F1): the next click asks help for the window clicked.
+inline constexpr UINT kContextHelpCommand = 57669;
 inline constexpr DWORD kMainWindowTopic = kHelpTopicBase + 130;
 
 // The help file's name in the install folder.

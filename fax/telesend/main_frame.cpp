@@ -103,6 +103,7 @@ ON_COMMAND_RANGE(7003, 7023, OnLogCommand)
 ON_MESSAGE(WM_HELP, OnHelpInfo)
 ON_COMMAND(orvia::telesend::kHelpCommand, OnHelp)
 ON_COMMAND(orvia::telesend::kHelpFinderCommand, OnHelpFinder)
+ON_COMMAND(orvia::telesend::kContextHelpCommand, OnContextHelp)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame(CTelesendApp& app) : m_app(app), m_uiThread(GetCurrentThreadId()) {}
@@ -130,6 +131,9 @@ BOOL CMainFrame::CreateFrame() {
          {WM_FAXNOTICE_RECEIVE, WM_FAXNOTICE_SENDRESULT, WM_PCFAX_CHECK_SENDING,
           orvia::telesend::WM_PCFAX_INSTANCE_COMMAND, orvia::telesend::WM_PCFAX_INSTANCE_ACTIVATE})
         orvia::window::acceptRemoteMessage(m_hWnd, msg);
+    // Shift+F1 (which the keyboard filter lets through, as all F1 keys) starts pointer help.
+    const ACCEL keys[] = {{FVIRTKEY | FSHIFT, VK_F1, WORD(orvia::telesend::kContextHelpCommand)}};
+    LoadAccelTable(keys, int(std::size(keys)));
 
     if (!m_toolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP) ||
         !m_toolBar.SetButtons(kToolbarButtons, int(std::size(kToolbarButtons))))
@@ -237,6 +241,9 @@ void CMainFrame::OnHelpFinder() {
 }
 
 BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
+    // While the pointer asks for help the frame's own mode handles the keys (Escape ends it).
+    if (InContextHelpMode())
+        return CFrameWnd::PreTranslateMessage(msg);
     if (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) {
         const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
         const bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;

@@ -18,7 +18,7 @@ struct SystemCursor {
     std::uintptr_t id;
     Qt::CursorShape shape;
 };
-constexpr std::array<SystemCursor, 7> kSystemCursors = {{
+constexpr std::array<SystemCursor, 8> kSystemCursors = {{
     {32512, Qt::ArrowCursor},
     {32513, Qt::IBeamCursor},
     {32514, Qt::WaitCursor},
@@ -26,12 +26,14 @@ constexpr std::array<SystemCursor, 7> kSystemCursors = {{
     {32646, Qt::SizeAllCursor},
     {32648, Qt::ForbiddenCursor},
     {32649, Qt::PointingHandCursor},
+    {32651, Qt::WhatsThisCursor},
 }};
 constexpr std::uintptr_t kCursorBase = 0xC0500000;
 
 // The window answering WM_SETCURSOR now, and its widget.
 thread_local QPointer<QWidget> t_asking;
 thread_local HCURSOR t_current = nullptr;
+thread_local bool t_holding = false;
 
 bool shapeOf(HCURSOR cursor, Qt::CursorShape& shape) {
     const auto v = reinterpret_cast<std::uintptr_t>(cursor);
@@ -88,6 +90,20 @@ void askCursor(HWND hwnd, QWidget* widget, UINT mouseMessage) {
         widget->unsetCursor();
     }
     t_asking = saved;
+}
+
+void holdCursor(HCURSOR cursor) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        return;
+    }
+    if (std::exchange(t_holding, false)) {
+        QApplication::restoreOverrideCursor();
+    }
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if (cursor && shapeOf(cursor, shape)) {
+        QApplication::setOverrideCursor(QCursor(shape));
+        t_holding = true;
+    }
 }
 
 } // namespace orvia::mfc

@@ -14,6 +14,7 @@ inline const LPCSTR IDC_CROSS = reinterpret_cast<LPCSTR>(32515);
 inline const LPCSTR IDC_SIZEALL = reinterpret_cast<LPCSTR>(32646);
 inline const LPCSTR IDC_NO = reinterpret_cast<LPCSTR>(32648);
 inline const LPCSTR IDC_HAND = reinterpret_cast<LPCSTR>(32649);
+inline const LPCSTR IDC_HELP = reinterpret_cast<LPCSTR>(32651);
 
 // A system cursor for `module` null; a module's own cursor is not found (resource bundles carry
 // no cursors): null.
@@ -25,4 +26,6 @@ HCURSOR SetCursor(HCURSOR cursor);
 namespace orvia::mfc {
 // Asks the window under the pointer for its cursor (WM_SETCURSOR, HTCLIENT, `mouseMessage`).
 void askCursor(HWND hwnd, QWidget* widget, UINT mouseMessage);
+// Shows `cursor` over every window until the hold ends (null: ends it); holds do not nest.
+void holdCursor(HCURSOR cursor);
 } // namespace orvia::mfc

@@ -1,6 +1,10 @@
 // Frame windows.
 #include "platform/mfc/frame.h"
 
+#include "platform/mfc/cursor.h"
+#include "platform/mfc/keys.h"
+#include "platform/window/mouse.h"
+
 #include "platform/mfc/status_bar.h"
 #include "platform/mfc/toolbar.h"
 
@@ -36,7 +40,66 @@ BOOL CFrameWnd::LoadAccelTable(const ACCEL* entries, int count) {
 }
 
 BOOL CFrameWnd::PreTranslateMessage(MSG* msg) {
+    if (m_helpMode && (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN)) {
+        // Keys do nothing while the pointer asks for help; Escape leaves the mode.
+        if (msg->wParam == VK_ESCAPE)
+            ExitContextHelpMode();
+        return TRUE;
+    }
     return m_hAccelTable && TranslateAccelerator(m_hWnd, m_hAccelTable, msg);
+}
+
+void CFrameWnd::OnContextHelp() {
+    if (m_helpMode || !m_hWnd)
+        return;
+    m_helpMode = true;
+    // Every click comes to the frame until the mode ends.
+    SetCapture(m_hWnd);
+    orvia::mfc::holdCursor(LoadCursor(nullptr, IDC_HELP));
+}
+
+void CFrameWnd::ExitContextHelpMode() {
+    if (!m_helpMode)
+        return;
+    m_helpMode = false;
+    orvia::mfc::holdCursor(nullptr);
+    if (GetCapture() == m_hWnd)
+        ReleaseCapture();
+}
+
+namespace {
+
+bool contains(const RECT& r, POINT p) {
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+// The innermost visible window under the screen point, starting at `top` (which holds it).
+HWND windowAt(HWND top, POINT screen) {
+    HWND hit = top;
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        for (HWND child = GetWindow(hit, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            RECT r{};
+            if (IsWindowVisible(child) && GetWindowRect(child, &r) && contains(r, screen)) {
+                hit = child;
+                deeper = true;
+                break;
+            }
+        }
+    }
+    return hit;
+}
+
+} // namespace
+
+void CFrameWnd::HelpModeClick(LPARAM clientPoint) {
+    POINT screen{GET_X_LPARAM(clientPoint), GET_Y_LPARAM(clientPoint)};
+    ::ClientToScreen(m_hWnd, &screen);
+    ExitContextHelpMode();
+    RECT frame{};
+    if (!::GetWindowRect(m_hWnd, &frame) || !contains(frame, screen))
+        return;
+    orvia::mfc::sendHelpRequest(windowAt(m_hWnd, screen));
 }
 
 namespace {
@@ -56,6 +119,26 @@ std::string commandText(UINT id, bool tooltip) {
 } // namespace
 
 LRESULT CFrameWnd::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (m_helpMode) {
+        switch (msg) {
+        case WM_LBUTTONDOWN:
+            HelpModeClick(lParam);
+            return 0;
+        case WM_RBUTTONDOWN:
+            ExitContextHelpMode();
+            return 0;
+        case WM_CAPTURECHANGED:
+            // Another window took the pointer (a box opened): the mode ends.
+            m_helpMode = false;
+            orvia::mfc::holdCursor(nullptr);
+            return 0;
+        case WM_DESTROY:
+            ExitContextHelpMode();
+            break;
+        default:
+            break;
+        }
+    }
     if (msg == WM_SETMESSAGESTRING) {
         const UINT before = m_nIDTracking;
         const std::string text = lParam ? std::string(reinterpret_cast<LPCSTR>(lParam))

@@ -16,6 +16,12 @@ public:
     BOOL LoadAccelTable(const ACCEL* entries, int count);
     BOOL PreTranslateMessage(MSG* msg) override;
     void SetTitle(LPCSTR title) { m_title = title; }
+    // The pointer help command: until the next click the pointer shows the help cursor; a left
+    // click on a window of the frame then asks help for that window as F1 on it does. Escape,
+    // any other button or a click outside the frame ends the mode without help.
+    void OnContextHelp();
+    BOOL InContextHelpMode() const { return m_helpMode; }
+    void ExitContextHelpMode();
     CString GetTitle() const { return m_title; }
 
     static const RECT rectDefault;
@@ -29,4 +35,8 @@ protected:
     // first pane; TTN_NEEDTEXT answers with the command's string after its "\n".
     LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     CString m_title;
+
+private:
+    void HelpModeClick(LPARAM clientPoint);
+    bool m_helpMode{false};
 };

@@ -38,6 +38,7 @@ const StringResource kStrings[] = {
     {17201, "Check the &Address..."},
     {57344, "Orvia PC FAX"},
     {57667, "Show the topics of the help file.\nHelp Topics"},
+    {57669, "Show the help of the window clicked next.\nHelp"},
 };
 
 using Item = MenuItemResource;
@@ -55,7 +56,10 @@ const Item kToolsMenu{"&Tools",
                        {"&Defragment the Database", 7019},
                        {"&Restore the Database", 7020}}};
 const Item kHelpMenu{
-    "&Help", 0, 0, {{"&Help Topics", 57667}, kSeparator, {"&About Telesend...", 57664}}};
+    "&Help",
+    0,
+    0,
+    {{"&Help Topics", 57667}, {"&What's This?", 57669}, kSeparator, {"&About Telesend...", 57664}}};
 
 std::vector<Item> logMenu(std::vector<Item> faxItems) {
     const Item file{"&File",

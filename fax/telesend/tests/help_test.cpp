@@ -20,6 +20,7 @@
 #include "platform/mfc/control.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/testing/test_support.h"
+#include "platform/window/mouse.h"
 
 #include <QApplication>
 #include <QTest>
@@ -123,6 +124,74 @@ TEST_F(TelesendHelpTest, TheFrameAndTheListShowTheTopicOfTheFolder) {
     Asked library = takeOne();
     EXPECT_EQ(library.owner, frame->m_hWnd);
     EXPECT_EQ(library.topic, 0x20082u);
+    Stop();
+}
+
+TEST_F(TelesendHelpTest, PointerHelpAsksForTheWindowClickedNext) {
+    makeHelpFile();
+    ASSERT_NE(Start(), nullptr);
+    frame->ExecuteCommand(int(kCmdShowOutbox));
+    CWnd& list = frame->View().GetListCtrl();
+    // A left click at the list's middle, as the frame holding the pointer gets it.
+    auto clickList = [&](UINT button) {
+        RECT r{};
+        list.GetWindowRect(&r);
+        POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ScreenToClient(frame->m_hWnd, &p);
+        ASSERT_EQ(GetCapture(), frame->m_hWnd);
+        SendMessage(GetCapture(), button, 0, pointToLParam(p.x, p.y));
+    };
+    auto enter = [&] {
+        frame->SendMessage(WM_COMMAND, kContextHelpCommand);
+        ASSERT_TRUE(frame->InContextHelpMode());
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WhatsThisCursor);
+    };
+    auto expectLeft = [&] {
+        EXPECT_FALSE(frame->InContextHelpMode());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_NE(GetCapture(), frame->m_hWnd);
+    };
+
+    // The command is on the Help menu, enabled.
+    const UINT item = ::GetMenuState(::GetMenu(frame->m_hWnd), kContextHelpCommand, MF_BYCOMMAND);
+    EXPECT_NE(item, UINT(-1));
+    EXPECT_EQ(item & MF_GRAYED, 0u);
+
+    g_asked.clear();
+    enter();
+    clickList(WM_LBUTTONDOWN);
+    expectLeft();
+    Asked asked = takeOne();
+    EXPECT_EQ(asked.topic, 0x20000u + 7902);
+    EXPECT_EQ(asked.command, 15u);
+
+    // Escape, through the frame's keyboard filter, and the right button end it without help.
+    enter();
+    MSG escape{frame->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+    EXPECT_TRUE(frame->PreTranslateMessage(&escape));
+    expectLeft();
+    enter();
+    clickList(WM_RBUTTONDOWN);
+    expectLeft();
+    // A click outside the frame's window.
+    enter();
+    RECT whole{};
+    frame->GetWindowRect(&whole);
+    POINT outside{whole.right + 50, whole.bottom + 50};
+    ScreenToClient(frame->m_hWnd, &outside);
+    SendMessage(frame->m_hWnd, WM_LBUTTONDOWN, 0, pointToLParam(outside.x, outside.y));
+    expectLeft();
+    EXPECT_TRUE(g_asked.empty());
+
+    // Shift+F1 on the list starts the mode too.
+    QWidget* listWidget = mfc::widgetOf(list.m_hWnd);
+    ASSERT_NE(listWidget, nullptr);
+    QTest::keyClick(listWidget, Qt::Key_F1, Qt::ShiftModifier);
+    EXPECT_TRUE(frame->InContextHelpMode());
+    EXPECT_TRUE(g_asked.empty());
+    frame->ExitContextHelpMode();
+    expectLeft();
     Stop();
 }
 
