@@ -147,6 +147,19 @@ void expectThreeFaxesLogged(const fs::path& db, const fs::path& folder) {
     EXPECT_EQ(checked, 3);
 }
 
+// The outbox holds the forwarded copy for 0987654 on `printer`, due 7 s after the reception
+// (which came between `before` and `after`, local seconds).
+void expectForwardQueued(const fs::path& db, long long before, long long after,
+                         const std::string& printer) {
+    const std::string due = orvia::db::test::sqliteTool(
+        db, "SELECT strftime('%s', [Start Date/Time]), [Recipient Telephone Number], Subject, "
+            "[Device Name] FROM UNSENDLOG");
+    const long long start = std::atoll(due.c_str());
+    EXPECT_GE(start, before + 7) << due;
+    EXPECT_LE(start, after + 7) << due;
+    EXPECT_EQ(due.substr(due.find('|')), "|0987654|Forwarded fax|" + printer + "\n");
+}
+
 class FaxDeviceLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -443,14 +456,7 @@ TEST_F(FaxDeviceLinkTest, AForwardedFaxIsQueuedSevenSecondsOnAndReachesTheDevice
     ASSERT_TRUE(device->writeLine("event 35 02"));
     ASSERT_TRUE(worker.waitFor("log 2 ", kAnswer)); // the outbox got the job
     const long long after = localSeconds();
-    const fs::path db = data / "FaxLogENU.mdb";
-    const std::string due = orvia::db::test::sqliteTool(
-        db, "SELECT strftime('%s', [Start Date/Time]), [Recipient Telephone Number], Subject, "
-            "[Device Name] FROM UNSENDLOG");
-    const long long start = std::atoll(due.c_str());
-    EXPECT_GE(start, before + 7) << due;
-    EXPECT_LE(start, after + 7) << due;
-    EXPECT_EQ(due.substr(due.find('|')), "|0987654|Forwarded fax|" + std::string(kPrinter) + "\n");
+    expectForwardQueued(data / "FaxLogENU.mdb", before, after, kPrinter);
     const auto job = device->waitFor("faxjob", kAnswer);
     ASSERT_TRUE(job);
     EXPECT_EQ(job->rfind("faxjob complete dest=/0987654 pages=2 lines=" +
@@ -551,19 +557,31 @@ TEST_F(FaxDeviceLinkTest, AWorkerKilledDuringAReceptionTakesTheFaxAfterTheRestar
 // the fax data to the push server, which the LAN manager serves. A queued job is sent and the
 // device's result logged; three faxes announced one after another give three rows and three
 // documents that libtiff's tiffinfo reads, each taken at the device once stored.
-TEST(FaxLanLinkTest, TheWorkerSendsAndReceivesOverTheLanAndLogsWhatTheDeviceReports) {
-    orvia::testing::useFreshSysroot();
-    const fs::path folder = orvia::testing::makeTempDirectory("faxlan");
-    storeThreeFaxes(folder);
-    fs::copy_file(folder / "waiting0.tif", folder / "waiting.tif"); // the data file's fax
-    const fs::path dataFile = folder / "device.txt";
-    std::ofstream(dataFile) << kDeviceData;
-    orvia::devlink::testing::LanDevice lan({"--raw", "0", "--data", dataFile.string()}, true);
-    ASSERT_TRUE(lan.ready());
-    ASSERT_TRUE(lan.registered());
-    auto control = [&](const std::string& line) { return lan.devsim().control(line); };
-    ASSERT_TRUE(control("devinfo 34 2a 000080000000800001000000"));
+// devsim on the LAN with the device's fax data, the three faxes of storeThreeFaxes beside it
+// (the first also the data file's), taking single-destination jobs of up to 8 MiB.
+class FaxLanLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvia::testing::useFreshSysroot();
+        folder = orvia::testing::makeTempDirectory("faxlan");
+        storeThreeFaxes(folder);
+        fs::copy_file(folder / "waiting0.tif", folder / "waiting.tif");
+        const fs::path dataFile = folder / "device.txt";
+        std::ofstream(dataFile) << kDeviceData;
+        lan = std::make_unique<orvia::devlink::testing::LanDevice>(
+            std::vector<std::string>{"--raw", "0", "--data", dataFile.string()}, true);
+        ASSERT_TRUE(lan->ready());
+        ASSERT_TRUE(lan->registered());
+        ASSERT_TRUE(control("devinfo 34 2a 000080000000800001000000"));
+    }
 
+    bool control(const std::string& line) { return lan->devsim().control(line); }
+
+    fs::path folder;
+    std::unique_ptr<orvia::devlink::testing::LanDevice> lan;
+};
+
+TEST_F(FaxLanLinkTest, TheWorkerSendsAndReceivesOverTheLanAndLogsWhatTheDeviceReports) {
     BYTE area[44] = {};
     std::strcpy(reinterpret_cast<char*>(area), "PC fax document");
     const fs::path doc = folder / "tx1.tif";
@@ -572,7 +590,7 @@ TEST(FaxLanLinkTest, TheWorkerSendsAndReceivesOverTheLanAndLogsWhatTheDeviceRepo
     const char* printer = orvia::devlink::testing::kLanPrinter;
     ChildProcess worker("transfer_client", {data.string(), printer, doc.string(), "0-123456"});
     ASSERT_TRUE(worker.waitFor("ready", 30s));
-    const auto job = lan.devsim().waitForLine("faxjob", 60000);
+    const auto job = lan->devsim().waitForLine("faxjob", 60000);
     ASSERT_TRUE(job);
     EXPECT_EQ(job->rfind("faxjob complete dest=Office/0-123456 pages=1", 0), 0u) << *job;
     ASSERT_TRUE(control("push-status 36 01 ea070c120a1e05004b0001000000"));
@@ -589,26 +607,15 @@ TEST(FaxLanLinkTest, TheWorkerSendsAndReceivesOverTheLanAndLogsWhatTheDeviceRepo
             control("fax-file " + (folder / ("waiting" + std::to_string(i) + ".tif")).string()));
         ASSERT_TRUE(control("notice 35 02"));
         ASSERT_TRUE(worker.waitFor("log 3 ", kAnswer));
-        EXPECT_TRUE(lan.devsim().waitForLine("recv app=35 code=13", 15000)); // taken
+        EXPECT_TRUE(lan->devsim().waitForLine("recv app=35 code=13", 15000)); // taken
     }
     expectThreeFaxesLogged(db, folder);
 }
 
 // Over the LAN, a job for the night waits for its window, then every busy answer (225) keeps it
 // for another try until the 31st ends it with 261; the device reports each result by a push.
-TEST(FaxLanLinkTest, ANightJobWaitsForItsWindowAndThirtyOneBusyAnswersEndIt) {
-    orvia::testing::useFreshSysroot();
-    const fs::path folder = orvia::testing::makeTempDirectory("faxlanbusy");
-    const fs::path dataFile = folder / "device.txt";
-    std::ofstream(dataFile) << kDeviceData;
+TEST_F(FaxLanLinkTest, ANightJobWaitsForItsWindowAndThirtyOneBusyAnswersEndIt) {
     BYTE area[44] = {};
-    storeDocument(folder / "waiting.tif", {faxLikePage(1728, 40, 20)}, area, 100);
-    orvia::devlink::testing::LanDevice lan({"--raw", "0", "--data", dataFile.string()}, true);
-    ASSERT_TRUE(lan.ready());
-    ASSERT_TRUE(lan.registered());
-    auto control = [&](const std::string& line) { return lan.devsim().control(line); };
-    ASSERT_TRUE(control("devinfo 34 2a 000080000000800001000000"));
-
     std::strcpy(reinterpret_cast<char*>(area), "PC fax document");
     const fs::path doc = folder / "tx1.tif";
     storeDocument(doc, {faxLikePage(1728, 40, 3)}, area, 200);
@@ -620,11 +627,11 @@ TEST(FaxLanLinkTest, ANightJobWaitsForItsWindowAndThirtyOneBusyAnswersEndIt) {
     const long long opens = std::atoll(
         orvia::db::test::sqliteTool(db, "SELECT strftime('%s', [Start Date/Time]) FROM UNSENDLOG")
             .c_str());
-    EXPECT_FALSE(lan.devsim().waitForLine("faxjob", 1000));
+    EXPECT_FALSE(lan->devsim().waitForLine("faxjob", 1000));
     EXPECT_EQ(orvia::db::test::sqliteTool(db, "SELECT Status FROM UNSENDLOG"), "4\n");
     for (int attempt = 1; attempt <= 31; ++attempt) {
         SCOPED_TRACE(attempt);
-        const auto job = lan.devsim().waitForLine("faxjob", 60000);
+        const auto job = lan->devsim().waitForLine("faxjob", 60000);
         ASSERT_TRUE(job);
         if (attempt == 1)
             EXPECT_GE(localSeconds(), opens);
@@ -643,18 +650,8 @@ TEST(FaxLanLinkTest, ANightJobWaitsForItsWindowAndThirtyOneBusyAnswersEndIt) {
 
 // Over the LAN, a received fax forwarded: its copy is queued due 7 s after the reception and
 // reaches the device's raw port with the pages the device pushed.
-TEST(FaxLanLinkTest, AForwardedFaxIsQueuedSevenSecondsOnAndReachesTheDevice) {
-    orvia::testing::useFreshSysroot();
-    const fs::path folder = orvia::testing::makeTempDirectory("faxlanfwd");
-    storeThreeFaxes(folder);
-    fs::copy_file(folder / "waiting1.tif", folder / "waiting.tif"); // the data file's fax
-    const fs::path dataFile = folder / "device.txt";
-    std::ofstream(dataFile) << kDeviceData;
-    orvia::devlink::testing::LanDevice lan({"--raw", "0", "--data", dataFile.string()}, true);
-    ASSERT_TRUE(lan.ready());
-    ASSERT_TRUE(lan.registered());
-    auto control = [&](const std::string& line) { return lan.devsim().control(line); };
-    ASSERT_TRUE(control("devinfo 34 2a 000080000000800001000000"));
+TEST_F(FaxLanLinkTest, AForwardedFaxIsQueuedSevenSecondsOnAndReachesTheDevice) {
+    ASSERT_TRUE(control("fax-file " + (folder / "waiting1.tif").string()));
     const fs::path data = folder / "pcfax";
     const char* printer = orvia::devlink::testing::kLanPrinter;
     ChildProcess worker("transfer_client", {data.string(), printer, "forward=0987654"});
@@ -663,15 +660,8 @@ TEST(FaxLanLinkTest, AForwardedFaxIsQueuedSevenSecondsOnAndReachesTheDevice) {
     ASSERT_TRUE(control("notice 35 02"));
     ASSERT_TRUE(worker.waitFor("log 2 ", kAnswer)); // the outbox got the job
     const long long after = localSeconds();
-    const fs::path db = data / "FaxLogENU.mdb";
-    const std::string due = orvia::db::test::sqliteTool(
-        db, "SELECT strftime('%s', [Start Date/Time]), [Recipient Telephone Number], Subject, "
-            "[Device Name] FROM UNSENDLOG");
-    const long long start = std::atoll(due.c_str());
-    EXPECT_GE(start, before + 7) << due;
-    EXPECT_LE(start, after + 7) << due;
-    EXPECT_EQ(due.substr(due.find('|')), "|0987654|Forwarded fax|" + std::string(printer) + "\n");
-    const auto job = lan.devsim().waitForLine("faxjob", 60000);
+    expectForwardQueued(data / "FaxLogENU.mdb", before, after, printer);
+    const auto job = lan->devsim().waitForLine("faxjob", 60000);
     ASSERT_TRUE(job);
     EXPECT_EQ(job->rfind("faxjob complete dest=/0987654 pages=1 lines=50", 0), 0u) << *job;
 }
