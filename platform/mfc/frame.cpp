@@ -87,8 +87,11 @@ LRESULT CFrameWnd::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     if (msg == WM_ENTERIDLE) {
-        if (wParam == MSGF_MENU && m_nIDTracking != m_nIDLastMessage)
-            SendMessage(WM_SETMESSAGESTRING, m_nIDTracking);
+        if (wParam == MSGF_MENU && m_nIDTracking != m_nIDLastMessage) {
+            const UINT prompt = m_nIDTracking;
+            SendMessage(WM_SETMESSAGESTRING, prompt);
+            m_nIDLastMessage = prompt; // also when a frame of the program showed it itself
+        }
         return 0;
     }
     if (msg == WM_NOTIFY && lParam) {
