@@ -12,9 +12,6 @@ inline constexpr UINT HH_DISPLAY_TOPIC = 0x0000;
 inline constexpr UINT HH_GET_WIN_HANDLE = 0x0006;
 inline constexpr UINT HH_INITIALIZE = 0x001C;
 inline constexpr UINT HH_UNINITIALIZE = 0x001D;
-// The WinHelp requests the fallback translates to.
-inline constexpr UINT HELP_CONTEXT = 0x0001;
-inline constexpr UINT HELP_FINDER = 0x000B;
 
 class ORVIA_EXPORT CHtmlHelpCtrl {
 public:

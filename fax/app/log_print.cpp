@@ -261,7 +261,12 @@ void RunPrintLogCommand(LogPrinter& printer, const LogListModel& model,
         all = answer == kPrintAllData;
     } else {
         const std::string text = texts(UINT(model.Folder())) + "\n" + texts(kPrintAllText);
-        if (messages.ShowBox(frame, text, texts(kPrintCaption), kPrintQuestion) != IDOK)
+        if (hooks.setHelpContext)
+            hooks.setHelpContext(7004);
+        const int answer = messages.ShowBox(frame, text, texts(kPrintCaption), kPrintQuestion);
+        if (hooks.setHelpContext)
+            hooks.setHelpContext(0);
+        if (answer != IDOK)
             return;
         all = true;
     }

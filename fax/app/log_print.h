@@ -65,6 +65,8 @@ struct PrintLogHooks {
     std::function<std::optional<std::pair<std::string, DEVMODEA>>()> choosePrinter;
     // Where the printer DC writes (tests); empty for the printer's own output.
     std::string output;
+    // The command whose help F1 shows while the all-rows question is open (0 after it).
+    std::function<void(int)> setHelpContext;
 };
 inline constexpr int kPrintAllData = 7101;
 

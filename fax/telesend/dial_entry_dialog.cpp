@@ -7,7 +7,7 @@ constexpr UINT kChooserNameTitle = 16011, kChooserNumberTitle = 16012;
 constexpr DWORD kFullRowAndDrag = 0x30;
 } // namespace
 
-BEGIN_MESSAGE_MAP(CDialEntryDlg, CDialog)
+BEGIN_MESSAGE_MAP(CDialEntryDlg, CHelpTopicDialog)
 ON_NOTIFY(LVN_ITEMCHANGED, CDialEntryDlg::kList, OnItemChanged)
 ON_NOTIFY(LVN_COLUMNCLICK, CDialEntryDlg::kList, OnColumnClick)
 ON_NOTIFY(NM_DBLCLK, CDialEntryDlg::kList, OnDblClk)
@@ -15,8 +15,8 @@ END_MESSAGE_MAP()
 
 CDialEntryDlg::CDialEntryDlg(CWnd* owner, FaxDialTables& tables, TextLoader texts,
                              std::function<bool()> readLists)
-    : CDialog(IDD, owner), m_tables(tables), m_texts(std::move(texts)),
-      m_readLists(std::move(readLists)) {}
+    : CHelpTopicDialog(IDD, owner, orvia::telesend::kHelpTopicBase + IDD), m_tables(tables),
+      m_texts(std::move(texts)), m_readLists(std::move(readLists)) {}
 
 void CDialEntryDlg::DoDataExchange(CDataExchange* dx) {
     DDX_Control(dx, kList, m_list);

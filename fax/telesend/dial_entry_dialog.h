@@ -3,14 +3,15 @@
 // chosen one.
 #pragma once
 
+#include "fax/telesend/help_topics.h"
+
 #include "fax/app/dial_choices.h"
 #include "platform/mfc/controls.h"
-#include "platform/mfc/dialog.h"
 
 #include <functional>
 #include <vector>
 
-class CDialEntryDlg : public CDialog {
+class CDialEntryDlg : public CHelpTopicDialog {
 public:
     static constexpr UINT IDD = 31;
     static constexpr int kList = 72;

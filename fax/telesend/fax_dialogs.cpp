@@ -34,7 +34,7 @@ BOOL CQuestionDlg::OnInitDialog() {
     return TRUE;
 }
 
-BEGIN_MESSAGE_MAP(CNoticeDlg, CDialog)
+BEGIN_MESSAGE_MAP(CNoticeDlg, CHelpTopicDialog)
 ON_COMMAND(CNoticeDlg::kAlternative, OnAlternative)
 END_MESSAGE_MAP()
 
@@ -45,9 +45,14 @@ BOOL CNoticeDlg::OnInitDialog() {
     SetDlgItemText(7103, m_alternative.c_str());
     SetDlgItemText(7104, m_message.c_str());
     SetDlgItemText(7105, m_title.c_str());
-    m_nIDHelp = UINT(0x20000 + m_helpNumber);
+    m_nIDHelp = UINT(orvia::telesend::kHelpTopicBase + DWORD(m_helpNumber));
+    m_helpTopic = m_nIDHelp;
     return TRUE;
 }
+
+BEGIN_MESSAGE_MAP(CSubjectDlg, CHelpTopicDialog)
+ON_COMMAND(orvia::telesend::kHelpFinderCommand, OnHelp)
+END_MESSAGE_MAP()
 
 BOOL CSubjectDlg::OnInitDialog() {
     CDialog::OnInitDialog();
@@ -63,7 +68,7 @@ void CSubjectDlg::OnOK() {
     CDialog::OnOK();
 }
 
-BEGIN_MESSAGE_MAP(CSendTimeDlg, CDialog)
+BEGIN_MESSAGE_MAP(CSendTimeDlg, CHelpTopicDialog)
 ON_BN_CLICKED(CSendTimeDlg::kAtTime, OnAtTime)
 ON_BN_CLICKED(CSendTimeDlg::kNow, OnNow)
 END_MESSAGE_MAP()

@@ -3,8 +3,8 @@
 // and the send-time picker's format (a locale time picture without seconds).
 #pragma once
 
+#include "fax/telesend/help_topics.h"
 #include "platform/mfc/controls.h"
-#include "platform/mfc/dialog.h"
 
 #include <string>
 
@@ -14,11 +14,12 @@ std::string TimePictureWithoutSeconds(const std::string& picture, const std::str
 
 // The send time of the send dialog: now, or at a time of day picked in the locale's time
 // picture without seconds; and whether that choice becomes the default.
-class CSendTimeDlg : public CDialog {
+class CSendTimeDlg : public CHelpTopicDialog {
 public:
     static constexpr UINT IDD = 34;
     static constexpr int kPicker = 1068, kKeep = 1624, kAtTime = 1649, kNow = 1651;
-    explicit CSendTimeDlg(CWnd* parent = nullptr) : CDialog(IDD, parent) {}
+    explicit CSendTimeDlg(CWnd* parent = nullptr)
+        : CHelpTopicDialog(IDD, parent, orvia::telesend::kHelpTopicBase + IDD) {}
     BOOL OnInitDialog() override;
     void OnOK() override;
 
@@ -51,11 +52,12 @@ protected:
 };
 
 // Ends with IDOK, IDCANCEL or kAlternative; F1 asks for help topic 0x20000 + the help number.
-class CNoticeDlg : public CDialog {
+class CNoticeDlg : public CHelpTopicDialog {
 public:
     static constexpr UINT IDD = 9002;
     static constexpr UINT kAlternative = 7101;
-    explicit CNoticeDlg(CWnd* parent = nullptr) : CDialog(IDD, parent) {}
+    explicit CNoticeDlg(CWnd* parent = nullptr)
+        : CHelpTopicDialog(IDD, parent, orvia::telesend::kHelpTopicBase) {}
     BOOL OnInitDialog() override;
     std::string m_title, m_message, m_alternative;
     int m_helpNumber{0};
@@ -66,15 +68,19 @@ protected:
 };
 
 // After OK m_subject holds the edited text (at most 510 characters); Cancel leaves it.
-class CSubjectDlg : public CDialog {
+class CSubjectDlg : public CHelpTopicDialog {
 public:
     static constexpr UINT IDD = 187;
     static constexpr UINT kEdit = 1071;
     static constexpr int kLimit = 510;
-    explicit CSubjectDlg(CWnd* parent = nullptr) : CDialog(IDD, parent) {}
+    explicit CSubjectDlg(CWnd* parent = nullptr)
+        : CHelpTopicDialog(IDD, parent, orvia::telesend::kHelpTopicBase + IDD) {}
     BOOL OnInitDialog() override;
     void OnOK() override;
     std::string m_subject;
+
+protected:
+    DECLARE_MESSAGE_MAP()
 };
 
 // The about box: control 102 shows the version line.

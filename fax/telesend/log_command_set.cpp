@@ -401,8 +401,11 @@ void TelesendCommands::exportCsv() {
     } else {
         const std::string text =
             commandText(UINT(model.Folder())) + "\n" + commandText(kCsvAllText);
-        if (m_app.Messages().ShowBox(m_frame.m_hWnd, text, commandText(kCsvCaption),
-                                     kCommandQuestionStyle) != IDOK)
+        m_frame.SetHelpContext(7003);
+        const int answer = m_app.Messages().ShowBox(m_frame.m_hWnd, text, commandText(kCsvCaption),
+                                                    kCommandQuestionStyle);
+        m_frame.SetHelpContext(0);
+        if (answer != IDOK)
             return;
         all = true;
     }
@@ -434,6 +437,7 @@ void TelesendCommands::printLog() {
         notice.m_helpNumber = 7004;
         return modal(notice);
     };
+    hooks.setHelpContext = [this](int command) { m_frame.SetHelpContext(command); };
     hooks.choosePrinter = [this]() -> std::optional<std::pair<std::string, DEVMODEA>> {
         CPrinterChoiceDlg choice(&m_frame);
         if (modal(choice) != IDOK)

@@ -56,7 +56,8 @@ const std::array<CLogFindDialog::RowIds, 3> CLogFindDialog::kRows = {{
      9046, 9037},
 }};
 
-BEGIN_MESSAGE_MAP(CLogFindDialog, CDialog)
+BEGIN_MESSAGE_MAP(CLogFindDialog, CHelpTopicDialog)
+ON_COMMAND(orvia::telesend::kHelpFinderCommand, OnHelp)
 ON_CBN_SELCHANGE(9023, OnColumn1Change)
 ON_CBN_SELCHANGE(9025, OnColumn2Change)
 ON_CBN_SELCHANGE(9029, OnColumn3Change)
@@ -66,8 +67,8 @@ END_MESSAGE_MAP()
 
 CLogFindDialog::CLogFindDialog(CWnd* owner, std::vector<FindColumn> columns,
                                std::vector<FindChoice> choices, const FindConditionSet& conditions)
-    : CDialog(IDD, owner), m_columns(std::move(columns)), m_choices(std::move(choices)),
-      m_set(conditions) {}
+    : CHelpTopicDialog(IDD, owner, orvia::telesend::kHelpTopicBase + IDD),
+      m_columns(std::move(columns)), m_choices(std::move(choices)), m_set(conditions) {}
 
 std::string CLogFindDialog::itemText(int id) const {
     CString text;

@@ -3,14 +3,15 @@
 // time-of-day range, number range); Find checks them and ends with 9020.
 #pragma once
 
+#include "fax/telesend/help_topics.h"
+
 #include "fax/app/find_command.h"
 #include "fax/telesend/number_controls.h"
-#include "platform/mfc/dialog.h"
 
 #include <array>
 #include <vector>
 
-class CLogFindDialog : public CDialog {
+class CLogFindDialog : public CHelpTopicDialog {
 public:
     static constexpr UINT IDD = 212;
     static constexpr int kFind = 9020;

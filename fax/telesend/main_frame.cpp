@@ -2,6 +2,8 @@
 // transfer worker's requests and log changes, the tray icon and the close procedure.
 #include "fax/telesend/main_frame.h"
 
+#include "fax/telesend/help_topics.h"
+
 #include "fax/app/log_list_model.h"
 #include "fax/engine/fax_device.h"
 #include "fax/telesend/frame_keys.h"
@@ -99,6 +101,9 @@ ON_COMMAND(kCmdTrayShow, OnTrayShow)
 ON_COMMAND(kCmdTrayStartAtLogOn, OnTrayStartAtLogOn)
 ON_COMMAND(kCmdAbout, OnAbout)
 ON_COMMAND_RANGE(7003, 7023, OnLogCommand)
+ON_MESSAGE(WM_HELP, OnHelpInfo)
+ON_COMMAND(orvia::telesend::kHelpCommand, OnHelp)
+ON_COMMAND(orvia::telesend::kHelpFinderCommand, OnHelpFinder)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame(CTelesendApp& app) : m_app(app), m_uiThread(GetCurrentThreadId()) {}
@@ -211,6 +216,25 @@ void CMainFrame::RecalcLayout() {
 
 void CMainFrame::OnSize(UINT, int, int) {
     RecalcLayout();
+}
+
+DWORD CMainFrame::HelpTopic() const {
+    if (m_helpContext != 0)
+        return orvia::telesend::kHelpTopicBase + DWORD(m_helpContext);
+    return orvia::telesend::FolderHelpTopic(m_tree ? m_tree->CurrentFolder() : 0);
+}
+
+LRESULT CMainFrame::OnHelpInfo(WPARAM, LPARAM) {
+    orvia::telesend::ShowHelpTopic(m_hWnd, HelpTopic());
+    return 0;
+}
+
+void CMainFrame::OnHelp() {
+    orvia::telesend::ShowHelpTopic(m_hWnd, HelpTopic());
+}
+
+void CMainFrame::OnHelpFinder() {
+    orvia::telesend::ShowHelpTopic(m_hWnd, orvia::telesend::kMainWindowTopic);
 }
 
 BOOL CMainFrame::PreTranslateMessage(MSG* msg) {

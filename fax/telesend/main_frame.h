@@ -70,6 +70,10 @@ public:
     // Status panes 6637, 6620 and 6621 from the transfer state and the list.
     void UpdateStatusPanes();
     long CurrentJob() const { return m_currentJob; }
+    // The command whose help F1 shows while its question box is open; 0 otherwise.
+    void SetHelpContext(int command) { m_helpContext = command; }
+    // The topic of F1 and of the help command: the open question's, else the shown folder's.
+    DWORD HelpTopic() const;
 
     // TransferHost.
     LRESULT SendRequest(WPARAM wParam, void* record) override;
@@ -112,9 +116,13 @@ protected:
     void OnTrayStartAtLogOn();
     void OnAbout();
     void OnLogCommand(UINT id);
+    afx_msg LRESULT OnHelpInfo(WPARAM, LPARAM);
+    void OnHelp();
+    void OnHelpFinder();
     DECLARE_MESSAGE_MAP()
 
 private:
+    int m_helpContext{0};
     void RecalcLayout();
     void SwitchFolder(int folder);
     void ShowTrayMenu();

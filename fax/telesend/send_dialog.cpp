@@ -18,7 +18,8 @@ constexpr const char kDialKeys[] = "1234567890*#";
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(CSendDialog, CDialog)
+BEGIN_MESSAGE_MAP(CSendDialog, CHelpTopicDialog)
+ON_BN_CLICKED(CSendDialog::kHelpButton, OnHelp)
 ON_BN_CLICKED(CSendDialog::kTimeButton, OnSendTime)
 ON_BN_CLICKED(CSendDialog::kViewButton, OnViewDocument)
 ON_BN_CLICKED(CSendDialog::kChooseButton, OnChooseDestination)
@@ -35,8 +36,9 @@ END_MESSAGE_MAP()
 
 CSendDialog::CSendDialog(SendDialogModel& model, PCFAXSETTINGS& settings, FaxSettingsStore& store,
                          TextLoader texts, SendDialogServices services)
-    : CDialog(IDD, nullptr), m_model(model), m_settings(settings), m_store(store),
-      m_texts(std::move(texts)), m_services(std::move(services)) {}
+    : CHelpTopicDialog(IDD, nullptr, orvia::telesend::kHelpTopicBase + IDD), m_model(model),
+      m_settings(settings), m_store(store), m_texts(std::move(texts)),
+      m_services(std::move(services)) {}
 
 void CSendDialog::DoDataExchange(CDataExchange* dx) {
     if (!m_numberBox.m_hWnd)

@@ -3,9 +3,10 @@
 // rules (filter, valid destination, the job and its group list) are SendDialogModel's.
 #pragma once
 
+#include "fax/telesend/help_topics.h"
+
 #include "fax/app/send_command.h"
 #include "fax/telesend/number_controls.h"
-#include "platform/mfc/dialog.h"
 
 #include <functional>
 #include <optional>
@@ -32,7 +33,7 @@ struct SendDialogServices {
     std::function<LOGDATETIME()> now;
 };
 
-class CSendDialog : public CDialog {
+class CSendDialog : public CHelpTopicDialog {
 public:
     static constexpr UINT IDD = 30;
     static constexpr int kViewButton = 3, kTimeButton = 4, kHelpButton = 5, kNumberBox = 33,

@@ -29,7 +29,8 @@ std::string forwardNumberText(const std::string& typed) {
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(CFaxSettingsDlg, CDialog)
+BEGIN_MESSAGE_MAP(CFaxSettingsDlg, CHelpTopicDialog)
+ON_BN_CLICKED(6, OnHelp)
 ON_BN_CLICKED(CFaxSettingsDlg::kChooseDevice, OnChooseForwardDevice)
 ON_BN_CLICKED(CFaxSettingsDlg::kForwardOn, OnForwardOn)
 ON_BN_CLICKED(CFaxSettingsDlg::kForwardOff, OnForwardOff)
@@ -38,8 +39,8 @@ END_MESSAGE_MAP()
 
 CFaxSettingsDlg::CFaxSettingsDlg(CWnd* parent, FaxSettingsStore& store, TextLoader texts,
                                  SettingsDialogServices services)
-    : CDialog(IDD, parent), m_store(store), m_texts(std::move(texts)),
-      m_services(std::move(services)) {}
+    : CHelpTopicDialog(IDD, parent, orvia::telesend::kHelpTopicBase + IDD), m_store(store),
+      m_texts(std::move(texts)), m_services(std::move(services)) {}
 
 bool CFaxSettingsDlg::checked(int id) const {
     return ::SendMessage(::GetDlgItem(m_hWnd, id), BM_GETCHECK, 0, 0) == BST_CHECKED;

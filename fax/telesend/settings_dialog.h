@@ -3,10 +3,11 @@
 // fax device. The settings are written only on OK.
 #pragma once
 
+#include "fax/telesend/help_topics.h"
+
 #include "fax/app/app_texts.h"
 #include "fax/app/fax_settings.h"
 #include "fax/telesend/number_controls.h"
-#include "platform/mfc/dialog.h"
 
 #include <functional>
 #include <string>
@@ -18,7 +19,7 @@ struct SettingsDialogServices {
     std::function<int(HWND owner, std::string& chosen, const std::string& current)> selectDevice;
 };
 
-class CFaxSettingsDlg : public CDialog {
+class CFaxSettingsDlg : public CHelpTopicDialog {
 public:
     static constexpr UINT IDD = 32;
     static constexpr int kStartType = 78, kDeleteAfterSend = 73, kShowReceived = 75,

@@ -6,6 +6,7 @@
 #include "common/OrvInfo.h"
 #include "fax/app/telesend_texts.h"
 #include "fax/engine/fax_device.h"
+#include "fax/telesend/help_topics.h"
 #include "fax/telesend/language.h"
 #include "fax/telesend/main_frame.h"
 #include "platform/base/known_folders.h"
@@ -132,6 +133,7 @@ BOOL CTelesendApp::InitInstance() {
         m_startHidden = true;
     else if (!commandLine.empty())
         m_commandDocument = StripQuotes(commandLine);
+    m_help.SetHelpFile(orvia::telesend::HelpFileIn(COrvInfo().GetInstPath().GetString()).c_str());
 
     m_deviceHost->deviceName = LoadSettings()->szDeviceName;
     auto* frame = new CMainFrame(*this);
@@ -153,6 +155,11 @@ int CTelesendApp::ExitInstance() {
 
 int CTelesendApp::HandToViewer(int command, const std::string& path) {
     return orvia::telesend::HandToViewer(command, path);
+}
+
+void CTelesendApp::WinHelp(DWORD_PTR, UINT command) {
+    m_help.ShowHelpFile(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, command,
+                        orvia::telesend::kMainWindowTopic, nullptr);
 }
 
 void CTelesendApp::OnAppAbout() {

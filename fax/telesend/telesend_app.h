@@ -3,6 +3,7 @@
 // boxes, the unread counter, the fax device) and the end.
 #pragma once
 
+#include "common/HtmlHelpCtrl.h"
 #include "fax/app/fax_messages.h"
 #include "fax/app/fax_settings.h"
 #include "fax/app/unread_counter.h"
@@ -63,6 +64,10 @@ public:
     // The document named on the command line; the view takes it at its first update.
     std::string TakeCommandDocument() { return std::exchange(m_commandDocument, {}); }
     void OnAppAbout();
+    // The program's help file (the install folder's, set at the start).
+    CHtmlHelpCtrl& Help() { return m_help; }
+    // Help the class library asks for: the main window's topic, whatever it asked.
+    void WinHelp(DWORD_PTR data, UINT command = HELP_CONTEXT) override;
 
     const std::string& ProgramFolder() const { return m_programFolder; }
     const std::string& DatabaseFolder() const { return m_databaseFolder; }
@@ -82,6 +87,7 @@ private:
     std::unique_ptr<orvia::faxengine::FaxDeviceHost> m_deviceHost;
     std::unique_ptr<CFaxDevice> m_device;
     orvia::telesend::FirstInstance m_instance;
+    CHtmlHelpCtrl m_help;
     HMODULE m_language{};
     std::string m_commandDocument;
     std::string m_databaseFolder, m_commonDocumentFolder, m_userDocumentFolder;

@@ -2,6 +2,7 @@
 // sort by a clicked column, rows added as the worker reports them, and the unread counter with
 // its tree label, tray icon and sound.
 #include "fax/telesend/telesend_view.h"
+#include "fax/telesend/help_topics.h"
 
 #include "fax/app/unread_counter.h"
 #include "fax/telesend/log_command_set.h"
@@ -52,7 +53,12 @@ ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopup)
 ON_MESSAGE(WM_MENUSELECT, OnMenuSelect)
 ON_MESSAGE(WM_ENTERIDLE, OnEnterIdle)
 ON_COMMAND_RANGE(7000, 7016, OnMenuCommand)
+ON_COMMAND(orvia::telesend::kHelpFinderCommand, OnHelpFinder)
 END_MESSAGE_MAP()
+
+void CTelesendView::OnHelpFinder() {
+    orvia::telesend::ShowHelpTopic(m_hWnd, orvia::telesend::FolderHelpTopic(Folder()));
+}
 
 CTelesendView::CTelesendView(CTelesendApp& app, CMainFrame& frame)
     : m_app(app), m_frame(frame),

@@ -103,6 +103,7 @@ protected:
     void OnDoubleClick(NMHDR* header, LRESULT* result);
     void OnBeginDrag(NMHDR* header, LRESULT* result);
     afx_msg LRESULT OnSendDocumentMsg(WPARAM, LPARAM);
+    void OnHelpFinder();
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -43,6 +43,12 @@ int CWinApp::ExitInstance() {
     return m_exitCode;
 }
 
+void CWnd::WinHelp(DWORD_PTR data, UINT command) {
+    if (CWinApp* app = AfxGetApp()) {
+        app->WinHelp(data, command);
+    }
+}
+
 BOOL CWinApp::PreTranslateMessage(MSG* msg) {
     // The window the message is for, or one of its parents, may translate it (accelerators,
     // dialog keys), then the main window.

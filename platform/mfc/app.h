@@ -17,6 +17,9 @@ public:
     virtual int Run();
     virtual BOOL PreTranslateMessage(MSG* msg);
     virtual BOOL OnIdle(LONG count) { return FALSE; }
+    // Help the class library asks for (CWnd::WinHelp). The layer has no help viewer of its own:
+    // a program that has a help file overrides this.
+    virtual void WinHelp(DWORD_PTR data, UINT command = HELP_CONTEXT) {}
 
     CString GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR defaultValue = nullptr);
     UINT GetProfileInt(LPCSTR section, LPCSTR entry, int defaultValue);

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QVariant>
 #include <QWidget>
 
 namespace orvia::mfc {
@@ -26,7 +27,11 @@ public:
         setKeyState(VK_SHIFT, mods & Qt::ShiftModifier);
         setKeyState(VK_CONTROL, mods & Qt::ControlModifier);
         setKeyState(VK_MENU, mods & Qt::AltModifier);
-        // The same event travels up through the parents; offer it once.
+        // The same event travels up through the parents; offer it once. Its release ends it, so
+        // a press of the same key that happens to reuse the event's address is offered again.
+        if (event->type() == QEvent::KeyRelease) {
+            m_last = nullptr;
+        }
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType() ||
             (event == m_last && key->timestamp() == m_lastTime && key->key() == m_lastKey)) {
             return false;
@@ -36,6 +41,9 @@ public:
         m_lastKey = key->key();
         WORD vk = virtualKeyOf(key->key());
         HWND hwnd = hwndOfWidget(watched);
+        if (vk == VK_F1 && !hwnd) {
+            return helpOfOwner(static_cast<QWidget*>(watched), mods);
+        }
         if (!vk || !hwnd) {
             return false;
         }
@@ -45,24 +53,42 @@ public:
         if (preTranslate(msg)) {
             return true;
         }
+        // F1 asks for help on the control with the focus; a control without help of its own
+        // passes the request to its parents.
         if (vk == VK_F1 && !(mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
-            // F1 asks for help on the control with the focus; a control without help of its own
-            // passes the request to its parents.
-            HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, GetDlgCtrlID(hwnd), hwnd, 0, {}};
-            GetCursorPos(&info.MousePos);
-            SendMessage(hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+            sendHelpRequest(hwnd);
             return true;
         }
         return false;
     }
 
 private:
+    // F1 in a window of the toolkit's own that names the window it belongs to.
+    static bool helpOfOwner(QWidget* widget, Qt::KeyboardModifiers mods) {
+        const QVariant owner = widget->window()->property(kHelpOwnerProperty);
+        HWND hwnd = reinterpret_cast<HWND>(owner.value<quintptr>());
+        if (!owner.isValid() || !hwnd || !IsWindow(hwnd) || mods != Qt::NoModifier) {
+            return false;
+        }
+        sendHelpRequest(hwnd);
+        return true;
+    }
     QEvent* m_last{};
     quint64 m_lastTime{0};
     int m_lastKey{0};
 };
 
 } // namespace
+
+void sendHelpRequest(HWND focus) {
+    HELPINFO info{};
+    info.cbSize = sizeof info;
+    info.iContextType = HELPINFO_WINDOW;
+    info.iCtrlId = GetDlgCtrlID(focus);
+    info.hItemHandle = focus;
+    GetCursorPos(&info.MousePos);
+    SendMessage(focus, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+}
 
 WORD virtualKeyOf(int k) {
     if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) {

@@ -14,4 +14,10 @@ void installKeyFilter();
 // Offers a message to the program's PreTranslateMessage chain (the program object, else the
 // window and its parents); true when one took it. A handler may change the message.
 bool preTranslate(MSG& msg);
+// F1 on `focus`: WM_HELP with a HELPINFO naming the window, which passes it on to its parent or
+// owner unless it answers it itself (so a dialog hears of F1 on any of its controls).
+void sendHelpRequest(HWND focus);
+// A property of a top-level widget without a window of its own (a message box): the window
+// that F1 in it asks for help.
+inline constexpr const char* kHelpOwnerProperty = "orviaHelpOwner";
 } // namespace orvia::mfc

@@ -5,7 +5,9 @@
 #include "platform/mfc/control.h"
 #include "platform/mfc/resources.h"
 
+#include "platform/mfc/keys.h"
 #include <QApplication>
+
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWindow>
@@ -91,6 +93,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     }
     QMessageBox box;
     keepAboveOwner(box, orvia::mfc::widgetOf(owner));
+    // F1 in the box asks its owner for help, as the box has none of its own.
+    box.setProperty(orvia::mfc::kHelpOwnerProperty, QVariant::fromValue(quintptr(owner)));
     box.setWindowTitle(orvia::mfc::qs(title));
     box.setText(orvia::mfc::qs(text));
     switch (type & MB_ICONMASK) {

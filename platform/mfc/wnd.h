@@ -80,6 +80,8 @@ public:
     static CWnd* GetFocus();
     CWnd* GetParent() const;
     int GetDlgCtrlID() const;
+    // Asks the program object for help (CWinApp::WinHelp).
+    virtual void WinHelp(DWORD_PTR data, UINT command = HELP_CONTEXT);
     DWORD GetStyle() const;
     DWORD GetExStyle() const;
     BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);

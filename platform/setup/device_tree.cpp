@@ -9,6 +9,7 @@
 #include "platform/setup/inf.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -115,6 +116,9 @@ std::optional<DeviceNode> loadNode(const std::string& instanceId) {
     n.service = readText(key, "Service");
     n.infPath = readText(key, "InfPath");
     n.configFlags = readNumber(key, "ConfigFlags");
+    n.manufacturer = readText(key, "Mfg");
+    n.description = readText(key, "DeviceDesc");
+    n.parentIdPrefix = readText(key, "ParentIdPrefix");
     n.present = readNumber(key, "Present") != 0;
     RegCloseKey(key);
     return n;
@@ -129,9 +133,15 @@ bool saveFound(const DeviceNode& n) {
     }
     writeText(key, "ParentId", n.parentId);
     writeList(key, "HardwareID", n.hardwareIds);
-    writeText(key, "ClassGUID", n.classGuid);
+    // A node without a class of its own (a printer before its driver) keeps what setup gave it.
+    if (!n.classGuid.empty()) {
+        writeText(key, "ClassGUID", n.classGuid);
+    }
     writeList(key, "Interfaces", n.interfaceClasses);
     writeText(key, "Service", n.service);
+    if (!n.parentIdPrefix.empty()) {
+        writeText(key, "ParentIdPrefix", n.parentIdPrefix);
+    }
     writeNumber(key, "Present", 1);
     RegCloseKey(key);
     return true;
@@ -182,6 +192,73 @@ std::string hex4(unsigned v) {
     return s;
 }
 
+// One field of an IEEE 1284 device id ("MFG:Arventa;MDL:QV-MRW52;..."), under either of its
+// names; empty when it has none.
+std::string deviceIdField(const std::string& id, const char* shortName, const char* longName) {
+    std::size_t start = 0;
+    while (start < id.size()) {
+        std::size_t end = id.find(';', start);
+        std::string field = id.substr(start, end == std::string::npos ? end : end - start);
+        std::size_t colon = field.find(':');
+        if (colon != std::string::npos) {
+            std::string key = field.substr(0, colon);
+            while (!key.empty() && key.front() == ' ') {
+                key.erase(0, 1);
+            }
+            if (strcasecmp(key.c_str(), shortName) == 0 || strcasecmp(key.c_str(), longName) == 0) {
+                return field.substr(colon + 1);
+            }
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+// The device part of a printer node's id: maker and model run together, without blanks or the
+// characters an id part cannot hold, at most 60 characters.
+std::string printerIdPart(const std::string& maker, const std::string& model) {
+    std::string part;
+    for (char c : maker + model) {
+        if (static_cast<unsigned char>(c) > 0x20 && c != '/' && c != '\\' && c != ',' &&
+            part.size() < 60) {
+            part += c;
+        }
+    }
+    return part;
+}
+
+// What the USB printing driver names its children by: "7&<hash of the node>&0".
+std::string parentIdPrefixOf(const std::string& instanceId) {
+    std::uint32_t h = 2166136261u;
+    for (char c : instanceId) {
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    char s[24];
+    std::snprintf(s, sizeof s, "7&%08x&0", unsigned(h));
+    return s;
+}
+
+// The printer the USB printing node serves, named from the device id the printer class
+// driver read (the interface's "ieee1284_id"); nothing without one.
+std::optional<DeviceNode> printerChild(const DeviceNode& port, const std::string& deviceId,
+                                       int portNumber) {
+    std::string part = printerIdPart(deviceIdField(deviceId, "MFG", "MANUFACTURER"),
+                                     deviceIdField(deviceId, "MDL", "MODEL"));
+    if (part.empty() || portNumber < 1 || portNumber > 999) {
+        return std::nullopt;
+    }
+    char portName[8];
+    std::snprintf(portName, sizeof portName, "USB%03d", portNumber);
+    DeviceNode n;
+    n.instanceId = "USBPRINT\\" + part + "\\" + port.parentIdPrefix + "&" + portName;
+    n.parentId = port.instanceId;
+    n.hardwareIds = {"USBPRINT\\" + part, part};
+    return n;
+}
+
 bool plainSysname(const char* name) {
     return name && *name && std::strchr(name, '\\') == nullptr && std::strchr(name, '/') == nullptr;
 }
@@ -193,6 +270,7 @@ std::optional<std::vector<DeviceNode>> udevNodes() {
         return std::nullopt;
     }
     std::vector<DeviceNode> nodes;
+    std::vector<std::pair<std::string, std::string>> printerIds; // printing node, 1284 id
     udev_enumerate* e = udev_enumerate_new(u);
     udev_enumerate_add_match_subsystem(e, "usb");
     udev_enumerate_scan_devices(e);
@@ -234,6 +312,8 @@ std::optional<std::vector<DeviceNode>> udevNodes() {
                     n.classGuid = kClassUsb;
                     n.service = "usbprint";
                     n.interfaceClasses = {kInterfaceUsbPrint};
+                    n.parentIdPrefix = parentIdPrefixOf(n.instanceId);
+                    printerIds.emplace_back(n.instanceId, attribute(d, "ieee1284_id"));
                 } else if (cls == 0x06 || cls == 0xFF) {
                     n.classGuid = kClassImage;
                     n.service = "usbscan";
@@ -248,6 +328,20 @@ std::optional<std::vector<DeviceNode>> udevNodes() {
     }
     udev_enumerate_unref(e);
     udev_unref(u);
+    // The ports are numbered in the order of the printing interfaces' names.
+    std::sort(printerIds.begin(), printerIds.end());
+    int portNumber = 0;
+    for (const auto& [portId, deviceId] : printerIds) {
+        ++portNumber;
+        for (const auto& n : nodes) {
+            if (n.instanceId == portId) {
+                if (auto child = printerChild(n, deviceId, portNumber)) {
+                    nodes.push_back(std::move(*child));
+                }
+                break;
+            }
+        }
+    }
     return nodes;
 }
 
@@ -279,6 +373,19 @@ void appendSubtree(const std::string& parent,
         out.push_back(it->second);
         appendSubtree(it->second.instanceId, byParent, out, depth + 1);
     }
+}
+
+// Opens the node's record for one write; false when there is no such node.
+template <class Write> bool writeToNode(const std::string& instanceId, Write write) {
+    auto node = deviceNode(instanceId);
+    HKEY key = nullptr;
+    if (!node || RegOpenKeyEx(HKEY_LOCAL_MACHINE, recordKey(node->instanceId).c_str(), 0,
+                              KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
+        return false;
+    }
+    write(key);
+    RegCloseKey(key);
+    return true;
 }
 
 } // namespace
@@ -376,15 +483,18 @@ bool removeDeviceSubtree(const std::string& instanceId) {
 }
 
 bool setDeviceInf(const std::string& instanceId, const std::string& infName) {
-    auto node = deviceNode(instanceId);
-    HKEY key = nullptr;
-    if (!node || RegOpenKeyEx(HKEY_LOCAL_MACHINE, recordKey(node->instanceId).c_str(), 0,
-                              KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
-        return false;
-    }
-    writeText(key, "InfPath", infName);
-    RegCloseKey(key);
-    return true;
+    return writeToNode(instanceId, [&](HKEY key) { writeText(key, "InfPath", infName); });
+}
+
+bool setDeviceConfigFlags(const std::string& instanceId, DWORD flags) {
+    return writeToNode(instanceId, [&](HKEY key) { writeNumber(key, "ConfigFlags", flags); });
+}
+
+bool setDeviceText(const std::string& instanceId, DeviceText which, const std::string& text) {
+    const char* name = which == DeviceText::ClassGuid      ? "ClassGUID"
+                       : which == DeviceText::Manufacturer ? "Mfg"
+                                                           : "DeviceDesc";
+    return writeToNode(instanceId, [&](HKEY key) { writeText(key, name, text); });
 }
 
 fs::path infStoreDirectory() {

@@ -33,12 +33,20 @@ struct DeviceNode {
     std::string service;
     std::string infPath; // the INF the node's driver comes from; empty: none chosen
     DWORD configFlags{0};
+    // What setup wrote of the node: its maker and description.
+    std::string manufacturer;
+    std::string description;
+    // A USB printing node's: the start of its printer child's instance part.
+    std::string parentIdPrefix;
     bool present{false};
 };
 
 // The description of a setup class this tree knows; nothing for another class.
 std::optional<std::string> classDescription(const std::string& classGuid);
 
+// A USB printing interface gets a printer child "USBPRINT\<maker><model>\<prefix>&USB<nnn>"
+// when its printer class driver has read the device id; the ports are numbered 001 upward in
+// the order of the interfaces' names.
 // Reads udev's USB devices into the records below `instanceId` (empty: the whole tree, which the
 // root names): nodes that are there are added or refreshed (marks the installer set are kept),
 // nodes of that subtree that are gone are marked not present. False when udev cannot be read
@@ -53,6 +61,13 @@ std::optional<DeviceNode> deviceNode(const std::string& instanceId);
 bool removeDeviceSubtree(const std::string& instanceId);
 // Points the node at an INF of the store (its name) or clears it (empty).
 bool setDeviceInf(const std::string& instanceId, const std::string& infName);
+
+// Sets the node's ConfigFlags; false when there is no such node.
+bool setDeviceConfigFlags(const std::string& instanceId, DWORD flags);
+// Sets one of the texts setup gives a node; false when there is no such node. A class set here
+// stays over later enumerations while the bus gives the node none of its own.
+enum class DeviceText { ClassGuid, Manufacturer, Description };
+bool setDeviceText(const std::string& instanceId, DeviceText which, const std::string& text);
 
 // The folder of the system's INF store, <windows>/inf.
 std::filesystem::path infStoreDirectory();

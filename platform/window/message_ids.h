@@ -245,6 +245,9 @@ struct HELPINFO {
 };
 inline constexpr int HELPINFO_WINDOW = 1;
 inline constexpr int HELPINFO_MENUITEM = 2;
+// WinHelp requests: a topic by its context number, the contents and index.
+inline constexpr UINT HELP_CONTEXT = 0x0001;
+inline constexpr UINT HELP_FINDER = 0x000B;
 
 struct COPYDATASTRUCT {
     ULONG_PTR dwData;

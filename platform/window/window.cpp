@@ -501,6 +501,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             parent && (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD)) {
             return SendMessage(parent, msg, wParam, lParam);
         }
+        // A top-level window without help of its own asks its owner, a window of this process.
+        if (HWND owner = GetParent(hwnd);
+            msg == WM_HELP && owner && owner != hwnd && isLocalWindow(owner)) {
+            return SendMessage(owner, WM_HELP, wParam, lParam);
+        }
         return msg == WM_HELP ? TRUE : 0;
     default:
         return 0;

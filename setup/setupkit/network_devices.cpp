@@ -5,6 +5,7 @@
 #include "setup/setupkit/port_text.h"
 #include "setup/setupkit/setupkit.h"
 #include "setup/setupkit/texts.h"
+#include "setup/setupkit/usb_detection.h"
 #include "setup/setupkit/wizard_page.h"
 
 #include "setup/mibfinder/echo_request.h"

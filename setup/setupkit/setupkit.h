@@ -332,4 +332,23 @@ ORVIA_EXPORT int Orv_DispLogoMsg(HWND owner, const char* bitmap);
 ORVIA_EXPORT unsigned Orv_DispSelectUSBDevice(HWND owner, unsigned count,
                                               const USB_DEVICE_ENTRY* entries);
 
+// USB detection. Devices match the model list AddDrvInfoI.ini (Orv_SetAddDrvInfoIniPath).
+// The "Connect Device" page: polls every 100 ms for the suite's USB device and readies its
+// nodes; the button ("NEXT", "BACK", "CANCEL", empty when the page could not be shown), and,
+// only when the device's port was found, the model name, port name ("USB001") and the scanner
+// interface's id part (260 characters each). Always 1.
+ORVIA_EXPORT int Orv_FindPrinterUSB(HWND owner, char* button, char* modelName, char* portName,
+                                    char* scannerId, const char* bitmap);
+// The scanner node's instance id of the last detection pass that reached it; 0 when none did.
+ORVIA_EXPORT int Orv_GetNewScanDevInstanceId(char* instanceId);
+// Reads the present devices ModelType.ini lists (printer and USB nodes, scanner interfaces)
+// again from the system; 0 when the list's path cannot be made.
+ORVIA_EXPORT int Orv_PostUSBInstall();
+// The product name (string 2) of the still-image device of that vendor and product; 0 when
+// none of "\\.\USBSCAN0" to 14 has those ids.
+ORVIA_EXPORT int Orv_GetModelNameFormUSBDevice(char* productName, int vendorId, int productId);
+// Rewrites the device id (MAX_PATH) as its parts each followed by "#"; the last part with
+// "Vid_" or "Pid_" into `model` (empty without one). 0 for a null id.
+ORVIA_EXPORT int Orv_USBIDtoModel(char* deviceId, char* model);
+
 } // extern "C"

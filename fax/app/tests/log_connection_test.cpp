@@ -37,7 +37,7 @@ protected:
 
     std::filesystem::path folder = orvia::testing::makeTempDirectory("faxview");
     std::filesystem::path file = folder / "FaxLogENU.mdb";
-    FaxMessages messages{Texts};
+    FaxMessages messages{connectionTexts};
     std::vector<std::string> boxes;
     orvia::testing::RecordingWindow view{"log view"};
     orvia::testing::RecordingWindow frame{"frame"};

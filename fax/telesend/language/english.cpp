@@ -37,6 +37,7 @@ const StringResource kStrings[] = {
     {17005, "No fax device of this computer was found."},
     {17201, "Check the &Address..."},
     {57344, "Orvia PC FAX"},
+    {57667, "Show the topics of the help file.\nHelp Topics"},
 };
 
 using Item = MenuItemResource;
@@ -53,7 +54,8 @@ const Item kToolsMenu{"&Tools",
                        kSeparator,
                        {"&Defragment the Database", 7019},
                        {"&Restore the Database", 7020}}};
-const Item kHelpMenu{"&Help", 0, 0, {{"&About Telesend...", 57664}}};
+const Item kHelpMenu{
+    "&Help", 0, 0, {{"&Help Topics", 57667}, kSeparator, {"&About Telesend...", 57664}}};
 
 std::vector<Item> logMenu(std::vector<Item> faxItems) {
     const Item file{"&File",

@@ -106,7 +106,7 @@ std::vector<DialogItem> sendItems() {
         {3710, WC_BUTTON, "D&evice...", kPush, 186, 90, 64, 14},
         {IDOK, WC_BUTTON, "&Send", BS_DEFPUSHBUTTON | kTab, 80, 150, 54, 14},
         {IDCANCEL, WC_BUTTON, "Cancel", kPush, 140, 150, 54, 14},
-        {5, WC_BUTTON, "&Help", kPush | WS_DISABLED, 200, 150, 50, 14},
+        {5, WC_BUTTON, "&Help", kPush, 200, 150, 50, 14},
     };
     items.insert(items.end(), more.begin(), more.end());
     return items;
@@ -169,7 +169,7 @@ std::vector<DialogItem> findItems() {
         findRow(items, r);
     items.push_back({9020, WC_BUTTON, "&Find", BS_DEFPUSHBUTTON | kTab, 214, 132, 54, 14});
     items.push_back({IDCANCEL, WC_BUTTON, "Cancel", kPush, 274, 132, 54, 14});
-    items.push_back({57667, WC_BUTTON, "&Help", kPush | WS_DISABLED, 334, 132, 54, 14});
+    items.push_back({57667, WC_BUTTON, "&Help", kPush, 334, 132, 54, 14});
     return items;
 }
 
@@ -213,7 +213,7 @@ const DialogTemplate kSettings{
      {85, WC_BUTTON, "D&evice...", kPush, 76, 122, 64, 14},
      {IDOK, WC_BUTTON, "OK", BS_DEFPUSHBUTTON | kTab, 100, 154, 54, 14},
      {IDCANCEL, WC_BUTTON, "Cancel", kPush, 160, 154, 54, 14},
-     {6, WC_BUTTON, "&Help", kPush | WS_DISABLED, 220, 154, 54, 14}}};
+     {6, WC_BUTTON, "&Help", kPush, 220, 154, 54, 14}}};
 
 const DialogTemplate kSendTime{
     kBox,

@@ -2,8 +2,9 @@
 // played by umockdev (its device, scanner and printer interfaces), read through udev; removal by
 // node, class, INF and vendor/product; the INF store. The udev cases run under
 // umockdev-wrapper and are skipped elsewhere.
+#include "usb_testbed.h"
+
 #include "platform/setup/device_tree.h"
-#include "platform/testing/test_support.h"
 #include "setup/setupkit/pnp_devices.h"
 #include "setup/setupkit/setupkit.h"
 
@@ -19,15 +20,7 @@ namespace dev = orvia::setup;
 
 namespace {
 
-constexpr const char* kDevice = "USB\\VID_2F6B&PID_1501\\1-3";
-constexpr const char* kScanner = "USB\\VID_2F6B&PID_1501&MI_00\\1-3:1.0";
-constexpr const char* kPrinterPort = "USB\\VID_2F6B&PID_1501&MI_01\\1-3:1.1";
-constexpr const char* kOther = "USB\\VID_2F6B&PID_1510\\2-1";
-
-bool underUmockdev() {
-    const char* preload = std::getenv("LD_PRELOAD");
-    return preload && std::strstr(preload, "umockdev-preload");
-}
+using namespace setuptest;
 
 std::vector<std::string> ids() {
     std::vector<std::string> list;
@@ -37,43 +30,8 @@ std::vector<std::string> ids() {
     return list;
 }
 
-// The suite's device with its two interfaces, a device of another product and a hub.
-class PnpDevices : public ::testing::Test {
+class PnpDevices : public UsbTestbed {
 protected:
-    void SetUp() override {
-        if (!underUmockdev()) {
-            GTEST_SKIP() << "not running under umockdev-wrapper";
-        }
-        orvia::testing::useFreshSysroot();
-        m_dir = orvia::testing::makeTempDirectory("pnp");
-        m_bed = umockdev_testbed_new();
-        char* device = umockdev_testbed_add_device(
-            m_bed, "usb", "1-3", nullptr, "idVendor", "2f6b", "idProduct", "1501", "bcdDevice",
-            "0100", "bDeviceClass", "00", nullptr, "DEVTYPE", "usb_device", nullptr);
-        addInterface(device, "1-3:1.0", "00", "ff");
-        addInterface(device, "1-3:1.1", "01", "07");
-        g_free(device);
-        char* other = umockdev_testbed_add_device(
-            m_bed, "usb", "2-1", nullptr, "idVendor", "2f6b", "idProduct", "1510", "bcdDevice",
-            "0001", "bDeviceClass", "00", nullptr, "DEVTYPE", "usb_device", nullptr);
-        m_other = other;
-        g_free(other);
-        char* hub = umockdev_testbed_add_device(m_bed, "usb", "usb1", nullptr, "idVendor", "1d6b",
-                                                "idProduct", "0002", "bDeviceClass", "09", nullptr,
-                                                "DEVTYPE", "usb_device", nullptr);
-        g_free(hub);
-    }
-    void TearDown() override {
-        if (m_bed) {
-            g_object_unref(m_bed);
-        }
-    }
-    void addInterface(const char* parent, const char* name, const char* number, const char* cls) {
-        char* path = umockdev_testbed_add_device(m_bed, "usb", name, parent, "bInterfaceNumber",
-                                                 number, "bInterfaceClass", cls, nullptr, "DEVTYPE",
-                                                 "usb_interface", nullptr);
-        g_free(path);
-    }
     fs::path writeInf(const char* name, const char* classGuid, const char* hardwareId) {
         fs::path inf = m_dir / name;
         std::ofstream(inf) << "[Version]\nSignature=\"$Windows NT$\"\nClassGUID=" << classGuid
@@ -81,9 +39,6 @@ protected:
                            << "\"Arventa MF1501\"=Install," << hardwareId << "\n";
         return inf;
     }
-    UMockdevTestbed* m_bed{nullptr};
-    std::string m_other;
-    fs::path m_dir;
 };
 
 } // namespace
@@ -115,8 +70,15 @@ TEST_F(PnpDevices, UdevsDevicesBecomeRecordsWithTheirIdsClassesAndServices) {
     EXPECT_EQ(Orv_RefreshPnp("USB", "VID_2F6B&PID_1501"), 0) << "no record yet: nothing read";
     EXPECT_TRUE(ids().empty());
     EXPECT_EQ(Orv_RefreshPnp("", ""), 0);
-    EXPECT_EQ(ids(), (std::vector<std::string>{kDevice, kScanner, kPrinterPort, kOther}))
+    auto port = dev::deviceNode(kPrinterPort);
+    ASSERT_TRUE(port);
+    ASSERT_EQ(port->parentIdPrefix.rfind("7&", 0), 0u) << port->parentIdPrefix;
+    const std::string printer = "USBPRINT\\ArventaQV-MRW52\\" + port->parentIdPrefix + "&USB001";
+    EXPECT_EQ(ids(), (std::vector<std::string>{kDevice, kScanner, kPrinterPort, printer, kOther}))
         << "children before the next sibling; hubs left out";
+    EXPECT_EQ(dev::deviceNode(printer)->hardwareIds,
+              (std::vector<std::string>{"USBPRINT\\ArventaQV-MRW52", "ArventaQV-MRW52"}))
+        << "named by the maker and model of the printer's device id";
     auto scanner = dev::deviceNode(kScanner);
     ASSERT_TRUE(scanner);
     EXPECT_EQ(scanner->hardwareIds,
@@ -125,8 +87,6 @@ TEST_F(PnpDevices, UdevsDevicesBecomeRecordsWithTheirIdsClassesAndServices) {
     EXPECT_EQ(scanner->classGuid, dev::kClassImage);
     EXPECT_EQ(scanner->parentId, kDevice);
     EXPECT_TRUE(scanner->present);
-    auto port = dev::deviceNode(kPrinterPort);
-    ASSERT_TRUE(port);
     EXPECT_EQ(port->service, "usbprint");
     EXPECT_EQ(port->classGuid, dev::kClassUsb);
 
@@ -148,7 +108,7 @@ TEST_F(PnpDevices, NodesGoByPrefixClassAndVendorWithTheirChildren) {
     EXPECT_EQ(Orv_RemoveDeviceByInfo("{00000000-0000-0000-0000-000000000000}", ""), 0);
     EXPECT_EQ(Orv_RemoveDeviceByInfo(dev::kClassImage, "USB\\VID_2F6B&PID_1501&REV_01"), 1)
         << "a known class";
-    EXPECT_EQ(ids().size(), 4u) << "the id ends inside a part of the device's";
+    EXPECT_EQ(ids().size(), 5u) << "the id ends inside a part of the device's";
     EXPECT_EQ(Orv_RemoveDeviceByInfo(dev::kClassImage, "USB\\VID_2F6B&PID_1501&REV_0100"), 1);
     EXPECT_FALSE(dev::deviceNode(kScanner)) << "the device's id goes on with a part of its own";
     EXPECT_TRUE(dev::deviceNode(kPrinterPort));

@@ -137,15 +137,35 @@ ON_WM_PAINT()
 ON_WM_LBUTTONDOWN()
 ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONUP()
+ON_WM_SETCURSOR()
 ON_MESSAGE(WM_ERASEBKGND, OnEraseBackground)
 END_MESSAGE_MAP()
 
 void CWMBmp::Attach(CWaterMarkDlg* dialog) {
     m_dialog = dialog;
+    // Cursor 2000 of the resources, else the system's hand: resource bundles carry no cursors.
+    HINSTANCE resources = dialog && dialog->Session() ? dialog->Session()->resources : nullptr;
+    m_dragCursor = ::LoadCursor(resources, MAKEINTRESOURCE(2000));
+    if (!m_dragCursor) {
+        m_dragCursor = ::LoadCursor(nullptr, IDC_HAND);
+    }
     PaintThroughWmPaint(m_hWnd);
     if (QWidget* widget = mfc::widgetOf(m_hWnd)) {
         mfc::installMouse(m_hWnd, widget);
     }
+}
+
+// Over the page the pointer shows that the text can be dragged.
+BOOL CWMBmp::OnSetCursor(CWnd* window, UINT hitTest, UINT mouseMessage) {
+    POINT at{};
+    ::GetCursorPos(&at);
+    ::ScreenToClient(m_hWnd, &at);
+    if (m_dragCursor && at.x >= m_page.left && at.x < m_page.right && at.y >= m_page.top &&
+        at.y < m_page.bottom) {
+        ::SetCursor(m_dragCursor);
+        return TRUE;
+    }
+    return CStatic::OnSetCursor(window, hitTest, mouseMessage);
 }
 
 void CWMBmp::SetPaper(const SpecBinding* binding, const DRVDEVMODEW& dm) {

@@ -49,6 +49,7 @@ protected:
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT mouseMessage);
     afx_msg LRESULT OnEraseBackground(WPARAM, LPARAM) { return 1; }
     DECLARE_MESSAGE_MAP()
 
@@ -56,6 +57,7 @@ private:
     CWaterMarkDlg* m_dialog = nullptr;
     RECT m_page{};
     bool m_dragging = false;
+    HCURSOR m_dragCursor = nullptr;
     std::uint16_t m_maxWidth = 2970, m_maxLength = 4318, m_paperWidth = 0, m_paperLength = 0;
 };
 

@@ -15,7 +15,10 @@
 #include "platform/mfc/msgbox.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
+#include <QCursor>
 #include <QFontDialog>
+#include <QMouseEvent>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -303,6 +306,7 @@ TEST_F(Effects, TheWatermarkChosenOnThePageReachesTheCallerAndItsStoredMark) {
 // page's corner stops at 50/50, and a stored record with a border is still found while the
 // halftone setting leaves borders out.
 TEST_F(Effects, WatermarkDialogAsksBeforeReplacingOrDeletingAndHoldsTheDrag) {
+    std::vector<Qt::CursorShape> cursors;
     WATERMARKRECORD draft = namedRecord("Draft", "DRAFT"), copy = namedRecord("Copy", "COPY");
     draft.border = 1;
     writeBytes(storePath, storeBytes(1, 2, {draft, copy}));
@@ -388,6 +392,16 @@ TEST_F(Effects, WatermarkDialogAsksBeforeReplacingOrDeletingAndHoldsTheDrag) {
         ASSERT_NE(bmp, nullptr);
         const RECT page = bmp->PageRect();
         const int cx = (page.left + page.right) / 2, cy = (page.top + page.bottom) / 2;
+        // Over the page the pointer shows the drag cursor, beside it the arrow.
+        QWidget* previewWidget = mfc::widgetOf(preview);
+        for (const QPoint at : {QPoint(cx, cy), QPoint(page.left - 3, page.top - 3)}) {
+            QCursor::setPos(previewWidget->mapToGlobal(at));
+            QMouseEvent move(QEvent::MouseMove, QPointF(at),
+                             previewWidget->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(previewWidget, &move);
+            cursors.push_back(previewWidget->cursor().shape());
+        }
         ::SendMessage(preview, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cx, cy));
         ::SendMessage(preview, WM_MOUSEMOVE, MK_LBUTTON,
                       MAKELPARAM(page.right + 40, page.bottom + 40));
@@ -432,6 +446,7 @@ TEST_F(Effects, WatermarkDialogAsksBeforeReplacingOrDeletingAndHoldsTheDrag) {
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(editAfterDelete, (std::vector<std::string>{"draft", "OTHER"}))
         << "the edit takes the first stored record";
+    EXPECT_EQ(cursors, (std::vector<Qt::CursorShape>{Qt::PointingHandCursor, Qt::ArrowCursor}));
     EXPECT_EQ(dragX, 50);
     EXPECT_EQ(dragY, 50);
     EXPECT_TRUE(borderedFound);
