@@ -5,6 +5,7 @@
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
 #include "platform/mfc/control.h"
+#include "platform/mfc/keys.h"
 
 #include <QApplication>
 #include <cstring>
@@ -51,13 +52,13 @@ void CWnd::WinHelp(DWORD_PTR data, UINT command) {
 
 BOOL CWinApp::PreTranslateMessage(MSG* msg) {
     // The window the message is for, or one of its parents, may translate it (accelerators,
-    // dialog keys), then the main window.
-    for (HWND h = msg->hwnd; h; h = GetParent(h)) {
-        if (CWnd* w = CWnd::FromHandlePermanent(h); w && w->PreTranslateMessage(msg)) {
-            return TRUE;
-        }
+    // dialog keys), then the main window, unless the message belongs to a dialog.
+    bool inDialog = false;
+    if (orvia::mfc::walkPreTranslateTree(*msg, &inDialog)) {
+        return TRUE;
     }
-    if (m_pMainWnd && m_pMainWnd->m_hWnd != msg->hwnd && m_pMainWnd->PreTranslateMessage(msg)) {
+    if (!inDialog && m_pMainWnd && m_pMainWnd->m_hWnd != msg->hwnd &&
+        m_pMainWnd->PreTranslateMessage(msg)) {
         return TRUE;
     }
     return FALSE;

@@ -4,6 +4,7 @@
 #include "platform/mfc/app.h"
 #include "platform/mfc/control.h"
 #include "platform/mfc/controls_impl.h"
+#include "platform/mfc/keys.h"
 
 #include <QFontMetrics>
 #include <cstring>
@@ -208,13 +209,7 @@ INT_PTR CDialog::DoModal() {
             PostQuitMessage(int(msg.wParam)); // for the loop outside ours
             break;
         }
-        bool translated = false;
-        for (HWND h = msg.hwnd; h && !translated; h = ::GetParent(h)) {
-            if (CWnd* w = CWnd::FromHandlePermanent(h)) {
-                translated = w->PreTranslateMessage(&msg);
-            }
-        }
-        if (!translated) {
+        if (!orvia::mfc::walkPreTranslateTree(msg)) {
             DispatchMessage(&msg);
         }
     }

@@ -5,6 +5,7 @@
 #include "platform/mfc/accel.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/control.h"
+#include "platform/mfc/dialog.h"
 #include "platform/mfc/mouse.h"
 
 #include <QApplication>
@@ -138,9 +139,23 @@ bool preTranslate(MSG& msg) {
     if (CWinApp* app = AfxGetApp()) {
         return app->PreTranslateMessage(&msg);
     }
+    return walkPreTranslateTree(msg);
+}
+
+bool walkPreTranslateTree(MSG& msg, bool* inDialog) {
+    if (inDialog) {
+        *inDialog = false;
+    }
     for (HWND h = msg.hwnd; h; h = GetParent(h)) {
-        if (CWnd* w = CWnd::FromHandlePermanent(h); w && w->PreTranslateMessage(&msg)) {
+        CWnd* w = CWnd::FromHandlePermanent(h);
+        if (w && w->PreTranslateMessage(&msg)) {
             return true;
+        }
+        if (dynamic_cast<CDialog*>(w) && !(GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD)) {
+            if (inDialog) {
+                *inDialog = true;
+            }
+            return false;
         }
     }
     return false;

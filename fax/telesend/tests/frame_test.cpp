@@ -4,6 +4,7 @@
 // icon; a picture of the window is written for people to look at.
 #include "fax/app/log_connection.h"
 #include "fax/app/telesend_texts.h"
+#include "fax/telesend/fax_dialogs.h"
 #include "fax/telesend/log_tree_view.h"
 #include "fax/telesend/telesend_view.h"
 #include "fax/telesend/tests/telesend_fixture.h"
@@ -14,6 +15,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QTreeView>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -21,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace orvia::telesend::test {
 namespace {
@@ -157,6 +161,32 @@ TEST_F(TelesendFrameTest, UnreadReceptionsShowOnTheLabelAndTheTrayIcon) {
     Stop();
     for (const mfc::TrayIcon& icon : mfc::trayIcons())
         EXPECT_NE(icon.hwnd, hwnd); // the icon went with the window
+}
+
+// The frame lets through only its own keys; the keys typed in a dialog of the program are the
+// dialog's, whatever the frame would swallow.
+TEST_F(TelesendFrameTest, KeysTypedInTheProgramsDialogsReachThem) {
+    CMainFrame* f = Start();
+    ASSERT_NE(f, nullptr);
+    CSubjectDlg dialog(f);
+    dialog.m_subject = "";
+    QTimer::singleShot(0, [&] {
+        QWidget* edit = dialog.GetDlgItem(CSubjectDlg::kEdit)->GetWidget();
+        edit->setFocus();
+        for (auto [key, text] : {std::pair{Qt::Key_A, "a"},
+                                 {Qt::Key_1, "1"},
+                                 {Qt::Key_S, "s"},
+                                 {Qt::Key_Space, " "},
+                                 {Qt::Key_Z, "z"}}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+            QApplication::sendEvent(edit, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+            QApplication::sendEvent(edit, &release);
+        }
+        dialog.SendMessage(WM_COMMAND, IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.m_subject, "a1s z");
 }
 
 TEST_F(TelesendFrameTest, MinimisingHidesInTheTrayAndADoubleClickBringsItBack) {
