@@ -18,6 +18,8 @@ ON_NOTIFY(TVN_SELCHANGED, CFaxLogTreeView::kTreeId, OnSelChanged)
 ON_NOTIFY(TVN_ITEMEXPANDING, CFaxLogTreeView::kTreeId, OnItemExpanding)
 ON_WM_CONTEXTMENU()
 ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopup)
+ON_MESSAGE(WM_MENUSELECT, OnMenuSelect)
+ON_MESSAGE(WM_ENTERIDLE, OnEnterIdle)
 ON_COMMAND_RANGE(7000, 7007, OnFolderCommand)
 END_MESSAGE_MAP()
 
@@ -196,6 +198,16 @@ void CFaxLogTreeView::ShowContextMenu(int x, int y) {
         return;
     if (CMenu* popup = menu.GetSubMenu(0))
         popup->TrackPopupMenu(TPM_RIGHTBUTTON, x, y, this);
+}
+
+LRESULT CFaxLogTreeView::OnMenuSelect(WPARAM itemAndFlags, LPARAM menu) {
+    m_prompt.Select(LOWORD(itemAndFlags), HIWORD(itemAndFlags), reinterpret_cast<HMENU>(menu));
+    return 0;
+}
+
+LRESULT CFaxLogTreeView::OnEnterIdle(WPARAM reason, LPARAM) {
+    m_prompt.EnterIdle(reason);
+    return 0;
 }
 
 LRESULT CFaxLogTreeView::OnInitMenuPopup(WPARAM wParam, LPARAM) {

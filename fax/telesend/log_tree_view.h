@@ -3,6 +3,7 @@
 // the unread and outbox counts on two labels and hosts the folders of the last search.
 #pragma once
 
+#include "fax/telesend/menu_prompt.h"
 #include "platform/mfc/controls.h"
 #include "platform/mfc/geometry.h"
 
@@ -43,6 +44,8 @@ protected:
     // A right click selects the item under it, then opens the folder menu there.
     afx_msg void OnContextMenu(CWnd* from, CPoint at);
     afx_msg LRESULT OnInitMenuPopup(WPARAM menu, LPARAM);
+    afx_msg LRESULT OnMenuSelect(WPARAM itemAndFlags, LPARAM menu);
+    afx_msg LRESULT OnEnterIdle(WPARAM reason, LPARAM);
     afx_msg void OnFolderCommand(UINT id);
     afx_msg void OnSize(UINT type, int cx, int cy);
     void OnSelChanged(NMHDR* header, LRESULT* result);
@@ -55,6 +58,7 @@ private:
 
     CMainFrame& m_frame;
     CTelesendView& m_list;
+    CMenuPrompt m_prompt{m_frame, CMenuPrompt::EmptyPrompt::ShowRest};
     CTreeCtrl m_tree;
     int m_currentFolder{0};
     int m_expansionLocked{0};

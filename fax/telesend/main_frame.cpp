@@ -87,6 +87,7 @@ ON_MESSAGE(WM_PCFAX_LOG_CHANGED, OnLogChanged)
 ON_MESSAGE(WM_PCFAX_TRANSFER_REQUEST, OnTransferRequest)
 ON_MESSAGE(WM_PCFAX_TRAYNOTIFY, OnTrayNotify)
 ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopup)
+ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
 ON_MESSAGE(WM_SYSCOMMAND, OnSysCommand)
 ON_MESSAGE(WM_TELESEND_WORKER_MESSAGE, OnWorkerMessage)
 ON_MESSAGE(WM_TELESEND_DATABASE_ERROR, OnWorkerDatabaseError)
@@ -385,6 +386,18 @@ void CMainFrame::ShowFolderMenus() {
             ::DestroyMenu(old);
     }
     m_menuFolder = menu == 130 ? 8000 : MainFolderOf(folder);
+}
+
+// The status line's prompt of a menu item or toolbar button: a text, or telesend's own string of
+// the command up to its newline, or nothing.
+LRESULT CMainFrame::OnSetMessageString(WPARAM id, LPARAM text) {
+    const UINT before = m_nIDTracking;
+    const std::string prompt = text ? std::string(reinterpret_cast<LPCSTR>(text))
+                               : id ? CTelesendApp::LoadText(UINT(id))
+                                    : std::string();
+    SetStatusText(prompt.substr(0, prompt.find('\n')));
+    m_nIDTracking = m_nIDLastMessage = text ? 0 : UINT(id);
+    return before;
 }
 
 void CMainFrame::SetStatusText(const std::string& text) {

@@ -103,6 +103,7 @@ protected:
     afx_msg LRESULT OnTransferRequest(WPARAM, LPARAM);
     afx_msg LRESULT OnTrayNotify(WPARAM, LPARAM);
     afx_msg LRESULT OnInitMenuPopup(WPARAM, LPARAM);
+    afx_msg LRESULT OnSetMessageString(WPARAM id, LPARAM text);
     afx_msg LRESULT OnSysCommand(WPARAM, LPARAM);
     afx_msg LRESULT OnWorkerMessage(WPARAM, LPARAM);
     afx_msg LRESULT OnWorkerDatabaseError(WPARAM, LPARAM);

@@ -50,6 +50,8 @@ ON_NOTIFY(LVN_BEGINDRAG, CListViewEx::kListId, OnBeginDrag)
 ON_MESSAGE(WM_PCFAX_SEND_DOCUMENT, OnSendDocumentMsg)
 ON_WM_CONTEXTMENU()
 ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopup)
+ON_MESSAGE(WM_MENUSELECT, OnMenuSelect)
+ON_MESSAGE(WM_ENTERIDLE, OnEnterIdle)
 ON_COMMAND_RANGE(7000, 7016, OnMenuCommand)
 ON_COMMAND(orvia::telesend::kHelpFinderCommand, OnHelpFinder)
 END_MESSAGE_MAP()
@@ -352,6 +354,16 @@ void CTelesendView::ShowContextMenu(POINT at) {
         return;
     if (CMenu* popup = menu.GetSubMenu(0))
         popup->TrackPopupMenu(TPM_RIGHTBUTTON, int(at.x), int(at.y), this);
+}
+
+LRESULT CTelesendView::OnMenuSelect(WPARAM itemAndFlags, LPARAM menu) {
+    m_prompt.Select(LOWORD(itemAndFlags), HIWORD(itemAndFlags), reinterpret_cast<HMENU>(menu));
+    return 0;
+}
+
+LRESULT CTelesendView::OnEnterIdle(WPARAM reason, LPARAM) {
+    m_prompt.EnterIdle(reason);
+    return 0;
 }
 
 LRESULT CTelesendView::OnInitMenuPopup(WPARAM wParam, LPARAM) {

@@ -7,6 +7,7 @@
 #include "fax/app/log_list_model.h"
 #include "fax/engine/fax_transfer.h"
 #include "fax/telesend/list_view_ex.h"
+#include "fax/telesend/menu_prompt.h"
 #include "platform/mfc/image_list.h"
 
 #include <functional>
@@ -92,6 +93,8 @@ public:
 protected:
     afx_msg void OnContextMenu(CWnd* from, CPoint at);
     afx_msg LRESULT OnInitMenuPopup(WPARAM menu, LPARAM);
+    afx_msg LRESULT OnMenuSelect(WPARAM itemAndFlags, LPARAM menu);
+    afx_msg LRESULT OnEnterIdle(WPARAM reason, LPARAM);
     // The context menu's commands: folder changes and the frame's log commands.
     afx_msg void OnMenuCommand(UINT id);
     void OnColumnClick(NMHDR* header, LRESULT* result);
@@ -112,6 +115,7 @@ private:
 
     CTelesendApp& m_app;
     CMainFrame& m_frame;
+    CMenuPrompt m_prompt{m_frame, CMenuPrompt::EmptyPrompt::Blank};
     CFaxLogTreeView* m_tree{};
     RowList m_rows{*this};
     std::unique_ptr<CFaxTransfer> m_transfer;

@@ -257,6 +257,12 @@ inline constexpr UINT LVIF_PARAM = 0x4;
 inline constexpr UINT LVIF_STATE = 0x8;
 inline constexpr UINT LVIS_FOCUSED = 0x1;
 inline constexpr UINT LVIS_SELECTED = 0x2;
+// The state image of an item, 1-based (0: none); with LVS_EX_CHECKBOXES 1 is an empty box and
+// 2 a ticked one.
+inline constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
+constexpr UINT INDEXTOSTATEIMAGEMASK(UINT index) {
+    return index << 12;
+}
 inline constexpr UINT LVNI_ALL = 0x0;
 inline constexpr UINT LVNI_FOCUSED = 0x1;
 inline constexpr UINT LVNI_SELECTED = 0x2;

@@ -235,6 +235,13 @@ public:
     UINT GetItemState(int item, UINT mask) const {
         return UINT(SendMessage(LVM_GETITEMSTATE, WPARAM(item), LPARAM(mask)));
     }
+    // Check boxes (LVS_EX_CHECKBOXES): the item's state image, 2 ticked and 1 not.
+    BOOL GetCheck(int item) const {
+        return (GetItemState(item, LVIS_STATEIMAGEMASK) >> 12) == 2 ? TRUE : FALSE;
+    }
+    BOOL SetCheck(int item, BOOL check = TRUE) {
+        return SetItemState(item, INDEXTOSTATEIMAGEMASK(check ? 2 : 1), LVIS_STATEIMAGEMASK);
+    }
     int GetNextItem(int item, int flags) const {
         return int(SendMessage(LVM_GETNEXTITEM, WPARAM(item), LPARAM(flags)));
     }
@@ -267,6 +274,20 @@ public:
             SendMessage(LVM_SETIMAGELIST, WPARAM(kind), reinterpret_cast<LPARAM>(list)));
     }
 };
+
+// The list view's check box of an item: 1 ticked, 0 not (-1 where the list has no boxes).
+inline BOOL ListView_GetCheckState(HWND list, int item) {
+    return BOOL(
+        (UINT(SendMessage(list, LVM_GETITEMSTATE, WPARAM(item), LPARAM(LVIS_STATEIMAGEMASK))) >>
+         12) -
+        1);
+}
+inline void ListView_SetCheckState(HWND list, int item, BOOL check) {
+    LVITEM state{};
+    state.stateMask = LVIS_STATEIMAGEMASK;
+    state.state = INDEXTOSTATEIMAGEMASK(check ? 2 : 1);
+    SendMessage(list, LVM_SETITEMSTATE, WPARAM(item), reinterpret_cast<LPARAM>(&state));
+}
 
 class CTreeCtrl : public CWnd {
 public:

@@ -156,8 +156,12 @@ private:
     void reportSelectionChanges();
     UINT stateOf(int item) const;
     void setImage(QTreeWidgetItem* row, int column, int image);
+    // LVS_EX_CHECKBOXES: every row has a check box, its tick part of the row's state.
+    void setCheckBoxes(bool on);
+    void prepareRow(QTreeWidgetItem* row) const;
     std::vector<UINT> m_states;
     HIMAGELIST m_smallImages{};
+    bool m_checkBoxes{false};
 };
 
 // A list with LVS_OWNERDATA is a control of its own (listview_owner_data.cpp).

@@ -7,6 +7,7 @@
 
 #include "platform/mfc/status_bar.h"
 #include "platform/mfc/toolbar.h"
+#include "platform/window/menu.h"
 
 #include <cstring>
 
@@ -118,6 +119,15 @@ std::string commandText(UINT id, bool tooltip) {
 
 } // namespace
 
+UINT orvia::mfc::menuItemPrompt(UINT item, UINT flags) {
+    constexpr UINT kSystemCommandFirst = 0xF000, kSystemCommandLast = 0xF1EF;
+    if (item == 0 || (flags & (MF_SEPARATOR | MF_POPUP | MF_MENUBREAK | MF_MENUBARBREAK)))
+        return 0;
+    if (item >= kSystemCommandFirst && item <= kSystemCommandLast)
+        return AFX_IDS_SCFIRST + ((item - kSystemCommandFirst) >> 4);
+    return item;
+}
+
 LRESULT CFrameWnd::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (m_helpMode) {
         switch (msg) {
@@ -146,8 +156,26 @@ LRESULT CFrameWnd::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (CWnd* bar = GetDlgItem(AFX_IDW_STATUS_BAR))
             if (auto* status = dynamic_cast<CStatusBar*>(CWnd::FromHandlePermanent(bar->m_hWnd)))
                 status->SetPaneText(0, text.c_str());
-        m_nIDTracking = lParam ? 0 : UINT(wParam);
+        m_nIDTracking = m_nIDLastMessage = lParam ? 0 : UINT(wParam);
         return before;
+    }
+    if (msg == WM_MENUSELECT) {
+        const UINT item = LOWORD(wParam), flags = HIWORD(wParam);
+        if (flags == 0xFFFF && lParam == 0) {
+            m_nIDTracking = AFX_IDS_IDLEMESSAGE;
+            SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE);
+        } else {
+            m_nIDTracking = orvia::mfc::menuItemPrompt(item, flags);
+        }
+        return 0;
+    }
+    if (msg == WM_ENTERIDLE) {
+        if (wParam == MSGF_MENU && m_nIDTracking != m_nIDLastMessage) {
+            const UINT prompt = m_nIDTracking;
+            SendMessage(WM_SETMESSAGESTRING, prompt);
+            m_nIDLastMessage = prompt; // also when a frame of the program showed it itself
+        }
+        return 0;
     }
     if (msg == WM_NOTIFY && lParam) {
         auto* info = reinterpret_cast<NMTTDISPINFO*>(lParam);

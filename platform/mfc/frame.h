@@ -5,6 +5,15 @@
 #include "platform/mfc/accel.h"
 #include "platform/mfc/wnd.h"
 
+// The first system command's prompt; the others follow, one for each 16 command ids.
+inline constexpr UINT AFX_IDS_SCFIRST = 0xEF00;
+
+namespace orvia::mfc {
+// The string id prompting for a highlighted menu item (WM_MENUSELECT's item and flags): 0 for
+// none (a sub-menu, a separator, a break), a system command's own prompt, else the item's id.
+UINT menuItemPrompt(UINT item, UINT flags);
+} // namespace orvia::mfc
+
 class CFrameWnd : public CWnd {
 public:
     CFrameWnd() = default;
@@ -26,13 +35,16 @@ public:
 
     static const RECT rectDefault;
     HACCEL m_hAccelTable{};
-    // The prompt the status line shows (a string id), 0 for none.
+    // The prompt the status line is to show (a string id), 0 for none, and the one it shows.
     UINT m_nIDTracking{0};
+    UINT m_nIDLastMessage{0};
 
 protected:
     void PostNcDestroy() override { delete this; }
     // What no handler took: WM_SETMESSAGESTRING shows a command's prompt in the status bar's
-    // first pane; TTN_NEEDTEXT answers with the command's string after its "\n".
+    // first pane; TTN_NEEDTEXT answers with the command's string after its "\n"; WM_MENUSELECT
+    // picks the highlighted item's prompt, which WM_ENTERIDLE shows, and a closed menu shows
+    // the idle prompt at once.
     LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     CString m_title;
 

@@ -1,6 +1,7 @@
 // The SysListView32 class in report view: columns, items with sub-item texts, item data and
-// states. Every change of an item's state, by the user or by a message, is told to the
-// parent with LVN_ITEMCHANGED, as the Windows control does.
+// states (selection, focus and, with LVS_EX_CHECKBOXES, the check box as state image). Every change
+// of an item's state, by the user or by a message, is told to the parent with LVN_ITEMCHANGED, as
+// the Windows control does.
 #include "platform/mfc/controls_impl.h"
 #include "platform/mfc/owner_draw_impl.h"
 
@@ -125,6 +126,11 @@ ListViewControl::ListViewControl(HWND hwnd, QWidget* parent, const CREATESTRUCT&
     reportContextMenus(tree);
     QObject::connect(tree, &QTreeWidget::itemSelectionChanged, context(),
                      [this] { reportSelectionChanges(); });
+    // The user's tick or untick of a row's box.
+    QObject::connect(tree, &QTreeWidget::itemChanged, context(), [this] {
+        if (m_checkBoxes && !m_programmatic)
+            reportSelectionChanges();
+    });
     auto activate = [this](QTreeWidgetItem* item, int column, UINT code) {
         NMITEMACTIVATE nm{};
         nm.iItem = static_cast<QTreeWidget*>(widget())->indexOfTopLevelItem(item);
@@ -157,8 +163,35 @@ UINT ListViewControl::stateOf(int index) const {
     if (!item) {
         return 0;
     }
+    UINT check = 0;
+    if (m_checkBoxes)
+        check = INDEXTOSTATEIMAGEMASK(item->checkState(0) == Qt::Checked ? 2 : 1);
     return (item->isSelected() ? LVIS_SELECTED : 0) |
-           (tree->currentItem() == item ? LVIS_FOCUSED : 0);
+           (tree->currentItem() == item ? LVIS_FOCUSED : 0) | check;
+}
+
+void ListViewControl::prepareRow(QTreeWidgetItem* row) const {
+    if (m_checkBoxes) {
+        row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+        if (row->data(0, Qt::CheckStateRole).isNull())
+            row->setCheckState(0, Qt::Unchecked);
+    } else {
+        row->setFlags(row->flags() & ~Qt::ItemIsUserCheckable);
+        row->setData(0, Qt::CheckStateRole, QVariant());
+    }
+}
+
+void ListViewControl::setCheckBoxes(bool on) {
+    if (on == m_checkBoxes)
+        return;
+    auto* tree = static_cast<QTreeWidget*>(widget());
+    m_checkBoxes = on;
+    Programmatic guard(this);
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        prepareRow(tree->topLevelItem(i));
+        if (std::size_t(i) < m_states.size())
+            m_states[std::size_t(i)] = stateOf(i); // a new box is no change of the user's
+    }
 }
 
 void ListViewControl::reportSelectionChanges() {
@@ -325,6 +358,11 @@ LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
             setImage(row, 0, item->iImage);
         }
         row->setData(0, kDataRole, qlonglong((item->mask & LVIF_PARAM) ? item->lParam : 0));
+        prepareRow(row);
+        if (m_checkBoxes && (item->mask & LVIF_STATE) && (item->stateMask & LVIS_STATEIMAGEMASK) &&
+            (item->state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2)) {
+            row->setCheckState(0, Qt::Checked);
+        }
         if (appending) {
             m_pendingRows.push_back(row);
             if (!m_flushQueued) {
@@ -410,6 +448,11 @@ LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
             if ((item->stateMask & LVIS_FOCUSED) && (item->state & LVIS_FOCUSED)) {
                 tree->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
             }
+            const UINT image = (item->state & item->stateMask & LVIS_STATEIMAGEMASK) >> 12;
+            if (m_checkBoxes && (image == 1 || image == 2)) {
+                Programmatic guard(this);
+                row->setCheckState(0, image == 2 ? Qt::Checked : Qt::Unchecked);
+            }
         }
         reportSelectionChanges(); // programmatic changes are told too
         return (index == -1 || valid(index)) ? TRUE : FALSE;
@@ -464,8 +507,12 @@ LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
         }
         return valid(index);
     case LVM_SETEXTENDEDLISTVIEWSTYLE: {
-        DWORD old = DWORD(GetProp(hwnd(), "Orvia.ListViewEx") ? 1 : 0);
-        DWORD ex = DWORD(lParam);
+        // wParam names the styles that change (0: all of them); the answer is the former set.
+        const DWORD old =
+            DWORD(reinterpret_cast<std::uintptr_t>(GetProp(hwnd(), "Orvia.ListViewEx")));
+        const DWORD mask = wParam ? DWORD(wParam) : ~DWORD(0);
+        const DWORD ex = (old & ~mask) | (DWORD(lParam) & mask);
+        setCheckBoxes(ex & LVS_EX_CHECKBOXES);
         tree->setAlternatingRowColors(false);
         tree->setStyleSheet(ex & LVS_EX_GRIDLINES ? "QTreeView::item { border-right: 1px solid "
                                                     "#d0d0d0; border-bottom: 1px solid #d0d0d0; }"

@@ -1,7 +1,8 @@
 // CMenu, and the menus' Qt side: a window's menu bar is a QMenuBar across the top of its
 // widget (above the client area); pop-ups are QMenus filled from the window layer's items
-// each time they open, after WM_INITMENUPOPUP let the owner enable and check them. Owner-drawn
-// items of pop-ups show what their owner window draws.
+// each time they open, after WM_INITMENUPOPUP let the owner enable and check them; the owner
+// hears each highlighted item (WM_MENUSELECT) and the menu closing. Owner-drawn items of pop-ups
+// show what their owner window draws.
 #include "platform/mfc/menu.h"
 
 #include "platform/mfc/control.h"
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QTimer>
 #include <QWidgetAction>
 #include <map>
 #include <memory>
@@ -23,12 +25,39 @@ namespace orvia::mfc {
 namespace {
 
 constexpr const char* kMenuBarName = "orviaMenuBar";
+constexpr const char* kMenuOpenProperty = "orviaMenuOpen";
 
 QString itemText(const window::MenuItemInfo& item) {
     return qs(item.text); // '&' marks and a "\t" shortcut column read the same in Qt
 }
 
 void fillMenu(QMenu* qmenu, HMENU menu, HWND owner);
+
+// The owner hears which item is highlighted (WM_MENUSELECT), then that the menu waits
+// (WM_ENTERIDLE). The Qt items stand one for one, in order, for the menu's items.
+void selectItem(HWND owner, HMENU menu, int position) {
+    window::MenuItemInfo item;
+    if (position < 0 || !IsWindow(owner) || !window::menuItem(menu, position, item)) {
+        return;
+    }
+    UINT flags = (item.flags & 0xFFFF) | MF_HILITE;
+    UINT id = item.id;
+    if (item.popup) {
+        flags |= MF_POPUP;
+        id = UINT(position);
+    }
+    SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(WORD(id), WORD(flags)),
+                reinterpret_cast<LPARAM>(menu));
+    if (IsWindow(owner)) {
+        SendMessage(owner, WM_ENTERIDLE, MSGF_MENU, 0);
+    }
+}
+
+void menuClosed(HWND owner) {
+    if (IsWindow(owner)) {
+        SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+    }
+}
 
 // A sub-menu: before it opens, the owner hears WM_INITMENUPOPUP and the items are read anew.
 void addPopup(QMenu* sub, HMENU popup, int position, HWND owner, bool notify) {
@@ -39,6 +68,11 @@ void addPopup(QMenu* sub, HMENU popup, int position, HWND owner, bool notify) {
         }
         fillMenu(sub, popup, owner);
     });
+    if (notify) {
+        QObject::connect(sub, &QMenu::hovered, sub, [sub, popup, owner](QAction* action) {
+            selectItem(owner, popup, int(sub->actions().indexOf(action)));
+        });
+    }
 }
 
 // An owner-drawn item: its owner sizes it (WM_MEASUREITEM) and draws it (WM_DRAWITEM) each
@@ -154,16 +188,34 @@ public:
             } else if (item.popup) {
                 QMenu* sub = bar->addMenu(itemText(item));
                 sub->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
-                QObject::connect(sub, &QMenu::aboutToShow, sub, [hwnd, menu] {
+                QObject::connect(sub, &QMenu::aboutToShow, sub, [hwnd, menu, bar, i] {
                     if (IsWindow(hwnd)) {
                         SendMessage(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
                     }
+                    bar->setProperty(kMenuOpenProperty, true);
+                    selectItem(hwnd, menu, i);
+                });
+                // Moving along the bar hides one menu and shows the next in the same turn: the
+                // menu closed when, once events settle, none of the bar's menus shows.
+                QObject::connect(sub, &QMenu::aboutToHide, bar, [hwnd, bar] {
+                    QTimer::singleShot(0, bar, [hwnd, bar] {
+                        for (QAction* a : bar->actions()) {
+                            if (a->menu() && a->menu()->isVisible()) {
+                                return;
+                            }
+                        }
+                        if (bar->property(kMenuOpenProperty).toBool()) {
+                            bar->setProperty(kMenuOpenProperty, false);
+                            menuClosed(hwnd);
+                        }
+                    });
                 });
                 addPopup(sub, item.popup, i, hwnd, true);
             } else {
                 addCommand(bar, item);
             }
         }
+        QObject::disconnect(bar, &QMenuBar::triggered, bar, nullptr); // one WM_COMMAND a choice
         QObject::connect(bar, &QMenuBar::triggered, bar, [hwnd](QAction* action) {
             if (IsWindow(hwnd) && action->data().isValid()) {
                 PostMessage(hwnd, WM_COMMAND, MAKEWPARAM(WORD(action->data().toUInt()), 0), 0);
@@ -178,6 +230,9 @@ public:
         QMenu qmenu(hostWidget(owner));
         addPopup(&qmenu, menu, 0, owner, !(flags & TPM_NONOTIFY));
         QAction* chosen = qmenu.exec(QPoint(x, y));
+        if (!(flags & TPM_NONOTIFY)) {
+            menuClosed(owner);
+        }
         return chosen && chosen->data().isValid() ? chosen->data().toUInt() : 0;
     }
 };

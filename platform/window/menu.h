@@ -9,6 +9,15 @@
 
 inline constexpr UINT WM_INITMENU = 0x0116;
 inline constexpr UINT WM_INITMENUPOPUP = 0x0117;
+// The item under the pointer or keyboard of an open menu: LOWORD(wParam) the item's id (its
+// position for a sub-menu), HIWORD its MF_ flags with MF_HILITE (MF_POPUP for a sub-menu),
+// lParam the menu holding it. Flags 0xFFFF with a null menu: the menu closed.
+inline constexpr UINT WM_MENUSELECT = 0x011F;
+// A modal menu (wParam MSGF_MENU) or dialog box (MSGF_DIALOGBOX) waits for input; sent to the
+// owner after each change of the highlighted item. lParam is 0: menus have no window here.
+inline constexpr UINT WM_ENTERIDLE = 0x0121;
+inline constexpr WPARAM MSGF_DIALOGBOX = 0;
+inline constexpr WPARAM MSGF_MENU = 2;
 
 inline constexpr UINT MF_STRING = 0x0000;
 inline constexpr UINT MF_ENABLED = 0x0000;
@@ -18,6 +27,9 @@ inline constexpr UINT MF_GRAYED = 0x0001;
 inline constexpr UINT MF_DISABLED = 0x0002;
 inline constexpr UINT MF_CHECKED = 0x0008;
 inline constexpr UINT MF_POPUP = 0x0010;
+inline constexpr UINT MF_MENUBARBREAK = 0x0020;
+inline constexpr UINT MF_MENUBREAK = 0x0040;
+inline constexpr UINT MF_HILITE = 0x0080;
 // The owner window draws the item (WM_MEASUREITEM, WM_DRAWITEM with ODT_MENU); AppendMenu's
 // last argument is then the item's data, not a text.
 inline constexpr UINT MF_OWNERDRAW = 0x0100;

@@ -315,6 +315,17 @@ ORVIA_EXPORT int Orv_DispSelectDeletePrinter(HWND owner, const char* bitmap, cha
                                              int seriesOnly, char* driverRemoved, int allowAll,
                                              int* removeAll);
 
+// The component page: one row per name of the comma-separated `names` (split in place), ticked
+// by the initial states of Printer Driver, Readiris7, Readiris5.5, Device Monitor and Scanner
+// and Applications; a modification (`modify`) enables its Next only when a tick differs from
+// the initial states; `linkDriver`: no component without the printer driver. The ticked labels,
+// each followed by ",", go to `out` (260 characters); the button "NEXT", "BACK" or "CANCEL"
+// (when the page cannot be made: the previous page's button, null before any).
+ORVIA_EXPORT const char* Orv_SelectComponentsDlg(HWND owner, const char* bitmap, char* names,
+                                                 char* out, int printerDriver, int ocr7, int ocr5,
+                                                 int deviceMonitor, int utilities, int ocrVersion,
+                                                 int modify, int allowBack, int linkDriver);
+
 // One USB device the script found, as it hands an array of them to the device choice.
 struct USB_DEVICE_ENTRY {
     char id[260]; // not shown

@@ -104,6 +104,62 @@ long long localSeconds() {
     return static_cast<long long>(timegm(&local));
 }
 
+// Three faxes from three senders, one page each, as waiting0..2.tif in folder.
+void storeThreeFaxes(const fs::path& folder) {
+    const char* senders[] = {"North office", "South office", "Lab"};
+    for (int i = 0; i < 3; ++i) {
+        ReceivedDocumentInfo info{};
+        info.year = 2026;
+        info.month = 12;
+        info.day = 18;
+        info.hour = BYTE(8 + i);
+        info.pages = 1;
+        std::memcpy(info.sender, senders[i], std::strlen(senders[i]));
+        BYTE area[44] = {};
+        std::memcpy(area, &info, sizeof info);
+        storeDocument(folder / ("waiting" + std::to_string(i) + ".tif"),
+                      {faxLikePage(1728, 40 + 10 * i, unsigned(20 + i))}, area, 100);
+    }
+}
+
+// The three faxes of storeThreeFaxes, received in turn: three rows, and three documents that
+// libtiff's tiffinfo reads and that hold the pages the device sent.
+void expectThreeFaxesLogged(const fs::path& db, const fs::path& folder) {
+    EXPECT_EQ(orvia::db::test::sqliteTool(db, "SELECT Date, [Sender Information], [Page Number], "
+                                              "[Communication Result] FROM RECEIVELOG "
+                                              "ORDER BY AutoNo"),
+              "2026-12-18 08:00:00|North office|1|0\n"
+              "2026-12-18 09:00:00|South office|1|0\n"
+              "2026-12-18 10:00:00|Lab|1|0\n");
+    const std::string files = orvia::db::test::sqliteTool(
+        db, "SELECT [Transmission and Reception file name] FROM RECEIVELOG ORDER BY AutoNo");
+    int checked = 0;
+    for (size_t at = 0, end; (end = files.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string path = files.substr(at, end - at);
+        SCOPED_TRACE(path);
+        const auto info = orvia::testing::runProgram({"tiffinfo", "-D", path});
+        EXPECT_EQ(info.exitCode, 0) << info.output;
+        EXPECT_EQ(info.output.find("rror"), std::string::npos) << info.output;
+        EXPECT_EQ(strips(readBytes(path)),
+                  strips(readBytes(folder / ("waiting" + std::to_string(checked) + ".tif"))));
+        ++checked;
+    }
+    EXPECT_EQ(checked, 3);
+}
+
+// The outbox holds the forwarded copy for 0987654 on `printer`, due 7 s after the reception
+// (which came between `before` and `after`, local seconds).
+void expectForwardQueued(const fs::path& db, long long before, long long after,
+                         const std::string& printer) {
+    const std::string due = orvia::db::test::sqliteTool(
+        db, "SELECT strftime('%s', [Start Date/Time]), [Recipient Telephone Number], Subject, "
+            "[Device Name] FROM UNSENDLOG");
+    const long long start = std::atoll(due.c_str());
+    EXPECT_GE(start, before + 7) << due;
+    EXPECT_LE(start, after + 7) << due;
+    EXPECT_EQ(due.substr(due.find('|')), "|0987654|Forwarded fax|" + printer + "\n");
+}
+
 class FaxDeviceLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -400,14 +456,7 @@ TEST_F(FaxDeviceLinkTest, AForwardedFaxIsQueuedSevenSecondsOnAndReachesTheDevice
     ASSERT_TRUE(device->writeLine("event 35 02"));
     ASSERT_TRUE(worker.waitFor("log 2 ", kAnswer)); // the outbox got the job
     const long long after = localSeconds();
-    const fs::path db = data / "FaxLogENU.mdb";
-    const std::string due = orvia::db::test::sqliteTool(
-        db, "SELECT strftime('%s', [Start Date/Time]), [Recipient Telephone Number], Subject, "
-            "[Device Name] FROM UNSENDLOG");
-    const long long start = std::atoll(due.c_str());
-    EXPECT_GE(start, before + 7) << due;
-    EXPECT_LE(start, after + 7) << due;
-    EXPECT_EQ(due.substr(due.find('|')), "|0987654|Forwarded fax|" + std::string(kPrinter) + "\n");
+    expectForwardQueued(data / "FaxLogENU.mdb", before, after, kPrinter);
     const auto job = device->waitFor("faxjob", kAnswer);
     ASSERT_TRUE(job);
     EXPECT_EQ(job->rfind("faxjob complete dest=/0987654 pages=2 lines=" +
@@ -418,36 +467,121 @@ TEST_F(FaxDeviceLinkTest, AForwardedFaxIsQueuedSevenSecondsOnAndReachesTheDevice
         << *job;
 }
 
+// Three faxes the device announces one after another over USB: three rows and three documents,
+// each taken at the device once stored.
+TEST_F(FaxDeviceLinkTest, ThreeAnnouncedFaxesGiveThreeRowsAndThreeDocuments) {
+    storeThreeFaxes(folder);
+    const fs::path data = folder / "pcfax";
+    ChildProcess worker("transfer_client", {data.string(), kPrinter});
+    ASSERT_TRUE(worker.waitFor("ready", 30s));
+    ASSERT_TRUE(device->waitFor("recv app=34 code=30", 30s)); // linkhost has the device
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(device->writeLine(
+            "fax-file " + (folder / ("waiting" + std::to_string(i) + ".tif")).string()));
+        ASSERT_TRUE(device->writeLine("event 35 02"));
+        ASSERT_TRUE(worker.waitFor("log 3 ", kAnswer));
+        EXPECT_TRUE(device->waitFor("recv app=35 code=13", 10s)); // taken
+    }
+    expectThreeFaxesLogged(data / "FaxLogENU.mdb", folder);
+}
+
+// A worker killed while it waits for the device's result of a send: the job is still in the
+// outbox, and the restarted worker sends it again and logs it once.
+TEST_F(FaxDeviceLinkTest, AWorkerKilledDuringASendSendsTheJobAfterTheRestart) {
+    BYTE area[44] = {};
+    std::strcpy(reinterpret_cast<char*>(area), "PC fax document");
+    const fs::path doc = folder / "tx1.tif";
+    storeDocument(doc, {faxLikePage(1728, 40, 3)}, area, 200);
+    ASSERT_TRUE(device->writeLine("devinfo 34 2a 000080000000800001000000"));
+    const fs::path data = folder / "pcfax";
+    const fs::path db = data / "FaxLogENU.mdb";
+    {
+        ChildProcess worker("transfer_client", {data.string(), kPrinter, doc.string(), "0-123456"});
+        ASSERT_TRUE(worker.waitFor("ready", 30s));
+        ASSERT_TRUE(device->waitFor("faxjob complete", kAnswer));
+        worker.kill(SIGKILL); // the device has the job; its result never reached the worker
+    }
+    EXPECT_EQ(orvia::db::test::sqliteTool(db, "SELECT count(*) FROM SENDLOG"), "0\n");
+    EXPECT_EQ(orvia::db::test::sqliteTool(db, "SELECT Name FROM UNSENDLOG"), "Office\n");
+
+    // From now on the device reports each job's result by itself.
+    ASSERT_TRUE(device->writeLine("fax-result ea070c120a1e05004b0001000000"));
+    ChildProcess worker("transfer_client", {data.string(), kPrinter, "fast"});
+    ASSERT_TRUE(worker.waitFor("ready", 30s));
+    ASSERT_TRUE(worker.waitFor("log 2 0 1", kAnswer)); // the job left the outbox
+    const auto job = device->waitFor("faxjob", 1s);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->rfind("faxjob complete dest=Office/0-123456 pages=1", 0), 0u) << *job;
+    EXPECT_EQ(orvia::db::test::sqliteTool(db, "SELECT Name, [Communication Result] FROM SENDLOG"),
+              "Office|0\n");
+    EXPECT_EQ(orvia::db::test::sqliteTool(db, "SELECT count(*) FROM UNSENDLOG"), "0\n");
+}
+
+// A worker killed while it takes a fax from the device (the device hears it but does not answer):
+// the fax stays at the device and the restarted worker takes it at the next announcement,
+// logging it once.
+TEST_F(FaxDeviceLinkTest, AWorkerKilledDuringAReceptionTakesTheFaxAfterTheRestart) {
+    const fs::path data = folder / "pcfax";
+    const fs::path db = data / "FaxLogENU.mdb";
+    {
+        ChildProcess worker("transfer_client", {data.string(), kPrinter});
+        ASSERT_TRUE(worker.waitFor("ready", 30s));
+        ASSERT_TRUE(device->waitFor("recv app=34 code=30", 30s)); // linkhost has the device
+        ASSERT_TRUE(device->writeLine("silent on"));
+        ASSERT_TRUE(device->writeLine("event 35 02"));
+        ASSERT_TRUE(device->waitFor("recv app=35 ", kAnswer)); // the reception has begun
+        worker.kill(SIGKILL);
+    }
+    ASSERT_TRUE(device->writeLine("silent off"));
+    EXPECT_EQ(orvia::db::test::sqliteTool(db, "SELECT count(*) FROM RECEIVELOG"), "0\n");
+
+    ChildProcess worker("transfer_client", {data.string(), kPrinter});
+    ASSERT_TRUE(worker.waitFor("ready", 30s));
+    ASSERT_TRUE(device->writeLine("event 35 02"));
+    ASSERT_TRUE(worker.waitFor("log 3 ", kAnswer));
+    EXPECT_TRUE(device->waitFor("recv app=35 code=13", 10s)); // taken at the device
+    EXPECT_EQ(orvia::db::test::sqliteTool(db, "SELECT [Sender Information], [Page Number], "
+                                              "[Communication Result] FROM RECEIVELOG"),
+              "Remote \xC3\xA9|2|0\n");
+    std::string path = orvia::db::test::sqliteTool(
+        db, "SELECT [Transmission and Reception file name] FROM RECEIVELOG");
+    ASSERT_GT(path.size(), 1u);
+    path.pop_back();
+    const auto info = orvia::testing::runProgram({"tiffinfo", "-D", path});
+    EXPECT_EQ(info.exitCode, 0) << info.output;
+    EXPECT_EQ(strips(readBytes(path)), strips(readBytes(folder / "waiting.tif")));
+}
+
 // The worker over the LAN: devsim takes print data on its raw port and pushes its notices and
 // the fax data to the push server, which the LAN manager serves. A queued job is sent and the
 // device's result logged; three faxes announced one after another give three rows and three
 // documents that libtiff's tiffinfo reads, each taken at the device once stored.
-TEST(FaxLanLinkTest, TheWorkerSendsAndReceivesOverTheLanAndLogsWhatTheDeviceReports) {
-    orvia::testing::useFreshSysroot();
-    const fs::path folder = orvia::testing::makeTempDirectory("faxlan");
-    const char* senders[] = {"North office", "South office", "Lab"};
-    for (int i = 0; i < 3; ++i) {
-        ReceivedDocumentInfo info{};
-        info.year = 2026;
-        info.month = 12;
-        info.day = 18;
-        info.hour = BYTE(8 + i);
-        info.pages = 1;
-        std::memcpy(info.sender, senders[i], std::strlen(senders[i]));
-        BYTE area[44] = {};
-        std::memcpy(area, &info, sizeof info);
-        storeDocument(folder / ("waiting" + std::to_string(i) + ".tif"),
-                      {faxLikePage(1728, 40 + 10 * i, unsigned(20 + i))}, area, 100);
+// devsim on the LAN with the device's fax data, the three faxes of storeThreeFaxes beside it
+// (the first also the data file's), taking single-destination jobs of up to 8 MiB.
+class FaxLanLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvia::testing::useFreshSysroot();
+        folder = orvia::testing::makeTempDirectory("faxlan");
+        storeThreeFaxes(folder);
+        fs::copy_file(folder / "waiting0.tif", folder / "waiting.tif");
+        const fs::path dataFile = folder / "device.txt";
+        std::ofstream(dataFile) << kDeviceData;
+        lan = std::make_unique<orvia::devlink::testing::LanDevice>(
+            std::vector<std::string>{"--raw", "0", "--data", dataFile.string()}, true);
+        ASSERT_TRUE(lan->ready());
+        ASSERT_TRUE(lan->registered());
+        ASSERT_TRUE(control("devinfo 34 2a 000080000000800001000000"));
     }
-    fs::copy_file(folder / "waiting0.tif", folder / "waiting.tif"); // the data file's fax
-    const fs::path dataFile = folder / "device.txt";
-    std::ofstream(dataFile) << kDeviceData;
-    orvia::devlink::testing::LanDevice lan({"--raw", "0", "--data", dataFile.string()}, true);
-    ASSERT_TRUE(lan.ready());
-    ASSERT_TRUE(lan.registered());
-    auto control = [&](const std::string& line) { return lan.devsim().control(line); };
-    ASSERT_TRUE(control("devinfo 34 2a 000080000000800001000000"));
 
+    bool control(const std::string& line) { return lan->devsim().control(line); }
+
+    fs::path folder;
+    std::unique_ptr<orvia::devlink::testing::LanDevice> lan;
+};
+
+TEST_F(FaxLanLinkTest, TheWorkerSendsAndReceivesOverTheLanAndLogsWhatTheDeviceReports) {
     BYTE area[44] = {};
     std::strcpy(reinterpret_cast<char*>(area), "PC fax document");
     const fs::path doc = folder / "tx1.tif";
@@ -456,7 +590,7 @@ TEST(FaxLanLinkTest, TheWorkerSendsAndReceivesOverTheLanAndLogsWhatTheDeviceRepo
     const char* printer = orvia::devlink::testing::kLanPrinter;
     ChildProcess worker("transfer_client", {data.string(), printer, doc.string(), "0-123456"});
     ASSERT_TRUE(worker.waitFor("ready", 30s));
-    const auto job = lan.devsim().waitForLine("faxjob", 60000);
+    const auto job = lan->devsim().waitForLine("faxjob", 60000);
     ASSERT_TRUE(job);
     EXPECT_EQ(job->rfind("faxjob complete dest=Office/0-123456 pages=1", 0), 0u) << *job;
     ASSERT_TRUE(control("push-status 36 01 ea070c120a1e05004b0001000000"));
@@ -473,45 +607,15 @@ TEST(FaxLanLinkTest, TheWorkerSendsAndReceivesOverTheLanAndLogsWhatTheDeviceRepo
             control("fax-file " + (folder / ("waiting" + std::to_string(i) + ".tif")).string()));
         ASSERT_TRUE(control("notice 35 02"));
         ASSERT_TRUE(worker.waitFor("log 3 ", kAnswer));
-        EXPECT_TRUE(lan.devsim().waitForLine("recv app=35 code=13", 15000)); // taken
+        EXPECT_TRUE(lan->devsim().waitForLine("recv app=35 code=13", 15000)); // taken
     }
-    EXPECT_EQ(orvia::db::test::sqliteTool(db, "SELECT Date, [Sender Information], [Page Number], "
-                                              "[Communication Result] FROM RECEIVELOG "
-                                              "ORDER BY AutoNo"),
-              "2026-12-18 08:00:00|North office|1|0\n"
-              "2026-12-18 09:00:00|South office|1|0\n"
-              "2026-12-18 10:00:00|Lab|1|0\n");
-    const std::string files = orvia::db::test::sqliteTool(
-        db, "SELECT [Transmission and Reception file name] FROM RECEIVELOG ORDER BY AutoNo");
-    int checked = 0;
-    for (size_t at = 0, end; (end = files.find('\n', at)) != std::string::npos; at = end + 1) {
-        const std::string path = files.substr(at, end - at);
-        SCOPED_TRACE(path);
-        const auto info = orvia::testing::runProgram({"tiffinfo", "-D", path});
-        EXPECT_EQ(info.exitCode, 0) << info.output;
-        EXPECT_EQ(info.output.find("rror"), std::string::npos) << info.output;
-        EXPECT_EQ(strips(readBytes(path)),
-                  strips(readBytes(folder / ("waiting" + std::to_string(checked) + ".tif"))));
-        ++checked;
-    }
-    EXPECT_EQ(checked, 3);
+    expectThreeFaxesLogged(db, folder);
 }
 
 // Over the LAN, a job for the night waits for its window, then every busy answer (225) keeps it
 // for another try until the 31st ends it with 261; the device reports each result by a push.
-TEST(FaxLanLinkTest, ANightJobWaitsForItsWindowAndThirtyOneBusyAnswersEndIt) {
-    orvia::testing::useFreshSysroot();
-    const fs::path folder = orvia::testing::makeTempDirectory("faxlanbusy");
-    const fs::path dataFile = folder / "device.txt";
-    std::ofstream(dataFile) << kDeviceData;
+TEST_F(FaxLanLinkTest, ANightJobWaitsForItsWindowAndThirtyOneBusyAnswersEndIt) {
     BYTE area[44] = {};
-    storeDocument(folder / "waiting.tif", {faxLikePage(1728, 40, 20)}, area, 100);
-    orvia::devlink::testing::LanDevice lan({"--raw", "0", "--data", dataFile.string()}, true);
-    ASSERT_TRUE(lan.ready());
-    ASSERT_TRUE(lan.registered());
-    auto control = [&](const std::string& line) { return lan.devsim().control(line); };
-    ASSERT_TRUE(control("devinfo 34 2a 000080000000800001000000"));
-
     std::strcpy(reinterpret_cast<char*>(area), "PC fax document");
     const fs::path doc = folder / "tx1.tif";
     storeDocument(doc, {faxLikePage(1728, 40, 3)}, area, 200);
@@ -523,11 +627,11 @@ TEST(FaxLanLinkTest, ANightJobWaitsForItsWindowAndThirtyOneBusyAnswersEndIt) {
     const long long opens = std::atoll(
         orvia::db::test::sqliteTool(db, "SELECT strftime('%s', [Start Date/Time]) FROM UNSENDLOG")
             .c_str());
-    EXPECT_FALSE(lan.devsim().waitForLine("faxjob", 1000));
+    EXPECT_FALSE(lan->devsim().waitForLine("faxjob", 1000));
     EXPECT_EQ(orvia::db::test::sqliteTool(db, "SELECT Status FROM UNSENDLOG"), "4\n");
     for (int attempt = 1; attempt <= 31; ++attempt) {
         SCOPED_TRACE(attempt);
-        const auto job = lan.devsim().waitForLine("faxjob", 60000);
+        const auto job = lan->devsim().waitForLine("faxjob", 60000);
         ASSERT_TRUE(job);
         if (attempt == 1)
             EXPECT_GE(localSeconds(), opens);
@@ -542,6 +646,24 @@ TEST(FaxLanLinkTest, ANightJobWaitsForItsWindowAndThirtyOneBusyAnswersEndIt) {
     EXPECT_EQ(orvia::db::test::sqliteTool(db, "SELECT Name, [Communication Result] FROM SENDLOG"),
               "Office|261\n");
     EXPECT_EQ(orvia::db::test::sqliteTool(db, "SELECT count(*) FROM UNSENDLOG"), "0\n");
+}
+
+// Over the LAN, a received fax forwarded: its copy is queued due 7 s after the reception and
+// reaches the device's raw port with the pages the device pushed.
+TEST_F(FaxLanLinkTest, AForwardedFaxIsQueuedSevenSecondsOnAndReachesTheDevice) {
+    ASSERT_TRUE(control("fax-file " + (folder / "waiting1.tif").string()));
+    const fs::path data = folder / "pcfax";
+    const char* printer = orvia::devlink::testing::kLanPrinter;
+    ChildProcess worker("transfer_client", {data.string(), printer, "forward=0987654"});
+    ASSERT_TRUE(worker.waitFor("ready", 30s));
+    const long long before = localSeconds();
+    ASSERT_TRUE(control("notice 35 02"));
+    ASSERT_TRUE(worker.waitFor("log 2 ", kAnswer)); // the outbox got the job
+    const long long after = localSeconds();
+    expectForwardQueued(data / "FaxLogENU.mdb", before, after, printer);
+    const auto job = lan->devsim().waitForLine("faxjob", 60000);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->rfind("faxjob complete dest=/0987654 pages=1 lines=50", 0), 0u) << *job;
 }
 
 } // namespace

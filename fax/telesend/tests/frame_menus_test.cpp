@@ -25,6 +25,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,7 +36,7 @@ namespace {
 using orvia::db::test::sqliteTool;
 
 // Shows no menus: tells the owner the menu opens, records its items (a trailing "-" for a
-// greyed one) and chooses one.
+// greyed one), highlights one (the status text then is kept) and chooses one.
 class ChoosingMenus : public orvia::window::MenuToolkit {
 public:
     void menuBarChanged(HWND) override {}
@@ -48,12 +49,22 @@ public:
                 continue;
             items[item.id] = (GetMenuState(menu, item.id, MF_BYCOMMAND) & MF_GRAYED) ? "-" : "+";
         }
+        if (highlight && statusText) {
+            SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(WORD(highlight), MF_HILITE),
+                        reinterpret_cast<LPARAM>(menu));
+            SendMessage(owner, WM_ENTERIDLE, MSGF_MENU, 0);
+            statusWhileOpen = statusText();
+        }
+        SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
         ++opened;
         return choice;
     }
     std::map<UINT, std::string> items; // id -> "+" enabled, "-" greyed
     UINT choice{0};
     int opened{0};
+    UINT highlight{0};
+    std::function<std::string()> statusText;
+    std::string statusWhileOpen;
 };
 
 class TelesendMenusTest : public ::testing::Test, public TelesendFixture {
@@ -104,9 +115,22 @@ TEST_F(TelesendMenusTest, TheListsMenuGreysWhatNeedsARowAndItsChoiceReachesTheLo
     WriteSetting(faxapp::kFaxLogKey, 104, 8001); // the Sent Log was shown last
     ASSERT_NE(Start(), nullptr);
     ASSERT_EQ(frame->Tree().CurrentFolder(), 8001);
-    // Nothing selected: the row commands are greyed; OCR without a program too.
+    // Nothing selected: the row commands are greyed; OCR without a program too. The highlighted
+    // item's prompt shows in the status bar while the menu is open, the idle prompt after.
+    menus.highlight = 7006;
+    menus.statusText = [this] { return std::string(LPCSTR(frame->StatusBar().GetPaneText(0))); };
     rightClick(list(), QPoint(5, list()->viewport()->height() - 5));
     ASSERT_EQ(menus.opened, 1);
+    EXPECT_EQ(menus.statusWhileOpen, "Delete the log entry.");
+    EXPECT_EQ(menus.statusText(), "For Help, press F1");
+    menus.highlight = 0;
+    // An item of the frame's own menus: telesend's string of the command.
+    frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(7004, MF_HILITE),
+                       reinterpret_cast<LPARAM>(::GetMenu(frame->m_hWnd)));
+    frame->SendMessage(WM_ENTERIDLE, MSGF_MENU, 0);
+    EXPECT_EQ(menus.statusText(), "Print the log.");
+    frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+    EXPECT_EQ(menus.statusText(), "For Help, press F1");
     EXPECT_EQ(menus.items,
               (std::map<UINT, std::string>{
                   {7016, "-"}, {7011, "-"}, {7014, "-"}, {7006, "-"}, {7004, "+"}, {7003, "+"}}));
@@ -134,8 +158,13 @@ TEST_F(TelesendMenusTest, TheTreesMenuSelectsTheClickedFolderAndOffersWhatItHas)
     WriteSetting(faxapp::kFaxLogKey, 104, 8001);
     ASSERT_NE(Start(), nullptr);
     // The root, selected by the click, offers only the folders with rows; choosing one shows it.
+    // The highlighted item's prompt shows while the menu is open.
     menus.choice = 7000;
+    menus.highlight = 7000;
+    menus.statusText = [this] { return std::string(LPCSTR(frame->StatusBar().GetPaneText(0))); };
     rightClick(tree(), folderPoint("Communication Log"));
+    EXPECT_EQ(menus.statusWhileOpen, "Display the Sent Log.");
+    menus.highlight = 0;
     EXPECT_EQ(menus.items, (std::map<UINT, std::string>{{7000, "+"}, {7001, "-"}, {7002, "-"}}));
     ASSERT_TRUE(WaitUntil([&] { return frame->Tree().CurrentFolder() == 8001; }));
     EXPECT_EQ(frame->View().GetListCtrl().GetItemCount(), 2);

@@ -20,12 +20,15 @@
 #include "platform/testing/modal_answer.h"
 #include "platform/testing/recording_window.h"
 #include "platform/testing/test_support.h"
+#include "platform/window/menu.h"
 #include "platform/window/message.h"
 #include "platform/window/window.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QTest>
 #include <QWidget>
@@ -539,6 +542,23 @@ TEST_F(StatlistWindow, MainWindowListsSortsOpensRefreshesAndKeepsItsToolbar) {
     }
     bar.SetHotButton(-1);
     EXPECT_EQ(frame->statusText(), "");
+
+    // The pointer on an item of the open "Device" menu: its prompt in the status line; the
+    // menu closed: the idle prompt again.
+    auto* menuBar = frame->GetWidget()->findChild<QMenuBar*>();
+    ASSERT_TRUE(menuBar);
+    QMenu* device = menuBar->actions()[0]->menu();
+    ASSERT_TRUE(device);
+    device->popup(frame->GetWidget()->mapToGlobal(QPoint(0, GetSystemMetrics(SM_CYMENU))));
+    QApplication::processEvents();
+    ASSERT_EQ(GetMenuItemID(::GetSubMenu(::GetMenu(frame->m_hWnd), 0), 3), UINT(IDM_SEARCH));
+    QAction* search = device->actions().value(3);
+    ASSERT_TRUE(search);
+    QTest::mouseMove(device, device->actionGeometry(search).center());
+    QApplication::processEvents();
+    EXPECT_EQ(frame->statusText(), "Searches for devices.");
+    device->hide();
+    ASSERT_TRUE(orvia::testing::pumpUntil([&] { return frame->statusText().empty(); }));
     auto cell = [&](int row, int column) {
         return std::string(LPCSTR(list.GetItemText(row, column)));
     };

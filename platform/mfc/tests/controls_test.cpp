@@ -14,6 +14,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -217,6 +219,80 @@ TEST_F(ControlsTest, ListViewKeepsColumnsItemsAndReportsSelection) {
     EXPECT_EQ(std::count(dlg.events.begin(), dlg.events.end(), "drag:1"), 1)
         << ::testing::PrintToString(dlg.events);
     EXPECT_EQ(lv->GetItemCount(), 3); // nothing moved
+}
+
+// Check boxes are the rows' state images: 1 empty, 2 ticked. Ticks by the program and by the
+// user come to the parent as state changes; turning the boxes on changes no row's state.
+TEST_F(ControlsTest, ListViewCheckBoxesAreStateImagesAndReportTicks) {
+    auto* lv = item<CListCtrl>(IDC_LV);
+    lv->InsertColumn(0, "Name", LVCFMT_LEFT, 100);
+    lv->InsertItem(0, "before");
+    EXPECT_EQ(lv->GetItemState(0, LVIS_STATEIMAGEMASK), 0u); // no boxes yet
+    dlg.events.clear();
+    EXPECT_EQ(lv->SetExtendedStyle(LVS_EX_FULLROWSELECT), 0u);
+    EXPECT_EQ(lv->SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES, LVS_EX_CHECKBOXES),
+              LRESULT(LVS_EX_FULLROWSELECT));
+    EXPECT_EQ(lv->GetExtendedStyle(), LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES);
+    for (int i = 1; i < 3; ++i)
+        lv->InsertItem(i, ("row" + std::to_string(i)).c_str());
+    EXPECT_TRUE(dlg.events.empty()) << ::testing::PrintToString(dlg.events);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(lv->GetItemState(i, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(1)) << i;
+        EXPECT_EQ(ListView_GetCheckState(lv->m_hWnd, i), 0) << i;
+    }
+
+    ListView_SetCheckState(lv->m_hWnd, 2, TRUE);
+    EXPECT_EQ(ListView_GetCheckState(lv->m_hWnd, 2), 1);
+    EXPECT_TRUE(lv->GetCheck(2));
+    EXPECT_EQ(lv->GetNextItem(-1, LVNI_SELECTED), -1); // a tick selects nothing
+    ASSERT_EQ(dlg.events.size(), 1u);
+    EXPECT_EQ(dlg.events[0], "lv:2:4096>8192:0");
+    lv->SetCheck(2, TRUE); // no change, no notice
+    EXPECT_EQ(dlg.events.size(), 1u);
+
+    // An item inserted with its state image comes ticked.
+    LVITEM ticked{};
+    ticked.mask = LVIF_TEXT | LVIF_STATE;
+    ticked.iItem = 3;
+    ticked.pszText = const_cast<LPSTR>("row3");
+    ticked.state = INDEXTOSTATEIMAGEMASK(2);
+    ticked.stateMask = LVIS_STATEIMAGEMASK;
+    EXPECT_EQ(lv->InsertItem(&ticked), 3);
+    EXPECT_TRUE(lv->GetCheck(3));
+
+    // The user ticks row 0 with the space bar and unticks row 2 by clicking its box.
+    dlg.events.clear();
+    auto* tree = mfctest::widget<QTreeWidget>(dlg.m_hWnd, IDC_LV);
+    tree->setFocus();
+    lv->SetItemState(0, LVIS_FOCUSED, LVIS_FOCUSED);
+    QTest::keyClick(tree, Qt::Key_Space);
+    EXPECT_TRUE(lv->GetCheck(0));
+    const auto reported = [&](int row, UINT image) {
+        const std::string prefix = "lv:" + std::to_string(row) + ":";
+        for (const auto& e : dlg.events) {
+            if (e.rfind(prefix, 0) == 0 && (std::stoul(e.substr(e.find('>') + 1)) &
+                                            LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(image))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(reported(0, 2)) << ::testing::PrintToString(dlg.events);
+
+    dlg.events.clear();
+    QStyleOptionViewItem option;
+    option.initFrom(tree->viewport());
+    option.rect = tree->visualItemRect(tree->topLevelItem(2));
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box =
+        tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box.center());
+    EXPECT_FALSE(lv->GetCheck(2));
+    EXPECT_TRUE(reported(2, 1)) << ::testing::PrintToString(dlg.events);
+
+    // Without the style the rows lose their boxes.
+    lv->SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES, 0);
+    EXPECT_EQ(lv->GetItemState(0, LVIS_STATEIMAGEMASK), 0u);
+    EXPECT_EQ(lv->GetExtendedStyle(), LVS_EX_FULLROWSELECT);
 }
 
 TEST_F(ControlsTest, TreeViewBuildsAHierarchyAndRefusesStaleHandles) {

@@ -1,7 +1,12 @@
 // Menus on Qt: a window's menu bar over its client area, WM_INITMENUPOPUP before a pop-up
 // opens (its changes show), WM_COMMAND from a chosen item, pop-up menus tracked with the
-// keyboard, and a frame's menu set through CWnd.
+// keyboard, a frame's menu set through CWnd, and the highlighted item's prompt in a frame's
+// status bar.
 #include "mfc_test_support.h"
+#include "platform/mfc/frame.h"
+#include "platform/mfc/resources.h"
+#include "platform/mfc/status_bar.h"
+#include "platform/mfc/toolbar.h"
 #include "platform/testing/recording_window.h"
 
 #include <QApplication>
@@ -160,6 +165,165 @@ TEST_F(MenuBarTest, AFrameTakesItsMenuThroughCWnd) {
     EXPECT_EQ(qbar->actions().size(), 2);
     bar.Detach(); // the frame's window owns it now
     frame->DestroyWindow();
+}
+
+// Prompts of the prompt tests: "prompt\ntooltip" strings and the idle prompt.
+constexpr UINT kPromptOpen = 0x7E20, kPromptTip = 0x7E21, kPromptBare = 0x7E22;
+const StringResource kMenuPromptStrings[] = {
+    {kPromptOpen, "Opens a document\nOpen"},
+    {kPromptTip, "\nOnly a tooltip"},
+    {AFX_IDS_IDLEMESSAGE, "Ready"},
+};
+
+// A frame recording the menu notices its default handling gets.
+class PromptFrame : public CFrameWnd {
+public:
+    std::vector<std::pair<WPARAM, LPARAM>> selects;
+    int commands{0};
+
+protected:
+    BOOL OnCommand(WPARAM, LPARAM) override {
+        ++commands;
+        return TRUE;
+    }
+    LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg == WM_MENUSELECT)
+            selects.emplace_back(wParam, lParam);
+        return CFrameWnd::DefWindowProc(msg, wParam, lParam);
+    }
+};
+
+class MenuPromptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvia::mfc::ensureMfc();
+        AfxRegisterStringTable(kMenuPromptStrings);
+        frame = new PromptFrame;
+        ASSERT_TRUE(frame->Create(nullptr, "Menu prompts"));
+        frame->MoveWindow(0, 0, 400, 200);
+        ASSERT_TRUE(status.Create(frame));
+        const UINT pane = 0;
+        status.SetIndicators(&pane, 1);
+        status.MoveWindow(0, 150, 400, 22);
+        frame->ShowWindow(SW_SHOW);
+        // File: Open, a sub-menu, a separator, an item without a string, one with a tooltip only.
+        HMENU recent = CreatePopupMenu();
+        AppendMenu(recent, MF_STRING, kPromptOpen, "&1 letter");
+        file = CreatePopupMenu();
+        AppendMenu(file, MF_STRING, kPromptOpen, "&Open");
+        AppendMenu(file, MF_POPUP, reinterpret_cast<UINT_PTR>(recent), "&Recent");
+        AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+        AppendMenu(file, MF_STRING | MF_CHECKED, kPromptBare, "&Bare");
+        AppendMenu(file, MF_STRING, kPromptTip, "&Tip");
+    }
+    void TearDown() override {
+        status.DestroyWindow();
+        if (frame)
+            frame->DestroyWindow();
+    }
+    std::string statusText() const { return std::string(LPCSTR(status.GetPaneText(0))); }
+
+    PromptFrame* frame{};
+    CStatusBar status;
+    HMENU file{};
+};
+
+// Hovering the items of the frame's open menu bar shows each item's prompt; closing the menu
+// shows the idle prompt again.
+TEST_F(MenuPromptTest, TheMenuBarItemUnderThePointerShowsItsPrompt) {
+    HMENU bar = CreateMenu();
+    AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+    ASSERT_TRUE(SetMenu(frame->m_hWnd, bar));
+    auto* qbar = frame->GetWidget()->findChild<QMenuBar*>();
+    ASSERT_TRUE(qbar);
+    QMenu* qfile = qbar->actions()[0]->menu();
+    ASSERT_TRUE(qfile);
+    frame->SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE);
+    qfile->popup(frame->GetWidget()->mapToGlobal(QPoint(0, GetSystemMetrics(SM_CYMENU))));
+    QApplication::processEvents();
+    ASSERT_EQ(qfile->actions().size(), 5);
+    ASSERT_FALSE(frame->selects.empty());
+    EXPECT_EQ(frame->selects.back(),
+              std::make_pair(MAKEWPARAM(0, MF_POPUP | MF_HILITE), reinterpret_cast<LPARAM>(bar)))
+        << "opening the bar's menu highlights its bar item";
+
+    const struct {
+        int position;
+        WPARAM select;
+        const char* prompt;
+    } cases[] = {
+        {0, MAKEWPARAM(kPromptOpen, MF_HILITE), "Opens a document"},
+        {1, MAKEWPARAM(1, MF_POPUP | MF_HILITE), ""},
+        {3, MAKEWPARAM(kPromptBare, MF_CHECKED | MF_HILITE), ""},
+        {4, MAKEWPARAM(kPromptTip, MF_HILITE), ""},
+        {0, MAKEWPARAM(kPromptOpen, MF_HILITE), "Opens a document"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        frame->selects.clear();
+        QAction* action = qfile->actions()[c.position];
+        QTest::mouseMove(qfile, qfile->actionGeometry(action).center());
+        QApplication::processEvents();
+        ASSERT_FALSE(frame->selects.empty());
+        EXPECT_EQ(frame->selects.back(), std::make_pair(c.select, reinterpret_cast<LPARAM>(file)));
+        EXPECT_EQ(statusText(), c.prompt);
+    }
+    for (QMenu* open = qfile; open; open = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+        open->hide();
+    ASSERT_TRUE(orvia::testing::pumpUntil([&] { return statusText() == "Ready"; }));
+    EXPECT_EQ(frame->selects.back(), std::make_pair(MAKEWPARAM(0, 0xFFFF), LPARAM(0)));
+
+    // The bar built again still posts one command for a choice.
+    frame->DrawMenuBar();
+    qfile = qbar->actions()[0]->menu();
+    qfile->popup(QPoint(0, 0));
+    QApplication::processEvents();
+    qfile->actions()[0]->trigger();
+    qfile->hide();
+    ASSERT_TRUE(orvia::testing::pumpUntil([&] { return frame->commands > 0; }));
+    orvia::testing::pumpUntil([] { return false; }, std::chrono::milliseconds(20));
+    EXPECT_EQ(frame->commands, 1);
+}
+
+// A tracked pop-up menu: the highlighted item's prompt shows while it is open, the idle prompt
+// once it closed; TPM_NONOTIFY tells the owner nothing.
+TEST_F(MenuPromptTest, APopupMenusItemShowsItsPromptUntilTheMenuCloses) {
+    std::string whileOpen;
+    QTimer::singleShot(50, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(popup);
+        QTest::keyClick(popup, Qt::Key_Down);
+        whileOpen = statusText();
+        QTest::keyClick(popup, Qt::Key_Escape);
+    });
+    EXPECT_EQ(TrackPopupMenu(file, TPM_RETURNCMD, 20, 20, 0, frame->m_hWnd, nullptr), 0);
+    EXPECT_EQ(whileOpen, "Opens a document");
+    EXPECT_EQ(statusText(), "Ready");
+    ASSERT_FALSE(frame->selects.empty());
+    EXPECT_EQ(frame->selects.back(), std::make_pair(MAKEWPARAM(0, 0xFFFF), LPARAM(0)));
+
+    frame->selects.clear();
+    QTimer::singleShot(50, [] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(popup);
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Escape);
+    });
+    TrackPopupMenu(file, TPM_RETURNCMD | TPM_NONOTIFY, 20, 20, 0, frame->m_hWnd, nullptr);
+    EXPECT_TRUE(frame->selects.empty());
+}
+
+TEST(MenuItemPromptTest, PicksTheStringOfTheItem) {
+    const struct {
+        UINT item, flags, prompt;
+    } cases[] = {
+        {7006, MF_HILITE, 7006},      {0, MF_HILITE, 0},
+        {3, MF_POPUP | MF_HILITE, 0}, {7006, MF_SEPARATOR, 0},
+        {7006, MF_MENUBREAK, 0},      {0xF060, MF_HILITE, AFX_IDS_SCFIRST + 6}, // close
+        {0xF1F0, MF_HILITE, 0xF1F0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(orvia::mfc::menuItemPrompt(c.item, c.flags), c.prompt) << c.item;
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include "setup/setupkit/setupkit.h"
 
+#include "platform/base/errors.h"
+#include "platform/base/registry.h"
 #include "platform/mfc/controls.h"
 #include "platform/spool/winspool.h"
 
@@ -17,6 +19,8 @@
 #include "platform/window/window.h"
 
 #include <QApplication>
+#include <QTest>
+#include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -283,6 +287,178 @@ TEST(UsbPages, NoticesWaitForTheirTickAndTheChoiceGivesTheFocusedRow) {
     whenWindowShown("Select Connecting Device",
                     [&](HWND page, QWidget*) { SendMessage(page, WM_CLOSE, 0, 0); });
     EXPECT_EQ(Orv_DispSelectUSBDevice(nullptr, 3, entries), 3u);
+}
+
+// The component page's rows, ticks and texts as the user sees them.
+struct ComponentView {
+    HWND page;
+    CListCtrl* list;
+    std::string text(int id) const {
+        char buffer[512] = {};
+        GetWindowText(GetDlgItem(page, id), buffer, sizeof buffer);
+        return buffer;
+    }
+    std::string ticks() const {
+        std::string t;
+        for (int i = 0; i < list->GetItemCount(); ++i)
+            t += ListView_GetCheckState(list->m_hWnd, i) ? '1' : '0';
+        return t;
+    }
+    void tick(int row, bool on) const { ListView_SetCheckState(list->m_hWnd, row, on); }
+    bool nextEnabled() const { return IsWindowEnabled(GetDlgItem(page, 1049)); }
+};
+
+ComponentView componentView(HWND page) {
+    return {page, static_cast<CListCtrl*>(CWnd::FromHandle(GetDlgItem(page, 1063)))};
+}
+
+TEST(ComponentPage, TheDriverRuleAndTheTickedLabelsInListOrder) {
+    ensureApplication();
+    orvia::testing::useFreshSysroot();
+    char names[] = "Printer Driver,Scanner and Applications,Device Monitor,Readiris7(OCR Soft)";
+    char out[260] = "stale";
+    std::vector<std::string> labels, seen;
+    std::string nextText, instruction, ticksAtStart, descriptionAtStart, clickedDescription;
+    bool backEnabled = true;
+    whenWindowShown("InstallShield Wizard", [&](HWND page, QWidget* w) {
+        const ComponentView v = componentView(page);
+        savePicture(w, "setupkit_component_page.png");
+        for (int i = 0; i < v.list->GetItemCount(); ++i)
+            labels.push_back(std::string(v.list->GetItemText(i, 0)));
+        ticksAtStart = v.ticks();
+        nextText = v.text(1049);
+        instruction = v.text(1066);
+        descriptionAtStart = v.text(1065);
+        backEnabled = IsWindowEnabled(GetDlgItem(page, 1050));
+        v.tick(0, false); // without the driver nothing else
+        seen.push_back(v.ticks());
+        v.tick(2, true); // the device monitor brings the driver back
+        seen.push_back(v.ticks());
+        // A click on a row shows its description.
+        auto* tree = w->findChild<QTreeWidget*>();
+        const QRect row = tree->visualItemRect(tree->topLevelItem(3));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, row.center());
+        clickedDescription = v.text(1065);
+        press(page, 1068); // Clear All
+        seen.push_back(v.ticks());
+        press(page, 1067); // Select All
+        seen.push_back(v.ticks());
+        v.tick(1, false);
+        v.tick(3, false);
+        press(page, 1049);
+    });
+    EXPECT_STREQ(Orv_SelectComponentsDlg(nullptr, "", names, out, 1, 0, 0, 1, 1, 7, 0, 0, 1),
+                 "NEXT");
+    EXPECT_EQ(labels, (std::vector<std::string>{"Printer Driver", "Scanner and Applications",
+                                                "Device Monitor", "Readiris7(OCR Soft)"}));
+    EXPECT_EQ(ticksAtStart, "1110");
+    EXPECT_EQ(nextText, "&Next >");
+    EXPECT_EQ(instruction, "Select the Components you wish to install, clear the Components you "
+                           "do not wish to install. ");
+    EXPECT_EQ(descriptionAtStart.rfind("The printer driver of QV-MRWxxx series", 0), 0u);
+    EXPECT_FALSE(backEnabled);
+    EXPECT_EQ(seen, (std::vector<std::string>{"0000", "1010", "0000", "1111"}));
+    EXPECT_EQ(clickedDescription, "Readiris7 is included in this Component.");
+    EXPECT_STREQ(out, "Printer Driver,Device Monitor,");
+    EXPECT_STREQ(names, "Printer Driver"); // split in place
+
+    // Nothing ticked gives an empty text; Back closes with its own button.
+    char one[] = "Device Monitor";
+    whenWindowShown("InstallShield Wizard", [&](HWND page, QWidget*) {
+        press(page, 1068);
+        press(page, 1049);
+    });
+    EXPECT_STREQ(Orv_SelectComponentsDlg(nullptr, "", one, out, 0, 0, 0, 1, 0, 7, 0, 1, 0), "NEXT");
+    EXPECT_STREQ(out, "");
+    char two[] = "Device Monitor";
+    whenWindowShown("InstallShield Wizard", [&](HWND page, QWidget*) { press(page, 1050); });
+    EXPECT_STREQ(Orv_SelectComponentsDlg(nullptr, "", two, out, 0, 0, 0, 1, 0, 7, 0, 1, 0), "BACK");
+    EXPECT_STREQ(out, "");
+}
+
+TEST(ComponentPage, AModificationGoesOnOnlyWhenATickDiffers) {
+    ensureApplication();
+    orvia::testing::useFreshSysroot();
+    char names[] = "Printer Driver,Fax Tool,Scanner and Applications,Readiris7(OCR Soft)";
+    char out[260] = "stale";
+    std::string nextText, instruction, unknownDescription, ticksAtStart;
+    std::vector<bool> enabled;
+    whenWindowShown("InstallShield Wizard", [&](HWND page, QWidget* w) {
+        const ComponentView v = componentView(page);
+        savePicture(w, "setupkit_component_page_modify.png");
+        nextText = v.text(1049);
+        instruction = v.text(1066);
+        ticksAtStart = v.ticks();
+        enabled.push_back(v.nextEnabled());
+        v.tick(2, false);
+        enabled.push_back(v.nextEnabled());
+        v.tick(2, true); // back as it was
+        enabled.push_back(v.nextEnabled());
+        v.tick(3, true); // the OCR row without a label counts for nothing
+        enabled.push_back(v.nextEnabled());
+        press(page, 1049); // refused while nothing differs
+        enabled.push_back(IsWindow(page));
+        v.list->SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        unknownDescription = v.text(1065);
+        press(page, 1068);
+        enabled.push_back(v.nextEnabled());
+        press(page, 1051);
+    });
+    EXPECT_STREQ(Orv_SelectComponentsDlg(nullptr, "", names, out, 1, 0, 0, 0, 1, 5, 1, 1, 0),
+                 "CANCEL");
+    EXPECT_EQ(nextText, "&Modify >");
+    EXPECT_EQ(ticksAtStart, "1010");
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true, false, false, true, true}));
+    EXPECT_EQ(unknownDescription, "Error");
+    EXPECT_STREQ(out, "");
+    // An OCR row but no device monitor listed: the device monitor comes from the disk.
+    EXPECT_NE(instruction.find("Component[ Device Monitor ] not displayed"), std::string::npos)
+        << instruction;
+
+    // Without the OCR row, OCR missing too unless the suite says it has no OCR.
+    char noOcr[] = "Printer Driver,Device Monitor";
+    whenWindowShown("InstallShield Wizard", [&](HWND page, QWidget*) {
+        instruction = componentView(page).text(1066);
+        SendMessage(page, WM_CLOSE, 0, 0);
+    });
+    Orv_SelectComponentsDlg(nullptr, "", noOcr, out, 1, 0, 0, 1, 1, 7, 1, 1, 0);
+    EXPECT_NE(instruction.find("Component[ Readiris(OCR Soft) ]"), std::string::npos)
+        << instruction;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvia", 0, nullptr, 0,
+                             KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD none = 0;
+    RegSetValueEx(key, "OCR Support", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&none),
+                  sizeof none);
+    RegCloseKey(key);
+    struct Case {
+        const char* names;
+        const char* missing; // null: nothing named as missing
+    };
+    const Case cases[] = {
+        {"Printer Driver", "Component[ Device Monitor ]"},
+        {"Printer Driver,Device Monitor", nullptr},
+        {"Device Monitor,Readiris5.5(OCR Soft)", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        std::vector<char> list(c.names, c.names + std::strlen(c.names) + 1);
+        whenWindowShown("InstallShield Wizard", [&](HWND page, QWidget*) {
+            text = componentView(page).text(1066);
+            SendMessage(page, WM_CLOSE, 0, 0);
+        });
+        EXPECT_STREQ(
+            Orv_SelectComponentsDlg(nullptr, "", list.data(), out, 1, 0, 0, 1, 1, 7, 1, 1, 0),
+            "CANCEL");
+        if (c.missing) {
+            EXPECT_NE(text.find(c.missing), std::string::npos) << c.names << ": " << text;
+        } else {
+            EXPECT_EQ(text, "Select the Components you wish to install, clear the Components you "
+                            "wish to uninstall. ")
+                << c.names;
+        }
+    }
 }
 
 class NetworkDevices : public ::testing::Test {
