@@ -184,6 +184,11 @@ TEST_F(TelesendHelpTest, PointerHelpAsksForTheWindowClickedNext) {
     expectLeft();
     EXPECT_TRUE(g_asked.empty());
 
+    // A click on the list's own widget comes the same way.
+    enter();
+    QTest::mouseClick(mfc::widgetOf(list.m_hWnd), Qt::LeftButton);
+    expectLeft();
+    EXPECT_EQ(takeOne().topic, 0x20000u + 7902);
     // Shift+F1 on the list starts the mode too.
     QWidget* listWidget = mfc::widgetOf(list.m_hWnd);
     ASSERT_NE(listWidget, nullptr);
