@@ -45,6 +45,12 @@ function(orvia_library name kind)
     set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden
                                              VISIBILITY_INLINES_HIDDEN ON)
   endif()
+  if(kind STREQUAL "SHARED" AND A_EXPORT_ALL)
+    # The platform layer stands in for the system's libraries, and like them stays loaded once
+    # loaded: its libraries register hooks in each other as they load (device openers, paint
+    # defaults), which would point into unmapped code once a driver that pulled one in is freed.
+    target_link_options(${name} PRIVATE -Wl,-z,nodelete)
+  endif()
   if(kind STREQUAL "SHARED" AND NOT A_EXPORT_ALL)
     target_link_options(${name} PRIVATE -Wl,--version-script=${ORVIA_EXPORTS_MAP})
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${ORVIA_EXPORTS_MAP})
