@@ -3,6 +3,7 @@
 #include "driver/drventry64/tests/fake_ui.h"
 
 #include "driver/include/drvdevmode.h"
+#include "driver/include/proppage_request.h"
 #include "platform/gdi/handles.h"
 #include "platform/spool/devmode.h"
 #include "platform/spool/driver_ui.h"
@@ -200,7 +201,7 @@ extern "C" ORVIA_EXPORT BOOL uiDrvPrinterEvent(const char16_t*, int event, DWORD
     return FALSE;
 }
 
-extern "C" ORVIA_EXPORT BOOL MFCPropPage(const void* request) {
+extern "C" ORVIA_EXPORT BOOL MFCPropPage(PROPPAGEREQUEST* request) {
     ++g_control.propPageCalls;
     std::memcpy(g_control.propPageRequest, request, sizeof g_control.propPageRequest);
     return g_control.propPageAnswer;
