@@ -27,7 +27,9 @@ BOOL CColourAdjustDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     for (int id : {kBrightness, kContrast}) {
         if (auto* slider = static_cast<CSliderCtrl*>(GetDlgItem(id))) {
-            slider->SetRange(kLowest, kHighest);
+            // Each bound on its own: the pair message carries them as unsigned words.
+            slider->SetRangeMin(kLowest);
+            slider->SetRangeMax(kHighest);
             slider->SetTicFreq(5);
             slider->SetPageSize(5);
         }
