@@ -11,7 +11,7 @@ namespace {
 constexpr DWORD kLargestPictureFile = 8 * 1024 * 1024;
 constexpr int kHimetricPerInch = 2540;
 
-// The stream of the file's bytes in global memory (freed with the stream), or null.
+// The stream of a bitmap file's bytes in global memory (freed with the stream), or null.
 IStream* fileStream(const char* file) {
     HANDLE f = CreateFileA(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -25,9 +25,11 @@ IStream* fileStream(const char* file) {
     HGLOBAL block = fits ? GlobalAlloc(GMEM_MOVEABLE, size) : nullptr;
     bool read = false;
     if (block) {
-        if (void* bytes = GlobalLock(block)) {
+        if (auto* bytes = static_cast<char*>(GlobalLock(block))) {
             DWORD got = 0;
-            read = ReadFile(f, bytes, size, &got, nullptr) && got == size;
+            // A bitmap file, as the pages take nothing else: "BM" opens it.
+            read = ReadFile(f, bytes, size, &got, nullptr) && got == size && size > 2 &&
+                   bytes[0] == 'B' && bytes[1] == 'M';
             GlobalUnlock(block);
         }
     }

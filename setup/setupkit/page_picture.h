@@ -1,5 +1,5 @@
 // The picture of a wizard page: the bitmap file the installer script names, shown at its own
-// size in the page's owner-drawn picture control. A file that is missing or holds no picture
+// size in the page's owner-drawn picture control. A file that is missing or is no bitmap file
 // leaves the control empty.
 #pragma once
 

@@ -555,12 +555,15 @@ TEST_F(PageLook, EachPageShowsTheScriptsBitmapAtItsOwnSize) {
     }
 }
 
-TEST_F(PageLook, AMissingOrUnreadableBitmapLeavesThePictureEmpty) {
+TEST_F(PageLook, AMissingOrUnreadableBitmapFileLeavesThePictureEmpty) {
     std::ofstream(m_dir / "notes.bmp") << "not a picture";
     const std::string unreadable = (m_dir / "notes.bmp").string();
     const std::string missing = (m_dir / "gone.bmp").string();
+    const std::string png = (m_dir / "wizard.png").string(); // a picture, but no bitmap file
+    ASSERT_TRUE(m_picture.save(QString::fromStdString(png), "PNG"));
     const ShownPage removal = shownPages().front();
-    for (const char* bitmap : {missing.c_str(), unreadable.c_str(), "", (const char*)nullptr}) {
+    for (const char* bitmap :
+         {missing.c_str(), unreadable.c_str(), png.c_str(), "", (const char*)nullptr}) {
         std::set<QRgb> colours;
         lookAtPage(removal, bitmap, [&](HWND shown, QWidget*) {
             colours = setuptest::controlColours(shown, removal.picture);
