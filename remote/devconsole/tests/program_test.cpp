@@ -145,6 +145,16 @@ void enterPassword(CCheckPasswordDlg* check) {
     mfctest::click(check->m_hWnd, IDOK);
 }
 
+// A setup item dialog gets the next of the scripted answers, once for each window.
+void answerSetupDialog(CSetupOneDlg* dlg, std::set<HWND>& handled,
+                       std::deque<std::function<void(CSetupOneDlg*)>>& dialogs) {
+    if (!handled.insert(dlg->m_hWnd).second || dialogs.empty())
+        return;
+    auto next = dialogs.front();
+    dialogs.pop_front();
+    next(dlg);
+}
+
 // The first time `w` is the program's sheet, `script` runs from the event loop.
 void scriptOnSheet(CWnd* w, bool& sheetSeen, const std::function<void()>& script) {
     if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
@@ -1221,11 +1231,7 @@ TEST_F(DevconsoleProgramTest, SetupItemsModifiedAndApplied) {
             if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
                 enterPassword(check);
             } else if (auto* dlg = dynamic_cast<CSetupOneDlg*>(w)) {
-                if (!handled.insert(dlg->m_hWnd).second || dialogs.empty())
-                    return;
-                auto next = dialogs.front();
-                dialogs.pop_front();
-                next(dlg);
+                answerSetupDialog(dlg, handled, dialogs);
             } else {
                 scriptOnSheet(w, sheetSeen, script);
             }
@@ -1404,11 +1410,7 @@ TEST_F(DevconsoleProgramTest, SetupPageShapesAndDisabledEditors) {
                 if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
                     enterPassword(check);
                 } else if (auto* dlg = dynamic_cast<CSetupOneDlg*>(w)) {
-                    if (!handled.insert(dlg->m_hWnd).second || dialogs.empty())
-                        return;
-                    auto next = dialogs.front();
-                    dialogs.pop_front();
-                    next(dlg);
+                    answerSetupDialog(dlg, handled, dialogs);
                 } else {
                     scriptOnSheet(w, sheetSeen, script);
                 }
