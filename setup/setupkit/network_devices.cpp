@@ -151,13 +151,10 @@ public:
         m_list.SubclassDlgItem(IDC_RESULT_LIST, this);
         setUpPage(&m_list);
         m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
-        const bool found = !m_models.empty();
-        m_list.InsertColumn(0, setupkitText(IDS_COL_MODELNAME).c_str(), LVCFMT_LEFT,
-                            found ? 180 : 410);
-        m_list.InsertColumn(1, setupkitText(IDS_COL_DEVICENAME).c_str(), LVCFMT_LEFT,
-                            found ? 115 : 0);
-        m_list.InsertColumn(2, setupkitText(IDS_COL_IPADDR).c_str(), LVCFMT_LEFT, found ? 104 : 0);
-        if (found) {
+        Orv_AddListColumn(m_list.GetSafeHwnd(), setupkitText(IDS_COL_MODELNAME).c_str(),
+                          setupkitText(IDS_COL_DEVICENAME).c_str(),
+                          setupkitText(IDS_COL_IPADDR).c_str());
+        if (!m_models.empty()) {
             for (std::size_t i = 0; i < m_models.size(); ++i) {
                 const int row = m_list.InsertItem(int(i), m_models[i].c_str());
                 m_list.SetItemData(row, DWORD_PTR(i));
@@ -456,6 +453,7 @@ const char* Orv_DispSelectNetworkDevice(HWND owner, const char* bitmap, const ch
             return true;
         }();
         (void)registered;
+        setNetworkModelsListed(models && *models);
         CNetworkPage page(bitmap, listLines(models), listLines(names), listLines(addresses));
         runPage(page, IDD_SELECT_SEARCH_PRINTERPORT, owner);
         if (page.button && std::strcmp(page.button, "NEXT") == 0) {

@@ -382,10 +382,11 @@ int Orv_AddListColumn(HWND list, const char* first, const char* second, const ch
             view->InsertColumn(1, second ? second : "", LVCFMT_LEFT, 200);
             return 1;
         }
-        // Three columns are the network page's; its model list decides their widths there.
-        view->InsertColumn(0, first ? first : "", LVCFMT_LEFT, 180);
-        view->InsertColumn(1, second ? second : "", LVCFMT_LEFT, 115);
-        view->InsertColumn(2, third, LVCFMT_LEFT, 104);
+        // Three columns are the network page's: without a model the first takes the width.
+        const bool models = networkModelsListed();
+        view->InsertColumn(0, first ? first : "", LVCFMT_LEFT, models ? 180 : 410);
+        view->InsertColumn(1, second ? second : "", LVCFMT_LEFT, models ? 115 : 0);
+        view->InsertColumn(2, third, LVCFMT_LEFT, models ? 104 : 0);
         return 1;
     });
 }

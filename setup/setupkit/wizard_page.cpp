@@ -96,6 +96,18 @@ HBRUSH PageHeader::colour(WPARAM dc, LPARAM control) const {
     return nullptr;
 }
 
+namespace {
+// The network page's model list, for as long as the library is loaded.
+bool g_networkModelsListed = false;
+} // namespace
+
+bool networkModelsListed() {
+    return g_networkModelsListed;
+}
+void setNetworkModelsListed(bool listed) {
+    g_networkModelsListed = listed;
+}
+
 CWizardPage::CWizardPage(UINT templateId, const char* pictureFile, int pictureControl)
     : CDialog(templateId), m_pictureFile(pictureFile ? pictureFile : ""),
       m_pictureControl(pictureControl) {}

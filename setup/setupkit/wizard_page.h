@@ -60,6 +60,11 @@ private:
     CFont m_listFont;
 };
 
+// Whether the model list the network page was last given holds a model: the three columns of
+// Orv_AddListColumn are laid out for it (none before the page first ran).
+bool networkModelsListed();
+void setNetworkModelsListed(bool listed);
+
 // Sorting of a page's list by a clicked column: the rows carry their index into `texts` as item
 // data; a column's order is 1 (ascending) or 2 (descending), the first click on it gives 1,
 // each further one turns it. Texts compare without regard to case.

@@ -26,45 +26,31 @@
 
 using namespace orvia::setup::addrcheck;
 using namespace addrchecktest;
-using setuptest::DeviceLan;
 
 namespace {
 
 constexpr const char* kMovedMac = "02:00:5e:10:00:30";
 constexpr const char* kStayingMac = "02:00:5e:10:00:31";
 
-class AddressCheckOnALan : public ::testing::Test {
+class AddressCheckOnALan : public LanSuite {
 protected:
     static void SetUpTestSuite() {
-        if (geteuid() != 0) {
-            return;
-        }
-        s_lan = new DeviceLan("orvac");
-        s_ready =
-            s_lan->usable() &&
-            s_lan->add({"moved", "10.77.1.30", kMovedMac, kDescription, "QV-MRW310"}) &&
-            s_lan->add({"staying", "10.77.1.31", kStayingMac, kDescription, "QV-MRW310"}) &&
-            s_lan->add({"other", "10.77.1.32", "02:00:5e:10:00:32", "Other Maker P1", "P1"}) &&
-            s_lan->add({"wrongmodel", "10.77.1.33", "02:00:5e:10:00:33", "Arventa QV-MRW999",
-                        "QV-MRW999"}) &&
-            s_lan->ready();
-    }
-    static void TearDownTestSuite() {
-        delete s_lan;
-        s_lan = nullptr;
+        startLan("orvac", {{"moved", "10.77.1.30", kMovedMac, kDescription, "QV-MRW310"},
+                           {"staying", "10.77.1.31", kStayingMac, kDescription, "QV-MRW310"},
+                           {"other", "10.77.1.32", "02:00:5e:10:00:32", "Other Maker P1", "P1"},
+                           {"wrongmodel", "10.77.1.33", "02:00:5e:10:00:33", "Arventa QV-MRW999",
+                            "QV-MRW999"}});
     }
     void SetUp() override {
-        if (geteuid() != 0) {
-            GTEST_SKIP() << "network namespaces need root";
+        LanSuite::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        ASSERT_TRUE(s_ready);
         m_root = orvia::testing::useFreshSysroot();
         installSuiteDriver();
     }
     void TearDown() override { orvia::spool::stopSpooler(); }
 
-    static inline DeviceLan* s_lan = nullptr;
-    static inline bool s_ready = false;
     std::filesystem::path m_root;
 };
 

@@ -40,18 +40,6 @@ void savePicture(QWidget* w, const char* name) {
 
 constexpr const char* kCaption = "IP Address Checker for Arventa Orvalis";
 
-// The shown window of the checker's caption that has this control and a Cancel button (the
-// progress window has none).
-HWND shownDialogWith(int control) {
-    for (HWND h = FindWindowEx(nullptr, nullptr, nullptr, kCaption); h;
-         h = FindWindowEx(nullptr, h, nullptr, kCaption)) {
-        if (IsWindowVisible(h) && GetDlgItem(h, control) && GetDlgItem(h, IDCANCEL)) {
-            return h;
-        }
-    }
-    return nullptr;
-}
-
 // The shown dialog of the checker for which `is` holds.
 HWND shownDialog(const std::function<bool(HWND)>& is) {
     for (HWND h = FindWindowEx(nullptr, nullptr, nullptr, kCaption); h;
@@ -91,16 +79,6 @@ std::string itemText(HWND dialog, int id) {
     return text;
 }
 
-// Acts once on the shown dialog with that control.
-void whenShown(int control, std::function<void(HWND, QWidget*)> act) {
-    orvia::testing::answerModalWhenShown(
-        [control, act = std::move(act)](QWidget* w) { act(shownDialogWith(control), w); },
-        [control]() -> QWidget* {
-            HWND h = shownDialogWith(control);
-            return h ? CWnd::FromHandle(h)->GetWidget() : nullptr;
-        });
-}
-
 void ensureApplication() {
     if (!QCoreApplication::instance()) {
         static int argc = 1;
@@ -110,29 +88,59 @@ void ensureApplication() {
     }
 }
 
-TEST(AddressCheckWindows, TheChosenDeviceGivesThePortItsAddressAndMac) {
-    ensureApplication();
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "network namespaces need root";
+class AddressCheckWindows : public LanSuite {
+protected:
+    static void SetUpTestSuite() {
+        ensureApplication();
+        startLan("orvaw",
+                 {{"lobby", "10.77.1.61", "02:00:5e:10:00:61", kDescription, "QV-MRW310"},
+                  {"annex", "10.77.1.62", "02:00:5e:10:00:62", kDescription, "QV-MRW310"}});
     }
-    setuptest::DeviceLan lan("orvaw");
-    ASSERT_TRUE(lan.usable() &&
-                lan.add({"lobby", "10.77.1.61", "02:00:5e:10:00:61", kDescription, "QV-MRW310"}) &&
-                lan.add({"annex", "10.77.1.62", "02:00:5e:10:00:62", kDescription, "QV-MRW310"}) &&
-                lan.ready());
-    orvia::testing::useFreshSysroot();
-    installSuiteDriver();
+    void SetUp() override {
+        LanSuite::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        orvia::testing::useFreshSysroot();
+        installSuiteDriver();
+        m_inPc = std::make_unique<setuptest::ThreadInNamespace>(s_lan->lan().ns("pc"));
+        ASSERT_TRUE(m_inPc->entered());
+    }
+    void TearDown() override {
+        m_inPc.reset();
+        orvia::mfc::setMessageBoxHook(nullptr);
+        orvia::spool::stopSpooler();
+    }
+    // Two printers whose devices are gone, one whose device answers where it should.
+    void addMissingAndSettled() {
+        addPort("IP_10.77.1.25", "10.77.1.25", "02:00:5e:10:00:99");
+        addPort("IP_10.77.1.26", "10.77.1.26", "02:00:5e:10:00:98");
+        addPort("IP_10.77.1.61", "10.77.1.61", "02:00:5e:10:00:61");
+        addPrinter("Hall", "IP_10.77.1.25");
+        addPrinter("Desk", "IP_10.77.1.26");
+        addPrinter("Lobby", "IP_10.77.1.61");
+    }
+    void expectPortsUntouched() {
+        EXPECT_EQ(portValue("IP_10.77.1.25", "HostName"), "10.77.1.25");
+        EXPECT_EQ(portValue("IP_10.77.1.25", "Orv MACAddress"), "02:00:5e:10:00:99");
+        EXPECT_EQ(portValue("IP_10.77.1.26", "HostName"), "10.77.1.26");
+        EXPECT_EQ(portValue("IP_10.77.1.26", "Orv MACAddress"), "02:00:5e:10:00:98");
+        EXPECT_EQ(portValue("IP_10.77.1.61", "HostName"), "10.77.1.61");
+    }
+
+    std::unique_ptr<setuptest::ThreadInNamespace> m_inPc;
+};
+
+TEST_F(AddressCheckWindows, TheChosenDeviceGivesThePortItsAddressAndMac) {
     addPort("IP_10.77.1.25", "10.77.1.25", "02:00:5e:10:00:99"); // its device is gone
     addPrinter("Hall", "IP_10.77.1.25");
-    setuptest::ThreadInNamespace inPc(lan.lan().ns("pc"));
-    ASSERT_TRUE(inPc.entered());
 
     int rows = 0;
     bool asked = false;
-    whenShown(IDC_MESSAGE, [&](HWND change, QWidget* changeWidget) {
+    whenShownDialog(isChangeDialog, [&](HWND change, QWidget* changeWidget) {
         asked = true;
         savePicture(changeWidget, "addrcheck_change.png");
-        whenShown(IDC_LIST_DEVICE, [&](HWND dialog, QWidget* search) {
+        whenShownDialog(isSearchDialog, [&](HWND dialog, QWidget* search) {
             savePicture(search, "addrcheck_search.png");
             auto* list =
                 static_cast<CListCtrl*>(CWnd::FromHandle(GetDlgItem(dialog, IDC_LIST_DEVICE)));
@@ -156,7 +164,6 @@ TEST(AddressCheckWindows, TheChosenDeviceGivesThePortItsAddressAndMac) {
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(portValue("IP_10.77.1.25", "HostName"), "10.77.1.62");
     EXPECT_EQ(portValue("IP_10.77.1.25", "Orv MACAddress"), "02:00:5e:10:00:62");
-    orvia::spool::stopSpooler();
 }
 
 // The printers whose devices are missing, as the spooler enumerates them.
@@ -176,59 +183,8 @@ std::vector<std::string> enumeratedAmong(const std::vector<std::string>& names) 
     return order;
 }
 
-class AddressCheckWindowsOnALan : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        ensureApplication();
-        if (geteuid() != 0) {
-            return;
-        }
-        s_lan = new setuptest::DeviceLan("orvaz");
-        s_ready =
-            s_lan->usable() &&
-            s_lan->add({"lobby", "10.77.1.61", "02:00:5e:10:00:61", kDescription, "QV-MRW310"}) &&
-            s_lan->add({"annex", "10.77.1.62", "02:00:5e:10:00:62", kDescription, "QV-MRW310"}) &&
-            s_lan->ready();
-    }
-    static void TearDownTestSuite() {
-        delete s_lan;
-        s_lan = nullptr;
-    }
-    void SetUp() override {
-        if (geteuid() != 0) {
-            GTEST_SKIP() << "network namespaces need root";
-        }
-        ASSERT_TRUE(s_ready);
-        orvia::testing::useFreshSysroot();
-        installSuiteDriver();
-        // Two printers whose devices are gone, one whose device answers where it should.
-        addPort("IP_10.77.1.25", "10.77.1.25", "02:00:5e:10:00:99");
-        addPort("IP_10.77.1.26", "10.77.1.26", "02:00:5e:10:00:98");
-        addPort("IP_10.77.1.61", "10.77.1.61", "02:00:5e:10:00:61");
-        addPrinter("Hall", "IP_10.77.1.25");
-        addPrinter("Desk", "IP_10.77.1.26");
-        addPrinter("Lobby", "IP_10.77.1.61");
-        m_inPc = std::make_unique<setuptest::ThreadInNamespace>(s_lan->lan().ns("pc"));
-        ASSERT_TRUE(m_inPc->entered());
-    }
-    void TearDown() override {
-        m_inPc.reset();
-        orvia::mfc::setMessageBoxHook(nullptr);
-        orvia::spool::stopSpooler();
-    }
-    void expectPortsUntouched() {
-        EXPECT_EQ(portValue("IP_10.77.1.25", "HostName"), "10.77.1.25");
-        EXPECT_EQ(portValue("IP_10.77.1.25", "Orv MACAddress"), "02:00:5e:10:00:99");
-        EXPECT_EQ(portValue("IP_10.77.1.26", "HostName"), "10.77.1.26");
-        EXPECT_EQ(portValue("IP_10.77.1.26", "Orv MACAddress"), "02:00:5e:10:00:98");
-    }
-
-    static inline setuptest::DeviceLan* s_lan = nullptr;
-    static inline bool s_ready = false;
-    std::unique_ptr<setuptest::ThreadInNamespace> m_inPc;
-};
-
-TEST_F(AddressCheckWindowsOnALan, WithSeveralMissingDevicesThePrinterIsChosenFirst) {
+TEST_F(AddressCheckWindows, WithSeveralMissingDevicesThePrinterIsChosenFirst) {
+    addMissingAndSettled();
     const std::vector<std::string> open = enumeratedAmong({"Hall", "Desk"});
     ASSERT_EQ(open.size(), 2u);
     std::vector<std::string> listed;
@@ -272,7 +228,8 @@ TEST_F(AddressCheckWindowsOnALan, WithSeveralMissingDevicesThePrinterIsChosenFir
     EXPECT_EQ(portValue("IP_10.77.1.61", "HostName"), "10.77.1.61");
 }
 
-TEST_F(AddressCheckWindowsOnALan, CancelInThePrinterChoiceChangesNothing) {
+TEST_F(AddressCheckWindows, CancelInThePrinterChoiceChangesNothing) {
+    addMissingAndSettled();
     bool searched = false;
     whenShownDialog(isChangeDialog,
                     [](HWND change, QWidget*) { SendMessage(change, WM_COMMAND, IDOK, 0); });
@@ -297,7 +254,8 @@ TEST_F(AddressCheckWindowsOnALan, CancelInThePrinterChoiceChangesNothing) {
 // "-uicheck": the progress window for 2 s, messages 202 and 209, then the change question, the
 // printer choice (empty) and the search window with its search, one after the other; nothing is
 // written even when an address is confirmed.
-TEST_F(AddressCheckWindowsOnALan, TheWindowCheckShowsEachWindowOnceAndWritesNothing) {
+TEST_F(AddressCheckWindows, TheWindowCheckShowsEachWindowOnceAndWritesNothing) {
+    addMissingAndSettled();
     using Clock = std::chrono::steady_clock;
     std::vector<std::string> seen;
     Clock::time_point progressSeen{}, firstMessage{};
@@ -355,7 +313,6 @@ TEST_F(AddressCheckWindowsOnALan, TheWindowCheckShowsEachWindowOnceAndWritesNoth
     EXPECT_GE(firstMessage - progressSeen, std::chrono::milliseconds(1500))
         << "the progress window stays about 2 s";
     expectPortsUntouched();
-    EXPECT_EQ(portValue("IP_10.77.1.61", "HostName"), "10.77.1.61");
 }
 
 } // namespace

@@ -602,6 +602,30 @@ TEST_F(PageLook, TheListsTakeArial14OnlyInLanguage10) {
     }
 }
 
+// The network page lays its three columns out for the model list it is given.
+TEST_F(PageLook, TheNetworkListsColumnsFollowItsModelList) {
+    struct Case {
+        const char* models;
+        std::vector<int> widths;
+    };
+    const Case cases[] = {{"Arventa QV-MRW5", {180, 115, 104}}, {"", {410, 0, 0}}};
+    for (const Case& c : cases) {
+        std::vector<int> widths;
+        whenWindowShown("InstallShield Wizard", [&](HWND page, QWidget*) {
+            auto* list = static_cast<CListCtrl*>(CWnd::FromHandle(GetDlgItem(page, 1048)));
+            for (int column = 0; column < 3; ++column) {
+                widths.push_back(list->GetColumnWidth(column));
+            }
+            SendMessage(page, WM_CLOSE, 0, 0);
+        });
+        char model[260], name[260], address[260], mac[260];
+        EXPECT_STREQ(Orv_DispSelectNetworkDevice(nullptr, "", c.models, "mrw5", "10.77.1.51", "",
+                                                 model, name, address, mac),
+                     "CANCEL");
+        EXPECT_EQ(widths, c.widths) << c.models;
+    }
+}
+
 class NetworkDevices : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
