@@ -495,6 +495,72 @@ void drawTextCases(HDC dc) {
     DeleteObject(turned);
 }
 
+// Outlined and filled bars as the player draws a page it reduces for pages per sheet: scaled,
+// so that the outlines are one device pixel wide, and clipped by a region. The painter shares
+// the spans of a large fill out among its threads; a one-pixel outline's spans lie in the same
+// bytes of the 1-bit page, and two threads setting bits of one byte at once lose one's bits: a
+// bar printed with a notch in its edge, on some pages only.
+void drawReducedBars(HDC dc) {
+    SetGraphicsMode(dc, GM_ADVANCED);
+    const XFORM reduce{0.7f, 0, 0, 0.7f, 13.5f, 7.25f};
+    SetWorldTransform(dc, &reduce);
+    HRGN clip = CreateRectRgn(0, 12, 1300, 900);
+    HRGN second = CreateRectRgn(1302, 0, 2400, 910);
+    CombineRgn(clip, clip, second, RGN_OR);
+    SelectClipRgn(dc, clip);
+    HPEN pen = CreatePen(PS_SOLID, 1, 0);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    BeginPath(dc);
+    for (int i = 0; i < 80; ++i) {
+        const int x = 5 + i * 29 + i % 8;
+        Rectangle(dc, x, 20 + i % 5, x + 13 + i % 7, 1200 - 3 * i);
+    }
+    EndPath(dc);
+    StrokeAndFillPath(dc);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+    SelectClipRgn(dc, nullptr);
+    DeleteObject(second);
+    DeleteObject(clip);
+    const XFORM identity{1, 0, 0, 1, 0, 0};
+    SetWorldTransform(dc, &identity);
+}
+
+// The same bars drawn again and again on a page come out the same each time, as the 1-bit memory
+// DC draws them.
+TEST_F(DriverDc, ShapesReachThePageAsTheMemoryDcDrawsThemEveryTime) {
+    Comparison c = pageAgainstMemoryDc(300, drawReducedBars);
+    EXPECT_GT(c.black, 300000);
+    EXPECT_EQ(c.differing, 0);
+    Devmode dm = rasterDevmode(300);
+    HDC dc = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
+    ASSERT_NE(dc, nullptr);
+    DOCINFO di = docInfo("again");
+    ASSERT_GT(StartDoc(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    drawReducedBars(dc);
+    // The rows the bars cover, as bytes.
+    constexpr int kBarRows = 950;
+    auto barRows = [&] {
+        const QImage page = orvia::gdi::imageOfDc(dc);
+        return std::vector<std::uint8_t>(page.constBits(),
+                                         page.constBits() + page.bytesPerLine() * kBarRows);
+    };
+    const std::vector<std::uint8_t> first = barRows();
+    int differ = 0;
+    const RECT bars{0, 0, 1800, kBarRows};
+    for (int i = 0; i < 80; ++i) {
+        FillRect(dc, &bars, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        drawReducedBars(dc);
+        differ += barRows() != first;
+    }
+    AbortDoc(dc);
+    DeleteDC(dc);
+    EXPECT_EQ(differ, 0) << "of 80 drawings";
+}
+
 TEST_F(DriverDc, TextReachesThePageAsTheMemoryDcDrawsIt) {
     for (int dpi : {300, 600}) {
         SCOPED_TRACE(dpi);
