@@ -129,6 +129,55 @@ private:
 
 std::vector<orvia::mfc::MessageBoxRequest> g_boxes;
 
+// A list's column: each row's text followed by "|".
+std::string column(CListCtrl& list, int c) {
+    std::string out;
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        out += std::string(list.GetItemText(row, c).GetString()) + "|";
+    return out;
+}
+
+// What an earlier program in this process left in the thread's queue (its quit) would end the
+// next one's sheet at once; a process runs one program, a test several.
+void dropQueuedMessages() {
+    for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
+    }
+}
+
+// The texts of the message boxes shown so far.
+std::vector<std::string> boxTexts() {
+    std::vector<std::string> texts;
+    for (const auto& box : g_boxes)
+        texts.push_back(box.text);
+    return texts;
+}
+
+// The password check answered with the device's password.
+void enterPassword(CCheckPasswordDlg* check) {
+    auto* edit = mfctest::widget<QLineEdit>(check->m_hWnd, 2026);
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClicks(edit, "1234");
+    mfctest::click(check->m_hWnd, IDOK);
+}
+
+// A setup item dialog gets the next of the scripted answers, once for each window.
+void answerSetupDialog(CSetupOneDlg* dlg, std::set<HWND>& handled,
+                       std::deque<std::function<void(CSetupOneDlg*)>>& dialogs) {
+    if (!handled.insert(dlg->m_hWnd).second || dialogs.empty())
+        return;
+    auto next = dialogs.front();
+    dialogs.pop_front();
+    next(dlg);
+}
+
+// The first time `w` is the program's sheet, `script` runs from the event loop.
+void scriptOnSheet(CWnd* w, bool& sheetSeen, const std::function<void()>& script) {
+    if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
+        sheetSeen = true;
+        QTimer::singleShot(0, script);
+    }
+}
+
 class DevconsoleProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -277,9 +326,8 @@ TEST_F(DevconsoleProgramTest, SheetOnADeviceOverUsbAppliesAfterThePassword) {
                 if (passwordTries == 2)
                     EXPECT_EQ(edit->text().toStdString(), "1234");
                 mfctest::click(check->m_hWnd, IDOK);
-            } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
-                sheetSeen = true;
-                QTimer::singleShot(0, sheetScript);
+            } else {
+                scriptOnSheet(w, sheetSeen, sheetScript);
             }
         });
         EXPECT_FALSE(runConsole(app, {"-drv", kPrinter, "-tp", "4"}));
@@ -478,10 +526,7 @@ TEST_F(DevconsoleProgramTest, SaveHelpClockAndARefusedNumber) {
             return IDYES;
         return r.text == "Do you want to save the changes?" ? IDNO : IDOK;
     });
-    // What an earlier program in this process left in the thread's queue (its quit) would end
-    // this one's sheet at once; a process runs one program, a test several.
-    for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
-    }
+    dropQueuedMessages();
     bool sheetSeen = false, commErrorSeen = false, keptAfterRefusal = false;
     int passwordsAsked = 0;
     bool clockShown = false, helpButton = false;
@@ -523,16 +568,12 @@ TEST_F(DevconsoleProgramTest, SaveHelpClockAndARefusedNumber) {
         Watcher watcher([&](CWnd* w) {
             if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
                 ++passwordsAsked;
-                auto* edit = mfctest::widget<QLineEdit>(check->m_hWnd, 2026);
-                ASSERT_NE(edit, nullptr);
-                QTest::keyClicks(edit, "1234");
-                mfctest::click(check->m_hWnd, IDOK);
+                enterPassword(check);
             } else if (auto* failure = dynamic_cast<CCommErrDlg*>(w)) {
                 commErrorSeen = true;
                 mfctest::click(failure->m_hWnd, 2016);
-            } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
-                sheetSeen = true;
-                QTimer::singleShot(0, script);
+            } else {
+                scriptOnSheet(w, sheetSeen, script);
             }
         });
         EXPECT_FALSE(runConsole(app, {}));
@@ -540,9 +581,7 @@ TEST_F(DevconsoleProgramTest, SaveHelpClockAndARefusedNumber) {
     orvia::mfc::setFileDialogHook(nullptr);
     orvia::common::SetHelpSystem(nullptr);
 
-    std::vector<std::string> texts;
-    for (const auto& box : g_boxes)
-        texts.push_back(box.text);
+    const std::vector<std::string> texts = boxTexts();
     ASSERT_TRUE(sheetSeen) << ::testing::PrintToString(texts);
     EXPECT_TRUE(helpButton);
     ASSERT_EQ(g_helpShown.size(), 1u);
@@ -608,18 +647,11 @@ TEST_F(DevconsoleProgramTest, JournalOrderCallerIdRegisterAndRefresh) {
     device.data.callerIds = {
         {"Bob Lee the Twentieth", "0123-456 (Home)", "12.16 18:05", "Yes", "New"},
         {"Star", "*#*", "12.15 10:00", "No", "Old"}};
-    for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
-    }
+    dropQueuedMessages();
     bool sheetSeen = false, registerSeen = false, commErrorSeen = false;
     std::string registerName, registerNumber;
     std::vector<std::string> journalOrders, afterRefresh;
     int callsAfterFailedRefresh = -1;
-    auto column = [](CListCtrl& list, int c) {
-        std::string out;
-        for (int row = 0; row < list.GetItemCount(); ++row)
-            out += std::string(list.GetItemText(row, c).GetString()) + "|";
-        return out;
-    };
     {
         CDevconsoleApp app(device.api());
         auto script = [&] {
@@ -681,23 +713,17 @@ TEST_F(DevconsoleProgramTest, JournalOrderCallerIdRegisterAndRefresh) {
                 registerNumber = text.GetString();
                 mfctest::click(reg->m_hWnd, IDOK);
             } else if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
-                auto* edit = mfctest::widget<QLineEdit>(check->m_hWnd, 2026);
-                ASSERT_NE(edit, nullptr);
-                QTest::keyClicks(edit, "1234");
-                mfctest::click(check->m_hWnd, IDOK);
+                enterPassword(check);
             } else if (auto* failure = dynamic_cast<CCommErrDlg*>(w)) {
                 commErrorSeen = true;
                 mfctest::click(failure->m_hWnd, 2016);
-            } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
-                sheetSeen = true;
-                QTimer::singleShot(0, script);
+            } else {
+                scriptOnSheet(w, sheetSeen, script);
             }
         });
         EXPECT_FALSE(runConsole(app, {}));
     }
-    std::vector<std::string> texts;
-    for (const auto& box : g_boxes)
-        texts.push_back(box.text);
+    const std::vector<std::string> texts = boxTexts();
     ASSERT_TRUE(sheetSeen) << ::testing::PrintToString(texts);
     EXPECT_EQ(journalOrders, (std::vector<std::string>{"Smith|anderson|Bob|", "Smith|Bob|anderson|",
                                                        "anderson|Bob|Smith|", " 2| 3| 1|"}));
@@ -743,17 +769,10 @@ TEST_F(DevconsoleProgramTest, DirectoryEntriesChangedAddedAndDeleted) {
     device.data.lists = {{259, 261, 0}}; // directory entries 1 and 3 (256 + 2 keys + entry)
     device.data.manual = {"", "", ""};
     device.data.directory = {{"Zoë", "123"}, {"Lab", "555"}, {"", ""}, {"Adam", "0777"}};
-    for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
-    }
+    dropQueuedMessages();
     bool sheetSeen = false;
     std::vector<std::string> orders;
     bool newEnabledWhenFull = true;
-    auto column = [](CListCtrl& list, int c) {
-        std::string out;
-        for (int row = 0; row < list.GetItemCount(); ++row)
-            out += std::string(list.GetItemText(row, c).GetString()) + "|";
-        return out;
-    };
     {
         CDevconsoleApp app(device.api());
         auto script = [&] {
@@ -793,20 +812,14 @@ TEST_F(DevconsoleProgramTest, DirectoryEntriesChangedAddedAndDeleted) {
         };
         Watcher watcher([&](CWnd* w) {
             if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
-                auto* edit = mfctest::widget<QLineEdit>(check->m_hWnd, 2026);
-                ASSERT_NE(edit, nullptr);
-                QTest::keyClicks(edit, "1234");
-                mfctest::click(check->m_hWnd, IDOK);
-            } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
-                sheetSeen = true;
-                QTimer::singleShot(0, script);
+                enterPassword(check);
+            } else {
+                scriptOnSheet(w, sheetSeen, script);
             }
         });
         EXPECT_FALSE(runConsole(app, {}));
     }
-    std::vector<std::string> texts;
-    for (const auto& box : g_boxes)
-        texts.push_back(box.text);
+    const std::vector<std::string> texts = boxTexts();
     ASSERT_TRUE(sheetSeen) << ::testing::PrintToString(texts);
     EXPECT_EQ(orders, (std::vector<std::string>{"Adam|Lab|Zoë|", "Zoë|Lab|Adam|",
                                                 "Zoë|Labor|Adam|Neu|", "Zoë|Adam|Neu|"}));
@@ -839,19 +852,12 @@ TEST_F(DevconsoleProgramTest, OneTouchKeysAndBroadcastMembers) {
     device.data.lists = {{258, 259, 0}, {260, 0, 0}};
     device.data.manual = {"", "", ""};
     device.data.directory = {{"Lab", "555"}};
-    for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
-    }
+    dropQueuedMessages();
     bool sheetSeen = false, dialogSeen = false;
     std::vector<std::string> columns;
     std::string refusedNumber, candidates, members;
     bool arrowWhenFull = true, fieldForListKey = true;
     std::string arrowShape;
-    auto column = [](CListCtrl& list, int c) {
-        std::string out;
-        for (int row = 0; row < list.GetItemCount(); ++row)
-            out += std::string(list.GetItemText(row, c).GetString()) + "|";
-        return out;
-    };
     {
         CDevconsoleApp app(device.api());
         auto script = [&] {
@@ -918,24 +924,18 @@ TEST_F(DevconsoleProgramTest, OneTouchKeysAndBroadcastMembers) {
         };
         Watcher watcher([&](CWnd* w) {
             if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
-                auto* edit = mfctest::widget<QLineEdit>(check->m_hWnd, 2026);
-                ASSERT_NE(edit, nullptr);
-                QTest::keyClicks(edit, "1234");
-                mfctest::click(check->m_hWnd, IDOK);
+                enterPassword(check);
             } else if (auto* dlg = dynamic_cast<CBroadcastDlg*>(w)) {
                 const bool manual = dialogSeen;
                 dialogSeen = true;
                 QTimer::singleShot(0, [=] { manual ? manualDialog(dlg) : listDialog(dlg); });
-            } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
-                sheetSeen = true;
-                QTimer::singleShot(0, script);
+            } else {
+                scriptOnSheet(w, sheetSeen, script);
             }
         });
         EXPECT_FALSE(runConsole(app, {}));
     }
-    std::vector<std::string> texts;
-    for (const auto& box : g_boxes)
-        texts.push_back(box.text);
+    const std::vector<std::string> texts = boxTexts();
     ASSERT_TRUE(sheetSeen) << ::testing::PrintToString(texts);
     EXPECT_EQ(columns, (std::vector<std::string>{"<BROADCAST>|<MANUAL BROAD>|Anna|Ben|",
                                                  "<Anna><Ben>|<Lab>|011|012|", " 4| 3| 2| 1|",
@@ -970,8 +970,7 @@ TEST_F(DevconsoleProgramTest, OneTouchKeysReadOnlyWithoutThePassword) {
     device.data.members = 2;
     device.data.lists = {{257, 0}};
     device.data.manual = {"", ""};
-    for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
-    }
+    dropQueuedMessages();
     bool sheetSeen = false, dialogSeen = false;
     struct State {
         bool nameReadOnly, numberReadOnly, change, remove, broadcast;
@@ -1011,9 +1010,8 @@ TEST_F(DevconsoleProgramTest, OneTouchKeysReadOnlyWithoutThePassword) {
                     arrowShown = ::IsWindowVisible(::GetDlgItem(dlg->m_hWnd, 1030));
                     mfctest::click(dlg->m_hWnd, IDCANCEL);
                 });
-            } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
-                sheetSeen = true;
-                QTimer::singleShot(0, script);
+            } else {
+                scriptOnSheet(w, sheetSeen, script);
             }
         });
         EXPECT_FALSE(runConsole(app, {}));
@@ -1069,17 +1067,10 @@ TEST_F(DevconsoleProgramTest, SetupItemsModifiedAndApplied) {
     std::vector<UINT> beeps;
     std::vector<std::string> seen; // what each dialog showed, in order
     orvia::window::setBeepHandler([&](UINT type) { beeps.push_back(type); });
-    for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
-    }
+    dropQueuedMessages();
     bool sheetSeen = false;
     std::string groups, numbers, values, pickers, afterCancel, afterClock;
     bool modifiedAfterCancel = true, modifiedAfterClock = false;
-    auto column = [](CListCtrl& list, int c) {
-        std::string out;
-        for (int row = 0; row < list.GetItemCount(); ++row)
-            out += std::string(list.GetItemText(row, c).GetString()) + "|";
-        return out;
-    };
     auto pickerText = [](CDateTimeCtrl& picker) {
         SYSTEMTIME t{};
         picker.GetTime(&t);
@@ -1221,27 +1212,17 @@ TEST_F(DevconsoleProgramTest, SetupItemsModifiedAndApplied) {
         };
         Watcher watcher([&](CWnd* w) {
             if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
-                auto* edit = mfctest::widget<QLineEdit>(check->m_hWnd, 2026);
-                ASSERT_NE(edit, nullptr);
-                QTest::keyClicks(edit, "1234");
-                mfctest::click(check->m_hWnd, IDOK);
+                enterPassword(check);
             } else if (auto* dlg = dynamic_cast<CSetupOneDlg*>(w)) {
-                if (!handled.insert(dlg->m_hWnd).second || dialogs.empty())
-                    return;
-                auto next = dialogs.front();
-                dialogs.pop_front();
-                next(dlg);
-            } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
-                sheetSeen = true;
-                QTimer::singleShot(0, script);
+                answerSetupDialog(dlg, handled, dialogs);
+            } else {
+                scriptOnSheet(w, sheetSeen, script);
             }
         });
         EXPECT_FALSE(runConsole(app, {}));
     }
     orvia::window::setBeepHandler(nullptr);
-    std::vector<std::string> texts;
-    for (const auto& box : g_boxes)
-        texts.push_back(box.text);
+    const std::vector<std::string> texts = boxTexts();
     ASSERT_TRUE(sheetSeen) << ::testing::PrintToString(texts);
     EXPECT_TRUE(dialogs.empty());
     EXPECT_EQ(groups, "Clock||Network||||Codes||||Security|");
@@ -1286,8 +1267,7 @@ TEST_F(DevconsoleProgramTest, SetupItemsReadOnlyWithoutThePassword) {
         {"Clock",
          {Item{{"#101", "Date&Time", "2026.12.17 09:30", "W"}, {}},
           Item{{"#201", "Volume", "2", "3", "Low", "Mid", "High", "1", "2", "3", "W"}, {}}}}};
-    for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
-    }
+    dropQueuedMessages();
     bool sheetSeen = false;
     std::vector<bool> states;
     {
@@ -1309,9 +1289,8 @@ TEST_F(DevconsoleProgramTest, SetupItemsReadOnlyWithoutThePassword) {
                     states.push_back(::IsWindowEnabled(::GetDlgItem(dlg->m_hWnd, id)));
                 mfctest::click(dlg->m_hWnd, IDOK); // does nothing
                 mfctest::click(dlg->m_hWnd, IDCANCEL);
-            } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
-                sheetSeen = true;
-                QTimer::singleShot(0, script);
+            } else {
+                scriptOnSheet(w, sheetSeen, script);
             }
         });
         EXPECT_FALSE(runConsole(app, {}));
@@ -1349,8 +1328,7 @@ TEST_F(DevconsoleProgramTest, SetupPageShapesAndDisabledEditors) {
         SCOPED_TRACE(shape.name);
         fakes::FakeDevice device;
         device.data.setup = shape.setup;
-        for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
-        }
+        dropQueuedMessages();
         bool sheetSeen = false;
         std::vector<std::string> seen;
         std::deque<std::function<void(CSetupOneDlg*)>> dialogs = {
@@ -1411,19 +1389,11 @@ TEST_F(DevconsoleProgramTest, SetupPageShapesAndDisabledEditors) {
             };
             Watcher watcher([&](CWnd* w) {
                 if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
-                    auto* edit = mfctest::widget<QLineEdit>(check->m_hWnd, 2026);
-                    ASSERT_NE(edit, nullptr);
-                    QTest::keyClicks(edit, "1234");
-                    mfctest::click(check->m_hWnd, IDOK);
+                    enterPassword(check);
                 } else if (auto* dlg = dynamic_cast<CSetupOneDlg*>(w)) {
-                    if (!handled.insert(dlg->m_hWnd).second || dialogs.empty())
-                        return;
-                    auto next = dialogs.front();
-                    dialogs.pop_front();
-                    next(dlg);
-                } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
-                    sheetSeen = true;
-                    QTimer::singleShot(0, script);
+                    answerSetupDialog(dlg, handled, dialogs);
+                } else {
+                    scriptOnSheet(w, sheetSeen, script);
                 }
             });
             EXPECT_FALSE(runConsole(app, {}));
