@@ -819,6 +819,8 @@ struct FinishingCase {
     const char* name;
     std::function<void(DRVPRIVATE&, DEVMODEA&)> set;
     std::vector<std::string> lines;
+    // The staple command of the job set-up: only for a position of the installed finisher.
+    bool staples = false;
 };
 
 TEST_F(DriverDc, FinishingVariablesFollowTheDevmode) {
@@ -837,7 +839,8 @@ TEST_F(DriverDc, FinishingVariablesFollowTheDevmode) {
          },
          {"SET COVER=FRONT", "SET FRONTCOVER=PRINTED", "SET FRONTCOVERTRAY=MP",
           "SET OUTBIN=\"Finisher Tray\"", "SET STAPLE=Left", "SET PUNCH=Left",
-          "SET STAPLENAME=\"Left 1 position\"", "SET TONERMODE=Normal"}},
+          "SET STAPLENAME=\"Left 1 position\"", "SET TONERMODE=Normal"},
+         true},
         {"back-cover",
          [](DRVPRIVATE& p, DEVMODEA&) {
              p.wCoverFlags = 2, p.wBackCoverSource = 1;
@@ -846,7 +849,8 @@ TEST_F(DriverDc, FinishingVariablesFollowTheDevmode) {
          },
          {"SET COVER=BACK", "SET BACKCOVER=PRINTED", "SET BACKCOVERTRAY=\"Tray 1 (250 sheets)\"",
           "SET OUTBIN=\"Bin 1\"", "SET STAPLE=Saddle", "SET PUNCH=Right",
-          "SET STAPLENAME=\"Saddle Stitch\"", "SET TONERMODE=Fine"}},
+          "SET STAPLENAME=\"Saddle Stitch\"", "SET TONERMODE=Fine"},
+         true},
         // Elements without a printable text or without the position give no line.
         {"both-covers",
          [](DRVPRIVATE& p, DEVMODEA&) {
@@ -856,7 +860,8 @@ TEST_F(DriverDc, FinishingVariablesFollowTheDevmode) {
          },
          {"SET COVER=BOTH", "SET FRONTCOVER=PRINTED", "SET FRONTCOVERTRAY=T1",
           "SET BACKCOVER=PRINTED", "SET BACKCOVERTRAY=\"Multi-purpose Tray\""}},
-        // Without a finisher the standard unit's inner tray; staples only on the finisher.
+        // Without a finisher the standard unit's inner tray; staples only on the finisher, so a
+        // staple position left in the settings asks the device for none.
         {"printed-front-cover",
          [](DRVPRIVATE& p, DEVMODEA&) {
              p.wCoverFlags = 1, p.wFrontCoverPrinted = 1;
@@ -902,6 +907,9 @@ TEST_F(DriverDc, FinishingVariablesFollowTheDevmode) {
         std::sort(got.begin(), got.end());
         std::sort(want.begin(), want.end());
         EXPECT_EQ(got, want);
+        const auto staple = std::find_if(js.commands.begin(), js.commands.end(),
+                                         [](const auto& k) { return k.opcode == 'L'; });
+        EXPECT_EQ(staple != js.commands.end(), c.staples);
     }
 }
 
