@@ -1,5 +1,6 @@
 // Dialogs localised from a language INI, offscreen: caption, control texts, positions and font
 // come from the INI; what it lacks or gets wrong stays as the template made it.
+#include "common/DialogTexts.h"
 #include "common/ResIni.h"
 #include "common/ResIniForSDK.h"
 
@@ -157,6 +158,40 @@ TEST_F(LocaliseTest, MissingIniLeavesTheTemplate) {
     expectRect(clientRect(dialog, IDC_NAME), nameBefore);
     // The controls alone, as a program would not do: still nothing changes.
     EXPECT_EQ(r.SetDlgCtrl({IDC_NAME, "IDD_TEST", "IDC_NAME"}, &font, 0, &dialog), 0);
+}
+
+// The shared helper: the font made first, then title and controls in it; without a font
+// description the title and texts still come and the template's font stays.
+TEST_F(LocaliseTest, DialogTextsHelperAppliesFontTitleAndControls) {
+    const orvia::common::DialogControlKey controls[] = {{IDC_NAME, "IDC_NAME"}, {IDC_GO, "IDC_GO"}};
+    HWND name = ::GetDlgItem(dialog.m_hWnd, IDC_NAME);
+    {
+        CResIni r;
+        ASSERT_EQ(r.InitIniFile(writeIni(kIni).c_str()), 0);
+        CFont font;
+        EXPECT_EQ(orvia::common::ApplyDialogTexts(r, "IDD_TEST", controls, font, &dialog), &font);
+        EXPECT_EQ(windowText(dialog.m_hWnd), "Localised caption");
+        EXPECT_EQ(windowText(name), "Localised, name");
+        expectRect(clientRect(dialog, IDC_GO), mapped(dialog, 120, 90, 60, 16));
+        for (HWND w : {dialog.m_hWnd, name, ::GetDlgItem(dialog.m_hWnd, IDC_GO)})
+            EXPECT_EQ(reinterpret_cast<HFONT>(SendMessage(w, WM_GETFONT, 0, 0)), font.m_hObject);
+        dialog.DestroyWindow();
+    }
+    ASSERT_TRUE(dialog.CreateIndirect(&kTemplate));
+    name = ::GetDlgItem(dialog.m_hWnd, IDC_NAME);
+    const HFONT templateFont = reinterpret_cast<HFONT>(SendMessage(name, WM_GETFONT, 0, 0));
+    CResIni r;
+    ASSERT_EQ(r.InitIniFile(writeIni("[IDD_TEST]\nID_FONT=DejaVu Sans,-15\n"
+                                     "ID_TITLE=Plain caption,0,0,240,120\n"
+                                     "IDC_NAME=Plain name,10,12,100,12\n")
+                                .c_str()),
+              0);
+    CFont font;
+    EXPECT_EQ(orvia::common::ApplyDialogTexts(r, "IDD_TEST", controls, font, &dialog), nullptr);
+    EXPECT_EQ(windowText(dialog.m_hWnd), "Plain caption");
+    EXPECT_EQ(windowText(name), "Plain name");
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessage(name, WM_GETFONT, 0, 0)), templateFont);
+    EXPECT_EQ(orvia::common::LoadDialogFont(r, {0, "IDD_TEST", "ID_MISSING"}, font), nullptr);
 }
 
 TEST_F(LocaliseTest, ControlResults) {

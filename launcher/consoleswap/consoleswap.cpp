@@ -1,6 +1,7 @@
 // consoleswap's window, texts and run.
 #include "launcher/consoleswap/consoleswap.h"
 
+#include "common/DialogTexts.h"
 #include "platform/base/system.h"
 #include "platform/mfc/msgbox.h"
 
@@ -28,6 +29,7 @@ const StringResource kStrings[] = {
 };
 
 constexpr char kSection[] = "IDD_CONSOLESWAP_DIALOG";
+const orvia::common::DialogControlKey kControls[] = {{IDC_DLG_MSG, "IDC_DLG_MSG"}};
 
 } // namespace
 
@@ -36,13 +38,7 @@ CConsoleSwapDlg::CConsoleSwapDlg(CResIni& texts)
 
 BOOL CConsoleSwapDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    CFont* font =
-        m_texts.GetDlgFont(_res_def{0, kSection, "ID_FONT"}, &m_font) && m_font.GetSafeHandle()
-            ? &m_font
-            : nullptr;
-    m_texts.SetDlgMain(_res_def{0, kSection, "ID_TITLE"}, font, font ? 1 : 0, this);
-    m_texts.SetDlgCtrl(_res_def{UINT(IDC_DLG_MSG), kSection, "IDC_DLG_MSG"}, font, font ? 1 : 0,
-                       this);
+    orvia::common::ApplyDialogTexts(m_texts, kSection, kControls, m_font, this);
     return TRUE;
 }
 

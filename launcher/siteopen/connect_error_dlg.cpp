@@ -1,5 +1,6 @@
 #include "launcher/siteopen/connect_error_dlg.h"
 
+#include "common/DialogTexts.h"
 #include "common/OrvInfo.h"
 #include "common/ResIni.h"
 #include "platform/base/handles.h"
@@ -91,16 +92,11 @@ BOOL CConnectErrorDlg::OnInitDialog() {
     const std::string path = (std::filesystem::path(own).parent_path() / "siteopen.INI").string();
     CResIni ini;
     if (ini.InitIniFile(path.c_str()) == 0) {
-        const char* section = "IDD_SITEOPEN_DIALOG";
-        const bool font = ini.GetDlgFont(_res_def{0, section, "ID_FONT"}, &m_layoutFont) &&
-                          m_layoutFont.GetSafeHandle() != nullptr;
-        CFont* f = font ? &m_layoutFont : nullptr;
-        ini.SetDlgMain(_res_def{0, section, "ID_TITLE"}, f, font ? 1 : 0, this);
-        for (const auto& [id, key] : {std::pair<UINT, const char*>{IDC_CONECTERR, "IDC_CONECTERR"},
-                                      {IDOK, "IDOK"},
-                                      {IDC_BUTTON_IPCHANGE, "IDC_BUTTON_IPCHANGE"}}) {
-            ini.SetDlgCtrl(_res_def{id, section, key}, f, font ? 1 : 0, this);
-        }
+        const orvia::common::DialogControlKey controls[] = {
+            {IDC_CONECTERR, "IDC_CONECTERR"},
+            {IDOK, "IDOK"},
+            {IDC_BUTTON_IPCHANGE, "IDC_BUTTON_IPCHANGE"}};
+        orvia::common::ApplyDialogTexts(ini, "IDD_SITEOPEN_DIALOG", controls, m_layoutFont, this);
     }
     return TRUE;
 }

@@ -1,5 +1,6 @@
 #include "monitor/watchpick/watchpick_app.h"
 
+#include "common/DialogTexts.h"
 #include "common/OrvInfo.h"
 #include "platform/base/errors.h"
 #include "platform/base/handles.h"
@@ -75,15 +76,11 @@ _res_def g_messages[] = {
     {IDS_ERRMSG_NUM_FOURTH, "Message", "IDS_ERRMSG_NUM_FOURTH"},
 };
 
-struct KeyedControl {
-    int id;
-    const char* key;
-};
-const KeyedControl kErrorKeys[] = {{IDC_B_EXIT, "IDC_B_EXIT"},
-                                   {IDC_ICONINFO, "IDC_ICONINFO"},
-                                   {IDC_B_SELECT, "IDC_B_SELECT"},
-                                   {IDC_B_IPCHANGE, "IDC_B_IPCHANGE"},
-                                   {IDC_S_ERRMSG, "IDC_S_ERRMSG"}};
+const orvia::common::DialogControlKey kErrorKeys[] = {{IDC_B_EXIT, "IDC_B_EXIT"},
+                                                      {IDC_ICONINFO, "IDC_ICONINFO"},
+                                                      {IDC_B_SELECT, "IDC_B_SELECT"},
+                                                      {IDC_B_IPCHANGE, "IDC_B_IPCHANGE"},
+                                                      {IDC_S_ERRMSG, "IDC_S_ERRMSG"}};
 
 void registerResources() {
     static std::once_flag once;
@@ -131,12 +128,7 @@ CErrorDlg::CErrorDlg(CWatchpickApp& app, int result, int installed)
 BOOL CErrorDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     CResIni& ini = m_app.ini();
-    const bool haveFont =
-        ini.GetDlgFont({0, kSection, "ID_FONT"}, &m_font) && m_font.GetSafeHandle() != nullptr;
-    ini.SetDlgMain({0, kSection, "ID_TITLE"}, haveFont ? &m_font : nullptr, haveFont, this);
-    for (const KeyedControl& c : kErrorKeys) {
-        ini.SetDlgCtrl({UINT(c.id), kSection, c.key}, haveFont ? &m_font : nullptr, haveFont, this);
-    }
+    orvia::common::ApplyDialogTexts(ini, kSection, kErrorKeys, m_font, this);
     SendDlgItemMessage(IDC_ICONINFO, STM_SETICON,
                        reinterpret_cast<WPARAM>(LoadIcon(nullptr, IDI_INFORMATION)));
     GetDlgItem(IDC_B_SELECT)->ShowWindow(SW_HIDE);

@@ -196,6 +196,9 @@ std::optional<PrinterRecord> loadPrinter(const std::string& name) {
     p.startTime = values.number("StartTime").value_or(0);
     p.untilTime = values.number("UntilTime").value_or(0);
     p.status = values.number("Status").value_or(0);
+    p.objectGuid = values.text("Object GUID").value_or("");
+    p.publicationAction = values.number("Publication Action").value_or(0);
+    p.publicationUpdates = values.number("Publication Updates").value_or(0);
     return p;
 }
 
@@ -216,7 +219,9 @@ bool savePrinter(const PrinterRecord& p) {
               key.set("Parameters", p.parameters) && key.set("Attributes", p.attributes) &&
               key.set("Priority", p.priority) && key.set("Default Priority", p.defaultPriority) &&
               key.set("StartTime", p.startTime) && key.set("UntilTime", p.untilTime) &&
-              key.set("Status", p.status);
+              key.set("Status", p.status) && key.set("Object GUID", p.objectGuid) &&
+              key.set("Publication Action", p.publicationAction) &&
+              key.set("Publication Updates", p.publicationUpdates);
     if (ok && !p.devmode.empty()) {
         ok = key.set("Default DevMode", p.devmode, REG_BINARY);
     }

@@ -29,6 +29,11 @@ struct PrinterRecord {
     DWORD startTime{0};
     DWORD untilTime{0};
     DWORD status{0};
+    // The printer's directory publication (this spooler keeps it with the printer): the
+    // object's id while it is published, the last action asked and how many updates it took.
+    std::string objectGuid;
+    DWORD publicationAction{0};
+    DWORD publicationUpdates{0};
 };
 
 struct DriverRecord {

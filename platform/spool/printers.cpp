@@ -8,6 +8,7 @@
 #include "platform/spool/model.h"
 #include "platform/spool/names.h"
 #include "platform/spool/printer_handle.h"
+#include "platform/spool/publication.h"
 #include "platform/spool/winspool.h"
 
 #include <cstring>
@@ -82,6 +83,21 @@ PackedRecord<PRINTER_INFO_5A> info5(const PrinterRecord& p) {
     r.text(offsetof(PRINTER_INFO_5A, pPrinterName), p.name);
     r.text(offsetof(PRINTER_INFO_5A, pPortName), p.port);
     return r;
+}
+
+PackedRecord<PRINTER_INFO_7A> info7(const PrinterRecord& p) {
+    PackedRecord<PRINTER_INFO_7A> r;
+    const bool published = !p.objectGuid.empty();
+    r.record.dwAction = published ? DSPRINT_PUBLISH : DSPRINT_UNPUBLISH;
+    r.text(offsetof(PRINTER_INFO_7A, pszObjectGUID),
+           published ? std::optional<std::string>(p.objectGuid) : std::nullopt);
+    return r;
+}
+
+// Attributes a caller sets through levels 2, 4 and 5: the published bit stays the publication's.
+DWORD settableAttributes(DWORD asked, DWORD current) {
+    return (asked & ~(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_PUBLISHED)) |
+           (current & PRINTER_ATTRIBUTE_PUBLISHED);
 }
 
 // Each user's own default devmodes, by printer name, in the user's part of the registry.
@@ -175,6 +191,8 @@ BOOL packLevel(const std::vector<PrinterRecord>& printers, DWORD level, LPBYTE b
         return packPrinters(printers, info4, buffer, size, needed, returned);
     case 5:
         return packPrinters(printers, info5, buffer, size, needed, returned);
+    case 7:
+        return packPrinters(printers, info7, buffer, size, needed, returned);
     case 8:
         return packPrinters(printers, info8, buffer, size, needed, returned);
     case 9:
@@ -300,8 +318,9 @@ BOOL EnumPrinters(DWORD flags, LPSTR name, DWORD level, LPBYTE buffer, DWORD siz
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (level == 8 || level == 9) {
-        SetLastError(ERROR_INVALID_LEVEL); // one printer's devmodes, through GetPrinter only
+    if (level == 7 || level == 8 || level == 9) {
+        // One printer's publication and devmodes, through GetPrinter only.
+        SetLastError(ERROR_INVALID_LEVEL);
         return FALSE;
     }
     std::vector<PrinterRecord> printers;
@@ -427,7 +446,7 @@ BOOL SetPrinter(HANDLE printer, DWORD level, LPBYTE buffer, DWORD command) {
         record->location = str(i->pLocation, record->location);
         record->sepFile = str(i->pSepFile, record->sepFile);
         record->parameters = str(i->pParameters, record->parameters);
-        record->attributes = i->Attributes & ~PRINTER_ATTRIBUTE_LOCAL;
+        record->attributes = settableAttributes(i->Attributes, record->attributes);
         record->priority = i->Priority ? i->Priority : record->priority;
         record->defaultPriority = i->DefaultPriority;
         record->startTime = i->StartTime;
@@ -449,7 +468,7 @@ BOOL SetPrinter(HANDLE printer, DWORD level, LPBYTE buffer, DWORD command) {
             return FALSE;
         }
         std::string to = i->pPrinterName;
-        record->attributes = i->Attributes & ~PRINTER_ATTRIBUTE_LOCAL;
+        record->attributes = settableAttributes(i->Attributes, record->attributes);
         if (strcasecmp(to.c_str(), record->name.c_str()) == 0) {
             record->name = to; // the same key: only the name's spelling changes
             return savePrinter(*record) ? TRUE : FALSE;
@@ -488,7 +507,19 @@ BOOL SetPrinter(HANDLE printer, DWORD level, LPBYTE buffer, DWORD command) {
             }
             record->port = i->pPortName;
         }
-        record->attributes = i->Attributes & ~PRINTER_ATTRIBUTE_LOCAL;
+        record->attributes = settableAttributes(i->Attributes, record->attributes);
+        return savePrinter(*record) ? TRUE : FALSE;
+    }
+    if (level == 7) {
+        if (!(h->access & PRINTER_ACCESS_ADMINISTER)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        const auto* i = reinterpret_cast<const PRINTER_INFO_7A*>(buffer);
+        if (command != 0 || !applyPublication(*record, i->dwAction)) {
+            SetLastError(command != 0 ? ERROR_INVALID_PRINTER_COMMAND : ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
         return savePrinter(*record) ? TRUE : FALSE;
     }
     if (level == 8 || level == 9) {
@@ -563,7 +594,7 @@ HANDLE AddPrinter(LPSTR serverName, DWORD level, LPBYTE buffer) {
         }
         p.printProcessor = i->pPrintProcessor;
     }
-    p.attributes = i->Attributes & ~PRINTER_ATTRIBUTE_LOCAL;
+    p.attributes = settableAttributes(i->Attributes, 0); // not published until asked
     p.priority = i->Priority ? i->Priority : 1;
     p.defaultPriority = i->DefaultPriority;
     if (i->pDevMode) {

@@ -68,6 +68,8 @@ inline constexpr DWORD PRINTER_ATTRIBUTE_LOCAL = 0x00000040;
 // Jobs are first asked of the driver's job query (DevQueryPrintEx); refused ones are held.
 inline constexpr DWORD PRINTER_ATTRIBUTE_ENABLE_DEVQ = 0x00000080;
 inline constexpr DWORD PRINTER_ATTRIBUTE_RAW_ONLY = 0x00001000;
+// Set while the printer is published (level 7 only changes it).
+inline constexpr DWORD PRINTER_ATTRIBUTE_PUBLISHED = 0x00002000;
 inline constexpr DWORD PRINTER_STATUS_PAUSED = 0x00000001;
 inline constexpr DWORD PRINTER_STATUS_ERROR = 0x00000002;
 inline constexpr DWORD PRINTER_STATUS_PENDING_DELETION = 0x00000004;
@@ -178,10 +180,23 @@ struct PRINTER_INFO_8A {
 struct PRINTER_INFO_9A {
     DEVMODEA* pDevMode;
 };
+// Level 7: the printer's directory publication. GetPrinter answers the object's id (null while
+// not published) and DSPRINT_PUBLISH or DSPRINT_UNPUBLISH; SetPrinter takes one action (the id
+// is not read) and needs a handle opened with PRINTER_ACCESS_ADMINISTER.
+struct PRINTER_INFO_7A {
+    LPSTR pszObjectGUID;
+    DWORD dwAction;
+};
+inline constexpr DWORD DSPRINT_PUBLISH = 0x00000001;
+inline constexpr DWORD DSPRINT_UPDATE = 0x00000002;
+inline constexpr DWORD DSPRINT_UNPUBLISH = 0x00000004;
+inline constexpr DWORD DSPRINT_REPUBLISH = 0x00000008;
+inline constexpr DWORD DSPRINT_PENDING = 0x80000000;
 using PRINTER_INFO_1 = PRINTER_INFO_1A;
 using PRINTER_INFO_2 = PRINTER_INFO_2A;
 using PRINTER_INFO_4 = PRINTER_INFO_4A;
 using PRINTER_INFO_5 = PRINTER_INFO_5A;
+using PRINTER_INFO_7 = PRINTER_INFO_7A;
 using PRINTER_INFO_8 = PRINTER_INFO_8A;
 using PRINTER_INFO_9 = PRINTER_INFO_9A;
 

@@ -1,6 +1,7 @@
 // The Select Language dialog: one list entry per offered language, OK only while one is chosen.
 #include "setup/Install/language_dialog.h"
 
+#include "common/DialogTexts.h"
 #include "common/ResIni.h"
 #include "platform/mfc/controls.h"
 #include "platform/mfc/dialog.h"
@@ -34,6 +35,7 @@ const DialogTemplate kTemplate{
      {IDCANCEL, WC_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 88, 98, 50, 14}},
 };
 const DialogResource kDialogs[] = {{IDD_INSTALL_DIALOG, &kTemplate}};
+const common::DialogControlKey kControls[] = {{IDOK, "IDOK"}, {IDCANCEL, "IDCANCEL"}};
 
 class CInstallDlg : public CDialog {
 public:
@@ -44,14 +46,7 @@ public:
 protected:
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
-        CFont* font =
-            m_texts.GetDlgFont(_res_def{0, kSection, "ID_FONT"}, &m_font) && m_font.GetSafeHandle()
-                ? &m_font
-                : nullptr;
-        m_texts.SetDlgMain(_res_def{0, kSection, "ID_TITLE"}, font, font ? 1 : 0, this);
-        m_texts.SetDlgCtrl(_res_def{UINT(IDOK), kSection, "IDOK"}, font, font ? 1 : 0, this);
-        m_texts.SetDlgCtrl(_res_def{UINT(IDCANCEL), kSection, "IDCANCEL"}, font, font ? 1 : 0,
-                           this);
+        common::ApplyDialogTexts(m_texts, kSection, kControls, m_font, this);
         auto* list = static_cast<CListBox*>(GetDlgItem(IDC_LANGUAGE_LIST));
         for (int number : m_order) {
             int at = list->AddString(m_texts.LoadStringEX(languageOf(number).textId, nullptr));

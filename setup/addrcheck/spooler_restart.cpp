@@ -14,14 +14,12 @@ bool RestartSpooler(const std::string& printer) {
     if (!spool::stopSpooler()) {
         return false;
     }
+    // Running again means answering on its link (the printer calls read the stored records
+    // and would succeed without it).
     bool done = false;
     for (int attempt = 0; attempt < 2 && !done; ++attempt) {
         spool::SpoolerLink link;
-        HANDLE server = nullptr;
-        if (link.connect(true) && OpenPrinter(nullptr, &server, nullptr)) {
-            ClosePrinter(server);
-            done = true;
-        }
+        done = link.connect(true) && spool::spoolerProcessId() > 0;
     }
     if (done && !printer.empty()) {
         RestartFirstJob(printer);

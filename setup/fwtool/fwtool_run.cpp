@@ -1,6 +1,7 @@
 // fwtool's run and its dialog.
 #include "setup/fwtool/fwtool_run.h"
 
+#include "common/DialogTexts.h"
 #include "common/ResIni.h"
 #include "platform/base/errors.h"
 #include "platform/base/handles.h"
@@ -88,6 +89,13 @@ const DialogTemplate kTemplate{
      {IDCANCEL, WC_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 243, 180, 50, 14}},
 };
 const DialogResource kDialogs[] = {{IDD_WFSETUP_DIALOG, &kTemplate}};
+const common::DialogControlKey kControls[] = {{IDOK, "IDOK"},
+                                              {IDCANCEL, "IDCANCEL"},
+                                              {IDS_RECT, "IDS_RECT"},
+                                              {IDS_MESSAGE, "IDS_MESSAGE"},
+                                              {IDC_LIST_APP, "IDC_LIST_APP"},
+                                              {IDC_RADIO_ENABLE, "IDC_RADIO_ENABLE"},
+                                              {IDC_RADIO_DISABLE, "IDC_RADIO_DISABLE"}};
 const StringResource kStrings[] = {{IDS_TITLE, "Windows Firewall Setting Tool"}};
 
 class CFwSetupDlg : public CDialog {
@@ -99,25 +107,9 @@ public:
 protected:
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
-        CFont* font =
-            m_texts.GetDlgFont(_res_def{0, kSection, "ID_FONT"}, &m_font) && m_font.GetSafeHandle()
-                ? &m_font
-                : nullptr;
-        m_texts.SetDlgMain(_res_def{0, kSection, "ID_TITLE"}, font, font ? 1 : 0, this);
-        const std::pair<int, const char*> controls[] = {{IDOK, "IDOK"},
-                                                        {IDCANCEL, "IDCANCEL"},
-                                                        {IDS_RECT, "IDS_RECT"},
-                                                        {IDS_MESSAGE, "IDS_MESSAGE"},
-                                                        {IDC_LIST_APP, "IDC_LIST_APP"},
-                                                        {IDC_RADIO_ENABLE, "IDC_RADIO_ENABLE"},
-                                                        {IDC_RADIO_DISABLE, "IDC_RADIO_DISABLE"}};
-        for (const auto& [id, key] : controls) {
-            m_texts.SetDlgCtrl(_res_def{UINT(id), kSection, key}, font, font ? 1 : 0, this);
-        }
-        CFont* special = m_texts.GetDlgFont(_res_def{0, kSection, "ID_FONTSPECIAL"}, &m_special) &&
-                                 m_special.GetSafeHandle()
-                             ? &m_special
-                             : nullptr;
+        common::ApplyDialogTexts(m_texts, kSection, kControls, m_font, this);
+        CFont* special =
+            common::LoadDialogFont(m_texts, {0, kSection, "ID_FONTSPECIAL"}, m_special);
         m_texts.SetDlgCtrl(_res_def{UINT(IDS_DETAIL), kSection, "IDS_DETAIL"}, special,
                            special ? 1 : 0, this);
         std::string message = std::string(m_texts.LoadStringEX(2009, nullptr)) + "\n" +

@@ -67,7 +67,7 @@ const DialogTemplate kComponentsTemplate{
     {{4000, WC_STATIC, "Select Components", 0, 10, 6, 250, 10},
      {4001, WC_STATIC, "Select Components that you prefer. ", 0, 20, 18, 300, 16},
      {1300, WC_STATIC, "", SS_ETCHEDHORZ, 0, 38, 333, 1},
-     {IDC_SELECTCOMP_PICTURE, WC_STATIC, "", 0, 8, 46, 70, 130},
+     {IDC_SELECTCOMP_PICTURE, WC_STATIC, "", SS_OWNERDRAW, 8, 46, 70, 130},
      {IDC_SELECT_COMP_TEXT, WC_STATIC,
       "Select the Components you wish to install, clear the Components you do not wish to "
       "install. ",
@@ -115,10 +115,11 @@ struct ComponentRequest {
     bool linkDriver = false;
 };
 
-class CComponentsPage : public CDialog {
+class CComponentsPage : public CWizardPage {
 public:
-    explicit CComponentsPage(ComponentRequest request)
-        : CDialog(IDD_SELECT_COMPONENTS), m_request(std::move(request)) {}
+    CComponentsPage(const char* bitmap, ComponentRequest request)
+        : CWizardPage(IDD_SELECT_COMPONENTS, bitmap, IDC_SELECTCOMP_PICTURE),
+          m_request(std::move(request)) {}
 
     const char* button = "CANCEL";
     std::string ticked;
@@ -141,7 +142,8 @@ public:
                          {IDC_COMP_DESCRIPTION, "IDC_COMP_DESCRIPTION"},
                          {4000, "IDC_ISHEADER_TITLE"},
                          {4001, "IDC_ISHEADER_DESCRIPT"}});
-        m_header.attach(this);
+        m_list.SubclassDlgItem(IDC_COMP_LIST, this);
+        setUpPage(&m_list);
         if (m_request.modify) {
             SetDlgItemText(ID_COMP_NEXT, setupkitText(IDS_MODIFY).c_str());
             GetDlgItem(ID_COMP_NEXT)->EnableWindow(FALSE);
@@ -198,15 +200,6 @@ public:
     }
     void OnCancel() override { finish("CANCEL"); }
 
-    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
-        if (msg == WM_CTLCOLORSTATIC) {
-            if (HBRUSH white = m_header.colour(wParam, lParam)) {
-                return reinterpret_cast<LRESULT>(white);
-            }
-        }
-        return CDialog::WindowProc(msg, wParam, lParam);
-    }
-
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
         if (!header || header->idFrom != UINT_PTR(IDC_COMP_LIST)) {
@@ -245,7 +238,6 @@ private:
     };
 
     void FillComponentList() {
-        m_list.SubclassDlgItem(IDC_COMP_LIST, this);
         m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES);
         RECT client{};
         m_list.GetClientRect(&client);
@@ -346,7 +338,6 @@ private:
     bool m_filling = false;
     CListCtrl m_list;
     CFont m_layoutFont;
-    PageHeader m_header;
 };
 
 std::vector<std::string> splitNames(char* names) {
@@ -392,7 +383,6 @@ const char* Orv_SelectComponentsDlg(HWND owner, const char* bitmap, char* names,
             return true;
         }();
         (void)registered;
-        (void)bitmap; // the window layer shows no bitmap files: the picture stays empty
         ComponentRequest request;
         request.names = splitNames(names);
         request.initial = {printerDriver, ocr7, ocr5, deviceMonitor, utilities};
@@ -400,7 +390,7 @@ const char* Orv_SelectComponentsDlg(HWND owner, const char* bitmap, char* names,
         request.modify = modify != 0;
         request.allowBack = allowBack != 0;
         request.linkDriver = linkDriver != 0;
-        CComponentsPage page(std::move(request));
+        CComponentsPage page(bitmap, std::move(request));
         if (!runPage(page, IDD_SELECT_COMPONENTS, owner)) {
             return g_componentButton;
         }

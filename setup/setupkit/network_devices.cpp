@@ -64,7 +64,7 @@ const DialogTemplate kNetworkTemplate{
       "Select a device which connected with the Network, or  input IP Address directly.", 0, 20, 18,
       250, 16},
      {SD_STA_IMAGE_2, WC_STATIC, "", SS_ETCHEDHORZ, 0, 38, 333, 1},
-     {IDC_IS_PICTURE, WC_STATIC, "", 0, 8, 46, 70, 130},
+     {IDC_IS_PICTURE, WC_STATIC, "", SS_OWNERDRAW, 8, 46, 70, 130},
      {IDC_RESULT_RADIO, WC_BUTTON, "Select in the searched list",
       BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 86, 46, 150, 10},
      {IDC_SEARCH_BUTTON, WC_BUTTON, "Search", WS_TABSTOP, 268, 44, 56, 14},
@@ -120,12 +120,13 @@ std::string privateModelText(const setup::MibFinder& finder, const std::string& 
 // Column orders of the network page's list, for as long as the library is loaded.
 ListSortState g_networkSort;
 
-class CNetworkPage : public CDialog {
+class CNetworkPage : public CWizardPage {
 public:
-    CNetworkPage(std::vector<std::string> models, std::vector<std::string> names,
-                 std::vector<std::string> addresses)
-        : CDialog(IDD_SELECT_SEARCH_PRINTERPORT), m_models(std::move(models)),
-          m_names(std::move(names)), m_addresses(std::move(addresses)) {}
+    CNetworkPage(const char* bitmap, std::vector<std::string> models,
+                 std::vector<std::string> names, std::vector<std::string> addresses)
+        : CWizardPage(IDD_SELECT_SEARCH_PRINTERPORT, bitmap, IDC_IS_PICTURE),
+          m_models(std::move(models)), m_names(std::move(names)),
+          m_addresses(std::move(addresses)) {}
 
     const char* button = nullptr;
     std::string model, name, address, mac;
@@ -147,16 +148,13 @@ public:
                          {IDC_IS_PICTURE, "IDC_IS_PICTURE"},
                          {IDC_ISHEADER_TITLE, "IDC_ISHEADER_TITLE"},
                          {IDC_ISHEADER_DESCRIPT, "IDC_ISHEADER_DESCRIPT"}});
-        m_header.attach(this);
         m_list.SubclassDlgItem(IDC_RESULT_LIST, this);
+        setUpPage(&m_list);
         m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
-        const bool found = !m_models.empty();
-        m_list.InsertColumn(0, setupkitText(IDS_COL_MODELNAME).c_str(), LVCFMT_LEFT,
-                            found ? 180 : 410);
-        m_list.InsertColumn(1, setupkitText(IDS_COL_DEVICENAME).c_str(), LVCFMT_LEFT,
-                            found ? 115 : 0);
-        m_list.InsertColumn(2, setupkitText(IDS_COL_IPADDR).c_str(), LVCFMT_LEFT, found ? 104 : 0);
-        if (found) {
+        Orv_AddListColumn(m_list.GetSafeHwnd(), setupkitText(IDS_COL_MODELNAME).c_str(),
+                          setupkitText(IDS_COL_DEVICENAME).c_str(),
+                          setupkitText(IDS_COL_IPADDR).c_str());
+        if (!m_models.empty()) {
             for (std::size_t i = 0; i < m_models.size(); ++i) {
                 const int row = m_list.InsertItem(int(i), m_models[i].c_str());
                 m_list.SetItemData(row, DWORD_PTR(i));
@@ -248,14 +246,6 @@ public:
 
     void OnOK() override { next(); }
 
-    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
-        if (msg == WM_CTLCOLORSTATIC) {
-            if (HBRUSH white = m_header.colour(wParam, lParam)) {
-                return reinterpret_cast<LRESULT>(white);
-            }
-        }
-        return CDialog::WindowProc(msg, wParam, lParam);
-    }
     void OnCancel() override { close("CANCEL"); }
 
 private:
@@ -316,7 +306,6 @@ private:
 
     std::vector<std::string> m_models, m_names, m_addresses;
     CListCtrl m_list;
-    PageHeader m_header;
     CFont m_layoutFont;
     std::string m_previous;
     DWORD m_selection = 0;
@@ -464,8 +453,8 @@ const char* Orv_DispSelectNetworkDevice(HWND owner, const char* bitmap, const ch
             return true;
         }();
         (void)registered;
-        (void)bitmap; // the window layer shows no bitmap files: the picture stays empty
-        CNetworkPage page(listLines(models), listLines(names), listLines(addresses));
+        setNetworkModelsListed(models && *models);
+        CNetworkPage page(bitmap, listLines(models), listLines(names), listLines(addresses));
         runPage(page, IDD_SELECT_SEARCH_PRINTERPORT, owner);
         if (page.button && std::strcmp(page.button, "NEXT") == 0) {
             copyResult(model, page.model);

@@ -61,7 +61,7 @@ const DialogTemplate kRemovalTemplate{
       "Select the QV-MRWxxx Series printer you want to uninstall, then click Delete. ", 0, 20, 18,
       300, 16},
      {1300, WC_STATIC, "", SS_ETCHEDHORZ, 0, 38, 333, 1},
-     {IDC_DEL_PRINTER_PICTURE, WC_STATIC, "", 0, 8, 46, 70, 130},
+     {IDC_DEL_PRINTER_PICTURE, WC_STATIC, "", SS_OWNERDRAW, 8, 46, 70, 130},
      {IDC_DELETE_PRINTER_TEXT, WC_STATIC, "List of installed QV-MRWxxx Series", 0, 86, 46, 230, 10},
      {IDC_DELPTR_LIST, WC_LISTVIEW, "", LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 86,
       60, 238, 120},
@@ -121,11 +121,11 @@ struct Row {
 // Column orders of the removal page's list, for as long as the library is loaded.
 ListSortState g_removalSort;
 
-class CRemovalPage : public CDialog {
+class CRemovalPage : public CWizardPage {
 public:
-    CRemovalPage(bool seriesOnly, bool allowAll, int* removeAll)
-        : CDialog(IDD_DELETE_PRINTER), m_seriesOnly(seriesOnly), m_allowAll(allowAll),
-          m_removeAll(removeAll) {}
+    CRemovalPage(const char* bitmap, bool seriesOnly, bool allowAll, int* removeAll)
+        : CWizardPage(IDD_DELETE_PRINTER, bitmap, IDC_DEL_PRINTER_PICTURE),
+          m_seriesOnly(seriesOnly), m_allowAll(allowAll), m_removeAll(removeAll) {}
 
     const char* button = "";
     bool driverRemoved = false;
@@ -145,8 +145,8 @@ public:
                          {-1, "-1"},
                          {4000, "IDC_ISHEADER_TITLE"},
                          {4001, "IDC_ISHEADER_DESCRIPT"}});
-        m_header.attach(this);
         m_list.SubclassDlgItem(IDC_DELPTR_LIST, this);
+        setUpPage(&m_list);
         m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
         GetDlgItem(ID_DELETE_BACK)->EnableWindow(FALSE);
         Orv_AddListColumn(m_list.GetSafeHwnd(), setupkitText(IDS_COL_PRINTERNAME).c_str(),
@@ -177,15 +177,6 @@ public:
         DestroyWindow();
     }
     void OnOK() override { next(); }
-
-    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
-        if (msg == WM_CTLCOLORSTATIC) {
-            if (HBRUSH white = m_header.colour(wParam, lParam)) {
-                return reinterpret_cast<LRESULT>(white);
-            }
-        }
-        return CDialog::WindowProc(msg, wParam, lParam);
-    }
 
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
@@ -341,7 +332,6 @@ private:
     bool m_allowAll;
     int* m_removeAll;
     CListCtrl m_list;
-    PageHeader m_header;
     std::vector<Row> m_rows;
     CFont m_layoutFont;
     CFont m_progressFont;
@@ -392,10 +382,11 @@ int Orv_AddListColumn(HWND list, const char* first, const char* second, const ch
             view->InsertColumn(1, second ? second : "", LVCFMT_LEFT, 200);
             return 1;
         }
-        // Three columns are the network page's; its model list decides their widths there.
-        view->InsertColumn(0, first ? first : "", LVCFMT_LEFT, 180);
-        view->InsertColumn(1, second ? second : "", LVCFMT_LEFT, 115);
-        view->InsertColumn(2, third, LVCFMT_LEFT, 104);
+        // Three columns are the network page's: without a model the first takes the width.
+        const bool models = networkModelsListed();
+        view->InsertColumn(0, first ? first : "", LVCFMT_LEFT, models ? 180 : 410);
+        view->InsertColumn(1, second ? second : "", LVCFMT_LEFT, models ? 115 : 0);
+        view->InsertColumn(2, third, LVCFMT_LEFT, models ? 104 : 0);
         return 1;
     });
 }
@@ -434,8 +425,7 @@ int Orv_DispSelectDeletePrinter(HWND owner, const char* bitmap, char* buttonOut,
             return true;
         }();
         (void)registered;
-        (void)bitmap; // the window layer shows no bitmap files: the picture stays empty
-        CRemovalPage page(seriesOnly == 1, allowAll != 0, removeAll);
+        CRemovalPage page(bitmap, seriesOnly == 1, allowAll != 0, removeAll);
         runPage(page, IDD_DELETE_PRINTER, owner);
         if (buttonOut) {
             std::strcpy(buttonOut, page.button);

@@ -36,7 +36,7 @@ const DialogTemplate kConnectTemplate{
     "Connect Device",
     "Arial",
     9,
-    {{kPicture, WC_STATIC, "", 0, 8, 8, 120, 170},
+    {{kPicture, WC_STATIC, "", SS_OWNERDRAW, 8, 8, 120, 170},
      {kMessageText, WC_STATIC,
       "Please turn on the power of the QV-MRWxxx Series and connect it to your PC with a USB "
       "cable, and click 'Next' button to continue this installation.\nIf you cannot select "
@@ -105,10 +105,10 @@ private:
     CFont m_font;
 };
 
-class CConnectPage : public CDialog {
+class CConnectPage : public CWizardPage {
 public:
-    CConnectPage(ConnectState& state, CWaitBox& wait)
-        : CDialog(kConnectPageId), m_state(state), m_wait(wait) {}
+    CConnectPage(const char* bitmap, ConnectState& state, CWaitBox& wait)
+        : CWizardPage(kConnectPageId, bitmap, kPicture), m_state(state), m_wait(wait) {}
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
         applyPageLayout(this, "IDD_CONNECT_USB", &m_font,
@@ -117,6 +117,7 @@ public:
                          {kBackButton, "ID_BACK"},
                          {kMessageText, "IDC_S_MSG"},
                          {kPicture, "IDC_USB_IMG"}});
+        setUpPage(nullptr);
         centreOnScreen(this);
         GetDlgItem(kNextButton)->EnableWindow(FALSE);
         SetTimer(kPollTimer, kPollMs);
@@ -146,7 +147,7 @@ public:
             poll();
             return 0;
         }
-        return CDialog::WindowProc(msg, wParam, lParam);
+        return CWizardPage::WindowProc(msg, wParam, lParam);
     }
 
 private:
@@ -227,11 +228,10 @@ int Orv_FindPrinterUSB(HWND owner, char* button, char* modelName, char* portName
                        const char* bitmap) {
     guarded([&]() -> int {
         SetupLog(0, "Orv_FindPrinterUSB() start.", 0);
-        (void)bitmap; // no bitmap files in the window layer: the picture stays empty
         registerConnectDialogs();
         ConnectState state;
         CWaitBox wait(state);
-        CConnectPage page(state, wait);
+        CConnectPage page(bitmap, state, wait);
         wait.page = &page;
         if (wait.Create(kWaitBoxId, owner ? CWnd::FromHandle(owner) : nullptr)) {
             wait.ShowWindow(SW_HIDE);

@@ -39,7 +39,7 @@ const DialogTemplate kNewHardTemplate{
       "When you connect a USB cable to your PC, the following message may appear. Please click "
       "'Next' button then follow the on-screen instructions.",
       0, 7, 7, 286, 24},
-     {1076, WC_STATIC, "", 0, 7, 34, 286, 100},
+     {1076, WC_STATIC, "", SS_OWNERDRAW, 7, 34, 286, 100},
      {1092, WC_STATIC, kNextNote, 0, 7, 140, 286, 20},
      {IDC_CHECK, WC_BUTTON, "&OK", BS_AUTOCHECKBOX | WS_TABSTOP, 7, 165, 60, 10},
      {IDOK, WC_BUTTON, "&Next >", BS_DEFPUSHBUTTON | WS_TABSTOP, 243, 180, 50, 14}}};
@@ -57,7 +57,7 @@ const DialogTemplate kLogoTemplate{
       "If you connect a USB cable to your PC, the following message may appear. But you can "
       "continue the installation with no problem.\nPlease click 'Continue Anyway' button.",
       0, 7, 7, 286, 24},
-     {1086, WC_STATIC, "", 0, 7, 34, 286, 100},
+     {1086, WC_STATIC, "", SS_OWNERDRAW, 7, 34, 286, 100},
      {1091, WC_STATIC, kNextNote, 0, 7, 140, 286, 20},
      {IDC_CHECK_LOGO, WC_BUTTON, "&OK", BS_AUTOCHECKBOX | WS_TABSTOP, 7, 165, 60, 10},
      {ID_LOGO_OK, WC_BUTTON, "&Next >", BS_DEFPUSHBUTTON | WS_TABSTOP, 243, 180, 50, 14}}};
@@ -88,14 +88,16 @@ void registerUsbDialogs() {
 }
 
 // A notice: Next is enabled only while the check box is ticked; Next closes it.
-class CNoticePage : public CDialog {
+class CNoticePage : public CWizardPage {
 public:
-    CNoticePage(UINT id, const char* section, int check, int next,
+    CNoticePage(UINT id, const char* bitmap, int picture, const char* section, int check, int next,
                 std::vector<std::pair<int, const char*>> keys)
-        : CDialog(id), m_section(section), m_check(check), m_next(next), m_keys(std::move(keys)) {}
+        : CWizardPage(id, bitmap, picture), m_section(section), m_check(check), m_next(next),
+          m_keys(std::move(keys)) {}
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
         applyPageLayout(this, m_section, &m_layoutFont, m_keys);
+        setUpPage(nullptr);
         GetDlgItem(m_next)->EnableWindow(FALSE);
         GetDlgItem(m_check)->SetFocus();
         return FALSE;
@@ -125,14 +127,15 @@ private:
     CFont m_layoutFont;
 };
 
-class CUsbChoicePage : public CDialog {
+class CUsbChoicePage : public CWizardPage {
 public:
     CUsbChoicePage(unsigned count, const USB_DEVICE_ENTRY* entries)
-        : CDialog(IDD_SELECT_USB_DEVICE), m_count(count), m_entries(entries), chosen(count) {}
+        : CWizardPage(IDD_SELECT_USB_DEVICE), m_count(count), m_entries(entries), chosen(count) {}
     unsigned chosen;
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
         m_list.SubclassDlgItem(IDC_LST_USBDEVICE, this);
+        setUpPage(&m_list);
         m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
         Orv_AddUSBDeviceListColumn(m_list.GetSafeHwnd(), "Product Name", 0);
         Orv_AddUSBDeviceListColumn(m_list.GetSafeHwnd(), "Port Name", 1);
@@ -175,12 +178,11 @@ extern "C" {
 int Orv_DispNewHardMsg(HWND owner, const char* bitmap) {
     return guarded([&]() -> int {
         SetupLog(0, "Orv_DispNewHardMsg() start.", 0);
-        (void)bitmap; // no bitmap files in the window layer: the picture stays empty
         if (library().nt) {
             return 0; // the new-hardware wizard of this notice is the older systems' only
         }
         registerUsbDialogs();
-        CNoticePage page(IDD_NEWHARD_DLG, "IDD_NEWHARD_DLG", IDC_CHECK, IDOK,
+        CNoticePage page(IDD_NEWHARD_DLG, bitmap, 1076, "IDD_NEWHARD_DLG", IDC_CHECK, IDOK,
                          {{IDOK, "IDOK"},
                           {IDC_CHECK, "IDC_CHECK"},
                           {1076, "IDC_IMG_NEWHARD"},
@@ -193,9 +195,8 @@ int Orv_DispNewHardMsg(HWND owner, const char* bitmap) {
 int Orv_DispLogoMsg(HWND owner, const char* bitmap) {
     return guarded([&]() -> int {
         SetupLog(0, "Orv_DispLogoMsg() start.", 0);
-        (void)bitmap;
         registerUsbDialogs();
-        CNoticePage page(IDD_LOGO_DLG, "IDD_LOGO_DLG", IDC_CHECK_LOGO, ID_LOGO_OK,
+        CNoticePage page(IDD_LOGO_DLG, bitmap, 1086, "IDD_LOGO_DLG", IDC_CHECK_LOGO, ID_LOGO_OK,
                          {{ID_LOGO_OK, "ID_LOGO_OK"},
                           {1086, "IDC_IMG_LOGO"},
                           {25026, "IDC_LOGO_MSG"},

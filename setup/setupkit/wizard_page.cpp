@@ -2,6 +2,7 @@
 
 #include "setup/setupkit/library.h"
 
+#include "common/OrvInfo.h"
 #include "common/ResIni.h"
 #include "platform/gdi/gdi.h"
 #include "platform/window/message.h"
@@ -93,6 +94,57 @@ HBRUSH PageHeader::colour(WPARAM dc, LPARAM control) const {
         return static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     }
     return nullptr;
+}
+
+namespace {
+// The network page's model list, for as long as the library is loaded.
+bool g_networkModelsListed = false;
+} // namespace
+
+bool networkModelsListed() {
+    return g_networkModelsListed;
+}
+void setNetworkModelsListed(bool listed) {
+    g_networkModelsListed = listed;
+}
+
+CWizardPage::CWizardPage(UINT templateId, const char* pictureFile, int pictureControl)
+    : CDialog(templateId), m_pictureFile(pictureFile ? pictureFile : ""),
+      m_pictureControl(pictureControl) {}
+
+void CWizardPage::setUpPage(CListCtrl* list) {
+    m_header.attach(this);
+    if (m_pictureControl != 0) {
+        m_picture.load(m_pictureFile.c_str());
+        if (CWnd* picture = GetDlgItem(m_pictureControl)) {
+            picture->Invalidate();
+        }
+    }
+    // The lists of the language numbered 10 read better in this font than in the dialog's.
+    if (list && COrvInfo().GetAppLanguage() == 10) {
+        LOGFONT lf{};
+        lf.lfHeight = 14;
+        lf.lfWeight = FW_NORMAL;
+        std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "Arial");
+        if (m_listFont.CreateFontIndirect(&lf)) {
+            list->SetFont(&m_listFont);
+        }
+    }
+}
+
+LRESULT CWizardPage::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_CTLCOLORSTATIC) {
+        if (HBRUSH white = m_header.colour(wParam, lParam)) {
+            return reinterpret_cast<LRESULT>(white);
+        }
+    } else if (msg == WM_DRAWITEM && m_pictureControl != 0) {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (item && item->CtlType == ODT_STATIC && int(item->CtlID) == m_pictureControl) {
+            m_picture.draw(item->hDC, item->rcItem);
+            return TRUE;
+        }
+    }
+    return CDialog::WindowProc(msg, wParam, lParam);
 }
 
 namespace {

@@ -3,9 +3,12 @@
 // modeless windows that run their own message loop until they are destroyed.
 #pragma once
 
+#include "setup/setupkit/page_picture.h"
+
 #include "platform/mfc/controls.h"
 #include "platform/mfc/dialog.h"
 #include "platform/mfc/font.h"
+#include "platform/mfc/owner_draw.h"
 
 #include <string>
 #include <utility>
@@ -35,6 +38,32 @@ private:
     CDialog* m_page = nullptr;
     CFont m_bold;
 };
+
+// What every page of the library's set shares: the bold header on white, the picture from the
+// script's bitmap file in an owner-drawn control, and the list font of language 10.
+class CWizardPage : public CDialog {
+public:
+    // pictureControl 0: the page has no picture.
+    CWizardPage(UINT templateId, const char* pictureFile = nullptr, int pictureControl = 0);
+
+protected:
+    // After the page's layout is applied: the header title made bold, the picture loaded, and
+    // the list (null: none) given Arial 14 when the suite's language is 10.
+    void setUpPage(CListCtrl* list);
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    std::string m_pictureFile;
+    int m_pictureControl;
+    PageHeader m_header;
+    PagePicture m_picture;
+    CFont m_listFont;
+};
+
+// Whether the model list the network page was last given holds a model: the three columns of
+// Orv_AddListColumn are laid out for it (none before the page first ran).
+bool networkModelsListed();
+void setNetworkModelsListed(bool listed);
 
 // Sorting of a page's list by a clicked column: the rows carry their index into `texts` as item
 // data; a column's order is 1 (ascending) or 2 (descending), the first click on it gives 1,

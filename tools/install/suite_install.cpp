@@ -96,9 +96,19 @@ bool placeDriverFiles(const fs::path& from, const std::string& model, Modules mo
         {"libemfplay64.so", "libemfplay64.so"},
         {"libdevpicture64.so", "libdevpicture.so"},
         {"libportquery64.so", "libportquery.so"},
+        // The helpers the pages call on: colour adjustment and support contacts.
+        {"libtintlab64.so", "libtintlab64.so"},
+        {"libtintlabres64.so", "libtintlabres64.so"},
+        {"liburlhop64.so", "liburlhop64.so"},
     };
     for (auto [name, as] : files) {
         if (!placeFile(from / name, dir / as, modules, problem)) {
+            return false;
+        }
+    }
+    // The colour adjustment dialog's sample pictures.
+    for (const char* picture : {"tintlabc.BMP", "tintlabg.BMP"}) {
+        if (!placeFile(from / picture, dir / picture, Modules::Copy, problem)) {
             return false;
         }
     }

@@ -4,10 +4,10 @@
 #include "VIEWER/Viewer/file_commands.h"
 #include "VIEWER/Viewer/hand_over.h"
 #include "VIEWER/Viewer/language.h"
+#include "VIEWER/Viewer/tests/window_fixture.h"
 #include "VIEWER/Viewer/ui/app_dialogs.h"
 #include "VIEWER/Viewer/ui/entry_list_view.h"
 #include "VIEWER/Viewer/ui/main_frame.h"
-#include "VIEWER/Viewer/work_folder.h"
 #include "common/OrvCfgInfo.h"
 #include "imaging/pictlib/dib.h"
 #include "imaging/pictlib/tests/image_oracle.h"
@@ -44,13 +44,11 @@ namespace {
 namespace fs = std::filesystem;
 using pictlib::test::run;
 
-class FrameTest : public ::testing::Test {
+class FrameTest : public test::WindowFixture {
 protected:
+    FrameTest() : WindowFixture("viewerframe", IDNO) {}
     void SetUp() override {
-        orvia::mfc::ensureMfc();
-        orvia::testing::useFreshSysroot();
-        dir = orvia::testing::makeTempDirectory("viewerframe");
-        work = CreateWorkFolder();
+        ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
         make("a", pictlib::test::blockPicture(120, 160, 3), "tif");
         make("b", pictlib::test::blockPicture(160, 110, 5), "bmp");
         make("d", pictlib::test::blockPicture(90, 90, 2), "tif");
@@ -58,20 +56,6 @@ protected:
         ASSERT_EQ(run({"convert", (dir / "a.tif").string(), (dir / "d.tif").string(),
                        (dir / "c.dcx").string()}),
                   0);
-        english = LoadLibrary(
-            (std::string(std::getenv("ORVIA_BIN")) + "/" + GetResourceDllName(0)).c_str());
-        ASSERT_NE(english, nullptr);
-        AfxSetResourceHandle(english);
-        orvia::mfc::setMessageBoxHook([this](const orvia::mfc::MessageBoxRequest& r) {
-            boxes.push_back(r.text);
-            return IDNO;
-        });
-    }
-    void TearDown() override {
-        orvia::mfc::setMessageBoxHook(nullptr);
-        AfxSetResourceHandle(nullptr);
-        FreeLibrary(english);
-        RemoveWorkFolder(work);
     }
     void make(const std::string& name, const pictlib::test::Picture& p, const std::string& kind) {
         fs::path ppm = dir / (name + ".ppm");
@@ -83,11 +67,7 @@ protected:
     }
     CMainFrame* open(CViewerCommandLineInfo& info) {
         auto* frame = new CMainFrame(FrameStart{work, START_NONE, 0, &info});
-        EXPECT_TRUE(frame->CreateFrame());
-        frame->MoveWindow(0, 0, 720, 560);
-        frame->ShowWindow(SW_SHOW);
-        frame->OpenPendingFiles();
-        QApplication::processEvents();
+        EXPECT_TRUE(showFrame(frame, 720, 560));
         return frame;
     }
     LRESULT hand(CMainFrame* frame, ULONG_PTR kind, std::int32_t count,
@@ -99,10 +79,6 @@ protected:
         COPYDATASTRUCT data{kind, DWORD(block.size()), block.data()};
         return ::SendMessage(frame->m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
     }
-    fs::path dir;
-    std::string work;
-    HMODULE english{};
-    std::vector<std::string> boxes;
 };
 
 TEST_F(FrameTest, ThreeDocumentsAndFilesHandedOver) {

@@ -2,7 +2,7 @@
 // the page sizes, the painted pane against the page's pixels, and the page commands checked on
 // the work copy with libtiff's tiffinfo and by reading the pages back. The home file must not
 // change before a save. Pictures of the pane are written for people to look at.
-#include "VIEWER/Viewer/language.h"
+#include "VIEWER/Viewer/tests/window_fixture.h"
 #include "VIEWER/Viewer/ui/app_dialogs.h"
 #include "VIEWER/Viewer/ui/entry_list_view.h"
 #include "VIEWER/Viewer/ui/main_frame.h"
@@ -11,20 +11,16 @@
 #include "VIEWER/Viewer/ui/thumbnail_view.h"
 #include "VIEWER/Viewer/ui/viewer_dialogs.h"
 #include "VIEWER/Viewer/view_geometry.h"
-#include "VIEWER/Viewer/work_folder.h"
 #include "driver/rendercore/tests/driver_fixture.h"
 #include "imaging/pictlib/dib.h"
 #include "imaging/pictlib/packed_dib.h"
 #include "imaging/pictlib/tests/image_oracle.h"
 #include "platform/base/errors.h"
-#include "platform/base/module.h"
 #include "platform/base/registry.h"
 #include "platform/base/system.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/control.h"
 #include "platform/mfc/file_dialog.h"
-#include "platform/mfc/msgbox.h"
-#include "platform/mfc/resources.h"
 #include "platform/testing/test_support.h"
 #include "platform/window/menu.h"
 #include "platform/window/mouse.h"
@@ -71,35 +67,16 @@ Picture turnedClockwise(const Picture& p) {
     return out;
 }
 
-class PageViewTest : public ::testing::Test {
+class PageViewTest : public test::WindowFixture {
 protected:
+    PageViewTest() : WindowFixture("viewerpages", IDYES) {}
     void SetUp() override {
-        orvia::mfc::ensureMfc();
-        orvia::testing::useFreshSysroot();
-        dir = orvia::testing::makeTempDirectory("viewerpages");
-        work = CreateWorkFolder();
+        ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
         pages = {pictlib::test::blockPicture(200, 300, 3), pictlib::test::blockPicture(300, 200, 4),
                  pictlib::test::blockPicture(60, 50, 2)};
-        std::vector<std::string> join{"tiffcp"};
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            fs::path ppm = dir / ("p" + std::to_string(i) + ".ppm");
-            fs::path tif = dir / ("p" + std::to_string(i) + ".tif");
-            pictlib::test::writePpm(ppm, pages[i]);
-            ASSERT_EQ(run({"pnmtotiff", ppm.string()}, tif), 0);
-            join.push_back(tif.string());
-        }
         home = dir / "three.tif";
-        join.push_back(home.string());
-        ASSERT_EQ(run(join), 0);
+        ASSERT_TRUE(makeTiff(home, pages));
         homeBytes = pictlib::test::readBytes(home);
-        english = LoadLibrary(
-            (std::string(std::getenv("ORVIA_BIN")) + "/" + GetResourceDllName(0)).c_str());
-        ASSERT_NE(english, nullptr);
-        AfxSetResourceHandle(english);
-        orvia::mfc::setMessageBoxHook([this](const orvia::mfc::MessageBoxRequest& r) {
-            boxes.push_back(r.text);
-            return IDYES;
-        });
         openFrame();
     }
     // A frame with the three-page file as its only entry.
@@ -109,11 +86,7 @@ protected:
         info = std::make_unique<CViewerCommandLineInfo>();
         info->ParseParam(home.c_str(), FALSE, TRUE);
         frame = new CMainFrame(FrameStart{work, START_NONE, 0, info.get(), scanControl});
-        ASSERT_TRUE(frame->CreateFrame());
-        frame->MoveWindow(0, 0, 720, 560);
-        frame->ShowWindow(SW_SHOW);
-        frame->OpenPendingFiles();
-        QApplication::processEvents();
+        ASSERT_TRUE(showFrame(frame, 720, 560));
         ASSERT_EQ(frame->document().m_nEntryCount, 1);
         view = frame->pageView();
         ASSERT_NE(view, nullptr);
@@ -121,10 +94,7 @@ protected:
     void TearDown() override {
         if (frame)
             frame->DestroyWindow();
-        orvia::mfc::setMessageBoxHook(nullptr);
-        AfxSetResourceHandle(nullptr);
-        FreeLibrary(english);
-        RemoveWorkFolder(work);
+        WindowFixture::TearDown();
     }
     void command(UINT id) {
         ::SendMessage(frame->m_hWnd, WM_COMMAND, id, 0);
@@ -167,12 +137,9 @@ protected:
         EXPECT_EQ(wrong, 0);
     }
 
-    fs::path dir, home;
-    std::string work;
+    fs::path home;
     std::vector<Picture> pages;
     std::vector<std::uint8_t> homeBytes;
-    HMODULE english{};
-    std::vector<std::string> boxes;
     std::unique_ptr<CViewerCommandLineInfo> info;
     CMainFrame* frame{};
     CDIRavovFPageView* view{};

@@ -2,17 +2,13 @@
 // and the suite's TWAIN source reading the simulated device's feeder over the USB stand-in. The
 // person presses Scan in the source's dialog; the pages become one new entry (tiffinfo reads
 // its file back).
-#include "VIEWER/Viewer/language.h"
+#include "VIEWER/Viewer/tests/window_fixture.h"
 #include "VIEWER/Viewer/ui/main_frame.h"
 #include "VIEWER/Viewer/ui/scan_library.h"
-#include "VIEWER/Viewer/work_folder.h"
 #include "imaging/pictlib/tests/image_oracle.h"
 #include "platform/base/errors.h"
-#include "platform/base/module.h"
 #include "platform/base/registry.h"
 #include "platform/mfc/control.h"
-#include "platform/mfc/msgbox.h"
-#include "platform/mfc/resources.h"
 #include "platform/testing/pnm.h"
 #include "platform/testing/test_support.h"
 #include "platform/window/message.h"
@@ -63,13 +59,11 @@ HWND findSourceDialog() {
     return found;
 }
 
-class ScanIntoDocument : public ::testing::Test {
+class ScanIntoDocument : public test::WindowFixture {
 protected:
+    ScanIntoDocument() : WindowFixture("viewerscan", IDOK) {}
     void SetUp() override {
-        orvia::mfc::ensureMfc();
-        orvia::testing::useFreshSysroot();
-        dir = orvia::testing::makeTempDirectory("viewerscan");
-        work = CreateWorkFolder();
+        ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
         orvia::scan::testing::installSource();
         HKEY key = nullptr;
         ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvia", 0, nullptr, 0,
@@ -79,22 +73,11 @@ protected:
         RegSetValueEx(key, "TwainName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name),
                       sizeof name);
         RegCloseKey(key);
-        english = LoadLibrary(
-            (std::string(std::getenv("ORVIA_BIN")) + "/" + GetResourceDllName(0)).c_str());
-        ASSERT_NE(english, nullptr);
-        AfxSetResourceHandle(english);
-        orvia::mfc::setMessageBoxHook([this](const orvia::mfc::MessageBoxRequest& r) {
-            boxes.push_back(r.text);
-            return IDOK;
-        });
     }
     void TearDown() override {
         if (frame)
             frame->DestroyWindow();
-        orvia::mfc::setMessageBoxHook(nullptr);
-        AfxSetResourceHandle(nullptr);
-        FreeLibrary(english);
-        RemoveWorkFolder(work);
+        WindowFixture::TearDown();
     }
     void plug(int pages) {
         std::string list;
@@ -126,10 +109,6 @@ protected:
         return true;
     }
 
-    fs::path dir;
-    std::string work;
-    HMODULE english{};
-    std::vector<std::string> boxes;
     std::unique_ptr<orvia::devsim::testing::DevsimChild> device;
     CViewerCommandLineInfo none;
     CMainFrame* frame{};

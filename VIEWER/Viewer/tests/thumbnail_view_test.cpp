@@ -4,20 +4,17 @@
 // joined and split, files dropped from the desktop as text/uri-list. Each result is checked on
 // the work copies with libtiff's tiffinfo and by reading the pages back; the home files never
 // change. Pictures of the pane are written for people to look at.
-#include "VIEWER/Viewer/language.h"
 #include "VIEWER/Viewer/page_drop.h"
+#include "VIEWER/Viewer/tests/window_fixture.h"
 #include "VIEWER/Viewer/ui/entry_list_view.h"
 #include "VIEWER/Viewer/ui/main_frame.h"
 #include "VIEWER/Viewer/ui/thumbnail_view.h"
 #include "VIEWER/Viewer/view_geometry.h"
-#include "VIEWER/Viewer/work_folder.h"
 #include "imaging/pictlib/dib.h"
 #include "imaging/pictlib/tests/image_oracle.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/control.h"
-#include "platform/mfc/msgbox.h"
 #include "platform/mfc/ole_drag.h"
-#include "platform/mfc/resources.h"
 #include "platform/testing/test_support.h"
 #include "platform/window/mouse.h"
 
@@ -42,35 +39,21 @@ namespace fs = std::filesystem;
 using pictlib::test::Picture;
 using pictlib::test::run;
 
-class ThumbnailViewTest : public ::testing::Test {
+class ThumbnailViewTest : public test::WindowFixture {
 protected:
+    ThumbnailViewTest() : WindowFixture("viewerthumbs", IDYES) {}
     void SetUp() override {
-        orvia::mfc::ensureMfc();
-        orvia::testing::useFreshSysroot();
-        dir = orvia::testing::makeTempDirectory("viewerthumbs");
-        work = CreateWorkFolder();
+        ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
         for (int i = 0; i < 7; ++i)
             pages.push_back(pictlib::test::blockPicture(100 + 10 * i, 90, 3));
-        five = makeTiff("five.tif", 0, 5);
-        two = makeTiff("two.tif", 5, 7);
+        five = tiffOfPages("five.tif", 0, 5);
+        two = tiffOfPages("two.tif", 5, 7);
         homeBytes = {pictlib::test::readBytes(five), pictlib::test::readBytes(two)};
-        english = LoadLibrary(
-            (std::string(std::getenv("ORVIA_BIN")) + "/" + GetResourceDllName(0)).c_str());
-        ASSERT_NE(english, nullptr);
-        AfxSetResourceHandle(english);
-        orvia::mfc::setMessageBoxHook([this](const orvia::mfc::MessageBoxRequest& r) {
-            boxes.push_back(r.text);
-            return IDYES;
-        });
         info = std::make_unique<CViewerCommandLineInfo>();
         info->ParseParam(five.c_str(), FALSE, TRUE);
         info->ParseParam(two.c_str(), FALSE, FALSE);
         frame = new CMainFrame(FrameStart{work, START_NONE, 0, info.get()});
-        ASSERT_TRUE(frame->CreateFrame());
-        frame->MoveWindow(0, 0, 900, 640);
-        frame->ShowWindow(SW_SHOW);
-        frame->OpenPendingFiles();
-        QApplication::processEvents();
+        ASSERT_TRUE(showFrame(frame, 900, 640));
         ASSERT_EQ(doc().m_nEntryCount, 2);
         ASSERT_EQ(doc().m_nCurEntry, 0);
     }
@@ -78,24 +61,13 @@ protected:
         orvia::mfc::setDragDropHook(nullptr);
         if (frame)
             frame->DestroyWindow();
-        orvia::mfc::setMessageBoxHook(nullptr);
-        AfxSetResourceHandle(nullptr);
-        FreeLibrary(english);
-        RemoveWorkFolder(work);
+        WindowFixture::TearDown();
         EXPECT_EQ(pictlib::test::readBytes(five), homeBytes[0]);
         EXPECT_EQ(pictlib::test::readBytes(two), homeBytes[1]);
     }
-    fs::path makeTiff(const char* name, int first, int end) {
-        std::vector<std::string> join{"tiffcp"};
-        for (int i = first; i < end; ++i) {
-            fs::path ppm = dir / ("p" + std::to_string(i) + ".ppm");
-            fs::path tif = dir / ("p" + std::to_string(i) + ".tif");
-            pictlib::test::writePpm(ppm, pages[std::size_t(i)]);
-            EXPECT_EQ(run({"pnmtotiff", ppm.string()}, tif), 0);
-            join.push_back(tif.string());
-        }
-        join.push_back((dir / name).string());
-        EXPECT_EQ(run(join), 0);
+    // A TIFF file in the test's folder of pages first..end-1.
+    fs::path tiffOfPages(const char* name, int first, int end) {
+        EXPECT_TRUE(makeTiff(dir / name, {pages.begin() + first, pages.begin() + end}));
         return dir / name;
     }
     void command(UINT id) {
@@ -156,12 +128,9 @@ protected:
         }
     }
 
-    fs::path dir, five, two;
-    std::string work;
+    fs::path five, two;
     std::vector<Picture> pages;
     std::vector<std::vector<std::uint8_t>> homeBytes;
-    HMODULE english{};
-    std::vector<std::string> boxes;
     std::unique_ptr<CViewerCommandLineInfo> info;
     CMainFrame* frame{};
 };
@@ -391,7 +360,7 @@ TEST_F(ThumbnailViewTest, PagesAndFilesDroppedOnTheEntryList) {
 
     // A file from the desktop, as text/uri-list: on empty space a new entry, on an entry its
     // pages appended; a file that is not an image is reported and skipped.
-    fs::path single = makeTiff("single.tif", 6, 7);
+    fs::path single = tiffOfPages("single.tif", 6, 7);
     fs::path junk = dir / "junk.tif";
     std::ofstream(junk) << "not an image";
     auto offer = [&](std::vector<fs::path> files, CPoint at, bool copy) {

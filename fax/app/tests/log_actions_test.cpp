@@ -4,6 +4,7 @@
 
 #include "fax/app/log_drag_data.h"
 #include "fax/app/telesend_texts.h"
+#include "fax/app/tests/log_view_fixture.h"
 #include "platform/db/tests/dao_fixture.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/testing/recording_window.h"
@@ -20,23 +21,14 @@ namespace orvia::faxapp {
 namespace {
 
 namespace fs = std::filesystem;
-using orvia::db::test::sqliteTool;
 
-class LogActionsTest : public ::testing::Test {
+class LogActionsTest : public test::LogViewFixture {
 protected:
+    LogActionsTest() : LogViewFixture("faxactions") {}
     void SetUp() override {
         orvia::testing::useFreshSysroot();
-        mfc::setMessageBoxHook([this](const mfc::MessageBoxRequest& r) {
-            boxes.push_back(r.text);
-            return boxAnswer;
-        });
-        connection.OpenViewTables(false);
-        ASSERT_TRUE(connection.TablesReady());
-        boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(OpenLogTables());
     }
-    void TearDown() override { mfc::setMessageBoxHook(nullptr); }
-
-    std::string Sql(const std::string& statement) { return sqliteTool(file.string(), statement); }
     std::string Doc(const std::string& name) {
         const fs::path p = folder / name;
         std::ofstream(p) << "II*";
@@ -64,14 +56,6 @@ protected:
         ASSERT_EQ(search.Find(all), 1);
     }
 
-    fs::path folder = orvia::testing::makeTempDirectory("faxactions");
-    fs::path file = folder / "FaxLogENU.mdb";
-    FaxMessages messages{FaxMessageText};
-    std::vector<std::string> boxes;
-    int boxAnswer{IDOK};
-    orvia::testing::RecordingWindow view{"log view"};
-    orvia::testing::RecordingWindow frame{"frame"};
-    LogViewConnection connection{messages, folder.string(), view, frame, nullptr};
     LogSearch search{connection, messages, view};
     PCFAXSETTINGS settings{};
     LogListModel model{TelesendText, LocalePictures{}, &settings};

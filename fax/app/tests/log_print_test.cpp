@@ -3,6 +3,7 @@
 #include "fax/app/log_print.h"
 
 #include "fax/app/telesend_texts.h"
+#include "fax/app/tests/log_view_fixture.h"
 #include "platform/db/tests/dao_fixture.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/testing/file_printer.h"
@@ -52,20 +53,12 @@ DEVMODEA Paper(short widthTenths, short lengthTenths) {
     return dm;
 }
 
-class LogPrintTest : public ::testing::Test {
+class LogPrintTest : public test::LogViewFixture {
 protected:
+    LogPrintTest() : LogViewFixture("faxprint") {}
     // One sysroot for the suite: the test printer is added to the first one only.
     static void SetUpTestSuite() { orvia::testing::useFreshSysroot(); }
-    void SetUp() override {
-        mfc::setMessageBoxHook([this](const mfc::MessageBoxRequest& r) {
-            boxes.push_back(r.text);
-            return IDOK;
-        });
-        connection.OpenViewTables(false);
-        ASSERT_TRUE(connection.TablesReady());
-        boxes.clear();
-    }
-    void TearDown() override { mfc::setMessageBoxHook(nullptr); }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(OpenLogTables()); }
     void Rows(int n) {
         std::string sql = "INSERT INTO SENDLOG (Name, [Recipient Telephone Number], Subject, "
                           "[Page number]) VALUES ";
@@ -89,13 +82,6 @@ protected:
         return text.str();
     }
 
-    fs::path folder = orvia::testing::makeTempDirectory("faxprint");
-    fs::path file = folder / "FaxLogENU.mdb";
-    FaxMessages messages{FaxMessageText};
-    std::vector<std::string> boxes;
-    orvia::testing::RecordingWindow view{"log view"};
-    orvia::testing::RecordingWindow frame{"frame"};
-    LogViewConnection connection{messages, folder.string(), view, frame, nullptr};
     PCFAXSETTINGS settings{};
     LogListModel model{PrintTexts, LocalePictures{}, &settings};
     SelectedRows selection;

@@ -5,6 +5,7 @@
 #include "fax/app/find_command.h"
 #include "fax/app/telesend_texts.h"
 
+#include "fax/app/tests/log_view_fixture.h"
 #include "platform/db/tests/dao_fixture.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/testing/recording_window.h"
@@ -17,28 +18,18 @@
 namespace orvia::faxapp {
 namespace {
 
-using orvia::db::test::sqliteTool;
-
-class LogSearchTest : public ::testing::Test {
+class LogSearchTest : public test::LogViewFixture {
 protected:
+    LogSearchTest() : LogViewFixture("faxsearch") {}
     void SetUp() override {
         orvia::testing::useFreshSysroot();
-        mfc::setMessageBoxHook([this](const mfc::MessageBoxRequest& r) {
-            boxes.push_back(r.text);
-            return IDOK;
-        });
-        connection.OpenViewTables(false);
-        ASSERT_TRUE(connection.TablesReady());
-        boxes.clear(); // the boxes that announce the new tables
+        ASSERT_NO_FATAL_FAILURE(OpenLogTables());
         Sql("INSERT INTO SENDLOG (Name, [Page number], [Communication Result]) VALUES "
             "('Ann', 1, 0), ('Bob', 4, 0), ('O''Brien', 7, 2), ('Ann', 9, 2), "
             "('Carl', 4, 0), ('Anne', 12, 0);"
             "INSERT INTO RECEIVELOG ([Sender Information], [Page Number]) VALUES "
             "('x', 1), ('y', 2), ('z', 3);");
     }
-    void TearDown() override { mfc::setMessageBoxHook(nullptr); }
-
-    std::string Sql(const std::string& statement) { return sqliteTool(file.string(), statement); }
     // The AutoNo column of a query, as the keys a result lists.
     std::vector<long> SqlKeys(const std::string& query) {
         std::vector<long> keys;
@@ -60,13 +51,6 @@ protected:
         return keys;
     }
 
-    std::filesystem::path folder = orvia::testing::makeTempDirectory("faxsearch");
-    std::filesystem::path file = folder / "FaxLogENU.mdb";
-    FaxMessages messages{FaxMessageText};
-    std::vector<std::string> boxes;
-    orvia::testing::RecordingWindow view{"log view"};
-    orvia::testing::RecordingWindow frame{"frame"};
-    LogViewConnection connection{messages, folder.string(), view, frame, nullptr};
     LogSearch search{connection, messages, view};
 };
 

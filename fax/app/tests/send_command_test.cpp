@@ -7,6 +7,7 @@
 
 #include "devicelink/testing/suite_printers.h"
 #include "fax/app/telesend_texts.h"
+#include "fax/app/tests/log_view_fixture.h"
 #include "fax/engine/tests/transfer_fixture.h"
 #include "platform/db/tests/dao_fixture.h"
 #include "platform/mfc/msgbox.h"
@@ -23,12 +24,12 @@ namespace orvia::faxapp {
 namespace {
 
 namespace fs = std::filesystem;
-using orvia::db::test::sqliteTool;
 using orvia::faxengine::test::ScriptedFaxDevice;
 using orvia::faxengine::test::TestTransferHost;
 
-class SendCommandTest : public ::testing::Test {
+class SendCommandTest : public test::LogViewFixture {
 protected:
+    SendCommandTest() : LogViewFixture("faxsend") {}
     void SetUp() override {
         orvia::testing::useFreshSysroot();
         // Two fax printers of the suite: the device check goes on with DEVICENAME and asks no
@@ -38,12 +39,7 @@ protected:
         ASSERT_TRUE(dt::installLanPrinter("127.0.0.1", 9100));
         dt::setMachineNumber("Software\\Arventa\\Orvia\\Device List\\MF4250", "PcFax", 1);
         ASSERT_EQ(host.device.GetInstalledFaxDeviceCount(), 2);
-        mfc::setMessageBoxHook([this](const mfc::MessageBoxRequest& r) {
-            boxes.push_back(r.text);
-            return boxAnswer;
-        });
-        connection.OpenViewTables(false);
-        ASSERT_TRUE(connection.TablesReady());
+        ASSERT_NO_FATAL_FAILURE(OpenLogTables());
         fs::create_directories(sendDir);
         fs::create_directories(receiveDir);
         transfer.Attach(&host, folder.string());
@@ -51,9 +47,6 @@ protected:
         std::strcpy(settings.szDeviceName, "Fax Printer");
         boxes.clear();
     }
-    void TearDown() override { mfc::setMessageBoxHook(nullptr); }
-
-    std::string Sql(const std::string& s) { return sqliteTool(file.string(), s); }
     // A document as the fax printer writes it: the text at byte 8, the first directory at byte
     // 298; each page two white rows in Group 4 (least significant bit first) at 200 dpi.
     std::string Document(const std::string& name, int pages) {
@@ -118,15 +111,7 @@ protected:
         selection.SetSelected(0, true);
     }
 
-    fs::path folder = orvia::testing::makeTempDirectory("faxsend");
-    fs::path file = folder / "FaxLogENU.mdb";
     fs::path sendDir = folder / "SENDFILE", receiveDir = folder / "RECVFILE";
-    FaxMessages messages{FaxMessageText};
-    std::vector<std::string> boxes;
-    int boxAnswer{IDOK};
-    orvia::testing::RecordingWindow view{"log view"};
-    orvia::testing::RecordingWindow frame{"frame"};
-    LogViewConnection connection{messages, folder.string(), view, frame, nullptr};
     LogSearch search{connection, messages, view};
     PCFAXSETTINGS settings{};
     FaxSettingsStore store;

@@ -7,7 +7,6 @@
 #include "devicelink/testing/suite_printers.h"
 #include "devicelink/testing/usb_device.h"
 #include "fax/engine/fax_document.h"
-#include "fax/engine/fax_image.h"
 #include "fax/engine/tests/fax_page_support.h"
 #include "platform/db/tests/dao_fixture.h"
 #include "platform/testing/child_process.h"
@@ -53,17 +52,6 @@ std::vector<std::vector<BYTE>> strips(const std::vector<BYTE>& doc) {
         d = rd32(doc, d + 2 + 12 * n);
     }
     return out;
-}
-
-// A document as the engine stores it, its private area given.
-void storeDocument(const fs::path& path, const std::vector<Bilevel>& pages, const BYTE area[44],
-                   int yResolution) {
-    for (const Bilevel& page : pages) {
-        CFaxImage holder;
-        holder.SetDocument(const_cast<BYTE*>(area), 44);
-        holder.SetImage(dibOf(page), 200, yResolution, 2);
-        ASSERT_TRUE(holder.StorePage(path.c_str()));
-    }
 }
 
 // The device's fax data: four one-touch keys of which the first two carry broadcast lists
@@ -117,8 +105,8 @@ void storeThreeFaxes(const fs::path& folder) {
         std::memcpy(info.sender, senders[i], std::strlen(senders[i]));
         BYTE area[44] = {};
         std::memcpy(area, &info, sizeof info);
-        storeDocument(folder / ("waiting" + std::to_string(i) + ".tif"),
-                      {faxLikePage(1728, 40 + 10 * i, unsigned(20 + i))}, area, 100);
+        ASSERT_TRUE(storeFaxPages(folder / ("waiting" + std::to_string(i) + ".tif"),
+                                  {faxLikePage(1728, 40 + 10 * i, unsigned(20 + i))}, area, 100));
     }
 }
 
@@ -176,7 +164,7 @@ protected:
         std::memcpy(info.sender, "Remote \xE9", 8); // device code 0xE9 is é
         BYTE area[44] = {};
         std::memcpy(area, &info.year, sizeof info);
-        storeDocument(folder / "waiting.tif", received, area, 100);
+        ASSERT_TRUE(storeFaxPages(folder / "waiting.tif", received, area, 100));
         device = std::make_unique<UsbDevice>("faxsim", folder / "device.txt", kDeviceData);
         ASSERT_TRUE(device->ready());
 
@@ -231,7 +219,7 @@ TEST_F(FaxDeviceLinkTest, ASentDocumentReachesTheDeviceWithItsDestinationsAndPag
     BYTE area[44] = {};
     std::strcpy(reinterpret_cast<char*>(area), "to send");
     const fs::path doc = folder / "tx1.tif";
-    storeDocument(doc, pages, area, 200);
+    ASSERT_TRUE(storeFaxPages(doc, pages, area, 200));
     const auto docStrips = strips(readBytes(doc));
     ASSERT_EQ(docStrips.size(), 2u);
     std::string bytes, sums;
@@ -315,7 +303,7 @@ TEST_F(FaxDeviceLinkTest, TheWorkerSendsAQueuedJobAndLogsTheDevicesResult) {
     BYTE area[44] = {};
     std::strcpy(reinterpret_cast<char*>(area), "PC fax document");
     const fs::path doc = folder / "tx1.tif";
-    storeDocument(doc, {faxLikePage(1728, 80, 3)}, area, 200);
+    ASSERT_TRUE(storeFaxPages(doc, {faxLikePage(1728, 80, 3)}, area, 200));
     // The device takes single-destination jobs of up to 8 MiB.
     ASSERT_TRUE(device->writeLine("devinfo 34 2a 000080000000800001000000"));
     const fs::path data = folder / "pcfax";
@@ -372,7 +360,7 @@ TEST_F(FaxDeviceLinkTest, BusyAnswersAreRetriedAndTheThirtyFirstGives261) {
     BYTE area[44] = {};
     std::strcpy(reinterpret_cast<char*>(area), "PC fax document");
     const fs::path doc = folder / "tx1.tif";
-    storeDocument(doc, {faxLikePage(1728, 40, 3)}, area, 200);
+    ASSERT_TRUE(storeFaxPages(doc, {faxLikePage(1728, 40, 3)}, area, 200));
     ASSERT_TRUE(device->writeLine("devinfo 34 2a 000080000000800001000000"));
     // 2026-12-18 10:30:05, 75 s, 1 page, result 225 (busy), no further result.
     ASSERT_TRUE(device->writeLine("fax-result ea070c120a1e05004b000100e100"));
@@ -396,7 +384,7 @@ TEST_F(FaxDeviceLinkTest, ANightJobWaitsForItsWindow) {
     BYTE area[44] = {};
     std::strcpy(reinterpret_cast<char*>(area), "PC fax document");
     const fs::path doc = folder / "tx1.tif";
-    storeDocument(doc, {faxLikePage(1728, 40, 3)}, area, 200);
+    ASSERT_TRUE(storeFaxPages(doc, {faxLikePage(1728, 40, 3)}, area, 200));
     ASSERT_TRUE(device->writeLine("devinfo 34 2a 000080000000800001000000"));
     ASSERT_TRUE(device->writeLine("fax-result ea070c120a1e05004b0001000000"));
     const fs::path data = folder / "pcfax";
@@ -492,7 +480,7 @@ TEST_F(FaxDeviceLinkTest, AWorkerKilledDuringASendSendsTheJobAfterTheRestart) {
     BYTE area[44] = {};
     std::strcpy(reinterpret_cast<char*>(area), "PC fax document");
     const fs::path doc = folder / "tx1.tif";
-    storeDocument(doc, {faxLikePage(1728, 40, 3)}, area, 200);
+    ASSERT_TRUE(storeFaxPages(doc, {faxLikePage(1728, 40, 3)}, area, 200));
     ASSERT_TRUE(device->writeLine("devinfo 34 2a 000080000000800001000000"));
     const fs::path data = folder / "pcfax";
     const fs::path db = data / "FaxLogENU.mdb";
@@ -585,7 +573,7 @@ TEST_F(FaxLanLinkTest, TheWorkerSendsAndReceivesOverTheLanAndLogsWhatTheDeviceRe
     BYTE area[44] = {};
     std::strcpy(reinterpret_cast<char*>(area), "PC fax document");
     const fs::path doc = folder / "tx1.tif";
-    storeDocument(doc, {faxLikePage(1728, 80, 3)}, area, 200);
+    ASSERT_TRUE(storeFaxPages(doc, {faxLikePage(1728, 80, 3)}, area, 200));
     const fs::path data = folder / "pcfax";
     const char* printer = orvia::devlink::testing::kLanPrinter;
     ChildProcess worker("transfer_client", {data.string(), printer, doc.string(), "0-123456"});
@@ -618,7 +606,7 @@ TEST_F(FaxLanLinkTest, ANightJobWaitsForItsWindowAndThirtyOneBusyAnswersEndIt) {
     BYTE area[44] = {};
     std::strcpy(reinterpret_cast<char*>(area), "PC fax document");
     const fs::path doc = folder / "tx1.tif";
-    storeDocument(doc, {faxLikePage(1728, 40, 3)}, area, 200);
+    ASSERT_TRUE(storeFaxPages(doc, {faxLikePage(1728, 40, 3)}, area, 200));
     const fs::path data = folder / "pcfax";
     ChildProcess worker("transfer_client", {data.string(), orvia::devlink::testing::kLanPrinter,
                                             doc.string(), "0-123456", "fast", "night=4"});

@@ -2,6 +2,7 @@
 #include "fax_page_support.h"
 
 #include "fax/engine/dib_helpers.h"
+#include "fax/engine/fax_image.h"
 #include "platform/testing/pnm.h"
 #include "platform/testing/run_tool.h"
 
@@ -64,6 +65,18 @@ BITMAPINFOHEADER* dibOf(const Bilevel& page, bool blackFirst) {
                 row[x / 8] = BYTE(row[x / 8] | (0x80 >> (x % 8)));
     }
     return dib;
+}
+
+bool storeFaxPages(const std::filesystem::path& path, const std::vector<Bilevel>& pages,
+                   const BYTE area[44], int yResolution) {
+    for (const Bilevel& page : pages) {
+        CFaxImage holder;
+        holder.SetDocument(const_cast<BYTE*>(area), 44);
+        holder.SetImage(dibOf(page), 200, yResolution, 2);
+        if (!holder.StorePage(path.c_str()))
+            return false;
+    }
+    return true;
 }
 
 Bilevel bilevelOf(const BITMAPINFOHEADER* dib) {

@@ -32,6 +32,11 @@ BITMAPINFOHEADER* dibOf(const Bilevel& page, bool blackFirst = false);
 // How a 1-bit DIB looks through its colour table.
 Bilevel bilevelOf(const BITMAPINFOHEADER* dib);
 
+// Appends the pages to a fax document as the engine stores it (200 dpi across, yResolution
+// down), each with the document's private area; false when a page was not stored.
+bool storeFaxPages(const std::filesystem::path& path, const std::vector<Bilevel>& pages,
+                   const BYTE area[44], int yResolution);
+
 // Runs an outside tool from an argument vector (no shell); its standard output goes to
 // `output` when given. The exit code.
 int run(const std::vector<std::string>& argv, const std::filesystem::path& output = {});

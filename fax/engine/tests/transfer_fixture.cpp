@@ -229,14 +229,10 @@ bool storeFaxDocument(const std::filesystem::path& path, int pages, const char* 
                       unsigned seed) {
     BYTE area[44] = {};
     std::strncpy(reinterpret_cast<char*>(area), text, 43);
-    for (int p = 0; p < pages; ++p) {
-        CFaxImage holder;
-        holder.SetDocument(area, 44);
-        holder.SetImage(dibOf(faxLikePage(1728, 60, seed + unsigned(p))), 200, 200, 2);
-        if (!holder.StorePage(path.c_str()))
-            return false;
-    }
-    return true;
+    std::vector<Bilevel> images;
+    for (int p = 0; p < pages; ++p)
+        images.push_back(faxLikePage(1728, 60, seed + unsigned(p)));
+    return storeFaxPages(path, images, area, 200);
 }
 
 } // namespace orvia::faxengine::test

@@ -5,21 +5,17 @@
 // label and shown by the tray icon; a queued job is sent and the device's result (0x8011)
 // closes it into the sent log, as the sqlite3 tool reads the database.
 #include "devicelink/testing/suite_printers.h"
-#include "devicelink/testing/usb_device.h"
 #include "fax/engine/fax_document.h"
-#include "fax/engine/fax_image.h"
 #include "fax/engine/tests/fax_page_support.h"
 #include "fax/telesend/log_tree_view.h"
 #include "fax/telesend/telesend_view.h"
-#include "fax/telesend/tests/telesend_fixture.h"
-#include "platform/base/module.h"
+#include "fax/telesend/tests/device_fixture.h"
 #include "platform/db/tests/dao_fixture.h"
 #include "platform/mfc/tray.h"
 #include "platform/testing/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -29,19 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using orvia::db::test::sqliteTool;
-using orvia::devlink::testing::UsbDevice;
 
 constexpr auto kAnswer = 60s;
-
-void storeDocument(const fs::path& path, const std::vector<faxengine::test::Bilevel>& pages,
-                   const BYTE area[44], int yResolution) {
-    for (const auto& page : pages) {
-        CFaxImage holder;
-        holder.SetDocument(const_cast<BYTE*>(area), 44);
-        holder.SetImage(faxengine::test::dibOf(page), 200, yResolution, 2);
-        ASSERT_TRUE(holder.StorePage(path.c_str()));
-    }
-}
 
 constexpr const char* kDeviceData = R"(# the device of the fax program's device test
 [system]
@@ -60,7 +45,7 @@ directory = 0
 received = waiting.tif
 )";
 
-class TelesendDeviceTest : public ::testing::Test, public TelesendFixture {
+class TelesendDeviceTest : public TelesendDeviceFixture {
 protected:
     void SetUp() override {
         folder = orvia::testing::makeTempDirectory("telesenddevice");
@@ -73,23 +58,10 @@ protected:
         std::memcpy(info.sender, "Remote", 6);
         BYTE area[44] = {};
         std::memcpy(area, &info.year, sizeof info);
-        storeDocument(folder / "waiting.tif", {faxengine::test::faxLikePage(1728, 90, 11)}, area,
-                      100);
-        device = std::make_unique<UsbDevice>("faxsim", folder / "device.txt", kDeviceData);
-        ASSERT_TRUE(device->ready());
-        // Loaded now, so the device manager it starts is this machine's.
-        unitlink = LoadLibrary((std::string(std::getenv("ORVIA_BIN")) + "/libunitlink.so").c_str());
-        ASSERT_NE(unitlink, nullptr);
-        api = LoadedUnitlinkApi(unitlink);
-        ASSERT_NE(api, nullptr);
-        devman = api.get();
-        WriteTextSetting(faxapp::kPcfaxKey, 70, orvia::devlink::testing::kUsbPrinter);
-    }
-    void TearDown() override {
-        Stop();
-        if (unitlink)
-            FreeLibrary(unitlink);
-        device.reset();
+        ASSERT_TRUE(faxengine::test::storeFaxPages(
+            folder / "waiting.tif", {faxengine::test::faxLikePage(1728, 90, 11)}, area, 100));
+        ASSERT_NO_FATAL_FAILURE(PlayDevice(kDeviceData));
+        ASSERT_NO_FATAL_FAILURE(LoadUnitlink());
     }
     HICON trayIcon(HWND hwnd) {
         for (const mfc::TrayIcon& icon : mfc::trayIcons())
@@ -97,11 +69,6 @@ protected:
                 return icon.icon;
         return nullptr;
     }
-
-    fs::path folder;
-    std::unique_ptr<UsbDevice> device;
-    HMODULE unitlink{};
-    std::shared_ptr<const faxengine::DevmanApi> api;
 };
 
 // One test: the device manager's named objects are scoped by the process's first machine.
@@ -135,7 +102,8 @@ TEST_F(TelesendDeviceTest, ReceivedFaxesAreCountedAndSentJobsClosedByTheDevicesN
     BYTE area[44] = {};
     std::strcpy(reinterpret_cast<char*>(area), "PC fax document");
     const fs::path doc = folder / "tx1.tif";
-    storeDocument(doc, {faxengine::test::faxLikePage(1728, 80, 3)}, area, 200);
+    ASSERT_TRUE(faxengine::test::storeFaxPages(doc, {faxengine::test::faxLikePage(1728, 80, 3)},
+                                               area, 200));
     // The device takes single-destination jobs of up to 8 MiB.
     ASSERT_TRUE(device->writeLine("devinfo 34 2a 000080000000800001000000"));
     UNSENDLOGRECORD job{};

@@ -1,6 +1,5 @@
 // The OCR command hands the square copy of the selected fax to the OCR program as one argument,
 // also when the user's folders have blanks in their paths.
-#include "fax/engine/fax_image.h"
 #include "fax/engine/tests/fax_page_support.h"
 #include "fax/telesend/telesend_view.h"
 #include "fax/telesend/tests/telesend_fixture.h"
@@ -38,10 +37,8 @@ TEST_F(TelesendOcrTest, TheFaxCopyIsOneArgumentWhenItsPathHasBlanks) {
 
     const fs::path fax = root / "rx 1.tif", said = root / "said.txt";
     BYTE area[44] = {};
-    CFaxImage holder;
-    holder.SetDocument(area, 44);
-    holder.SetImage(faxengine::test::dibOf(faxengine::test::faxLikePage(1728, 40, 3)), 200, 100, 2);
-    ASSERT_TRUE(holder.StorePage(fax.c_str()));
+    ASSERT_TRUE(faxengine::test::storeFaxPages(fax, {faxengine::test::faxLikePage(1728, 40, 3)},
+                                               area, 100));
     sqliteTool(LogFile(), "INSERT INTO RECEIVELOG ([Sender Information], [Transmission and "
                           "Reception file name]) VALUES ('Remote', '" +
                               fax.string() + "');");

@@ -6,8 +6,6 @@
 // The device records name a field "slots", which the tests' precompiled Qt headers define.
 #undef slots
 #include "devicelink/testing/suite_printers.h"
-#include "devicelink/testing/usb_device.h"
-#include "fax/engine/fax_image.h"
 #include "fax/engine/send_form.h"
 #include "fax/engine/tests/fax_page_support.h"
 #include "fax/telesend/dial_entry_dialog.h"
@@ -15,9 +13,8 @@
 #include "fax/telesend/log_tree_view.h"
 #include "fax/telesend/send_dialog.h"
 #include "fax/telesend/telesend_view.h"
-#include "fax/telesend/tests/telesend_fixture.h"
+#include "fax/telesend/tests/device_fixture.h"
 #include "platform/base/handles.h"
-#include "platform/base/module.h"
 #include "platform/db/tests/dao_fixture.h"
 #include "platform/kernel/file_mapping.h"
 #include "platform/testing/file_bytes.h"
@@ -28,7 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -40,7 +36,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using orvia::db::test::sqliteTool;
-using orvia::devlink::testing::UsbDevice;
 
 // One-touch 0 holds the broadcast list of group 1: one-touch 1 and 2 and speed dial 0 (member
 // code 256 + one-touch count + 0); the device takes up to three destinations a job.
@@ -72,34 +67,16 @@ std::string fileText(const fs::path& path) {
     return text.str();
 }
 
-class TelesendSendTest : public ::testing::Test, public TelesendFixture {
+class TelesendSendTest : public TelesendDeviceFixture {
 protected:
     void SetUp() override {
         folder = orvia::testing::makeTempDirectory("telesendsend");
-        device = std::make_unique<UsbDevice>("faxsim", folder / "device.txt", kDeviceData);
-        ASSERT_TRUE(device->ready());
+        ASSERT_NO_FATAL_FAILURE(PlayDevice(kDeviceData));
         // The suite's model sends PC faxes: its one printer is the fax device.
         orvia::devlink::testing::setMachineNumber("Software\\Arventa\\Orvia\\Device List\\MF4250",
                                                   "PcFax", 1);
-        // Loaded now, so the device manager it starts is this machine's.
-        unitlink = LoadLibrary((std::string(std::getenv("ORVIA_BIN")) + "/libunitlink.so").c_str());
-        ASSERT_NE(unitlink, nullptr);
-        api = LoadedUnitlinkApi(unitlink);
-        ASSERT_NE(api, nullptr);
-        devman = api.get();
-        WriteTextSetting(faxapp::kPcfaxKey, 70, orvia::devlink::testing::kUsbPrinter);
+        ASSERT_NO_FATAL_FAILURE(LoadUnitlink());
     }
-    void TearDown() override {
-        Stop();
-        if (unitlink)
-            FreeLibrary(unitlink);
-        device.reset();
-    }
-
-    fs::path folder;
-    std::unique_ptr<UsbDevice> device;
-    HMODULE unitlink{};
-    std::shared_ptr<const faxengine::DevmanApi> api;
 };
 
 // One test: the device manager's named objects are scoped by the process's first machine.
@@ -114,13 +91,10 @@ TEST_F(TelesendSendTest, AGroupChosenFromTheDevicesListsGetsThePagesAndIsLogged)
     const fs::path pages = folder / "pages.tif", doc = folder / "letter.tif";
     BYTE area[44] = {};
     std::strcpy(reinterpret_cast<char*>(area), "Quarterly letter");
-    for (const auto& page :
-         {faxengine::test::faxLikePage(1728, 90, 5), faxengine::test::faxLikePage(1728, 70, 6)}) {
-        CFaxImage holder;
-        holder.SetDocument(area, 44);
-        holder.SetImage(faxengine::test::dibOf(page), 200, 200, 2);
-        ASSERT_TRUE(holder.StorePage(pages.c_str()));
-    }
+    ASSERT_TRUE(faxengine::test::storeFaxPages(
+        pages,
+        {faxengine::test::faxLikePage(1728, 90, 5), faxengine::test::faxLikePage(1728, 70, 6)},
+        area, 200));
     const std::vector<BYTE> stored = orvia::testing::readBytes(pages);
     const auto sendForm = faxengine::LayOutInSendForm(stored.data(), stored.size());
     ASSERT_TRUE(sendForm);

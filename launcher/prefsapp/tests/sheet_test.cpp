@@ -185,6 +185,38 @@ TEST_F(GeneralPage, LoadsAndOkStoresAndNotifies) {
     EXPECT_TRUE(m_messages.empty());
 }
 
+// The name installation chose may hold an apostrophe; editing it here keeps it, and the
+// characters this page always took stay too.
+TEST_F(GeneralPage, EditingANameChosenAtInstallationKeepsItsCharacters) {
+    struct Case {
+        const char* typed;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"ANNA'S-PC", "ANNA'S-PC"},
+        {"LAB\\2", "LAB\\2"},
+        {"a b,c*d", "abcd"},
+        {"caf\xc3\xa9", "caf"},
+        {"!@#$%^&().-_{}", "!@#$%^&().-_{}"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FilterPcName(c.typed), c.kept) << c.typed;
+    }
+    setUserText(kGeneralKey, "PcName", "ANNA'S-PC");
+    INT_PTR result = runSheet({}, [&](CPropSheetMainSetting& sheet) {
+        HWND page = sheet.m_pageGeneral.m_hWnd;
+        EXPECT_EQ(itemText(page, IDC_EDIT_PCNAME), "ANNA'S-PC");
+        auto* name = mfctest::widget<QLineEdit>(page, IDC_EDIT_PCNAME);
+        name->setCursorPosition(9);
+        QTest::keyClicks(name, "2'");
+        EXPECT_EQ(itemText(page, IDC_EDIT_PCNAME), "ANNA'S-PC2'");
+        mfctest::click(sheet.m_hWnd, IDOK);
+    });
+    EXPECT_EQ(result, IDOK);
+    settle();
+    EXPECT_EQ(userText(kGeneralKey, "PcName"), "ANNA'S-PC2'");
+}
+
 TEST_F(GeneralPage, CancelStoresNothing) {
     INT_PTR result = runSheet({"-tp", "1"}, [&](CPropSheetMainSetting& sheet) {
         // The push-scan page is not in this sheet: it opens on the first page.

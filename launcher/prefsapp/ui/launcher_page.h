@@ -12,9 +12,11 @@ namespace orvia::launcher {
 
 class CSettingApp;
 
-// The characters a PC name may hold; others are removed as they are typed.
+// The characters a PC name may hold; others are removed as they are typed. The apostrophe is
+// among them because installation gives the PC a name that may hold one, and editing such a
+// name here must not drop it silently.
 inline constexpr const char* kPcNameCharacters =
-    "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ!@#$%^&\\().-_{}";
+    "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ!@#$%^&\\().-_{}'";
 inline constexpr int kPcNameLimit = 15;
 
 // The text without the characters a PC name may not hold.

@@ -49,7 +49,7 @@ public:
 protected:
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
-        applyDialogLayout(m_ini, "IDD_ABOUTBOX", aboutControls(), m_font, this);
+        orvia::common::ApplyDialogTexts(m_ini, "IDD_ABOUTBOX", aboutControls(), m_font, this);
         char line[300];
         std::snprintf(line, sizeof line, LPCSTR(m_ini.LoadStringEX(IDS_VERSION, nullptr)), "1.0.0");
         SetDlgItemText(IDC_STC_VERSION, line);

@@ -159,14 +159,14 @@ _res_def g_tooltips[] = {
     {ID_MAIN_REFRESH, "MessageTip", "ID_MAIN_REFRESH"},
 };
 
-const KeyedControl kSearchingKeys[] = {
+const orvia::common::DialogControlKey kSearchingKeys[] = {
     {IDC_BTN_ABORT, "IDC_BTN_ABORT"},
     {IDC_STC_DLGSEARCHING, "IDC_STC_DLGSEARCHING"},
     {IDC_PGS_SEARCH, "IDC_PGS_SEARCH"},
     {IDC_STC_SEARCH_IMG, "IDC_STC_SEARCH_IMG"},
 };
 
-const KeyedControl kSearchSettingKeys[] = {
+const orvia::common::DialogControlKey kSearchSettingKeys[] = {
     {IDOK, "IDOK"},
     {IDCANCEL, "IDCANCEL"},
     {IDC_STC_DLGSERCHSETTING00, "IDC_STC_DLGSERCHSETTING00"},
@@ -188,7 +188,7 @@ const KeyedControl kSearchSettingKeys[] = {
     {IDC_STC_DLGSERCHSETTING01, "IDC_STC_DLGSERCHSETTING01"},
 };
 
-const KeyedControl kAboutKeys[] = {
+const orvia::common::DialogControlKey kAboutKeys[] = {
     {IDOK, "IDOK"},
     {IDC_STC_APPNAME, "IDC_STC_APPNAME"},
     {IDC_STC_VERSION, "IDC_STC_VERSION"},
@@ -211,26 +211,14 @@ std::span<_res_def> messageDefinitions() {
 std::span<_res_def> tooltipDefinitions() {
     return g_tooltips;
 }
-std::span<const KeyedControl> searchingControls() {
+std::span<const orvia::common::DialogControlKey> searchingControls() {
     return kSearchingKeys;
 }
-std::span<const KeyedControl> searchSettingControls() {
+std::span<const orvia::common::DialogControlKey> searchSettingControls() {
     return kSearchSettingKeys;
 }
-std::span<const KeyedControl> aboutControls() {
+std::span<const orvia::common::DialogControlKey> aboutControls() {
     return kAboutKeys;
-}
-
-bool applyDialogLayout(CResIni& ini, const char* section, std::span<const KeyedControl> controls,
-                       CFont& font, CDialog* dialog) {
-    const bool haveFont =
-        ini.GetDlgFont({0, section, "ID_FONT"}, &font) && font.GetSafeHandle() != nullptr;
-    CFont* used = haveFont ? &font : nullptr;
-    ini.SetDlgMain({0, section, "ID_TITLE"}, used, haveFont ? 1 : 0, dialog);
-    for (const KeyedControl& c : controls) {
-        ini.SetDlgCtrl({UINT(c.id), section, c.key}, used, haveFont ? 1 : 0, dialog);
-    }
-    return haveFont;
 }
 
 } // namespace orvia::launcher::sitecfg

@@ -2,6 +2,7 @@
 // texts behind the language file, and the language keys of the texts and dialogs.
 #pragma once
 
+#include "common/DialogTexts.h"
 #include "common/ResIni.h"
 #include "platform/mfc/resources.h"
 
@@ -89,16 +90,8 @@ void registerResources();
 std::span<_res_def> messageDefinitions();
 std::span<_res_def> tooltipDefinitions();
 
-struct KeyedControl {
-    int id;
-    const char* key;
-};
-std::span<const KeyedControl> searchingControls();
-std::span<const KeyedControl> searchSettingControls();
-std::span<const KeyedControl> aboutControls();
-
-// A dialog's font, title and control layout from its language section.
-bool applyDialogLayout(CResIni& ini, const char* section, std::span<const KeyedControl> controls,
-                       CFont& font, CDialog* dialog);
+std::span<const orvia::common::DialogControlKey> searchingControls();
+std::span<const orvia::common::DialogControlKey> searchSettingControls();
+std::span<const orvia::common::DialogControlKey> aboutControls();
 
 } // namespace orvia::launcher::sitecfg

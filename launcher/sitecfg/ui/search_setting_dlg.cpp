@@ -24,7 +24,8 @@ CSearchSettingDlg::CSearchSettingDlg(SEARCH_SETTINGS* settings, CResIni& ini, CW
 
 BOOL CSearchSettingDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    applyDialogLayout(m_ini, "IDD_SEARCHSETTING", searchSettingControls(), m_font, this);
+    orvia::common::ApplyDialogTexts(m_ini, "IDD_SEARCHSETTING", searchSettingControls(), m_font,
+                                    this);
     for (int hidden : {IDC_STC_DLGSERCHSETTING00, IDC_RDO_NOFILTER, IDC_RDO_FILTER}) {
         GetDlgItem(hidden)->ShowWindow(SW_HIDE);
     }

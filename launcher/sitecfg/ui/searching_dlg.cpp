@@ -31,7 +31,7 @@ CSearchingDlg::~CSearchingDlg() {
 
 BOOL CSearchingDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    applyDialogLayout(m_ini, "IDD_SEARCHING", searchingControls(), m_font, this);
+    orvia::common::ApplyDialogTexts(m_ini, "IDD_SEARCHING", searchingControls(), m_font, this);
     m_wait = std::string(LPCSTR(m_ini.LoadStringEX(IDS_WAIT, nullptr)));
     auto* bar = static_cast<CProgressCtrl*>(GetDlgItem(IDC_PGS_SEARCH));
     bar->SetRange(0, 100);

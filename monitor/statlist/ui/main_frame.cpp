@@ -37,7 +37,7 @@ public:
 protected:
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
-        applyDialogLayout(m_app.ini(), "IDD_ABOUT", aboutControls(), m_font, this);
+        orvia::common::ApplyDialogTexts(m_app.ini(), "IDD_ABOUT", aboutControls(), m_font, this);
         const std::string version = m_app.GetVersionText();
         if (!version.empty()) {
             SetDlgItemText(IDC_LABEL_VERSION, version.c_str());

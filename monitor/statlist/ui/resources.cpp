@@ -212,7 +212,7 @@ _res_def g_tooltips[] = {
     {IDM_REFRESH, "MessageTip", "IDM_MENU_REFRESH"},
 };
 
-const KeyedControl kSearchSettingKeys[] = {
+const orvia::common::DialogControlKey kSearchSettingKeys[] = {
     {IDC_GROUP_SEARCHKIND, "IDC_GROUP_SEARCHKIND"},
     {IDC_RADIO_NOFILTER, "IDC_RADIO_NOFILTER"},
     {IDC_RADIO_FILTER, "IDC_RADIO_FILTER"},
@@ -236,7 +236,7 @@ const KeyedControl kSearchSettingKeys[] = {
 };
 static_assert(std::size(kSearchSettingKeys) == 20);
 
-const KeyedControl kStatwatchSettingKeys[] = {
+const orvia::common::DialogControlKey kStatwatchSettingKeys[] = {
     {IDC_CHBOX_POPUP, "IDC_CHBOX_POPUP"},
     {IDC_CHBOX_BEEP, "IDC_CHBOX_BEEP"},
     {IDC_CHBOX_SMALLVIEW, "IDC_CHBOX_SMALLVIEW"},
@@ -251,7 +251,7 @@ const KeyedControl kStatwatchSettingKeys[] = {
 };
 static_assert(std::size(kStatwatchSettingKeys) == 11);
 
-const KeyedControl kSearchingKeys[] = {
+const orvia::common::DialogControlKey kSearchingKeys[] = {
     {IDC_LABEL_SEARCHINGMSG, "IDC_LABEL_SEARCHINGMSG"},
     {IDC_LABEL_SEARCHBITMAP, "IDC_LABEL_SEARCHBITMAP"},
     {IDC_PRGRS_SEARCH, "IDC_PRGRS_SEARCH"},
@@ -259,7 +259,7 @@ const KeyedControl kSearchingKeys[] = {
     {IDCANCEL, "IDCANCEL"},
 };
 
-const KeyedControl kAboutKeys[] = {
+const orvia::common::DialogControlKey kAboutKeys[] = {
     {IDC_LABEL_DLGABOUTICON, "IDC_LABEL_DLGABOUTICON"},
     {IDC_LABEL_APPNAME, "IDC_LABEL_APPNAME"},
     {IDC_LABEL_VERSION, "IDC_LABEL_VERSION"},
@@ -283,29 +283,17 @@ std::span<_res_def> messageDefinitions() {
 std::span<_res_def> tooltipDefinitions() {
     return g_tooltips;
 }
-std::span<const KeyedControl> searchSettingControls() {
+std::span<const orvia::common::DialogControlKey> searchSettingControls() {
     return kSearchSettingKeys;
 }
-std::span<const KeyedControl> statwatchSettingControls() {
+std::span<const orvia::common::DialogControlKey> statwatchSettingControls() {
     return kStatwatchSettingKeys;
 }
-std::span<const KeyedControl> searchingControls() {
+std::span<const orvia::common::DialogControlKey> searchingControls() {
     return kSearchingKeys;
 }
-std::span<const KeyedControl> aboutControls() {
+std::span<const orvia::common::DialogControlKey> aboutControls() {
     return kAboutKeys;
-}
-
-bool applyDialogLayout(CResIni& ini, const char* section, std::span<const KeyedControl> controls,
-                       CFont& font, CDialog* dialog) {
-    const bool haveFont =
-        ini.GetDlgFont({0, section, "ID_FONT"}, &font) && font.GetSafeHandle() != nullptr;
-    CFont* used = haveFont ? &font : nullptr;
-    ini.SetDlgMain({0, section, "ID_TITLE"}, used, haveFont ? 1 : 0, dialog);
-    for (const KeyedControl& c : controls) {
-        ini.SetDlgCtrl({UINT(c.id), section, c.key}, used, haveFont ? 1 : 0, dialog);
-    }
-    return haveFont;
 }
 
 } // namespace orvia::monitor::statlist

@@ -2,6 +2,7 @@
 // language file, and the text definitions the language file is read with.
 #pragma once
 
+#include "common/DialogTexts.h"
 #include "common/ResIni.h"
 #include "platform/mfc/resources.h"
 
@@ -108,19 +109,9 @@ void registerResources();
 std::span<_res_def> messageDefinitions();
 std::span<_res_def> tooltipDefinitions();
 
-// One keyed control of a dialog's language section.
-struct KeyedControl {
-    int id;
-    const char* key;
-};
-std::span<const KeyedControl> searchSettingControls();
-std::span<const KeyedControl> statwatchSettingControls();
-std::span<const KeyedControl> searchingControls();
-std::span<const KeyedControl> aboutControls();
-
-// Applies a dialog's font, caption and control layout from its language section; returns
-// whether a font was made (the dialog keeps it in `font`).
-bool applyDialogLayout(CResIni& ini, const char* section, std::span<const KeyedControl> controls,
-                       CFont& font, CDialog* dialog);
+std::span<const orvia::common::DialogControlKey> searchSettingControls();
+std::span<const orvia::common::DialogControlKey> statwatchSettingControls();
+std::span<const orvia::common::DialogControlKey> searchingControls();
+std::span<const orvia::common::DialogControlKey> aboutControls();
 
 } // namespace orvia::monitor::statlist

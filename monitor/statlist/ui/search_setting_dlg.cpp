@@ -34,7 +34,8 @@ CSearchSettingDlg::CSearchSettingDlg(CSetupForDeviceMonitorApp& app, CWnd* paren
 
 BOOL CSearchSettingDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    applyDialogLayout(m_app.ini(), "IDD_SEARCHSETTING", searchSettingControls(), m_font, this);
+    orvia::common::ApplyDialogTexts(m_app.ini(), "IDD_SEARCHSETTING", searchSettingControls(),
+                                    m_font, this);
     for (auto [field, id] :
          {std::pair{&m_rangeStart, IDC_EDITB_IPRANGESTART},
           std::pair{&m_rangeEnd, IDC_EDITB_IPRANGEEND}, std::pair{&m_direct, IDC_EDITB_IPDIRECT}}) {

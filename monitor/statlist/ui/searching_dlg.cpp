@@ -40,7 +40,8 @@ void CSearchingDlg::join() {
 
 BOOL CSearchingDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    applyDialogLayout(m_app.ini(), "IDD_SEARCHING", searchingControls(), m_font, this);
+    orvia::common::ApplyDialogTexts(m_app.ini(), "IDD_SEARCHING", searchingControls(), m_font,
+                                    this);
     auto* bar = static_cast<CProgressCtrl*>(GetDlgItem(IDC_PRGRS_SEARCH));
     bar->SetRange(0, 100);
     bar->SetPos(0);

@@ -31,8 +31,8 @@ CStatwatchSettingDlg::CStatwatchSettingDlg(CSetupForDeviceMonitorApp& app, CWnd*
 
 BOOL CStatwatchSettingDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    applyDialogLayout(m_app.ini(), "IDD_STATWATCHSETTING", statwatchSettingControls(), m_font,
-                      this);
+    orvia::common::ApplyDialogTexts(m_app.ini(), "IDD_STATWATCHSETTING", statwatchSettingControls(),
+                                    m_font, this);
     SetIcon(programIcon(), TRUE);
     SetIcon(programIcon(), FALSE);
     m_interval.SubclassDlgItem(IDC_EDITB_UPTIME, this);

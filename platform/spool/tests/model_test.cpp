@@ -177,6 +177,104 @@ TEST_F(SpoolModel, SetPrinterChangesTheRecord) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PRINTER_COMMAND));
 }
 
+// Level 7: the publication is kept with the printer; publish, update, republish and unpublish
+// each read back through GetPrinter, and what a caller may not ask is refused.
+TEST_F(SpoolModel, DirectoryPublicationRoundTripsThroughLevelSeven) {
+    const auto publication = [](HANDLE h) {
+        DWORD needed = 0;
+        EXPECT_FALSE(GetPrinter(h, 7, nullptr, 0, &needed));
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+        std::vector<BYTE> b(needed);
+        EXPECT_TRUE(GetPrinter(h, 7, b.data(), needed, &needed));
+        const auto* i = reinterpret_cast<const PRINTER_INFO_7A*>(b.data());
+        return std::pair{std::string(i->pszObjectGUID ? i->pszObjectGUID : "(none)"), i->dwAction};
+    };
+    const auto set = [](HANDLE h, DWORD action) {
+        PRINTER_INFO_7A i{const_cast<LPSTR>("{ignored}"), action};
+        return SetPrinter(h, 7, reinterpret_cast<LPBYTE>(&i), 0);
+    };
+    const auto attributes = [] { return orvia::spool::loadPrinter("Office")->attributes; };
+    EXPECT_EQ(publication(printer), std::pair(std::string("(none)"), DSPRINT_UNPUBLISH));
+
+    // An update of a printer that is not published changes nothing but the action kept.
+    ASSERT_TRUE(set(printer, DSPRINT_UPDATE));
+    EXPECT_EQ(publication(printer).second, DSPRINT_UNPUBLISH);
+    EXPECT_EQ(orvia::spool::loadPrinter("Office")->publicationUpdates, 0u);
+    EXPECT_EQ(orvia::spool::loadPrinter("Office")->publicationAction, DSPRINT_UPDATE);
+
+    ASSERT_TRUE(set(printer, DSPRINT_PUBLISH));
+    const auto [guid, action] = publication(printer);
+    EXPECT_EQ(action, DSPRINT_PUBLISH);
+    ASSERT_EQ(guid.size(), 38u) << guid;
+    EXPECT_EQ(guid.front(), '{');
+    EXPECT_EQ(guid.back(), '}');
+    EXPECT_EQ(guid.find_first_not_of("{}-0123456789ABCDEF"), std::string::npos) << guid;
+    EXPECT_TRUE(attributes() & PRINTER_ATTRIBUTE_PUBLISHED);
+    ASSERT_TRUE(set(printer, DSPRINT_PUBLISH));
+    EXPECT_EQ(publication(printer).first, guid) << "publishing again keeps the object";
+    for (int n = 1; n <= 2; ++n) {
+        ASSERT_TRUE(set(printer, DSPRINT_UPDATE));
+        EXPECT_EQ(orvia::spool::loadPrinter("Office")->publicationUpdates, DWORD(n));
+    }
+    EXPECT_EQ(publication(printer), std::pair(guid, DSPRINT_PUBLISH));
+
+    // Level 2 cannot change the published bit; a reopened handle reads the same publication.
+    DWORD needed = 0;
+    GetPrinter(printer, 2, nullptr, 0, &needed);
+    std::vector<BYTE> b(needed);
+    ASSERT_TRUE(GetPrinter(printer, 2, b.data(), needed, &needed));
+    auto* info2 = reinterpret_cast<PRINTER_INFO_2A*>(b.data());
+    EXPECT_TRUE(info2->Attributes & PRINTER_ATTRIBUTE_PUBLISHED);
+    info2->Attributes &= ~PRINTER_ATTRIBUTE_PUBLISHED;
+    ASSERT_TRUE(SetPrinter(printer, 2, b.data(), 0));
+    EXPECT_TRUE(attributes() & PRINTER_ATTRIBUTE_PUBLISHED);
+    HANDLE reader = nullptr;
+    ASSERT_TRUE(OpenPrinter("Office", &reader, nullptr));
+    EXPECT_EQ(publication(reader), std::pair(guid, DSPRINT_PUBLISH));
+
+    // Refusals: a handle opened for use only, actions that are not one action, a command, no
+    // record, a closed handle; none of them changes the publication.
+    struct Refusal {
+        HANDLE handle;
+        DWORD action, command;
+        bool record;
+        DWORD error;
+    };
+    const Refusal refusals[] = {
+        {reader, DSPRINT_UNPUBLISH, 0, true, DWORD(ERROR_ACCESS_DENIED)},
+        {printer, 0, 0, true, DWORD(ERROR_INVALID_PARAMETER)},
+        {printer, DSPRINT_PUBLISH | DSPRINT_UPDATE, 0, true, DWORD(ERROR_INVALID_PARAMETER)},
+        {printer, DSPRINT_PENDING | DSPRINT_PUBLISH, 0, true, DWORD(ERROR_INVALID_PARAMETER)},
+        {printer, 16, 0, true, DWORD(ERROR_INVALID_PARAMETER)},
+        {printer, DSPRINT_UNPUBLISH, PRINTER_CONTROL_PAUSE, true,
+         DWORD(ERROR_INVALID_PRINTER_COMMAND)},
+        {printer, DSPRINT_UNPUBLISH, 0, false, DWORD(ERROR_INVALID_PARAMETER)},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.action);
+        PRINTER_INFO_7A i{nullptr, r.action};
+        EXPECT_FALSE(
+            SetPrinter(r.handle, 7, r.record ? reinterpret_cast<LPBYTE>(&i) : nullptr, r.command));
+        EXPECT_EQ(GetLastError(), r.error);
+        EXPECT_EQ(publication(printer), std::pair(guid, DSPRINT_PUBLISH));
+    }
+    ClosePrinter(reader);
+    EXPECT_FALSE(set(reader, DSPRINT_UNPUBLISH));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+    DWORD returned = 0;
+    EXPECT_FALSE(EnumPrinters(PRINTER_ENUM_LOCAL, nullptr, 7, nullptr, 0, &needed, &returned));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_LEVEL));
+
+    ASSERT_TRUE(set(printer, DSPRINT_REPUBLISH));
+    const std::string again = publication(printer).first;
+    EXPECT_EQ(again.size(), 38u);
+    EXPECT_NE(again, guid) << "republishing makes a new object";
+    ASSERT_TRUE(set(printer, DSPRINT_UNPUBLISH));
+    EXPECT_EQ(publication(printer), std::pair(std::string("(none)"), DSPRINT_UNPUBLISH));
+    EXPECT_FALSE(attributes() & PRINTER_ATTRIBUTE_PUBLISHED);
+    EXPECT_EQ(orvia::spool::loadPrinter("Office")->publicationAction, DSPRINT_UNPUBLISH);
+}
+
 TEST_F(SpoolModel, PrinterDataAnswersMoreDataWithTheSize) {
     std::string text = "Orvalis";
     ASSERT_EQ(SetPrinterData(printer, const_cast<LPSTR>("Model"), REG_SZ,

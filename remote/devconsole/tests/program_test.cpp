@@ -129,6 +129,40 @@ private:
 
 std::vector<orvia::mfc::MessageBoxRequest> g_boxes;
 
+// The texts of the message boxes shown so far.
+std::vector<std::string> boxTexts() {
+    std::vector<std::string> texts;
+    for (const auto& box : g_boxes)
+        texts.push_back(box.text);
+    return texts;
+}
+
+// The password check answered with the device's password.
+void enterPassword(CCheckPasswordDlg* check) {
+    auto* edit = mfctest::widget<QLineEdit>(check->m_hWnd, 2026);
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClicks(edit, "1234");
+    mfctest::click(check->m_hWnd, IDOK);
+}
+
+// A setup item dialog gets the next of the scripted answers, once for each window.
+void answerSetupDialog(CSetupOneDlg* dlg, std::set<HWND>& handled,
+                       std::deque<std::function<void(CSetupOneDlg*)>>& dialogs) {
+    if (!handled.insert(dlg->m_hWnd).second || dialogs.empty())
+        return;
+    auto next = dialogs.front();
+    dialogs.pop_front();
+    next(dlg);
+}
+
+// The first time `w` is the program's sheet, `script` runs from the event loop.
+void scriptOnSheet(CWnd* w, bool& sheetSeen, const std::function<void()>& script) {
+    if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
+        sheetSeen = true;
+        QTimer::singleShot(0, script);
+    }
+}
+
 class DevconsoleProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -277,9 +311,8 @@ TEST_F(DevconsoleProgramTest, SheetOnADeviceOverUsbAppliesAfterThePassword) {
                 if (passwordTries == 2)
                     EXPECT_EQ(edit->text().toStdString(), "1234");
                 mfctest::click(check->m_hWnd, IDOK);
-            } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
-                sheetSeen = true;
-                QTimer::singleShot(0, sheetScript);
+            } else {
+                scriptOnSheet(w, sheetSeen, sheetScript);
             }
         });
         EXPECT_FALSE(runConsole(app, {"-drv", kPrinter, "-tp", "4"}));
@@ -523,16 +556,12 @@ TEST_F(DevconsoleProgramTest, SaveHelpClockAndARefusedNumber) {
         Watcher watcher([&](CWnd* w) {
             if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
                 ++passwordsAsked;
-                auto* edit = mfctest::widget<QLineEdit>(check->m_hWnd, 2026);
-                ASSERT_NE(edit, nullptr);
-                QTest::keyClicks(edit, "1234");
-                mfctest::click(check->m_hWnd, IDOK);
+                enterPassword(check);
             } else if (auto* failure = dynamic_cast<CCommErrDlg*>(w)) {
                 commErrorSeen = true;
                 mfctest::click(failure->m_hWnd, 2016);
-            } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
-                sheetSeen = true;
-                QTimer::singleShot(0, script);
+            } else {
+                scriptOnSheet(w, sheetSeen, script);
             }
         });
         EXPECT_FALSE(runConsole(app, {}));
@@ -540,9 +569,7 @@ TEST_F(DevconsoleProgramTest, SaveHelpClockAndARefusedNumber) {
     orvia::mfc::setFileDialogHook(nullptr);
     orvia::common::SetHelpSystem(nullptr);
 
-    std::vector<std::string> texts;
-    for (const auto& box : g_boxes)
-        texts.push_back(box.text);
+    const std::vector<std::string> texts = boxTexts();
     ASSERT_TRUE(sheetSeen) << ::testing::PrintToString(texts);
     EXPECT_TRUE(helpButton);
     ASSERT_EQ(g_helpShown.size(), 1u);
@@ -681,23 +708,17 @@ TEST_F(DevconsoleProgramTest, JournalOrderCallerIdRegisterAndRefresh) {
                 registerNumber = text.GetString();
                 mfctest::click(reg->m_hWnd, IDOK);
             } else if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
-                auto* edit = mfctest::widget<QLineEdit>(check->m_hWnd, 2026);
-                ASSERT_NE(edit, nullptr);
-                QTest::keyClicks(edit, "1234");
-                mfctest::click(check->m_hWnd, IDOK);
+                enterPassword(check);
             } else if (auto* failure = dynamic_cast<CCommErrDlg*>(w)) {
                 commErrorSeen = true;
                 mfctest::click(failure->m_hWnd, 2016);
-            } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
-                sheetSeen = true;
-                QTimer::singleShot(0, script);
+            } else {
+                scriptOnSheet(w, sheetSeen, script);
             }
         });
         EXPECT_FALSE(runConsole(app, {}));
     }
-    std::vector<std::string> texts;
-    for (const auto& box : g_boxes)
-        texts.push_back(box.text);
+    const std::vector<std::string> texts = boxTexts();
     ASSERT_TRUE(sheetSeen) << ::testing::PrintToString(texts);
     EXPECT_EQ(journalOrders, (std::vector<std::string>{"Smith|anderson|Bob|", "Smith|Bob|anderson|",
                                                        "anderson|Bob|Smith|", " 2| 3| 1|"}));
@@ -793,20 +814,14 @@ TEST_F(DevconsoleProgramTest, DirectoryEntriesChangedAddedAndDeleted) {
         };
         Watcher watcher([&](CWnd* w) {
             if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
-                auto* edit = mfctest::widget<QLineEdit>(check->m_hWnd, 2026);
-                ASSERT_NE(edit, nullptr);
-                QTest::keyClicks(edit, "1234");
-                mfctest::click(check->m_hWnd, IDOK);
-            } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
-                sheetSeen = true;
-                QTimer::singleShot(0, script);
+                enterPassword(check);
+            } else {
+                scriptOnSheet(w, sheetSeen, script);
             }
         });
         EXPECT_FALSE(runConsole(app, {}));
     }
-    std::vector<std::string> texts;
-    for (const auto& box : g_boxes)
-        texts.push_back(box.text);
+    const std::vector<std::string> texts = boxTexts();
     ASSERT_TRUE(sheetSeen) << ::testing::PrintToString(texts);
     EXPECT_EQ(orders, (std::vector<std::string>{"Adam|Lab|Zoë|", "Zoë|Lab|Adam|",
                                                 "Zoë|Labor|Adam|Neu|", "Zoë|Adam|Neu|"}));
@@ -918,24 +933,18 @@ TEST_F(DevconsoleProgramTest, OneTouchKeysAndBroadcastMembers) {
         };
         Watcher watcher([&](CWnd* w) {
             if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
-                auto* edit = mfctest::widget<QLineEdit>(check->m_hWnd, 2026);
-                ASSERT_NE(edit, nullptr);
-                QTest::keyClicks(edit, "1234");
-                mfctest::click(check->m_hWnd, IDOK);
+                enterPassword(check);
             } else if (auto* dlg = dynamic_cast<CBroadcastDlg*>(w)) {
                 const bool manual = dialogSeen;
                 dialogSeen = true;
                 QTimer::singleShot(0, [=] { manual ? manualDialog(dlg) : listDialog(dlg); });
-            } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
-                sheetSeen = true;
-                QTimer::singleShot(0, script);
+            } else {
+                scriptOnSheet(w, sheetSeen, script);
             }
         });
         EXPECT_FALSE(runConsole(app, {}));
     }
-    std::vector<std::string> texts;
-    for (const auto& box : g_boxes)
-        texts.push_back(box.text);
+    const std::vector<std::string> texts = boxTexts();
     ASSERT_TRUE(sheetSeen) << ::testing::PrintToString(texts);
     EXPECT_EQ(columns, (std::vector<std::string>{"<BROADCAST>|<MANUAL BROAD>|Anna|Ben|",
                                                  "<Anna><Ben>|<Lab>|011|012|", " 4| 3| 2| 1|",
@@ -1011,9 +1020,8 @@ TEST_F(DevconsoleProgramTest, OneTouchKeysReadOnlyWithoutThePassword) {
                     arrowShown = ::IsWindowVisible(::GetDlgItem(dlg->m_hWnd, 1030));
                     mfctest::click(dlg->m_hWnd, IDCANCEL);
                 });
-            } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
-                sheetSeen = true;
-                QTimer::singleShot(0, script);
+            } else {
+                scriptOnSheet(w, sheetSeen, script);
             }
         });
         EXPECT_FALSE(runConsole(app, {}));
@@ -1221,27 +1229,17 @@ TEST_F(DevconsoleProgramTest, SetupItemsModifiedAndApplied) {
         };
         Watcher watcher([&](CWnd* w) {
             if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
-                auto* edit = mfctest::widget<QLineEdit>(check->m_hWnd, 2026);
-                ASSERT_NE(edit, nullptr);
-                QTest::keyClicks(edit, "1234");
-                mfctest::click(check->m_hWnd, IDOK);
+                enterPassword(check);
             } else if (auto* dlg = dynamic_cast<CSetupOneDlg*>(w)) {
-                if (!handled.insert(dlg->m_hWnd).second || dialogs.empty())
-                    return;
-                auto next = dialogs.front();
-                dialogs.pop_front();
-                next(dlg);
-            } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
-                sheetSeen = true;
-                QTimer::singleShot(0, script);
+                answerSetupDialog(dlg, handled, dialogs);
+            } else {
+                scriptOnSheet(w, sheetSeen, script);
             }
         });
         EXPECT_FALSE(runConsole(app, {}));
     }
     orvia::window::setBeepHandler(nullptr);
-    std::vector<std::string> texts;
-    for (const auto& box : g_boxes)
-        texts.push_back(box.text);
+    const std::vector<std::string> texts = boxTexts();
     ASSERT_TRUE(sheetSeen) << ::testing::PrintToString(texts);
     EXPECT_TRUE(dialogs.empty());
     EXPECT_EQ(groups, "Clock||Network||||Codes||||Security|");
@@ -1309,9 +1307,8 @@ TEST_F(DevconsoleProgramTest, SetupItemsReadOnlyWithoutThePassword) {
                     states.push_back(::IsWindowEnabled(::GetDlgItem(dlg->m_hWnd, id)));
                 mfctest::click(dlg->m_hWnd, IDOK); // does nothing
                 mfctest::click(dlg->m_hWnd, IDCANCEL);
-            } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
-                sheetSeen = true;
-                QTimer::singleShot(0, script);
+            } else {
+                scriptOnSheet(w, sheetSeen, script);
             }
         });
         EXPECT_FALSE(runConsole(app, {}));
@@ -1411,19 +1408,11 @@ TEST_F(DevconsoleProgramTest, SetupPageShapesAndDisabledEditors) {
             };
             Watcher watcher([&](CWnd* w) {
                 if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
-                    auto* edit = mfctest::widget<QLineEdit>(check->m_hWnd, 2026);
-                    ASSERT_NE(edit, nullptr);
-                    QTest::keyClicks(edit, "1234");
-                    mfctest::click(check->m_hWnd, IDOK);
+                    enterPassword(check);
                 } else if (auto* dlg = dynamic_cast<CSetupOneDlg*>(w)) {
-                    if (!handled.insert(dlg->m_hWnd).second || dialogs.empty())
-                        return;
-                    auto next = dialogs.front();
-                    dialogs.pop_front();
-                    next(dlg);
-                } else if (dynamic_cast<CRCPropSheet*>(w) && !sheetSeen) {
-                    sheetSeen = true;
-                    QTimer::singleShot(0, script);
+                    answerSetupDialog(dlg, handled, dialogs);
+                } else {
+                    scriptOnSheet(w, sheetSeen, script);
                 }
             });
             EXPECT_FALSE(runConsole(app, {}));

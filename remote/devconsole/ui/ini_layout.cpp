@@ -10,12 +10,8 @@ void ApplyIniLayout(CDialog& dialog, const char* section,
     CDevconsoleApp* app = ConsoleApp();
     if (!app)
         return;
-    CResIni& ini = app->GetResIni();
-    CFont* useFont =
-        ini.GetDlgFont({0, section, "ID_FONT"}, &font) && font.m_hObject ? &font : nullptr;
-    ini.SetDlgMain({0, section, "ID_TITLE"}, useFont, useFont ? 1 : 0, &dialog);
-    for (const IniControl& c : controls)
-        ini.SetDlgCtrl({UINT(c.id), section, c.key}, useFont, useFont ? 1 : 0, &dialog);
+    orvia::common::ApplyDialogTexts(app->GetResIni(), section,
+                                    std::span(controls.begin(), controls.size()), font, &dialog);
 }
 
 } // namespace orvia::devconsole

@@ -2,6 +2,7 @@
 // caption and size (ID_TITLE) and each named control.
 #pragma once
 
+#include "common/DialogTexts.h"
 #include "platform/mfc/dialog.h"
 #include "platform/mfc/font.h"
 
@@ -9,10 +10,7 @@
 
 namespace orvia::devconsole {
 
-struct IniControl {
-    int id;
-    const char* key;
-};
+using IniControl = orvia::common::DialogControlKey;
 
 // `font` gets the INI's font when it names one; the dialog and its controls then use it.
 void ApplyIniLayout(CDialog& dialog, const char* section,

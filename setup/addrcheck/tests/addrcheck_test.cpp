@@ -21,60 +21,63 @@
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
 #include <unistd.h>
 
 using namespace orvia::setup::addrcheck;
 using namespace addrchecktest;
-using setuptest::DeviceLan;
 
 namespace {
 
 constexpr const char* kMovedMac = "02:00:5e:10:00:30";
 constexpr const char* kStayingMac = "02:00:5e:10:00:31";
 
-class AddressCheckOnALan : public ::testing::Test {
+class AddressCheckOnALan : public LanSuite {
 protected:
     static void SetUpTestSuite() {
-        if (geteuid() != 0) {
-            return;
-        }
-        s_lan = new DeviceLan("orvac");
-        s_ready =
-            s_lan->usable() &&
-            s_lan->add({"moved", "10.77.1.30", kMovedMac, kDescription, "QV-MRW310"}) &&
-            s_lan->add({"staying", "10.77.1.31", kStayingMac, kDescription, "QV-MRW310"}) &&
-            s_lan->add({"other", "10.77.1.32", "02:00:5e:10:00:32", "Other Maker P1", "P1"}) &&
-            s_lan->add({"wrongmodel", "10.77.1.33", "02:00:5e:10:00:33", "Arventa QV-MRW999",
-                        "QV-MRW999"}) &&
-            s_lan->ready();
-    }
-    static void TearDownTestSuite() {
-        delete s_lan;
-        s_lan = nullptr;
+        startLan("orvac", {{"moved", "10.77.1.30", kMovedMac, kDescription, "QV-MRW310"},
+                           {"staying", "10.77.1.31", kStayingMac, kDescription, "QV-MRW310"},
+                           {"other", "10.77.1.32", "02:00:5e:10:00:32", "Other Maker P1", "P1"},
+                           {"wrongmodel", "10.77.1.33", "02:00:5e:10:00:33", "Arventa QV-MRW999",
+                            "QV-MRW999"}});
     }
     void SetUp() override {
-        if (geteuid() != 0) {
-            GTEST_SKIP() << "network namespaces need root";
+        LanSuite::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        ASSERT_TRUE(s_ready);
         m_root = orvia::testing::useFreshSysroot();
         installSuiteDriver();
     }
     void TearDown() override { orvia::spool::stopSpooler(); }
 
-    static inline DeviceLan* s_lan = nullptr;
-    static inline bool s_ready = false;
     std::filesystem::path m_root;
 };
 
-// Records what the run shows instead of showing it.
+// Records what the run shows instead of showing it; the manual change is answered with
+// `change` and, for the address, with `answer`.
 struct RecordingUi : CheckUi {
     std::vector<UINT> messages;
     int manualChanges = 0;
+    int progressShown = 0;
+    bool change = false;
+    std::vector<std::vector<std::string>> printerChoices;
+    std::vector<std::string> addressAskedFor; // "printer at current address"
+    std::optional<AddressChoice> answer;
+    void showProgress() override { ++progressShown; }
     void message(UINT id) override { messages.push_back(id); }
     bool askChange() override {
         ++manualChanges;
-        return false;
+        return change;
+    }
+    std::optional<std::size_t> choosePrinter(const std::vector<std::string>& names) override {
+        printerChoices.push_back(names);
+        return 0;
+    }
+    std::optional<AddressChoice> chooseAddress(const CheckedPrinter& printer,
+                                               const std::string& current) override {
+        addressAskedFor.push_back(printer.name + " at " + current);
+        return answer;
     }
 };
 
@@ -159,6 +162,87 @@ TEST_F(AddressCheckOnALan, AFirstCheckStoresTheMacAndAWrongModelIsNotFollowed) {
     EXPECT_EQ(ui.manualChanges, 1); // the unresolved port asks the user
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_FALSE(notified);
+}
+
+// "-n": the automatic passes run silently (no progress window) and re-point whatever they can;
+// the manual change then concerns only the printer of exactly that name, and only while its
+// device is still missing; the results are shown.
+TEST_F(AddressCheckOnALan, WithNOnlyTheNamedOpenPrinterIsChangedByHand) {
+    struct Case {
+        const char* option;
+        bool asked;       // the change question and the address for Hall
+        const char* hall; // Hall's address afterwards
+    };
+    const Case cases[] = {
+        {"-nHall", true, "10.77.1.31"},
+        {"-nLab", false, "10.77.1.22"},  // Lab is settled: nothing to change by hand
+        {"-nhall", false, "10.77.1.22"}, // the name must match exactly
+        {"-nDesk", false, "10.77.1.22"}, // no such printer
+    };
+    for (const Case& c : cases) {
+        orvia::spool::stopSpooler();
+        m_root = orvia::testing::useFreshSysroot();
+        installSuiteDriver();
+        addPort("IP_10.77.1.20", "10.77.1.20", kMovedMac);           // moved to .30
+        addPort("IP_10.77.1.22", "10.77.1.22", "02:00:5e:10:00:98"); // gone
+        addPort("IP_10.77.1.23", "10.77.1.23", "02:00:5e:10:00:97"); // gone
+        addPort("IP_10.77.1.31", "10.77.1.31", kStayingMac);
+        addPrinter("Office", "IP_10.77.1.20");
+        addPrinter("Hall", "IP_10.77.1.22");
+        addPrinter("Annex", "IP_10.77.1.23");
+        addPrinter("Lab", "IP_10.77.1.31");
+        ManagerWindow manager;
+        RecordingUi ui;
+        ui.change = true;
+        ui.answer = AddressChoice{"10.77.1.31", kStayingMac};
+        bool notified = false;
+        s_lan->inPc([&] {
+            AddressCheck check(ParseOptions({c.option}), ui);
+            EXPECT_EQ(check.Run(), 0);
+            notified = check.notified();
+        });
+        EXPECT_EQ(ui.progressShown, 0) << c.option;
+        EXPECT_TRUE(ui.messages.empty()) << c.option; // two ports stay unresolved
+        // Two printers are open, yet the one named is changed without a choice.
+        EXPECT_TRUE(ui.printerChoices.empty()) << c.option;
+        EXPECT_EQ(ui.manualChanges, c.asked ? 1 : 0) << c.option;
+        EXPECT_EQ(ui.addressAskedFor, c.asked ? std::vector<std::string>{"Hall at 10.77.1.22"}
+                                              : std::vector<std::string>{})
+            << c.option;
+        EXPECT_EQ(portValue("IP_10.77.1.22", "HostName"), c.hall) << c.option;
+        EXPECT_EQ(portValue("IP_10.77.1.22", "Orv MACAddress"),
+                  c.asked ? kStayingMac : "02:00:5e:10:00:98")
+            << c.option;
+        EXPECT_EQ(portValue("IP_10.77.1.23", "HostName"), "10.77.1.23") << c.option;
+        // The automatic pass re-pointed the moved device whatever the name.
+        EXPECT_EQ(portValue("IP_10.77.1.20", "HostName"), "10.77.1.30") << c.option;
+        EXPECT_TRUE(notified) << c.option;
+    }
+}
+
+TEST_F(AddressCheckOnALan, WithNTheResultsAreShownAfterTheSilentPasses) {
+    addPort("IP_10.77.1.20", "10.77.1.20", kMovedMac);
+    addPrinter("Office", "IP_10.77.1.20");
+    orvia::spool::SpoolerLink link;
+    ASSERT_TRUE(link.connect(true));
+    link.close();
+    const int spoolerBefore = orvia::spool::spoolerProcessId();
+    RecordingUi ui;
+    std::vector<int> waits;
+    s_lan->inPc([&] {
+        AddressCheck check(ParseOptions({"-nOffice"}), ui,
+                           RunTiming{[&](int seconds) { waits.push_back(seconds); }});
+        EXPECT_EQ(check.Run(), 0);
+    });
+    EXPECT_EQ(ui.progressShown, 0);
+    EXPECT_EQ(ui.messages, std::vector<UINT>{IDS_OKCHANGE});
+    EXPECT_EQ(ui.manualChanges, 0);
+    EXPECT_EQ(portValue("IP_10.77.1.20", "HostName"), "10.77.1.30");
+    // The spooler is restarted at the first try, and nobody waits for the LAN manager.
+    EXPECT_TRUE(waits.empty()) << waits.size() << " waits";
+    const int spoolerAfter = orvia::spool::spoolerProcessId();
+    EXPECT_NE(spoolerAfter, 0);
+    EXPECT_NE(spoolerAfter, spoolerBefore);
 }
 
 TEST(AddressCheckOptions, EachOptionIsComparedOverItsOwnLength) {

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -32,6 +33,26 @@ void setText(HKEY root, const std::string& path, const char* value, const std::s
     RegCloseKey(key);
 }
 } // namespace
+
+void LanSuite::startLan(const char* prefix, const std::vector<setuptest::LanDevice>& devices) {
+    s_ready = false;
+    if (geteuid() != 0) {
+        return;
+    }
+    s_lan = std::make_unique<setuptest::DeviceLan>(prefix);
+    s_ready = s_lan->usable();
+    for (const setuptest::LanDevice& d : devices) {
+        s_ready = s_ready && s_lan->add(d);
+    }
+    s_ready = s_ready && s_lan->ready();
+}
+
+void LanSuite::SetUp() {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "network namespaces need root";
+    }
+    ASSERT_TRUE(s_ready);
+}
 
 void installSuiteDriver() {
     const std::string entry = "Software\\Arventa\\Orvia\\Device List\\QV-MRW310";

@@ -9,7 +9,10 @@
 #include "platform/window/window.h"
 
 #include <atomic>
+#include <gtest/gtest.h>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace addrchecktest {
 
@@ -25,6 +28,19 @@ void addPort(const std::string& port, const std::string& host, const char* mac);
 void addPrinter(const std::string& name, const std::string& port,
                 const std::string& driver = kDriver);
 std::string portValue(const std::string& port, const char* value);
+
+// A test suite whose devices are agents on one LAN, made once for the suite by its
+// SetUpTestSuite through startLan. Needs root: without it every test skips.
+class LanSuite : public ::testing::Test {
+protected:
+    static void startLan(const char* prefix, const std::vector<setuptest::LanDevice>& devices);
+    static void TearDownTestSuite() { s_lan.reset(); }
+    // Skips without root; fails when the LAN is not ready.
+    void SetUp() override;
+
+    static inline std::unique_ptr<setuptest::DeviceLan> s_lan;
+    static inline bool s_ready = false;
+};
 
 // A top-level window of the LAN manager's class that counts the port-change notices.
 class ManagerWindow {

@@ -2,6 +2,7 @@
 // interface, the USB printing node and its printer and gives the model, port and scanner id;
 // the "Connect Device" page offscreen; the model list match, the series names and the device
 // id rewriting.
+#include "page_look.h"
 #include "usb_testbed.h"
 
 #include "setup/setupkit/library.h"
@@ -216,13 +217,20 @@ TEST_F(UsbDetect, WithoutTheDeviceThePageKeepsPollingUntilCancelled) {
          scanner[MAX_PATH] = "s";
     int ticks = 0;
     bool waitBoxShown = false;
+    const std::string bitmap = (m_dir / "connect.bmp").string();
+    const QImage picture = writeTestPicture(bitmap);
+    std::string pictureShown = "not looked at";
     onConnectPage(
         [&](HWND) {
             waitBoxShown = waitBoxShown || shownWindow("Configuring USB Port");
             return ++ticks > 15; // several passes of 100 ms
         },
-        [](HWND page) { SendMessage(page, WM_COMMAND, 1051, 0); });
-    EXPECT_EQ(Orv_FindPrinterUSB(nullptr, button, model, port, scanner, ""), 1);
+        [&](HWND page) {
+            pictureShown = pictureDifference(page, 1002, picture);
+            SendMessage(page, WM_COMMAND, 1051, 0);
+        });
+    EXPECT_EQ(Orv_FindPrinterUSB(nullptr, button, model, port, scanner, bitmap.c_str()), 1);
+    EXPECT_EQ(pictureShown, "") << "the script's picture is on the page";
     EXPECT_STREQ(button, "CANCEL");
     EXPECT_STREQ(port, "p");
     EXPECT_STREQ(model, "m");

@@ -2,8 +2,11 @@
 // name rules of the devices' panels, the dialog that asks for a better name (a refused
 // character beeps and is undone), the search of devices on a LAN of namespaces by series name or
 // description, one address's check, and the page with the found devices or a typed address.
-// Pictures of both windows are written. The LAN tests need root.
+// Every page shows the script's bitmap file at its own size (a missing or unreadable one leaves
+// the picture empty) and gives its list Arial 14 in language 10 only. Pictures of the windows
+// are written. The LAN tests need root.
 #include "device_lan.h"
+#include "page_look.h"
 
 #include "setup/setupkit/setupkit.h"
 
@@ -458,6 +461,168 @@ TEST(ComponentPage, AModificationGoesOnOnlyWhenATickDiffers) {
                             "wish to uninstall. ")
                 << c.names;
         }
+    }
+}
+
+// The pages of the set as the script shows them, each with a bitmap file and closed at once.
+struct ShownPage {
+    const char* name;
+    const char* caption;
+    int picture; // its control, 0: none
+    int list;    // its list view, 0: none
+    std::function<void(const char* bitmap)> show;
+};
+
+std::vector<ShownPage> shownPages() {
+    static char button[16], removed[8], names[64], out[260], model[260], name[260], address[260],
+        mac[260];
+    static int removeAll;
+    static USB_DEVICE_ENTRY entries[2];
+    std::snprintf(entries[0].product, sizeof entries[0].product, "Arventa QV-MRW5");
+    std::snprintf(entries[1].product, sizeof entries[1].product, "Arventa QV-MRW7");
+    return {
+        {"removal", "InstallShield Wizard", 1061, 1062,
+         [](const char* bitmap) {
+             Orv_DispSelectDeletePrinter(nullptr, bitmap, button, 1, removed, 0, &removeAll);
+         }},
+        {"component", "InstallShield Wizard", 1069, 1063,
+         [](const char* bitmap) {
+             std::snprintf(names, sizeof names, "Printer Driver,Device Monitor");
+             Orv_SelectComponentsDlg(nullptr, bitmap, names, out, 1, 0, 0, 1, 1, 7, 0, 1, 0);
+         }},
+        {"network", "InstallShield Wizard", 1052, 1048,
+         [](const char* bitmap) {
+             Orv_DispSelectNetworkDevice(nullptr, bitmap, "", "", "", "", model, name, address,
+                                         mac);
+         }},
+        {"logo notice", "Information for USB Connect", 1086, 0,
+         [](const char* bitmap) { Orv_DispLogoMsg(nullptr, bitmap); }},
+        {"USB choice", "Select Connecting Device", 0, 1073,
+         [](const char*) { Orv_DispSelectUSBDevice(nullptr, 2, entries); }},
+    };
+}
+
+// Runs the page and looks at it once it is shown; then it is closed.
+void lookAtPage(const ShownPage& page, const char* bitmap,
+                std::function<void(HWND, QWidget*)> look) {
+    whenWindowShown(page.caption, [&](HWND shown, QWidget* w) {
+        look(shown, w);
+        SendMessage(shown, WM_CLOSE, 0, 0);
+    });
+    page.show(bitmap);
+}
+
+void setLanguage(DWORD language) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvia", 0, nullptr, 0,
+                             KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueEx(key, "Language", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&language),
+                  sizeof language);
+    RegCloseKey(key);
+}
+
+class PageLook : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureApplication();
+        orvia::testing::useFreshSysroot();
+        const fs::path dir = orvia::testing::makeTempDirectory("pagelook");
+        std::ofstream(dir / "AddDrvInfoI.ini") << "[MODEL1]\nPrinterDriverModelName=Orv X\n";
+        ASSERT_EQ(Orv_SetAddDrvInfoIniPath((dir / "AddDrvInfoI.ini").c_str()), 1);
+        m_bitmap = (dir / "wizard.bmp").string();
+        m_picture = setuptest::writeTestPicture(m_bitmap);
+        m_dir = dir;
+    }
+    fs::path m_dir;
+    std::string m_bitmap;
+    QImage m_picture;
+};
+
+TEST_F(PageLook, EachPageShowsTheScriptsBitmapAtItsOwnSize) {
+    for (const ShownPage& page : shownPages()) {
+        if (!page.picture) {
+            continue;
+        }
+        std::string difference = "not shown";
+        lookAtPage(page, m_bitmap.c_str(), [&](HWND shown, QWidget* w) {
+            difference = setuptest::pictureDifference(shown, page.picture, m_picture);
+            if (std::string(page.name) == "removal") {
+                savePicture(w, "setupkit_removal_page_picture.png");
+            }
+        });
+        EXPECT_EQ(difference, "") << page.name;
+    }
+}
+
+TEST_F(PageLook, AMissingOrUnreadableBitmapFileLeavesThePictureEmpty) {
+    std::ofstream(m_dir / "notes.bmp") << "not a picture";
+    const std::string unreadable = (m_dir / "notes.bmp").string();
+    const std::string missing = (m_dir / "gone.bmp").string();
+    const std::string png = (m_dir / "wizard.png").string(); // a picture, but no bitmap file
+    ASSERT_TRUE(m_picture.save(QString::fromStdString(png), "PNG"));
+    const ShownPage removal = shownPages().front();
+    for (const char* bitmap :
+         {missing.c_str(), unreadable.c_str(), png.c_str(), "", (const char*)nullptr}) {
+        std::set<QRgb> colours;
+        lookAtPage(removal, bitmap, [&](HWND shown, QWidget*) {
+            colours = setuptest::controlColours(shown, removal.picture);
+        });
+        // One plain colour, none of the picture's.
+        EXPECT_EQ(colours.size(), 1u) << (bitmap ? bitmap : "null");
+        for (QRgb c : {m_picture.pixel(0, 0), m_picture.pixel(63, 95)}) {
+            EXPECT_EQ(colours.count(c), 0u) << (bitmap ? bitmap : "null");
+        }
+    }
+}
+
+TEST_F(PageLook, TheListsTakeArial14OnlyInLanguage10) {
+    for (DWORD language : {10u, 8u, 1u, 12u}) {
+        setLanguage(language);
+        for (const ShownPage& page : shownPages()) {
+            if (!page.list) {
+                continue;
+            }
+            LOGFONT list{}, pageFont{};
+            lookAtPage(page, m_bitmap.c_str(), [&](HWND shown, QWidget*) {
+                list = setuptest::controlFont(shown, page.list);
+                pageFont = setuptest::controlFont(shown, 0);
+            });
+            const std::string what =
+                std::string(page.name) + ", language " + std::to_string(language);
+            if (language == 10) {
+                EXPECT_STREQ(list.lfFaceName, "Arial") << what;
+                EXPECT_EQ(list.lfHeight, 14) << what;
+                EXPECT_EQ(list.lfWeight, FW_NORMAL) << what;
+            } else {
+                EXPECT_NE(list.lfHeight, 14) << what; // the page's own font
+                EXPECT_EQ(list.lfHeight, pageFont.lfHeight) << what;
+            }
+        }
+    }
+}
+
+// The network page lays its three columns out for the model list it is given.
+TEST_F(PageLook, TheNetworkListsColumnsFollowItsModelList) {
+    struct Case {
+        const char* models;
+        std::vector<int> widths;
+    };
+    const Case cases[] = {{"Arventa QV-MRW5", {180, 115, 104}}, {"", {410, 0, 0}}};
+    for (const Case& c : cases) {
+        std::vector<int> widths;
+        whenWindowShown("InstallShield Wizard", [&](HWND page, QWidget*) {
+            auto* list = static_cast<CListCtrl*>(CWnd::FromHandle(GetDlgItem(page, 1048)));
+            for (int column = 0; column < 3; ++column) {
+                widths.push_back(list->GetColumnWidth(column));
+            }
+            SendMessage(page, WM_CLOSE, 0, 0);
+        });
+        char model[260], name[260], address[260], mac[260];
+        EXPECT_STREQ(Orv_DispSelectNetworkDevice(nullptr, "", c.models, "mrw5", "10.77.1.51", "",
+                                                 model, name, address, mac),
+                     "CANCEL");
+        EXPECT_EQ(widths, c.widths) << c.models;
     }
 }
 

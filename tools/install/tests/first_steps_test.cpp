@@ -176,7 +176,9 @@ TEST_F(FirstSteps, TheReadmesCommandsWorkOnAFreshInstallation) {
     const fs::path drivers = orvia::base::systemDirectory() / "spool" / "drivers" / "x64" / "3";
     for (const char* module :
          {"librendercore64.so", "libdevmodefix.so", "libdrventry64.so", "libdrvpanel64.so",
-          "libdrvres64.so", "libemfplay64.so", "libdevpicture.so", "libportquery.so"}) {
+          "libdrvres64.so", "libemfplay64.so", "libdevpicture.so", "libportquery.so",
+          "libtintlab64.so", "libtintlabres64.so", "liburlhop64.so", "tintlabc.BMP",
+          "tintlabg.BMP"}) {
         EXPECT_TRUE(fs::exists(drivers / module)) << module;
     }
 

@@ -109,6 +109,11 @@ bool SetPrinterDevmode(HANDLE printer, const DRVDEVMODEW* devmode, DWORD level) 
     return SetPrinter(printer, 2, buf.data(), 0);
 }
 
+bool UpdatePrinterPublication(HANDLE printer) {
+    PRINTER_INFO_7A update{nullptr, DSPRINT_UPDATE};
+    return SetPrinter(printer, 7, reinterpret_cast<LPBYTE>(&update), 0);
+}
+
 bool IsLocalPrinter(HANDLE printer) {
     auto buf = printerInfo(printer, 5);
     if (buf.empty())

@@ -1,5 +1,6 @@
 // The printer and its port as the UI asks for them: the port name with its server, the
-// printer's stored devmode, whether it is local, and the network address behind its port.
+// printer's stored devmode, its directory publication, whether it is local, and the network
+// address behind its port.
 #pragma once
 
 #include "driver/include/drvdevmode.h"
@@ -19,6 +20,9 @@ bool GetPrinterDevmode(HANDLE printer, DRVDEVMODEW* out, DWORD level = 2);
 // Stores the devmode as the printer's (in the spooler's narrow form), or at level 9 as the
 // calling user's.
 bool SetPrinterDevmode(HANDLE printer, const DRVDEVMODEW* devmode, DWORD level = 2);
+// Asks the spooler to bring the printer's directory publication up to date (level 7, update,
+// no object id): after a change of what the printer publishes (its forms and trays, options).
+bool UpdatePrinterPublication(HANDLE printer);
 bool IsLocalPrinter(HANDLE printer);
 // The printer's address from the port-query module (its Get_PrinterIP), or, without the
 // module, from the port's own settings under the port monitors ("IPAddress", then "HostName").

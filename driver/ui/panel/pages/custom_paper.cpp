@@ -2,6 +2,7 @@
 #include "driver/ui/panel/pages/custom_paper.h"
 
 #include "driver/ui/panel/core/model_answers.h"
+#include "driver/ui/panel/core/printer_utils.h"
 #include "driver/ui/panel/pages/context_help.h"
 #include "driver/ui/panel/pages/decimal_text.h"
 #include "driver/ui/panel/pages/support_page.h"
@@ -489,6 +490,7 @@ void CCustomPaperlist::OnDelete() {
             // A tray loaded with the deleted paper is loaded with nothing known.
             if (m_session->formTray && m_session->formTray->ValidateUserPapers(users)) {
                 m_session->formTray->Save();
+                UpdatePrinterPublication(m_session->printer);
             }
             fillList();
             selectByName(next);

@@ -426,7 +426,7 @@ void CDevice::OnOK() {
             s.formTray->RemoveUninstalled(options());
             s.formTray->Save();
         }
-        // The spooler of this system publishes no printers in a directory: nothing to refresh.
+        UpdatePrinterPublication(s.printer);
         m_hddAtOpen = CountInstalled(options(), kOptHdd);
         m_duplexAtOpen = CountInstalled(options(), kOptDuplex);
     }

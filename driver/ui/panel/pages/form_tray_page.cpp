@@ -3,6 +3,7 @@
 
 #include "driver/ui/panel/core/model_answers.h"
 #include "driver/ui/panel/core/paper_model.h"
+#include "driver/ui/panel/core/printer_utils.h"
 #include "driver/ui/panel/pages/dialog_layout.h"
 #include "driver/ui/panel/pages/model_item.h"
 #include "driver/ui/panel/pages/paper_controls.h"
@@ -105,7 +106,7 @@ bool UpdateMetricCountry(UISESSION& s) {
     if (read == 0 && needed == sizeof stored && stored == metric) {
         return false;
     }
-    // The spooler of this system publishes no printers in a directory: only the flag is kept.
+    UpdatePrinterPublication(s.printer);
     s.printerData->set("MetricCountry", REG_BINARY, &metric, sizeof metric);
     return true;
 }
@@ -163,6 +164,9 @@ void CFormTray::OnOK() {
             m_session->formTray->RemoveUninstalled(*m_session->options);
         }
         m_session->formTray->Save();
+    }
+    if (m_session) {
+        UpdatePrinterPublication(m_session->printer);
     }
     CPropPage::OnOK();
 }

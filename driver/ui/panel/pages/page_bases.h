@@ -6,6 +6,7 @@
 
 #include "driver/ui/panel/pages/localize.h"
 #include "driver/ui/panel/pages/preview_panel.h"
+#include "platform/driverhelpers/urlhop64/url_jump_request.h"
 #include "platform/mfc/common_sheet.h"
 #include "platform/mfc/mfc.h"
 #include "platform/mfc/tooltip.h"
@@ -104,19 +105,6 @@ protected:
     CLeftBase m_preview;
     CButton m_status;
 };
-
-// What urlhop64's UrlJumpDialog gets: the model's .SPC data file and the module itself.
-#pragma pack(push, 4)
-struct URLJUMPREQUEST {
-    std::uint32_t size = 280;
-    std::uint32_t mode = 0;
-    char path[260] = {};
-    std::uint32_t zero = 0;
-    HMODULE module = nullptr;
-};
-#pragma pack(pop)
-static_assert(sizeof(URLJUMPREQUEST) == 280 && offsetof(URLJUMPREQUEST, module) == 272);
-using UrlJumpDialogFn = int (*)(HWND owner, URLJUMPREQUEST* request);
 
 // The sheet's page callback: PSPCB_RELEASE deletes the page object.
 UINT PropPageCallback(HWND window, UINT message, PROPSHEETPAGEW* page);

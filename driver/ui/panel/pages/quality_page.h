@@ -6,37 +6,12 @@
 
 #include "driver/ui/panel/pages/display_controls.h"
 #include "driver/ui/panel/pages/page_bases.h"
+#include "platform/driverhelpers/tintlab64/colour_request.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace orvia::panel {
-
-// What the colour-adjustment library's caColorAdjust gets and, on 1, writes back.
-#pragma pack(push, 4)
-struct COLORADJUSTREQUEST {
-    char signature[4] = {'M', 'E', 'R', 'O'};
-    std::uint32_t size = 528;
-    std::uint32_t reserved = 0;
-    std::uint32_t flags = 0;
-    std::uint8_t current[48] = {};
-    std::uint8_t defaults[48] = {};
-    std::uint32_t icmMethod = 0, icmIntent = 0;
-    std::uint32_t defaultIcmMethod = 0, defaultIcmIntent = 0;
-    char resourceFile[32] = {};
-    char colourPicture[32] = {};
-    char grayPicture[32] = {};
-    char helpFile[260] = {};
-    std::uint8_t reserved2[36] = {};
-    HMODULE module = nullptr;
-};
-#pragma pack(pop)
-static_assert(sizeof(COLORADJUSTREQUEST) == 528 && offsetof(COLORADJUSTREQUEST, current) == 16 &&
-              offsetof(COLORADJUSTREQUEST, icmMethod) == 112 &&
-              offsetof(COLORADJUSTREQUEST, resourceFile) == 128 &&
-              offsetof(COLORADJUSTREQUEST, helpFile) == 224 &&
-              offsetof(COLORADJUSTREQUEST, module) == 520);
-using ColorAdjustFn = int (*)(HWND page, COLORADJUSTREQUEST* request, int mode);
 
 // The colour modes in their list order: colour, photo colour, grayscale.
 inline constexpr std::int16_t kColourModes[3] = {2, 3, 1};

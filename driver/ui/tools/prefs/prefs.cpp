@@ -65,7 +65,10 @@ int EditPrintingPreferences(const std::string& printer, std::string& problem) {
 int EditPrinterProperties(const std::string& printer, std::string& problem) {
     mfc::ensureMfc();
     PrinterHandle p;
-    if (!OpenPrinter(printer.c_str(), &p.h, nullptr)) {
+    // The printer's own properties change it, as its administrator does (the pages update the
+    // printer's publication).
+    PRINTER_DEFAULTSA access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!OpenPrinter(printer.c_str(), &p.h, &access)) {
         problem = "no printer " + printer;
         return kFailed;
     }

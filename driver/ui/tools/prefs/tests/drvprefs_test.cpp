@@ -18,11 +18,15 @@
 #include "driver/ui/panel/pages/ui_session.h"
 #include "driver/ui/tools/prefs/prefs.h"
 
+#include "platform/driverhelpers/tintlab64/colour_request.h"
+#include "platform/driverhelpers/urlhop64/url_jump_request.h"
 #include "platform/gdi/gdi.h"
 #include "platform/mfc/control.h"
+#include "platform/mfc/controls.h"
 #include "platform/mfc/file_dialog.h"
 #include "platform/mfc/mfc.h"
 #include "platform/mfc/msgbox.h"
+#include "platform/spool/model.h"
 #include "platform/spool/tests/spool_fixture.h"
 #include "platform/testing/modal_answer.h"
 
@@ -33,6 +37,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QPixmap>
+#include <QSlider>
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -1646,6 +1651,409 @@ long inkCount(const orvia::testing::PnmImage& page) {
         ink += v != 0;
     }
     return ink;
+}
+
+// ---- The helper modules of the pages: colour adjustment, support contacts ----
+
+// The module of the driver folder replaced by the recording test module.
+void recordInsteadOf(const char* module) {
+    const fs::path to = driverFolder() / module;
+    fs::remove(to);
+    fs::copy_file(orvia::testing::binDirectory() / "libhelper_recorder.so", to);
+}
+
+// What the recording module got: the mode it was called with and the request's bytes.
+std::pair<int, std::vector<std::uint8_t>> recordedRequest(const char* exportName) {
+    const fs::path file = driverFolder() / (std::string(exportName) + ".request");
+    auto bytes = readBytes(file);
+    fs::remove(file);
+    int mode = -1;
+    if (bytes.size() >= sizeof mode) {
+        std::memcpy(&mode, bytes.data(), sizeof mode);
+        bytes.erase(bytes.begin(), bytes.begin() + sizeof mode);
+    }
+    return {mode, bytes};
+}
+
+// A fixed text field as the record carries it: the text, then zeros to the end.
+std::vector<std::uint8_t> field(const std::string& text, std::size_t size) {
+    std::vector<std::uint8_t> f(size, 0);
+    std::memcpy(f.data(), text.data(), std::min(text.size(), size - 1));
+    return f;
+}
+
+std::vector<std::uint8_t> bytesAt(const std::vector<std::uint8_t>& b, std::size_t at,
+                                  std::size_t n) {
+    return at + n <= b.size()
+               ? std::vector<std::uint8_t>(b.begin() + long(at), b.begin() + long(at + n))
+               : std::vector<std::uint8_t>{};
+}
+
+std::uint32_t u32At(const std::vector<std::uint8_t>& b, std::size_t at) {
+    std::uint32_t v = 0;
+    if (at + 4 <= b.size()) {
+        std::memcpy(&v, b.data() + at, 4);
+    }
+    return v;
+}
+
+const std::uint8_t* adjustmentBlock(const DRVDEVMODEW& dm) {
+    return reinterpret_cast<const std::uint8_t*>(&dm.priv) + 304;
+}
+
+std::int16_t blockWord(const std::uint8_t* block, std::size_t at) {
+    std::int16_t v = 0;
+    std::memcpy(&v, block + at, sizeof v);
+    return v;
+}
+
+// Detail hands the colour adjustment request to the module of the driver folder, byte for byte
+// as laid out, in the mode the colour settings ask for; what a confirmed call writes back is
+// kept (and stored on OK), any other answer changes nothing.
+TEST_F(Preferences, DetailSendsTheColourRequestAndKeepsOnlyAConfirmedAnswer) {
+    recordInsteadOf("libtintlab64.so");
+    struct Call {
+        long colourMode, management;
+        int answer, mode;
+        std::uint32_t flags;
+    };
+    const Call calls[] = {
+        {2, 3, 1, kColourAdjustIcm, 0},                          // colour with ICM
+        {2, 0, 0, kColourAdjustDevice, 0},                       // device colour, not confirmed
+        {1, 1, 1, kColourAdjustGray, 0},                         // grayscale brightness
+        {3, 0, 7, kColourAdjustDevice, kColourAdjustPhotoColour} // photo colour, answer 7
+    };
+    DRVDEVMODEW confirmed{};
+    int made = 0;
+    whenSheetShown([&](HWND sheet) {
+        HWND page = activatePageWith(sheet, 212);
+        ASSERT_NE(page, nullptr) << "the Quality page";
+        auto* quality = static_cast<orvia::panel::CPropPage*>(CWnd::FromHandlePermanent(page));
+        ASSERT_NE(quality, nullptr);
+        const orvia::panel::UISESSION& s = *quality->Session();
+        for (const Call& c : calls) {
+            SCOPED_TRACE(c.colourMode * 10 + c.management);
+            EXPECT_TRUE(chooseData(::GetDlgItem(page, 212), c.colourMode));
+            if (c.colourMode != 1) {
+                EXPECT_TRUE(chooseData(::GetDlgItem(page, 214), c.management));
+            }
+            std::ofstream(driverFolder() / "answer") << c.answer;
+            const DRVDEVMODEW before = s.working;
+            click(::GetDlgItem(page, 215));
+            const auto [mode, r] = recordedRequest("caColorAdjust");
+            EXPECT_EQ(mode, c.mode);
+            ASSERT_EQ(r.size(), 528u);
+            EXPECT_EQ(bytesAt(r, 0, 4), (std::vector<std::uint8_t>{'M', 'E', 'R', 'O'}));
+            EXPECT_EQ(u32At(r, 4), 528u);
+            EXPECT_EQ(u32At(r, 8), 0u);
+            EXPECT_EQ(u32At(r, 12), c.flags);
+            EXPECT_EQ(bytesAt(r, 16, 48),
+                      bytesAt(std::vector<std::uint8_t>(adjustmentBlock(before),
+                                                        adjustmentBlock(before) + 48),
+                              0, 48));
+            EXPECT_EQ(bytesAt(r, 64, 48),
+                      std::vector<std::uint8_t>(adjustmentBlock(s.defaults),
+                                                adjustmentBlock(s.defaults) + 48));
+            EXPECT_EQ(u32At(r, 112), before.dm.dmICMMethod);
+            EXPECT_EQ(u32At(r, 116), before.dm.dmICMIntent);
+            EXPECT_EQ(u32At(r, 120), s.defaults.dm.dmICMMethod);
+            EXPECT_EQ(u32At(r, 124), s.defaults.dm.dmICMIntent);
+            EXPECT_EQ(bytesAt(r, 128, 32), field("tintlabres64.DLL", 32));
+            EXPECT_EQ(bytesAt(r, 160, 32), field("tintlabc.BMP", 32));
+            EXPECT_EQ(bytesAt(r, 192, 32), field("tintlabg.BMP", 32));
+            EXPECT_EQ(bytesAt(r, 224, 260), field(s.helpFile, 260));
+            EXPECT_EQ(bytesAt(r, 484, 36), std::vector<std::uint8_t>(36, 0));
+            EXPECT_NE(bytesAt(r, 520, 8), std::vector<std::uint8_t>(8, 0)) << "the module";
+
+            const DRVDEVMODEW& after = s.working;
+            if (c.answer == 1) {
+                ++made;
+                EXPECT_EQ(blockWord(adjustmentBlock(after), 2), 7);
+                EXPECT_EQ(blockWord(adjustmentBlock(after), 4), -3);
+                EXPECT_EQ(blockWord(adjustmentBlock(after), 38), 5);
+                EXPECT_EQ(after.dm.dmICMIntent,
+                          c.mode == kColourAdjustIcm ? 4u : before.dm.dmICMIntent);
+                EXPECT_EQ(after.dm.dmICMMethod, before.dm.dmICMMethod);
+                confirmed = after;
+            } else {
+                EXPECT_EQ(std::memcmp(&after, &before, sizeof after), 0) << "no change";
+            }
+        }
+        click(::GetDlgItem(sheet, IDOK));
+    });
+    std::string problem;
+    ASSERT_EQ(orvia::drvprefs::EditPrintingPreferences("Office", problem), orvia::drvprefs::kSaved)
+        << problem;
+    EXPECT_EQ(made, 2);
+    const DRVPRIVATE stored = storedPrivate();
+    EXPECT_EQ(std::memcmp(reinterpret_cast<const std::uint8_t*>(&stored) + 304,
+                          adjustmentBlock(confirmed), 48),
+              0)
+        << "the confirmed block is the printer's setting";
+}
+
+// With any of the four files missing from the driver folder, Detail shows the missing-file
+// message and calls nothing.
+TEST_F(Preferences, DetailWithAFileMissingSaysSoAndCallsNothing) {
+    recordInsteadOf("libtintlab64.so");
+    for (const char* missing :
+         {"libtintlab64.so", "libtintlabres64.so", "tintlabc.BMP", "tintlabg.BMP"}) {
+        SCOPED_TRACE(missing);
+        const fs::path file = driverFolder() / missing, kept = driverFolder() / "kept";
+        fs::rename(file, kept);
+        std::vector<orvia::mfc::MessageBoxRequest> shown;
+        orvia::mfc::setMessageBoxHook([&](const orvia::mfc::MessageBoxRequest& r) {
+            shown.push_back(r);
+            return IDOK;
+        });
+        whenSheetShown([&](HWND sheet) {
+            HWND page = activatePageWith(sheet, 212);
+            ASSERT_NE(page, nullptr);
+            click(::GetDlgItem(page, 215));
+        });
+        std::string problem;
+        orvia::drvprefs::EditPrintingPreferences("Office", problem);
+        orvia::mfc::setMessageBoxHook(nullptr);
+        fs::rename(kept, file);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].caption, "Error");
+        EXPECT_NE(shown[0].text.find("Cannot find the necessary files."), std::string::npos);
+        EXPECT_FALSE(fs::exists(driverFolder() / "caColorAdjust.request")) << "no call";
+    }
+}
+
+// The installed colour adjustment dialog, driven as a person does: brightness and contrast of
+// device colour, the rendering intent of ICM and the gray brightness are kept when confirmed
+// and dropped on Cancel; the printer stores them and an application's job starts from them.
+TEST_F(Preferences, TheColourAdjustmentDialogKeepsWhatIsConfirmed) {
+    const auto slide = [](HWND dialog, int id, int value) {
+        auto* slider = qobject_cast<QSlider*>(orvia::mfc::widgetOf(::GetDlgItem(dialog, id)));
+        ASSERT_NE(slider, nullptr) << id;
+        slider->setValue(value);
+    };
+    int shown = 0;
+    std::string brightnessText;
+    DRVDEVMODEW kept{};
+    whenSheetShown([&](HWND sheet) {
+        HWND page = activatePageWith(sheet, 212);
+        ASSERT_NE(page, nullptr);
+        const orvia::panel::UISESSION& s =
+            *static_cast<orvia::panel::CPropPage*>(CWnd::FromHandlePermanent(page))->Session();
+        // Grayscale: a change dropped with Cancel, then one confirmed.
+        EXPECT_TRUE(chooseData(::GetDlgItem(page, 212), 1));
+        for (int button : {IDCANCEL, IDOK}) {
+            whenDialogWith("Brightness Adjustment", 1010, [&](HWND d) {
+                ++shown;
+                slide(d, 1010, -6);
+                if (button == IDOK) {
+                    writePicture(orvia::mfc::widgetOf(d), "tintlab-grayscale.png");
+                }
+                click(::GetDlgItem(d, button));
+            });
+            click(::GetDlgItem(page, 215));
+            EXPECT_EQ(blockWord(adjustmentBlock(s.working), 38), button == IDOK ? -6 : 0);
+        }
+        // Colour with ICM: the intent.
+        EXPECT_TRUE(chooseData(::GetDlgItem(page, 212), 2));
+        EXPECT_TRUE(chooseData(::GetDlgItem(page, 214), 3));
+        whenDialogWith("Color Adjustment (ICM)", 1040, [&](HWND d) {
+            ++shown;
+            EXPECT_TRUE(chooseData(::GetDlgItem(d, 1040), 3));
+            writePicture(orvia::mfc::widgetOf(d), "tintlab-icm.png");
+            click(::GetDlgItem(d, IDOK));
+        });
+        click(::GetDlgItem(page, 215));
+        EXPECT_EQ(s.working.dm.dmICMIntent, 3u);
+        EXPECT_EQ(s.working.dm.dmICMMethod, 2u) << "ICM by the system, as chosen";
+        // Device colour: brightness and contrast; Defaults brings the printer's defaults back
+        // before the values are set again.
+        EXPECT_TRUE(chooseData(::GetDlgItem(page, 214), 0));
+        whenDialogWith("Color Adjustment", 1020, [&](HWND d) {
+            ++shown;
+            slide(d, 1010, 3);
+            click(::GetDlgItem(d, 1030));
+            EXPECT_EQ(static_cast<CSliderCtrl*>(CWnd::FromHandle(::GetDlgItem(d, 1010)))->GetPos(),
+                      0);
+            slide(d, 1010, 8);
+            slide(d, 1020, -4);
+            char text[16] = {};
+            ::GetWindowText(::GetDlgItem(d, 1011), text, sizeof text);
+            brightnessText = text;
+            writePicture(orvia::mfc::widgetOf(d), "tintlab-device-colour.png");
+            click(::GetDlgItem(d, IDOK));
+        });
+        click(::GetDlgItem(page, 215));
+        EXPECT_EQ(blockWord(adjustmentBlock(s.working), 2), 8);
+        EXPECT_EQ(blockWord(adjustmentBlock(s.working), 4), -4);
+        EXPECT_EQ(blockWord(adjustmentBlock(s.working), 38), -6) << "kept from grayscale";
+        kept = s.working;
+        click(::GetDlgItem(sheet, IDOK));
+    });
+    std::string problem;
+    ASSERT_EQ(orvia::drvprefs::EditPrintingPreferences("Office", problem), orvia::drvprefs::kSaved)
+        << problem;
+    EXPECT_EQ(shown, 4);
+    EXPECT_EQ(brightnessText, "+8");
+    const DRVPRIVATE stored = storedPrivate();
+    EXPECT_EQ(std::memcmp(reinterpret_cast<const std::uint8_t*>(&stored) + 304,
+                          adjustmentBlock(kept), 48),
+              0);
+    EXPECT_EQ(storedDevmode().dmICMIntent, 3u);
+
+    // The devmode an application's job starts from carries them, and such a job prints.
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinter("Office", &h, nullptr));
+    std::string name = "Office";
+    const LONG size = DocumentProperties(nullptr, h, name.data(), nullptr, nullptr, 0);
+    ASSERT_GE(size, LONG(sizeof(DEVMODEA) + sizeof(DRVPRIVATE)));
+    std::vector<BYTE> job(std::size_t(size), 0);
+    auto* dm = reinterpret_cast<DEVMODEA*>(job.data());
+    ASSERT_EQ(DocumentProperties(nullptr, h, name.data(), dm, nullptr, DM_OUT_BUFFER), IDOK);
+    ClosePrinter(h);
+    EXPECT_EQ(std::memcmp(job.data() + dm->dmSize + 304, adjustmentBlock(kept), 48), 0);
+    EXPECT_EQ(dm->dmICMIntent, 3u);
+    const auto printed = printBlank("after-colour-adjustment");
+    EXPECT_TRUE(printed.error.empty()) << printed.error;
+}
+
+// The delivered model naming the support-contacts module (module 15, which shows the Support
+// page's contacts row and the Device page's Edit Support Contacts) and, as item 5, its contacts
+// file of the driver folder.
+TEST_F(Preferences, SupportContactsComeFromTheModelsFileThroughTheContactsModule) {
+    {
+        std::ifstream in(std::string(ORVIA_MODEL_SOURCES) + "/mf4250.ndf.txt");
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        const std::pair<std::string, std::string> changes[] = {
+            {"item 5 \"MF 4250\" end", "item 5 \"SUPPORT.INI\" end"},
+            {"    element id=1 0 \"portquery.DLL\"/16 end\n",
+             "    element id=1 0 \"portquery.DLL\"/16 end\n"
+             "    element id=15 0 \"urlhop64.DLL\"/16 end\n"}};
+        for (const auto& [from, to] : changes) {
+            const auto at = text.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            text.replace(at, from.size(), to);
+        }
+        const auto compiled = orvia::driver::compileNdf(text);
+        ASSERT_TRUE(compiled.ok) << compiled.error;
+        const fs::path data = driverFolder() / "mf4250.ndf";
+        fs::remove(data);
+        std::ofstream(data, std::ios::binary)
+            .write(reinterpret_cast<const char*>(compiled.image.data()),
+                   std::streamsize(compiled.image.size()));
+    }
+    const fs::path contacts = driverFolder() / "SUPPORT.INI";
+    {
+        std::ofstream out(contacts);
+        out << "[Contact1]\nName=Service desk\nPhone=+1 555 0100\nMail=desk@support.invalid\n"
+               "Web=https://support.invalid/mf4250\n[Contact2]\nName=Sales\nPhone=+1 555 0199\n";
+    }
+    const auto openContacts = [](std::function<void(HWND)> act) {
+        whenSheetShown([act](HWND sheet) {
+            HWND page = activatePageWith(sheet, 917);
+            ASSERT_NE(page, nullptr) << "the Support page shows the contacts row";
+            act(page);
+        });
+        std::string problem;
+        orvia::drvprefs::EditPrintingPreferences("Office", problem);
+    };
+
+    // The installed module lists the file's contacts.
+    std::vector<std::vector<std::string>> rows;
+    openContacts([&](HWND page) {
+        whenDialogWith("Support Contacts", 1001, [&](HWND d) {
+            auto* list = static_cast<CListCtrl*>(CWnd::FromHandle(::GetDlgItem(d, 1001)));
+            for (int i = 0; i < list->GetItemCount(); ++i) {
+                rows.push_back({std::string(list->GetItemText(i, 0)),
+                                std::string(list->GetItemText(i, 1)),
+                                std::string(list->GetItemText(i, 2))});
+            }
+            writePicture(orvia::mfc::widgetOf(d), "urlhop-support-contacts.png");
+            click(::GetDlgItem(d, IDOK));
+        });
+        click(::GetDlgItem(page, 917));
+    });
+    EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{
+                        {"Service desk", "+1 555 0100", "desk@support.invalid"},
+                        {"Sales", "+1 555 0199", ""}}));
+
+    // Without the file, and with a damaged one, the module says so.
+    std::vector<orvia::mfc::MessageBoxRequest> shown;
+    orvia::mfc::setMessageBoxHook([&](const orvia::mfc::MessageBoxRequest& r) {
+        shown.push_back(r);
+        return IDOK;
+    });
+    fs::remove(contacts);
+    openContacts([](HWND page) { click(::GetDlgItem(page, 917)); });
+    std::ofstream(contacts, std::ios::binary).write("[Contact1]\0Name=x\n", 18);
+    openContacts([](HWND page) { click(::GetDlgItem(page, 917)); });
+    // Without the module: the driver's missing-file message.
+    fs::rename(driverFolder() / "liburlhop64.so", driverFolder() / "kept");
+    openContacts([](HWND page) { click(::GetDlgItem(page, 917)); });
+    fs::rename(driverFolder() / "kept", driverFolder() / "liburlhop64.so");
+    orvia::mfc::setMessageBoxHook(nullptr);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_NE(shown[0].text.find("cannot be found"), std::string::npos) << shown[0].text;
+    EXPECT_NE(shown[0].text.find(contacts.string()), std::string::npos) << shown[0].text;
+    EXPECT_NE(shown[1].text.find("damaged"), std::string::npos) << shown[1].text;
+    EXPECT_EQ(shown[2].caption, "Error");
+    EXPECT_NE(shown[2].text.find("Cannot find the necessary files."), std::string::npos);
+
+    // The request, byte for byte: from the Support page mode 2, from the Device page mode 1.
+    recordInsteadOf("liburlhop64.so");
+    openContacts([](HWND page) { click(::GetDlgItem(page, 917)); });
+    auto [unused, support] = recordedRequest("UrlJumpDialog");
+    bool deviceButton = false;
+    whenSheetShown([&](HWND sheet) {
+        HWND page = activatePageWith(sheet, 335);
+        ASSERT_NE(page, nullptr) << "the Device page shows Edit Support Contacts";
+        deviceButton = ::IsWindowEnabled(::GetDlgItem(page, 335));
+        click(::GetDlgItem(page, 335));
+    });
+    std::string problem;
+    orvia::drvprefs::EditPrinterProperties("Office", problem);
+    auto [unused2, device] = recordedRequest("UrlJumpDialog");
+    EXPECT_TRUE(deviceButton);
+    for (auto [request, mode] : {std::pair{support, 2u}, std::pair{device, 1u}}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(request.size(), 280u);
+        EXPECT_EQ(u32At(request, 0), 280u);
+        EXPECT_EQ(u32At(request, 4), mode);
+        EXPECT_EQ(bytesAt(request, 8, 260), field(contacts.string(), 260));
+        EXPECT_EQ(u32At(request, 268), 0u);
+        EXPECT_NE(bytesAt(request, 272, 8), std::vector<std::uint8_t>(8, 0)) << "the module";
+    }
+}
+
+// The device sheet's Apply updates the printer's directory publication: once for the Form /
+// Tray page and once for the Device page; a printer that is not published stays so.
+TEST_F(Preferences, TheDeviceSheetUpdatesThePrintersPublication) {
+    const auto openAndApply = [] {
+        whenSheetShown([](HWND sheet) {
+            ASSERT_NE(activatePageWith(sheet, 331), nullptr) << "the Device page";
+            click(::GetDlgItem(sheet, IDOK));
+        });
+        std::string problem;
+        EXPECT_EQ(orvia::drvprefs::EditPrinterProperties("Office", problem),
+                  orvia::drvprefs::kSaved)
+            << problem;
+    };
+    openAndApply();
+    auto office = orvia::spool::loadPrinter("Office");
+    ASSERT_TRUE(office);
+    EXPECT_EQ(office->publicationAction, DSPRINT_UPDATE) << "the pages asked";
+    EXPECT_TRUE(office->objectGuid.empty()) << "an update publishes nothing";
+
+    PRINTER_DEFAULTSA admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinter("Office", &h, &admin));
+    PRINTER_INFO_7A publish{nullptr, DSPRINT_PUBLISH};
+    ASSERT_TRUE(SetPrinter(h, 7, reinterpret_cast<LPBYTE>(&publish), 0));
+    ClosePrinter(h);
+    const DWORD before = orvia::spool::loadPrinter("Office")->publicationUpdates;
+    openAndApply();
+    office = orvia::spool::loadPrinter("Office");
+    EXPECT_EQ(office->publicationUpdates, before + 2);
+    EXPECT_FALSE(office->objectGuid.empty());
 }
 
 } // namespace
