@@ -1,16 +1,12 @@
 // Finding and ending the programs a test program left running (see leftovers.h).
 #include "platform/testing/leftovers.h"
 
-#include "platform/testing/object_folders.h"
-
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -93,48 +89,6 @@ std::vector<std::string> stopProgramsOfArea(const fs::path& area, std::chrono::m
         }
     }
     return names;
-}
-
-void watchTestArea(const fs::path& area, bool keep) {
-    int pipe[2];
-    if (::pipe2(pipe, O_CLOEXEC) != 0) {
-        return;
-    }
-    const pid_t first = ::fork();
-    if (first == 0) {
-        // A session and a parent of its own: out of the test runner's reach.
-        ::setsid();
-        if (::fork() != 0) {
-            ::_exit(0);
-        }
-        // Nothing of the test's output stays open here, or its reader would wait for us.
-        const int null = ::open("/dev/null", O_RDWR);
-        for (int fd = 0; fd < 3; ++fd) {
-            ::dup2(null, fd);
-        }
-        const long last = ::sysconf(_SC_OPEN_MAX);
-        for (int fd = 3; fd < (last > 0 && last < 65536 ? last : 1024); ++fd) {
-            if (fd != pipe[0]) {
-                ::close(fd);
-            }
-        }
-        // The test program holds the other end: it reads as ended once that program is gone.
-        char byte = 0;
-        while (::read(pipe[0], &byte, 1) < 0 && errno == EINTR) {
-        }
-        stopProgramsOfArea(area, std::chrono::seconds(3));
-        if (!keep) {
-            removeTestArea(area);
-        }
-        ::_exit(0);
-    }
-    ::close(pipe[0]);
-    if (first > 0) {
-        ::waitpid(first, nullptr, 0);
-    } else {
-        ::close(pipe[1]);
-    }
-    // pipe[1] stays open for the rest of this process's life.
 }
 
 } // namespace orvia::testing

@@ -1,8 +1,6 @@
 // Programs a test program leaves running. Everything it starts carries its temporary area in
 // ORVIA_TEST_TMP, detached programs too (the spooler, linkhost, pushserve and what programs
-// start in turn), so they are found by it: the test main stops them at its end, and a watcher
-// process does the same once the test program is gone without doing it (killed at its time
-// limit, or crashed).
+// start in turn), so they are found by it and the test main ends them at its end.
 #pragma once
 
 #include <chrono>
@@ -20,11 +18,5 @@ std::vector<pid_t> programsOfArea(const std::filesystem::path& area);
 // each one found.
 std::vector<std::string> stopProgramsOfArea(const std::filesystem::path& area,
                                             std::chrono::milliseconds grace);
-
-// Starts the watcher of the calling process's area: when the caller has ended, however it
-// ended, the watcher stops the area's programs and removes the area unless it is kept. Call it
-// before any thread starts; the watcher is outside the caller's process tree, so a test runner
-// that kills the tree at a time limit does not kill it.
-void watchTestArea(const std::filesystem::path& area, bool keep);
 
 } // namespace orvia::testing

@@ -1,6 +1,6 @@
 // GoogleTest main: each test process gets a temporary area and a sysroot of its own in it,
 // removed at the end, so tests never touch the real machine and run in parallel. What the
-// tests started and left running is ended with the area, also when the test process is killed.
+// tests started and left running is ended with the area.
 #include "platform/base/sysroot.h"
 #include "platform/testing/leftovers.h"
 #include "platform/testing/object_folders.h"
@@ -23,7 +23,6 @@ int main(int argc, char** argv) {
     }
     setenv("ORVIA_TEST_TMP", dir, 1);
     const bool keep = std::getenv("ORVIA_KEEP_TEST_TMP") != nullptr;
-    orvia::testing::watchTestArea(dir, keep);
     fs::path root = fs::path(dir) / "sysroot";
     orvia::testing::sweepStaleObjectFolders();
     orvia::testing::prepareObjectFolder(root);

@@ -201,34 +201,4 @@ TEST(Leftovers, ProgramsOfAnAreaAreFoundAndEndedDetachedOrNot) {
     EXPECT_TRUE(endsWithin(elsewhere, 10s));
 }
 
-// Run only by the next test, as a test program that is killed mid-test.
-TEST(Leftovers, DISABLED_StartsADetachedProgramAndWaits) {
-    const char* area = std::getenv("ORVIA_TEST_TMP");
-    ASSERT_NE(area, nullptr);
-    std::printf("area %s\npid %d\n", area, int(startDetached(area)));
-    std::fflush(stdout);
-    std::this_thread::sleep_for(300s);
-}
-
-TEST(Leftovers, AKilledTestProgramsProgramsEndAndItsAreaGoes) {
-    ChildProcess test("/proc/self/exe",
-                      {"--gtest_also_run_disabled_tests",
-                       "--gtest_filter=Leftovers.DISABLED_StartsADetachedProgramAndWaits"});
-    auto areaLine = test.waitFor("area ", 60s);
-    auto pidLine = test.waitFor("pid ", 60s);
-    ASSERT_TRUE(areaLine && pidLine);
-    const fs::path area = areaLine->substr(5);
-    const pid_t detached = pid_t(std::atol(pidLine->c_str() + 4));
-    ASSERT_GT(detached, 0);
-    ASSERT_TRUE(running(detached));
-    ASSERT_TRUE(fs::exists(area));
-    test.kill(SIGKILL); // as a test runner at its time limit
-    EXPECT_TRUE(endsWithin(detached, 20s));
-    bool gone = false;
-    for (int i = 0; i < 500 && !gone; ++i, std::this_thread::sleep_for(20ms)) {
-        gone = !fs::exists(area);
-    }
-    EXPECT_TRUE(gone) << area;
-}
-
 } // namespace
