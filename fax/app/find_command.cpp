@@ -9,20 +9,6 @@
 namespace orvia::faxapp {
 namespace {
 
-// 0 sent, 1 received, 2 outbox (also the working table's slot index); -1 other folders.
-int FindGroupOf(int folder) {
-    switch (MainFolderOf(folder)) {
-    case kFolderSent:
-        return 0;
-    case kFolderReceived:
-        return 1;
-    case kFolderOutbox:
-        return 2;
-    default:
-        return -1;
-    }
-}
-
 constexpr int kResultFolders[] = {kFolderFoundSent, kFolderFoundReceived, kFolderFoundOutbox};
 constexpr int kFoundCountIndex[] = {0, 2,
                                     1}; // the connection's found counts: sent, outbox, received
@@ -39,7 +25,7 @@ std::vector<FindColumn> FindColumnsOf(int folder, const TextLoader& texts) {
 
 std::vector<FindChoice> FindChoicesOf(int folder, const TextLoader& texts) {
     std::vector<FindChoice> choices;
-    const int group = FindGroupOf(folder);
+    const int group = LogSlotOf(folder);
     if (group == 2) {
         choices.push_back({texts(8203), 0});
         choices.push_back({texts(8205), 2});
@@ -61,15 +47,15 @@ FindCommand::FindCommand(LogSearch& search, LogViewConnection& connection, TextL
       m_hooks(std::move(hooks)) {}
 
 const FindConditionSet& FindCommand::Stored(int folder) const {
-    const int group = FindGroupOf(folder);
+    const int group = LogSlotOf(folder);
     return m_stored[std::size_t(group < 0 ? 0 : group)];
 }
 
 int FindCommand::Run(int shownFolder) {
-    const int group = FindGroupOf(shownFolder);
+    const int group = LogSlotOf(shownFolder);
     if (group < 0 || !m_hooks.runDialog)
         return 0;
-    if (m_current && FindGroupOf(m_lastFindFolder) != group)
+    if (m_current && LogSlotOf(m_lastFindFolder) != group)
         m_current.reset();
     m_current = m_stored[std::size_t(group)];
     m_lastFindFolder = shownFolder;

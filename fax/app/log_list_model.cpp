@@ -75,6 +75,19 @@ int MainFolderOf(int folder) {
     }
 }
 
+int LogSlotOf(int folder) {
+    switch (MainFolderOf(folder)) {
+    case kFolderSent:
+        return 0;
+    case kFolderReceived:
+        return 1;
+    case kFolderOutbox:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
 bool IsFoundFolder(int folder) {
     return folder >= kFolderFoundSent && folder <= kFolderFoundReceived;
 }

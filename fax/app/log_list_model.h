@@ -37,6 +37,9 @@ static_assert(sizeof(LOGVIEWCOLUMN) == 16);
 std::span<const LOGVIEWCOLUMN> ColumnsOf(int folder);
 // 8001, 8002 or 8003 for a main folder or its search result; 0 otherwise.
 int MainFolderOf(int folder);
+// The log's slot of a main folder or its search result: 0 sent, 1 received, 2 outbox; -1 for
+// other folders.
+int LogSlotOf(int folder);
 bool IsFoundFolder(int folder);
 
 // The texts the list shows.

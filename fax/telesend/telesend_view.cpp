@@ -27,19 +27,6 @@ constexpr UINT kIconNormal = 3882, kIconNew = 3883, kFirstRowIcon = 3887, kRowIc
 constexpr UINT kTrayTipText = 128;
 constexpr COLORREF kIconMask = 0xFF00FF; // magenta: transparent in the row pictures
 
-int logIndexOf(int folder) {
-    switch (MainFolderOf(folder)) {
-    case kFolderSent:
-        return 0;
-    case kFolderReceived:
-        return 1;
-    case kFolderOutbox:
-        return 2;
-    default:
-        return -1;
-    }
-}
-
 } // namespace
 
 BEGIN_MESSAGE_MAP(CTelesendView, CListViewEx)
@@ -139,7 +126,7 @@ void CTelesendView::Shutdown() {
 }
 
 int CTelesendView::SlotOf(int folder) const {
-    const int index = logIndexOf(folder);
+    const int index = LogSlotOf(folder);
     if (index < 0)
         return -1;
     return IsFoundFolder(folder) ? m_connection->WorkSlot(index) : m_connection->LogSlot(index);
@@ -163,7 +150,7 @@ void CTelesendView::ShowResult(int folder) {
         m_connection->ReportDatabaseError(true, kContextLogView);
         return;
     }
-    m_connection->SetFoundCount(logIndexOf(folder), rows);
+    m_connection->SetFoundCount(LogSlotOf(folder), rows);
     ShowRows();
 }
 

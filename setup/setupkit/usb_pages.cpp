@@ -130,7 +130,7 @@ private:
 class CUsbChoicePage : public CWizardPage {
 public:
     CUsbChoicePage(unsigned count, const USB_DEVICE_ENTRY* entries)
-        : CWizardPage(IDD_SELECT_USB_DEVICE), m_count(count), m_entries(entries), chosen(count) {}
+        : CWizardPage(IDD_SELECT_USB_DEVICE), chosen(count), m_count(count), m_entries(entries) {}
     unsigned chosen;
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();

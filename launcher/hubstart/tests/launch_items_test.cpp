@@ -5,6 +5,7 @@
 #include "launcher/hubstart/device_choice.h"
 #include "launcher/hubstart/launch_items.h"
 #include "launcher/hubstart/launcher_settings.h"
+#include "launcher/hubstart/tests/launch_fixture.h"
 #include "platform/base/process.h"
 #include "platform/base/registry.h"
 #include "platform/mfc/msgbox.h"
@@ -22,61 +23,16 @@ namespace fs = std::filesystem;
 namespace orvia::launcher {
 namespace {
 
-std::vector<std::string> readLines(const fs::path& file) {
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-class LaunchItems : public ::testing::Test {
+class LaunchItems : public test::LaunchFixture {
 protected:
-    void SetUp() override {
-        orvia::testing::useFreshSysroot();
-        m_install = orvia::testing::makeTempDirectory("install");
-        m_record = m_install / "record.txt";
-        setenv("LAUNCH_RECORD", m_record.c_str(), 1);
-        devlink::testing::setMachineText("Software\\Arventa\\Orvia", "DefaultDir",
-                                         m_install.string());
-        orvia::mfc::setMessageBoxHook([this](const orvia::mfc::MessageBoxRequest& r) {
-            m_messages.push_back(r.caption + ": " + r.text);
-            return IDOK;
-        });
-        orvia::base::setShellOpener([this](const std::string& target, const std::string&) {
-            m_opened.push_back(target);
-            return true;
-        });
-    }
-    void TearDown() override {
-        orvia::mfc::setMessageBoxHook(nullptr);
-        orvia::base::setShellOpener(nullptr);
-    }
-
-    // The recorder under a suite program's name in the install folder.
-    fs::path installProgram(const std::string& name) {
-        fs::path to = m_install / name;
-        fs::copy_file(orvia::testing::binDirectory() / "launch_recorder", to,
-                      fs::copy_options::overwrite_existing);
-        return to;
-    }
-
     std::vector<std::string> waitForRecord() {
-        for (int i = 0; i < 500 && !fs::exists(m_record); ++i) {
+        for (int i = 0; i < 500 && !fs::exists(record); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        auto lines = readLines(m_record);
-        fs::remove(m_record);
-        return lines;
+        return takeRecord();
     }
 
-    std::string folder() const { return m_install.string() + "\\"; }
-
-    fs::path m_install;
-    fs::path m_record;
-    std::vector<std::string> m_messages;
-    std::vector<std::string> m_opened;
+    std::string folder() const { return install.string() + "\\"; }
 };
 
 TEST_F(LaunchItems, StartedProgramsReadTheDeviceFromTheirArguments) {
@@ -99,7 +55,7 @@ TEST_F(LaunchItems, StartedProgramsReadTheDeviceFromTheirArguments) {
         EXPECT_TRUE(launcher.LaunchItem(nullptr, c.item, 0, device));
         EXPECT_EQ(waitForRecord(), c.argv);
     }
-    EXPECT_TRUE(m_messages.empty());
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(LaunchItems, ProgramsFromTheRegistryStartWithoutArguments) {
@@ -130,11 +86,11 @@ TEST_F(LaunchItems, MissingProgramGivesTheMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
-        m_messages.clear();
+        boxes.clear();
         EXPECT_FALSE(launcher.LaunchItem(nullptr, c.item, c.alternate, "Office MF 1"));
-        EXPECT_EQ(m_messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(boxes, std::vector<std::string>{c.message});
     }
-    EXPECT_FALSE(fs::exists(m_record));
+    EXPECT_FALSE(fs::exists(record));
 }
 
 TEST_F(LaunchItems, OpenFolderChildOpensTheScanFolder) {
@@ -148,8 +104,8 @@ TEST_F(LaunchItems, OpenFolderChildOpensTheScanFolder) {
     RegCloseKey(key);
     CItemLauncher launcher(folder(), nullptr);
     EXPECT_TRUE(launcher.LaunchItem(nullptr, 0, 1, "Office MF 1"));
-    EXPECT_EQ(m_opened, std::vector<std::string>{scans.string()});
-    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(opened, std::vector<std::string>{scans.string()});
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(LaunchItems, ShownItemsFollowTheDevice) {
@@ -213,7 +169,7 @@ TEST_F(LaunchItems, OneInstalledPrinterIsAlwaysTheDevice) {
     EXPECT_EQ(launcher.mainCount(), 4);
     EXPECT_EQ(launcher.mainItems()[1].item, 2);
     EXPECT_FALSE(IsLanDevice(devlink::testing::kUsbPrinter));
-    EXPECT_TRUE(m_messages.empty());
+    EXPECT_TRUE(boxes.empty());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "common/OrvInfo.h"
 #include "devicelink/testing/suite_printers.h"
 #include "launcher/hubstart/launcher_settings.h"
+#include "launcher/hubstart/tests/launch_fixture.h"
 #include "launcher/hubstart/ui/main_frame.h"
 #include "launcher/hubstart/ui/splash_about.h"
 #include "platform/base/process.h"
@@ -35,67 +36,36 @@ namespace {
 
 using devlink::testing::kUsbPrinter;
 
-std::vector<std::string> readLines(const fs::path& file) {
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-class LauncherWindow : public ::testing::Test {
+class LauncherWindow : public test::LaunchFixture {
 protected:
     void SetUp() override {
         orvia::mfc::ensureMfc();
-        orvia::testing::useFreshSysroot();
-        install = orvia::testing::makeTempDirectory("install");
-        record = install / "record.txt";
-        setenv("LAUNCH_RECORD", record.c_str(), 1);
-        devlink::testing::setMachineText("Software\\Arventa\\Orvia", "DefaultDir",
-                                         install.string());
+        ASSERT_NO_FATAL_FAILURE(LaunchFixture::SetUp());
         ASSERT_TRUE(devlink::testing::installUsbPrinter("dev1", "A1B2C3D4E5F6"));
         const std::string list = "Software\\Arventa\\Orvia\\Device List\\MF4250";
         devlink::testing::setMachineNumber(list, "Scan", 1);
         devlink::testing::setMachineNumber(list, "Devconsole", 1);
         // The Viewer and the device list are installed; watchpick and prefsapp are not.
         devlink::testing::setMachineText("Software\\Arventa\\Orvia", "VIEWEREXE",
-                                         program("Viewer").string());
+                                         installProgram("Viewer").string());
         fs::path monitor = orvia::testing::makeTempDirectory("monitor");
         fs::copy_file(orvia::testing::binDirectory() / "launch_recorder", monitor / "statlist");
         devlink::testing::setMachineText("SOFTWARE\\Arventa\\Device Monitor", "Program",
                                          (monitor / "statwatch.exe").string());
-        program("capturer");
-        program("devconsole");
-        orvia::mfc::setMessageBoxHook([this](const orvia::mfc::MessageBoxRequest& r) {
-            boxes.push_back(r.caption + ": " + r.text);
-            return IDOK;
-        });
-        orvia::base::setShellOpener([this](const std::string& target, const std::string&) {
-            opened.push_back(target);
-            return true;
-        });
+        installProgram("capturer");
+        installProgram("devconsole");
         context.installFolder = install.string() + "\\";
     }
     void TearDown() override {
         if (frame && IsWindow(frameHwnd)) {
             frame->DestroyWindow();
         }
-        orvia::mfc::setMessageBoxHook(nullptr);
-        orvia::base::setShellOpener(nullptr);
+        LaunchFixture::TearDown();
     }
 
-    fs::path program(const std::string& name) {
-        fs::path to = install / name;
-        fs::copy_file(orvia::testing::binDirectory() / "launch_recorder", to,
-                      fs::copy_options::overwrite_existing);
-        return to;
-    }
     std::vector<std::string> waitForRecord() {
         orvia::testing::pumpUntil([&] { return fs::exists(record); }, 5s);
-        auto lines = readLines(record);
-        fs::remove(record);
-        return lines;
+        return takeRecord();
     }
     void open() {
         frame = new CMainFrame(context);
@@ -119,13 +89,9 @@ protected:
         return frame->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 
-    fs::path install;
-    fs::path record;
     LauncherContext context;
     CMainFrame* frame{};
     HWND frameHwnd{};
-    std::vector<std::string> boxes;
-    std::vector<std::string> opened;
 };
 
 TEST_F(LauncherWindow, MainPageOfAFreshInstallation) {

@@ -129,6 +129,21 @@ private:
 
 std::vector<orvia::mfc::MessageBoxRequest> g_boxes;
 
+// A list's column: each row's text followed by "|".
+std::string column(CListCtrl& list, int c) {
+    std::string out;
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        out += std::string(list.GetItemText(row, c).GetString()) + "|";
+    return out;
+}
+
+// What an earlier program in this process left in the thread's queue (its quit) would end the
+// next one's sheet at once; a process runs one program, a test several.
+void dropQueuedMessages() {
+    for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
+    }
+}
+
 // The texts of the message boxes shown so far.
 std::vector<std::string> boxTexts() {
     std::vector<std::string> texts;
@@ -511,10 +526,7 @@ TEST_F(DevconsoleProgramTest, SaveHelpClockAndARefusedNumber) {
             return IDYES;
         return r.text == "Do you want to save the changes?" ? IDNO : IDOK;
     });
-    // What an earlier program in this process left in the thread's queue (its quit) would end
-    // this one's sheet at once; a process runs one program, a test several.
-    for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
-    }
+    dropQueuedMessages();
     bool sheetSeen = false, commErrorSeen = false, keptAfterRefusal = false;
     int passwordsAsked = 0;
     bool clockShown = false, helpButton = false;
@@ -635,18 +647,11 @@ TEST_F(DevconsoleProgramTest, JournalOrderCallerIdRegisterAndRefresh) {
     device.data.callerIds = {
         {"Bob Lee the Twentieth", "0123-456 (Home)", "12.16 18:05", "Yes", "New"},
         {"Star", "*#*", "12.15 10:00", "No", "Old"}};
-    for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
-    }
+    dropQueuedMessages();
     bool sheetSeen = false, registerSeen = false, commErrorSeen = false;
     std::string registerName, registerNumber;
     std::vector<std::string> journalOrders, afterRefresh;
     int callsAfterFailedRefresh = -1;
-    auto column = [](CListCtrl& list, int c) {
-        std::string out;
-        for (int row = 0; row < list.GetItemCount(); ++row)
-            out += std::string(list.GetItemText(row, c).GetString()) + "|";
-        return out;
-    };
     {
         CDevconsoleApp app(device.api());
         auto script = [&] {
@@ -764,17 +769,10 @@ TEST_F(DevconsoleProgramTest, DirectoryEntriesChangedAddedAndDeleted) {
     device.data.lists = {{259, 261, 0}}; // directory entries 1 and 3 (256 + 2 keys + entry)
     device.data.manual = {"", "", ""};
     device.data.directory = {{"Zoë", "123"}, {"Lab", "555"}, {"", ""}, {"Adam", "0777"}};
-    for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
-    }
+    dropQueuedMessages();
     bool sheetSeen = false;
     std::vector<std::string> orders;
     bool newEnabledWhenFull = true;
-    auto column = [](CListCtrl& list, int c) {
-        std::string out;
-        for (int row = 0; row < list.GetItemCount(); ++row)
-            out += std::string(list.GetItemText(row, c).GetString()) + "|";
-        return out;
-    };
     {
         CDevconsoleApp app(device.api());
         auto script = [&] {
@@ -854,19 +852,12 @@ TEST_F(DevconsoleProgramTest, OneTouchKeysAndBroadcastMembers) {
     device.data.lists = {{258, 259, 0}, {260, 0, 0}};
     device.data.manual = {"", "", ""};
     device.data.directory = {{"Lab", "555"}};
-    for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
-    }
+    dropQueuedMessages();
     bool sheetSeen = false, dialogSeen = false;
     std::vector<std::string> columns;
     std::string refusedNumber, candidates, members;
     bool arrowWhenFull = true, fieldForListKey = true;
     std::string arrowShape;
-    auto column = [](CListCtrl& list, int c) {
-        std::string out;
-        for (int row = 0; row < list.GetItemCount(); ++row)
-            out += std::string(list.GetItemText(row, c).GetString()) + "|";
-        return out;
-    };
     {
         CDevconsoleApp app(device.api());
         auto script = [&] {
@@ -979,8 +970,7 @@ TEST_F(DevconsoleProgramTest, OneTouchKeysReadOnlyWithoutThePassword) {
     device.data.members = 2;
     device.data.lists = {{257, 0}};
     device.data.manual = {"", ""};
-    for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
-    }
+    dropQueuedMessages();
     bool sheetSeen = false, dialogSeen = false;
     struct State {
         bool nameReadOnly, numberReadOnly, change, remove, broadcast;
@@ -1077,17 +1067,10 @@ TEST_F(DevconsoleProgramTest, SetupItemsModifiedAndApplied) {
     std::vector<UINT> beeps;
     std::vector<std::string> seen; // what each dialog showed, in order
     orvia::window::setBeepHandler([&](UINT type) { beeps.push_back(type); });
-    for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
-    }
+    dropQueuedMessages();
     bool sheetSeen = false;
     std::string groups, numbers, values, pickers, afterCancel, afterClock;
     bool modifiedAfterCancel = true, modifiedAfterClock = false;
-    auto column = [](CListCtrl& list, int c) {
-        std::string out;
-        for (int row = 0; row < list.GetItemCount(); ++row)
-            out += std::string(list.GetItemText(row, c).GetString()) + "|";
-        return out;
-    };
     auto pickerText = [](CDateTimeCtrl& picker) {
         SYSTEMTIME t{};
         picker.GetTime(&t);
@@ -1284,8 +1267,7 @@ TEST_F(DevconsoleProgramTest, SetupItemsReadOnlyWithoutThePassword) {
         {"Clock",
          {Item{{"#101", "Date&Time", "2026.12.17 09:30", "W"}, {}},
           Item{{"#201", "Volume", "2", "3", "Low", "Mid", "High", "1", "2", "3", "W"}, {}}}}};
-    for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
-    }
+    dropQueuedMessages();
     bool sheetSeen = false;
     std::vector<bool> states;
     {
@@ -1346,8 +1328,7 @@ TEST_F(DevconsoleProgramTest, SetupPageShapesAndDisabledEditors) {
         SCOPED_TRACE(shape.name);
         fakes::FakeDevice device;
         device.data.setup = shape.setup;
-        for (MSG left; PeekMessage(&left, nullptr, 0, 0, PM_REMOVE);) {
-        }
+        dropQueuedMessages();
         bool sheetSeen = false;
         std::vector<std::string> seen;
         std::deque<std::function<void(CSetupOneDlg*)>> dialogs = {

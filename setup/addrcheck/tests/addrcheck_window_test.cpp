@@ -1,7 +1,7 @@
 // The manual change with its windows, offscreen: a port whose device is not found by its MAC
 // asks whether to change, the search window lists the driver's devices of the LAN, and the row
-// chosen there gives the port its address and MAC; with several such ports the printer is
-// chosen first. The window check shows every window and message once and writes nothing.
+// chosen there gives the port its address and MAC; a typed address takes the MAC of the device
+// answering there or none; with several such ports the printer is chosen first. The window check shows every window and message once and writes nothing.
 // Pictures of the windows. Needs root.
 #include "check_fixture.h"
 
@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -181,6 +182,57 @@ std::vector<std::string> enumeratedAmong(const std::vector<std::string>& names) 
         }
     }
     return order;
+}
+
+// A typed address is written; the MAC goes with it when the expected device answers there, and
+// the stored one is deleted when nobody does. "-changeui" starts without the question.
+TEST_F(AddressCheckWindows, ATypedAddressIsWrittenWithTheMacOfTheDeviceThere) {
+    struct Case {
+        const char* typed;
+        const char* mac; // stored afterwards
+    };
+    const Case cases[] = {{"10.77.1.62", "02:00:5e:10:00:62"}, {"10.77.1.70", "<none>"}};
+    for (const Case& c : cases) {
+        orvia::spool::stopSpooler();
+        orvia::testing::useFreshSysroot();
+        installSuiteDriver();
+        addPort("IP_10.77.1.25", "10.77.1.25", "02:00:5e:10:00:99");
+        addPrinter("Hall", "IP_10.77.1.25");
+        bool asked = false;
+        std::string current;
+        // Were the question shown, it is answered with "&Change" and counted.
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (HWND change = shownDialog(isChangeDialog)) {
+                asked = true;
+                SendMessage(change, WM_COMMAND, IDOK, 0);
+            }
+        });
+        look.start(20);
+        whenShownDialog(isSearchDialog, [&](HWND search, QWidget*) {
+            auto* address =
+                static_cast<CIPAddressCtrl*>(CWnd::FromHandle(GetDlgItem(search, IDC_IPADDRESS)));
+            BYTE a = 0, b = 0, d3 = 0, d4 = 0;
+            address->GetAddress(a, b, d3, d4);
+            current = std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(d3) + "." +
+                      std::to_string(d4);
+            SendMessage(GetDlgItem(search, IDC_RADIO_AUTO), BM_SETCHECK, BST_UNCHECKED, 0);
+            SendMessage(GetDlgItem(search, IDC_RADIO_MANUAL), BM_SETCHECK, BST_CHECKED, 0);
+            SendMessage(search, WM_COMMAND, MAKEWPARAM(IDC_RADIO_MANUAL, BN_CLICKED),
+                        reinterpret_cast<LPARAM>(GetDlgItem(search, IDC_RADIO_MANUAL)));
+            unsigned p[4] = {};
+            std::sscanf(c.typed, "%u.%u.%u.%u", &p[0], &p[1], &p[2], &p[3]);
+            address->SetAddress(BYTE(p[0]), BYTE(p[1]), BYTE(p[2]), BYTE(p[3]));
+            SendMessage(search, WM_COMMAND, IDOK, 0);
+        });
+        WindowsUi ui;
+        AddressCheck check(ParseOptions({"-changeui"}), ui);
+        EXPECT_EQ(check.Run(), 0);
+        EXPECT_FALSE(asked) << c.typed;
+        EXPECT_EQ(current, "10.77.1.25") << "the search window starts with the port's address";
+        EXPECT_EQ(portValue("IP_10.77.1.25", "HostName"), c.typed);
+        EXPECT_EQ(portValue("IP_10.77.1.25", "Orv MACAddress"), c.mac) << c.typed;
+    }
 }
 
 TEST_F(AddressCheckWindows, WithSeveralMissingDevicesThePrinterIsChosenFirst) {
