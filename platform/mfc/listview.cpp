@@ -268,6 +268,8 @@ LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
     switch (msg) {
     case LVM_INSERTCOLUMN: {
         const auto* col = reinterpret_cast<const LVCOLUMN*>(lParam);
+        if (!col)
+            return -1;
         int columns = tree->columnCount();
         int at = std::clamp(index, 0, columns);
         const std::vector<int> order = orderWithColumnInserted(shownOrder(*tree->header()), at);

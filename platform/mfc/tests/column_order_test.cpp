@@ -190,6 +190,7 @@ TEST_P(ColumnOrderTest, BadCountsAndOrdersAreRefused) {
     int one = -7;
     EXPECT_FALSE(list->SendMessage(LVM_GETCOLUMNORDERARRAY, WPARAM(-1), LPARAM(&one)));
     EXPECT_EQ(one, -7);
+    EXPECT_EQ(list->SendMessage(LVM_INSERTCOLUMN, 0, 0), -1); // no column record
     EXPECT_EQ(order(), (std::vector<int>{0, 1, 2}));
 }
 
