@@ -6,7 +6,9 @@
 #include "platform/kernel/unix_socket.h"
 #include "platform/window/message.h"
 
+#include <atomic>
 #include <cstring>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -18,6 +20,19 @@ namespace {
 // The channel's send waits at most this long for linkhost to take a request.
 constexpr time_t kSendTimeoutSeconds = 10;
 
+// Forks this process came through: a connection is this process's while the count is the one
+// it was made under, which every request checks without asking the kernel for the process id.
+std::atomic<unsigned> g_forks{0};
+void countFork() {
+    g_forks.fetch_add(1, std::memory_order_relaxed);
+}
+const bool g_forksCounted = ::pthread_atfork(nullptr, nullptr, &countFork) == 0;
+
+unsigned forksSeen() {
+    // Without the count every request asks for the process id instead.
+    return g_forksCounted ? g_forks.load(std::memory_order_relaxed) : unsigned(::getpid());
+}
+
 } // namespace
 
 LinkhostConnection& linkhostConnection() {
@@ -28,7 +43,7 @@ LinkhostConnection& linkhostConnection() {
 bool LinkhostConnection::kept() {
     std::unique_lock g(m_lock, std::try_to_lock);
     // Held: a request of this thread is under way on it (see transact).
-    return !g.owns_lock() || (m_fd >= 0 && m_owner == ::getpid());
+    return !g.owns_lock() || (m_fd >= 0 && m_owner == forksSeen());
 }
 
 void LinkhostConnection::close() {
@@ -60,7 +75,7 @@ bool LinkhostConnection::connect() {
     timeval limit{kSendTimeoutSeconds, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     m_fd = fd;
-    m_owner = ::getpid();
+    m_owner = forksSeen();
     return true;
 }
 
@@ -70,7 +85,7 @@ bool LinkhostConnection::usable() {
     if (m_fd < 0) {
         return false;
     }
-    if (m_owner != ::getpid()) {
+    if (m_owner != forksSeen()) {
         // Our parent's, inherited through fork: closing our copy leaves the parent's alone.
         drop();
         return false;

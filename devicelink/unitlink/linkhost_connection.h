@@ -11,7 +11,6 @@
 #include <mutex>
 #include <optional>
 #include <span>
-#include <sys/types.h>
 
 namespace orvia::unitlink {
 
@@ -39,7 +38,7 @@ private:
 
     std::mutex m_lock;
     int m_fd{-1};
-    pid_t m_owner{0}; // the process that made the connection
+    unsigned m_owner{0}; // the forks seen when it was made (see the source)
 };
 
 LinkhostConnection& linkhostConnection();

@@ -109,8 +109,11 @@ bool writeJobSetup(PDEV& p) {
         cmd(p, 'x', {tray});
     }
     if (c12 & (1u << 16)) {
+        // No finisher unit chosen means the standard unit 99, as for the punch: key 0 would
+        // list every unit's positions and staple on a finisher that is not installed.
         DWORD n = 0;
-        auto list = queryInfo(p, MDITEM_OUTPUTUNITS, pr.wFinisherUnit, 15, &n);
+        auto list =
+            queryInfo(p, MDITEM_OUTPUTUNITS, pr.wFinisherUnit ? pr.wFinisherUnit : 99, 15, &n);
         for (DWORD i = 0; i < n && (i + 1) * 80 <= list.size(); ++i) {
             int code = u16At(list, 80 * i + 2);
             if ((code >= 1 && code <= 6 ? code : 0) == pr.wStaple) {

@@ -7,6 +7,7 @@
 // Each connection prepares a statement once and keeps it.
 #include "platform/base/registry_store.h"
 
+#include "platform/base/change_counter.h"
 #include "platform/base/errors.h"
 #include "platform/base/handles.h"
 #include "platform/base/registry.h"
@@ -184,6 +185,7 @@ public:
              " VALUES(1, 0, '', '', 0)");
         exec("COMMIT");
         m_statements = std::make_unique<StatementCache>(m_db);
+        m_changes = SharedChangeCounter::at(path + ".changes");
     }
     ~Database() {
         m_statements.reset(); // a connection with statements left open would not close
@@ -201,6 +203,8 @@ public:
         return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     std::mutex& lock() { return m_lock; }
+    // The hive's count of changes shared by every process; nullptr when it cannot be kept.
+    SharedChangeCounter* changes() { return m_changes; }
 
     // Changes whenever the hive changed, by this connection or any other; under lock().
     std::int64_t version() {
@@ -223,6 +227,7 @@ private:
     std::unique_ptr<StatementCache> m_statements;
     pid_t m_owner{::getpid()};
     std::int64_t m_ownWrites{0};
+    SharedChangeCounter* m_changes{nullptr};
     std::mutex m_lock;
 };
 
@@ -284,6 +289,11 @@ public:
         if (m_db) {
             m_guard = std::unique_lock(m_db->lock());
             m_open = Statement(m_db->statements(), write ? "BEGIN IMMEDIATE" : "BEGIN").run();
+            // Marked under the hive's write lock, which no other writer holds now.
+            m_changes = write && m_open ? m_db->changes() : nullptr;
+            if (m_changes) {
+                m_mark = m_changes->beginChange();
+            }
         }
     }
     ~Transaction() {
@@ -292,6 +302,9 @@ public:
                 m_committed) {
                 m_db->wrote();
             }
+        }
+        if (m_changes) {
+            m_changes->endChange(m_mark);
         }
     }
     Transaction(const Transaction&) = delete;
@@ -308,18 +321,44 @@ private:
     std::unique_lock<std::mutex> m_guard;
     bool m_open{false};
     bool m_committed{false};
+    SharedChangeCounter* m_changes{nullptr};
+    std::uint64_t m_mark{0};
 };
 
 } // namespace
 
 std::int64_t changeCount(Hive hive) {
+    // Asked before each use of what a reader kept, so it reads the shared count without a
+    // look at the hive; the count is found again only when the sysroot changes.
+    struct Known {
+        std::string root;
+        SharedChangeCounter* counter{nullptr};
+    };
+    static std::mutex lock;
+    static Known known[3];
+    const std::filesystem::path& root = sysroot();
+    {
+        std::lock_guard guard(lock);
+        const Known& k = known[int(hive)];
+        if (k.counter && k.root == root.native()) {
+            return k.counter->current();
+        }
+    }
     auto db = database(hive);
     if (!db) {
         return -1;
     }
-    // The pragma takes a read lock of its own, which is when SQLite notices other writers.
-    std::lock_guard guard(db->lock());
-    return db->version();
+    SharedChangeCounter* counter = db->changes();
+    if (!counter) {
+        // The pragma takes a read lock of its own, which is when SQLite notices other writers.
+        std::lock_guard guard(db->lock());
+        return db->version();
+    }
+    {
+        std::lock_guard guard(lock);
+        known[int(hive)] = {root.native(), counter};
+    }
+    return counter->current();
 }
 
 namespace {

@@ -182,14 +182,20 @@ void drawShape(DeviceContext& dc, const QRect& bounds, bool usePen, bool useBrus
         return;
     }
     if (dc.st.rop2 == R2_COPYPEN) {
-        QPainter p(&s->image);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setClipRegion(vis);
-        p.setPen(pen);
-        p.setBrush(brush);
-        p.setBrushOrigin(dc.st.brushOrg.x, dc.st.brushOrg.y);
-        draw(p);
-        p.end();
+        auto paint = [&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(pen);
+            p.setBrush(brush);
+            p.setBrushOrigin(dc.st.brushOrg.x, dc.st.brushOrg.y);
+            draw(p);
+        };
+        if (s->mono()) {
+            paintOnMono(*s, vis, area, paint);
+        } else {
+            QPainter p(&s->image);
+            p.setClipRegion(vis);
+            paint(p);
+        }
         s->push();
         return;
     }
@@ -255,12 +261,20 @@ void fillDeviceRegionColor(DeviceContext& dc, const QRegion& region, COLORREF co
         return;
     }
     s->pull();
-    QPainter p(&s->image);
-    p.setClipRegion(visibleRegion(dc));
-    for (const QRect& r : region) {
-        p.fillRect(r, QColor::fromRgb(s->nearest(toQRgb(color))));
+    const QColor fill = QColor::fromRgb(s->nearest(toQRgb(color)));
+    auto paint = [&](QPainter& p) {
+        for (const QRect& r : region) {
+            p.fillRect(r, fill);
+        }
+    };
+    const QRegion vis = visibleRegion(dc);
+    if (s->mono()) {
+        paintOnMono(*s, vis, region.boundingRect(), paint);
+    } else {
+        QPainter p(&s->image);
+        p.setClipRegion(vis);
+        paint(p);
     }
-    p.end();
     s->push();
 }
 

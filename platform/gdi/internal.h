@@ -209,6 +209,11 @@ inline uchar monoBitsAt(const uchar* row, int rowBytes, int x) {
 void fillMonoBits(uchar* row, int x, int n, std::uint32_t bit);
 void copyMonoBits(uchar* row, int x, const uchar* src, int srcBytes, int srcX, int n,
                   const std::uint8_t map[2]);
+// Paints on a 1-bit surface the way the painter would, within `area` and `vis`: through a 32-bit
+// layer (mono_paint.cpp), since the painter's threads lose bits when they paint a 1-bit image.
+// `paint` may be called more than once, each time on a fresh painter.
+void paintOnMono(Surface& s, const QRegion& vis, QRect area,
+                 const std::function<void(QPainter&)>& paint);
 // The surface of a window (client area), made or resized to the window's client size.
 Surface* windowSurface(HWND hwnd);
 Surface* screenSurface();

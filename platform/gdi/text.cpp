@@ -126,66 +126,6 @@ QString toQ(LPCSTR text, int length) {
     return QString::fromUtf8(text, length);
 }
 
-// A line of text on a 1-bit page is painted on a 32-bit layer of its area, and the pixels it
-// painted are set on the page: the painter fills 32-bit spans several times faster than 1-bit
-// ones, and without antialiasing every painted pixel is one of the page's two colours.
-void paintOnMono(Surface& s, const QRegion& vis, QRect area,
-                 const std::function<void(QPainter&)>& paint) {
-    area = area.intersected(vis.boundingRect()).intersected(QRect(0, 0, s.width(), s.height()));
-    if (area.isEmpty()) {
-        return;
-    }
-    // One layer per thread, grown as needed: a fresh one per line costs more than its drawing.
-    thread_local QImage layer;
-    if (layer.width() < area.width() || layer.height() < area.height()) {
-        layer = QImage(area.size().expandedTo(layer.size()), QImage::Format_ARGB32_Premultiplied);
-        if (layer.isNull()) {
-            return;
-        }
-    }
-    for (int y = 0; y < area.height(); ++y) {
-        std::memset(layer.scanLine(y), 0, std::size_t(area.width()) * 4);
-    }
-    {
-        QPainter q(&layer);
-        q.setClipRect(QRect(QPoint(0, 0), area.size()));
-        q.translate(-area.left(), -area.top());
-        q.setClipRegion(vis, Qt::IntersectClip);
-        paint(q);
-    }
-    // A page byte at a time: the painted pixels (alpha of at least one half) and, of those,
-    // the ones of colour 1.
-    QRgb lastColour = 0;
-    std::uint32_t lastIndex = s.indexOf(0);
-    const int width = area.width();
-    for (int y = 0; y < area.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
-        uchar* row = s.image.scanLine(area.top() + y);
-        for (int x = 0; x < width;) {
-            const int at = area.left() + x;
-            const int n = std::min(8 - (at & 7), width - x);
-            unsigned painted = 0, ones = 0;
-            for (int k = 0; k < n; ++k) {
-                const QRgb px = in[x + k];
-                if (px & 0x80000000u) {
-                    const unsigned bit = 0x80u >> ((at & 7) + k);
-                    painted |= bit;
-                    if (px != lastColour) {
-                        lastColour = px;
-                        lastIndex = s.indexOf(px);
-                    }
-                    ones |= (lastIndex & 1) ? bit : 0;
-                }
-            }
-            if (painted) {
-                uchar& b = row[at >> 3];
-                b = uchar((b & ~painted) | ones);
-            }
-            x += n;
-        }
-    }
-}
-
 // Draws one line with its top-left or reference point in device pixels, as ExtTextOut does.
 void drawLine(DeviceContext& dc, QPoint ref, UINT options, const QRect* rect, const QString& text,
               const INT* dx) {

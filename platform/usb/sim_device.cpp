@@ -6,8 +6,10 @@
 //
 // On a pipe that offers it, a handle keeps a ReadAhead waiting at the device between its reads:
 // the device sends an answer as soon as it has one, and the next read finds it here instead of
-// asking for it and waiting a round trip more. What was read ahead and not used goes back to the
-// device when the handle closes, so the next handle on the pipe reads it.
+// asking for it and waiting a round trip more. Where the pipe also offers Stream, one Stream
+// stays waiting instead, so no request goes to the device between answers. What was read ahead
+// and not used goes back to the device when the handle closes, so the next handle on the pipe
+// reads it.
 #include "platform/usb/sim_device.h"
 
 #include "platform/base/device_io.h"
@@ -27,6 +29,7 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace orvia::usb {
 namespace {
@@ -64,7 +67,9 @@ public:
         if (error || result.error) {
             return error ? error : result.error;
         }
-        m_readAhead = m_canRead && (sim::openFlags(result.data) & sim::kOpenReadAhead);
+        const DWORD flags = sim::openFlags(result.data);
+        m_readAhead = m_canRead && (flags & sim::kOpenReadAhead);
+        m_streamed = m_readAhead && (flags & sim::kOpenStream);
         if (m_readAhead) {
             postReadAhead();
         }
@@ -183,12 +188,17 @@ private:
         return FALSE;
     }
 
+    // Both under m_stateLock: a call reads the eventfd only when it was woken.
     void wake() {
         std::uint64_t one = 1;
         [[maybe_unused]] auto n = ::write(m_wakeFd, &one, sizeof one);
+        m_woken = true;
     }
 
     void drainWake() {
+        if (!std::exchange(m_woken, false)) {
+            return;
+        }
         std::uint64_t value;
         [[maybe_unused]] auto n = ::read(m_wakeFd, &value, sizeof value);
     }
@@ -237,7 +247,9 @@ private:
                 m_ahead.pop_front();
             }
             *transferred = n;
-            if (m_ahead.empty()) {
+            if (m_streamed && m_aheadPosted) {
+                grantTaken(n);
+            } else if (m_ahead.empty()) {
                 postReadAhead();
             }
         }
@@ -255,11 +267,14 @@ private:
             return ERROR_DEVICE_NOT_CONNECTED;
         }
         Deadline deadline(kReadTimeoutMs);
-        for (;;) {
+        for (bool first = true;; first = false) {
             sim::Result result;
-            switch (awaitResult(deadline, true, &result)) {
+            switch (awaitResult(deadline, true, &result, first)) {
             case Wait::Answered:
-                m_aheadPosted = false;
+                // A Stream stays waiting after its lists; anything else ends with its Result.
+                if (!m_streamed || result.error) {
+                    m_aheadPosted = false;
+                }
                 if (result.error) {
                     return result.error;
                 }
@@ -296,12 +311,29 @@ private:
         if (m_lost || m_aheadPosted) {
             return !m_lost;
         }
-        if (!sendAll(sim::readAheadRequest(kReadAheadBytes), Deadline(kCancelAnswerMs))) {
+        const Bytes request = m_streamed ? sim::streamRequest(kReadAheadBytes)
+                                         : sim::readAheadRequest(kReadAheadBytes);
+        if (!sendAll(request, Deadline(kCancelAnswerMs))) {
             breakStream();
             return false;
         }
         m_aheadPosted = true;
+        m_ungranted = 0;
         return true;
+    }
+
+    // The caller took bytes the Stream brought: granted again once half the grant is taken,
+    // so what waits unread stays within one grant and most answers need no Credit.
+    void grantTaken(DWORD bytes) {
+        m_ungranted += bytes;
+        if (m_ungranted < kReadAheadBytes / 2) {
+            return;
+        }
+        if (!sendAll(sim::creditRequest(m_ungranted), Deadline(kCancelAnswerMs))) {
+            breakStream();
+            return;
+        }
+        m_ungranted = 0;
     }
 
     bool keepTransfers(const Bytes& list) {
@@ -315,17 +347,27 @@ private:
         return true;
     }
 
-    // Ends a waiting ReadAhead before another request, keeping whatever it brought.
+    // Ends a waiting ReadAhead or Stream before another request, keeping whatever it brought.
+    // A Stream's lists come before the Result of the Cancel, which ends it.
     void retireReadAhead() {
         if (!m_aheadPosted || m_streamBroken) {
             return;
         }
         m_aheadPosted = false;
-        sim::Result result;
-        if (!sendAll(sim::cancelRequest(), Deadline(kCancelAnswerMs)) ||
-            awaitResult(Deadline(kCancelAnswerMs), false, &result) != Wait::Answered ||
-            (result.error == 0 && !keepTransfers(result.data))) {
+        if (!sendAll(sim::cancelRequest(), Deadline(kCancelAnswerMs))) {
             breakStream();
+            return;
+        }
+        for (;;) {
+            sim::Result result;
+            if (awaitResult(Deadline(kCancelAnswerMs), false, &result) != Wait::Answered ||
+                (result.error == 0 && !keepTransfers(result.data))) {
+                breakStream();
+                return;
+            }
+            if (!m_streamed || result.error != 0) {
+                return;
+            }
         }
     }
 
@@ -433,8 +475,11 @@ private:
         return true;
     }
 
-    Wait awaitResult(const Deadline& deadline, bool wakeable, sim::Result* result) {
-        for (;;) {
+    // With readFirst the socket is read once before any wait: for an answer that is likely
+    // there already (read ahead while the caller wrote), one call less than a poll and a read.
+    Wait awaitResult(const Deadline& deadline, bool wakeable, sim::Result* result,
+                     bool readFirst = false) {
+        for (bool readNow = readFirst;; readNow = false) {
             if (auto frame = m_reader.next()) {
                 auto parsed = sim::parseResult(*frame);
                 if (!parsed) {
@@ -446,30 +491,33 @@ private:
             if (m_reader.failed()) {
                 return Wait::Garbled;
             }
-            pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-            DWORD left = deadline.remaining();
-            int rc = ::poll(fds, wakeable ? 2 : 1, left == INFINITE ? -1 : int(left));
-            if (rc < 0 && errno != EINTR) {
-                return Wait::Lost;
-            }
-            if (rc <= 0) {
-                if (deadline.expired()) {
-                    return Wait::TimedOut;
-                }
-                continue;
-            }
-            if (wakeable && (fds[1].revents & POLLIN)) {
-                return Wait::Woken;
-            }
-            if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-                BYTE buffer[64 * 1024];
-                ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
-                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+            if (!readNow) {
+                pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+                DWORD left = deadline.remaining();
+                int rc = ::poll(fds, wakeable ? 2 : 1, left == INFINITE ? -1 : int(left));
+                if (rc < 0 && errno != EINTR) {
                     return Wait::Lost;
                 }
-                if (n > 0) {
-                    m_reader.feed(buffer, size_t(n));
+                if (rc <= 0) {
+                    if (deadline.expired()) {
+                        return Wait::TimedOut;
+                    }
+                    continue;
                 }
+                if (wakeable && (fds[1].revents & POLLIN)) {
+                    return Wait::Woken;
+                }
+                if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+                    continue;
+                }
+            }
+            BYTE buffer[64 * 1024];
+            ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                return Wait::Lost;
+            }
+            if (n > 0) {
+                m_reader.feed(buffer, size_t(n));
             }
         }
     }
@@ -483,12 +531,15 @@ private:
     bool m_lost{false};         // the handle's calls fail from now on
     bool m_streamBroken{false}; // nothing more can be said on the connection
     bool m_readAhead{false};    // the pipe takes ReadAhead
-    bool m_aheadPosted{false};  // a ReadAhead waits at the device
+    bool m_streamed{false};     // and Stream, which is used instead
+    bool m_aheadPosted{false};  // a ReadAhead or Stream waits at the device
+    DWORD m_ungranted{0};       // bytes of the Stream's lists taken and not granted again
     std::deque<Bytes> m_ahead;  // transfers read ahead, not yet given to a caller
     std::mutex m_stateLock;     // what cancelIo and closeIo change
     bool m_busy{false};
     bool m_cancelled{false};
     bool m_closed{false};
+    bool m_woken{false}; // the eventfd holds a wake-up
 };
 
 DWORD errorForConnect(int err) {

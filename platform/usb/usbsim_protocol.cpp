@@ -25,7 +25,8 @@ DWORD getU32(const BYTE* p) {
 
 bool knownType(BYTE type) {
     return type == kOpen || type == kControl || type == kWrite || type == kRead ||
-           type == kCancel || type == kReturn || type == kReadAhead || type == kResult;
+           type == kCancel || type == kReturn || type == kReadAhead || type == kStream ||
+           type == kCredit || type == kResult;
 }
 
 bool socketAddress(const std::filesystem::path& path, sockaddr_un& addr) {
@@ -86,6 +87,18 @@ Bytes readAheadRequest(DWORD maxBytes) {
     Bytes p;
     putU32(p, maxBytes);
     return encodeFrame(kReadAhead, p.data(), p.size());
+}
+
+Bytes streamRequest(DWORD grantedBytes) {
+    Bytes p;
+    putU32(p, grantedBytes);
+    return encodeFrame(kStream, p.data(), p.size());
+}
+
+Bytes creditRequest(DWORD bytes) {
+    Bytes p;
+    putU32(p, bytes);
+    return encodeFrame(kCredit, p.data(), p.size());
 }
 
 Bytes returnRequest(const std::vector<Bytes>& transfers) {
@@ -192,7 +205,9 @@ std::optional<ControlRequest> parseControl(const Frame& frame) {
 }
 
 std::optional<DWORD> parseRead(const Frame& frame) {
-    if ((frame.type != kRead && frame.type != kReadAhead) || frame.payload.size() != 4) {
+    const bool counted = frame.type == kRead || frame.type == kReadAhead || frame.type == kStream ||
+                         frame.type == kCredit;
+    if (!counted || frame.payload.size() != 4) {
         return std::nullopt;
     }
     DWORD n = getU32(frame.payload.data());

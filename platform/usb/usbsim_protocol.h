@@ -29,12 +29,23 @@
 //     ReadAhead (7) u32 most bytes wanted (1 or more). As Read, but answered with a transfer
 //                  list: every whole transfer waiting, as far as they fit in the bytes wanted
 //                  (the first one cut to fit). Only where Open's answer offered it.
+//     Stream  (8)  u32 bytes granted (1 or more). As ReadAhead, but it stays waiting: whenever
+//                  transfers wait and bytes are still granted, the device sends a Result with a
+//                  transfer list of them, as far as the bytes still granted go, and the list's
+//                  bytes are taken from the grant. Only Cancel ends it, answered with
+//                  ERROR_OPERATION_ABORTED after every list sent before. Only where Open's
+//                  answer offered it.
+//     Credit  (9)  u32 bytes (1 or more) added to the grant of the waiting Stream. No answer;
+//                  with no Stream waiting it changes nothing.
 //     Result  (0x81, device to PC)  u32 Win32 error (0 = success), then the data.
 //
 // Open's answer may carry u32 flags: kOpenReadAhead says that the pipe takes ReadAhead and
-// Return. A handle on such a pipe keeps a ReadAhead waiting between its reads, so an answer
-// reaches the PC while the caller is still on its way to read it, and gives back what it did
-// not use when it closes. A transfer list is a run of (u32 length of 1 or more, the bytes).
+// Return, kOpenStream that it also takes Stream and Credit. A handle on such a pipe keeps a
+// ReadAhead (or one Stream) waiting between its reads, so an answer reaches the PC while the
+// caller is still on its way to read it, and gives back what it did not use when it closes. A
+// Stream spares the request per answer; the grant bounds what the PC holds unread, and the PC
+// adds to it as its caller takes the bytes. A transfer list is a run of (u32 length of 1 or
+// more, the bytes).
 //
 // A malformed frame ends the connection. When the device program ends, its connections close
 // and the PC's calls fail with ERROR_DEVICE_NOT_CONNECTED.
@@ -66,11 +77,14 @@ enum FrameType : BYTE {
     kCancel = 5,
     kReturn = 6,
     kReadAhead = 7,
+    kStream = 8,
+    kCredit = 9,
     kResult = 0x81,
 };
 
 // Flags in Open's answer.
 inline constexpr DWORD kOpenReadAhead = 1;
+inline constexpr DWORD kOpenStream = 2;
 
 struct Frame {
     BYTE type{0};
@@ -85,6 +99,8 @@ Bytes readRequest(DWORD maxBytes);
 Bytes cancelRequest();
 Bytes readAheadRequest(DWORD maxBytes);
 Bytes returnRequest(const std::vector<Bytes>& transfers);
+Bytes streamRequest(DWORD grantedBytes);
+Bytes creditRequest(DWORD bytes);
 Bytes resultFrame(DWORD error, const BYTE* data, size_t size);
 // A transfer list's bytes; the Result of a ReadAhead carries them after its error.
 Bytes transferList(const std::vector<Bytes>& transfers);
@@ -125,7 +141,7 @@ struct Result {
 // Each checks the frame's type and payload size; nothing when they do not fit.
 std::optional<OpenRequest> parseOpen(const Frame& frame);
 std::optional<ControlRequest> parseControl(const Frame& frame);
-// A Read's or a ReadAhead's most bytes wanted.
+// A Read's or a ReadAhead's most bytes wanted, a Stream's bytes granted, a Credit's bytes.
 std::optional<DWORD> parseRead(const Frame& frame);
 std::optional<Result> parseResult(const Frame& frame);
 

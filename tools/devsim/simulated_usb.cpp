@@ -75,6 +75,17 @@ bool SimulatedUsb::handle(ConnectionId id, const sim::Frame& frame, std::vector<
         }
         return true;
     }
+    if (frame.type == sim::kCredit) {
+        auto bytes = sim::parseRead(frame);
+        if (!bytes) {
+            return false;
+        }
+        if (c.pending == Pending::Stream) {
+            c.wanted = *bytes > 0xFFFFFFFFu - c.wanted ? 0xFFFFFFFFu : c.wanted + *bytes;
+            serveWaiting(out);
+        }
+        return true;
+    }
     if (c.pending != Pending::None) {
         return false; // one request at a time
     }
@@ -92,8 +103,9 @@ bool SimulatedUsb::handle(ConnectionId id, const sim::Frame& frame, std::vector<
             c.opened = true;
             c.target = open->target;
             // Reading ahead only where the pipe's data comes in whole transfers.
-            answer(ERROR_SUCCESS,
-                   c.target == kBulkInPipe ? countBytes(sim::kOpenReadAhead) : Bytes{});
+            answer(ERROR_SUCCESS, c.target == kBulkInPipe
+                                      ? countBytes(sim::kOpenReadAhead | sim::kOpenStream)
+                                      : Bytes{});
         }
         return true;
     }
@@ -143,8 +155,10 @@ bool SimulatedUsb::handle(ConnectionId id, const sim::Frame& frame, std::vector<
         }
         m_bulkOut.insert(m_bulkOut.end(), frame.payload.begin(), frame.payload.end());
         takePackets();
+        // A read that was already waiting gets its answer before the write its Result: the
+        // writer then finds the answer there when it goes on to read, without a wait of its own.
+        serveWaiting(out);
         answer(ERROR_SUCCESS, countBytes(DWORD(frame.payload.size())));
-        serveWaiting(out); // answers for reads that were already waiting
         return true;
     case sim::kReturn:
         if (c.target != kBulkInPipe) {
@@ -154,18 +168,21 @@ bool SimulatedUsb::handle(ConnectionId id, const sim::Frame& frame, std::vector<
         answer(giveBack(frame.payload), {});
         return true;
     case sim::kRead:
-    case sim::kReadAhead: {
+    case sim::kReadAhead:
+    case sim::kStream: {
         auto wanted = sim::parseRead(frame);
         if (!wanted) {
             return false;
         }
-        const bool ahead = frame.type == sim::kReadAhead;
+        const bool ahead = frame.type != sim::kRead;
         if ((ahead && c.target != kBulkInPipe) ||
             (c.target != kBulkInPipe && !(c.target == kScanInPipe && scanner != nullptr))) {
             answer(ERROR_INVALID_FUNCTION, {});
             return true;
         }
-        c.pending = ahead ? Pending::ReadAhead : Pending::Read;
+        c.pending = frame.type == sim::kStream ? Pending::Stream
+                    : ahead                    ? Pending::ReadAhead
+                                               : Pending::Read;
         c.wanted = *wanted;
         serveWaiting(out);
         return true;
@@ -300,7 +317,7 @@ Bytes SimulatedUsb::takeBulkIn(DWORD wanted) {
 
 // Whole transfers as far as they fit in the bytes wanted and one Result; the first is cut to
 // fit, and a cut transfer ends the list so that its rest stays first in the queue.
-Bytes SimulatedUsb::takeTransferList(DWORD wanted) {
+Bytes SimulatedUsb::takeTransferList(DWORD wanted, DWORD* taken) {
     std::vector<Bytes> transfers;
     size_t total = 0;
     size_t encoded = 0;
@@ -315,6 +332,7 @@ Bytes SimulatedUsb::takeTransferList(DWORD wanted) {
             break;
         }
     }
+    *taken = DWORD(total);
     return sim::transferList(transfers);
 }
 
@@ -340,9 +358,18 @@ void SimulatedUsb::serveWaiting(std::vector<Outgoing>* out) {
                 c.pending = Pending::None;
             }
         } else if (c.pending == Pending::ReadAhead && !m_bulkIn.empty()) {
-            Bytes list = takeTransferList(c.wanted);
+            DWORD taken = 0;
+            Bytes list = takeTransferList(c.wanted, &taken);
             out->push_back({id, sim::resultFrame(ERROR_SUCCESS, list.data(), list.size())});
             c.pending = Pending::None;
+        } else if (c.pending == Pending::Stream) {
+            // It stays waiting; each list uses up its bytes of the grant.
+            while (!m_bulkIn.empty() && c.wanted > 0) {
+                DWORD taken = 0;
+                Bytes list = takeTransferList(c.wanted, &taken);
+                out->push_back({id, sim::resultFrame(ERROR_SUCCESS, list.data(), list.size())});
+                c.wanted -= taken;
+            }
         } else if (c.pending == Pending::Read && !m_bulkIn.empty()) {
             Bytes data = takeBulkIn(c.wanted);
             out->push_back({id, sim::resultFrame(ERROR_SUCCESS, data.data(), data.size())});

@@ -72,18 +72,19 @@ public:
     const UsbIdentity& identity() const { return m_identity; }
 
 private:
-    enum class Pending { None, Read, ReadAhead, Event };
+    enum class Pending { None, Read, ReadAhead, Stream, Event };
     struct Connection {
         bool opened{false};
         DWORD target{0};
         Pending pending{Pending::None};
-        DWORD wanted{0};
+        DWORD wanted{0}; // of a Read or ReadAhead; what a Stream may still send
     };
 
     Bytes control(const Connection& c, const orvia::usb::sim::ControlRequest& r, DWORD* error);
     void takePackets();
     Bytes takeBulkIn(DWORD wanted);
-    Bytes takeTransferList(DWORD wanted);
+    // Whole transfers as far as `wanted` data bytes go; *taken says how many it holds.
+    Bytes takeTransferList(DWORD wanted, DWORD* taken);
     DWORD giveBack(const Bytes& list);
 
     DeviceModel& m_model;

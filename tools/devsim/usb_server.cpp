@@ -92,25 +92,63 @@ void UsbServer::serveWaiting() {
 }
 
 void UsbServer::send(std::vector<SimulatedUsb::Outgoing>& out) {
-    for (auto& item : out) {
+    // Each frame goes out first without waiting; what a full socket did not take follows with
+    // waiting, once every other frame is out. So a Result that its handle waits for (a write's)
+    // never waits behind read data for a handle that is not reading yet.
+    struct Rest {
+        size_t item;
+        size_t sent;
+    };
+    std::vector<Rest> rest;
+    auto waitingBehind = [&rest, &out](int connection) {
+        for (const Rest& r : rest) {
+            if (out[r.item].connection == connection) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (size_t i = 0; i < out.size(); ++i) {
+        const auto& item = out[i];
         if (!m_connections.count(item.connection)) {
             continue;
         }
+        if (waitingBehind(item.connection)) {
+            rest.push_back({i, 0}); // frames of one connection keep their order
+            continue;
+        }
         size_t sent = 0;
-        while (sent < item.frame.size()) {
-            ssize_t n = ::send(item.connection, item.frame.data() + sent, item.frame.size() - sent,
-                               MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                drop(item.connection);
-                break;
-            }
-            sent += size_t(n);
+        if (!sendFrom(item.connection, item.frame, &sent, MSG_DONTWAIT)) {
+            drop(item.connection);
+        } else if (sent < item.frame.size()) {
+            rest.push_back({i, sent});
+        }
+    }
+    for (Rest& r : rest) {
+        const auto& item = out[r.item];
+        if (m_connections.count(item.connection) &&
+            (!sendFrom(item.connection, item.frame, &r.sent, 0) || r.sent < item.frame.size())) {
+            drop(item.connection);
         }
     }
     out.clear();
+}
+
+bool UsbServer::sendFrom(int fd, const Bytes& frame, size_t* sent, int flags) {
+    while (*sent < frame.size()) {
+        ssize_t n = ::send(fd, frame.data() + *sent, frame.size() - *sent, MSG_NOSIGNAL | flags);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (flags & MSG_DONTWAIT) && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return true; // the rest waits for the second round
+        }
+        if (n <= 0) {
+            return false; // gone, or not reading within the send time limit
+        }
+        *sent += size_t(n);
+    }
+    return true;
 }
 
 void UsbServer::drop(int fd) {

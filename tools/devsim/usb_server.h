@@ -37,6 +37,9 @@ private:
     void receive(int fd);
     void drop(int fd);
     void send(std::vector<SimulatedUsb::Outgoing>& out);
+    // Sends the frame from *sent on, advancing it; false when the connection is to be dropped.
+    // With MSG_DONTWAIT it stops where the socket is full.
+    bool sendFrom(int fd, const Bytes& frame, size_t* sent, int flags);
 
     SimulatedUsb& m_usb;
     std::filesystem::path m_path;

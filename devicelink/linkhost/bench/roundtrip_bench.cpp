@@ -90,7 +90,8 @@ void BM_DevmanUsb(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_DevmanUsb)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+// Wall time decides the count: the request's CPU is a small part of its time.
+BENCHMARK(BM_DevmanUsb)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 
 // DEVMAN_Open right after a client died holding the request lock: the lock is taken over at
 // once, not after unitlink's 10 s wait. Each round starts a client that locks and dies.
@@ -217,7 +218,7 @@ void BM_UnixSocket(benchmark::State& state) {
     close(fds[0]);
     waitpid(echo, nullptr, 0);
 }
-BENCHMARK(BM_UnixSocket)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_UnixSocket)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 
 void BM_UdpSocket(benchmark::State& state) {
     int server = socket(AF_INET, SOCK_DGRAM, 0);
@@ -242,7 +243,7 @@ void BM_UdpSocket(benchmark::State& state) {
     kill(echo, SIGTERM);
     waitpid(echo, nullptr, 0);
 }
-BENCHMARK(BM_UdpSocket)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_UdpSocket)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 
 } // namespace
 

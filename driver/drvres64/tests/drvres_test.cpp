@@ -193,10 +193,12 @@ TEST_F(DriverResources, DialogTemplatesAsListed) {
     EXPECT_EQ(item(350, IDOK)->style & 0xF, DWORD(BS_DEFPUSHBUTTON));
 }
 
-// The small dialogs' rows and their OK, Cancel and Help buttons: no control covers another
-// (a drop-down list counts with its closed height; a group box holds the controls inside it).
+// The small dialogs' rows and their OK, Cancel and Help buttons, and the Profile page's rows:
+// no control covers another (a drop-down list counts with its closed height; a group box holds
+// the controls inside it; the page base places the preview and its status button itself), and
+// a label is as wide as its text (a dialog unit is a quarter of the font's average character).
 TEST_F(DriverResources, SmallDialogsKeepTheirControlsApart) {
-    for (UINT dialog : {1100u, 1150u}) {
+    for (UINT dialog : {1100u, 1150u, 550u}) {
         SCOPED_TRACE(dialog);
         const DialogTemplate* d = orvia::mfc::findDialog(s_module, dialog);
         ASSERT_NE(d, nullptr);
@@ -207,8 +209,16 @@ TEST_F(DriverResources, SmallDialogsKeepTheirControlsApart) {
         for (const DialogItem& i : d->items) {
             const bool group =
                 std::strcmp(i.className, WC_BUTTON) == 0 && (i.style & 0xF) == DWORD(BS_GROUPBOX);
-            if (group)
+            if (group || i.id == 140 || i.id == 141)
                 continue;
+            if (std::strcmp(i.className, WC_STATIC) == 0 && !IS_INTRESOURCE(i.text) && i.text) {
+                const std::string text = i.text;
+                const auto shown =
+                    text.size() - std::size_t(std::count(text.begin(), text.end(), '&'));
+                EXPECT_GE(i.cx, int(4 * shown)) << i.id << " \"" << text << '"';
+            }
+            EXPECT_LE(i.x + i.cx, d->cx) << i.id;
+            EXPECT_LE(i.y + i.cy, d->cy) << i.id;
             const bool combo = std::strcmp(i.className, WC_COMBOBOX) == 0;
             boxes.push_back({i.id, i.x, i.y, i.x + i.cx, i.y + (combo ? 12 : i.cy)});
         }

@@ -495,6 +495,72 @@ void drawTextCases(HDC dc) {
     DeleteObject(turned);
 }
 
+// Outlined and filled bars as the player draws a page it reduces for pages per sheet: scaled,
+// so that the outlines are one device pixel wide, and clipped by a region. The painter shares
+// the spans of a large fill out among its threads; a one-pixel outline's spans lie in the same
+// bytes of the 1-bit page, and two threads setting bits of one byte at once lose one's bits: a
+// bar printed with a notch in its edge, on some pages only.
+void drawReducedBars(HDC dc) {
+    SetGraphicsMode(dc, GM_ADVANCED);
+    const XFORM reduce{0.7f, 0, 0, 0.7f, 13.5f, 7.25f};
+    SetWorldTransform(dc, &reduce);
+    HRGN clip = CreateRectRgn(0, 12, 1300, 900);
+    HRGN second = CreateRectRgn(1302, 0, 2400, 910);
+    CombineRgn(clip, clip, second, RGN_OR);
+    SelectClipRgn(dc, clip);
+    HPEN pen = CreatePen(PS_SOLID, 1, 0);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    BeginPath(dc);
+    for (int i = 0; i < 80; ++i) {
+        const int x = 5 + i * 29 + i % 8;
+        Rectangle(dc, x, 20 + i % 5, x + 13 + i % 7, 1200 - 3 * i);
+    }
+    EndPath(dc);
+    StrokeAndFillPath(dc);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+    SelectClipRgn(dc, nullptr);
+    DeleteObject(second);
+    DeleteObject(clip);
+    const XFORM identity{1, 0, 0, 1, 0, 0};
+    SetWorldTransform(dc, &identity);
+}
+
+// The same bars drawn again and again on a page come out the same each time, as the 1-bit memory
+// DC draws them.
+TEST_F(DriverDc, ShapesReachThePageAsTheMemoryDcDrawsThemEveryTime) {
+    Comparison c = pageAgainstMemoryDc(300, drawReducedBars);
+    EXPECT_GT(c.black, 300000);
+    EXPECT_EQ(c.differing, 0);
+    Devmode dm = rasterDevmode(300);
+    HDC dc = CreateDC("WINSPOOL", "Office", nullptr, &dm.pub);
+    ASSERT_NE(dc, nullptr);
+    DOCINFO di = docInfo("again");
+    ASSERT_GT(StartDoc(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    drawReducedBars(dc);
+    // The rows the bars cover, as bytes.
+    constexpr int kBarRows = 950;
+    auto barRows = [&] {
+        const QImage page = orvia::gdi::imageOfDc(dc);
+        return std::vector<std::uint8_t>(page.constBits(),
+                                         page.constBits() + page.bytesPerLine() * kBarRows);
+    };
+    const std::vector<std::uint8_t> first = barRows();
+    int differ = 0;
+    const RECT bars{0, 0, 1800, kBarRows};
+    for (int i = 0; i < 80; ++i) {
+        FillRect(dc, &bars, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        drawReducedBars(dc);
+        differ += barRows() != first;
+    }
+    AbortDoc(dc);
+    DeleteDC(dc);
+    EXPECT_EQ(differ, 0) << "of 80 drawings";
+}
+
 TEST_F(DriverDc, TextReachesThePageAsTheMemoryDcDrawsIt) {
     for (int dpi : {300, 600}) {
         SCOPED_TRACE(dpi);
@@ -753,6 +819,8 @@ struct FinishingCase {
     const char* name;
     std::function<void(DRVPRIVATE&, DEVMODEA&)> set;
     std::vector<std::string> lines;
+    // The staple command of the job set-up: only for a position of the installed finisher.
+    bool staples = false;
 };
 
 TEST_F(DriverDc, FinishingVariablesFollowTheDevmode) {
@@ -771,7 +839,8 @@ TEST_F(DriverDc, FinishingVariablesFollowTheDevmode) {
          },
          {"SET COVER=FRONT", "SET FRONTCOVER=PRINTED", "SET FRONTCOVERTRAY=MP",
           "SET OUTBIN=\"Finisher Tray\"", "SET STAPLE=Left", "SET PUNCH=Left",
-          "SET STAPLENAME=\"Left 1 position\"", "SET TONERMODE=Normal"}},
+          "SET STAPLENAME=\"Left 1 position\"", "SET TONERMODE=Normal"},
+         true},
         {"back-cover",
          [](DRVPRIVATE& p, DEVMODEA&) {
              p.wCoverFlags = 2, p.wBackCoverSource = 1;
@@ -780,7 +849,8 @@ TEST_F(DriverDc, FinishingVariablesFollowTheDevmode) {
          },
          {"SET COVER=BACK", "SET BACKCOVER=PRINTED", "SET BACKCOVERTRAY=\"Tray 1 (250 sheets)\"",
           "SET OUTBIN=\"Bin 1\"", "SET STAPLE=Saddle", "SET PUNCH=Right",
-          "SET STAPLENAME=\"Saddle Stitch\"", "SET TONERMODE=Fine"}},
+          "SET STAPLENAME=\"Saddle Stitch\"", "SET TONERMODE=Fine"},
+         true},
         // Elements without a printable text or without the position give no line.
         {"both-covers",
          [](DRVPRIVATE& p, DEVMODEA&) {
@@ -790,7 +860,8 @@ TEST_F(DriverDc, FinishingVariablesFollowTheDevmode) {
          },
          {"SET COVER=BOTH", "SET FRONTCOVER=PRINTED", "SET FRONTCOVERTRAY=T1",
           "SET BACKCOVER=PRINTED", "SET BACKCOVERTRAY=\"Multi-purpose Tray\""}},
-        // Without a finisher the standard unit's inner tray; staples only on the finisher.
+        // Without a finisher the standard unit's inner tray; staples only on the finisher, so a
+        // staple position left in the settings asks the device for none.
         {"printed-front-cover",
          [](DRVPRIVATE& p, DEVMODEA&) {
              p.wCoverFlags = 1, p.wFrontCoverPrinted = 1;
@@ -836,6 +907,9 @@ TEST_F(DriverDc, FinishingVariablesFollowTheDevmode) {
         std::sort(got.begin(), got.end());
         std::sort(want.begin(), want.end());
         EXPECT_EQ(got, want);
+        const auto staple = std::find_if(js.commands.begin(), js.commands.end(),
+                                         [](const auto& k) { return k.opcode == 'L'; });
+        EXPECT_EQ(staple != js.commands.end(), c.staples);
     }
 }
 

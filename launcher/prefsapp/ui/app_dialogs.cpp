@@ -1,6 +1,7 @@
 #include "launcher/prefsapp/ui/app_dialogs.h"
 
 #include "launcher/prefsapp/setting_resources.h"
+#include "launcher/prefsapp/ui/dialog_layout.h"
 #include "launcher/prefsapp/ui/setting_app.h"
 #include "platform/base/paths.h"
 #include "platform/mfc/controls.h"
@@ -10,20 +11,6 @@
 #include <filesystem>
 
 namespace orvia::launcher {
-namespace {
-
-void applyLayout(CSettingApp& app, const res::DialogLayout& layout, CFont& font, CDialog* dialog) {
-    CResIni& ini = app.m_resIni;
-    bool haveFont =
-        ini.GetDlgFont({0, layout.section, "ID_FONT"}, &font) && font.GetSafeHandle() != nullptr;
-    ini.SetDlgMain({0, layout.section, "ID_TITLE"}, haveFont ? &font : nullptr, haveFont ? 1 : 0,
-                   dialog);
-    for (const _res_def& def : layout.controls) {
-        ini.SetDlgCtrl(def, haveFont ? &font : nullptr, haveFont ? 1 : 0, dialog);
-    }
-}
-
-} // namespace
 
 BEGIN_MESSAGE_MAP(CAddAppDlg, CDialog)
 ON_EN_CHANGE(res::IDC_EDIT_APPNAME, OnEditChange)
@@ -38,7 +25,7 @@ CAddAppDlg::CAddAppDlg(CSettingApp& app, CWnd* parent)
 
 BOOL CAddAppDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    applyLayout(m_app, res::AddAppLayout(), m_font, this);
+    ApplyLayout(m_app.m_resIni, res::AddAppLayout(), m_font, this);
     SendDlgItemMessage(res::IDC_EDIT_APPNAME, EM_LIMITTEXT, MAX_PATH - 1);
     SendDlgItemMessage(res::IDC_EDIT_APPPATH, EM_LIMITTEXT, MAX_PATH - 1);
     OnEditChange();
@@ -90,7 +77,7 @@ CDelAppDlg::CDelAppDlg(CSettingApp& app, CWnd* parent, std::vector<std::string> 
 
 BOOL CDelAppDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    applyLayout(m_app, res::DelAppLayout(), m_font, this);
+    ApplyLayout(m_app.m_resIni, res::DelAppLayout(), m_font, this);
     auto* list = static_cast<CComboBox*>(GetDlgItem(res::IDC_COMBO_APPLICATION));
     for (std::size_t i = 1; i < m_names.size(); ++i) {
         list->AddString(m_names[i].c_str());

@@ -3,6 +3,7 @@
 #include "launcher/prefsapp/setting_resources.h"
 #include "launcher/prefsapp/setting_services.h"
 #include "launcher/prefsapp/ui/app_dialogs.h"
+#include "launcher/prefsapp/ui/dialog_layout.h"
 #include "launcher/prefsapp/ui/scan_page.h"
 #include "launcher/prefsapp/ui/setting_app.h"
 
@@ -136,14 +137,7 @@ void CTabDlgDeviceSetting::DoDataExchange(CDataExchange* dx) {
 
 BOOL CTabDlgDeviceSetting::OnInitDialog() {
     CDialog::OnInitDialog();
-    res::DialogLayout layout = res::DestinationLayout();
-    CResIni& ini = m_app.m_resIni;
-    bool font = ini.GetDlgFont({0, layout.section, "ID_FONT"}, &m_font) &&
-                m_font.GetSafeHandle() != nullptr;
-    ini.SetDlgMain({0, layout.section, "ID_TITLE"}, font ? &m_font : nullptr, font ? 1 : 0, this);
-    for (const _res_def& def : layout.controls) {
-        ini.SetDlgCtrl(def, font ? &m_font : nullptr, font ? 1 : 0, this);
-    }
+    ApplyLayout(m_app.m_resIni, res::DestinationLayout(), m_font, this);
     Load(false);
     return TRUE;
 }

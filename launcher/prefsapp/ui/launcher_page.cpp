@@ -2,6 +2,7 @@
 
 #include "launcher/prefsapp/setting_resources.h"
 #include "launcher/prefsapp/setting_services.h"
+#include "launcher/prefsapp/ui/dialog_layout.h"
 #include "launcher/prefsapp/ui/setting_app.h"
 #include "platform/base/paths.h"
 #include "platform/mfc/controls.h"
@@ -69,13 +70,8 @@ void CPropPageLauncherSetting::DoDataExchange(CDataExchange* dx) {
 BOOL CPropPageLauncherSetting::OnInitDialog() {
     m_loading = true;
     CPropertyPage::OnInitDialog();
-    res::DialogLayout layout = res::LauncherPageLayout();
-    CResIni& ini = m_app.m_resIni;
-    bool font = ini.GetDlgFont({0, layout.section, "ID_FONT"}, &m_font) &&
-                m_font.GetSafeHandle() != nullptr;
-    for (const _res_def& def : layout.controls) {
-        ini.SetDlgCtrl(def, font ? &m_font : nullptr, font ? 1 : 0, this);
-    }
+    // A page: its sheet shows the title.
+    ApplyLayout(m_app.m_resIni, res::LauncherPageLayout(), m_font, this, false);
     SendDlgItemMessage(res::IDC_EDIT_OCRPATH, EM_LIMITTEXT, MAX_PATH - 1);
     if (HasNetworkDevice()) {
         for (int id : kNetworkControls) {

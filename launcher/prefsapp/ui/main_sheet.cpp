@@ -1,6 +1,7 @@
 #include "launcher/prefsapp/ui/main_sheet.h"
 
 #include "launcher/prefsapp/setting_resources.h"
+#include "launcher/prefsapp/ui/dialog_layout.h"
 #include "launcher/prefsapp/ui/setting_app.h"
 
 namespace orvia::launcher {
@@ -29,14 +30,7 @@ BOOL CPropSheetMainSetting::OnInitDialog() {
     CPropertySheet::OnInitDialog();
     res::DialogLayout layout = res::SheetLayout();
     CResIni& ini = m_app.m_resIni;
-    CFont* font =
-        ini.GetDlgFont({0, layout.section, "ID_FONT"}, &m_font) && m_font.GetSafeHandle() != nullptr
-            ? &m_font
-            : nullptr;
-    ini.SetDlgMain({0, layout.section, "ID_TITLE"}, font, font ? 1 : 0, this);
-    for (const _res_def& def : layout.controls) {
-        ini.SetDlgCtrl(def, font, font ? 1 : 0, this);
-    }
+    ApplyLayout(ini, layout, m_font, this);
     SetProp(m_hWnd, m_app.ProgramName().c_str(), reinterpret_cast<HANDLE>(1));
     CenterWindow();
     ini.SetPropPageSize({res::ID_TABCTRL, layout.section, "ID_TABCTRL"}, GetTabControl(), this);

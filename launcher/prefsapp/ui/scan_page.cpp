@@ -3,6 +3,7 @@
 #include "launcher/prefsapp/device_choice.h"
 #include "launcher/prefsapp/setting_resources.h"
 #include "launcher/prefsapp/setting_services.h"
+#include "launcher/prefsapp/ui/dialog_layout.h"
 #include "launcher/prefsapp/ui/setting_app.h"
 #include "platform/mfc/msgbox.h"
 
@@ -47,13 +48,8 @@ void CPropPageScanPcSetting::showDevice() {
 BOOL CPropPageScanPcSetting::OnInitDialog() {
     m_loading = true;
     CPropertyPage::OnInitDialog();
-    res::DialogLayout layout = res::ScanPageLayout();
-    CResIni& ini = m_app.m_resIni;
-    bool font = ini.GetDlgFont({0, layout.section, "ID_FONT"}, &m_font) &&
-                m_font.GetSafeHandle() != nullptr;
-    for (const _res_def& def : layout.controls) {
-        ini.SetDlgCtrl(def, font ? &m_font : nullptr, font ? 1 : 0, this);
-    }
+    // A page: its sheet shows the title.
+    ApplyLayout(m_app.m_resIni, res::ScanPageLayout(), m_font, this, false);
     SendDlgItemMessage(res::IDC_EDIT_SAVETO, EM_LIMITTEXT, MAX_PATH - 1);
 
     CWnd* sheet = GetParent();

@@ -1,3 +1,4 @@
+#include "platform/base/change_counter.h"
 #include "platform/base/errors.h"
 #include "platform/base/registry.h"
 #include "platform/base/sysroot.h"
@@ -373,6 +374,44 @@ TEST_F(Registry, ChangeCountMovesWithEveryChangeToItsHiveByAnyProcess) {
         EXPECT_EQ(orvia::base::registryChangeCount(HKEY_CURRENT_USER) != user, !machineChanged);
     }
     EXPECT_EQ(orvia::base::registryChangeCount(reinterpret_cast<HKEY>(std::uintptr_t(0x1234))), -1);
+}
+
+// A writer killed inside its change leaves the count unknown, so no reader keeps anything on
+// it, until the next change ends with a count unlike any before. Writers that follow each
+// other closely (the next one begins before the last has said it ended) leave it unknown
+// until both have ended.
+TEST_F(Registry, AChangeLeftUnfinishedLeavesTheCountUnknownUntilTheNextChangeEnds) {
+    const std::int64_t before = orvia::base::registryChangeCount(HKEY_LOCAL_MACHINE);
+    ASSERT_GE(before, 0);
+    const std::string file = (orvia::base::registryDirectory() / "HKLM.db.changes").string();
+    pid_t child = fork();
+    if (child == 0) {
+        orvia::base::SharedChangeCounter* counter = orvia::base::SharedChangeCounter::at(file);
+        if (counter) {
+            counter->beginChange();
+        }
+        _exit(counter ? 0 : 1); // killed before it ended
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(orvia::base::registryChangeCount(HKEY_LOCAL_MACHINE), -1);
+    DWORD v = 0, size = 4;
+    RegQueryValueEx(key, "v", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size);
+    EXPECT_EQ(orvia::base::registryChangeCount(HKEY_LOCAL_MACHINE), -1) << "a read ends nothing";
+    DWORD one = 1;
+    ASSERT_EQ(set("v", REG_DWORD, &one, 4), ERROR_SUCCESS);
+    const std::int64_t after = orvia::base::registryChangeCount(HKEY_LOCAL_MACHINE);
+    EXPECT_GT(after, before);
+
+    orvia::base::SharedChangeCounter* counter = orvia::base::SharedChangeCounter::at(file);
+    ASSERT_NE(counter, nullptr);
+    const std::uint64_t first = counter->beginChange();
+    const std::uint64_t second = counter->beginChange();
+    counter->endChange(first);
+    EXPECT_EQ(orvia::base::registryChangeCount(HKEY_LOCAL_MACHINE), -1);
+    counter->endChange(second);
+    EXPECT_GT(orvia::base::registryChangeCount(HKEY_LOCAL_MACHINE), after);
 }
 
 TEST_F(Registry, ExportAndImportRoundTrip) {

@@ -8,8 +8,11 @@
 #include "platform/usb/usb_device.h"
 #include "platform/usb/usbsim_protocol.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -112,6 +115,130 @@ TEST(SimHandle, AnAnswerLongerThanAskedIsRefused) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_GEN_FAILURE));
     EXPECT_EQ(got, 0u);
     CloseHandle(pipe);
+}
+
+// What a scripted pipe was sent, for the peers below; filled on the peer's thread.
+struct SeenFrames {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<sim::Frame> frames;
+    int fd{-1};
+
+    void add(int from, const sim::Frame& frame) {
+        std::lock_guard g(lock);
+        fd = from;
+        frames.push_back(frame);
+        changed.notify_all();
+    }
+    int peer() {
+        std::lock_guard g(lock);
+        return fd;
+    }
+    int count(BYTE type) {
+        std::lock_guard g(lock);
+        return int(std::count_if(frames.begin(), frames.end(),
+                                 [type](const sim::Frame& f) { return f.type == type; }));
+    }
+    // The sum of the counts that the frames of this type carry.
+    DWORD total(BYTE type) {
+        std::lock_guard g(lock);
+        DWORD sum = 0;
+        for (const sim::Frame& f : frames) {
+            if (f.type == type) {
+                sum += sim::parseRead(f).value_or(0);
+            }
+        }
+        return sum;
+    }
+    bool waitFor(BYTE type, int n) {
+        std::unique_lock g(lock);
+        return changed.wait_for(g, std::chrono::seconds(10), [&] {
+            return std::count_if(frames.begin(), frames.end(),
+                                 [type](const sim::Frame& f) { return f.type == type; }) >= n;
+        });
+    }
+};
+
+sim::Bytes flagsAnswer(DWORD flags) {
+    return {BYTE(flags), BYTE(flags >> 8), BYTE(flags >> 16), BYTE(flags >> 24)};
+}
+
+// A peer that offers Stream is asked for it once; the handle grants again what its caller took,
+// half a grant at a time, and never asks for each answer. Each read gives one transfer whole.
+TEST(SimHandle, AStreamIsAskedForOnceAndGrantedAgainAsItsBytesAreTaken) {
+    SeenFrames seen;
+    ScriptedPeer peer("streamed", [&](int fd, const sim::Frame& frame) {
+        seen.add(fd, frame);
+        if (frame.type == sim::kOpen) {
+            replyOk(fd, flagsAnswer(sim::kOpenReadAhead | sim::kOpenStream));
+        } else if (frame.type == sim::kCancel) {
+            reply(fd, sim::resultFrame(ERROR_OPERATION_ABORTED, nullptr, 0));
+        }
+    });
+    HANDLE pipe = openPipe("streamed");
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE) << GetLastError();
+    ASSERT_TRUE(seen.waitFor(sim::kStream, 1));
+    const DWORD grant = seen.total(sim::kStream);
+    constexpr DWORD kTransfer = 32 * 1024;
+    ASSERT_EQ(grant % kTransfer, 0u);
+    // Three grants' worth, sent as the device may: never more than is granted.
+    const int transfers = int(3 * grant / kTransfer);
+    std::vector<BYTE> buffer(2 * kTransfer);
+    for (int i = 0; i < transfers; ++i) {
+        const DWORD sent = DWORD(i) * kTransfer;
+        ASSERT_TRUE(seen.waitFor(sim::kCredit, int(sent / (grant / 2)))) << i;
+        ASSERT_LE(sent + kTransfer, grant + seen.total(sim::kCredit)) << i;
+        sim::Bytes list = sim::transferList({sim::Bytes(kTransfer, BYTE(i))});
+        reply(seen.peer(), sim::resultFrame(0, list.data(), list.size()));
+        DWORD got = 0;
+        ASSERT_TRUE(ReadFile(pipe, buffer.data(), DWORD(buffer.size()), &got, nullptr)) << i;
+        ASSERT_EQ(got, kTransfer);
+        EXPECT_EQ(std::count(buffer.begin(), buffer.begin() + got, BYTE(i)), long(kTransfer));
+    }
+    const DWORD taken = DWORD(transfers) * kTransfer;
+    ASSERT_TRUE(seen.waitFor(sim::kCredit, int(taken / (grant / 2))));
+    EXPECT_EQ(seen.total(sim::kCredit), taken);
+    CloseHandle(pipe);
+    ASSERT_TRUE(seen.waitFor(sim::kCancel, 1));
+    EXPECT_EQ(seen.count(sim::kStream), 1);
+    EXPECT_EQ(seen.count(sim::kReadAhead) + seen.count(sim::kRead), 0);
+    EXPECT_EQ(seen.count(sim::kReturn), 0) << "nothing was left to give back";
+}
+
+// A peer that offers ReadAhead but not Stream gets one ReadAhead per answer, and what was read
+// ahead and not used goes back to it at the close.
+TEST(SimHandle, APeerWithoutStreamIsAskedAheadForEachAnswer) {
+    SeenFrames seen;
+    BYTE next = 1;
+    ScriptedPeer peer("ahead", [&](int fd, const sim::Frame& frame) {
+        seen.add(fd, frame);
+        if (frame.type == sim::kOpen) {
+            replyOk(fd, flagsAnswer(sim::kOpenReadAhead));
+        } else if (frame.type == sim::kReadAhead) {
+            sim::Bytes list = sim::transferList({sim::Bytes(20, next++)});
+            replyOk(fd, list); // answered at once: a Cancel after it gets no Result
+        } else if (frame.type == sim::kReturn) {
+            replyOk(fd);
+        }
+    });
+    HANDLE pipe = openPipe("ahead");
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE) << GetLastError();
+    for (BYTE i = 1; i <= 3; ++i) {
+        BYTE buffer[64];
+        DWORD got = 0;
+        ASSERT_TRUE(ReadFile(pipe, buffer, sizeof buffer, &got, nullptr));
+        ASSERT_EQ(got, 20u);
+        EXPECT_EQ(buffer[0], i);
+    }
+    CloseHandle(pipe);
+    ASSERT_TRUE(seen.waitFor(sim::kReturn, 1));
+    EXPECT_EQ(seen.count(sim::kReadAhead), 4);
+    EXPECT_EQ(seen.count(sim::kStream) + seen.count(sim::kCredit), 0);
+    std::lock_guard g(seen.lock);
+    const sim::Frame& returned = seen.frames.back();
+    auto transfers = sim::parseTransferList(returned.payload.data(), returned.payload.size());
+    ASSERT_TRUE(transfers);
+    EXPECT_EQ(*transfers, std::vector<sim::Bytes>{sim::Bytes(20, 4)}) << "the unread fourth";
 }
 
 TEST(SimHandle, APeerThatIsNotADeviceIsLeftAtOnce) {

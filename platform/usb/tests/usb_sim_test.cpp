@@ -338,6 +338,48 @@ TEST_F(UsbSim, ACancelledOrTimedOutReadLeavesTheNextAnswerWhole) {
     EXPECT_EQ(readAnswerSequence(readPipe), 10);
 }
 
+// An answer with more data than the read pipe's socket holds, while nobody reads it yet: the
+// write that asked still gets its Result, and the reads then get every byte in order, granted
+// again as they go.
+TEST_F(UsbSim, AWriteIsAnsweredWhileMoreDataWaitsThanItsReaderHolds) {
+    openAll();
+    constexpr size_t kItemSize = 600 * 1024;
+    std::string hex;
+    hex.reserve(2 * kItemSize);
+    for (size_t i = 0; i < kItemSize; ++i) {
+        const char* digits = "0123456789abcdef";
+        BYTE b = BYTE(i * 7 + i / 251);
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    ASSERT_TRUE(device->control("item 21 " + hex));
+    auto parameter = orvia::mfpp::itemParameter(21);
+    DEVCMD_RECORD command{MFPP_CMD_ITEM_QUERY_USB, MFPP_APP_SETTINGS, {}, 8, 0, parameter.data()};
+    BYTE packet[orvia::mfpp::kMaxPacket];
+    size_t size = orvia::mfpp::buildCommand(command, 3, orvia::mfpp::ByteOrder::HighFirst, packet,
+                                            sizeof packet);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(writePipe, packet, DWORD(size), &written, nullptr)) << GetLastError();
+    ASSERT_EQ(written, size);
+
+    BYTE answer[orvia::mfpp::kMaxPacket];
+    DWORD got = 0;
+    ASSERT_TRUE(ReadFile(readPipe, answer, sizeof answer, &got, nullptr)) << GetLastError();
+    ASSERT_EQ(got, 28u);
+    std::vector<BYTE> data(kItemSize);
+    for (size_t done = 0; done < kItemSize; done += got) {
+        ASSERT_TRUE(ReadFile(readPipe, data.data() + done, DWORD(kItemSize - done), &got, nullptr))
+            << "at " << done << ": " << GetLastError();
+    }
+    orvia::mfpp::substituteBytes(data.data(), data.size());
+    for (size_t i = 0; i < kItemSize; ++i) {
+        ASSERT_EQ(data[i], BYTE(i * 7 + i / 251)) << i;
+    }
+    // The pipe is in step for the next command.
+    sendStatusCommand(writePipe, 4);
+    EXPECT_EQ(readAnswerSequence(readPipe), 4);
+}
+
 TEST_F(UsbSim, AnEventReachesTheBlockedWait) {
     openAll();
     auto wait = waitForEvent(interruptPipe);

@@ -112,7 +112,8 @@ TEST_F(UsbSide, ReadAheadTakesWholeTransfersAndReturnPutsThemBackInFront) {
     std::vector<SimulatedUsb::Outgoing> out;
     ASSERT_TRUE(usb.handle(1, frameOf(sim::writeRequest(status.data(), status.size())), &out));
     ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(resultOf(out[1]).data.size(), 4u + 20u);
+    EXPECT_EQ(out[0].connection, 2);
+    EXPECT_EQ(resultOf(out[0]).data.size(), 4u + 20u);
     EXPECT_EQ(request(3, sim::readAheadRequest(10)).error, DWORD(ERROR_INVALID_FUNCTION));
     EXPECT_EQ(request(3, sim::returnRequest({{1}})).error, DWORD(ERROR_INVALID_FUNCTION));
 }
@@ -130,9 +131,69 @@ TEST_F(UsbSide, AWaitingReadIsAnsweredByTheNextCommand) {
     sim::Bytes p = packet(MFPP_APP_SETTINGS, MFPP_CMD_SERVICE_STATUS, {});
     std::vector<SimulatedUsb::Outgoing> out;
     ASSERT_TRUE(usb.handle(1, frameOf(sim::writeRequest(p.data(), p.size())), &out));
-    ASSERT_EQ(out.size(), 2u); // the write's Result, then the read's
-    EXPECT_EQ(out[1].connection, 2);
-    EXPECT_EQ(resultOf(out[1]).data.size(), 20u);
+    // The read's answer goes first: the writer, reading next, finds it there.
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].connection, 2);
+    EXPECT_EQ(resultOf(out[0]).data.size(), 20u);
+    EXPECT_EQ(out[1].connection, 1);
+    EXPECT_EQ(resultOf(out[1]).data, (sim::Bytes{20, 0, 0, 0}));
+}
+
+// The sizes of the transfers in the Result of a ReadAhead or Stream.
+std::vector<size_t> transferSizes(const SimulatedUsb::Outgoing& out) {
+    sim::Result r = resultOf(out);
+    auto transfers = sim::parseTransferList(r.data.data(), r.data.size());
+    std::vector<size_t> sizes;
+    for (const sim::Bytes& t : transfers.value_or(std::vector<sim::Bytes>{})) {
+        sizes.push_back(t.size());
+    }
+    return sizes;
+}
+
+TEST_F(UsbSide, AStreamStaysWaitingWithinItsGrantAndEndsOnlyWithCancel) {
+    model.setItem(7, {0xAA, 0xBB, 0xCC});
+    auto item = orvia::mfpp::itemParameter(7);
+    sim::Bytes query =
+        packet(MFPP_APP_SETTINGS, MFPP_CMD_ITEM_QUERY_USB, {item.begin(), item.end()});
+    sim::Bytes status = packet(MFPP_APP_SETTINGS, MFPP_CMD_SERVICE_STATUS, {});
+    auto write = [&](const sim::Bytes& p) {
+        std::vector<SimulatedUsb::Outgoing> out;
+        EXPECT_TRUE(usb.handle(1, frameOf(sim::writeRequest(p.data(), p.size())), &out));
+        return out;
+    };
+    leavePending(2, sim::streamRequest(30));
+
+    // The answer and two bytes of its data use up the grant; the write's Result comes last.
+    auto out = write(query);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].connection, 2);
+    EXPECT_EQ(transferSizes(out[0]), (std::vector<size_t>{28, 2}));
+    EXPECT_EQ(out[1].connection, 1);
+    // Nothing more is sent while nothing is granted, however much waits.
+    EXPECT_EQ(write(status).size(), 1u);
+    // A Credit sends what waits, as far as it goes, and the Stream still waits after it.
+    out.clear();
+    ASSERT_TRUE(usb.handle(2, frameOf(sim::creditRequest(15)), &out));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(transferSizes(out[0]), (std::vector<size_t>{1, 14}));
+    out.clear();
+    ASSERT_TRUE(usb.handle(2, frameOf(sim::creditRequest(1000)), &out));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(transferSizes(out[0]), (std::vector<size_t>{6}));
+    out = write(status);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(transferSizes(out[0]), (std::vector<size_t>{20}));
+
+    // Only Cancel ends it; a Credit without a Stream changes nothing.
+    EXPECT_EQ(request(2, sim::cancelRequest()).error, DWORD(ERROR_OPERATION_ABORTED));
+    out.clear();
+    ASSERT_TRUE(usb.handle(2, frameOf(sim::creditRequest(1000)), &out));
+    ASSERT_TRUE(usb.handle(3, frameOf(sim::creditRequest(1000)), &out));
+    EXPECT_TRUE(out.empty());
+    write(status);
+    EXPECT_EQ(request(2, sim::readRequest(1000)).data.size(), 20u); // kept for the next read
+    EXPECT_EQ(request(1, sim::streamRequest(10)).error, DWORD(ERROR_INVALID_FUNCTION));
+    EXPECT_FALSE(usb.handle(2, frameOf(sim::encodeFrame(sim::kCredit, nullptr, 0)), &out));
 }
 
 TEST_F(UsbSide, GarbageOnTheBulkPipeIsThrownAway) {
