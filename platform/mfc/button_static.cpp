@@ -39,7 +39,7 @@ protected:
         const QFontMetrics fm(font());
         const QString text = title();
         const int right = width() - 1, bottom = height() - 1;
-        const int top = text.isEmpty() ? 0 : std::max(0, fm.height() / 2 - 1);
+        const int top = std::max(0, fm.height() / 2 - 1); // with or without a title
         const int textWidth =
             text.isEmpty() ? 0 : std::min(fm.horizontalAdvance(text), width() - 2 * kTitleInset);
         // The top line leaves a gap of a pixel either side of the title.

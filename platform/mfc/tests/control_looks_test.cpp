@@ -18,7 +18,7 @@
 
 namespace {
 
-enum { kAbove = 501, kGroup, kInGroup, kWrapped, kSideways, kNoBars, kDrawn };
+enum { kAbove = 501, kGroup, kInGroup, kWrapped, kSideways, kNoBars, kDrawn, kUntitled };
 
 const DialogTemplate kLooks = {
     WS_POPUP | WS_CAPTION,
@@ -39,6 +39,7 @@ const DialogTemplate kLooks = {
          110, 40},
         {kNoBars, WC_EDIT, "", ES_MULTILINE | WS_BORDER, 135, 95, 110, 40},
         {kDrawn, WC_STATIC, "Owner text", SS_OWNERDRAW, 5, 80, 120, 30},
+        {kUntitled, WC_BUTTON, "", BS_GROUPBOX, 5, 115, 120, 30},
     }};
 
 constexpr QRgb kRed = 0xFF0000;
@@ -80,7 +81,7 @@ bool dark(const QImage& image, int x, int y, QRgb background) {
 
 TEST(ControlLooks, GroupBoxFrameRunsThroughTheMiddleOfItsTitle) {
     CLooksDialog dialog;
-    QImage box;
+    QImage box, untitled;
     int titleHeight = 0, titleWidth = 0;
     mfctest::runModal(dialog, [&] {
         QWidget* group = mfctest::widget(dialog.m_hWnd, kGroup);
@@ -88,6 +89,7 @@ TEST(ControlLooks, GroupBoxFrameRunsThroughTheMiddleOfItsTitle) {
         titleHeight = fm.height();
         titleWidth = fm.horizontalAdvance("Other Pages");
         box = pictureOf(group);
+        untitled = pictureOf(mfctest::widget(dialog.m_hWnd, kUntitled));
         dialog.EndDialog(IDOK);
     });
     ASSERT_FALSE(box.isNull());
@@ -122,6 +124,12 @@ TEST(ControlLooks, GroupBoxFrameRunsThroughTheMiddleOfItsTitle) {
     EXPECT_GE(inkLeft, 6);
     EXPECT_LE(inkRight, 8 + titleWidth + 1);
     EXPECT_FALSE(dark(box, inkLeft - 1, frameTop, background)) << "a gap before the title";
+    // Without a title the frame keeps its place, its top line unbroken.
+    ASSERT_FALSE(untitled.isNull());
+    EXPECT_FALSE(dark(untitled, untitled.width() / 2, frameTop - 1, background));
+    for (int x = 0; x < untitled.width() - 1; x += 5) {
+        EXPECT_TRUE(dark(untitled, x, frameTop, background)) << "the top line at " << x;
+    }
 }
 
 std::string manyLines() {
