@@ -69,11 +69,6 @@ BEGIN_MESSAGE_MAP(CLooksDialog, CDialog)
 ON_WM_DRAWITEM()
 END_MESSAGE_MAP()
 
-QImage pictureOf(QWidget* w) {
-    QApplication::processEvents();
-    return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
 // Clearly darker than the background: a frame's shadow line or a title's ink.
 bool dark(const QImage& image, int x, int y, QRgb background) {
     return qGray(image.pixel(x, y)) < qGray(background) - 40;
@@ -88,8 +83,8 @@ TEST(ControlLooks, GroupBoxFrameRunsThroughTheMiddleOfItsTitle) {
         const QFontMetrics fm(group->font());
         titleHeight = fm.height();
         titleWidth = fm.horizontalAdvance("Other Pages");
-        box = pictureOf(group);
-        untitled = pictureOf(mfctest::widget(dialog.m_hWnd, kUntitled));
+        box = mfctest::pictureOf(group);
+        untitled = mfctest::pictureOf(mfctest::widget(dialog.m_hWnd, kUntitled));
         dialog.EndDialog(IDOK);
     });
     ASSERT_FALSE(box.isNull());
@@ -158,7 +153,7 @@ TEST(ControlLooks, MultiLineEditsShowTheScrollBarsTheirStyleAsksFor) {
                 ADD_FAILURE() << "no multi-line edit " << id;
                 return Shown{};
             }
-            pictureOf(edit);
+            mfctest::pictureOf(edit);
             return Shown{edit->verticalScrollBar()->isVisible(),
                          edit->horizontalScrollBar()->isVisible(),
                          edit->lineWrapMode() != QPlainTextEdit::NoWrap,
@@ -200,10 +195,10 @@ TEST(ControlLooks, OwnerDrawnStaticShowsOnlyWhatItsOwnerDraws) {
     mfctest::runModal(dialog, [&] {
         HWND d = dialog.m_hWnd;
         auto* label = mfctest::widget<QLabel>(d, kDrawn);
-        before = pictureOf(label);
+        before = mfctest::pictureOf(label);
         drawsBefore = dialog.draws;
         ::SetWindowText(::GetDlgItem(d, kDrawn), "Changed text");
-        after = pictureOf(label);
+        after = mfctest::pictureOf(label);
         drawsAfter = dialog.draws;
         toolkitText = label->text();
         ::GetWindowText(::GetDlgItem(d, kDrawn), text, sizeof text);
