@@ -4,6 +4,7 @@
 
 #include "driver/emfplay/messages.h"
 #include "driver/include/emfjob.h"
+#include "driver/rendercore/outfile_list.h"
 
 #include "platform/base/paths.h"
 #include "platform/base/profile.h"
@@ -24,12 +25,6 @@ std::string hex8(unsigned long v) {
     char s[16];
     std::snprintf(s, sizeof s, "%08lX", v);
     return s;
-}
-
-std::string profileValue(const std::string& key, const std::string& file) {
-    char buf[261] = {};
-    GetPrivateProfileString(kSection, key.c_str(), "", buf, sizeof buf, file.c_str());
-    return buf;
 }
 
 } // namespace
@@ -68,16 +63,13 @@ bool CWktPrint::Open() {
 bool CWktPrint::assignOutputFile(std::string& path, int& slotOut) {
     const std::string list = base::toNativePath(m_reader->spoolFolder() + EMFJOB_OUTFILE_LIST);
     const std::string recorded = hex8(m_job.jobId);
-    for (int i = 0; i < 10000; ++i) {
-        const std::string id = profileValue("JobID_" + hex8(unsigned(i)), list);
-        if (id.empty()) {
-            return false;
-        }
-        if (strcasecmp(id.c_str(), recorded.c_str()) != 0) {
-            continue;
-        }
-        if (profileValue("Dest_" + hex8(unsigned(i)), list).empty() ||
-            !profileValue("Source_" + hex8(unsigned(i)), list).empty()) {
+    rendercore::OutFileListLock lock(list);
+    const rendercore::OutFileSlots slots(list);
+    // Every slot is looked at: a slot another job freed before this job's must not hide it.
+    for (int i = 0; i < EMFJOB_OUTFILE_SLOTS; ++i) {
+        const std::string slot = hex8(unsigned(i));
+        if (strcasecmp(slots.get("JobID_" + slot).c_str(), recorded.c_str()) != 0 ||
+            slots.get("Dest_" + slot).empty() || !slots.get("Source_" + slot).empty()) {
             continue;
         }
         // The replay's file: a new file under a name of its own, never one another job uses.
@@ -91,8 +83,8 @@ bool CWktPrint::assignOutputFile(std::string& path, int& slotOut) {
                 continue;
             }
             ::close(fd);
-            WritePrivateProfileString(kSection, ("Source_" + hex8(unsigned(i))).c_str(),
-                                      candidate.c_str(), list.c_str());
+            WritePrivateProfileString(kSection, ("Source_" + slot).c_str(), candidate.c_str(),
+                                      list.c_str());
             path = candidate;
             slotOut = i;
             return true;
@@ -126,6 +118,7 @@ bool CWktPrint::StartJob() {
     m_newJobId = id;
     if (slot >= 0) {
         const std::string list = base::toNativePath(m_reader->spoolFolder() + EMFJOB_OUTFILE_LIST);
+        rendercore::OutFileListLock lock(list);
         WritePrivateProfileString(kSection, ("JobID_" + hex8(unsigned(slot))).c_str(),
                                   hex8(unsigned(id)).c_str(), list.c_str());
     }
@@ -150,6 +143,7 @@ void CWktPrint::releaseOutputFile() {
         return;
     }
     const std::string list = base::toNativePath(m_reader->spoolFolder() + EMFJOB_OUTFILE_LIST);
+    rendercore::OutFileListLock lock(list);
     for (const char* key : {"Source_", "Dest_", "JobID_"}) {
         WritePrivateProfileString(kSection, (key + hex8(unsigned(m_outputSlot))).c_str(), nullptr,
                                   list.c_str());

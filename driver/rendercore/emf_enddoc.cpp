@@ -4,6 +4,7 @@
 #include "driver/include/emfjob.h"
 #include "driver/rendercore/emf_job.h"
 #include "driver/rendercore/emf_writer.h"
+#include "driver/rendercore/outfile_list.h"
 
 #include "platform/base/errors.h"
 #include "platform/base/files.h"
@@ -42,69 +43,6 @@ std::string key(const char* format, int slot) {
     return b;
 }
 
-// The slot list's keys (upper case) and values, read once.
-class Slots {
-public:
-    explicit Slots(const std::string& list) {
-        std::vector<char> buf(1 << 16);
-        DWORD n = 0;
-        while ((n = GetPrivateProfileSection(EMFJOB_OUTFILE_SECTION, buf.data(), DWORD(buf.size()),
-                                             list.c_str())) +
-                       2 >=
-                   buf.size() &&
-               buf.size() < (1u << 26)) {
-            buf.resize(buf.size() * 4);
-        }
-        for (std::size_t at = 0; at < n && buf[at];) {
-            std::string line(buf.data() + at);
-            at += line.size() + 1;
-            std::size_t eq = line.find('=');
-            if (eq == std::string::npos) {
-                continue;
-            }
-            std::string k = line.substr(0, eq);
-            for (char& c : k) {
-                c = char(std::toupper(static_cast<unsigned char>(c)));
-            }
-            values_[k] = line.substr(eq + 1);
-        }
-    }
-    std::string get(const std::string& k) const {
-        std::string u = k;
-        for (char& c : u) {
-            c = char(std::toupper(static_cast<unsigned char>(c)));
-        }
-        auto it = values_.find(u);
-        return it == values_.end() ? std::string() : it->second;
-    }
-
-private:
-    std::map<std::string, std::string> values_;
-};
-
-// The slot list is shared by every job of the user: one job at a time reads and changes it.
-class ListLock {
-public:
-    explicit ListLock(const std::string& list) {
-        const std::string lock = list + ".lock";
-        fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd_ >= 0) {
-            ::flock(fd_, LOCK_EX);
-        }
-    }
-    ~ListLock() {
-        if (fd_ >= 0) {
-            ::flock(fd_, LOCK_UN);
-            ::close(fd_);
-        }
-    }
-    ListLock(const ListLock&) = delete;
-    ListLock& operator=(const ListLock&) = delete;
-
-private:
-    int fd_{-1};
-};
-
 } // namespace
 
 bool registerOutputFile(PDEV& p) {
@@ -113,8 +51,8 @@ bool registerOutputFile(PDEV& p) {
     }
     const std::string list = p.emf.spoolFolder + EMFJOB_OUTFILE_LIST;
     const std::string job = hex8(p.dwJobId);
-    ListLock lock(list);
-    const Slots slots(list);
+    OutFileListLock lock(list);
+    const OutFileSlots slots(list);
     for (int i = 0; i < EMFJOB_OUTFILE_SLOTS; ++i) {
         if (!slots.get(key(EMFJOB_OUTFILE_JOBID, i)).empty()) {
             continue;
@@ -332,8 +270,8 @@ BOOL moveOutputFile(PDEV& p) {
 BOOL moveRegisteredOutput(PDEV& p, const std::string& list) {
     const std::string job = hex8(p.dwJobId);
     const std::string output = base::utf16ToUtf8(p.outputFile);
-    ListLock lock(list);
-    const Slots slots(list);
+    OutFileListLock lock(list);
+    const OutFileSlots slots(list);
     // Every slot is looked at: a freed slot before this job's must not hide it.
     for (int i = 0; i < EMFJOB_OUTFILE_SLOTS; ++i) {
         const std::string id = slots.get(key(EMFJOB_OUTFILE_JOBID, i));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -26,5 +27,35 @@ inline void answerModalWhenShown(std::function<void(QWidget*)> act,
     });
     poll->start();
 }
+
+// The same for the lifetime of the object: a dialog or menu that never showed leaves no poll
+// behind to answer a later test's one. Made just before the call that shows it.
+class ScopedModalAnswer {
+public:
+    explicit ScopedModalAnswer(std::function<void(QWidget*)> act,
+                               std::function<QWidget*()> find = {})
+        : m_poll(new QTimer) {
+        m_poll->setInterval(20);
+        QObject::connect(m_poll, &QTimer::timeout,
+                         [poll = m_poll.data(), act = std::move(act), find = std::move(find)] {
+                             QWidget* dialog = find ? find() : QApplication::activeModalWidget();
+                             if (!dialog || !dialog->isVisible()) {
+                                 return;
+                             }
+                             poll->stop();
+                             act(dialog);
+                         });
+        m_poll->start();
+    }
+    ~ScopedModalAnswer() { delete m_poll.data(); }
+    ScopedModalAnswer(const ScopedModalAnswer&) = delete;
+    ScopedModalAnswer& operator=(const ScopedModalAnswer&) = delete;
+
+    // The active pop-up menu, for TrackPopupMenu's.
+    static QWidget* popup() { return QApplication::activePopupWidget(); }
+
+private:
+    QPointer<QTimer> m_poll;
+};
 
 } // namespace orvia::testing

@@ -3,8 +3,8 @@
 #include "platform/testing/recording_window.h"
 
 #include "platform/window/message.h"
-#include "platform/window/remote_messages.h"
 #include "platform/window/queue.h"
+#include "platform/window/remote_messages.h"
 #include "platform/window/window.h"
 
 #include <QCoreApplication>

@@ -210,17 +210,15 @@ int CTwImgIFNW::GetSnmpColumn(const char* column, DWORD* values, int max) {
     return count;
 }
 
+// A standby the standby thread sends and fails is its to judge after its retries.
 BOOL CTwImgIFNW::SendScanStandby() {
-    if (!Send(kCmdStandby, nullptr, 0)) {
-        SetErrStatus(IF_ERR_STS_DEVICE_COMM_ERR);
-        return FALSE;
-    }
-    return TRUE;
+    return Send(kCmdStandby, nullptr, 0) ? TRUE : FALSE;
 }
 
 BOOL CTwImgIFNW::GetDevInfo(TWIF_DEVINFO* out) {
     SetErrStatus(0);
     if (!SendScanStandby()) {
+        SetErrStatus(IF_ERR_STS_DEVICE_COMM_ERR);
         return FALSE;
     }
     auto fail = [&] {
@@ -327,6 +325,7 @@ BOOL CTwImgIFNW::StartScan(BOOL preview) {
     BOOL accepted = RequestScan(preview, [&](const SCAN_REQUEST_PARAM& param, BYTE* status) {
         if (!SendScanStandby()) {
             exchanged = false;
+            SetErrStatus(IF_ERR_STS_DEVICE_COMM_ERR);
             return false;
         }
         BYTE answer[8] = {};

@@ -803,20 +803,23 @@ void CTwainDS::StandbyThread() {
             }
             imageIF->Open(0);
             bool sent = false;
-            for (int attempt = 0; attempt < 3 && !sent; ++attempt) {
+            // Once the scan takes the device again (the next page) the standby is not wanted.
+            bool wanted = true;
+            for (int attempt = 0; attempt < 3 && !sent && wanted; ++attempt) {
                 if (attempt > 0) {
                     lock.lock();
                     bool stop = m_standbyWake.wait_for(lock, std::chrono::milliseconds(1000),
                                                        [this] { return m_standbyStop; });
                     lock.unlock();
-                    if (stop) {
+                    wanted = m_standbyRequest.load() == 1;
+                    if (stop || !wanted) {
                         break;
                     }
                 }
                 sent = imageIF->SendScanStandby() != FALSE;
             }
             lock.lock();
-            if (!sent && !m_standbyStop) {
+            if (!sent && wanted && !m_standbyStop) {
                 imageIF->SetErrStatus(3);
                 m_standbyErrorPending = true;
                 break;

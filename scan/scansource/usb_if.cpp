@@ -118,6 +118,21 @@ bool CUsbScanCtrl::FindFirstDevice(std::string* name, WORD* productId, std::u16s
 }
 
 bool CUsbScanCtrl::UsbScanOpen(WORD productId) {
+    std::lock_guard guard(m_openLock);
+    return OpenLocked(productId);
+}
+
+void CUsbScanCtrl::UsbScanClose() {
+    std::lock_guard guard(m_openLock);
+    CloseLocked();
+}
+
+bool CUsbScanCtrl::UsbScanOpenAndWrite(WORD productId, const BYTE* buffer, DWORD length) {
+    std::lock_guard guard(m_openLock);
+    return OpenLocked(productId) && UsbScanWrite(buffer, length);
+}
+
+bool CUsbScanCtrl::OpenLocked(WORD productId) {
     m_productId = productId;
     if (m_device != nullptr) {
         return true;
@@ -138,15 +153,15 @@ bool CUsbScanCtrl::UsbScanOpen(WORD productId) {
     DWORD returned = 0;
     if (!DeviceIoControl(m_device, STILL_IOCTL_GET_PIPE_CONFIGURATION, &config, sizeof config,
                          &config, sizeof config, &returned, nullptr)) {
-        UsbScanClose();
+        CloseLocked();
         return false;
     }
     DWORD count = std::min<DWORD>(config.numberOfPipes, USB_MAX_PIPES);
     for (DWORD i = 0; i < count; ++i) {
         BYTE endpoint = config.pipes[i].endpointAddress;
-        HANDLE* target = endpoint == kWriteEndpoint  ? &m_writePipe
-                         : endpoint == kReadEndpoint ? &m_readPipe
-                                                     : nullptr;
+        std::atomic<HANDLE>* target = endpoint == kWriteEndpoint  ? &m_writePipe
+                                      : endpoint == kReadEndpoint ? &m_readPipe
+                                                                  : nullptr;
         if (target == nullptr || *target != nullptr) {
             continue;
         }
@@ -155,34 +170,31 @@ bool CUsbScanCtrl::UsbScanOpen(WORD productId) {
             CreateFile(pipe.c_str(), GENERIC_READ | GENERIC_WRITE,
                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
-            UsbScanClose();
+            CloseLocked();
             return false;
         }
         *target = h;
     }
     // A device without the scanner's two pipes cannot scan.
     if (m_readPipe == nullptr || m_writePipe == nullptr) {
-        UsbScanClose();
+        CloseLocked();
         return false;
     }
     return true;
 }
 
-void CUsbScanCtrl::UsbScanClose() {
-    for (HANDLE* h : {&m_readPipe, &m_writePipe, &m_device}) {
-        if (*h != nullptr) {
-            CloseHandle(*h);
-            *h = nullptr;
+void CUsbScanCtrl::CloseLocked() {
+    for (std::atomic<HANDLE>* h : {&m_readPipe, &m_writePipe, &m_device}) {
+        if (HANDLE open = h->exchange(nullptr)) {
+            CloseHandle(open);
         }
     }
 }
 
 bool CUsbScanCtrl::UsbScanRead(BYTE* buffer, DWORD length, DWORD* count) {
     *count = 0;
-    if (m_readPipe == nullptr) {
-        return false;
-    }
-    return ReadFile(m_readPipe, buffer, length, count, nullptr) != FALSE;
+    HANDLE pipe = m_readPipe;
+    return pipe != nullptr && ReadFile(pipe, buffer, length, count, nullptr) != FALSE;
 }
 
 bool CUsbScanCtrl::UsbScanReadAll(BYTE* buffer, DWORD length) {
@@ -198,11 +210,10 @@ bool CUsbScanCtrl::UsbScanReadAll(BYTE* buffer, DWORD length) {
 }
 
 bool CUsbScanCtrl::UsbScanWrite(const BYTE* buffer, DWORD length) {
-    if (m_writePipe == nullptr) {
-        return false;
-    }
+    HANDLE pipe = m_writePipe;
     DWORD written = 0;
-    return WriteFile(m_writePipe, buffer, length, &written, nullptr) && written == length;
+    return pipe != nullptr && WriteFile(pipe, buffer, length, &written, nullptr) &&
+           written == length;
 }
 
 // CTwImgIFUsb
@@ -236,14 +247,19 @@ BOOL CTwImgIFUsb::IsOnLine(int) {
     return FALSE;
 }
 
-bool CTwImgIFUsb::SendCommand(BYTE command, const BYTE* parameters, BYTE length) {
+size_t CTwImgIFUsb::BuildCommand(BYTE command, const BYTE* parameters, BYTE length, BYTE* packet,
+                                 size_t capacity) const {
     DEVCMD_RECORD record{};
     record.code = command;
     record.application = MFPP_APP_SCAN;
     record.length = length;
     record.data = const_cast<BYTE*>(parameters);
+    return mfpp::buildCommand(record, 0, mfpp::ByteOrder::HighFirst, packet, capacity);
+}
+
+bool CTwImgIFUsb::SendCommand(BYTE command, const BYTE* parameters, BYTE length) {
     BYTE packet[mfpp::kMaxPacket];
-    size_t size = mfpp::buildCommand(record, 0, mfpp::ByteOrder::HighFirst, packet, sizeof packet);
+    size_t size = BuildCommand(command, parameters, length, packet, sizeof packet);
     return size > 0 && m_ctrl.UsbScanWrite(packet, DWORD(size));
 }
 
@@ -364,12 +380,13 @@ BOOL CTwImgIFUsb::PrepareScan(const TWIF_IMAGEPARAM& request, DWORD newJob, BOOL
     return CTwImgIFDevice::PrepareScan(request, newJob, preview);
 }
 
+// Sent by the standby thread while the scan ends a page and starts the next, so the device is
+// opened for it when the scan has closed it. A standby that fails is the standby thread's to
+// judge after its retries, not the scan's error at once.
 BOOL CTwImgIFUsb::SendScanStandby() {
-    if (!SendCommand(kUsbCmdStandby, nullptr, 0)) {
-        SetErrStatus(IF_ERR_STS_DEVICE_COMM_ERR);
-        return FALSE;
-    }
-    return TRUE;
+    BYTE packet[mfpp::kMaxPacket];
+    size_t size = BuildCommand(kUsbCmdStandby, nullptr, 0, packet, sizeof packet);
+    return size > 0 && m_ctrl.UsbScanOpenAndWrite(m_productId, packet, DWORD(size)) ? TRUE : FALSE;
 }
 
 BOOL CTwImgIFUsb::StartScan(BOOL preview) {

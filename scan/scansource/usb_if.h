@@ -13,6 +13,7 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ public:
     CUsbScanCtrl(const CUsbScanCtrl&) = delete;
     CUsbScanCtrl& operator=(const CUsbScanCtrl&) = delete;
 
+    // Opening and closing are one thread's at a time: the standby thread opens the device
+    // between pages while the scan closes and opens it.
     bool UsbScanOpen(WORD productId);
     void UsbScanClose();
     bool IsOpen() const { return m_device != nullptr; }
@@ -43,15 +46,22 @@ public:
     // Reads until length bytes came (a bulk read may give fewer); false on a failed read.
     bool UsbScanReadAll(BYTE* buffer, DWORD length);
     bool UsbScanWrite(const BYTE* buffer, DWORD length);
+    // Opens the device when it is closed and writes, with no close in between: what another
+    // thread writes never meets pipes the scan is closing.
+    bool UsbScanOpenAndWrite(WORD productId, const BYTE* buffer, DWORD length);
     static bool FindDeviceName(std::string* name, WORD productId);
     static bool IsDevicePresent(WORD productId);
     static bool FindFirstDevice(std::string* name, WORD* productId, std::u16string* product);
     DWORD LastError() const { return m_lastError; }
 
 private:
-    HANDLE m_device{nullptr};
-    HANDLE m_readPipe{nullptr};
-    HANDLE m_writePipe{nullptr};
+    bool OpenLocked(WORD productId);
+    void CloseLocked();
+
+    std::mutex m_openLock;
+    std::atomic<HANDLE> m_device{nullptr};
+    std::atomic<HANDLE> m_readPipe{nullptr};
+    std::atomic<HANDLE> m_writePipe{nullptr};
     DWORD m_lastError{0};
     WORD m_productId{0};
 };
@@ -85,6 +95,9 @@ private:
     };
     enum class Fetch { Block, PageEnd, Failure };
 
+    // The command's packet; 0 when it does not fit.
+    size_t BuildCommand(BYTE command, const BYTE* parameters, BYTE length, BYTE* packet,
+                        size_t capacity) const;
     bool SendCommand(BYTE command, const BYTE* parameters, BYTE length);
     Fetch GetScanData();
     bool ReadDataHeader();

@@ -2,7 +2,9 @@
 // re-registration on the device's address notice, the release at the stop, and devsim
 // pushing a fax and a scan through pushserve. The neighbours' senders and a linkhost window
 // of this process play the programs around lpdadmin; the address checker is the real one, and
-// the device it asks is an SNMP agent of its own.
+// the device it asks is an SNMP agent of its own. With root the whole test runs in a network
+// namespace of its own, so its loopback (the agent's port 161, devsim's and pushserve's ports)
+// meets no program of the machine.
 #include "common/OrvCfgInfo.h"
 #include "devicelink/include/push_records.h"
 #include "devicelink/testing/linkhost_window.h"
@@ -17,6 +19,8 @@
 #include "platform/testing/test_support.h"
 #include "platform/window/message.h"
 #include "platform/window/window.h"
+#include "setup/mibfinder/tests/device_lan.h"
+#include "status/mibwire/tests/lan.h"
 #include "tools/devsim/tests/devsim_child.h"
 
 #include <cstring>
@@ -53,16 +57,44 @@ Bytes hexBytes(const std::string& hex) {
     return out;
 }
 
+// The test's own network: a namespace with only its loopback, joined by the test's thread so
+// that every program it starts runs there. Without root there is none and the test runs on
+// the machine's loopback.
+class OwnNetwork {
+public:
+    OwnNetwork() {
+        if (geteuid() != 0) {
+            return;
+        }
+        m_lan = std::make_unique<orvia::mibwire::testing::Lan>("orvlpd");
+        if (!m_lan->addNamespace("pc")) {
+            return;
+        }
+        m_inside = std::make_unique<setuptest::ThreadInNamespace>(m_lan->ns("pc"));
+    }
+    ~OwnNetwork() {
+        m_inside.reset(); // back to the machine's network before the namespace goes
+        m_lan.reset();
+    }
+    bool joined() const { return m_inside && m_inside->entered(); }
+
+private:
+    std::unique_ptr<orvia::mibwire::testing::Lan> m_lan;
+    std::unique_ptr<setuptest::ThreadInNamespace> m_inside;
+};
+
 // The LAN printer's device as the address checker asks it: an snmpsim agent on 127.0.0.1:161
-// that answers as that model with the MAC stored with the port, so that a run checks the port,
-// finds it right and ends without a search. Each run asks the description once; the agent's
-// log counts the runs. Needs root for the port; without it the runs are not counted.
+// of the test's own network that answers as that model with the MAC stored with the port, so
+// that a run checks the port, finds it right and ends without a search. Each run asks the
+// description once; the agent's log counts the runs. Only in the test's own network (never on
+// the machine's port 161, where the machine's own agent may answer); without it the runs are
+// not counted.
 class CheckedDevice {
 public:
     static constexpr const char* kMac = "02:00:5e:7f:00:01";
-    CheckedDevice() {
+    explicit CheckedDevice(bool ownNetwork) {
         char folder[] = "/tmp/orvia-snmpsim-XXXXXX";
-        if (geteuid() != 0 || mkdtemp(folder) == nullptr) {
+        if (!ownNetwork || mkdtemp(folder) == nullptr) {
             return;
         }
         m_state = folder;
@@ -136,7 +168,8 @@ class LanManager : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         orvia::testing::useFreshSysroot();
-        s_device = new CheckedDevice;
+        s_network = new OwnNetwork;
+        s_device = new CheckedDevice(s_network->joined());
 
         s_devsim = new orvia::devsim::testing::DevsimChild({"--udp", "0"});
         auto udp = s_devsim->waitForLine("udp ");
@@ -180,6 +213,7 @@ protected:
         delete s_devsim;
         delete s_linkhost;
         delete s_device;
+        delete s_network;
         CloseHandle(s_dataEvent);
     }
     void SetUp() override { ASSERT_TRUE(s_ready) << "devsim or lpdadmin did not start"; }
@@ -190,6 +224,7 @@ protected:
     static inline HANDLE s_dataEvent = nullptr;
     static inline bool s_ready = false;
     static inline int s_listen = 0;
+    static inline OwnNetwork* s_network = nullptr;
     static inline CheckedDevice* s_device = nullptr;
 };
 
@@ -247,7 +282,8 @@ TEST_F(LanManager, C_AddressNoticeRunsTheCheckAndRegistersAgain) {
     ASSERT_TRUE(line.has_value());
     EXPECT_EQ(line->substr(0, 19), "register 127.0.0.1 ");
     if (!s_device->ready()) {
-        GTEST_SKIP() << "the address checker's runs are counted by an agent on port 161 (root)";
+        GTEST_SKIP() << "the address checker's runs are counted in a network of the test's own "
+                        "(root)";
     }
     EXPECT_TRUE(s_device->waitForRuns(1));
 }
@@ -278,7 +314,8 @@ TEST_F(LanManager, E_ConsoleDisconnectAndConnectRenewTheRegistration) {
     // 49 runs the address check and renews the registration a second later.
     EXPECT_TRUE(s_devsim->waitForLine("register 127.0.0.1 ", 30000).has_value());
     if (!s_device->ready()) {
-        GTEST_SKIP() << "the address checker's runs are counted by an agent on port 161 (root)";
+        GTEST_SKIP() << "the address checker's runs are counted in a network of the test's own "
+                        "(root)";
     }
     EXPECT_TRUE(s_device->waitForRuns(2)) << s_device->runs();
 }

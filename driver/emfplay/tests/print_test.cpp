@@ -428,6 +428,28 @@ TEST_F(PlayerPrint, PrintToFileSlotTakesTheReplayJob) {
     EXPECT_EQ(std::string(value), (m_dir / "to-file.prn").string());
 }
 
+// Two recorded jobs printing to files at once: the one that ended first freed the slot before
+// this job's, which must not hide this job's slot from its replay.
+TEST_F(PlayerPrint, AFreedSlotBeforeTheJobsSlotDoesNotHideIt) {
+    Devmode d = makeDevmode(kDpi);
+    writeJob(m_work, 50029, "Office", "second-slot", {{d, {}, numberedPage(1)}});
+    const std::string list = m_work + "spool/OutFile.INI";
+    WritePrivateProfileString(EMFJOB_OUTFILE_SECTION, "JobID_00000001", "0000C36D", list.c_str());
+    WritePrivateProfileString(EMFJOB_OUTFILE_SECTION, "Dest_00000001",
+                              (m_dir / "second-slot.prn").string().c_str(), list.c_str());
+    JobRequest job{50029, EMFJOB_FLAG_PRINT | EMFJOB_FLAG_DRIVERFILE | EMFJOB_FLAG_TOFILE, m_work};
+    ASSERT_EQ(playJob(m_devmodefix, m_data.data(), job), 1);
+    char source[300] = {};
+    GetPrivateProfileString(EMFJOB_OUTFILE_SECTION, "Source_00000001", "", source, sizeof source,
+                            list.c_str());
+    ASSERT_STRNE(source, "") << "the replay did not take the job's slot";
+    EXPECT_EQ(rendertest::waitJob("second-slot"), "printed");
+    const auto js = orvia::jobdump::readJobStream(readFile(source));
+    EXPECT_TRUE(js.error.empty()) << js.error;
+    EXPECT_EQ(js.pages, 1);
+    EXPECT_TRUE(m_messages.empty());
+}
+
 } // namespace
 
 namespace {

@@ -14,10 +14,8 @@
 
 #include <QPixmap>
 #include <QWidget>
-#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <set>
 #include <unistd.h>
 
@@ -36,12 +34,7 @@ protected:
         s_agents = new statlisttest::LoopbackAgents("orvsw");
         if (s_agents->ready()) {
             // The toolkit's thread, and the search threads it starts, live on the PC now.
-            const std::string pc = "/run/netns/" + s_agents->lan().ns("pc");
-            const int fd = open(pc.c_str(), O_RDONLY | O_CLOEXEC);
-            s_joined = fd >= 0 && setns(fd, CLONE_NEWNET) == 0;
-            if (fd >= 0) {
-                close(fd);
-            }
+            s_joined = s_agents->lan().join("pc");
         }
     }
     static void TearDownTestSuite() {

@@ -12,8 +12,6 @@
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -98,12 +96,10 @@ int main(int argc, char** argv) {
     }
     g_device = agents.deviceAddress();
     // This process and the tools it starts live on the PC's side of the LAN.
-    const int fd = open(("/run/netns/" + agents.lan.ns("pc")).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || setns(fd, CLONE_NEWNET) != 0) {
+    if (!agents.lan.join("pc")) {
         std::puts("refresh_bench: cannot join the PC's namespace");
         return 1;
     }
-    close(fd);
     STATAPI_Init(nullptr);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

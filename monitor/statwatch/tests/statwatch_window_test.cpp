@@ -18,9 +18,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <signal.h>
 #include <sstream>
 #include <unistd.h>
@@ -80,12 +78,7 @@ protected:
         s_agents = new statwatchtest::AgentLan("orvsg", 6);
         if (s_agents->ready) {
             // This thread (the toolkit's) and what it starts live on the PC from now on.
-            const std::string pc = "/run/netns/" + s_agents->lan.ns("pc");
-            const int fd = open(pc.c_str(), O_RDONLY | O_CLOEXEC);
-            s_agents->ready = fd >= 0 && setns(fd, CLONE_NEWNET) == 0;
-            if (fd >= 0) {
-                close(fd);
-            }
+            s_agents->ready = s_agents->lan.join("pc");
         }
     }
     static void TearDownTestSuite() {

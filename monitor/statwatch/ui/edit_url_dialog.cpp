@@ -11,24 +11,6 @@
 
 namespace orvia::monitor::statwatch {
 
-namespace {
-
-struct UrlControlKey {
-    int id;
-    const char* key;
-};
-const UrlControlKey kUrlKeys[] = {
-    {IDOK, "IDOK"},
-    {IDCANCEL, "IDCANCEL"},
-    {kUrlGroup, "IDC_GROUP_URL_LINK"},
-    {kUrlEnable, "IDC_RADIO_ENABLE"},
-    {kUrlDisable, "IDC_RADIO_DISENABLE"},
-    {kUrlLabel, "IDC_LABEL_URL"},
-    {kUrlEdit, "IDC_EDITB_URL"},
-};
-
-} // namespace
-
 const DialogTemplate& editUrlTemplate() {
     constexpr DWORD kButton = WS_TABSTOP | BS_PUSHBUTTON;
     static const DialogTemplate t{
@@ -58,13 +40,15 @@ CEditUrlDlg::CEditUrlDlg(CDeviceMonitorApp& app, CWnd* parent)
 
 BOOL CEditUrlDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    CResIni& ini = m_app.texts().ini();
-    const int made = ini.GetDlgFont({0, "IDD_EDITURL", "ID_FONT"}, &m_dialogFont);
-    CFont* font = made ? &m_dialogFont : nullptr;
-    ini.SetDlgMain({0, "IDD_EDITURL", "ID_TITLE"}, font, made, this);
-    for (const UrlControlKey& c : kUrlKeys) {
-        ini.SetDlgCtrl({UINT(c.id), "IDD_EDITURL", c.key}, font, made, this);
-    }
+    m_app.texts().applyLayout(*this, "IDD_EDITURL",
+                              {{IDOK, "IDOK"},
+                               {IDCANCEL, "IDCANCEL"},
+                               {kUrlGroup, "IDC_GROUP_URL_LINK"},
+                               {kUrlEnable, "IDC_RADIO_ENABLE"},
+                               {kUrlDisable, "IDC_RADIO_DISENABLE"},
+                               {kUrlLabel, "IDC_LABEL_URL"},
+                               {kUrlEdit, "IDC_EDITB_URL"}},
+                              m_dialogFont, true);
     m_copy = m_app.purchase();
     CheckRadioButton(kUrlEnable, kUrlDisable, m_copy.enabled == 1 ? kUrlEnable : kUrlDisable);
     GetDlgItem(kUrlEdit)->SendMessage(EM_LIMITTEXT, 519);

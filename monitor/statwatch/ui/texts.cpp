@@ -16,10 +16,14 @@ std::string MonitorTexts::value(const char* section, const char* key) const {
 
 void MonitorTexts::applyLayout(CDialog& dialog, const char* section,
                                const std::vector<std::pair<int, const char*>>& controls,
-                               CFont& font) {
+                               CFont& font, bool withTitle) {
     const int made = m_ini.GetDlgFont({0, section, "ID_FONT"}, &font);
+    CFont* used = made ? &font : nullptr;
+    if (withTitle) {
+        m_ini.SetDlgMain({0, section, "ID_TITLE"}, used, made, &dialog);
+    }
     for (const auto& [id, key] : controls) {
-        m_ini.SetDlgCtrl({UINT(id), section, key}, made ? &font : nullptr, made, &dialog);
+        m_ini.SetDlgCtrl({UINT(id), section, key}, used, made, &dialog);
     }
 }
 

@@ -30,9 +30,11 @@ public:
     std::string columnText(const char* section, const char* key, int* width = nullptr) const;
     CResIni& ini() { return m_ini; }
     // Font and control places of a dialog or page from its section ("ID_FONT" and one layout
-    // key per control); what the file does not give stays as the template has it.
+    // key per control), for a dialog its title and size ("ID_TITLE") first; what the file does
+    // not give stays as the template has it.
     void applyLayout(CDialog& dialog, const char* section,
-                     const std::vector<std::pair<int, const char*>>& controls, CFont& font);
+                     const std::vector<std::pair<int, const char*>>& controls, CFont& font,
+                     bool withTitle = false);
 
 private:
     mutable CResIni m_ini;

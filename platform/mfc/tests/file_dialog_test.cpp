@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QLineEdit>
 #include <cstring>
 
 namespace {
@@ -90,8 +91,22 @@ TEST(FileDialog, QtsDialogAnsweredLikeAPerson) {
             return;
         }
         shown = dialog->nameFilters();
-        dialog->selectFile(QString::fromStdString((dir / "typed").string()));
+        // The name typed into the name field: selectFile leaves a field that has the focus as
+        // it is (a person may be typing), and the focus may arrive before or after this.
+        dialog->setDirectory(QString::fromStdString(dir.string()));
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (!name) {
+            ADD_FAILURE() << "no name field";
+            dialog->reject();
+            return;
+        }
+        name->setText("typed");
         QMetaObject::invokeMethod(dialog, "accept"); // as the Save button does
+        if (dialog->isVisible()) { // it ignored the answer: ended, so that the test goes on
+            ADD_FAILURE() << "the dialog stayed open with "
+                          << dialog->selectedFiles().join(", ").toStdString();
+            dialog->reject();
+        }
     });
     CFileDialog dialog(FALSE, "txt", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                        "Text files (*.txt)|*.txt|All files (*.*)|*.*||");

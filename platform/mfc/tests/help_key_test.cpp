@@ -2,11 +2,11 @@
 // window without help of its own passes the request to its parent or owner, so the dialog
 // answers for all of its controls. An accelerator that takes F1 keeps the request from coming.
 #include "mfc_test_support.h"
+#include "platform/testing/modal_answer.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -157,8 +157,8 @@ TEST_F(HelpKeyTest, F1InAMessageBoxAsksItsOwner) {
     ASSERT_TRUE(owner.CreateIndirect(&kDialog));
     owner.ShowWindow(SW_SHOW);
     bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    orvia::testing::ScopedModalAnswer f1([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
         ASSERT_NE(box, nullptr);
         seen = true;
         QWidget* focus = box->focusWidget() ? box->focusWidget() : box;

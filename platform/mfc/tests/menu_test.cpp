@@ -7,6 +7,7 @@
 #include "platform/mfc/resources.h"
 #include "platform/mfc/status_bar.h"
 #include "platform/mfc/toolbar.h"
+#include "platform/testing/modal_answer.h"
 #include "platform/testing/recording_window.h"
 
 #include <QApplication>
@@ -124,13 +125,13 @@ TEST_F(MenuBarTest, TrackPopupMenuReturnsOrPostsTheChosenItem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         window.clear();
-        QTimer::singleShot(50, [&c] {
-            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            ASSERT_TRUE(popup);
-            for (int key : c.keys) {
-                QTest::keyClick(popup, Qt::Key(key));
-            }
-        });
+        orvia::testing::ScopedModalAnswer keys(
+            [&c](QWidget* popup) {
+                for (int key : c.keys) {
+                    QTest::keyClick(popup, Qt::Key(key));
+                }
+            },
+            orvia::testing::ScopedModalAnswer::popup);
         EXPECT_EQ(TrackPopupMenu(file, c.flags, 20, 20, 0, window, nullptr), c.result);
         EXPECT_EQ(window.messages(WM_INITMENUPOPUP).size(), 1u);
         if (c.posted) {
@@ -289,26 +290,28 @@ TEST_F(MenuPromptTest, TheMenuBarItemUnderThePointerShowsItsPrompt) {
 // once it closed; TPM_NONOTIFY tells the owner nothing.
 TEST_F(MenuPromptTest, APopupMenusItemShowsItsPromptUntilTheMenuCloses) {
     std::string whileOpen;
-    QTimer::singleShot(50, [&] {
-        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_TRUE(popup);
-        QTest::keyClick(popup, Qt::Key_Down);
-        whileOpen = statusText();
-        QTest::keyClick(popup, Qt::Key_Escape);
-    });
-    EXPECT_EQ(TrackPopupMenu(file, TPM_RETURNCMD, 20, 20, 0, frame->m_hWnd, nullptr), 0);
+    {
+        orvia::testing::ScopedModalAnswer keys(
+            [&](QWidget* popup) {
+                QTest::keyClick(popup, Qt::Key_Down);
+                whileOpen = statusText();
+                QTest::keyClick(popup, Qt::Key_Escape);
+            },
+            orvia::testing::ScopedModalAnswer::popup);
+        EXPECT_EQ(TrackPopupMenu(file, TPM_RETURNCMD, 20, 20, 0, frame->m_hWnd, nullptr), 0);
+    }
     EXPECT_EQ(whileOpen, "Opens a document");
     EXPECT_EQ(statusText(), "Ready");
     ASSERT_FALSE(frame->selects.empty());
     EXPECT_EQ(frame->selects.back(), std::make_pair(MAKEWPARAM(0, 0xFFFF), LPARAM(0)));
 
     frame->selects.clear();
-    QTimer::singleShot(50, [] {
-        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_TRUE(popup);
-        QTest::keyClick(popup, Qt::Key_Down);
-        QTest::keyClick(popup, Qt::Key_Escape);
-    });
+    orvia::testing::ScopedModalAnswer keys(
+        [](QWidget* popup) {
+            QTest::keyClick(popup, Qt::Key_Down);
+            QTest::keyClick(popup, Qt::Key_Escape);
+        },
+        orvia::testing::ScopedModalAnswer::popup);
     TrackPopupMenu(file, TPM_RETURNCMD | TPM_NONOTIFY, 20, 20, 0, frame->m_hWnd, nullptr);
     EXPECT_TRUE(frame->selects.empty());
 }

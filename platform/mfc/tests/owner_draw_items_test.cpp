@@ -4,6 +4,7 @@
 // window (ODT_MENU), seen in the shown pop-up's picture.
 #include "mfc_test_support.h"
 #include "platform/mfc/owner_draw.h"
+#include "platform/testing/modal_answer.h"
 #include "platform/testing/recording_window.h"
 
 #include <QAbstractItemView>
@@ -12,6 +13,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QWidgetAction>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -308,35 +310,40 @@ struct ShownPopup {
 };
 
 // While TrackPopupMenu waits: takes the picture, then chooses the item at `choose` (or
-// escapes when null).
-void whileShown(ShownPopup& shown, QWidget* ShownPopup::*choose) {
-    QTimer::singleShot(50, [&shown, choose] {
-        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_TRUE(popup);
-        std::vector<QWidget*> widgets;
-        for (QAction* a : popup->actions()) {
-            if (auto* wa = qobject_cast<QWidgetAction*>(a)) {
-                widgets.push_back(wa->defaultWidget());
+// escapes when null); a popup that is not the one expected is escaped too, so the menu ends.
+std::unique_ptr<orvia::testing::ScopedModalAnswer> whileShown(ShownPopup& shown,
+                                                              QWidget* ShownPopup::*choose) {
+    return std::make_unique<orvia::testing::ScopedModalAnswer>(
+        [&shown, choose](QWidget* popup) {
+            std::vector<QWidget*> widgets;
+            for (QAction* a : popup->actions()) {
+                if (auto* wa = qobject_cast<QWidgetAction*>(a)) {
+                    widgets.push_back(wa->defaultWidget());
+                }
             }
-        }
-        ASSERT_EQ(widgets.size(), 2u);
-        shown.red = widgets[0];
-        shown.blue = widgets[1];
-        QApplication::processEvents();
-        shown.picture = popup->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        shown.redSize = shown.red->size();
-        shown.blueSize = shown.blue->size();
-        shown.redColour = shown.picture.pixelColor(shown.red->geometry().center());
-        shown.blueColour = shown.picture.pixelColor(shown.blue->geometry().center());
-        if (choose) {
-            QWidget* target = shown.*choose;
-            QPoint at = target->geometry().center();
-            QTest::mouseMove(popup, at);
-            QTest::mouseClick(popup, Qt::LeftButton, {}, at);
-        } else {
-            QTest::keyClick(popup, Qt::Key_Escape);
-        }
-    });
+            EXPECT_EQ(widgets.size(), 2u);
+            if (widgets.size() != 2u) {
+                QTest::keyClick(popup, Qt::Key_Escape);
+                return;
+            }
+            shown.red = widgets[0];
+            shown.blue = widgets[1];
+            QApplication::processEvents();
+            shown.picture = popup->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            shown.redSize = shown.red->size();
+            shown.blueSize = shown.blue->size();
+            shown.redColour = shown.picture.pixelColor(shown.red->geometry().center());
+            shown.blueColour = shown.picture.pixelColor(shown.blue->geometry().center());
+            if (choose) {
+                QWidget* target = shown.*choose;
+                QPoint at = target->geometry().center();
+                QTest::mouseMove(popup, at);
+                QTest::mouseClick(popup, Qt::LeftButton, {}, at);
+            } else {
+                QTest::keyClick(popup, Qt::Key_Escape);
+            }
+        },
+        orvia::testing::ScopedModalAnswer::popup);
 }
 
 HMENU ownerDrawnPopup() {
@@ -369,7 +376,7 @@ TEST_F(OwnerDrawItems, MenuItemsShowWhatTheirOwnerWindowDraws) {
     EXPECT_EQ(GetMenuState(menu, ID_TEXT, MF_BYCOMMAND) & MF_OWNERDRAW, 0u);
 
     ShownPopup shown;
-    whileShown(shown, &ShownPopup::blue);
+    auto answer = whileShown(shown, &ShownPopup::blue);
     EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 20, 20, 0, owner, nullptr), BOOL(ID_BLUE));
 
     ASSERT_EQ(measures.size(), 2u);
@@ -424,7 +431,7 @@ TEST_F(OwnerDrawItems, ACMenuDrawsItsItemsForItsOwnerFrame) {
     EXPECT_EQ(CMenu::FromHandle(menu.m_hMenu), &menu);
 
     ShownPopup shown;
-    whileShown(shown, nullptr);
+    auto answer = whileShown(shown, nullptr);
     EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, 20, 20, frame), 0);
     EXPECT_EQ(menu.measured, std::vector<UINT>({ID_RED, ID_BLUE}));
     EXPECT_EQ(shown.redSize, QSize(50, 24));

@@ -1,17 +1,23 @@
 // The shared test harness itself: child processes (exit codes, signals, environment changes,
-// output files, time limits) and netpbm files read back by netpbm's own tools.
+// output files, time limits), netpbm files read back by netpbm's own tools, and the programs a
+// test program leaves running.
 #include "platform/base/sysroot.h"
 #include "platform/testing/child_process.h"
+#include "platform/testing/leftovers.h"
 #include "platform/testing/object_folders.h"
 #include "platform/testing/pnm.h"
 #include "platform/testing/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -121,8 +127,9 @@ TEST(ObjectFolders, TheyGoWithTheirSysrootOrTheirDeadProcess) {
     }
     ::waitpid(gone, nullptr, 0);
     fs::path shm = orvia::testing::makeTempDirectory("shm");
-    for (std::string name : {"orvia-t" + std::to_string(gone) + "-aaaaaa",
-                             "orvia-t" + std::to_string(::getpid()) + "-bbbbbb", std::string("orvia-cccccc")}) {
+    for (std::string name :
+         {"orvia-t" + std::to_string(gone) + "-aaaaaa",
+          "orvia-t" + std::to_string(::getpid()) + "-bbbbbb", std::string("orvia-cccccc")}) {
         fs::create_directories(shm / name / "inside");
     }
     orvia::testing::sweepStaleObjectFolders(shm);
@@ -141,6 +148,57 @@ TEST(ObjectFolders, TheyGoWithTheirSysrootOrTheirDeadProcess) {
     orvia::testing::removeTestArea(area);
     EXPECT_FALSE(fs::exists(area));
     EXPECT_FALSE(fs::exists(memory));
+}
+
+// A program of the area that no longer has the test as its parent: started by a shell that
+// ends at once. Its process id.
+pid_t startDetached(const fs::path& area) {
+    auto r = runProgram({"sh", "-c", "setsid sleep 300 </dev/null >/dev/null 2>&1 & echo $!"},
+                        {"ORVIA_TEST_TMP=" + area.string()});
+    return pid_t(std::atol(r.output.c_str()));
+}
+
+bool running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+bool endsWithin(pid_t pid, std::chrono::seconds limit) {
+    for (auto end = std::chrono::steady_clock::now() + limit;
+         std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(20ms)) {
+        if (!running(pid)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(Leftovers, ProgramsOfAnAreaAreFoundAndEndedDetachedOrNot) {
+    const fs::path area = orvia::testing::makeTempDirectory("area");
+    const fs::path other = orvia::testing::makeTempDirectory("other");
+    const pid_t detached = startDetached(area);
+    const pid_t elsewhere = startDetached(other);
+    ASSERT_GT(detached, 0);
+    ASSERT_GT(elsewhere, 0);
+    ChildOptions inArea;
+    inArea.environment = {"ORVIA_TEST_TMP=" + area.string()};
+    ChildProcess child("sleep", {"300"}, inArea);
+    EXPECT_EQ(
+        orvia::testing::programsOfArea(area),
+        (std::vector<pid_t>{std::min(detached, child.pid()), std::max(detached, child.pid())}));
+
+    auto stopped = orvia::testing::stopProgramsOfArea(area, 3s);
+    EXPECT_EQ(stopped.size(), 2u);
+    EXPECT_NE(std::find(stopped.begin(), stopped.end(), "sleep (" + std::to_string(detached) + ")"),
+              stopped.end());
+    EXPECT_TRUE(endsWithin(detached, 10s));
+    EXPECT_EQ(child.waitExit(10s), 128 + SIGTERM);
+    EXPECT_TRUE(orvia::testing::programsOfArea(area).empty());
+    EXPECT_TRUE(running(elsewhere)) << "another area's program is left alone";
+    orvia::testing::stopProgramsOfArea(other, 3s);
+    EXPECT_TRUE(endsWithin(elsewhere, 10s));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/testing/test_support.h"
 #include "scan/scansource/tests/scan_pages.h"
 #include "scan/scansource/tests/source_session.h"
+#include "scan/scansource/usb_if.h"
 #include "tools/devsim/tests/devsim_child.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -154,6 +156,52 @@ TEST_F(DeviceScans, AFeederJobGivesEveryPage) {
     // One scan request, then a page request for each page with the job's handle.
     EXPECT_EQ(countCommands("41"), 1u);
     EXPECT_EQ(countCommands("62"), 3u);
+}
+
+// What the image interface asks of its data source; nothing of it matters here.
+class QuietHost : public orvia::scan::ImageIFHost {
+public:
+    const orvia::scan::TWIF_IMAGEPARAM& GetImageRequest() override { return m_request; }
+    BOOL IsCancelled() override { return FALSE; }
+    TW_UINT16 SetConditionCode(TW_UINT16) override { return TWRC_FAILURE; }
+    void UpdateProgress(DWORD, DWORD) override {}
+    void StartScanStandbyThread() override {}
+    void PumpMessages() override {}
+    BOOL AbortScan() override { return TRUE; }
+
+private:
+    orvia::scan::TWIF_IMAGEPARAM m_request{};
+};
+
+// Between the pages of a feeder job the scan closes the device and opens it again while the
+// standby thread keeps the device ready: every standby reaches the device and none becomes the
+// scan's error (which ended the job after its first page).
+TEST_F(DeviceScans, StandbysWhileTheScanClosesAndOpensTheDeviceAllArrive) {
+    plug({sourcePage(3, 255, 600, 450, 1)});
+    std::string name;
+    WORD productId = 0;
+    std::u16string product;
+    ASSERT_TRUE(orvia::scan::CUsbScanCtrl::FindFirstDevice(&name, &productId, &product));
+    QuietHost host;
+    orvia::scan::CTwImgIFUsb usb(host, name, productId);
+    constexpr int kTurns = 100;
+    int sent = 0;
+    std::thread standby([&] {
+        // As the standby thread sends: the device opened, then the standby.
+        for (int i = 0; i < kTurns; ++i) {
+            usb.Open(0);
+            sent += usb.SendScanStandby() ? 1 : 0;
+        }
+    });
+    for (int i = 0; i < kTurns; ++i) {
+        usb.Open(0);
+        usb.Close();
+    }
+    standby.join();
+    EXPECT_EQ(sent, kTurns);
+    EXPECT_EQ(usb.GetErrStatus(), 0u);
+    usb.Close();
+    EXPECT_EQ(countCommands("10"), size_t(kTurns));
 }
 
 TEST_F(DeviceScans, BusyAndEmptyFeederAnswers) {

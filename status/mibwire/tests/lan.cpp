@@ -96,12 +96,18 @@ bool Lan::agentsReady() {
     return true;
 }
 
+bool Lan::join(const std::string& name) const {
+    const int fd = open(("/run/netns/" + ns(name)).c_str(), O_RDONLY | O_CLOEXEC);
+    const bool joined = fd >= 0 && setns(fd, CLONE_NEWNET) == 0;
+    if (fd >= 0) {
+        close(fd);
+    }
+    return joined;
+}
+
 void Lan::inNamespace(const std::string& name, const std::function<void()>& work) {
     std::thread([&] {
-        int fd = open(("/run/netns/" + ns(name)).c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(setns(fd, CLONE_NEWNET), 0);
-        close(fd);
+        ASSERT_TRUE(join(name)) << ns(name);
         work();
     }).join();
 }

@@ -43,6 +43,9 @@ public:
 
     bool agentsReady();
 
+    // Moves the calling thread into one of the namespaces for good (what it starts then lives
+    // there too); false when it cannot.
+    bool join(const std::string& name) const;
     // Runs work on a thread that has joined one of the namespaces.
     void inNamespace(const std::string& name, const std::function<void()>& work);
 

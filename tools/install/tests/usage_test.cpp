@@ -2,8 +2,11 @@
 // not take with its usage and 2, without starting anything (a program that started would not
 // end by itself); a listing with nothing to list says so.
 #include "platform/testing/child_process.h"
+#include "platform/testing/leftovers.h"
 #include "platform/testing/test_support.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,6 +35,12 @@ TEST(Usage, EveryProgramAnswersHelpAndAnUnknownOption) {
         auto wrong = orvia::testing::runProgram({path, "--no-such-option"}, {}, 120s);
         EXPECT_EQ(wrong.exitCode, 2) << wrong.output;
         EXPECT_NE(wrong.output.find(usage), std::string::npos) << wrong.output;
+        // Programs that link the device manager's library (devconsole, orvia-demo, telesend)
+        // start linkhost as they load, before their options are read: ended here.
+        for (const std::string& left :
+             orvia::testing::stopProgramsOfArea(std::getenv("ORVIA_TEST_TMP"), 3s)) {
+            std::printf("%s left %s running\n", program, left.c_str());
+        }
     }
 }
 

@@ -9,8 +9,6 @@
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -101,12 +99,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     // This process and the tools it starts live on the PC's side of the LAN.
-    int fd = open(("/run/netns/" + lan.ns("pc")).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || setns(fd, CLONE_NEWNET) != 0) {
+    if (!lan.join("pc")) {
         std::puts("poll_bench: cannot join the PC's namespace");
         return 1;
     }
-    close(fd);
     fs::path bin = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
     HMODULE statapi = LoadLibrary((bin / "statapi.dll").c_str());
     if (statapi == nullptr) {
