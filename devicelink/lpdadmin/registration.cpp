@@ -243,6 +243,8 @@ void Registration::run() {
             }
         }
     }
+    // A device may push as soon as it has answered, before the pass has asked the others.
+    announcePeers();
     pass();
     ManagerSettings settings = m_hooks.settings ? m_hooks.settings() : ManagerSettings{};
     if (settings.autoUpdate == 1 && !m_stop && m_hooks.setLeaseTimer) {

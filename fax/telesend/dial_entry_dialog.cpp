@@ -4,7 +4,6 @@ using namespace orvia::faxapp;
 
 namespace {
 constexpr UINT kChooserNameTitle = 16011, kChooserNumberTitle = 16012;
-constexpr DWORD kFullRowAndDrag = 0x30;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CDialEntryDlg, CHelpTopicDialog)
@@ -30,7 +29,8 @@ BOOL CDialEntryDlg::OnInitDialog() {
     }
     m_list.InsertColumn(0, m_texts(kChooserNameTitle).c_str(), LVCFMT_LEFT, 120);
     m_list.InsertColumn(1, m_texts(kChooserNumberTitle).c_str(), LVCFMT_LEFT, 230);
-    m_list.SetExtendedStyle(m_list.GetExtendedStyle() | kFullRowAndDrag);
+    m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT |
+                            LVS_EX_HEADERDRAGDROP);
     m_sortKey = 0;
     m_entries = BuildDestChoices(m_tables, m_texts, &m_memberCounts);
     m_chosenEntry = FirstChoosable(m_entries);

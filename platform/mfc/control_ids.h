@@ -226,6 +226,8 @@ inline constexpr DWORD LVS_NOSORTHEADER = 0x8000;
 inline constexpr DWORD LVS_EX_GRIDLINES = 0x1;
 inline constexpr DWORD LVS_EX_SUBITEMIMAGES = 0x2;
 inline constexpr DWORD LVS_EX_CHECKBOXES = 0x4;
+// The user may reorder the columns by dragging their headers; the columns keep their indexes.
+inline constexpr DWORD LVS_EX_HEADERDRAGDROP = 0x10;
 inline constexpr DWORD LVS_EX_FULLROWSELECT = 0x20;
 inline constexpr UINT LVM_FIRST = 0x1000;
 inline constexpr UINT LVM_SETIMAGELIST = LVM_FIRST + 3;
@@ -251,6 +253,10 @@ inline constexpr UINT LVM_SETITEMTEXT = LVM_FIRST + 46;
 inline constexpr UINT LVM_GETSELECTEDCOUNT = LVM_FIRST + 50;
 inline constexpr UINT LVM_SETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 54;
 inline constexpr UINT LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55;
+// The shown order of the columns: wParam the number of columns, lParam an array of that many
+// column indexes, the leftmost first.
+inline constexpr UINT LVM_SETCOLUMNORDERARRAY = LVM_FIRST + 58;
+inline constexpr UINT LVM_GETCOLUMNORDERARRAY = LVM_FIRST + 59;
 inline constexpr UINT LVIF_TEXT = 0x1;
 inline constexpr UINT LVIF_IMAGE = 0x2;
 inline constexpr UINT LVIF_PARAM = 0x4;

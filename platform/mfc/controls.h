@@ -268,12 +268,38 @@ public:
         return DWORD(SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LPARAM(style)));
     }
     DWORD GetExtendedStyle() const { return DWORD(SendMessage(LVM_GETEXTENDEDLISTVIEWSTYLE)); }
+    // `count` must be the number of columns.
+    BOOL GetColumnOrderArray(int* order, int count) const {
+        return BOOL(SendMessage(LVM_GETCOLUMNORDERARRAY, WPARAM(count), LPARAM(order)));
+    }
+    BOOL SetColumnOrderArray(int count, const int* order) {
+        return BOOL(
+            SendMessage(LVM_SETCOLUMNORDERARRAY, WPARAM(count), reinterpret_cast<LPARAM>(order)));
+    }
     // The list stays the caller's; items name its images with LVIF_IMAGE.
     HIMAGELIST SetImageList(HIMAGELIST list, int kind) {
         return reinterpret_cast<HIMAGELIST>(
             SendMessage(LVM_SETIMAGELIST, WPARAM(kind), reinterpret_cast<LPARAM>(list)));
     }
 };
+
+inline DWORD ListView_SetExtendedListViewStyle(HWND list, DWORD styles) {
+    return DWORD(SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LPARAM(styles)));
+}
+// Only the styles in `mask` change.
+inline DWORD ListView_SetExtendedListViewStyleEx(HWND list, DWORD mask, DWORD styles) {
+    return DWORD(SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, WPARAM(mask), LPARAM(styles)));
+}
+inline DWORD ListView_GetExtendedListViewStyle(HWND list) {
+    return DWORD(SendMessage(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
+}
+inline BOOL ListView_GetColumnOrderArray(HWND list, int count, int* order) {
+    return BOOL(SendMessage(list, LVM_GETCOLUMNORDERARRAY, WPARAM(count), LPARAM(order)));
+}
+inline BOOL ListView_SetColumnOrderArray(HWND list, int count, const int* order) {
+    return BOOL(
+        SendMessage(list, LVM_SETCOLUMNORDERARRAY, WPARAM(count), reinterpret_cast<LPARAM>(order)));
+}
 
 // The list view's check box of an item: 1 ticked, 0 not (-1 where the list has no boxes).
 inline BOOL ListView_GetCheckState(HWND list, int item) {

@@ -7,6 +7,7 @@
 
 #include "platform/gdi/qt_bridge.h"
 #include "platform/mfc/image_list.h"
+#include "platform/mfc/listview_columns.h"
 
 #include <QCursor>
 #include <QHeaderView>
@@ -119,6 +120,7 @@ ListViewControl::ListViewControl(HWND hwnd, QWidget* parent, const CREATESTRUCT&
                                                     : QAbstractItemView::ExtendedSelection);
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree->header()->setStretchLastSection(false);
+    prepareHeader(*tree->header());
     tree->header()->setSectionsClickable(!(cs.style & LVS_NOSORTHEADER));
     if ((cs.style & LVS_TYPEMASK) != LVS_REPORT || (cs.style & LVS_NOCOLUMNHEADER)) {
         tree->setHeaderHidden(true);
@@ -266,8 +268,11 @@ LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
     switch (msg) {
     case LVM_INSERTCOLUMN: {
         const auto* col = reinterpret_cast<const LVCOLUMN*>(lParam);
+        if (!col)
+            return -1;
         int columns = tree->columnCount();
         int at = std::clamp(index, 0, columns);
+        const std::vector<int> order = orderWithColumnInserted(shownOrder(*tree->header()), at);
         QStringList labels;
         for (int c = 0; c < columns; ++c) {
             labels << tree->headerItem()->text(c);
@@ -275,6 +280,7 @@ LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
         labels.insert(at, (col->mask & LVCF_TEXT) ? qs(col->pszText) : QString());
         tree->setColumnCount(columns + 1);
         tree->setHeaderLabels(labels);
+        showInOrder(*tree->header(), order);
         if (col->mask & LVCF_WIDTH) {
             tree->setColumnWidth(at, col->cx);
         }
@@ -290,7 +296,9 @@ LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
         if (index < 0 || index >= columns) {
             return FALSE;
         }
-        // Every later column (title, width, cells) moves one place to the left.
+        // Every later column (title, width, cells) moves one place to the left; the others stay
+        // where they are shown.
+        const std::vector<int> order = orderWithColumnDeleted(shownOrder(*tree->header()), index);
         QTreeWidgetItem* header = tree->headerItem();
         for (int c = index; c + 1 < columns; ++c) {
             header->setText(c, header->text(c + 1));
@@ -304,6 +312,7 @@ LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
             }
         }
         tree->setColumnCount(columns - 1);
+        showInOrder(*tree->header(), order);
         return TRUE;
     }
     case LVM_GETCOLUMN: {
@@ -507,17 +516,14 @@ LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
         }
         return valid(index);
     case LVM_SETEXTENDEDLISTVIEWSTYLE: {
-        // wParam names the styles that change (0: all of them); the answer is the former set.
-        const DWORD old =
-            DWORD(reinterpret_cast<std::uintptr_t>(GetProp(hwnd(), "Orvia.ListViewEx")));
-        const DWORD mask = wParam ? DWORD(wParam) : ~DWORD(0);
-        const DWORD ex = (old & ~mask) | (DWORD(lParam) & mask);
+        DWORD ex = 0;
+        const DWORD old = changeExtendedStyles(hwnd(), wParam, lParam, &ex);
+        allowHeaderDrags(*tree->header(), ex & LVS_EX_HEADERDRAGDROP);
         setCheckBoxes(ex & LVS_EX_CHECKBOXES);
         tree->setAlternatingRowColors(false);
         tree->setStyleSheet(ex & LVS_EX_GRIDLINES ? "QTreeView::item { border-right: 1px solid "
                                                     "#d0d0d0; border-bottom: 1px solid #d0d0d0; }"
                                                   : "");
-        SetProp(hwnd(), "Orvia.ListViewEx", reinterpret_cast<HANDLE>(std::uintptr_t(ex)));
         return old;
     }
     case LVM_SETIMAGELIST: {
@@ -532,7 +538,10 @@ LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
         return reinterpret_cast<LRESULT>(old);
     }
     case LVM_GETEXTENDEDLISTVIEWSTYLE:
-        return LRESULT(reinterpret_cast<std::uintptr_t>(GetProp(hwnd(), "Orvia.ListViewEx")));
+        return LRESULT(extendedStyles(hwnd()));
+    case LVM_GETCOLUMNORDERARRAY:
+    case LVM_SETCOLUMNORDERARRAY:
+        return columnOrderMessage(*tree->header(), msg, wParam, lParam);
     default:
         return Control::handle(msg, wParam, lParam, handled);
     }

@@ -7,6 +7,7 @@
 #include "platform/mfc/owner_draw_impl.h"
 
 #include "platform/mfc/image_list.h"
+#include "platform/mfc/listview_columns.h"
 
 #include <QAbstractTableModel>
 #include <QCursor>
@@ -142,6 +143,7 @@ public:
                                                           : QAbstractItemView::ExtendedSelection);
         view()->setSelectionBehavior(QAbstractItemView::SelectRows);
         view()->header()->setStretchLastSection(false);
+        prepareHeader(*view()->header());
         view()->header()->setSectionsClickable(!(cs.style & LVS_NOSORTHEADER));
         if ((cs.style & LVS_TYPEMASK) != LVS_REPORT || (cs.style & LVS_NOCOLUMNHEADER))
             view()->setHeaderHidden(true);
@@ -223,10 +225,7 @@ public:
         }
         return found->second;
     }
-    bool subItemImages() const {
-        return reinterpret_cast<std::uintptr_t>(GetProp(hwnd(), "Orvia.ListViewEx")) &
-               LVS_EX_SUBITEMIMAGES;
-    }
+    bool subItemImages() const { return extendedStyles(hwnd()) & LVS_EX_SUBITEMIMAGES; }
     const std::vector<OwnerDataColumn>& columns() const { return m_columns; }
 
 private:
@@ -391,18 +390,23 @@ LRESULT OwnerDataListControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, boo
         OwnerDataColumn info;
         info.title = (col->mask & LVCF_TEXT) ? qs(col->pszText) : QString();
         info.fmt = (col->mask & LVCF_FMT) ? col->fmt : LVCFMT_LEFT;
+        const std::vector<int> order = orderWithColumnInserted(shownOrder(*view()->header()), at);
         m_columns.insert(m_columns.begin() + at, info);
         m_rows.insertColumnAt(at);
+        showInOrder(*view()->header(), order);
         if (col->mask & LVCF_WIDTH)
             view()->header()->resizeSection(at, std::max(0, col->cx));
         return at;
     }
-    case LVM_DELETECOLUMN:
+    case LVM_DELETECOLUMN: {
         if (index < 0 || index >= int(m_columns.size()))
             return FALSE;
+        const std::vector<int> order = orderWithColumnDeleted(shownOrder(*view()->header()), index);
         m_columns.erase(m_columns.begin() + index);
         m_rows.removeColumnAt(index);
+        showInOrder(*view()->header(), order);
         return TRUE;
+    }
     case LVM_GETCOLUMN: {
         auto* col = reinterpret_cast<LVCOLUMN*>(lParam);
         if (!col || index < 0 || index >= int(m_columns.size()))
@@ -541,14 +545,18 @@ LRESULT OwnerDataListControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, boo
         return reinterpret_cast<LRESULT>(old);
     }
     case LVM_SETEXTENDEDLISTVIEWSTYLE: {
-        const DWORD old =
-            DWORD(reinterpret_cast<std::uintptr_t>(GetProp(hwnd(), "Orvia.ListViewEx")));
-        SetProp(hwnd(), "Orvia.ListViewEx",
-                reinterpret_cast<HANDLE>(std::uintptr_t(DWORD(lParam))));
+        // wParam names the styles that change (0: all of them).
+        DWORD ex = 0;
+        const DWORD old = changeExtendedStyles(hwnd(), wParam, lParam, &ex);
+        allowHeaderDrags(*view()->header(), ex & LVS_EX_HEADERDRAGDROP);
+        view()->viewport()->update(); // sub-item pictures may come or go
         return old;
     }
     case LVM_GETEXTENDEDLISTVIEWSTYLE:
-        return LRESULT(reinterpret_cast<std::uintptr_t>(GetProp(hwnd(), "Orvia.ListViewEx")));
+        return LRESULT(extendedStyles(hwnd()));
+    case LVM_GETCOLUMNORDERARRAY:
+    case LVM_SETCOLUMNORDERARRAY:
+        return columnOrderMessage(*view()->header(), msg, wParam, lParam);
     default:
         return Control::handle(msg, wParam, lParam, handled);
     }

@@ -362,8 +362,11 @@ protected:
 TEST_F(ChooserTest, ListsEntriesWithNumbersSortsByTheClickedColumnAndHandsBackTheChoice) {
     CDialEntryDlg dialog(nullptr, tables, CTelesendApp::LoadText, [] { return true; });
     std::vector<std::string> shown, byName, byNumberDown;
+    DWORD styles = 0;
     const INT_PTR result = run(dialog, [&] {
         shown = rows(dialog, 0);
+        styles =
+            static_cast<CListCtrl*>(dialog.GetDlgItem(CDialEntryDlg::kList))->GetExtendedStyle();
         EXPECT_TRUE(savePicture(dialog, "chooser"));
         clickHeader(dialog, 0);
         byName = rows(dialog, 0);
@@ -382,6 +385,8 @@ TEST_F(ChooserTest, ListsEntriesWithNumbersSortsByTheClickedColumnAndHandsBackTh
     EXPECT_EQ(byNumberDown,
               (std::vector<std::string>{"<alice><Dave>", "300", "200", "100", "050", "010"}));
     EXPECT_EQ(dialog.SortKey(), 4);
+    EXPECT_EQ(styles & (LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP),
+              LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
     ASSERT_EQ(result, IDOK);
     EXPECT_EQ(dialog.m_chosen.number, "050");
     EXPECT_EQ(dialog.m_chosen.code, 256 + 3 + 0);

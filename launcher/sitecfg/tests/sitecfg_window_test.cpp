@@ -219,6 +219,7 @@ TEST_F(SitecfgWindow, SettingsHoldTheirLimitsAndHandOverOnOkOnly) {
             QApplication::processEvents();
         };
         auto* list = static_cast<CListCtrl*>(dialog.GetDlgItem(IDC_LST_SEARCHIP));
+        EXPECT_EQ(list->GetExtendedStyle(), LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
         EXPECT_FALSE(dialog.GetDlgItem(IDC_BTN_IPADD)->IsWindowEnabled());
         dialog.CheckDlgButton(IDC_CHK_RANGE, BST_CHECKED);
         click(IDC_CHK_RANGE);

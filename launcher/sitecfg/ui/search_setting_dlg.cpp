@@ -30,7 +30,7 @@ BOOL CSearchSettingDlg::OnInitDialog() {
         GetDlgItem(hidden)->ShowWindow(SW_HIDE);
     }
     CListCtrl* list = entryList(this);
-    list->SetExtendedStyle(0x30);
+    list->SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
     RECT r{};
     list->GetClientRect(&r);
     list->InsertColumn(0, "name", LVCFMT_LEFT, int(r.right - r.left) - 5);

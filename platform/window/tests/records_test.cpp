@@ -171,6 +171,8 @@ TEST(RemotePolicy, ProgramMessagesPassOnlyWhereTheWindowDeclaredThem) {
          true, true},
         {"list view item count", "SysListView32", 0x1004, 0, false, false},
         {"list view item record", "SysListView32", 0x1005, 0x1000, false, true},
+        {"list view extended styles", "SysListView32", 0x1036, 0x30, false, false},
+        {"list view column order into an array", "SysListView32", 0x103B, 0x1000, false, true},
         {"list view, another control's range", "SysListView32", WM_USER + 1, 0, false, true},
         {"progress position", "msctls_progress32", WM_USER + 2, 40, false, false},
         {"spin range into addresses", "msctls_updown32", 0x0470, 0x1000, false, true},

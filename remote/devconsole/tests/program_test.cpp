@@ -233,7 +233,7 @@ TEST_F(DevconsoleProgramTest, SheetOnADeviceOverUsbAppliesAfterThePassword) {
     api.close = procAs<LONG (*)(HANDLE)>(unitlink, "DEVMAN_Close");
     api.readDBItem = procAs<LONG (*)(HANDLE, DWORD, BYTE*, DWORD)>(unitlink, "DEVMAN_ReadDBItem");
     auto write =
-        procAs<LONG (*)(HANDLE, DWORD, const BYTE*, DWORD, DWORD)>(unitlink, "DEVMAN_WriteDBItem");
+        procAs<LONG (*)(HANDLE, DWORD, const BYTE*, DWORD, int)>(unitlink, "DEVMAN_WriteDBItem");
     api.writeDBItem = [write](HANDLE h, DWORD item, const BYTE* data, DWORD length) {
         return write(h, item, data, length, 0);
     };
@@ -258,9 +258,14 @@ TEST_F(DevconsoleProgramTest, SheetOnADeviceOverUsbAppliesAfterThePassword) {
             EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(sheet->m_hWnd, 2014))); // one device
             for (CConsoleListPage* page : std::initializer_list<CConsoleListPage*>{
                      &sheet->m_oneTouchPage, &sheet->m_directoryPage, &sheet->m_setupPage,
-                     &sheet->m_journalPage}) {
+                     &sheet->m_journalPage, &sheet->m_callerIdPage}) {
                 sheet->SetActivePage(page);
                 EXPECT_GT(page->GetList().GetItemCount(), 0) << page->GetSection();
+                // The user may reorder every page's columns by dragging their headers.
+                EXPECT_EQ(page->GetList().GetExtendedStyle() &
+                              (LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP),
+                          LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP)
+                    << page->GetSection();
             }
             // The directory is shown sorted by name.
             EXPECT_EQ(sheet->m_directoryPage.GetList().GetItemText(0, 1), "555");
@@ -858,6 +863,7 @@ TEST_F(DevconsoleProgramTest, OneTouchKeysAndBroadcastMembers) {
     std::string refusedNumber, candidates, members;
     bool arrowWhenFull = true, fieldForListKey = true;
     std::string arrowShape;
+    DWORD candidateStyles = 0, memberStyles = 0;
     {
         CDevconsoleApp app(device.api());
         auto script = [&] {
@@ -903,6 +909,8 @@ TEST_F(DevconsoleProgramTest, OneTouchKeysAndBroadcastMembers) {
         };
         auto manualDialog = [&](CBroadcastDlg* dlg) {
             candidates = column(dlg->GetCandidates(), 0);
+            candidateStyles = dlg->GetCandidates().GetExtendedStyle();
+            memberStyles = dlg->GetMembers().GetExtendedStyle();
             dlg->SetDlgItemText(1028, "0999");
             mfctest::click(dlg->m_hWnd, 1030);
             dlg->SetDlgItemText(1028, "0999");
@@ -944,6 +952,9 @@ TEST_F(DevconsoleProgramTest, OneTouchKeysAndBroadcastMembers) {
     EXPECT_EQ(refusedNumber, "012");
     EXPECT_FALSE(fieldForListKey);
     EXPECT_EQ(candidates, "Anna B|Lab|");
+    for (DWORD styles : {candidateStyles, memberStyles})
+        EXPECT_EQ(styles & (LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP),
+                  LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
     EXPECT_FALSE(arrowWhenFull);
     EXPECT_EQ(arrowShape, "16x16 drawn");
     EXPECT_EQ(members, "0999|011|");

@@ -86,7 +86,8 @@ BOOL CBroadcastDlg::OnInitDialog() {
     }
     for (CListCtrl* list : {&m_candidateList, &m_memberList}) {
         list->SetFont(&m_listFont);
-        list->SetExtendedStyle(list->GetExtendedStyle() | LVS_EX_FULLROWSELECT);
+        list->SetExtendedStyle(list->GetExtendedStyle() | LVS_EX_FULLROWSELECT |
+                               LVS_EX_HEADERDRAGDROP);
     }
     const bool allowed = changesAllowed();
     m_candidates = BroadcastCandidates(data);

@@ -32,7 +32,8 @@ BOOL CConsoleListPage::OnInitDialog() {
     else
         ApplyIniLayout(*this, m_section, {}, m_pageFont);
     CResIni* ini = ConsoleApp() ? &ConsoleApp()->GetResIni() : nullptr;
-    m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
+    m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT |
+                            LVS_EX_HEADERDRAGDROP);
     int index = 0;
     for (const Column& c : m_columns) {
         _column_info info{};
@@ -489,7 +490,8 @@ BOOL CLogListPage::OnInitDialog() {
     ApplyIniLayout(*this, GetSection(),
                    {{res::IDC_B_DOWNLOAD, "IDC_B_DOWNLOAD"}, {res::IDC_B_DELETE, "IDC_B_DELETE"}},
                    m_pageFont);
-    m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
+    m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT |
+                            LVS_EX_HEADERDRAGDROP);
     m_nSortKey = 0;
     fillSorted();
     m_nCurrentRow = m_list.GetItemCount() > 0 ? 0 : -1;

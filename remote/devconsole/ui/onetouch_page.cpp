@@ -75,7 +75,8 @@ BOOL COneTouchPage::OnInitDialog() {
     m_number.m_nMaximum = data ? data->GetNumberLength() : 0;
     device(m_number);
     m_number.SubclassDlgItem(res::IDC_OT_NUMBER, this);
-    m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
+    m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT |
+                            LVS_EX_HEADERDRAGDROP);
     if (m_labels.empty())
         if (CWnd* broad = GetDlgItem(res::IDC_OT_BROAD))
             broad->ShowWindow(SW_HIDE);

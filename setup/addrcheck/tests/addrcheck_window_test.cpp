@@ -1,8 +1,8 @@
 // The manual change with its windows, offscreen: a port whose device is not found by its MAC
 // asks whether to change, the search window lists the driver's devices of the LAN, and the row
 // chosen there gives the port its address and MAC; a typed address takes the MAC of the device
-// answering there or none; with several such ports the printer is chosen first. The window check shows every window and message once and writes nothing.
-// Pictures of the windows. Needs root.
+// answering there or none; with several such ports the printer is chosen first. The window check
+// shows every window and message once and writes nothing. Pictures of the windows. Needs root.
 #include "check_fixture.h"
 
 #include "setup/addrcheck/address_check.h"
@@ -137,6 +137,7 @@ TEST_F(AddressCheckWindows, TheChosenDeviceGivesThePortItsAddressAndMac) {
     addPrinter("Hall", "IP_10.77.1.25");
 
     int rows = 0;
+    DWORD styles = 0;
     bool asked = false;
     whenShownDialog(isChangeDialog, [&](HWND change, QWidget* changeWidget) {
         asked = true;
@@ -146,6 +147,10 @@ TEST_F(AddressCheckWindows, TheChosenDeviceGivesThePortItsAddressAndMac) {
             auto* list =
                 static_cast<CListCtrl*>(CWnd::FromHandle(GetDlgItem(dialog, IDC_LIST_DEVICE)));
             rows = list->GetItemCount();
+            styles = list->GetExtendedStyle();
+            // The user may show the address first; the columns keep their indexes.
+            const int addressFirst[] = {2, 0, 1};
+            EXPECT_TRUE(list->SetColumnOrderArray(3, addressFirst));
             for (int i = 0; i < rows; ++i) {
                 if (std::string(list->GetItemText(i, 2)) == "10.77.1.62") {
                     list->SetItemState(i, LVIS_SELECTED | LVIS_FOCUSED,
@@ -163,6 +168,8 @@ TEST_F(AddressCheckWindows, TheChosenDeviceGivesThePortItsAddressAndMac) {
     EXPECT_EQ(check.Run(), 0);
     EXPECT_TRUE(asked);
     EXPECT_EQ(rows, 2);
+    EXPECT_EQ(styles & (LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP),
+              LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
     EXPECT_EQ(portValue("IP_10.77.1.25", "HostName"), "10.77.1.62");
     EXPECT_EQ(portValue("IP_10.77.1.25", "Orv MACAddress"), "02:00:5e:10:00:62");
 }

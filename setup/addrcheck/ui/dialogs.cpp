@@ -159,7 +159,7 @@ BOOL CSearchDlg::OnInitDialog() {
         t.ini().SetListColumn(_res_def{0, "IDD_SEARCH", keys[c]}, &column);
         m_list.InsertColumn(c, column.text, LVCFMT_LEFT, column.width);
     }
-    m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+    m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
     OnSearch();
     LOGFONT lf{};
     lf.lfHeight = 14;
