@@ -45,6 +45,12 @@ function(orvia_library name kind)
     set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden
                                              VISIBILITY_INLINES_HIDDEN ON)
   endif()
+  if(kind STREQUAL "SHARED" AND A_EXPORT_ALL)
+    # The platform layer stands in for the system's libraries, and like them stays loaded once
+    # loaded: its libraries register hooks in each other as they load (device openers, paint
+    # defaults), which would point into unmapped code once a driver that pulled one in is freed.
+    target_link_options(${name} PRIVATE -Wl,-z,nodelete)
+  endif()
   if(kind STREQUAL "SHARED" AND NOT A_EXPORT_ALL)
     target_link_options(${name} PRIVATE -Wl,--version-script=${ORVIA_EXPORTS_MAP})
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${ORVIA_EXPORTS_MAP})
@@ -126,8 +132,11 @@ function(orvia_test name)
     list(GET ORVIA_TEST_COSTS ${at} cost)
     set_tests_properties(${name} PROPERTIES COST ${cost})
   endif()
+  # The suite's modules each export the common classes they are built with, so a program that
+  # loads two has two identical definitions of each (the dynamic linker binds one): the check
+  # of one definition per name reports only definitions that differ in size.
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVIA_BIN=${CMAKE_BINARY_DIR}/bin;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVIA_BIN=${CMAKE_BINARY_DIR}/bin;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=1;UBSAN_OPTIONS=print_stacktrace=1"
     LABELS "${A_LABELS}")
 endfunction()
 

@@ -26,10 +26,12 @@ const ResourceBundle kBundle{{}, {}, {}, {}, orvia::devpicture::pictureBitmaps()
 
 ORVIA_RESOURCE_BUNDLE(kBundle)
 
-extern "C" ORVIA_EXPORT int DrawDeviceImage(HDC hdc, const RECT* area,
-                                            const orvia::devpicture::DEVICEPICTUREINFO* info) {
+// The record comes as an address: the Device page keeps it under a type of its own, and a call
+// through a pointer of another function type would be undefined.
+extern "C" ORVIA_EXPORT int DrawDeviceImage(HDC hdc, const RECT* area, const void* info) {
     return orvia::base::exportGuard(pictureFault, [&] {
-        return orvia::devpicture::DrawDeviceImage(g_module, hdc, area, info);
+        return orvia::devpicture::DrawDeviceImage(
+            g_module, hdc, area, static_cast<const orvia::devpicture::DEVICEPICTUREINFO*>(info));
     });
 }
 

@@ -17,7 +17,7 @@ using PFN_uiCheckPriorPrint = int (*)(HANDLE, void*, const char16_t*, DEVMODEW*,
                                       const void*, DWORD);
 using PFN_uiPreCheckCancelJob = BOOL (*)(const void*, void**, DWORD);
 using PFN_uiPostCheckCancelJob = BOOL (*)(const void*, void**, DWORD);
-using PFN_uiGetDeptCode = BOOL (*)(const HelperModules*, DEVMODEW*);
+using PFN_uiGetDeptCode = BOOL (*)(const void* modules, DEVMODEW*);
 
 // The port the device sits behind, as the check asks it: server, a backslash and the port, or
 // the port alone for a local printer.

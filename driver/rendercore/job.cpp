@@ -203,7 +203,7 @@ extern "C" ORVIA_EXPORT BOOL DrvSendPage(SURFOBJ* so) {
 
 namespace {
 
-using PFN_uiSetDeptCode = BOOL (*)(const HelperModules* modules, DEVMODEW* devmode);
+using PFN_uiSetDeptCode = BOOL (*)(const void* modules, DEVMODEW* devmode);
 
 // The end of a direct job told to the user interface module with the job's devmode; a
 // department ID the user did not ask to keep leaves the devmode (a later document on the same

@@ -165,6 +165,8 @@ PCFAXSETTINGS* FaxSettingsStore::LoadSettings() {
     if (m_loaded)
         return &m_settings;
     PCFAXSETTINGS& s = m_settings;
+    // Zero to its last byte, padding included: two loads of the same settings are the same bytes.
+    std::memset(&s, 0, sizeof s);
     COrvInfo info;
     const CString tx = info.GetPcfaxTxPath();
     if (!ResolveFolderPath(tx, s.szTxPath, sizeof s.szTxPath))

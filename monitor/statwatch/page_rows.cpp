@@ -296,7 +296,7 @@ std::vector<Row> deviceRows(DeviceGroup group, const StatusResults& r, const Tex
         for (auto [array, id] :
              {std::pair{scanner_array::kColSp, 648}, std::pair{scanner_array::kImage, 649}}) {
             bool firstRow = true;
-            each<STATAPI_TEXTVALUE>(s.get(), array, [&](const STATAPI_TEXTVALUE& e) {
+            each<STATAPI_TEXTVALUE>(s.get(), array, [&, id = id](const STATAPI_TEXTVALUE& e) {
                 if (e.valid == 1 && !text(e.text).empty()) {
                     b.add(firstRow ? texts(id) : std::string(), text(e.text));
                     firstRow = false;
@@ -326,7 +326,7 @@ std::vector<Row> deviceRows(DeviceGroup group, const StatusResults& r, const Tex
              {std::pair{fax_array::kRecvReso, 652}, std::pair{fax_array::kSendReso, 654},
               std::pair{fax_array::kRecvSize, 653}, std::pair{fax_array::kSendSize, 655}}) {
             bool firstRow = true;
-            each<STATAPI_FAXBIT>(f.get(), array, [&](const STATAPI_FAXBIT& e) {
+            each<STATAPI_FAXBIT>(f.get(), array, [&, id = id](const STATAPI_FAXBIT& e) {
                 if (e.valid == 1 && !text(e.text).empty()) {
                     b.add(firstRow ? texts(id) : std::string(), text(e.text));
                     firstRow = false;
@@ -336,7 +336,7 @@ std::vector<Row> deviceRows(DeviceGroup group, const StatusResults& r, const Tex
         for (auto [array, base] :
              {std::pair{fax_array::kRecvComp, 728}, std::pair{fax_array::kSendComp, 725}}) {
             bool seen[4] = {};
-            each<STATAPI_FAXCOMP>(f.get(), array, [&](const STATAPI_FAXCOMP& e) {
+            each<STATAPI_FAXCOMP>(f.get(), array, [&, base = base](const STATAPI_FAXCOMP& e) {
                 const int kind = int(e.kind.value);
                 if (kind < 1 || kind > 3 || e.valid != 1 || text(e.text).empty()) {
                     return;

@@ -78,7 +78,7 @@ std::vector<Segment> boundary(const std::vector<RECTL>& rects) {
     for (const auto& [x, line] : vertical) {
         sumLine(
             line,
-            [x](LONG y) {
+            [x = x](LONG y) {
                 return Pt{x, y};
             },
             out);
@@ -86,7 +86,7 @@ std::vector<Segment> boundary(const std::vector<RECTL>& rects) {
     for (const auto& [y, line] : horizontal) {
         sumLine(
             line,
-            [y](LONG x) {
+            [y = y](LONG x) {
                 return Pt{x, y};
             },
             out);

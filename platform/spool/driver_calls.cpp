@@ -6,6 +6,7 @@
 #include "platform/base/module.h"
 #include "platform/base/sysroot.h"
 #include "platform/base/text.h"
+#include "platform/gdi/handles.h"
 #include "platform/spool/driver_ui.h"
 #include "platform/spool/model.h"
 #include "platform/spool/winspool.h"
@@ -20,7 +21,7 @@ using PFN_DrvDeviceCapabilities = DWORD (*)(HANDLE, LPCWSTR, WORD, void*, DEVMOD
 
 namespace {
 
-using PFN_DrvDocumentEvent = int (*)(HANDLE, void*, int, ULONG, void*, ULONG, void*);
+using PFN_DrvDocumentEvent = int (*)(HANDLE, HDC, int, ULONG, void*, ULONG, void*);
 using PFN_DrvPrinterEvent = BOOL (*)(LPCWSTR, int, DWORD, LPARAM);
 using PFN_DevQueryPrintEx = BOOL (*)(DEVQUERYPRINT_INFO*);
 
@@ -80,7 +81,7 @@ int DocumentEvents::send(void* hdc, int event, ULONG inSize, void* in, ULONG out
     auto fn = m_module.entry<PFN_DrvDocumentEvent>("DrvDocumentEvent");
     if (!fn || !m_printer)
         return 0; // DOCUMENTEVENT_UNSUPPORTED
-    return fn(m_printer, hdc, event, inSize, in, outSize, out);
+    return fn(m_printer, static_cast<HDC>(hdc), event, inSize, in, outSize, out);
 }
 
 void sendPrinterEvent(const std::string& printer, int event, DWORD flags) {

@@ -81,7 +81,7 @@ PackedRecord<DRIVER_INFO_3A> driverRecord3(const DriverRecord& d) {
     return r;
 }
 
-using DrvDocumentPropertySheetsFn = LONG (*)(void* propSheetInfo, LPARAM param);
+using DrvDocumentPropertySheetsFn = LONG (*)(PROPSHEETUI_INFO* propSheetInfo, LPARAM param);
 
 // The wide driver devmode's size in the narrow shape: the names are half as wide.
 constexpr LONG kNarrowing = LONG(sizeof(DEVMODEW) - sizeof(DEVMODEA));
@@ -99,9 +99,8 @@ LONG promptDocumentProperties(DrvDocumentPropertySheetsFn sheets, HWND owner,
     if (!common) {
         return sheets(nullptr, reinterpret_cast<LPARAM>(&header)) > 0 ? 1 : -1;
     }
-    auto ui = reinterpret_cast<LONG (*)(PROPSHEETUI_INFO*, LPARAM)>(sheets);
     DWORD result = 0;
-    const LONG shown = common(owner, ui, reinterpret_cast<LPARAM>(&header), &result);
+    const LONG shown = common(owner, sheets, reinterpret_cast<LPARAM>(&header), &result);
     if (shown < 0) {
         return -1;
     }

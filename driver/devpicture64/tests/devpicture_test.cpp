@@ -17,7 +17,7 @@ namespace {
 struct Info {
     LONG values[20];
 };
-using PFN_DrawDeviceImage = int (*)(HDC, const RECT*, const Info*);
+using PFN_DrawDeviceImage = int (*)(HDC, const RECT*, const void*);
 
 struct Color {
     int r, g, b;

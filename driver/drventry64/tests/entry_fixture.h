@@ -82,6 +82,6 @@ protected:
 using PFN_DrvDeviceCapabilities = DWORD (*)(HANDLE, LPCWSTR, WORD, void*, DEVMODEW*);
 using PFN_DevQueryPrintEx = BOOL (*)(DEVQUERYPRINT_INFO*);
 using PFN_DrvConvertDevMode = BOOL (*)(LPCWSTR, DEVMODEW*, DEVMODEW*, LONG*, DWORD);
-using PFN_DrvDocumentEvent = int (*)(HANDLE, void*, int, ULONG, void*, ULONG, void*);
+using PFN_DrvDocumentEvent = int (*)(HANDLE, HDC, int, ULONG, void*, ULONG, void*);
 
 } // namespace orvia::drventry::test

@@ -3,6 +3,8 @@
 #include "driver/drventry64/tests/fake_ui.h"
 
 #include "driver/include/drvdevmode.h"
+#include "driver/include/proppage_request.h"
+#include "platform/gdi/handles.h"
 #include "platform/spool/devmode.h"
 #include "platform/spool/driver_ui.h"
 
@@ -186,8 +188,7 @@ extern "C" ORVIA_EXPORT BOOL uiDevQueryPrintEx(DEVQUERYPRINT_INFO* info) {
     return g_control.devQueryAnswer;
 }
 
-extern "C" ORVIA_EXPORT int uiDrvDocumentEvent(HANDLE, void*, int event, ULONG, void*, ULONG,
-                                               void*) {
+extern "C" ORVIA_EXPORT int uiDrvDocumentEvent(HANDLE, HDC, int event, ULONG, void*, ULONG, void*) {
     if (g_control.documentEvents < 32)
         g_control.documentEventCodes[g_control.documentEvents] = event;
     ++g_control.documentEvents;
@@ -200,7 +201,7 @@ extern "C" ORVIA_EXPORT BOOL uiDrvPrinterEvent(const char16_t*, int event, DWORD
     return FALSE;
 }
 
-extern "C" ORVIA_EXPORT BOOL MFCPropPage(const void* request) {
+extern "C" ORVIA_EXPORT BOOL MFCPropPage(PROPPAGEREQUEST* request) {
     ++g_control.propPageCalls;
     std::memcpy(g_control.propPageRequest, request, sizeof g_control.propPageRequest);
     return g_control.propPageAnswer;

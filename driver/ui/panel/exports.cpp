@@ -131,16 +131,17 @@ extern "C" ORVIA_EXPORT int uiCheckPriorPrint(HANDLE printer, void*, LPCWSTR por
 }
 
 // The department code and the cancel checks of the rendering driver: nothing to ask here.
-extern "C" ORVIA_EXPORT BOOL uiGetDeptCode(void*, void*) {
+// Their types are the ones the rendering driver calls them through.
+extern "C" ORVIA_EXPORT BOOL uiGetDeptCode(const void*, DEVMODEW*) {
     return TRUE;
 }
-extern "C" ORVIA_EXPORT BOOL uiSetDeptCode(void*, void*) {
+extern "C" ORVIA_EXPORT BOOL uiSetDeptCode(const void*, DEVMODEW*) {
     return TRUE;
 }
-extern "C" ORVIA_EXPORT BOOL uiPreCheckCancelJob(void*, BOOL* cancel) {
-    return cancel ? TRUE : FALSE;
+extern "C" ORVIA_EXPORT BOOL uiPreCheckCancelJob(const void*, void** context, DWORD) {
+    return context ? TRUE : FALSE;
 }
-extern "C" ORVIA_EXPORT BOOL uiPostCheckCancelJob(void*, void*) {
+extern "C" ORVIA_EXPORT BOOL uiPostCheckCancelJob(const void*, void**, DWORD) {
     return TRUE;
 }
 

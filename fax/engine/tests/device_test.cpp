@@ -430,7 +430,7 @@ TEST(ReceivedPages, PageFilesPassTiffinfoAndShowThePages) {
     EXPECT_EQ(device.MakeReceivedPageName("", 1), "");
     EXPECT_FALSE(device.DeleteReceivedPageFile(""));
     // A page whose strip lies beyond the buffer is refused.
-    FAXPAGERECORD cut{bytes.data(), bytes[4] | bytes[5] << 8u, 1, 1, 300};
+    FAXPAGERECORD cut{bytes.data(), DWORD(bytes[4] | bytes[5] << 8u), 1, 1, 300};
     EXPECT_EQ(device.WriteReceivedPageFile((dir / "cut.tif").c_str(), &cut), -1);
 }
 

@@ -27,7 +27,10 @@ Bilevel faxLikePage(int width, int height, unsigned seed) {
         for (int x = 10; x + 8 < width - 10; x += 7 + int(random() % 5)) {
             if (random() % 6 == 0)
                 continue;
-            fill(x, line + int(random() % 3), x + 1 + int(random() % 3), line + 10);
+            // One draw at a time: the order of a call's arguments is the compiler's choice.
+            const int right = x + 1 + int(random() % 3);
+            const int top = line + int(random() % 3);
+            fill(x, top, right, line + 10);
             if (random() % 2 != 0)
                 fill(x, line + 4, x + 6, line + 5 + int(random() % 2));
         }

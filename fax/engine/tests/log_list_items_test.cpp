@@ -116,7 +116,7 @@ TEST_F(LogTest, ItemsSortAReadBackLogAsTheToolOrdersIt) {
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = i;
         std::vector<CSendLogData> items(rows.begin(), rows.end());
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        std::stable_sort(order.begin(), order.end(), [&, column = column](size_t a, size_t b) {
             return items[a].Compare(&items[b], column) < 0;
         });
         std::string ours;

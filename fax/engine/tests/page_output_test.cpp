@@ -379,7 +379,7 @@ TEST(PrintImage, PlacesThePageOnAFilePrintersPage) {
     const LONG trueHeight = 1100L * dpi / 196 + offsetY;
     const Case cases[] = {
         {"fitted", 1728, 1100, 1728, 2, TRUE, {0, 0, horz, std::min<LONG>(fittedHeight, vert)}},
-        {"true size", 1600, 1100, 1600, 2, FALSE, {0, 0, 1600L * dpi / 204 - 30, trueHeight}},
+        {"true size", 1600, 1100, 1600, 2, FALSE, {0, 0, LONG(1600L * dpi / 204 - 30), trueHeight}},
         {"true size, left part",
          2200,
          1100,

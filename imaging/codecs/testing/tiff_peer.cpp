@@ -133,7 +133,7 @@ std::vector<std::uint8_t> PeerFile::rawStrip(std::uint32_t strip) const {
     TIFF* tif = static_cast<TIFF*>(m_tif);
     toff_t* counts = nullptr;
     TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts);
-    std::vector<std::uint8_t> raw(std::size_t(counts[strip]));
+    std::vector<std::uint8_t> raw(static_cast<std::size_t>(counts[strip]));
     if (TIFFReadRawStrip(tif, strip, raw.data(), tmsize_t(raw.size())) != tmsize_t(raw.size()))
         throw std::runtime_error("libtiff cannot read a strip");
     return raw;

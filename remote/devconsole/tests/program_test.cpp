@@ -233,7 +233,7 @@ TEST_F(DevconsoleProgramTest, SheetOnADeviceOverUsbAppliesAfterThePassword) {
     api.close = procAs<LONG (*)(HANDLE)>(unitlink, "DEVMAN_Close");
     api.readDBItem = procAs<LONG (*)(HANDLE, DWORD, BYTE*, DWORD)>(unitlink, "DEVMAN_ReadDBItem");
     auto write =
-        procAs<LONG (*)(HANDLE, DWORD, const BYTE*, DWORD, DWORD)>(unitlink, "DEVMAN_WriteDBItem");
+        procAs<LONG (*)(HANDLE, DWORD, const BYTE*, DWORD, int)>(unitlink, "DEVMAN_WriteDBItem");
     api.writeDBItem = [write](HANDLE h, DWORD item, const BYTE* data, DWORD length) {
         return write(h, item, data, length, 0);
     };

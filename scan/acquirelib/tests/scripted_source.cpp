@@ -93,12 +93,15 @@ TW_UINT16 transfer(TW_MEMREF data) {
 
 } // namespace
 
-extern "C" ORVIA_EXPORT void AcqTestSourceClose() {
+// Called through int (*)() as the others are.
+extern "C" ORVIA_EXPORT int AcqTestSourceClose() {
     notifyApp(MSG_CLOSEDSREQ);
+    return 0;
 }
 
-extern "C" ORVIA_EXPORT void AcqTestSourceOffer() {
+extern "C" ORVIA_EXPORT int AcqTestSourceOffer() {
     offerBatch();
+    return 0;
 }
 
 // What the application asked: whether the dialog was to be shown and the transfer count set.

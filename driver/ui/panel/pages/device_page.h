@@ -14,7 +14,7 @@
 
 namespace orvia::panel {
 
-using DrawDeviceImageFn = int (*)(HDC hdc, const RECT* area, const DEVICEIMAGEINFO* info);
+using DrawDeviceImageFn = int (*)(HDC hdc, const RECT* area, const void* info);
 
 // The device picture: the record, and the drawing module loaded on the first paint (and again
 // while it is missing), freed with the control.

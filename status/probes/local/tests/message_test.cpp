@@ -166,6 +166,7 @@ TEST(MessageModule, AlertsExplainedByTheCatalogue) {
 
 using InitFn = int (*)(STATAPI_DEVICE*);
 using ForwardFn = int (*)(STATAPI_DEVICE*, void*, void*, void*, int, int*);
+using SearchFn = int (*)(STATAPI_DEVICE*, void*, void*, STATAPI_DEVICE*, int, int*);
 
 // The family's folder as installed beside statapi: its local configuration decodes a USB
 // printer's published status, and its catalogue explains the states.
@@ -204,7 +205,7 @@ TEST(FamilyFolder, LocalStatusAndMessagesThroughStatapi) {
     HMODULE statapi = LoadLibrary("statapi.dll");
     ASSERT_NE(statapi, nullptr);
     ASSERT_EQ(orvia::base::procAs<InitFn>(statapi, MAKEINTRESOURCE(1))(nullptr), 0);
-    auto search = orvia::base::procAs<ForwardFn>(statapi, MAKEINTRESOURCE(8));
+    auto search = orvia::base::procAs<SearchFn>(statapi, MAKEINTRESOURCE(8));
     STATAPI_DEVICE filter{};
     filter.transport = STATAPI_TRANSPORT_USB;
     STATAPI_DEVICE found[2];

@@ -1126,7 +1126,7 @@ TEST_F(Preferences, ColourModeFromTheQualityPageReachesTheJob) {
         SCOPED_TRACE(line);
         bool chose = false;
         whenSheetShown(
-            [&](HWND sheet) {
+            [&, mode = mode](HWND sheet) {
                 HWND page = activatePageWith(sheet, 212);
                 ASSERT_NE(page, nullptr) << "the Quality page";
                 HWND combo = ::GetDlgItem(page, 212);
