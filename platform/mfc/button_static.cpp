@@ -1,8 +1,8 @@
 // The Button class (push buttons, check boxes, radio buttons, group boxes) and the Static
 // class. Radio buttons with BS_AUTORADIOBUTTON check themselves and clear the others of
 // their group (from a WS_GROUP control up to the next), as the Windows dialog manager does.
-#include "platform/mfc/controls_impl.h"
 #include "platform/mfc/control_colours.h"
+#include "platform/mfc/controls_impl.h"
 #include "platform/mfc/mouse.h"
 #include "platform/mfc/owner_draw_impl.h"
 
@@ -10,9 +10,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <algorithm>
 
 namespace orvia::mfc {
 
@@ -21,6 +24,56 @@ namespace {
 DWORD kindOf(DWORD style) {
     return style & BS_TYPEMASK;
 }
+
+// A group box laid out as on Windows: an etched frame inside the rectangle whose top line
+// runs through the middle of the title's line, and the title on that line, so the box
+// stays clear of the controls the template puts just above it.
+class FramedGroupBox : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        constexpr int kTitleInset = 8; // from the box's left edge to its title
+        QPainter p(this);
+        const QFontMetrics fm(font());
+        const QString text = title();
+        const int right = width() - 1, bottom = height() - 1;
+        const int top = std::max(0, fm.height() / 2 - 1); // with or without a title
+        const int textWidth =
+            text.isEmpty() ? 0 : std::min(fm.horizontalAdvance(text), width() - 2 * kTitleInset);
+        // The top line leaves a gap of a pixel either side of the title.
+        const int gapFrom = kTitleInset - 1, gapTo = kTitleInset + textWidth;
+        auto topLine = [&](int y, int from, int to) {
+            if (textWidth <= 0) {
+                p.drawLine(from, y, to, y);
+                return;
+            }
+            if (from < gapFrom) {
+                p.drawLine(from, y, gapFrom - 1, y);
+            }
+            if (to > gapTo) {
+                p.drawLine(gapTo + 1, y, to, y);
+            }
+        };
+        // Etched: a shadow rectangle with a highlight one pixel to the right and below it.
+        p.setPen(palette().color(QPalette::Light));
+        topLine(top + 1, 1, right - 1);
+        p.drawLine(1, top + 1, 1, bottom - 1);
+        p.drawLine(0, bottom, right, bottom);
+        p.drawLine(right, top, right, bottom);
+        p.setPen(palette().color(QPalette::Dark));
+        topLine(top, 0, right - 1);
+        p.drawLine(0, top, 0, bottom - 1);
+        p.drawLine(0, bottom - 1, right - 1, bottom - 1);
+        p.drawLine(right - 1, top, right - 1, bottom - 1);
+        if (textWidth > 0) {
+            style()->drawItemText(&p, QRect(kTitleInset, 0, textWidth, fm.height()),
+                                  Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, palette(),
+                                  isEnabled(), text, QPalette::WindowText);
+        }
+    }
+};
 
 QWidget* makeButtonWidget(DWORD style, QWidget* parent) {
     switch (kindOf(style)) {
@@ -39,7 +92,7 @@ QWidget* makeButtonWidget(DWORD style, QWidget* parent) {
         return radio;
     }
     case BS_GROUPBOX:
-        return new QGroupBox(parent);
+        return new FramedGroupBox(parent);
     default: {
         auto* push = new QPushButton(parent);
         push->setDefault(kindOf(style) == BS_DEFPUSHBUTTON);
@@ -196,6 +249,11 @@ bool StaticControl::StaticClicks::eventFilter(QObject*, QEvent* e) {
 }
 
 void StaticControl::applyText(const QString& text) {
+    if ((style() & SS_TYPEMASK) == SS_OWNERDRAW) {
+        // The owner draws the text, if any: the label keeps none of its own to draw.
+        widget()->update();
+        return;
+    }
     static_cast<QLabel*>(widget())->setText(withoutMnemonics(text));
 }
 

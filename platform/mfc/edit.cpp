@@ -66,8 +66,15 @@ QWidget* makeEdit(const CREATESTRUCT& cs, QWidget* parent) {
     if (style & ES_MULTILINE) {
         auto* edit = new QPlainTextEdit(parent);
         edit->setReadOnly(style & ES_READONLY);
+        // Without ES_AUTOHSCROLL lines wrap, a word longer than the line breaking anywhere.
         edit->setLineWrapMode((style & ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap
                                                        : QPlainTextEdit::WidgetWidth);
+        edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        // The bars the style asks for are always shown, as a Windows edit shows them; no others.
+        edit->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn
+                                                              : Qt::ScrollBarAlwaysOff);
+        edit->setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn
+                                                                : Qt::ScrollBarAlwaysOff);
         return edit;
     }
     auto* edit = new MessageLineEdit(parent);

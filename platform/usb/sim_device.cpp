@@ -511,13 +511,9 @@ private:
                     continue;
                 }
             }
-            BYTE buffer[64 * 1024];
-            ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            ssize_t n = m_reader.receive(m_fd);
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
                 return Wait::Lost;
-            }
-            if (n > 0) {
-                m_reader.feed(buffer, size_t(n));
             }
         }
     }

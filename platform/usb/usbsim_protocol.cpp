@@ -146,19 +146,46 @@ Bytes resultFrame(DWORD error, const BYTE* data, size_t size) {
     return encodeFrame(kResult, p.data(), p.size());
 }
 
+namespace {
+
+// What one receive reads at most: a Result of a read-ahead comes in a few of these.
+constexpr size_t kReceiveChunk = 64 * 1024;
+
+} // namespace
+
+BYTE* FrameReader::room(size_t size) {
+    if (m_start == m_end) {
+        m_start = m_end = 0;
+    }
+    if (m_buffer.size() - m_end < size && m_start > 0) {
+        std::memmove(m_buffer.data(), m_buffer.data() + m_start, m_end - m_start);
+        m_end -= m_start;
+        m_start = 0;
+    }
+    if (m_buffer.size() - m_end < size) {
+        m_buffer.resize(m_end + size);
+    }
+    return m_buffer.data() + m_end;
+}
+
 void FrameReader::feed(const BYTE* data, size_t size) {
     if (m_failed || size == 0) {
         return;
     }
-    if (m_start > 0 && m_start == m_buffer.size()) {
-        m_buffer.clear();
-        m_start = 0;
+    std::memcpy(room(size), data, size);
+    m_end += size;
+}
+
+ssize_t FrameReader::receive(int fd) {
+    ssize_t n = ::recv(fd, room(kReceiveChunk), kReceiveChunk, MSG_DONTWAIT);
+    if (n > 0 && !m_failed) {
+        m_end += size_t(n);
     }
-    m_buffer.insert(m_buffer.end(), data, data + size);
+    return n;
 }
 
 std::optional<Frame> FrameReader::next() {
-    if (m_failed || m_buffer.size() - m_start < kFrameHeaderSize) {
+    if (m_failed || m_end - m_start < kFrameHeaderSize) {
         return std::nullopt;
     }
     const BYTE* h = m_buffer.data() + m_start;
@@ -166,23 +193,16 @@ std::optional<Frame> FrameReader::next() {
     if (!knownType(h[0]) || h[1] != 0 || h[2] != 0 || h[3] != 0 || length > kMaxFramePayload) {
         m_failed = true;
         m_buffer.clear();
-        m_start = 0;
+        m_start = m_end = 0;
         return std::nullopt;
     }
-    if (m_buffer.size() - m_start < kFrameHeaderSize + length) {
+    if (m_end - m_start < kFrameHeaderSize + length) {
         return std::nullopt;
     }
     Frame frame;
     frame.type = h[0];
     frame.payload.assign(h + kFrameHeaderSize, h + kFrameHeaderSize + length);
     m_start += kFrameHeaderSize + length;
-    if (m_start == m_buffer.size()) {
-        m_buffer.clear();
-        m_start = 0;
-    } else if (m_start > 64 * 1024) {
-        m_buffer.erase(m_buffer.begin(), m_buffer.begin() + long(m_start));
-        m_start = 0;
-    }
     return frame;
 }
 

@@ -56,6 +56,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace orvia::usb::sim {
@@ -113,14 +114,21 @@ DWORD openFlags(const Bytes& answerData);
 class FrameReader {
 public:
     void feed(const BYTE* data, size_t size);
+    // Reads what the socket holds now, without waiting, straight into the reader: the count
+    // read, 0 when the peer has closed, -1 with errno set (EAGAIN when nothing is there).
+    ssize_t receive(int fd);
     // The next complete frame; nothing while more bytes are needed or after a malformed header
     // (unknown type, non-zero reserved bytes, too long a payload), which failed() then reports.
     std::optional<Frame> next();
     bool failed() const { return m_failed; }
 
 private:
-    Bytes m_buffer;
+    // Room for `size` more bytes behind the data, which move to the front first if need be.
+    BYTE* room(size_t size);
+
+    Bytes m_buffer; // the bytes not yet taken are [m_start, m_end)
     size_t m_start{0};
+    size_t m_end{0};
     bool m_failed{false};
 };
 

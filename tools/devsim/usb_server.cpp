@@ -59,8 +59,8 @@ void UsbServer::accept() {
 }
 
 void UsbServer::receive(int fd) {
-    BYTE buffer[64 * 1024];
-    ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    Connection& c = m_connections[fd];
+    ssize_t n = c.reader.receive(fd);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
         drop(fd);
         return;
@@ -68,8 +68,6 @@ void UsbServer::receive(int fd) {
     if (n < 0) {
         return;
     }
-    Connection& c = m_connections[fd];
-    c.reader.feed(buffer, size_t(n));
     std::vector<SimulatedUsb::Outgoing> out;
     bool broken = false;
     while (auto frame = c.reader.next()) {

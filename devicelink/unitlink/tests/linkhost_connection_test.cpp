@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -173,6 +174,31 @@ TEST_F(LinkhostConnectionTest, WhatThePeerFailsToAnswerLeavesTheDataAreaAsItWas)
         EXPECT_EQ(ask(connection, &data), c.result);
         EXPECT_EQ(data, (std::vector<BYTE>{0x01, 0x02, 0x03}));
     }
+}
+
+// A child started by fork never sends on its parent's connection (their answers would cross):
+// its first request goes out on a connection of its own, and the parent's stays the parent's.
+TEST_F(LinkhostConnectionTest, AForkedChildMakesAConnectionOfItsOwn) {
+    ChannelStandIn server(invertingAnswer(41));
+    ASSERT_TRUE(server.serving());
+    LinkhostConnection connection;
+    std::vector<BYTE> data{0x01, 0x02, 0x03};
+    ASSERT_EQ(ask(connection, &data), std::optional<LONG>(41));
+    pid_t child = fork();
+    if (child == 0) {
+        std::vector<BYTE> mine{0x10};
+        _exit(ask(connection, &mine) == std::optional<LONG>(41) && mine[0] == 0xef ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    // The stand-in serves one connection at a time: the child's is taken once the parent's
+    // (the parent's copy here, and the child's unless it used it) has closed.
+    connection.close();
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(server.connections(), 2) << "the child asked on its parent's connection";
+    EXPECT_EQ(ask(connection, &data), std::optional<LONG>(41));
+    EXPECT_EQ(server.connections(), 3);
 }
 
 // linkhost may send the waiting program a notice inside a request; the notice's handler making

@@ -6,6 +6,8 @@
 #include "platform/mfc/mfc.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -36,6 +38,12 @@ inline void click(HWND dialog, int id) {
 inline INT_PTR runModal(CDialog& dialog, std::function<void()> script) {
     QTimer::singleShot(0, [script] { script(); });
     return dialog.DoModal();
+}
+
+// The widget's picture as it paints now, once pending events are handled.
+inline QImage pictureOf(QWidget* w) {
+    QApplication::processEvents();
+    return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace mfctest

@@ -88,11 +88,6 @@ BEGIN_MESSAGE_MAP(COwnerFrame, CFrameWnd)
 ON_WM_DRAWITEM()
 END_MESSAGE_MAP()
 
-QImage grab(QWidget* w) {
-    QApplication::processEvents();
-    return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
 const DRAWITEMSTRUCT* lastDraw(UINT id, int item = -2) {
     for (auto it = g_draws.rbegin(); it != g_draws.rend(); ++it) {
         if (it->CtlID == id && (item == -2 || int(it->itemID) == item)) {
@@ -143,7 +138,7 @@ TEST(OwnerDraw, ControlsShowWhatTheirOwnerDraws) {
     combo.SetCurSel(1);
 
     // Button: drawn by its own object through reflection, with its own DC and client area.
-    QImage b = grab(button.GetWidget());
+    QImage b = mfctest::pictureOf(button.GetWidget());
     const DRAWITEMSTRUCT* d = lastDraw(kButton);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->CtlType, ODT_BUTTON);
@@ -156,7 +151,7 @@ TEST(OwnerDraw, ControlsShowWhatTheirOwnerDraws) {
     // Pressed: the owner is told the selection changed and draws the pressed look.
     size_t before = g_draws.size();
     QTest::mousePress(button.GetWidget(), Qt::LeftButton, {}, QPoint(40, 15));
-    b = grab(button.GetWidget());
+    b = mfctest::pictureOf(button.GetWidget());
     ASSERT_GT(g_draws.size(), before);
     d = &g_draws[before]; // the first draw after the press; repaints draw entire
     EXPECT_EQ(d->CtlID, kButton);
@@ -166,7 +161,7 @@ TEST(OwnerDraw, ControlsShowWhatTheirOwnerDraws) {
     QTest::mouseRelease(button.GetWidget(), Qt::LeftButton, {}, QPoint(40, 15));
 
     // Static: drawn by the parent's own handler.
-    QImage s = grab(label.GetWidget());
+    QImage s = mfctest::pictureOf(label.GetWidget());
     d = lastDraw(kStatic);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->CtlType, ODT_STATIC);
@@ -176,7 +171,7 @@ TEST(OwnerDraw, ControlsShowWhatTheirOwnerDraws) {
     // drawn as selected.
     auto* view = qobject_cast<QAbstractItemView*>(list.GetWidget());
     ASSERT_NE(view, nullptr);
-    QImage l = grab(view->viewport());
+    QImage l = mfctest::pictureOf(view->viewport());
     int y = 0;
     for (auto [item, data] : {std::pair{0, 4}, std::pair{1, 12}, std::pair{2, 7}}) {
         SCOPED_TRACE(item);
@@ -192,7 +187,7 @@ TEST(OwnerDraw, ControlsShowWhatTheirOwnerDraws) {
     }
 
     // Combo: the closed box's field shows the current item; one measure serves all items.
-    QImage c = grab(combo.GetWidget());
+    QImage c = mfctest::pictureOf(combo.GetWidget());
     d = lastDraw(kCombo);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->CtlType, ODT_COMBOBOX);
