@@ -71,9 +71,15 @@ inline void addUsbPort(const char* name, const std::string& device) {
     RegCloseKey(k);
 }
 
+// In one read: jobs and band dumps are megabytes, and the tests are built unoptimised.
 inline std::vector<std::uint8_t> readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), {});
+    std::ifstream in(p, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? std::streamoff(in.tellg()) : 0;
+    std::vector<std::uint8_t> bytes(size > 0 ? std::size_t(size) : 0);
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    bytes.resize(in ? bytes.size() : std::size_t(in.gcount()));
+    return bytes;
 }
 
 // Waits until the spooler has logged the document's outcome; the outcome or empty.
@@ -126,9 +132,10 @@ inline orvia::testing::PnmImage stackPage(const orvia::jobdump::JobStream& js, i
             std::size_t stride = pic.rows ? pic.data.size() / pic.rows : 0;
             part.samples.assign(std::size_t(part.width) * pic.rows, 0);
             for (std::uint32_t y = 0; y < pic.rows; ++y) {
+                const std::uint8_t* in = pic.data.data() + y * stride;
+                std::uint8_t* out = part.samples.data() + y * std::size_t(part.width);
                 for (int x = 0; x < part.width; ++x) {
-                    part.samples[y * std::size_t(part.width) + std::size_t(x)] =
-                        (pic.data[y * stride + std::size_t(x) / 8] >> (7 - x % 8)) & 1;
+                    out[x] = (in[x / 8] >> (7 - x % 8)) & 1;
                 }
             }
         } else {
