@@ -236,7 +236,7 @@ TEST_F(LanScans, ADeviceThatDoesNotAnswerShowsTheNotConnectedDialog) {
     EXPECT_TRUE(shown.ipShown);
 }
 
-// Last: the cancelled job's remaining data may still be on its way.
+// What the device still sends of the cancelled page is dropped: the next scan gets its own.
 TEST_F(LanScans, TheApplicationEndsAPageMidway) {
     size_t cancels = commands("51");
     auto r = scan({"--dpi", "300", "--pixel", "rgb", "--mech", "memory", "--buffer", "30000",
@@ -244,6 +244,11 @@ TEST_F(LanScans, TheApplicationEndsAPageMidway) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("aborted\npending 0\n"), std::string::npos) << r.output;
     EXPECT_GE(commands("51") - cancels, 1u);
+    std::vector<std::string> args = kLanFrame;
+    args.insert(args.end(), {"--pixel", "rgb", "--count", "1"});
+    r = scan(args);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(orvia::testing::readPnm(file(1)) == crop(s_pages[0], 150, 75, 300, 300));
 }
 
 } // namespace
