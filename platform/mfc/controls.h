@@ -43,6 +43,7 @@ template <class C> BOOL reflectOwnerDraw(C& control, UINT msg, LPARAM lParam, LR
 
 class CStatic : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF) {
         return CWnd::CreateEx(0, WC_STATIC, text, style | WS_CHILD, rect, parent, id);
     }
@@ -59,6 +60,7 @@ protected:
 
 class CButton : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::CreateEx(0, WC_BUTTON, text, style | WS_CHILD, rect, parent, id);
     }
@@ -76,6 +78,7 @@ protected:
 
 class CEdit : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::CreateEx(WS_EX_CLIENTEDGE, WC_EDIT, "", style | WS_CHILD, rect, parent, id);
     }
@@ -102,6 +105,7 @@ public:
 
 class CListBox : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::CreateEx(WS_EX_CLIENTEDGE, WC_LISTBOX, "", style | WS_CHILD, rect, parent, id);
     }
@@ -161,6 +165,7 @@ protected:
 
 class CComboBox : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::CreateEx(0, WC_COMBOBOX, "", style | WS_CHILD, rect, parent, id);
     }
@@ -217,6 +222,7 @@ protected:
 
 class CListCtrl : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::CreateEx(WS_EX_CLIENTEDGE, WC_LISTVIEW, "", style | WS_CHILD, rect, parent,
                               id);
@@ -317,6 +323,7 @@ inline void ListView_SetCheckState(HWND list, int item, BOOL check) {
 
 class CTreeCtrl : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::CreateEx(WS_EX_CLIENTEDGE, WC_TREEVIEW, "", style | WS_CHILD, rect, parent,
                               id);
@@ -363,6 +370,7 @@ public:
 
 class CProgressCtrl : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::CreateEx(0, PROGRESS_CLASS, "", style | WS_CHILD, rect, parent, id);
     }
@@ -381,6 +389,7 @@ public:
 
 class CSliderCtrl : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::CreateEx(0, TRACKBAR_CLASS, "", style | WS_CHILD, rect, parent, id);
     }
@@ -404,6 +413,7 @@ public:
 
 class CScrollBar : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::CreateEx(0, WC_SCROLLBAR, "", style | WS_CHILD, rect, parent, id);
     }
@@ -422,6 +432,7 @@ public:
 
 class CSpinButtonCtrl : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::CreateEx(0, UPDOWN_CLASS, "", style | WS_CHILD, rect, parent, id);
     }
@@ -454,6 +465,7 @@ public:
 // SYSTEMTIME, or a time_t read and written in local time.
 class CDateTimeCtrl : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::CreateEx(0, DATETIMEPICK_CLASS, "", style | WS_CHILD, rect, parent, id);
     }
@@ -479,6 +491,7 @@ public:
 // The IP address control: four fields of 0 to 255.
 class CIPAddressCtrl : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::CreateEx(0, WC_IPADDRESS, "", style | WS_CHILD, rect, parent, id);
     }
@@ -505,6 +518,7 @@ public:
 
 class CTabCtrl : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::CreateEx(0, WC_TABCONTROL, "", style | WS_CHILD, rect, parent, id);
     }

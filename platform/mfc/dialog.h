@@ -27,6 +27,7 @@ public:
     explicit CDialog(const DialogTemplate* dialogTemplate, CWnd* parent = nullptr);
 
     virtual INT_PTR DoModal();
+    using CWnd::Create;
     BOOL Create(UINT templateId, CWnd* parent = nullptr);
     BOOL CreateIndirect(const DialogTemplate* dialogTemplate, CWnd* parent = nullptr);
     virtual void EndDialog(int result);

@@ -19,6 +19,7 @@ public:
     CFrameWnd() = default;
     ~CFrameWnd() override;
 
+    using CWnd::Create;
     BOOL Create(LPCSTR className, LPCSTR title, DWORD style = WS_OVERLAPPEDWINDOW,
                 const RECT& rect = rectDefault, CWnd* parent = nullptr, LPCSTR menuName = nullptr,
                 DWORD exStyle = 0);

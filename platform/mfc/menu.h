@@ -16,7 +16,7 @@ public:
 
     HMENU m_hMenu{};
     operator HMENU() const { return m_hMenu; }
-    HMENU GetSafeHmenu() const { return this ? m_hMenu : nullptr; }
+    HMENU GetSafeHmenu() const { return m_hMenu; }
     // A lasting wrapper for a menu handle (owned by the layer; never destroys the menu).
     static CMenu* FromHandle(HMENU menu);
     // The CMenu the menu is attached to, or null.

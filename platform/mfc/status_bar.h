@@ -16,6 +16,7 @@ inline constexpr DWORD CBRS_BOTTOM = 0x8000;
 
 class CStatusBar : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM,
                 UINT id = AFX_IDW_STATUS_BAR);
     BOOL SetIndicators(const UINT* ids, int count);

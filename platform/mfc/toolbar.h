@@ -36,6 +36,7 @@ inline constexpr DWORD LM_COMMIT = 0x40;
 
 class CToolBar : public CWnd {
 public:
+    using CWnd::CreateEx;
     BOOL CreateEx(CWnd* parent, DWORD controlStyle, DWORD style, UINT id = AFX_IDW_TOOLBAR);
     // The buttons by command (0 a separator); pictures are numbered over the non-separators.
     BOOL SetButtons(const UINT* ids, int count);

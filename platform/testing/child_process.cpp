@@ -1,5 +1,8 @@
-// fork and exec rather than posix_spawn, so that the child gets a parent-death signal. Every
-// string the child needs is prepared before the fork; the child only makes system calls.
+// vfork and exec rather than posix_spawn, so that the child gets a parent-death signal. vfork
+// rather than fork: a sanitized test process is large, and fork copies its page tables and then
+// takes a copy-on-write fault for every page either side writes until the exec. Every string the
+// child needs is prepared before the vfork; the child, which shares our memory until it execs,
+// only makes system calls and writes nothing.
 #include "platform/testing/child_process.h"
 
 #include "platform/testing/test_support.h"
@@ -113,7 +116,7 @@ ChildProcess::ChildProcess(const std::string& program, std::vector<std::string> 
     }
     const bool errorsToOutput = !options.outputFile.empty();
     const pid_t parent = ::getpid();
-    m_pid = ::fork();
+    m_pid = ::vfork();
     if (m_pid == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent)
