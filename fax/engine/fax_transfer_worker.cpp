@@ -168,9 +168,11 @@ void CFaxTransfer::workerMain() {
                 break;
         }
         if (m_bReceiveRequest) {
+            // Cleared before the run only: a notice that comes while the run takes a fax
+            // announces a fax the run may have missed, and the next cycle looks again (with
+            // nothing waiting the device just says so).
             m_bReceiveRequest = 0;
             ReceiveFaxes();
-            m_bReceiveRequest = 0;
         } else if (cycle > 4) {
             cycle = 0;
             SENDRESULTINFO result{};

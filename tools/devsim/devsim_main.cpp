@@ -52,6 +52,7 @@
 #include "tools/devsim/device_model.h"
 #include "tools/devsim/log_output.h"
 #include "tools/devsim/lpd_pusher.h"
+#include "tools/devsim/poll_set.h"
 #include "tools/devsim/print_stream.h"
 #include "tools/devsim/raw_print_server.h"
 #include "tools/devsim/scanner.h"
@@ -401,8 +402,12 @@ int main(int argc, char** argv) {
         jobs.feed(bytes.data(), bytes.size());
     };
     usb.onPrintData = printed;
+    // Before the servers, which tell it of the connections they close until they go.
+    orvia::devsim::PollSet pollSet;
+    auto forget = [&pollSet](int fd) { pollSet.forget(fd); };
     orvia::devsim::RawPrintServer rawPrint;
     rawPrint.onData = printed;
+    rawPrint.onClosing = forget;
 
     orvia::devsim::UdpCommandServer lan(model);
     lan.onCommand = [](const orvia::devsim::ReceivedCommand& c) {
@@ -457,6 +462,7 @@ int main(int argc, char** argv) {
     }
 
     orvia::devsim::UsbServer server(usb);
+    server.onClosing = forget;
     std::optional<std::string> subkey;
     if (!options.usbName.empty()) {
         if (!server.listen(orvia::usb::sim::socketPath(options.usbName))) {
@@ -508,8 +514,9 @@ int main(int argc, char** argv) {
 
     std::string pending;
     bool stdinOpen = true;
+    std::vector<pollfd> fds;
     while (!quit) {
-        std::vector<pollfd> fds;
+        fds.clear();
         if (stdinOpen) {
             fds.push_back({STDIN_FILENO, POLLIN, 0});
         }
@@ -521,7 +528,7 @@ int main(int argc, char** argv) {
             fds.push_back({lan.fd(), POLLIN, 0});
         }
         fds.push_back({pusher.fd(), POLLIN, 0});
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        if (pollSet.wait(&fds, -1) < 0) {
             if (errno == EINTR) {
                 continue;
             }

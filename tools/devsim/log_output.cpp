@@ -22,9 +22,15 @@ void LogOutput::line(const std::string& text) {
     if (m_pending.size() + text.size() >= kMaxPending) {
         dropWaitingLines(text.size() + 1);
     }
+    // Lines already waiting mean the pipe was full at the last try: this one joins them and
+    // goes when the main loop's poll says the reader has made room, without a write per line
+    // that the full pipe would refuse.
+    const bool waiting = !m_pending.empty();
     m_pending += text;
     m_pending += '\n';
-    flush();
+    if (!waiting) {
+        flush();
+    }
 }
 
 void LogOutput::dropWaitingLines(size_t room) {

@@ -78,6 +78,9 @@ void RawPrintServer::handlePoll(const std::vector<pollfd>& fds) {
                 onData(data);
             }
         } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+            if (onClosing) {
+                onClosing(p.fd);
+            }
             ::close(p.fd);
             std::erase(m_connections, p.fd);
         }

@@ -26,6 +26,8 @@ public:
     void handlePoll(const std::vector<pollfd>& fds);
 
     std::function<void(const std::vector<BYTE>&)> onData;
+    // Called with a connection's descriptor before it is closed.
+    std::function<void(int)> onClosing;
 
 private:
     int m_listen{-1};

@@ -152,6 +152,9 @@ bool UsbServer::sendFrom(int fd, const Bytes& frame, size_t* sent, int flags) {
 void UsbServer::drop(int fd) {
     m_usb.disconnect(fd);
     m_connections.erase(fd);
+    if (onClosing) {
+        onClosing(fd);
+    }
     ::close(fd);
 }
 

@@ -5,6 +5,7 @@
 #include "tools/devsim/simulated_usb.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <poll.h>
 #include <vector>
@@ -26,6 +27,9 @@ public:
     void serveWaiting();
     // Closes every connection (their calls then fail) and removes the socket.
     void close();
+
+    // Called with a connection's descriptor before it is closed.
+    std::function<void(int)> onClosing;
 
 private:
     struct Connection {

@@ -27,6 +27,9 @@ namespace orvia::faxengine::test {
 namespace {
 
 constexpr auto kAnswer = 60s;
+// The workers look at the outbox and at announced faxes every tenth of a second rather than
+// every second: what these tests check is the device link, not the worker's pace.
+constexpr const char* kBriskCycle = "cycle=100";
 constexpr const char* kPrinter = orvia::devlink::testing::kUsbPrinter;
 
 std::uint32_t rd32(const std::vector<BYTE>& b, size_t at) {
@@ -167,9 +170,6 @@ protected:
         ASSERT_TRUE(storeFaxPages(folder / "waiting.tif", received, area, 100));
         device = std::make_unique<UsbDevice>("faxsim", folder / "device.txt", kDeviceData);
         ASSERT_TRUE(device->ready());
-
-        client = std::make_unique<ChildProcess>("faxdevice_client");
-        ASSERT_TRUE(client->waitFor("ready", 30s));
     }
 
     void TearDown() override {
@@ -177,8 +177,19 @@ protected:
         device.reset();
     }
 
+    // The client, started by the first test that asks it (the tests of the worker run a program
+    // of their own instead); whether it is ready.
+    bool startClient() {
+        if (!client) {
+            client = std::make_unique<ChildProcess>("faxdevice_client");
+            clientReady = client->waitFor("ready", 30s).has_value();
+        }
+        return clientReady;
+    }
+
     // The client's lines up to and including its "result" line.
     std::vector<std::string> ask(const std::string& command) {
+        EXPECT_TRUE(startClient());
         EXPECT_TRUE(client->writeLine(command));
         std::vector<std::string> lines;
         while (auto line = client->readLine(kAnswer)) {
@@ -193,6 +204,7 @@ protected:
     std::vector<Bilevel> received = {faxLikePage(1728, 90, 11), faxLikePage(1728, 70, 12)};
     std::unique_ptr<UsbDevice> device;
     std::unique_ptr<ChildProcess> client;
+    bool clientReady{false};
 };
 
 TEST_F(FaxDeviceLinkTest, DialListsArriveAsTheDeviceKeepsThem) {
@@ -260,6 +272,7 @@ TEST_F(FaxDeviceLinkTest, AReceivedFaxBecomesPageFilesThatShowThePagesTheDeviceS
     const std::vector<BYTE> waiting = readBytes(folder / "waiting.tif");
     // The device announces the fax; the device manager keeps which device it was and tells
     // the fax program, whose worker then takes the fax without naming a device.
+    ASSERT_TRUE(startClient()); // its unitlink starts linkhost
     ChildProcess telesend("telesend_standin");
     ASSERT_TRUE(telesend.waitFor("ready", 10s));
     ASSERT_TRUE(device->waitFor("recv app=34 code=30", 30s)); // linkhost has the device
@@ -307,7 +320,8 @@ TEST_F(FaxDeviceLinkTest, TheWorkerSendsAQueuedJobAndLogsTheDevicesResult) {
     // The device takes single-destination jobs of up to 8 MiB.
     ASSERT_TRUE(device->writeLine("devinfo 34 2a 000080000000800001000000"));
     const fs::path data = folder / "pcfax";
-    ChildProcess worker("transfer_client", {data.string(), kPrinter, doc.string(), "0-123456"});
+    ChildProcess worker("transfer_client",
+                        {data.string(), kPrinter, doc.string(), "0-123456", kBriskCycle});
     ASSERT_TRUE(worker.waitFor("ready", 30s));
     const auto job = device->waitFor("faxjob", kAnswer);
     ASSERT_TRUE(job);
@@ -327,7 +341,7 @@ TEST_F(FaxDeviceLinkTest, TheWorkerSendsAQueuedJobAndLogsTheDevicesResult) {
 // A fax the device announces is taken by the worker, stored in the receive folder and logged.
 TEST_F(FaxDeviceLinkTest, TheWorkerReceivesAnAnnouncedFaxIntoTheLogAndTheReceiveFolder) {
     const fs::path data = folder / "pcfax";
-    ChildProcess worker("transfer_client", {data.string(), kPrinter});
+    ChildProcess worker("transfer_client", {data.string(), kPrinter, kBriskCycle});
     ASSERT_TRUE(worker.waitFor("ready", 30s));
     ASSERT_TRUE(device->waitFor("recv app=34 code=30", 30s)); // linkhost has the device
     ASSERT_TRUE(device->writeLine("event 35 02"));
@@ -410,7 +424,7 @@ TEST_F(FaxDeviceLinkTest, AFaxTheWorkerCannotStoreStaysAtTheDeviceUntilItCan) {
     const fs::path data = folder / "pcfax";
     fs::create_directories(data);
     std::ofstream(data / "RECVFILE") << "not a folder";
-    ChildProcess worker("transfer_client", {data.string(), kPrinter});
+    ChildProcess worker("transfer_client", {data.string(), kPrinter, kBriskCycle});
     ASSERT_TRUE(worker.waitFor("ready", 30s));
     ASSERT_TRUE(device->waitFor("recv app=34 code=30", 30s)); // linkhost has the device
     ASSERT_TRUE(device->writeLine("event 35 02"));
@@ -437,7 +451,8 @@ TEST_F(FaxDeviceLinkTest, AFaxTheWorkerCannotStoreStaysAtTheDeviceUntilItCan) {
 TEST_F(FaxDeviceLinkTest, AForwardedFaxIsQueuedSevenSecondsOnAndReachesTheDevice) {
     ASSERT_TRUE(device->writeLine("devinfo 34 2a 000080000000800001000000"));
     const fs::path data = folder / "pcfax";
-    ChildProcess worker("transfer_client", {data.string(), kPrinter, "forward=0987654"});
+    ChildProcess worker("transfer_client",
+                        {data.string(), kPrinter, "forward=0987654", kBriskCycle});
     ASSERT_TRUE(worker.waitFor("ready", 30s));
     ASSERT_TRUE(device->waitFor("recv app=34 code=30", 30s));
     const long long before = localSeconds();
@@ -460,7 +475,7 @@ TEST_F(FaxDeviceLinkTest, AForwardedFaxIsQueuedSevenSecondsOnAndReachesTheDevice
 TEST_F(FaxDeviceLinkTest, ThreeAnnouncedFaxesGiveThreeRowsAndThreeDocuments) {
     storeThreeFaxes(folder);
     const fs::path data = folder / "pcfax";
-    ChildProcess worker("transfer_client", {data.string(), kPrinter});
+    ChildProcess worker("transfer_client", {data.string(), kPrinter, kBriskCycle});
     ASSERT_TRUE(worker.waitFor("ready", 30s));
     ASSERT_TRUE(device->waitFor("recv app=34 code=30", 30s)); // linkhost has the device
     for (int i = 0; i < 3; ++i) {
@@ -485,7 +500,8 @@ TEST_F(FaxDeviceLinkTest, AWorkerKilledDuringASendSendsTheJobAfterTheRestart) {
     const fs::path data = folder / "pcfax";
     const fs::path db = data / "FaxLogENU.mdb";
     {
-        ChildProcess worker("transfer_client", {data.string(), kPrinter, doc.string(), "0-123456"});
+        ChildProcess worker("transfer_client",
+                            {data.string(), kPrinter, doc.string(), "0-123456", kBriskCycle});
         ASSERT_TRUE(worker.waitFor("ready", 30s));
         ASSERT_TRUE(device->waitFor("faxjob complete", kAnswer));
         worker.kill(SIGKILL); // the device has the job; its result never reached the worker
@@ -513,7 +529,7 @@ TEST_F(FaxDeviceLinkTest, AWorkerKilledDuringAReceptionTakesTheFaxAfterTheRestar
     const fs::path data = folder / "pcfax";
     const fs::path db = data / "FaxLogENU.mdb";
     {
-        ChildProcess worker("transfer_client", {data.string(), kPrinter});
+        ChildProcess worker("transfer_client", {data.string(), kPrinter, kBriskCycle});
         ASSERT_TRUE(worker.waitFor("ready", 30s));
         ASSERT_TRUE(device->waitFor("recv app=34 code=30", 30s)); // linkhost has the device
         ASSERT_TRUE(device->writeLine("silent on"));
@@ -524,7 +540,7 @@ TEST_F(FaxDeviceLinkTest, AWorkerKilledDuringAReceptionTakesTheFaxAfterTheRestar
     ASSERT_TRUE(device->writeLine("silent off"));
     EXPECT_EQ(orvia::db::test::sqliteTool(db, "SELECT count(*) FROM RECEIVELOG"), "0\n");
 
-    ChildProcess worker("transfer_client", {data.string(), kPrinter});
+    ChildProcess worker("transfer_client", {data.string(), kPrinter, kBriskCycle});
     ASSERT_TRUE(worker.waitFor("ready", 30s));
     ASSERT_TRUE(device->writeLine("event 35 02"));
     ASSERT_TRUE(worker.waitFor("log 3 ", kAnswer));
@@ -576,7 +592,8 @@ TEST_F(FaxLanLinkTest, TheWorkerSendsAndReceivesOverTheLanAndLogsWhatTheDeviceRe
     ASSERT_TRUE(storeFaxPages(doc, {faxLikePage(1728, 80, 3)}, area, 200));
     const fs::path data = folder / "pcfax";
     const char* printer = orvia::devlink::testing::kLanPrinter;
-    ChildProcess worker("transfer_client", {data.string(), printer, doc.string(), "0-123456"});
+    ChildProcess worker("transfer_client",
+                        {data.string(), printer, doc.string(), "0-123456", kBriskCycle});
     ASSERT_TRUE(worker.waitFor("ready", 30s));
     const auto job = lan->devsim().waitForLine("faxjob", 60000);
     ASSERT_TRUE(job);
@@ -642,7 +659,8 @@ TEST_F(FaxLanLinkTest, AForwardedFaxIsQueuedSevenSecondsOnAndReachesTheDevice) {
     ASSERT_TRUE(control("fax-file " + (folder / "waiting1.tif").string()));
     const fs::path data = folder / "pcfax";
     const char* printer = orvia::devlink::testing::kLanPrinter;
-    ChildProcess worker("transfer_client", {data.string(), printer, "forward=0987654"});
+    ChildProcess worker("transfer_client",
+                        {data.string(), printer, "forward=0987654", kBriskCycle});
     ASSERT_TRUE(worker.waitFor("ready", 30s));
     const long long before = localSeconds();
     ASSERT_TRUE(control("notice 35 02"));

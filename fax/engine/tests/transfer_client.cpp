@@ -2,10 +2,11 @@
 // a hidden main window of the fax program's class takes linkhost's notices and runs the
 // worker's database requests on this (the user-interface) thread; the device is reached
 // through unitlink. Arguments: FOLDER DEVICE [DOCUMENT NUMBER] [forward=NUMBER] [jobs=N]
-// [fast] [night=S] -- the data folder (SENDFILE, RECVFILE and the log database beneath it), the
-// device's printer name, a job to queue (N times), a number to forward received faxes to on the
-// same device, waits cut for a benchmark (a cycle takes 1 ms, the others a fifth), and a night
-// window for the job that opens S seconds after the start and lasts an hour.
+// [fast] [cycle=MS] [night=S] -- the data folder (SENDFILE, RECVFILE and the log database beneath
+// it), the device's printer name, a job to queue (N times), a number to forward received faxes to
+// on the same device, waits cut for a benchmark (a cycle takes 1 ms, the others a fifth), a
+// worker cycle of MS ms instead of a second (the other waits as the program has them), and a
+// night window for the job that opens S seconds after the start and lasts an hour.
 // It prints "ready" once started, "log <kind> <key> <sub>" for every log change, "message
 // <text>" for a message to the user; it ends at the end of its standard input.
 #include <sys/resource.h>
@@ -64,9 +65,9 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 class WindowHost : public TransferHost {
 public:
-    WindowHost(HWND window, TransferSettings settings, bool fast)
+    WindowHost(HWND window, TransferSettings settings, bool fast, unsigned cycleMs)
         : m_window(window), m_settings(std::move(settings)), m_device(&m_deviceHost, UnitlinkApi()),
-          m_fast(fast) {
+          m_fast(fast), m_cycleMs(cycleMs) {
         m_deviceHost.deviceName = m_settings.deviceName;
     }
     LRESULT SendRequest(WPARAM wParam, void* record) override {
@@ -84,9 +85,10 @@ public:
     }
     TransferSettings LoadSettings() override { return m_settings; }
     std::chrono::milliseconds Wait(unsigned ms) override {
-        if (!m_fast)
-            return std::chrono::milliseconds(ms);
-        return std::chrono::milliseconds(ms >= 1000 ? 1 : ms / 5);
+        if (m_fast)
+            return std::chrono::milliseconds(ms >= 1000 ? 1 : ms / 5);
+        // The worker's cycle is its only wait of a second or more.
+        return std::chrono::milliseconds(ms >= 1000 && m_cycleMs ? m_cycleMs : ms);
     }
     CFaxDevice& Device() override { return m_device; }
     void ShowMessage(const std::string& text) override { say("message " + text); }
@@ -101,6 +103,7 @@ private:
     FaxDeviceHost m_deviceHost;
     CFaxDevice m_device;
     bool m_fast;
+    unsigned m_cycleMs;
 };
 
 } // namespace
@@ -115,6 +118,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> job;
     int copies = 1;
     bool fast = false;
+    unsigned cycleMs = 0;
     long nightIn = -1;
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -122,6 +126,8 @@ int main(int argc, char** argv) {
             copies = std::max(1, std::atoi(arg.c_str() + 5));
         } else if (arg == "fast") {
             fast = true;
+        } else if (arg.rfind("cycle=", 0) == 0) {
+            cycleMs = unsigned(std::clamp(std::atol(arg.c_str() + 6), 1L, 1000L));
         } else if (arg.rfind("night=", 0) == 0) {
             nightIn = std::clamp(std::atol(arg.c_str() + 6), 0L, 3600L);
         } else if (arg.rfind("forward=", 0) == 0) {
@@ -149,7 +155,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(folder / "SENDFILE", ec);
     std::filesystem::create_directories(folder / "RECVFILE", ec);
-    WindowHost host(hwnd, settings, fast);
+    WindowHost host(hwnd, settings, fast, cycleMs);
     CFaxTransfer transfer((folder / "SENDFILE").string(), (folder / "RECVFILE").string());
     g_transfer = &transfer;
     transfer.Attach(&host, folder.string());

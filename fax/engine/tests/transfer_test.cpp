@@ -413,6 +413,30 @@ TEST_F(TransferTest, AFaxThatCannotBeStoredStaysAtTheDeviceAndComesAgain) {
         EXPECT_NE(e.path().extension(), ".pending") << e.path(); // every row is in the log
 }
 
+// The device announces a second fax while the worker is still taking the first (the run was
+// told there was nothing more): the announcement is not lost, the next cycle takes that fax.
+TEST_F(TransferTest, AFaxAnnouncedDuringAReceptionIsTakenAfterIt) {
+    Rig rig(dir / "rig");
+    rig.device.waiting.push_back(receivedDocument(dir / "s.tif", "First", 0, 0, 1));
+    const std::vector<BYTE> second = receivedDocument(dir / "t.tif", "Second", 0, 0, 2);
+    bool announced = false;
+    rig.device.onAnswer = [&](bool) {
+        if (announced)
+            return;
+        announced = true;
+        rig.device.waiting.push_back(second); // the device's lock is held here
+        rig.transfer.OnFaxNoticeReceive();
+    };
+    rig.start();
+    rig.transfer.OnFaxNoticeReceive();
+    ASSERT_TRUE(rig.host.serveUntil([&] { return rig.notices(kLogReceived) == 2; }));
+    rig.transfer.Stop();
+    EXPECT_EQ(rig.sql("SELECT [Sender Information] FROM RECEIVELOG ORDER BY AutoNo"),
+              "First\nSecond\n");
+    std::lock_guard g(rig.device.lock);
+    EXPECT_TRUE(rig.device.waiting.empty());
+}
+
 TEST_F(TransferTest, ReceivedFaxesShownAtOnceStayReadAndGoToTheViewer) {
     TransferSettings settings;
     settings.displayAfterReceive = true;

@@ -12,6 +12,7 @@
 #include "platform/spool/spooler_link.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/test_support.h"
+#include "remote/devconsole/tests/read_text.h"
 
 #include <filesystem>
 #include <fstream>
@@ -28,12 +29,7 @@ namespace {
 constexpr auto kAnswer = 60s;
 constexpr const char* kPrinter = orvia::devlink::testing::kUsbPrinter;
 
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using orvia::devconsole::test::readText;
 
 // A device with texts in code page 1252: commas and quotes inside device texts, a journal line
 // with too few fields and one whose time does not parse.

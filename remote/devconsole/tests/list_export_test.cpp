@@ -3,6 +3,7 @@
 #include "platform/testing/test_support.h"
 #include "remote/devconsole/date_time.h"
 #include "remote/devconsole/device_data.h"
+#include "remote/devconsole/tests/read_text.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -16,12 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using orvia::devconsole::test::readText;
 
 TEST(ListExport, NamesAppendingAndEntriesNeverSent) {
     CDeviceData data;

@@ -27,6 +27,7 @@
 #include "common/HtmlHelpCtrl.h"
 #include "platform/mfc/file_dialog.h"
 #include "platform/window/message.h"
+#include "remote/devconsole/tests/read_text.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -84,12 +85,7 @@ item = #102 | Name | Office | W
 0 = Bob Lee | 0123 | 12.16 18:05 | Yes | New
 )";
 
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using orvia::devconsole::test::readText;
 
 // Runs ConsoleInit as the program's start does, with `args` after the program's name.
 BOOL runConsole(CDevconsoleApp& app, std::vector<std::string> args) {
