@@ -23,9 +23,14 @@ int BmpCanvas::color(Rgb rgb) {
 
 void BmpCanvas::fill(int left, int top, int right, int bottom, Rgb rgb) {
     const int index = color(rgb);
-    for (int y = std::max(0, top); y < std::min(bottom, m_height); ++y)
-        for (int x = std::max(0, left); x < std::min(right, m_width); ++x)
-            m_pixels[std::size_t(y) * std::size_t(m_width) + std::size_t(x)] = std::uint8_t(index);
+    const int x0 = std::max(0, left), x1 = std::min(right, m_width);
+    const int y0 = std::max(0, top), y1 = std::min(bottom, m_height);
+    if (x0 >= x1)
+        return;
+    // Row by row with memset: every module that carries pictures draws them all as it loads.
+    for (int y = y0; y < y1; ++y)
+        std::memset(m_pixels.data() + std::size_t(y) * std::size_t(m_width) + std::size_t(x0),
+                    index, std::size_t(x1 - x0));
 }
 
 void BmpCanvas::gradient(int left, int top, int right, int bottom, Rgb from, Rgb to) {
@@ -83,14 +88,15 @@ std::vector<unsigned char> BmpCanvas::bmpFile() const {
     }
     for (int y = 0; y < m_height; ++y) {
         unsigned char* row = out.data() + offset + std::size_t(m_height - 1 - y) * stride;
-        for (int x = 0; x < m_width; ++x) {
-            const std::uint8_t v = m_pixels[std::size_t(y) * std::size_t(m_width) + std::size_t(x)];
-            if (m_bits == 8)
-                row[x] = v;
-            else if (m_bits == 4)
-                row[x / 2] |= (unsigned char)(x % 2 ? v : v << 4);
-            else
-                row[x / 8] |= (unsigned char)((v & 1) << (7 - x % 8));
+        const std::uint8_t* in = m_pixels.data() + std::size_t(y) * std::size_t(m_width);
+        if (m_bits == 8) {
+            std::memcpy(row, in, std::size_t(m_width));
+        } else if (m_bits == 4) {
+            for (int x = 0; x < m_width; ++x)
+                row[x / 2] |= (unsigned char)(x % 2 ? in[x] : in[x] << 4);
+        } else {
+            for (int x = 0; x < m_width; ++x)
+                row[x / 8] |= (unsigned char)((in[x] & 1) << (7 - x % 8));
         }
     }
     return out;

@@ -47,11 +47,13 @@ inline void addPort(const char* monitor, const char* port) {
     AddPortEx(nullptr, 1, reinterpret_cast<LPBYTE>(&p), const_cast<LPSTR>(monitor));
 }
 
-inline void addPrinter(const char* name, const char* port, const char* driver) {
+inline void addPrinter(const char* name, const char* port, const char* driver,
+                       const char* processor = nullptr) {
     PRINTER_INFO_2A p{};
     p.pPrinterName = const_cast<LPSTR>(name);
     p.pPortName = const_cast<LPSTR>(port);
     p.pDriverName = const_cast<LPSTR>(driver);
+    p.pPrintProcessor = const_cast<LPSTR>(processor);
     HANDLE h = AddPrinter(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
     ASSERT_NE(h, nullptr);
     ClosePrinter(h);

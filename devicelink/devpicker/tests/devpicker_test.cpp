@@ -1,6 +1,7 @@
 // The suite's printers among the local ones, the port information of each port kind, USB
 // serial numbers in both registry layouts, and the printer dialog offscreen.
 #include "devicelink/devpicker/devpicker.h"
+#include "devicelink/devpicker/tests/machine_setup.h"
 #include "platform/base/errors.h"
 #include "platform/base/registry.h"
 #include "platform/mfc/control_ids.h"
@@ -27,22 +28,9 @@ using namespace orvia::devlink;
 
 namespace {
 
-void setText(const std::string& key, const char* name, const std::string& value) {
-    HKEY k = nullptr;
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                   nullptr);
-    RegSetValueEx(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.data()),
-                  DWORD(value.size()));
-    RegCloseKey(k);
-}
-
-void setNumber(const std::string& key, const char* name, DWORD value) {
-    HKEY k = nullptr;
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                   nullptr);
-    RegSetValueEx(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-    RegCloseKey(k);
-}
+using devpickertest::ensureApplication;
+using devpickertest::setNumber;
+using devpickertest::setText;
 
 bool addDriver(const char* name) {
     DRIVER_INFO_3A d{};
@@ -222,15 +210,6 @@ TEST_F(Devpicker, SelectionWithoutADialog) {
     });
     EXPECT_EQ(SelectPrnDevice(nullptr, &info, nullptr), 2);
     EXPECT_NE(asked.find("does not exist"), std::string::npos);
-}
-
-void ensureApplication() {
-    if (!QApplication::instance()) {
-        static int argc = 1;
-        static char arg0[] = "devpicker_tests";
-        static char* argv[] = {arg0, nullptr};
-        new QApplication(argc, argv); // for the whole process, as the dialog layer keeps it
-    }
 }
 
 TEST_F(Devpicker, PrinterDialogOffscreen) {

@@ -3,6 +3,7 @@
 // manager program. The scanner dialog is rendered offscreen and saved as a PNG.
 #include "devicelink/devpicker/devpicker.h"
 #include "devicelink/devpicker/scanner_search.h"
+#include "devicelink/devpicker/tests/machine_setup.h"
 #include "devicelink/testing/lan_device.h"
 #include "platform/base/errors.h"
 #include "platform/base/registry.h"
@@ -27,24 +28,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using devpickertest::ensureApplication;
+using devpickertest::setNumber;
+using devpickertest::setText;
+
 constexpr const char* kDeviceList = "Software\\Arventa\\Orvia\\Device List";
-
-void setText(const std::string& key, const char* name, const std::string& value) {
-    HKEY k = nullptr;
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                   nullptr);
-    RegSetValueEx(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.data()),
-                  DWORD(value.size()));
-    RegCloseKey(k);
-}
-
-void setNumber(const std::string& key, const char* name, DWORD value) {
-    HKEY k = nullptr;
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                   nullptr);
-    RegSetValueEx(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-    RegCloseKey(k);
-}
 
 void deleteValue(const char* name) {
     HKEY k = nullptr;
@@ -72,15 +60,6 @@ void addLoopbackPrinter() {
     HANDLE h = AddPrinter(nullptr, 2, reinterpret_cast<LPBYTE>(&i));
     ASSERT_NE(h, nullptr);
     ClosePrinter(h);
-}
-
-void ensureApplication() {
-    if (!QApplication::instance()) {
-        static int argc = 1;
-        static char arg0[] = "devpicker_scanner_tests";
-        static char* argv[] = {arg0, nullptr};
-        new QApplication(argc, argv);
-    }
 }
 
 class ScannerSearch : public ::testing::Test {

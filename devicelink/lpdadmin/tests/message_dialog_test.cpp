@@ -23,6 +23,14 @@ const std::string kCountOver =
     "in the Network Scan Setup dialog box after another PC setup changed.\nIf you do not use this "
     "scanning operation, please turn off the setting of this function.";
 
+// The dialog needs the widgets' application. Other cases of this program make windows too, and
+// the window layer gives the first window a plain application: the widgets' one comes first.
+class WidgetsApplication : public ::testing::Environment {
+    void SetUp() override { orvia::mfc::ensureMfc(); }
+};
+::testing::Environment* const kWidgetsApplication =
+    ::testing::AddGlobalTestEnvironment(new WidgetsApplication);
+
 std::string windowText(HWND hwnd) {
     char text[1024] = {};
     ::GetWindowText(hwnd, text, sizeof text);

@@ -52,9 +52,15 @@ protected:
         settings.maxData = 1 << 20;
         ASSERT_EQ(registrations.add(managerRecord(manager.name())), OLMREG_OK);
         registrations.setPeers(manager.name(), {loopback("127.0.0.1")});
-        port = orvia::testing::freeLoopbackPort();
         listener = std::make_unique<LpdListener>(registrations, settings, folder.string());
-        ASSERT_EQ(listener->start(std::uint16_t(port)), 0);
+        // A port found free may be taken by another process's connection before the listener
+        // binds it (the machine runs other tests): then another port.
+        int started = -2;
+        for (int attempt = 0; attempt < 20 && started == -2; ++attempt) {
+            port = orvia::testing::freeLoopbackPort();
+            started = listener->start(std::uint16_t(port));
+        }
+        ASSERT_EQ(started, 0);
     }
 
     void instruct(DWORD connection, DWORD mode, const std::string& name = {}) {

@@ -55,31 +55,66 @@ fs::path numberedDocument(const fs::path& dir, int n) {
 }
 
 // The page drawn in a part of a sheet: the most boxes one line of it crosses, across or down.
-// Runs shorter than a box are the frames the layout draws around its pages.
+// Runs shorter than a box are the frames the layout draws around its pages. Every fourth line
+// is enough: a box is many lines high and wide. A sheet is mostly rows equal to the one above,
+// so the lines down are followed a block of equal rows at a time (the tests are built
+// unoptimised and see every sheet of many jobs).
 int boxesIn(const PnmImage& img, int x0, int y0, int x1, int y1) {
     constexpr int kShortest = 12;
-    auto black = [&](int x, int y) {
-        return img.samples[std::size_t(y) * std::size_t(img.width) + std::size_t(x)] != 0;
-    };
-    auto count = [&](bool down, int line, int from, int to) {
-        int boxes = 0, run = 0;
-        for (int i = from; i <= to; ++i) {
-            if (i < to && (down ? black(line, i) : black(i, line))) {
-                ++run;
-                continue;
-            }
-            boxes += run >= kShortest;
-            run = 0;
-        }
-        return boxes;
-    };
-    // Every fourth line is enough: a box is many lines high and wide.
-    int best = 0;
-    for (int y = y0; y < y1; y += 4) {
-        best = std::max(best, count(false, y, x0, x1));
+    if (x1 <= x0 || y1 <= y0) {
+        return 0;
     }
-    for (int x = x0; x < x1; x += 4) {
-        best = std::max(best, count(true, x, y0, y1));
+    const std::size_t width = std::size_t(img.width), length = std::size_t(x1 - x0);
+    auto rowAt = [&](int y) { return img.samples.data() + std::size_t(y) * width + x0; };
+    int best = 0;
+    const std::uint8_t* lastCounted = nullptr;
+    int lastBoxes = 0;
+    for (int y = y0; y < y1; y += 4) {
+        const std::uint8_t* row = rowAt(y);
+        if (!lastCounted || std::memcmp(row, lastCounted, length) != 0) {
+            lastBoxes = 0;
+            int run = 0;
+            for (std::size_t i = 0; i < length; ++i) {
+                if (row[i]) {
+                    ++run;
+                } else {
+                    lastBoxes += run >= kShortest;
+                    run = 0;
+                }
+            }
+            lastBoxes += run >= kShortest;
+            lastCounted = row;
+        }
+        best = std::max(best, lastBoxes);
+    }
+    // Down: each fourth column's run and boxes so far.
+    const std::size_t columns = (length + 3) / 4;
+    std::vector<int> runs(columns, 0), boxes(columns, 0);
+    auto addBlock = [&](const std::uint8_t* row, int height) {
+        for (std::size_t c = 0; c < columns; ++c) {
+            if (row[c * 4]) {
+                runs[c] += height;
+            } else {
+                boxes[c] += runs[c] >= kShortest;
+                runs[c] = 0;
+            }
+        }
+    };
+    const std::uint8_t* block = rowAt(y0);
+    int height = 1;
+    for (int y = y0 + 1; y < y1; ++y) {
+        const std::uint8_t* row = rowAt(y);
+        if (std::memcmp(row, block, length) == 0) {
+            ++height;
+            continue;
+        }
+        addBlock(block, height);
+        block = row;
+        height = 1;
+    }
+    addBlock(block, height);
+    for (std::size_t c = 0; c < columns; ++c) {
+        best = std::max(best, boxes[c] + (runs[c] >= kShortest));
     }
     return best;
 }

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 using namespace emfplaytest;
@@ -45,19 +46,40 @@ struct Box {
     long count{0};
     double cx{0}, cy{0};
 };
+// Rows equal to the one above (most of a sheet) add that row's figures again: the tests are
+// built unoptimised and measure every pixel of many sheets. The sums stay exact in doubles.
 Box blackBox(const PnmImage& img) {
     Box b;
+    const std::size_t width = std::size_t(img.width);
+    const std::uint8_t* above = nullptr;
+    long rowCount = 0;
+    double rowSum = 0;
+    int rowLeft = INT32_MAX, rowRight = -1;
     for (int y = 0; y < img.height; ++y) {
-        for (int x = 0; x < img.width; ++x) {
-            if (img.samples[std::size_t(y) * std::size_t(img.width) + std::size_t(x)]) {
-                b.left = std::min(b.left, x);
-                b.right = std::max(b.right, x);
-                b.top = std::min(b.top, y);
-                b.bottom = std::max(b.bottom, y);
-                b.cx += x;
-                b.cy += y;
-                ++b.count;
+        const std::uint8_t* row = img.samples.data() + std::size_t(y) * width;
+        if (!above || std::memcmp(row, above, width) != 0) {
+            rowCount = 0;
+            rowSum = 0;
+            rowLeft = INT32_MAX;
+            rowRight = -1;
+            for (int x = 0; x < img.width; ++x) {
+                if (row[x]) {
+                    rowLeft = std::min(rowLeft, x);
+                    rowRight = x;
+                    rowSum += x;
+                    ++rowCount;
+                }
             }
+        }
+        above = row;
+        if (rowCount) {
+            b.left = std::min(b.left, rowLeft);
+            b.right = std::max(b.right, rowRight);
+            b.top = std::min(b.top, y);
+            b.bottom = y;
+            b.cx += rowSum;
+            b.cy += double(y) * double(rowCount);
+            b.count += rowCount;
         }
     }
     if (b.count) {

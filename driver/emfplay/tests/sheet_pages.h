@@ -6,29 +6,53 @@
 #include "platform/testing/pnm.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace sheettest {
 
 // The page number drawn in a part of a sheet: the most black runs in one row (in one column for
-// a sheet the device took turned).
+// a sheet the device took turned). A sheet is mostly rows equal to the one above (blank paper,
+// the sides of boxes): such a row starts no run in any column and has the runs of the row above,
+// so only rows that differ from the one above are walked. These helpers are built unoptimised
+// with the tests and see every pixel of hundreds of sheets.
 inline int pageIn(const orvia::testing::PnmImage& img, int x0, int y0, int x1, int y1,
                   bool turned = false) {
-    auto black = [&](int x, int y) {
-        return img.samples[std::size_t(y) * std::size_t(img.width) + std::size_t(x)] != 0;
-    };
-    int best = 0;
-    const int lines = turned ? x1 - x0 : y1 - y0;
-    const int length = turned ? y1 - y0 : x1 - x0;
-    for (int l = 0; l < lines; ++l) {
-        int runs = 0;
-        bool in = false;
-        for (int i = 0; i < length; ++i) {
-            const bool b = turned ? black(x0 + l, y0 + i) : black(x0 + i, y0 + l);
-            runs += b && !in;
-            in = b;
+    const std::size_t width = std::size_t(img.width);
+    const std::size_t length = std::size_t(x1 - x0);
+    if (x1 <= x0 || y1 <= y0) {
+        return 0;
+    }
+    const std::uint8_t* const first = img.samples.data() + std::size_t(y0) * width + x0;
+    const std::vector<std::uint8_t> blank(length, 0);
+    // Turned: the runs begun so far in each column.
+    std::vector<int> columnRuns(turned ? length : 0, 0);
+    int* const runs = columnRuns.data();
+    int best = 0, rowRuns = 0;
+    const std::uint8_t* above = blank.data();
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* const row = first + std::size_t(y - y0) * width;
+        if (std::memcmp(row, above, length) != 0) {
+            if (turned) {
+                for (std::size_t i = 0; i < length; ++i) {
+                    runs[i] += row[i] && !above[i];
+                }
+            } else {
+                rowRuns = 0;
+                bool in = false;
+                for (std::size_t i = 0; i < length; ++i) {
+                    const bool b = row[i] != 0;
+                    rowRuns += b && !in;
+                    in = b;
+                }
+                best = rowRuns > best ? rowRuns : best;
+            }
         }
-        best = std::max(best, runs);
+        above = row;
+    }
+    for (int r : columnRuns) {
+        best = r > best ? r : best;
     }
     return best;
 }

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -71,9 +72,15 @@ inline void addUsbPort(const char* name, const std::string& device) {
     RegCloseKey(k);
 }
 
+// In one read: jobs and band dumps are megabytes, and the tests are built unoptimised.
 inline std::vector<std::uint8_t> readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), {});
+    std::ifstream in(p, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? std::streamoff(in.tellg()) : 0;
+    std::vector<std::uint8_t> bytes(size > 0 ? std::size_t(size) : 0);
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    bytes.resize(in ? bytes.size() : std::size_t(in.gcount()));
+    return bytes;
 }
 
 // Waits until the spooler has logged the document's outcome; the outcome or empty.
@@ -90,29 +97,70 @@ inline std::string waitJob(const std::string& document, std::chrono::millisecond
     return {};
 }
 
-// A picture decoded by jbgtopbm; nullopt when the tool refuses it.
-inline std::optional<orvia::testing::PnmImage> decodeBie(const std::vector<std::uint8_t>& bie,
-                                                         const fs::path& folder, int n) {
-    fs::path in = folder / ("picture" + std::to_string(n) + ".bie");
-    fs::path out = folder / ("picture" + std::to_string(n) + ".pbm");
-    {
+// What jbgtopbm made of a picture: the image, or what the tool said when it refused it.
+struct DecodedBie {
+    std::optional<orvia::testing::PnmImage> image;
+    std::string refusal;
+};
+
+// Pictures decoded by jbgtopbm, each `pictureN.bie` of `folder` to `pictureN.pbm`, N from
+// `numbers`. One shell runs the tool for all of them: this process is large and sanitized, and
+// forking it costs far more than decoding a picture.
+inline std::vector<DecodedBie> decodeBies(const std::vector<const std::vector<std::uint8_t>*>& bies,
+                                          const std::vector<int>& numbers, const fs::path& folder) {
+    std::vector<std::string> argv{
+        "/bin/sh", "-c",
+        "for f; do /usr/bin/jbgtopbm \"$f.bie\" \"$f.pbm\" >\"$f.said\" 2>&1; "
+        "echo $? >\"$f.status\"; done",
+        "sh"};
+    std::vector<fs::path> bases;
+    for (std::size_t i = 0; i < bies.size(); ++i) {
+        bases.push_back(folder / ("picture" + std::to_string(numbers[i])));
+        fs::path in = bases.back();
+        in += ".bie";
         std::ofstream f(in, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(bie.data()), std::streamsize(bie.size()));
+        f.write(reinterpret_cast<const char*>(bies[i]->data()), std::streamsize(bies[i]->size()));
+        argv.push_back(bases.back().string());
     }
-    auto r = orvia::testing::runProgram({"/usr/bin/jbgtopbm", in.string(), out.string()});
-    if (r.exitCode != 0) {
-        ADD_FAILURE() << "jbgtopbm: " << r.output;
-        return std::nullopt;
+    std::vector<DecodedBie> decoded(bies.size());
+    if (bies.empty()) {
+        return decoded;
     }
-    return orvia::testing::readPnm(out);
+    const auto run = orvia::testing::runProgram(
+        argv, {}, std::chrono::seconds(60) * std::max<std::size_t>(1, bies.size()));
+    auto text = [](fs::path p, const char* ending) {
+        p += ending;
+        std::ifstream in(p);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    for (std::size_t i = 0; i < bies.size(); ++i) {
+        if (text(bases[i], ".status") != "0\n") {
+            decoded[i].refusal = text(bases[i], ".said") + run.output;
+            continue;
+        }
+        fs::path out = bases[i];
+        out += ".pbm";
+        decoded[i].image = orvia::testing::readPnm(out);
+    }
+    return decoded;
 }
 
 // The page of each picture put together, one picture under the other: every picture of `page`.
 inline orvia::testing::PnmImage stackPage(const orvia::jobdump::JobStream& js, int page,
                                           const fs::path& folder) {
+    std::vector<const std::vector<std::uint8_t>*> coded;
+    std::vector<int> numbers;
+    for (std::size_t i = 0; i < js.pictures.size(); ++i) {
+        if (js.pictures[i].page == page && !js.pictures[i].raw) {
+            coded.push_back(&js.pictures[i].data);
+            numbers.push_back(int(i) + 1);
+        }
+    }
+    std::vector<DecodedBie> decoded = decodeBies(coded, numbers, folder);
     orvia::testing::PnmImage all;
     all.maxval = 1;
     int n = 0;
+    std::size_t next = 0;
     for (const auto& pic : js.pictures) {
         ++n;
         if (pic.page != page) {
@@ -126,17 +174,19 @@ inline orvia::testing::PnmImage stackPage(const orvia::jobdump::JobStream& js, i
             std::size_t stride = pic.rows ? pic.data.size() / pic.rows : 0;
             part.samples.assign(std::size_t(part.width) * pic.rows, 0);
             for (std::uint32_t y = 0; y < pic.rows; ++y) {
+                const std::uint8_t* in = pic.data.data() + y * stride;
+                std::uint8_t* out = part.samples.data() + y * std::size_t(part.width);
                 for (int x = 0; x < part.width; ++x) {
-                    part.samples[y * std::size_t(part.width) + std::size_t(x)] =
-                        (pic.data[y * stride + std::size_t(x) / 8] >> (7 - x % 8)) & 1;
+                    out[x] = (in[x / 8] >> (7 - x % 8)) & 1;
                 }
             }
         } else {
-            auto d = decodeBie(pic.data, folder, n);
-            if (!d) {
+            DecodedBie& d = decoded[next++];
+            if (!d.image) {
+                ADD_FAILURE() << "jbgtopbm: " << d.refusal;
                 return {};
             }
-            part = *d;
+            part = std::move(*d.image);
             EXPECT_EQ(part.height, int(pic.rows)) << "picture " << n << " states other rows";
         }
         if (all.width == 0) {

@@ -135,10 +135,12 @@ protected:
         DeleteObject(bmp);
         DeleteDC(mem);
         std::vector<std::uint8_t> black(std::size_t(width) * std::size_t(height));
-        for (int y = 0; y < height; ++y)
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* in = bits.data() + std::size_t(y) * std::size_t(stride);
+            std::uint8_t* out = black.data() + std::size_t(y) * std::size_t(width);
             for (int x = 0; x < width; ++x)
-                black[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
-                    !((bits[std::size_t(y * stride + x / 8)] >> (7 - x % 8)) & 1);
+                out[x] = !((in[x / 8] >> (7 - x % 8)) & 1);
+        }
         return black;
     }
     struct Comparison {
@@ -151,9 +153,10 @@ protected:
         if (page.size() != reference.size())
             return {};
         Comparison c{0, 0};
-        for (std::size_t i = 0; i < page.size(); ++i) {
-            c.differing += page[i] != reference[i];
-            c.black += page[i];
+        const std::uint8_t *p = page.data(), *r = reference.data();
+        for (std::size_t i = 0, n = page.size(); i < n; ++i) {
+            c.differing += p[i] != r[i];
+            c.black += p[i];
         }
         return c;
     }
@@ -227,10 +230,13 @@ protected:
         DeleteDC(dc);
         EXPECT_EQ(image.format(), QImage::Format_Mono);
         std::vector<std::uint8_t> page(std::size_t(image.width()) * std::size_t(image.height()));
-        for (int y = 0; y < image.height(); ++y)
+        // A mono image's first pixel is the top bit of each row's first byte.
+        for (int y = 0; y < image.height(); ++y) {
+            const uchar* in = image.constScanLine(y);
+            std::uint8_t* out = page.data() + std::size_t(y) * std::size_t(image.width());
             for (int x = 0; x < image.width(); ++x)
-                page[std::size_t(y) * std::size_t(image.width()) + std::size_t(x)] =
-                    image.pixelIndex(x, y) == 0;
+                out[x] = ((in[x / 8] >> (7 - x % 8)) & 1) == 0;
+        }
         return compare(page, memoryDcBlack(image.width(), image.height(), draw));
     }
 

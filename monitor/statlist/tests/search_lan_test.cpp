@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <unistd.h>
@@ -100,9 +101,11 @@ TEST(RegistStart, TwoWatchedDevicesStartTwoMonitorsAndTheProgramEnds) {
     fs::copy_file(orvia::testing::binDirectory() / "statlist", folder / "statlist");
     std::ofstream(folder / "Statlist.ini") << "[Main]\nCompany=Arventa\nMutexName=StatlistWnd\n";
     const fs::path record = folder / "started.txt";
-    std::ofstream(folder / "statwatch")
-        << "#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\" >> '" << record.string()
-        << "'; done\necho >> '" << record.string() << "'\n";
+    // The two stand-ins run at once: each appends its whole line in one write, so that their
+    // lines never interleave.
+    std::ofstream(folder / "statwatch") << "#!/bin/sh\nline=\nfor a in \"$@\"; do "
+                                           "line=\"$line$a|\"; done\nprintf '%s\\n' \"$line\" >> '"
+                                        << record.string() << "'\n";
     fs::permissions(folder / "statwatch", fs::perms::owner_all);
 
     orvia::monitor::statwatch::MonitorProfile profile("Arventa");
@@ -126,13 +129,16 @@ TEST(RegistStart, TwoWatchedDevicesStartTwoMonitorsAndTheProgramEnds) {
                                    std::chrono::seconds(60));
     EXPECT_EQ(run.exitCode, 0) << run.output;
 
-    // The stand-ins run on their own; wait until both have written their line.
+    // The stand-ins run on their own; wait until both have written their line (a line counts
+    // once its end is written).
     std::vector<std::string> lines;
     for (int i = 0; i < 600 && lines.size() < 2; ++i) {
         lines.clear();
         std::ifstream in(record);
-        for (std::string line; std::getline(in, line);) {
-            lines.push_back(line);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos;
+             at = end + 1) {
+            lines.push_back(text.substr(at, end - at));
         }
         if (lines.size() < 2) {
             usleep(100000);

@@ -6,6 +6,7 @@
 #include "monitor/statlist/device_rows.h"
 #include "monitor/statlist/monitor_start.h"
 #include "monitor/statlist/search_options.h"
+#include "monitor/statlist/tests/dotted_address.h"
 
 #include "platform/base/profile.h"
 #include "platform/testing/test_support.h"
@@ -20,11 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-DWORD address(const char* dotted) {
-    in_addr a{};
-    inet_pton(AF_INET, dotted, &a);
-    return a.s_addr;
-}
+using statlisttest::address;
 
 STATAPI_DEVICE networkDevice(const char* model, const char* ip, const char* oid) {
     STATAPI_DEVICE d{};

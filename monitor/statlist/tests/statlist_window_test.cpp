@@ -5,6 +5,7 @@
 // asks a network device for its traps and starts the monitor, Refresh, Abort, the toolbar mode
 // kept at close. Pictures of every window are written. The program itself hands a second start
 // over and obeys the stop broadcast.
+#include "monitor/statlist/tests/dotted_address.h"
 #include "monitor/statlist/ui/list_app.h"
 #include "monitor/statlist/ui/main_frame.h"
 #include "monitor/statlist/ui/resources.h"
@@ -60,11 +61,7 @@ struct ListFake {
 };
 ListFake* g_list = nullptr;
 
-DWORD address(const char* dotted) {
-    in_addr a{};
-    inet_pton(AF_INET, dotted, &a);
-    return a.s_addr;
-}
+using statlisttest::address;
 
 int listInit(STATAPI_DEVICE*) {
     return 0;

@@ -53,8 +53,11 @@ std::string itemText(HWND dialog, int id) {
 } // namespace
 
 TEST(StatwatchFrame, MenusAcceleratorsTrayMenuAndAboutBox) {
+    orvia::testing::useFreshSysroot();
     const MonitorProfile profile("Arventa");
     profile.writeInt("Setting", "SimpleView", 0);
+    // Nothing answers at the address: the shortest answer time-out the monitor takes.
+    profile.writeInt("SearchOption", "TimeOutCDM", 1);
     CDeviceMonitorApp app;
     ASSERT_TRUE(app.start({"-MODELOrvalis MF4250", "-IP127.0.0.1", "-IFSNMP"}));
     CMainFrame* frame = app.frame();

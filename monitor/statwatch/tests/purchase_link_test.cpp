@@ -93,7 +93,10 @@ TEST(PurchaseLink, TheEditorConfirmsOnlyAChangeToAWebAddress) {
 }
 
 TEST(PurchaseLink, EditorStoresTheLinkAndTheStatusPageOpensIt) {
+    orvia::testing::useFreshSysroot();
     MonitorProfile("Arventa").writeInt("Setting", "SimpleView", 0);
+    // Nothing answers at the address: the shortest answer time-out the monitor takes.
+    MonitorProfile("Arventa").writeInt("SearchOption", "TimeOutCDM", 1);
     writePurchaseKey(0, "http://old.example/");
     std::vector<std::pair<std::string, std::string>> opened;
     orvia::base::setShellOpener([&](const std::string& target, const std::string& verb) {

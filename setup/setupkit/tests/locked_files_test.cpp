@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const fs::path& p) {
+std::string readText(const fs::path& p) {
     std::ifstream in(p);
     std::stringstream s;
     s << in.rdbuf();
@@ -31,7 +31,7 @@ protected:
         std::ofstream(m_dir / name) << text;
         return m_dir / name;
     }
-    std::string list() { return readAll(orvia::setupapi::pendingOperationsFile()); }
+    std::string list() { return readText(orvia::setupapi::pendingOperationsFile()); }
     fs::path m_dir;
 };
 
@@ -65,12 +65,12 @@ TEST_F(LockedFiles, ScheduledDeletionsKeepCallOrderAndDoNothingNow) {
 TEST_F(LockedFiles, AReplacementOnOneFileSystemIsARenameAtTheNextStart) {
     fs::path source = file("new.dll", "new"), target = file("mon.dll", "old");
     EXPECT_EQ(Orv_CopyLockedFile(source.c_str(), target.c_str()), 1);
-    EXPECT_EQ(readAll(target), "old");
+    EXPECT_EQ(readText(target), "old");
     EXPECT_TRUE(fs::exists(source));
     EXPECT_EQ(list(), "delete\t" + target.string() + "\nrename\t" + source.string() + "\t" +
                           target.string() + "\n");
     orvia::setupapi::runPendingOperations();
-    EXPECT_EQ(readAll(target), "new");
+    EXPECT_EQ(readText(target), "new");
     EXPECT_FALSE(fs::exists(source));
 }
 
@@ -87,10 +87,10 @@ TEST_F(LockedFiles, AReplacementFromAnotherFileSystemMovesTheSourceBesideTheTarg
     fs::path target = file("mon.dll", "old");
     EXPECT_EQ(Orv_CopyLockedFile(source.c_str(), target.c_str()), 1);
     EXPECT_FALSE(fs::exists(source));
-    EXPECT_EQ(readAll(m_dir / "mon.tmp"), "new");
-    EXPECT_EQ(readAll(target), "old");
+    EXPECT_EQ(readText(m_dir / "mon.tmp"), "new");
+    EXPECT_EQ(readText(target), "old");
     orvia::setupapi::runPendingOperations();
-    EXPECT_EQ(readAll(target), "new");
+    EXPECT_EQ(readText(target), "new");
     EXPECT_FALSE(fs::exists(m_dir / "mon.tmp"));
 }
 

@@ -14,6 +14,7 @@
 #include "setup/setupkit/printer_install.h"
 #include "setup/setupkit/setupkit.h"
 #include "setup/setupkit/spool_lookup.h"
+#include "setup/testing/spool_records.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,8 @@ namespace fs = std::filesystem;
 using namespace orvia::setupkit;
 
 namespace {
+
+using orvia::setuptest::driverFolder;
 
 const char* kInf = "[Version]\nSignature=\"$Windows NT$\"\nClass=Printer\n"
                    "[Manufacturer]\nArventa=Models\n"
@@ -46,14 +49,6 @@ const char* kInf = "[Version]\nSignature=\"$Windows NT$\"\nClass=Printer\n"
                    "missing64.DLL\n"
                    "notes.txt\n"
                    "[DestinationDirs]\nDefaultDestDir=66000\n";
-
-std::string driverFolder() {
-    char folder[MAX_PATH] = {};
-    DWORD needed = 0;
-    GetPrinterDriverDirectory(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof folder,
-                              &needed);
-    return folder;
-}
 
 std::optional<DWORD> printerValue(const std::string& printer, const char* value) {
     HKEY k = nullptr;

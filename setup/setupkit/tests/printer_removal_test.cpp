@@ -10,6 +10,7 @@
 #include "setup/setupkit/printer_removal.h"
 #include "setup/setupkit/setupkit.h"
 #include "setup/setupkit/spool_lookup.h"
+#include "setup/testing/spool_records.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,15 +23,11 @@ using namespace orvia::setupkit;
 
 namespace {
 
-fs::path driverFolder() {
-    char folder[MAX_PATH] = {};
-    DWORD needed = 0;
-    GetPrinterDriverDirectory(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof folder,
-                              &needed);
-    return folder;
-}
+using orvia::setuptest::addPrinter;
+using orvia::setuptest::driverFolder;
 
-void addDriver(const std::string& name, const std::string& own, const char* monitor) {
+// A driver with its own two files and the shared unidrv.dll.
+void addUnidrvDriver(const std::string& name, const std::string& own, const char* monitor) {
     for (const std::string& f : {own + ".so", own + ".dat", std::string("unidrv.dll")}) {
         std::ofstream(driverFolder() / f) << f;
     }
@@ -44,18 +41,6 @@ void addDriver(const std::string& name, const std::string& own, const char* moni
     d.pDependentFiles = files;
     d.pMonitorName = const_cast<LPSTR>(monitor);
     ASSERT_TRUE(AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
-}
-
-void addPrinter(const char* name, const char* port, const char* driver,
-                const char* processor = nullptr) {
-    PRINTER_INFO_2A p{};
-    p.pPrinterName = const_cast<LPSTR>(name);
-    p.pPortName = const_cast<LPSTR>(port);
-    p.pDriverName = const_cast<LPSTR>(driver);
-    p.pPrintProcessor = const_cast<LPSTR>(processor);
-    HANDLE h = AddPrinter(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
-    ASSERT_NE(h, nullptr);
-    ClosePrinter(h);
 }
 
 std::vector<std::string> printerNames() {
@@ -93,8 +78,8 @@ protected:
         ASSERT_TRUE(AddMonitor(nullptr, 2, reinterpret_cast<LPBYTE>(&m)));
         ASSERT_TRUE(AddPrintProcessor(nullptr, nullptr, const_cast<LPSTR>("orvproc.DLL"),
                                       const_cast<LPSTR>("OrvProc")));
-        addDriver("Orv MF4250", "mf4250", "Orv Monitor");
-        addDriver("Orv Fax", "orvfax", "");
+        addUnidrvDriver("Orv MF4250", "mf4250", "Orv Monitor");
+        addUnidrvDriver("Orv Fax", "orvfax", "");
         PORT_INFO_1A port{const_cast<LPSTR>("USB001")};
         AddPortEx(nullptr, 1, reinterpret_cast<LPBYTE>(&port),
                   const_cast<LPSTR>(orvia::spool::kUsbPortMonitor));

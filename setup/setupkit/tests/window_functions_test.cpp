@@ -1,6 +1,7 @@
 // The wizard dialog helpers on a real dialog of the window layer, and the default TWAIN source.
 #include "platform/base/errors.h"
 #include "platform/base/registry.h"
+#include "platform/mfc/control.h"
 #include "platform/mfc/dialog.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/mfc/resources.h"
@@ -14,6 +15,14 @@
 #include <string>
 
 namespace {
+
+// The dialogs need the widgets' application. Other cases of this program make windows too, and
+// the window layer gives the first window a plain application: the widgets' one comes first.
+class WidgetsApplication : public ::testing::Environment {
+    void SetUp() override { orvia::mfc::ensureMfc(); }
+};
+::testing::Environment* const kWidgetsApplication =
+    ::testing::AddGlobalTestEnvironment(new WidgetsApplication);
 
 const char* kTwainKey = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Twain";
 

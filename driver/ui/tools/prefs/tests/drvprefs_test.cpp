@@ -1273,16 +1273,31 @@ void drawPage(HDC dc, int k) {
 struct Ink {
     int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
 };
+// A row equal to the one above inks the same columns: only the rows that differ are walked
+// (the tests are built unoptimised and a sheet is millions of pixels).
 Ink inkOf(const orvia::testing::PnmImage& img) {
     Ink b;
+    const std::size_t width = std::size_t(img.width);
+    const std::uint8_t* above = nullptr;
+    int rowLeft = INT32_MAX, rowRight = -1;
     for (int y = 0; y < img.height; ++y) {
-        for (int x = 0; x < img.width; ++x) {
-            if (img.samples[std::size_t(y) * std::size_t(img.width) + std::size_t(x)]) {
-                b.left = std::min(b.left, x);
-                b.right = std::max(b.right, x);
-                b.top = std::min(b.top, y);
-                b.bottom = std::max(b.bottom, y);
+        const std::uint8_t* row = img.samples.data() + std::size_t(y) * width;
+        if (!above || std::memcmp(row, above, width) != 0) {
+            rowLeft = INT32_MAX;
+            rowRight = -1;
+            for (int x = 0; x < img.width; ++x) {
+                if (row[x]) {
+                    rowLeft = std::min(rowLeft, x);
+                    rowRight = x;
+                }
             }
+        }
+        above = row;
+        if (rowRight >= 0) {
+            b.left = std::min(b.left, rowLeft);
+            b.right = std::max(b.right, rowRight);
+            b.top = std::min(b.top, y);
+            b.bottom = y;
         }
     }
     return b;
@@ -1647,8 +1662,9 @@ orvia::jobdump::JobStream boxJob(const std::string& doc, const fs::path& dir) {
 
 long inkCount(const orvia::testing::PnmImage& page) {
     long ink = 0;
-    for (auto v : page.samples) {
-        ink += v != 0;
+    const std::uint8_t* v = page.samples.data();
+    for (std::size_t i = 0, n = page.samples.size(); i < n; ++i) {
+        ink += v[i] != 0;
     }
     return ink;
 }
