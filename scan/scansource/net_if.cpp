@@ -313,6 +313,7 @@ BOOL CTwImgIFNW::GetDevInfo(TWIF_DEVINFO* out) {
 BOOL CTwImgIFNW::PrepareScan(const TWIF_IMAGEPARAM& request, DWORD newJob, BOOL preview) {
     BOOL ok = CTwImgIFDevice::PrepareScan(request, newJob, preview);
     m_firstData = false;
+    m_cancelAccepted = false;
     return ok;
 }
 
@@ -527,14 +528,19 @@ BOOL CTwImgIFNW::EndScan() {
     BOOL ended = CTwImgIFDevice::EndScan();
     m_blocks.clear();
     m_blockOffset = 0;
-    if (m_ready && m_firstData && !pageSeen && !Host().IsCancelled() && GetErrStatus() == 0) {
-        DrainRing();
+    // A page the device agreed to cancel is drained as well: until its job ends, what is on its
+    // way would otherwise block the push server's writer and open the next page.
+    bool cancelled = m_cancelAccepted;
+    m_cancelAccepted = false;
+    if (m_ready && m_firstData && !pageSeen &&
+        (cancelled || (!Host().IsCancelled() && GetErrStatus() == 0))) {
+        DrainRing(cancelled);
     }
     m_firstData = false;
     return ended;
 }
 
-void CTwImgIFNW::DrainRing() {
+void CTwImgIFNW::DrainRing(bool cancelledJob) {
     // What the page still holds in the ring is dropped, so that the writer finishes the job
     // and the next page starts with its own data; 60 s without progress ends the wait.
     if (WaitForSingleObject(m_ringMutex, kRingMutexWaitMs) != WAIT_OBJECT_0) {
@@ -542,7 +548,8 @@ void CTwImgIFNW::DrainRing() {
     }
     auto* view = static_cast<BYTE*>(MapViewOfFile(m_mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
     ULONGLONG deadline = GetTickCount64() + kDataWaitMs;
-    while (view != nullptr && GetTickCount64() < deadline && !Host().IsCancelled()) {
+    while (view != nullptr && GetTickCount64() < deadline &&
+           (cancelledJob || !Host().IsCancelled())) {
         auto* header = reinterpret_cast<volatile SCANRING_HEADER*>(view);
         SCANRING_HEADER h;
         std::memcpy(&h, const_cast<SCANRING_HEADER*>(header), sizeof h);
@@ -585,6 +592,7 @@ BOOL CTwImgIFNW::Abort() {
         SetErrStatus(IF_ERR_STS_DEVICE_ERR);
     } else {
         result = TRUE;
+        m_cancelAccepted = true;
     }
     for (int i = 0; i < 100 && !IsPageEnded(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -52,7 +52,9 @@ private:
     // The device's answer status, or -1 when the exchange failed.
     int SendWithAnswer(BYTE command, const void* parameters, DWORD length, BYTE* answer8);
     GetResult GetScanData();
-    void DrainRing();
+    // Drops the ring's blocks until the job ends; `cancelledJob` goes on past the source's
+    // cancel (the device accepted it, so its job ends soon).
+    void DrainRing(bool cancelledJob);
     bool ConfirmPageEnd();
     void Fail(DWORD status, TW_UINT16 condition);
     // Ends the page's wait early when the source is cancelled or the pipeline stops.
@@ -72,8 +74,9 @@ private:
     std::deque<std::vector<BYTE>> m_blocks; // each a whole ring block; see net_if.cpp
     size_t m_blockOffset{0};                // read offset in the front block's data
     bool m_firstData{false};
-    bool m_headerRead{false}; // the page's image header applied; its bytes are counted
-    bool m_ready{false};      // the ring and its mutex exist
+    bool m_headerRead{false};     // the page's image header applied; its bytes are counted
+    bool m_ready{false};          // the ring and its mutex exist
+    bool m_cancelAccepted{false}; // the device acknowledged the cancel of the current page
 };
 
 } // namespace orvia::scan

@@ -19,6 +19,9 @@
 //     scan | close             the Scan or the Close button
 // and prints "area L T W H" (the area edits' texts) after each drag.
 //
+// Without --ui nobody is there to answer a dialog the source shows (a device that does not
+// answer): its texts are printed ("dialog: TITLE: TEXT | TEXT ...") and it is cancelled.
+//
 // Pages go to PREFIX-001.tif (or .pnm), -002 ... Progress lines on standard output:
 // "page N WIDTHxHEIGHT BITS", "pending N", "cancelled", "aborted". Exit 0 when the session
 // ended normally (and for --help), 1 for an option's wrong value, 2 for an option it does not
@@ -308,6 +311,43 @@ bool runStep(HWND dialog, const std::string& line) {
     return true;
 }
 
+// Every visible window of the program without --ui is a modal dialog of the source; a thread
+// timer finds it within the dialog's own message loop, prints its texts and cancels it.
+void answerSourceDialogs(HWND, UINT, UINT_PTR, DWORD) {
+    std::vector<HWND> shown;
+    EnumWindows(
+        [](HWND h, LPARAM out) {
+            if (IsWindowVisible(h)) {
+                reinterpret_cast<std::vector<HWND>*>(out)->push_back(h);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&shown));
+    static HWND printed = nullptr;
+    for (HWND dialog : shown) {
+        if (dialog != printed) {
+            printed = dialog;
+            char title[256] = {};
+            GetWindowText(dialog, title, sizeof title);
+            std::string texts;
+            EnumChildWindows(
+                dialog,
+                [](HWND child, LPARAM out) {
+                    char text[1024] = {};
+                    if (IsWindowVisible(child) && GetWindowText(child, text, sizeof text) > 0) {
+                        auto& all = *reinterpret_cast<std::string*>(out);
+                        all += (all.empty() ? "" : " | ") + std::string(text);
+                    }
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&texts));
+            std::printf("dialog: %s: %s\n", title, texts.c_str());
+            std::fflush(stdout);
+        }
+        SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    }
+}
+
 // The application's loop while the source's dialog is up: every message goes to the source
 // first; its notices come back through MSG_PROCESSEVENT.
 TW_UINT16 runDialog(const Options& o) {
@@ -367,6 +407,9 @@ int scan(const Options& o) {
     } else {
         std::memset(&g_src, 0, sizeof(g_src));
         std::strncpy(g_src.ProductName, o.source.c_str(), sizeof(g_src.ProductName) - 1);
+    }
+    if (!o.ui) {
+        SetTimer(nullptr, 0, 100, answerSourceDialogs);
     }
     if (dsm(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &g_src) != TWRC_SUCCESS) {
         std::printf("open failed: condition %u\n", condition(false));
@@ -501,8 +544,9 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 1;
     }
-    if (o.ui) {
-        // The dialog needs the toolkit; without a display it is drawn offscreen.
+    if (!o.list) {
+        // The source's dialogs need the toolkit (the not-connected one shows without --ui
+        // too); without a display they are drawn offscreen.
         orvia::mfc::useOffscreenWithoutDisplay();
         orvia::mfc::ensureMfc();
     }

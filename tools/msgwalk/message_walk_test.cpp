@@ -217,13 +217,23 @@ TEST_F(MessageWalk, NoProgramOfTheSuiteFallsToAnotherProgramsMessages) {
         pids[p.name] = found;
     }
 
+    // The programs are walked at once, each from a thread of its own: each still gets every
+    // message, and one program's slow answers do not hold up the others' walks.
+    std::vector<std::thread> walkers;
+    for (const Program& p : programs) {
+        walkers.emplace_back([pid = pids[p.name]] {
+            for (HWND window : windowsOf(pid)) {
+                walk(window, WM_USER, WM_USER + 0x1000);
+                walk(window, WM_APP, 0xBFFF);
+            }
+        });
+    }
+    for (std::thread& w : walkers) {
+        w.join();
+    }
     for (const Program& p : programs) {
         SCOPED_TRACE(p.name);
         pid_t pid = pids[p.name];
-        for (HWND window : windowsOf(pid)) {
-            walk(window, WM_USER, WM_USER + 0x1000);
-            walk(window, WM_APP, 0xBFFF);
-        }
         EXPECT_EQ(::kill(pid, 0), 0) << "the program ended";
         EXPECT_TRUE(answers(pid)) << "the program no longer answers";
     }

@@ -79,11 +79,12 @@ protected:
         return *s_dir / name;
     }
 
-    orvia::testing::RunResult scan(std::vector<std::string> args) {
+    orvia::testing::RunResult scan(std::vector<std::string> args,
+                                   std::chrono::seconds limit = std::chrono::seconds(240)) {
         std::vector<std::string> argv = {(orvia::testing::binDirectory() / "twscan").string(),
                                          "--format", "pnm", "--out", (*s_dir / "p").string()};
         argv.insert(argv.end(), args.begin(), args.end());
-        return orvia::testing::runProgram(argv, {"ORVIA_SCAN_PATTERN"}, std::chrono::seconds(240));
+        return orvia::testing::runProgram(argv, {"ORVIA_SCAN_PATTERN"}, limit);
     }
 
     // How many commands of the code devsim received so far over the LAN.
@@ -236,7 +237,25 @@ TEST_F(LanScans, ADeviceThatDoesNotAnswerShowsTheNotConnectedDialog) {
     EXPECT_TRUE(shown.ipShown);
 }
 
-// Last: the cancelled job's remaining data may still be on its way.
+// A program without windows of its own gets the not-connected message as text and a failure,
+// not a dialog that waits for a person who is not there.
+TEST_F(LanScans, AnUnattendedScanOfADeviceThatDoesNotAnswerFails) {
+    const std::string key = orvia::spool::portKey(orvia::spool::kTcpPortMonitor, "IP_127.0.0.1");
+    orvia::devlink::testing::setMachineText(key, "IPAddress", "127.0.0.2");
+    std::vector<std::string> args = kLanFrame;
+    args.insert(args.end(), {"--pixel", "rgb", "--count", "1"});
+    // It used to wait in the dialog until the limit killed it (exit code -1).
+    auto r = scan(args, std::chrono::seconds(60));
+    orvia::devlink::testing::setMachineText(key, "IPAddress", "127.0.0.1");
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_NE(r.output.find("dialog: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("IP Address of the unit might be changed."), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("open failed"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(file(1))) << r.output;
+}
+
+// What the device still sends of the cancelled page is dropped: the next scan gets its own.
 TEST_F(LanScans, TheApplicationEndsAPageMidway) {
     size_t cancels = commands("51");
     auto r = scan({"--dpi", "300", "--pixel", "rgb", "--mech", "memory", "--buffer", "30000",
@@ -244,6 +263,11 @@ TEST_F(LanScans, TheApplicationEndsAPageMidway) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("aborted\npending 0\n"), std::string::npos) << r.output;
     EXPECT_GE(commands("51") - cancels, 1u);
+    std::vector<std::string> args = kLanFrame;
+    args.insert(args.end(), {"--pixel", "rgb", "--count", "1"});
+    r = scan(args);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(orvia::testing::readPnm(file(1)) == crop(s_pages[0], 150, 75, 300, 300));
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace orvia::panel {
 namespace {
@@ -37,12 +38,25 @@ protected:
             available = available && (r.exitCode == 0 || r.exitCode == 1) &&
                         std::filesystem::exists(folder / (std::string(l) + ".UTF-8"));
         }
+        const char* before = std::getenv("LOCPATH");
+        hadLocpath = before != nullptr;
+        locpathBefore = before ? before : "";
         setenv("LOCPATH", folder.c_str(), 1);
+    }
+    // The program runs other suites after this one: they get the locale folder they had.
+    static void TearDownTestSuite() {
+        if (hadLocpath) {
+            setenv("LOCPATH", locpathBefore.c_str(), 1);
+        } else {
+            unsetenv("LOCPATH");
+        }
     }
     static void use(const char* locale) { setenv("LC_ALL", locale, 1); }
     void TearDown() override { unsetenv("LC_ALL"); }
     static inline std::filesystem::path folder;
     static inline bool available = true;
+    static inline bool hadLocpath = false;
+    static inline std::string locpathBefore;
 };
 
 TEST_F(Locales, DecimalSeparatorAndLengths) {
