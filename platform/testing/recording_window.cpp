@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace orvia::testing {
 
@@ -125,11 +126,18 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
             return false;
         }
         MSG m;
+        bool dispatched = false;
         while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&m);
             DispatchMessage(&m);
+            dispatched = true;
         }
+        // processEvents returns at once when nothing is queued: without a pause the wait would
+        // keep a core busy for as long as the test waits.
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!dispatched) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     return true;
 }
