@@ -232,12 +232,15 @@ function(orvia_links_qt_widgets target out)
   set(${out} ${widgets} PARENT_SCOPE)
 endfunction()
 
-# orvia_sources_reach_qt(sources out): TRUE when a source includes a Qt header, itself or through
-# the headers of the tree.
+# orvia_sources_reach_qt(sources out [base]): TRUE when a source includes a Qt header, itself or
+# through the headers of the tree. Relative sources are taken from base, else the current folder.
 function(orvia_sources_reach_qt sources out)
+  set(base ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARGC GREATER 2)
+    set(base ${ARGV2})
+  endif()
   foreach(source IN LISTS sources)
-    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE
-               OUTPUT_VARIABLE path)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${base} NORMALIZE OUTPUT_VARIABLE path)
     orvia_reaches_qt(${path} qt)
     if(qt)
       set(${out} TRUE PARENT_SCOPE)

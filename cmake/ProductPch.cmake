@@ -4,6 +4,10 @@
 # every target compiled with the same code model and visibility, so it is built once per kind of
 # target (a few of them), not per target.
 #
+# A target whose files include Qt's headers and that links Qt's widgets takes a set with the
+# Qt headers most such files include too (cmake/product_qt_pch.h, which switches Qt's keyword
+# macros off), unless something it uses switches them off on the command line.
+#
 # A target that makes precompiled headers of its own keeps them; so does a target compiled with
 # another optimisation level (cmake/HotCode.cmake), which a precompiled header cannot serve. A
 # target that cannot take them is named in ORVIA_PCH_SEPARATE_TARGETS, or in its CMakeLists.txt:
@@ -69,9 +73,18 @@ function(orvia_product_pch_target target tests)
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
     target_compile_options(${target} PRIVATE -fPIC)
   endif()
-  set(owner orvia_pch_${visibility}${inlines})
+  set(qt)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  orvia_sources_reach_qt("${sources}" reaches ${source_dir})
+  if(reaches)
+    orvia_links_qt_widgets(${target} widgets)
+    if(widgets)
+      set(qt _qt)
+    endif()
+  endif()
+  set(owner orvia_pch_${visibility}${inlines}${qt})
   if(NOT TARGET ${owner})
-    orvia_product_pch_owner(${owner} ${visibility} "${inlines}")
+    orvia_product_pch_owner(${owner} ${visibility} "${inlines}" "${qt}")
   endif()
   set_property(TARGET ${target} PROPERTY PRECOMPILE_HEADERS_REUSE_FROM ${owner})
   add_dependencies(${target} ${owner})
@@ -79,7 +92,7 @@ function(orvia_product_pch_target target tests)
 endfunction()
 
 # A target of its own compiles the headers, with the options of the targets that reuse them.
-function(orvia_product_pch_owner owner visibility inlines)
+function(orvia_product_pch_owner owner visibility inlines qt)
   add_library(${owner} STATIC ${ORVIA_EMPTY_SOURCE})
   set_target_properties(${owner} PROPERTIES EXCLUDE_FROM_ALL ON)
   if(NOT visibility STREQUAL "default")
@@ -88,5 +101,11 @@ function(orvia_product_pch_owner owner visibility inlines)
   if(inlines)
     set_target_properties(${owner} PROPERTIES VISIBILITY_INLINES_HIDDEN ON)
   endif()
-  target_precompile_headers(${owner} PRIVATE ${ORVIA_STD_HEADERS})
+  if(qt)
+    target_link_libraries(${owner} PRIVATE Qt6::Widgets)
+    target_include_directories(${owner} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_precompile_headers(${owner} PRIVATE ${ORVIA_STD_HEADERS} [["cmake/product_qt_pch.h"]])
+  else()
+    target_precompile_headers(${owner} PRIVATE ${ORVIA_STD_HEADERS})
+  endif()
 endfunction()

@@ -1,4 +1,5 @@
-// Qt's headers that most test files reaching Qt include, precompiled for them (orvia_test_qt_pch).
+// Qt's headers that most files reaching Qt include, precompiled for the tests (orvia_test_qt_pch)
+// and, through cmake/product_qt_pch.h, for the libraries and programs that run widgets.
 // A test that links only Qt's GUI module reads this file itself when the compiler cannot take
 // the precompiled one, hence the guard.
 #pragma once

@@ -109,6 +109,13 @@ void CFaxTransfer::Stop() {
     }
     m_bStopping = true;
     m_bStop = true;
+    // Woken from its wait between cycles, the worker sees the flag at once rather than up to a
+    // second later, which the calling thread would spend turning round this loop.
+    {
+        std::lock_guard g(m_wakeLock);
+        m_bWakeSignalled = true;
+    }
+    m_wake.notify_all();
     // The worker may be waiting in SendRequest: keep serving until it has ended.
     while (!m_bThreadEnded) {
         if (m_pHost)

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace orvia::viewer::test {
 namespace {
@@ -90,14 +91,27 @@ protected:
         return pages;
     }
     // Pixels of `printed` that differ from `expected` placed at the top-left corner on white.
+    // Samples of `printed` that differ from `expected` (white beyond its edges). Rows are
+    // compared whole first and counted sample by sample only where they differ: a loop over
+    // every sample of every page was most of the time of the tests that print.
     static std::size_t differing(const PnmImage& printed, const PnmImage& expected) {
+        const std::size_t width = std::size_t(printed.width);
+        const std::size_t shared = std::min(width, std::size_t(std::max(expected.width, 0)));
+        const std::vector<std::uint8_t> white(width, 0);
         std::size_t n = 0;
-        for (int y = 0; y < printed.height; ++y)
-            for (int x = 0; x < printed.width; ++x) {
-                const bool inside = x < expected.width && y < expected.height;
-                const int want = inside ? expected.samples[std::size_t(y) * expected.width + x] : 0;
-                n += printed.samples[std::size_t(y) * printed.width + x] != want;
-            }
+        for (int y = 0; y < printed.height; ++y) {
+            const std::uint8_t* got = printed.samples.data() + std::size_t(y) * width;
+            const bool inside = y < expected.height;
+            const std::uint8_t* want =
+                inside ? expected.samples.data() + std::size_t(y) * std::size_t(expected.width)
+                       : white.data();
+            const std::size_t compared = inside ? shared : 0;
+            if (std::memcmp(got, want, compared) == 0 &&
+                std::memcmp(got + compared, white.data(), width - compared) == 0)
+                continue;
+            for (std::size_t x = 0; x < width; ++x)
+                n += got[x] != (x < compared ? want[x] : 0);
+        }
         // Rows of the page the job never carried.
         if (printed.height < expected.height)
             n += std::size_t(expected.height - printed.height) * std::size_t(expected.width);

@@ -2,6 +2,7 @@
 #include "driver/tools/jobdump/vector_page.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 
@@ -411,8 +412,19 @@ private:
     }
 
     // The pixels whose centres lie in a convex polygon (either winding).
+    // The part of the stroke's area its shapes reached: only that is put on the page.
+    struct Reached {
+        int x0{INT_MAX}, y0{INT_MAX}, x1{INT_MIN}, y1{INT_MIN};
+        void add(int l, int t, int r, int b) {
+            if (l < r && t < b) {
+                x0 = std::min(x0, l), y0 = std::min(y0, t), x1 = std::max(x1, r),
+                y1 = std::max(y1, b);
+            }
+        }
+    };
+
     static void coverConvex(const std::vector<Point>& poly, int bl, int bt, int bw, int bh,
-                            std::vector<std::uint8_t>& covered) {
+                            std::vector<std::uint8_t>& covered, Reached& reached) {
         double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18, area = 0;
         for (std::size_t i = 0; i < poly.size(); ++i) {
             const Point& a = poly[i];
@@ -427,6 +439,7 @@ private:
         const double sign = area > 0 ? 1 : -1;
         const int x0 = std::max(bl, int(std::floor(minX))), x1 = std::min(bl + bw, int(maxX) + 1);
         const int y0 = std::max(bt, int(std::floor(minY))), y1 = std::min(bt + bh, int(maxY) + 1);
+        reached.add(x0, y0, x1, y1);
         for (int y = y0; y < y1; ++y) {
             for (int x = x0; x < x1; ++x) {
                 bool inside = true;
@@ -443,11 +456,12 @@ private:
     }
 
     static void coverDisc(Point c, double r, int bl, int bt, int bw, int bh,
-                          std::vector<std::uint8_t>& covered) {
+                          std::vector<std::uint8_t>& covered, Reached& reached) {
         const int x0 = std::max(bl, int(std::floor(c.x - r))),
                   x1 = std::min(bl + bw, int(c.x + r) + 1);
         const int y0 = std::max(bt, int(std::floor(c.y - r))),
                   y1 = std::min(bt + bh, int(c.y + r) + 1);
+        reached.add(x0, y0, x1, y1);
         for (int y = y0; y < y1; ++y) {
             for (int x = x0; x < x1; ++x) {
                 if ((x - c.x) * (x - c.x) + (y - c.y) * (y - c.y) <= r * r + 1e-9) {
@@ -468,6 +482,7 @@ private:
             return;
         }
         covered.assign(std::size_t(bw) * std::size_t(bh), 0);
+        Reached reached;
         auto unit = [](Point a, Point b) {
             double dx = b.x - a.x, dy = b.y - a.y, len = std::sqrt(dx * dx + dy * dy);
             return len > 0 ? Point{dx / len, dy / len} : Point{0, 0};
@@ -485,7 +500,7 @@ private:
             }
             if (pts.size() == 1 && sp.size() > 1) {
                 if (m_cap == 1) {
-                    coverDisc(pts[0], half, bl, bt, bw, bh, covered);
+                    coverDisc(pts[0], half, bl, bt, bw, bh, covered, reached);
                 }
                 continue;
             }
@@ -507,11 +522,11 @@ private:
                              {b.x + n.x, b.y + n.y},
                              {b.x - n.x, b.y - n.y},
                              {a.x - n.x, a.y - n.y}},
-                            bl, bt, bw, bh, covered);
+                            bl, bt, bw, bh, covered, reached);
             }
             if (!closed && m_cap == 1) {
-                coverDisc(pts.front(), half, bl, bt, bw, bh, covered);
-                coverDisc(pts.back(), half, bl, bt, bw, bh, covered);
+                coverDisc(pts.front(), half, bl, bt, bw, bh, covered, reached);
+                coverDisc(pts.back(), half, bl, bt, bw, bh, covered, reached);
             }
             // Joins at the inner points, and where a closed figure meets its start.
             const std::size_t n = pts.size();
@@ -519,7 +534,7 @@ private:
                 const Point prev = i == 0 ? pts[n - 2] : pts[i - 1];
                 const Point p = pts[i], next = pts[i + 1];
                 if (m_join == 1) {
-                    coverDisc(p, half, bl, bt, bw, bh, covered);
+                    coverDisc(p, half, bl, bt, bw, bh, covered, reached);
                     continue;
                 }
                 if (m_join == 3) {
@@ -539,16 +554,17 @@ private:
                     const double k = half / (1.0 + cosine);
                     const Point tip{p.x + side * (-d1.y - d2.y) * k,
                                     p.y + side * (d1.x + d2.x) * k};
-                    coverConvex({p, o1, tip, o2}, bl, bt, bw, bh, covered);
+                    coverConvex({p, o1, tip, o2}, bl, bt, bw, bh, covered, reached);
                 } else {
-                    coverConvex({p, o1, o2}, bl, bt, bw, bh, covered);
+                    coverConvex({p, o1, o2}, bl, bt, bw, bh, covered, reached);
                 }
             }
         }
-        for (int y = 0; y < bh; ++y) {
-            for (int x = 0; x < bw; ++x) {
-                if (covered[std::size_t(y) * std::size_t(bw) + std::size_t(x)]) {
-                    put(bl + x, bt + y, std::uint8_t(m_pen.grey), 0);
+        for (int y = reached.y0; y < reached.y1; ++y) {
+            const std::uint8_t* row = covered.data() + std::size_t(y - bt) * std::size_t(bw);
+            for (int x = reached.x0; x < reached.x1; ++x) {
+                if (row[x - bl]) {
+                    put(x, y, std::uint8_t(m_pen.grey), 0);
                 }
             }
         }

@@ -24,7 +24,8 @@ TEST(PrinterQueue, JobsByTheirExactDocumentName) {
         EXPECT_FALSE(queue.HasJobs("Fax A"));
     }
     DOC_INFO_1A doc{const_cast<LPSTR>("Fax A"), nullptr, const_cast<LPSTR>("RAW")};
-    ASSERT_NE(StartDocPrinter(printer, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+    const DWORD job = StartDocPrinter(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+    ASSERT_NE(job, 0u);
     DWORD written = 0;
     char data[] = "page";
     ASSERT_TRUE(WritePrinter(printer, data, 4, &written));
@@ -44,6 +45,9 @@ TEST(PrinterQueue, JobsByTheirExactDocumentName) {
     EXPECT_FALSE(missing.HasJobs(nullptr));
     CPrinterHandle none(nullptr);
     EXPECT_FALSE(none.HasJobs(nullptr));
+    // Gone, or the spooler's end would wait its while for a job the paused printer never takes.
+    EXPECT_TRUE(SetJob(printer, job, 0, nullptr, JOB_CONTROL_DELETE));
+    EXPECT_FALSE(queue.HasJobs(nullptr));
     ClosePrinter(printer);
     EXPECT_TRUE(orvia::spool::stopSpooler());
 }

@@ -64,7 +64,8 @@ void whenShown(CDialog& dialog, std::function<void()> act) {
         [&dialog]() -> QWidget* { return dialog.m_hWnd ? dialog.GetWidget() : nullptr; });
 }
 
-DEVICE_RECORD record(const char* description, BYTE last, LONG status) {
+// A device of the lobby.
+DEVICE_RECORD lobbyRecord(const char* description, BYTE last, LONG status) {
     DEVICE_RECORD r{};
     std::strcpy(r.description, description);
     std::strcpy(r.location, "Lobby");
@@ -137,10 +138,10 @@ TEST_F(SitecfgWindow, ListShowsSortsOpensAndKeepsItsPlacement) {
     waitForFirstSearch(app);
 
     auto* given = AllocDeviceRecords(4);
-    given[0] = record("Orvalis MF4250", 10, STATUS_READY);
-    given[1] = record("Orvalis LX900", 9, STATUS_ERROR);
-    given[2] = record("", 11, STATUS_READY);
-    given[3] = record("Orvalis DCP-7", 100, STATUS_NO_ANSWER);
+    given[0] = lobbyRecord("Orvalis MF4250", 10, STATUS_READY);
+    given[1] = lobbyRecord("Orvalis LX900", 9, STATUS_ERROR);
+    given[2] = lobbyRecord("", 11, STATUS_READY);
+    given[3] = lobbyRecord("Orvalis DCP-7", 100, STATUS_NO_ANSWER);
     frame->ShowDevices(given, 4);
     CListCtrl& list = frame->list();
     auto cell = [&](int row, int column) {

@@ -80,19 +80,24 @@ std::string itemText(HWND dialog, int id) {
     return text;
 }
 
-void ensureApplication() {
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "addrcheck_window_tests";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+// The windows need the widgets' application. The other cases of this program make windows too,
+// and the window layer gives the first window a plain application: the widgets' one comes first.
+class WidgetsApplication : public ::testing::Environment {
+    void SetUp() override {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "addrcheck_tests";
+            static char* argv[] = {name, nullptr};
+            new QApplication(argc, argv);
+        }
     }
-}
+};
+::testing::Environment* const kWidgetsApplication =
+    ::testing::AddGlobalTestEnvironment(new WidgetsApplication);
 
 class AddressCheckWindows : public LanSuite {
 protected:
     static void SetUpTestSuite() {
-        ensureApplication();
         startLan("orvaw",
                  {{"lobby", "10.77.1.61", "02:00:5e:10:00:61", kDescription, "QV-MRW310"},
                   {"annex", "10.77.1.62", "02:00:5e:10:00:62", kDescription, "QV-MRW310"}});

@@ -32,8 +32,8 @@ bool DeviceLan::add(const LanDevice& d) {
         conf << "override .1.3.6.1.4.1.3471.403.1.6.1.5.0 integer " << d.exemption << "\n";
     }
     const std::string side = "vd" + std::to_string(++m_devices);
-    return m_lan->addDevice(d.name, side, d.address + "/24", "10.77.1.255", "br0", conf.str()) &&
-           ip({"-n", m_lan->ns(d.name), "link", "set", "eth0", "address", d.mac});
+    return m_lan->addDevice(d.name, side, d.address + "/24", "10.77.1.255", "br0", conf.str(), true,
+                            d.mac);
 }
 
 bool DeviceLan::ready() {

@@ -48,10 +48,11 @@ bool Lan::addNamespace(const std::string& name) {
 
 bool Lan::addDevice(const std::string& name, const std::string& pcSide, const std::string& address,
                     const std::string& broadcast, const std::string& bridge,
-                    const std::string& agentConfig, bool withAgent) {
+                    const std::string& agentConfig, bool withAgent, const std::string& mac) {
     if (!addNamespace(name) ||
         !ip({"-n", ns("pc"), "link", "add", pcSide, "type", "veth", "peer", "name", "eth0", "netns",
              ns(name)}) ||
+        (!mac.empty() && !ip({"-n", ns(name), "link", "set", "eth0", "address", mac})) ||
         !ip({"-n", ns(name), "addr", "add", address, "dev", "eth0"}) ||
         !ip({"-n", ns(name), "link", "set", "eth0", "up"}) ||
         !ip({"-n", ns("pc"), "link", "set", pcSide, "up"})) {

@@ -36,10 +36,13 @@ public:
 
     // A device namespace with one interface on the PC's bridge (or a point-to-point link when
     // bridge is empty) and an agent that answers as sysName name, with more configuration
-    // lines after the default ones; withAgent false leaves the device silent.
+    // lines after the default ones; withAgent false leaves the device silent. A MAC given is
+    // the interface's before the agent starts (the agent keeps what it read at its start for a
+    // while).
     bool addDevice(const std::string& name, const std::string& pcSide, const std::string& address,
                    const std::string& broadcast, const std::string& bridge,
-                   const std::string& agentConfig = "", bool withAgent = true);
+                   const std::string& agentConfig = "", bool withAgent = true,
+                   const std::string& mac = "");
 
     bool agentsReady();
 

@@ -5,9 +5,14 @@
 #include "platform/testing/leftovers.h"
 #include "platform/testing/test_support.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -22,25 +27,46 @@ TEST(Usage, EveryProgramAnswersHelpAndAnUnknownOption) {
         "capturer", "statwatch",  "statwake",      "statlist",  "watchpick",   "modepick",
         "telesend", "orviacups",
     };
-    for (const char* program : programs) {
+    // The programs are asked a few at a time: three of them (those that link the device
+    // manager's library) wait seconds for it as they load, before they read their options.
+    struct Answers {
+        orvia::testing::RunResult help, wrong;
+    };
+    constexpr std::size_t kCount = std::size(programs);
+    std::vector<Answers> answers(kCount);
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> askers;
+    for (int t = 0; t < 6; ++t) {
+        askers.emplace_back([&] {
+            for (std::size_t i = next++; i < kCount; i = next++) {
+                const std::string path = (orvia::testing::binDirectory() / programs[i]).string();
+                answers[i].help = orvia::testing::runProgram({path, "--help"}, {}, 120s);
+                answers[i].wrong = orvia::testing::runProgram({path, "--no-such-option"}, {}, 120s);
+            }
+        });
+    }
+    for (std::thread& t : askers) {
+        t.join();
+    }
+    for (std::size_t i = 0; i < kCount; ++i) {
+        const char* program = programs[i];
         SCOPED_TRACE(program);
-        std::string path = (orvia::testing::binDirectory() / program).string();
         const std::string usage = std::string("usage: ") + program;
-        auto help = orvia::testing::runProgram({path, "--help"}, {}, 120s);
+        const auto& help = answers[i].help;
         EXPECT_EQ(help.exitCode, 0) << help.output;
         // On standard output, after what a library may say on standard error.
         EXPECT_TRUE(help.output.rfind(usage, 0) == 0 ||
                     help.output.find("\n" + usage) != std::string::npos)
             << help.output;
-        auto wrong = orvia::testing::runProgram({path, "--no-such-option"}, {}, 120s);
+        const auto& wrong = answers[i].wrong;
         EXPECT_EQ(wrong.exitCode, 2) << wrong.output;
         EXPECT_NE(wrong.output.find(usage), std::string::npos) << wrong.output;
-        // Programs that link the device manager's library (devconsole, orvia-demo, telesend)
-        // start linkhost as they load, before their options are read: ended here.
-        for (const std::string& left :
-             orvia::testing::stopProgramsOfArea(std::getenv("ORVIA_TEST_TMP"), 3s)) {
-            std::printf("%s left %s running\n", program, left.c_str());
-        }
+    }
+    // Programs that link the device manager's library (devconsole, orvia-demo, telesend) start
+    // linkhost as they load, before their options are read: ended here.
+    for (const std::string& left :
+         orvia::testing::stopProgramsOfArea(std::getenv("ORVIA_TEST_TMP"), 3s)) {
+        std::printf("left running: %s\n", left.c_str());
     }
 }
 
