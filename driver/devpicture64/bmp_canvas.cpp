@@ -92,11 +92,21 @@ std::vector<unsigned char> BmpCanvas::bmpFile() const {
         if (m_bits == 8) {
             std::memcpy(row, in, std::size_t(m_width));
         } else if (m_bits == 4) {
-            for (int x = 0; x < m_width; ++x)
-                row[x / 2] |= (unsigned char)(x % 2 ? in[x] : in[x] << 4);
+            // Two pixels a byte, the first in the high half.
+            int x = 0;
+            for (; x + 1 < m_width; x += 2)
+                row[x / 2] = (unsigned char)(in[x] << 4 | in[x + 1]);
+            if (x < m_width)
+                row[x / 2] = (unsigned char)(in[x] << 4);
         } else {
-            for (int x = 0; x < m_width; ++x)
-                row[x / 8] |= (unsigned char)((in[x] & 1) << (7 - x % 8));
+            // Eight pixels a byte, the first in the top bit.
+            for (int x = 0; x < m_width; x += 8) {
+                unsigned bits = 0;
+                const int n = std::min(8, m_width - x);
+                for (int i = 0; i < n; ++i)
+                    bits |= unsigned(in[x + i] & 1) << (7 - i);
+                row[x / 8] = (unsigned char)bits;
+            }
         }
     }
     return out;

@@ -311,9 +311,12 @@ TEST_F(PrintTest, APrinterThatFailsLosesNothing) {
     EnumJobs(h, 0, 10, 1, nullptr, 0, &needed, &count);
     std::vector<BYTE> jobs(needed);
     ASSERT_TRUE(EnumJobs(h, 0, 10, 1, jobs.data(), needed, &needed, &count));
-    ClosePrinter(h);
     ASSERT_EQ(count, 1u);
-    EXPECT_STREQ(reinterpret_cast<JOB_INFO_1A*>(jobs.data())->pDocument, "held");
+    const auto* job = reinterpret_cast<JOB_INFO_1A*>(jobs.data());
+    EXPECT_STREQ(job->pDocument, "held");
+    // Gone, or the spooler's end would wait its while for a job its port never takes.
+    EXPECT_TRUE(SetJob(h, job->JobId, 0, nullptr, JOB_CONTROL_DELETE));
+    ClosePrinter(h);
     // The entry's file and its pending edit are as they were.
     EXPECT_EQ(readBytes(at("one.tif")), before);
     EXPECT_EQ(doc->entry(entry).abInvert[0], 1);

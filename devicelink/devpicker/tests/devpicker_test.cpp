@@ -2,6 +2,7 @@
 // serial numbers in both registry layouts, and the printer dialog offscreen.
 #include "devicelink/devpicker/devpicker.h"
 #include "devicelink/devpicker/tests/machine_setup.h"
+#include "devicelink/testing/suite_printers.h"
 #include "platform/base/errors.h"
 #include "platform/base/registry.h"
 #include "platform/mfc/control_ids.h"
@@ -29,8 +30,8 @@ using namespace orvia::devlink;
 namespace {
 
 using devpickertest::ensureApplication;
-using devpickertest::setNumber;
-using devpickertest::setText;
+using orvia::devlink::testing::setMachineNumber;
+using orvia::devlink::testing::setMachineText;
 
 bool addDriver(const char* name) {
     DRIVER_INFO_3A d{};
@@ -60,10 +61,10 @@ bool addPrinter(const char* name, const char* port, const char* driver) {
 // and the printer class's key for the port.
 void addUsbEnumeration() {
     std::string usb = "SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_2f6b&Pid_1501";
-    setText(usb + "\\SER123456789", "ParentIdPrefix", "6&1a2b3c&0");
-    setText(usb + "&MI_01\\6&1a2b3c&0&0001", "ParentIdPrefix", "7&4d5e6f&0");
-    setText("SYSTEM\\CurrentControlSet\\Enum\\USBPRINT\\OrvalisMF4250\\7&4d5e6f&0&USB001", "Driver",
-            "x");
+    setMachineText(usb + "\\SER123456789", "ParentIdPrefix", "6&1a2b3c&0");
+    setMachineText(usb + "&MI_01\\6&1a2b3c&0&0001", "ParentIdPrefix", "7&4d5e6f&0");
+    setMachineText("SYSTEM\\CurrentControlSet\\Enum\\USBPRINT\\OrvalisMF4250\\7&4d5e6f&0&USB001",
+                   "Driver", "x");
 }
 
 class Devpicker : public ::testing::Test {
@@ -71,27 +72,28 @@ protected:
     void SetUp() override {
         orvia::testing::useFreshSysroot();
         std::string list = "Software\\Arventa\\Orvia\\Device List\\";
-        setText(list + "MF4250", "Driver Name", "Orvalis MF4250");
-        setNumber(list + "MF4250", "PcFax", 1);
-        setText(list + "P100", "Driver Name", "Orvalis P100");
-        setNumber(list + "P100", "PcFax", 0);
-        setNumber(list + "Orvalis MF4250", "Product ID", 0x1501);
+        setMachineText(list + "MF4250", "Driver Name", "Orvalis MF4250");
+        setMachineNumber(list + "MF4250", "PcFax", 1);
+        setMachineText(list + "P100", "Driver Name", "Orvalis P100");
+        setMachineNumber(list + "P100", "PcFax", 0);
+        setMachineNumber(list + "Orvalis MF4250", "Product ID", 0x1501);
         for (const char* d : {"Orvalis MF4250", "Orvalis P100", "Other Driver"}) {
             ASSERT_TRUE(addDriver(d));
         }
         ASSERT_TRUE(addPort("USB001", orvia::spool::kUsbPortMonitor));
         ASSERT_TRUE(addPort("IP_192.168.0.5", orvia::spool::kTcpPortMonitor));
         std::string tcp = orvia::spool::portKey(orvia::spool::kTcpPortMonitor, "IP_192.168.0.5");
-        setText(tcp, "HostName", "");
-        setText(tcp, "IPAddress", "192.168.0.5");
+        setMachineText(tcp, "HostName", "");
+        setMachineText(tcp, "IPAddress", "192.168.0.5");
         ASSERT_TRUE(addPort("IP_local", orvia::spool::kTcpPortMonitor));
-        setText(orvia::spool::portKey(orvia::spool::kTcpPortMonitor, "IP_local"), "HostName",
-                "localhost");
+        setMachineText(orvia::spool::portKey(orvia::spool::kTcpPortMonitor, "IP_local"), "HostName",
+                       "localhost");
         ASSERT_TRUE(addPort("LPT1:", orvia::spool::kLocalPortMonitor));
         ASSERT_TRUE(addPrinter("Office USB", "USB001", "Orvalis MF4250"));
         ASSERT_TRUE(addPrinter("Office Net", "IP_192.168.0.5", "Orvalis P100"));
         ASSERT_TRUE(addPrinter("Mono", "IP_local", "Orvalis MF4250"));
-        setNumber("SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Mono", "Orv_MonoMode", 1);
+        setMachineNumber("SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Mono",
+                         "Orv_MonoMode", 1);
         ASSERT_TRUE(addPrinter("Other", "USB001", "Other Driver"));
         ASSERT_TRUE(addPrinter("Lpt", "LPT1:", "Orvalis MF4250"));
         ASSERT_TRUE(addPrinter("FileQ", "FILE:", "Orvalis MF4250"));
@@ -106,9 +108,9 @@ TEST_F(Devpicker, CountsTheSuitesPrinters) {
     EXPECT_EQ(GetInstallPrinterNumber_FaxOnly(&n), 0);
     EXPECT_EQ(n, 1u);
     EXPECT_EQ(IsNetworkModuleInstalled(), 0);
-    setNumber("Software\\Arventa\\Orvia\\Device List", "Network", 2);
+    setMachineNumber("Software\\Arventa\\Orvia\\Device List", "Network", 2);
     EXPECT_EQ(IsNetworkModuleInstalled(), 0);
-    setNumber("Software\\Arventa\\Orvia\\Device List", "Network", 1);
+    setMachineNumber("Software\\Arventa\\Orvia\\Device List", "Network", 1);
     EXPECT_EQ(IsNetworkModuleInstalled(), 1);
     RegDeleteTree(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvia\\Device List");
     EXPECT_EQ(GetInstallPrinterNumber(&n), 2);
@@ -140,7 +142,8 @@ TEST_F(Devpicker, PortInfoOfEachPortKind) {
         }
     }
     // A printer with two ports.
-    setText("SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Lpt", "Port", "USB001,USB002");
+    setMachineText("SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Lpt", "Port",
+                   "USB001,USB002");
     DEVPORTINFO two{};
     EXPECT_EQ(GetPortInfo("Lpt", &two), -102);
 
@@ -173,8 +176,8 @@ TEST_F(Devpicker, UsbSerialNumbers) {
     EXPECT_EQ(GetUSBSerialNumber("USB002", 0x1501, serial, 1), -1);
     // The Windows 9x layout.
     std::string usb = "Enum\\USB\\VID_2F6B&PID_1501";
-    setText(usb + "\\SER9", "x", "y");
-    setText(usb + "&MI_01\\1USB&VID_2F6B&PID_1501&SER9", "PortName", "USB003");
+    setMachineText(usb + "\\SER9", "x", "y");
+    setMachineText(usb + "&MI_01\\1USB&VID_2F6B&PID_1501&SER9", "PortName", "USB003");
     ASSERT_EQ(GetUSBSerialNumber("USB003", 0x1501, serial, 0), 0);
     EXPECT_STREQ(serial, "SER9");
     EXPECT_EQ(GetUSBSerialNumber("USB001", 0x1501, serial, 0), -1);
@@ -183,7 +186,7 @@ TEST_F(Devpicker, UsbSerialNumbers) {
 TEST_F(Devpicker, SelectionWithoutADialog) {
     addUsbEnumeration();
     // Two suite printers and no preselection: the suite's default printer, no dialog.
-    setText("Software\\Arventa\\Orvia", "DefaultPrinterName", "Office Net");
+    setMachineText("Software\\Arventa\\Orvia", "DefaultPrinterName", "Office Net");
     char name[256]{};
     EXPECT_EQ(SelectPrinter(nullptr, name, nullptr), 0);
     EXPECT_STREQ(name, "Office Net");
@@ -202,7 +205,7 @@ TEST_F(Devpicker, SelectionWithoutADialog) {
     EXPECT_EQ(info.kind, DEVPORT_NETWORK);
     EXPECT_STREQ(reinterpret_cast<char*>(info.info), "192.168.0.5");
     // The default printer is gone: the user is asked, and No ends it.
-    setText("Software\\Arventa\\Orvia", "DefaultPrinterName", "Deleted Printer");
+    setMachineText("Software\\Arventa\\Orvia", "DefaultPrinterName", "Deleted Printer");
     std::string asked;
     orvia::mfc::setMessageBoxHook([&](const orvia::mfc::MessageBoxRequest& r) {
         asked = r.text;

@@ -5,6 +5,7 @@
 #include "devicelink/devpicker/scanner_search.h"
 #include "devicelink/devpicker/tests/machine_setup.h"
 #include "devicelink/testing/lan_device.h"
+#include "devicelink/testing/suite_printers.h"
 #include "platform/base/errors.h"
 #include "platform/base/registry.h"
 #include "platform/mfc/msgbox.h"
@@ -29,8 +30,8 @@ using namespace std::chrono_literals;
 namespace {
 
 using devpickertest::ensureApplication;
-using devpickertest::setNumber;
-using devpickertest::setText;
+using orvia::devlink::testing::setMachineNumber;
+using orvia::devlink::testing::setMachineText;
 
 constexpr const char* kDeviceList = "Software\\Arventa\\Orvia\\Device List";
 
@@ -51,8 +52,8 @@ void addLoopbackPrinter() {
     ASSERT_TRUE(AddPortEx(nullptr, 1, reinterpret_cast<LPBYTE>(&p),
                           const_cast<LPSTR>(orvia::spool::kTcpPortMonitor)));
     std::string tcp = orvia::spool::portKey(orvia::spool::kTcpPortMonitor, "IP_127.0.0.1");
-    setText(tcp, "HostName", "");
-    setText(tcp, "IPAddress", "127.0.0.1");
+    setMachineText(tcp, "HostName", "");
+    setMachineText(tcp, "IPAddress", "127.0.0.1");
     PRINTER_INFO_2A i{};
     i.pPrinterName = const_cast<LPSTR>("Lab MF");
     i.pPortName = const_cast<LPSTR>("IP_127.0.0.1");
@@ -66,8 +67,8 @@ class ScannerSearch : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         orvia::testing::useFreshSysroot();
-        setText(std::string(kDeviceList) + "\\MF4250", "Driver Name", "Orvalis MF4250");
-        setNumber(std::string(kDeviceList) + "\\MF4250", "Product ID", 0x1501);
+        setMachineText(std::string(kDeviceList) + "\\MF4250", "Driver Name", "Orvalis MF4250");
+        setMachineNumber(std::string(kDeviceList) + "\\MF4250", "Product ID", 0x1501);
         addLoopbackPrinter();
         s_lan = new orvia::devlink::testing::LanDevice({"--usb", "scanner1"});
         s_ready = s_lan->ready();
@@ -78,8 +79,8 @@ protected:
     }
     void SetUp() override {
         ASSERT_TRUE(s_ready) << "devsim or lpdadmin did not start";
-        setNumber(kDeviceList, "USB", 1);
-        setNumber(kDeviceList, "Network", 1);
+        setMachineNumber(kDeviceList, "USB", 1);
+        setMachineNumber(kDeviceList, "Network", 1);
     }
     void TearDown() override { orvia::mfc::setMessageBoxHook(nullptr); }
 

@@ -21,6 +21,8 @@
 using namespace emfplaytest;
 using namespace orvia::emfplay;
 using orvia::testing::PnmImage;
+using sheettest::blackBox;
+using sheettest::Box;
 using sheettest::pageIn;
 using sheettest::pagesOnSheets;
 
@@ -39,54 +41,6 @@ std::vector<BYTE> numberedPage(int k) {
     }
     boxes.push_back(RECT{cx / 10, cy * 8 / 10, cx * 9 / 10, cy * 9 / 10});
     return pageEmf(cx, cy, kDpi, boxes);
-}
-
-struct Box {
-    int left{INT32_MAX}, top{INT32_MAX}, right{-1}, bottom{-1};
-    long count{0};
-    double cx{0}, cy{0};
-};
-// Rows equal to the one above (most of a sheet) add that row's figures again: the tests are
-// built unoptimised and measure every pixel of many sheets. The sums stay exact in doubles.
-Box blackBox(const PnmImage& img) {
-    Box b;
-    const std::size_t width = std::size_t(img.width);
-    const std::uint8_t* above = nullptr;
-    long rowCount = 0;
-    double rowSum = 0;
-    int rowLeft = INT32_MAX, rowRight = -1;
-    for (int y = 0; y < img.height; ++y) {
-        const std::uint8_t* row = img.samples.data() + std::size_t(y) * width;
-        if (!above || std::memcmp(row, above, width) != 0) {
-            rowCount = 0;
-            rowSum = 0;
-            rowLeft = INT32_MAX;
-            rowRight = -1;
-            for (int x = 0; x < img.width; ++x) {
-                if (row[x]) {
-                    rowLeft = std::min(rowLeft, x);
-                    rowRight = x;
-                    rowSum += x;
-                    ++rowCount;
-                }
-            }
-        }
-        above = row;
-        if (rowCount) {
-            b.left = std::min(b.left, rowLeft);
-            b.right = std::max(b.right, rowRight);
-            b.top = std::min(b.top, y);
-            b.bottom = y;
-            b.cx += rowSum;
-            b.cy += double(y) * double(rowCount);
-            b.count += rowCount;
-        }
-    }
-    if (b.count) {
-        b.cx /= double(b.count);
-        b.cy /= double(b.count);
-    }
-    return b;
 }
 
 class PlayerPrint : public rendertest::DriverTest {

@@ -1,6 +1,7 @@
-// Which application page a printed sheet side shows. The test pages are numbered by drawing:
-// page k has k small boxes in a row near its top, so the most black runs found along one line
-// of a part of the sheet name the page whatever the scale (0: that part is empty).
+// What a printed sheet side shows: where it is black, and which application page it holds. The
+// test pages are numbered by drawing: page k has k small boxes in a row near its top, so the
+// most black runs found along one line of a part of the sheet name the page whatever the scale
+// (0: that part is empty).
 #pragma once
 
 #include "platform/testing/pnm.h"
@@ -11,6 +12,55 @@
 #include <vector>
 
 namespace sheettest {
+
+// Where a sheet is black: its bounds, how many pixels, and their centre.
+struct Box {
+    int left{INT32_MAX}, top{INT32_MAX}, right{-1}, bottom{-1};
+    long count{0};
+    double cx{0}, cy{0};
+};
+// Rows equal to the one above (most of a sheet) add that row's figures again: the tests are
+// built unoptimised and measure every pixel of many sheets. The sums stay exact in doubles.
+inline Box blackBox(const orvia::testing::PnmImage& img) {
+    Box b;
+    const std::size_t width = std::size_t(img.width);
+    const std::uint8_t* above = nullptr;
+    long rowCount = 0;
+    double rowSum = 0;
+    int rowLeft = INT32_MAX, rowRight = -1;
+    for (int y = 0; y < img.height; ++y) {
+        const std::uint8_t* row = img.samples.data() + std::size_t(y) * width;
+        if (!above || std::memcmp(row, above, width) != 0) {
+            rowCount = 0;
+            rowSum = 0;
+            rowLeft = INT32_MAX;
+            rowRight = -1;
+            for (int x = 0; x < img.width; ++x) {
+                if (row[x]) {
+                    rowLeft = std::min(rowLeft, x);
+                    rowRight = x;
+                    rowSum += x;
+                    ++rowCount;
+                }
+            }
+        }
+        above = row;
+        if (rowCount) {
+            b.left = std::min(b.left, rowLeft);
+            b.right = std::max(b.right, rowRight);
+            b.top = std::min(b.top, y);
+            b.bottom = y;
+            b.cx += rowSum;
+            b.cy += double(y) * double(rowCount);
+            b.count += rowCount;
+        }
+    }
+    if (b.count) {
+        b.cx /= double(b.count);
+        b.cy /= double(b.count);
+    }
+    return b;
+}
 
 // The page number drawn in a part of a sheet: the most black runs in one row (in one column for
 // a sheet the device took turned). A sheet is mostly rows equal to the one above (blank paper,

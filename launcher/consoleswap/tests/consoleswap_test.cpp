@@ -63,15 +63,22 @@ protected:
         unsetenv("ORVIA_STANDIN_LOG");
     }
     // Copies that consoleswap started are no children of ours: end them.
-    // Kills every copy that started and waits until each is gone: a copy still dying holds the
-    // remote control's mutex, and the next case's copy would take itself for a second start.
+    // Kills every copy that started and still runs, and waits until each is gone: a copy still
+    // dying holds the remote control's mutex, and the next case's copy would take itself for a
+    // second start. A process id whose program is no longer the stand-in is another's by now.
     void killStarted() {
         for (const Event& e : events()) {
-            if (e.what == "start") {
+            if (e.what == "start" && runsStandIn(e.pid)) {
                 ::kill(e.pid, SIGKILL);
-                EXPECT_TRUE(waitUntil([&] { return !orvia::base::processRunning(e.pid); }, 20s));
+                EXPECT_TRUE(waitUntil([&] { return !runsStandIn(e.pid); }, 20s));
             }
         }
+    }
+    static bool runsStandIn(int pid) {
+        std::error_code ec;
+        const fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+        return !ec && orvia::base::processRunning(pid) &&
+               fs::equivalent(exe, orvia::testing::binDirectory() / "remote_control_standin", ec);
     }
 
     std::vector<Event> events() const {

@@ -1270,39 +1270,6 @@ void drawPage(HDC dc, int k) {
     SelectObject(dc, oldBrush);
 }
 
-struct Ink {
-    int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
-};
-// A row equal to the one above inks the same columns: only the rows that differ are walked
-// (the tests are built unoptimised and a sheet is millions of pixels).
-Ink inkOf(const orvia::testing::PnmImage& img) {
-    Ink b;
-    const std::size_t width = std::size_t(img.width);
-    const std::uint8_t* above = nullptr;
-    int rowLeft = INT32_MAX, rowRight = -1;
-    for (int y = 0; y < img.height; ++y) {
-        const std::uint8_t* row = img.samples.data() + std::size_t(y) * width;
-        if (!above || std::memcmp(row, above, width) != 0) {
-            rowLeft = INT32_MAX;
-            rowRight = -1;
-            for (int x = 0; x < img.width; ++x) {
-                if (row[x]) {
-                    rowLeft = std::min(rowLeft, x);
-                    rowRight = x;
-                }
-            }
-        }
-        above = row;
-        if (rowRight >= 0) {
-            b.left = std::min(b.left, rowLeft);
-            b.right = std::max(b.right, rowRight);
-            b.top = std::min(b.top, y);
-            b.bottom = y;
-        }
-    }
-    return b;
-}
-
 // A printer "Desk" on the simulated device, whose recorded jobs the player prints.
 class DeviceRoad : public Preferences {
 protected:
@@ -1413,7 +1380,7 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        1, 1,
                        [](const std::vector<orvia::testing::PnmImage>& s) {
-                           const Ink b = inkOf(s[0]);
+                           const sheettest::Box b = sheettest::blackBox(s[0]);
                            EXPECT_NEAR(b.right - b.left, s[0].width / 2.0, s[0].width * 0.05);
                            EXPECT_NEAR((b.left + b.right) / 2.0, s[0].width / 2.0,
                                        s[0].width * 0.03);
@@ -1449,7 +1416,7 @@ INSTANTIATE_TEST_SUITE_P(
                            // the application's Letter page is 5,100.
                            EXPECT_LT(s[0].width, 3500);
                            EXPECT_GT(s[0].width, 3000);
-                           const Ink b = inkOf(s[0]);
+                           const sheettest::Box b = sheettest::blackBox(s[0]);
                            EXPECT_GT(b.bottom - b.top, s[0].height * 9 / 10) << "filled";
                        }}),
     [](const ::testing::TestParamInfo<LayoutRoadCase>& i) {
@@ -1509,7 +1476,7 @@ TEST_F(DeviceRoad, TheWatermarkFromTheEffectsPageIsPrintedWhereItIsPlaced) {
     ASSERT_TRUE(js.error.empty()) << js.error;
     ASSERT_EQ(js.pagesEnded, 1);
     const orvia::testing::PnmImage sheet = stackPage(js, 1, m_dir);
-    const Ink b = inkOf(sheet);
+    const sheettest::Box b = sheettest::blackBox(sheet);
     ASSERT_GE(b.right, 0) << "the watermark is on the page";
     EXPECT_GT(b.right - b.left, b.bottom - b.top) << "level text";
     EXPECT_GT(b.right - b.left, sheet.width / 4) << "twelve letters of 48 points";
@@ -1635,7 +1602,7 @@ TEST_F(DeviceRoad, AnOverlayMadeFromOneJobIsPrintedWithTheNext) {
     ASSERT_TRUE(js.error.empty()) << js.error;
     ASSERT_EQ(js.pagesEnded, 1);
     const orvia::testing::PnmImage sheet = stackPage(js, 1, m_dir);
-    const Ink b = inkOf(sheet);
+    const sheettest::Box b = sheettest::blackBox(sheet);
     ASSERT_GE(b.right, 0) << "the overlay is on the blank page";
     EXPECT_NEAR(b.left, sheet.width / 10.0, sheet.width * 0.03);
     EXPECT_NEAR(b.right, sheet.width * 3 / 10.0, sheet.width * 0.03);
