@@ -338,11 +338,12 @@ std::optional<SimulatedScanner::LanAnswer> SimulatedScanner::command(BYTE code,
     case kCancelLan: {
         m_jobOpen = false;
         // What is queued of the page goes; a piece already begun ends first, so the stream
-        // stays whole.
+        // stays whole. The page was open when anything of it was still queued (taken before
+        // the queue is cut: a cancel between two pieces leaves nothing queued).
+        bool pageOpen = !m_in.empty() || m_lanPage.has_value();
         while (m_in.size() > (m_frontStarted ? 1u : 0u)) {
             m_in.pop_back();
         }
-        bool pageOpen = !m_in.empty() || m_lanPage.has_value();
         m_lanPage.reset();
         if (code == kCancelUsb && pageOpen) {
             queue(blockHeader(0, 2, 0));

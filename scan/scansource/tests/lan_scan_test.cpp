@@ -62,6 +62,8 @@ protected:
     static void TearDownTestSuite() {
         delete s_lan;
         s_lan = nullptr;
+        delete s_dir;
+        s_dir = nullptr;
         s_pages.clear();
         // The tests after these get a sysroot without the installation again.
         orvia::testing::useFreshSysroot();
