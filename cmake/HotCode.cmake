@@ -1,12 +1,13 @@
 # The test build compiles unoptimised (scripts/test: -O0), which halves its compile time. A few
 # libraries are where the tests spend their CPU (pixel loops of the graphics layers, the
-# rendering driver, the test helpers that read pictures back): unoptimised and instrumented they
-# run several times slower, so they are compiled at -O1 there, with the same sanitizers. Test
-# programs keep -O0 (their precompiled headers are made so).
+# rendering driver, its codecs, pictures and job reader, the test helpers that read pictures
+# back): unoptimised and instrumented they run several times slower, so they are compiled at -O1
+# there, with the same sanitizers. Test programs keep -O0 (their precompiled headers are made so).
 include_guard(GLOBAL)
 
 set(ORVIA_HOT_FOLDERS
-    "platform/gdi;platform/ddi;platform/testing;driver/rendercore;driver/drvres64" CACHE STRING
+    "platform/gdi;platform/ddi;platform/testing;driver/rendercore;driver/drvres64;driver/codecs;driver/tools/jobdump;driver/devpicture64"
+    CACHE STRING
     "Folders (relative to the top of the tree) whose libraries an unoptimised sanitizer build compiles at -O1")
 
 # Called once at the end of the top-level CMakeLists.txt, when every target exists.

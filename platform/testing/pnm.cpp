@@ -1,6 +1,8 @@
 // Binary netpbm reading and writing for the tests' image oracle.
 #include "platform/testing/pnm.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -45,9 +47,19 @@ PnmImage readPnm(const std::filesystem::path& path) {
         if (!in.read(row.data(), std::streamsize(row.size())))
             throw std::runtime_error("netpbm file cut short: " + path.string());
         std::uint8_t* out = image.samples.data() + perRow * y;
-        for (std::size_t i = 0; i < perRow; ++i)
-            out[i] = kind == '4' ? (std::uint8_t(row[i / 8]) >> (7 - i % 8)) & 1
-                                 : std::uint8_t(row[i * bytesPerSample]);
+        if (kind == '4') {
+            for (std::size_t x = 0; x < perRow; x += 8) {
+                const unsigned bits = std::uint8_t(row[x / 8]);
+                const std::size_t n = std::min<std::size_t>(8, perRow - x);
+                for (std::size_t k = 0; k < n; ++k)
+                    out[x + k] = (bits >> (7 - k)) & 1;
+            }
+        } else if (bytesPerSample == 1) {
+            std::memcpy(out, row.data(), perRow);
+        } else {
+            for (std::size_t i = 0; i < perRow; ++i)
+                out[i] = std::uint8_t(row[i * 2]); // the high byte of each sample
+        }
     }
     return image;
 }
