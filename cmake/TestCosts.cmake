@@ -1,70 +1,43 @@
-# Seconds each long test program took in a full run (relative figures are what count). ctest starts
-# the most expensive tests first only when it knows their cost, and a fresh clone has no record of
-# earlier runs: without these, a long test that starts last keeps a 2-core CI run waiting for it
-# alone. Refresh from build/Testing/Temporary/CTestCostData.txt when the order changes much.
+# Seconds each long test program takes in a 2-core run (relative figures are what count). ctest
+# starts the most expensive tests first only when it knows their cost, and a fresh clone has no
+# record of earlier runs: without these, a long test that starts last keeps a 2-core CI run
+# waiting for it alone. Refresh from build/Testing/Temporary/CTestCostData.txt of a 2-core run
+# when the order changes much.
 set(ORVIA_TEST_COSTS
-  emfplay_tests 600
-  rendercore_dc_tests 600
-  drvprefs_test 600
-  viewer_document_test 559
-  install_tests 425
-  twscan_scan_tests 266
-  faxengine_page_output_test 258
-  capturer_tests 226
-  prefsapp_tests 179
-  telesend_frame_test 164
-  rendercore_print_tests 159
-  hubstart_window_test 151
-  viewer_frame_test 140
-  panelpages_localize_test 139
-  panelcore_ppd_test 119
-  unitlink_process_tests 112
-  faxengine_device_link_test 112
-  pagesend_tests 107
-  drvcaps_test 106
-  message_walk_tests 104
-  devconsole_link_test 99
-  panelpages_input_test 96
-  consoleswap_tests 87
-  faxengine_log_test 83
-  watchpick_tests 80
-  telesend_device_test 76
-  devconsole_program_test 70
-  linkhost_process_tests 67
-  bicodec_tests 67
-  statwatch_window_tests 64
-  pictlib_formats_test 59
-  faxapp_test 59
-  pdf_tests 56
-  spool_job_tests 53
-  statwake_tests 50
-  statlist_tests 49
-  scansource_protocol_tests 48
-  devconsole_device_test 48
-  drventry64_test 47
-  netprobe_lan_tests 46
-  panelcore_test 44
-  telesend_program_test 37
-  statwatch_tests 37
-  statlist_lan_window_tests 37
-  rendercore_helpers_tests 36
-  portwatch_tests 34
-  drvuicall_test 34
-  statwatch_link_tests 33
-  mibwire_peer_tests 31
-  faxengine_device_test 31
-  drventry64_escape_test 30
-  statlist_window_tests 28
-  base_tests 27
-  usb_tests 24
-  faxengine_document_test 24
-  profstore_tests 23
-  hubstart_core_tests 22
-  devpicture64_test 22
-  lpdadmin_lan_tests 21
-  lanlink_devsim_tests 21
-  drvutil_test 21
-  kernel_tests 20
-  devsim_tests 20
-  linkhost_device_tests 300
+  emfplay_tests 236
+  rendercore_dc_tests 226
+  viewer_document_test 204
+  drvprefs_test 179
+  linkhost_device_tests 154
+  faxengine_device_link_test 150
+  addrcheck_tests 135
+  twscan_scan_tests 130
+  panelpages_tests 80
+  panelcore_test 80
+  devconsole_link_test 63
+  rendercore_print_tests 60
+  install_tests 50
+  viewer_frame_test 49
+  watchpick_tests 48
+  telesend_frame_test 44
+  setupkit_tests 44
+  orviacups_print_tests 40
+  message_walk_tests 40
+  unitlink_process_tests 37
+  faxapp_test 35
+  lanlink_tests 33
+  faxengine_tests 33
+  hubstart_tests 26
+  devconsole_program_test 26
+  sitecfg_tests 24
+  capturer_tests 23
+  pdf_tests 20
+  spool_job_tests 18
+  prefsapp_tests 18
+  statwatch_window_tests 14
+  pushserve_tests 14
+  portwatch_tests 14
+  setupkit_page_tests 12
+  pagesend_tests 12
+  mibwire_tests 12
 )
