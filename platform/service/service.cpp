@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <poll.h>
@@ -25,6 +26,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -145,30 +147,58 @@ std::optional<std::string> registryText(const std::string& name, const char* val
 }
 
 // Starts the image detached (its own session, not our child), with the service's name in its
-// environment; the service process's id.
-pid_t spawnDetached(const std::string& image, const std::string& name) {
-    std::string env = std::string(kServiceEnv) + "=" + name;
+// environment; the service process's id. The service execs only once started(pid) has returned,
+// so that what started() records (its start-pending state) never overwrites what the service
+// itself reports. Between the forks and the exec only system calls are made: the caller may have
+// other threads, which can hold the environment's or the allocator's locks at the fork.
+pid_t spawnDetached(const std::string& image, const std::string& name,
+                    const std::function<void(pid_t)>& started) {
+    const std::string env = std::string(kServiceEnv) + "=" + name;
+    const std::string prefix = std::string(kServiceEnv) + "=";
+    std::vector<char*> envp;
+    for (char** e = environ; e && *e; ++e) {
+        if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) {
+            envp.push_back(*e);
+        }
+    }
+    envp.push_back(const_cast<char*>(env.c_str()));
+    envp.push_back(nullptr);
+    const char* argv[] = {image.c_str(), nullptr};
     int report[2];
+    int go[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
+        return -1;
+    }
+    if (pipe2(go, O_CLOEXEC) != 0) {
+        close(report[0]);
+        close(report[1]);
         return -1;
     }
     pid_t first = fork();
     if (first < 0) {
-        close(report[0]);
-        close(report[1]);
+        for (int fd : {report[0], report[1], go[0], go[1]}) {
+            close(fd);
+        }
         return -1;
     }
     if (first == 0) {
         setsid();
         pid_t second = fork();
         if (second == 0) {
-            putenv(env.data());
+            close(go[1]);
+            char ready = 0;
+            ssize_t got;
+            do {
+                got = read(go[0], &ready, 1);
+            } while (got < 0 && errno == EINTR);
+            if (got != 1) {
+                _exit(127); // the starter gave up
+            }
             int null = open("/dev/null", O_RDWR);
             dup2(null, 0);
             dup2(null, 1);
             dup2(null, 2);
-            const char* argv[] = {image.c_str(), nullptr};
-            execv(image.c_str(), const_cast<char* const*>(argv));
+            execve(image.c_str(), const_cast<char* const*>(argv), envp.data());
             _exit(127);
         }
         ssize_t n = write(report[1], &second, sizeof second);
@@ -176,6 +206,7 @@ pid_t spawnDetached(const std::string& image, const std::string& name) {
         _exit(0);
     }
     close(report[1]);
+    close(go[0]);
     pid_t service = -1;
     if (read(report[0], &service, sizeof service) != sizeof service) {
         service = -1;
@@ -183,6 +214,14 @@ pid_t spawnDetached(const std::string& image, const std::string& name) {
     close(report[0]);
     int status = 0;
     waitpid(first, &status, 0);
+    if (service > 0) {
+        started(service);
+        const char ready = 1;
+        if (write(go[1], &ready, 1) != 1) {
+            service = -1;
+        }
+    }
+    close(go[1]);
     return service;
 }
 
@@ -300,13 +339,14 @@ BOOL StartService(SC_HANDLE service, DWORD, LPCSTR*) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
-    pid_t pid = spawnDetached(*image, s->name);
+    pid_t pid = spawnDetached(*image, s->name, [&](pid_t service) {
+        writeStatus(s->name, {SERVICE_WIN32_OWN_PROCESS, SERVICE_START_PENDING, 0, 0, 0, 0, 30000},
+                    service);
+    });
     if (pid <= 0) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
-    writeStatus(s->name, {SERVICE_WIN32_OWN_PROCESS, SERVICE_START_PENDING, 0, 0, 0, 0, 30000},
-                pid);
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < end) {
         StoredStatus st = readStatus(s->name);
