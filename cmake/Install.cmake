@@ -4,16 +4,6 @@
 # deliverable needs no install rule of its own.
 include_guard(GLOBAL)
 
-function(orvia_collect_targets dir out)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub IN LISTS subdirs)
-    orvia_collect_targets(${sub} more)
-    list(APPEND targets ${more})
-  endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
-endfunction()
-
 function(orvia_install_deliverables)
   orvia_collect_targets(${CMAKE_SOURCE_DIR} targets)
   set(deliverables)

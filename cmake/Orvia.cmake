@@ -4,6 +4,17 @@ include_guard(GLOBAL)
 find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
 
+# Every target of a folder and the folders below it, for the passes that run once all exist.
+function(orvia_collect_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    orvia_collect_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
 # Adds every immediate subfolder of the current folder that has a CMakeLists.txt, in name
 # order, so a new deliverable needs no edit of a shared file.
 function(orvia_add_subdirs)

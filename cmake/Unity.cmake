@@ -59,19 +59,11 @@ set(ORVIA_UNITY_SEPARATE
 # Called once at the end of the top-level CMakeLists.txt, when every target has its sources.
 function(orvia_unity_all)
   if(ORVIA_UNITY)
-    orvia_unity_directory(${CMAKE_SOURCE_DIR})
+    orvia_collect_targets(${CMAKE_SOURCE_DIR} targets)
+    foreach(target IN LISTS targets)
+      orvia_unity_target(${target})
+    endforeach()
   endif()
-endfunction()
-
-function(orvia_unity_directory dir)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(target IN LISTS targets)
-    orvia_unity_target(${target})
-  endforeach()
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(subdir IN LISTS subdirs)
-    orvia_unity_directory(${subdir})
-  endforeach()
 endfunction()
 
 function(orvia_unity_target target)
