@@ -5,6 +5,7 @@
 // A module's HINSTANCE is its link map, the same value dlopen answers.
 #include "platform/base/module.h"
 
+#include "platform/base/elf_needed.h"
 #include "platform/base/errors.h"
 #include "platform/base/module_face.h"
 #include "platform/base/paths.h"
@@ -105,6 +106,41 @@ fs::path programFolder() {
     return fs::read_symlink("/proc/self/exe", ec).parent_path();
 }
 
+// The suite's own libraries are installed in one folder, the one this library was loaded
+// from. A module installed elsewhere (the spooler's driver folder, the TWAIN folder) finds its
+// neighbours through its own $ORIGIN, but not the suite's libraries: those that no module of
+// the process has loaded yet are loaded here from the suite's folder first, so the dynamic
+// linker finds them loaded by their names. A library that is neither beside the module nor in
+// the suite's folder is the system's, and left to the dynamic linker.
+void bringInSuiteLibraries(const fs::path& module, int depth, std::vector<fs::path>& seen) {
+    static const fs::path suite = folderOf(reinterpret_cast<const void*>(&bringInSuiteLibraries));
+    if (depth > 8 || suite.empty() || module.parent_path() == suite ||
+        std::find(seen.begin(), seen.end(), module) != seen.end()) {
+        return;
+    }
+    seen.push_back(module);
+    auto needed = neededLibrariesOf(module.string());
+    if (!needed) {
+        return;
+    }
+    std::error_code ec;
+    for (const std::string& name : *needed) {
+        if (name.find('/') != std::string::npos) {
+            continue;
+        }
+        if (void* loaded = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
+            dlclose(loaded); // loaded already: the name binds to it
+            continue;
+        }
+        if (fs::is_regular_file(module.parent_path() / name, ec)) {
+            bringInSuiteLibraries(module.parent_path() / name, depth + 1, seen);
+        } else if (fs::is_regular_file(suite / name, ec)) {
+            // Stays loaded for the process, as the suite's libraries do once loaded.
+            dlopen((suite / name).c_str(), RTLD_NOW | RTLD_LOCAL);
+        }
+    }
+}
+
 HMODULE load(LPCSTR fileName, const void* caller) {
     if (fileName == nullptr || *fileName == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -114,6 +150,10 @@ HMODULE load(LPCSTR fileName, const void* caller) {
     if (path.empty()) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
+    }
+    {
+        std::vector<fs::path> seen;
+        bringInSuiteLibraries(path, 0, seen);
     }
     ++t_loading;
     bool outerFailure = std::exchange(t_attachFailed, false);

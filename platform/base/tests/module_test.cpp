@@ -1,3 +1,4 @@
+#include "platform/base/elf_needed.h"
 #include "platform/base/errors.h"
 #include "platform/base/handles.h"
 #include "platform/base/module.h"
@@ -5,11 +6,14 @@
 #include "platform/base/system.h"
 #include "platform/testing/test_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -41,6 +45,53 @@ TEST(Module, NeverLoadsFromTheCurrentFolderOrARelativePath) {
     HMODULE m = LoadLibrary((dir / "planted.dll").c_str()); // an absolute path is honoured
     EXPECT_NE(m, nullptr);
     FreeLibrary(m);
+}
+
+// A module installed in a folder of its own (the spooler's driver folder) loads although the
+// suite's library it needs lives only in the program folder, with no library path set.
+TEST(Module, AModuleInAnotherFolderFindsTheSuitesLibraries) {
+    namespace fs = std::filesystem;
+    fs::path dir = orvia::testing::makeTempDirectory("drivers");
+    fs::copy_file(orvia::testing::binDirectory() / "libbasetestneedsdep.so",
+                  dir / "libbasetestneedsdep.so");
+    ASSERT_EQ(dlopen("libbasetestdep.so", RTLD_LAZY | RTLD_NOLOAD), nullptr)
+        << "the library is loaded already: the test shows nothing";
+    HMODULE m = LoadLibrary((dir / "basetestneedsdep.dll").c_str());
+    ASSERT_NE(m, nullptr) << dlerror();
+    auto value = orvia::base::procAs<int (*)()>(m, "needs_dep_value");
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value(), 43);
+    FreeLibrary(m);
+}
+
+TEST(ElfNeeded, NamesTheLibrariesAFileNeedsAndRefusesDamagedImages) {
+    namespace fs = std::filesystem;
+    auto needed = orvia::base::neededLibrariesOf(
+        (orvia::testing::binDirectory() / "libbasetestneedsdep.so").string());
+    ASSERT_TRUE(needed.has_value());
+    EXPECT_NE(std::find(needed->begin(), needed->end(), "libbasetestdep.so"), needed->end());
+
+    std::ifstream in(orvia::testing::binDirectory() / "libbasetestneedsdep.so", std::ios::binary);
+    std::vector<unsigned char> image((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(image.size(), 64u);
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+    };
+    std::vector<Case> cases = {
+        {"empty", {}},
+        {"not an image", {'#', '!', '/', 'b', 'i', 'n'}},
+        {"header only", std::vector<unsigned char>(image.begin(), image.begin() + 64)},
+    };
+    auto program = image;
+    program[0x20] = 0xff; // program headers past the end (e_phoff's low byte)
+    program[0x27] = 0x7f;
+    cases.push_back({"headers out of the file", program});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(orvia::base::neededLibraries(c.bytes).has_value());
+    }
+    EXPECT_FALSE(orvia::base::neededLibrariesOf("/nonexistent/libnothing.so").has_value());
 }
 
 namespace {

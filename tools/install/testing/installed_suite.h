@@ -1,0 +1,68 @@
+// A sysroot laid down by the installer exactly as the run command lays it down
+// (`scripts/run --from-build BUILD`): the build copied into <sysroot>/program by cmake --install,
+// orvia-install run from there, and the simulated device started on its pipe. Tests of a user
+// road run the installed programs of such a sysroot, with no LD_LIBRARY_PATH, no build folder
+// in their environment and nothing written that the installer or a user would not write.
+#pragma once
+
+#include "platform/testing/child_process.h"
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orvia::testing {
+
+class InstalledSuite {
+public:
+    // Installs into a fresh folder of the test's temporary area; check ok() (or use
+    // ASSERT_INSTALLED). This process then looks at that sysroot (ORVIA_SYSROOT and the
+    // platform layer's sysroot), so FindWindow and the spooler calls of the test see it.
+    InstalledSuite();
+    // Stops the simulated device as `scripts/run --stop` does.
+    ~InstalledSuite();
+    InstalledSuite(const InstalledSuite&) = delete;
+    InstalledSuite& operator=(const InstalledSuite&) = delete;
+
+    bool ok() const { return m_ok; }
+    // What the run command printed (its error when it failed).
+    const std::string& transcript() const { return m_transcript; }
+
+    const std::filesystem::path& sysroot() const { return m_sysroot; }
+    std::filesystem::path programFolder() const { return m_sysroot / "program"; }
+    std::filesystem::path program(const std::string& name) const { return programFolder() / name; }
+    // The printer the installer adds on the simulated device.
+    static const char* printer();
+
+    // The environment of a program a user starts in a shell of the sysroot (the README's
+    // exports): ORVIA_SYSROOT, PATH with the program folder first; the test's own variables
+    // that point into the build (ORVIA_BIN, LD_LIBRARY_PATH, the scan pattern) removed.
+    // `extra` entries ("NAME=value" or "NAME") come last.
+    std::vector<std::string> environment(const std::vector<std::string>& extra = {}) const;
+
+    // Runs an installed program (argv[0] a name in the program folder, or a path) to its end.
+    RunResult run(std::vector<std::string> argv,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(120),
+                  const std::vector<std::string>& extra = {}) const;
+    // Starts one; its output goes to a file of the sysroot named after it.
+    ChildProcess start(std::vector<std::string> argv,
+                       const std::vector<std::string>& extra = {}) const;
+
+    // The simulated device: a command line written to its control pipe (see devsim --help),
+    // its log, and the file where it keeps what it printed.
+    bool deviceCommand(const std::string& line) const;
+    std::filesystem::path deviceLog() const { return m_sysroot / "devsim.log"; }
+    std::filesystem::path printCapture() const { return m_sysroot / "devsim-print.prn"; }
+    std::string deviceLogText() const;
+
+private:
+    std::filesystem::path m_sysroot;
+    std::string m_transcript;
+    bool m_ok{false};
+    mutable int m_started{0};
+};
+
+} // namespace orvia::testing
+
+#define ASSERT_INSTALLED(suite) ASSERT_TRUE((suite).ok()) << (suite).transcript()
