@@ -272,19 +272,21 @@ namespace {
 
 // The settings as the printer's driver completes them (DocumentProperties merging them into
 // the printer's defaults, as an application's changes are): among others, the driver decides
-// there whether the job is recorded for its player. Empty, with the reason, when the driver
-// cannot be asked.
+// there whether the job is recorded for its player. Empty when the driver keeps no settings
+// of its own beyond the public part; empty with the reason when it cannot be asked.
 std::vector<BYTE> mergedByDriver(HANDLE printer, const std::string& name,
                                  const std::vector<BYTE>& dm, std::string* problem) {
-    LONG size =
+    const LONG size =
         DocumentProperties(nullptr, printer, const_cast<LPSTR>(name.c_str()), nullptr, nullptr, 0);
+    if (size >= 0 && size < LONG(dm.size())) {
+        return {};
+    }
     std::vector<BYTE> merged(std::size_t(std::max<LONG>(size, 0)), 0);
     std::vector<BYTE> in = dm;
-    if (size < LONG(dm.size()) ||
-        DocumentProperties(nullptr, printer, const_cast<LPSTR>(name.c_str()),
-                           reinterpret_cast<DEVMODEA*>(merged.data()),
-                           reinterpret_cast<DEVMODEA*>(in.data()),
-                           DM_IN_BUFFER | DM_OUT_BUFFER) < 0) {
+    if (size < 0 || DocumentProperties(nullptr, printer, const_cast<LPSTR>(name.c_str()),
+                                       reinterpret_cast<DEVMODEA*>(merged.data()),
+                                       reinterpret_cast<DEVMODEA*>(in.data()),
+                                       DM_IN_BUFFER | DM_OUT_BUFFER) < 0) {
         *problem = "the driver of printer \"" + name +
                    "\" cannot be asked for its settings (error " + std::to_string(GetLastError()) +
                    ")";
@@ -343,6 +345,7 @@ void setWatermark(DRVPRIVATE& priv, const std::string& text) {
 } // namespace
 
 std::vector<BYTE> buildDevmode(const Options& o, std::string* problem) {
+    problem->clear();
     HANDLE printer = nullptr;
     if (!OpenPrinter(o.printer.c_str(), &printer, nullptr)) {
         *problem = "there is no printer \"" + o.printer + "\"";
@@ -432,13 +435,16 @@ std::vector<BYTE> buildDevmode(const Options& o, std::string* problem) {
     }
     if (!o.overlay.empty()) {
         priv.dwOverlayFlags |= 2;
+        // A name that fills the field has no terminator: the driver drops it, and says so.
         std::memset(priv.szOverlayName, 0, sizeof priv.szOverlayName);
-        std::strncpy(priv.szOverlayName, o.overlay.c_str(), sizeof priv.szOverlayName);
+        std::memcpy(priv.szOverlayName, o.overlay.data(),
+                    std::min(o.overlay.size(), sizeof priv.szOverlayName));
     }
     if (!o.makeOverlay.empty()) {
         priv.dwOverlayFlags |= 1;
         std::memset(priv.szOverlayFile, 0, sizeof priv.szOverlayFile);
-        std::strncpy(priv.szOverlayFile, o.makeOverlay.c_str(), sizeof priv.szOverlayFile);
+        std::memcpy(priv.szOverlayFile, o.makeOverlay.data(),
+                    std::min(o.makeOverlay.size(), sizeof priv.szOverlayFile));
     }
     priv.wReverseOrder = o.reverse ? 1 : 0;
     std::vector<BYTE> out(sizeof pub + sizeof priv);
@@ -446,7 +452,7 @@ std::vector<BYTE> buildDevmode(const Options& o, std::string* problem) {
     std::memcpy(out.data() + sizeof pub, &priv, sizeof priv);
     std::vector<BYTE> merged = mergedByDriver(printer, o.printer, out, problem);
     ClosePrinter(printer);
-    if (merged.empty()) {
+    if (!problem->empty()) {
         return {};
     }
     // A driver without settings of its own takes the public part as it stands and lays out

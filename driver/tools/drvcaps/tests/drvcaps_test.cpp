@@ -3,6 +3,7 @@
 // from), read here with a parser of the tests' own. A driver whose module cannot be loaded gives
 // no answers and says so.
 #include "platform/base/sysroot.h"
+#include "platform/spool/spooler_link.h"
 #include "platform/spool/winspool.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/test_support.h"
@@ -238,6 +239,7 @@ TEST_F(InstalledDrvcaps, AsksOnlyTheNamedIndexesAndRefusesUnknownOnes) {
 class Drvcaps : public ::testing::Test {
 protected:
     void SetUp() override { orvia::testing::useFreshSysroot(); }
+    void TearDown() override { orvia::spool::stopSpooler(); }
     void addPrinter(const std::string& model, const std::string& printer) {
         std::string problem;
         const std::string driver = "Orvia " + model;

@@ -246,6 +246,36 @@ TEST_F(InstalledOrvprint, AnOverlayMadeOfOneJobIsDrawnBehindEveryPageOfTheNext) 
     EXPECT_EQ(js.pagesEnded, 5) << "only the overlay job's sides";
 }
 
+// Settings nobody can print with are refused before anything is printed: two layouts at once,
+// a poster size the player does not make, an empty text or name (the usage, 2), and an overlay
+// name the driver does not take as a file name (1, saying why).
+TEST_F(InstalledOrvprint, SettingsThatCannotPrintAreRefused) {
+    struct Case {
+        std::vector<std::string> options;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {{"--booklet", "--poster", "2"}, 2, "usage: orvprint"},
+        {{"--pages-per-sheet", "2", "--booklet"}, 2, "usage: orvprint"},
+        {{"--poster", "5"}, 2, "usage: orvprint"},
+        {{"--watermark", ""}, 2, "usage: orvprint"},
+        {{"--overlay", "Form1", "--make-overlay", "Form2"}, 2, "usage: orvprint"},
+        {{"--overlay", "../Form1"}, 1, "is not one the driver takes"},
+        {{"--make-overlay", std::string(64, 'x')}, 1, "is not one the driver takes"},
+    };
+    const std::size_t before = captured();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.front() + " " + c.options.back());
+        std::vector<std::string> argv{"orvprint", "--printer", InstalledSuite::printer(), "--pbm",
+                                      m_document.string()};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        const auto r = s_suite->run(argv);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(captured(), before) << "nothing reached the device";
+}
+
 // 2-up chosen as a user does it, in the printing preferences of the installed printer: the
 // Basic page's Pages per Sheet button, 2 in its dialog, OK there and OK on the sheet. A plain
 // orvprint afterwards prints the five pages on three sides. This case leaves the printer's

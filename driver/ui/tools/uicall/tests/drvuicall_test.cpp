@@ -2,6 +2,7 @@
 // interface module, and the answers come back as the tool prints them. A driver whose module
 // cannot be loaded answers nothing, and the tool says so instead of answering for it.
 #include "platform/base/sysroot.h"
+#include "platform/spool/spooler_link.h"
 #include "platform/spool/winspool.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/test_support.h"
@@ -126,6 +127,7 @@ TEST(DrvuicallBrokenDriver, EveryCommandSaysTheDriverCannotBeLoaded) {
             << r.output;
         EXPECT_EQ(r.output.find("printable"), std::string::npos) << r.output;
     }
+    orvia::spool::stopSpooler();
 }
 
 } // namespace
