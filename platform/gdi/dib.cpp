@@ -291,7 +291,13 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int xSrc
     int offset = fullHeight - int(startScan) - int(scanLines);
     QPoint p = devicePoint(*dc, x, y);
     Surface* page = dc->surface();
-    if (page && page->mono() && h.biBitCount == 1 && sw > 0 && sh > 0) {
+    // Bits straight onto a 1-bit page, unless the page halftones one of the two colours.
+    auto halftonesColour = [&](std::size_t i) {
+        return page && page->halftone && i < rows.colors.size() &&
+               page->halftone->halftoned(rows.colors[i]);
+    };
+    if (page && page->mono() && h.biBitCount == 1 && sw > 0 && sh > 0 && !halftonesColour(0) &&
+        !halftonesColour(1)) {
         // The held rows are one run of destination rows.
         const int heldFirst = (h.biHeight < 0 ? int(startScan) : offset) - srcTopFull;
         const int jFirst = std::clamp(heldFirst, 0, sh);

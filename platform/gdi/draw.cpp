@@ -223,7 +223,9 @@ void drawShape(DeviceContext& dc, const QRect& bounds, bool usePen, bool useBrus
             }
             if (s->mono()) {
                 int at = area.left() + x;
-                setMonoBit(bits, at, rop2Apply(dc.st.rop2, s->indexOf(in[x]), monoBit(bits, at)));
+                setMonoBit(bits, at,
+                           rop2Apply(dc.st.rop2, s->bitAt(in[x], at, area.top() + y),
+                                     monoBit(bits, at)));
             } else if (s->indexed()) {
                 std::uint32_t r =
                     rop2Apply(dc.st.rop2, s->indexOf(in[x]), s->indexOf(out[x])) & keep;
@@ -636,7 +638,8 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
     }
     s->pull();
     QRgb c = s->nearest(toQRgb(color));
-    s->image.setPixel(p, s->mono() ? s->indexOf(c) : c); // a 1-bit image takes the index
+    // A 1-bit image takes the index (of a halftoned colour, the one of that place).
+    s->image.setPixel(p, s->mono() ? s->bitAt(c, p.x(), p.y()) : c);
     s->push();
     return toColorRef(c);
 }
