@@ -15,6 +15,9 @@ enum class RecordedOp {
     LineTo,
     Polyline,
     Polygon,
+    PolyBezier,
+    PolyBezierTo,
+    PolyDraw, // points and their types (bits)
     PolyPolygon,
     Rectangle,
     RoundRect,
