@@ -1,7 +1,9 @@
 // Grey printed as a user prints it: an application draws grey levels on the installed printer
-// with its default settings, the job goes through the spooler to the simulated device, and the
-// device's stream is decoded (jobdump's reader, jbgtopbm). Each grey must come out halftoned:
+// with its own settings but the raster graphics mode (as orvprint prints by default), the job
+// goes through the spooler to the simulated device, and the device's stream is decoded
+// (jobdump's reader, jbgtopbm). Each grey must come out halftoned:
 // black and white solid, any other level covering its share of the area in black.
+#include "driver/include/drvdevmode.h"
 #include "driver/rendercore/tests/driver_fixture.h"
 #include "platform/gdi/gdi.h"
 #include "tools/install/testing/installed_suite.h"
@@ -54,6 +56,29 @@ protected:
 
 InstalledSuite* HalftonePrint::s_suite = nullptr;
 
+// The printer's settings with the raster graphics mode chosen, as the driver completes them.
+std::vector<BYTE> rasterSettings(const char* printer) {
+    HANDLE h = nullptr;
+    if (!OpenPrinter(printer, &h, nullptr)) {
+        return {};
+    }
+    LPSTR name = const_cast<LPSTR>(printer);
+    const LONG size = DocumentProperties(nullptr, h, name, nullptr, nullptr, 0);
+    std::vector<BYTE> dm(std::size_t(std::max<LONG>(size, 0)));
+    std::vector<BYTE> out = dm;
+    auto* d = reinterpret_cast<DEVMODEA*>(dm.data());
+    bool ok = size >= LONG(sizeof(DEVMODEA) + sizeof(DRVPRIVATE)) &&
+              DocumentProperties(nullptr, h, name, d, nullptr, DM_OUT_BUFFER) >= 0 &&
+              d->dmDriverExtra == sizeof(DRVPRIVATE);
+    if (ok) {
+        reinterpret_cast<DRVPRIVATE*>(dm.data() + d->dmSize)->wGraphicsMode = 1;
+        ok = DocumentProperties(nullptr, h, name, reinterpret_cast<DEVMODEA*>(out.data()), d,
+                                DM_IN_BUFFER | DM_OUT_BUFFER) >= 0;
+    }
+    ClosePrinter(h);
+    return ok ? out : std::vector<BYTE>{};
+}
+
 // The share of black pixels in a square of the decoded page (1 is black).
 double darkness(const PnmImage& page, int left, int top, int size) {
     int black = 0;
@@ -72,7 +97,10 @@ TEST_F(HalftonePrint, GreyLevelsCoverTheirShareInImagesAndFills) {
                                       ? fs::file_size(s_suite->printCapture(), ec)
                                       : 0;
     const std::string doc = "grey levels";
-    HDC dc = CreateDC("WINSPOOL", InstalledSuite::printer(), nullptr, nullptr);
+    const std::vector<BYTE> settings = rasterSettings(InstalledSuite::printer());
+    ASSERT_FALSE(settings.empty());
+    HDC dc = CreateDC("WINSPOOL", InstalledSuite::printer(), nullptr,
+                      reinterpret_cast<const DEVMODEA*>(settings.data()));
     ASSERT_NE(dc, nullptr);
     DOCINFO di{sizeof(DOCINFO), doc.c_str(), nullptr, nullptr, 0};
     ASSERT_GT(StartDoc(dc, &di), 0);
@@ -118,6 +146,7 @@ TEST_F(HalftonePrint, GreyLevelsCoverTheirShareInImagesAndFills) {
     ASSERT_GE(js.pagesEnded, 1) << s_suite->deviceLogText();
     const fs::path work = orvia::testing::makeTempDirectory("halftone");
     const PnmImage page = rendertest::stackPage(js, 1, work);
+
     ASSERT_GE(page.width, left + 5 * (kPatch + gap));
     ASSERT_GE(page.height, top + 3 * kPatch + 2 * gap);
     const char* kinds[] = {"picture", "fill", "pen"};
