@@ -154,8 +154,8 @@ bool transfer(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, const 
     // Halftoning takes colour sources only: indexed ones carry device colours already.
     const bool colourSource = needS && bitsPerPixel(src->iBitmapFormat) >= 16;
     const bool averaged = halftone.active && colourSource && (sw > dw || sh > dh);
-    const bool halftoned = halftone.active && colourSource && halftone.matrix &&
-                           dst->iBitmapFormat == BMF_1BPP;
+    const bool halftoned =
+        halftone.active && colourSource && halftone.matrix && dst->iBitmapFormat == BMF_1BPP;
     // The source pixels a destination pixel covers, when it covers more than one.
     auto span = [](LONG i, LONG s, LONG d, LONG* from, LONG* to) {
         *from = LONG(std::int64_t(i) * s / d);
@@ -187,8 +187,8 @@ bool transfer(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, const 
                                          srcRect.top + y0, srcRect.top + y1);
                     }
                     if (halftoned) {
-                        const bool white = halftone.matrix->whiteRgb(
-                            raw, x - halftone.origin.x, y - halftone.origin.y);
+                        const bool white = halftone.matrix->whiteRgb(raw, x - halftone.origin.x,
+                                                                     y - halftone.origin.y);
                         s = white ? halftone.white : halftone.white ^ 1;
                     } else {
                         s = XLATEOBJ_iXlate(xlate, raw) & valueMask;

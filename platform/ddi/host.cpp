@@ -308,7 +308,8 @@ void DriverHost::takeHalftone() {
 bool DriverHost::halftones(COLORREF color, bool text) const {
     SURFOBJ* so = surface();
     const FLONG caps = m_devInfo.flGraphicsCaps;
-    if (!so || so->iBitmapFormat != BMF_1BPP || !(caps & (GCAPS_COLOR_DITHER | GCAPS_MONO_DITHER)) ||
+    if (!so || so->iBitmapFormat != BMF_1BPP ||
+        !(caps & (GCAPS_COLOR_DITHER | GCAPS_MONO_DITHER)) ||
         (text && !(caps & GCAPS_ARBRUSHTEXT))) {
         return false;
     }

@@ -223,9 +223,9 @@ void drawShape(DeviceContext& dc, const QRect& bounds, bool usePen, bool useBrus
             }
             if (s->mono()) {
                 int at = area.left() + x;
-                setMonoBit(bits, at,
-                           rop2Apply(dc.st.rop2, s->bitAt(in[x], at, area.top() + y),
-                                     monoBit(bits, at)));
+                setMonoBit(
+                    bits, at,
+                    rop2Apply(dc.st.rop2, s->bitAt(in[x], at, area.top() + y), monoBit(bits, at)));
             } else if (s->indexed()) {
                 std::uint32_t r =
                     rop2Apply(dc.st.rop2, s->indexOf(in[x]), s->indexOf(out[x])) & keep;
@@ -443,8 +443,9 @@ bool figurePath(POINT from, const POINT* points, const BYTE* types, int count,
 BOOL drawFigures(DeviceContext& dc, POINT from, const POINT* points, const BYTE* types, int count,
                  bool newFigure) {
     QPainterPath logical;
-    if (!figurePath(from, points, types, count,
-                    [](const POINT& p) { return QPointF(p.x, p.y); }, logical)) {
+    if (!figurePath(
+            from, points, types, count, [](const POINT& p) { return QPointF(p.x, p.y); },
+            logical)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -460,8 +461,9 @@ BOOL drawFigures(DeviceContext& dc, POINT from, const POINT* points, const BYTE*
     // In device pixels, each point where the mapping puts it: curves come out the same from
     // any caller that hands over the same points.
     QPainterPath device;
-    figurePath(from, points, types, count,
-               [&](const POINT& p) { return QPointF(devicePoint(dc, p.x, p.y)); }, device);
+    figurePath(
+        from, points, types, count,
+        [&](const POINT& p) { return QPointF(devicePoint(dc, p.x, p.y)); }, device);
     std::vector<QPoint> corners{devicePoint(dc, from.x, from.y)};
     for (int i = 0; i < count; ++i) {
         corners.push_back(devicePoint(dc, points[i].x, points[i].y));
@@ -516,7 +518,8 @@ BOOL PolyBezierTo(HDC hdc, const POINT* points, DWORD count) {
 BOOL PolyDraw(HDC hdc, const POINT* points, const BYTE* types, int count) {
     if (auto* r = recorderOf(hdc)) {
         return r->record(
-            hdc, {.op = RecordedOp::PolyDraw, .points = points, .pointCount = count, .bits = types});
+            hdc,
+            {.op = RecordedOp::PolyDraw, .points = points, .pointCount = count, .bits = types});
     }
     DeviceContext* dc = dcOf(hdc);
     if (!dc || !points || !types || count <= 0) {

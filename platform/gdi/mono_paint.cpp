@@ -42,9 +42,9 @@ void setPaintedBits(Surface& s, const QImage& layer, const QRect& area) {
                         lastIndex = s.indexOf(px);
                         lastHalftoned = s.halftone && s.halftone->halftoned(px);
                     }
-                    const bool one = lastHalftoned ? s.halftone->matrix->whiteRgb(
-                                                         px, at + k, area.top() + y)
-                                                   : (lastIndex & 1) != 0;
+                    const bool one = lastHalftoned
+                                         ? s.halftone->matrix->whiteRgb(px, at + k, area.top() + y)
+                                         : (lastIndex & 1) != 0;
                     ones |= one ? bit : 0;
                 }
             }

@@ -21,8 +21,8 @@ using orvia::testing::InstalledSuite;
 using orvia::testing::PnmImage;
 
 constexpr int kLevels[] = {0, 64, 128, 192, 255};
-constexpr int kPatch = 384;  // device pixels a side
-constexpr int kSquare = 64;  // the area the share must hold over
+constexpr int kPatch = 384; // device pixels a side
+constexpr int kSquare = 64; // the area the share must hold over
 constexpr double kTolerance = 0.03;
 
 class HalftonePrint : public ::testing::Test {
@@ -93,9 +93,8 @@ double darkness(const PnmImage& page, int left, int top, int size) {
 TEST_F(HalftonePrint, GreyLevelsCoverTheirShareInImagesAndFills) {
     ASSERT_INSTALLED(*s_suite);
     std::error_code ec;
-    const std::uintmax_t before = fs::exists(s_suite->printCapture())
-                                      ? fs::file_size(s_suite->printCapture(), ec)
-                                      : 0;
+    const std::uintmax_t before =
+        fs::exists(s_suite->printCapture()) ? fs::file_size(s_suite->printCapture(), ec) : 0;
     const std::string doc = "grey levels";
     const std::vector<BYTE> settings = rasterSettings(InstalledSuite::printer());
     ASSERT_FALSE(settings.empty());
@@ -121,8 +120,8 @@ TEST_F(HalftonePrint, GreyLevelsCoverTheirShareInImagesAndFills) {
         const std::uint32_t l = std::uint32_t(kLevels[i]);
         std::fill(pixels.begin(), pixels.end(), l << 16 | l << 8 | l);
         const int x = left + i * (kPatch + gap);
-        EXPECT_EQ(StretchDIBits(dc, x, top, kPatch, kPatch, 0, 0, kPicture, kPicture,
-                                pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY),
+        EXPECT_EQ(StretchDIBits(dc, x, top, kPatch, kPatch, 0, 0, kPicture, kPicture, pixels.data(),
+                                &info, DIB_RGB_COLORS, SRCCOPY),
                   kPicture);
         HBRUSH brush = CreateSolidBrush(RGB(l, l, l));
         RECT r{x, top + kPatch + gap, x + kPatch, top + 2 * kPatch + gap};

@@ -302,7 +302,8 @@ TEST(ClipOutline, FillsExactlyTheRegionWithOneLoopPerEdge) {
 // pattern is laid from the halftone origin, so bands drawn apart line up.
 namespace {
 
-SURFOBJ* filled(HSURF& h, LONG w, LONG hgt, ULONG format, const std::function<ULONG(LONG, LONG)>& c) {
+SURFOBJ* filled(HSURF& h, LONG w, LONG hgt, ULONG format,
+                const std::function<ULONG(LONG, LONG)>& c) {
     h = reinterpret_cast<HSURF>(EngCreateBitmap({w, hgt}, 0, format, BMF_TOPDOWN, nullptr));
     SURFOBJ* so = EngLockSurface(h);
     for (LONG y = 0; y < hgt; ++y) {
@@ -339,8 +340,8 @@ TEST(EngineHalftone, GreysCoverTheirShareInEveryColourFormat) {
             SURFOBJ* dst = filled(hd, 64, 64, BMF_1BPP, [](LONG, LONG) { return 1; });
             RECTL d{0, 0, 64, 64}, s{0, 0, 8, 8};
             POINTL origin{0, 0};
-            ASSERT_TRUE(EngStretchBlt(dst, src, nullptr, nullptr, nullptr, nullptr, &origin, &d,
-                                      &s, nullptr, HALFTONE_MODE));
+            ASSERT_TRUE(EngStretchBlt(dst, src, nullptr, nullptr, nullptr, nullptr, &origin, &d, &s,
+                                      nullptr, HALFTONE_MODE));
             // 16-bit pixels keep 5 bits a colour: their level is the widened one.
             const int stored = int(orvia::ddi::readPixel(src, 0, 0) & 0xFF);
             const double want = (255 - stored) / 255.0;
@@ -356,8 +357,8 @@ TEST(EngineHalftone, AReducedPictureShowsItsMeanFromTheOrigin) {
     // Black and white columns: reduced to a quarter they are grey at half, not the stripes'
     // nearest pixels.
     HSURF hs, hd, ho;
-    SURFOBJ* src = filled(hs, 256, 256, BMF_32BPP,
-                          [](LONG x, LONG) { return (x % 2) ? 0xFFFFFFu : 0u; });
+    SURFOBJ* src =
+        filled(hs, 256, 256, BMF_32BPP, [](LONG x, LONG) { return (x % 2) ? 0xFFFFFFu : 0u; });
     SURFOBJ* dst = filled(hd, 64, 64, BMF_1BPP, [](LONG, LONG) { return 1; });
     SURFOBJ* moved = filled(ho, 64, 64, BMF_1BPP, [](LONG, LONG) { return 1; });
     RECTL d{0, 0, 64, 64}, s{0, 0, 256, 256};

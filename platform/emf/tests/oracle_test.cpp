@@ -526,10 +526,15 @@ void drawCurves(HDC dc, bool polyDraw) {
     MoveToEx(dc, 10, 130, nullptr);
     const POINT to[3] = {{50, 90}, {90, 170}, {140, 130}};
     PolyBezierTo(dc, to, 3);
-    const POINT drawn[7] = {{160, 20}, {185, 20}, {200, 10}, {200, 50}, {170, 60}, {165, 90},
-                            {185, 110}};
-    const BYTE types[7] = {PT_MOVETO,   PT_LINETO,   PT_BEZIERTO, PT_BEZIERTO,
-                           PT_BEZIERTO, PT_LINETO,   PT_LINETO | PT_CLOSEFIGURE};
+    const POINT drawn[7] = {{160, 20}, {185, 20}, {200, 10}, {200, 50},
+                            {170, 60}, {165, 90}, {185, 110}};
+    const BYTE types[7] = {PT_MOVETO,
+                           PT_LINETO,
+                           PT_BEZIERTO,
+                           PT_BEZIERTO,
+                           PT_BEZIERTO,
+                           PT_LINETO,
+                           PT_LINETO | PT_CLOSEFIGURE};
     if (polyDraw) {
         PolyDraw(dc, drawn, types, 7);
     }
