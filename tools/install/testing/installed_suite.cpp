@@ -3,6 +3,7 @@
 #include "tools/install/testing/installed_suite.h"
 
 #include "platform/base/sysroot.h"
+#include "platform/spool/spooler_link.h"
 #include "platform/testing/test_support.h"
 #include "platform/window/window.h"
 
@@ -43,6 +44,10 @@ InstalledSuite::InstalledSuite() {
 }
 
 InstalledSuite::~InstalledSuite() {
+    // The installation's spooler, started when the installer added the printer, ends with the
+    // device: nothing of the sysroot outlives the test.
+    base::setSysroot(m_sysroot);
+    spool::stopSpooler();
     std::vector<std::string> env = kBuildVariables;
     env.push_back("ORVIA_SYSROOT=" + m_sysroot.string());
     runProgram({"bash", std::string(ORVIA_SOURCE_DIR) + "/scripts/run", "--stop"}, env, 60s);

@@ -21,7 +21,7 @@ public:
     // ASSERT_INSTALLED). This process then looks at that sysroot (ORVIA_SYSROOT and the
     // platform layer's sysroot), so FindWindow and the spooler calls of the test see it.
     InstalledSuite();
-    // Stops the simulated device as `scripts/run --stop` does.
+    // Stops the sysroot's spooler, and the simulated device as `scripts/run --stop` does.
     ~InstalledSuite();
     InstalledSuite(const InstalledSuite&) = delete;
     InstalledSuite& operator=(const InstalledSuite&) = delete;
