@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/testing/child_process.h"
+#include "platform/window/message_ids.h"
 
 #include <chrono>
 #include <filesystem>
@@ -55,6 +56,11 @@ public:
     std::filesystem::path deviceLog() const { return m_sysroot / "devsim.log"; }
     std::filesystem::path printCapture() const { return m_sysroot / "devsim-print.prn"; }
     std::string deviceLogText() const;
+
+    // A top-level window of the sysroot's programs whose class name holds each of `parts`,
+    // waited for at most `timeout`; null when none came.
+    static HWND waitForWindow(const std::vector<std::string>& parts,
+                              std::chrono::milliseconds timeout);
 
 private:
     std::filesystem::path m_sysroot;
