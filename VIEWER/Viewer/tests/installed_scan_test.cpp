@@ -5,11 +5,14 @@
 #include "platform/base/sysroot.h"
 #include "platform/testing/pnm.h"
 #include "platform/testing/run_tool.h"
+#include "tools/devsim/scanner.h"
 #include "tools/install/testing/installed_suite.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -72,6 +75,31 @@ TEST(InstalledViewer, ToolsScanAddsTheDevicesPageToTheOpenDocument) {
     for (std::size_t at = 0; (at = text.find("Image Width:", at)) != std::string::npos; ++at)
         ++pages;
     EXPECT_EQ(pages, 1u) << text;
+    // The page is the device's: its 4 by 5 inch test page (kept at 300 dpi, scanned at the
+    // dialog's resolution) on white paper, sample for sample.
+    int dpi = 0;
+    const std::size_t at = text.find("Resolution: ");
+    ASSERT_NE(at, std::string::npos) << text;
+    dpi = std::atoi(text.c_str() + at + 12);
+    ASSERT_GT(dpi, 0) << text;
+    const fs::path scanned = suite.sysroot() / "scan.pnm";
+    ASSERT_EQ(orvia::testing::runTool({"tifftopnm", scan.string()}, {{}, scanned, {}}), 0);
+    const orvia::testing::PnmImage got = orvia::testing::readPnm(scanned);
+    ASSERT_EQ(got.channels, 3);
+    const orvia::devsim::ScanPage page = orvia::devsim::patternPage(300, 0);
+    std::size_t wrong = 0;
+    for (int y = 0; y < got.height; ++y) {
+        for (int x = 0; x < got.width; ++x) {
+            const DWORD sx = DWORD(x) * 300 / DWORD(dpi), sy = DWORD(y) * 300 / DWORD(dpi);
+            static const std::uint8_t white[3] = {255, 255, 255};
+            const std::uint8_t* want = sx < page.width && sy < page.height
+                                           ? &page.rgb[(std::size_t(sy) * page.width + sx) * 3]
+                                           : white;
+            if (std::memcmp(&got.samples[(std::size_t(y) * got.width + x) * 3], want, 3) != 0)
+                ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0u) << got.width << " x " << got.height << " at " << dpi << " dpi";
     EXPECT_FALSE(viewer.waitExit(0ms).has_value()) << viewer.output();
 }
 

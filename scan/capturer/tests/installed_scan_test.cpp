@@ -94,23 +94,29 @@ TEST_F(InstalledScan, ScanToFileWithTheDefaultSettingsGivesTheDevicesPageInTheDe
     const fs::path pnm = suite->sysroot() / "result.pnm";
     ASSERT_EQ(orvia::testing::runTool({"jpegtopnm", results[0].string()}, {{}, pnm, {}}), 0);
     const orvia::testing::PnmImage got = orvia::testing::readPnm(pnm);
-    // A4 at the default 300 dpi, the device's 4 by 5 inch test page in its top left corner
-    // and white paper around it.
-    EXPECT_EQ(got.width, 2480);
-    EXPECT_NEAR(got.height, 3508, 1);
+    // The country's paper at the default 300 dpi (A4, or Letter where Letter is the paper),
+    // the device's 4 by 5 inch test page in its top left corner and white paper around it.
+    const bool a4 = got.width == 2480 && std::abs(got.height - 3508) <= 1;
+    const bool letter = got.width == 2550 && got.height == 3300;
+    EXPECT_TRUE(a4 || letter) << got.width << " x " << got.height;
+    // In colour, the File destination's default mode.
+    ASSERT_EQ(got.channels, 3);
     const orvia::devsim::ScanPage page = orvia::devsim::patternPage(300, 0);
-    // The luminance of each pixel (the JPEG keeps it within a few levels; its colour is kept
-    // at half the resolution): the mean difference on the test page and on the paper.
-    double onPage = 0, onPaper = 0;
+    // The mean difference of the samples on the test page, and of the luminance there and on
+    // the paper: JPEG keeps the luminance within a level or two and the colour (kept at half
+    // the resolution) within a few.
+    double colour = 0, onPage = 0, onPaper = 0;
     std::size_t pagePixels = 0, paperPixels = 0;
     for (int y = 0; y < got.height; ++y) {
         for (int x = 0; x < got.width; ++x) {
-            const std::uint8_t* s = &got.samples[(std::size_t(y) * got.width + x) * got.channels];
-            const double luma =
-                got.channels == 3 ? (s[0] * 299 + s[1] * 587 + s[2] * 114) / 1000.0 : s[0];
+            const std::uint8_t* s = &got.samples[(std::size_t(y) * got.width + x) * 3];
+            const double luma = (s[0] * 299 + s[1] * 587 + s[2] * 114) / 1000.0;
             if (DWORD(x) < page.width && DWORD(y) < page.height) {
-                onPage += std::abs(luma - orvia::devsim::scanGrey(
-                                              &page.rgb[(std::size_t(y) * page.width + x) * 3]));
+                const std::uint8_t* want = &page.rgb[(std::size_t(y) * page.width + x) * 3];
+                colour += (std::abs(s[0] - want[0]) + std::abs(s[1] - want[1]) +
+                           std::abs(s[2] - want[2])) /
+                          3.0;
+                onPage += std::abs(luma - orvia::devsim::scanGrey(want));
                 ++pagePixels;
             } else {
                 onPaper += std::abs(luma - 255);
@@ -118,8 +124,9 @@ TEST_F(InstalledScan, ScanToFileWithTheDefaultSettingsGivesTheDevicesPageInTheDe
             }
         }
     }
-    EXPECT_LT(onPage / double(pagePixels), 6.0);
-    EXPECT_LT(onPaper / double(paperPixels), 1.0);
+    EXPECT_LT(colour / double(pagePixels), 5.0);
+    EXPECT_LT(onPage / double(pagePixels), 2.0);
+    EXPECT_LT(onPaper / double(paperPixels), 0.5);
 }
 
 TEST_F(InstalledScan, AScanAskedForAtTheDeviceEndsAsAPdfInTheDefaultFolder) {
@@ -143,7 +150,7 @@ TEST_F(InstalledScan, AScanAskedForAtTheDeviceEndsAsAPdfInTheDefaultFolder) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("Pages:           1\n"), std::string::npos) << text;
     // A4 at 100 dpi: 827 by 1169 pixels at 72/100 points each.
-    EXPECT_NE(text.find("Page size:      595.44 x 841.68 pts"), std::string::npos) << text;
+    EXPECT_NE(text.find("595.44 x 841.68 pts"), std::string::npos) << text;
     EXPECT_TRUE(filesIn(workFolder, "").empty()) << "the scan's files stay in the work folder";
 }
 

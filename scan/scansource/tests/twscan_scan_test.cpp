@@ -3,6 +3,7 @@
 // reference this test computes from the resize rules. Ends of pages that go wrong (an abort
 // mid-page, a cancel, a short last line, a read failure) end the session cleanly.
 #include "common/OrvInfo.h"
+#include "platform/base/errors.h"
 #include "platform/base/registry.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/pnm.h"
