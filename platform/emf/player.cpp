@@ -382,11 +382,15 @@ void playText(Playback& pb, const RecordView& r, bool wide) {
     if (wide && (e.options & kGlyphIndex)) {
         // Glyph indices of the selected font: drawn as the characters they stand for.
         std::vector<char16_t> glyphs(e.chars);
-        std::memcpy(glyphs.data(), r.at(e.offString), std::size_t(e.chars) * 2);
+        if (!glyphs.empty()) {
+            std::memcpy(glyphs.data(), r.at(e.offString), glyphs.size() * 2);
+        }
         text = charactersOfGlyphs(pb.hdc, glyphs);
     } else if (wide) {
         std::vector<char16_t> units(e.chars);
-        std::memcpy(units.data(), r.at(e.offString), std::size_t(e.chars) * 2);
+        if (!units.empty()) {
+            std::memcpy(units.data(), r.at(e.offString), units.size() * 2);
+        }
         text = QString::fromUtf16(units.data(), qsizetype(units.size()));
     } else {
         text = QString::fromLatin1(reinterpret_cast<const char*>(r.at(e.offString)),
