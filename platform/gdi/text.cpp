@@ -217,8 +217,9 @@ void drawLine(DeviceContext& dc, QPoint ref, UINT options, const QRect* rect, co
             return;
         }
     }
+    // A page that halftones shows text in solid colours unless its driver takes halftoned text.
     const QColor back = QColor::fromRgb(s->nearest(toQRgb(dc.st.bkColor)));
-    const QColor ink = QColor::fromRgb(s->nearest(toQRgb(dc.st.textColor)));
+    const QColor ink = QColor::fromRgb(s->nearestText(toQRgb(dc.st.textColor)));
     QRectF cell(x, baseline - m.ascent(), width, m.ascent() + m.descent());
     // The backgrounds, then the glyphs, on a painter whose origin is the page's.
     auto paint = [&](QPainter& q) {
@@ -269,7 +270,10 @@ void drawLine(DeviceContext& dc, QPoint ref, UINT options, const QRect* rect, co
         }
         // Straight text without decorations is set from glyph masks.
         bool drawn = false;
-        if (angle == 0 && !f.underline() && !f.strikeOut()) {
+        // Glyph masks take one bit for the ink and one for the background: not halftoned ones.
+        const bool solid = !s->halftone || (!s->halftone->halftoned(ink.rgb()) &&
+                                            !s->halftone->halftoned(back.rgb()));
+        if (angle == 0 && !f.underline() && !f.strikeOut() && solid) {
             MonoText line;
             line.font = &f;
             line.baseline = baseline;
@@ -288,8 +292,8 @@ void drawLine(DeviceContext& dc, QPoint ref, UINT options, const QRect* rect, co
             if (dc.st.bkMode == OPAQUE) {
                 line.cell = cell;
             }
-            line.ink = s->indexOf(toQRgb(dc.st.textColor)) & 1;
-            line.back = s->indexOf(toQRgb(dc.st.bkColor)) & 1;
+            line.ink = s->indexOf(ink.rgb()) & 1;
+            line.back = s->indexOf(back.rgb()) & 1;
             drawn = drawTextOnMonoPage(*s, vis, area, line);
         }
         if (!drawn) {
