@@ -22,19 +22,14 @@ fs::path driverFolder() {
     return base::systemDirectory() / "spool" / "drivers" / "x64" / "3";
 }
 
-// `to` becomes a copy of `from`, or a link to it; what was there is replaced.
-bool placeFile(const fs::path& from, const fs::path& to, Modules how, std::string* problem) {
+// `to` becomes a copy of `from`; what was there is replaced.
+bool placeFile(const fs::path& from, const fs::path& to, std::string* problem) {
     std::error_code ec;
     if (!fs::exists(from, ec)) {
         *problem = "missing " + from.string();
         return false;
     }
-    if (how == Modules::Link) {
-        fs::remove(to, ec);
-        fs::create_symlink(from, to, ec);
-    } else {
-        fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    }
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (ec) {
         *problem = "cannot place " + from.string() + " at " + to.string() + ": " + ec.message();
         return false;
@@ -74,8 +69,7 @@ const char* printerName() {
     return devlink::testing::kUsbPrinter;
 }
 
-bool placeDriverFiles(const fs::path& from, const std::string& model, Modules modules,
-                      std::string* problem) {
+bool placeDriverFiles(const fs::path& from, const std::string& model, std::string* problem) {
     std::error_code ec;
     fs::path dir = driverFolder();
     fs::create_directories(dir, ec);
@@ -100,23 +94,23 @@ bool placeDriverFiles(const fs::path& from, const std::string& model, Modules mo
         {"liburlhop64.so", "liburlhop64.so"},
     };
     for (auto [name, as] : files) {
-        if (!placeFile(from / name, dir / as, modules, problem)) {
+        if (!placeFile(from / name, dir / as, problem)) {
             return false;
         }
     }
     // The colour adjustment dialog's sample pictures.
     for (const char* picture : {"tintlabc.BMP", "tintlabg.BMP"}) {
-        if (!placeFile(from / picture, dir / picture, Modules::Copy, problem)) {
+        if (!placeFile(from / picture, dir / picture, problem)) {
             return false;
         }
     }
     std::string data = model + ".ndf";
-    return placeFile(from / data, dir / data, Modules::Copy, problem);
+    return placeFile(from / data, dir / data, problem);
 }
 
 bool installPrinterDriver(const fs::path& from, const std::string& driver, const std::string& model,
-                          Modules modules, std::string* problem) {
-    if (!placeDriverFiles(from, model, modules, problem)) {
+                          std::string* problem) {
+    if (!placeDriverFiles(from, model, problem)) {
         return false;
     }
     std::string data = model + ".ndf";
@@ -166,8 +160,7 @@ bool installSuite(const fs::path& folder, const SimulatedDevice& device,
     setMachineNumber(kModelKey, "Scan", 1);
     setMachineNumber(kModelKey, "Devconsole", 1);
     setMachineText(kProductKey, "DefaultPrinterName", printerName());
-    if (!installPrinterDriver(folder, devlink::testing::kDriver, "mf4250", Modules::Copy,
-                              problem)) {
+    if (!installPrinterDriver(folder, devlink::testing::kDriver, "mf4250", problem)) {
         return false;
     }
     done->push_back(std::string("printer ") + printerName() + " on the simulated device " +

@@ -3,6 +3,7 @@
 #include "tools/install/testing/installed_suite.h"
 
 #include "platform/base/sysroot.h"
+#include "platform/spool/spooler_link.h"
 #include "platform/testing/test_support.h"
 
 #include <cerrno>
@@ -42,6 +43,10 @@ InstalledSuite::InstalledSuite() {
 }
 
 InstalledSuite::~InstalledSuite() {
+    // The installation's spooler, started when the installer added the printer, ends with the
+    // device: nothing of the sysroot outlives the test.
+    base::setSysroot(m_sysroot);
+    spool::stopSpooler();
     std::vector<std::string> env = kBuildVariables;
     env.push_back("ORVIA_SYSROOT=" + m_sysroot.string());
     runProgram({"bash", std::string(ORVIA_SOURCE_DIR) + "/scripts/run", "--stop"}, env, 60s);
@@ -163,12 +168,6 @@ std::string InstalledSuite::waitForWindow(const std::string& title,
     std::string id;
     in >> id;
     return id;
-}
-
-std::string InstalledSuite::windowTitle(const std::string& window) const {
-    bool ok = false;
-    std::vector<std::string> lines = desktopTool({"xdotool", "getwindowname", window}, &ok);
-    return ok && !lines.empty() ? lines.front() : std::string();
 }
 
 bool InstalledSuite::typeKeys(const std::string& window,

@@ -20,7 +20,8 @@ public:
     // ASSERT_INSTALLED). This process then looks at that sysroot (ORVIA_SYSROOT and the
     // platform layer's sysroot), so FindWindow and the spooler calls of the test see it.
     InstalledSuite();
-    // Stops the simulated device as `scripts/run --stop` does, and the desktop's display.
+    // Stops the sysroot's spooler, the simulated device as `scripts/run --stop` does, and the
+    // desktop's display.
     ~InstalledSuite();
     InstalledSuite(const InstalledSuite&) = delete;
     InstalledSuite& operator=(const InstalledSuite&) = delete;
@@ -66,7 +67,6 @@ public:
     // matches it), waited for up to the time-out; its X window id, empty when none came.
     std::string waitForWindow(const std::string& title,
                               std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
-    std::string windowTitle(const std::string& window) const;
     // A person's keys: the window gets the keyboard focus, then each key ("alt+s", "Down",
     // "Return", as xdotool names them) is pressed and released in turn.
     bool typeKeys(const std::string& window, const std::vector<std::string>& keys) const;
