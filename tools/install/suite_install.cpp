@@ -56,7 +56,7 @@ bool installScannerSource(const fs::path& folder, std::string* problem) {
     // A new file, not one written over: a program that has the source loaded keeps its copy,
     // and a link an older installation left is replaced rather than followed.
     fs::remove(dir / "libscansource.so", ec);
-    if (!placeFile(folder / "libscansource.so", dir / "libscansource.so", Modules::Copy, problem)) {
+    if (!placeFile(folder / "libscansource.so", dir / "libscansource.so", problem)) {
         return false;
     }
     devlink::testing::setMachineText(kProductKey, "TwainName", common::kTwainName);
