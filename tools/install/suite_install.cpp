@@ -17,6 +17,7 @@ namespace {
 
 constexpr const char* kProductKey = "Software\\Arventa\\Orvia";
 constexpr const char* kModelKey = "Software\\Arventa\\Orvia\\Device List\\MF4250";
+constexpr const char* kLanguageMonitor = "Orvalis Language Monitor";
 
 fs::path driverFolder() {
     return base::systemDirectory() / "spool" / "drivers" / "x64" / "3";
@@ -88,6 +89,8 @@ bool placeDriverFiles(const fs::path& from, const std::string& model, std::strin
         {"libemfplay64.so", "libemfplay64.so"},
         {"libdevpicture64.so", "libdevpicture.so"},
         {"libportquery64.so", "libportquery.so"},
+        // The status monitor starter that the sheet's Printer Status calls.
+        {"libstatcall64.so", "libstatcall64.so"},
         // The helpers the pages call on: colour adjustment and support contacts.
         {"libtintlab64.so", "libtintlab64.so"},
         {"libtintlabres64.so", "libtintlabres64.so"},
@@ -113,6 +116,14 @@ bool installPrinterDriver(const fs::path& from, const std::string& driver, const
     if (!placeDriverFiles(from, model, problem)) {
         return false;
     }
+    // The driver's language monitor watches the printer's port and publishes the device's
+    // status for the status monitors; the spooler loads it from the program folder.
+    MONITOR_INFO_2A monitor{const_cast<LPSTR>(kLanguageMonitor), nullptr,
+                            const_cast<LPSTR>("portwatch.DLL")};
+    if (!AddMonitor(nullptr, 2, reinterpret_cast<LPBYTE>(&monitor))) {
+        *problem = std::string("the spooler refused the language monitor ") + kLanguageMonitor;
+        return false;
+    }
     std::string data = model + ".ndf";
     DRIVER_INFO_3A d{};
     d.cVersion = 3;
@@ -120,6 +131,7 @@ bool installPrinterDriver(const fs::path& from, const std::string& driver, const
     d.pDriverPath = const_cast<LPSTR>("rendercore64.DLL");
     d.pDataFile = data.data();
     d.pConfigFile = const_cast<LPSTR>("drventry64.DLL");
+    d.pMonitorName = const_cast<LPSTR>(kLanguageMonitor);
     d.pDefaultDataType = const_cast<LPSTR>("RAW");
     if (!AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d))) {
         *problem = "the spooler refused the driver " + driver;
@@ -147,6 +159,8 @@ bool installSuite(const fs::path& folder, const SimulatedDevice& device,
     if (fs::exists(folder / "statwatch")) {
         setMachineText("SOFTWARE\\Arventa\\Device Monitor", "Program",
                        (folder / "statwatch").string());
+        // Where the driver's language monitor leaves the latest device error for the monitors.
+        setMachineText("SOFTWARE\\Arventa\\Device Monitor", "Installed Folder", folder.string());
         done->push_back("Device Monitor");
     }
 

@@ -54,11 +54,11 @@ TEST(InstalledViewer, ToolsScanAddsTheDevicesPageToTheOpenDocument) {
     ASSERT_EQ(orvia::testing::runTool({"pnmtotiff", pnm.string()}, {{}, letter, {}}), 0);
 
     orvia::testing::ChildProcess viewer = suite.start({"Viewer", letter.string()});
-    const std::string frame = suite.waitForWindow("Document Viewer");
+    const std::string frame = suite.waitForDesktopWindow("Document Viewer");
     ASSERT_FALSE(frame.empty()) << viewer.output();
     ASSERT_TRUE(suite.typeKeys(frame, {"alt+t", "s"}));
     // The source's dialog, under the name the installation gave the source.
-    const std::string dialog = suite.waitForWindow("^Arventa Orvia Scan$");
+    const std::string dialog = suite.waitForDesktopWindow("^Arventa Orvia Scan$");
     ASSERT_FALSE(dialog.empty()) << viewer.output();
     ASSERT_TRUE(suite.typeKeys(dialog, {"Return"}));
 

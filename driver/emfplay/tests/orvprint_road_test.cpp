@@ -32,7 +32,7 @@ protected:
         ASSERT_TRUE(m_devsim.waitFor("ready", std::chrono::seconds(10)));
         addUsbPort("USB001", "roadsim");
         addPrinter("Desk", "USB001", "Orvia MF4250");
-        m_work = orvia::base::userProfileDirectory() / "AppData" / "LocalLow" / "PrinterDriver" /
+        m_work = orvia::base::userProfileDirectory() / "AppData" / "LocalLow" / "Arventa" /
                  "MF4250" / "Spool";
     }
     void TearDown() override {

@@ -3,6 +3,7 @@
 #include "platform/ddi/engine.h"
 #include "platform/ddi/engine_objects.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/halftone.h"
 
 #include <gtest/gtest.h>
 
@@ -377,4 +378,26 @@ TEST(EngineHalftone, AReducedPictureShowsItsMeanFromTheOrigin) {
     EngDeleteSurface(hs);
     EngDeleteSurface(hd);
     EngDeleteSurface(ho);
+}
+
+// A driver's own threshold matrix: a pixel is white where its level is above the threshold, and
+// black stays black and white white even where the bytes are 0 or 255.
+TEST(EngineHalftone, ADriversMatrixKeepsBlackAndWhiteSolid) {
+    const std::uint8_t bytes[4] = {0, 100, 200, 255};
+    auto m = orvia::gdi::Halftone::fromThresholds(2, 2, bytes);
+    ASSERT_NE(m, nullptr);
+    struct Case {
+        int level;
+        bool white[4];
+    } cases[] = {{0, {false, false, false, false}},  {1, {true, false, false, false}},
+                 {100, {true, false, false, false}}, {101, {true, true, false, false}},
+                 {201, {true, true, true, false}},   {255, {true, true, true, true}}};
+    for (const Case& c : cases) {
+        for (int i = 0; i < 4; ++i) {
+            // The matrix repeats across the page, also at negative places.
+            EXPECT_EQ(m->white(c.level, i % 2 - 4, i / 2 + 6), c.white[i])
+                << "level " << c.level << " cell " << i;
+        }
+    }
+    EXPECT_EQ(orvia::gdi::Halftone::fromThresholds(0, 2, bytes), nullptr);
 }

@@ -76,7 +76,7 @@ bool InstalledScan::desktop = false;
 
 TEST_F(InstalledScan, ScanToFileWithTheDefaultSettingsGivesTheDevicesPageInTheDefaultFolder) {
     orvia::testing::ChildProcess capturer = suite->start({"capturer"});
-    const std::string window = suite->waitForWindow("^Orvia Scan$");
+    const std::string window = suite->waitForDesktopWindow("^Orvia Scan$");
     ASSERT_FALSE(window.empty()) << capturer.output();
     const std::size_t openedBefore = suite->opened().size();
     // The first menu, its second entry.

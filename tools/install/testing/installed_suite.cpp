@@ -5,6 +5,7 @@
 #include "platform/base/sysroot.h"
 #include "platform/spool/spooler_link.h"
 #include "platform/testing/test_support.h"
+#include "platform/window/window.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -156,8 +158,8 @@ std::vector<std::string> InstalledSuite::desktopTool(std::vector<std::string> ar
     return lines;
 }
 
-std::string InstalledSuite::waitForWindow(const std::string& title,
-                                          std::chrono::milliseconds timeout) const {
+std::string InstalledSuite::waitForDesktopWindow(const std::string& title,
+                                                 std::chrono::milliseconds timeout) const {
     // xdotool waits for the window itself (--sync); the run's time-out bounds the wait.
     RunResult r = runProgram({"xdotool", "search", "--sync", "--onlyvisible", "--name", title},
                              {"DISPLAY=" + m_displayName}, timeout);
@@ -186,6 +188,34 @@ std::string InstalledSuite::deviceLogText() const {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+HWND InstalledSuite::waitForWindow(const std::vector<std::string>& parts,
+                                   std::chrono::milliseconds timeout) {
+    struct Search {
+        const std::vector<std::string>* parts;
+        HWND found{nullptr};
+    } search{&parts};
+    for (auto until = std::chrono::steady_clock::now() + timeout;;) {
+        EnumWindows(
+            [](HWND w, LPARAM p) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(p);
+                char name[512] = {};
+                GetClassName(w, name, sizeof name);
+                for (const std::string& part : *s->parts) {
+                    if (std::string(name).find(part) == std::string::npos) {
+                        return TRUE;
+                    }
+                }
+                s->found = w;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        if (search.found || std::chrono::steady_clock::now() >= until) {
+            return search.found;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
 }
 
 } // namespace orvia::testing

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/testing/child_process.h"
+#include "platform/window/message_ids.h"
 
 #include <chrono>
 #include <filesystem>
@@ -57,16 +58,23 @@ public:
     std::filesystem::path printCapture() const { return m_sysroot / "devsim-print.prn"; }
     std::string deviceLogText() const;
 
+    // A top-level window of the sysroot's programs whose class name holds each of `parts`,
+    // waited for at most `timeout`; null when none came.
+    static HWND waitForWindow(const std::vector<std::string>& parts,
+                              std::chrono::milliseconds timeout);
+
     // A user's desktop for the programs started after it: an X display of its own (Xvfb) on
     // which they show their windows, and the desktop's opener (xdg-open), played by a stand-in
     // that keeps what it is asked to open. False when the display does not start.
     bool startDesktop();
     // What the desktop's opener was asked to open, in order.
     std::vector<std::string> opened() const;
-    // The first shown top-level window whose title matches the regular expression (as xdotool
-    // matches it), waited for up to the time-out; its X window id, empty when none came.
-    std::string waitForWindow(const std::string& title,
-                              std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
+    // The first shown top-level window of the desktop whose title matches the regular
+    // expression (as xdotool matches it), waited for up to the time-out; its X window id, empty
+    // when none came.
+    std::string
+    waitForDesktopWindow(const std::string& title,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
     // A person's keys: the window gets the keyboard focus, then each key ("alt+s", "Down",
     // "Return", as xdotool names them) is pressed and released in turn.
     bool typeKeys(const std::string& window, const std::vector<std::string>& keys) const;
