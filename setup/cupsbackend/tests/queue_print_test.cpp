@@ -7,7 +7,6 @@
 #include "driver/tools/jobdump/job_reader.h"
 #include "driver/tools/jobdump/vector_page.h"
 #include "platform/mfc/msgbox.h"
-#include "platform/spool/spooler_link.h"
 #include "platform/testing/private_cupsd.h"
 #include "setup/setupkit/cups_queue.h"
 #include "setup/setupkit/setupkit.h"
@@ -80,9 +79,6 @@ protected:
         }
     }
     static void TearDownTestSuite() {
-        // The backend started the sysroot's spooler from the scheduler's environment, which the
-        // test area's clean-up does not know.
-        orvia::spool::stopSpooler();
         delete s_cupsd;
         delete s_suite;
     }
