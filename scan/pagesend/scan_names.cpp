@@ -49,7 +49,7 @@ ScanNames DeriveScanNames(const std::string& pshPath, unsigned pages, const PSH_
     }
     n.baseName = psh.stem().string().substr(0, 20);
     n.firstPage = n.workFolder + n.baseName + (pages == 1 ? "" : "_001") + ".tif";
-    // The folder as the settings hold it, which may be a Windows path ("C:\\Scans", or a
+    // The folder as the settings hold it, which may be a Windows path (C:\Scans, or a
     // folder with backslashes): from here on a path of this system.
     n.saveFolder = orvia::base::toNativePath(
         std::string(info.saveFolder, strnlen(info.saveFolder, sizeof info.saveFolder)));
