@@ -175,6 +175,8 @@ bool installSuite(const fs::path& folder, const SimulatedDevice& device,
     }
     setMachineNumber(kModelKey, "Scan", 1);
     setMachineNumber(kModelKey, "Devconsole", 1);
+    // The model sends and receives faxes from the PC: the fax program finds its printer.
+    setMachineNumber(kModelKey, "PcFax", 1);
     setMachineText(kProductKey, "DefaultPrinterName", printerName());
     if (!installPrinterDriver(folder, devlink::testing::kDriver, "mf4250", problem)) {
         return false;
