@@ -33,11 +33,7 @@ const std::vector<std::string> kBuildVariables = {"ORVIA_BIN", "LD_LIBRARY_PATH"
 InstalledSuite::InstalledSuite() {
     m_sysroot = makeTempDirectory("installed") / "sysroot";
     fs::create_directories(m_sysroot);
-    std::vector<std::string> env = kBuildVariables;
-    env.push_back("ORVIA_SYSROOT=" + m_sysroot.string());
-    RunResult r = runProgram(
-        {"bash", std::string(ORVIA_SOURCE_DIR) + "/scripts/run", "--from-build", ORVIA_BUILD_DIR},
-        env, 900s);
+    RunResult r = runScript({"--from-build", ORVIA_BUILD_DIR}, 900s);
     m_transcript = r.output;
     m_ok = r.exitCode == 0 && fs::exists(program("orvia-install"));
     setenv("ORVIA_SYSROOT", m_sysroot.c_str(), 1);
@@ -49,9 +45,24 @@ InstalledSuite::~InstalledSuite() {
     // device: nothing of the sysroot outlives the test.
     base::setSysroot(m_sysroot);
     spool::stopSpooler();
+    stopDevice();
+}
+
+RunResult InstalledSuite::runScript(const std::vector<std::string>& arguments,
+                                    std::chrono::milliseconds timeout) const {
     std::vector<std::string> env = kBuildVariables;
     env.push_back("ORVIA_SYSROOT=" + m_sysroot.string());
-    runProgram({"bash", std::string(ORVIA_SOURCE_DIR) + "/scripts/run", "--stop"}, env, 60s);
+    std::vector<std::string> argv = {"bash", std::string(ORVIA_SOURCE_DIR) + "/scripts/run"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return runProgram(argv, env, timeout);
+}
+
+bool InstalledSuite::stopDevice() const {
+    return runScript({"--stop"}, 60s).exitCode == 0;
+}
+
+bool InstalledSuite::startDevice() const {
+    return runScript({"--from-build", ORVIA_BUILD_DIR}, 900s).exitCode == 0;
 }
 
 const char* InstalledSuite::printer() {

@@ -51,6 +51,12 @@ public:
     ChildProcess start(std::vector<std::string> argv,
                        const std::vector<std::string>& extra = {}) const;
 
+    // The simulated device stopped as `scripts/run --stop` stops it, and started again as a
+    // second `scripts/run --from-build` starts it (the installation stays as it is); true when
+    // it has stopped, or runs.
+    bool stopDevice() const;
+    bool startDevice() const;
+
     // The simulated device: a command line written to its control pipe (see devsim --help),
     // its log, and the file where it keeps what it printed.
     bool deviceCommand(const std::string& line) const;
@@ -80,6 +86,8 @@ public:
     bool typeKeys(const std::string& window, const std::vector<std::string>& keys) const;
 
 private:
+    RunResult runScript(const std::vector<std::string>& arguments,
+                        std::chrono::milliseconds timeout) const;
     std::vector<std::string> desktopTool(std::vector<std::string> argv, bool* ok) const;
 
     std::filesystem::path m_sysroot;
