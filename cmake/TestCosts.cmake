@@ -6,6 +6,7 @@
 set(ORVIA_TEST_COSTS
   emfplay_tests 236
   rendercore_dc_tests 226
+  orvprint_installed_test 210
   viewer_document_test 204
   drvprefs_test 179
   linkhost_device_tests 154
