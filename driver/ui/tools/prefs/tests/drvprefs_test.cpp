@@ -1209,9 +1209,17 @@ TEST_F(Preferences, TheToolAnswersItsUsageAndAnUnknownPrinter) {
     auto help = orvia::testing::runProgram({tool, "--help"}, {}, 120s);
     EXPECT_EQ(help.exitCode, 0) << help.output;
     EXPECT_NE(help.output.find("usage: drvprefs"), std::string::npos);
-    auto missing = orvia::testing::runProgram({tool, "No such printer"}, {}, 120s);
-    EXPECT_EQ(missing.exitCode, 2) << missing.output;
-    EXPECT_NE(missing.output.find("no printer"), std::string::npos) << missing.output;
+    // Both forms the usage offers reach the printer (and find none), --device too.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"No such printer"}, {"--device", "No such printer"}}) {
+        SCOPED_TRACE(args[0]);
+        std::vector<std::string> argv{tool};
+        argv.insert(argv.end(), args.begin(), args.end());
+        auto missing = orvia::testing::runProgram(argv, {}, 120s);
+        EXPECT_EQ(missing.exitCode, 2) << missing.output;
+        EXPECT_NE(missing.output.find("no printer"), std::string::npos) << missing.output;
+        EXPECT_EQ(missing.output.find("unknown option"), std::string::npos) << missing.output;
+    }
 }
 
 // Acts on a dialog of that title once it is shown.
