@@ -72,6 +72,10 @@ std::int16_t PreCheckFromDeviceId(const std::optional<std::vector<BYTE>>& id,
                                   const PRECHECKREQUEST* request, PRECHECKRESULT* result);
 // The tray count a USB device ID tells; 0 when it tells none.
 int TraysFromDeviceId(const std::optional<std::vector<BYTE>>& id);
+// The description a USB device ID gives: its text before the status block, answered as the
+// network description is (the length, and the text when the buffer holds it); 0 without one.
+int DeviceIdDescription(const std::optional<std::vector<BYTE>>& id, WORD size, char* buffer,
+                        WORD* length);
 
 // Option queries: 0 when unknown.
 int GetHddUnit(const Agent& agent);

@@ -24,6 +24,7 @@
 //     raw <port>                         with --raw
 //     ready                              when it serves requests
 //     recv app=.. code=.. params=...     for every command packet received
+//     device-id read                     for every read of the printer interface's device ID
 //     print <n>                          for every piece of print data, USB or raw (kept in
 //                                        the --print-capture file when one is given)
 //     faxjob complete|aborted dest=NAME/NUMBER;... pages=N lines=A,B.. bytes=A,B..
@@ -326,6 +327,15 @@ int main(int argc, char** argv) {
         say(orvia::devsim::describeCommand(c));
     };
     usb.onProblem = [](const std::string& text) { say("error " + text); };
+    // The printer interface names the device as its USB strings do (maker, then product).
+    {
+        const auto blank = options.model.find(' ');
+        const bool both = blank != std::string::npos;
+        usb.deviceId = "MFG:" + (both ? options.model.substr(0, blank) : std::string()) +
+                       ";MDL:" + (both ? options.model.substr(blank + 1) : options.model) +
+                       ";CMD:GDI;";
+    }
+    usb.onDeviceIdRead = [] { say("device-id read"); };
     orvia::devsim::SimulatedScanner scanner;
     scanner.onCommand = usb.onCommand;
     if (!options.scan.empty()) {

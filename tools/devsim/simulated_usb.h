@@ -53,6 +53,8 @@ public:
     std::function<void(const Bytes&)> onPrintData;
     // The IEEE 1284 device ID the printer interface answers (set by the "device-id" command).
     std::string deviceId{"MFG:Arventa;MDL:Orvalis;CMD:GDI;"};
+    // Told for every read of the device ID.
+    std::function<void()> onDeviceIdRead;
     // The scanner behind the scanner interface's pipes; none: the device does not scan.
     SimulatedScanner* scanner{nullptr};
 
