@@ -47,9 +47,9 @@ int textValue(const Agent& agent, const char* oid, WORD size, char* buffer, WORD
     auto v = firstBelow(agent, oid, kOctets);
     if (!v)
         return 0;
-    return answerText(std::string_view(reinterpret_cast<const char*>(v->value.data()),
-                                       v->value.size()),
-                      size, buffer, length);
+    return answerText(
+        std::string_view(reinterpret_cast<const char*>(v->value.data()), v->value.size()), size,
+        buffer, length);
 }
 
 } // namespace

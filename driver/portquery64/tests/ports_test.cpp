@@ -181,8 +181,8 @@ TEST(Ports, UsbDeviceIdFromTheSimulatedDevice) {
             module, "MPPreCheck");
     auto trays = orvia::base::procAs<int (*)(SELPORTINFO*)>(module, "MPGetMaxTray");
     auto disk = orvia::base::procAs<int (*)(SELPORTINFO*)>(module, "MPGetHddUnit");
-    auto describe = orvia::base::procAs<int (*)(SELPORTINFO*, WORD, char*, WORD*)>(
-        module, "MPGetSysDescr");
+    auto describe =
+        orvia::base::procAs<int (*)(SELPORTINFO*, WORD, char*, WORD*)>(module, "MPGetSysDescr");
     struct Case {
         const char* port;
         DWORD kind;

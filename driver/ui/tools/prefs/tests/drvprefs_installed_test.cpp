@@ -108,6 +108,17 @@ void whenSheetShown(const std::string& title, std::function<void(HWND sheet)> ac
         });
 }
 
+// The shown dialog that holds the control.
+QWidget* dialogWith(int control) {
+    for (HWND h = ::FindWindowEx(nullptr, nullptr, WC_DIALOG, nullptr); h;
+         h = ::FindWindowEx(nullptr, h, WC_DIALOG, nullptr)) {
+        if (::IsWindowVisible(h) && ::GetDlgItem(h, control)) {
+            return orvia::mfc::widgetOf(h);
+        }
+    }
+    return nullptr;
+}
+
 // The number of colours of the control's picture as it draws itself.
 int colours(HWND control) {
     const QImage image = orvia::mfc::widgetOf(control)->grab().toImage();
@@ -229,8 +240,10 @@ TEST_F(InstalledSheet, DevicePageTraysReachTheFormTrayPageAndAutoConfigurationRe
         clickTab(sheet, "Form / Tray");
         trays = findChild(sheet, 1215);
         ASSERT_NE(trays, nullptr);
-        EXPECT_TRUE(listsLineStarting(trays, "Tray 2")) << ::testing::PrintToString(listLines(trays));
-        EXPECT_TRUE(listsLineStarting(trays, "Tray 3")) << ::testing::PrintToString(listLines(trays));
+        EXPECT_TRUE(listsLineStarting(trays, "Tray 2"))
+            << ::testing::PrintToString(listLines(trays));
+        EXPECT_TRUE(listsLineStarting(trays, "Tray 3"))
+            << ::testing::PrintToString(listLines(trays));
 
         // The device says it has Tray 1 and one option tray (and its manual feed).
         clickTab(sheet, "Device");
@@ -294,22 +307,23 @@ TEST_F(InstalledSheet, TheCheckBeforeAJobAsksTheDevice) {
         clickTab(sheet, "Output");
         HWND options = findChild(sheet, 176);
         ASSERT_NE(options, nullptr) << "the Output page's Output Options button";
-        orvia::testing::answerModalWhenShown([&](QWidget* w) {
-            HWND dialog = orvia::mfc::hwndOfWidget(w);
-            HWND check = ::GetDlgItem(dialog, 513);
-            ASSERT_NE(check, nullptr);
-            EXPECT_TRUE(::IsWindowEnabled(check)) << "the USB port can be asked";
-            click(check);
-            EXPECT_EQ(::SendMessage(check, BM_GETCHECK, 0, 0), BST_CHECKED);
-            click(::GetDlgItem(dialog, IDOK));
-        });
+        orvia::testing::answerModalWhenShown(
+            [&](QWidget* w) {
+                HWND dialog = orvia::mfc::hwndOfWidget(w);
+                HWND check = ::GetDlgItem(dialog, 513);
+                ASSERT_NE(check, nullptr);
+                EXPECT_TRUE(::IsWindowEnabled(check)) << "the USB port can be asked";
+                click(check);
+                EXPECT_EQ(::SendMessage(check, BM_GETCHECK, 0, 0), BST_CHECKED);
+                click(::GetDlgItem(dialog, IDOK));
+            },
+            [] { return dialogWith(513); });
         click(options);
         shown = true;
         click(::GetDlgItem(sheet, IDOK));
     });
     std::string problem;
-    ASSERT_EQ(orvia::drvprefs::EditPrintingPreferences(printer(), problem),
-              orvia::drvprefs::kSaved)
+    ASSERT_EQ(orvia::drvprefs::EditPrintingPreferences(printer(), problem), orvia::drvprefs::kSaved)
         << problem;
     ASSERT_TRUE(shown);
 
