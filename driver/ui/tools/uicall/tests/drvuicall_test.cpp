@@ -26,6 +26,7 @@ protected:
                                 "librendercore64.so", "libemfplay64.so"})
             links.emplace_back(bin / lib, lib);
         links.emplace_back(bin / "libdevmodefix64.so", "libdevmodefix.so");
+        links.emplace_back(bin / "libportquery64.so", "libportquery.so"); // the model names it
         orvia::driver::testing::installDriver("mf4250", "Orvia MF4250", "Office", links);
         // The model asks for the player program beside its module before a document starts;
         // the folder only has to hold it.
