@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
         return status;
     }
     const bool device = argc == 3 && std::strcmp(argv[1], "--device") == 0;
-    if (argc != 2 && !device) {
+    if ((argc != 2 && !device) || (argc == 2 && std::strcmp(argv[1], "--device") == 0)) {
         std::fputs(kUsage, stderr);
         return 2;
     }
