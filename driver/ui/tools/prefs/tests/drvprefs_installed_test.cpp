@@ -175,6 +175,23 @@ protected:
         orvia::base::setShellOpener(nullptr);
     }
     static std::string printer() { return InstalledSuite::printer(); }
+    // The device takes its new ID: the command written, then the device's answer to it in its
+    // log, so that what asks next reads the new one.
+    static bool setDeviceId(bool thirdTray, int error) {
+        const std::string done = "ok device-id-hex";
+        const int before = count(s_suite->deviceLogText(), done);
+        if (!s_suite->deviceCommand(deviceIdCommand(thirdTray, error))) {
+            return false;
+        }
+        for (auto until = std::chrono::steady_clock::now() + 30s;
+             std::chrono::steady_clock::now() < until;) {
+            if (count(s_suite->deviceLogText(), done) > before) {
+                return true;
+            }
+            QTest::qWait(10);
+        }
+        return false;
+    }
     static InstalledSuite* s_suite;
 };
 
@@ -206,7 +223,7 @@ TEST_F(InstalledSheet, DrvprefsDeviceOpensThePrintersProperties) {
 // the device's ID (the device logs the read) and takes its trays, and the Form / Tray page
 // follows again.
 TEST_F(InstalledSheet, DevicePageTraysReachTheFormTrayPageAndAutoConfigurationReadsTheDevice) {
-    ASSERT_TRUE(s_suite->deviceCommand(deviceIdCommand(false, 0)));
+    ASSERT_TRUE(setDeviceId(false, 0));
     std::vector<std::pair<std::string, std::string>> boxes;
     orvia::mfc::setMessageBoxHook([&](const orvia::mfc::MessageBoxRequest& r) {
         boxes.emplace_back(r.caption, r.text);
@@ -247,7 +264,7 @@ TEST_F(InstalledSheet, DevicePageTraysReachTheFormTrayPageAndAutoConfigurationRe
 
         // The device says it has Tray 1 and one option tray (and its manual feed).
         clickTab(sheet, "Device");
-        ASSERT_TRUE(s_suite->deviceCommand(deviceIdCommand(true, 0)));
+        ASSERT_TRUE(setDeviceId(true, 0));
         const int readsBefore = count(s_suite->deviceLogText(), "device-id read");
         boxes.clear();
         click(findChild(sheet, 331));
@@ -335,7 +352,7 @@ TEST_F(InstalledSheet, TheCheckBeforeAJobAsksTheDevice) {
     const Case cases[] = {{"no toner", 40251, true}, {"ready", 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(s_suite->deviceCommand(deviceIdCommand(false, c.error)));
+        ASSERT_TRUE(setDeviceId(false, c.error));
         const std::string before = s_suite->deviceLogText();
         auto job = s_suite->run({"orvprint", "--printer", printer(), "--test-page"});
         EXPECT_EQ(job.exitCode, 0) << job.output;
