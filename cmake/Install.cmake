@@ -1,7 +1,9 @@
 # What `cmake --install` puts into a program folder: every program and module of the suite (not
 # the tests, benchmarks, fuzz targets or their helpers) and the data files the build writes
 # beside them, side by side as the build keeps them. Found from the targets themselves, so a new
-# deliverable needs no install rule of its own.
+# deliverable needs no install rule of its own; a program the build only runs for itself (the
+# precompiled headers' owners, a generator of data files) says so:
+#   set_property(TARGET name PROPERTY ORVIA_INSTALL OFF)
 include_guard(GLOBAL)
 
 function(orvia_install_deliverables)
@@ -10,6 +12,10 @@ function(orvia_install_deliverables)
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
     if(NOT type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(install ${t} ORVIA_INSTALL)
+    if(NOT install AND NOT install MATCHES "NOTFOUND$")
       continue()
     endif()
     get_target_property(dir ${t} SOURCE_DIR)
