@@ -111,10 +111,6 @@ function(orvia_core name)
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_PRIVATE_DEPS})
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden
                                            VISIBILITY_INLINES_HIDDEN ON)
-  if(ORVIA_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    # Fuzz targets link the cores: coverage must reach the code they exercise.
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
-  endif()
 endfunction()
 
 function(orvia_include name dir)
@@ -368,7 +364,6 @@ function(orvia_fuzz name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
-  orvia_fuzz_compile_options(${name})
   if(ORVIA_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set(args -runs=0)
@@ -392,13 +387,6 @@ function(orvia_fuzz_objects name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} OBJECT ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
-  orvia_fuzz_compile_options(${name})
-endfunction()
-
-function(orvia_fuzz_compile_options name)
-  if(ORVIA_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
-  endif()
 endfunction()
 
 # orvia_benchmark(name SOURCES ... [DEPS ...]): a Google Benchmark program, never a ctest test.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -402,7 +403,8 @@ LONG minimumAlong(const FilterState& s, float a, float b) {
     }
     const LONG scale = s.setup.scale > 0 ? s.setup.scale : 100;
     const double v = (double(LONG(s.setup.lineBase) * 99 / scale) * 0.005 + 1) * 2 / len;
-    return LONG(std::floor(v + 0.5));
+    // A transform that all but collapses the line asks for more than any coordinate can hold.
+    return LONG(std::clamp(std::floor(v + 0.5), double(INT32_MIN), double(INT32_MAX)));
 }
 
 } // namespace

@@ -6,9 +6,15 @@
 #include "imaging/pictlib/packed_dib.h"
 #include "imaging/pictlib/zoom.h"
 
+#include <cstdint>
 #include <cstring>
 
 using namespace orvia::pictlib;
+
+namespace {
+// The largest enlarged copy of a bilevel page that is made (64 MB).
+constexpr std::uint64_t kLargestBilevelCopy = std::uint64_t(64) << 20;
+} // namespace
 
 int CDIB::SetZoom(CSize& size) {
     return guarded([&]() -> int {
@@ -41,6 +47,15 @@ int CDIB::SetZoom(CSize& size) {
             zoomed = ReduceBilevel(wide, a, b, m_nZoomMode);
             FreeDIBBlock(wide);
         } else if (a >= w && b >= h && (a != w || b != h)) {
+            if (bits == 1 && DIBRowBytes(a, 1) * std::uint64_t(b) > kLargestBilevelCopy) {
+                // An enlarged copy of that size would cost more than any window shows: the
+                // device stretches the page as it is drawn, the part in view only.
+                FreeDIBBlock(m_pZoomDIB);
+                m_pZoomDIB = nullptr;
+                m_sizeShow = CSize(a, b);
+                m_nShowState = 3;
+                return 1;
+            }
             if (bits == 4 || bits == 8 || bits == 24) {
                 zoomed = EnlargeDIB(m_pDIB, a, b);
             } else if (bits == 1) {

@@ -394,6 +394,31 @@ bool splitPath(const std::string& path, std::vector<std::string>* parts) {
     return true;
 }
 
+// One build serves the 32-bit and the 64-bit programs of the suite, so the machine has one
+// view of its software key: "SOFTWARE\Wow6432Node", where a 64-bit program finds what the
+// 32-bit programs write, is SOFTWARE itself. The name is dropped from a path below the
+// machine's SOFTWARE key (never stored, never a key of its own). True when the path named
+// the view itself.
+bool dropWowView(Transaction& tx, const KeyRef& parent, std::vector<std::string>* parts) {
+    if (parent.hive != Hive::LocalMachine || parts->empty()) {
+        return false;
+    }
+    size_t at = 0;
+    if (parent.id == kRootId) {
+        if (fold((*parts)[0]) != fold("SOFTWARE")) {
+            return false;
+        }
+        at = 1;
+    } else if (parent.id != childId(tx, kRootId, "SOFTWARE")) {
+        return false;
+    }
+    if (at < parts->size() && fold((*parts)[at]) == fold("Wow6432Node")) {
+        parts->erase(parts->begin() + long(at));
+        return at == parts->size();
+    }
+    return false;
+}
+
 LONG walk(Transaction& tx, std::int64_t from, const std::vector<std::string>& parts,
           std::int64_t* out) {
     std::int64_t id = from;
@@ -541,6 +566,7 @@ LONG createKey(const KeyRef& parent, const std::string& path, const std::string&
     if (!keyExists(tx, parent.id)) {
         return ERROR_KEY_DELETED;
     }
+    dropWowView(tx, parent, &parts);
     std::int64_t id = parent.id;
     *created = false;
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -576,6 +602,7 @@ LONG openKey(const KeyRef& parent, const std::string& path, KeyRef* out) {
     if (!keyExists(tx, parent.id)) {
         return ERROR_KEY_DELETED;
     }
+    dropWowView(tx, parent, &parts);
     std::int64_t id = 0;
     if (LONG rc = walk(tx, parent.id, parts, &id); rc != ERROR_SUCCESS) {
         return rc;
@@ -595,6 +622,9 @@ LONG deleteKey(const KeyRef& parent, const std::string& path, bool recursive) {
     }
     if (!keyExists(tx, parent.id)) {
         return ERROR_KEY_DELETED;
+    }
+    if (dropWowView(tx, parent, &parts)) {
+        return ERROR_ACCESS_DENIED; // the view is the software key: never deleted as a view
     }
     std::int64_t id = 0;
     if (LONG rc = walk(tx, parent.id, parts, &id); rc != ERROR_SUCCESS) {

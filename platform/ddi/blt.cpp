@@ -4,6 +4,8 @@
 #include "platform/base/errors.h"
 #include "platform/ddi/engine.h"
 #include "platform/ddi/engine_objects.h"
+#include "platform/ddi/host.h"
+#include "platform/gdi/halftone.h"
 #include "platform/gdi/rop.h"
 
 #include <algorithm>
@@ -81,9 +83,50 @@ struct Transparent {
     ULONG value{0};
 };
 
+// The halftone mode: colour sources are averaged over the source pixels each destination pixel
+// covers and, on a 1-bit destination, halftoned with the device's matrix from the origin.
+struct Halftoning {
+    bool active{false};
+    const orvia::gdi::Halftone* matrix{nullptr};
+    POINTL origin{0, 0};
+    ULONG white{1}; // the destination's index of white
+};
+
+// The halftone of the device a surface belongs to, else the engine's 8 x 8 pattern.
+const orvia::gdi::Halftone& deviceHalftone(const SURFOBJ* so) {
+    if (so && so->hdev && hostOf(so->hdev)->halftone()) {
+        return *hostOf(so->hdev)->halftone();
+    }
+    static const auto standard = orvia::gdi::Halftone::ordered(8);
+    return *standard;
+}
+
+ULONG whiteIndex(const SURFOBJ* so) {
+    return so && so->hdev ? hostOf(so->hdev)->deviceColor(0xFFFFFF) & 1 : 1;
+}
+
+// The mean colour (0x00RRGGBB) of the source pixels [x0, x1) x [y0, y1) that lie inside it.
+ULONG meanColour(const SURFOBJ* src, LONG x0, LONG x1, LONG y0, LONG y1) {
+    x0 = std::max<LONG>(x0, 0), y0 = std::max<LONG>(y0, 0);
+    x1 = std::min(x1, src->sizlBitmap.cx), y1 = std::min(y1, src->sizlBitmap.cy);
+    std::uint64_t r = 0, g = 0, b = 0, n = 0;
+    for (LONG y = y0; y < y1; ++y) {
+        for (LONG x = x0; x < x1; ++x) {
+            const ULONG c = readPixel(src, x, y);
+            r += (c >> 16) & 0xFF, g += (c >> 8) & 0xFF, b += c & 0xFF;
+            ++n;
+        }
+    }
+    if (n == 0) {
+        return 0;
+    }
+    return ULONG((r + n / 2) / n) << 16 | ULONG((g + n / 2) / n) << 8 | ULONG((b + n / 2) / n);
+}
+
 bool transfer(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, const RECTL& dstRect,
               const RECTL& srcRect, const BRUSHOBJ* brush, const POINTL* brushOrigin, BYTE code,
-              const Mask& mask = {}, const Transparent& transparent = {}) {
+              const Mask& mask = {}, const Transparent& transparent = {},
+              const Halftoning& halftone = {}) {
     ULONG solidBrush = brush ? brush->iSolidColor : 0;
     if (!dst || !dst->pvScan0) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -108,6 +151,16 @@ bool transfer(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, const 
     const ULONG valueMask = ::valueMask(dst);
     ULONG p = solidBrush & valueMask;
     bool stretch = needS && (sw != dw || sh != dh);
+    // Halftoning takes colour sources only: indexed ones carry device colours already.
+    const bool colourSource = needS && bitsPerPixel(src->iBitmapFormat) >= 16;
+    const bool averaged = halftone.active && colourSource && (sw > dw || sh > dh);
+    const bool halftoned =
+        halftone.active && colourSource && halftone.matrix && dst->iBitmapFormat == BMF_1BPP;
+    // The source pixels a destination pixel covers, when it covers more than one.
+    auto span = [](LONG i, LONG s, LONG d, LONG* from, LONG* to) {
+        *from = LONG(std::int64_t(i) * s / d);
+        *to = std::max<LONG>(LONG(std::int64_t(i + 1) * s / d), *from + 1);
+    };
     for (const RECTL& r : clipRects(dst, clip, dstRect)) {
         for (LONG y = r.top; y < r.bottom; ++y) {
             LONG sy = stretch ? srcRect.top + LONG(std::int64_t(y - dstRect.top) * sh / dh)
@@ -126,7 +179,20 @@ bool transfer(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, const 
                     if (transparent.active && raw == transparent.value) {
                         continue;
                     }
-                    s = XLATEOBJ_iXlate(xlate, raw) & valueMask;
+                    if (averaged) {
+                        LONG x0, x1, y0, y1;
+                        span(x - dstRect.left, sw, dw, &x0, &x1);
+                        span(y - dstRect.top, sh, dh, &y0, &y1);
+                        raw = meanColour(src, srcRect.left + x0, srcRect.left + x1,
+                                         srcRect.top + y0, srcRect.top + y1);
+                    }
+                    if (halftoned) {
+                        const bool white = halftone.matrix->whiteRgb(raw, x - halftone.origin.x,
+                                                                     y - halftone.origin.y);
+                        s = white ? halftone.white : halftone.white ^ 1;
+                    } else {
+                        s = XLATEOBJ_iXlate(xlate, raw) & valueMask;
+                    }
                 }
                 BYTE op = code;
                 if (masked) {
@@ -186,8 +252,8 @@ BOOL EngStretchBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLA
 }
 
 BOOL EngStretchBltROP(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
-                      void*, POINTL*, RECTL* dstRect, RECTL* srcRect, POINTL* maskPoint, ULONG,
-                      BRUSHOBJ* brush, ROP4 rop4) {
+                      void*, POINTL* halftoneOrigin, RECTL* dstRect, RECTL* srcRect,
+                      POINTL* maskPoint, ULONG mode, BRUSHOBJ* brush, ROP4 rop4) {
     if (!dstRect || !srcRect) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -202,8 +268,16 @@ BOOL EngStretchBltROP(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, 
     }
     Mask m{mask, maskPoint ? *maskPoint : POINTL{0, 0}, BYTE(rop4 >> 8)};
     POINTL origin{0, 0};
-    return transfer(dst, src, clip, xlate, d, s, brush, &origin, BYTE(rop4 & 0xFF), m) ? TRUE
-                                                                                       : FALSE;
+    Halftoning h;
+    if (mode == HALFTONE_MODE && dst) {
+        h.active = true;
+        h.matrix = &deviceHalftone(dst);
+        h.origin = halftoneOrigin ? *halftoneOrigin : POINTL{0, 0};
+        h.white = whiteIndex(dst);
+    }
+    return transfer(dst, src, clip, xlate, d, s, brush, &origin, BYTE(rop4 & 0xFF), m, {}, h)
+               ? TRUE
+               : FALSE;
 }
 
 BOOL EngTransparentBlt(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect,

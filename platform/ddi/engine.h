@@ -39,7 +39,11 @@ BOOL EngCopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, REC
                  POINTL* srcPoint);
 // A mask surface (1 bit) picks the foreground code (low byte) where its bit is 1 and the
 // background code (high byte) where it is 0.
-// Nearest-pixel stretching (COLORONCOLOR whatever the mode), source copy.
+// Stretching by the nearest pixel, source copy; in HALFTONE_MODE a colour source (16 bits a
+// pixel and more) is averaged over the pixels each destination pixel covers and, onto a 1-bit
+// surface, halftoned with the halftone of the surface's device (the engine's 8 x 8 pattern for
+// a bitmap of no device) tiled from the halftone origin; indexed sources go through their
+// translation as in the other modes.
 BOOL EngStretchBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
                    void* colorAdjustment, POINTL* halftoneOrigin, RECTL* dstRect, RECTL* srcRect,
                    POINTL* maskPoint, ULONG mode);

@@ -7,9 +7,11 @@
 #include "platform/base/text.h"
 #include "platform/ddi/engine.h"
 #include "platform/ddi/engine_objects.h"
+#include "platform/gdi/halftone.h"
 #include "platform/spool/devmode.h"
 #include "platform/spool/winspool.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -169,6 +171,7 @@ std::unique_ptr<DriverHost> DriverHost::open(const std::string& printerName,
     if (!h->m_pdev) {
         return nullptr;
     }
+    h->takeHalftone();
     h->m_surface = h->enableSurface(h->m_pdev);
     if (!h->m_surface) {
         return nullptr;
@@ -254,6 +257,7 @@ bool DriverHost::reset(const DEVMODEA* devmode) {
     m_surface = surface;
     m_gdiInfo = gdiInfo;
     m_devInfo = devInfo;
+    takeHalftone();
     // The new instance takes the running document: the driver goes on with the job it took
     // over rather than starting one.
     if (m_docOpen) {
@@ -284,6 +288,38 @@ DriverHost::~DriverHost() {
     if (m_printer) {
         ClosePrinter(m_printer);
     }
+}
+
+void DriverHost::takeHalftone() {
+    const GDIINFO& gi = m_gdiInfo;
+    // The driver's matrix is copied: it need not outlive the call that named it.
+    if (gi.ulHTPatternSize == HT_PATSIZE_USER && gi.pHTPatA && gi.cxHTPat > 0 && gi.cyHTPat > 0 &&
+        gi.cxHTPat <= 256 && gi.cyHTPat <= 256) {
+        m_halftone = gdi::Halftone::fromThresholds(int(gi.cxHTPat), int(gi.cyHTPat), gi.pHTPatA);
+    } else {
+        // Two values for each size from 2 x 2 up, the last ones 16 x 16.
+        const ULONG size = gi.ulHTPatternSize <= HT_PATSIZE_SUPERCELL_M
+                               ? std::min<ULONG>(2 + 2 * (gi.ulHTPatternSize / 2), 16)
+                               : 8;
+        m_halftone = gdi::Halftone::ordered(int(size));
+    }
+}
+
+bool DriverHost::halftones(COLORREF color, bool text) const {
+    SURFOBJ* so = surface();
+    const FLONG caps = m_devInfo.flGraphicsCaps;
+    if (!so || so->iBitmapFormat != BMF_1BPP ||
+        !(caps & (GCAPS_COLOR_DITHER | GCAPS_MONO_DITHER)) ||
+        (text && !(caps & GCAPS_ARBRUSHTEXT))) {
+        return false;
+    }
+    auto dither = entryAs<PFN_DrvDitherColor>(INDEX_DrvDitherColor);
+    if (!dither) {
+        return false;
+    }
+    // The driver gets the colour as 0x00BBGGRR and room for a pattern it does not fill here.
+    ULONG cell[32 * 32]{};
+    return dither(m_pdev, DM_MONOCHROME, color & 0xFFFFFF, cell) == DCR_HALFTONE;
 }
 
 PFN DriverHost::fn(ULONG index) const {

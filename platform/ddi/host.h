@@ -13,6 +13,10 @@
 
 struct DEVMODEA;
 
+namespace orvia::gdi {
+class Halftone;
+}
+
 namespace orvia::ddi {
 
 // What the graphics layer hands over when the driver draws a call itself (host_draw.cpp).
@@ -116,6 +120,13 @@ public:
     // entries it has. A banding surface has none: its bands are filled from the page the
     // graphics layer drew, so every call is drawn there.
     FLONG drawingHooks() const;
+    // The device's halftone: the driver's own threshold matrix (GDIINFO's user pattern), else
+    // the engine's ordered pattern of the size GDIINFO names.
+    std::shared_ptr<const gdi::Halftone> halftone() const { return m_halftone; }
+    // True when a solid colour on the driver's 1-bit surface is to be halftoned: the driver
+    // asks to be asked (a dither capability) and DrvDitherColor answers DCR_HALFTONE; a text
+    // colour only when the capabilities also take halftoned text brushes.
+    bool halftones(COLORREF color, bool text) const;
     // A colour as the surface holds it (palette index or RGB value), and back.
     ULONG deviceColor(COLORREF color) const;
     COLORREF colorOf(ULONG device) const;
@@ -170,6 +181,8 @@ private:
     HSURF m_surface{nullptr};
     GDIINFO m_gdiInfo{};
     DEVINFO m_devInfo{};
+    std::shared_ptr<const gdi::Halftone> m_halftone;
+    void takeHalftone();
     DWORD m_jobId{0};
     bool m_docOpen{false};
     bool m_cancelled{false};

@@ -359,6 +359,26 @@ inline constexpr ULONG HS_DDI_MAX = 6;
 inline constexpr ULONG DCR_SOLID = 0;
 inline constexpr ULONG DCR_DRIVER = 1;
 inline constexpr ULONG DCR_HALFTONE = 2;
+// DrvDitherColor's modes.
+inline constexpr ULONG DM_DEFAULT = 0;
+inline constexpr ULONG DM_MONOCHROME = 1;
+
+// DEVINFO::flGraphicsCaps: the engine asks DrvDitherColor how to show a solid colour (either
+// dither bit), and halftones text brushes too only with GCAPS_ARBRUSHTEXT.
+inline constexpr FLONG GCAPS_COLOR_DITHER = 0x00000020;
+inline constexpr FLONG GCAPS_MONO_DITHER = 0x00000400;
+inline constexpr FLONG GCAPS_ARBRUSHTEXT = 0x10000000;
+
+// GDIINFO::ulHTPatternSize: the engine's halftone patterns of 2 x 2 to 16 x 16 cells (two
+// values for each size), a 16 x 16 super cell, or the driver's own matrix (cxHTPat x cyHTPat
+// threshold bytes at pHTPatA).
+inline constexpr ULONG HT_PATSIZE_2x2 = 0;
+inline constexpr ULONG HT_PATSIZE_8x8_M = 7;
+inline constexpr ULONG HT_PATSIZE_16x16_M = 15;
+inline constexpr ULONG HT_PATSIZE_SUPERCELL_M = 17;
+inline constexpr ULONG HT_PATSIZE_USER = 18;
+// EngStretchBlt's halftone mode (the graphics layer's stretch mode of that name).
+inline constexpr ULONG HALFTONE_MODE = 4;
 
 // What the driver tells the engine about the device.
 struct CIECHROMA {

@@ -110,19 +110,6 @@ void polylineTo(HDC hdc, const std::vector<POINT>& points) {
     MoveToEx(hdc, points.back().x, points.back().y, nullptr);
 }
 
-// Bézier groups (three points each) after `from`, flattened.
-std::vector<POINT> flattenGroups(POINT from, const std::vector<POINT>& pts, std::size_t first) {
-    std::vector<POINT> out;
-    QPointF at(from.x, from.y);
-    for (std::size_t i = first; i + 2 < pts.size(); i += 3) {
-        QPointF c1(pts[i].x, pts[i].y), c2(pts[i + 1].x, pts[i + 1].y),
-            to(pts[i + 2].x, pts[i + 2].y);
-        flattenBezier(at, c1, c2, to, out);
-        at = to;
-    }
-    return out;
-}
-
 void playPoly(Playback& pb, const RecordView& r, bool small) {
     HDC hdc = pb.hdc;
     if (!r.holds(24, 1, 4)) {
@@ -139,18 +126,8 @@ void playPoly(Playback& pb, const RecordView& r, bool small) {
     }
     switch (type) {
     case EMR_POLYBEZIER:
-        if (!pts.empty()) {
-            std::vector<POINT> line{pts[0]};
-            std::vector<POINT> rest = flattenGroups(pts[0], pts, 1);
-            line.insert(line.end(), rest.begin(), rest.end());
-            if (pathOpen(hdc)) {
-                MoveToEx(hdc, line[0].x, line[0].y, nullptr);
-                line.erase(line.begin());
-                polylineTo(hdc, line);
-            } else {
-                Polyline(hdc, line.data(), int(line.size()));
-            }
-        }
+        // The layer's own curves, so a played picture draws what the calls drew.
+        PolyBezier(hdc, pts.data(), DWORD(pts.size()));
         break;
     case EMR_POLYGON:
         Polygon(hdc, pts.data(), int(pts.size()));
@@ -159,7 +136,7 @@ void playPoly(Playback& pb, const RecordView& r, bool small) {
         Polyline(hdc, pts.data(), int(pts.size()));
         break;
     case EMR_POLYBEZIERTO:
-        polylineTo(hdc, flattenGroups(currentPoint(hdc), pts, 0));
+        PolyBezierTo(hdc, pts.data(), DWORD(pts.size()));
         break;
     case EMR_POLYLINETO:
         polylineTo(hdc, pts);
@@ -167,6 +144,23 @@ void playPoly(Playback& pb, const RecordView& r, bool small) {
     default:
         break;
     }
+}
+
+// Points and then their types, one byte each.
+void playPolyDraw(Playback& pb, const RecordView& r, bool small) {
+    if (!r.holds(24, 1, 4)) {
+        return;
+    }
+    const DWORD count = readAt<DWORD>(r.data(), 24);
+    std::vector<POINT> pts;
+    if (count == 0 || !readPoints(r, 28, count, small, pts)) {
+        return;
+    }
+    const std::size_t types = 28 + std::size_t(count) * (small ? 4 : 8);
+    if (!r.holds(types, count, 1)) {
+        return;
+    }
+    PolyDraw(pb.hdc, pts.data(), r.data() + types, int(count));
 }
 
 void playPolyPoly(Playback& pb, const RecordView& r, bool small) {
@@ -382,11 +376,15 @@ void playText(Playback& pb, const RecordView& r, bool wide) {
     if (wide && (e.options & kGlyphIndex)) {
         // Glyph indices of the selected font: drawn as the characters they stand for.
         std::vector<char16_t> glyphs(e.chars);
-        std::memcpy(glyphs.data(), r.at(e.offString), std::size_t(e.chars) * 2);
+        if (!glyphs.empty()) {
+            std::memcpy(glyphs.data(), r.at(e.offString), glyphs.size() * 2);
+        }
         text = charactersOfGlyphs(pb.hdc, glyphs);
     } else if (wide) {
         std::vector<char16_t> units(e.chars);
-        std::memcpy(units.data(), r.at(e.offString), std::size_t(e.chars) * 2);
+        if (!units.empty()) {
+            std::memcpy(units.data(), r.at(e.offString), units.size() * 2);
+        }
         text = QString::fromUtf16(units.data(), qsizetype(units.size()));
     } else {
         text = QString::fromLatin1(reinterpret_cast<const char*>(r.at(e.offString)),
@@ -766,19 +764,6 @@ template <class T> bool fields(const RecordView& r, T& out) {
 
 } // namespace
 
-void flattenBezier(QPointF p0, QPointF p1, QPointF p2, QPointF p3, std::vector<POINT>& out) {
-    double len = QLineF(p0, p1).length() + QLineF(p1, p2).length() + QLineF(p2, p3).length();
-    int steps = std::clamp(int(len / 4), 1, 256);
-    for (int i = 1; i <= steps; ++i) {
-        double t = double(i) / steps, u = 1 - t;
-        QPointF p = u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
-        POINT q{LONG(std::lround(p.x())), LONG(std::lround(p.y()))};
-        if (out.empty() || out.back().x != q.x || out.back().y != q.y || i == steps) {
-            out.push_back(q);
-        }
-    }
-}
-
 void Playback::applyTransform() const {
     if (!hdc) {
         return;
@@ -813,6 +798,12 @@ void playRecord(Playback& pb, const RecordView& r) {
     case EMR_POLYBEZIERTO16:
     case EMR_POLYLINETO16:
         playPoly(pb, r, true);
+        break;
+    case EMR_POLYDRAW:
+        playPolyDraw(pb, r, false);
+        break;
+    case EMR_POLYDRAW16:
+        playPolyDraw(pb, r, true);
         break;
     case EMR_POLYPOLYLINE:
     case EMR_POLYPOLYGON:

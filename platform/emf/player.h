@@ -43,7 +43,4 @@ struct Playback {
 // Plays one record; unknown kinds and records too short for their kind are left out.
 void playRecord(Playback& pb, const RecordView& record);
 
-// Flattens a cubic Bézier into points after `from` (the end point included).
-void flattenBezier(QPointF from, QPointF c1, QPointF c2, QPointF to, std::vector<POINT>& out);
-
 } // namespace orvia::emf

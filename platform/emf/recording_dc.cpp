@@ -803,6 +803,52 @@ BOOL Recorder::record(HDC hdc, const RecordedCall& c) {
                    c.pointCount);
         touchPoints(*dc, c.points, c.pointCount);
         return TRUE;
+    case RecordedOp::PolyBezier:
+    case RecordedOp::PolyBezierTo: {
+        // A start point (PolyBezier only), then three points a curve.
+        const bool to = c.op == RecordedOp::PolyBezierTo;
+        const int n = c.pointCount;
+        if (!c.points || n < (to ? 3 : 4) || (n - (to ? 0 : 1)) % 3 != 0) {
+            return FALSE;
+        }
+        sync(hdc, *dc, to);
+        polyRecord(to ? EMR_POLYBEZIERTO : EMR_POLYBEZIER,
+                   to ? EMR_POLYBEZIERTO16 : EMR_POLYBEZIER16, c.points, n);
+        // A curve stays inside the hull of its points.
+        touchPoints(*dc, c.points, n);
+        if (to) {
+            touchPoints(*dc, &current_, 1);
+            dc->st.current = current_ = c.points[n - 1];
+        }
+        return TRUE;
+    }
+    case RecordedOp::PolyDraw: {
+        const auto* types = static_cast<const BYTE*>(c.bits);
+        const int n = c.pointCount;
+        if (!c.points || !types || n <= 0) {
+            return FALSE;
+        }
+        sync(hdc, *dc, true);
+        const bool small = fits16(c.points, n);
+        std::vector<BYTE> body;
+        append(body, logicalBounds(c.points, n));
+        append(body, DWORD(n));
+        for (int i = 0; i < n; ++i) {
+            if (small) {
+                std::int16_t xy[2] = {std::int16_t(c.points[i].x), std::int16_t(c.points[i].y)};
+                append(body, xy);
+            } else {
+                append(body, c.points[i]);
+            }
+        }
+        append(body, types, std::size_t(n));
+        pad4(body);
+        writer_.record(small ? EMR_POLYDRAW16 : EMR_POLYDRAW, body);
+        touchPoints(*dc, c.points, n);
+        touchPoints(*dc, &current_, 1);
+        dc->st.current = current_ = c.points[n - 1];
+        return TRUE;
+    }
     case RecordedOp::PolyPolygon: {
         if (!c.points || !c.counts || v[0] <= 0) {
             return FALSE;

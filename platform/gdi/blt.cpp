@@ -26,11 +26,33 @@ const BYTE kHatch[6][8] = {
     {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}, // diagonal cross
 };
 
+// A 1-bit page that halftones colours takes them as RGB until each pixel is set (bitAt).
+bool rgbOnPage(const Surface& s) {
+    return s.mono() && s.halftone;
+}
+
 // Converts a colour to the surface's representation (RGB, or a colour index).
 std::uint32_t colourToDest(const Surface& s, COLORREF c) {
     QRgb q = toQRgb(c);
-    return s.indexed() ? s.indexOf(q) : (q & 0xFFFFFF);
+    return s.indexed() && !rgbOnPage(s) ? s.indexOf(q) : (q & 0xFFFFFF);
 }
+
+// The bit of an RGB colour at a page pixel, remembering the last colour's answer: a picture's
+// pixels repeat their colours.
+struct PageBits {
+    const Surface& s;
+    QRgb last{0x1000000}; // no colour
+    bool halftoned{false};
+    std::uint32_t index{0};
+    std::uint32_t at(QRgb c, int x, int y) {
+        if (c != last) {
+            last = c;
+            halftoned = s.halftone->halftoned(c);
+            index = s.indexOf(c);
+        }
+        return halftoned ? (s.halftone->matrix->whiteRgb(c, x, y) ? 1u : 0u) : index;
+    }
+};
 
 // The pattern of the DC's brush as a function of device position, in the surface's
 // representation.
@@ -76,7 +98,7 @@ Pattern patternOf(DeviceContext& dc, const Surface& s) {
         p.w = b->patternWidth;
         p.h = b->patternHeight;
         p.px.reserve(b->pattern.size());
-        bool monoBoth = b->patternMono && s.bpp == 1;
+        bool monoBoth = b->patternMono && s.bpp == 1 && !rgbOnPage(s);
         std::uint32_t zero = colourToDest(s, dc.st.textColor), one = colourToDest(s, dc.st.bkColor);
         for (std::uint32_t v : b->pattern) {
             if (monoBoth) {
@@ -97,7 +119,9 @@ Pattern patternOf(DeviceContext& dc, const Surface& s) {
 // and background colours for a monochrome block and the source's background colour for a
 // colour block going to a monochrome surface.
 void blockToDest(PixelBlock& b, const Surface& s, DeviceContext& dc) {
-    if (b.bpp > 8 && !s.indexed() && !b.monoBitmap) {
+    // A page that halftones takes a picture's colours, and a monochrome bitmap's bits as they are.
+    const bool rgb = rgbOnPage(s) && !(b.bpp == 1 && b.monoBitmap);
+    if (b.bpp > 8 && (!s.indexed() || rgb) && !b.monoBitmap) {
         return; // RGB to RGB: nothing to convert
     }
     std::vector<std::uint32_t>& out = b.px;
@@ -111,6 +135,9 @@ void blockToDest(PixelBlock& b, const Surface& s, DeviceContext& dc) {
         QRgb c = b.bpp <= 8
                      ? (b.colors.empty() ? 0 : b.colors[std::min<size_t>(v, b.colors.size() - 1)])
                      : v;
+        if (rgb) {
+            return c & 0xFFFFFF;
+        }
         if (s.bpp == 1 && !b.dibData) {
             return (c & 0xFFFFFF) == (toQRgb(b.bkColor) & 0xFFFFFF) ? 1 : 0;
         }
@@ -159,6 +186,9 @@ bool combine(DeviceContext& dc, const QRect& dest, PixelBlock* block, BYTE rop3,
     bool needS = usesSource(rop3) || (mask && usesSource(backRop3));
     Pattern pat = needP ? patternOf(dc, *s) : Pattern{};
     const std::uint32_t* src = nullptr;
+    // The source's and the pattern's values are colours still on a page that halftones them.
+    const bool srcRgb = needS && block && rgbOnPage(*s) && !(block->bpp == 1 && block->monoBitmap);
+    const bool patRgb = needP && rgbOnPage(*s) && !pat.none;
     if (needS && block) {
         blockToDest(*block, *s, dc);
         src = block->px.data();
@@ -174,6 +204,7 @@ bool combine(DeviceContext& dc, const QRect& dest, PixelBlock* block, BYTE rop3,
     std::uint32_t keep = s->indexed() ? ((1u << s->bpp) - 1) : 0xFFFFFFu;
     size_t ncolors = s->colors.size();
     const bool mono = s->mono();
+    PageBits srcBits{*s}, patBits{*s};
     if (mono && src && !mask && rop3 == 0xCC) {
         // A copy onto a 1-bit page (a page-sized picture): the source's indexes are the bits.
         for (const QRect& r : vis) {
@@ -181,7 +212,8 @@ bool combine(DeviceContext& dc, const QRect& dest, PixelBlock* block, BYTE rop3,
                 uchar* bits = s->image.scanLine(y);
                 const std::uint32_t* in = src + size_t(y - dest.top()) * size_t(block->width);
                 for (int x = r.left(); x <= r.right(); ++x) {
-                    setMonoBit(bits, x, in[x - dest.left()]);
+                    const std::uint32_t v = in[x - dest.left()];
+                    setMonoBit(bits, x, srcRgb ? srcBits.at(v, x, y) : v);
                 }
             }
         }
@@ -205,6 +237,12 @@ bool combine(DeviceContext& dc, const QRect& dest, PixelBlock* block, BYTE rop3,
                     code = backRop3;
                 }
                 std::uint32_t pv = needP ? pat.at(x, y) : 0;
+                if (srcRgb) {
+                    sv = srcBits.at(sv, x, y);
+                }
+                if (patRgb) {
+                    pv = patBits.at(pv, x, y);
+                }
                 if (mono) {
                     // A 1-bit page: the bit is the colour index.
                     setMonoBit(bits, x, rop3Apply(code, pv, sv, monoBit(bits, x)));

@@ -291,7 +291,13 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int xSrc
     int offset = fullHeight - int(startScan) - int(scanLines);
     QPoint p = devicePoint(*dc, x, y);
     Surface* page = dc->surface();
-    if (page && page->mono() && h.biBitCount == 1 && sw > 0 && sh > 0) {
+    // Bits straight onto a 1-bit page, unless the page halftones one of the two colours.
+    auto halftonesColour = [&](std::size_t i) {
+        return page && page->halftone && i < rows.colors.size() &&
+               page->halftone->halftoned(rows.colors[i]);
+    };
+    if (page && page->mono() && h.biBitCount == 1 && sw > 0 && sh > 0 && !halftonesColour(0) &&
+        !halftonesColour(1)) {
         // The held rows are one run of destination rows.
         const int heldFirst = (h.biHeight < 0 ? int(startScan) : offset) - srcTopFull;
         const int jFirst = std::clamp(heldFirst, 0, sh);
@@ -309,44 +315,40 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int xSrc
             int(stride));
         return int(scanLines);
     }
+    // Only the part that can be seen of the rows the bits hold is worked out: a page far larger
+    // than the window costs what the window shows.
+    Surface* s = dc->surface();
+    if (!s || sw <= 0 || sh <= 0) {
+        return s ? int(scanLines) : 0;
+    }
+    const int heldFirst = (h.biHeight < 0 ? int(startScan) : offset) - srcTopFull;
+    const int jFirst = std::clamp(heldFirst, 0, sh);
+    const int jEnd = std::clamp(heldFirst + int(scanLines), jFirst, sh);
+    const QRect held(p.x(), p.y() + jFirst, sw, jEnd - jFirst);
+    const QRect seen = seenPart(*dc, held);
+    if (seen.isEmpty()) {
+        return int(scanLines);
+    }
     PixelBlock block;
-    block.width = sw;
-    block.height = sh;
+    block.width = seen.width();
+    block.height = seen.height();
     block.bpp = rows.bpp;
     block.colors = rows.colors;
     block.px = takeScratch(0); // a page-sized picture reuses the last one's memory
-    block.px.assign(static_cast<size_t>(sw) * sh, 0);
+    block.px.assign(static_cast<size_t>(seen.width()) * size_t(seen.height()), 0);
     std::vector<std::uint32_t> line(static_cast<size_t>(rows.width));
-    std::vector<bool> have(static_cast<size_t>(sh), false);
-    for (int j = 0; j < sh; ++j) {
+    for (int k = 0; k < seen.height(); ++k) {
+        const int j = seen.top() - p.y() + k;
         int full = srcTopFull + j;
         int partRow = h.biHeight < 0 ? full - int(startScan) : full - offset;
-        if (partRow < 0 || partRow >= int(scanLines)) {
-            continue;
-        }
         rows.row(partRow, line.data());
-        have[size_t(j)] = true;
-        for (int i = 0; i < sw; ++i) {
-            int sx = xSrc + i;
-            block.px[size_t(j) * sw + i] = sx >= 0 && sx < rows.width ? line[size_t(sx)] : 0;
+        std::uint32_t* out = block.px.data() + size_t(k) * size_t(seen.width());
+        for (int i = 0; i < seen.width(); ++i) {
+            int sx = xSrc + seen.left() - p.x() + i;
+            out[i] = sx >= 0 && sx < rows.width ? line[size_t(sx)] : 0;
         }
     }
-    // Only rows the bits hold are drawn.
-    Surface* s = dc->surface();
-    if (!s) {
-        return 0;
-    }
-    std::optional<QRegion> savedClip = dc->st.clip;
-    QRegion rowsRegion;
-    for (int j = 0; j < sh; ++j) {
-        if (have[size_t(j)]) {
-            rowsRegion += QRect(p.x(), p.y() + j, sw, 1);
-        }
-    }
-    dc->st.clip = savedClip ? savedClip->intersected(rowsRegion) : rowsRegion;
-    bool ok = combine(*dc, QRect(p.x(), p.y(), sw, sh), &block, 0xCC);
-    dc->st.clip = savedClip;
-    return ok ? int(scanLines) : 0;
+    return combine(*dc, seen, &block, 0xCC) ? int(scanLines) : 0;
 }
 
 int GetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scanLines, LPVOID bits,

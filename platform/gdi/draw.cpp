@@ -223,7 +223,9 @@ void drawShape(DeviceContext& dc, const QRect& bounds, bool usePen, bool useBrus
             }
             if (s->mono()) {
                 int at = area.left() + x;
-                setMonoBit(bits, at, rop2Apply(dc.st.rop2, s->indexOf(in[x]), monoBit(bits, at)));
+                setMonoBit(
+                    bits, at,
+                    rop2Apply(dc.st.rop2, s->bitAt(in[x], at, area.top() + y), monoBit(bits, at)));
             } else if (s->indexed()) {
                 std::uint32_t r =
                     rop2Apply(dc.st.rop2, s->indexOf(in[x]), s->indexOf(out[x])) & keep;
@@ -396,6 +398,139 @@ BOOL Polyline(HDC hdc, const POINT* points, int count) {
     drawShape(*dc, boundsOf(dp, penMargin(*dc)), true, false,
               [&](QPainter& p) { drawOpenPolyline(p, dp); });
     return TRUE;
+}
+
+namespace {
+
+// A figure list of lines and cubic curves as PolyDraw's types give it (PT_MOVETO starts a
+// figure, PT_LINETO a line, PT_BEZIERTO three points of a curve, PT_CLOSEFIGURE closes after
+// the point), from `from` when the first point does not start a figure. False for types that
+// do not make whole curves or are unknown.
+bool figurePath(POINT from, const POINT* points, const BYTE* types, int count,
+                const std::function<QPointF(const POINT&)>& map, QPainterPath& out) {
+    out.moveTo(map(from));
+    for (int i = 0; i < count;) {
+        const BYTE kind = types[i] & ~PT_CLOSEFIGURE;
+        bool close = false;
+        if (kind == PT_MOVETO) {
+            out.moveTo(map(points[i]));
+            close = types[i] & PT_CLOSEFIGURE;
+            ++i;
+        } else if (kind == PT_LINETO) {
+            out.lineTo(map(points[i]));
+            close = types[i] & PT_CLOSEFIGURE;
+            ++i;
+        } else if (kind == PT_BEZIERTO) {
+            if (i + 2 >= count || (types[i + 1] & ~PT_CLOSEFIGURE) != PT_BEZIERTO ||
+                (types[i + 2] & ~PT_CLOSEFIGURE) != PT_BEZIERTO) {
+                return false;
+            }
+            out.cubicTo(map(points[i]), map(points[i + 1]), map(points[i + 2]));
+            close = types[i + 2] & PT_CLOSEFIGURE;
+            i += 3;
+        } else {
+            return false;
+        }
+        if (close) {
+            out.closeSubpath();
+        }
+    }
+    return true;
+}
+
+// Strokes a figure list given in logical points with the pen, or adds it to the open path (as a
+// figure of its own, or going on with the path's last one).
+BOOL drawFigures(DeviceContext& dc, POINT from, const POINT* points, const BYTE* types, int count,
+                 bool newFigure) {
+    QPainterPath logical;
+    if (!figurePath(
+            from, points, types, count, [](const POINT& p) { return QPointF(p.x, p.y); },
+            logical)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (recordPath(dc, [&](QPainterPath& p) {
+            if (newFigure || p.elementCount() == 0) {
+                p.addPath(logical);
+            } else {
+                p.connectPath(logical);
+            }
+        })) {
+        return TRUE;
+    }
+    // In device pixels, each point where the mapping puts it: curves come out the same from
+    // any caller that hands over the same points.
+    QPainterPath device;
+    figurePath(
+        from, points, types, count,
+        [&](const POINT& p) { return QPointF(devicePoint(dc, p.x, p.y)); }, device);
+    std::vector<QPoint> corners{devicePoint(dc, from.x, from.y)};
+    for (int i = 0; i < count; ++i) {
+        corners.push_back(devicePoint(dc, points[i].x, points[i].y));
+    }
+    drawShape(dc, boundsOf(corners, penMargin(dc)), true, false,
+              [&](QPainter& p) { p.drawPath(device); });
+    return TRUE;
+}
+
+// Types for curves only: after a start point, three points a curve.
+std::vector<BYTE> curveTypes(DWORD count) {
+    return std::vector<BYTE>(count, PT_BEZIERTO);
+}
+
+} // namespace
+
+BOOL PolyBezier(HDC hdc, const POINT* points, DWORD count) {
+    if (auto* r = recorderOf(hdc)) {
+        return r->record(hdc, {.op = RecordedOp::PolyBezier,
+                               .points = points,
+                               .pointCount = int(std::min<DWORD>(count, 0x7FFFFFFF))});
+    }
+    DeviceContext* dc = dcOf(hdc);
+    if (!dc || !points || count < 4 || (count - 1) % 3 != 0 || count > 0x7FFFFFFF) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // The current position takes no part, and stays.
+    std::vector<BYTE> types = curveTypes(count - 1);
+    return drawFigures(*dc, points[0], points + 1, types.data(), int(count - 1), true);
+}
+
+BOOL PolyBezierTo(HDC hdc, const POINT* points, DWORD count) {
+    if (auto* r = recorderOf(hdc)) {
+        return r->record(hdc, {.op = RecordedOp::PolyBezierTo,
+                               .points = points,
+                               .pointCount = int(std::min<DWORD>(count, 0x7FFFFFFF))});
+    }
+    DeviceContext* dc = dcOf(hdc);
+    if (!dc || !points || count < 3 || count % 3 != 0 || count > 0x7FFFFFFF) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::vector<BYTE> types = curveTypes(count);
+    BOOL ok = drawFigures(*dc, dc->st.current, points, types.data(), int(count), false);
+    if (ok) {
+        dc->st.current = points[count - 1];
+    }
+    return ok;
+}
+
+BOOL PolyDraw(HDC hdc, const POINT* points, const BYTE* types, int count) {
+    if (auto* r = recorderOf(hdc)) {
+        return r->record(
+            hdc,
+            {.op = RecordedOp::PolyDraw, .points = points, .pointCount = count, .bits = types});
+    }
+    DeviceContext* dc = dcOf(hdc);
+    if (!dc || !points || !types || count <= 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    BOOL ok = drawFigures(*dc, dc->st.current, points, types, count, types[0] == PT_MOVETO);
+    if (ok) {
+        dc->st.current = points[count - 1];
+    }
+    return ok;
 }
 
 BOOL PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int polygons) {
@@ -636,7 +771,8 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
     }
     s->pull();
     QRgb c = s->nearest(toQRgb(color));
-    s->image.setPixel(p, s->mono() ? s->indexOf(c) : c); // a 1-bit image takes the index
+    // A 1-bit image takes the index (of a halftoned colour, the one of that place).
+    s->image.setPixel(p, s->mono() ? s->bitAt(c, p.x(), p.y()) : c);
     s->push();
     return toColorRef(c);
 }

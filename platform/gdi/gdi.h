@@ -124,6 +124,12 @@ BOOL MoveToEx(HDC hdc, int x, int y, POINT* old);
 BOOL LineTo(HDC hdc, int x, int y);
 BOOL Polyline(HDC hdc, const POINT* points, int count);
 BOOL Polygon(HDC hdc, const POINT* points, int count);
+// Cubic Bezier curves with the pen: from the first point (PolyBezier) or the current position
+// (PolyBezierTo, which moves it to the last point), three points a curve.
+BOOL PolyBezier(HDC hdc, const POINT* points, DWORD count);
+BOOL PolyBezierTo(HDC hdc, const POINT* points, DWORD count);
+// Figures of lines and curves by PT_ point types; the current position ends at the last point.
+BOOL PolyDraw(HDC hdc, const POINT* points, const BYTE* types, int count);
 BOOL PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int polygons);
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height);

@@ -75,6 +75,13 @@ inline constexpr DWORD PS_COSMETIC = 0x00000;
 inline constexpr DWORD PS_GEOMETRIC = 0x10000;
 inline constexpr DWORD PS_TYPE_MASK = 0xF0000;
 
+// PolyDraw's point types: a figure's start, a line's or a Bezier curve's point (curves three
+// points each), and the figure closed after the point.
+inline constexpr BYTE PT_CLOSEFIGURE = 0x01;
+inline constexpr BYTE PT_LINETO = 0x02;
+inline constexpr BYTE PT_BEZIERTO = 0x04;
+inline constexpr BYTE PT_MOVETO = 0x06;
+
 // Brushes
 inline constexpr UINT BS_SOLID = 0;
 inline constexpr UINT BS_NULL = 1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/halftone.h"
 #include "platform/gdi/recorder.h"
 #include "platform/gdi/rop.h"
 
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;
@@ -74,6 +76,32 @@ struct RegionObject : GdiObject {
     QRegion region;
 };
 
+// How a 1-bit printer page shows the colours its driver wants halftoned: the device's matrix,
+// tiled from the page's origin, and the driver's answer for each colour (asked once a colour;
+// text colours apart, since a driver may want text solid). Black and white are never halftoned.
+struct PageHalftone {
+    std::shared_ptr<const Halftone> matrix;
+    std::function<bool(COLORREF, bool text)> asks;
+    bool halftoned(QRgb c, bool text = false) const {
+        c &= 0xFFFFFF;
+        if (c == 0 || c == 0xFFFFFF || !matrix) {
+            return false;
+        }
+        auto& known = answers[text ? 1 : 0];
+        auto it = known.find(c);
+        if (it == known.end()) {
+            it = known.emplace(c, asks && asks(toColorRefOf(c), text)).first;
+        }
+        return it->second;
+    }
+
+private:
+    static COLORREF toColorRefOf(QRgb c) {
+        return COLORREF(((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16));
+    }
+    mutable std::unordered_map<std::uint32_t, bool> answers[2];
+};
+
 // Pixels of a bitmap, a window or a printer page. Colour surfaces keep RGB in a 32-bit image;
 // surfaces of 1, 4 or 8 bits keep the same image with every pixel one of `colors`, and raster
 // operations work on the colour indices as the device does. A printer page whose driver takes
@@ -84,6 +112,8 @@ struct Surface {
     QImage image; // Format_RGB32; Format_Mono for a 1-bit printer page
     int bpp{32};
     std::vector<QRgb> colors;
+    // A 1-bit printer page whose driver halftones colours.
+    std::shared_ptr<PageHalftone> halftone;
     // DIB section
     std::unique_ptr<BYTE[]> dibBits;
     std::vector<BYTE> dibInfo; // header and colour table
@@ -99,7 +129,28 @@ struct Surface {
     void pull();                         // DIB bits -> image
     void push();                         // image -> DIB bits
     std::uint32_t indexOf(QRgb c) const; // nearest colour index
-    QRgb nearest(QRgb c) const { return indexed() ? colors[indexOf(c)] : (c | 0xFF000000u); }
+    // The colour drawing keeps: the nearest of `colors`, but a colour a halftoning page
+    // halftones stays itself until its pixels are set (bitAt).
+    QRgb nearest(QRgb c) const {
+        if (halftone && halftone->halftoned(c)) {
+            return c | 0xFF000000u;
+        }
+        return indexed() ? colors[indexOf(c)] : (c | 0xFF000000u);
+    }
+    // A text colour: halftoned only when the driver takes halftoned text.
+    QRgb nearestText(QRgb c) const {
+        if (halftone && !halftone->halftoned(c, true)) {
+            return colors[indexOf(c)];
+        }
+        return nearest(c);
+    }
+    // The colour index of a colour set at pixel (x, y): halftoned where the page halftones it.
+    std::uint32_t bitAt(QRgb c, int x, int y) const {
+        if (halftone && halftone->halftoned(c)) {
+            return halftone->matrix->whiteRgb(c, x, y) ? 1 : 0;
+        }
+        return indexOf(c);
+    }
 };
 
 struct BitmapObject : GdiObject {

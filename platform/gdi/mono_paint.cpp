@@ -18,10 +18,12 @@ namespace {
 constexpr qsizetype kLayerPixels = qsizetype(1) << 22;
 
 // Sets the pixels the layer's first rows painted (alpha of at least one half) on the surface's
-// rows from `area`'s top-left, of those the ones of colour 1.
+// rows from `area`'s top-left, of those the ones of colour 1 (a colour the page halftones by
+// its place on the page).
 void setPaintedBits(Surface& s, const QImage& layer, const QRect& area) {
     QRgb lastColour = 0;
     std::uint32_t lastIndex = s.indexOf(0);
+    bool lastHalftoned = false;
     const int width = area.width();
     for (int y = 0; y < area.height(); ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
@@ -38,8 +40,12 @@ void setPaintedBits(Surface& s, const QImage& layer, const QRect& area) {
                     if (px != lastColour) {
                         lastColour = px;
                         lastIndex = s.indexOf(px);
+                        lastHalftoned = s.halftone && s.halftone->halftoned(px);
                     }
-                    ones |= (lastIndex & 1) ? bit : 0;
+                    const bool one = lastHalftoned
+                                         ? s.halftone->matrix->whiteRgb(px, at + k, area.top() + y)
+                                         : (lastIndex & 1) != 0;
+                    ones |= one ? bit : 0;
                 }
             }
             if (painted) {

@@ -252,6 +252,16 @@ bool printerBeginPage(DeviceContext& dc) {
         job.page.image.setDotsPerMeterX(int(dc.dpiX / 0.0254 + 0.5));
         job.page.image.setDotsPerMeterY(int(dc.dpiY / 0.0254 + 0.5));
     }
+    // The page halftones the colours its driver wants halftoned, with the device's matrix (the
+    // driver of this page: a reset may have made a new one).
+    job.page.halftone.reset();
+    if (mono) {
+        auto halftone = std::make_shared<PageHalftone>();
+        halftone->matrix = job.driver->halftone();
+        ddi::DriverHost* host = job.driver.get();
+        halftone->asks = [host](COLORREF c, bool text) { return host->halftones(c, text); };
+        job.page.halftone = std::move(halftone);
+    }
     return true;
 }
 

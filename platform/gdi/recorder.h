@@ -15,6 +15,9 @@ enum class RecordedOp {
     LineTo,
     Polyline,
     Polygon,
+    PolyBezier,
+    PolyBezierTo,
+    PolyDraw, // points and their types (bits)
     PolyPolygon,
     Rectangle,
     RoundRect,
@@ -60,7 +63,7 @@ enum class RecordedOp {
     MaskBlt, // v: x, y, width, height, xSrc, ySrc, xMask, yMask, rop4; object: the mask bitmap
     TransparentBlt, // v: x, y, width, height, xSrc, ySrc, wSrc, hSrc, transparent colour
     GradientFill,   // v: vertex count, mesh count, mode; vertices, mesh
-    DeleteObject, // object: a pen, brush, font or other object the layer is deleting
+    DeleteObject,   // object: a pen, brush, font or other object the layer is deleting
 };
 
 // One call: its integer arguments in the order of the function's parameters, and the pointers

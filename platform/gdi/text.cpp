@@ -11,12 +11,20 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string_view>
 
 namespace orvia::gdi {
+
+namespace {
+// The largest character a font is asked for, in pixels: a 1200-dpi A4 page is about 14,000
+// pixels high, and Qt's metrics of larger fonts overflow (a font of 32,767 pixels measures
+// -8,656 high).
+constexpr int kLargestPixelSize = 16383;
+} // namespace
 
 // Qt's fonts need a QGuiApplication. A program without one (a printing back end, a test) gets
 // one here; without a display it uses the offscreen platform.
@@ -74,9 +82,10 @@ QFont qfontFor(const LOGFONT& lf, double scale) {
     }
     // A negative height is the character (em) height, a positive one the cell height, which
     // includes the internal leading (about a fifth of it).
-    LONG h = lf.lfHeight == 0 ? -11 : lf.lfHeight;
+    // Heights come from metafiles and applications: any LONG, held to what a font can be.
+    std::int64_t h = lf.lfHeight == 0 ? -11 : lf.lfHeight;
     double px = double(h < 0 ? -h : h * 4 / 5) * scale;
-    f.setPixelSize(std::max(1, int(px + 0.5)));
+    f.setPixelSize(int(std::clamp(px + 0.5, 1.0, double(kLargestPixelSize))));
     if (lf.lfWeight != FW_DONTCARE) {
         f.setWeight(lf.lfWeight >= FW_BOLD       ? QFont::Bold
                     : lf.lfWeight >= FW_SEMIBOLD ? QFont::DemiBold
@@ -94,7 +103,7 @@ QFont qfontFor(const LOGFONT& lf, double scale) {
         QFontMetricsF m(f);
         double avg = m.averageCharWidth();
         if (avg > 0) {
-            f.setStretch(std::clamp(int(lf.lfWidth * scale * 100 / avg), 1, 4000));
+            f.setStretch(int(std::clamp(lf.lfWidth * scale * 100 / avg, 1.0, 4000.0)));
         }
     }
     return f;
@@ -156,7 +165,7 @@ void drawLine(DeviceContext& dc, QPoint ref, UINT options, const QRect* rect, co
                       : (align & TA_BOTTOM)                ? y - m.descent()
                                                            : y + m.ascent();
     auto* fo = objectAs<FontObject>(dc.st.font, Kind::Font);
-    double angle = fo ? -fo->logFont.lfEscapement / 10.0 : 0;
+    double angle = fo ? -double(fo->logFont.lfEscapement) / 10.0 : 0;
     QRegion vis = visibleRegion(dc);
     if (rect && (options & ETO_CLIPPED)) {
         vis = vis.intersected(*rect);
@@ -208,8 +217,9 @@ void drawLine(DeviceContext& dc, QPoint ref, UINT options, const QRect* rect, co
             return;
         }
     }
+    // A page that halftones shows text in solid colours unless its driver takes halftoned text.
     const QColor back = QColor::fromRgb(s->nearest(toQRgb(dc.st.bkColor)));
-    const QColor ink = QColor::fromRgb(s->nearest(toQRgb(dc.st.textColor)));
+    const QColor ink = QColor::fromRgb(s->nearestText(toQRgb(dc.st.textColor)));
     QRectF cell(x, baseline - m.ascent(), width, m.ascent() + m.descent());
     // The backgrounds, then the glyphs, on a painter whose origin is the page's.
     auto paint = [&](QPainter& q) {
@@ -260,7 +270,10 @@ void drawLine(DeviceContext& dc, QPoint ref, UINT options, const QRect* rect, co
         }
         // Straight text without decorations is set from glyph masks.
         bool drawn = false;
-        if (angle == 0 && !f.underline() && !f.strikeOut()) {
+        // Glyph masks take one bit for the ink and one for the background: not halftoned ones.
+        const bool solid = !s->halftone || (!s->halftone->halftoned(ink.rgb()) &&
+                                            !s->halftone->halftoned(back.rgb()));
+        if (angle == 0 && !f.underline() && !f.strikeOut() && solid) {
             MonoText line;
             line.font = &f;
             line.baseline = baseline;
@@ -279,8 +292,8 @@ void drawLine(DeviceContext& dc, QPoint ref, UINT options, const QRect* rect, co
             if (dc.st.bkMode == OPAQUE) {
                 line.cell = cell;
             }
-            line.ink = s->indexOf(toQRgb(dc.st.textColor)) & 1;
-            line.back = s->indexOf(toQRgb(dc.st.bkColor)) & 1;
+            line.ink = s->indexOf(ink.rgb()) & 1;
+            line.back = s->indexOf(back.rgb()) & 1;
             drawn = drawTextOnMonoPage(*s, vis, area, line);
         }
         if (!drawn) {

@@ -46,6 +46,7 @@ DriverConfigModule::DriverConfigModule(const std::string& printer) {
     if (path.empty())
         return;
     m_module = LoadLibrary(path.c_str());
+    const DWORD error = m_module ? 0 : GetLastError();
     // A module the installation linked into the driver folder finds the libraries it was built
     // with beside its own file: a process that has not loaded them yet (the spooler) loads it
     // from there.
@@ -56,6 +57,8 @@ DriverConfigModule::DriverConfigModule(const std::string& printer) {
         if (!ec)
             m_module = LoadLibrary(target.string().c_str());
     }
+    if (!m_module)
+        m_loadError = error ? error : DWORD(ERROR_MOD_NOT_FOUND);
 }
 
 DriverConfigModule::~DriverConfigModule() {
@@ -92,20 +95,46 @@ void sendPrinterEvent(const std::string& printer, int event, DWORD flags) {
     }
 }
 
-std::optional<std::string> queryJobPrint(const std::string& printer) {
+std::optional<std::string> queryJobPrint(const std::string& printer, DWORD* loadError) {
+    if (loadError)
+        *loadError = 0;
     auto p = loadPrinter(printer);
-    if (!p || p->devmode.size() < offsetof(DEVMODEA, dmFormName))
-        return std::nullopt; // a job without a devmode may print
+    if (!p)
+        return std::nullopt;
     DriverConfigModule module(printer);
+    if (module.loadError()) {
+        if (loadError)
+            *loadError = module.loadError();
+        return "the printer's driver cannot be loaded (error " +
+               std::to_string(module.loadError()) + ")";
+    }
     auto fn = module.entry<PFN_DevQueryPrintEx>("DevQueryPrintEx");
     HANDLE h = nullptr;
     if (!fn || !OpenPrinter(printer.c_str(), &h, nullptr))
         return std::nullopt;
-    std::vector<BYTE> devmode =
-        widenDevmode(reinterpret_cast<const DEVMODEA*>(p->devmode.data()), p->devmode.size());
+    // A printer without settings of its own prints with its driver's defaults.
+    std::string settings = p->devmode;
+    if (settings.size() < offsetof(DEVMODEA, dmFormName)) {
+        const LONG size =
+            DocumentProperties(nullptr, h, const_cast<LPSTR>(printer.c_str()), nullptr, nullptr, 0);
+        settings.assign(std::size_t(std::max<LONG>(size, 0)), '\0');
+        if (size < LONG(offsetof(DEVMODEA, dmFormName)) ||
+            DocumentProperties(nullptr, h, const_cast<LPSTR>(printer.c_str()),
+                               reinterpret_cast<DEVMODEA*>(settings.data()), nullptr,
+                               DM_OUT_BUFFER) < 0)
+            settings.clear();
+    }
+    std::vector<BYTE> devmode;
+    if (!settings.empty())
+        devmode = widenDevmode(reinterpret_cast<const DEVMODEA*>(settings.data()), settings.size());
     char16_t message[256] = {};
-    DEVQUERYPRINT_INFO info{sizeof info, 1,   h, reinterpret_cast<DEVMODEW*>(devmode.data()),
-                            message,     256, 0};
+    DEVQUERYPRINT_INFO info{sizeof info,
+                            1,
+                            h,
+                            devmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devmode.data()),
+                            message,
+                            256,
+                            0};
     const BOOL ok = fn(&info);
     ClosePrinter(h);
     if (ok)

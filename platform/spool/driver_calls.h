@@ -22,6 +22,9 @@ public:
     DriverConfigModule& operator=(const DriverConfigModule&) = delete;
 
     explicit operator bool() const { return m_module != nullptr; }
+    // The driver names a configuration module and it could not be loaded: the loader's error
+    // (ERROR_MOD_NOT_FOUND when the file is missing), else 0.
+    DWORD loadError() const { return m_loadError; }
     // An entry point, null when the module or the export is missing.
     template <class Fn> Fn entry(const char* name) const {
         return reinterpret_cast<Fn>(reinterpret_cast<void*>(proc(name)));
@@ -30,6 +33,7 @@ public:
 private:
     FARPROC proc(const char* name) const;
     HMODULE m_module = nullptr;
+    DWORD m_loadError = 0;
 };
 
 // The document events of one printer DC: a printer handle and the module, both held while the
@@ -54,9 +58,11 @@ private:
 // added, PRINTER_EVENT_DELETE before it goes); the driver's answer does not change the caller's.
 void sendPrinterEvent(const std::string& printer, int event, DWORD flags);
 
-// The driver's job query on the devmode a job prints with (the printer's stored devmode):
-// nothing when the job may print, else the driver's message.
-std::optional<std::string> queryJobPrint(const std::string& printer);
+// The driver's job query on the devmode a job prints with (the printer's stored devmode, else
+// its driver's defaults): nothing when the job may print, else the driver's message. A driver whose
+// configuration module cannot be loaded cannot answer: the job may not print, and `loadError` (when
+// given) gets the loader's error.
+std::optional<std::string> queryJobPrint(const std::string& printer, DWORD* loadError = nullptr);
 
 // Devmodes between their narrow shape (as stored and as the narrow calls take them) and the
 // wide one drivers take; the private part follows unchanged. `held` bounds what is read.

@@ -335,13 +335,19 @@ LONG DocumentProperties(HWND hwnd, HANDLE printer, LPSTR deviceName, DEVMODEA* o
         SetLastError(p ? ERROR_UNKNOWN_PRINTER_DRIVER : ERROR_INVALID_PRINTER_NAME);
         return -1;
     }
-    // The driver's configuration module answers when it has the entry point.
+    // The driver's configuration module answers when it has the entry point. A module the
+    // driver names that cannot be loaded is a broken driver: its settings are not to be had,
+    // and standing in for them would print without what the user chose.
     DriverConfigModule module(p->name);
+    if (module.loadError()) {
+        SetLastError(module.loadError());
+        return -1;
+    }
     if (auto sheets = module.entry<DrvDocumentPropertySheetsFn>("DrvDocumentPropertySheets")) {
         return driverDocumentProperties(sheets, hwnd, printer, p->name, out, in, mode);
     }
-    // Without one: the printer's stored devmode (or a plain default) is the answer, changed by
-    // the public fields an input devmode sets.
+    // A driver without one: the printer's stored devmode (or a plain default) is the answer,
+    // changed by the public fields an input devmode sets.
     std::string stored = p->devmode;
     if (stored.size() < sizeof(DEVMODEA)) {
         DEVMODEA def = defaultDevmode(p->name);

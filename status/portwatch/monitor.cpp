@@ -34,6 +34,13 @@ bool watchedPort(const PortEntry& e) {
            e.portMonitor.pfnGetPrinterDataFromPort;
 }
 
+// Starts the port's status thread unless it runs; true when this call started it. The spooler
+// may ask for the printer's status while it starts a job on the port.
+bool ensureStatusThread(PortEntry& e) {
+    std::lock_guard guard(monitorState().listLock);
+    return !e.has(kThreadRunning) && watchedPort(e) && startStatusThread(e);
+}
+
 void unlink(MonitorState& state, PortEntry* e) {
     for (PortEntry** p = &state.first; *p; p = &(*p)->next) {
         if (*p == e) {
@@ -137,7 +144,13 @@ BOOL lmStartDocPort(HANDLE port, LPSTR printerName, DWORD jobId, DWORD level, LP
         closePortDocument(*e);
         WaitForSingleObject(e->done, monitorState().readCycle);
     }
-    if (!e->portMonitor.pfnStartDocPort(e->portHandle, printerName, jobId, level, docInfo)) {
+    BOOL started = FALSE;
+    {
+        // A status read on the open port finishes before the job takes the port.
+        std::lock_guard guard(e->readLock);
+        started = e->portMonitor.pfnStartDocPort(e->portHandle, printerName, jobId, level, docInfo);
+    }
+    if (!started) {
         DWORD error = GetLastError();
         // The spooler holds the job with its error; it has no desktop on which a box could ask.
         e->clear(kJobRunning | kModelSeen);
@@ -146,11 +159,7 @@ BOOL lmStartDocPort(HANDLE port, LPSTR printerName, DWORD jobId, DWORD level, LP
     }
     takeOverPrinter(*e, printerName);
     e->set(kDocOpen);
-    bool started = false;
-    if (!e->has(kThreadRunning) && watchedPort(*e)) {
-        started = startStatusThread(*e);
-    }
-    if (started && e->has(kThreadJustStarted)) {
+    if (ensureStatusThread(*e) && e->has(kThreadJustStarted)) {
         e->clear(kThreadJustStarted);
         statusRead(*e);
     }
@@ -248,6 +257,25 @@ BOOL lmGetPrinterDataFromPort(HANDLE port, DWORD controlId, LPSTR valueName, LPS
     if (!e) {
         return FALSE;
     }
+    const bool statusRequest =
+        controlId == 0 && valueName && strcasecmp(valueName, "Printer Status") == 0;
+    if (statusRequest && !e->has(kJobRunning) && ensureStatusThread(*e)) {
+        // The suite's printers are watched from the first request for their status, not only
+        // from their first job, so the status road works before anything was printed: the
+        // thread reads on the open port until a job takes it.
+        e->clear(kThreadJustStarted);
+    }
+    if (statusRequest && e->has(kThreadRunning)) {
+        if (!e->mapping.open()) {
+            ResetEvent(e->done);
+            e->set(kForcedRead);
+            SetEvent(e->wake);
+            WaitForSingleObject(e->done, monitorState().readCycle);
+            e->clear(kForcedRead);
+        }
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
     if (!e->has(kDocOpen)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -259,14 +287,6 @@ BOOL lmGetPrinterDataFromPort(HANDLE port, DWORD controlId, LPSTR valueName, LPS
         }
         return e->portMonitor.pfnGetPrinterDataFromPort(e->portHandle, controlId, valueName, in,
                                                         inSize, out, outSize, returned);
-    }
-    if (valueName && strcasecmp(valueName, "Printer Status") == 0 && e->has(kThreadRunning) &&
-        !e->mapping.open()) {
-        ResetEvent(e->done);
-        e->set(kForcedRead);
-        SetEvent(e->wake);
-        WaitForSingleObject(e->done, monitorState().readCycle);
-        e->clear(kForcedRead);
     }
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

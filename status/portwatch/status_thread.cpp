@@ -91,7 +91,8 @@ bool startStatusThread(PortEntry& e) {
 
 void statusRead(PortEntry& e) {
     std::lock_guard guard(e.readLock);
-    if (!e.has(kDocOpen) || !e.portMonitor.pfnGetPrinterDataFromPort) {
+    // The port monitor answers on the open port; during a job only through the job's document.
+    if ((e.has(kJobRunning) && !e.has(kDocOpen)) || !e.portMonitor.pfnGetPrinterDataFromPort) {
         return;
     }
     bool usb = e.port.rfind("USB", 0) == 0;

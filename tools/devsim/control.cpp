@@ -70,6 +70,16 @@ ControlOutcome runControl(const std::string& line, DeviceModel& model, Simulated
         usb.deviceId = start == std::string::npos ? std::string() : rest.substr(start);
         return {};
     }
+    if (verb == "paper") {
+        // The printer's paper: out (cassette 1 empty) or in again.
+        in >> word1 >> word2;
+        if ((word1 != "out" && word1 != "in") || !word2.empty()) {
+            return failure("usage: paper out|in");
+        }
+        usb.deviceId = familyDeviceId(word1 == "out" ? PrinterState::PaperOut : PrinterState::Ready,
+                                      usb.description);
+        return {};
+    }
     if (verb == "device-id-hex") {
         // A device ID with any bytes (a status block behind its text).
         if (!restAsHex(in, &data)) {

@@ -13,6 +13,7 @@
 //     event <app> <code> [<hex>]   raise an event on the interrupt pipe (data up to 24 bytes)
 //     device-id <text>             the IEEE 1284 device ID of the printer interface
 //     device-id-hex <hex>          the same, any bytes
+//     paper out|in                 the printer's paper runs out (its device ID says so) or is in
 //     quit                         unplug and end
 //
 // Application, command and status codes are two hex digits, as the "recv" lines print them.

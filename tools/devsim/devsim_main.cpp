@@ -326,6 +326,9 @@ int main(int argc, char** argv) {
         say(orvia::devsim::describeCommand(c));
     };
     usb.onProblem = [](const std::string& text) { say("error " + text); };
+    // The printer interface describes the device by its model text too.
+    usb.description = options.model;
+    usb.deviceId = orvia::devsim::familyDeviceId(orvia::devsim::PrinterState::Ready, options.model);
     orvia::devsim::SimulatedScanner scanner;
     scanner.onCommand = usb.onCommand;
     if (!options.scan.empty()) {

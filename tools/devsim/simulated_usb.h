@@ -7,6 +7,7 @@
 #include "platform/usb/usb_device.h"
 #include "platform/usb/usbsim_protocol.h"
 #include "tools/devsim/device_model.h"
+#include "tools/devsim/printer_status.h"
 
 #include <array>
 #include <deque>
@@ -51,8 +52,10 @@ public:
     std::function<void(const std::string&)> onProblem;
     // Print data that arrived on the printer interface's pipe (USB_PRINT_PIPE).
     std::function<void(const Bytes&)> onPrintData;
-    // The IEEE 1284 device ID the printer interface answers (set by the "device-id" command).
-    std::string deviceId{"MFG:Arventa;MDL:Orvalis;CMD:GDI;"};
+    // The model text the printer interface describes itself with, and the IEEE 1284 device ID
+    // it answers (set by the "device-id" and "paper" commands): a ready device at first.
+    std::string description{"Arventa Orvalis MF4250"};
+    std::string deviceId{familyDeviceId(PrinterState::Ready, description)};
     // The scanner behind the scanner interface's pipes; none: the device does not scan.
     SimulatedScanner* scanner{nullptr};
 

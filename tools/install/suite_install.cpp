@@ -16,24 +16,20 @@ namespace {
 
 constexpr const char* kProductKey = "Software\\Arventa\\Orvia";
 constexpr const char* kModelKey = "Software\\Arventa\\Orvia\\Device List\\MF4250";
+constexpr const char* kLanguageMonitor = "Orvalis Language Monitor";
 
 fs::path driverFolder() {
     return base::systemDirectory() / "spool" / "drivers" / "x64" / "3";
 }
 
-// `to` becomes a copy of `from`, or a link to it; what was there is replaced.
-bool placeFile(const fs::path& from, const fs::path& to, Modules how, std::string* problem) {
+// `to` becomes a copy of `from`; what was there is replaced.
+bool placeFile(const fs::path& from, const fs::path& to, std::string* problem) {
     std::error_code ec;
     if (!fs::exists(from, ec)) {
         *problem = "missing " + from.string();
         return false;
     }
-    if (how == Modules::Link) {
-        fs::remove(to, ec);
-        fs::create_symlink(from, to, ec);
-    } else {
-        fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    }
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (ec) {
         *problem = "cannot place " + from.string() + " at " + to.string() + ": " + ec.message();
         return false;
@@ -76,8 +72,7 @@ const char* printerName() {
     return devlink::testing::kUsbPrinter;
 }
 
-bool placeDriverFiles(const fs::path& from, const std::string& model, Modules modules,
-                      std::string* problem) {
+bool placeDriverFiles(const fs::path& from, const std::string& model, std::string* problem) {
     std::error_code ec;
     fs::path dir = driverFolder();
     fs::create_directories(dir, ec);
@@ -96,29 +91,39 @@ bool placeDriverFiles(const fs::path& from, const std::string& model, Modules mo
         {"libemfplay64.so", "libemfplay64.so"},
         {"libdevpicture64.so", "libdevpicture.so"},
         {"libportquery64.so", "libportquery.so"},
+        // The status monitor starter that the sheet's Printer Status calls.
+        {"libstatcall64.so", "libstatcall64.so"},
         // The helpers the pages call on: colour adjustment and support contacts.
         {"libtintlab64.so", "libtintlab64.so"},
         {"libtintlabres64.so", "libtintlabres64.so"},
         {"liburlhop64.so", "liburlhop64.so"},
     };
     for (auto [name, as] : files) {
-        if (!placeFile(from / name, dir / as, modules, problem)) {
+        if (!placeFile(from / name, dir / as, problem)) {
             return false;
         }
     }
     // The colour adjustment dialog's sample pictures.
     for (const char* picture : {"tintlabc.BMP", "tintlabg.BMP"}) {
-        if (!placeFile(from / picture, dir / picture, Modules::Copy, problem)) {
+        if (!placeFile(from / picture, dir / picture, problem)) {
             return false;
         }
     }
     std::string data = model + ".ndf";
-    return placeFile(from / data, dir / data, Modules::Copy, problem);
+    return placeFile(from / data, dir / data, problem);
 }
 
 bool installPrinterDriver(const fs::path& from, const std::string& driver, const std::string& model,
-                          Modules modules, std::string* problem) {
-    if (!placeDriverFiles(from, model, modules, problem)) {
+                          std::string* problem) {
+    if (!placeDriverFiles(from, model, problem)) {
+        return false;
+    }
+    // The driver's language monitor watches the printer's port and publishes the device's
+    // status for the status monitors; the spooler loads it from the program folder.
+    MONITOR_INFO_2A monitor{const_cast<LPSTR>(kLanguageMonitor), nullptr,
+                            const_cast<LPSTR>("portwatch.DLL")};
+    if (!AddMonitor(nullptr, 2, reinterpret_cast<LPBYTE>(&monitor))) {
+        *problem = std::string("the spooler refused the language monitor ") + kLanguageMonitor;
         return false;
     }
     std::string data = model + ".ndf";
@@ -128,6 +133,7 @@ bool installPrinterDriver(const fs::path& from, const std::string& driver, const
     d.pDriverPath = const_cast<LPSTR>("rendercore64.DLL");
     d.pDataFile = data.data();
     d.pConfigFile = const_cast<LPSTR>("drventry64.DLL");
+    d.pMonitorName = const_cast<LPSTR>(kLanguageMonitor);
     d.pDefaultDataType = const_cast<LPSTR>("RAW");
     if (!AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d))) {
         *problem = "the spooler refused the driver " + driver;
@@ -155,6 +161,8 @@ bool installSuite(const fs::path& folder, const SimulatedDevice& device,
     if (fs::exists(folder / "statwatch")) {
         setMachineText("SOFTWARE\\Arventa\\Device Monitor", "Program",
                        (folder / "statwatch").string());
+        // Where the driver's language monitor leaves the latest device error for the monitors.
+        setMachineText("SOFTWARE\\Arventa\\Device Monitor", "Installed Folder", folder.string());
         done->push_back("Device Monitor");
     }
 
@@ -168,8 +176,7 @@ bool installSuite(const fs::path& folder, const SimulatedDevice& device,
     setMachineNumber(kModelKey, "Scan", 1);
     setMachineNumber(kModelKey, "Devconsole", 1);
     setMachineText(kProductKey, "DefaultPrinterName", printerName());
-    if (!installPrinterDriver(folder, devlink::testing::kDriver, "mf4250", Modules::Copy,
-                              problem)) {
+    if (!installPrinterDriver(folder, devlink::testing::kDriver, "mf4250", problem)) {
         return false;
     }
     done->push_back(std::string("printer ") + printerName() + " on the simulated device " +

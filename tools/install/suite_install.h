@@ -17,14 +17,13 @@ struct SimulatedDevice {
 };
 
 // The rendering driver (the modules and the model's data file from `from`) in the spooler's
-// driver folder, under `driver`; the modules copied, or linked where the build keeps them
-// (tests). False when a file is missing or the spooler refuses it.
-enum class Modules { Copy, Link };
+// driver folder, under `driver`; every file copied, so the driver folder holds what it runs
+// whatever becomes of `from`. False when a file is missing or the spooler refuses it.
 // Only the files, for an installer that adds the driver itself (from its INF).
-bool placeDriverFiles(const std::filesystem::path& from, const std::string& model, Modules modules,
+bool placeDriverFiles(const std::filesystem::path& from, const std::string& model,
                       std::string* problem);
 bool installPrinterDriver(const std::filesystem::path& from, const std::string& driver,
-                          const std::string& model, Modules modules, std::string* problem);
+                          const std::string& model, std::string* problem);
 
 // Records `folder` as the install folder and the programs found there, installs the driver,
 // the printer on the simulated device and the scanner source. Safe to run again. Each step

@@ -149,7 +149,8 @@ void CDIRavovFPageView::OnPaint() {
     CPaintDC dc(this);
     const CRect client = MeasureClient();
     dc.FillSolidRect(&client, kBackground);
-    if (m_doc.m_image.GetZoomDIBAddress() == nullptr || m_sizeShown.cx == 0)
+    // A page shown at its own size, or stretched as it is drawn, has no zoomed copy.
+    if (m_doc.m_image.GetDIBAddress() == nullptr || m_sizeShown.cx == 0)
         return;
     CPoint at(m_ptOrigin.x - m_ptScroll.x, m_ptOrigin.y - m_ptScroll.y);
     m_doc.m_image.ShowDIB(&dc, at);

@@ -86,9 +86,9 @@ TEST(PrinterInfoQuery, EveryItemAnswersSizeThenDataWithItsCount) {
 TEST(PrinterInfoQuery, TextItemsAnswerTheirStrings) {
     const auto& model = builtModel();
     const std::tuple<int, int, const char*> texts[] = {
-        {1, 0, "devmodefix"},     {2, 0, "drvpanel"}, {5, 1, "MF 4250"},
-        {15, 0, "PrinterDriver"}, {11, 0, "MF4250"},  {14, 1, "Work"},
-        {14, 2, "Spool"},         {14, 3, ""},        {17, 0, "MF4250.HLP"}};
+        {1, 0, "devmodefix"}, {2, 0, "drvpanel"}, {5, 1, "MF 4250"},
+        {15, 0, "Arventa"},   {11, 0, "MF4250"},  {14, 1, "Work"},
+        {14, 2, "Spool"},     {14, 3, ""},        {17, 0, "MF4250.HLP"}};
     for (auto [item, type, text] : texts) {
         SCOPED_TRACE(item);
         Answer a = ask(model, item, 0, type);

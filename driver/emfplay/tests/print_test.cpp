@@ -525,7 +525,7 @@ TEST_F(UsbPlayerPrint, RecordedJobPrintedToAFileReachesThatFile) {
     fs::remove(player);
     fs::create_symlink(orvia::testing::binDirectory() / "libemfplay64.so", player);
     const std::string work = (orvia::base::userProfileDirectory() / "AppData" / "LocalLow" /
-                              "PrinterDriver" / "MF4250" / "Spool")
+                              "Arventa" / "MF4250" / "Spool")
                                  .string();
     for (const char* printer : {"Office", "Desk"}) {
         SCOPED_TRACE(printer);

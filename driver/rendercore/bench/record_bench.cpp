@@ -120,15 +120,14 @@ int main(int argc, char** argv) {
     orvia::testing::useFreshSysroot();
     std::string problem;
     const fs::path bin = orvia::testing::binDirectory();
-    if (!orvia::install::installPrinterDriver(bin, "Orvia MF4250", "mf4250",
-                                              orvia::install::Modules::Link, &problem)) {
+    if (!orvia::install::installPrinterDriver(bin, "Orvia MF4250", "mf4250", &problem)) {
         std::fprintf(stderr, "%s\n", problem.c_str());
         return 1;
     }
     const fs::path driver = orvia::base::systemDirectory() / "spool" / "drivers" / "x64" / "3";
     // The installed player gives way to one that only takes the pages.
-    fs::remove(driver / "libemfplay64.so");
-    fs::create_symlink(bin / "libemf_test_player.so", driver / "libemfplay64.so");
+    fs::copy_file(bin / "libemf_test_player.so", driver / "libemfplay64.so",
+                  fs::copy_options::overwrite_existing);
     PRINTER_INFO_2A i{};
     i.pPrinterName = const_cast<LPSTR>("Office");
     i.pPortName = const_cast<LPSTR>("FILE:");

@@ -37,11 +37,12 @@ inline fs::path driverFolder() {
     return orvia::base::systemDirectory() / "spool" / "drivers" / "x64" / "3";
 }
 
-// The driver named `driver` with the model's data file; the modules are links to the build's.
+// The driver named `driver` with the model's data file; the modules are copies of the build's,
+// as an installation's are.
 inline void installDriver(const std::string& driver, const std::string& model) {
     std::string problem;
     ASSERT_TRUE(orvia::install::installPrinterDriver(orvia::testing::binDirectory(), driver, model,
-                                                     orvia::install::Modules::Link, &problem))
+                                                     &problem))
         << problem;
 }
 

@@ -322,8 +322,7 @@ struct PictureCase {
 };
 
 void drawPictures(HDC dc) {
-    const RGBQUAD white{255, 255, 255, 0}, black{0, 0, 0, 0}, grey{90, 90, 90, 0},
-        light{200, 200, 200, 0};
+    const RGBQUAD white{255, 255, 255, 0}, black{0, 0, 0, 0};
     std::vector<PictureCase> cases;
     // Every width from 1 to 40 at every bit offset of the destination and of the source.
     for (int w = 1; w <= 40; ++w) {
@@ -365,11 +364,12 @@ void drawPictures(HDC dc) {
     cases.push_back({64, 50, 907, 205, 20, 5, 90, 40, 0, 50, true, {white, black}});
     cases.push_back({97, 80, 1020, 207, 0, 0, 97, 80, 10, 50, false, {white, black}});
     cases.push_back({97, 80, 1140, 201, 0, 0, 97, 80, 10, 50, true, {white, black}});
-    // Colour tables: both entries one colour, one entry only, greys to the nearest.
+    // Colour tables: both entries one colour, one entry only, the entries swapped. (Greys are
+    // halftoned on the page, as a memory DC does not: the halftone print test has them.)
     cases.push_back({50, 40, 100, 400, 0, 0, 50, 40, 0, 40, true, {black, black}});
     cases.push_back({50, 40, 170, 403, 0, 0, 50, 40, 0, 40, true, {white, white}});
     cases.push_back({50, 40, 241, 405, 0, 0, 50, 40, 0, 40, true, {black}});
-    cases.push_back({50, 40, 309, 407, 0, 0, 50, 40, 0, 40, false, {light, grey}});
+    cases.push_back({50, 40, 309, 407, 0, 0, 50, 40, 0, 40, false, {black, white}});
     // Partly off the page on every side.
     cases.push_back({120, 60, -37, 600, 0, 0, 120, 60, 0, 60, true, {white, black}});
     cases.push_back({120, 60, 2430, 600, 0, 0, 120, 60, 0, 60, false, {white, black}});

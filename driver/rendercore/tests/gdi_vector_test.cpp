@@ -7,6 +7,7 @@
 #include "driver/include/drvdevmode.h"
 #include "driver/tools/jobdump/font_rebuild.h"
 #include "driver/tools/jobdump/vector_page.h"
+#include "platform/emf/emf.h"
 #include "platform/gdi/gdi.h"
 #include "platform/spool/devmode.h"
 
@@ -14,6 +15,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -579,3 +581,83 @@ TEST_F(VectorDc, ASecondDocumentOnTheSameDcDownloadsItsFontsAgain) {
 }
 
 } // namespace
+
+namespace {
+
+// Curves of PolyBezier, PolyBezierTo and PolyDraw with a thick pen, and a filled curved figure.
+void drawCurves(HDC dc) {
+    HPEN pen = CreatePen(PS_SOLID, 7, 0);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    const POINT wave[7] = {{100, 600},   {300, 100},   {700, 100}, {900, 600},
+                           {1100, 1100}, {1500, 1100}, {1700, 600}};
+    PolyBezier(dc, wave, 7);
+    MoveToEx(dc, 100, 1400, nullptr);
+    const POINT to[3] = {{600, 1000}, {1200, 1900}, {2000, 1300}};
+    PolyBezierTo(dc, to, 3);
+    const POINT drawn[6] = {{200, 2000},  {600, 2000}, {900, 1800},
+                            {1000, 2500}, {500, 2600}, {300, 2300}};
+    const BYTE types[6] = {PT_MOVETO,   PT_LINETO,   PT_BEZIERTO,
+                           PT_BEZIERTO, PT_BEZIERTO, PT_LINETO | PT_CLOSEFIGURE};
+    PolyDraw(dc, drawn, types, 6);
+    BeginPath(dc);
+    const POINT leaf[4] = {{1300, 2000}, {1400, 1500}, {2200, 1700}, {1300, 2000}};
+    PolyBezier(dc, leaf, 4);
+    CloseFigure(dc);
+    EndPath(dc);
+    FillPath(dc);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+}
+
+// The curves recorded on the page's DC and played back onto it: the frame, 2460 x 3480 pixels
+// at 300 dpi, is a whole number of 0.01 mm, so each point lands where it was drawn.
+void playCurves(HDC dc) {
+    const RECT frame{0, 0, 82 * 254, 116 * 254};
+    HDC rec = CreateEnhMetaFile(dc, nullptr, &frame, nullptr);
+    drawCurves(rec);
+    HENHMETAFILE emf = CloseEnhMetaFile(rec);
+    RECT r{0, 0, 82 * 30, 116 * 30};
+    PlayEnhMetaFile(dc, emf, &r);
+    DeleteEnhMetaFile(emf);
+}
+
+} // namespace
+
+// A metafile of curves prints as the calls themselves print, and goes to the device as curves.
+TEST_F(VectorDc, ARecordedPageOfCurvesPrintsAsTheCallsDraw) {
+    auto direct = print("curves-direct", 1, nullptr, drawCurves);
+    ASSERT_TRUE(direct.error.empty()) << direct.error;
+    auto played = print("curves-played", 1, nullptr, playCurves);
+    ASSERT_TRUE(played.error.empty()) << played.error;
+    const PnmImage a = stackPage(direct, 1, m_dir), b = stackPage(played, 1, m_dir);
+    ASSERT_GT(a.width, 0);
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    long black = 0, differing = 0;
+    for (std::size_t i = 0; i < a.samples.size(); ++i) {
+        black += a.samples[i];
+        differing += a.samples[i] != b.samples[i];
+    }
+    EXPECT_GT(black, 20000);
+    // The frame's mapping onto the page goes through the reference device's size in
+    // micrometres, which may put a rare edge pixel one over.
+    EXPECT_LE(differing, black / 10000);
+    // On the device surface the curves are curves, drawn as the raster page shows them.
+    int bits = 0;
+    auto vector = print("curves-vector", 0, &bits, playCurves);
+    ASSERT_TRUE(vector.error.empty()) << vector.error;
+    EXPECT_TRUE(std::any_of(vector.ops.begin(), vector.ops.end(), [](const auto& op) {
+        return op.code == 0x93 || op.code == 0x95;
+    })) << "no Bezier path on the device";
+    auto page = orvia::jobdump::renderPage(vector.ops, 1, a.width, a.height, bits == 24 ? 3 : 1);
+    ASSERT_TRUE(page.error.empty()) << page.error;
+    // The device flattens curves its own way: the same ink, give or take a few pixels' width
+    // along the curves.
+    long vectorBlack = 0;
+    for (std::uint8_t v : page.pixels) {
+        vectorBlack += v < 128;
+    }
+    EXPECT_NEAR(double(vectorBlack), double(black), 0.05 * double(black));
+}

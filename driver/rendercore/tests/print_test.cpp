@@ -277,7 +277,7 @@ TEST_F(PrintThroughDriver, HeaderLinesFromModelFormatsOfAnyKind) {
 
     PnmImage page = samplePage(300, 300, 3);
     orvia::testing::writePnm(m_dir / "small.pbm", page);
-    const std::string folders = "SET FOLDERS=\"PrinterDriver|MF4250|Work\"";
+    const std::string folders = "SET FOLDERS=\"Arventa|MF4250|Work\"";
     const HeaderCase cases[] = {
         {"copies-as-text", {"--copies", "3", "--user-name", "ann"}, {folders}},
         {"long-edge", {"--duplex", "2"}, {folders, "SET DUPLEX=ON BINDING=LONGEDGE"}},

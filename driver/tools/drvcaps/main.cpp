@@ -1,9 +1,9 @@
 // drvcaps: asks a printer of the sysroot's driver for its device capabilities, as applications
 // do, and prints each answer on one line: the index's name, its answer (a count for lists) and
 // the list's entries.
-#include "platform/base/module.h"
 #include "platform/base/text.h"
 #include "platform/base/usage.h"
+#include "platform/spool/driver_calls.h"
 #include "platform/spool/driver_ui.h"
 #include "platform/spool/winspool.h"
 
@@ -171,22 +171,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "drvcaps: no printer \"%s\"\n", printerName.c_str());
         return 1;
     }
-    DWORD needed = 0;
-    GetPrinterDriver(printer, nullptr, 2, nullptr, 0, &needed);
-    std::vector<BYTE> info(std::max<DWORD>(needed, sizeof(DRIVER_INFO_2A)), 0);
-    const bool haveDriver = needed >= sizeof(DRIVER_INFO_2A) &&
-                            GetPrinterDriver(printer, nullptr, 2, info.data(), needed, &needed);
-    const auto* driver = reinterpret_cast<const DRIVER_INFO_2A*>(info.data());
-    HMODULE module = haveDriver && driver->pConfigFile ? LoadLibrary(driver->pConfigFile) : nullptr;
-    auto caps =
-        module ? orvia::base::procAs<PFN_DrvDeviceCapabilities>(module, "DrvDeviceCapabilities")
-               : nullptr;
-    if (!caps) {
+    ClosePrinter(printer);
+    // The module stays loaded while the answers are asked, as an application's printer DC keeps
+    // it: each answer is the driver's own.
+    orvia::spool::DriverConfigModule module(printerName);
+    if (module.loadError()) {
+        std::fprintf(stderr, "drvcaps: the driver of \"%s\" cannot be loaded (error %u)\n",
+                     printerName.c_str(), unsigned(module.loadError()));
+        return 1;
+    }
+    if (!module.entry<PFN_DrvDeviceCapabilities>("DrvDeviceCapabilities")) {
         std::fprintf(stderr, "drvcaps: the driver of \"%s\" answers no capabilities\n",
                      printerName.c_str());
-        if (module)
-            FreeLibrary(module);
-        ClosePrinter(printer);
         return 1;
     }
     const std::u16string device = orvia::base::utf8ToUtf16(printerName);
@@ -208,7 +204,5 @@ int main(int argc, char** argv) {
         if (asked)
             printIndex(device, index);
     }
-    FreeLibrary(module);
-    ClosePrinter(printer);
     return unknown ? 2 : 0;
 }

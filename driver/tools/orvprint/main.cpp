@@ -22,8 +22,14 @@ int usage(bool asked = false) {
         "usage: orvprint --printer NAME (--pbm FILE | --text FILE | --mixed FILE | --test-page)\n"
         "  [--output FILE] [--document NAME] [--landscape] [--copies N] [--collate]\n"
         "  [--paper ID] [--quality 1-4] [--resolution DPI] [--duplex 1-3] [--vector]\n"
-        "  [--pages-per-sheet 2|4|6|8|9|16] [--reverse] [--toner-save] [--job-name TEXT]\n"
-        "  [--user-name TEXT] [--department ID]\n"
+        "  [--pages-per-sheet 2|4|6|8|9|16 | --booklet | --poster 2|3|4] [--reverse]\n"
+        "  [--watermark TEXT] [--overlay NAME | --make-overlay NAME] [--toner-save]\n"
+        "  [--job-name TEXT] [--user-name TEXT] [--department ID]\n"
+        "--booklet prints two pages a side in booklet order on both sides of the sheets\n"
+        "(turned on the short edge); --poster N enlarges each page over N x N sheets;\n"
+        "--watermark draws TEXT across the middle of every page; --make-overlay saves the\n"
+        "first page as the overlay NAME and prints nothing; --overlay draws the overlay\n"
+        "NAME behind every page.\n"
         "Without --output the job goes to the printer's port; orvprint waits until the\n"
         "device has it and says when the device does not answer (the job is then held).\n");
     return asked ? 0 : 2;
@@ -71,6 +77,8 @@ int main(int argc, char** argv) {
             o.tonerSave = true;
         } else if (a == "--reverse") {
             o.reverse = true;
+        } else if (a == "--booklet") {
+            o.booklet = true;
         } else if (!(v = value())) {
             return usage();
         } else if (a == "--printer") {
@@ -99,6 +107,20 @@ int main(int argc, char** argv) {
             if (!pagesPerSheet(v, o.pagesPerSheet)) {
                 return usage();
             }
+        } else if (a == "--poster") {
+            const std::string n = v;
+            if (n != "2" && n != "3" && n != "4") {
+                return usage();
+            }
+            o.poster = std::atoi(v);
+        } else if ((a == "--watermark" || a == "--overlay" || a == "--make-overlay") && !*v) {
+            return usage(); // an empty text or name would choose nothing
+        } else if (a == "--watermark") {
+            o.watermark = v;
+        } else if (a == "--overlay") {
+            o.overlay = v;
+        } else if (a == "--make-overlay") {
+            o.makeOverlay = v;
         } else if (a == "--job-name") {
             o.jobName = v;
         } else if (a == "--user-name") {
@@ -110,6 +132,11 @@ int main(int argc, char** argv) {
         }
     }
     if (o.printer.empty() || (pbm.empty() + text.empty() + mixed.empty() + !testPage) != 3) {
+        return usage();
+    }
+    // One layout, and an overlay is either made or printed.
+    if ((o.pagesPerSheet > 1) + o.booklet + (o.poster > 1) > 1 ||
+        (!o.overlay.empty() && !o.makeOverlay.empty())) {
         return usage();
     }
     if (!pbm.empty()) {

@@ -3,6 +3,7 @@
 #include "driver/tools/orvprint/print_job.h"
 
 #include "driver/include/drvdevmode.h"
+#include "driver/include/watermark_record.h"
 #include "platform/base/errors.h"
 #include "platform/gdi/gdi.h"
 #include "platform/spool/devmode.h"
@@ -100,9 +101,14 @@ int waitForDevice(const Options& o, DWORD jobId) {
 }
 
 int draw(const Options& o, int pages, const std::function<void(HDC, int)>& page) {
-    std::vector<BYTE> dm = buildDevmode(o);
+    std::string problem;
+    std::vector<BYTE> dm = buildDevmode(o, &problem);
+    if (dm.empty()) {
+        std::fprintf(stderr, "orvprint: %s\n", problem.c_str());
+        return 1;
+    }
     HDC dc = CreateDC("WINSPOOL", o.printer.c_str(), nullptr,
-                      dm.empty() ? nullptr : reinterpret_cast<const DEVMODEA*>(dm.data()));
+                      reinterpret_cast<const DEVMODEA*>(dm.data()));
     if (!dc) {
         DWORD error = GetLastError();
         if (error == DWORD(ERROR_INVALID_PRINTER_NAME)) {
@@ -266,58 +272,111 @@ namespace {
 
 // The settings as the printer's driver completes them (DocumentProperties merging them into
 // the printer's defaults, as an application's changes are): among others, the driver decides
-// there whether the job is recorded for its player. A printer whose driver refuses the merge
-// gets the settings as they stand.
-std::vector<BYTE> mergedByDriver(const std::string& name, const std::vector<BYTE>& dm) {
-    HANDLE printer = nullptr;
-    if (!OpenPrinter(name.c_str(), &printer, nullptr)) {
-        return dm;
-    }
-    std::vector<BYTE> merged;
-    LONG size =
+// there whether the job is recorded for its player. Empty when the driver keeps no settings
+// of its own beyond the public part; empty with the reason when it cannot be asked.
+std::vector<BYTE> mergedByDriver(HANDLE printer, const std::string& name,
+                                 const std::vector<BYTE>& dm, std::string* problem) {
+    const LONG size =
         DocumentProperties(nullptr, printer, const_cast<LPSTR>(name.c_str()), nullptr, nullptr, 0);
-    if (size >= LONG(dm.size())) {
-        merged.resize(std::size_t(size));
-        std::vector<BYTE> in = dm;
-        if (DocumentProperties(nullptr, printer, const_cast<LPSTR>(name.c_str()),
-                               reinterpret_cast<DEVMODEA*>(merged.data()),
-                               reinterpret_cast<DEVMODEA*>(in.data()),
-                               DM_IN_BUFFER | DM_OUT_BUFFER) < 0) {
-            merged.clear();
-        }
+    if (size >= 0 && size < LONG(dm.size())) {
+        return {};
     }
-    ClosePrinter(printer);
-    return merged.empty() ? dm : merged;
+    std::vector<BYTE> merged(std::size_t(std::max<LONG>(size, 0)), 0);
+    std::vector<BYTE> in = dm;
+    if (size < 0 || DocumentProperties(nullptr, printer, const_cast<LPSTR>(name.c_str()),
+                                       reinterpret_cast<DEVMODEA*>(merged.data()),
+                                       reinterpret_cast<DEVMODEA*>(in.data()),
+                                       DM_IN_BUFFER | DM_OUT_BUFFER) < 0) {
+        *problem = "the driver of printer \"" + name +
+                   "\" cannot be asked for its settings (error " + std::to_string(GetLastError()) +
+                   ")";
+        return {};
+    }
+    return merged;
+}
+
+// The driver keeps only what the printer can do: a layout, overlay or watermark that it
+// dropped, or a job it would not hand to its player, would print as plain pages.
+std::string refusedSetting(const Options& o, const DRVPRIVATE& asked, const DRVPRIVATE& merged) {
+    const char* what = nullptr;
+    if (asked.wLayout != 0 && merged.wLayout != asked.wLayout) {
+        what = o.booklet ? "booklets" : o.poster > 1 ? "posters" : "several pages per sheet";
+    } else if (!o.overlay.empty() && std::strncmp(merged.szOverlayName, o.overlay.c_str(),
+                                                  sizeof merged.szOverlayName) != 0) {
+        return "the overlay name \"" + o.overlay +
+               "\" is not one the driver takes (at most 63 characters, none of \\ / * ? : . ; "
+               "\" < > |)";
+    } else if (!o.makeOverlay.empty() && std::strncmp(merged.szOverlayFile, o.makeOverlay.c_str(),
+                                                      sizeof merged.szOverlayFile) != 0) {
+        return "the overlay name \"" + o.makeOverlay +
+               "\" is not one the driver takes (at most 63 characters, none of \\ / * ? : . ; "
+               "\" < > |)";
+    } else if ((asked.dwWatermarkFlags & 2) && !(merged.dwWatermarkFlags & 2)) {
+        what = "watermarks";
+    } else if ((asked.dwOverlayFlags & 3) && !(merged.dwOverlayFlags & 3)) {
+        what = "overlays";
+    } else if ((asked.wLayout != 0 || (asked.dwWatermarkFlags & 2) || (asked.dwOverlayFlags & 3)) &&
+               !(merged.dwJobFlags & DRVJOB_RECORD_EMF)) {
+        what = asked.wLayout != 0             ? "this layout"
+               : (asked.dwWatermarkFlags & 2) ? "watermarks"
+                                              : "overlays";
+    }
+    return what ? std::string("the printer's driver does not offer ") + what : std::string();
+}
+
+// The record the player draws: the text in bold 48-point black, level, across the middle of
+// every page, behind what the page draws.
+void setWatermark(DRVPRIVATE& priv, const std::string& text) {
+    WATERMARKRECORD w{};
+    w.version = 1;
+    w.size = sizeof w;
+    std::strncpy(w.name, text.c_str(), sizeof w.name - 1);
+    std::strncpy(w.text, text.c_str(), sizeof w.text - 1);
+    w.font.lfWeight = 700;
+    w.font.lfCharSet = 1; // the system's default character set
+    std::strncpy(w.font.lfFaceName, "Arial", sizeof w.font.lfFaceName - 1);
+    w.points = 48;
+    w.colour = 0;
+    static_assert(sizeof w == sizeof priv.Watermark);
+    std::memcpy(priv.Watermark, &w, sizeof w);
+    priv.dwWatermarkFlags |= 2;
 }
 
 } // namespace
 
-std::vector<BYTE> buildDevmode(const Options& o) {
+std::vector<BYTE> buildDevmode(const Options& o, std::string* problem) {
+    problem->clear();
     HANDLE printer = nullptr;
+    if (!OpenPrinter(o.printer.c_str(), &printer, nullptr)) {
+        *problem = "there is no printer \"" + o.printer + "\"";
+        return {};
+    }
     std::vector<BYTE> dm;
-    if (OpenPrinter(o.printer.c_str(), &printer, nullptr)) {
-        LONG size = DocumentProperties(nullptr, printer, const_cast<LPSTR>(o.printer.c_str()),
-                                       nullptr, nullptr, 0);
-        if (size >= LONG(sizeof(DEVMODEA))) {
-            dm.resize(std::size_t(size));
-            if (DocumentProperties(nullptr, printer, const_cast<LPSTR>(o.printer.c_str()),
-                                   reinterpret_cast<DEVMODEA*>(dm.data()), nullptr,
-                                   DM_OUT_BUFFER) < 0) {
-                dm.clear();
-            }
+    LONG size = DocumentProperties(nullptr, printer, const_cast<LPSTR>(o.printer.c_str()), nullptr,
+                                   nullptr, 0);
+    if (size >= LONG(sizeof(DEVMODEA))) {
+        dm.resize(std::size_t(size));
+        if (DocumentProperties(nullptr, printer, const_cast<LPSTR>(o.printer.c_str()),
+                               reinterpret_cast<DEVMODEA*>(dm.data()), nullptr,
+                               DM_OUT_BUFFER) < 0) {
+            dm.clear();
         }
+    }
+    if (dm.empty()) {
+        *problem = "the driver of printer \"" + o.printer +
+                   "\" cannot be asked for its settings (error " + std::to_string(GetLastError()) +
+                   ")";
         ClosePrinter(printer);
+        return {};
     }
     // The driver's private part follows the public one; a printer without a stored one gets a
     // fresh part that the driver completes from the model.
     DEVMODEA pub{};
     DRVPRIVATE priv{};
-    if (dm.size() >= sizeof(DEVMODEA)) {
-        std::memcpy(&pub, dm.data(), sizeof pub);
-        if (pub.dmSize == sizeof(DEVMODEA) && pub.dmDriverExtra == sizeof(DRVPRIVATE) &&
-            dm.size() >= sizeof pub + sizeof priv) {
-            std::memcpy(&priv, dm.data() + sizeof pub, sizeof priv);
-        }
+    std::memcpy(&pub, dm.data(), sizeof pub);
+    if (pub.dmSize == sizeof(DEVMODEA) && pub.dmDriverExtra == sizeof(DRVPRIVATE) &&
+        dm.size() >= sizeof pub + sizeof priv) {
+        std::memcpy(&priv, dm.data() + sizeof pub, sizeof priv);
     }
     if (priv.dwSignature == 0) {
         priv.dwSignature = DRVPRIVATE_SIGNATURE;
@@ -355,15 +414,60 @@ std::vector<BYTE> buildDevmode(const Options& o) {
     if (!o.department.empty()) {
         priv.bDeptFlags |= 1;
     }
+    // One layout at a time; options that do not choose one leave the printer's own.
     if (o.pagesPerSheet > 1) {
         priv.wLayout = 1;
         priv.wNupPages = WORD(o.pagesPerSheet);
+    } else if (o.booklet) {
+        // A booklet's sheets are folded on the short edge, so both sides turn on it.
+        priv.wLayout = 2;
+        if (priv.wBookletBinding == 0) {
+            priv.wBookletBinding = 1;
+        }
+        pub.dmDuplex = 3;
+    } else if (o.poster > 1) {
+        priv.wLayout = 4;
+        priv.wPosterColumns = WORD(o.poster);
+        priv.wPosterRows = WORD(o.poster);
+    }
+    if (!o.watermark.empty()) {
+        setWatermark(priv, o.watermark);
+    }
+    if (!o.overlay.empty()) {
+        priv.dwOverlayFlags |= 2;
+        // A name that fills the field has no terminator: the driver drops it, and says so.
+        std::memset(priv.szOverlayName, 0, sizeof priv.szOverlayName);
+        std::memcpy(priv.szOverlayName, o.overlay.data(),
+                    std::min(o.overlay.size(), sizeof priv.szOverlayName));
+    }
+    if (!o.makeOverlay.empty()) {
+        priv.dwOverlayFlags |= 1;
+        std::memset(priv.szOverlayFile, 0, sizeof priv.szOverlayFile);
+        std::memcpy(priv.szOverlayFile, o.makeOverlay.data(),
+                    std::min(o.makeOverlay.size(), sizeof priv.szOverlayFile));
     }
     priv.wReverseOrder = o.reverse ? 1 : 0;
     std::vector<BYTE> out(sizeof pub + sizeof priv);
     std::memcpy(out.data(), &pub, sizeof pub);
     std::memcpy(out.data() + sizeof pub, &priv, sizeof priv);
-    return mergedByDriver(o.printer, out);
+    std::vector<BYTE> merged = mergedByDriver(printer, o.printer, out, problem);
+    ClosePrinter(printer);
+    if (!problem->empty()) {
+        return {};
+    }
+    // A driver without settings of its own takes the public part as it stands and lays out
+    // nothing.
+    DRVPRIVATE kept{};
+    if (merged.size() >= sizeof pub + sizeof priv) {
+        std::memcpy(&kept, merged.data() + sizeof pub, sizeof kept);
+    } else {
+        merged = out;
+    }
+    if (std::string refused = refusedSetting(o, priv, kept); !refused.empty()) {
+        *problem = refused;
+        return {};
+    }
+    return merged;
 }
 
 int printImages(const Options& o, const std::vector<Bilevel>& pages) {

@@ -24,8 +24,13 @@ struct Options {
     int quality{0};    // private print quality 1 to 4, 0: the printer's own
     int resolution{0}; // dmPrintQuality in dpi, 0: the quality's
     int duplex{1};
-    int pagesPerSheet{1}; // above 1: the driver records the job and its player lays it out
-    bool reverse{false};  // last page first
+    int pagesPerSheet{1};  // above 1: the driver records the job and its player lays it out
+    bool booklet{false};   // two pages a side in booklet order, both sides turned on the short edge
+    int poster{0};         // above 1: each page enlarged over poster x poster sheets
+    std::string watermark; // a text the player draws across the middle of every page
+    std::string overlay;   // the name of an overlay the player draws behind every page
+    std::string makeOverlay; // the name to save the job's first page under as an overlay
+    bool reverse{false};     // last page first
     bool collate{false};
     bool raster{true}; // the driver renders bands (graphics mode 1)
     bool tonerSave{false};
@@ -59,8 +64,10 @@ std::vector<Bilevel> readPbm(const std::string& path, std::string* error);
 int countPbmPages(const std::string& path, std::string* error);
 
 // The devmode: the printer's own with the options applied, and the private settings the driver
-// reads (graphics mode, quality, toner save, job information, department).
-std::vector<BYTE> buildDevmode(const Options& o);
+// reads (graphics mode, quality, toner save, layout, overlay, watermark, job information,
+// department), completed by the driver. Empty, with the reason in `problem`, when the printer's
+// driver cannot be asked or refuses a setting.
+std::vector<BYTE> buildDevmode(const Options& o, std::string* problem);
 
 // Prints and follows the spooled job until the device has it; 0 on success, else a message on
 // stderr and 1 (also when the job is held because the device does not answer).

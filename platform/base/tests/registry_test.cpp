@@ -544,3 +544,68 @@ TEST_F(Registry, AProcessClosesItsHivesWhenItEnds) {
     EXPECT_EQ(values, 50u);
     RegCloseKey(written);
 }
+
+// The machine's software key has one view: a 64-bit program's "SOFTWARE\Wow6432Node" path
+// reaches what a 32-bit program wrote under SOFTWARE, however the path is split, and the view
+// is never a key of its own; other hives and keys keep the name as it is.
+TEST_F(Registry, TheWow64ViewOfTheSoftwareKeyIsTheKeyItself) {
+    HKEY written = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Arventa\\Device Monitor", 0, nullptr, 0,
+                             KEY_ALL_ACCESS, nullptr, &written, nullptr),
+              ERROR_SUCCESS);
+    const char program[] = "/opt/statwatch";
+    ASSERT_EQ(RegSetValueEx(written, "Program", 0, REG_SZ, reinterpret_cast<const BYTE*>(program),
+                            sizeof program),
+              ERROR_SUCCESS);
+    RegCloseKey(written);
+
+    HKEY software = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software", 0, KEY_READ, &software), ERROR_SUCCESS);
+    struct Case {
+        HKEY from;
+        const char* path;
+    };
+    for (const Case& c :
+         {Case{HKEY_LOCAL_MACHINE, "SOFTWARE\\Wow6432Node\\Arventa\\Device Monitor"},
+          Case{HKEY_LOCAL_MACHINE, "software\\WOW6432NODE\\arventa\\device monitor"},
+          Case{software, "Wow6432Node\\Arventa\\Device Monitor"}}) {
+        SCOPED_TRACE(c.path);
+        HKEY k = nullptr;
+        ASSERT_EQ(RegOpenKeyEx(c.from, c.path, 0, KEY_READ, &k), ERROR_SUCCESS);
+        char value[64] = {};
+        DWORD size = sizeof value;
+        EXPECT_EQ(
+            RegQueryValueEx(k, "Program", nullptr, nullptr, reinterpret_cast<LPBYTE>(value), &size),
+            ERROR_SUCCESS);
+        EXPECT_STREQ(value, program);
+        RegCloseKey(k);
+    }
+
+    // Created through the view, found without it; the view itself is not created, nor deleted.
+    HKEY created = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Wow6432Node\\Arventa\\Models", 0,
+                             nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(created);
+    HKEY k = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Arventa\\Models", 0, KEY_READ, &k),
+              ERROR_SUCCESS);
+    RegCloseKey(k);
+    char name[64];
+    for (DWORD i = 0; RegEnumKey(software, i, name, sizeof name) == ERROR_SUCCESS; ++i) {
+        EXPECT_STRCASENE(name, "Wow6432Node");
+    }
+    EXPECT_EQ(RegDeleteTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Wow6432Node"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Arventa", 0, KEY_READ, &k),
+              ERROR_SUCCESS);
+    RegCloseKey(k);
+    RegCloseKey(software);
+
+    // Only the machine's software key has the view.
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Wow6432Node\\Arventa", 0, nullptr, 0,
+                             KEY_ALL_ACCESS, nullptr, &created, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(created);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Arventa", 0, KEY_READ, &k),
+              ERROR_FILE_NOT_FOUND);
+}

@@ -3,10 +3,13 @@
 #include "platform/ddi/engine.h"
 #include "platform/ddi/engine_objects.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/halftone.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -293,4 +296,108 @@ TEST(ClipOutline, FillsExactlyTheRegionWithOneLoopPerEdge) {
         }
         EngDeletePath(outline);
     }
+}
+
+// The halftone mode halftones a colour source onto a 1-bit surface: black and white stay solid,
+// a grey covers its share of the area in black, a reduced picture shows its mean, and the
+// pattern is laid from the halftone origin, so bands drawn apart line up.
+namespace {
+
+SURFOBJ* filled(HSURF& h, LONG w, LONG hgt, ULONG format,
+                const std::function<ULONG(LONG, LONG)>& c) {
+    h = reinterpret_cast<HSURF>(EngCreateBitmap({w, hgt}, 0, format, BMF_TOPDOWN, nullptr));
+    SURFOBJ* so = EngLockSurface(h);
+    for (LONG y = 0; y < hgt; ++y) {
+        for (LONG x = 0; x < w; ++x) {
+            orvia::ddi::writePixel(so, x, y, c(x, y));
+        }
+    }
+    return so;
+}
+
+double blackShare(SURFOBJ* so, LONG w, LONG h) {
+    int black = 0;
+    for (LONG y = 0; y < h; ++y) {
+        for (LONG x = 0; x < w; ++x) {
+            black += enginePixel(so, int(x), int(y)) == 0;
+        }
+    }
+    return double(black) / double(w * h);
+}
+
+} // namespace
+
+TEST(EngineHalftone, GreysCoverTheirShareInEveryColourFormat) {
+    struct Source {
+        const char* name;
+        ULONG format;
+    } formats[] = {{"16-bit", BMF_16BPP}, {"24-bit", BMF_24BPP}, {"32-bit", BMF_32BPP}};
+    for (const Source& f : formats) {
+        for (int level : {0, 64, 128, 192, 255}) {
+            SCOPED_TRACE(std::string(f.name) + " level " + std::to_string(level));
+            const ULONG grey = ULONG(level) << 16 | ULONG(level) << 8 | ULONG(level);
+            HSURF hs, hd;
+            SURFOBJ* src = filled(hs, 8, 8, f.format, [&](LONG, LONG) { return grey; });
+            SURFOBJ* dst = filled(hd, 64, 64, BMF_1BPP, [](LONG, LONG) { return 1; });
+            RECTL d{0, 0, 64, 64}, s{0, 0, 8, 8};
+            POINTL origin{0, 0};
+            ASSERT_TRUE(EngStretchBlt(dst, src, nullptr, nullptr, nullptr, nullptr, &origin, &d, &s,
+                                      nullptr, HALFTONE_MODE));
+            // 16-bit pixels keep 5 bits a colour: their level is the widened one.
+            const int stored = int(orvia::ddi::readPixel(src, 0, 0) & 0xFF);
+            const double want = (255 - stored) / 255.0;
+            const double tolerance = stored == 0 || stored == 255 ? 0 : 0.03;
+            EXPECT_NEAR(blackShare(dst, 64, 64), want, tolerance);
+            EngDeleteSurface(hs);
+            EngDeleteSurface(hd);
+        }
+    }
+}
+
+TEST(EngineHalftone, AReducedPictureShowsItsMeanFromTheOrigin) {
+    // Black and white columns: reduced to a quarter they are grey at half, not the stripes'
+    // nearest pixels.
+    HSURF hs, hd, ho;
+    SURFOBJ* src =
+        filled(hs, 256, 256, BMF_32BPP, [](LONG x, LONG) { return (x % 2) ? 0xFFFFFFu : 0u; });
+    SURFOBJ* dst = filled(hd, 64, 64, BMF_1BPP, [](LONG, LONG) { return 1; });
+    SURFOBJ* moved = filled(ho, 64, 64, BMF_1BPP, [](LONG, LONG) { return 1; });
+    RECTL d{0, 0, 64, 64}, s{0, 0, 256, 256};
+    POINTL origin{0, 0}, shifted{3, 5};
+    ASSERT_TRUE(EngStretchBltROP(dst, src, nullptr, nullptr, nullptr, nullptr, &origin, &d, &s,
+                                 nullptr, HALFTONE_MODE, nullptr, 0xCCCC));
+    EXPECT_NEAR(blackShare(dst, 64, 64), 0.5, 0.03);
+    ASSERT_TRUE(EngStretchBltROP(moved, src, nullptr, nullptr, nullptr, nullptr, &shifted, &d, &s,
+                                 nullptr, HALFTONE_MODE, nullptr, 0xCCCC));
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            ASSERT_EQ(enginePixel(moved, (x + 3) % 64, (y + 5) % 64), enginePixel(dst, x, y))
+                << x << ", " << y;
+        }
+    }
+    EngDeleteSurface(hs);
+    EngDeleteSurface(hd);
+    EngDeleteSurface(ho);
+}
+
+// A driver's own threshold matrix: a pixel is white where its level is above the threshold, and
+// black stays black and white white even where the bytes are 0 or 255.
+TEST(EngineHalftone, ADriversMatrixKeepsBlackAndWhiteSolid) {
+    const std::uint8_t bytes[4] = {0, 100, 200, 255};
+    auto m = orvia::gdi::Halftone::fromThresholds(2, 2, bytes);
+    ASSERT_NE(m, nullptr);
+    struct Case {
+        int level;
+        bool white[4];
+    } cases[] = {{0, {false, false, false, false}},  {1, {true, false, false, false}},
+                 {100, {true, false, false, false}}, {101, {true, true, false, false}},
+                 {201, {true, true, true, false}},   {255, {true, true, true, true}}};
+    for (const Case& c : cases) {
+        for (int i = 0; i < 4; ++i) {
+            // The matrix repeats across the page, also at negative places.
+            EXPECT_EQ(m->white(c.level, i % 2 - 4, i / 2 + 6), c.white[i])
+                << "level " << c.level << " cell " << i;
+        }
+    }
+    EXPECT_EQ(orvia::gdi::Halftone::fromThresholds(0, 2, bytes), nullptr);
 }

@@ -8,6 +8,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <functional>
 
 #include <cstdlib>
@@ -503,4 +504,114 @@ TEST(Oracle, WidePensAreRecordedWithTheirStylesAndPlayedAsDrawn) {
         EXPECT_NE(svg.find(attributes), std::string::npos) << attributes;
     }
     DeleteEnhMetaFile(emf);
+}
+
+namespace {
+
+// Curves of every kind: PolyBezier (two curves), PolyBezierTo from the current position,
+// PolyDraw's lines, curves and a closed figure (when asked: emf2svg leaves it out), and curves
+// inside a path that is filled.
+void drawCurves(HDC dc, bool polyDraw) {
+    // A white ground over the whole picture: emf2svg's drawing covers the picture's bounds.
+    const RECT all{0, 0, 240, 192};
+    HBRUSH ground = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(dc, &all, ground);
+    DeleteObject(ground);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 160));
+    HBRUSH brush = CreateSolidBrush(RGB(250, 200, 0));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    const POINT two[7] = {{10, 60}, {30, 5}, {60, 5}, {80, 60}, {100, 115}, {130, 115}, {150, 60}};
+    PolyBezier(dc, two, 7);
+    MoveToEx(dc, 10, 130, nullptr);
+    const POINT to[3] = {{50, 90}, {90, 170}, {140, 130}};
+    PolyBezierTo(dc, to, 3);
+    const POINT drawn[7] = {{160, 20}, {185, 20}, {200, 10}, {200, 50},
+                            {170, 60}, {165, 90}, {185, 110}};
+    const BYTE types[7] = {PT_MOVETO,
+                           PT_LINETO,
+                           PT_BEZIERTO,
+                           PT_BEZIERTO,
+                           PT_BEZIERTO,
+                           PT_LINETO,
+                           PT_LINETO | PT_CLOSEFIGURE};
+    if (polyDraw) {
+        PolyDraw(dc, drawn, types, 7);
+    }
+    BeginPath(dc);
+    const POINT leaf[4] = {{40, 100}, {50, 40}, {120, 60}, {40, 100}};
+    PolyBezier(dc, leaf, 4);
+    CloseFigure(dc);
+    EndPath(dc);
+    StrokeAndFillPath(dc);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(pen);
+    DeleteObject(brush);
+}
+
+} // namespace
+
+// Curves are recorded as curves, play as the same calls draw them (pixel for pixel), and
+// emf2svg reads the recording and shows the same curves.
+TEST(Oracle, CurvesAreRecordedAndPlayedAsDrawn) {
+    constexpr int W = 240, H = 192;
+    MemDc direct(W, H);
+    drawCurves(direct.dc, true);
+    HENHMETAFILE emf = record(W, H, [](HDC dc) { drawCurves(dc, true); });
+    ASSERT_NE(emf, nullptr);
+    std::vector<BYTE> bytes = bitsOf(emf);
+    std::vector<DWORD> kinds;
+    for (const RecordAt& r : recordsOf(bytes)) {
+        kinds.push_back(r.type);
+    }
+    for (DWORD kind : {orvia::emf::EMR_POLYBEZIER16, orvia::emf::EMR_POLYBEZIERTO16,
+                       orvia::emf::EMR_POLYDRAW16}) {
+        EXPECT_NE(std::find(kinds.begin(), kinds.end(), kind), kinds.end()) << "record " << kind;
+    }
+    MemDc played(W, H);
+    RECT r{0, 0, W, H};
+    ASSERT_TRUE(PlayEnhMetaFile(played.dc, emf, &r));
+    DeleteEnhMetaFile(emf);
+    const QImage a = direct.image(), b = played.image();
+    EXPECT_EQ(differingPixels(a, b, 0), 0);
+    // The curves are there: the first one's top, the inside of the leaf and the figure
+    // PolyDraw closed.
+    auto inked = [&](int x, int y, QRgb colour) {
+        for (int dy = -2; dy <= 2; ++dy) {
+            if ((a.pixel(x, y + dy) & 0xFFFFFF) == colour) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(inked(45, 19, 0x0000A0u));
+    EXPECT_TRUE(inked(62, 72, 0xFAC800u));
+    EXPECT_TRUE(inked(172, 20, 0x0000A0u));
+
+    if (!toolsThere()) {
+        GTEST_SKIP() << "emf2svg-conv or rsvg-convert missing (scripts/setup installs them)";
+    }
+    auto written = [](const std::string& name, const std::vector<BYTE>& content) {
+        const std::string path = testing::TempDir() + name;
+        std::ofstream f(path, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
+        return path;
+    };
+    int status = 0;
+    rendered(written("emf_oracle_polydraw.emf", bytes), &status);
+    EXPECT_EQ(status, 0) << "emf2svg-conv refused the metafile with PolyDraw";
+    // Without PolyDraw, which emf2svg does not draw, the two show the same curves.
+    MemDc curves(W, H);
+    drawCurves(curves.dc, false);
+    HENHMETAFILE plain = record(W, H, [](HDC dc) { drawCurves(dc, false); });
+    ASSERT_NE(plain, nullptr);
+    QImage theirs = rendered(written("emf_oracle_curves.emf", bitsOf(plain)), &status);
+    DeleteEnhMetaFile(plain);
+    ASSERT_EQ(status, 0) << "emf2svg-conv refused the metafile";
+    ASSERT_FALSE(theirs.isNull());
+    QImage ours = curves.image().copy(0, 0, theirs.width(), theirs.height());
+    const int allowed = allowedPixels(theirs);
+    EXPECT_LE(unmatchedPixels(ours, theirs, kLevel), allowed);
+    EXPECT_LE(unmatchedPixels(theirs, ours, kLevel), allowed);
 }

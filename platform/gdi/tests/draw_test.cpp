@@ -262,6 +262,36 @@ TEST(Text, TabbedTextPutsEachPieceOnItsStop) {
     DeleteObject(f);
 }
 
+// Fonts of metafiles and applications carry any LONG: the extremes draw without overflowing
+// (the sanitizers stop the test where they would) and measure as a font of some size.
+TEST(Text, FontsOfExtremeSizesAndAnglesDraw) {
+    MemDc m(64, 32);
+    struct Case {
+        LONG height, width, escapement;
+    };
+    const Case cases[] = {{LONG(0x80000000u), 0, 0},
+                          {0x7fffffff, 0, 0},
+                          {1262896372, 0, 0},
+                          {-12, 0x7fffffff, 0},
+                          {-12, 0, LONG(0x80000000u)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        LOGFONT lf{};
+        lf.lfHeight = c.height;
+        lf.lfWidth = c.width;
+        lf.lfEscapement = c.escapement;
+        std::strcpy(lf.lfFaceName, "DejaVu Sans");
+        HFONT f = CreateFontIndirect(&lf);
+        HGDIOBJ old = SelectObject(m.dc, f);
+        SIZE size{};
+        EXPECT_TRUE(GetTextExtentPoint32(m.dc, "Ag", 2, &size));
+        EXPECT_GE(size.cy, 1);
+        TextOut(m.dc, 2, 2, "Ag", 2);
+        SelectObject(m.dc, old);
+        DeleteObject(f);
+    }
+}
+
 TEST(Objects, StockObjectsSurviveDeletionAndSelectedObjectsWait) {
     HGDIOBJ white = GetStockObject(WHITE_BRUSH);
     EXPECT_TRUE(DeleteObject(white));

@@ -572,19 +572,46 @@ bool JobQueue::setJob(const std::string& printer, DWORD id, DWORD command, DWORD
 }
 
 DWORD JobQueue::printerStatus(const std::string& printer) {
-    std::shared_ptr<PortSession> session;
-    {
-        std::lock_guard guard(m_lock);
+    std::shared_ptr<PortSession> s;
+    auto find = [&] {
         for (auto& [name, w] : m_workers) {
             if (strcasecmp(name.c_str(), printer.c_str()) == 0) {
-                session = w->session;
+                return w.get();
+            }
+        }
+        return static_cast<Worker*>(nullptr);
+    };
+    auto p = loadPrinter(printer);
+    {
+        std::lock_guard guard(m_lock);
+        if (Worker* w = find()) {
+            s = w->session;
+        }
+        // The monitor watches the port, whichever of its printers opened it.
+        for (auto& [name, w] : m_workers) {
+            if (!s && p && w->session &&
+                strcasecmp(w->session->port().c_str(), p->port.c_str()) == 0) {
+                s = w->session;
             }
         }
     }
-    if (session) {
-        session->refreshStatus();
+    if (!s && p) {
+        // A printer that printed nothing yet: its language monitor hears the question on the
+        // printer's port, which is opened for it as a job would open it.
+        auto driver = loadDriver(p->driver);
+        std::string monitor = driver ? driver->monitorName : std::string();
+        if (!monitor.empty()) {
+            wake(p->name);
+            std::lock_guard guard(m_lock);
+            if (Worker* w = find(); w && !m_stopping) {
+                s = w->session ? w->session : (session(w, p->port, monitor), w->session);
+            }
+        }
     }
-    auto p = loadPrinter(printer);
+    if (s) {
+        s->refreshStatus();
+    }
+    p = loadPrinter(printer);
     return p ? p->status : 0;
 }
 
@@ -627,6 +654,14 @@ void JobQueue::wake(const std::string& printer) {
 PortSession& JobQueue::session(Worker* w, const std::string& port, const std::string& monitor) {
     if (!w->session || strcasecmp(w->session->port().c_str(), port.c_str()) != 0 ||
         w->session->languageMonitor() != monitor) {
+        // A language monitor takes each port once: another printer's session on the same port
+        // lets it go (a job under way keeps it open until its end, then this one opens it).
+        for (auto& [name, other] : m_workers) {
+            if (other.get() != w && other->session &&
+                strcasecmp(other->session->port().c_str(), port.c_str()) == 0) {
+                other->session.reset();
+            }
+        }
         w->session = std::make_shared<PortSession>(w->printer, port, monitor);
     }
     return *w->session;

@@ -234,6 +234,9 @@ bool PortSession::endDoc() {
 }
 
 void PortSession::refreshStatus() {
+    if (m_languageMonitor.empty() || !open()) {
+        return;
+    }
     std::lock_guard guard(m_lock);
     if (!m_handle || m_languageMonitor.empty() || !m_table.pfnGetPrinterDataFromPort) {
         return;

@@ -38,7 +38,8 @@ public:
     bool write(const BYTE* data, DWORD size, DWORD* written);
     // Ends the document; when the spooler is cutting the job off, the port aborts it.
     bool endDoc();
-    // Asks the language monitor to read the device now ("Printer Status"); nothing without one.
+    // Asks the language monitor to read the device now ("Printer Status"), opening the port
+    // through it when no job has; nothing without one.
     void refreshStatus();
 
 private:

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace spooltest;
@@ -419,22 +420,59 @@ TEST_F(SpoolModel, DefaultPrinterFollowsItsPrinter) {
     EXPECT_FALSE(OpenPrinter("Office", &h, nullptr));
 }
 
+// A driver that names no configuration module has the spooler's own settings; one whose
+// module is missing or cannot be loaded has none to give, and says so.
 TEST_F(SpoolModel, DocumentPropertiesWithoutAUiModule) {
-    LONG size =
-        DocumentProperties(nullptr, printer, const_cast<LPSTR>("Office"), nullptr, nullptr, 0);
+    DRIVER_INFO_3A plain{};
+    plain.cVersion = 3;
+    plain.pName = const_cast<LPSTR>("Plain Driver");
+    plain.pDriverPath = const_cast<LPSTR>("rendercore.dll");
+    ASSERT_TRUE(AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&plain)));
+    HANDLE lab = addPrinter("Lab", "FILE:", "Plain Driver");
+    ASSERT_NE(lab, nullptr);
+    LONG size = DocumentProperties(nullptr, lab, const_cast<LPSTR>("Lab"), nullptr, nullptr, 0);
     ASSERT_EQ(size, LONG(sizeof(DEVMODEA)));
     DEVMODEA out{};
-    ASSERT_EQ(DocumentProperties(nullptr, printer, nullptr, &out, nullptr, DM_OUT_BUFFER), 1);
-    EXPECT_STREQ(reinterpret_cast<char*>(out.dmDeviceName), "Office");
+    ASSERT_EQ(DocumentProperties(nullptr, lab, nullptr, &out, nullptr, DM_OUT_BUFFER), 1);
+    EXPECT_STREQ(reinterpret_cast<char*>(out.dmDeviceName), "Lab");
     EXPECT_EQ(out.dmCopies, 1);
     DEVMODEA in = out;
     in.dmCopies = 3;
-    ASSERT_EQ(
-        DocumentProperties(nullptr, printer, nullptr, &out, &in, DM_IN_BUFFER | DM_OUT_BUFFER), 1);
+    ASSERT_EQ(DocumentProperties(nullptr, lab, nullptr, &out, &in, DM_IN_BUFFER | DM_OUT_BUFFER),
+              1);
     EXPECT_EQ(out.dmCopies, 3);
+    ClosePrinter(lab);
     EXPECT_EQ(DocumentProperties(nullptr, reinterpret_cast<HANDLE>(0x1234), nullptr, &out, nullptr,
                                  DM_OUT_BUFFER),
               -1);
+
+    // "Office"'s driver names drventry64.dll: first missing from the driver folder, then a file
+    // that is no module.
+    const std::filesystem::path module =
+        orvia::base::systemDirectory() / "spool" / "drivers" / "x64" / "3" / "libdrventry64.so";
+    struct Case {
+        const char* name;
+        const char* content; // nullptr: no file
+        DWORD error;
+    } cases[] = {{"missing", nullptr, DWORD(ERROR_MOD_NOT_FOUND)},
+                 {"not a module", "not a module", DWORD(ERROR_BAD_EXE_FORMAT)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.content) {
+            std::filesystem::create_directories(module.parent_path());
+            std::ofstream(module) << c.content;
+        }
+        SetLastError(0);
+        EXPECT_EQ(
+            DocumentProperties(nullptr, printer, const_cast<LPSTR>("Office"), nullptr, nullptr, 0),
+            -1);
+        EXPECT_EQ(GetLastError(), c.error);
+        SetLastError(0);
+        EXPECT_EQ(
+            DocumentProperties(nullptr, printer, nullptr, &out, &in, DM_IN_BUFFER | DM_OUT_BUFFER),
+            -1);
+        EXPECT_EQ(GetLastError(), c.error);
+    }
 }
 
 } // namespace

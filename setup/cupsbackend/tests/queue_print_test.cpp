@@ -110,8 +110,8 @@ protected:
         RegCloseKey(key);
         // The driver's files where the medium's copy put them.
         std::string problem;
-        ASSERT_TRUE(orvia::install::placeDriverFiles(orvia::testing::binDirectory(), "mf4250",
-                                                     orvia::install::Modules::Link, &problem))
+        ASSERT_TRUE(
+            orvia::install::placeDriverFiles(orvia::testing::binDirectory(), "mf4250", &problem))
             << problem;
         m_inf = m_dir / "orvmf.inf";
         std::ofstream(m_inf) << kInf;

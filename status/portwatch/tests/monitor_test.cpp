@@ -235,11 +235,9 @@ TEST_F(Portwatch, StatusReachesPrinterMappingAndNotice) {
     HANDLE h = nullptr;
     ASSERT_TRUE(
         m_lm.pfnOpenPortEx(const_cast<LPSTR>("USB001"), const_cast<LPSTR>("Office"), &h, &m_pm));
-    // Before the first job: no document, no read, no mapping.
+    // Before the first job: no read, no mapping.
     char out[4];
     DWORD n = 0;
-    EXPECT_FALSE(m_lm.pfnGetPrinterDataFromPort(h, 0, const_cast<LPSTR>("Printer Status"), nullptr,
-                                                0, out, sizeof out, &n));
     EXPECT_FALSE(mappingExists());
 
     FakePort::answerWith(deviceId(50130));
@@ -315,6 +313,62 @@ TEST_F(Portwatch, StatusReachesPrinterMappingAndNotice) {
     EXPECT_TRUE(mappingExists());
 
     // Closing the port ends the thread: status back to 0, mapping gone.
+    EXPECT_TRUE(m_lm.pfnClosePort(h));
+    EXPECT_FALSE(mappingExists());
+    EXPECT_EQ(printerStatus(), 0u);
+}
+
+// A request for the printer's status before its first job starts the port's watch: the device
+// is read before the request returns and read on between jobs; a job still takes the port from
+// the thread. Ports that are not watched, and control ids, still need the job's document.
+TEST_F(Portwatch, AStatusRequestBeforeTheFirstJobStartsTheWatch) {
+    ASSERT_TRUE(InitializeMonitorEx(const_cast<LPSTR>(kMonitorRoot), &m_lm));
+    char out[4];
+    DWORD n = 0;
+    auto askStatus = [&](HANDLE h) {
+        SetLastError(0);
+        EXPECT_FALSE(m_lm.pfnGetPrinterDataFromPort(h, 0, const_cast<LPSTR>("Printer Status"),
+                                                    nullptr, 0, out, sizeof out, &n));
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    };
+
+    HANDLE file = nullptr;
+    ASSERT_TRUE(
+        m_lm.pfnOpenPortEx(const_cast<LPSTR>("FILE:"), const_cast<LPSTR>("Office"), &file, &m_pm));
+    const int before = FakePort::queries;
+    askStatus(file);
+    EXPECT_EQ(FakePort::queries, before);
+    EXPECT_TRUE(m_lm.pfnClosePort(file));
+
+    HANDLE h = nullptr;
+    ASSERT_TRUE(
+        m_lm.pfnOpenPortEx(const_cast<LPSTR>("USB001"), const_cast<LPSTR>("Office"), &h, &m_pm));
+    EXPECT_FALSE(m_lm.pfnGetPrinterDataFromPort(h, 5, nullptr, nullptr, 0, out, sizeof out, &n));
+    FakePort::answerWith(deviceId(12111));
+    askStatus(h);
+    EXPECT_TRUE(mappingExists());
+    EXPECT_EQ(printerStatus(), 0x00000090u);
+    auto status = orvia::portstatus::readPrinterStatus("Office");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(orvia::portstatus::statusCode(*status), WORD(12111));
+
+    // The thread reads by itself: the paper is loaded again.
+    FakePort::answerWith(deviceId(63256));
+    EXPECT_TRUE(waitStatus(0));
+
+    // A job: written through the job's document, and the device read again at its end.
+    DOC_INFO_1A doc{const_cast<LPSTR>("doc"), nullptr, const_cast<LPSTR>("RAW")};
+    ASSERT_TRUE(
+        m_lm.pfnStartDocPort(h, const_cast<LPSTR>("Office"), 9, 1, reinterpret_cast<LPBYTE>(&doc)));
+    BYTE data[32]{};
+    DWORD written = 0;
+    const int sent = FakePort::written;
+    ASSERT_TRUE(m_lm.pfnWritePort(h, data, sizeof data, &written));
+    EXPECT_EQ(FakePort::written - sent, int(sizeof data));
+    FakePort::answerWith(deviceId(42632));
+    EXPECT_TRUE(m_lm.pfnEndDocPort(h));
+    EXPECT_TRUE(waitStatus(0x00100088u));
+
     EXPECT_TRUE(m_lm.pfnClosePort(h));
     EXPECT_FALSE(mappingExists());
     EXPECT_EQ(printerStatus(), 0u);

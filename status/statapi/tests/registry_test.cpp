@@ -59,7 +59,8 @@ TEST_F(Registry, FreshInstallationHasTheFamilyFolderAndOther) {
     EXPECT_EQ(models(sa::folders()[0]),
               (std::vector<std::string>{
                   "1.3.6.1.4.1.3471.1.4250|Orvalis MF4250|Orvalis MF4250|Orvalis MF4250 Series",
-                  "1.3.6.1.4.1.3471.1.4270|Orvalis MF4270|Orvalis MF4270|Orvalis MF4270 Series"}));
+                  "1.3.6.1.4.1.3471.1.4270|Orvalis MF4270|Orvalis MF4270|Orvalis MF4270 Series",
+                  "1.3.6.1.4.1.3471.1.4250|Arventa MF4250|Orvalis MF4250|Arventa QV-MRSZ4T"}));
     const STATAPI_MODULE& snmp = sa::folders()[0]->modules[sa::kSlotSnmp];
     EXPECT_STREQ(snmp.library, "netprobe.dll");
     EXPECT_NE(snmp.libraryHandle, nullptr);

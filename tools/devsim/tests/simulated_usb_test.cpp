@@ -275,6 +275,8 @@ TEST(DevsimControl, LinesChangeTheDeviceOrAreRefused) {
         {"corrupt-trailer on", true},
         {"event 35 02", true},
         {"event 37 32 0102", true},
+        {"paper out", true},
+        {"paper in", true},
         {"# a comment", true},
         {"", true},
         {"item", false},
@@ -289,6 +291,9 @@ TEST(DevsimControl, LinesChangeTheDeviceOrAreRefused) {
         {"corrupt-trailer maybe", false},
         {"event 35", false},
         {"event 35 02 00000000000000000000000000000000000000000000000000", false},
+        {"paper", false},
+        {"paper gone", false},
+        {"paper out now", false},
         {"unplug", false},
     };
     for (const Case& c : cases) {
@@ -296,6 +301,34 @@ TEST(DevsimControl, LinesChangeTheDeviceOrAreRefused) {
     }
     EXPECT_TRUE(runControl("quit", model, usb).quit);
     EXPECT_TRUE(model.faxWaiting());
+}
+
+// The printer interface is a ready device of the family until its paper runs out: the
+// status block behind "VSTATUS:" carries the error code (bytes 21 and 22) and the device status
+// (byte 165) that the status readers and the prior-print check take from it.
+TEST(DevsimControl, PaperOutAndInChangeTheDeviceId) {
+    DeviceModel model;
+    SimulatedUsb usb(model, UsbIdentity{});
+    struct Case {
+        const char* line;
+        unsigned code;
+        int deviceStatus;
+    };
+    for (const Case& c :
+         {Case{"", 63256, 2}, Case{"paper out", 12111, 5}, Case{"paper in", 63256, 2}}) {
+        SCOPED_TRACE(c.line);
+        ASSERT_TRUE(runControl(c.line, model, usb).ok);
+        const std::string& id = usb.deviceId;
+        ASSERT_EQ(id.rfind("MFG:Arventa;MDL:QV-MRSZ4T;", 0), 0u) << id;
+        EXPECT_NE(id.find(";DES:Arventa Orvalis MF4250;"), std::string::npos) << id;
+        const std::size_t at = id.find("VSTATUS:");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(id.find("FL1;"), std::string::npos); // the block is sent as it is
+        const std::string block = id.substr(at + 8);
+        ASSERT_EQ(block.size(), 166u);
+        EXPECT_EQ(unsigned(BYTE(block[21])) << 8 | BYTE(block[22]), c.code);
+        EXPECT_EQ(int(block[165]), c.deviceStatus);
+    }
 }
 
 } // namespace

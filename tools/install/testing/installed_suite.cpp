@@ -3,13 +3,16 @@
 #include "tools/install/testing/installed_suite.h"
 
 #include "platform/base/sysroot.h"
+#include "platform/spool/spooler_link.h"
 #include "platform/testing/test_support.h"
+#include "platform/window/window.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -41,6 +44,10 @@ InstalledSuite::InstalledSuite() {
 }
 
 InstalledSuite::~InstalledSuite() {
+    // The installation's spooler, started when the installer added the printer, ends with the
+    // device: nothing of the sysroot outlives the test.
+    base::setSysroot(m_sysroot);
+    spool::stopSpooler();
     std::vector<std::string> env = kBuildVariables;
     env.push_back("ORVIA_SYSROOT=" + m_sysroot.string());
     runProgram({"bash", std::string(ORVIA_SOURCE_DIR) + "/scripts/run", "--stop"}, env, 60s);
@@ -102,6 +109,34 @@ std::string InstalledSuite::deviceLogText() const {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+HWND InstalledSuite::waitForWindow(const std::vector<std::string>& parts,
+                                   std::chrono::milliseconds timeout) {
+    struct Search {
+        const std::vector<std::string>* parts;
+        HWND found{nullptr};
+    } search{&parts};
+    for (auto until = std::chrono::steady_clock::now() + timeout;;) {
+        EnumWindows(
+            [](HWND w, LPARAM p) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(p);
+                char name[512] = {};
+                GetClassName(w, name, sizeof name);
+                for (const std::string& part : *s->parts) {
+                    if (std::string(name).find(part) == std::string::npos) {
+                        return TRUE;
+                    }
+                }
+                s->found = w;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        if (search.found || std::chrono::steady_clock::now() >= until) {
+            return search.found;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
 }
 
 } // namespace orvia::testing

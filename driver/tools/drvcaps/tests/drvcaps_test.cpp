@@ -1,10 +1,14 @@
-// drvcaps on printers of two models with the delivered driver modules: its answers are checked
-// against the models' own descriptions (the .ndf.txt sources the data files are compiled from),
-// read here with a parser of the tests' own.
-#include "driver/include/testing/driver_install.h"
+// drvcaps on the installed printer and on a printer of a second delivered model: its answers are
+// checked against the models' own descriptions (the .ndf.txt sources the data files are compiled
+// from), read here with a parser of the tests' own. A driver whose module cannot be loaded gives
+// no answers and says so.
 #include "platform/base/sysroot.h"
+#include "platform/spool/spooler_link.h"
 #include "platform/spool/winspool.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/test_support.h"
+#include "tools/install/suite_install.h"
+#include "tools/install/testing/installed_suite.h"
 
 #include <gtest/gtest.h>
 
@@ -133,51 +137,23 @@ std::string joined(const std::vector<std::string>& v) {
     return s;
 }
 
-class Drvcaps : public ::testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override {
-        orvia::testing::useFreshSysroot();
-        const fs::path bin = orvia::testing::binDirectory();
-        std::vector<std::pair<fs::path, std::string>> links;
-        for (const char* lib : {"libdevmodefix.so", "libdrvpanel64.so", "libdrventry64.so"})
-            links.emplace_back(bin / lib, lib);
-        const std::string model = GetParam();
-        orvia::driver::testing::installDriver(model, "Orvia " + model, "Office Printer", links);
-    }
-
-    // drvcaps' lines by index name: the rest of each line after the name.
-    std::map<std::string, std::string> run(const std::string& args = "") {
-        // The driver folder holds links to the modules; the libraries they need are found on the
-        // library path, as an installation's are.
-        const fs::path bin = orvia::testing::binDirectory();
-        const std::string command = "LD_LIBRARY_PATH='" + bin.string() + "' '" +
-                                    (bin / "drvcaps").string() + "' --printer 'Office Printer' " +
-                                    args;
-        std::map<std::string, std::string> lines;
-        FILE* p = popen(command.c_str(), "r");
-        if (!p)
-            return lines;
-        char buf[8192];
-        while (std::fgets(buf, sizeof buf, p)) {
-            std::string line(buf);
-            if (!line.empty() && line.back() == '\n')
-                line.pop_back();
-            const auto space = line.find(' ');
+// drvcaps' lines by index name: the rest of each line after the name.
+std::map<std::string, std::string> linesOf(const std::string& output) {
+    std::map<std::string, std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        const auto space = line.find(' ');
+        if (line.rfind("DC_", 0) == 0)
             lines[line.substr(0, space)] = space == std::string::npos ? "" : line.substr(space + 1);
-        }
-        status = pclose(p);
-        return lines;
     }
+    return lines;
+}
 
-    int status = -1;
-};
-
-TEST_P(Drvcaps, AnswersEqualTheModelDescription) {
-    const fs::path source = fs::path(ORVIA_MODEL_SOURCES) / (std::string(GetParam()) + ".ndf.txt");
+// The answers for the model, as its description has them.
+void expectModelAnswers(std::map<std::string, std::string> caps, const std::string& model) {
+    const fs::path source = fs::path(ORVIA_MODEL_SOURCES) / (model + ".ndf.txt");
     const ModelFacts f = readModel(source);
     ASSERT_FALSE(f.paperIds.empty());
-    auto caps = run();
-    ASSERT_EQ(status, 0);
     EXPECT_EQ(caps["DC_PAPERS"], joined(f.paperIds));
     EXPECT_EQ(caps["DC_PAPERSIZE"], joined(f.paperSizes));
     EXPECT_EQ(caps["DC_PAPERNAMES"], joined(f.paperNames));
@@ -221,15 +197,89 @@ TEST_P(Drvcaps, AnswersEqualTheModelDescription) {
     EXPECT_EQ(caps.size(), 35u);
 }
 
-TEST_P(Drvcaps, AsksOnlyTheNamedIndexesAndRefusesUnknownOnes) {
-    auto caps = run("DC_NUP DC_SIZE");
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(caps.size(), 2u);
-    EXPECT_EQ(caps["DC_SIZE"], "220");
-    caps = run("DC_NOSUCH");
-    EXPECT_NE(status, 0);
+// The installed drvcaps on the printer the installer added (the first delivered model).
+class InstalledDrvcaps : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_suite = new orvia::testing::InstalledSuite(); }
+    static void TearDownTestSuite() {
+        delete s_suite;
+        s_suite = nullptr;
+    }
+    void SetUp() override { ASSERT_INSTALLED(*s_suite); }
+    orvia::testing::RunResult run(std::vector<std::string> indexes = {}) {
+        std::vector<std::string> argv{"drvcaps", "--printer",
+                                      orvia::testing::InstalledSuite::printer()};
+        argv.insert(argv.end(), indexes.begin(), indexes.end());
+        return s_suite->run(argv);
+    }
+    static orvia::testing::InstalledSuite* s_suite;
+};
+
+orvia::testing::InstalledSuite* InstalledDrvcaps::s_suite = nullptr;
+
+TEST_F(InstalledDrvcaps, AnswersEqualTheModelDescription) {
+    const auto r = run();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    expectModelAnswers(linesOf(r.output), "mf4250");
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, Drvcaps, ::testing::Values("mf4250", "mf4160"));
+TEST_F(InstalledDrvcaps, AsksOnlyTheNamedIndexesAndRefusesUnknownOnes) {
+    auto r = run({"DC_NUP", "DC_SIZE"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    auto caps = linesOf(r.output);
+    EXPECT_EQ(caps.size(), 2u);
+    EXPECT_EQ(caps["DC_SIZE"], "220");
+    r = run({"DC_NOSUCH"});
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_NE(r.output.find("unknown index DC_NOSUCH"), std::string::npos) << r.output;
+}
+
+// Printers of this test's own sysroot, their drivers placed as the installer places them: a
+// second delivered model, and one whose configuration module is no module.
+class Drvcaps : public ::testing::Test {
+protected:
+    void SetUp() override { orvia::testing::useFreshSysroot(); }
+    void TearDown() override { orvia::spool::stopSpooler(); }
+    void addPrinter(const std::string& model, const std::string& printer) {
+        std::string problem;
+        const std::string driver = "Orvia " + model;
+        ASSERT_TRUE(orvia::install::installPrinterDriver(orvia::testing::binDirectory(), driver,
+                                                         model, &problem))
+            << problem;
+        PRINTER_INFO_2A i{};
+        i.pPrinterName = const_cast<LPSTR>(printer.c_str());
+        i.pPortName = const_cast<LPSTR>("FILE:");
+        i.pDriverName = const_cast<LPSTR>(driver.c_str());
+        i.pDatatype = const_cast<LPSTR>("RAW");
+        HANDLE h = AddPrinter(nullptr, 2, reinterpret_cast<LPBYTE>(&i));
+        ASSERT_NE(h, nullptr);
+        ClosePrinter(h);
+    }
+    orvia::testing::RunResult run(const std::string& printer) {
+        return orvia::testing::runProgram(
+            {(orvia::testing::binDirectory() / "drvcaps").string(), "--printer", printer});
+    }
+};
+
+TEST_F(Drvcaps, ASecondModelAnswersWhatItsDescriptionSays) {
+    addPrinter("mf4160", "Office Printer");
+    const auto r = run("Office Printer");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    expectModelAnswers(linesOf(r.output), "mf4160");
+}
+
+TEST_F(Drvcaps, ADriverThatCannotBeLoadedAnswersNothingAndSaysSo) {
+    addPrinter("mf4250", "Broken");
+    std::ofstream(orvia::base::systemDirectory() / "spool" / "drivers" / "x64" / "3" /
+                      "libdrventry64.so",
+                  std::ios::trunc)
+        << "not a module";
+    const auto r = run("Broken");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("drvcaps: the driver of \"Broken\" cannot be loaded"),
+              std::string::npos)
+        << r.output;
+    EXPECT_TRUE(linesOf(r.output).empty()) << r.output;
+}
 
 } // namespace

@@ -169,6 +169,32 @@ int main(int argc, char** argv) {
         return usage();
     const std::string printer = argv[2];
     const std::string command = argv[3];
+    if (command != "defaults" && command != "document-event" && command != "query" &&
+        command != "initialize")
+        return usage();
+    // Every answer is the driver's: a driver that cannot be loaded answers nothing, and the
+    // spooler layer's stand-ins for a driver without a module would say what it never said.
+    HANDLE h = nullptr;
+    if (!OpenPrinter(printer.c_str(), &h, nullptr)) {
+        std::fprintf(stderr, "drvuicall: no printer %s\n", printer.c_str());
+        return 1;
+    }
+    ClosePrinter(h);
+    {
+        orvia::spool::DriverConfigModule module(printer);
+        if (module.loadError()) {
+            std::fprintf(stderr,
+                         "drvuicall: the driver of printer %s cannot be loaded (error %u)\n",
+                         printer.c_str(), unsigned(module.loadError()));
+            return 1;
+        }
+        if (!module) {
+            std::fprintf(stderr,
+                         "drvuicall: the driver of printer %s has no configuration module\n",
+                         printer.c_str());
+            return 1;
+        }
+    }
     if (command == "defaults")
         return defaults(printer);
     if (command == "document-event")

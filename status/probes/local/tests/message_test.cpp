@@ -186,8 +186,8 @@ TEST(FamilyFolder, LocalStatusAndMessagesThroughStatapi) {
     ASSERT_NE(h, nullptr);
     ClosePrinter(h);
     // A paper jam (808) in tray 1 with A4 plain paper; the block as the family lays it out.
-    std::vector<BYTE> block(32, 0);
-    block[0] = 5;                       // device state: error
+    std::vector<BYTE> block(166, 0);
+    block[165] = 5;                     // device state: error
     block[1] = 4;                       // printer state
     block[21] = 0x03, block[22] = 0x28; // alert code 808
     block[2] = 0;                       // no third tray

@@ -190,8 +190,7 @@ TEST_F(InstalledDriver, BindsTheHelperThroughTheModuleTable) {
     std::vector<std::uint8_t> name;
     ASSERT_EQ(querySpec(spec->Binding(), 11, 0, 1, name), 0u);
     EXPECT_STREQ(reinterpret_cast<const char*>(name.data()), "MF4250");
-    EXPECT_NE(GetDriverUserFolder(spec->Binding()).find("/PrinterDriver/MF4250/"),
-              std::string::npos);
+    EXPECT_NE(GetDriverUserFolder(spec->Binding()).find("/Arventa/MF4250/"), std::string::npos);
 
     // The one-question forms that load their own helper and data file.
     CSpecInfo papers(printer, 20); // item 20, info type 3: papers by id

@@ -213,7 +213,7 @@ TEST(FontMap, TheModelsDeviceFontsAndFilePath) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Arial", "Courier New", "Times New Roman"}));
     const std::string path = FontMapPath(model.binding());
-    EXPECT_NE(path.find("/PrinterDriver/MF4250/"), std::string::npos) << path;
+    EXPECT_NE(path.find("/Arventa/MF4250/"), std::string::npos) << path;
     EXPECT_EQ(fs::path(path).filename(), "fontmap.DAT");
 }
 
