@@ -13,7 +13,8 @@
 // device's is 9100), as its USB printer interface does. At least one of --usb and --udp is needed.
 // It reads control commands (control.h, udp_server.h, snmp_agent.h, lpd_pusher.h) from the
 // script, then from stdin, one a line. With --data it serves the fax and remote-control items
-// of the data file (device_data.h), and a received fax the file names waits for the PC;
+// of the data file (device_data.h) and reports its fax memory, and a received fax the file names
+// waits for the PC;
 // "refuse-settings on|off" makes it refuse the remote control's writes. With --scan it is a
 // scanner too (scanner.h): it scans the pages of the image files (PBM, PGM or PPM at --scan-dpi,
 // 300 by default; more than one file is a document feeder) or a test pattern, over USB and,
@@ -356,6 +357,7 @@ int main(int argc, char** argv) {
         for (auto& [item, bytes] : data.items()) {
             model.setItem(item, bytes);
         }
+        model.setDevInfo(0x34, 0x2A, data.faxInfo());
         if (!data.receivedFax.empty()) {
             std::ifstream fax(data.receivedFax, std::ios::binary);
             orvia::devsim::Bytes document((std::istreambuf_iterator<char>(fax)),

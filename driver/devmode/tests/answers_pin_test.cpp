@@ -70,7 +70,7 @@ void askAll(const std::vector<std::uint8_t>& model, int item, int key, int type,
 // Digests of the answers as they were when the records came to be filled by field name.
 const std::map<std::pair<std::string, int>, std::uint64_t>& pinned() {
     static const std::map<std::pair<std::string, int>, std::uint64_t> table = {
-        {{"mf4250.ndf", 7}, 0x3aab4194ce1e0983ull},  {{"mf4250.ndf", 18}, 0x0c8f5589e5f33203ull},
+        {{"mf4250.ndf", 7}, 0x8a016fb67123f203ull},  {{"mf4250.ndf", 18}, 0x0c8f5589e5f33203ull},
         {{"mf4250.ndf", 20}, 0x619dbc63c09c4e03ull}, {{"mf4250.ndf", 21}, 0x36b65f2a70bafeeaull},
         {{"mf4250.ndf", 22}, 0xab3646a8d2cc567full}, {{"mf4250.ndf", 24}, 0x5b38a08ba79b0852ull},
         {{"mf4250.ndf", 25}, 0xf7aed304ff80355bull}, {{"mf4250.ndf", 26}, 0xc96be51c5cc26163ull},
@@ -86,7 +86,7 @@ const std::map<std::pair<std::string, int>, std::uint64_t>& pinned() {
         {{"mf4250.ndf", 71}, 0xee846205f22f4ac3ull}, {{"mf4250.ndf", 75}, 0x7a84697019003125ull},
         {{"mf4250.ndf", 76}, 0xe7b8f9405526fc83ull}, {{"mf4250.ndf", 80}, 0x7b782ce8df3ece83ull},
         {{"mf4250.ndf", 87}, 0x84da86f8bb242383ull}, {{"mf4250.ndf", 94}, 0x84da86f8bb242383ull},
-        {{"mf4250.ndf", 95}, 0xc03617a529765583ull}, {{"mf4150.ndf", 7}, 0x3aab4194ce1e0983ull},
+        {{"mf4250.ndf", 95}, 0xc03617a529765583ull}, {{"mf4150.ndf", 7}, 0x8a016fb67123f203ull},
         {{"mf4150.ndf", 18}, 0x0c8f5589e5f33203ull}, {{"mf4150.ndf", 20}, 0x619dbc63c09c4e03ull},
         {{"mf4150.ndf", 21}, 0x36b65f2a70bafeeaull}, {{"mf4150.ndf", 22}, 0xab3646a8d2cc567full},
         {{"mf4150.ndf", 24}, 0x5b38a08ba79b0852ull}, {{"mf4150.ndf", 25}, 0xf7aed304ff80355bull},
