@@ -329,9 +329,9 @@ BOOL CFaxDevice::SplitText(LPCSTR text, std::vector<std::string>& list, LPCSTR s
     return TRUE;
 }
 
-BOOL CFaxDevice::status(DWORD kind, BYTE answer[4], bool busyTest) {
+BOOL CFaxDevice::status(DWORD kind, BYTE answer[4], bool busyTest, LPCSTR deviceName) {
     std::lock_guard lock(m_lock);
-    const std::string name = nameOr(nullptr);
+    const std::string name = nameOr(deviceName);
     Session s(m_api, m_hDevice, name.c_str());
     if (!s.ok() || !answer) {
         m_nLastResult = kNoDevice;
@@ -351,11 +351,11 @@ BOOL CFaxDevice::status(DWORD kind, BYTE answer[4], bool busyTest) {
 }
 
 BOOL CFaxDevice::GetDeviceStatus(BYTE answer[4]) {
-    return status(0, answer, true);
+    return status(0, answer, true, nullptr);
 }
 
-BOOL CFaxDevice::GetDeviceStatus2(BYTE answer[4]) {
-    return status(2, answer, false);
+BOOL CFaxDevice::GetDeviceStatus2(BYTE answer[4], LPCSTR deviceName) {
+    return status(2, answer, false, deviceName);
 }
 
 LONG CFaxDevice::SendFax(BYTE* block, DWORD length, DWORD* sentLength, const UNSENDLOGRECORD* job) {

@@ -108,7 +108,8 @@ public:
     BOOL SplitText(LPCSTR text, std::vector<std::string>& list, LPCSTR separator);
 
     BOOL GetDeviceStatus(BYTE answer[4]);
-    BOOL GetDeviceStatus2(BYTE answer[4]);
+    // The device's status of kind 2; of `deviceName`, or of the DEVICENAME setting when none.
+    BOOL GetDeviceStatus2(BYTE answer[4], LPCSTR deviceName = nullptr);
     LONG SendFax(BYTE* block, DWORD length, DWORD* sentLength, const UNSENDLOGRECORD* job);
     LONG ReceiveFax(BYTE* buffer, DWORD* length);
     // Tells the device whether the fax ReceiveFax took last is stored: only then does the
@@ -132,7 +133,7 @@ public:
 private:
     std::string nameOr(LPCSTR deviceName) const;
     BOOL readItem(DWORD item, DWORD length, BYTE* buffer, LPCSTR deviceName);
-    BOOL status(DWORD kind, BYTE answer[4], bool busyTest);
+    BOOL status(DWORD kind, BYTE answer[4], bool busyTest, LPCSTR deviceName);
     std::string toPc(const BYTE* field, size_t width);
     void toDevice(const std::string& text, char* field, size_t width);
 

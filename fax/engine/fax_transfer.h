@@ -134,7 +134,7 @@ public:
     int AddPendingReceptions();
     int ReceiveOne(RECEIVEINFO* info);
     void MakeReceivedLogRecord(const RECEIVEINFO* info, BOOL shown);
-    BOOL ForwardReceived(const std::string& device);
+    BOOL ForwardReceived(const std::string& device, const std::string& number);
 
     // Helpers of the class.
     static int SplitAtLineFeed(const std::string& text, std::string& first, std::string& rest);
@@ -178,6 +178,9 @@ public:
 
 private:
     void workerMain();
+    // The settings as the window side holds them now: the user may choose another device or
+    // change a setting while the worker runs, so every use asks again.
+    orvia::faxengine::TransferSettings settings() const;
     void runCycle();
     LRESULT request(int operation, long argument, void* record);
     void waitCycle(unsigned ms);
@@ -189,7 +192,6 @@ private:
     orvia::faxengine::TransferHost* m_pHost{nullptr};
     std::unique_ptr<CFaxLogDatabase> m_pDb;
     int m_slots[3]{-1, -1, -1}; // sent log, received log, outbox
-    orvia::faxengine::TransferSettings m_settings;
 
     std::thread m_thread;
     std::atomic<bool> m_bThreadEnded{true};

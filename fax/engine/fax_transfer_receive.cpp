@@ -84,7 +84,9 @@ int CFaxTransfer::ReceiveFaxes() {
             NormalizeResultCode(2);
         }
         bool last = info.more == 0;
-        const bool shown = m_settings.displayAfterReceive;
+        // Read once for the document, so its row, its forwarding and its showing agree.
+        const TransferSettings current = settings();
+        const bool shown = current.displayAfterReceive;
         MakeReceivedLogRecord(&info, shown);
         const std::string pending = m_bFaxStored ? m_strReceivedPath + kPendingRow : std::string();
         bool kept = !pending.empty() && writePendingRow(pending, m_received);
@@ -107,10 +109,11 @@ int CFaxTransfer::ReceiveFaxes() {
             request(11, 0, nullptr);
         // The forwarding device goes to the job as an argument: the setting stays untouched.
         // A document that was not stored whole is not sent on.
-        if (m_settings.forward && m_bFaxStored && ForwardReceived(m_settings.forwardDevice))
+        if (current.forward && m_bFaxStored &&
+            ForwardReceived(current.forwardDevice, current.forwardNumber))
             request(6, 0, &m_job);
         if (shown && !m_strReceivedPath.empty())
-            m_pHost->ShowReceivedDocument(m_settings.viewerFile, m_strReceivedPath);
+            m_pHost->ShowReceivedDocument(current.viewerFile, m_strReceivedPath);
         if (last)
             break;
     }
@@ -167,14 +170,14 @@ void CFaxTransfer::MakeReceivedLogRecord(const RECEIVEINFO* info, BOOL shown) {
                      sizeof m_received.subject - 1);
 }
 
-BOOL CFaxTransfer::ForwardReceived(const std::string& device) {
+BOOL CFaxTransfer::ForwardReceived(const std::string& device, const std::string& number) {
     std::memset(&m_job, 0, sizeof m_job);
     const std::string name = MakeUniqueDocName(m_strSendFolder, "tx");
     if (name.empty() || name.size() >= sizeof m_job.fileName)
         return FALSE;
     const LOGDATETIME due = AddSeconds(now(), 7);
     m_job.date = m_job.start = m_job.end = due;
-    std::strncpy(m_job.recipientNumber, m_settings.forwardNumber.c_str(), 45);
+    std::strncpy(m_job.recipientNumber, number.c_str(), 45);
     std::strncpy(m_job.fileName, name.c_str(), sizeof m_job.fileName - 1);
     if (!CopyDocumentWithText(m_strReceivedPath.c_str(), name.c_str(),
                               EngineString(ids::kForwardCopy)))

@@ -79,7 +79,7 @@ void CFaxTransfer::MoveNightWindow() {
 
 int CFaxTransfer::CheckJobAgainstDevice() {
     BYTE info[12] = {};
-    if (m_pHost->Device().GetDeviceInfo(info, m_settings.deviceName.c_str()) != 0)
+    if (m_pHost->Device().GetDeviceInfo(info, settings().deviceName.c_str()) != 0)
         return 1;
     std::error_code ec;
     // A document that cannot be sized goes on to the send step, which reports it missing.
@@ -151,7 +151,7 @@ int CFaxTransfer::SendNextJob(SENDRESULTINFO* result) {
     }
     if (code == kResultFailed)
         return 0;
-    if (code == 0 && m_settings.deleteAfterSend) {
+    if (code == 0 && settings().deleteAfterSend) {
         std::error_code ec;
         fs::remove(fieldText(m_job.fileName, sizeof m_job.fileName), ec);
     }
@@ -273,8 +273,9 @@ BOOL CFaxTransfer::ReadSendResult(SENDRESULTINFO* result) {
 
 BOOL CFaxTransfer::IsDeviceSending() {
     BYTE answer[4] = {};
+    const std::string device = settings().deviceName;
     for (int i = 0; i < 10; ++i) {
-        if (m_pHost->Device().GetDeviceStatus2(answer))
+        if (m_pHost->Device().GetDeviceStatus2(answer, device.c_str()))
             return std::uint32_t(word32(answer)) & 0x40000 ? TRUE : FALSE;
     }
     return FALSE;

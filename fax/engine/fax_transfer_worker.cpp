@@ -142,6 +142,10 @@ void CFaxTransfer::OnFaxNoticeSendResult() {
         m_bSendResultReady = 1;
 }
 
+TransferSettings CFaxTransfer::settings() const {
+    return m_pHost ? m_pHost->LoadSettings() : TransferSettings{};
+}
+
 LRESULT CFaxTransfer::request(int operation, long argument, void* record) {
     if (!m_pHost)
         return 0;
@@ -159,7 +163,6 @@ void CFaxTransfer::workerMain() {
         m_bThreadEnded = true;
         return;
     }
-    m_settings = m_pHost->LoadSettings();
     int cycle = 0;
     while (!m_bStop && !m_bDatabaseFailed) {
         if (m_nSuspend == 1) {

@@ -69,6 +69,8 @@ public:
     virtual void PostLogChanged(WPARAM wParam, LPARAM lParam) = 0;
     virtual void SendLogChanged(WPARAM wParam, LPARAM lParam) { PostLogChanged(wParam, lParam); }
 
+    // The settings as they are now; the worker asks each time it needs one, so what the user
+    // changes while it runs (the device chosen for the first fax) holds from its next use.
     virtual TransferSettings LoadSettings() = 0;
     virtual CFaxDevice& Device() = 0;
 

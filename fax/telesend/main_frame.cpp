@@ -31,6 +31,8 @@ namespace {
 constexpr UINT WM_TELESEND_WORKER_MESSAGE = 0x7F00;
 constexpr UINT WM_TELESEND_DATABASE_ERROR = 0x7F01;
 constexpr UINT WM_TELESEND_SHOW_DOCUMENT = 0x7F02;
+// The worker asks for the settings as they are now (lParam the TransferSettings to fill).
+constexpr UINT WM_TELESEND_READ_SETTINGS = 0x7F03;
 
 constexpr UINT SC_MINIMIZE_COMMAND = 0xF020;
 constexpr UINT SC_CLOSE_COMMAND = 0xF060;
@@ -92,6 +94,7 @@ ON_MESSAGE(WM_SYSCOMMAND, OnSysCommand)
 ON_MESSAGE(WM_TELESEND_WORKER_MESSAGE, OnWorkerMessage)
 ON_MESSAGE(WM_TELESEND_DATABASE_ERROR, OnWorkerDatabaseError)
 ON_MESSAGE(WM_TELESEND_SHOW_DOCUMENT, OnWorkerShowDocument)
+ON_MESSAGE(WM_TELESEND_READ_SETTINGS, OnReadSettings)
 ON_COMMAND(kCmdShowSent, OnShowSent)
 ON_COMMAND(kCmdShowReceived, OnShowReceived)
 ON_COMMAND(kCmdShowOutbox, OnShowOutbox)
@@ -564,9 +567,25 @@ void CMainFrame::PostLogChanged(WPARAM wParam, LPARAM lParam) {
     PostMessage(WM_PCFAX_LOG_CHANGED, wParam, lParam);
 }
 
+// The record belongs to the user-interface thread, which changes it (a device chosen in the send
+// dialog, a setting saved); the worker's copy is made there, so it never reads a half-written
+// name.
 TransferSettings CMainFrame::LoadSettings() {
-    const PCFAXSETTINGS* s = m_app.LoadSettings();
     TransferSettings out;
+    if (GetCurrentThreadId() == m_uiThread)
+        copySettings(out);
+    else
+        ::SendMessage(m_hWnd, WM_TELESEND_READ_SETTINGS, 0, reinterpret_cast<LPARAM>(&out));
+    return out;
+}
+
+LRESULT CMainFrame::OnReadSettings(WPARAM, LPARAM lParam) {
+    copySettings(*reinterpret_cast<TransferSettings*>(lParam));
+    return 0;
+}
+
+void CMainFrame::copySettings(TransferSettings& out) {
+    const PCFAXSETTINGS* s = m_app.LoadSettings();
     out.deviceName = s->szDeviceName;
     out.forwardDevice = s->szForwardDevice;
     out.forwardNumber = s->szForwardNum;
@@ -574,7 +593,6 @@ TransferSettings CMainFrame::LoadSettings() {
     out.forward = s->nForward == 1;
     out.deleteAfterSend = s->nDelAfterSend == 1;
     out.displayAfterReceive = s->nDispAfterRecv == 1;
-    return out;
 }
 
 CFaxDevice& CMainFrame::Device() {

@@ -108,6 +108,7 @@ protected:
     afx_msg LRESULT OnWorkerMessage(WPARAM, LPARAM);
     afx_msg LRESULT OnWorkerDatabaseError(WPARAM, LPARAM);
     afx_msg LRESULT OnWorkerShowDocument(WPARAM, LPARAM);
+    afx_msg LRESULT OnReadSettings(WPARAM, LPARAM);
     void OnShowSent() { ExecuteCommand(int(kCmdShowSent)); }
     void OnShowReceived() { ExecuteCommand(int(kCmdShowReceived)); }
     void OnShowOutbox() { ExecuteCommand(int(kCmdShowOutbox)); }
@@ -127,6 +128,7 @@ private:
     void SwitchFolder(int folder);
     void ShowTrayMenu();
     void SetListFont();
+    void copySettings(orvia::faxengine::TransferSettings& out);
 
     CTelesendApp& m_app;
     std::unique_ptr<CFaxLogTreeView> m_tree;

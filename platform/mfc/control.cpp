@@ -9,6 +9,8 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -236,6 +238,73 @@ void Control::focused() {
     if (m_widget) {
         m_widget->setFocus(Qt::OtherFocusReason);
     }
+}
+
+// As the mouse gives it: the press and the release go to the innermost widget at the centre,
+// and the application gives the focus and runs its filters; nothing for a control the user
+// could not click.
+void Control::userClick() {
+    QWidget* w = m_widget;
+    if (!w || !w->isVisible() || !w->isEnabled()) {
+        return;
+    }
+    if (QWidget* modal = QApplication::activeModalWidget();
+        modal && modal != w->window() && !modal->isAncestorOf(w)) {
+        return;
+    }
+    const QPoint centre = w->rect().center();
+    QWidget* target = w->childAt(centre);
+    if (!target) {
+        target = w;
+    }
+    const QPointF at = target->mapFrom(w, centre), global = w->mapToGlobal(centre);
+    // The press activates the window and gives the focus to the first widget from the one
+    // under the mouse outwards that takes it on a click, as the window system's press does.
+    w->window()->activateWindow();
+    for (QWidget* f = target; f; f = f->parentWidget()) {
+        if (f->isEnabled() && (f->focusPolicy() & Qt::ClickFocus)) {
+            f->setFocus(Qt::MouseFocusReason);
+            break;
+        }
+        if (f->isWindow()) {
+            break;
+        }
+    }
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+// As the keyboard gives it, to the widget of this window that has the focus.
+void Control::userCharacter(char16_t c) {
+    // Without a window system the program's windows need not be active: the focus of its window.
+    QWidget* target = QApplication::focusWidget();
+    if (!target && m_widget) {
+        target = m_widget->window()->focusWidget();
+    }
+    if (!m_widget || !target || (target != m_widget && !m_widget->isAncestorOf(target))) {
+        return;
+    }
+    int key = Qt::Key_unknown;
+    const QString text{QChar(c)};
+    if (c == u'\b') {
+        key = Qt::Key_Backspace;
+    } else if (c == u'\r') {
+        key = Qt::Key_Return;
+    } else if (c == u'\t') {
+        key = Qt::Key_Tab;
+    } else if (c >= u'a' && c <= u'z') {
+        key = Qt::Key_A + (c - u'a');
+    } else if (c >= 0x20 && c < 0x7F) {
+        key = c; // the toolkit's codes of the other printable ASCII keys are the characters
+    }
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
 }
 
 void Control::windowDestroyed() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/mfc/control_ids.h"
+#include "platform/window/user_input.h"
 #include "platform/window/window.h"
 
 #include <QObject>
@@ -17,7 +18,7 @@ namespace orvia::mfc {
 // Makes sure there is a QApplication and that the window classes are registered.
 void ensureMfc();
 
-class Control : public window::WindowPeer {
+class Control : public window::WindowPeer, public window::UserInputPeer {
 public:
     Control(HWND hwnd, QWidget* widget);
     ~Control() override;
@@ -40,6 +41,8 @@ public:
     void invalidated() override;
     void focused() override;
     void windowDestroyed() override;
+    void userClick() override;
+    void userCharacter(char16_t c) override;
     // The user moved the keyboard focus into (true) or out of this control.
     virtual void focusChanged(bool in) {}
 

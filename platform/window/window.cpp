@@ -191,6 +191,10 @@ LRESULT callWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool* foun
         (*reinterpret_cast<const std::function<void()>*>(lParam))();
         return 0;
     }
+    if (msg == kUserInputMessage) {
+        deliverUserInput(hwnd, wParam, lParam);
+        return 0;
+    }
     if (msg == kStateRequestMessage) {
         if (wParam == kForegroundRequest) {
             SetForegroundWindow(hwnd);
@@ -217,6 +221,12 @@ void runOnOwner(HWND hwnd, const std::function<void()>& fn) {
     } else {
         SendMessage(hwnd, kInvokeMessage, 0, reinterpret_cast<LPARAM>(&fn));
     }
+}
+
+WindowPeer* peerOf(HWND hwnd) {
+    std::lock_guard g(table().lock());
+    Window* w = table().find(hwnd);
+    return w ? w->peer : nullptr;
 }
 
 void setWindowPeer(HWND hwnd, WindowPeer* peer) {

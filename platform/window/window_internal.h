@@ -36,6 +36,13 @@ std::optional<PublishedWindow> publishedWindow(HWND hwnd);
 // the window procedure never sees it.
 inline constexpr UINT kStateRequestMessage = 0x03FD;
 inline constexpr WPARAM kForegroundRequest = 0x100;
+// A private message with the user's input for a top-level window (user_input.h): wParam the
+// kind (and a control id), lParam a character. Numbers only, so it may cross processes; the
+// window procedure never sees it.
+inline constexpr UINT kUserInputMessage = 0x03FC;
+void deliverUserInput(HWND topLevel, WPARAM wParam, LPARAM lParam);
+// The peer of one of this process's windows, or null.
+WindowPeer* peerOf(HWND hwnd);
 // Starts serving this process's window socket (once).
 void startTransport();
 // Destroys the menu bar of a window being destroyed.

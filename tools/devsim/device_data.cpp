@@ -174,6 +174,8 @@ std::optional<DeviceData> DeviceData::load(const std::filesystem::path& path,
                 ok = toInt(value, 0, 1000, &d.journalSize);
             } else if (key == "caller-id") {
                 ok = toInt(value, 0, 1000, &d.callerIdSize);
+            } else if (key == "fax-memory") {
+                ok = toInt(value, 0, 0x7FFFFFFF, &d.faxMemory);
             } else if (key == "journal-extra") {
                 int extra = 0;
                 ok = toInt(value, 0, 1, &extra);
@@ -295,6 +297,16 @@ std::optional<DeviceData> DeviceData::load(const std::filesystem::path& path,
     return d;
 }
 
+Bytes DeviceData::faxInfo() const {
+    constexpr std::uint32_t kSingleAndListJobs = 3;
+    Bytes b(12, 0);
+    for (int i = 0; i < 4; ++i) {
+        b[i] = b[4 + i] = BYTE(std::uint32_t(faxMemory) >> (8 * i));
+        b[8 + i] = BYTE(kSingleAndListJobs >> (8 * i));
+    }
+    return b;
+}
+
 bool DeviceData::save(const std::filesystem::path& path) const {
     std::ofstream out(path, std::ios::trunc);
     out << "# Simulated device data\n[system]\n"
@@ -303,7 +315,7 @@ bool DeviceData::save(const std::filesystem::path& path) const {
         << "\none-touch = " << oneTouch.size() << "\nbroadcast = " << lists.size()
         << "\nmembers = " << members << "\ndirectory = " << directory.size()
         << "\njournal = " << journalSize << "\ncaller-id = " << callerIdSize
-        << "\njournal-extra = " << (journalExtra ? 1 : 0) << "\n";
+        << "\njournal-extra = " << (journalExtra ? 1 : 0) << "\nfax-memory = " << faxMemory << "\n";
     auto rows = [&](const char* name, const std::vector<DialRecord>& records) {
         out << "[" << name << "]\n";
         for (size_t i = 0; i < records.size(); ++i) {

@@ -35,7 +35,8 @@
 //     [fax]
 //     received = rx.tif             a fax waiting for the PC (relative to the file's folder)
 //
-// [system] also takes journal = N and caller-id = N (the lists' sizes) and journal-extra = 0|1.
+// [system] also takes journal = N and caller-id = N (the lists' sizes), journal-extra = 0|1 and
+// fax-memory = N, the bytes of fax memory free for documents from the PC (8 MiB unless given).
 // Entries not listed are empty. Counts are bounded as the device's own limits are (22 keys,
 // 3 lists, 20 members, 300 entries, 8 setup groups, texts of at most 64 characters).
 //
@@ -103,6 +104,7 @@ public:
     int journalSize{0};
     int callerIdSize{0};
     bool journalExtra{false};
+    int faxMemory{0x800000};
 
     // Reads the file; nothing (and the reason) when a line or value is not understood.
     static std::optional<DeviceData> load(const std::filesystem::path& path, std::string* problem);
@@ -116,6 +118,10 @@ public:
     Bytes directoryItem() const;
     Bytes setupItem() const;
     Bytes listItem(const std::vector<std::vector<std::string>>& lines, int size) const;
+    // The answer to the PC fax's device information query (application 0x34, command 0x2A): the
+    // largest document it can ever take and the one it can take now (both the free memory), and
+    // the kinds of job it takes (single destinations and lists).
+    Bytes faxInfo() const;
 
     // Takes the records of a settings job, all or none: empty when taken, else why not.
     std::string applyWrites(const Bytes& payload);

@@ -13,7 +13,8 @@
 // device's is 9100), as its USB printer interface does. At least one of --usb and --udp is needed.
 // It reads control commands (control.h, udp_server.h, snmp_agent.h, lpd_pusher.h) from the
 // script, then from stdin, one a line. With --data it serves the fax and remote-control items
-// of the data file (device_data.h), and a received fax the file names waits for the PC;
+// of the data file (device_data.h) and reports its fax memory, and a received fax the file names
+// waits for the PC;
 // "refuse-settings on|off" makes it refuse the remote control's writes. With --scan it is a
 // scanner too (scanner.h): it scans the pages of the image files (PBM, PGM or PPM at --scan-dpi,
 // 300 by default; more than one file is a document feeder) or a test pattern, over USB and,
@@ -24,6 +25,7 @@
 //     raw <port>                         with --raw
 //     ready                              when it serves requests
 //     recv app=.. code=.. params=...     for every command packet received
+//     device-id read                     for every read of the printer interface's device ID
 //     print <n>                          for every piece of print data, USB or raw (kept in
 //                                        the --print-capture file when one is given)
 //     faxjob complete|aborted dest=NAME/NUMBER;... pages=N lines=A,B.. bytes=A,B..
@@ -329,6 +331,7 @@ int main(int argc, char** argv) {
     // The printer interface describes the device by its model text too.
     usb.description = options.model;
     usb.deviceId = orvia::devsim::familyDeviceId(orvia::devsim::PrinterState::Ready, options.model);
+    usb.onDeviceIdRead = [] { say("device-id read"); };
     orvia::devsim::SimulatedScanner scanner;
     scanner.onCommand = usb.onCommand;
     if (!options.scan.empty()) {
@@ -356,6 +359,7 @@ int main(int argc, char** argv) {
         for (auto& [item, bytes] : data.items()) {
             model.setItem(item, bytes);
         }
+        model.setDevInfo(0x34, 0x2A, data.faxInfo());
         if (!data.receivedFax.empty()) {
             std::ifstream fax(data.receivedFax, std::ios::binary);
             orvia::devsim::Bytes document((std::istreambuf_iterator<char>(fax)),

@@ -24,6 +24,7 @@ constexpr int kLevels[] = {0, 64, 128, 192, 255};
 constexpr int kPatch = 384; // device pixels a side
 constexpr int kSquare = 64; // the area the share must hold over
 constexpr double kTolerance = 0.03;
+constexpr int kTextTop = 200 + 3 * (kPatch + 64);
 
 class HalftonePrint : public ::testing::Test {
 protected:
@@ -90,7 +91,7 @@ double darkness(const PnmImage& page, int left, int top, int size) {
     return double(black) / (size * size);
 }
 
-TEST_F(HalftonePrint, GreyLevelsCoverTheirShareInImagesAndFills) {
+TEST_F(HalftonePrint, GreyLevelsCoverTheirShareInPicturesFillsPensAndText) {
     ASSERT_INSTALLED(*s_suite);
     std::error_code ec;
     const std::uintmax_t before =
@@ -105,7 +106,7 @@ TEST_F(HalftonePrint, GreyLevelsCoverTheirShareInImagesAndFills) {
     ASSERT_GT(StartDoc(dc, &di), 0);
     ASSERT_GT(StartPage(dc), 0);
     // Row 1: each level as a 32-bit picture stretched onto its patch; row 2: as a solid fill;
-    // row 3: as a wide pen's stroke.
+    // row 3: as a wide pen's stroke; row 4: as the text colour of a full block character.
     const int left = 200, top = 200, gap = 64;
     constexpr int kPicture = 48;
     std::vector<std::uint32_t> pixels(kPicture * kPicture);
@@ -135,6 +136,13 @@ TEST_F(HalftonePrint, GreyLevelsCoverTheirShareInImagesAndFills) {
         LineTo(dc, x + kPatch, y);
         SelectObject(dc, old);
         DeleteObject(pen);
+        HFONT font = CreateFont(-kPatch, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans Mono");
+        old = SelectObject(dc, font);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(l, l, l));
+        TextOut(dc, x, kTextTop, "\xe2\x96\x88", 3); // U+2588
+        SelectObject(dc, old);
+        DeleteObject(font);
     }
     ASSERT_GT(EndPage(dc), 0);
     ASSERT_GT(EndDoc(dc), 0);
@@ -147,7 +155,7 @@ TEST_F(HalftonePrint, GreyLevelsCoverTheirShareInImagesAndFills) {
     const PnmImage page = rendertest::stackPage(js, 1, work);
 
     ASSERT_GE(page.width, left + 5 * (kPatch + gap));
-    ASSERT_GE(page.height, top + 3 * kPatch + 2 * gap);
+    ASSERT_GE(page.height, kTextTop + kPatch);
     const char* kinds[] = {"picture", "fill", "pen"};
     for (int row = 0; row < 3; ++row) {
         for (int i = 0; i < 5; ++i) {
@@ -164,6 +172,24 @@ TEST_F(HalftonePrint, GreyLevelsCoverTheirShareInImagesAndFills) {
                 }
             }
         }
+    }
+    // The text: a square in the middle of each block's ink (white text leaves none).
+    for (int i = 0; i < 4; ++i) {
+        const int x0 = left + i * (kPatch + gap);
+        int l = x0 + kPatch, r = x0, t = kTextTop + kPatch, b = kTextTop;
+        for (int y = kTextTop; y < kTextTop + kPatch + kPatch / 2 && y < page.height; ++y) {
+            for (int x = x0; x < x0 + kPatch; ++x) {
+                if (page.samples[std::size_t(y) * std::size_t(page.width) + std::size_t(x)]) {
+                    l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
+                }
+            }
+        }
+        ASSERT_GT(r - l, 2 * kSquare) << "text of level " << kLevels[i];
+        ASSERT_GT(b - t, 2 * kSquare) << "text of level " << kLevels[i];
+        const double want = (255 - kLevels[i]) / 255.0;
+        const double got =
+            darkness(page, (l + r) / 2 - kSquare / 2, (t + b) / 2 - kSquare / 2, kSquare);
+        EXPECT_NEAR(got, want, kLevels[i] == 0 ? 0 : kTolerance) << "text of level " << kLevels[i];
     }
 }
 

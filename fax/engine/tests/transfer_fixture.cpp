@@ -17,7 +17,12 @@ constexpr int kServeSeconds = SERVE_SECONDS;
 
 DevmanApi ScriptedFaxDevice::api() {
     DevmanApi a;
-    a.open = [](const char*) { return reinterpret_cast<HANDLE>(intptr_t(5)); };
+    a.open = [this](const char* name) {
+        std::lock_guard g(lock);
+        if (!printer.empty() && (!name || printer != name))
+            return INVALID_HANDLE_VALUE;
+        return reinterpret_cast<HANDLE>(intptr_t(5));
+    };
     a.close = [](HANDLE) { return LONG(0); };
     // The system item: code type 13 and a character table where code n is U+00n.
     a.readDBItem = [](HANDLE, DWORD item, BYTE* buffer, DWORD length) {

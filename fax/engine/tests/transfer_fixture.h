@@ -24,6 +24,8 @@ namespace orvia::faxengine::test {
 // A fax device behind a scripted device link.
 struct ScriptedFaxDevice {
     std::mutex lock;
+    // The printer the device link finds, when set; a device of any other name is not found.
+    std::string printer;
     // Device information: largest document ever, largest now, capability flags.
     std::int32_t maxEver{1 << 24}, maxNow{1 << 24};
     std::uint32_t capabilities{3};
@@ -68,7 +70,15 @@ public:
     LRESULT SendRequest(WPARAM wParam, void* record) override;
     void PumpMessages() override;
     void PostLogChanged(WPARAM wParam, LPARAM lParam) override;
-    TransferSettings LoadSettings() override { return settings; }
+    TransferSettings LoadSettings() override {
+        std::lock_guard g(lock);
+        return settings;
+    }
+    // A setting changed on the window side while the worker runs.
+    void setDeviceName(const std::string& name) {
+        std::lock_guard g(lock);
+        settings.deviceName = name;
+    }
     CFaxDevice& Device() override { return device; }
     void ShowMessage(const std::string& text) override;
     void ReportDatabaseError(int context, long number, const std::string& text) override;

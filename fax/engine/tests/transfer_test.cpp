@@ -219,6 +219,24 @@ TEST_F(TransferTest, ALinkThatFindsTheLineBusyKeepsTheJobWithoutCounting) {
     EXPECT_EQ(rig.sql("SELECT count(*) FROM SENDLOG"), "0\n");
 }
 
+// The first fax of a fresh installation: the worker starts before any device is chosen; the
+// device the send dialog then sets is the one the next polls ask and send through.
+TEST_F(TransferTest, ADeviceChosenWhileTheWorkerRunsTakesTheWaitingJob) {
+    Rig rig(dir / "rig");
+    rig.device.printer = "Fax printer";
+    rig.host.setDeviceName("");
+    rig.start({makeJob("Office", "0456", document("a.tif"))});
+    // No device yet: its information is not there, so the job waits unsent.
+    ASSERT_TRUE(rig.host.serveUntil([&] { return rig.host.fetches >= 2; }));
+    EXPECT_TRUE(rig.device.sent.empty());
+    EXPECT_EQ(rig.sql("SELECT count(*) FROM UNSENDLOG"), "1\n");
+    rig.host.setDeviceName("Fax printer");
+    ASSERT_TRUE(rig.host.serveUntil([&] { return rig.notices(kLogSent) == 1; }));
+    EXPECT_EQ(rig.sql("SELECT Name, [Communication Result], [Device Name] FROM SENDLOG"),
+              "Office|0|Fax printer\n");
+    EXPECT_EQ(rig.device.numbers, std::vector<std::string>{"0456"});
+}
+
 TEST_F(TransferTest, ATimedJobAtTheHeadHoldsBackTheJobsBehindItUntilItsTime) {
     Rig rig(dir / "rig");
     rig.start({makeJob("Timed", "1", document("a.tif"), 1, {2026, 12, 18, 11, 0, 0}),

@@ -2,6 +2,7 @@
 // modal loops end and nest.
 #include "mfc_test_support.h"
 #include "platform/testing/modal_answer.h"
+#include "platform/window/user_input.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,6 +13,8 @@
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -169,6 +172,33 @@ TEST_F(DialogTest, ClicksAndSelectionsReachTheMessageMap) {
     EXPECT_EQ(dlg.text, "typed"); // OnOK saved the controls with DDX
     EXPECT_EQ(dlg.checked, 1);
     EXPECT_EQ(dlg.m_hWnd, nullptr);
+}
+
+// Input another program gives (a test driving a program as its user): it takes the path of a
+// click and of typing, the focus included, and a control the user could not use ignores it.
+TEST_F(DialogTest, ClicksAndTypingFromAnotherProgramActAsTheUsers) {
+    CTestDialog dlg;
+    INT_PTR result = mfctest::runModal(dlg, [&] {
+        namespace w = orvia::window;
+        dlg.GetDlgItem(IDC_CHECK)->EnableWindow(FALSE);
+        dlg.GetDlgItem(IDC_NESTED)->ShowWindow(SW_HIDE);
+        EXPECT_TRUE(w::ClickControl(dlg.m_hWnd, IDC_GO));
+        EXPECT_TRUE(w::ClickControl(dlg.m_hWnd, IDC_CHECK));
+        EXPECT_TRUE(w::ClickControl(dlg.m_hWnd, IDC_NESTED));
+        // Typed where the focus is: in the edit, once the click has put it there.
+        EXPECT_TRUE(w::TypeText(dlg.m_hWnd, "x"));
+        EXPECT_TRUE(w::ClickControl(dlg.m_hWnd, IDC_EDIT));
+        EXPECT_TRUE(w::TypeText(dlg.m_hWnd, "ab\bc 1"));
+        EXPECT_TRUE(w::ClickControl(dlg.m_hWnd, IDOK));
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(dlg.text, "initialac 1");
+    EXPECT_EQ(dlg.checked, 1);
+    ASSERT_GE(dlg.events.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(dlg.events.begin(), dlg.events.begin() + 3),
+              (std::vector<std::string>{"init", "go", "edit-focus"}));
+    EXPECT_EQ(std::count(dlg.events.begin(), dlg.events.end(), "nested-done"), 0);
+    EXPECT_FALSE(orvia::window::ClickControl(nullptr, IDOK));
 }
 
 TEST_F(DialogTest, ModalDialogsReturnTheIdThatEndedThem) {

@@ -38,6 +38,8 @@ TEST(DeviceData, FilesTheDeviceCannotHoldAreRefusedWithTheReason) {
         {"member code not a number", head + "[broadcast]\n0 = 256 x\n", "bad member code"},
         {"unknown section", head + "[nonsense]\n0 = x\n", "unknown section"},
         {"UTF-8 as a device code page", "[system]\ncode-page = 65001\n", "code-page"},
+        {"negative fax memory", "[system]\nfax-memory = -1\n", "bad value for fax-memory"},
+        {"fax memory beyond 2 GiB", "[system]\nfax-memory = 0x80000000\n", "fax-memory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -51,7 +53,8 @@ TEST(DeviceData, SavedDataReadsBackAndTextsTakeTheDevicesCodes) {
     std::string problem;
     auto d =
         loadText("[system]\ncode-page = 1251\ncode-type = 28\none-touch = 3\nbroadcast = 1\n"
-                 "members = 2\ndirectory = 2\n[one-touch]\n1 = \xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD"
+                 "members = 2\ndirectory = 2\nfax-memory = 0x123456\n"
+                 "[one-touch]\n1 = \xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD"
                  " | 0123\n[broadcast]\n0 = 257 258\n[manual]\n1 = 99\n[directory]\n0 = Zoe | 1\n",
                  &problem);
     ASSERT_TRUE(d) << problem;
@@ -65,6 +68,9 @@ TEST(DeviceData, SavedDataReadsBackAndTextsTakeTheDevicesCodes) {
     ASSERT_TRUE(again) << problem;
     EXPECT_EQ(again->items(), d->items());
     EXPECT_EQ(again->manual, (std::vector<std::string>{"", "99"}));
+    // The PC fax's device information: the free memory as the largest document ever and now,
+    // little-endian, and both kinds of job.
+    EXPECT_EQ(again->faxInfo(), Bytes({0x56, 0x34, 0x12, 0, 0x56, 0x34, 0x12, 0, 3, 0, 0, 0}));
 }
 
 // A fax job in pieces of three bytes between ordinary print data: one job with its
