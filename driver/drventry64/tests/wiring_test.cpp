@@ -47,7 +47,9 @@ protected:
         orvia::spool::stopSpooler();
         EntryFixture::TearDown();
     }
-    void placeAllFiles() { placeDriverFiles({"libdrvres64.so", "libemfplay64.so", "emfplay64"}); }
+    void placeAllFiles() {
+        placeDriverFiles({"libdrvres64.so", "libemfplay64.so", "emfplay64", "libportquery.so"});
+    }
 
     std::vector<ULONG> driverSaw(std::vector<std::vector<BYTE>>* inputs = nullptr) {
         auto count = orvia::base::procAs<PFN_escdrvCount>(driver, "escdrvCount");
