@@ -6,6 +6,7 @@
 set(ORVIA_TEST_COSTS
   emfplay_tests 236
   rendercore_dc_tests 226
+  orvprint_installed_test 210
   viewer_document_test 204
   drvprefs_test 179
   linkhost_device_tests 154
@@ -17,6 +18,7 @@ set(ORVIA_TEST_COSTS
   devconsole_link_test 63
   rendercore_print_tests 60
   install_tests 50
+  telesend_installed_test 45
   viewer_frame_test 49
   watchpick_tests 48
   telesend_frame_test 44

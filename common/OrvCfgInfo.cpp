@@ -134,9 +134,11 @@ CString COrvCfgInfo::GetDefaultStrData(int id) {
         return CString(name);
     }
     case DEF_SAVEFOLDER: {
-        CString folder = GetUserProfilePath() + "\\Arventa\\Orv\\Scan";
+        // A path of this system, as the programs that open the folder (the scan-to-action
+        // program, the launcher, the file manager) take it.
+        CString folder = GetUserProfilePath() + "/Arventa/Orv/Scan";
         if (GetFileAttributes(folder) == INVALID_FILE_ATTRIBUTES) {
-            MakeSureDirectoryPathExists(folder + "\\");
+            MakeSureDirectoryPathExists(folder + "/");
         }
         return folder;
     }
@@ -224,10 +226,10 @@ BOOL COrvCfgInfo::GetSaveFolder(TYPE_SHEET sheet, char* buffer, DWORD* size) {
         if (GetFileAttributes(buffer) != INVALID_FILE_ATTRIBUTES || orvia::common::kOlderRevision) {
             return TRUE;
         }
-        // A stored folder that went away is made again, and keeps the trailing backslash.
+        // A stored folder that went away is made again, and keeps the trailing separator.
         size_t length = std::strlen(buffer);
         if (length + 2 <= capacity) {
-            buffer[length] = '\\';
+            buffer[length] = '/';
             buffer[length + 1] = 0;
             *size = DWORD(length + 1);
             if (MakeSureDirectoryPathExists(buffer) &&

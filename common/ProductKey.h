@@ -14,4 +14,7 @@ namespace orvia::common {
 inline constexpr const char* kProductKey = ORVIA_PRODUCT_KEY;
 inline constexpr const char* kDeviceListKey = ORVIA_PRODUCT_KEY "\\Device List";
 inline constexpr const char* kSettingsKey = ORVIA_PRODUCT_KEY "\\Settings";
+// The product name of the suite's TWAIN source: what the installation records as `TwainName`,
+// and what the source and every program that looks for it take when nothing is recorded.
+inline constexpr const char* kTwainName = ORVIA_TWAIN_NAME;
 } // namespace orvia::common

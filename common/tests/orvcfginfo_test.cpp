@@ -136,7 +136,7 @@ TEST_F(OrvCfgInfoTest, PcNameDefaultsToTheInstalledDestinationName) {
 
 TEST_F(OrvCfgInfoTest, SaveFolderDefaultsToTheDocumentsFolder) {
     std::string expected =
-        (orvia::base::userProfileDirectory() / "Documents").string() + "\\Arventa\\Orv\\Scan";
+        (orvia::base::userProfileDirectory() / "Documents" / "Arventa" / "Orv" / "Scan").string();
     for (TYPE_SHEET sheet : {SHEET_SCANPC, SHEET_SCANUNIT}) {
         char folder[260];
         DWORD size = sizeof folder;
@@ -155,7 +155,7 @@ TEST_F(OrvCfgInfoTest, DeletedSaveFolderIsMadeAgain) {
     char folder[260];
     DWORD size = sizeof folder;
     ASSERT_TRUE(cfg.GetSaveFolder(SHEET_SCANUNIT, folder, &size));
-    EXPECT_EQ(std::string(folder), stored + "\\");
+    EXPECT_EQ(std::string(folder), stored + "/");
     EXPECT_TRUE(fs::is_directory(native(stored)));
 
     // A folder that cannot be made (a file stands in the way) gives the default folder.
@@ -164,7 +164,7 @@ TEST_F(OrvCfgInfoTest, DeletedSaveFolderIsMadeAgain) {
     ASSERT_TRUE(cfg.SetSaveFolder(SHEET_SCANPC, blocked.c_str()));
     size = sizeof folder;
     ASSERT_TRUE(cfg.GetSaveFolder(SHEET_SCANPC, folder, &size));
-    EXPECT_NE(std::string(folder).find("\\Arventa\\Orv\\Scan"), std::string::npos);
+    EXPECT_NE(std::string(folder).find("/Arventa/Orv/Scan"), std::string::npos);
     EXPECT_EQ(fixtures::text(HKEY_CURRENT_USER, kScanPc, "SaveFolder"), folder);
     EXPECT_FALSE(cfg.SetSaveFolder(SHEET_SCANPC, nullptr));
 }

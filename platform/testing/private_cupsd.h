@@ -1,8 +1,11 @@
-// A private CUPS scheduler for tests, never the machine's own: its own configuration, socket
-// and spool in a temporary folder, one raw queue "rawq", stopped, so every job it accepts keeps
-// its document in the scheduler's request folder (d<job>-001). running() is false (and the test
-// is to be skipped) where cupsd is missing or cannot run. Backends of a test's own (a scheme and
-// the program that serves it) join the system's in a private server folder.
+// A private CUPS scheduler for tests, never the machine's own, configured as Debian ships it
+// (User and Group lp: a backend of mode 0700 that root owns runs as root, any other as lp): its
+// own configuration, socket, spool and server folder (ServerBin) in a temporary folder, and
+// one raw queue "rawq", stopped, so every job it accepts keeps its document in the scheduler's
+// request folder (d<job>-001). running() is false (and the test is to be skipped) where cupsd
+// is missing or cannot run. The server folder has no filters (only PDF and raw queues print)
+// and no backends but those a test gives (a scheme and the program that serves it) or installs
+// into serverBin()/backend itself.
 #pragma once
 
 #include <chrono>
@@ -43,23 +46,20 @@ public:
                "No\n"
                "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
-        std::string serverBin;
-        if (!backends.empty()) {
-            // The system's helpers by link; each backend a script that runs the test's program,
-            // private to the user so the scheduler runs it as that user.
-            std::filesystem::path bin = m_dir / "serverbin";
-            std::filesystem::create_directories(bin / "backend");
-            std::error_code ec;
-            for (const char* sub : {"daemon", "filter", "notifier"}) {
-                std::filesystem::create_symlink(std::filesystem::path("/usr/lib/cups") / sub,
-                                                bin / sub, ec);
-            }
-            for (const auto& [scheme, program] : backends) {
-                std::filesystem::path script = bin / "backend" / scheme;
-                std::ofstream(script) << "#!/bin/sh\nexec '" << program.string() << "' \"$@\"\n";
-                std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-            }
-            serverBin = "\nServerBin " + bin.string();
+        // The system's helpers by link; each backend a script that runs the test's program,
+        // root's and private to it, so a scheduler that runs as root runs it as root.
+        std::filesystem::path bin = serverBin();
+        std::filesystem::create_directories(bin / "backend");
+        std::filesystem::create_directories(bin / "filter");
+        std::error_code ec;
+        for (const char* sub : {"daemon", "notifier"}) {
+            std::filesystem::create_symlink(std::filesystem::path("/usr/lib/cups") / sub, bin / sub,
+                                            ec);
+        }
+        for (const auto& [scheme, program] : backends) {
+            std::filesystem::path script = bin / "backend" / scheme;
+            std::ofstream(script) << "#!/bin/sh\nexec '" << program.string() << "' \"$@\"\n";
+            std::filesystem::permissions(script, std::filesystem::perms::owner_all);
         }
         std::ofstream(m_dir / "cups-files.conf")
             << "ServerRoot " << m_dir.string() << "\nRequestRoot " << (m_dir / "spool").string()
@@ -67,7 +67,8 @@ public:
             << (m_dir / "state").string() << "\nTempDir " << (m_dir / "spool").string()
             << "\nErrorLog " << (m_dir / "log/error_log").string() << "\nAccessLog "
             << (m_dir / "log/access_log").string() << "\nPageLog "
-            << (m_dir / "log/page_log").string() << "\nFileDevice Yes" << serverBin << "\n";
+            << (m_dir / "log/page_log").string() << "\nFileDevice Yes\nServerBin " << bin.string()
+            << "\nUser lp\nGroup lp\n";
         std::ofstream(m_dir / "printers.conf")
             << "<Printer rawq>\nDeviceURI file://" << output().string()
             << "\nState Stopped\nAccepting Yes\nShared No\n</Printer>\n";
@@ -105,6 +106,8 @@ public:
     bool running() const { return m_pid > 0 && std::filesystem::exists(socketPath()); }
     std::filesystem::path socketPath() const { return m_dir / "cups.sock"; }
     std::filesystem::path output() const { return m_dir / "out.prn"; }
+    // The scheduler's own program folder: its backends in backend/, its filters in filter/.
+    std::filesystem::path serverBin() const { return m_dir / "serverbin"; }
     // The document of the scheduler's job, as the scheduler stored it.
     std::string document(int job) const {
         char name[32];

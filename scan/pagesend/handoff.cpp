@@ -60,9 +60,8 @@ int ProcessHandoff(HWND frame, unsigned pages, const char* pshPath, const Notice
     std::error_code ec;
     if (!CreateDirectory(names.saveFolder.c_str(), nullptr) &&
         !fs::is_directory(names.saveFolder, ec)) {
-        if (pages >= 1 && pages <= 999) {
-            DeletePageFiles(names.firstPage, pages);
-        }
+        // The scanned pages and the hand-off file stay in the work folder, as after a failed
+        // conversion: a folder that cannot be made loses no scan.
         ShowPagesendError(kErrSaveFolder, nullptr);
         return 1;
     }

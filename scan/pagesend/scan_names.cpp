@@ -1,8 +1,10 @@
 #include "scan/pagesend/scan_names.h"
 
 #include "platform/base/known_folders.h"
+#include "platform/base/paths.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -47,7 +49,10 @@ ScanNames DeriveScanNames(const std::string& pshPath, unsigned pages, const PSH_
     }
     n.baseName = psh.stem().string().substr(0, 20);
     n.firstPage = n.workFolder + n.baseName + (pages == 1 ? "" : "_001") + ".tif";
-    n.saveFolder = info.saveFolder;
+    // The folder as the settings hold it, which may be a Windows path (C:\Scans, or a
+    // folder with backslashes): from here on a path of this system.
+    n.saveFolder = orvia::base::toNativePath(
+        std::string(info.saveFolder, strnlen(info.saveFolder, sizeof info.saveFolder)));
     while (n.saveFolder.size() > 1 && (n.saveFolder.back() == '/' || n.saveFolder.back() == '\\')) {
         n.saveFolder.pop_back();
     }

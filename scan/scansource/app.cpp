@@ -2,6 +2,7 @@
 // device selection library. The lock's name is scoped to the user's sysroot by the kernel layer.
 #include "scan/scansource/app.h"
 
+#include "common/ProductKey.h"
 #include "platform/base/errors.h"
 #include "platform/base/module.h"
 #include "platform/base/paths.h"
@@ -18,7 +19,7 @@ namespace {
 
 CMRTR5QSDApp* g_app = nullptr;
 
-constexpr const char* kProductKey = "Software\\Arventa\\Orvia";
+using orvia::common::kProductKey;
 constexpr const char* kUserKey = "Software\\Arventa\\Orvia\\Twain";
 constexpr const char* kDefaultInstallFolder = "C:\\Program Files\\Arventa\\Orvia\\";
 
@@ -90,7 +91,7 @@ BOOL CMRTR5QSDApp::InitInstance() {
         m_fallbackProductId = 0;
         // No device text can be read here; the source keeps the configured TWAIN name, so
         // applications looking for it still find the source.
-        m_deviceDisplayName = GetComProfileString("TwainName", "Arventa QV-MRTR7Q");
+        m_deviceDisplayName = GetTwainName();
     }
     m_moduleIni = GetModuleIniPath();
     InitIniFile(m_moduleIni);
@@ -144,6 +145,11 @@ void CMRTR5QSDApp::WriteUserProfileString(const char* name, int value) {
 
 std::string CMRTR5QSDApp::GetComProfileString(const char* name, const char* defaultText) {
     return readString(m_productKey, name, defaultText);
+}
+
+std::string CMRTR5QSDApp::GetTwainName() {
+    std::string name = GetComProfileString("TwainName", "");
+    return name.empty() ? std::string(orvia::common::kTwainName) : name;
 }
 
 int CMRTR5QSDApp::SelectDevice(HWND parent, orvia::devlink::DEVSELECTINFO* out) {

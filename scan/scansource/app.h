@@ -30,6 +30,9 @@ public:
     void WriteUserProfileString(const char* name, const std::string& text);
     void WriteUserProfileString(const char* name, int value);
     std::string GetComProfileString(const char* name, const char* defaultText);
+    // The product name the source answers with: the recorded `TwainName`, or the suite's one
+    // default when none (or an empty one) is recorded, as every program looking for it reads it.
+    std::string GetTwainName();
     // devpicker's SelectPrnDevice, preselecting the current device; 0 when it is missing.
     int SelectDevice(HWND parent, orvia::devlink::DEVSELECTINFO* out);
     void SetDeviceName(const std::string& name) { m_deviceName = name; }

@@ -116,9 +116,7 @@ void CTwainDialog::CloseUI() {
 
 void CTwainDialog::SetTexts(const TextPair* table) {
     CMRTR5QSDApp& app = m_ds.App();
-    std::string title = app.IsFallbackMode()
-                            ? app.GetDeviceDisplayName()
-                            : app.GetComProfileString("TwainName", "Arventa QV-MRTR7Q");
+    std::string title = app.IsFallbackMode() ? app.GetDeviceDisplayName() : app.GetTwainName();
     SetWindowText(title.c_str());
     for (const TextPair* p = table; p->control != 0; ++p) {
         if (CWnd* control = GetDlgItem(p->control)) {

@@ -60,9 +60,8 @@ CTwainDS::CTwainDS(CMRTR5QSDApp& app) : m_app(app), m_uiThread(std::this_thread:
     identity.SupportedGroups = DG_CONTROL | DG_IMAGE;
     copyName(identity.Manufacturer, "Arventa");
     copyName(identity.ProductFamily, "Arventa Orvalis");
-    copyName(identity.ProductName, app.IsFallbackMode()
-                                       ? app.GetDeviceDisplayName()
-                                       : app.GetComProfileString("TwainName", "Arventa QV-MRTR7Q"));
+    copyName(identity.ProductName,
+             app.IsFallbackMode() ? app.GetDeviceDisplayName() : app.GetTwainName());
     m_control = MakeControlGroup(*this, identity);
     m_image = MakeImageGroup(*this);
     if (CTwainCap* indicators = GetCapability(CAP_INDICATORS)) {

@@ -1,6 +1,7 @@
-// orviacups: the CUPS backend of the suite's queues (device URI orvia:/<printer>?sysroot=...).
+// orviacups: the suite's backend program of its CUPS queues (device URI
+// orvia:/<printer>?sysroot=...), run as the sysroot's owner by the backend the CUPS server
+// starts (orviacups-backend, gate/), with the backend's arguments and environment.
 //
-//     orviacups                                    lists the scheme for lpinfo
 //     orviacups job user title copies options [file]
 //
 // The job's document (the file, else standard input) must be a PDF; it is drawn page by page
@@ -16,20 +17,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <cups/backend.h>
 #include <fcntl.h>
-#include <fstream>
-#include <grp.h>
-#include <iostream>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// Exit codes CUPS reads from a backend.
-constexpr int kBackendOk = 0;
-constexpr int kBackendFailed = 1;
-constexpr int kBackendCancel = 5;
 
 std::atomic<bool> g_cancelled{false};
 
@@ -42,9 +37,8 @@ void say(const std::string& line) {
     std::fflush(stderr);
 }
 
-// The job's document (the file, else standard input) copied into a private temporary file that
-// belongs to `owner`: read while the backend still has the scheduler's rights.
-std::string spoolDocument(const char* file, uid_t owner, gid_t group) {
+// The job's document (the file, else standard input) copied into a private temporary file.
+std::string spoolDocument(const char* file) {
     int in = file ? open(file, O_RDONLY | O_CLOEXEC) : 0;
     if (in < 0) {
         return {};
@@ -66,9 +60,6 @@ std::string spoolDocument(const char* file, uid_t owner, gid_t group) {
     while (ok && (n = read(in, buffer, sizeof buffer)) > 0) {
         ok = write(fd, buffer, size_t(n)) == n;
     }
-    if (ok && geteuid() == 0 && owner != 0) {
-        ok = fchown(fd, owner, group) == 0;
-    }
     if (file) {
         close(in);
     }
@@ -81,33 +72,18 @@ std::string spoolDocument(const char* file, uid_t owner, gid_t group) {
     return ok ? pattern : std::string();
 }
 
-// A backend the scheduler starts as root works as the user whose sysroot the queue names: the
-// spooler it starts and the files it writes are that user's.
-bool runAsSysrootOwner(const std::string& sysroot) {
-    struct stat st {};
-    if (stat(sysroot.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        return false;
-    }
-    if (geteuid() != 0 || st.st_uid == 0) {
-        return true;
-    }
-    if (struct passwd* pw = getpwuid(st.st_uid)) {
-        initgroups(pw->pw_name, st.st_gid);
-        setenv("HOME", pw->pw_dir, 1);
-        setenv("USER", pw->pw_name, 1);
-    } else {
-        setgroups(0, nullptr);
-    }
-    return setgid(st.st_gid) == 0 && setuid(st.st_uid) == 0 && geteuid() == st.st_uid;
+std::string accountName(uid_t uid) {
+    struct passwd* pw = getpwuid(uid);
+    return pw ? pw->pw_name : std::to_string(uid);
 }
 
 int usage(bool asked) {
     std::fprintf(
         asked ? stdout : stderr,
         "usage: orviacups job-id user title copies options [file]\n"
-        "The CUPS backend of the suite's queues (device URI orvia:/PRINTER?sysroot=DIR):\n"
-        "draws the job's PDF through the suite's printer and waits for its spooler's job.\n"
-        "Without arguments it names its scheme for lpinfo.\n");
+        "The backend program of the suite's CUPS queues (device URI orvia:/PRINTER?sysroot=DIR),\n"
+        "run as the owner of DIR by the backend the CUPS server starts: draws the job's PDF\n"
+        "through the suite's printer and waits for its spooler's job.\n");
     return asked ? 0 : 2;
 }
 
@@ -117,41 +93,40 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--help") {
         return usage(true);
     }
-    if (argc == 2 && std::string(argv[1]).rfind("--", 0) == 0) {
+    if (argc == 2 && std::strncmp(argv[1], "--", 2) == 0) {
         return usage(false);
-    }
-    if (argc == 1) {
-        std::printf("direct orvia \"Unknown\" \"Printers of the Orvia suite\"\n");
-        return kBackendOk;
     }
     if (argc < 6 || argc > 7) {
         usage(false);
-        return kBackendFailed;
+        return CUPS_BACKEND_FAILED;
     }
     const char* uri = std::getenv("DEVICE_URI");
     auto queue = orvia::cupsbackend::parseDeviceUri(uri ? uri : "");
     if (!queue) {
         say("ERROR: The device URI does not name a printer of the suite");
-        return kBackendFailed;
+        return CUPS_BACKEND_STOP;
     }
+    // Only the sysroot's owner works in it: a backend started as anybody else (root included)
+    // would write into another account's folder, or find nothing there.
     struct stat root {};
     if (stat(queue->sysroot.c_str(), &root) != 0 || !S_ISDIR(root.st_mode)) {
         say("ERROR: The printer's sysroot is missing");
-        return kBackendFailed;
+        return CUPS_BACKEND_STOP;
     }
-    std::string document = spoolDocument(argc == 7 ? argv[6] : nullptr, root.st_uid, root.st_gid);
+    if (root.st_uid != geteuid()) {
+        say("ERROR: The backend runs as " + accountName(geteuid()) + ", not as " +
+            accountName(root.st_uid) + ", the owner of the printer's sysroot");
+        return CUPS_BACKEND_STOP;
+    }
+    std::string document = spoolDocument(argc == 7 ? argv[6] : nullptr);
     if (document.empty()) {
         say("ERROR: The job's document could not be read");
-        return kBackendFailed;
+        return CUPS_BACKEND_FAILED;
     }
     struct Cleanup {
         std::string path;
         ~Cleanup() { unlink(path.c_str()); }
     } cleanup{document};
-    if (!runAsSysrootOwner(queue->sysroot)) {
-        say("ERROR: The printer's sysroot cannot be reached as its owner");
-        return kBackendFailed;
-    }
     setenv("ORVIA_SYSROOT", queue->sysroot.c_str(), 1);
     orvia::base::setSysroot(queue->sysroot);
     if (!std::getenv("QT_QPA_PLATFORM")) {
@@ -160,9 +135,11 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, onTerm);
     std::signal(SIGPIPE, SIG_IGN);
 
+    // A document that can never print ends its job, instead of stopping the queue for a retry
+    // that would fail the same way.
     if (!orvia::cupsbackend::looksLikePdf(document)) {
         say("ERROR: The queue takes PDF documents only");
-        return kBackendFailed;
+        return CUPS_BACKEND_CANCEL;
     }
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
@@ -172,18 +149,18 @@ int main(int argc, char** argv) {
                                                 std::atoi(argv[4]), cancelled);
     if (!printed.error.empty()) {
         say("ERROR: " + printed.error);
-        return g_cancelled ? kBackendCancel : kBackendFailed;
+        return g_cancelled || printed.badDocument ? CUPS_BACKEND_CANCEL : CUPS_BACKEND_FAILED;
     }
     say("INFO: Sent " + std::to_string(printed.pages) + " pages to the suite's spooler");
     auto outcome = orvia::cupsbackend::followJob(queue->printer, printed.job, say, cancelled);
     switch (outcome.end) {
     case orvia::cupsbackend::JobEnd::Printed:
         say("INFO: Printed");
-        return kBackendOk;
+        return CUPS_BACKEND_OK;
     case orvia::cupsbackend::JobEnd::Cancelled:
-        return kBackendCancel;
+        return CUPS_BACKEND_CANCEL;
     default:
         say("ERROR: " + outcome.detail);
-        return kBackendFailed;
+        return CUPS_BACKEND_FAILED;
     }
 }

@@ -66,6 +66,7 @@ PrintResult printPdf(const std::filesystem::path& pdf, const std::string& printe
     std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(pdf.string()));
     if (!doc || doc->is_locked()) {
         result.error = "the document is not a readable PDF";
+        result.badDocument = true;
         return result;
     }
     std::vector<BYTE> dm = devmodeFor(printer, copies);
@@ -77,6 +78,7 @@ PrintResult printPdf(const std::filesystem::path& pdf, const std::string& printe
     }
     const int dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
     const int offX = GetDeviceCaps(dc, PHYSICALOFFSETX), offY = GetDeviceCaps(dc, PHYSICALOFFSETY);
+    const int paperX = GetDeviceCaps(dc, PHYSICALWIDTH), paperY = GetDeviceCaps(dc, PHYSICALHEIGHT);
     DOCINFO di{};
     di.cbSize = sizeof di;
     di.lpszDocName = title.c_str();
@@ -98,8 +100,18 @@ PrintResult printPdf(const std::filesystem::path& pdf, const std::string& printe
             continue;
         }
         poppler::rectf box = page->page_rect(poppler::media_box);
-        const int width = int(box.width() * dpiX / 72.0 + 0.5);
-        const int height = int(box.height() * dpiY / 72.0 + 0.5);
+        if (!(box.width() > 0 && box.height() > 0)) {
+            result.error = "page " + std::to_string(i + 1) + " has no size";
+            result.badDocument = true;
+            ok = false;
+            break;
+        }
+        // Only what lands on the paper is rendered: a page of any size the document claims
+        // costs at most the paper's pixels.
+        const int width =
+            int(std::min(box.width() * dpiX / 72.0 + 0.5, double(std::max(paperX, 1))));
+        const int height =
+            int(std::min(box.height() * dpiY / 72.0 + 0.5, double(std::max(paperY, 1))));
         if (StartPage(dc) <= 0) {
             result.error = lastErrorText("starting a page");
             ok = false;
@@ -115,6 +127,7 @@ PrintResult printPdf(const std::filesystem::path& pdf, const std::string& printe
             poppler::image band = renderer.render_page(page.get(), dpiX, dpiY, 0, y, width, rows);
             if (!band.is_valid() || band.format() != poppler::image::format_argb32) {
                 result.error = "page " + std::to_string(i + 1) + " could not be rendered";
+                result.badDocument = true;
                 ok = false;
                 break;
             }

@@ -14,6 +14,9 @@ struct PrintResult {
     DWORD job{0};      // the spooler's job, 0 when none was made
     int pages{0};      // pages drawn
     std::string error; // empty on success
+    // The error lies in the document (it is no PDF poppler reads, or a page will not render):
+    // printing it again would fail the same way.
+    bool badDocument{false};
 };
 
 // Prints the document on the printer with the given number of copies (1 when 0). `cancelled` is

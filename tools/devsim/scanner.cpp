@@ -71,6 +71,8 @@ bool pnmToken(std::istream& in, unsigned long* value) {
     return digits > 0 && c != EOF && std::isspace(c);
 }
 
+} // namespace
+
 ScanPage patternPage(DWORD dpi, DWORD index) {
     // Half a page: enough to show every transfer, small enough to scan fast.
     ScanPage p;
@@ -87,8 +89,6 @@ ScanPage patternPage(DWORD dpi, DWORD index) {
     }
     return p;
 }
-
-} // namespace
 
 std::optional<ScanPage> readPnmPage(const std::string& path, std::string* problem) {
     std::ifstream in(path, std::ios::binary);

@@ -39,6 +39,10 @@ struct ScanPage {
     std::vector<BYTE> rgb;
 };
 
+// Page `index` (from 0) of the test pattern at the resolution: 4 by 5 inches whose colour
+// changes with every pixel, so a page scanned from it shows any pixel out of place.
+ScanPage patternPage(DWORD dpi, DWORD index);
+
 // Reads a binary PBM, PGM or PPM page; nothing (with the reason) when it cannot.
 std::optional<ScanPage> readPnmPage(const std::string& path, std::string* problem);
 

@@ -1,6 +1,7 @@
 // Installing the suite into the sysroot (see suite_install.h).
 #include "tools/install/suite_install.h"
 
+#include "common/ProductKey.h"
 #include "devicelink/testing/suite_printers.h"
 #include "platform/base/sysroot.h"
 #include "platform/spool/winspool.h"
@@ -46,23 +47,20 @@ bool printerExists(const char* name) {
     return true;
 }
 
-// The scanner source is found in the TWAIN folder; a link keeps its own folder the program
-// folder, where it finds the modules it loads.
+// The scanner source is a copy in the TWAIN folder (the module layer brings in the suite's
+// libraries it needs from the program folder), recorded under the one name the source answers
+// with and the scan programs look for.
 bool installScannerSource(const fs::path& folder, std::string* problem) {
-    fs::path source = folder / "libscansource.so";
-    if (!fs::exists(source)) {
-        *problem = "no scanner source in " + folder.string();
-        return false;
-    }
     fs::path dir = twain::sourceFolder() / "arventa";
     std::error_code ec;
     fs::create_directories(dir, ec);
+    // A new file, not one written over: a program that has the source loaded keeps its copy,
+    // and a link an older installation left is replaced rather than followed.
     fs::remove(dir / "libscansource.so", ec);
-    fs::create_symlink(source, dir / "libscansource.so", ec);
-    if (ec) {
-        *problem = "cannot install the scanner source: " + ec.message();
+    if (!placeFile(folder / "libscansource.so", dir / "libscansource.so", problem)) {
         return false;
     }
+    devlink::testing::setMachineText(kProductKey, "TwainName", common::kTwainName);
     return true;
 }
 

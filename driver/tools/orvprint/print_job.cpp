@@ -298,28 +298,27 @@ std::vector<BYTE> mergedByDriver(HANDLE printer, const std::string& name,
 // The driver keeps only what the printer can do: a layout, overlay or watermark that it
 // dropped, or a job it would not hand to its player, would print as plain pages.
 std::string refusedSetting(const Options& o, const DRVPRIVATE& asked, const DRVPRIVATE& merged) {
+    auto keptName = [](const char(&field)[64], const std::string& name) {
+        return name.empty() || std::strncmp(field, name.c_str(), sizeof field) == 0;
+    };
+    if (!keptName(merged.szOverlayName, o.overlay) ||
+        !keptName(merged.szOverlayFile, o.makeOverlay)) {
+        return "the overlay name \"" + (o.overlay.empty() ? o.makeOverlay : o.overlay) +
+               "\" is not one the driver takes (at most 63 characters, none of \\ / * ? : . ; "
+               "\" < > |)";
+    }
+    const bool layout = asked.wLayout != 0;
+    const bool watermark = (asked.dwWatermarkFlags & 2) != 0;
+    const bool overlay = (asked.dwOverlayFlags & 3) != 0;
     const char* what = nullptr;
-    if (asked.wLayout != 0 && merged.wLayout != asked.wLayout) {
+    if (layout && (merged.wLayout != asked.wLayout || !(merged.dwJobFlags & DRVJOB_RECORD_EMF))) {
         what = o.booklet ? "booklets" : o.poster > 1 ? "posters" : "several pages per sheet";
-    } else if (!o.overlay.empty() && std::strncmp(merged.szOverlayName, o.overlay.c_str(),
-                                                  sizeof merged.szOverlayName) != 0) {
-        return "the overlay name \"" + o.overlay +
-               "\" is not one the driver takes (at most 63 characters, none of \\ / * ? : . ; "
-               "\" < > |)";
-    } else if (!o.makeOverlay.empty() && std::strncmp(merged.szOverlayFile, o.makeOverlay.c_str(),
-                                                      sizeof merged.szOverlayFile) != 0) {
-        return "the overlay name \"" + o.makeOverlay +
-               "\" is not one the driver takes (at most 63 characters, none of \\ / * ? : . ; "
-               "\" < > |)";
-    } else if ((asked.dwWatermarkFlags & 2) && !(merged.dwWatermarkFlags & 2)) {
+    } else if (watermark &&
+               (!(merged.dwWatermarkFlags & 2) || !(merged.dwJobFlags & DRVJOB_RECORD_EMF))) {
         what = "watermarks";
-    } else if ((asked.dwOverlayFlags & 3) && !(merged.dwOverlayFlags & 3)) {
+    } else if (overlay &&
+               (!(merged.dwOverlayFlags & 3) || !(merged.dwJobFlags & DRVJOB_RECORD_EMF))) {
         what = "overlays";
-    } else if ((asked.wLayout != 0 || (asked.dwWatermarkFlags & 2) || (asked.dwOverlayFlags & 3)) &&
-               !(merged.dwJobFlags & DRVJOB_RECORD_EMF)) {
-        what = asked.wLayout != 0             ? "this layout"
-               : (asked.dwWatermarkFlags & 2) ? "watermarks"
-                                              : "overlays";
     }
     return what ? std::string("the printer's driver does not offer ") + what : std::string();
 }

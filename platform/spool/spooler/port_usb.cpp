@@ -23,7 +23,12 @@ public:
     explicit UsbPort(std::string devicePath) : m_path(std::move(devicePath)) {}
     ~UsbPort() override { closePipe(); }
 
-    bool startDoc(const PortJob&) override { return openPipe(); }
+    // Each job opens the device afresh: a pipe left open by the last job may lead to a device
+    // that has gone and come back since, and would fail the job's first write.
+    bool startDoc(const PortJob&) override {
+        closePipe();
+        return openPipe();
+    }
 
     bool write(const BYTE* data, DWORD size, DWORD* written) override {
         *written = 0;

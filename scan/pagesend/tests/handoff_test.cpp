@@ -122,7 +122,8 @@ TEST_F(Handoff, FailuresShowTheirBoxAndKeepOrDeleteThePagesAsTheyShould) {
              t.save = t.dir / "file" / "sub";
              return t.makeScan(2, FILETYPE_TIFF, ACTION_NONE, 3);
          },
-         2, "Information: It failed to create the directory.", 1},
+         // The scan stays in the work folder, pages and hand-off file.
+         2, "Information: It failed to create the directory.", 3},
         {"result exists",
          [](Handoff& t) {
              fs::create_directories(t.save);
@@ -160,6 +161,26 @@ TEST_F(Handoff, ConvertedScanGoesToTheNoticeAndItsInputsAreGone) {
     EXPECT_EQ(OutputFiles(got).size(), 3u);
     for (const auto& f : OutputFiles(got))
         EXPECT_TRUE(fs::exists(f)) << f;
+}
+
+// A save folder the settings hold in the Windows way (backslashes, as an older installation
+// stored its default) is the same folder of this system.
+TEST_F(Handoff, SaveFolderWithBackslashesIsThisSystemsFolder) {
+    fs::create_directories(save / "Orv");
+    fs::path psh = makeScan(2, FILETYPE_TIFF, ACTION_NONE, 3);
+    PSH_INFO info{};
+    ASSERT_EQ(ReadPshFile(psh.c_str(), &info), kPshValid);
+    std::string windows = (save / "Orv").string() + "\\";
+    std::replace(windows.begin() + 1, windows.end(), '/', '\\');
+    std::strcpy(info.saveFolder, windows.c_str());
+    ASSERT_TRUE(WritePshFile(psh.string(), info));
+    NOTICE_PARAM got{};
+    ASSERT_EQ(ProcessHandoff(nullptr, 2, psh.c_str(), [&](const NOTICE_PARAM& p) { got = p; }), 0);
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+    const fs::path result = save / "Orv" / (std::string(kBase) + ".tif");
+    EXPECT_EQ(std::string(got.output), result.string());
+    EXPECT_TRUE(fs::is_regular_file(result));
+    EXPECT_EQ(filesIn(work), 0u);
 }
 
 TEST_F(Handoff, CommandLineTokens) {

@@ -260,7 +260,7 @@ TEST_F(SourceDialog, ShowUIOpensTheDialogAndItsMessagesAreTheSources) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(IsWindowVisible(dialog));
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_BTNSCAN)));
-    EXPECT_EQ(text(dialog), "Arventa QV-MRTR7Q");
+    EXPECT_EQ(text(dialog), "Arventa Orvia Scan");
     // 300 dpi grey on Letter, then 75 dpi black and white.
     auto choose = [&](int mode, const char* dpi) {
         for (int radio = IDC_RADTEXT; radio <= IDC_RADCOLOR; ++radio) {

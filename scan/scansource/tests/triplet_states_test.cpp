@@ -241,7 +241,7 @@ TEST_F(TripletStates, ALoadedSourceAnswersBeforeItIsOpened) {
     EXPECT_EQ(entry(&app, DG_CONTROL, DAT_IDENTITY, MSG_GET, &identity), TWRC_SUCCESS);
     EXPECT_STREQ(identity.Manufacturer, "Arventa");
     EXPECT_STREQ(identity.ProductFamily, "Arventa Orvalis");
-    EXPECT_STREQ(identity.ProductName, "Arventa QV-MRTR7Q");
+    EXPECT_STREQ(identity.ProductName, "Arventa Orvia Scan");
     EXPECT_EQ(identity.ProtocolMajor, 1);
     EXPECT_EQ(identity.ProtocolMinor, 9);
     EXPECT_EQ(+identity.SupportedGroups, DG_CONTROL | DG_IMAGE);

@@ -2,6 +2,9 @@
 // TIFF read back by netpbm's tifftopnm) equal the pattern, or, where the pipeline resizes, a
 // reference this test computes from the resize rules. Ends of pages that go wrong (an abort
 // mid-page, a cancel, a short last line, a read failure) end the session cleanly.
+#include "common/OrvInfo.h"
+#include "platform/base/errors.h"
+#include "platform/base/registry.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/pnm.h"
 #include "platform/testing/test_support.h"
@@ -389,11 +392,38 @@ TEST_F(TwscanScans, AFrameUnderAPixelGivesOnePixel) {
     }
 }
 
-TEST_F(TwscanScans, ListsTheInstalledSource) {
-    auto r = orvia::testing::runProgram(
-        {(orvia::testing::binDirectory() / "twscan").string(), "--list"});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.output, "Arventa QV-MRTR7Q\tArventa\tArventa Orvalis\n");
+// The source answers with the name every program looking for it reads (COrvInfo), whatever the
+// installation recorded.
+TEST_F(TwscanScans, ListsTheInstalledSourceUnderTheNameTheProgramsLookFor) {
+    struct Case {
+        const char* what;
+        DWORD type; // 0: no value
+        std::string data;
+        const char* name;
+    } cases[] = {
+        {"nothing recorded", 0, "", "Arventa Orvia Scan"},
+        {"an empty name", REG_SZ, std::string(1, '\0'), "Arventa Orvia Scan"},
+        {"a name", REG_SZ, std::string("Office Scan", 12), "Office Scan"},
+        {"a number", REG_DWORD, std::string(4, '\1'), "Arventa Orvia Scan"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvia", 0, nullptr, 0,
+                                 KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegDeleteValue(key, "TwainName");
+        if (c.type != 0) {
+            RegSetValueEx(key, "TwainName", 0, c.type, reinterpret_cast<const BYTE*>(c.data.data()),
+                          DWORD(c.data.size()));
+        }
+        RegCloseKey(key);
+        auto r = orvia::testing::runProgram(
+            {(orvia::testing::binDirectory() / "twscan").string(), "--list"});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.output, std::string(c.name) + "\tArventa\tArventa Orvalis\n");
+        EXPECT_STREQ(COrvInfo().GetTwainName(), c.name);
+    }
 }
 
 } // namespace

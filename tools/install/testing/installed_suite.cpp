@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -32,11 +33,7 @@ const std::vector<std::string> kBuildVariables = {"ORVIA_BIN", "LD_LIBRARY_PATH"
 InstalledSuite::InstalledSuite() {
     m_sysroot = makeTempDirectory("installed") / "sysroot";
     fs::create_directories(m_sysroot);
-    std::vector<std::string> env = kBuildVariables;
-    env.push_back("ORVIA_SYSROOT=" + m_sysroot.string());
-    RunResult r = runProgram(
-        {"bash", std::string(ORVIA_SOURCE_DIR) + "/scripts/run", "--from-build", ORVIA_BUILD_DIR},
-        env, 900s);
+    RunResult r = runScript({"--from-build", ORVIA_BUILD_DIR}, 900s);
     m_transcript = r.output;
     m_ok = r.exitCode == 0 && fs::exists(program("orvia-install"));
     setenv("ORVIA_SYSROOT", m_sysroot.c_str(), 1);
@@ -48,9 +45,24 @@ InstalledSuite::~InstalledSuite() {
     // device: nothing of the sysroot outlives the test.
     base::setSysroot(m_sysroot);
     spool::stopSpooler();
+    stopDevice();
+}
+
+RunResult InstalledSuite::runScript(const std::vector<std::string>& arguments,
+                                    std::chrono::milliseconds timeout) const {
     std::vector<std::string> env = kBuildVariables;
     env.push_back("ORVIA_SYSROOT=" + m_sysroot.string());
-    runProgram({"bash", std::string(ORVIA_SOURCE_DIR) + "/scripts/run", "--stop"}, env, 60s);
+    std::vector<std::string> argv = {"bash", std::string(ORVIA_SOURCE_DIR) + "/scripts/run"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return runProgram(argv, env, timeout);
+}
+
+bool InstalledSuite::stopDevice() const {
+    return runScript({"--stop"}, 60s).exitCode == 0;
+}
+
+bool InstalledSuite::startDevice() const {
+    return runScript({"--from-build", ORVIA_BUILD_DIR}, 900s).exitCode == 0;
 }
 
 const char* InstalledSuite::printer() {
@@ -61,7 +73,15 @@ std::vector<std::string> InstalledSuite::environment(const std::vector<std::stri
     std::vector<std::string> env = kBuildVariables;
     env.push_back("ORVIA_SYSROOT=" + m_sysroot.string());
     const char* path = std::getenv("PATH");
-    env.push_back("PATH=" + programFolder().string() + (path ? std::string(":") + path : ""));
+    std::string folders = programFolder().string();
+    if (!m_displayName.empty()) {
+        // On the desktop the programs show their windows on its display, as the toolkit
+        // chooses for a display, and open documents with its opener.
+        env.push_back("DISPLAY=" + m_displayName);
+        env.push_back("QT_QPA_PLATFORM");
+        folders += ":" + (m_sysroot / "desktop").string();
+    }
+    env.push_back("PATH=" + folders + (path ? std::string(":") + path : ""));
     env.insert(env.end(), extra.begin(), extra.end());
     return env;
 }
@@ -102,6 +122,76 @@ bool InstalledSuite::deviceCommand(const std::string& line) const {
     } while (n < 0 && errno == EINTR);
     ::close(fd);
     return n == ssize_t(text.size());
+}
+
+bool InstalledSuite::startDesktop() {
+    if (!m_displayName.empty()) {
+        return true;
+    }
+    fs::path desktop = m_sysroot / "desktop";
+    fs::create_directories(desktop);
+    {
+        std::ofstream opener(desktop / "xdg-open");
+        opener << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (desktop / "opened.txt").string()
+               << "'\n";
+    }
+    fs::permissions(desktop / "xdg-open", fs::perms::owner_all);
+    // Xvfb picks a free display and writes its number once it takes clients.
+    m_display = ChildProcess("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24",
+                                      "-nolisten", "tcp", "-noreset"});
+    std::optional<std::string> number = m_display.readLine(60s);
+    if (!number || number->empty()) {
+        m_display = ChildProcess();
+        return false;
+    }
+    m_displayName = ":" + *number;
+    return true;
+}
+
+std::vector<std::string> InstalledSuite::opened() const {
+    std::vector<std::string> lines;
+    std::ifstream in(m_sysroot / "desktop" / "opened.txt");
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> InstalledSuite::desktopTool(std::vector<std::string> argv,
+                                                     bool* ok) const {
+    RunResult r = runProgram(argv, {"DISPLAY=" + m_displayName}, 90s);
+    *ok = r.exitCode == 0 && !m_displayName.empty();
+    std::vector<std::string> lines;
+    std::istringstream in(r.output);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string InstalledSuite::waitForDesktopWindow(const std::string& title,
+                                                 std::chrono::milliseconds timeout) const {
+    // xdotool waits for the window itself (--sync); the run's time-out bounds the wait.
+    RunResult r = runProgram({"xdotool", "search", "--sync", "--onlyvisible", "--name", title},
+                             {"DISPLAY=" + m_displayName}, timeout);
+    if (r.exitCode != 0 || m_displayName.empty()) {
+        return {};
+    }
+    std::istringstream in(r.output);
+    std::string id;
+    in >> id;
+    return id;
+}
+
+bool InstalledSuite::typeKeys(const std::string& window,
+                              const std::vector<std::string>& keys) const {
+    bool ok = false;
+    desktopTool({"xdotool", "windowfocus", "--sync", window}, &ok);
+    std::vector<std::string> argv = {"xdotool", "key", "--clearmodifiers", "--delay", "150"};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    bool typed = false;
+    desktopTool(argv, &typed);
+    return ok && typed;
 }
 
 std::string InstalledSuite::deviceLogText() const {

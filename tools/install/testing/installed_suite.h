@@ -21,7 +21,8 @@ public:
     // ASSERT_INSTALLED). This process then looks at that sysroot (ORVIA_SYSROOT and the
     // platform layer's sysroot), so FindWindow and the spooler calls of the test see it.
     InstalledSuite();
-    // Stops the sysroot's spooler, and the simulated device as `scripts/run --stop` does.
+    // Stops the sysroot's spooler, the simulated device as `scripts/run --stop` does, and the
+    // desktop's display.
     ~InstalledSuite();
     InstalledSuite(const InstalledSuite&) = delete;
     InstalledSuite& operator=(const InstalledSuite&) = delete;
@@ -50,6 +51,12 @@ public:
     ChildProcess start(std::vector<std::string> argv,
                        const std::vector<std::string>& extra = {}) const;
 
+    // The simulated device stopped as `scripts/run --stop` stops it, and started again as a
+    // second `scripts/run --from-build` starts it (the installation stays as it is); true when
+    // it has stopped, or runs.
+    bool stopDevice() const;
+    bool startDevice() const;
+
     // The simulated device: a command line written to its control pipe (see devsim --help),
     // its log, and the file where it keeps what it printed.
     bool deviceCommand(const std::string& line) const;
@@ -62,11 +69,33 @@ public:
     static HWND waitForWindow(const std::vector<std::string>& parts,
                               std::chrono::milliseconds timeout);
 
+    // A user's desktop for the programs started after it: an X display of its own (Xvfb) on
+    // which they show their windows, and the desktop's opener (xdg-open), played by a stand-in
+    // that keeps what it is asked to open. False when the display does not start.
+    bool startDesktop();
+    // What the desktop's opener was asked to open, in order.
+    std::vector<std::string> opened() const;
+    // The first shown top-level window of the desktop whose title matches the regular
+    // expression (as xdotool matches it), waited for up to the time-out; its X window id, empty
+    // when none came.
+    std::string
+    waitForDesktopWindow(const std::string& title,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
+    // A person's keys: the window gets the keyboard focus, then each key ("alt+s", "Down",
+    // "Return", as xdotool names them) is pressed and released in turn.
+    bool typeKeys(const std::string& window, const std::vector<std::string>& keys) const;
+
 private:
+    RunResult runScript(const std::vector<std::string>& arguments,
+                        std::chrono::milliseconds timeout) const;
+    std::vector<std::string> desktopTool(std::vector<std::string> argv, bool* ok) const;
+
     std::filesystem::path m_sysroot;
     std::string m_transcript;
     bool m_ok{false};
     mutable int m_started{0};
+    ChildProcess m_display;
+    std::string m_displayName;
 };
 
 } // namespace orvia::testing

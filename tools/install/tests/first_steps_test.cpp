@@ -28,6 +28,7 @@ namespace {
 constexpr const char* kViewerClass = "WKTPCFAXVwR7Q";
 constexpr const char* kLauncherClass = "hubstart_Winwdow_Class";
 constexpr const char* kFaxClass = "TELESENDMAINR7Q";
+constexpr const char* kScanClass = "OrvScan_wndClass_R7Q";
 constexpr UINT kLauncherViewerItem = 509; // the launcher's Viewer button
 constexpr const char* kConsoleNotice = "Orvia Remote Control";
 constexpr WPARAM kOk = 1; // the OK button of a dialog
@@ -240,6 +241,15 @@ TEST_F(FirstSteps, TheReadmesCommandsWorkOnAFreshInstallation) {
                 PostMessage(viewer, WM_CLOSE, 0, 0);
             }
             close(launcher, frame);
+        } else if (program == "capturer") {
+            ASSERT_TRUE(background);
+            // The scan program shows its window and ends when closed; its scans on the installed
+            // suite are tested with the scan program.
+            auto& scanner = startInClone(line);
+            HWND frame = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (frame = findWindowOf(kScanClass, 0)); }))
+                << scanner.output();
+            close(scanner, frame);
         } else if (program == "telesend") {
             ASSERT_TRUE(background);
             // The PC fax program shows its log window and ends when it is closed.
@@ -277,7 +287,7 @@ TEST_F(FirstSteps, TheReadmesCommandsWorkOnAFreshInstallation) {
         done.insert(program);
     }
     for (const char* expected :
-         {"orvprint", "jobdump", "Viewer", "hubstart", "telesend", "devconsole"}) {
+         {"orvprint", "jobdump", "Viewer", "capturer", "hubstart", "telesend", "devconsole"}) {
         EXPECT_TRUE(done.count(expected)) << expected << " is not among the first steps";
     }
 }

@@ -278,13 +278,34 @@ TEST_F(InstalledOrvprint, SettingsThatCannotPrintAreRefused) {
 
 // 2-up chosen as a user does it, in the printing preferences of the installed printer: the
 // Basic page's Pages per Sheet button, 2 in its dialog, OK there and OK on the sheet. A plain
-// orvprint afterwards prints the five pages on three sides. This case leaves the printer's
-// settings 2-up, so it comes last.
+// orvprint afterwards prints the five pages on three sides. The installed drvprefs shows the
+// same sheet; the clicks are made on the sheet of this process, whose driver modules are the
+// installation's. This case leaves the printer's settings 2-up, so it comes last.
 TEST_F(InstalledOrvprint, TwoUpChosenInThePreferencesLaysOutALaterPlainJob) {
     // The spooler is the installation's, running since the installer added the printer; a plain
     // query of the installed driver makes sure this process finds it there.
     const auto query = s_suite->run({"drvuicall", "--printer", InstalledSuite::printer(), "query"});
     ASSERT_EQ(query.exitCode, 0) << query.output;
+
+    // The installed drvprefs shows the same sheet in a process of its own; closing it stores
+    // nothing and says so.
+    const std::string title = std::string(InstalledSuite::printer()) + " Properties";
+    {
+        orvia::testing::ChildProcess prefs =
+            s_suite->start({"drvprefs", InstalledSuite::printer()});
+        HWND shown = nullptr;
+        for (const auto until = std::chrono::steady_clock::now() + 120s;
+             !shown && prefs.started() && !prefs.exitCode() &&
+             std::chrono::steady_clock::now() < until;) {
+            shown = ::FindWindow(WC_DIALOG, title.c_str());
+            if (!shown) {
+                std::this_thread::sleep_for(50ms);
+            }
+        }
+        ASSERT_NE(shown, nullptr) << "the installed drvprefs shows the printer's sheet";
+        ASSERT_TRUE(::PostMessage(shown, WM_CLOSE, 0, 0));
+        EXPECT_EQ(prefs.waitExit(60s), std::optional<int>(1)) << "cancelled";
+    }
 
     auto clickOn = [](HWND control) {
         QWidget* w = orvia::mfc::widgetOf(control);
@@ -293,7 +314,6 @@ TEST_F(InstalledOrvprint, TwoUpChosenInThePreferencesLaysOutALaterPlainJob) {
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     };
     bool chose = false;
-    const std::string title = std::string(InstalledSuite::printer()) + " Properties";
     orvia::testing::answerModalWhenShown(
         [&](QWidget* shown) {
             HWND sheet = orvia::mfc::hwndOfWidget(shown);

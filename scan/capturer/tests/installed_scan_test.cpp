@@ -1,0 +1,157 @@
+// Scanning on the installed suite, as a user does it on a desktop: the scan program's "Scan to >
+// File" chosen with the keys, with the settings nobody changed, and a scan asked for at the
+// simulated device (its push-scan event on the interrupt pipe, taken by the device manager).
+// Each ends in the default save folder, read back by netpbm and qpdf, and in that folder opened
+// on the desktop.
+#include "platform/base/sysroot.h"
+#include "platform/testing/pnm.h"
+#include "platform/testing/run_tool.h"
+#include "platform/testing/test_support.h"
+#include "tools/devsim/scanner.h"
+#include "tools/install/testing/installed_suite.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using orvia::testing::InstalledSuite;
+
+namespace {
+
+std::vector<fs::path> filesIn(const fs::path& folder, const std::string& extension) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); ++it)
+        if (extension.empty() || it->path().extension() == extension)
+            files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Waits for a state of the files another process writes, looking again every 50 ms.
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 3min) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+class InstalledScan : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        suite = new InstalledSuite();
+        desktop = suite->ok() && suite->startDesktop();
+    }
+    static void TearDownTestSuite() {
+        delete suite;
+        suite = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_INSTALLED(*suite);
+        ASSERT_TRUE(desktop) << "no X display (Xvfb)";
+        orvia::base::setSysroot(suite->sysroot());
+        // Where the settings put scans when the user never chose a folder, and the work
+        // folder the scan programs hand the pages over in.
+        saveFolder = orvia::base::userProfileDirectory() / "Documents" / "Arventa" / "Orv" / "Scan";
+        workFolder = orvia::base::userProfileDirectory() / "Temp" / "Orvwork";
+    }
+
+    static InstalledSuite* suite;
+    static bool desktop;
+    fs::path saveFolder, workFolder;
+};
+
+InstalledSuite* InstalledScan::suite = nullptr;
+bool InstalledScan::desktop = false;
+
+TEST_F(InstalledScan, ScanToFileWithTheDefaultSettingsGivesTheDevicesPageInTheDefaultFolder) {
+    orvia::testing::ChildProcess capturer = suite->start({"capturer"});
+    const std::string window = suite->waitForDesktopWindow("^Orvia Scan$");
+    ASSERT_FALSE(window.empty()) << capturer.output();
+    const std::size_t openedBefore = suite->opened().size();
+    // The first menu, its second entry.
+    ASSERT_TRUE(suite->typeKeys(window, {"alt+s", "Down", "Return"}));
+
+    // The scan-to-action program opens the folder on the desktop once the result is there.
+    ASSERT_TRUE(waitFor([&] { return suite->opened().size() > openedBefore; }))
+        << capturer.output() << suite->deviceLogText();
+    EXPECT_EQ(fs::path(suite->opened().back()), saveFolder);
+    // The File destination's default type: one JPEG file for the one page of the device.
+    const std::vector<fs::path> results = filesIn(saveFolder, ".jpg");
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(filesIn(workFolder, "").empty()) << "the scan's page and hand-off files stay";
+
+    const fs::path pnm = suite->sysroot() / "result.pnm";
+    ASSERT_EQ(orvia::testing::runTool({"jpegtopnm", results[0].string()}, {{}, pnm, {}}), 0);
+    const orvia::testing::PnmImage got = orvia::testing::readPnm(pnm);
+    // The country's paper at the default 300 dpi (A4, or Letter where Letter is the paper),
+    // the device's 4 by 5 inch test page in its top left corner and white paper around it.
+    const bool a4 = got.width == 2480 && std::abs(got.height - 3508) <= 1;
+    const bool letter = got.width == 2550 && got.height == 3300;
+    EXPECT_TRUE(a4 || letter) << got.width << " x " << got.height;
+    // In colour, the File destination's default mode.
+    ASSERT_EQ(got.channels, 3);
+    const orvia::devsim::ScanPage page = orvia::devsim::patternPage(300, 0);
+    // The mean difference of the samples on the test page, and of the luminance there and on
+    // the paper: JPEG keeps the luminance within a level or two and the colour (kept at half
+    // the resolution) within a few.
+    double colour = 0, onPage = 0, onPaper = 0;
+    std::size_t pagePixels = 0, paperPixels = 0;
+    for (int y = 0; y < got.height; ++y) {
+        for (int x = 0; x < got.width; ++x) {
+            const std::uint8_t* s = &got.samples[(std::size_t(y) * got.width + x) * 3];
+            const double luma = (s[0] * 299 + s[1] * 587 + s[2] * 114) / 1000.0;
+            if (DWORD(x) < page.width && DWORD(y) < page.height) {
+                const std::uint8_t* want = &page.rgb[(std::size_t(y) * page.width + x) * 3];
+                colour += (std::abs(s[0] - want[0]) + std::abs(s[1] - want[1]) +
+                           std::abs(s[2] - want[2])) /
+                          3.0;
+                onPage += std::abs(luma - orvia::devsim::scanGrey(want));
+                ++pagePixels;
+            } else {
+                onPaper += std::abs(luma - 255);
+                ++paperPixels;
+            }
+        }
+    }
+    EXPECT_LT(colour / double(pagePixels), 5.0);
+    EXPECT_LT(onPage / double(pagePixels), 2.0);
+    EXPECT_LT(onPaper / double(paperPixels), 0.5);
+}
+
+TEST_F(InstalledScan, AScanAskedForAtTheDeviceEndsAsAPdfInTheDefaultFolder) {
+    // The device manager, as the desktop's autostart starts it for the session.
+    orvia::testing::ChildProcess linkhost = suite->start({"linkhost"});
+    const std::size_t openedBefore = suite->opened().size();
+    // The request the device sends: colour, brightness and contrast 3, A4, 100 dpi, to a file
+    // as PDF.
+    ASSERT_TRUE(
+        suite->deviceCommand("event 37 32 030303006400640001010000000000000000000000000000"));
+
+    ASSERT_TRUE(waitFor([&] { return suite->opened().size() > openedBefore; }))
+        << linkhost.output() << suite->deviceLogText();
+    EXPECT_EQ(fs::path(suite->opened().back()), saveFolder);
+    const std::vector<fs::path> results = filesIn(saveFolder, ".pdf");
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(orvia::testing::runTool({"qpdf", "--check", results[0].string()}), 0);
+    const fs::path info = suite->sysroot() / "pdfinfo.txt";
+    ASSERT_EQ(orvia::testing::runTool({"pdfinfo", results[0].string()}, {{}, info, {}}), 0);
+    std::ifstream in(info);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Pages:           1\n"), std::string::npos) << text;
+    // A4 at 100 dpi: 827 by 1169 pixels at 72/100 points each.
+    EXPECT_NE(text.find("595.44 x 841.68 pts"), std::string::npos) << text;
+    EXPECT_TRUE(filesIn(workFolder, "").empty()) << "the scan's files stay in the work folder";
+}
+
+} // namespace
