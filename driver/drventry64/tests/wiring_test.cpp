@@ -311,7 +311,8 @@ TEST_F(PlatformCalls, TheSpoolerHoldsAJobTheDriverRefuses) {
     ASSERT_TRUE(refused);
     EXPECT_NE(refused->detail.find("the printer's driver cannot be loaded"), std::string::npos)
         << refused->detail;
-    EXPECT_EQ(fs::file_size(output), 0u) << "the job's file, empty while it is held";
+    // The file holds what the first job printed: a held job writes nothing into it.
+    EXPECT_EQ(fs::file_size(output), 4u);
     ClosePrinter(admin);
 }
 
