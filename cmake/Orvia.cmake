@@ -1,8 +1,14 @@
 # Helpers to declare the suite's deliverables, their tests, fuzz targets and benchmarks.
 include_guard(GLOBAL)
 
-find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
+# The dynamic loader's library as a target, like every other library a target links (see
+# CMAKE_LINK_LIBRARIES_ONLY_TARGETS in the top-level CMakeLists.txt).
+add_library(orvia::dl INTERFACE IMPORTED)
+set_property(TARGET orvia::dl PROPERTY INTERFACE_LINK_LIBRARIES ${CMAKE_DL_LIBS})
+if(ORVIA_TESTS)
+  find_package(GTest REQUIRED)
+endif()
 
 # Every target of a folder and the folders below it, for the passes that run once all exist.
 function(orvia_collect_targets dir out)
@@ -15,8 +21,27 @@ function(orvia_collect_targets dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# orvia_add_test_folder(dir): a folder of tests, fuzz targets or their helpers (tests, fuzz,
+# testing), added only when the build has tests; a folder of benchmarks (bench) only when it has
+# benchmarks. The run build has neither: it builds what the installation holds.
+function(orvia_add_test_folder dir)
+  get_filename_component(name ${dir} NAME)
+  if(name STREQUAL "bench")
+    set(wanted ${ORVIA_BENCHMARKS})
+  elseif(name MATCHES "^(tests|fuzz|testing)$")
+    set(wanted ${ORVIA_TESTS})
+  else()
+    message(FATAL_ERROR "orvia_add_test_folder: ${dir} is no folder of tests or benchmarks")
+  endif()
+  if(wanted)
+    add_subdirectory(${dir})
+  endif()
+endfunction()
+
 # Adds every immediate subfolder of the current folder that has a CMakeLists.txt, in name
-# order, so a new deliverable needs no edit of a shared file.
+# order, so a new deliverable needs no edit of a shared file. Folders of tests, fuzz targets,
+# benchmarks and their helpers go through orvia_add_test_folder; a tests folder is the
+# deliverable's own, added with it.
 function(orvia_add_subdirs)
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
        ${CMAKE_CURRENT_SOURCE_DIR}/*)
@@ -25,7 +50,11 @@ function(orvia_add_subdirs)
     if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
        AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt
        AND NOT child STREQUAL "tests")
-      add_subdirectory(${child})
+      if(child MATCHES "^(fuzz|testing|bench)$")
+        orvia_add_test_folder(${child})
+      else()
+        add_subdirectory(${child})
+      endif()
     endif()
   endforeach()
 endfunction()
@@ -67,7 +96,7 @@ function(orvia_library name kind)
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${ORVIA_EXPORTS_MAP})
   endif()
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)
-    add_subdirectory(tests)
+    orvia_add_test_folder(tests)
   endif()
 endfunction()
 
@@ -111,7 +140,7 @@ function(orvia_program name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)
-    add_subdirectory(tests)
+    orvia_add_test_folder(tests)
   endif()
 endfunction()
 
@@ -119,6 +148,9 @@ endfunction()
 # A GoogleTest executable registered with ctest. Every test gets a private sysroot through
 # ORVIA_TEST_TMP, so tests never touch the real machine and can run in parallel.
 function(orvia_test name)
+  if(NOT ORVIA_TESTS)
+    return()
+  endif()
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock
@@ -165,12 +197,16 @@ endfunction()
 # its own owns them (every test program reuses them), built with the tests' options so the
 # compiler accepts them for each. CMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without.
 function(orvia_test_precompiled_headers)
+  if(NOT ORVIA_TESTS)
+    return()
+  endif()
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/orvia_test_pch.cpp CONTENT "int main() { return 0; }\n")
   add_executable(orvia_test_pch ${CMAKE_BINARY_DIR}/orvia_test_pch.cpp)
   target_link_libraries(orvia_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
   orvia_test_compile_options(orvia_test_pch)
   target_precompile_headers(orvia_test_pch PRIVATE
     <gtest/gtest.h> <gmock/gmock.h> ${ORVIA_STD_HEADERS})
+  set_property(TARGET orvia_test_pch PROPERTY ORVIA_INSTALL OFF)
 
   # The same with Qt's widget headers, for the tests that include Qt and link its widgets:
   # parsing Qt is most of what such a test file costs (see orvia_test_assign_qt_pch).
@@ -182,6 +218,7 @@ function(orvia_test_precompiled_headers)
   target_include_directories(orvia_test_qt_pch PRIVATE ${CMAKE_SOURCE_DIR})
   target_precompile_headers(orvia_test_qt_pch PRIVATE
     <gtest/gtest.h> <gmock/gmock.h> ${ORVIA_STD_HEADERS} [["cmake/test_qt_pch.h"]])
+  set_property(TARGET orvia_test_qt_pch PROPERTY ORVIA_INSTALL OFF)
 endfunction()
 
 # Called at the end of the top-level CMakeLists.txt: the tests whose files include Qt take the
@@ -305,14 +342,18 @@ set(ORVIA_STD_HEADERS <algorithm> <atomic> <chrono> <cstdint> <cstdio> <cstdlib>
     <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream>
     <string> <string_view> <thread> <utility> <vector>)
 
-# orvia_fuzz(name SOURCES ... [DEPS ...] [VALUE symbol=value] CORPUS dir)
+# orvia_fuzz(name SOURCES ... [DEPS ...] [VALUE symbol=value] [ENVIRONMENT NAME=value ...]
+#            CORPUS dir)
 # The source defines LLVMFuzzerTestOneInput. Built with clang and ORVIA_FUZZ it is a libFuzzer
 # binary (scripts/fuzz runs it); otherwise a plain runner feeds it every file of the seed corpus,
 # and that run is an ordinary test. Targets that share a source take it compiled once from
 # orvia_fuzz_objects ($<TARGET_OBJECTS:...> in SOURCES); VALUE then gives each target its own
 # `extern const int symbol`.
 function(orvia_fuzz name)
-  cmake_parse_arguments(A "" "CORPUS;VALUE" "SOURCES;DEPS" ${ARGN})
+  if(NOT ORVIA_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "CORPUS;VALUE" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
   if(A_VALUE)
     string(REPLACE "=" ";" value ${A_VALUE})
     list(GET value 0 symbol)
@@ -332,11 +373,17 @@ function(orvia_fuzz name)
   endif()
   add_test(NAME ${name}_corpus COMMAND ${name} ${args} ${A_CORPUS})
   set_tests_properties(${name}_corpus PROPERTIES TIMEOUT 300 LABELS fuzz)
+  if(A_ENVIRONMENT)
+    set_tests_properties(${name}_corpus PROPERTIES ENVIRONMENT "${A_ENVIRONMENT}")
+  endif()
 endfunction()
 
 # orvia_fuzz_objects(name SOURCES ... [DEPS ...]): a fuzz source compiled once for the targets
 # that share it.
 function(orvia_fuzz_objects name)
+  if(NOT ORVIA_TESTS)
+    return()
+  endif()
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} OBJECT ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS})

@@ -18,6 +18,7 @@ set(ORVIA_TEST_COSTS
   devconsole_link_test 63
   rendercore_print_tests 60
   install_tests 50
+  telesend_installed_test 45
   viewer_frame_test 49
   watchpick_tests 48
   telesend_frame_test 44

@@ -28,7 +28,8 @@ bool startLinkhost() {
     std::string program =
         orvia::base::suiteProgramPath("linkhost", reinterpret_cast<const void*>(&startLinkhost));
     HANDLE process = nullptr;
-    if (program.empty() || !orvia::base::startSuiteProgram(program, 0, &process)) {
+    // linkhost outlives the program that started it: it takes none of its streams.
+    if (program.empty() || !orvia::base::startSuiteProgram(program, DETACHED_PROCESS, &process)) {
         return false;
     }
     WaitForInputIdle(process, kInputIdleWait);

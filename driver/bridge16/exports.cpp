@@ -37,8 +37,10 @@ int bridgeFault(orvia::base::ExportFault) {
 } // namespace
 
 // The two thunk tables the 16-bit side would connect to; nothing connects here.
-extern "C" ORVIA_EXPORT BYTE thk_ThunkData32[64] = {};
-extern "C" ORVIA_EXPORT BYTE thk32_ThunkData32[64] = {};
+extern "C" {
+ORVIA_EXPORT BYTE thk_ThunkData32[64] = {};
+ORVIA_EXPORT BYTE thk32_ThunkData32[64] = {};
+}
 
 extern "C" ORVIA_EXPORT WORD JbigCodec1632(BYTE* block, void* output, const void* input,
                                            DWORD value, const char* dllName) {

@@ -153,6 +153,10 @@ ORVIA_EXPORT int GetSysDescr(const char* host, WORD size, char* buffer, WORD* le
 }
 ORVIA_EXPORT int MPGetSysDescr(SELPORTINFO* info, WORD size, char* buffer, WORD* length) {
     return guarded([&] {
+        // A USB device describes itself in its device ID: without that answer no USB printer
+        // would pass the model check of the automatic configuration.
+        if (info && kindOf(info) == PORTKIND_USB)
+            return pq::DeviceIdDescription(pq::usbDeviceId(portOf(info)), size, buffer, length);
         return throughPort(info, [&](auto& a) { return pq::GetSysDescr(a, size, buffer, length); });
     });
 }

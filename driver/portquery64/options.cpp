@@ -4,6 +4,7 @@
 #include "driver/portquery64/snmp_walk.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace orvia::portquery {
 
@@ -28,11 +29,9 @@ int integerValue(const Agent& agent, const char* oid) {
     return v ? int(v->integer()) : 0;
 }
 
-int textValue(const Agent& agent, const char* oid, WORD size, char* buffer, WORD* length) {
-    auto v = firstBelow(agent, oid, kOctets);
-    if (!v)
-        return 0;
-    const std::size_t n = std::min<std::size_t>(v->value.size(), 0xFFFF);
+// A text answer into the caller's buffer: its length always, the text when the buffer holds it.
+int answerText(const std::string_view text, WORD size, char* buffer, WORD* length) {
+    const std::size_t n = std::min<std::size_t>(text.size(), 0xFFFF);
     if (length)
         *length = WORD(n);
     if (size == 0)
@@ -40,11 +39,35 @@ int textValue(const Agent& agent, const char* oid, WORD size, char* buffer, WORD
     if (!buffer || size < n)
         return 0;
     std::memset(buffer, 0, size);
-    std::memcpy(buffer, v->value.data(), n);
+    std::memcpy(buffer, text.data(), n);
     return 1;
 }
 
+int textValue(const Agent& agent, const char* oid, WORD size, char* buffer, WORD* length) {
+    auto v = firstBelow(agent, oid, kOctets);
+    if (!v)
+        return 0;
+    return answerText(
+        std::string_view(reinterpret_cast<const char*>(v->value.data()), v->value.size()), size,
+        buffer, length);
+}
+
 } // namespace
+
+int DeviceIdDescription(const std::optional<std::vector<BYTE>>& id, WORD size, char* buffer,
+                        WORD* length) {
+    // The ID starts with its own length (two bytes, big-endian, counting themselves); its
+    // text ends at the status block, a NUL or that length.
+    if (!id || id->size() <= 2)
+        return 0;
+    const std::size_t declared = std::size_t((*id)[0]) << 8 | (*id)[1];
+    const std::size_t end = std::min(id->size(), std::max<std::size_t>(declared, 2));
+    std::string_view text(reinterpret_cast<const char*>(id->data()) + 2, end - 2);
+    text = text.substr(0, std::min(text.find('\0'), text.find("VSTATUS:")));
+    if (text.empty())
+        return 0;
+    return answerText(text, size, buffer, length);
+}
 
 int GetHddUnit(const Agent& agent) {
     return anyRowIs(agent, "1.3.6.1.2.1.25.3.6.1.2", {3});

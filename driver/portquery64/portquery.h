@@ -4,6 +4,7 @@
 // survives a call; every call opens and closes its own sockets, keys and device handles.
 #pragma once
 
+#include "driver/include/port_query.h"
 #include "platform/base/types.h"
 
 #include <cstddef>
@@ -11,33 +12,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// The port record of the MP functions: the caller fills the name, MPMakeSelPortInfo the rest.
-struct SELPORTINFO {
-    DWORD valid; // 1 once MPMakeSelPortInfo has run
-    DWORD kind;  // one of the port kinds below
-    char portName[256];
-};
-static_assert(offsetof(SELPORTINFO, portName) == 8);
-
-inline constexpr DWORD PORTKIND_FILE = 0;
-inline constexpr DWORD PORTKIND_PARALLEL = 1;
-inline constexpr DWORD PORTKIND_USB = 2;
-inline constexpr DWORD PORTKIND_NETWORK = 3;
-
-struct PRECHECKREQUEST {
-    std::int16_t paper; // the driver's paper size index, 0 to 37
-    std::int16_t tray;  // 0 automatic, 1 manual tray, 2 to 4 trays 1 to 3
-};
-static_assert(sizeof(PRECHECKREQUEST) == 4);
-
-struct PRECHECKRESULT {
-    std::int16_t deviceStatus;
-    std::int16_t result;
-    std::int16_t noPaper; // 1 when no tray holds the requested paper
-    std::int16_t paper;   // paper size index of the chosen tray
-};
-static_assert(sizeof(PRECHECKRESULT) == 8 && offsetof(PRECHECKRESULT, paper) == 6);
 
 namespace orvia::portquery {
 
@@ -72,6 +46,10 @@ std::int16_t PreCheckFromDeviceId(const std::optional<std::vector<BYTE>>& id,
                                   const PRECHECKREQUEST* request, PRECHECKRESULT* result);
 // The tray count a USB device ID tells; 0 when it tells none.
 int TraysFromDeviceId(const std::optional<std::vector<BYTE>>& id);
+// The description a USB device ID gives: its text before the status block, answered as the
+// network description is (the length, and the text when the buffer holds it); 0 without one.
+int DeviceIdDescription(const std::optional<std::vector<BYTE>>& id, WORD size, char* buffer,
+                        WORD* length);
 
 // Option queries: 0 when unknown.
 int GetHddUnit(const Agent& agent);

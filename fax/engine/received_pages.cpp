@@ -127,8 +127,9 @@ long CFaxDevice::WriteReceivedPageFile(LPCSTR path, const FAXPAGERECORD* page) {
     std::time_t now = std::time(nullptr);
     std::tm t{};
     localtime_r(&now, &t);
-    std::snprintf(v.dateTime, sizeof v.dateTime, "%04d:%02d:%02d %02d:%02d:%02d", t.tm_year + 1900,
-                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    // The TIFF date and time, "YYYY:MM:DD HH:MM:SS": none when the year has more digits.
+    if (std::strftime(v.dateTime, sizeof v.dateTime, "%Y:%m:%d %H:%M:%S", &t) == 0)
+        v.dateTime[0] = 0;
     if (!file.Create(path) || !file.WriteDirectory() ||
         !file.WriteStrip(b + stripAt, v.stripByteCount))
         return -1;

@@ -17,10 +17,12 @@
 #include "platform/mfc/menu.h"
 #include "platform/mfc/mouse.h"
 #include "platform/mfc/resources.h"
+#include "platform/window/message.h"
 #include "platform/window/remote_messages.h"
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 using namespace orvia::faxapp;
 using namespace orvia::faxengine;
@@ -31,7 +33,7 @@ namespace {
 constexpr UINT WM_TELESEND_WORKER_MESSAGE = 0x7F00;
 constexpr UINT WM_TELESEND_DATABASE_ERROR = 0x7F01;
 constexpr UINT WM_TELESEND_SHOW_DOCUMENT = 0x7F02;
-// The worker asks for the settings as they are now (lParam the TransferSettings to fill).
+// The worker asks for the settings as they are now (the record comes back in the data area).
 constexpr UINT WM_TELESEND_READ_SETTINGS = 0x7F03;
 
 constexpr UINT SC_MINIMIZE_COMMAND = 0xF020;
@@ -568,31 +570,34 @@ void CMainFrame::PostLogChanged(WPARAM wParam, LPARAM lParam) {
 }
 
 // The record belongs to the user-interface thread, which changes it (a device chosen in the send
-// dialog, a setting saved); the worker's copy is made there, so it never reads a half-written
-// name.
+// dialog, a setting saved); the worker gets a copy made there, in the data area of the message,
+// so it never reads a half-written name.
 TransferSettings CMainFrame::LoadSettings() {
-    TransferSettings out;
+    PCFAXSETTINGS record{};
     if (GetCurrentThreadId() == m_uiThread)
-        copySettings(out);
+        record = *m_app.LoadSettings();
     else
-        ::SendMessage(m_hWnd, WM_TELESEND_READ_SETTINGS, 0, reinterpret_cast<LPARAM>(&out));
+        SendMessageWithData(m_hWnd, WM_TELESEND_READ_SETTINGS, 0, 0, &record, sizeof record,
+                            INFINITE, nullptr);
+    TransferSettings out;
+    auto text = [](const char* field, std::size_t size) {
+        return std::string(field, strnlen(field, size));
+    };
+    out.deviceName = text(record.szDeviceName, sizeof record.szDeviceName);
+    out.forwardDevice = text(record.szForwardDevice, sizeof record.szForwardDevice);
+    out.forwardNumber = text(record.szForwardNum, sizeof record.szForwardNum);
+    out.viewerFile = text(record.szViewerPath, sizeof record.szViewerPath);
+    out.forward = record.nForward == 1;
+    out.deleteAfterSend = record.nDelAfterSend == 1;
+    out.displayAfterReceive = record.nDispAfterRecv == 1;
     return out;
 }
 
-LRESULT CMainFrame::OnReadSettings(WPARAM, LPARAM lParam) {
-    copySettings(*reinterpret_cast<TransferSettings*>(lParam));
+LRESULT CMainFrame::OnReadSettings(WPARAM, LPARAM) {
+    const std::span<std::byte> area = InSendMessageData();
+    if (area.size() == sizeof(PCFAXSETTINGS))
+        std::memcpy(area.data(), m_app.LoadSettings(), sizeof(PCFAXSETTINGS));
     return 0;
-}
-
-void CMainFrame::copySettings(TransferSettings& out) {
-    const PCFAXSETTINGS* s = m_app.LoadSettings();
-    out.deviceName = s->szDeviceName;
-    out.forwardDevice = s->szForwardDevice;
-    out.forwardNumber = s->szForwardNum;
-    out.viewerFile = s->szViewerPath;
-    out.forward = s->nForward == 1;
-    out.deleteAfterSend = s->nDelAfterSend == 1;
-    out.displayAfterReceive = s->nDispAfterRecv == 1;
 }
 
 CFaxDevice& CMainFrame::Device() {

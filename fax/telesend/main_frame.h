@@ -128,7 +128,6 @@ private:
     void SwitchFolder(int folder);
     void ShowTrayMenu();
     void SetListFont();
-    void copySettings(orvia::faxengine::TransferSettings& out);
 
     CTelesendApp& m_app;
     std::unique_ptr<CFaxLogTreeView> m_tree;

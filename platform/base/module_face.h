@@ -33,7 +33,10 @@ namespace orvia::base {
 struct ModuleExport {
     template <class R, class... A>
     ModuleExport(WORD ordinal, const char* name, R (*function)(A...))
-        : ordinal(ordinal), name(name), address(reinterpret_cast<FARPROC>(function)) {}
+        : ordinal(ordinal), name(name),
+          // Through void (*)(), the generic function type: the caller of GetProcAddress casts
+          // the address back to the function's own type.
+          address(reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(function))) {}
 
     WORD ordinal; // 0: no ordinal
     const char* name;

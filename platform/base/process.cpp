@@ -422,6 +422,14 @@ BOOL CreateProcess(LPCSTR applicationName, LPSTR commandLine, SECURITY_ATTRIBUTE
         }
         posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     }
+    // A detached program has no console of its starter's: its standard streams are the null
+    // device, so a starter whose output is read to its end (a shell's command substitution, a
+    // pipe) is not kept waiting for as long as the program runs.
+    if (creationFlags & DETACHED_PROCESS) {
+        for (int stream : {0, 1, 2}) {
+            posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", O_RDWR, 0);
+        }
+    }
     // A new process group keeps the terminal's interrupt of the starter away from the program.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);

@@ -39,7 +39,13 @@ struct EngFont {
     EngFont();
     ~EngFont();
 };
+// A FONTOBJ* is turned back into its font. The members after it (a map, a unique_ptr) make the
+// font a type that is not standard-layout, where offsetof is conditionally supported: the
+// compilers that build the suite support it, and gcc says so on every use.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 static_assert(offsetof(EngFont, fo) == 0);
+#pragma GCC diagnostic pop
 inline EngFont* fontOf(FONTOBJ* fo) {
     return reinterpret_cast<EngFont*>(fo);
 }

@@ -35,24 +35,6 @@ struct MemoryDc {
     }
 };
 
-// The header of a 32-bit top-down bitmap of w x h pixels.
-BITMAPINFO topDown32(int w, int h) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    return info;
-}
-
-QSize deviceSize(HDC hdc, int w, int h) {
-    gdi::DeviceContext* dc = gdi::dcOf(hdc);
-    QRectF r = dc->pageTransform().mapRect(QRectF(0, 0, std::abs(w), std::abs(h)));
-    return QSize(std::clamp(int(std::ceil(r.width())), 1, kMaxSide),
-                 std::clamp(int(std::ceil(r.height())), 1, kMaxSide));
-}
-
 } // namespace
 
 void playTransparentBlt(HDC hdc, const EmrTransparentBlt& t, const BITMAPINFO* info,

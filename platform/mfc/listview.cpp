@@ -302,7 +302,7 @@ LRESULT ListViewControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& ha
         QTreeWidgetItem* header = tree->headerItem();
         for (int c = index; c + 1 < columns; ++c) {
             header->setText(c, header->text(c + 1));
-            header->setTextAlignment(c, header->textAlignment(c + 1));
+            header->setTextAlignment(c, Qt::Alignment(header->textAlignment(c + 1)));
             tree->setColumnWidth(c, tree->columnWidth(c + 1));
         }
         for (int i = 0; i < count; ++i) {

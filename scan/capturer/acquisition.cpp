@@ -130,11 +130,21 @@ bool CScanJob::CheckOcrAvailable() {
 }
 
 void CScanJob::ShowScanError(int code) {
-    UINT id = code == kScanNoLibrary   ? IDS_ERR_LOADLIB
-              : code == kScanNoSession ? IDS_ERR_INITSESSION
-              : code == kScanNoSource  ? IDS_ERR_NOORVDS
-              : code == kScanNoMemory  ? IDS_ERR_NOMEMORY
-                                       : 0;
+    UINT id = 0;
+    switch (code) {
+    case kScanNoLibrary:
+        id = IDS_ERR_LOADLIB;
+        break;
+    case kScanNoSession:
+        id = IDS_ERR_INITSESSION;
+        break;
+    case kScanNoSource:
+        id = IDS_ERR_NOORVDS;
+        break;
+    case kScanNoMemory:
+        id = IDS_ERR_NOMEMORY;
+        break;
+    }
     if (id != 0) {
         MessageBox(m_setup.frame, CapturerString(id), CapturerString(IDR_MAINFRAME),
                    MB_ICONINFORMATION);

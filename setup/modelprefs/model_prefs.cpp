@@ -552,8 +552,9 @@ std::string dateText(const fs::path& file) {
     std::tm t{};
     localtime_r(&st.st_mtime, &t);
     char text[32];
-    std::snprintf(text, sizeof text, "%04d_%02d_%02d %02d:%02d:%02d", t.tm_year + 1900,
-                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    if (std::strftime(text, sizeof text, "%Y_%m_%d %H:%M:%S", &t) == 0) {
+        return "No date info";
+    }
     return text;
 }
 

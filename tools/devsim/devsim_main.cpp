@@ -25,6 +25,7 @@
 //     raw <port>                         with --raw
 //     ready                              when it serves requests
 //     recv app=.. code=.. params=...     for every command packet received
+//     device-id read                     for every read of the printer interface's device ID
 //     print <n>                          for every piece of print data, USB or raw (kept in
 //                                        the --print-capture file when one is given)
 //     faxjob complete|aborted dest=NAME/NUMBER;... pages=N lines=A,B.. bytes=A,B..
@@ -330,6 +331,7 @@ int main(int argc, char** argv) {
     // The printer interface describes the device by its model text too.
     usb.description = options.model;
     usb.deviceId = orvia::devsim::familyDeviceId(orvia::devsim::PrinterState::Ready, options.model);
+    usb.onDeviceIdRead = [] { say("device-id read"); };
     orvia::devsim::SimulatedScanner scanner;
     scanner.onCommand = usb.onCommand;
     if (!options.scan.empty()) {

@@ -199,6 +199,9 @@ Bytes SimulatedUsb::control(const Connection& c, const sim::ControlRequest& r, D
             *error = ERROR_INVALID_FUNCTION;
             return {};
         }
+        if (onDeviceIdRead) {
+            onDeviceIdRead();
+        }
         // A big-endian length that counts its own two bytes, then the text.
         size_t n = std::min<size_t>(deviceId.size(), 0xFFFF - 2) + 2;
         Bytes out{BYTE(n >> 8), BYTE(n)};

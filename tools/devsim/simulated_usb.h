@@ -56,6 +56,8 @@ public:
     // it answers (set by the "device-id" and "paper" commands): a ready device at first.
     std::string description{"Arventa Orvalis MF4250"};
     std::string deviceId{familyDeviceId(PrinterState::Ready, description)};
+    // Told for every read of the device ID.
+    std::function<void()> onDeviceIdRead;
     // The scanner behind the scanner interface's pipes; none: the device does not scan.
     SimulatedScanner* scanner{nullptr};
 

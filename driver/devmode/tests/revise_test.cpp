@@ -68,7 +68,7 @@ TEST(FillDefaults, CurrentFormFromTheModel) {
     EXPECT_EQ(p.dwPrivVersion, DRVPRIVATE_VERSION64);
     EXPECT_EQ(p.dwCaps1, 0x3DFFFF3Bu);
     EXPECT_EQ(p.dwCaps2, 0x3FDFDFFFu);
-    EXPECT_EQ(p.dwCaps3, 0x7u);
+    EXPECT_EQ(p.dwCaps3, 0xFu); // the model offers the check before a job
     EXPECT_EQ(p.dwOptionCaps, 0xFu);
     EXPECT_EQ(p.wFirstPageSource, DMBIN_AUTO);
     EXPECT_EQ(p.dwFirstPageMedia, 1u);

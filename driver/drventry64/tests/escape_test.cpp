@@ -20,7 +20,7 @@ protected:
         if (HasFatalFailure())
             return;
         fs::create_symlink(ORVIA_ESCAPE_DRIVER, folder / "librendercore64.so");
-        placeDriverFiles({"libdrvres64.so", "libemfplay64.so", "emfplay64"});
+        placeDriverFiles({"libdrvres64.so", "libemfplay64.so", "emfplay64", "libportquery.so"});
         driver = LoadLibrary((folder / "librendercore64.so").c_str());
         ASSERT_NE(driver, nullptr);
         hdc = CreateDC(nullptr, "Office", nullptr, nullptr);

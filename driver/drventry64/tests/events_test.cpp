@@ -207,7 +207,8 @@ TEST_F(DocumentEvents, AnswersFollowTheEventTable) {
     EXPECT_EQ(boxes.size(), 2u);
     EXPECT_EQ(ui->documentEvents, 0);
 
-    placeDriverFiles({"librendercore64.so", "libdrvres64.so", "libemfplay64.so", "emfplay64"});
+    placeDriverFiles({"librendercore64.so", "libdrvres64.so", "libemfplay64.so", "emfplay64",
+                      "libportquery.so"});
     struct Row {
         int code;
         int answer;
@@ -231,10 +232,11 @@ TEST_F(DocumentEvents, AnswersFollowTheEventTable) {
 // Each file the check asks for, missing alone: the document cannot start and the user is told
 // to install the driver again; with all of them the document starts without a message.
 TEST_F(DocumentEvents, EachMissingDriverFileStopsTheDocumentWithTheFileCheckMessage) {
+    // The port-query module is a file the model's module table asks for (types 27 and 28).
     const std::vector<std::string> standIns{"librendercore64.so", "libdrvres64.so",
-                                            "libemfplay64.so"};
-    const char* const missing[] = {"librendercore64.so", "libdrvres64.so", "libemfplay64.so",
-                                   "libdevmodefix.so", "libdrvpanel64.so"};
+                                            "libemfplay64.so", "libportquery.so"};
+    const char* const missing[] = {"librendercore64.so", "libdrvres64.so",   "libemfplay64.so",
+                                   "libdevmodefix.so",   "libdrvpanel64.so", "libportquery.so"};
     for (const char* name : missing) {
         SCOPED_TRACE(name);
         placeDriverFiles(standIns);

@@ -37,7 +37,8 @@ protected:
 };
 
 TEST_F(Sheets, DocumentSheetFromInitToDestroy) {
-    placeDriverFiles({"librendercore64.so", "libdrvres64.so", "libemfplay64.so", "emfplay64"});
+    placeDriverFiles({"librendercore64.so", "libdrvres64.so", "libemfplay64.so", "emfplay64",
+                      "libportquery.so"});
     ui->propPageAnswer = TRUE;
     DRVDEVMODEW out{};
     DOCUMENTPROPERTYHEADER h{sizeof h, 0,       printer,    printerName.data(),
@@ -101,8 +102,8 @@ TEST_F(Sheets, RefusalsAnswerMinusOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.files)
-            placeDriverFiles(
-                {"librendercore64.so", "libdrvres64.so", "libemfplay64.so", "emfplay64"});
+            placeDriverFiles({"librendercore64.so", "libdrvres64.so", "libemfplay64.so",
+                              "emfplay64", "libportquery.so"});
         boxes.clear();
         ui->propPageAnswer = c.pageAnswer;
         PROPSHEETUI_INFO info = c.deviceSheet ? sheet(&devHeader, PROPSHEETUI_REASON_INIT)

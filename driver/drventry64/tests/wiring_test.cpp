@@ -47,7 +47,9 @@ protected:
         orvia::spool::stopSpooler();
         EntryFixture::TearDown();
     }
-    void placeAllFiles() { placeDriverFiles({"libdrvres64.so", "libemfplay64.so", "emfplay64"}); }
+    void placeAllFiles() {
+        placeDriverFiles({"libdrvres64.so", "libemfplay64.so", "emfplay64", "libportquery.so"});
+    }
 
     std::vector<ULONG> driverSaw(std::vector<std::vector<BYTE>>* inputs = nullptr) {
         auto count = orvia::base::procAs<PFN_escdrvCount>(driver, "escdrvCount");
@@ -293,6 +295,23 @@ TEST_F(PlatformCalls, TheSpoolerHoldsAJobTheDriverRefuses) {
     storeQuality(admin, 600);
     ASSERT_TRUE(SetJob(admin, job, 0, nullptr, JOB_CONTROL_RESUME));
     ASSERT_TRUE(waitLog(job, "printed"));
+    EXPECT_EQ(fs::file_size(output), 4u);
+
+    // A configuration module that cannot be loaded cannot say the job may print: the next job
+    // is held with the reason, not sent unchecked.
+    fs::remove(folder / "libdrventry64.so");
+    std::ofstream(folder / "libdrventry64.so") << "not a module";
+    DOC_INFO_1A next{const_cast<LPSTR>("Unchecked"), const_cast<LPSTR>(output.c_str()),
+                     const_cast<LPSTR>("RAW")};
+    const DWORD unchecked = StartDocPrinter(admin, 1, reinterpret_cast<LPBYTE>(&next));
+    ASSERT_NE(unchecked, 0u);
+    ASSERT_TRUE(WritePrinter(admin, bytes, 4, &written));
+    ASSERT_TRUE(EndDocPrinter(admin));
+    const auto refused = waitLog(unchecked, "held");
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->detail.find("the printer's driver cannot be loaded"), std::string::npos)
+        << refused->detail;
+    // The file holds what the first job printed: a held job writes nothing into it.
     EXPECT_EQ(fs::file_size(output), 4u);
     ClosePrinter(admin);
 }

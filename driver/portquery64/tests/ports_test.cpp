@@ -181,16 +181,19 @@ TEST(Ports, UsbDeviceIdFromTheSimulatedDevice) {
             module, "MPPreCheck");
     auto trays = orvia::base::procAs<int (*)(SELPORTINFO*)>(module, "MPGetMaxTray");
     auto disk = orvia::base::procAs<int (*)(SELPORTINFO*)>(module, "MPGetHddUnit");
+    auto describe =
+        orvia::base::procAs<int (*)(SELPORTINFO*, WORD, char*, WORD*)>(module, "MPGetSysDescr");
     struct Case {
         const char* port;
         DWORD kind;
         std::int16_t status; // the device status the pre-check leaves
         int trays;
+        const char* description; // none: no answer
     };
-    const Case cases[] = {{"USB001", PORTKIND_USB, 3, 3},
-                          {"USB009", PORTKIND_USB, 5, 0}, // no device: status 5
-                          {"FILE:", PORTKIND_FILE, 9, 0}, // nothing asked
-                          {"LPT1:", PORTKIND_PARALLEL, 9, 0}};
+    const Case cases[] = {{"USB001", PORTKIND_USB, 3, 3, "MFG:Arventa;MDL:Orvalis;"},
+                          {"USB009", PORTKIND_USB, 5, 0, nullptr}, // no device: status 5
+                          {"FILE:", PORTKIND_FILE, 9, 0, nullptr}, // nothing asked
+                          {"LPT1:", PORTKIND_PARALLEL, 9, 0, nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.port);
         SELPORTINFO info{};
@@ -203,7 +206,19 @@ TEST(Ports, UsbDeviceIdFromTheSimulatedDevice) {
         EXPECT_EQ(precheck(&info, &r, &out), 0);
         EXPECT_EQ(out.deviceStatus, c.status);
         EXPECT_EQ(trays(&info), c.trays);
-        EXPECT_EQ(disk(&info), 0); // over USB only the pre-check and the trays tell anything
+        EXPECT_EQ(disk(&info), 0); // besides, over USB only the pre-check and the trays tell
+        // The description: its length first, then the text of the device ID before its status
+        // block; a buffer too small for it takes nothing.
+        WORD length = 0;
+        EXPECT_EQ(describe(&info, 0, nullptr, &length), c.description ? 1 : 0);
+        if (c.description) {
+            ASSERT_EQ(length, std::strlen(c.description));
+            std::vector<char> text(std::size_t(length) + 1, 'x');
+            EXPECT_EQ(describe(&info, WORD(length - 1), text.data(), &length), 0);
+            EXPECT_EQ(text[0], 'x');
+            EXPECT_EQ(describe(&info, WORD(length + 1), text.data(), &length), 1);
+            EXPECT_STREQ(text.data(), c.description);
+        }
     }
     FreeLibrary(module);
     devsim.writeLine("quit");

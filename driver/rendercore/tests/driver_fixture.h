@@ -213,7 +213,13 @@ protected:
         addPrinter("Mirror", "FILE:", "Orvia MF4150");
         m_dir = orvia::testing::makeTempDirectory("printdrv");
     }
-    void TearDown() override { orvia::spool::stopSpooler(); }
+    void TearDown() override {
+        orvia::spool::stopSpooler();
+        // The driver folder holds copies of the modules, tens of megabytes in a test build:
+        // they go with the case, not with the test program.
+        std::error_code ec;
+        fs::remove_all(driverFolder(), ec);
+    }
 
     // The document's job read back once the spooler has printed it.
     orvia::jobdump::JobStream readJob(const std::string& doc) {

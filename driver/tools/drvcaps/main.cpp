@@ -2,6 +2,7 @@
 // do, and prints each answer on one line: the index's name, its answer (a count for lists) and
 // the list's entries.
 #include "platform/base/text.h"
+#include "platform/base/usage.h"
 #include "platform/spool/driver_calls.h"
 #include "platform/spool/driver_ui.h"
 #include "platform/spool/winspool.h"
@@ -136,14 +137,22 @@ void printIndex(const std::u16string& device, const Index& index) {
     std::printf("\n");
 }
 
+constexpr const char* kUsage =
+    "usage: drvcaps --printer NAME [DC_NAME ...]\n"
+    "Asks the printer's driver for its device capabilities as applications do, every one or the\n"
+    "ones named, and prints each answer on a line: its name, its answer and a list's entries.\n";
+
 int usage() {
-    std::fprintf(stderr, "usage: drvcaps --printer NAME [DC_NAME ...]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (int status = orvia::base::answerUsage(argc, argv, kUsage, {"--printer"}); status >= 0) {
+        return status;
+    }
     std::string printerName;
     std::vector<std::string> wanted;
     for (int i = 1; i < argc; ++i) {

@@ -395,7 +395,8 @@ void CMainFrame::showContextMenu(LPARAM at) {
     if (at == LPARAM(-1)) {
         // From the keyboard: the first selected item's corner, 0 on an axis it leaves.
         const int first = m_list.GetNextItem(-1, LVNI_SELECTED);
-        RECT item{LVIR_BOUNDS}, client{};
+        RECT item{}, client{};
+        item.left = LVIR_BOUNDS; // what LVM_GETITEMRECT reads: the part of the item
         m_list.SendMessage(LVM_GETITEMRECT, WPARAM(first), reinterpret_cast<LPARAM>(&item));
         m_list.GetClientRect(&client);
         p.x = (item.left < 0 || item.right > client.right) ? 0 : item.left;

@@ -1,5 +1,6 @@
 // A program for the process tests: "exit N", "sleep MS", "args FILE" (writes its arguments,
-// one a line, to FILE), or "registry N" (writes N values under HKCU\Software\Child).
+// one a line, to FILE), "streams FILE" (writes what its standard streams are, one a line), or
+// "registry N" (writes N values under HKCU\Software\Child).
 #include "platform/base/registry.h"
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "exit") == 0) {
@@ -21,6 +23,16 @@ int main(int argc, char** argv) {
         std::ofstream out(argv[2]);
         for (int i = 3; i < argc; ++i) {
             out << argv[i] << "\n";
+        }
+        return 0;
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "streams") == 0) {
+        std::ofstream out(argv[2]);
+        for (int fd = 0; fd < 3; ++fd) {
+            char target[256] = {};
+            std::string link = "/proc/self/fd/" + std::to_string(fd);
+            ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+            out << (n > 0 ? target : "closed") << "\n";
         }
         return 0;
     }

@@ -50,10 +50,10 @@ std::string child() {
     return (orvia::testing::binDirectory() / "base_test_child").string();
 }
 
-HANDLE start(std::string line) {
+HANDLE start(std::string line, DWORD flags = 0) {
     PROCESS_INFORMATION pi{};
-    if (!CreateProcess(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
-                       &pi)) {
+    if (!CreateProcess(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr,
+                       nullptr, &pi)) {
         return nullptr;
     }
     return pi.hProcess;
@@ -82,6 +82,33 @@ TEST(Process, ArgumentsArriveLiterallyAndExitCodeIsKept) {
     ASSERT_TRUE(GetExitCodeProcess(h, &code));
     EXPECT_EQ(code, 7u);
     CloseHandle(h);
+}
+
+// A detached program (linkhost, started by whatever program loads the device link) holds none
+// of its starter's streams, so `out=$(program)` ends when the program does, not when linkhost
+// does; an ordinary child shares them.
+TEST(Process, ADetachedProgramTakesNoneOfItsStartersStreams) {
+    auto dir = orvia::testing::makeTempDirectory("streams");
+    auto streamsOf = [&](DWORD flags) {
+        std::string out = (dir / ("streams-" + std::to_string(flags))).string();
+        HANDLE h = start(joinCommandLine({child(), "streams", out}), flags);
+        EXPECT_NE(h, nullptr);
+        EXPECT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
+        CloseHandle(h);
+        std::ifstream in(out);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    };
+    EXPECT_EQ(streamsOf(DETACHED_PROCESS),
+              (std::vector<std::string>{"/dev/null", "/dev/null", "/dev/null"}));
+    char own[256] = {};
+    ASSERT_GT(readlink("/proc/self/fd/1", own, sizeof own - 1), 0);
+    auto shared = streamsOf(0);
+    ASSERT_EQ(shared.size(), 3u);
+    EXPECT_EQ(shared[1], own);
 }
 
 TEST(Process, WaitTimesOutAndTerminateSetsTheExitCode) {

@@ -31,6 +31,9 @@ namespace {
 constexpr auto kIdleExit = std::chrono::seconds(30);
 
 std::atomic<int> g_connections{0};
+// Connections of other processes: only they keep an idle spooler running. The language
+// monitors it loads ask it about their printers while they watch a port, from its own process.
+std::atomic<int> g_clients{0};
 std::atomic<bool> g_quit{false};
 std::atomic<bool> g_stopping{false};
 
@@ -83,11 +86,19 @@ wire::Message handle(JobQueue& queue, int owner, const std::string& user, const 
     return answer(std::nullopt);
 }
 
-void serve(JobQueue& queue, int fd, int owner) {
+void serve(JobQueue& queue, int fd, int owner, bool client) {
+    struct Count {
+        bool client;
+        ~Count() {
+            --g_connections;
+            if (client) {
+                --g_clients;
+            }
+        }
+    } count{client};
     orvia::kernel::PeerCredentials peer;
     if (!orvia::kernel::peerCredentials(fd, peer) || peer.uid != getuid()) {
         close(fd); // another user's process: the spooler is this user's alone
-        --g_connections;
         return;
     }
     std::string user = userName(peer.uid);
@@ -115,7 +126,6 @@ void serve(JobQueue& queue, int fd, int owner) {
     }
     queue.dropOwner(owner);
     close(fd);
-    --g_connections;
 }
 
 int listenSocket(const std::filesystem::path& path) {
@@ -187,11 +197,17 @@ int main(int argc, char** argv) {
             if (rc > 0) {
                 int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
                 if (fd >= 0) {
+                    orvia::kernel::PeerCredentials peer;
+                    const bool client =
+                        !orvia::kernel::peerCredentials(fd, peer) || peer.pid != getpid();
                     ++g_connections;
-                    std::thread(serve, std::ref(queue), fd, nextOwner++).detach();
+                    if (client) {
+                        ++g_clients;
+                    }
+                    std::thread(serve, std::ref(queue), fd, nextOwner++, client).detach();
                 }
             }
-            if (g_connections > 0 || !queue.idle()) {
+            if (g_clients > 0 || !queue.idle()) {
                 idleSince = std::chrono::steady_clock::now();
             } else if (std::chrono::steady_clock::now() - idleSince > kIdleExit) {
                 break;

@@ -88,9 +88,20 @@ TEST_F(SpoolPorts, UsbPortReachesTheSimulatedDevice) {
     DWORD job = print(p, data);
     ASSERT_TRUE(waitPrinted(job));
     EXPECT_EQ(readFile(capture), data);
-    ClosePrinter(p);
+
+    // The device goes and comes back between two jobs: the next job opens it afresh instead of
+    // failing on what the last one had open.
     devsim.writeLine("quit");
-    devsim.waitExit(5s);
+    ASSERT_TRUE(devsim.waitExit(5s));
+    orvia::testing::ChildProcess again("devsim", {"--usb", "spoolsim", "--print-capture", capture});
+    ASSERT_TRUE(again.waitFor("ready", 10s));
+    std::string more = randomBytes(100000, 12);
+    DWORD second = print(p, more);
+    EXPECT_TRUE(waitPrinted(second));
+    EXPECT_EQ(readFile(capture), data + more);
+    ClosePrinter(p);
+    again.writeLine("quit");
+    again.waitExit(5s);
 }
 
 TEST_F(SpoolPorts, CupsPortHandsTheRawJobToAPrivateScheduler) {

@@ -63,7 +63,8 @@ bool placeBackend(const fs::path& from, const fs::path& to, std::string* why) {
     std::string temporary = (to.parent_path() / ".orvia-XXXXXX").string();
     int out = mkostemp(temporary.data(), O_CLOEXEC);
     if (out < 0) {
-        *why = "cannot write in " + to.parent_path().string() + ": " + std::strerror(errno);
+        *why = "cannot write in " + to.parent_path().string() + ": " + std::strerror(errno) +
+               (errno == EACCES && geteuid() != 0 ? " (run it as root)" : "");
         close(in);
         return false;
     }

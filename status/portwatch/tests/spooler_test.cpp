@@ -1,6 +1,7 @@
 // portwatch loaded by the spooler for a printer on the simulated device's USB port: a job goes
 // through, the device's status reaches the port status mapping, and a device error gives the
 // notice and the broadcast.
+#include "platform/base/process.h"
 #include "platform/base/profile.h"
 #include "platform/spool/job_log.h"
 #include "platform/spool/spooler_link.h"
@@ -88,6 +89,46 @@ TEST_F(PortwatchInSpooler, DeviceStatusReachesTheMappingAndErrorsTheNotice) {
     status = orvia::portstatus::readPrinterStatus("Office");
     ASSERT_TRUE(status);
     EXPECT_EQ(orvia::portstatus::statusCode(*status), WORD(42632));
+
+    devsim.writeLine("quit");
+    devsim.waitExit(5s);
+}
+
+// Before anything was printed, a reader's request for the printer's status has the spooler open
+// the port through the monitor, which publishes the device's status at once; the watch does not
+// keep the spooler running: it ends by itself once no other process needs it, and the mapping
+// goes with it.
+TEST_F(PortwatchInSpooler, AStatusRequestBeforeAnyJobIsAnsweredAndTheSpoolerStillEnds) {
+    orvia::testing::useFreshSysroot();
+    MONITOR_INFO_2A m{const_cast<LPSTR>(kLanguageMonitor), nullptr, const_cast<LPSTR>("portwatch")};
+    ASSERT_TRUE(AddMonitor(nullptr, 2, reinterpret_cast<LPBYTE>(&m)));
+    addPrinterWithMonitor(kLanguageMonitor, "USB Monitor");
+    setRegistryText("SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\USB "
+                    "Monitor\\Ports\\USB001",
+                    "Device Path", orvia::usb::simulatedDevicePath("idlesim"));
+    const std::string paperOut = deviceId(12111);
+    fs::path script = orvia::testing::makeTempDirectory("devsim") / "script";
+    std::ofstream(script) << "device-id " << paperOut << "\n";
+    orvia::testing::ChildProcess devsim("devsim", {"--usb", "idlesim", "--script", script});
+    ASSERT_TRUE(devsim.waitFor("ready", 10s));
+
+    auto status = orvia::portstatus::readPrinterStatus("Office");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, orvia::portstatus::statusContent(answerOf(paperOut)));
+    EXPECT_EQ(printerStatus(), 0x00000090u);
+    const int spooler = orvia::spool::spoolerProcessId();
+    ASSERT_GT(spooler, 0);
+    bool ended = false;
+    for (auto until = std::chrono::steady_clock::now() + 120s;
+         !ended && std::chrono::steady_clock::now() < until;) {
+        ended = !orvia::base::processRunning(spooler);
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(ended) << "the spooler keeps running for its own monitor";
+    EXPECT_EQ(
+        OpenFileMapping(FILE_MAP_READ, FALSE,
+                        orvia::portstatus::mappingName(kLanguageMonitor, "USB001", false).c_str()),
+        nullptr);
 
     devsim.writeLine("quit");
     devsim.waitExit(5s);

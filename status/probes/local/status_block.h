@@ -37,9 +37,9 @@ struct ByteItem {
     unsigned char kind;
     bool found{false}; // the configuration has an element for it
     long index{0}, length{0}, sbit{0}, ebit{0};
-    std::string elementText;
-    std::vector<BYTE> slot; // zeroed, limits.slot bytes
-    LONG number() const;    // kinds 1, 2, 5 and 6
+    std::string elementText{};
+    std::vector<BYTE> slot{}; // zeroed, limits.slot bytes
+    LONG number() const;      // kinds 1, 2, 5 and 6
     const char* text() const { return reinterpret_cast<const char*>(slot.data()); }
 };
 

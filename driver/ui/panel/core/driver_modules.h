@@ -3,6 +3,7 @@
 // folder, and the user's documents folder, computer and user names.
 #pragma once
 
+#include "driver/include/port_query.h"
 #include "driver/ui/panel/core/model_binding.h"
 #include "platform/base/types.h"
 
@@ -11,17 +12,10 @@
 
 namespace orvia::panel {
 
-// The port-query module's port record.
-#pragma pack(push, 4)
-struct PORTSELECTION {
-    std::uint32_t valid; // 1 once the module filled it
-    std::uint32_t kind;  // 0 file, 1 parallel, 2 USB, 3 network
-    char portName[128];
-};
-#pragma pack(pop)
-static_assert(sizeof(PORTSELECTION) == 136 && offsetof(PORTSELECTION, portName) == 8);
+// The port-query module's port record, as the module declares it.
+using PORTSELECTION = SELPORTINFO;
 
-using MakeSelPortInfoFn = int (*)(PORTSELECTION*);
+using MakeSelPortInfoFn = PFN_MPMakeSelPortInfo;
 
 // The name of a 40-byte item 7 entry: subtypes 1 to 5 as they stand, 6 and 7 with their one
 // "%s" filled by "A6" or "36"; other subtypes give an empty text.

@@ -75,12 +75,12 @@ const MetafileCalls& metafileCalls() {
     static const MetafileCalls calls = [] {
         MetafileCalls c;
         if (HMODULE layer = ::LoadLibrary("liborvia_emf.so")) {
-            c.fromBits = reinterpret_cast<decltype(c.fromBits)>(
-                ::GetProcAddress(layer, "_Z18SetEnhMetaFileBitsjPKh"));
-            c.play = reinterpret_cast<decltype(c.play)>(
-                ::GetProcAddress(layer, "_Z15PlayEnhMetaFileP5HDC__P14HENHMETAFILE__PK4RECT"));
-            c.release = reinterpret_cast<decltype(c.release)>(
-                ::GetProcAddress(layer, "_Z17DeleteEnhMetaFileP14HENHMETAFILE__"));
+            c.fromBits =
+                orvia::base::procAs<decltype(c.fromBits)>(layer, "_Z18SetEnhMetaFileBitsjPKh");
+            c.play = orvia::base::procAs<decltype(c.play)>(
+                layer, "_Z15PlayEnhMetaFileP5HDC__P14HENHMETAFILE__PK4RECT");
+            c.release = orvia::base::procAs<decltype(c.release)>(
+                layer, "_Z17DeleteEnhMetaFileP14HENHMETAFILE__");
         }
         return c;
     }();

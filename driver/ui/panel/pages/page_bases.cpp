@@ -11,6 +11,7 @@
 #include "driver/ui/panel/pages/ui_session.h"
 
 #include "platform/base/files.h"
+#include "platform/base/module.h"
 #include "platform/base/text.h"
 
 #include <algorithm>
@@ -273,7 +274,7 @@ int CPropPage::CallUrlJump(std::uint32_t mode) {
         return 0;
     }
     int result = 0;
-    if (auto dialog = reinterpret_cast<UrlJumpDialogFn>(GetProcAddress(urlhop, "UrlJumpDialog"))) {
+    if (auto dialog = orvia::base::procAs<UrlJumpDialogFn>(urlhop, "UrlJumpDialog")) {
         request.module = urlhop;
         result = dialog(m_hWnd, &request);
     }

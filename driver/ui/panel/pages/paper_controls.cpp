@@ -163,6 +163,22 @@ std::string modelPaperName(HINSTANCE resources, const SpecBinding* b, int paperI
     return name;
 }
 
+// The name of an option unit's tray from its own data: item 26 answers a name record (info 4:
+// the name at +4) per tray in the order of its tray records (info 8: the tray id first).
+std::string optionTrayName(const SpecBinding* b, int tray) {
+    std::vector<std::uint8_t> ids, names;
+    constexpr std::size_t kIdRecord = 8, kNameRecord = 36;
+    if (querySpec(b, 26, 0, 8, ids) != 0 || querySpec(b, 26, 0, 4, names) != 0)
+        return {};
+    for (std::size_t i = 0; (i + 1) * kIdRecord <= ids.size(); ++i) {
+        if (u16(ids.data() + i * kIdRecord) != tray || (i + 1) * kNameRecord > names.size())
+            continue;
+        const char* at = reinterpret_cast<const char*>(names.data() + i * kNameRecord + 4);
+        return std::string(at, strnlen(at, 32));
+    }
+    return {};
+}
+
 } // namespace
 
 std::string ModelValueName(HINSTANCE resources, const SpecBinding* b, int item, int value,
@@ -173,6 +189,9 @@ std::string ModelValueName(HINSTANCE resources, const SpecBinding* b, int item, 
         const char* at = reinterpret_cast<const char*>(r.data() + 4);
         name.assign(at, strnlen(at, 32));
     }
+    // The trays of option units are paper sources the source list (item 24) does not hold.
+    if (name.empty() && item == 24)
+        name = optionTrayName(b, value);
     return name;
 }
 

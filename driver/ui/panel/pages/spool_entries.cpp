@@ -353,22 +353,29 @@ int CheckPriorPrint(HANDLE printer, const char16_t* port, DEVMODEW* devmode, DRV
                                              kModuleResources));
     CLocalize localize(resources.get());
     ModulePtr check(LoadSpecModule(&b, 2));
-    using ByRecord = std::int16_t (*)(PORTSELECTION*, PRIORCHECKREQUEST*, PRIORCHECKANSWER*);
-    using ByAddress = std::int16_t (*)(const char*, PRIORCHECKREQUEST*, PRIORCHECKANSWER*);
+    // The module's request and answer carry the check's codes word for word.
+    auto askModule = [](const PRIORCHECKREQUEST& r, PRIORCHECKANSWER& a, auto call) {
+        PRECHECKREQUEST request{std::int16_t(r.paper), std::int16_t(r.tray)};
+        PRECHECKRESULT result{};
+        const int done = int(call(&request, &result));
+        a = {std::uint16_t(result.deviceStatus), result.result, std::uint16_t(result.noPaper),
+             std::uint16_t(result.paper)};
+        return done;
+    };
     PriorCheckQuery query;
     if (check) {
         if (localExports) {
-            if (auto fn = base::procAs<ByRecord>(check.get(), "MPPreCheck"))
+            if (auto fn = base::procAs<PFN_MPPreCheck>(check.get(), "MPPreCheck"))
                 query = [&, fn](const PRIORCHECKREQUEST& r, PRIORCHECKANSWER& a) {
-                    PRIORCHECKREQUEST copy = r;
-                    a = {};
-                    return int(fn(&record, &copy, &a));
+                    return askModule(r, a, [&](PRECHECKREQUEST* q, PRECHECKRESULT* out) {
+                        return fn(&record, q, out);
+                    });
                 };
-        } else if (auto fn = base::procAs<ByAddress>(check.get(), "PreCheck")) {
+        } else if (auto fn = base::procAs<PFN_PreCheck>(check.get(), "PreCheck")) {
             query = [&, fn](const PRIORCHECKREQUEST& r, PRIORCHECKANSWER& a) {
-                PRIORCHECKREQUEST copy = r;
-                a = {};
-                return int(fn(address, &copy, &a));
+                return askModule(r, a, [&](PRECHECKREQUEST* q, PRECHECKRESULT* out) {
+                    return fn(address, q, out);
+                });
             };
         }
     }

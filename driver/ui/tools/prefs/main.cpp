@@ -18,11 +18,11 @@ constexpr const char* kUsage =
 } // namespace
 
 int main(int argc, char** argv) {
-    if (int status = orvia::base::answerUsage(argc, argv, kUsage); status >= 0) {
+    if (int status = orvia::base::answerUsage(argc, argv, kUsage, {"--device"}); status >= 0) {
         return status;
     }
     const bool device = argc == 3 && std::strcmp(argv[1], "--device") == 0;
-    if (argc != 2 && !device) {
+    if ((argc != 2 && !device) || (argc == 2 && std::strcmp(argv[1], "--device") == 0)) {
         std::fputs(kUsage, stderr);
         return 2;
     }

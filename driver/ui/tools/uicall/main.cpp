@@ -7,6 +7,7 @@
 //   initialize                    the printer initialisation event and the values it wrote
 #include "driver/include/drvdevmode.h"
 #include "platform/base/text.h"
+#include "platform/base/usage.h"
 #include "platform/spool/driver_calls.h"
 #include "platform/spool/driver_ui.h"
 #include "platform/spool/winspool.h"
@@ -19,10 +20,14 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: drvuicall --printer NAME defaults|document-event [FIELD=VALUE...]|query|initialize\n"
+    "Calls the printer's driver as the spooler layer does and prints its answers, a \"name\n"
+    "value\" line each.\n"
+    "fields: paper copies orientation source media duplex color\n";
+
 int usage() {
-    std::fprintf(stderr, "usage: drvuicall --printer NAME defaults|document-event [FIELD=VALUE...]"
-                         "|query|initialize\n"
-                         "fields: paper copies orientation source media duplex color\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -157,6 +162,9 @@ int initialize(const std::string& printer) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (int status = orvia::base::answerUsage(argc, argv, kUsage, {"--printer"}); status >= 0) {
+        return status;
+    }
     if (argc < 4 || std::strcmp(argv[1], "--printer") != 0)
         return usage();
     const std::string printer = argv[2];

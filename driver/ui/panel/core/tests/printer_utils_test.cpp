@@ -92,13 +92,13 @@ TEST_F(InstalledDriver, AddressBehindATcpPort) {
     EXPECT_STREQ(ip, "127.0.0.1");
     EXPECT_EQ(QueryPortIPAddress(nullptr, "IP_10.0.0.9", ip, sizeof ip), 0);
     EXPECT_STREQ(ip, "");
-    // The model names no port-query module (module type 27): nothing, the buffer untouched.
+    // The port-query module the model names (module type 27) finds the same address.
     auto spec = LoadedSpec::ForPrinter(printer);
     char via[128] = "untouched";
     EXPECT_EQ(GetPrinterIPAddress(spec->Binding(), (folder / "rendercore64.DLL").string(),
                                   "IP_127.0.0.1", via, sizeof via),
-              0);
-    EXPECT_STREQ(via, "untouched");
+              1);
+    EXPECT_STREQ(via, "127.0.0.1");
     // A buffer too small for the address: nothing read, the buffer zeroed.
     char small[4] = "abc";
     EXPECT_EQ(QueryPortIPAddress(nullptr, "IP_127.0.0.1", small, sizeof small), 0);

@@ -391,8 +391,33 @@ TEST_F(BasicSheet, SupportPageShowsTheProductAndTheDriversFiles) {
     EXPECT_FALSE(statusShown) << "the model's item 79 has no status row";
     EXPECT_FALSE(contactsShown) << "the model names no contacts module";
     ASSERT_TRUE(downloadShown);
-    ASSERT_FALSE(download.empty());
-    EXPECT_TRUE(opened.empty()) << "the model's download text is no web address: " << download;
+    EXPECT_EQ(download, "https://support.invalid/mf4250/drivers");
+    EXPECT_EQ(opened, std::vector<std::string>{"open " + download});
+}
+
+// Only a web address of the model goes to the desktop: any other text would be started as a
+// program or opened as a file.
+TEST(SupportAddresses, OnlyWebAddressesAreOpened) {
+    std::vector<std::string> opened;
+    base::setShellOpener([&](const std::string& target, const std::string&) {
+        opened.push_back(target);
+        return true;
+    });
+    const std::pair<const char*, bool> cases[] = {
+        {"https://support.invalid/mf4250/drivers", true},
+        {"HTTP://support.invalid", true},
+        {"Use the MP tray for envelopes.", false},
+        {"file:///etc/passwd", false},
+        {"/bin/sh", false},
+        {"", false},
+    };
+    for (const auto& [address, web] : cases) {
+        SCOPED_TRACE(address);
+        opened.clear();
+        EXPECT_EQ(OpenWebAddress(address), web);
+        EXPECT_EQ(opened.size(), web ? 1u : 0u);
+    }
+    base::setShellOpener(nullptr);
 }
 
 std::vector<std::string> listLines(HWND list) {

@@ -720,14 +720,6 @@ void installModelVariant(const std::string& model, const std::string& anchor,
                std::streamsize(compiled.image.size()));
 }
 
-// The delivered model with its port-query module named where the pages look for it, as the
-// driver's data file of the printers here.
-void nameThePortQueryModule() {
-    const std::string anchor = "    element id=1 0 \"portquery.DLL\"/16 end\n";
-    installModelVariant("mf4250", anchor,
-                        anchor + "    element id=27 1 \"portquery.DLL\"/16 end\n");
-}
-
 void setSnmpPort(DWORD port) {
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvalis", &key), 0);
@@ -743,10 +735,6 @@ void setSnmpPort(DWORD port) {
 TEST_F(Preferences, AutoConfigurationTakesTheAgentsEquipment) {
     using orvia::portquery::test::integer;
     using orvia::portquery::test::text;
-    nameThePortQueryModule();
-    if (HasFatalFailure()) {
-        return;
-    }
     ASSERT_TRUE(spooltest::addTcpPort("IP_office", 9100));
     addPrinter("Lan", "IP_office", "Orvia MF4250");
     std::string lines = text("1.3.6.1.2.1.25.3.2.1.3.1", "Orvalis MF4250 printer");
@@ -1209,9 +1197,21 @@ TEST_F(Preferences, TheToolAnswersItsUsageAndAnUnknownPrinter) {
     auto help = orvia::testing::runProgram({tool, "--help"}, {}, 120s);
     EXPECT_EQ(help.exitCode, 0) << help.output;
     EXPECT_NE(help.output.find("usage: drvprefs"), std::string::npos);
-    auto missing = orvia::testing::runProgram({tool, "No such printer"}, {}, 120s);
-    EXPECT_EQ(missing.exitCode, 2) << missing.output;
-    EXPECT_NE(missing.output.find("no printer"), std::string::npos) << missing.output;
+    // Both forms the usage offers reach the printer (and find none), --device too.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"No such printer"}, {"--device", "No such printer"}}) {
+        SCOPED_TRACE(args[0]);
+        std::vector<std::string> argv{tool};
+        argv.insert(argv.end(), args.begin(), args.end());
+        auto missing = orvia::testing::runProgram(argv, {}, 120s);
+        EXPECT_EQ(missing.exitCode, 2) << missing.output;
+        EXPECT_NE(missing.output.find("no printer"), std::string::npos) << missing.output;
+        EXPECT_EQ(missing.output.find("unknown option"), std::string::npos) << missing.output;
+    }
+    // --device without a printer is a wrong call, not a printer of that name.
+    auto bare = orvia::testing::runProgram({tool, "--device"}, {}, 120s);
+    EXPECT_EQ(bare.exitCode, 2) << bare.output;
+    EXPECT_NE(bare.output.find("usage: drvprefs"), std::string::npos) << bare.output;
 }
 
 // Acts on a dialog of that title once it is shown.
