@@ -17,4 +17,6 @@ inline constexpr const char* kSettingsKey = ORVIA_PRODUCT_KEY "\\Settings";
 // The product name of the suite's TWAIN source: what the installation records as `TwainName`,
 // and what the source and every program that looks for it take when nothing is recorded.
 inline constexpr const char* kTwainName = ORVIA_TWAIN_NAME;
+// The window class of the TWAIN source's dialog: the scan application finds an open dialog by it.
+inline constexpr const char* kSourceDialogClass = "PCORVTWAIN";
 } // namespace orvia::common

@@ -198,6 +198,20 @@ BOOL SendCommand::IsJobBeingSent(int row) {
     return m_actions.ReadOutboxRecord(key, &record) && SameOutboxRecord(m_transfer.Job(), record);
 }
 
+bool SendCommand::inWorkFolder(const std::string& document) const {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path parent = fs::weakly_canonical(fs::absolute(document, ec), ec).parent_path();
+    if (ec)
+        return false;
+    std::vector<std::string> folders = m_hooks.workFolders;
+    folders.push_back(m_transfer.GetSendFolder());
+    return std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) {
+        std::error_code e;
+        return !folder.empty() && fs::equivalent(parent, folder, e);
+    });
+}
+
 int SendCommand::SendDocument(const char* path) {
     m_running = true;
     SendDialogModel dialog(m_settings, m_store, m_tables, m_infoBlock);
@@ -221,7 +235,9 @@ int SendCommand::sendDocument(const char* path, bool& deleteIfNotQueued, std::st
     };
     if (path) {
         document = path;
-        deleteIfNotQueued = true;
+        // The fax printer's document is a temporary file of the send folder; anything else
+        // handed over (a file named on the command line) stays where it is.
+        deleteIfNotQueued = inWorkFolder(document);
     } else {
         int index = 0;
         long key = m_actions.NextSelectedKey(index);

@@ -70,6 +70,9 @@ struct SendCommandHooks {
     std::function<int(SendDialogModel& dialog)> runSendDialog;
     // The tree's Outbox label gets the new count.
     std::function<void(long count)> setOutboxCount;
+    // Work folders of the program besides the transfer's send folder: a handed-over document in
+    // one of them is the program's own temporary file.
+    std::vector<std::string> workFolders;
 };
 
 class SendCommand {
@@ -80,7 +83,8 @@ public:
                 FaxMessages& messages, HWND view, SendCommandHooks hooks);
 
     // 1 when the dialog was confirmed and its jobs queued, else 0. With a path the document is
-    // that file (deleted when nothing was queued); without one, the selected row's.
+    // that file, deleted when nothing was queued only if it lies in one of the program's work
+    // folders (a file the user named is the user's); without one, the selected row's.
     int SendDocument(const char* path);
     BOOL CheckDeviceMemory(long long length);
     int RefreshOutboxCount();
@@ -92,6 +96,7 @@ private:
     int sendDocument(const char* path, bool& deleteIfNotQueued, std::string& document,
                      SendDialogModel& dialog);
     int box(UINT textId, UINT style, bool counted);
+    bool inWorkFolder(const std::string& document) const;
 
     LogRecordActions& m_actions;
     LogListModel& m_model;

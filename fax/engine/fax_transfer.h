@@ -129,9 +129,10 @@ public:
 
     // The receive side (worker thread).
     int ReceiveFaxes();
-    // Rows of received documents that a crash kept out of the log, added now (Start does it on
-    // the user-interface thread); how many.
-    int AddPendingReceptions();
+    // Rows of received documents that a crash or a lock kept out of the log, added now (Start
+    // does it on the user-interface thread, the worker through requests while rows wait); how
+    // many.
+    int AddPendingReceptions(bool fromWorker = false);
     int ReceiveOne(RECEIVEINFO* info);
     void MakeReceivedLogRecord(const RECEIVEINFO* info, BOOL shown);
     BOOL ForwardReceived(const std::string& device, const std::string& number);
@@ -218,6 +219,8 @@ private:
     std::atomic<int> m_bSendResultReady{0};
     // The markers the window side sets.
     std::atomic<int> m_bReceiveRequest{0};
+    // Rows of received faxes wait beside their documents for the log (another program held it).
+    std::atomic<bool> m_bRowsPending{false};
     std::atomic<int> m_bSendPending{0};
     char m_dial[46]{};
     long m_nUnreadAtStart{0};

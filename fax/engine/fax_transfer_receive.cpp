@@ -42,7 +42,8 @@ bool writePendingRow(const std::string& path, const RECEIVELOGRECORD& row) {
 
 } // namespace
 
-int CFaxTransfer::AddPendingReceptions() {
+int CFaxTransfer::AddPendingReceptions(bool fromWorker) {
+    m_bRowsPending = false;
     std::error_code ec;
     int added = 0;
     std::vector<fs::path> pending;
@@ -58,8 +59,9 @@ int CFaxTransfer::AddPendingReceptions() {
             continue; // not one of ours: left alone
         row.fileName[sizeof row.fileName - 1] = 0;
         in.close();
-        if (AddReceivedLog(&row) != 0)
-            break;
+        const LRESULT failed = fromWorker ? request(7, 0, &row) : AddReceivedLog(&row);
+        if (failed != 0)
+            break; // a lock marks the rows as waiting; anything else waits for the next start
         fs::remove(p, ec);
         ++added;
         if (m_pHost)

@@ -185,6 +185,8 @@ void CFaxTransfer::workerMain() {
             ReceiveFaxes();
         } else if (cycle > 4) {
             cycle = 0;
+            if (m_bRowsPending)
+                AddPendingReceptions(true);
             SENDRESULTINFO result{};
             int reason = PollOutbox();
             BOOL log = FALSE;
@@ -332,7 +334,11 @@ int CFaxTransfer::AddReceivedLog(RECEIVELOGRECORD* record) {
         HandleRequest(11, 1, nullptr);
         return 0;
     }
-    if (error == 3 && m_pHost)
+    // A lock held by another program damages nothing: the row waits beside its document and
+    // the worker adds it later. Only a damaged file is set aside.
+    if (error == 3 && m_pDb->LastFailureWasLock())
+        m_bRowsPending = true;
+    else if (error == 3 && m_pHost)
         m_pHost->MarkBackupOnClose();
     return 1;
 }

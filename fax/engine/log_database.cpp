@@ -15,6 +15,15 @@ namespace jet = orvia::db::jet;
 
 namespace {
 
+// The log tells whom the user faxed and who faxed the user: its files are the user's alone.
+void keepPrivate(const std::string& path) {
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm"})
+        if (fs::exists(path + suffix, ec))
+            fs::permissions(path + suffix, fs::perms::owner_read | fs::perms::owner_write,
+                            fs::perm_options::replace, ec);
+}
+
 std::string fixedText(const char* field, size_t width) {
     return std::string(field, strnlen(field, width));
 }
@@ -31,7 +40,15 @@ bool isJet(const CDaoException* e, long jetNumber) {
 } // namespace
 
 CFaxLogDatabase::CFaxLogDatabase(std::string databaseFolder)
-    : m_strFolder(std::move(databaseFolder)), m_strLocale(EngineString(ids::kLocale)) {}
+    : m_strFolder(std::move(databaseFolder)), m_strLocale(EngineString(ids::kLocale)) {
+    // Every operation runs on the window's thread: another program's lock fails it quickly
+    // (3218) rather than freezing the window, and the caller keeps what it could not write.
+    m_database.SetBusyTimeout(kLockWaitMs);
+}
+
+bool CFaxLogDatabase::LastFailureWasLock() const {
+    return isJet(m_nLastError, jet::kLocked);
+}
 
 CFaxLogDatabase::~CFaxLogDatabase() {
     // Recordsets and table definitions go before the connection they use.
@@ -111,6 +128,7 @@ bool CFaxLogDatabase::openDatabase(LPCSTR databaseFile, SHORT* error, SHORT miss
         return false;
     }
     m_strDatabasePath = path;
+    keepPrivate(path);
     return true;
 }
 
@@ -128,6 +146,7 @@ int CFaxLogDatabase::CreateTable(const LOGTABLEINFO* info, int size, SHORT* erro
             return -1;
         }
         m_strDatabasePath = path;
+        keepPrivate(path);
     }
     auto def = std::make_unique<CDaoTableDef>(&m_database);
     try {

@@ -124,6 +124,10 @@ public:
     // The last DAO failure: its Jet number (0x800A0BC6 for no free slot) and text.
     long m_nLastError{0};
     std::string m_strLastError;
+    // Whether the last failure was another program's lock: nothing is damaged, a retry may pass.
+    bool LastFailureWasLock() const;
+    // How long an operation waits for another program's lock.
+    static constexpr int kLockWaitMs = 250;
 
 private:
     struct Slot {

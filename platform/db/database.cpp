@@ -36,7 +36,8 @@ void CDaoWorkspace::Rollback() {
     exec(db, "ROLLBACK");
 }
 
-CDaoDatabase::CDaoDatabase() : m_workspace(std::make_unique<CDaoWorkspace>(this)) {
+CDaoDatabase::CDaoDatabase()
+    : m_busyTimeoutMs(kBusyTimeoutMs), m_workspace(std::make_unique<CDaoWorkspace>(this)) {
     m_pWorkspace = m_workspace.get();
 }
 
@@ -50,8 +51,14 @@ sqlite3* CDaoDatabase::handle() const {
     return m_db;
 }
 
+void CDaoDatabase::SetBusyTimeout(int ms) {
+    m_busyTimeoutMs = ms;
+    if (m_db)
+        sqlite3_busy_timeout(m_db, ms);
+}
+
 void CDaoDatabase::configure(bool exclusive, bool readOnly) {
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
     sqlite3_extended_result_codes(m_db, 0);
     // Reading the table list proves the header; a damaged schema page shows here too.
     exec(m_db, "SELECT count(*) FROM sqlite_master");

@@ -49,6 +49,9 @@ public:
     void Close();
     bool IsOpen() const { return m_db != nullptr; }
     const std::string& GetName() const { return m_path; }
+    // How long a statement waits for another program's lock before failing with 3218; a
+    // connection used on a window's thread waits briefly and leaves retrying to its owner.
+    void SetBusyTimeout(int ms);
 
     void DeleteTableDef(std::string_view name);
     // A relation from a field of `table` (the one side) to a field of `foreignTable` (the many
@@ -70,6 +73,7 @@ private:
 
     sqlite3* m_db{nullptr};
     std::string m_path;
+    int m_busyTimeoutMs;
     std::unique_ptr<CDaoWorkspace> m_workspace;
 };
 

@@ -282,8 +282,12 @@ private:
     int m_current{-1};
 };
 
-// Windows of the MFC layer's own classes: dialogs ("#32770") and plain windows ("AfxWnd",
-// frames). Top-level ones answer the close box, Enter and Escape.
+// Registers a dialog window class of a program's own name, whose windows behave as "#32770"
+// ones do; registering a name again changes nothing.
+void registerDialogClass(const char* name);
+
+// Windows of the MFC layer's own classes: dialogs ("#32770" and those of registerDialogClass)
+// and plain windows ("AfxWnd", frames). Top-level ones answer the close box, Enter and Escape.
 class WindowControl : public Control {
 public:
     WindowControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs);

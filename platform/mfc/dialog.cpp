@@ -116,7 +116,11 @@ BOOL CDialog::build(const DialogTemplate& t, HWND owner, bool child) {
         x = origin.x;
         y = origin.y;
     }
-    if (!CreateEx(t.exStyle, WC_DIALOG, t.caption, style, x, y, width, height, owner, nullptr)) {
+    if (t.windowClass) {
+        orvia::mfc::registerDialogClass(t.windowClass);
+    }
+    if (!CreateEx(t.exStyle, t.windowClass ? t.windowClass : WC_DIALOG, t.caption, style, x, y,
+                  width, height, owner, nullptr)) {
         return FALSE;
     }
     if (auto* c = dynamic_cast<orvia::mfc::WindowControl*>(orvia::mfc::controlOf(m_hWnd))) {

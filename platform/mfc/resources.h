@@ -46,6 +46,8 @@ struct DialogTemplate {
     const char* fontFace; // nullptr: the default GUI font
     WORD pointSize;
     std::vector<DialogItem> items;
+    // The dialog's own window class, by which other programs find it; nullptr: "#32770".
+    const char* windowClass = nullptr;
 };
 
 struct DialogResource {

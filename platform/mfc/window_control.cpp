@@ -11,6 +11,9 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <mutex>
+#include <set>
+#include <string_view>
 
 namespace orvia::mfc {
 
@@ -42,11 +45,28 @@ private:
     HWND m_hwnd;
 };
 
+std::mutex g_dialogClassesLock;
+std::set<std::string, std::less<>> g_dialogClasses{WC_DIALOG};
+
 bool isDialogClass(const CREATESTRUCT& cs) {
-    return cs.lpszClass && std::string(cs.lpszClass) == WC_DIALOG;
+    if (!cs.lpszClass || IS_INTRESOURCE(cs.lpszClass)) {
+        return false;
+    }
+    std::lock_guard g(g_dialogClassesLock);
+    return g_dialogClasses.count(std::string_view(cs.lpszClass)) != 0;
 }
 
 } // namespace
+
+void registerDialogClass(const char* name) {
+    {
+        std::lock_guard g(g_dialogClassesLock);
+        if (!g_dialogClasses.emplace(name).second) {
+            return;
+        }
+    }
+    registerControlClass<WindowControl>(name);
+}
 
 WindowControl::WindowControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs)
     : Control(hwnd, (cs.style & WS_CHILD) ? new QWidget(parent) : new TopLevelWidget(hwnd)),

@@ -2,13 +2,14 @@
 // interactive instance, the texts and the window, shown or (for a push scan) hidden.
 #pragma once
 
+#include "common/ProductKey.h"
 #include "platform/mfc/app.h"
 #include "scan/capturer/main_frame.h"
 
 #include <string>
 #include <vector>
 
-inline constexpr const char* kSourceDialogClass = "PCORVTWAIN";
+using orvia::common::kSourceDialogClass;
 
 // What the command line asks for; false when a push-scan file could not be used (the program
 // then ends). The push-scan file is deleted in every case.

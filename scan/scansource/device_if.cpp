@@ -138,7 +138,7 @@ BOOL CTwImgIFDevice::PrepareScan(const TWIF_IMAGEPARAM& req, DWORD newJob, BOOL 
     return preview ? TRUE : base;
 }
 
-SCAN_REQUEST_PARAM CTwImgIFDevice::BuildRequestParam(BOOL preview) const {
+SCAN_REQUEST_PARAM CTwImgIFDevice::BuildRequestParam(BOOL preview) {
     const TWIF_SCANPARAM& sp = m_scanParam;
     SCAN_REQUEST_PARAM p{};
     p.imageKind = sp.imageKind;
@@ -151,6 +151,9 @@ SCAN_REQUEST_PARAM CTwImgIFDevice::BuildRequestParam(BOOL preview) const {
     p.width = sp.pixelsPerLine;
     p.height = sp.lines;
     p.preview = preview ? 1 : 0;
+    // How the area was chosen: drawn by the user rather than a standard size, and over a
+    // preview while the device's margins are known.
+    p.flags = (sp.deviceOption & 1) | (HasMargins() && Host().DialogHasPreview() ? 2 : 0);
     return p;
 }
 

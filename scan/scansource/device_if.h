@@ -59,7 +59,7 @@ protected:
     // Reads the page's image header through Read and takes the pipeline settings from it.
     BOOL ReadScanImageHeader();
     // The parameter block of the scan request, from the prepared scan.
-    SCAN_REQUEST_PARAM BuildRequestParam(BOOL preview) const;
+    SCAN_REQUEST_PARAM BuildRequestParam(BOOL preview);
     // The scan request until the device accepts it: busy answers are retried 500 ms apart and
     // the user is asked from the eleventh on, an empty feeder is asked each time, the source's
     // cancel ends the wait. `ask` sends one request and gives the device's answer byte; false

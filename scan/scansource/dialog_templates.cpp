@@ -2,6 +2,8 @@
 // out inside those boxes.
 #include "scan/scansource/dialog_templates.h"
 
+#include "common/ProductKey.h"
+
 namespace orvia::scan {
 namespace {
 
@@ -73,7 +75,8 @@ const DialogTemplate& MainDialogTemplate() {
             {IDC_BTNSELECT, WC_BUTTON, "S&elect...", kTab, 348, 175, 61, 16},
             {IDC_BTNPREVIEW, WC_BUTTON, "Pre&view", kTab, 127, 201, 56, 16},
             {IDC_BTNPREVIEW_B, WC_BUTTON, "Pre&view", kTab, 133, 202, 48, 14, 0, true},
-        }};
+        },
+        orvia::common::kSourceDialogClass};
     return t;
 }
 

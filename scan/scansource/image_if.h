@@ -92,6 +92,8 @@ public:
     virtual void SetCancelled(BOOL) {}
     virtual void StopScanStandbyThread() {}
     virtual void AdjustWidthForApplication(DWORD&, TW_UINT16) const {}
+    // Whether the source dialog holds a preview image; 0 without a dialog.
+    virtual int DialogHasPreview() { return 0; }
 };
 
 class CTwainImageIF {

@@ -353,6 +353,17 @@ BOOL CTwImgIFNW::StartScan(BOOL preview) {
     m_blockOffset = 0;
     m_headerRead = false;
     if (!ReadScanImageHeader()) {
+        // A header that came whole but is refused: the device is told to end the job, and
+        // what it already pushed is dropped, so that it neither blocks the push server's
+        // writer nor opens the next page.
+        if (m_firstData && GetErrStatus() != IF_ERR_STS_DEVICE_COMM_ERR &&
+            GetErrStatus() != IF_ERR_STS_ACCESS_ERR) {
+            BYTE answer[8] = {};
+            SendWithAnswer(kCmdCancel, &m_jobId, sizeof m_jobId, answer);
+            m_blocks.clear();
+            m_blockOffset = 0;
+            DrainRing(true);
+        }
         return FALSE;
     }
     m_headerRead = true;

@@ -80,7 +80,7 @@ public:
     void DestroyProgress();
     void SetProgressCentre(HWND window) { m_progressCentre = window; }
     void ShowProgress(HWND centre);
-    int DialogHasPreview();
+    int DialogHasPreview() override;
     BOOL IsUIVisible() const { return m_dialogShown; }
     CTwainDialog* Dialog() { return m_dialog.get(); }
     CTwainProgressBase* ProgressWindow() { return m_progress.get(); }

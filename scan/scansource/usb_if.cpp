@@ -421,6 +421,11 @@ BOOL CTwImgIFUsb::StartScan(BOOL preview) {
     m_blocks.clear();
     m_pageEndCalls = 0;
     if (!ReadScanImageHeader()) {
+        // A header read whole but refused leaves the device sending the page it announced;
+        // cancelled and drained here, its lines would answer the next session's commands.
+        if (GetErrStatus() != IF_ERR_STS_DEVICE_COMM_ERR) {
+            CancelAcceptedJob();
+        }
         return failClosed(0);
     }
     m_scanning = true;
@@ -540,6 +545,13 @@ int CTwImgIFUsb::Read(BYTE* buffer, DWORD length, DWORD* got) {
     }
     *got = length;
     return GetErrStatus() != 0 ? -1 : 0;
+}
+
+void CTwImgIFUsb::CancelAcceptedJob() {
+    if (SendCommand(kUsbCmdCancel, reinterpret_cast<const BYTE*>(&m_jobId), sizeof m_jobId)) {
+        m_sdhObtained = false;
+        DrainPage(false);
+    }
 }
 
 bool CTwImgIFUsb::DrainPage(bool examine) {

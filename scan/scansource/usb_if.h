@@ -104,6 +104,8 @@ private:
     void ExamineHeader();
     // Reads and throws away the rest of the page; false when the device fails.
     bool DrainPage(bool examine);
+    // Ends a job whose page the source will not take: the cancel, then the page's rest.
+    void CancelAcceptedJob();
     void FailData(DWORD status, TW_UINT16 condition);
 
     SCAN_JOB_ID m_jobId{};

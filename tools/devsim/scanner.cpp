@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -477,7 +478,18 @@ Bytes SimulatedScanner::queryAnswer(DWORD item) const {
         break;
     case 0xA204:
         a.assign(36, 0);
-        put32(a, 0, 2); // word 1 valid; no margins to ask for
+        put32(a, 0, 2); // word 1 valid: whether there are margins to ask for
+        put32(
+            a, 4,
+            std::any_of(std::begin(m_margins), std::end(m_margins), [](DWORD m) { return m != 0; })
+                ? 1
+                : 0);
+        break;
+    case 0xA207:
+        a.assign(128, 0);
+        for (int i = 0; i < 4; ++i) {
+            put32(a, size_t(4 * i), m_margins[i]);
+        }
         break;
     case 0xA208:
         a.assign(68, 0);
@@ -524,6 +536,27 @@ std::optional<ControlOutcome> SimulatedScanner::runControl(const std::string& li
             return ControlOutcome{false, false, "usage: " + verb + " <n>"};
         }
         (verb == "scan-busy" ? m_busy : m_noDocument) = unsigned(n);
+        return ControlOutcome{};
+    }
+    if (verb == "scan-margins") {
+        DWORD margins[4] = {};
+        bool ok = !word.empty();
+        std::string text = word;
+        for (int i = 0; ok && i < 4; ++i) {
+            if (i > 0 && !(in >> text)) {
+                ok = false;
+                break;
+            }
+            char* end = nullptr;
+            unsigned long v = std::strtoul(text.c_str(), &end, 10);
+            ok = !text.empty() && std::isdigit(BYTE(text[0])) && *end == '\0' && v <= 100000;
+            margins[i] = DWORD(v);
+        }
+        if (!ok) {
+            return ControlOutcome{false, false,
+                                  "usage: scan-margins <top> <bottom> <left> <right>"};
+        }
+        std::copy(std::begin(margins), std::end(margins), std::begin(m_margins));
         return ControlOutcome{};
     }
     if (verb == "scan-fault") {

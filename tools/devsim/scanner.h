@@ -16,6 +16,9 @@
 //     scan-fault <kind>    none | wide (lines longer than asked) | lying-length (a block that
 //                          claims 4 GB) | short (half the lines) | silent (no data after the
 //                          header) | check (a device check error at the page end)
+//     scan-margins <top> <bottom> <left> <right>
+//                          the scan-area margins the USB queries report, in 1/10000 inch
+//                          (all 0: none to ask for)
 #pragma once
 
 #include "tools/devsim/device_model.h"
@@ -120,6 +123,7 @@ private:
     unsigned m_busy{0};
     unsigned m_noDocument{0};
     Fault m_fault{Fault::None};
+    DWORD m_margins[4]{};       // top, bottom, left, right
     Bytes m_out;                // bulk OUT bytes of a packet still coming in
     std::deque<Bytes> m_in;     // pieces for the bulk IN pipe
     bool m_frontStarted{false}; // part of the front piece has gone out

@@ -156,31 +156,49 @@ TEST_F(SendCommandTest, AHandedOverDocumentBecomesAnOutboxJobOrGoes) {
         {"cancelled", 1, false, true, nullptr, false},
         {"not a fax document", 1, true, false, "This file cannot be sent as a fax.", false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Sql("DELETE FROM UNSENDLOG;");
-        boxes.clear();
-        std::string path = Document(std::string("in-") + std::to_string(c.pages) + ".tif", c.pages);
-        if (!c.header) {
-            std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-            f.write("MM\0*", 4);
+    // The fax printer's temporary file in the send folder goes when nothing was queued; a file
+    // the user named elsewhere (or a link to it in the send folder) always stays.
+    const fs::path userFolder = folder / "thesis";
+    fs::create_directories(userFolder);
+    enum Where { kSendFolder, kUserFolder, kLinkInSendFolder };
+    for (Where where : {kSendFolder, kUserFolder, kLinkInSendFolder})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (where == kSendFolder   ? " (send folder)"
+                                                : where == kUserFolder ? " (user's folder)"
+                                                                       : " (link)"));
+            Sql("DELETE FROM UNSENDLOG;");
+            boxes.clear();
+            const std::string name = std::string("in-") + std::to_string(c.pages) + ".tif";
+            const fs::path made = Document(name, c.pages);
+            const fs::path file = (where == kSendFolder ? sendDir : userFolder) / name;
+            fs::rename(made, file);
+            std::string path = file.string();
+            if (where == kLinkInSendFolder) {
+                path = (sendDir / ("link-" + name)).string();
+                fs::create_symlink(file, path);
+            }
+            if (!c.header) {
+                std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+                f.write("MM\0*", 4);
+            }
+            dialog = [&](SendDialogModel& d) {
+                EXPECT_EQ(d.subject, "Quarterly report");
+                EXPECT_EQ(d.pages, c.pages);
+                d.number = "0711 222";
+                return c.confirm && d.Confirm({2026, 12, 18, 9, 0, 0}) == 0 ? IDOK : IDCANCEL;
+            };
+            EXPECT_EQ(command.SendDocument(path.c_str()), c.queued ? 1 : 0);
+            EXPECT_FALSE(command.Running());
+            EXPECT_EQ(fs::exists(file), c.queued || where != kSendFolder);
+            EXPECT_EQ(boxes.empty() ? std::string() : boxes.back(), c.box ? c.box : "");
+            EXPECT_EQ(Sql("SELECT [Recipient Telephone Number], [Page number], Subject, "
+                          "[Transmission and Reception file name], [Device Name] FROM UNSENDLOG;"),
+                      c.queued ? "0711 222|" + std::to_string(c.pages) + "|Quarterly report|" +
+                                     path + "|Fax Printer\n"
+                               : std::string());
+            fs::remove(path);
+            fs::remove(file);
         }
-        dialog = [&](SendDialogModel& d) {
-            EXPECT_EQ(d.subject, "Quarterly report");
-            EXPECT_EQ(d.pages, c.pages);
-            d.number = "0711 222";
-            return c.confirm && d.Confirm({2026, 12, 18, 9, 0, 0}) == 0 ? IDOK : IDCANCEL;
-        };
-        EXPECT_EQ(command.SendDocument(path.c_str()), c.queued ? 1 : 0);
-        EXPECT_FALSE(command.Running());
-        EXPECT_EQ(fs::exists(path), c.queued);
-        EXPECT_EQ(boxes.empty() ? std::string() : boxes.back(), c.box ? c.box : "");
-        EXPECT_EQ(Sql("SELECT [Recipient Telephone Number], [Page number], Subject, "
-                      "[Transmission and Reception file name], [Device Name] FROM UNSENDLOG;"),
-                  c.queued ? "0711 222|" + std::to_string(c.pages) + "|Quarterly report|" + path +
-                                 "|Fax Printer\n"
-                           : std::string());
-    }
 }
 
 TEST_F(SendCommandTest, TheDevicesMemoryDecides) {

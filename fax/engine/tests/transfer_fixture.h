@@ -86,6 +86,7 @@ public:
     void ShowReceivedDocument(const std::string& viewer, const std::string& path) override;
     void SetSending(bool sending) override { (void)sending; }
     void SetCurrentJob(long key) override;
+    void MarkBackupOnClose() override { ++backupsMarked; }
     LOGDATETIME Now() override;
     std::chrono::milliseconds Wait(unsigned ms) override;
 
@@ -104,6 +105,8 @@ public:
     std::vector<std::string> shown;
     int unread{0};
     std::atomic<int> fetches{0};
+    // How often the worker asked for the log to be set aside at the end.
+    std::atomic<int> backupsMarked{0};
 
     // The device's result notice for the oldest accepted send, as linkhost relays it.
     void deliverSendResult();

@@ -431,6 +431,54 @@ TEST_F(TransferTest, AFaxThatCannotBeStoredStaysAtTheDeviceAndComesAgain) {
         EXPECT_NE(e.path().extension(), ".pending") << e.path(); // every row is in the log
 }
 
+// Another program holding the log (a write transaction of sqlite3) damages nothing: the
+// window's thread is not held for the whole lock wait, the fax's row waits beside its document,
+// goes into the same log once the lock is gone, and nothing is set aside. The log is private.
+TEST_F(TransferTest, ALogLockedByAnotherProgramDuringAReceptionIsWaitedForAndKept) {
+    Rig rig(dir / "rig");
+    rig.start();
+    EXPECT_EQ(fs::status(rig.database()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    orvia::testing::ChildProcess holder("sqlite3", {rig.database().string()});
+    ASSERT_TRUE(holder.writeLine("BEGIN EXCLUSIVE;"));
+    ASSERT_TRUE(holder.writeLine("SELECT 'locked';"));
+    ASSERT_TRUE(holder.waitFor("locked", std::chrono::seconds(30)));
+
+    rig.device.waiting.push_back(receivedDocument(dir / "s.tif", "Locked out", 0, 1, 1));
+    const auto noticed = std::chrono::steady_clock::now();
+    rig.transfer.OnFaxNoticeReceive();
+    ASSERT_TRUE(rig.host.serveUntil([&] {
+        std::lock_guard g(rig.device.lock);
+        return rig.device.answers.size() == 1 && rig.transfer.GetState() == kStateIdle;
+    }));
+    // The reception ends well before one full lock wait of the database layer.
+    EXPECT_LT(std::chrono::steady_clock::now() - noticed,
+              std::chrono::milliseconds(orvia::db::kBusyTimeoutMs));
+    {
+        std::lock_guard g(rig.device.lock);
+        EXPECT_EQ(rig.device.answers, std::vector<bool>{true});
+    }
+    int pending = 0;
+    for (const auto& e : fs::directory_iterator(dir / "rig" / "RECVFILE"))
+        pending += e.path().extension() == ".pending";
+    EXPECT_EQ(pending, 1);
+
+    ASSERT_TRUE(holder.writeLine("COMMIT;"));
+    ASSERT_TRUE(holder.writeLine("SELECT 'free';"));
+    ASSERT_TRUE(holder.waitFor("free", std::chrono::seconds(30)));
+    ASSERT_TRUE(rig.host.serveUntil([&] { return rig.notices(kLogReceived) == 1; }));
+    rig.transfer.Stop();
+    EXPECT_EQ(rig.host.backupsMarked, 0);
+    EXPECT_EQ(rig.sql("SELECT [Sender Information], [Communication Result] FROM RECEIVELOG"),
+              "Locked out|0\n");
+    for (const auto& e : fs::directory_iterator(dir / "rig")) {
+        EXPECT_NE(e.path().extension(), ".pending") << e.path();
+        EXPECT_EQ(e.path().filename().string().rfind("BackUp_", 0), std::string::npos) << e.path();
+    }
+    for (const auto& e : fs::directory_iterator(dir / "rig" / "RECVFILE"))
+        EXPECT_NE(e.path().extension(), ".pending") << e.path();
+}
+
 // The device announces a second fax while the worker is still taking the first (the run was
 // told there was nothing more): the announcement is not lost, the next cycle takes that fax.
 TEST_F(TransferTest, AFaxAnnouncedDuringAReceptionIsTakenAfterIt) {

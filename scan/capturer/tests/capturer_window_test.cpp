@@ -214,27 +214,18 @@ TEST_F(CapturerWindow, CommandLineAndPushScanFiles) {
     struct Case {
         const char* name;
         std::string file;
-        bool sourceDialogOpen;
         bool ok, push;
     } cases[] = {
         {"matching USB device",
-         pushFile("a.dat", 1, orvia::devlink::testing::kProductId, kSerial, 44), false, true, true},
+         pushFile("a.dat", 1, orvia::devlink::testing::kProductId, kSerial, 44), true, true},
         {"other serial",
          pushFile("b.dat", 1, orvia::devlink::testing::kProductId, "ZZZZZZZZZZZZ", 44), false,
-         false, false},
-        {"other product", pushFile("c.dat", 1, 0x1234, kSerial, 44), false, false, false},
-        {"short file", pushFile("d.dat", 1, 0, "", 43), false, false, false},
-        {"source dialog open",
-         pushFile("e.dat", 1, orvia::devlink::testing::kProductId, kSerial, 44), true, true, false},
+         false},
+        {"other product", pushFile("c.dat", 1, 0x1234, kSerial, 44), false, false},
+        {"short file", pushFile("d.dat", 1, 0, "", 43), false, false},
     };
-    WNDCLASS wc{};
-    wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = kSourceDialogClass;
-    RegisterClass(&wc);
+    // A push scan while the source's dialog is open: the installed scan tests.
     for (const auto& c : cases) {
-        HWND dialog = c.sourceDialogOpen ? CreateWindowEx(0, kSourceDialogClass, "", 0, 0, 0, 1, 1,
-                                                          nullptr, nullptr, nullptr, nullptr)
-                                         : nullptr;
         CapturerStart start;
         EXPECT_EQ(ParseScanCommandLine({"-S" + c.file, "-dOther"}, start), c.ok) << c.name;
         EXPECT_EQ(start.pushScan, c.push) << c.name;
@@ -244,8 +235,6 @@ TEST_F(CapturerWindow, CommandLineAndPushScanFiles) {
             EXPECT_EQ(start.pushRequest.destination, 1) << c.name;
             EXPECT_EQ(start.pushRequest.fileType, 1) << c.name;
         }
-        if (dialog)
-            DestroyWindow(dialog);
     }
     // Without -D the matched printer becomes the device.
     CapturerStart start;

@@ -3,10 +3,12 @@
 // simulated device (its push-scan event on the interrupt pipe, taken by the device manager).
 // Each ends in the default save folder, read back by netpbm and qpdf, and in that folder opened
 // on the desktop.
+#include "common/ProductKey.h"
 #include "platform/base/sysroot.h"
 #include "platform/testing/pnm.h"
 #include "platform/testing/run_tool.h"
 #include "platform/testing/test_support.h"
+#include "platform/window/window.h"
 #include "tools/devsim/scanner.h"
 #include "tools/install/testing/installed_suite.h"
 
@@ -152,6 +154,45 @@ TEST_F(InstalledScan, AScanAskedForAtTheDeviceEndsAsAPdfInTheDefaultFolder) {
     // A4 at 100 dpi: 827 by 1169 pixels at 72/100 points each.
     EXPECT_NE(text.find("595.44 x 841.68 pts"), std::string::npos) << text;
     EXPECT_TRUE(filesIn(workFolder, "").empty()) << "the scan's files stay in the work folder";
+}
+
+TEST_F(InstalledScan, AScanAskedForAtTheDeviceWhileTheSourceDialogIsOpenStartsTheScanProgram) {
+    // Another program has the source's dialog open: the source is in use.
+    orvia::testing::ChildProcess twscan = suite->start({"twscan", "--ui"});
+    HWND dialog = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            dialog = FindWindow(orvia::common::kSourceDialogClass, nullptr);
+            return dialog != nullptr;
+        },
+        1min))
+        << twscan.output();
+    auto scanRequests = [&] {
+        const std::string log = suite->deviceLogText();
+        std::size_t n = 0;
+        for (auto at = log.find("recv app=32 code=41"); at != std::string::npos;
+             at = log.find("recv app=32 code=41", at + 1))
+            ++n;
+        return n;
+    };
+    const std::size_t requestsBefore = scanRequests();
+    const std::vector<fs::path> savedBefore = filesIn(saveFolder, "");
+    orvia::testing::ChildProcess linkhost = suite->start({"linkhost"});
+    ASSERT_TRUE(
+        suite->deviceCommand("event 37 32 030303006400640001010000000000000000000000000000"));
+
+    // The request is dropped and the scan program starts for the user, as from its icon.
+    const std::string window = suite->waitForDesktopWindow("^Orvia Scan$");
+    ASSERT_FALSE(window.empty()) << linkhost.output() << suite->deviceLogText();
+    EXPECT_TRUE(IsWindow(dialog));
+    EXPECT_EQ(scanRequests(), requestsBefore) << suite->deviceLogText();
+    EXPECT_EQ(filesIn(saveFolder, ""), savedBefore);
+    EXPECT_TRUE(filesIn(workFolder, ".dat").empty()) << "the push-scan file stays";
+    // The user leaves it by its menu: Scan to > Exit, the last entry.
+    ASSERT_TRUE(suite->typeKeys(window, {"alt+s", "Up", "Return"}));
+    EXPECT_TRUE(
+        waitFor([] { return FindWindow("OrvScan_wndClass_R7Q", nullptr) == nullptr; }, 1min));
+    twscan.stop();
 }
 
 } // namespace

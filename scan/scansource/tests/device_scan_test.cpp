@@ -96,6 +96,29 @@ protected:
         return n;
     }
 
+    // The preview word and the flags word of each scan request the device was sent, in order.
+    std::vector<std::pair<DWORD, DWORD>> requestWords() {
+        EXPECT_TRUE(device->control("scan-busy 0"));
+        std::vector<std::pair<DWORD, DWORD>> words;
+        const std::string mark = "recv app=32 code=41 params=";
+        auto word = [](const std::string& hex, size_t offset) {
+            DWORD v = 0;
+            for (int i = 3; i >= 0; --i) {
+                v = v << 8 |
+                    DWORD(std::stoul(hex.substr(2 * (offset + size_t(i)), 2), nullptr, 16));
+            }
+            return v;
+        };
+        for (const std::string& l : device->lines()) {
+            if (auto at = l.find(mark);
+                at != std::string::npos && l.size() >= at + mark.size() + 96) {
+                std::string hex = l.substr(at + mark.size());
+                words.emplace_back(word(hex, 44), word(hex, 36));
+            }
+        }
+        return words;
+    }
+
     fs::path dir;
     std::unique_ptr<DevsimChild> device;
     bool wantGrey{false};
@@ -134,6 +157,8 @@ TEST_F(DeviceScans, PagesEqualTheDevicesImage) {
         EXPECT_TRUE(got.samples == want.samples);
         EXPECT_EQ(countCommands("41"), 1u);
         EXPECT_EQ(countCommands("62"), 1u);
+        // The application's own frame: no user-defined size, no preview.
+        EXPECT_EQ(requestWords(), (std::vector<std::pair<DWORD, DWORD>>{{0, 0}}));
         device.reset();
     }
 }
@@ -242,7 +267,7 @@ TEST_F(DeviceScans, TheApplicationEndsAPageMidway) {
     EXPECT_GE(countCommands("50"), 1u);
 }
 
-TEST_F(DeviceScans, DevicesThatLieOrFallSilentEndTheScan) {
+TEST_F(DeviceScans, DevicesThatLieOrFallSilentEndTheScanAndTheNextScanWorks) {
     struct Case {
         const char* fault;
         const char* message; // what the user is told
@@ -264,6 +289,11 @@ TEST_F(DeviceScans, DevicesThatLieOrFallSilentEndTheScan) {
         EXPECT_NE(r.exitCode, 0) << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
         EXPECT_FALSE(fs::exists(dir / "p-001.pnm")) << r.output;
+        // The same device, not restarted, scans the next page whole.
+        ASSERT_TRUE(device->control("scan-fault none"));
+        r = scan(args);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_TRUE(page(1, false) == crop(source, 150, 75, 300, 300));
     }
 }
 
@@ -310,6 +340,8 @@ TEST_F(DeviceScans, TheDialogScansTheAreaDraggedOnThePreview) {
     device = std::make_unique<DevsimChild>(
         std::vector<std::string>{"--usb", "scanner", "--scan", list, "--scan-dpi", "75"});
     ASSERT_TRUE(device->waitForLine("ready"));
+    // Margins the device reports, so that the area drawn on the preview tells it so.
+    ASSERT_TRUE(device->control("scan-margins 1000 1000 1000 1000"));
     fs::path pictures = orvia::testing::binDirectory().parent_path() / "pictures";
     fs::create_directories(pictures);
     fs::path script = dir / "steps";
@@ -334,6 +366,9 @@ TEST_F(DeviceScans, TheDialogScansTheAreaDraggedOnThePreview) {
     EXPECT_NEAR(got.width, width * 75, 1.5);
     EXPECT_NEAR(got.height, height * 75, 1.5);
     EXPECT_TRUE(cutNear(source, got, int(left * 75 + 0.5f), int(top * 75 + 0.5f))) << r.output;
+    // The preview with no preview yet, then the dragged area: user-defined, over a preview,
+    // with margins known.
+    EXPECT_EQ(requestWords(), (std::vector<std::pair<DWORD, DWORD>>{{1, 0}, {0, 3}}));
     for (const char* name :
          {"source-dialog.png", "source-dialog-preview.png", "source-dialog-area.png"}) {
         EXPECT_GT(fs::file_size(pictures / name), 1000u) << name;

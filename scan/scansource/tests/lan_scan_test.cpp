@@ -178,15 +178,25 @@ TEST_F(LanScans, BusyAnswersAreRetried) {
     EXPECT_EQ(commands("41") - requests, 11u);
 }
 
-TEST_F(LanScans, ADeviceErrorAtThePageEndFailsTheTransfer) {
-    ASSERT_TRUE(s_lan->devsim().control("scan-fault check"));
-    std::vector<std::string> args = kLanFrame;
-    args.insert(args.end(), {"--pixel", "gray", "--count", "1"});
-    auto r = scan(args);
-    ASSERT_TRUE(s_lan->devsim().control("scan-fault none"));
-    EXPECT_NE(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("message: "), std::string::npos) << r.output;
-    EXPECT_FALSE(fs::exists(file(1))) << r.output;
+TEST_F(LanScans, AFailedPageFailsTheTransferAndTheNextScanWorks) {
+    // A device error at the page end, and lines wider than asked (the header is refused).
+    for (const char* fault : {"check", "wide"}) {
+        SCOPED_TRACE(fault);
+        fs::remove(file(1));
+        ASSERT_TRUE(s_lan->devsim().control(std::string("scan-fault ") + fault));
+        std::vector<std::string> args = kLanFrame;
+        args.insert(args.end(), {"--pixel", "gray", "--count", "1"});
+        auto r = scan(args);
+        ASSERT_TRUE(s_lan->devsim().control("scan-fault none"));
+        EXPECT_NE(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("message: "), std::string::npos) << r.output;
+        EXPECT_FALSE(fs::exists(file(1))) << r.output;
+        args = kLanFrame;
+        args.insert(args.end(), {"--pixel", "rgb", "--count", "1"});
+        r = scan(args);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_TRUE(orvia::testing::readPnm(file(1)) == crop(s_pages[0], 150, 75, 300, 300));
+    }
 }
 
 TEST_F(LanScans, ADeviceThatDoesNotAnswerShowsTheNotConnectedDialog) {
