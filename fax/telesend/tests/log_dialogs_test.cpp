@@ -282,6 +282,53 @@ TEST_F(SetupDialogTest, TheForwardingNumberTakesFaxCharactersAndOkWritesTheSetti
     EXPECT_EQ(choices, 0);
 }
 
+// Forwarding is switched by the mouse and by its Alt keys: the number, its label and the device
+// controls follow the radio buttons, and a second click on the checked one changes nothing.
+TEST_F(SetupDialogTest, ForwardingIsSwitchedByMouseAndAltKeysAndItsControlsFollow) {
+    CFaxSettingsDlg dialog(nullptr, store, CTelesendApp::LoadText, services());
+    struct Step {
+        const char* what;
+        int button;  // clicked with the mouse, or 0 for the key
+        char altKey; // pressed with Alt
+        bool on;
+    };
+    const Step steps[] = {
+        {"click Forward", CFaxSettingsDlg::kForwardOn, 0, true},
+        {"click Forward again", CFaxSettingsDlg::kForwardOn, 0, true},
+        {"click Do not forward", CFaxSettingsDlg::kForwardOff, 0, false},
+        {"Alt+F", 0, 'F', true},
+        {"Alt+O", 0, 'O', false},
+    };
+    run(dialog, [&] {
+        EXPECT_FALSE(enabled(dialog, CFaxSettingsDlg::kNumber));
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            if (step.button) {
+                clickButton(dialog, step.button);
+            } else {
+                QWidget* window = mfc::widgetOf(dialog.m_hWnd);
+                window->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+                QTest::keyClick(window, Qt::Key(step.altKey), Qt::AltModifier);
+            }
+            const int checked =
+                step.on ? CFaxSettingsDlg::kForwardOn : CFaxSettingsDlg::kForwardOff;
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                return dialog.IsDlgButtonChecked(checked) == BST_CHECKED &&
+                       enabled(dialog, CFaxSettingsDlg::kNumber) == step.on;
+            }));
+            EXPECT_EQ(dialog.IsDlgButtonChecked(CFaxSettingsDlg::kForwardOn),
+                      step.on ? BST_CHECKED : BST_UNCHECKED);
+            EXPECT_EQ(dialog.IsDlgButtonChecked(CFaxSettingsDlg::kForwardOff),
+                      step.on ? BST_UNCHECKED : BST_CHECKED);
+            for (int id : {CFaxSettingsDlg::kNumber, CFaxSettingsDlg::kNumberLabel,
+                           CFaxSettingsDlg::kChooseDevice})
+                EXPECT_EQ(enabled(dialog, id), step.on) << id;
+        }
+        dialog.SendMessage(WM_COMMAND, IDCANCEL);
+    });
+}
+
 TEST_F(SetupDialogTest, ForwardingNeedsANumberOnlyWhileItIsOn) {
     ASSERT_EQ(store.WriteSetting(kPcfaxKey, 72, 0, "Fax B"), 0);
     struct Case {
