@@ -10,7 +10,9 @@ namespace orvia::devlink::testing {
 
 inline constexpr const char* kUsbPrinter = "OrvalisUSB";
 inline constexpr const char* kLanPrinter = "OrvalisLAN";
-inline constexpr const char* kDriver = "Orvalis MF4250";
+// The series name the installer gives the model's printer driver; the status service's model
+// folder finds the printer by the series text its driver name holds.
+inline constexpr const char* kDriver = "Orvalis MF4250 Series";
 inline constexpr WORD kProductId = 0x1501;
 
 // HKLM values, keys created as needed.

@@ -8,6 +8,7 @@
 #include "platform/testing/child_process.h"
 #include "platform/testing/test_support.h"
 #include "platform/window/message.h"
+#include "platform/window/user_input.h"
 #include "platform/window/window.h"
 
 #include <gtest/gtest.h>
@@ -29,9 +30,10 @@ constexpr const char* kViewerClass = "WKTPCFAXVwR7Q";
 constexpr const char* kLauncherClass = "hubstart_Winwdow_Class";
 constexpr const char* kFaxClass = "TELESENDMAINR7Q";
 constexpr const char* kScanClass = "OrvScan_wndClass_R7Q";
-constexpr UINT kLauncherViewerItem = 509; // the launcher's Viewer button
+constexpr int kLauncherUtilitiesItem = 507; // the launcher's Utilities button
+constexpr int kLauncherViewerItem = 509;    // the Viewer button of its Utilities page
 constexpr const char* kConsoleNotice = "Orvia Remote Control";
-constexpr WPARAM kOk = 1; // the OK button of a dialog
+constexpr int kOk = 1; // the OK button of a dialog
 
 std::string readText(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -232,8 +234,10 @@ TEST_F(FirstSteps, TheReadmesCommandsWorkOnAFreshInstallation) {
             HWND frame = nullptr;
             ASSERT_TRUE(waitUntil([&] { return (frame = findWindowOf(kLauncherClass, 0)); }))
                 << launcher.output();
-            // Its Viewer button starts the installed Viewer.
-            PostMessage(frame, WM_COMMAND, kLauncherViewerItem, 0);
+            // The Viewer button of its Utilities page starts the installed Viewer. The page
+            // is built while the first click is handled, before the second one arrives.
+            ASSERT_TRUE(orvia::window::ClickControl(frame, kLauncherUtilitiesItem));
+            ASSERT_TRUE(orvia::window::ClickControl(frame, kLauncherViewerItem));
             HWND viewer = nullptr;
             EXPECT_TRUE(waitUntil([&] { return (viewer = findWindowOf(kViewerClass, 0)); }))
                 << launcher.output();
@@ -268,7 +272,7 @@ TEST_F(FirstSteps, TheReadmesCommandsWorkOnAFreshInstallation) {
             ASSERT_TRUE(waitUntil([&] { return (notice = findWindowOf(nullptr, console.pid())); }))
                 << console.output();
             EXPECT_EQ(windowText(notice), kConsoleNotice);
-            PostMessage(notice, WM_COMMAND, kOk, 0);
+            ASSERT_TRUE(orvia::window::ClickControl(notice, kOk));
             HWND sheet = nullptr;
             EXPECT_TRUE(waitUntil([&] {
                 sheet = findWindowOf(nullptr, console.pid());
