@@ -41,3 +41,10 @@ BOOL CPrinterHandle::HasJobs(LPCSTR documentName) {
             return TRUE;
     return FALSE;
 }
+
+std::optional<bool> PrinterQueueHasJobs(const std::string& printer) {
+    CPrinterHandle handle(printer.c_str());
+    if (!handle.IsOpen())
+        return std::nullopt;
+    return handle.HasJobs(nullptr) != FALSE;
+}

@@ -4,6 +4,9 @@
 
 #include "platform/base/types.h"
 
+#include <optional>
+#include <string>
+
 class CPrinterHandle {
 public:
     // Opens the printer (no defaults); a null name or a printer that does not open leaves the
@@ -16,7 +19,12 @@ public:
     // With a name: whether a job of exactly that document name is queued; without one: whether
     // any job is. FALSE when the printer or its jobs cannot be read.
     BOOL HasJobs(LPCSTR documentName);
+    bool IsOpen() const { return m_hPrinter != INVALID_HANDLE_VALUE; }
 
 private:
     HANDLE m_hPrinter{INVALID_HANDLE_VALUE};
 };
+
+// The transfer worker's question about the device's printer: whether any job is still queued,
+// nothing when there is no such printer.
+std::optional<bool> PrinterQueueHasJobs(const std::string& printer);

@@ -5,6 +5,7 @@
 #include "fax/telesend/help_topics.h"
 
 #include "fax/app/log_list_model.h"
+#include "fax/app/printer_queue.h"
 #include "fax/engine/fax_device.h"
 #include "fax/telesend/frame_keys.h"
 #include "fax/telesend/log_command_set.h"
@@ -664,6 +665,10 @@ LRESULT CMainFrame::OnWorkerShowDocument(WPARAM, LPARAM lParam) {
 
 void CMainFrame::ChangeUnreadCount(int delta) {
     m_view->OnReceptionNotice(delta > 0 ? 1 : 0);
+}
+
+std::optional<bool> CMainFrame::PrinterHasJobs(const std::string& printer) {
+    return PrinterQueueHasJobs(printer);
 }
 
 void CMainFrame::MarkBackupOnClose() {

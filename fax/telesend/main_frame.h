@@ -88,6 +88,7 @@ public:
     void MarkBackupOnClose() override;
     void SetSending(bool sending) override { m_sending = sending; }
     void ShowReceivedDocument(const std::string& viewer, const std::string& path) override;
+    std::optional<bool> PrinterHasJobs(const std::string& printer) override;
 
 protected:
     afx_msg void OnSize(UINT type, int cx, int cy);

@@ -158,7 +158,11 @@ void CSendDialog::insertKey(char c) {
     }
     SetDlgItemText(kNameText, "");
     m_numberBox.SetWindowText(m_model.number.c_str());
+    // The box's focus handler takes the caret its field kept when the pad button took the
+    // focus, which is before this insertion: the advanced caret is put back after it.
+    const int caret = m_caret;
     m_numberBox.SetFocus();
+    m_caret = caret;
     placeCaret();
     m_numberBox.PostMessage(WM_CHAR, kRefreshCharacter, 0);
     updateOk();

@@ -41,6 +41,9 @@ TEST(PrinterQueue, JobsByTheirExactDocumentName) {
         SCOPED_TRACE(c.name ? c.name : "(no name)");
         EXPECT_EQ(queue.HasJobs(c.name), c.queued);
     }
+    // The transfer worker's question: the held job keeps the queue busy; no printer, no answer.
+    EXPECT_EQ(PrinterQueueHasJobs("Fax Printer"), std::optional<bool>(true));
+    EXPECT_EQ(PrinterQueueHasJobs("No Such Printer"), std::nullopt);
     CPrinterHandle missing("No Such Printer");
     EXPECT_FALSE(missing.HasJobs(nullptr));
     CPrinterHandle none(nullptr);
@@ -48,6 +51,7 @@ TEST(PrinterQueue, JobsByTheirExactDocumentName) {
     // Gone, or the spooler's end would wait its while for a job the paused printer never takes.
     EXPECT_TRUE(SetJob(printer, job, 0, nullptr, JOB_CONTROL_DELETE));
     EXPECT_FALSE(queue.HasJobs(nullptr));
+    EXPECT_EQ(PrinterQueueHasJobs("Fax Printer"), std::optional<bool>(false));
     ClosePrinter(printer);
     EXPECT_TRUE(orvia::spool::stopSpooler());
 }

@@ -127,6 +127,40 @@ TEST_F(SendDialogTest, TheDialPadInsertsWhereTheCaretStoodAndStopsAt32) {
     EXPECT_EQ(beepsAtFull, 1);
 }
 
+// The pad clicked with the mouse as a person does: each button takes the focus from the number
+// box, and the digits still follow one another, also after the caret was moved by the keys.
+TEST_F(SendDialogTest, DialPadClicksKeepTheirOrderWhileThePadTakesTheFocus) {
+    CSendDialog dialog(model, settings, store, CTelesendApp::LoadText, services());
+    std::string typed, inserted;
+    run(dialog, [&] {
+        QWidget* window = mfc::widgetOf(dialog.m_hWnd);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        auto pad = [&](int id, const std::string& expected) {
+            clickButton(dialog, id);
+            // The messages the click posted, as the dialog's loop takes them between two clicks.
+            for (MSG msg{}; ::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE);)
+                ::DispatchMessage(&msg);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return text(box(dialog)) == expected; }))
+                << text(box(dialog)) << " instead of " << expected;
+        };
+        for (auto [id, expected] : {std::pair{50, "1"}, {51, "12"}, {52, "123"}, {53, "1234"}})
+            pad(id, expected);
+        typed = text(box(dialog));
+        // Back in the number box, the caret goes after the first digit.
+        QWidget* field = mfc::widgetOf(box(dialog));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+        QTest::keyClick(field, Qt::Key_Home);
+        QTest::keyClick(field, Qt::Key_Right);
+        pad(58, "19234");
+        pad(59, "190234");
+        inserted = text(box(dialog));
+        dialog.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(typed, "1234");
+    EXPECT_EQ(inserted, "190234");
+}
+
 TEST_F(SendDialogTest, TheRedialHistoryListsNewestFirstAndAPickReleasesTheEntry) {
     std::strcpy(settings.szRedialNo[0], "111");
     std::strcpy(settings.szRedialNo[3], "444");
