@@ -43,7 +43,18 @@ int pidfdOpen(pid_t pid) {
 class Process : public Waitable {
 public:
     Process(pid_t pid, int pidfd, bool child) : m_pid(pid), m_fd(pidfd), m_child(child) {}
-    ~Process() override { ::close(m_fd); }
+    ~Process() override {
+        // The last handle of a child still running: nobody will wait for it any more, so a
+        // reaper does, or it would linger as a zombie of this program once it ends.
+        if (m_child && !m_exited) {
+            std::thread([pid = m_pid, fd = m_fd] {
+                waitpid(pid, nullptr, 0);
+                ::close(fd);
+            }).detach();
+            return;
+        }
+        ::close(m_fd);
+    }
 
     Acquire tryAcquire() override { return waitExit(0) ? Acquire::Acquired : Acquire::NotSignaled; }
     Acquire waitAcquire(DWORD milliseconds) override {

@@ -4,11 +4,15 @@
 #include "platform/base/timing.h"
 #include "platform/testing/test_support.h"
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -148,6 +152,21 @@ TEST(Process, OpenProcessWaitsForAnyProcessOfTheUser) {
     EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 10000), WAIT_OBJECT_0);
     CloseHandle(opened);
     CloseHandle(h);
+}
+
+// A program that starts another and closes its handles at once, as launchers do: once the
+// child ends it is gone, not left as a zombie of the starter.
+TEST(Process, AChildWhoseHandlesAreClosedIsReapedWhenItEnds) {
+    HANDLE h = start(joinCommandLine({child(), "sleep", "200"}));
+    ASSERT_NE(h, nullptr);
+    const pid_t pid = pid_t(GetProcessId(h));
+    CloseHandle(h);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NE(::kill(pid, 0), 0) << "the ended child stays as a zombie";
+    EXPECT_EQ(errno, ESRCH);
 }
 
 // A child that ended but is not reaped yet is a zombie: it still answers kill(pid, 0) but no

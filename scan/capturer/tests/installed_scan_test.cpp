@@ -17,8 +17,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -46,6 +48,28 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit 
         std::this_thread::sleep_for(50ms);
     }
     return true;
+}
+
+// The processes whose parent is `parent`, ended ones not yet reaped (zombies) among them.
+std::vector<int> childrenOf(int parent) {
+    std::vector<int> children;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator("/proc", ec); !ec && it != fs::directory_iterator();
+         ++it) {
+        const std::string name = it->path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream in(it->path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // pid (name) state ppid ...: the name may hold blanks and parentheses.
+        const auto close = stat.rfind(')');
+        char state = 0;
+        int ppid = 0;
+        if (close != std::string::npos &&
+            std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+            children.push_back(std::stoi(name));
+    }
+    return children;
 }
 
 class InstalledScan : public ::testing::Test {
@@ -92,6 +116,8 @@ TEST_F(InstalledScan, ScanToFileWithTheDefaultSettingsGivesTheDevicesPageInTheDe
     const std::vector<fs::path> results = filesIn(saveFolder, ".jpg");
     ASSERT_EQ(results.size(), 1u);
     EXPECT_TRUE(filesIn(workFolder, "").empty()) << "the scan's page and hand-off files stay";
+    // The scan-to-action program, once ended, is not left as the scan program's zombie.
+    EXPECT_TRUE(waitFor([&] { return childrenOf(capturer.pid()).empty(); }, 1min));
 
     const fs::path pnm = suite->sysroot() / "result.pnm";
     ASSERT_EQ(orvia::testing::runTool({"jpegtopnm", results[0].string()}, {{}, pnm, {}}), 0);
@@ -154,6 +180,8 @@ TEST_F(InstalledScan, AScanAskedForAtTheDeviceEndsAsAPdfInTheDefaultFolder) {
     // A4 at 100 dpi: 827 by 1169 pixels at 72/100 points each.
     EXPECT_NE(text.find("595.44 x 841.68 pts"), std::string::npos) << text;
     EXPECT_TRUE(filesIn(workFolder, "").empty()) << "the scan's files stay in the work folder";
+    // The scan program it started, once ended, is not left as the device manager's zombie.
+    EXPECT_TRUE(waitFor([&] { return childrenOf(linkhost.pid()).empty(); }, 1min));
 }
 
 TEST_F(InstalledScan, AScanAskedForAtTheDeviceWhileTheSourceDialogIsOpenStartsTheScanProgram) {
