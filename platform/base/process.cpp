@@ -195,19 +195,8 @@ std::vector<std::string> splitCommandLine(const std::string& line) {
             ++i;
         }
     };
-    skipBlanks();
-    if (i < n) { // the program name: quotes group, backslashes are plain
-        std::string arg;
-        bool quoted = false;
-        for (; i < n && (quoted || (line[i] != ' ' && line[i] != '\t')); ++i) {
-            if (line[i] == '"') {
-                quoted = !quoted;
-            } else {
-                arg += line[i];
-            }
-        }
-        args.push_back(arg);
-    }
+    // The program name takes the rules of the arguments too: a name here may hold a quote,
+    // which only an escape can carry (a Windows name never holds one, so it reads the same).
     for (;;) {
         skipBlanks();
         if (i >= n) {
@@ -256,10 +245,6 @@ std::string joinCommandLine(const std::vector<std::string>& args) {
             out += ' ';
         }
         bool needsQuotes = arg.empty() || arg.find_first_of(" \t\"") != std::string::npos;
-        if (a == 0) {
-            out += needsQuotes ? "\"" + arg + "\"" : arg;
-            continue;
-        }
         if (!needsQuotes) {
             out += arg;
             continue;

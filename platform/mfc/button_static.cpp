@@ -7,6 +7,7 @@
 #include "platform/mfc/owner_draw_impl.h"
 
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
@@ -16,6 +17,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <algorithm>
+#include <cmath>
 
 namespace orvia::mfc {
 
@@ -224,7 +226,11 @@ StaticControl::StaticControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs)
                          : kind == SS_RIGHT ? Qt::AlignRight
                                             : Qt::AlignLeft) |
                         Qt::AlignTop);
-    label->setWordWrap(kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT);
+    m_wraps = kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT;
+    label->setWordWrap(m_wraps);
+    if (m_wraps) {
+        label->installEventFilter(new WrapWatch(this, label));
+    }
     if (kind == SS_ETCHEDHORZ) {
         label->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     } else if (cs.style & SS_SUNKEN) {
@@ -237,6 +243,8 @@ StaticControl::StaticControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs)
     }
     if (cs.style & SS_NOTIFY) {
         widget()->installEventFilter(new StaticClicks(this, widget()));
+        // A static that takes clicks is hit by the pointer: it asks its parent for the cursor.
+        installMouseMoves(hwnd, widget());
     }
 }
 
@@ -248,6 +256,25 @@ bool StaticControl::StaticClicks::eventFilter(QObject*, QEvent* e) {
     return false;
 }
 
+bool StaticControl::WrapWatch::eventFilter(QObject*, QEvent* e) {
+    if (e->type() == QEvent::Resize || e->type() == QEvent::FontChange) {
+        m_control->fitWrap();
+    }
+    return false;
+}
+
+void StaticControl::fitWrap() {
+    auto* label = static_cast<QLabel*>(widget());
+    const QString text = label->text();
+    QFontMetricsF metrics(label->font());
+    bool fits = true;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        fits =
+            fits && std::lround(metrics.horizontalAdvance(line)) <= label->contentsRect().width();
+    }
+    label->setWordWrap(!fits);
+}
+
 void StaticControl::applyText(const QString& text) {
     if ((style() & SS_TYPEMASK) == SS_OWNERDRAW) {
         // The owner draws the text, if any: the label keeps none of its own to draw.
@@ -255,6 +282,9 @@ void StaticControl::applyText(const QString& text) {
         return;
     }
     static_cast<QLabel*>(widget())->setText(withoutMnemonics(text));
+    if (m_wraps) {
+        fitWrap();
+    }
 }
 
 LRESULT StaticControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {

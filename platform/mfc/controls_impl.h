@@ -53,7 +53,20 @@ protected:
     void applyText(const QString& text) override;
 
 private:
+    // A wrapping static breaks its text only where a line is wider than the static as the
+    // text functions measure it, so a static sized to its measured text shows it on one line.
+    void fitWrap();
+
     HICON m_icon{}; // SS_ICON: the icon shown
+    bool m_wraps{false};
+    class WrapWatch : public QObject {
+    public:
+        WrapWatch(StaticControl* control, QObject* parent) : QObject(parent), m_control(control) {}
+        bool eventFilter(QObject* watched, QEvent* e) override;
+
+    private:
+        StaticControl* m_control;
+    };
     // SS_NOTIFY: a click is STN_CLICKED to the parent.
     class StaticClicks : public QObject {
     public:

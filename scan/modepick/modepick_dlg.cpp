@@ -6,6 +6,8 @@
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
 #include "platform/base/system.h"
+#include "platform/mfc/cursor.h"
+#include "platform/mfc/dc.h"
 #include "platform/mfc/ddx.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/window/message.h"
@@ -45,6 +47,8 @@ ON_BN_CLICKED(IDC_BUTTON_INSTALL, OnInstall)
 ON_CBN_SELCHANGE(IDC_COMBO_MODEL, OnModelChange)
 ON_CBN_SELCHANGE(IDC_COMBO_LANGUAGE, OnLanguageChange)
 ON_STN_CLICKED(IDC_STATIC_ADOBEWEBSITE, OnLink)
+ON_WM_CTLCOLOR()
+ON_WM_SETCURSOR()
 END_MESSAGE_MAP()
 
 CModepickDlg::CModepickDlg(const std::string& folder, const ModepickOptions& options)
@@ -322,6 +326,26 @@ void CModepickDlg::WaitForInstaller(HANDLE process) {
         }
     }
     wait.DestroyWindow();
+}
+
+// The link text reads as a link: pure blue, with the hand over it.
+HBRUSH CModepickDlg::OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
+    HBRUSH brush = CDialog::OnCtlColor(dc, control, kind);
+    if (control && control->GetDlgCtrlID() == IDC_STATIC_ADOBEWEBSITE) {
+        dc->SetTextColor(RGB(0, 0, 255));
+        // The text colour counts with a background: the dialog's own.
+        if (!brush)
+            brush = ::GetSysColorBrush(COLOR_BTNFACE);
+    }
+    return brush;
+}
+
+BOOL CModepickDlg::OnSetCursor(CWnd* window, UINT hitTest, UINT mouseMessage) {
+    if (window && window->GetDlgCtrlID() == IDC_STATIC_ADOBEWEBSITE && hitTest == HTCLIENT) {
+        ::SetCursor(::LoadCursor(nullptr, IDC_HAND));
+        return TRUE;
+    }
+    return CDialog::OnSetCursor(window, hitTest, mouseMessage);
 }
 
 void CModepickDlg::OnLink() {

@@ -34,6 +34,8 @@ protected:
     afx_msg void OnModelChange();
     afx_msg void OnLanguageChange();
     afx_msg void OnLink();
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
+    afx_msg BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT mouseMessage);
     DECLARE_MESSAGE_MAP()
 
 private:

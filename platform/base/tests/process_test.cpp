@@ -39,9 +39,16 @@ TEST(CommandLine, SplitsByTheWindowsRules) {
 }
 
 TEST(CommandLine, JoinGivesBackTheSameArguments) {
-    Args args = {"/opt/my prog", "plain",  "two words", "",
-                 "q\"uote",      "tail\\", "mid\\\"x",  "dir\\ sub\\\\"};
-    EXPECT_EQ(splitCommandLine(joinCommandLine(args)), args);
+    const Args cases[] = {
+        {"/opt/my prog", "plain", "two words", "", "q\"uote", "tail\\", "mid\\\"x",
+         "dir\\ sub\\\\"},
+        // A program whose path holds a quote and a blank, as a Linux path may.
+        {"/opt/say \"hi\" there/prog", "a b"},
+        {"C:\\Program Files\\x.exe", "-drv", "My Printer"},
+    };
+    for (const Args& args : cases) {
+        EXPECT_EQ(splitCommandLine(joinCommandLine(args)), args) << joinCommandLine(args);
+    }
 }
 
 namespace {

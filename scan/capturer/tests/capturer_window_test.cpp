@@ -7,6 +7,7 @@
 #include "platform/base/errors.h"
 #include "platform/base/registry.h"
 #include "platform/base/system.h"
+#include "platform/mfc/control.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/pnm.h"
@@ -21,6 +22,7 @@
 #include "tools/devsim/tests/devsim_child.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -152,6 +154,15 @@ TEST_F(CapturerWindow, PanelShowsTheDestinationsAndAButtonScansTheFeederToTheNex
         ::GetWindowText(::GetDlgItem(panel.m_hWnd, 30000 + i), text, sizeof text);
         EXPECT_STREQ(text, names[i]);
         EXPECT_NE(::GetDlgItem(panel.m_hWnd, 10000 + i), nullptr);
+        // What the label shows: the whole name on one line (a label as wide as its measured
+        // text must not break it at the hyphen).
+        auto* label =
+            qobject_cast<QLabel*>(orvia::mfc::widgetOf(::GetDlgItem(panel.m_hWnd, 30000 + i)));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text().toStdString(), names[i]);
+        const int shownHeight = label->wordWrap() ? label->heightForWidth(label->width())
+                                                  : label->fontMetrics().height();
+        EXPECT_LT(shownHeight, 2 * label->fontMetrics().lineSpacing()) << names[i];
     }
     char device[64] = {};
     ::GetWindowText(::GetDlgItem(panel.m_hWnd, kDeviceLabelId), device, sizeof device);

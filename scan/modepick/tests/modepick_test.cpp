@@ -12,6 +12,10 @@
 #include "scan/modepick/modepick_dlg.h"
 #include "scan/modepick/modepick_resources.h"
 
+#include <QImage>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -248,6 +252,38 @@ TEST_F(Modepick, ViewOpensTheInstructionsAndKeepsTheChoice) {
     click(IDC_STATIC_ADOBEWEBSITE);
     ::SendMessage(dialog->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_STATIC_ADOBEWEBSITE, STN_CLICKED),
                   LPARAM(::GetDlgItem(dialog->m_hWnd, IDC_STATIC_ADOBEWEBSITE)));
+    EXPECT_EQ(opened.back(), "open https://get.adobe.com/reader/");
+}
+
+TEST_F(Modepick, TheLinkReadsAsALinkAndAClickOpensThePage) {
+    writeText("OIInstInfo.ini", "[Model]\n1=B\n[B]\nLANG1=ENG\n[PDF]\nB_ENG=B_ENG.pdf\n");
+    open();
+    QWidget* link = orvia::mfc::widgetOf(::GetDlgItem(dialog->m_hWnd, IDC_STATIC_ADOBEWEBSITE));
+    ASSERT_NE(link, nullptr);
+    // Its text is drawn in pure blue: the ink drawn is blue and nothing else.
+    const QImage drawn = link->grab().toImage();
+    const QRgb paper = drawn.pixel(0, 0);
+    int blue = 0, other = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb p = drawn.pixel(x, y);
+            if (p == paper)
+                continue;
+            (qBlue(p) > qRed(p) + 40 && qBlue(p) > qGreen(p) + 40 ? blue : other)++;
+        }
+    EXPECT_GT(blue, 20);
+    EXPECT_LT(other, blue / 4);
+    EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    // The pointer over it is the hand.
+    link->setCursor(Qt::BlankCursor);
+    QMouseEvent move(QEvent::MouseMove, QPointF(4, 4), link->mapToGlobal(QPointF(4, 4)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(link, &move);
+    EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+    // A click opens the reader's page through the desktop.
+    opened.clear();
+    QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened.back(), "open https://get.adobe.com/reader/");
 }
 

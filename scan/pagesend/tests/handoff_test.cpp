@@ -304,10 +304,14 @@ TEST_F(Notice, BlinkingIconPerformsTheActionWhenClicked) {
 }
 
 TEST_F(Notice, ActionsAtOnce) {
-    // Custom application: one start per file, each with its one file.
-    writeScript(dir / "app.sh",
+    // Custom application: one start per file, each with its one file. Its path holds a quote
+    // and a blank, as a Linux path may.
+    const fs::path appFolder = dir / "say \"hi\" there";
+    fs::create_directories(appFolder);
+    writeScript(appFolder / "app.sh",
                 "#!/bin/sh\necho \"$#:$1\" >> '" + (dir / "args.txt").string() + "'\n");
-    NOTICE_PARAM param = convert(2, FILETYPE_JPEG, ACTION_CUSTOM, 2, (dir / "app.sh").string());
+    NOTICE_PARAM param =
+        convert(2, FILETYPE_JPEG, ACTION_CUSTOM, 2, (appFolder / "app.sh").string());
     ASSERT_TRUE(frame->OpenNotice(param));
     EXPECT_TRUE(frameGone());
     EXPECT_TRUE(pumpUntil([&] {
