@@ -81,6 +81,8 @@ std::string FaxMessageText(unsigned id) {
         {8018, "Find Result"},
         {8023, "No record of the faxes that meet the criteria you specified."},
         {8033, "Confirm to Save"},
+        {8034, "Save all of the log.\nIs it OK?"},
+        {8035, "Save the selected log.\nIs it OK?"},
         {9500, "File Error"},
         {9501, "File error occurs."},
         {9502, "An error occurred while accessing a file."},

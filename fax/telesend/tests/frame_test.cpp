@@ -200,6 +200,25 @@ TEST_F(TelesendFrameTest, MinimisingHidesInTheTrayAndADoubleClickBringsItBack) {
     EXPECT_FALSE(f->HiddenInTray());
 }
 
+// Saving the log as CSV asks first, for the whole folder or for the chosen rows.
+TEST_F(TelesendFrameTest, TheCsvExportAsksWhetherToSaveTheWholeLogOrTheSelectedRows) {
+    MakeSentLog(2);
+    ASSERT_NE(Start(), nullptr);
+    frame->ExecuteCommand(7000); // the Sent Log
+    ASSERT_TRUE(WaitUntil([&] { return frame->View().GetListCtrl().GetItemCount() == 2; }));
+    for (int row = 0; row < 2; ++row)
+        frame->View().GetListCtrl().SetItemState(row, 0, LVIS_SELECTED);
+    boxes.clear();
+    boxAnswer = IDCANCEL;
+    frame->ExecuteCommand(7003);
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string question = "\nSave all of the log.\nIs it OK?";
+    EXPECT_GT(boxes[0].size(), question.size()) << boxes[0]; // the folder's name comes first
+    EXPECT_EQ(boxes[0].substr(boxes[0].size() - question.size()), question) << boxes[0];
+    EXPECT_EQ(CTelesendApp::LoadText(8035), "Save the selected log.\nIs it OK?");
+    Stop();
+}
+
 TEST_F(TelesendFrameTest, ALogDatabaseThatWentIsMadeAgainAndADamagedOneIsReported) {
     MakeSentLog(3);
     ASSERT_NE(Start(), nullptr);
