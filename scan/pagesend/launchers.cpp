@@ -203,6 +203,19 @@ std::string ocrProgram() {
 
 } // namespace
 
+// There is no DDE here to feed the pages one by one into a running OCR program: it is
+// started once with every page, in page order, so that one reading gets them all.
+int LaunchReadirisDde(const std::string& program, const std::vector<std::string>& files,
+                      HWND owner) {
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), files.begin(), files.end());
+    if (StartCommand(argv) != 0) {
+        ShowPagesendError(kErrAppStart, owner);
+        return 1;
+    }
+    return 0;
+}
+
 std::vector<std::string> OutputFiles(const NOTICE_PARAM& param) {
     std::string output(param.output, strnlen(param.output, sizeof param.output));
     if (!SeveralOutputFiles(param.pages, param.info.fileType)) {
@@ -252,8 +265,14 @@ int LaunchAction(const NOTICE_PARAM& param, HWND owner) {
         }
         return launchViewer(param, owner);
     }
-    case ACTION_OCR:
-        return startWithFiles(ocrProgram(), OutputFiles(param), owner);
+    case ACTION_OCR: {
+        const std::string program = ocrProgram();
+        const std::vector<std::string> files = OutputFiles(param);
+        if (files.size() > 1 && lower(program).find("readiris") != std::string::npos) {
+            return LaunchReadirisDde(program, files, owner);
+        }
+        return startWithFiles(program, files, owner);
+    }
     case ACTION_FOLDER:
         // The desktop's file manager shows the folder the results went to (an empty folder in
         // the record stands for the documents folder).

@@ -27,6 +27,9 @@ std::vector<std::string> OutputFiles(const NOTICE_PARAM& param);
 // Starts a program (a ".bat" one hidden) and waits, bounded, until it is ready for input: 0, or
 // 1 when it could not be started.
 int StartCommand(const std::vector<std::string>& argv);
+// The OCR program that is fed the pages of a scan together: one start with every file.
+int LaunchReadirisDde(const std::string& program, const std::vector<std::string>& files,
+                      HWND owner);
 
 // Performs the hand-off record's action; errors are shown with `owner` as owner window. 0 done
 // or nothing to do, 1 after an error box.

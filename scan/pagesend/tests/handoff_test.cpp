@@ -2,6 +2,7 @@
 // window drawn offscreen, a blinking notification-area icon, the action at once), the actions
 // (a new mail through the stand-in sendmail read back with Python's email module, a custom
 // application that records its arguments, the Viewer's file list), and the program run whole.
+#include "common/OrvCfgInfo.h"
 #include "platform/base/errors.h"
 #include "platform/base/process.h"
 #include "platform/base/registry.h"
@@ -321,6 +322,18 @@ TEST_F(Notice, ActionsAtOnce) {
     std::string args = readText(dir / "args.txt");
     EXPECT_NE(args.find("1:" + (save / kBase).string() + "_001.jpg\n"), std::string::npos) << args;
     EXPECT_NE(args.find("1:" + (save / kBase).string() + "_002.jpg\n"), std::string::npos) << args;
+
+    // The OCR program that takes a scan's pages together: one start with every page.
+    SetUp();
+    const fs::path ocr = dir / "readiris" / "ocr.sh";
+    fs::create_directories(ocr.parent_path());
+    writeScript(ocr, "#!/bin/sh\necho \"$#:$1:$2\" > '" + (dir / "ocr.txt").string() + "'\n");
+    ASSERT_TRUE(COrvCfgInfo().SetOcrPath(ocr.string().c_str()));
+    ASSERT_TRUE(frame->OpenNotice(convert(2, FILETYPE_JPEG, ACTION_OCR, 2)));
+    EXPECT_TRUE(frameGone());
+    EXPECT_TRUE(pumpUntil([&] { return !readText(dir / "ocr.txt").empty(); }));
+    EXPECT_EQ(readText(dir / "ocr.txt"), "2:" + (save / kBase).string() +
+                                             "_001.jpg:" + (save / kBase).string() + "_002.jpg\n");
 
     // Folder and default application: the desktop's opener is asked.
     std::vector<std::string> opened;
