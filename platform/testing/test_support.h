@@ -1,7 +1,9 @@
 // Helpers for tests: private sysroots, built programs, free loopback ports.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace orvia::testing {
@@ -14,6 +16,11 @@ std::filesystem::path makeTempDirectory(const std::string& hint);
 
 // Points this process (and the programs it starts) at a new, empty sysroot.
 std::filesystem::path useFreshSysroot();
+
+// Looks at `done` every 50 ms until it holds: for states another process makes (files, windows,
+// rows) that give this one no event to wait on. False when `limit` passed first.
+bool waitUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds limit = std::chrono::minutes(3));
 
 // A TCP or UDP port on 127.0.0.1 that was free a moment ago.
 int freeLoopbackPort(bool udp = false);

@@ -5,6 +5,7 @@
 #include "platform/base/sysroot.h"
 #include "platform/testing/pnm.h"
 #include "platform/testing/run_tool.h"
+#include "platform/testing/test_support.h"
 #include "tools/devsim/scanner.h"
 #include "tools/install/testing/installed_suite.h"
 
@@ -20,23 +21,13 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using orvia::testing::InstalledSuite;
+using orvia::testing::waitUntil;
 
 namespace {
 
 std::string textOf(const fs::path& file) {
     std::ifstream in(file);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Waits for a file another process writes, looking again every 50 ms.
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 3min) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
 }
 
 TEST(InstalledViewer, ToolsScanAddsTheDevicesPageToTheOpenDocument) {
@@ -65,9 +56,9 @@ TEST(InstalledViewer, ToolsScanAddsTheDevicesPageToTheOpenDocument) {
     // The scanned pages become an entry of their own, kept in the first free scan file name of
     // the temporary folder while the Viewer runs.
     const fs::path scan = orvia::base::userProfileDirectory() / "Temp" / "Viewer0000.tif";
-    ASSERT_TRUE(waitFor([&] { return fs::exists(scan); })) << viewer.output();
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(scan); })) << viewer.output();
     const fs::path info = suite.sysroot() / "tiffinfo.txt";
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return orvia::testing::runTool({"tiffinfo", scan.string()}, {{}, info, info}) == 0;
     }));
     const std::string text = textOf(info);

@@ -117,6 +117,20 @@ inline int boxesIn(const PnmImage& img, int x0, int y0, int x1, int y1) {
     return best;
 }
 
+// The pages on one side: one to a side, or two to a side in reading order of the landscape
+// sheet, which the device takes turned (the first half at the bottom).
+inline std::vector<int> pagesOnSide(const PnmImage& s, int perSide) {
+    if (perSide == 1) {
+        return {boxesIn(s, 0, 0, s.width, s.height)};
+    }
+    if (s.width >= s.height) {
+        return {boxesIn(s, 0, 0, s.width / 2, s.height),
+                boxesIn(s, s.width / 2, 0, s.width, s.height)};
+    }
+    return {boxesIn(s, 0, s.height / 2, s.width, s.height),
+            boxesIn(s, 0, 0, s.width, s.height / 2)};
+}
+
 // The sheets expected of n pages two to a sheet.
 inline std::vector<std::vector<int>> twoUp(int n) {
     std::vector<std::vector<int>> sheets;

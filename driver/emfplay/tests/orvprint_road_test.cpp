@@ -71,21 +71,12 @@ protected:
         return left;
     }
 
-    // The pages on each sheet: one to a side, or two in reading order of the landscape sheet,
-    // which the device takes turned (the first half at the bottom).
+    // The pages on each sheet of the job (pagesOnSide).
     std::vector<std::vector<int>> sheetsIn(const orvia::jobdump::JobStream& js, int perSide) {
         std::vector<std::vector<int>> out;
         for (int p = 1; p <= js.pages; ++p) {
             const PnmImage s = stackPage(js, p, m_dir);
-            if (perSide == 1) {
-                out.push_back({boxesIn(s, 0, 0, s.width, s.height)});
-            } else if (s.width >= s.height) {
-                out.push_back({boxesIn(s, 0, 0, s.width / 2, s.height),
-                               boxesIn(s, s.width / 2, 0, s.width, s.height)});
-            } else {
-                out.push_back({boxesIn(s, 0, s.height / 2, s.width, s.height),
-                               boxesIn(s, 0, 0, s.width, s.height / 2)});
-            }
+            out.push_back(pagesOnSide(s, perSide));
         }
         return out;
     }

@@ -31,20 +31,11 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using faxengine::test::Bilevel;
 using orvia::db::test::sqliteTool;
+using orvia::testing::waitUntil;
 
 constexpr const char* kFrameClass = "TELESENDMAINR7Q";
 constexpr const char* kSendTitle = "Send a Fax";
 constexpr int kNumberBox = 33, kOk = 1; // the send dialog's number box and OK button
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::seconds bound = 120s) {
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
 
 void put16(std::vector<BYTE>& b, std::uint16_t v) {
     b.push_back(BYTE(v));

@@ -26,6 +26,7 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using orvia::testing::InstalledSuite;
+using orvia::testing::waitUntil;
 
 namespace {
 
@@ -37,17 +38,6 @@ std::vector<fs::path> filesIn(const fs::path& folder, const std::string& extensi
             files.push_back(it->path());
     std::sort(files.begin(), files.end());
     return files;
-}
-
-// Waits for a state of the files another process writes, looking again every 50 ms.
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 3min) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
 }
 
 // The processes whose parent is `parent`, ended ones not yet reaped (zombies) among them.
@@ -109,7 +99,7 @@ TEST_F(InstalledScan, ScanToFileWithTheDefaultSettingsGivesTheDevicesPageInTheDe
     ASSERT_TRUE(suite->typeKeys(window, {"alt+s", "Down", "Return"}));
 
     // The scan-to-action program opens the folder on the desktop once the result is there.
-    ASSERT_TRUE(waitFor([&] { return suite->opened().size() > openedBefore; }))
+    ASSERT_TRUE(waitUntil([&] { return suite->opened().size() > openedBefore; }))
         << capturer.output() << suite->deviceLogText();
     EXPECT_EQ(fs::path(suite->opened().back()), saveFolder);
     // The File destination's default type: one JPEG file for the one page of the device.
@@ -117,7 +107,7 @@ TEST_F(InstalledScan, ScanToFileWithTheDefaultSettingsGivesTheDevicesPageInTheDe
     ASSERT_EQ(results.size(), 1u);
     EXPECT_TRUE(filesIn(workFolder, "").empty()) << "the scan's page and hand-off files stay";
     // The scan-to-action program, once ended, is not left as the scan program's zombie.
-    EXPECT_TRUE(waitFor([&] { return childrenOf(capturer.pid()).empty(); }, 1min));
+    EXPECT_TRUE(waitUntil([&] { return childrenOf(capturer.pid()).empty(); }, 1min));
 
     const fs::path pnm = suite->sysroot() / "result.pnm";
     ASSERT_EQ(orvia::testing::runTool({"jpegtopnm", results[0].string()}, {{}, pnm, {}}), 0);
@@ -166,7 +156,7 @@ TEST_F(InstalledScan, AScanAskedForAtTheDeviceEndsAsAPdfInTheDefaultFolder) {
     ASSERT_TRUE(
         suite->deviceCommand("event 37 32 030303006400640001010000000000000000000000000000"));
 
-    ASSERT_TRUE(waitFor([&] { return suite->opened().size() > openedBefore; }))
+    ASSERT_TRUE(waitUntil([&] { return suite->opened().size() > openedBefore; }))
         << linkhost.output() << suite->deviceLogText();
     EXPECT_EQ(fs::path(suite->opened().back()), saveFolder);
     const std::vector<fs::path> results = filesIn(saveFolder, ".pdf");
@@ -181,14 +171,14 @@ TEST_F(InstalledScan, AScanAskedForAtTheDeviceEndsAsAPdfInTheDefaultFolder) {
     EXPECT_NE(text.find("595.44 x 841.68 pts"), std::string::npos) << text;
     EXPECT_TRUE(filesIn(workFolder, "").empty()) << "the scan's files stay in the work folder";
     // The scan program it started, once ended, is not left as the device manager's zombie.
-    EXPECT_TRUE(waitFor([&] { return childrenOf(linkhost.pid()).empty(); }, 1min));
+    EXPECT_TRUE(waitUntil([&] { return childrenOf(linkhost.pid()).empty(); }, 1min));
 }
 
 TEST_F(InstalledScan, AScanAskedForAtTheDeviceWhileTheSourceDialogIsOpenStartsTheScanProgram) {
     // Another program has the source's dialog open: the source is in use.
     orvia::testing::ChildProcess twscan = suite->start({"twscan", "--ui"});
     HWND dialog = nullptr;
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(waitUntil(
         [&] {
             dialog = FindWindow(orvia::common::kSourceDialogClass, nullptr);
             return dialog != nullptr;
@@ -219,7 +209,7 @@ TEST_F(InstalledScan, AScanAskedForAtTheDeviceWhileTheSourceDialogIsOpenStartsTh
     // The user leaves it by its menu: Scan to > Exit, the last entry.
     ASSERT_TRUE(suite->typeKeys(window, {"alt+s", "Up", "Return"}));
     EXPECT_TRUE(
-        waitFor([] { return FindWindow("OrvScan_wndClass_R7Q", nullptr) == nullptr; }, 1min));
+        waitUntil([] { return FindWindow("OrvScan_wndClass_R7Q", nullptr) == nullptr; }, 1min));
     twscan.stop();
 }
 

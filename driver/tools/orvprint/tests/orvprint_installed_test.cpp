@@ -124,20 +124,11 @@ protected:
         return out;
     }
 
-    // The pages one to a side, or two to a side in reading order of the landscape sheet (which
-    // the device takes turned: the first half at the bottom).
+    // The pages of each side (pagesOnSide).
     static std::vector<std::vector<int>> pagesOn(const std::vector<PnmImage>& sides, int perSide) {
         std::vector<std::vector<int>> out;
         for (const PnmImage& s : sides) {
-            if (perSide == 1) {
-                out.push_back({boxesIn(s, 0, 0, s.width, s.height)});
-            } else if (s.width >= s.height) {
-                out.push_back({boxesIn(s, 0, 0, s.width / 2, s.height),
-                               boxesIn(s, s.width / 2, 0, s.width, s.height)});
-            } else {
-                out.push_back({boxesIn(s, 0, s.height / 2, s.width, s.height),
-                               boxesIn(s, 0, 0, s.width, s.height / 2)});
-            }
+            out.push_back(pagesOnSide(s, perSide));
         }
         return out;
     }
