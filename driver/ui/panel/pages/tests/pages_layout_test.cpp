@@ -9,6 +9,7 @@
 
 #include "platform/mfc/image_button.h"
 #include "platform/mfc/resources.h"
+#include "platform/mfc/tooltip.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,6 +32,7 @@ struct Window {
     std::string name; // the picture's name too
     UINT templateId;
     std::set<int> moved;
+    std::set<int> tipped = {}; // buttons whose tool tip is their caption
 };
 
 std::string withoutMnemonic(const QString& text) {
@@ -184,6 +186,13 @@ void inspect(HWND dialog, const Window& w, HINSTANCE resources) {
     for (const std::string& p : problemsOf(dialog, w, resources)) {
         ADD_FAILURE() << p;
     }
+    for (int id : w.tipped) {
+        HWND button = ::GetDlgItem(dialog, id);
+        char caption[128] = {};
+        ::GetWindowText(button, caption, sizeof caption);
+        EXPECT_FALSE(std::string(caption).empty()) << w.name << " " << id;
+        EXPECT_EQ(CToolTipCtrl::GetToolText(button), caption) << w.name << " " << id;
+    }
     writePicture(mfc::widgetOf(dialog), "driver-layout-" + w.name + ".png");
 }
 
@@ -251,6 +260,17 @@ protected:
                                             [id](const Window& x) { return x.templateId == id; });
                 ASSERT_NE(w, pages.end()) << "page " << id;
                 inspect(page->m_hWnd, *w, resources);
+                if (id == 100) {
+                    // Restore All Defaults below the preview, inside the page.
+                    RECT preview{}, restore{}, client{};
+                    ::GetWindowRect(::GetDlgItem(page->m_hWnd, 140), &preview);
+                    ::GetWindowRect(::GetDlgItem(page->m_hWnd, 142), &restore);
+                    ::GetClientRect(page->m_hWnd, &client);
+                    POINT bottom{0, restore.bottom};
+                    ::ScreenToClient(page->m_hWnd, &bottom);
+                    EXPECT_GE(restore.top, preview.bottom + 3);
+                    EXPECT_LE(bottom.y, client.bottom);
+                }
                 if (auto more = opened.find(id); more != opened.end()) {
                     for (const Opened& o : more->second) {
                         openAndInspect(page->m_hWnd, o, resources);
@@ -275,7 +295,10 @@ TEST_F(PagesLayout, TheDocumentSheetsPagesAndDialogs) {
     run.request.mode |= DM_USER_DEFAULT;
     const std::set<int> layoutFrame = {424};
     const std::vector<Window> pages = {
-        {"basic", 100, {133, 134, 135, 136, 137, 138, 140, 141, 142}},
+        {"basic",
+         100,
+         {133, 134, 135, 136, 137, 138, 140, 141, 142},
+         {133, 134, 135, 136, 137, 138}},
         // Output and Device close the rows the model does not offer.
         {"output", 150, {140, 141, 166, 167, 168, 169, 170, 171, 172, 173, 174, 175, 176}},
         {"quality", 200, {140, 141, 211, 212, 213, 214, 215, 216, 217, 218,
@@ -287,11 +310,13 @@ TEST_F(PagesLayout, TheDocumentSheetsPagesAndDialogs) {
     };
     const std::map<UINT, std::vector<Opened>> opened = {
         {100,
-         {{134, "Pages per Sheet", {"pages-per-sheet", 750, {424, 771}}},
-          {135, "Booklet", {"booklet", 650, layoutFrame}},
+         {{134,
+           "Pages per Sheet",
+           {"pages-per-sheet", 750, {424, 771}, {762, 763, 764, 765, 766, 767, 769, 771}}},
+          {135, "Booklet", {"booklet", 650, layoutFrame, {662}}},
           {136, "Fit to Output Paper Size", {"fit", 700, layoutFrame}},
-          {137, "Zoom", {"zoom", 850, layoutFrame}},
-          {138, "Poster", {"poster", 800, layoutFrame}},
+          {137, "Zoom", {"zoom", 850, layoutFrame, {865, 866, 867, 868, 869, 870, 871, 872, 873}}},
+          {138, "Poster", {"poster", 800, layoutFrame, {812, 813, 814, 815}}},
           {113,
            "Custom Paper",
            {"custom-paper-list", 1050, {}},

@@ -310,6 +310,54 @@ TEST_F(Preferences, QualityPageTonerSaveAndFontsAreStoredAndTonerSaveReachesTheP
     EXPECT_GT(after, before / 4);
 }
 
+// The printer folder's printing preferences offer the Font dialog's substitution table and open
+// it; an application's own print setup (its DocumentProperties) does not offer it.
+TEST_F(Preferences, ThePrintingPreferencesOpenTheFontSubstitutionTable) {
+    for (const bool preferences : {true, false}) {
+        SCOPED_TRACE(preferences ? "printing preferences" : "an application's sheet");
+        bool buttonShown = !preferences, tableShown = false;
+        whenSheetShown([&](HWND sheet) {
+            auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
+            ASSERT_NE(s, nullptr);
+            ASSERT_TRUE(s->SetActivePage(2));
+            HWND font = findChild(sheet, 221);
+            ASSERT_NE(font, nullptr) << "the Quality page's Font button";
+            whenDialogShown("Font", [&](HWND d) {
+                HWND table = ::GetDlgItem(d, 365);
+                buttonShown = ::IsWindowVisible(table) && ::IsWindowEnabled(table);
+                if (buttonShown) {
+                    whenDialogShown("Edit Substitution Table", [&](HWND t) {
+                        tableShown = ::IsWindowVisible(::GetDlgItem(t, 367));
+                        click(::GetDlgItem(t, IDCANCEL));
+                    });
+                    click(table);
+                }
+                click(::GetDlgItem(d, IDCANCEL));
+            });
+            click(font);
+            click(::GetDlgItem(sheet, IDCANCEL));
+        });
+        if (preferences) {
+            std::string problem;
+            EXPECT_EQ(orvia::drvprefs::EditPrintingPreferences("Office", problem),
+                      orvia::drvprefs::kCancelled)
+                << problem;
+        } else {
+            HANDLE h = nullptr;
+            ASSERT_TRUE(OpenPrinter(const_cast<LPSTR>("Office"), &h, nullptr));
+            std::vector<BYTE> out(4096, 0);
+            EXPECT_EQ(DocumentProperties(nullptr, h, const_cast<LPSTR>("Office"),
+                                         reinterpret_cast<DEVMODEA*>(out.data()), nullptr,
+                                         DM_IN_PROMPT | DM_OUT_BUFFER),
+                      2)
+                << "cancelled";
+            ClosePrinter(h);
+        }
+        EXPECT_EQ(buttonShown, preferences);
+        EXPECT_EQ(tableShown, preferences);
+    }
+}
+
 std::string fieldText(const char* field, std::size_t size) {
     return std::string(field, strnlen(field, size));
 }
