@@ -19,7 +19,7 @@
 
 #include "platform/base/text.h"
 #include "platform/mfc/accel.h"
-#include "platform/mfc/tray.h"
+#include "platform/mfc/icons.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,9 +7,6 @@
 #include "driver/ui/panel/pages/model_item.h"
 #include "driver/ui/panel/pages/paper_controls.h"
 #include "driver/ui/panel/pages/ui_session.h"
-#include "platform/mfc/tray.h"
-
-#include <utility>
 
 namespace orvia::panel {
 
@@ -70,13 +67,6 @@ CCoverPageDlg::CCoverPageDlg(UISESSION* session, CWnd* parent)
 
 BOOL CCoverPageDlg::OnInitDialog() {
     CLocalDlg::OnInitDialog();
-    // The front and back cover pictures of the resources (none shown while they lack them).
-    for (auto [id, icon] : {std::pair{1163, 2190}, std::pair{1183, 2191}}) {
-        if (HICON picture = ::LoadIcon(m_session->resources, MAKEINTRESOURCE(icon))) {
-            ::SendMessage(::GetDlgItem(m_hWnd, id), STM_SETICON, reinterpret_cast<WPARAM>(picture),
-                          0);
-        }
-    }
     const DWORD a = m_copy.priv.dwCaps1;
     m_frontOffered = (a >> 22) & 1;
     m_backOffered = (a >> 23) & 1;

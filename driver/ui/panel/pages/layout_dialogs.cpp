@@ -12,7 +12,7 @@
 #include "driver/ui/panel/pages/ui_session.h"
 
 #include "platform/base/text.h"
-#include "platform/mfc/tray.h"
+#include "platform/mfc/icons.h"
 
 #include <algorithm>
 #include <cstdio>

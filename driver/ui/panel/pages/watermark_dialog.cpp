@@ -12,7 +12,7 @@
 #include "platform/mfc/color_dialog.h"
 #include "platform/mfc/font_dialog.h"
 #include "platform/mfc/msgbox.h"
-#include "platform/mfc/tray.h"
+#include "platform/mfc/icons.h"
 
 #include <strings.h>
 
