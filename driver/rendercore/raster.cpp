@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <deque>
-#include <future>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 namespace orvia::rendercore {
@@ -161,6 +161,17 @@ CodedImage codeImage(PFN_CMPJDLL codec, const BYTE* top, LONG stride, DWORD widt
     return image;
 }
 
+// An image being coded on a thread of its own; it is waited for before it goes.
+struct ImageAhead {
+    CodedImage image;
+    std::thread worker;
+    ~ImageAhead() {
+        if (worker.joinable()) {
+            worker.join();
+        }
+    }
+};
+
 // Images coded at the same time: the processors there are, eight at most (each holds its
 // image's code until the images above it are written; an A4 page at 600 dpi has seven).
 unsigned codingThreads() {
@@ -279,16 +290,26 @@ bool compressBandJbig(PDEV& p, SURFOBJ* so) {
     // Images are independent of each other, so the ones below are coded while the page is
     // written in order; an image ended early moves the ones below it, which are coded again
     // from where it ended.
-    std::deque<std::future<CodedImage>> ahead;
+    std::deque<ImageAhead> ahead;
     DWORD next = 0; // the first row of the next image to start coding
     const unsigned threads = codingThreads();
     for (DWORD done = 0; done < height && !(p.flState & STATE_ABORTED);) {
         while (ahead.size() < threads && next < height) {
-            ahead.push_back(
-                std::async(std::launch::async, codeImage, codec, top, stride, width, height, next));
+            ImageAhead& a = ahead.emplace_back();
+            try {
+                a.worker = std::thread([&a, codec, top, stride, width, height, start = next] {
+                    a.image = codeImage(codec, top, stride, width, height, start);
+                });
+            } catch (const std::system_error&) {
+                // No thread to be had: the image is coded here.
+                a.image = codeImage(codec, top, stride, width, height, next);
+            }
             next += kJbigMaxLines;
         }
-        CodedImage image = ahead.front().get();
+        if (ahead.front().worker.joinable()) {
+            ahead.front().worker.join();
+        }
+        CodedImage image = std::move(ahead.front().image);
         ahead.pop_front();
         const DWORD coded = image.coded;
         if (image.result != kJbigComplete || coded == 0 || coded > image.rows) {
