@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     api.recvPcFaxDone = [](HANDLE, BOOL) { return LONG(0); };
 
     FaxDeviceHost deviceHost;
-    deviceHost.deviceName = "fax";
+    deviceHost.deviceName = [] { return std::string("fax"); };
     CFaxDevice device(&deviceHost, api);
     BYTE status[4] = {};
     device.GetDeviceStatus(status);
