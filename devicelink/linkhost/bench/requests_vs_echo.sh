@@ -30,7 +30,7 @@ def times(name):
     runs = {}
     for b in json.load(open(f"{work}/{name}.json"))["benchmarks"]:
         if b.get("run_type") == "iteration":
-            runs.setdefault(b["run_name"], []).append(b["real_time"])
+            runs.setdefault(b["run_name"].split("/")[0], []).append(b["real_time"])
     return runs
 
 print(f"{'load':5} {'request':34} {'ours us':>9} {'echo us':>9} {'echoes min / median':>20}")
