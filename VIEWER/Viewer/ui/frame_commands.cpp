@@ -111,7 +111,12 @@ CMainFrame::CommandState CMainFrame::StateOf(UINT id) const {
         return is(!program.empty() && FileExists(program));
     }
     case kIdSupportPage:
+    case kIdHelpContents:
+    case kIdHelpTopic:
         return is(true);
+    case kIdCopySelection:
+    case kIdNewEntryFromSelection:
+        return is(HasSelectionRectangle());
     case kIdFileSave:
         return is(handOver == 0 && HasEntries());
     case kIdFileSaveAs:

@@ -81,6 +81,10 @@ ON_COMMAND(kIdDisplaySettings, OnDisplaySettings)
 ON_COMMAND(kIdDocumentBlock, OnDocumentBlock)
 ON_COMMAND(kIdPrint, OnFilePrint)
 ON_COMMAND(kCmdScan, OnScan)
+ON_COMMAND(kIdCopySelection, OnCopySelection)
+ON_COMMAND(kIdNewEntryFromSelection, OnNewEntryFromSelection)
+ON_COMMAND(kIdHelpContents, OnHelpContents)
+ON_COMMAND(kIdHelpTopic, OnHelpTopic)
 ON_MESSAGE(WM_SCANPAGE, OnScanPage)
 ON_MESSAGE(WM_SCANEND, OnScanEnd)
 ON_COMMAND(kIdSendMail, OnSendMail)
@@ -210,11 +214,8 @@ std::string CMainFrame::LoadText(UINT id) {
 }
 
 bool CMainFrame::SaveEntry(int position) {
-    if (!m_listView || !m_listView->list().workCopies().Save(position)) {
-        ReportMessage(9, 2014);
-        return false;
-    }
-    return true;
+    // A failed save has already said why.
+    return m_listView && m_listView->list().workCopies().Save(position);
 }
 
 void CMainFrame::UpdateThumbnailFromImage(int entry) {
