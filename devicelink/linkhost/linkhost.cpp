@@ -96,13 +96,15 @@ void devmanInitial(Linkhost& host) {
         host.deviceNotification = registerStillImageNotices(host);
     }
     orvia::devman::createTable(&host.table);
-    if (!host.requestMutex) {
-        host.requestMutex = CreateMutex(nullptr, FALSE, kDevmanRequestMutex);
-    }
-    if (host.table.present() && host.requestMutex) {
-        // Without the channel, clients reach the worker through the window's relay.
+    // The request mutex comes last: a client that has opened it takes linkhost as ready to
+    // answer, so the channel listens and the worker runs before it exists. Without the
+    // channel, clients reach the worker through the window's relay.
+    if (host.table.present()) {
         host.requestSocket.open(host.hooks.requestTimeoutMs);
         host.worker.start(host);
+    }
+    if (host.worker.exists() && !host.requestMutex) {
+        host.requestMutex = CreateMutex(nullptr, FALSE, kDevmanRequestMutex);
     }
     if (!host.deviceNotification || !host.table.present() || !host.requestMutex ||
         !host.worker.exists()) {

@@ -22,7 +22,6 @@ namespace {
 constexpr int kOpenAttempts = 50;
 constexpr DWORD kOpenRetryDelay = 200;
 constexpr DWORD kInputIdleWait = 5000;
-constexpr DWORD kSettleWait = 2000;
 
 bool startLinkhost() {
     std::string program =
@@ -54,11 +53,14 @@ void attach() {
         return;
     }
     retry([&] { return orvia::devman::openTable(&s.table); });
+    // linkhost makes the mutex last, once its table and request channel are in place and its
+    // worker queues what comes: with the mutex open, linkhost answers, and a request made before
+    // its first device detection has ended waits for that in the worker. So nothing is left to
+    // wait for on a clock.
     retry([&] {
         s.requestMutex = OpenMutex(MUTEX_ALL_ACCESS, FALSE, kDevmanRequestMutex);
         return s.requestMutex != nullptr;
     });
-    Sleep(kSettleWait);
 }
 
 void detach() {

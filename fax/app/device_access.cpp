@@ -40,7 +40,7 @@ int FaxDeviceAccess::ShowFaxMessage(UINT textId, UINT style) {
 
 int FaxDeviceAccess::ReadDeviceDialLists() {
     m_device.SetRecords(m_host.systemRecord, m_tables.DialEntries(), m_tables.Directory());
-    if (m_device.ReadDeviceSettings(6, m_host.deviceName.c_str())) {
+    if (m_device.ReadDeviceSettings(6, m_host.currentDeviceName().c_str())) {
         if (!m_device.IsDeviceCodePageUsable())
             ShowFaxMessage(kCodePageNotice, MB_OK_INFORMATION);
         return 0;
@@ -52,7 +52,7 @@ int FaxDeviceAccess::ReadDeviceDialLists() {
 
 void FaxDeviceAccess::ShowDeviceAccessError(int result) {
     orvia::devlink::DEVPORTINFO info{};
-    const int status = m_hooks.portInfo(m_host.deviceName.c_str(), &info);
+    const int status = m_hooks.portInfo(m_host.currentDeviceName().c_str(), &info);
     if (status == 0 && info.kind == kNetworkPort && result == 1 && !m_addressNoticeShown &&
         m_hooks.runAddressNotice) {
         m_hooks.runAddressNotice();

@@ -78,7 +78,7 @@ void CFaxDevice::SetRecords(BYTE* systemRecord, std::vector<DIALENTRY>* dialEntr
 std::string CFaxDevice::nameOr(LPCSTR deviceName) const {
     if (deviceName)
         return deviceName;
-    return m_pHost ? m_pHost->deviceName : std::string();
+    return m_pHost ? m_pHost->currentDeviceName() : std::string();
 }
 
 BOOL CFaxDevice::Open(LPCSTR deviceName) {
@@ -514,17 +514,17 @@ int CFaxDevice::SelectFaxDevice(HWND parent, std::string* name, LPCSTR current) 
 int CFaxDevice::EnsureFaxDeviceSelected(HWND parent) {
     if (!m_pHost)
         return kNoDevice;
-    if (m_pHost->deviceName.empty()) {
-        std::string chosen;
-        int r = SelectFaxDevice(parent, &chosen, nullptr);
+    std::string name = m_pHost->currentDeviceName();
+    if (name.empty()) {
+        int r = SelectFaxDevice(parent, &name, nullptr);
         if (r == 1 && m_pHost->showMessage)
             m_pHost->showMessage(orvia::faxengine::ids::kNoDeviceChosen, false);
         if (r != 0 && r != 1)
             return kNoDevice;
-        m_pHost->deviceName = chosen;
     }
-    if (!m_pHost->deviceName.empty() && m_pHost->writeDeviceName)
-        m_pHost->writeDeviceName(m_pHost->deviceName);
+    // Written, the choice is the setting every later use reads.
+    if (!name.empty() && m_pHost->writeDeviceName)
+        m_pHost->writeDeviceName(name);
     return 0;
 }
 

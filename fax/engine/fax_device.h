@@ -55,13 +55,17 @@ const DevmanApi& UnitlinkApi();
 // What the object uses of the application: the device setting and its writer, the system
 // record, the user's messages, the wait cursor and the progress of a list read.
 struct FaxDeviceHost {
-    std::string deviceName; // DEVICENAME
+    // DEVICENAME as the settings hold it now: the user may choose another device while the
+    // program runs, and every use follows the choice.
+    std::function<std::string()> deviceName;
     BYTE systemRecord[128]{};
     // CTelesendApp::WriteSetting: 0, -2 empty, -3 too long.
     std::function<int(const std::string&)> writeDeviceName;
     std::function<void(unsigned textId, bool informationIcon)> showMessage;
     std::function<void(bool on)> waitCursor;
     std::function<void(int position, int range)> progress; // range 0: closed
+
+    std::string currentDeviceName() const { return deviceName ? deviceName() : std::string(); }
 };
 
 // Code page of a device character code type; 0 needs no conversion.

@@ -127,6 +127,20 @@ public:
     // Turns a poll reason into a final result: TRUE when the job is to be logged.
     BOOL ReportPollResult(int reason);
 
+    // The record of a job handed over to the device, which keeps a program killed while it
+    // waits for the result from sending the job again at its next start.
+    enum HandOver {
+        kHandOverNone = 0,
+        kHandOverStarted = 1,
+        kHandOverTaken = 2,
+        kHandOverResult = 3
+    };
+    // Whether such a record lies beside the log database.
+    bool HasHandedOverJob() const;
+    // The record of the current job as an earlier run left it; with kHandOverResult, the result
+    // it had then. A record of another job is removed.
+    HandOver EarlierHandOver(SENDRESULTINFO* result, int* sendCode);
+
     // The receive side (worker thread).
     int ReceiveFaxes();
     // Rows of received documents that a crash or a lock kept out of the log, added now (Start
@@ -179,6 +193,14 @@ public:
 
 private:
     void workerMain();
+    std::string handOverPath() const;
+    void RecordHandOver(HandOver state, const SENDRESULTINFO* result = nullptr);
+    void ForgetHandOver();
+    // The wait for a job the device took: the result code (264 for a group job sent well).
+    int awaitResult(BOOL group, SENDRESULTINFO* result);
+    // Whether the device still works on what it was handed: its printer queue holds a job or
+    // it reports that it sends.
+    bool deviceHasJob();
     // The settings as the window side holds them now: the user may choose another device or
     // change a setting while the worker runs, so every use asks again.
     orvia::faxengine::TransferSettings settings() const;
@@ -225,6 +247,8 @@ private:
     char m_dial[46]{};
     long m_nUnreadAtStart{0};
 
+    std::string m_strDatabaseFolder;
+    bool m_bHandOverRecorded{false}; // a record of the current job lies beside the log
     std::string m_strSendFolder;
     std::string m_strReceiveFolder;
     std::string m_strReceivedPath;

@@ -113,36 +113,55 @@ BOOL CFaxTransfer::IsGroupDestination() const {
 
 int CFaxTransfer::SendNextJob(SENDRESULTINFO* result) {
     m_nSendResult = kResultStarted;
-    if (!CheckJobDocument()) {
-        const std::string path = fieldText(m_job.fileName, sizeof m_job.fileName);
-        std::string text;
-        if (path.empty()) {
-            text = EngineString(ids::kNoFileNamed);
-        } else {
-            // The text holds one %s: the path goes in as data, never as a format.
-            text = EngineString(ids::kNoFileToSend);
-            text.replace(text.find("%s"), 2, path);
-        }
-        m_pHost->ShowMessage(text);
-        m_nSendResult = kResultNoFile;
-        return 1;
-    }
-    for (int i = 0; i < 30 && m_bSendPending; ++i) {
-        std::unique_lock g(m_wakeLock);
-        m_wake.wait_for(g, m_pHost->Wait(100));
-    }
-    if (m_bReceiveRequest)
-        return 0; // a reception waits: it takes this cycle's turn
+    // A job an earlier run handed over goes out once: its result is awaited, or taken as that
+    // run had it. A hand-over that was under way when the run ended counts as taken when the
+    // device still works on a job; otherwise nothing tells that it went, and it is sent.
+    int storedCode = 0;
+    HandOver earlier = EarlierHandOver(result, &storedCode);
+    if (earlier == kHandOverStarted && !deviceHasJob())
+        earlier = kHandOverNone;
     const BOOL group = IsGroupDestination();
-    m_nState = kStateSending;
-    m_nSendResult = SendJob(&m_job, result);
-    NormalizeResultCode(1);
-    if (group) {
+    if (earlier == kHandOverResult) {
+        m_nState = kStateSending;
+        m_nSendResult = storedCode;
+    } else if (earlier != kHandOverNone) {
+        m_nState = kStateSending;
+        m_nSendResult = awaitResult(group, result);
+        NormalizeResultCode(1);
+    } else {
+        if (!CheckJobDocument()) {
+            const std::string path = fieldText(m_job.fileName, sizeof m_job.fileName);
+            std::string text;
+            if (path.empty()) {
+                text = EngineString(ids::kNoFileNamed);
+            } else {
+                // The text holds one %s: the path goes in as data, never as a format.
+                text = EngineString(ids::kNoFileToSend);
+                text.replace(text.find("%s"), 2, path);
+            }
+            m_pHost->ShowMessage(text);
+            m_nSendResult = kResultNoFile;
+            return 1;
+        }
+        for (int i = 0; i < 30 && m_bSendPending; ++i) {
+            std::unique_lock g(m_wakeLock);
+            m_wake.wait_for(g, m_pHost->Wait(100));
+        }
+        if (m_bReceiveRequest)
+            return 0; // a reception waits: it takes this cycle's turn
+        m_nState = kStateSending;
+        m_nSendResult = SendJob(&m_job, result);
+        NormalizeResultCode(1);
+    }
+    if (group && earlier != kHandOverResult) {
         CFaxImage pages;
         const int count =
             pages.GetPageCount(fieldText(m_job.fileName, sizeof m_job.fileName).c_str());
         result->pages = std::uint16_t(count > 0 ? count : 0);
     }
+    // The device's answer is kept until the job is logged or written back.
+    if (m_bHandOverRecorded && earlier != kHandOverResult)
+        RecordHandOver(kHandOverResult, result);
     const int code = m_nSendResult;
     if (code == 225 || code == 226 || code == 227) {
         ++m_job.retries;
@@ -177,20 +196,36 @@ int CFaxTransfer::SendJob(UNSENDLOGRECORD* job, SENDRESULTINFO* result) {
     // before SendFax returns, and that notice is this job's result.
     m_bSendResultReady = 0;
     m_bWaitingForResult = true;
+    RecordHandOver(kHandOverStarted);
     const LONG r = m_pHost->Device().SendFax(block.data(), length, &sent, job);
-    if (r != 0)
+    if (r != 0) {
         m_bWaitingForResult = false;
+        // Not taken: whatever becomes of the job, a later attempt is a new send.
+        ForgetHandOver();
+    }
     if (r == 0) {
-        WaitForSendResult(result);
-        m_bWaitingForResult = false;
-        if (group && result->result == 0)
-            result->result = kResultGroupSent;
+        RecordHandOver(kHandOverTaken);
+        awaitResult(group, result);
     } else if (r == 1 || r == 2) {
         result->result = kResultFailed;
     } else {
         result->result = kResultHandOver;
     }
     return result->result;
+}
+
+int CFaxTransfer::awaitResult(BOOL group, SENDRESULTINFO* result) {
+    m_bWaitingForResult = true;
+    WaitForSendResult(result);
+    m_bWaitingForResult = false;
+    if (group && result->result == 0)
+        result->result = kResultGroupSent;
+    return result->result;
+}
+
+bool CFaxTransfer::deviceHasJob() {
+    const std::string printer = fieldText(m_job.deviceName, sizeof m_job.deviceName);
+    return m_pHost->PrinterHasJobs(printer).value_or(false) || IsDeviceSending();
 }
 
 void CFaxTransfer::printerQueueThread(std::string printer) {

@@ -38,6 +38,7 @@ CFaxTransfer::~CFaxTransfer() {
 
 void CFaxTransfer::Attach(TransferHost* host, std::string databaseFolder) {
     m_pHost = host;
+    m_strDatabaseFolder = databaseFolder;
     m_pDb = std::make_unique<CFaxLogDatabase>(std::move(databaseFolder));
 }
 
@@ -88,6 +89,10 @@ int CFaxTransfer::Start() {
         return 0;
     AddPendingReceptions();
     m_nUnreadAtStart = CountUnreadReceptions();
+    // A job an earlier run handed over may report its result before the worker's first poll
+    // reaches it: the notice is kept for that wait.
+    m_bSendResultReady = 0;
+    m_bWaitingForResult = HasHandedOverJob();
     {
         std::lock_guard g(m_wakeLock);
         m_bWakeSignalled = false;
@@ -199,6 +204,8 @@ void CFaxTransfer::workerMain() {
                 log = ReportPollResult(reason);
             if (log)
                 FinishSentJob(&result);
+            // Logged, or kept for a later attempt: a send from now on is a new one.
+            ForgetHandOver();
         }
         if (!m_bStop && !m_bDatabaseFailed)
             waitCycle(1000);

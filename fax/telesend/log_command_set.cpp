@@ -146,7 +146,7 @@ TelesendCommands::TelesendCommands(CTelesendApp& app, CMainFrame& frame, CTelese
                      return answer;
                  },
                  [this](long count) { m_frame.Tree().SetItemCount(kFolderOutbox, count); },
-                 {app.UserDocumentFolder() + "/SENDFILE"}}),
+                 {app.SendFolder()}}),
       m_commands(m_actions, m_send, view.Model(), m_selection, view.Connection(), app.Device(),
                  *app.LoadSettings(), app.Messages(), frame.m_hWnd,
                  app.DatabaseFolder() + "/TmpFaxOcr.tif",

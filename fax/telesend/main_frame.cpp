@@ -470,9 +470,7 @@ LRESULT CMainFrame::OnInstanceCommand(WPARAM, LPARAM) {
     std::string path = orvia::telesend::StripQuotes(m_app.Instance().TakeCommand());
     if (path.empty())
         return 0;
-    // A bare file name is a document of the send folder.
-    if (path.find('/') == std::string::npos)
-        path = m_app.UserDocumentFolder() + "/SENDFILE/" + path;
+    path = m_app.CommandDocumentPath(path);
     if (m_app.IsSendDialogBusy())
         return 0;
     SendDocument(path);
@@ -738,7 +736,7 @@ bool CMainFrame::CloseProcedure() {
     m_closing = 1;
     BYTE status[4] = {};
     // Only a chosen device is asked (asking starts the device manager).
-    if (!m_app.DeviceHost().deviceName.empty())
+    if (!m_app.DeviceHost().currentDeviceName().empty())
         m_app.Device().GetDeviceStatus(status);
     const bool busy = (status[0] & 0x82) != 0;
     CFaxTransfer* transfer = m_view ? m_view->Transfer() : nullptr;

@@ -18,6 +18,7 @@
 #include "platform/mfc/resources.h"
 
 #include <clocale>
+#include <cstring>
 
 using namespace orvia::faxapp;
 using namespace orvia::telesend;
@@ -52,6 +53,14 @@ CTelesendApp::CTelesendApp(const orvia::faxengine::DevmanApi& devman)
     : CWinApp("telesend"), m_devman(devman), m_messages(&CTelesendApp::LoadText),
       m_deviceHost(std::make_unique<orvia::faxengine::FaxDeviceHost>()),
       m_device(std::make_unique<CFaxDevice>(m_deviceHost.get(), devman)) {
+    // The settings record is the one place DEVICENAME lives; the frame hands a copy to a thread
+    // other than its own.
+    m_deviceHost->deviceName = [this] {
+        if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd))
+            return frame->LoadSettings().deviceName;
+        const char* name = LoadSettings()->szDeviceName;
+        return std::string(name, strnlen(name, sizeof LoadSettings()->szDeviceName));
+    };
     m_deviceHost->writeDeviceName = [this](const std::string& name) {
         return WriteSetting(kPcfaxKey, kSettingDeviceName, 0, name.c_str());
     };
@@ -91,6 +100,22 @@ BOOL CTelesendApp::InitDataFolders() {
         make(root.empty() ? root : root + "/RECVFILE");
     }
     return resolved && made;
+}
+
+std::string CTelesendApp::SendFolder() {
+    const char* folder = LoadSettings()->szTxPath;
+    return folder[0] ? std::string(folder) : m_userDocumentFolder + "/SENDFILE";
+}
+
+std::string CTelesendApp::ReceiveFolder() {
+    const char* folder = LoadSettings()->szRxPath;
+    return folder[0] ? std::string(folder) : m_userDocumentFolder + "/RECVFILE";
+}
+
+std::string CTelesendApp::CommandDocumentPath(const std::string& named) {
+    if (named.empty() || named.find('/') != std::string::npos)
+        return named;
+    return SendFolder() + "/" + named;
 }
 
 BOOL CTelesendApp::LoadLanguageDll() {
@@ -135,7 +160,6 @@ BOOL CTelesendApp::InitInstance() {
         m_commandDocument = StripQuotes(commandLine);
     m_help.SetHelpFile(orvia::telesend::HelpFileIn(COrvInfo().GetInstPath().GetString()).c_str());
 
-    m_deviceHost->deviceName = LoadSettings()->szDeviceName;
     auto* frame = new CMainFrame(*this);
     if (!frame->CreateFrame()) {
         frame->DestroyWindow();

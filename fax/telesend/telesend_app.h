@@ -73,6 +73,12 @@ public:
     const std::string& DatabaseFolder() const { return m_databaseFolder; }
     const std::string& CommonDocumentFolder() const { return m_commonDocumentFolder; }
     const std::string& UserDocumentFolder() const { return m_userDocumentFolder; }
+    // The folders of documents to send and of received ones: the installation's, when it names
+    // them, else SENDFILE and RECVFILE of the user's fax data folder.
+    std::string SendFolder();
+    std::string ReceiveFolder();
+    // A document named by a start's command line: a bare file name is one of the send folder.
+    std::string CommandDocumentPath(const std::string& named);
     HMODULE LanguageModule() const { return m_language; }
     // Set by the start when the window starts hidden ("-1").
     bool StartsHidden() const { return m_startHidden; }

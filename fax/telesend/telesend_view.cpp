@@ -76,12 +76,7 @@ int CTelesendView::Folder() const {
 }
 
 BOOL CTelesendView::StartTransfer() {
-    PCFAXSETTINGS* settings = m_app.LoadSettings();
-    const std::string documents = m_app.UserDocumentFolder();
-    std::string sendFolder = settings->szTxPath[0] ? settings->szTxPath : documents + "/SENDFILE";
-    std::string receiveFolder =
-        settings->szRxPath[0] ? settings->szRxPath : documents + "/RECVFILE";
-    m_transfer = std::make_unique<CFaxTransfer>(sendFolder, receiveFolder);
+    m_transfer = std::make_unique<CFaxTransfer>(m_app.SendFolder(), m_app.ReceiveFolder());
     m_transfer->Attach(&m_frame, m_app.DatabaseFolder());
     m_connection = std::make_unique<LogViewConnection>(m_app.Messages(), m_app.DatabaseFolder(),
                                                        m_hWnd, m_frame.m_hWnd, m_transfer.get());
@@ -103,14 +98,11 @@ void CTelesendView::OnInitialUpdate() {
             m_images.Add(&picture, kIconMask);
     }
     m_rows.SetSmallImages(&m_images);
-    // A bare file name is a document of the send folder.
-    std::string document = m_app.TakeCommandDocument();
-    if (!document.empty() && document.find('/') == std::string::npos) {
-        m_commandDocument = m_app.UserDocumentFolder() + "/SENDFILE/" + document;
-        m_commandDocumentKind = 1;
-    } else if (!document.empty()) {
-        m_commandDocument = document;
-        m_commandDocumentKind = 2;
+    // A bare file name is a document of the send folder (kind 1); a path stays as it is.
+    const std::string document = m_app.TakeCommandDocument();
+    if (!document.empty()) {
+        m_commandDocument = m_app.CommandDocumentPath(document);
+        m_commandDocumentKind = m_commandDocument == document ? 2 : 1;
     }
     PostMessage(WM_PCFAX_SEND_DOCUMENT);
     AddTrayIcon();

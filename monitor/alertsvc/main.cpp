@@ -7,6 +7,7 @@
 #include "platform/base/handles.h"
 #include "platform/base/timing.h"
 #include "platform/kernel/sync_objects.h"
+#include "platform/service/own_service.h"
 #include "platform/service/service.h"
 
 #include "platform/base/usage.h"
@@ -120,43 +121,12 @@ void stopOnTerminationSignals() {
 }
 
 int install() {
-    SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    if (!manager) {
-        return -1;
-    }
-    const std::string path = ownPath().string();
-    SC_HANDLE service =
-        CreateService(manager, kServiceName, kServiceName, SERVICE_ALL_ACCESS,
-                      SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_IGNORE,
-                      path.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (!service) {
-        CloseServiceHandle(manager);
-        return -1;
-    }
-    StartService(service, 0, nullptr);
-    CloseServiceHandle(service);
-    CloseServiceHandle(manager);
-    return 0;
+    // The service counts as installed once it exists, started or not.
+    return orvia::service::installOwnService(kServiceName).created ? 0 : -1;
 }
 
 int remove() {
-    SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    SC_HANDLE service = manager ? OpenService(manager, kServiceName, SERVICE_ALL_ACCESS) : nullptr;
-    bool ok = service != nullptr;
-    if (ok) {
-        SERVICE_STATUS status{};
-        ok = QueryServiceStatus(service, &status);
-        if (ok && status.dwCurrentState != SERVICE_STOPPED) {
-            ok = ControlService(service, SERVICE_CONTROL_STOP, &status);
-            Sleep(500);
-        }
-        ok = ok && DeleteService(service);
-        CloseServiceHandle(service);
-    }
-    if (manager) {
-        CloseServiceHandle(manager);
-    }
-    return ok ? 0 : -1;
+    return orvia::service::removeService(kServiceName) ? 0 : -1;
 }
 
 constexpr const char* kUsage =

@@ -27,6 +27,11 @@ std::string slashes(std::string_view path) {
     return out;
 }
 
+// Where a drive that is no letter ("1:", "\t:") leads: below a file that is no folder, so every
+// file function fails on it with "path not found", as for a drive that does not exist, and
+// nothing can be made there.
+constexpr std::string_view kNoDrive = "/dev/null/no-drive";
+
 // <sysroot>/drives/x, created on first use so that the drive's root exists as on Windows.
 std::string driveRoot(char letter) {
     std::filesystem::path root = sysroot() / "drives" / std::string(1, char(std::tolower(letter)));
@@ -74,8 +79,11 @@ bool isDeviceName(std::string_view path) {
 }
 
 std::string toNativePath(std::string_view path) {
-    if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
-        return joinRoot(driveRoot(path[0]), path.substr(2));
+    if (path.size() >= 2 && path[1] == ':') {
+        // Windows takes any "?:" as a drive; only the letters name one.
+        const char letter = char(std::tolower(static_cast<unsigned char>(path[0])));
+        return joinRoot(letter >= 'a' && letter <= 'z' ? driveRoot(letter) : std::string(kNoDrive),
+                        path.substr(2));
     }
     if (path.size() >= 2 && path[0] == '\\' && isSeparator(path[1])) {
         std::filesystem::path unc = sysroot() / "unc";

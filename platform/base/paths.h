@@ -4,6 +4,7 @@
 //   - backslashes become '/';
 //   - a drive letter "X:" (either case) maps to <sysroot>/drives/x, so "C:\Arventa\a.ini" is
 //     <sysroot>/drives/c/Arventa/a.ini; "X:name" (relative to the drive) is taken from its root;
+//     a drive that is no letter ("1:\a") names no file: every file function fails on it;
 //   - a path rooted by a backslash ("\Arventa\Scan", the root of the current drive) is taken
 //     on drive C; a path rooted by '/' is a Linux path and stays as it is (the layer's own
 //     path functions, GetTempPath, GetWindowsDirectory ..., answer with Linux paths);

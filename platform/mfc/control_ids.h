@@ -85,6 +85,7 @@ inline constexpr DWORD SS_LEFT = 0x0;
 inline constexpr DWORD SS_CENTER = 0x1;
 inline constexpr DWORD SS_RIGHT = 0x2;
 inline constexpr DWORD SS_ICON = 0x3;
+inline constexpr DWORD SS_BITMAP = 0xE;
 inline constexpr DWORD SS_ETCHEDHORZ = 0x10;
 inline constexpr DWORD SS_SIMPLE = 0xB;
 inline constexpr DWORD SS_LEFTNOWORDWRAP = 0xC;
@@ -94,6 +95,9 @@ inline constexpr DWORD SS_SUNKEN = 0x1000;
 inline constexpr WORD STN_CLICKED = 0;
 inline constexpr UINT STM_SETICON = 0x0170;
 inline constexpr UINT STM_GETICON = 0x0171;
+// wParam IMAGE_BITMAP or IMAGE_ICON, lParam the handle; the one shown before comes back.
+inline constexpr UINT STM_SETIMAGE = 0x0172;
+inline constexpr UINT STM_GETIMAGE = 0x0173;
 
 // Edit
 inline constexpr DWORD ES_LEFT = 0x0;

@@ -3,12 +3,15 @@
 
 #include "platform/mfc/app.h"
 #include "platform/mfc/control.h"
+#include "platform/mfc/controls_impl.h"
+#include "platform/mfc/icons.h"
 #include "platform/mfc/resources.h"
 
 #include "platform/mfc/keys.h"
 #include <QApplication>
 
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QWindow>
 #include <cstdio>
@@ -97,19 +100,24 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     box.setProperty(orvia::mfc::kHelpOwnerProperty, QVariant::fromValue(quintptr(owner)));
     box.setWindowTitle(orvia::mfc::qs(title));
     box.setText(orvia::mfc::qs(text));
+    // The layer's own pictures of the standard icons, the same LoadIcon gives.
+    LPCSTR icon = nullptr;
     switch (type & MB_ICONMASK) {
     case MB_ICONERROR:
-        box.setIcon(QMessageBox::Critical);
+        icon = IDI_ERROR;
         break;
     case MB_ICONQUESTION:
-        box.setIcon(QMessageBox::Question);
+        icon = IDI_QUESTION;
         break;
     case MB_ICONWARNING:
-        box.setIcon(QMessageBox::Warning);
+        icon = IDI_WARNING;
         break;
     case MB_ICONINFORMATION:
-        box.setIcon(QMessageBox::Information);
+        icon = IDI_INFORMATION;
         break;
+    }
+    if (icon) {
+        box.setIconPixmap(QPixmap::fromImage(orvia::mfc::systemIconPicture(icon, 32)));
     }
     auto specs = buttonsFor(type);
     std::vector<QPushButton*> buttons;

@@ -1,10 +1,10 @@
 #include "platform/pdf/image_files.h"
 
-#include "imaging/codecs/fax/fax_decode.h"
-
+#include <cstdarg>
 #include <fstream>
 #include <iterator>
-#include <map>
+#include <memory>
+#include <tiffio.h>
 
 namespace orvia::pdf {
 namespace {
@@ -27,172 +27,83 @@ std::optional<std::vector<std::uint8_t>> readWhole(const std::filesystem::path& 
     return bytes;
 }
 
-class TiffBytes {
-public:
-    TiffBytes(const std::vector<std::uint8_t>& b, bool little) : m_b(b), m_little(little) {}
-    bool has(std::uint64_t at, std::uint64_t n) const {
-        return at <= m_b.size() && n <= m_b.size() - at;
-    }
-    std::uint32_t u16(std::uint64_t at) const {
-        return m_little ? m_b[at] | m_b[at + 1] << 8 : m_b[at] << 8 | m_b[at + 1];
-    }
-    std::uint32_t u32(std::uint64_t at) const {
-        return m_little ? u16(at) | u16(at + 2) << 16 : u16(at) << 16 | u16(at + 2);
-    }
-    const std::vector<std::uint8_t>& bytes() const { return m_b; }
+// libtiff reports through these; a damaged page is refused, not half embedded, and nothing is
+// printed on the caller's terminal.
+int noteError(TIFF*, void* failed, const char*, const char*, va_list) {
+    *static_cast<bool*>(failed) = true;
+    return 1;
+}
 
-private:
-    const std::vector<std::uint8_t>& m_b;
-    bool m_little;
+int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
+
+struct TiffCloser {
+    void operator()(TIFF* tif) const { TIFFClose(tif); }
 };
-
-struct Field {
-    std::uint32_t type{0};
-    std::uint32_t count{0};
-    std::uint64_t valueAt{0}; // where the values lie in the file
-};
-
-std::uint32_t typeSize(std::uint32_t type) {
-    switch (type) {
-    case 1:
-    case 2:
-    case 6:
-    case 7:
-        return 1;
-    case 3:
-    case 8:
-        return 2;
-    case 4:
-    case 9:
-    case 11:
-        return 4;
-    case 5:
-    case 10:
-    case 12:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
-std::optional<std::uint32_t> element(const TiffBytes& t, const Field& f, std::uint32_t i) {
-    if (i >= f.count)
-        return std::nullopt;
-    if (f.type == 3)
-        return t.u16(f.valueAt + 2ull * i);
-    if (f.type == 4)
-        return t.u32(f.valueAt + 4ull * i);
-    if (f.type == 1)
-        return t.bytes()[f.valueAt + i];
-    return std::nullopt;
-}
-
-float rational(const TiffBytes& t, const Field& f) {
-    if (f.type != 5 || f.count < 1)
-        return 0;
-    auto num = t.u32(f.valueAt), den = t.u32(f.valueAt + 4);
-    return den == 0 ? 0.0f : static_cast<float>(num) / static_cast<float>(den);
-}
 
 } // namespace
 
 std::optional<BilevelPage> readBilevelTiff(const std::filesystem::path& file) {
-    auto bytes = readWhole(file);
-    if (!bytes || bytes->size() < 8)
+    std::error_code ec;
+    auto size = std::filesystem::file_size(file, ec);
+    if (ec || size > MaxFileBytes)
         return std::nullopt;
-    const auto& b = *bytes;
-    bool little = b[0] == 'I' && b[1] == 'I';
-    if (!little && !(b[0] == 'M' && b[1] == 'M'))
+    bool failed = false;
+    std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
+                                                                         TIFFOpenOptionsFree);
+    if (!options)
         return std::nullopt;
-    TiffBytes t(b, little);
-    if (t.u16(2) != 42)
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), noteError, &failed);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignoreWarning, nullptr);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(MaxFileBytes));
+    std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpenExt(file.c_str(), "r", options.get()));
+    if (!tif || failed)
         return std::nullopt;
-    std::uint64_t ifd = t.u32(4);
-    if (!t.has(ifd, 2))
-        return std::nullopt;
-    std::uint32_t entries = t.u16(ifd);
-    if (!t.has(ifd + 2, 12ull * entries))
-        return std::nullopt;
-    std::map<std::uint32_t, Field> fields;
-    for (std::uint32_t e = 0; e < entries; ++e) {
-        std::uint64_t at = ifd + 2 + 12ull * e;
-        Field f{t.u16(at + 2), t.u32(at + 4), at + 8};
-        std::uint64_t size = std::uint64_t{typeSize(f.type)} * f.count;
-        if (size > 4)
-            f.valueAt = t.u32(at + 8);
-        if (typeSize(f.type) == 0 || !t.has(f.valueAt, size))
-            continue; // an unknown or damaged entry is not ours to use
-        fields[t.u16(at)] = f;
-    }
-    auto one = [&](std::uint32_t tag, std::uint32_t fallback) -> std::uint32_t {
-        auto it = fields.find(tag);
-        if (it == fields.end())
-            return fallback;
-        return element(t, it->second, 0).value_or(fallback);
+    auto field16 = [&](ttag_t tag, std::uint16_t fallback) {
+        std::uint16_t v = fallback;
+        return TIFFGetField(tif.get(), tag, &v) == 1 ? v : fallback;
     };
     BilevelPage page;
-    page.info.width = one(256, 0);
-    page.info.height = one(257, 0);
-    std::uint32_t compression = one(259, 1), photometric = one(262, 0), fillOrder = one(266, 1);
-    if (page.info.width == 0 || page.info.height == 0 || one(258, 1) != 1 || one(277, 1) != 1 ||
-        (compression != 1 && compression != 4) || photometric > 1 ||
-        std::uint64_t{page.info.width} * page.info.height > MaxPixels)
+    std::uint32_t width = 0, height = 0, group4 = 0;
+    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
+    std::uint16_t compression = field16(TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    std::uint16_t photometric = field16(TIFFTAG_PHOTOMETRIC, 0xFFFF);
+    if (width == 0 || height == 0 || TIFFIsTiled(tif.get()) ||
+        field16(TIFFTAG_BITSPERSAMPLE, 1) != 1 || field16(TIFFTAG_SAMPLESPERPIXEL, 1) != 1 ||
+        (compression != COMPRESSION_NONE && compression != COMPRESSION_CCITTFAX4) ||
+        photometric > PHOTOMETRIC_MINISBLACK || std::uint64_t{width} * height > MaxPixels)
         return std::nullopt;
-    if (compression == 4 && (one(293, 0) & 2u) != 0)
+    if (compression == COMPRESSION_CCITTFAX4 &&
+        TIFFGetField(tif.get(), TIFFTAG_GROUP4OPTIONS, &group4) == 1 &&
+        (group4 & GROUP4OPT_UNCOMPRESSED) != 0)
         return std::nullopt; // T.6 with uncompressed mode
-    page.blackIs1 = photometric == 0;
-    if (fields.count(282) && fields.count(283)) {
-        float x = rational(t, fields[282]), y = rational(t, fields[283]);
-        std::uint32_t unit = one(296, 2);
-        if (unit == 3) {
+    page.info.width = width;
+    page.info.height = height;
+    page.blackIs1 = photometric == PHOTOMETRIC_MINISWHITE;
+    float x = 0, y = 0;
+    if (TIFFGetField(tif.get(), TIFFTAG_XRESOLUTION, &x) == 1 &&
+        TIFFGetField(tif.get(), TIFFTAG_YRESOLUTION, &y) == 1) {
+        std::uint16_t unit = field16(TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        if (unit == RESUNIT_CENTIMETER) {
             x *= 2.54f;
             y *= 2.54f;
-        } else if (unit == 1) {
+        } else if (unit == RESUNIT_NONE) {
             x = -x;
             y = -y;
         }
         page.info.resx = x;
         page.info.resy = y;
     }
-    auto offsets = fields.find(273), counts = fields.find(279);
-    if (offsets == fields.end() || counts == fields.end() ||
-        offsets->second.count != counts->second.count)
+    // libtiff hands every row most significant bit first, whatever the file's fill order.
+    std::size_t stride = (width + 7) / 8;
+    if (static_cast<std::size_t>(TIFFScanlineSize(tif.get())) != stride)
         return std::nullopt;
-    std::uint32_t rowsPerStrip = one(278, page.info.height);
-    if (rowsPerStrip == 0)
-        return std::nullopt;
-    std::size_t stride = (page.info.width + 7) / 8;
-    page.rows.assign(stride * page.info.height, 0);
-    std::uint32_t row = 0;
-    for (std::uint32_t s = 0; s < offsets->second.count && row < page.info.height; ++s) {
-        auto at = element(t, offsets->second, s), n = element(t, counts->second, s);
-        if (!at || !n || !t.has(*at, *n))
+    page.rows.assign(stride * height, 0);
+    for (std::uint32_t row = 0; row < height; ++row)
+        if (TIFFReadScanline(tif.get(), page.rows.data() + stride * row, row, 0) != 1 || failed)
             return std::nullopt;
-        std::uint32_t lines = std::min(rowsPerStrip, page.info.height - row);
-        std::uint8_t* top = page.rows.data() + stride * row;
-        if (compression == 1) {
-            if (*n < stride * lines)
-                return std::nullopt;
-            std::copy_n(b.data() + *at, stride * lines, top);
-        } else {
-            codecs::MemorySource source(b.data() + *at, *n);
-            auto result = codecs::fax::decode(
-                source, codecs::fax::Coding::Mmr, fillOrder != 2,
-                {top, static_cast<std::ptrdiff_t>(stride), page.info.width, lines});
-            if (result.status != codecs::fax::Status::Ok)
-                return std::nullopt;
-        }
-        row += lines;
-    }
-    if (row < page.info.height)
-        return std::nullopt;
-    if (compression == 1 && fillOrder == 2)
-        for (auto& byte : page.rows) {
-            std::uint8_t r = 0;
-            for (int i = 0; i < 8; ++i)
-                r |= ((byte >> i) & 1) << (7 - i);
-            byte = r;
-        }
     return page;
 }
 

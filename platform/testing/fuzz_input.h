@@ -2,6 +2,8 @@
 // process (made once, mode 0700, removed at exit), the file rewritten for every input.
 #pragma once
 
+#include "platform/base/sysroot.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +35,18 @@ inline std::string writeFuzzInput(const std::uint8_t* data, std::size_t size, co
         std::fclose(file);
     }
     return path;
+}
+
+// The process's folder as the platform layer's sysroot, for targets whose readers reach its
+// files, mailslots, mappings or registry: no input touches the user's.
+inline const std::filesystem::path& useFuzzSysroot() {
+    static const bool set = [] {
+        ::setenv("ORVIA_SYSROOT", fuzzInputFolder().c_str(), 1);
+        orvia::base::setSysroot(fuzzInputFolder());
+        return true;
+    }();
+    (void)set;
+    return fuzzInputFolder();
 }
 
 } // namespace orvia::testing

@@ -27,6 +27,7 @@ namespace {
 std::mutex g_publishLock;
 std::atomic<bool> g_inputIdle{false};
 std::atomic<pid_t> g_publishedBy{0};
+bool g_withdrawn = false; // guarded by g_publishLock
 
 void removeOwnFiles() {
     if (g_publishedBy == getpid()) { // not in a forked child
@@ -81,8 +82,19 @@ bool matches(const PublishedWindow& w, LPCSTR className, LPCSTR title) {
 
 namespace orvia::window {
 
+void withdrawWindows() {
+    std::lock_guard g(g_publishLock);
+    g_withdrawn = true;
+    if (g_publishedBy == getpid()) {
+        unlink(publishedFile(getpid()).c_str());
+    }
+}
+
 void publishWindows() {
     std::lock_guard g(g_publishLock);
+    if (g_withdrawn) {
+        return;
+    }
     if (g_publishedBy.exchange(getpid()) != getpid()) {
         std::atexit(removeOwnFiles);
     }
@@ -234,24 +246,6 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
     return TRUE;
 }
 
-namespace {
-// Gone, or ended and not yet waited for: a zombie answers kill(pid, 0) but never gets idle.
-bool hasEnded(pid_t processId) {
-    if (kill(processId, 0) != 0 && errno == ESRCH) {
-        return true;
-    }
-    std::ifstream stat("/proc/" + std::to_string(processId) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) {
-        return true;
-    }
-    // The state follows the command name, which is in parentheses and may hold blanks.
-    auto close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() &&
-           (line[close + 2] == 'Z' || line[close + 2] == 'X');
-}
-} // namespace
-
 DWORD orvia::window::waitForInputIdle(pid_t processId, DWORD milliseconds) {
     orvia::base::Deadline deadline(milliseconds);
     orvia::base::PollBackoff backoff;
@@ -263,7 +257,7 @@ DWORD orvia::window::waitForInputIdle(pid_t processId, DWORD milliseconds) {
         if (p && p->inputIdle) {
             return 0;
         }
-        if (hasEnded(processId)) {
+        if (processState(processId) != ProcessState::Running) {
             SetLastError(ERROR_INVALID_HANDLE);
             return WAIT_FAILED;
         }

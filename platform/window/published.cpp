@@ -102,11 +102,36 @@ template <class T> bool parseNumber(const std::string& s, T& out, int base = 10)
     return static_cast<unsigned long long>(out) == v;
 }
 
-bool alive(pid_t pid) {
-    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
-}
+// The kernel's PF_EXITING: set on the process as it starts to end, long before its memory is
+// gone and its parent has waited for it.
+constexpr unsigned long kExitingFlag = 0x4;
 
 } // namespace
+
+ProcessState processState(pid_t pid) {
+    if (pid <= 0 || (kill(pid, 0) != 0 && errno == ESRCH)) {
+        return ProcessState::Gone;
+    }
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return ProcessState::Gone;
+    }
+    // The state and the flags follow the command name, which is in parentheses and may hold
+    // blanks and parentheses of its own.
+    auto close = line.rfind(')');
+    if (close == std::string::npos) {
+        return ProcessState::Running;
+    }
+    std::istringstream fields(line.substr(close + 1));
+    std::string state, parent, group, session, tty, ttyGroup;
+    unsigned long flags = 0;
+    fields >> state >> parent >> group >> session >> tty >> ttyGroup >> flags;
+    if (state == "Z" || state == "X" || state == "x") {
+        return ProcessState::Gone;
+    }
+    return (flags & kExitingFlag) != 0 ? ProcessState::Ending : ProcessState::Running;
+}
 
 std::string formatPublished(const PublishedProcess& p) {
     std::ostringstream out;
@@ -231,8 +256,17 @@ std::optional<PublishedProcess> readProcess(pid_t pid) {
         return std::nullopt;
     }
     close(fd);
+    ProcessState state = processState(pid);
+    if (state == ProcessState::Gone) {
+        // Nobody answers for a process that has ended; a killed one could not take its record
+        // away itself. Its pid is not handed out again while it is a zombie, and a process that
+        // gets it later writes its own record.
+        unlink(path.c_str());
+        unlink(socketFile(pid).c_str());
+        return std::nullopt;
+    }
     auto p = parsePublished(text);
-    if (!p || p->pid != pid || !alive(pid)) {
+    if (!p || p->pid != pid || state != ProcessState::Running) {
         return std::nullopt;
     }
     return p;

@@ -41,6 +41,13 @@ std::filesystem::path windowsRunDirectory();
 std::filesystem::path publishedFile(pid_t pid);
 std::filesystem::path socketFile(pid_t pid);
 
+enum class ProcessState {
+    Running,
+    Ending, // ending by a signal or exit: its windows must not be found any more
+    Gone,   // ended, waited for or not
+};
+ProcessState processState(pid_t pid);
+
 // Every live process of this user and sysroot that published windows, except this one.
 std::vector<PublishedProcess> readOtherProcesses();
 std::optional<PublishedProcess> readProcess(pid_t pid);

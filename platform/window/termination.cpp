@@ -2,6 +2,7 @@
 
 #include "platform/base/sysroot.h"
 #include "platform/window/message.h"
+#include "platform/window/window_internal.h"
 
 #include <cerrno>
 #include <chrono>
@@ -33,6 +34,8 @@ void closeOnTerminationSignals(HWND hwnd, std::initializer_list<int> stopSignals
         while ((n = ::read(g_signalPipe[0], &one, 1)) < 0 && errno == EINTR) {
         }
         if (n == 1) {
+            // A program started again while this one closes must not hand over to it.
+            withdrawWindows();
             PostMessage(hwnd, WM_CLOSE, 0, 0);
         }
     }).detach();

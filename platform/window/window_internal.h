@@ -21,6 +21,10 @@ void runOnOwner(HWND hwnd, const std::function<void()>& fn);
 
 // Rewrites this process's published record of its top-level windows.
 void publishWindows();
+// A process that is ending takes its windows out of every other process's sight for good:
+// FindWindow, EnumWindows and IsWindow elsewhere no longer see them, so nobody hands work over
+// to a program on its way out.
+void withdrawWindows();
 // The published title of another process's top-level window.
 std::optional<std::string> publishedTitle(HWND hwnd);
 std::optional<std::string> publishedClass(HWND hwnd);

@@ -113,7 +113,7 @@ const DialogTemplate& NotConnectedDialogTemplate() {
             {IDC_BTNSELDEV, WC_BUTTON, "&Device Select...", kTab, 136, 86, 96, 14},
             {IDC_LBLOFFLINE1, WC_STATIC, "", 0, 39, 7, 248, 8},
             {IDC_LBLOFFLINE2, WC_STATIC, "", 0, 39, 20, 263, 63},
-            {IDC_ICON, WC_STATIC, "", 0, 7, 23, 21, 20},
+            {IDC_ICON, WC_STATIC, "", SS_ICON, 7, 23, 21, 20},
             {IDC_BTNIPCHG, WC_BUTTON, "&IP Change...", kTab, 235, 86, 66, 14},
         }};
     return t;

@@ -529,6 +529,7 @@ void CDlgMain::OnBtndefault() {
     WriteControls();
     UpdateScanSettings(false);
     DrawSelection(m_area);
+    DrawScanModePicture();
     EnableApply();
     if (m_previewValid) {
         RepaintPreviewArea();
@@ -549,6 +550,7 @@ void CDlgMain::OnModeChanged() {
         m_request.bitsPerSample[i] = mode.bits;
     }
     m_request.bitsPerPixel = mode.bitsPerPixel;
+    DrawScanModePicture();
     ShowContrastControls();
 }
 

@@ -4,6 +4,7 @@
 // request of the base carries them to the scan.
 #pragma once
 
+#include "platform/mfc/dc.h"
 #include "platform/mfc/font.h"
 #include "platform/mfc/geometry.h"
 #include "platform/mfc/msgmap_mouse.h"
@@ -98,6 +99,7 @@ private:
     void TrackSelection(SCAN_AREA& record);
     void DrawFigure(const SCAN_AREA& record, bool dotted);
     void RepaintPreviewArea();
+    void DrawScanModePicture();
     void OnAreaEdited(int control);
     CPoint ToPreview(CPoint dialogPoint) const;
     DWORD SelectedResolution() const;
@@ -117,6 +119,7 @@ private:
     std::unique_ptr<CHtmlHelpCtrl> m_help;
     CFont m_dialogFont;
     CPreviewArea m_previewArea;
+    CBitmap m_modePicture; // the picture of the scan mode last drawn
     SCAN_AREA m_area;
     std::unique_ptr<SCAN_AREA> m_dragCopy;
     int m_zone{kZoneNone};

@@ -3,13 +3,22 @@
 // handles and of the whole area, and the area typed into the four edits.
 #include "scan/scansource/dlg_main.h"
 
+#include "platform/base/module.h"
+#include "platform/gdi/gdi.h"
+#include "platform/mfc/resources.h"
 #include "platform/mfc/window_dc.h"
 #include "scan/scansource/dialog_templates.h"
 #include "scan/scansource/twain_ds.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace orvia::scan {
+
+namespace {
+// The picture of scan mode 0; the other modes' follow it.
+constexpr UINT kScanModePicture = 3010;
+} // namespace
 
 LRESULT CPreviewArea::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_MOUSEMOVE || msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP) {
@@ -139,6 +148,36 @@ void CDlgMain::OnPaint() {
         memory.SelectObject(old);
         DrawSelection(m_area);
     }
+    // Drawn with every paint, preview or not, so the picture shows from the first paint on.
+    DrawScanModePicture();
+}
+
+void CDlgMain::DrawScanModePicture() {
+    m_modePicture.DeleteObject();
+    HINSTANCE module = orvia::base::instanceOf(reinterpret_cast<const void*>(&kScanModePicture));
+    if (!m_modePicture.Attach(
+            LoadBitmap(module, MAKEINTRESOURCE(kScanModePicture + std::clamp(m_scanMode, 0, 3))))) {
+        return; // no picture to show: the frame stays white
+    }
+    BITMAP bm{};
+    m_modePicture.GetBitmap(&bm);
+    CWnd* frame = GetDlgItem(IDC_IMGSCANMODE);
+    if (frame == nullptr) {
+        return;
+    }
+    RECT client{};
+    frame->GetClientRect(&client);
+    CClientDC dc(frame);
+    // The bitmap's own size in logical units, stretched over the control and 3 pixels past it,
+    // so that no frame line of the picture shows inside the control's border.
+    dc.SetMapMode(MM_ANISOTROPIC);
+    SetWindowExtEx(dc, bm.bmWidth, bm.bmHeight, nullptr);
+    SetViewportExtEx(dc, client.right + 3, client.bottom + 3, nullptr);
+    CDC memory;
+    memory.CreateCompatibleDC(&dc);
+    HGDIOBJ old = memory.SelectObject(m_modePicture);
+    dc.StretchBlt(0, 0, bm.bmWidth, bm.bmHeight, &memory, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+    memory.SelectObject(old);
 }
 
 CPoint CDlgMain::ToPreview(CPoint p) const {

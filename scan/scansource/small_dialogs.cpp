@@ -4,6 +4,8 @@
 #include "common/ResIni.h"
 #include "platform/base/handles.h"
 #include "platform/base/process.h"
+#include "platform/mfc/controls.h"
+#include "platform/mfc/tray.h"
 #include "scan/scansource/dialog_templates.h"
 #include "scan/scansource/texts.h"
 
@@ -103,6 +105,9 @@ BOOL CDlgNotConnect::OnInitDialog() {
     SetDlgItemText(IDC_LBLOFFLINE2, ComposeAdvice(m_several, m_lan).c_str());
     GetDlgItem(IDC_BTNSELDEV)->ShowWindow(m_several ? SW_SHOW : SW_HIDE);
     GetDlgItem(IDC_BTNIPCHG)->ShowWindow(m_lan ? SW_SHOW : SW_HIDE);
+    if (auto* icon = static_cast<CStatic*>(GetDlgItem(IDC_ICON))) {
+        icon->SetIcon(LoadIcon(nullptr, IDI_INFORMATION));
+    }
     return TRUE;
 }
 

@@ -280,6 +280,15 @@ bool runStep(HWND dialog, const std::string& line) {
         LRESULT at = SendMessage(list, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(entry.c_str()));
         SendMessage(list, CB_SETCURSEL, WPARAM(at), 0);
         SendMessage(dialog, WM_COMMAND, MAKEWPARAM(3005, CBN_SELCHANGE), LPARAM(list));
+    } else if (verb == "size") {
+        // The entry of the size list, counted from 0.
+        int index = -1;
+        if (!(in >> index)) {
+            return false;
+        }
+        HWND list = GetDlgItem(dialog, 3006);
+        SendMessage(list, CB_SETCURSEL, WPARAM(index), 0);
+        SendMessage(dialog, WM_COMMAND, MAKEWPARAM(3006, CBN_SELCHANGE), LPARAM(list));
     } else if (verb == "drag") {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         if (!(in >> x0 >> y0 >> x1 >> y1)) {

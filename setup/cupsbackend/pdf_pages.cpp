@@ -1,27 +1,22 @@
-// Rendering with poppler and drawing through the graphics layer's printer DC.
+// Drawing a PDF's rendered pages through the graphics layer's printer DC.
 #include "setup/cupsbackend/pdf_pages.h"
 
 #include "platform/base/errors.h"
 #include "platform/gdi/gdi.h"
 #include "platform/spool/devmode.h"
 #include "platform/spool/winspool.h"
+#include "setup/cupsbackend/pdf_render.h"
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-image.h>
-#include <poppler/cpp/poppler-page-renderer.h>
-#include <poppler/cpp/poppler-page.h>
 #include <vector>
 
 namespace orvia::cupsbackend {
 
 namespace {
-
-// Rows rendered at a time: a 600 dpi page in bands of a few megabytes.
-constexpr int kBandRows = 256;
 
 // The printer's default devmode with the copies set.
 std::vector<BYTE> devmodeFor(const std::string& printer, int copies) {
@@ -89,78 +84,33 @@ PrintResult printPdf(const std::filesystem::path& pdf, const std::string& printe
         return result;
     }
     result.job = DWORD(job);
-    poppler::page_renderer renderer;
-    renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
-    renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
-    renderer.set_image_format(poppler::image::format_argb32);
-    bool ok = true;
-    for (int i = 0; ok && i < doc->pages(); ++i) {
-        std::unique_ptr<poppler::page> page(doc->create_page(i));
-        if (!page) {
-            continue;
-        }
-        poppler::rectf box = page->page_rect(poppler::media_box);
-        if (!(box.width() > 0 && box.height() > 0)) {
-            result.error = "page " + std::to_string(i + 1) + " has no size";
-            result.badDocument = true;
-            ok = false;
-            break;
-        }
-        // Only what lands on the paper is rendered: a page of any size the document claims
-        // costs at most the paper's pixels.
-        const int width =
-            int(std::min(box.width() * dpiX / 72.0 + 0.5, double(std::max(paperX, 1))));
-        const int height =
-            int(std::min(box.height() * dpiY / 72.0 + 0.5, double(std::max(paperY, 1))));
-        if (StartPage(dc) <= 0) {
-            result.error = lastErrorText("starting a page");
-            ok = false;
-            break;
-        }
-        for (int y = 0; ok && y < height; y += kBandRows) {
-            if (cancelled && cancelled()) {
-                ok = false;
-                result.error = "cancelled";
-                break;
-            }
-            const int rows = std::min(kBandRows, height - y);
-            poppler::image band = renderer.render_page(page.get(), dpiX, dpiY, 0, y, width, rows);
-            if (!band.is_valid() || band.format() != poppler::image::format_argb32) {
-                result.error = "page " + std::to_string(i + 1) + " could not be rendered";
-                result.badDocument = true;
-                ok = false;
-                break;
-            }
-            // 32-bit rows top-down: the bytes of each pixel lie as blue, green, red, unused.
-            BITMAPINFO bmi{};
-            bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-            bmi.bmiHeader.biWidth = band.width();
-            bmi.bmiHeader.biHeight = -band.height();
-            bmi.bmiHeader.biPlanes = 1;
-            bmi.bmiHeader.biBitCount = 32;
-            bmi.bmiHeader.biCompression = BI_RGB;
-            std::vector<BYTE> rowsData;
-            const BYTE* bits = reinterpret_cast<const BYTE*>(band.const_data());
-            if (band.bytes_per_row() != band.width() * 4) {
-                rowsData.resize(std::size_t(band.width()) * 4 * std::size_t(band.height()));
-                for (int r = 0; r < band.height(); ++r) {
-                    std::memcpy(rowsData.data() + std::size_t(r) * band.width() * 4,
-                                bits + std::size_t(r) * band.bytes_per_row(),
-                                std::size_t(band.width()) * 4);
-                }
-                bits = rowsData.data();
-            }
-            StretchDIBits(dc, -offX, y - offY, band.width(), band.height(), 0, 0, band.width(),
-                          band.height(), bits, &bmi, DIB_RGB_COLORS, SRCCOPY);
-        }
-        if (ok && EndPage(dc) <= 0) {
-            result.error = lastErrorText("ending a page");
-            ok = false;
-        }
-        if (ok) {
-            ++result.pages;
-        }
-    }
+    PageTarget target;
+    target.dpiX = dpiX;
+    target.dpiY = dpiY;
+    target.paperX = paperX;
+    target.paperY = paperY;
+    target.startPage = [&] {
+        return StartPage(dc) > 0 ? std::string() : lastErrorText("starting a page");
+    };
+    target.band = [&](int top, int width, int rows, const BYTE* bits) {
+        BITMAPINFO bmi{};
+        bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bmi.bmiHeader.biWidth = width;
+        bmi.bmiHeader.biHeight = -rows;
+        bmi.bmiHeader.biPlanes = 1;
+        bmi.bmiHeader.biBitCount = 32;
+        bmi.bmiHeader.biCompression = BI_RGB;
+        StretchDIBits(dc, -offX, top - offY, width, rows, 0, 0, width, rows, bits, &bmi,
+                      DIB_RGB_COLORS, SRCCOPY);
+    };
+    target.endPage = [&] {
+        return EndPage(dc) > 0 ? std::string() : lastErrorText("ending a page");
+    };
+    RenderResult rendered = renderPages(*doc, target, cancelled);
+    result.pages = rendered.pages;
+    result.error = rendered.error;
+    result.badDocument = rendered.badDocument;
+    const bool ok = rendered.error.empty();
     if (ok) {
         if (EndDoc(dc) <= 0) {
             result.error = lastErrorText("ending the document");

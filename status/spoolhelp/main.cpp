@@ -9,6 +9,7 @@
 #include "platform/base/timing.h"
 #include "platform/kernel/named_pipe.h"
 #include "platform/kernel/sync_objects.h"
+#include "platform/service/own_service.h"
 #include "platform/service/service.h"
 #include "platform/spool/winspool.h"
 
@@ -208,49 +209,13 @@ void serviceMain(DWORD, LPSTR*) {
     cleanUp(error);
 }
 
-std::string ownPath() {
-    std::error_code ec;
-    return std::filesystem::read_symlink("/proc/self/exe", ec).string();
-}
-
 int install() {
-    SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    if (!manager) {
-        return -1;
-    }
-    std::string path = ownPath();
-    SC_HANDLE service =
-        CreateService(manager, kServiceName, kServiceName, SERVICE_ALL_ACCESS,
-                      SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_IGNORE,
-                      path.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (!service) {
-        CloseServiceHandle(manager);
-        return -1;
-    }
-    BOOL started = StartService(service, 0, nullptr);
-    CloseServiceHandle(service);
-    CloseServiceHandle(manager);
-    return started ? 0 : -1;
+    auto result = orvia::service::installOwnService(kServiceName);
+    return result.created && result.started ? 0 : -1;
 }
 
 int remove() {
-    SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    SC_HANDLE service = manager ? OpenService(manager, kServiceName, SERVICE_ALL_ACCESS) : nullptr;
-    bool ok = service != nullptr;
-    if (ok) {
-        SERVICE_STATUS status{};
-        ok = QueryServiceStatus(service, &status);
-        if (ok && status.dwCurrentState != SERVICE_STOPPED) {
-            ok = ControlService(service, SERVICE_CONTROL_STOP, &status);
-            Sleep(500);
-        }
-        ok = ok && DeleteService(service);
-        CloseServiceHandle(service);
-    }
-    if (manager) {
-        CloseServiceHandle(manager);
-    }
-    return ok ? 0 : -1;
+    return orvia::service::removeService(kServiceName) ? 0 : -1;
 }
 
 } // namespace

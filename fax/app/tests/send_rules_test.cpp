@@ -327,7 +327,7 @@ TEST(DeviceAccess, WhyTheDeviceCouldNotBeReached) {
         return IDOK;
     });
     orvia::faxengine::FaxDeviceHost host;
-    host.deviceName = "Office Fax";
+    host.deviceName = [] { return std::string("Office Fax"); };
     orvia::faxengine::DevmanApi unreachable;
     unreachable.open = [](const char*) { return INVALID_HANDLE_VALUE; };
     unreachable.close = [](HANDLE) { return LONG(0); };
@@ -384,7 +384,7 @@ TEST(DeviceAccess, ANetworkDeviceThatDoesNotAnswerGetsTheAddressNotice) {
         return IDOK;
     });
     orvia::faxengine::FaxDeviceHost host;
-    host.deviceName = "Office Fax";
+    host.deviceName = [] { return std::string("Office Fax"); };
     orvia::faxengine::DevmanApi silent;
     silent.open = [](const char*) { return reinterpret_cast<HANDLE>(intptr_t(5)); };
     silent.close = [](HANDLE) { return LONG(0); };

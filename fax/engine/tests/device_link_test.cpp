@@ -10,6 +10,7 @@
 #include "fax/engine/tests/fax_page_support.h"
 #include "platform/db/tests/dao_fixture.h"
 #include "platform/testing/child_process.h"
+#include "platform/testing/file_bytes.h"
 #include "platform/testing/test_support.h"
 
 #include <cstring>
@@ -489,9 +490,10 @@ TEST_F(FaxDeviceLinkTest, ThreeAnnouncedFaxesGiveThreeRowsAndThreeDocuments) {
     expectThreeFaxesLogged(data / "FaxLogENU.mdb", folder);
 }
 
-// A worker killed while it waits for the device's result of a send: the job is still in the
-// outbox, and the restarted worker sends it again and logs it once.
-TEST_F(FaxDeviceLinkTest, AWorkerKilledDuringASendSendsTheJobAfterTheRestart) {
+// A worker killed while it waits for the device's result of a send the device has taken: the
+// job is still in the outbox, and the restarted worker does not send it again but waits for the
+// result, which the device then reports, and logs the job once with it.
+TEST_F(FaxDeviceLinkTest, AWorkerKilledWhileItAwaitsTheResultDoesNotSendTheJobAgain) {
     BYTE area[44] = {};
     std::strcpy(reinterpret_cast<char*>(area), "PC fax document");
     const fs::path doc = folder / "tx1.tif";
@@ -504,21 +506,29 @@ TEST_F(FaxDeviceLinkTest, AWorkerKilledDuringASendSendsTheJobAfterTheRestart) {
                             {data.string(), kPrinter, doc.string(), "0-123456", kBriskCycle});
         ASSERT_TRUE(worker.waitFor("ready", 30s));
         ASSERT_TRUE(device->waitFor("faxjob complete", kAnswer));
-        worker.kill(SIGKILL); // the device has the job; its result never reached the worker
+        // The worker has the device link's word that the job was taken once its record says so.
+        ASSERT_TRUE(orvia::testing::waitUntil([&] {
+            const std::vector<BYTE> record = orvia::testing::readBytes(data / "FaxHandedOver.dat");
+            return record.size() > 4 && record[4] == 2;
+        }));
+        worker.kill(SIGKILL); // its result never reached the worker
     }
     EXPECT_EQ(orvia::db::test::sqliteTool(db, "SELECT count(*) FROM SENDLOG"), "0\n");
     EXPECT_EQ(orvia::db::test::sqliteTool(db, "SELECT Name FROM UNSENDLOG"), "Office\n");
 
-    // From now on the device reports each job's result by itself.
-    ASSERT_TRUE(device->writeLine("fax-result ea070c120a1e05004b0001000000"));
-    ChildProcess worker("transfer_client", {data.string(), kPrinter, "fast"});
+    ChildProcess worker("transfer_client", {data.string(), kPrinter, kBriskCycle});
     ASSERT_TRUE(worker.waitFor("ready", 30s));
-    ASSERT_TRUE(worker.waitFor("log 2 0 1", kAnswer)); // the job left the outbox
-    const auto job = device->waitFor("faxjob", 1s);
-    ASSERT_TRUE(job);
-    EXPECT_EQ(job->rfind("faxjob complete dest=Office/0-123456 pages=1", 0), 0u) << *job;
-    EXPECT_EQ(orvia::db::test::sqliteTool(db, "SELECT Name, [Communication Result] FROM SENDLOG"),
-              "Office|0\n");
+    // The device reports the result, again until the job has left the outbox.
+    bool logged = false;
+    for (int i = 0; i < 20 && !logged; ++i) {
+        ASSERT_TRUE(device->writeLine("event 36 01 ea070c120a1e05004b0001000000"));
+        logged = worker.waitFor("log 2 0 1", 3s).has_value();
+    }
+    ASSERT_TRUE(logged);
+    EXPECT_FALSE(device->waitFor("faxjob", 1s)) << "the job was sent again";
+    EXPECT_EQ(
+        orvia::db::test::sqliteTool(db, "SELECT Name, Date, [Communication Result] FROM SENDLOG"),
+        "Office|2026-12-18 10:30:05|0\n");
     EXPECT_EQ(orvia::db::test::sqliteTool(db, "SELECT count(*) FROM UNSENDLOG"), "0\n");
 }
 

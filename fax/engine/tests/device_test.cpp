@@ -132,12 +132,13 @@ class DeviceTest : public ::testing::Test {
 protected:
     FakeLink link;
     FaxDeviceHost host;
+    std::string deviceName = "Orvia Fax"; // the setting the host reads
     std::vector<DIALENTRY> dial;
     std::vector<DIRENTRY> directory;
     std::unique_ptr<CFaxDevice> device;
 
     void SetUp() override {
-        host.deviceName = "Orvia Fax";
+        host.deviceName = [this] { return deviceName; };
         device = std::make_unique<CFaxDevice>(&host, link.api());
         device->SetRecords(host.systemRecord, &dial, &directory);
     }
@@ -359,7 +360,7 @@ TEST_F(DeviceTest, DevpickerWithoutAFaxDevice) {
     EXPECT_EQ(cursor, 0);
     EXPECT_EQ(device->SelectFaxDevice(nullptr, nullptr, nullptr), -1);
     EXPECT_EQ(device->GetInstalledFaxDeviceCount(), 0);
-    host.deviceName.clear();
+    deviceName.clear();
     EXPECT_EQ(device->EnsureFaxDeviceSelected(nullptr), 10);
     EXPECT_TRUE(messages.empty());
     // A device already chosen is written to the settings.
@@ -368,7 +369,7 @@ TEST_F(DeviceTest, DevpickerWithoutAFaxDevice) {
         written = n;
         return 0;
     };
-    host.deviceName = "Orvia Fax";
+    deviceName = "Orvia Fax";
     EXPECT_EQ(device->EnsureFaxDeviceSelected(nullptr), 0);
     EXPECT_EQ(written, "Orvia Fax");
     CFaxDevice orphan(nullptr, link.api());

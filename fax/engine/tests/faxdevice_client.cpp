@@ -45,7 +45,7 @@ void say(const std::string& line) {
 
 void lists(CFaxDevice& device, FaxDeviceHost& host, const std::string& name,
            std::vector<DIALENTRY>& dial, std::vector<DIRENTRY>& directory) {
-    host.deviceName = name;
+    host.deviceName = [name] { return name; };
     // The application sizes its tables from the device's counts before it reads the lists.
     if (!device.ReadDeviceSettings(6, nullptr)) {
         say("result 0 " + std::to_string(device.GetLastResult()));

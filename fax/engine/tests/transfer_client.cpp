@@ -68,7 +68,7 @@ public:
     WindowHost(HWND window, TransferSettings settings, bool fast, unsigned cycleMs)
         : m_window(window), m_settings(std::move(settings)), m_device(&m_deviceHost, UnitlinkApi()),
           m_fast(fast), m_cycleMs(cycleMs) {
-        m_deviceHost.deviceName = m_settings.deviceName;
+        m_deviceHost.deviceName = [this] { return m_settings.deviceName; };
     }
     LRESULT SendRequest(WPARAM wParam, void* record) override {
         return SendMessage(m_window, WM_PCFAX_TRANSFER_REQUEST, wParam,

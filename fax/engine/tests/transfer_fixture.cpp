@@ -115,7 +115,7 @@ int ScriptedFaxDevice::takeResult() {
 
 TestTransferHost::TestTransferHost(ScriptedFaxDevice& d, TransferSettings s)
     : settings(std::move(s)), device(&deviceHost, d.api()), script(d) {
-    deviceHost.deviceName = settings.deviceName;
+    deviceHost.deviceName = [this] { return LoadSettings().deviceName; };
     m_mapping = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 14,
                                   "ArventaPcFaxSendResultR7Q");
     m_view = m_mapping ? MapViewOfFile(m_mapping, FILE_MAP_ALL_ACCESS, 0, 0, 14) : nullptr;

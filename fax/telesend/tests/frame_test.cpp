@@ -2,9 +2,14 @@
 // shows them in the database tool's order after a click on a column, keeps its column widths
 // and sort across a restart; the unread counter drives the Received Log's label and the tray
 // icon; a picture of the window is written for people to look at.
+// The device records name a field "slots", which the tests' precompiled Qt headers define.
+#undef slots
+#include "fax/app/device_access.h"
 #include "fax/app/log_connection.h"
 #include "fax/app/telesend_texts.h"
+#include "fax/engine/fax_device.h"
 #include "fax/telesend/fax_dialogs.h"
+#include "fax/telesend/log_command_set.h"
 #include "fax/telesend/log_tree_view.h"
 #include "fax/telesend/telesend_view.h"
 #include "fax/telesend/tests/telesend_fixture.h"
@@ -23,6 +28,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <utility>
 
@@ -217,6 +223,36 @@ TEST_F(TelesendFrameTest, TheCsvExportAsksWhetherToSaveTheWholeLogOrTheSelectedR
     EXPECT_EQ(boxes[0].substr(boxes[0].size() - question.size()), question) << boxes[0];
     EXPECT_EQ(CTelesendApp::LoadText(8035), "Save the selected log.\nIs it OK?");
     Stop();
+}
+
+// A device chosen while the program runs is the one it talks to from then on: reading the dial
+// lists and the close check's status ask the device the settings name now.
+TEST_F(TelesendFrameTest, TheDeviceChosenWhileTheProgramRunsIsTheOneItAsks) {
+    WriteTextSetting(faxapp::kPcfaxKey, 70, "First Fax");
+    std::mutex lock;
+    std::vector<std::string> opened;
+    static faxengine::DevmanApi recording;
+    recording = NoDeviceApi();
+    recording.open = [&](const char* name) -> HANDLE {
+        std::lock_guard g(lock);
+        opened.emplace_back(name ? name : "(none)");
+        return nullptr;
+    };
+    devman = &recording;
+    ASSERT_NE(Start(), nullptr);
+    // What the send dialog's device button writes when the user picks another device.
+    ASSERT_EQ(app->WriteSetting(faxapp::kPcfaxKey, 70, 0, "Second Fax"), 0);
+    {
+        std::lock_guard g(lock);
+        opened.clear();
+    }
+    frame->View().Commands()->DeviceAccess().ReadDeviceDialLists();
+    Stop();
+    std::lock_guard g(lock);
+    ASSERT_FALSE(opened.empty());
+    for (const std::string& name : opened)
+        EXPECT_EQ(name, "Second Fax");
+    devman = nullptr;
 }
 
 TEST_F(TelesendFrameTest, ALogDatabaseThatWentIsMadeAgainAndADamagedOneIsReported) {

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -83,6 +84,26 @@ Bilevel decoded(const fs::path& tiff, const fs::path& scratch) {
     return faxengine::test::readPbm(pbm);
 }
 
+// A document in the form the fax printer writes, its pages stored with the text.
+void writeSendDocument(const fs::path& doc, const fs::path& scratch,
+                       const std::vector<Bilevel>& pages, const char* text) {
+    BYTE area[44] = {};
+    std::strncpy(reinterpret_cast<char*>(area), text, sizeof area - 1);
+    const fs::path stored = scratch / "pages.tif";
+    ASSERT_TRUE(faxengine::test::storeFaxPages(stored, pages, area, 200));
+    const std::vector<BYTE> bytes = orvia::testing::readBytes(stored);
+    const auto sendForm = faxengine::LayOutInSendForm(bytes.data(), bytes.size());
+    ASSERT_TRUE(sendForm);
+    orvia::testing::writeBytes(doc, *sendForm);
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
 class InstalledFaxTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { s_suite = std::make_unique<orvia::testing::InstalledSuite>(); }
@@ -113,6 +134,19 @@ protected:
     bool deviceSaid(const std::string& text) {
         return suite().deviceLogText().find(text) != std::string::npos;
     }
+    // The send dialog of a program started with a document: the number typed, then OK.
+    void sendTo(const char* number) {
+        HWND send = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            send = ::FindWindow(nullptr, kSendTitle);
+            return send && ::IsWindowVisible(send);
+        })) << program.output();
+        ASSERT_TRUE(window::ClickControl(send, kNumberBox));
+        ASSERT_TRUE(window::TypeText(send, number));
+        ASSERT_TRUE(window::ClickControl(send, kOk));
+        ASSERT_TRUE(waitUntil([&] { return ::FindWindow(nullptr, kSendTitle) == nullptr; }))
+            << "the send dialog stays open";
+    }
 
     static std::unique_ptr<orvia::testing::InstalledSuite> s_suite;
     fs::path folder;
@@ -128,27 +162,11 @@ TEST_F(InstalledFaxTest, TheFirstFaxGoesToTheDeviceChosenForItWithoutARestart) {
     // A two-page document in the form the fax printer writes.
     const std::vector<Bilevel> pages = {faxengine::test::faxLikePage(1728, 90, 5),
                                         faxengine::test::faxLikePage(1728, 70, 6)};
-    BYTE area[44] = {};
-    std::strcpy(reinterpret_cast<char*>(area), "First letter");
-    const fs::path stored = folder / "pages.tif", doc = folder / "letter.tif";
-    ASSERT_TRUE(faxengine::test::storeFaxPages(stored, pages, area, 200));
-    const std::vector<BYTE> bytes = orvia::testing::readBytes(stored);
-    const auto sendForm = faxengine::LayOutInSendForm(bytes.data(), bytes.size());
-    ASSERT_TRUE(sendForm);
-    orvia::testing::writeBytes(doc, *sendForm);
+    const fs::path doc = folder / "letter.tif";
+    ASSERT_NO_FATAL_FAILURE(writeSendDocument(doc, folder, pages, "First letter"));
 
     program = suite().start({"telesend", doc.string()});
-    HWND send = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        send = ::FindWindow(nullptr, kSendTitle);
-        return send && ::IsWindowVisible(send);
-    })) << program.output();
-    // The number typed into the number box, then OK.
-    ASSERT_TRUE(window::ClickControl(send, kNumberBox));
-    ASSERT_TRUE(window::TypeText(send, "0711 5"));
-    ASSERT_TRUE(window::ClickControl(send, kOk));
-    ASSERT_TRUE(waitUntil([&] { return ::FindWindow(nullptr, kSendTitle) == nullptr; }))
-        << "the send dialog stays open";
+    ASSERT_NO_FATAL_FAILURE(sendTo("0711 5"));
 
     ASSERT_TRUE(waitUntil([&] { return deviceSaid("faxjob complete dest=/0711 5 pages=2"); }))
         << suite().deviceLogText() << program.output();
@@ -177,6 +195,51 @@ TEST_F(InstalledFaxTest, TheFirstFaxGoesToTheDeviceChosenForItWithoutARestart) {
                               "[Communication Result], [Device Name] FROM SENDLOG"),
               "2026-12-18 10:30:05|0711 5|2|0|" + std::string(suite().printer()) + "\n");
     EXPECT_EQ(sqliteTool(log, "SELECT count(*) FROM UNSENDLOG"), "0\n");
+}
+
+// The program is killed while it waits for the device's result of a fax the device has taken.
+// Started again, it does not send that fax a second time: it waits for the result, which the
+// device then reports, and the job goes into the Sent Log with it.
+TEST_F(InstalledFaxTest, AProgramKilledWhileItAwaitsTheResultDoesNotSendTheFaxAgain) {
+    const fs::path doc = folder / "memo.tif";
+    ASSERT_NO_FATAL_FAILURE(
+        writeSendDocument(doc, folder, {faxengine::test::faxLikePage(1728, 80, 7)}, "Memo"));
+    program = suite().start({"telesend", doc.string()});
+    ASSERT_NO_FATAL_FAILURE(sendTo("0711 6"));
+    const std::string taken = "faxjob complete dest=/0711 6 pages=1";
+    ASSERT_TRUE(waitUntil([&] { return deviceSaid(taken); }))
+        << suite().deviceLogText() << program.output();
+    // The program keeps the device's word that it took the job beside its log; once it is
+    // there the program waits for the result.
+    const fs::path log = logFile();
+    ASSERT_FALSE(log.empty());
+    const fs::path handedOver = log.parent_path() / "FaxHandedOver.dat";
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<BYTE> record = orvia::testing::readBytes(handedOver);
+        return record.size() > 4 && record[4] == 2;
+    })) << program.output();
+    program.kill(SIGKILL);
+
+    program = suite().start({"telesend"});
+    ASSERT_TRUE(waitUntil([&] { return ::FindWindow(kFrameClass, nullptr) != nullptr; }))
+        << program.output();
+    // 2026-12-20 11:00:00, 60 s, 1 page, result 0, reported until the job is logged with it.
+    const std::string sent = "SELECT count(*) FROM SENDLOG WHERE [Recipient Telephone Number] = "
+                             "'0711 6'";
+    ASSERT_TRUE(waitUntil([&] {
+        suite().deviceCommand("event 36 01 ea070c140b0000003c0001000000");
+        return sqliteTool(log, sent) == "1\n";
+    })) << suite().deviceLogText()
+        << program.output();
+    EXPECT_EQ(sqliteTool(log, "SELECT Date, [Page number], [Communication Result] FROM SENDLOG "
+                              "WHERE [Recipient Telephone Number] = '0711 6'"),
+              "2026-12-20 11:00:00|1|0\n");
+    // The job leaves the outbox and its record goes with it.
+    EXPECT_TRUE(waitUntil([&] {
+        return sqliteTool(log, "SELECT count(*) FROM UNSENDLOG") == "0\n" &&
+               !fs::exists(handedOver);
+    }));
+    EXPECT_EQ(occurrences(suite().deviceLogText(), "dest=/0711 6 "), 1u) << suite().deviceLogText();
 }
 
 // A fax the device holds for the PC, announced from the device's side, is taken by the running

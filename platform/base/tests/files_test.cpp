@@ -300,10 +300,25 @@ TEST_F(FilesTest, WindowsPathsLiveInTheSysroot) {
         {"\\\\server\\share\\f", (sysroot() / "unc").string() + "/server/share/f"},
         {"/tmp/linux", "/tmp/linux"},
         {"relative\\name.txt", "relative/name.txt"},
+        {"C:\\..", drive},
+        {"\\..\\..\\x", drive + "/x"},
+        {"\\\\server\\..\\..\\x", (sysroot() / "unc").string() + "/x"},
     };
     for (const auto& [windows, native] : cases) {
         EXPECT_EQ(toNativePath(windows), native) << windows;
     }
+    // Windows reads any "?:" as a drive; one that is no letter does not exist, so no file
+    // function finds or makes anything there, and ".." does not leave it either.
+    for (const char* nowhere : {"1:\\x.ini", "\t:\\..\\..\\x.ini", "\xC3:x.ini", ":::"}) {
+        const std::string native = toNativePath(nowhere);
+        EXPECT_EQ(native.find("/.."), std::string::npos) << native;
+        HANDLE file = CreateFile(nowhere, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        EXPECT_EQ(file, INVALID_HANDLE_VALUE) << nowhere;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND)) << nowhere;
+        EXPECT_FALSE(CreateDirectory(nowhere, nullptr)) << nowhere;
+        EXPECT_EQ(GetFileAttributes(nowhere), INVALID_FILE_ATTRIBUTES) << nowhere;
+    }
+    EXPECT_FALSE(CreateDirectory("1:", nullptr));
     ASSERT_TRUE(CreateDirectory("C:\\Arventa", nullptr));
     HANDLE h =
         CreateFile("C:\\Arventa\\Setup.ini", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);

@@ -13,8 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view path = input.substr(0, nul);
     std::string_view pattern = nul == std::string_view::npos ? "*" : input.substr(nul + 1);
     std::string native = orvia::base::toNativePath(path);
-    // A drive path never climbs out of its drive.
-    if (path.size() >= 2 && path[1] == ':' && native.find("/../") != std::string::npos) {
+    // A drive path ("?:" first, as Windows reads it, whatever the letter) never climbs out of
+    // its drive, nor does a path rooted by a backslash (the current drive or a share).
+    const bool rooted = (path.size() >= 2 && path[1] == ':') || (!path.empty() && path[0] == '\\');
+    if (rooted && (native.find("/../") != std::string::npos || native.ends_with("/..") ||
+                   native.front() != '/')) {
         std::abort();
     }
     orvia::base::matchesWildcard(std::string(pattern).c_str(), std::string(path).c_str());

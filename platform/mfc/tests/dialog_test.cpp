@@ -1,6 +1,8 @@
 // Dialogs from templates: where their controls land, how clicks reach the message map, how
 // modal loops end and nest.
 #include "mfc_test_support.h"
+#include "platform/mfc/controls_impl.h"
+#include "platform/mfc/icons.h"
 #include "platform/testing/modal_answer.h"
 #include "platform/window/user_input.h"
 
@@ -271,7 +273,7 @@ TEST_F(DialogTest, MessageBoxesAreAnsweredThroughTheHook) {
 }
 
 // A real box, no hook: it must take the user's click and Return while its owner is disabled,
-// and come back to an owner that works again.
+// and come back to an owner that works again; it shows the layer's picture of its icon.
 TEST_F(DialogTest, MessageBoxOfAnOwnerTakesClicksAndReturn) {
     struct Case {
         UINT type;
@@ -302,6 +304,14 @@ TEST_F(DialogTest, MessageBoxOfAnOwnerTakesClicksAndReturn) {
                 EXPECT_TRUE(box->isEnabled());
                 ASSERT_NE(box->windowHandle(), nullptr);
                 EXPECT_EQ(box->windowHandle()->transientParent(), dlg.GetWidget()->windowHandle());
+                const UINT icon = c.type & MB_ICONMASK;
+                if (icon) {
+                    const QImage expected = orvia::mfc::systemIconPicture(
+                        icon == MB_ICONERROR ? IDI_ERROR : IDI_QUESTION, 32);
+                    EXPECT_EQ(box->iconPixmap().toImage(), QPixmap::fromImage(expected).toImage());
+                } else {
+                    EXPECT_TRUE(box->iconPixmap().isNull());
+                }
                 if (c.click) {
                     QAbstractButton* button = nullptr;
                     for (auto* b : box->buttons()) {

@@ -3,8 +3,9 @@
 // event loop instead of a GetMessage loop; a second argument names a file it creates once
 // its window exists (for sysroots the test cannot see).
 #include "platform/window/message.h"
-#include "platform/window/remote_messages.h"
 #include "platform/window/queue.h"
+#include "platform/window/remote_messages.h"
+#include "platform/window/termination.h"
 #include "platform/window/tests/peer_protocol.h"
 #include "platform/window/window.h"
 
@@ -107,7 +108,9 @@ int main(int argc, char** argv) {
         }
     }
     orvia::window::acceptRemoteMessage(hwnd, g_broadcast);
-    if (argc > 2) {
+    if (argc > 1 && std::string(argv[1]) == "term") {
+        orvia::window::closeOnTerminationSignals(hwnd, {SIGTERM});
+    } else if (argc > 2) {
         std::ofstream(argv[2]) << "ready\n";
     }
     if (qtLoop) {

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -463,6 +464,40 @@ TEST_F(ProcessTest, HungAndDeadReceiversGiveFailureResults) {
     EXPECT_TRUE(second.exited(std::chrono::seconds(5)));
     EXPECT_FALSE(IsWindow(other));
     EXPECT_EQ(SendMessage(other, orvia::window::peer::kArithmetic, 1, 1), 0);
+}
+
+// A monitor started again for the same device looks for the running one's window; a process
+// killed a moment ago, or ending on a termination signal, must not be handed the work.
+TEST_F(ProcessTest, WindowsOfAKilledProcessAreNotFoundAndTheirRecordGoes) {
+    Helper helper({});
+    HWND peer = startPeer(helper);
+    ASSERT_NE(peer, nullptr);
+    auto record = orvia::window::publishedFile(helper.pid);
+    ASSERT_TRUE(std::filesystem::exists(record));
+    ASSERT_EQ(kill(helper.pid, SIGKILL), 0);
+    // Not waited for: the helper stays a zombie, which still answers kill(pid, 0).
+    EXPECT_TRUE(
+        orvia::testing::waitUntil([&] { return !IsWindow(peer); }, std::chrono::seconds(30)));
+    EXPECT_NE(FindWindow(orvia::window::peer::kClass, nullptr), peer);
+    EXPECT_FALSE(std::filesystem::exists(record));
+    EXPECT_FALSE(std::filesystem::exists(orvia::window::socketFile(helper.pid)));
+}
+
+TEST_F(ProcessTest, TerminationSignalWithdrawsWindowsBeforeTheProcessEnds) {
+    Helper helper({"term"});
+    HWND peer = startPeer(helper);
+    ASSERT_NE(peer, nullptr);
+    // Keep the helper's window thread busy (the send times out once the handler runs), so
+    // WM_CLOSE cannot end it for a long while.
+    DWORD_PTR result = 0;
+    ASSERT_EQ(
+        SendMessageTimeout(peer, orvia::window::peer::kHang, 60000, 0, SMTO_NORMAL, 200, &result),
+        0);
+    ASSERT_EQ(kill(helper.pid, SIGTERM), 0);
+    EXPECT_TRUE(
+        orvia::testing::waitUntil([&] { return !IsWindow(peer); }, std::chrono::seconds(30)));
+    EXPECT_EQ(FindWindow(orvia::window::peer::kClass, nullptr), nullptr);
+    EXPECT_EQ(orvia::window::processState(helper.pid), orvia::window::ProcessState::Running);
 }
 
 TEST_F(ProcessTest, WindowsOfAnotherSysrootOrUserAreNeverFound) {

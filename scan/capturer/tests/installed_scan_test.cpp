@@ -213,4 +213,32 @@ TEST_F(InstalledScan, AScanAskedForAtTheDeviceWhileTheSourceDialogIsOpenStartsTh
     twscan.stop();
 }
 
+TEST_F(InstalledScan, AScanAfterAFailedPageWorksOnTheSameDevice) {
+    orvia::testing::ChildProcess capturer = suite->start({"capturer"});
+    const std::string window = suite->waitForDesktopWindow("^Orvia Scan$");
+    ASSERT_FALSE(window.empty()) << capturer.output();
+    // A page whose lines are wider than asked (its header refused), and a page the device ends
+    // with a device check error.
+    for (const char* fault : {"wide", "check"}) {
+        SCOPED_TRACE(fault);
+        const std::vector<fs::path> before = filesIn(saveFolder, ".jpg");
+        ASSERT_TRUE(suite->deviceCommand(std::string("scan-fault ") + fault));
+        ASSERT_TRUE(suite->typeKeys(window, {"alt+s", "Down", "Return"}));
+        // The source tells the user, who closes its notice.
+        const std::string notice = suite->waitForDesktopWindow("^Arventa Orvalis$");
+        ASSERT_FALSE(notice.empty()) << capturer.output() << suite->deviceLogText();
+        ASSERT_TRUE(suite->typeKeys(notice, {"Return"}));
+        EXPECT_EQ(filesIn(saveFolder, ".jpg"), before);
+
+        // The same device, not restarted, and the same scan program: the next scan gives its
+        // page.
+        ASSERT_TRUE(suite->deviceCommand("scan-fault none"));
+        const std::size_t openedBefore = suite->opened().size();
+        ASSERT_TRUE(suite->typeKeys(window, {"alt+s", "Down", "Return"}));
+        ASSERT_TRUE(waitUntil([&] { return suite->opened().size() > openedBefore; }))
+            << capturer.output() << suite->deviceLogText();
+        EXPECT_EQ(filesIn(saveFolder, ".jpg").size(), before.size() + 1);
+    }
+}
+
 } // namespace

@@ -331,17 +331,23 @@ bool cutNear(const PnmImage& want, const PnmImage& got, int x, int y) {
     return false;
 }
 
-TEST_F(DeviceScans, TheDialogScansTheAreaDraggedOnThePreview) {
-    // A Letter page at 75 dpi, scanned 1:1 at the dialog's 75 dpi.
+// A device with a Letter page at 75 dpi, scanned 1:1 at the dialog's 75 dpi, that reports
+// margins of a tenth of an inch on each side, so that an area chosen over a preview tells it so.
+PnmImage plugLetterWithMargins(const fs::path& dir, std::unique_ptr<DevsimChild>& device) {
     PnmImage source = sourcePage(3, 255, 638, 825, 13);
     std::string list = (dir / "letter.pnm").string();
     orvia::testing::writePnm(list, source);
     device.reset();
     device = std::make_unique<DevsimChild>(
         std::vector<std::string>{"--usb", "scanner", "--scan", list, "--scan-dpi", "75"});
-    ASSERT_TRUE(device->waitForLine("ready"));
-    // Margins the device reports, so that the area drawn on the preview tells it so.
-    ASSERT_TRUE(device->control("scan-margins 1000 1000 1000 1000"));
+    EXPECT_TRUE(device->waitForLine("ready"));
+    EXPECT_TRUE(device->control("scan-margins 1000 1000 1000 1000"));
+    return source;
+}
+
+TEST_F(DeviceScans, TheDialogScansTheAreaDraggedOnThePreview) {
+    PnmImage source = plugLetterWithMargins(dir, device);
+    ASSERT_FALSE(HasFailure());
     fs::path pictures = orvia::testing::binDirectory().parent_path() / "pictures";
     fs::create_directories(pictures);
     fs::path script = dir / "steps";
@@ -373,6 +379,24 @@ TEST_F(DeviceScans, TheDialogScansTheAreaDraggedOnThePreview) {
          {"source-dialog.png", "source-dialog-preview.png", "source-dialog-area.png"}) {
         EXPECT_GT(fs::file_size(pictures / name), 1000u) << name;
     }
+}
+
+TEST_F(DeviceScans, AStandardSizeChosenOverThePreviewTellsTheDeviceOfThePreviewAlone) {
+    PnmImage source = plugLetterWithMargins(dir, device);
+    ASSERT_FALSE(HasFailure());
+    fs::path script = dir / "steps";
+    // Letter, the size list's first entry, chosen once the preview is there.
+    std::ofstream(script) << "mode rgb\nresolution 75\npreview\nsize 0\nscan\nclose\n";
+    auto r = scan({"--ui", "--ui-script", script.string(), "--format", "pnm"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    // Not drawn by the user, over a preview, with margins known.
+    EXPECT_EQ(requestWords(), (std::vector<std::pair<DWORD, DWORD>>{{1, 0}, {0, 2}}));
+    // The page is the Letter page within the margins; its last column, rounded past the right
+    // margin, is the device's to fill.
+    PnmImage got = page(1, false);
+    EXPECT_NEAR(got.width, 8.3 * 75, 1.5);
+    EXPECT_NEAR(got.height, 10.8 * 75, 1.5);
+    EXPECT_TRUE(cutNear(source, crop(got, 0, 0, got.width - 1, got.height), 8, 8));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/base/memory.h"
 #include "platform/base/registry.h"
 #include "platform/mfc/control.h"
+#include "platform/mfc/tray.h"
 #include "platform/mfc/wnd.h"
 #include "platform/testing/test_support.h"
 #include "platform/window/message.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -210,6 +212,13 @@ TEST_F(SourceWindows, TheNotConnectedAdviceFitsTheDevice) {
         EXPECT_EQ(text(h, IDC_LBLOFFLINE2), c.advice);
         EXPECT_EQ(IsWindowVisible(GetDlgItem(h, IDC_BTNSELDEV)) != FALSE, c.selectShown);
         EXPECT_EQ(IsWindowVisible(GetDlgItem(h, IDC_BTNIPCHG)) != FALSE, c.ipShown);
+        // The system's information icon beside the advice, shown by its control.
+        HWND icon = GetDlgItem(h, IDC_ICON);
+        EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(icon, STM_GETICON, 0, 0)),
+                  LoadIcon(nullptr, IDI_INFORMATION));
+        auto* label = qobject_cast<QLabel*>(CWnd::FromHandle(icon)->GetWidget());
+        ASSERT_NE(label, nullptr);
+        EXPECT_FALSE(label->pixmap().isNull());
         if (c.several && c.lan) {
             savePicture(h, "not-connected.png");
         }

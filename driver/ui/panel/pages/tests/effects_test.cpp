@@ -307,6 +307,7 @@ TEST_F(Effects, TheWatermarkChosenOnThePageReachesTheCallerAndItsStoredMark) {
 // halftone setting leaves borders out.
 TEST_F(Effects, WatermarkDialogAsksBeforeReplacingOrDeletingAndHoldsTheDrag) {
     std::vector<Qt::CursorShape> cursors;
+    QPoint dragHotSpot;
     WATERMARKRECORD draft = namedRecord("Draft", "DRAFT"), copy = namedRecord("Copy", "COPY");
     draft.border = 1;
     writeBytes(storePath, storeBytes(1, 2, {draft, copy}));
@@ -401,6 +402,8 @@ TEST_F(Effects, WatermarkDialogAsksBeforeReplacingOrDeletingAndHoldsTheDrag) {
                              Qt::NoModifier);
             QCoreApplication::sendEvent(previewWidget, &move);
             cursors.push_back(previewWidget->cursor().shape());
+            if (cursors.size() == 1)
+                dragHotSpot = previewWidget->cursor().hotSpot();
         }
         ::SendMessage(preview, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cx, cy));
         ::SendMessage(preview, WM_MOUSEMOVE, MK_LBUTTON,
@@ -446,7 +449,9 @@ TEST_F(Effects, WatermarkDialogAsksBeforeReplacingOrDeletingAndHoldsTheDrag) {
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(editAfterDelete, (std::vector<std::string>{"draft", "OTHER"}))
         << "the edit takes the first stored record";
-    EXPECT_EQ(cursors, (std::vector<Qt::CursorShape>{Qt::PointingHandCursor, Qt::ArrowCursor}));
+    // Over the page the resources' hand (cursor 2000, its finger's tip the hot spot).
+    EXPECT_EQ(cursors, (std::vector<Qt::CursorShape>{Qt::BitmapCursor, Qt::ArrowCursor}));
+    EXPECT_EQ(dragHotSpot, QPoint(12, 0));
     EXPECT_EQ(dragX, 50);
     EXPECT_EQ(dragY, 50);
     EXPECT_TRUE(borderedFound);
