@@ -6,6 +6,7 @@
 #include "platform/mfc/control_colours.h"
 #include "platform/mfc/controls_impl.h"
 #include "platform/mfc/icons.h"
+#include "platform/mfc/image_button.h"
 #include "platform/mfc/mouse.h"
 #include "platform/mfc/owner_draw_impl.h"
 
@@ -83,7 +84,34 @@ protected:
     }
 };
 
+bool checkKind(DWORD style) {
+    switch (kindOf(style)) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QWidget* makeButtonWidget(DWORD style, QWidget* parent) {
+    if ((style & BS_PUSHLIKE) && checkKind(style)) {
+        auto* push = new ImageButton(parent, style & BS_MULTILINE);
+        push->setCheckable(true);
+        push->setAutoDefault(false);
+        return push;
+    }
+    if ((style & (BS_ICON | BS_BITMAP | BS_MULTILINE)) && !checkKind(style) &&
+        kindOf(style) != BS_GROUPBOX && kindOf(style) != BS_OWNERDRAW) {
+        auto* push = new ImageButton(parent, style & BS_MULTILINE);
+        push->setDefault(kindOf(style) == BS_DEFPUSHBUTTON);
+        push->setAutoDefault(false);
+        return push;
+    }
     switch (kindOf(style)) {
     case BS_CHECKBOX:
     case BS_AUTOCHECKBOX:
@@ -144,8 +172,8 @@ UINT ButtonControl::checkState() const {
                    : (box->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE
                                                                 : BST_UNCHECKED);
     }
-    if (auto* radio = qobject_cast<QRadioButton*>(widget())) {
-        return radio->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+    if (auto* button = qobject_cast<QAbstractButton*>(widget()); button && button->isCheckable()) {
+        return button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
     }
     return BST_UNCHECKED;
 }
@@ -154,8 +182,9 @@ void ButtonControl::setCheckState(UINT state) {
     Programmatic guard(this);
     if (auto* box = qobject_cast<QCheckBox*>(widget())) {
         box->setCheckState(toQt(state));
-    } else if (auto* radio = qobject_cast<QRadioButton*>(widget())) {
-        radio->setChecked(state == BST_CHECKED);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget());
+               button && button->isCheckable()) {
+        button->setChecked(state == BST_CHECKED);
     }
     m_check = state;
 }
@@ -211,6 +240,19 @@ LRESULT ButtonControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& hand
             button->click();
         }
         return 0;
+    case BM_GETIMAGE:
+        return wParam == IMAGE_ICON ? reinterpret_cast<LRESULT>(m_image) : 0;
+    case BM_SETIMAGE: {
+        if (wParam != IMAGE_ICON) {
+            return 0;
+        }
+        HICON before = m_image;
+        m_image = reinterpret_cast<HICON>(lParam);
+        if (auto* button = dynamic_cast<ImageButton*>(widget())) {
+            button->setImage(iconImage(m_image)); // an unknown icon shows the text alone
+        }
+        return reinterpret_cast<LRESULT>(before);
+    }
     case BM_SETSTYLE: {
         DWORD s = (style() & ~BS_TYPEMASK) | (DWORD(wParam) & BS_TYPEMASK);
         SetWindowLongPtr(hwnd(), GWL_STYLE, LONG_PTR(s));

@@ -47,6 +47,7 @@ private:
     void onClicked();
     void clearGroupRadios();
     UINT m_check{0};
+    HICON m_image{}; // BM_SETIMAGE: the icon shown
 };
 
 class StaticControl : public Control {

@@ -8,6 +8,8 @@
 #include "platform/mfc/resources.h"
 
 #include "platform/mfc/keys.h"
+#include "platform/mfc/offscreen.h"
+
 #include <QApplication>
 
 #include <QMessageBox>
@@ -79,10 +81,12 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     if (hook()) {
         return hook()(orvia::mfc::MessageBoxRequest{owner, text ? text : "", title, type});
     }
-    if (auto* app = QCoreApplication::instance(); app && !qobject_cast<QApplication*>(app)) {
+    auto* app = QCoreApplication::instance();
+    if ((app && !qobject_cast<QApplication*>(app)) || orvia::mfc::withoutDisplay()) {
         // A program whose Qt application has no widgets (one that only draws and prints, a
-        // driver's host) cannot show the box: the message goes to its error stream and the
-        // default button answers.
+        // driver's host) cannot show the box, nor can one that no person sees (a library's
+        // caller without a display): the message goes to its error stream and the default
+        // button answers, as nobody could.
         std::fprintf(stderr, "%s: %s\n", title.c_str(), text ? text : "");
         const auto specs = buttonsFor(type);
         const std::size_t def = (type & MB_DEFMASK) >> 8;

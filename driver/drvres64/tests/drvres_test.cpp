@@ -66,7 +66,7 @@ TEST_F(DriverResources, EveryStringOfEachSubjectResolves) {
         {4800, 4863, 21}, {5000, 5012, 7},  {5100, 5112, 6},    {5200, 5200, 1},   {5400, 5416, 13},
         {5500, 5527, 18}, {6000, 6051, 5},  {6200, 6245, 14},   {6300, 6314, 15},  {6400, 6400, 1},
         {6500, 6538, 17}, {7900, 7999, 5},  {8000, 8033, 32},   {8100, 8100, 1},   {8512, 8538, 26},
-        {9024, 9035, 9},  {9536, 9536, 1},  {10050, 10060, 11}, {20000, 20028, 23}};
+        {9024, 9035, 12}, {9536, 9536, 1},  {10050, 10060, 11}, {20000, 20028, 23}};
     std::set<UINT> ids, blocks;
     for (const StringResource& s : bundle->strings) {
         EXPECT_TRUE(ids.insert(s.id).second) << "string " << s.id << " twice";
@@ -81,7 +81,7 @@ TEST_F(DriverResources, EveryStringOfEachSubjectResolves) {
         EXPECT_EQ(n, g.count) << g.first << " to " << g.last;
         inGroups += n;
     }
-    EXPECT_EQ(ids.size(), 414u);
+    EXPECT_EQ(ids.size(), 417u);
     EXPECT_EQ(inGroups, ids.size()); // no string outside its subject's range
     EXPECT_EQ(blocks.size(), 72u);
 

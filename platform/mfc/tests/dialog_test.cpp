@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -428,6 +429,66 @@ protected:
 BEGIN_MESSAGE_MAP(CReflectDialog, CTestDialog)
 ON_EN_CHANGE(IDC_EDIT, OnEditChange)
 END_MESSAGE_MAP()
+
+// A filter as the setup pages write one: the caret is read when the edit tells of the update,
+// and a refused text is put back with the caret where the refused character was.
+class CDigitsDialog : public CTestDialog {
+public:
+    std::vector<int> carets;
+
+protected:
+    afx_msg void OnEditUpdate() {
+        if (m_filling) {
+            return;
+        }
+        int from = 0, to = 0;
+        static_cast<CEdit*>(GetDlgItem(IDC_EDIT))->GetSel(from, to);
+        carets.push_back(to);
+    }
+    afx_msg void OnEditChange() {
+        if (m_filling) {
+            return;
+        }
+        CString text;
+        GetDlgItemText(IDC_EDIT, text);
+        const std::string now(text);
+        if (now.find_first_not_of("0123456789") == std::string::npos) {
+            m_previous = now;
+            return;
+        }
+        m_filling = true;
+        SetDlgItemText(IDC_EDIT, m_previous.c_str());
+        m_filling = false;
+        const int caret = carets.empty() ? 0 : std::max(carets.back() - 1, 0);
+        static_cast<CEdit*>(GetDlgItem(IDC_EDIT))->SetSel(caret, caret);
+    }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::string m_previous;
+    bool m_filling{false};
+};
+BEGIN_MESSAGE_MAP(CDigitsDialog, CTestDialog)
+ON_EN_UPDATE(IDC_EDIT, OnEditUpdate)
+ON_EN_CHANGE(IDC_EDIT, OnEditChange)
+END_MESSAGE_MAP()
+
+TEST_F(DialogTest, TypingTellsOfTheUpdateWithTheCaretAfterTheKeyThenOfTheChange) {
+    CDigitsDialog dlg;
+    ASSERT_TRUE(dlg.CreateIndirect(&kTemplate));
+    dlg.SetDlgItemText(IDC_EDIT, "");
+    dlg.carets.clear();
+    auto* edit = mfctest::widget<QLineEdit>(dlg.m_hWnd, IDC_EDIT);
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    QTest::keyClicks(edit, "12x34");
+    CString text;
+    dlg.GetDlgItemText(IDC_EDIT, text);
+    EXPECT_EQ(std::string(text), "1234");
+    EXPECT_EQ(dlg.carets, (std::vector<int>{1, 2, 3, 3, 4}));
+    EXPECT_EQ(edit->cursorPosition(), 4);
+    dlg.DestroyWindow();
+}
 
 // A control reached once through GetDlgItem (a temporary wrapper) can still be attached to an
 // object of the program's own.
