@@ -344,5 +344,89 @@ TEST_F(OnePageTest, ADrawnSelectionGoesToTheClipboardAndBecomesAnEntry) {
     EXPECT_FALSE(menuEnabled(21101));
 }
 
+// The toolbars are dragged by their grippers as a user drags them: let go near an edge of the
+// window they dock there (the main toolbar in a column without its zoom box at a side), let go
+// elsewhere they float in a window of their own whose buttons still work.
+TEST_F(OnePageTest, ToolbarsDockAtAnySideAndFloat) {
+    CMainToolBar& bar = frame->mainToolBar();
+    CToolBar& pages = frame->pageToolBar();
+    auto press = [](CToolBar& b, QEvent::Type type, POINT at, Qt::MouseButtons held) {
+        QWidget* w = b.GetWidget();
+        const QPointF local(at.x, at.y);
+        QMouseEvent e(type, local, w->mapToGlobal(local), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+        QApplication::processEvents();
+    };
+    // Dragged by the gripper and let go at the frame's client point.
+    auto dragTo = [&](CToolBar& b, POINT frameClient) {
+        const RECT g = b.GetGripperRect();
+        ASSERT_GT(g.right, g.left);
+        press(b, QEvent::MouseButtonPress, POINT{(g.left + g.right) / 2, (g.top + g.bottom) / 2},
+              Qt::LeftButton);
+        POINT at = frameClient;
+        ::ClientToScreen(frame->m_hWnd, &at);
+        ::ScreenToClient(b.m_hWnd, &at);
+        press(b, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    };
+    auto paneRect = [&] {
+        RECT r{};
+        ::GetWindowRect(view->m_hWnd, &r);
+        return r;
+    };
+    RECT client{};
+    ::GetClientRect(frame->m_hWnd, &client);
+    EXPECT_EQ(bar.GetDockBarID(), AFX_IDW_DOCKBAR_TOP);
+    const RECT before = paneRect();
+
+    dragTo(bar, POINT{4, client.bottom / 2});
+    EXPECT_EQ(bar.GetDockBarID(), AFX_IDW_DOCKBAR_LEFT);
+    EXPECT_TRUE(bar.verticalLayout());
+    EXPECT_EQ(bar.GetCount(), 24);
+    EXPECT_FALSE(bar.zoomBox().IsWindowVisible());
+    RECT placed{};
+    bar.GetWindowRect(&placed);
+    EXPECT_GT(placed.bottom - placed.top, placed.right - placed.left);
+    EXPECT_GE(paneRect().left, placed.right);
+
+    // In the middle of the window: floating, in a row with the zoom box, under the bar's title.
+    dragTo(bar, POINT{client.right / 2, client.bottom / 2});
+    ASSERT_TRUE(bar.IsFloating());
+    EXPECT_FALSE(bar.verticalLayout());
+    EXPECT_EQ(bar.GetCount(), 27);
+    EXPECT_TRUE(bar.zoomBox().IsWindowVisible());
+    HWND floating = ::GetParent(bar.m_hWnd);
+    ASSERT_NE(floating, frame->m_hWnd);
+    EXPECT_FALSE(GetWindowLongPtr(floating, GWL_STYLE) & WS_CHILD);
+    char title[64] = "";
+    ::GetWindowText(floating, title, sizeof title);
+    EXPECT_STREQ(title, frame->LoadText(3029).c_str());
+    // The pane has the left of the window again.
+    EXPECT_EQ(paneRect().left, before.left);
+    // A click on its zoom-out button reaches the frame.
+    const int ratio = frame->document().m_nZoomPercent;
+    RECT button{};
+    bar.GetItemRect(bar.CommandToIndex(kCmdZoomOut), &button);
+    const POINT centre{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    press(bar, QEvent::MouseButtonPress, centre, Qt::LeftButton);
+    press(bar, QEvent::MouseButtonRelease, centre, Qt::NoButton);
+    EXPECT_NE(frame->document().m_nZoomPercent, ratio);
+
+    // Onto the bottom edge: docked there, above the status bar, in a row again.
+    dragTo(bar, POINT{client.right / 3, client.bottom - 8});
+    EXPECT_EQ(bar.GetDockBarID(), AFX_IDW_DOCKBAR_BOTTOM);
+    EXPECT_EQ(::GetParent(bar.m_hWnd), frame->m_hWnd);
+    EXPECT_FALSE(::IsWindow(floating));
+    EXPECT_TRUE(bar.zoomBox().IsWindowVisible());
+    bar.GetWindowRect(&placed);
+    EXPECT_GE(placed.top, paneRect().bottom);
+
+    // The page toolbar at the right edge: a column.
+    dragTo(pages, POINT{client.right - 4, client.bottom / 2});
+    EXPECT_EQ(pages.GetDockBarID(), AFX_IDW_DOCKBAR_RIGHT);
+    pages.GetWindowRect(&placed);
+    EXPECT_GT(placed.bottom - placed.top, placed.right - placed.left);
+    EXPECT_LE(paneRect().right, placed.left);
+}
+
 } // namespace
 } // namespace orvia::viewer

@@ -272,7 +272,11 @@ void CMainFrame::OnToggleBar(UINT id) {
                                      : static_cast<CToolBar&>(m_wndPageBar);
     if (!bar.m_hWnd)
         return;
-    bar.ShowWindow((bar.GetStyle() & WS_VISIBLE) ? SW_HIDE : SW_SHOW);
+    const int show = (bar.GetStyle() & WS_VISIBLE) ? SW_HIDE : SW_SHOW;
+    bar.ShowWindow(show);
+    // A floating bar goes and comes with its window.
+    if (bar.IsFloating())
+        ::ShowWindow(::GetParent(bar.m_hWnd), show);
     RecalcLayout();
 }
 
