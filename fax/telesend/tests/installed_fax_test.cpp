@@ -140,7 +140,9 @@ protected:
         ASSERT_TRUE(waitUntil([&] {
             send = ::FindWindow(nullptr, kSendTitle);
             return send && ::IsWindowVisible(send);
-        })) << program.output();
+        })) << "exit "
+            << program.exitCode().value_or(-1) << "\n"
+            << program.output() << suite().deviceLogText();
         ASSERT_TRUE(window::ClickControl(send, kNumberBox));
         ASSERT_TRUE(window::TypeText(send, number));
         ASSERT_TRUE(window::ClickControl(send, kOk));
