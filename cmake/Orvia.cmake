@@ -421,3 +421,63 @@ extern const std::span<const unsigned char> ${symbol}(data, sizeof data);
 ")
   target_sources(${target} PRIVATE ${out})
 endfunction()
+
+# orvia_embed_art(target prefix dir)
+# Embeds the pictures an art script drew into `dir` by the resource ids in their file names:
+# bitmapN.bmp, iconN.ico and cursorN.cur become the tables
+#   extern const std::span<const BitmapResource> <prefix>Bitmaps;  (and ...Icons, ...Cursors)
+# that the target's resource bundle names.
+function(orvia_embed_art target prefix dir)
+  set(tables "")
+  foreach(kind bitmap:bmp:BitmapResource:Bitmaps icon:ico:IconResource:Icons
+               cursor:cur:CursorResource:Cursors)
+    string(REPLACE ":" ";" parts ${kind})
+    list(GET parts 0 stem)
+    list(GET parts 1 ext)
+    list(GET parts 2 record)
+    list(GET parts 3 table)
+    file(GLOB files ${dir}/${stem}*.${ext})
+    list(SORT files)
+    set(decls "")
+    set(rows "")
+    foreach(file IN LISTS files)
+      get_filename_component(name ${file} NAME_WE)
+      string(REGEX MATCH "[0-9]+$" id ${name})
+      orvia_embed(${target} ${prefix}${stem}${id} ${file})
+      string(APPEND decls "extern const std::span<const unsigned char> ${prefix}${stem}${id};\n")
+      string(APPEND rows "    {${id}, ${prefix}${stem}${id}},\n")
+    endforeach()
+    if(rows STREQUAL "")
+      string(APPEND tables "extern const std::span<const ${record}> ${prefix}${table}{};\n")
+    else()
+      string(APPEND tables "${decls}namespace { const ${record} k${table}[] = {\n${rows}}; }\n"
+                           "extern const std::span<const ${record}> ${prefix}${table}(k${table});\n")
+    endif()
+  endforeach()
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${prefix}_art.cpp)
+  file(CONFIGURE OUTPUT ${out} CONTENT
+"// Generated: the pictures of ${dir} by resource id.
+#include \"platform/mfc/resources.h\"
+#include <span>
+${tables}")
+  target_sources(${target} PRIVATE ${out})
+endfunction()
+
+# orvia_help_book(target table)
+# Makes the help book of a topic table (tools/help/make_help_book.py) in the build's program
+# folder: the index under the help file's name the table's book record gives and the folder of
+# its pages beside it; the installation takes both.
+function(orvia_help_book target table)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  get_filename_component(table ${table} ABSOLUTE)
+  file(STRINGS ${table} books REGEX "^book\t")
+  list(GET books 0 book)
+  string(REPLACE "\t" ";" fields "${book}")
+  list(GET fields 1 name)
+  set(script ${CMAKE_SOURCE_DIR}/tools/help/make_help_book.py)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/bin/${name}
+    COMMAND ${Python3_EXECUTABLE} ${script} ${table} ${CMAKE_BINARY_DIR}/bin
+    DEPENDS ${table} ${script}
+    COMMENT "Making the help book ${name}")
+  add_custom_target(${target} ALL DEPENDS ${CMAKE_BINARY_DIR}/bin/${name})
+endfunction()

@@ -244,7 +244,7 @@ void DecideEmfRecording(DRVDEVMODEW& dm) {
 }
 
 long CopyDevmodeOut(const DRVDEVMODEW& working, const DEVMODEW* in, std::size_t inCapacity,
-                    DEVMODEW* out, std::size_t outCapacity) {
+                    DEVMODEW* out, std::size_t outCapacity, bool keepPrivate) {
     if (!out)
         return -1;
     if (!in) {
@@ -255,7 +255,7 @@ long CopyDevmodeOut(const DRVDEVMODEW& working, const DEVMODEW* in, std::size_t 
     (void)inCapacity;
     const DEVMODEW& w = working.dm;
     const DEVMODEW& sizeFrom = in->dmSize < w.dmSize ? *in : w;
-    const DEVMODEW& extraFrom = in->dmDriverExtra < w.dmDriverExtra ? *in : w;
+    const DEVMODEW& extraFrom = in->dmDriverExtra < w.dmDriverExtra && !keepPrivate ? *in : w;
     out->dmSpecVersion = sizeFrom.dmSpecVersion;
     out->dmSize = sizeFrom.dmSize;
     out->dmDriverVersion = extraFrom.dmDriverVersion;

@@ -72,9 +72,11 @@ void MatchDevmodeForm(const DriverBinding& b, DRVDEVMODEW& dm);
 // Sets or clears the job flag that sends a job through metafile recording.
 void DecideEmfRecording(DRVDEVMODEW& dm);
 // Copies the working devmode into the caller's output devmode, in the smaller of the two
-// shapes when an input devmode is given.
+// shapes when an input devmode is given. With `keepPrivate` (the sheet's OK) an input whose
+// private part is smaller does not shorten the answer's: it keeps the working devmode's private
+// size and driver version, so the settings chosen on the pages come back whole.
 long CopyDevmodeOut(const DRVDEVMODEW& working, const DEVMODEW* in, std::size_t inCapacity,
-                    DEVMODEW* out, std::size_t outCapacity);
+                    DEVMODEW* out, std::size_t outCapacity, bool keepPrivate = false);
 
 // The defaults with the device name, merged with `incoming` or else the printer's stored
 // devmode, then matched to a form; false when the defaults or that merge fail.

@@ -285,6 +285,11 @@ BOOL PrinterEvent(LPCWSTR printerName, int event, DWORD flags, LPARAM lParam) {
         // The spooler layer runs every driver call as the calling user: there is no other
         // identity to revert to, so the cache refresh writes with the caller's own rights.
         PrinterHandle p(name, event == PRINTER_EVENT_INITIALIZE ? PRINTER_ALL_ACCESS : 0);
+        if (p.h && event == PRINTER_EVENT_INITIALIZE) {
+            // A new printer's directory entry follows what the driver now says of it.
+            PRINTER_INFO_7A update{nullptr, DSPRINT_UPDATE};
+            SetPrinter(p.h, 7, reinterpret_cast<LPBYTE>(&update), 0);
+        }
         if (p.h)
             writeUserModeDriver(p.h);
     }

@@ -231,7 +231,7 @@ LONG DocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM param) {
         DecideEmfRecording(c.working);
         if (header->pdmOut)
             CopyDevmodeOut(c.working, header->pdmIn, statedSize(header->pdmIn), header->pdmOut,
-                           kDriverDevmodeSize);
+                           kDriverDevmodeSize, true);
     });
 }
 

@@ -1,12 +1,16 @@
-// The pictures of the driver's property sheet, drawn when the module loads: page previews on a
+// The bitmaps of the driver's property sheet, drawn when the module loads: page previews on a
 // green ground, layouts, arrows, staple marks and punch holes, trays and the rest, each at the
-// size and colour depth its id has. Grey variants are the colour drawing in greys.
+// size and colour depth its id has. Grey variants are the colour drawing in greys. The icons
+// and the cursor are files drawn by art/draw_art.py.
 #include "driver/devpicture64/bmp_canvas.h"
 #include "driver/drvres64/resource_tables.h"
 
 #include <algorithm>
 #include <deque>
 #include <vector>
+
+extern const std::span<const IconResource> kDrvresIcons;
+extern const std::span<const CursorResource> kDrvresCursors;
 
 namespace orvia::drvres {
 
@@ -30,8 +34,6 @@ enum class Subject {
     Cross,        // a red cross
     Staple,       // staple marks on a page
     Punch,        // punch holes on a page
-    Icon,         // a small symbolic picture
-    Cursor,       // the pointing hand
 };
 
 struct Picture {
@@ -208,24 +210,6 @@ std::vector<unsigned char> draw(const Picture& p) {
         }
         break;
     }
-    case Subject::Icon: {
-        // A page or a symbol in one of the family's colours, with the family's count of marks.
-        c.fill(0, 0, w, h, {0xC0, 0xC0, 0xC0});
-        page(c, w / 5, h / 8, w - w / 5, h - h / 8, kWhite, false);
-        const Rgb colors[] = {kBlue, kRed, kGreen, kDark, {0xE0, 0xA0, 0x20}};
-        const Rgb accent = colors[std::size_t(p.a) % 5];
-        for (int i = 0; i <= p.b % 6; ++i)
-            c.fill(w / 5 + 3, h / 8 + 3 + i * (h / 8), w - w / 5 - 3, h / 8 + 6 + i * (h / 8),
-                   accent);
-        break;
-    }
-    case Subject::Cursor: {
-        c.color(kWhite); // palette: black, white
-        c.fill(0, 0, w, h, kWhite);
-        c.fill(12, 3, 15, 18, {0, 0, 0}); // the finger, tip at (13, 4)
-        c.fill(9, 14, 24, 28, {0, 0, 0});
-        break;
-    }
     }
     return c.bmpFile();
 }
@@ -325,23 +309,6 @@ std::vector<Picture> pictures() {
                 p.b = holes;
                 v.push_back(p);
             }
-    // Icons: 32 x 32 in 256 colours, the layout choices 48 x 48, the halftone balls in 16.
-    const std::pair<UINT, UINT> iconRanges[] = {
-        {2100, 2105}, {2110, 2119}, {2130, 2134}, {2150, 2152}, {2155, 2157}, {2160, 2167},
-        {2170, 2171}, {2172, 2174}, {2180, 2181}, {2190, 2191}, {2200, 2205}, {2210, 2218},
-        {2230, 2231}, {2240, 2248}, {2250, 2251}, {2261, 2265}, {2270, 2271}, {2273, 2296},
-        {2300, 2307}, {2320, 2329}, {2340, 2345}};
-    int family = 0;
-    for (auto [first, last] : iconRanges) {
-        for (UINT id = first; id <= last; ++id) {
-            const bool large = id >= 2200 && id <= 2205;
-            const bool sixteen = (id >= 2155 && id <= 2157) || (id >= 2172 && id <= 2174);
-            v.push_back({id, large ? 48 : 32, large ? 48 : 32, sixteen ? 4 : 8, Subject::Icon,
-                         family, int(id - first)});
-        }
-        ++family;
-    }
-    v.push_back({2000, 32, 32, 1, Subject::Cursor});
     return v;
 }
 
@@ -361,6 +328,14 @@ struct Art {
 std::span<const BitmapResource> pictureTable() {
     static const Art art;
     return art.table;
+}
+
+std::span<const IconResource> iconTable() {
+    return kDrvresIcons;
+}
+
+std::span<const CursorResource> cursorTable() {
+    return kDrvresCursors;
 }
 
 } // namespace orvia::drvres

@@ -8,7 +8,10 @@ const ResourceBundle kBundle{orvia::drvres::stringTable(),
                              orvia::drvres::dialogTable(),
                              {},
                              {},
-                             orvia::drvres::pictureTable()};
+                             orvia::drvres::pictureTable(),
+                             {},
+                             orvia::drvres::iconTable(),
+                             orvia::drvres::cursorTable()};
 
 } // namespace
 

@@ -22,6 +22,7 @@ constexpr DWORD kContextHelp = 0x2000;   // DS_CONTEXTHELP: the caption's questi
 constexpr DWORD kSysModal = 0x0002;      // DS_SYSMODAL
 constexpr DWORD kPushLike = 0x1000;      // BS_PUSHLIKE
 constexpr DWORD kIconButton = 0x0040;    // BS_ICON
+constexpr DWORD kMultiLine = 0x2000;     // BS_MULTILINE
 constexpr DWORD kStaticIcon = 0x0003;    // SS_ICON
 constexpr DWORD kStaticFrame = 0x0007;   // SS_BLACKFRAME
 constexpr DWORD kStaticPicture = 0x000E; // SS_BITMAP
@@ -68,8 +69,9 @@ const Kind kKinds[] = {
     {"defbutton", WC_BUTTON, BS_DEFPUSHBUTTON | WS_TABSTOP, 50, 14, false},
     {"check", WC_BUTTON, BS_AUTOCHECKBOX | WS_TABSTOP, 140, 10, false},
     {"radio", WC_BUTTON, BS_AUTORADIOBUTTON | WS_TABSTOP, 120, 10, false},
-    {"iconradio", WC_BUTTON, BS_AUTORADIOBUTTON | kPushLike | kIconButton | WS_TABSTOP, 32, 32,
-     false},
+    // Drawn as a push button with its picture above its text, broken over lines.
+    {"iconradio", WC_BUTTON, BS_AUTORADIOBUTTON | kPushLike | kIconButton | kMultiLine | WS_TABSTOP,
+     32, 32, false},
     {"iconbutton", WC_BUTTON, BS_PUSHBUTTON | kIconButton | WS_TABSTOP, 20, 20, false},
     {"ownerbutton", WC_BUTTON, kOwnerDrawButton | WS_TABSTOP, 60, 40, false},
     {"group", WC_BUTTON, BS_GROUPBOX, 0, 10, true},

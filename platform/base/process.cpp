@@ -136,7 +136,7 @@ std::string lower(std::string s) {
     return s;
 }
 
-// "LinkHost.EXE" -> "LinkHost"; our programs have no extension.
+// "LinkHost.EXE" -> "LinkHost": the suite's programs have no extension.
 std::string stripExe(const std::string& name) {
     if (name.size() > 4 && lower(name.substr(name.size() - 4)) == ".exe") {
         return name.substr(0, name.size() - 4);
@@ -155,7 +155,7 @@ bool isExecutableFile(const fs::path& p) {
 }
 
 // Finds a file in a folder ignoring the case of its name, as Windows would.
-fs::path findNoCase(const fs::path& dir, const std::string& name) {
+fs::path findNoCaseExactly(const fs::path& dir, const std::string& name) {
     if (isExecutableFile(dir / name)) {
         return dir / name;
     }
@@ -167,6 +167,15 @@ fs::path findNoCase(const fs::path& dir, const std::string& name) {
         }
     }
     return {};
+}
+
+// The file as named ("Setup.exe" on a medium), else the suite's program without ".exe".
+fs::path findNoCase(const fs::path& dir, const std::string& name) {
+    if (fs::path found = findNoCaseExactly(dir, name); !found.empty()) {
+        return found;
+    }
+    const std::string bare = stripExe(name);
+    return bare != name ? findNoCaseExactly(dir, bare) : fs::path();
 }
 
 ShellOpener& shellOpener() {
@@ -285,7 +294,7 @@ std::string findProgram(const std::string& name) {
         return {};
     }
     fs::path p(toNativePath(name));
-    std::string file = stripExe(p.filename().string());
+    std::string file = p.filename().string();
     if (p.has_parent_path()) {
         fs::path found = findNoCase(p.parent_path(), file);
         return found.string();
@@ -302,8 +311,10 @@ std::string findProgram(const std::string& name) {
             size_t colon = all.find(':', start);
             std::string dir =
                 all.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-            if (!dir.empty() && dir[0] == '/' && isExecutableFile(fs::path(dir) / file)) {
-                return (fs::path(dir) / file).string();
+            for (const std::string& name : {file, stripExe(file)}) {
+                if (!dir.empty() && dir[0] == '/' && isExecutableFile(fs::path(dir) / name)) {
+                    return (fs::path(dir) / name).string();
+                }
             }
             if (colon == std::string::npos) {
                 break;

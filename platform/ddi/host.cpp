@@ -146,7 +146,9 @@ std::unique_ptr<DriverHost> DriverHost::open(const std::string& printerName,
         std::lock_guard lock(g_hostsLock);
         hosts().insert(h.get());
     }
-    if (!OpenPrinter(printerName.c_str(), &h->m_printer, nullptr)) {
+    // The printer is opened with the DC's settings: the job it writes prints with them.
+    PRINTER_DEFAULTSA defaults{nullptr, const_cast<DEVMODEA*>(devmode), PRINTER_ACCESS_USE};
+    if (!OpenPrinter(printerName.c_str(), &h->m_printer, devmode ? &defaults : nullptr)) {
         return nullptr;
     }
     auto* info = static_cast<DRIVER_INFO_2A*>(EngGetPrinterDriver(h->m_printer, 2));

@@ -18,6 +18,9 @@ QImage imageOfBitmap(HBITMAP bitmap);
 // The Qt font of a font handle at one device pixel per logical unit (the default GUI font
 // for an unknown handle).
 QFont qfontOf(HFONT font);
+// Draws a picture with its transparency into the device rectangle `rect` (device pixels) of
+// the DC, within its clipping (icons drawn by DrawIconEx). False for an unknown DC.
+bool drawImage(HDC hdc, const QRect& rect, const QImage& picture);
 // The region of a region handle in device pixels (empty for an unknown handle).
 QRegion qregionOf(HRGN region);
 

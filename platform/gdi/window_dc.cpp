@@ -5,6 +5,7 @@
 #include "platform/gdi/qt_bridge.h"
 #include "platform/window/window.h"
 
+#include <QPainter>
 #include <map>
 #include <mutex>
 
@@ -92,6 +93,18 @@ QImage imageOfBitmap(HBITMAP bitmap) {
     }
     b->surface.pull();
     return b->surface.image.copy();
+}
+
+bool drawImage(HDC hdc, const QRect& rect, const QImage& picture) {
+    DeviceContext* dc = dcOf(hdc);
+    if (!dc || !dc->surface()) {
+        return false;
+    }
+    drawShape(*dc, rect, false, false, [&](QPainter& p) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.drawImage(rect, picture);
+    });
+    return true;
 }
 
 QFont qfontOf(HFONT font) {

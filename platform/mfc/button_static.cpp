@@ -1,8 +1,12 @@
 // The Button class (push buttons, check boxes, radio buttons, group boxes) and the Static
 // class. Radio buttons with BS_AUTORADIOBUTTON check themselves and clear the others of
 // their group (from a WS_GROUP control up to the next), as the Windows dialog manager does.
+#include "platform/gdi/qt_bridge.h"
+#include "platform/mfc/app.h"
 #include "platform/mfc/control_colours.h"
 #include "platform/mfc/controls_impl.h"
+#include "platform/mfc/icons.h"
+#include "platform/mfc/image_button.h"
 #include "platform/mfc/mouse.h"
 #include "platform/mfc/owner_draw_impl.h"
 
@@ -18,6 +22,9 @@
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <utility>
 
 namespace orvia::mfc {
 
@@ -77,7 +84,34 @@ protected:
     }
 };
 
+bool checkKind(DWORD style) {
+    switch (kindOf(style)) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QWidget* makeButtonWidget(DWORD style, QWidget* parent) {
+    if ((style & BS_PUSHLIKE) && checkKind(style)) {
+        auto* push = new ImageButton(parent, style & BS_MULTILINE);
+        push->setCheckable(true);
+        push->setAutoDefault(false);
+        return push;
+    }
+    if ((style & (BS_ICON | BS_BITMAP | BS_MULTILINE)) && !checkKind(style) &&
+        kindOf(style) != BS_GROUPBOX && kindOf(style) != BS_OWNERDRAW) {
+        auto* push = new ImageButton(parent, style & BS_MULTILINE);
+        push->setDefault(kindOf(style) == BS_DEFPUSHBUTTON);
+        push->setAutoDefault(false);
+        return push;
+    }
     switch (kindOf(style)) {
     case BS_CHECKBOX:
     case BS_AUTOCHECKBOX:
@@ -138,8 +172,8 @@ UINT ButtonControl::checkState() const {
                    : (box->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE
                                                                 : BST_UNCHECKED);
     }
-    if (auto* radio = qobject_cast<QRadioButton*>(widget())) {
-        return radio->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+    if (auto* button = qobject_cast<QAbstractButton*>(widget()); button && button->isCheckable()) {
+        return button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
     }
     return BST_UNCHECKED;
 }
@@ -148,8 +182,9 @@ void ButtonControl::setCheckState(UINT state) {
     Programmatic guard(this);
     if (auto* box = qobject_cast<QCheckBox*>(widget())) {
         box->setCheckState(toQt(state));
-    } else if (auto* radio = qobject_cast<QRadioButton*>(widget())) {
-        radio->setChecked(state == BST_CHECKED);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget());
+               button && button->isCheckable()) {
+        button->setChecked(state == BST_CHECKED);
     }
     m_check = state;
 }
@@ -205,6 +240,19 @@ LRESULT ButtonControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& hand
             button->click();
         }
         return 0;
+    case BM_GETIMAGE:
+        return wParam == IMAGE_ICON ? reinterpret_cast<LRESULT>(m_image) : 0;
+    case BM_SETIMAGE: {
+        if (wParam != IMAGE_ICON) {
+            return 0;
+        }
+        HICON before = m_image;
+        m_image = reinterpret_cast<HICON>(lParam);
+        if (auto* button = dynamic_cast<ImageButton*>(widget())) {
+            button->setImage(iconImage(m_image)); // an unknown icon shows the text alone
+        }
+        return reinterpret_cast<LRESULT>(before);
+    }
     case BM_SETSTYLE: {
         DWORD s = (style() & ~BS_TYPEMASK) | (DWORD(wParam) & BS_TYPEMASK);
         SetWindowLongPtr(hwnd(), GWL_STYLE, LONG_PTR(s));
@@ -281,6 +329,9 @@ void StaticControl::applyText(const QString& text) {
         widget()->update();
         return;
     }
+    if ((style() & SS_TYPEMASK) == SS_ICON || (style() & SS_TYPEMASK) == SS_BITMAP) {
+        return; // a picture static shows its picture, never its title
+    }
     static_cast<QLabel*>(widget())->setText(withoutMnemonics(text));
     if (m_wraps) {
         fitWrap();
@@ -288,24 +339,81 @@ void StaticControl::applyText(const QString& text) {
 }
 
 LRESULT StaticControl::handle(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
-    if (msg == STM_GETICON) {
+    constexpr WPARAM kImageBitmap = 0, kImageIcon = 1;
+    switch (msg) {
+    case STM_GETICON:
         handled = true;
         return reinterpret_cast<LRESULT>(m_icon);
+    case STM_GETIMAGE:
+        handled = true;
+        return wParam == kImageBitmap ? reinterpret_cast<LRESULT>(m_bitmap)
+               : wParam == kImageIcon ? reinterpret_cast<LRESULT>(m_icon)
+                                      : 0;
+    case STM_SETICON: {
+        handled = true;
+        HICON before = std::exchange(m_icon, reinterpret_cast<HICON>(wParam));
+        showPicture();
+        return reinterpret_cast<LRESULT>(before);
     }
-    if (msg != STM_SETICON) {
+    case STM_SETIMAGE: {
+        handled = true;
+        LRESULT before = 0;
+        if (wParam == kImageBitmap) {
+            before = reinterpret_cast<LRESULT>(
+                std::exchange(m_bitmap, reinterpret_cast<HBITMAP>(lParam)));
+        } else if (wParam == kImageIcon) {
+            before =
+                reinterpret_cast<LRESULT>(std::exchange(m_icon, reinterpret_cast<HICON>(lParam)));
+        } else {
+            return 0;
+        }
+        showPicture();
+        return before;
+    }
+    default:
         return Control::handle(msg, wParam, lParam, handled);
     }
-    handled = true;
-    HICON before = m_icon;
-    m_icon = reinterpret_cast<HICON>(wParam);
+}
+
+void showTemplatePicture(HWND control, DWORD style, LPCSTR ordinal) {
+    const DWORD kind = style & SS_TYPEMASK;
+    const HINSTANCE modules[] = {AfxGetResourceHandle(), GetModuleHandle(nullptr)};
+    if (kind == SS_ICON) {
+        for (HINSTANCE m : modules) {
+            if (HICON icon = LoadIcon(m, ordinal)) {
+                SendMessage(control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+                return;
+            }
+        }
+    } else if (kind == SS_BITMAP) {
+        // The template's bitmaps are shared by every dialog made from it, as long as the
+        // process lives.
+        static std::mutex lock;
+        static auto* loaded = new std::map<std::pair<HINSTANCE, UINT>, HBITMAP>;
+        std::lock_guard g(lock);
+        for (HINSTANCE m : modules) {
+            const auto key = std::pair(m, UINT(reinterpret_cast<std::uintptr_t>(ordinal)));
+            HBITMAP& bitmap = (*loaded)[key];
+            if (!bitmap) {
+                bitmap = LoadBitmap(m, ordinal);
+            }
+            if (bitmap) {
+                SendMessage(control, STM_SETIMAGE, 0, reinterpret_cast<LPARAM>(bitmap));
+                return;
+            }
+        }
+    }
+}
+
+// The picture the static holds: its bitmap, else its icon, else none.
+void StaticControl::showPicture() {
     auto* label = static_cast<QLabel*>(widget());
-    QImage picture = iconImage(m_icon);
+    QImage picture = m_bitmap ? orvia::gdi::imageOfBitmap(m_bitmap) : iconImage(m_icon);
     if (picture.isNull()) {
         label->clear();
     } else {
         label->setPixmap(QPixmap::fromImage(picture));
     }
-    return reinterpret_cast<LRESULT>(before);
 }
 
 } // namespace orvia::mfc

@@ -62,6 +62,28 @@ void releasePage(HPROPSHEETPAGE page) {
     delete page;
 }
 
+// The sheet's window: its Help button asks the page in front for its help (PSN_HELP), as the
+// page's record offers it.
+class CommonSheetHost : public CPropertySheet {
+public:
+    using CPropertySheet::CPropertySheet;
+
+protected:
+    afx_msg void OnHelpButton() {
+        CPropertyPage* page = GetActivePage();
+        if (!page || !page->m_hWnd || !(page->m_psp.dwFlags & PSP_HASHELP)) {
+            return;
+        }
+        NMHDR header{m_hWnd, 0, PSN_HELP};
+        page->SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CommonSheetHost, CPropertySheet)
+ON_COMMAND(IDHELP, OnHelpButton)
+END_MESSAGE_MAP()
+
 struct LiveSheet {
     CommonSheet* sheet;
     explicit LiveSheet(CommonSheet* s) : sheet(s) { liveSheets().insert(s); }
@@ -142,11 +164,15 @@ extern "C" LONG CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI sheetUi, LPARA
     std::string title = header.pTitle ? orvia::base::utf16ToUtf8(header.pTitle) : std::string();
     INT_PTR shown = IDCANCEL;
     {
-        CPropertySheet host(title.c_str(), owner ? CWnd::FromHandle(owner) : nullptr);
+        CommonSheetHost host(title.c_str(), owner ? CWnd::FromHandle(owner) : nullptr);
         if (header.Flags & PSUIHDRF_PROPTITLE) {
             host.SetTitle(title.c_str(), PSH_PROPTITLE);
         }
         for (HPROPSHEETPAGE p : sheet.pages) {
+            if (p->record.dwFlags & PSP_HASHELP) {
+                p->page->m_psp.dwFlags |= PSP_HASHELP;
+                host.m_psh.dwFlags |= PSH_HASHELP;
+            }
             host.AddPage(p->page);
         }
         shown = host.DoModal();

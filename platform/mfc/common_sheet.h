@@ -30,6 +30,9 @@ inline constexpr DWORD PSP_DLGINDIRECT = 0x0001;
 inline constexpr DWORD PSP_HASHELP = 0x0020;
 inline constexpr DWORD PSP_USECALLBACK = 0x0080;
 inline constexpr DWORD PSP_USEFUSIONCONTEXT = 0x4000;
+// The sheet's Help button reaches the page in front as this notification (WM_NOTIFY, sent from
+// the sheet window) when the page's record has PSP_HASHELP.
+inline constexpr UINT PSN_HELP = UINT(-205);
 inline constexpr UINT PSPCB_RELEASE = 1;
 inline constexpr UINT PSPCB_CREATE = 2;
 

@@ -52,6 +52,14 @@ public:
         return reinterpret_cast<HICON>(SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(icon)));
     }
     HICON GetIcon() const { return reinterpret_cast<HICON>(SendMessage(STM_GETICON)); }
+    // SS_BITMAP: the bitmap shown (the caller keeps it); returns the one before.
+    HBITMAP SetBitmap(HBITMAP bitmap) {
+        return reinterpret_cast<HBITMAP>(
+            SendMessage(STM_SETIMAGE, 0 /* IMAGE_BITMAP */, reinterpret_cast<LPARAM>(bitmap)));
+    }
+    HBITMAP GetBitmap() const {
+        return reinterpret_cast<HBITMAP>(SendMessage(STM_GETIMAGE, 0 /* IMAGE_BITMAP */));
+    }
     virtual void DrawItem(LPDRAWITEMSTRUCT) {}
 
 protected:

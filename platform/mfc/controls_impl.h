@@ -24,6 +24,11 @@ namespace orvia::mfc {
 QImage imageListPicture(HIMAGELIST list, int index);
 // The picture of an icon of LoadIcon; a null image for an unknown handle.
 QImage iconImage(HICON icon);
+// A static of a dialog template whose title is a resource ordinal: SS_ICON shows that icon,
+// SS_BITMAP that bitmap, of the resource module, else of the program.
+void showTemplatePicture(HWND control, DWORD style, LPCSTR ordinal);
+// The layer's picture of a system icon (IDI_ERROR ...) at `size` pixels; null for another name.
+QImage systemIconPicture(LPCSTR name, int size);
 
 class OwnerDrawDelegate;
 class FixedHeightDelegate;
@@ -42,6 +47,7 @@ private:
     void onClicked();
     void clearGroupRadios();
     UINT m_check{0};
+    HICON m_image{}; // BM_SETIMAGE: the icon shown
 };
 
 class StaticControl : public Control {
@@ -57,7 +63,10 @@ private:
     // text functions measure it, so a static sized to its measured text shows it on one line.
     void fitWrap();
 
-    HICON m_icon{}; // SS_ICON: the icon shown
+    void showPicture();
+
+    HICON m_icon{};     // SS_ICON: the icon shown
+    HBITMAP m_bitmap{}; // SS_BITMAP: the bitmap shown
     bool m_wraps{false};
     class WrapWatch : public QObject {
     public:

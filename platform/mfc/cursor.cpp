@@ -1,14 +1,20 @@
 #include "platform/mfc/cursor.h"
 
+#include "platform/mfc/icon_file.h"
+#include "platform/mfc/resources.h"
 #include "platform/window/message.h"
 #include "platform/window/mouse.h"
 #include "platform/window/window.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <map>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -35,12 +41,68 @@ thread_local QPointer<QWidget> t_asking;
 thread_local HCURSOR t_current = nullptr;
 thread_local bool t_holding = false;
 
-bool shapeOf(HCURSOR cursor, Qt::CursorShape& shape) {
+// A module's cursors: one handle per resource, its picture with the hot spot.
+constexpr std::uintptr_t kModuleCursorBase = kCursorBase + 0x1000;
+std::mutex g_moduleLock;
+std::map<const CursorResource*, HCURSOR>& moduleCursorHandles() {
+    static auto* m = new std::map<const CursorResource*, HCURSOR>;
+    return *m;
+}
+// The picture is kept, not a Qt cursor: a program without a GUI application (a driver's host)
+// may load a cursor it never shows.
+struct ModuleCursor {
+    QImage picture;
+    QPoint hotspot;
+};
+std::map<HCURSOR, ModuleCursor>& moduleCursors() {
+    static auto* m = new std::map<HCURSOR, ModuleCursor>;
+    return *m;
+}
+
+HCURSOR loadModuleCursor(HINSTANCE module, UINT id) {
+    const ResourceBundle* bundle = orvia::mfc::bundleOf(module);
+    if (!bundle) {
+        return nullptr;
+    }
+    for (const CursorResource& r : bundle->cursors) {
+        if (r.id != id) {
+            continue;
+        }
+        std::lock_guard g(g_moduleLock);
+        HCURSOR& handle = moduleCursorHandles()[&r];
+        if (!handle) {
+            const auto images = orvia::mfc::iconFileImages(r.curFile);
+            const int size = images.empty() ? 32 : images.front().width;
+            const orvia::mfc::DecodedIcon d = orvia::mfc::decodeIconFile(r.curFile, size, size);
+            if (d.picture.isNull()) {
+                moduleCursorHandles().erase(&r);
+                return nullptr;
+            }
+            handle = reinterpret_cast<HCURSOR>(kModuleCursorBase + moduleCursors().size() + 1);
+            moduleCursors()[handle] = ModuleCursor{d.picture, d.hotspot};
+        }
+        return handle;
+    }
+    return nullptr;
+}
+
+// The Qt cursor of a handle; false for null or an unknown handle.
+bool cursorOf(HCURSOR cursor, QCursor& out) {
     const auto v = reinterpret_cast<std::uintptr_t>(cursor);
-    if (v <= kCursorBase || v > kCursorBase + kSystemCursors.size()) {
+    if (v > kCursorBase && v <= kCursorBase + kSystemCursors.size()) {
+        out = QCursor(kSystemCursors[v - kCursorBase - 1].shape);
+        return true;
+    }
+    std::lock_guard g(g_moduleLock);
+    auto it = moduleCursors().find(cursor);
+    if (it == moduleCursors().end()) {
         return false;
     }
-    shape = kSystemCursors[v - kCursorBase - 1].shape;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        return false;
+    }
+    out = QCursor(QPixmap::fromImage(it->second.picture), it->second.hotspot.x(),
+                  it->second.hotspot.y());
     return true;
 }
 
@@ -48,8 +110,11 @@ bool shapeOf(HCURSOR cursor, Qt::CursorShape& shape) {
 
 HCURSOR LoadCursor(HINSTANCE module, LPCSTR name) {
     const auto id = reinterpret_cast<std::uintptr_t>(name);
-    if (module || id > 0xFFFF) {
+    if (id > 0xFFFF) {
         return nullptr;
+    }
+    if (module) {
+        return loadModuleCursor(module, UINT(id));
     }
     for (std::size_t i = 0; i < kSystemCursors.size(); ++i) {
         if (kSystemCursors[i].id == id) {
@@ -66,8 +131,8 @@ HCURSOR SetCursor(HCURSOR cursor) {
         target = QApplication::widgetAt(QCursor::pos());
     }
     if (target) {
-        Qt::CursorShape shape = Qt::ArrowCursor;
-        if (shapeOf(cursor, shape)) {
+        QCursor shape;
+        if (cursorOf(cursor, shape)) {
             target->setCursor(shape);
         } else {
             target->unsetCursor();
@@ -99,9 +164,9 @@ void holdCursor(HCURSOR cursor) {
     if (std::exchange(t_holding, false)) {
         QApplication::restoreOverrideCursor();
     }
-    Qt::CursorShape shape = Qt::ArrowCursor;
-    if (cursor && shapeOf(cursor, shape)) {
-        QApplication::setOverrideCursor(QCursor(shape));
+    QCursor shape;
+    if (cursor && cursorOf(cursor, shape)) {
+        QApplication::setOverrideCursor(shape);
         t_holding = true;
     }
 }

@@ -16,8 +16,8 @@ inline const LPCSTR IDC_NO = reinterpret_cast<LPCSTR>(32648);
 inline const LPCSTR IDC_HAND = reinterpret_cast<LPCSTR>(32649);
 inline const LPCSTR IDC_HELP = reinterpret_cast<LPCSTR>(32651);
 
-// A system cursor for `module` null; a module's own cursor is not found (resource bundles carry
-// no cursors): null.
+// A system cursor for `module` null; else the module's cursor resource (its bundle's CUR file),
+// one handle per resource for the life of the process; null when it has none of that id.
 HCURSOR LoadCursor(HINSTANCE module, LPCSTR name);
 // Shows the cursor over the window asking (or, outside a question, the widget under the
 // pointer); the cursor set before. Null shows none of its own (the arrow).

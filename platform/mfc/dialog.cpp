@@ -8,6 +8,7 @@
 
 #include <QFontMetrics>
 #include <cstring>
+#include <strings.h>
 
 int MulDiv(int number, int numerator, int denominator) {
     if (denominator == 0) {
@@ -142,6 +143,10 @@ BOOL CDialog::build(const DialogTemplate& t, HWND owner, bool child) {
             return FALSE;
         }
         ::SendMessage(h, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.m_hObject), FALSE);
+        if (item.text && IS_INTRESOURCE(item.text) &&
+            ::strcasecmp(item.className, WC_STATIC) == 0) {
+            orvia::mfc::showTemplatePicture(h, item.style, item.text);
+        }
         if (std::strcmp(item.className, WC_BUTTON) == 0 &&
             (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
             SendMessage(DM_SETDEFID, WPARAM(item.id));

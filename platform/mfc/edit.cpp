@@ -209,7 +209,10 @@ void EditControl::onEdited() {
     if (!m_programmatic) {
         m_modified = true;
     }
-    // Windows tells the parent of every change, also of one made with WM_SETTEXT.
+    // Windows tells the parent of every change, also of one made with WM_SETTEXT: first that the
+    // changed text is about to be shown (the caret already after what was typed), then that it
+    // changed.
+    command(EN_UPDATE);
     command(EN_CHANGE);
 }
 

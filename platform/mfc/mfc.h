@@ -14,6 +14,7 @@
 #include "platform/mfc/font.h"
 #include "platform/mfc/frame.h"
 #include "platform/mfc/geometry.h"
+#include "platform/mfc/icons.h"
 #include "platform/mfc/image_list.h"
 #include "platform/mfc/menu.h"
 #include "platform/mfc/msgbox.h"

@@ -3,12 +3,17 @@
 
 #include "platform/mfc/app.h"
 #include "platform/mfc/control.h"
+#include "platform/mfc/controls_impl.h"
+#include "platform/mfc/icons.h"
 #include "platform/mfc/resources.h"
 
 #include "platform/mfc/keys.h"
+#include "platform/mfc/offscreen.h"
+
 #include <QApplication>
 
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QWindow>
 #include <cstdio>
@@ -76,10 +81,12 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     if (hook()) {
         return hook()(orvia::mfc::MessageBoxRequest{owner, text ? text : "", title, type});
     }
-    if (auto* app = QCoreApplication::instance(); app && !qobject_cast<QApplication*>(app)) {
+    auto* app = QCoreApplication::instance();
+    if ((app && !qobject_cast<QApplication*>(app)) || orvia::mfc::withoutDisplay()) {
         // A program whose Qt application has no widgets (one that only draws and prints, a
-        // driver's host) cannot show the box: the message goes to its error stream and the
-        // default button answers.
+        // driver's host) cannot show the box, nor can one that no person sees (a library's
+        // caller without a display): the message goes to its error stream and the default
+        // button answers, as nobody could.
         std::fprintf(stderr, "%s: %s\n", title.c_str(), text ? text : "");
         const auto specs = buttonsFor(type);
         const std::size_t def = (type & MB_DEFMASK) >> 8;
@@ -97,19 +104,24 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     box.setProperty(orvia::mfc::kHelpOwnerProperty, QVariant::fromValue(quintptr(owner)));
     box.setWindowTitle(orvia::mfc::qs(title));
     box.setText(orvia::mfc::qs(text));
+    // The layer's own pictures of the standard icons, the same LoadIcon gives.
+    LPCSTR icon = nullptr;
     switch (type & MB_ICONMASK) {
     case MB_ICONERROR:
-        box.setIcon(QMessageBox::Critical);
+        icon = IDI_ERROR;
         break;
     case MB_ICONQUESTION:
-        box.setIcon(QMessageBox::Question);
+        icon = IDI_QUESTION;
         break;
     case MB_ICONWARNING:
-        box.setIcon(QMessageBox::Warning);
+        icon = IDI_WARNING;
         break;
     case MB_ICONINFORMATION:
-        box.setIcon(QMessageBox::Information);
+        icon = IDI_INFORMATION;
         break;
+    }
+    if (icon) {
+        box.setIconPixmap(QPixmap::fromImage(orvia::mfc::systemIconPicture(icon, 32)));
     }
     auto specs = buttonsFor(type);
     std::vector<QPushButton*> buttons;

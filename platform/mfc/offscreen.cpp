@@ -9,13 +9,28 @@
 
 namespace orvia::mfc {
 
+namespace {
+
+bool g_offscreenForWantOfDisplay = false;
+
+bool displayNamed() {
+    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY") ||
+           qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
 bool useOffscreenWithoutDisplay() {
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY") ||
-        qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
+    if (displayNamed()) {
         return false;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_offscreenForWantOfDisplay = true;
     return true;
+}
+
+bool withoutDisplay() {
+    return g_offscreenForWantOfDisplay || !displayNamed();
 }
 
 void answerDialogsWithoutAPerson() {

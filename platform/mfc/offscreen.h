@@ -9,6 +9,10 @@ namespace orvia::mfc {
 // platform chosen, the offscreen platform is chosen; true when it was.
 bool useOffscreenWithoutDisplay();
 
+// True when nobody can see a window of this program: there is no display and no toolkit
+// platform was chosen, or useOffscreenWithoutDisplay chose the offscreen one for want of one.
+bool withoutDisplay();
+
 // File dialogs are cancelled and message boxes answered OK, their text going to the standard
 // error stream: nobody sees an offscreen window.
 void answerDialogsWithoutAPerson();

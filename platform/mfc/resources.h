@@ -107,6 +107,18 @@ struct DataResource {
     const char* name = nullptr;
 };
 
+// An icon (RT_GROUP_ICON with its images) or a cursor (RT_GROUP_CURSOR) as the bytes of an ICO
+// or CUR file, embedded at build time: LoadIcon, LoadImage and LoadCursor pick the image of the
+// size asked for.
+struct IconResource {
+    UINT id;
+    std::span<const unsigned char> icoFile;
+};
+struct CursorResource {
+    UINT id;
+    std::span<const unsigned char> curFile;
+};
+
 struct ResourceBundle {
     std::span<const StringResource> strings;
     std::span<const DialogResource> dialogs;
@@ -114,6 +126,8 @@ struct ResourceBundle {
     std::span<const AcceleratorResource> accelerators;
     std::span<const BitmapResource> bitmaps;
     std::span<const DataResource> data = {};
+    std::span<const IconResource> icons = {};
+    std::span<const CursorResource> cursors = {};
 };
 
 // Declares the module's bundle (once per module, at namespace scope).

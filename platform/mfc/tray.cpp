@@ -4,6 +4,7 @@
 
 #include "platform/gdi/qt_bridge.h"
 #include "platform/mfc/control.h"
+#include "platform/mfc/controls_impl.h"
 #include "platform/window/message.h"
 
 #include "platform/base/module.h"
@@ -34,12 +35,6 @@ std::vector<Entry>& entries() {
     return *e;
 }
 
-// HICON handles of LoadIcon: the bitmap's picture.
-std::map<HICON, QImage>& icons() {
-    static auto* m = new std::map<HICON, QImage>;
-    return *m;
-}
-
 std::vector<Entry>::iterator findEntry(HWND hwnd, UINT id) {
     auto& list = entries();
     return std::find_if(list.begin(), list.end(),
@@ -60,9 +55,9 @@ void apply(Entry& e, const NOTIFYICONDATA& d) {
         return;
     }
     e.shown->setToolTip(qs(e.icon.tip));
-    auto it = icons().find(e.image);
-    if (it != icons().end()) {
-        e.shown->setIcon(QIcon(QPixmap::fromImage(it->second)));
+    const QImage picture = iconImage(e.image);
+    if (!picture.isNull()) {
+        e.shown->setIcon(QIcon(QPixmap::fromImage(picture)));
     }
 }
 
@@ -150,85 +145,3 @@ BOOL Shell_NotifyIcon(DWORD message, NOTIFYICONDATA* data) {
     }
     return TRUE;
 }
-
-namespace {
-
-// The toolkit's picture of a system icon; a null image for a name that is not one.
-QImage systemIconImage(LPCSTR name) {
-    const auto id = reinterpret_cast<std::uintptr_t>(name);
-    QStyle::StandardPixmap which;
-    switch (id) {
-    case 32512:
-        which = QStyle::SP_DesktopIcon;
-        break;
-    case 32513:
-        which = QStyle::SP_MessageBoxCritical;
-        break;
-    case 32514:
-        which = QStyle::SP_MessageBoxQuestion;
-        break;
-    case 32515:
-        which = QStyle::SP_MessageBoxWarning;
-        break;
-    case 32516:
-        which = QStyle::SP_MessageBoxInformation;
-        break;
-    default:
-        return {};
-    }
-    ensureMfc();
-    return QApplication::style()->standardIcon(which).pixmap(32, 32).toImage();
-}
-
-} // namespace
-
-HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
-    QImage picture;
-    if (instance == nullptr && IS_INTRESOURCE(name)) {
-        picture = systemIconImage(name);
-    } else if (HBITMAP bitmap = LoadBitmap(instance, name)) {
-        picture = orvia::gdi::imageOfBitmap(bitmap);
-        DeleteObject(bitmap);
-    }
-    if (picture.isNull()) {
-        return nullptr;
-    }
-    std::lock_guard g(g_lock);
-    // The same system icon is one handle, however often it is loaded.
-    if (instance == nullptr) {
-        static std::map<std::uintptr_t, HICON> system;
-        auto& handle = system[reinterpret_cast<std::uintptr_t>(name)];
-        if (handle == nullptr) {
-            handle = reinterpret_cast<HICON>(icons().size() + 1);
-            icons()[handle] = picture;
-        }
-        return handle;
-    }
-    auto handle = reinterpret_cast<HICON>(icons().size() + 1);
-    icons()[handle] = picture;
-    return handle;
-}
-
-HICON CreateIconIndirect(const ICONINFO* info) {
-    if (info == nullptr || info->hbmColor == nullptr) {
-        return nullptr;
-    }
-    QImage picture = orvia::gdi::imageOfBitmap(info->hbmColor);
-    if (picture.isNull()) {
-        return nullptr;
-    }
-    std::lock_guard g(g_lock);
-    auto handle = reinterpret_cast<HICON>(icons().size() + 1);
-    icons()[handle] = picture;
-    return handle;
-}
-
-namespace orvia::mfc {
-
-QImage iconImage(HICON icon) {
-    std::lock_guard g(g_lock);
-    auto it = icons().find(icon);
-    return it == icons().end() ? QImage() : it->second;
-}
-
-} // namespace orvia::mfc

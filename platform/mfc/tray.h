@@ -4,6 +4,7 @@
 // platform) the layer keeps the icon itself, and trayIcons / clickTrayIcon stand in for it.
 #pragma once
 
+#include "platform/mfc/icons.h"
 #include "platform/mfc/resources.h"
 
 #include <cstdint>
@@ -28,26 +29,6 @@ struct NOTIFYICONDATA {
 };
 
 BOOL Shell_NotifyIcon(DWORD message, NOTIFYICONDATA* data);
-
-// Icons are the module's bitmap resources of the same id; they live as long as the process.
-// Without a module, the system's icons IDI_APPLICATION ... IDI_INFORMATION (the toolkit's
-// pictures of them).
-HICON LoadIcon(HINSTANCE instance, LPCSTR name);
-// An icon drawn by the program: the colour bitmap's picture (the mask is not used; the
-// picture's own transparency shows); the bitmaps stay the caller's.
-struct ICONINFO {
-    BOOL fIcon;
-    DWORD xHotspot;
-    DWORD yHotspot;
-    HBITMAP hbmMask;
-    HBITMAP hbmColor;
-};
-HICON CreateIconIndirect(const ICONINFO* info);
-inline const LPCSTR IDI_APPLICATION = reinterpret_cast<LPCSTR>(std::uintptr_t(32512));
-inline const LPCSTR IDI_ERROR = reinterpret_cast<LPCSTR>(std::uintptr_t(32513));
-inline const LPCSTR IDI_QUESTION = reinterpret_cast<LPCSTR>(std::uintptr_t(32514));
-inline const LPCSTR IDI_WARNING = reinterpret_cast<LPCSTR>(std::uintptr_t(32515));
-inline const LPCSTR IDI_INFORMATION = reinterpret_cast<LPCSTR>(std::uintptr_t(32516));
 
 namespace orvia::mfc {
 

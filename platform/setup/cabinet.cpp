@@ -157,6 +157,46 @@ bool extractEntry(const fs::path& cabinet, const std::string& name, const fs::pa
     return false;
 }
 
+namespace {
+
+bool within(const fs::path& root, const fs::path& path) {
+    auto [r, p] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+    return r == root.end();
+}
+
+// The folder `rel` below `root` (canonical), made one step at a time: each step that exists is
+// checked before anything is made in it, so a link on the way that leads out of the root makes
+// nothing outside it; a link that stays inside is followed.
+std::optional<fs::path> folderWithin(const fs::path& root, const fs::path& rel) {
+    fs::path at = root;
+    for (const fs::path& part : rel) {
+        at /= part;
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(at, ec);
+        if (status.type() == fs::file_type::not_found) {
+            if (!fs::create_directory(at, ec) && ec) {
+                SetLastError(ERROR_PATH_NOT_FOUND);
+                return std::nullopt;
+            }
+            continue;
+        }
+        if (status.type() == fs::file_type::symlink) {
+            at = fs::canonical(at, ec);
+            if (ec || !within(root, at)) {
+                SetLastError(ERROR_BAD_PATHNAME_CAB);
+                return std::nullopt;
+            }
+        }
+        if (!fs::is_directory(at, ec)) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return std::nullopt;
+        }
+    }
+    return at;
+}
+
+} // namespace
+
 bool extractAll(const fs::path& cabinet, const fs::path& folder, std::vector<fs::path>* extracted) {
     Decompressor d;
     if (!d.open(cabinet)) {
@@ -180,20 +220,15 @@ bool extractAll(const fs::path& cabinet, const fs::path& folder, std::vector<fs:
         return false;
     }
     for (auto& [f, rel] : plan) {
-        fs::path target = root / rel;
-        fs::create_directories(target.parent_path(), ec);
-        // A folder on the way that is a link leading elsewhere is refused.
-        fs::path parent = fs::canonical(target.parent_path(), ec);
-        auto [r, p] = std::mismatch(root.begin(), root.end(), parent.begin(), parent.end());
-        if (ec || r != root.end()) {
-            SetLastError(ERROR_BAD_PATHNAME_CAB);
+        const auto parent = folderWithin(root, rel.parent_path());
+        if (!parent) {
             return false;
         }
-        if (!writeEntry(d, f, parent / target.filename())) {
+        if (!writeEntry(d, f, *parent / rel.filename())) {
             return false;
         }
         if (extracted) {
-            extracted->push_back(parent / target.filename());
+            extracted->push_back(*parent / rel.filename());
         }
     }
     return true;

@@ -95,7 +95,8 @@ void sendPrinterEvent(const std::string& printer, int event, DWORD flags) {
     }
 }
 
-std::optional<std::string> queryJobPrint(const std::string& printer, DWORD* loadError) {
+std::optional<std::string> queryJobPrint(const std::string& printer, DWORD* loadError,
+                                         const std::string& jobDevmode) {
     if (loadError)
         *loadError = 0;
     auto p = loadPrinter(printer);
@@ -112,8 +113,10 @@ std::optional<std::string> queryJobPrint(const std::string& printer, DWORD* load
     HANDLE h = nullptr;
     if (!fn || !OpenPrinter(printer.c_str(), &h, nullptr))
         return std::nullopt;
-    // A printer without settings of its own prints with its driver's defaults.
-    std::string settings = p->devmode;
+    // A job prints with its own settings; a printer without settings of its own prints with its
+    // driver's defaults.
+    std::string settings =
+        jobDevmode.size() >= offsetof(DEVMODEA, dmFormName) ? jobDevmode : p->devmode;
     if (settings.size() < offsetof(DEVMODEA, dmFormName)) {
         const LONG size =
             DocumentProperties(nullptr, h, const_cast<LPSTR>(printer.c_str()), nullptr, nullptr, 0);

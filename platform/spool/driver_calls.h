@@ -58,11 +58,13 @@ private:
 // added, PRINTER_EVENT_DELETE before it goes); the driver's answer does not change the caller's.
 void sendPrinterEvent(const std::string& printer, int event, DWORD flags);
 
-// The driver's job query on the devmode a job prints with (the printer's stored devmode, else
-// its driver's defaults): nothing when the job may print, else the driver's message. A driver whose
-// configuration module cannot be loaded cannot answer: the job may not print, and `loadError` (when
-// given) gets the loader's error.
-std::optional<std::string> queryJobPrint(const std::string& printer, DWORD* loadError = nullptr);
+// The driver's job query on the devmode a job prints with (`jobDevmode`, the narrow settings the
+// job was started with; without them the printer's stored devmode, else its driver's defaults):
+// nothing when the job may print, else the driver's message. A driver whose configuration module
+// cannot be loaded cannot answer: the job may not print, and `loadError` (when given) gets the
+// loader's error.
+std::optional<std::string> queryJobPrint(const std::string& printer, DWORD* loadError = nullptr,
+                                         const std::string& jobDevmode = {});
 
 // Devmodes between their narrow shape (as stored and as the narrow calls take them) and the
 // wide one drivers take; the private part follows unchanged. `held` bounds what is read.

@@ -131,7 +131,7 @@ LONG driverDocumentProperties(DrvDocumentPropertySheetsFn sheets, HWND hwnd, HAN
     std::vector<BYTE> wideOut(std::size_t(std::max<LONG>(size, sizeof(DEVMODEW))), 0);
     header.pdmOut = reinterpret_cast<DEVMODEW*>(wideOut.data());
     header.cbOut = DWORD(wideOut.size());
-    header.fMode = (mode & DM_OUT_BUFFER) && out ? DM_COPY : DM_UPDATE;
+    header.fMode = ((mode & DM_OUT_BUFFER) && out ? DM_COPY : DM_UPDATE) | (mode & DM_USER_DEFAULT);
     if (mode & DM_IN_PROMPT) {
         // The sheet fills the output only when the user chose OK.
         const LONG shown = promptDocumentProperties(sheets, hwnd, header);

@@ -164,7 +164,7 @@ DWORD StartDocPrinter(HANDLE printer, DWORD level, LPBYTE docInfo) {
     wire::Message request;
     request.op = DWORD(wire::Op::StartDoc);
     request.fields = {h->printer, doc->pDocName ? doc->pDocName : "",
-                      doc->pOutputFile ? doc->pOutputFile : "", "RAW"};
+                      doc->pOutputFile ? doc->pOutputFile : "", "RAW", h->devmode};
     auto job = link->call(request);
     if (!job) {
         return 0;

@@ -13,6 +13,9 @@ struct PrinterHandle {
     std::string printer;
     DWORD access{0};
     std::string datatype{"RAW"};
+    // The settings the handle was opened with (PRINTER_DEFAULTS), narrow: its jobs print with
+    // them, and the driver's job query is asked with them. Empty: the printer's own.
+    std::string devmode;
     std::unique_ptr<SpoolerLink> link; // the job's connection, from StartDocPrinter
     DWORD job{0};
     bool pageOpen{false};

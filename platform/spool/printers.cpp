@@ -296,6 +296,12 @@ BOOL OpenPrinter(LPCSTR printerName, HANDLE* printer, PRINTER_DEFAULTSA* default
     if (defaults && defaults->pDatatype) {
         h->datatype = defaults->pDatatype;
     }
+    if (defaults && defaults->pDevMode &&
+        defaults->pDevMode->dmSize >= offsetof(DEVMODEA, dmFormName)) {
+        const DEVMODEA* dm = defaults->pDevMode;
+        h->devmode.assign(reinterpret_cast<const char*>(dm),
+                          std::size_t(dm->dmSize) + dm->dmDriverExtra);
+    }
     *printer = newHandle(std::move(h));
     return TRUE;
 }

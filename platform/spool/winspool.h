@@ -120,6 +120,10 @@ inline constexpr DWORD DM_MODIFY = 8;
 inline constexpr DWORD DM_IN_BUFFER = DM_MODIFY;
 inline constexpr DWORD DM_IN_PROMPT = DM_PROMPT;
 inline constexpr DWORD DM_OUT_BUFFER = DM_COPY;
+// With DM_IN_PROMPT: the sheet edits the printer's default settings for the user (the printer
+// folder's printing preferences), not one application's; the driver's sheet sees it in its
+// header's fMode.
+inline constexpr DWORD DM_USER_DEFAULT = 0x40;
 
 // Registry value types of printer data (as the registry's).
 inline constexpr DWORD SPOOL_REG_SZ = 1;

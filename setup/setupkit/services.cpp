@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -87,6 +88,18 @@ int restartSpoolerProcess() {
     return 0;
 }
 
+// A text systemd shows as written: '%' would start a specifier.
+std::string specifiersKept(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        out += c;
+        if (c == '%') {
+            out += '%';
+        }
+    }
+    return out;
+}
+
 // systemd's quoting of one word of ExecStart.
 std::string systemdWord(const std::string& text) {
     std::string out = "\"";
@@ -107,9 +120,20 @@ std::string systemdWord(const std::string& text) {
 namespace orvia::setupkit {
 
 std::string serviceUnitName(const std::string& service) {
+    // One unit per service, so that no two services share a file: the name in the service
+    // layer's own form (without case), a blank as '-', and every other character but letters,
+    // digits, '_' and '.' ('-' itself among them) as systemd's escape \xNN.
     std::string unit = "orvia-";
     for (unsigned char c : service) {
-        unit += (std::isalnum(c) || c == '-' || c == '_' || c == '.') ? char(std::tolower(c)) : '-';
+        if (std::isalnum(c) || c == '_' || c == '.') {
+            unit += char(std::tolower(c));
+        } else if (c == ' ') {
+            unit += '-';
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", unsigned(c));
+            unit += escaped;
+        }
     }
     return unit + ".service";
 }
@@ -130,9 +154,9 @@ bool writeServiceUnit(const std::string& service, const std::string& displayName
     fs::create_directories(path.parent_path(), ec);
     std::ofstream unit(path, std::ios::trunc);
     unit << "# " << displayName << ": a service of the suite, made by its installation.\n"
-         << "# Install: copy to ~/.config/systemd/user/, then `systemctl --user enable --now "
-         << serviceUnitName(service) << "`.\n"
-         << "[Unit]\nDescription=" << displayName << "\nAfter=network.target\n\n"
+         << "# Install: copy to ~/.config/systemd/user/, then `systemctl --user enable --now '"
+         << serviceUnitName(service) << "'`.\n"
+         << "[Unit]\nDescription=" << specifiersKept(displayName) << "\nAfter=network.target\n\n"
          << "[Service]\nType=simple\n"
          << "Environment=" << systemdWord("ORVIA_SERVICE_NAME=" + service) << "\n"
          << "Environment=" << systemdWord("ORVIA_SYSROOT=" + orvia::base::sysroot().string())

@@ -7,7 +7,8 @@
 
 namespace orvia::setupkit {
 
-// "orvia-<name>.service", the name lower-cased with every character systemd refuses made '-'.
+// "orvia-<name>.service", the name lower-cased (service names compare without case), a blank
+// made '-' and any other character but letters, digits, '_' and '.' written as \xNN.
 std::string serviceUnitName(const std::string& service);
 // <sysroot>/systemd/<unit name>.
 std::filesystem::path serviceUnitPath(const std::string& service);

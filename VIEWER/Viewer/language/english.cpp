@@ -5,8 +5,9 @@
 
 #include <span>
 
-extern const std::span<const unsigned char> kPlaceholderBmp;
-std::span<const unsigned char> ToolbarStrip(int strip, bool disabled);
+// The pictures and cursors drawn by art/draw_art.py.
+extern const std::span<const BitmapResource> kViewerArtBitmaps;
+extern const std::span<const CursorResource> kViewerArtCursors;
 
 namespace {
 
@@ -445,12 +446,8 @@ const AcceleratorResource kAccelerators[] = {
       {FVIRTKEY, VK_NEXT, 21014}}},
 };
 
-const BitmapResource kBitmaps[] = {{149, kPlaceholderBmp},       {222, ToolbarStrip(2, false)},
-                                   {223, ToolbarStrip(2, true)}, {224, ToolbarStrip(0, false)},
-                                   {225, ToolbarStrip(0, true)}, {226, ToolbarStrip(1, false)},
-                                   {227, ToolbarStrip(1, true)}};
-
-const ResourceBundle kBundle{kStrings, kDialogs, kMenus, kAccelerators, kBitmaps};
+const ResourceBundle kBundle{kStrings,          kDialogs, kMenus, kAccelerators,
+                             kViewerArtBitmaps, {},       {},     kViewerArtCursors};
 
 } // namespace
 

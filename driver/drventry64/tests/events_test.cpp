@@ -3,6 +3,7 @@
 
 #include "driver/include/drvdevmode.h"
 #include "platform/base/errors.h"
+#include "platform/spool/model.h"
 
 #include <cstring>
 #include <fstream>
@@ -180,13 +181,26 @@ TEST_F(Convert, PrinterEventsAndUpgradeMarkTheUserModeDriver) {
     EXPECT_TRUE(upgrade(1, reinterpret_cast<LPBYTE>(&info)));
     EXPECT_EQ(readMark(), "drventrynt.DLL");
 
+    // The printer is in the directory: its entry can be brought up to date.
+    {
+        HANDLE admin = nullptr;
+        PRINTER_DEFAULTSA all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        ASSERT_TRUE(OpenPrinter(const_cast<LPSTR>("Office"), &admin, &all));
+        PRINTER_INFO_7A publish{nullptr, DSPRINT_PUBLISH};
+        EXPECT_TRUE(SetPrinter(admin, 7, reinterpret_cast<LPBYTE>(&publish), 0));
+        ClosePrinter(admin);
+    }
     auto event = entryPoint<PFN_DrvPrinterEvent>("DrvPrinterEvent");
     for (int code : {PRINTER_EVENT_INITIALIZE, PRINTER_EVENT_CACHE_REFRESH, PRINTER_EVENT_DELETE}) {
         SCOPED_TRACE(code);
         const int before = ui->printerEvents;
+        const DWORD updates = orvia::spool::loadPrinter("Office")->publicationUpdates;
         EXPECT_TRUE(event(u"Office", code, 0, 0)); // the UI module's FALSE is not the answer
         EXPECT_EQ(ui->printerEvents, before + 1);
         EXPECT_EQ(ui->lastPrinterEvent, code);
+        // Only a new printer asks for its directory entry to be updated.
+        EXPECT_EQ(orvia::spool::loadPrinter("Office")->publicationUpdates,
+                  updates + (code == PRINTER_EVENT_INITIALIZE ? 1 : 0));
     }
     EXPECT_TRUE(event(u"Nobody", PRINTER_EVENT_INITIALIZE, 0, 0));
 }

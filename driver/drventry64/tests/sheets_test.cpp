@@ -81,6 +81,38 @@ TEST_F(Sheets, DocumentSheetFromInitToDestroy) {
     EXPECT_TRUE(boxes.empty());
 }
 
+// An application that hands in only the public part gets the driver's whole devmode back from
+// OK: the settings chosen on the pages live in the private part.
+TEST_F(Sheets, APublicOnlyInputComesBackWithThePrivateSettingsChosen) {
+    placeDriverFiles({"librendercore64.so", "libdrvres64.so", "libemfplay64.so", "emfplay64",
+                      "libportquery.so"});
+    ui->propPageAnswer = TRUE;
+    DEVMODEW in{};
+    in.dmSpecVersion = 0x401;
+    in.dmSize = sizeof in;
+    in.dmFields = DM_ORIENTATION;
+    in.dmOrientation = DMORIENT_LANDSCAPE;
+    DRVDEVMODEW out{};
+    DOCUMENTPROPERTYHEADER h{sizeof h, 0,       printer,    printerName.data(),
+                             &in,      &out.dm, sizeof out, DM_IN_BUFFER | DM_COPY};
+    PROPSHEETUI_INFO info = sheet(&h, PROPSHEETUI_REASON_INIT);
+    ASSERT_EQ(document(&info, 0), 1);
+    // What the pages write into the working devmode when the user chooses toner save.
+    auto* working = requestAt<DRVDEVMODEW*>(32);
+    ASSERT_NE(working, nullptr);
+    working->priv.wTonerSave = 1;
+    SETRESULT_INFO result{sizeof result, 0, nullptr, 1};
+    info.Reason = PROPSHEETUI_REASON_SET_RESULT;
+    ASSERT_EQ(document(&info, reinterpret_cast<LPARAM>(&result)), 1);
+    EXPECT_EQ(out.dm.dmSize, 220);
+    EXPECT_EQ(out.dm.dmDriverExtra, DRVPRIVATE_SIZE);
+    EXPECT_EQ(out.dm.dmDriverVersion, working->dm.dmDriverVersion);
+    EXPECT_EQ(out.priv.dwSignature, DRVPRIVATE_SIGNATURE);
+    EXPECT_EQ(out.priv.wTonerSave, 1);
+    info.Reason = PROPSHEETUI_REASON_DESTROY;
+    ASSERT_EQ(document(&info, 0), 1);
+}
+
 TEST_F(Sheets, RefusalsAnswerMinusOne) {
     DOCUMENTPROPERTYHEADER docHeader{sizeof docHeader, 0,       printer, printerName.data(),
                                      nullptr,          nullptr, 0,       DM_COPY};

@@ -297,6 +297,28 @@ TEST_F(PlatformCalls, TheSpoolerHoldsAJobTheDriverRefuses) {
     ASSERT_TRUE(waitLog(job, "printed"));
     EXPECT_EQ(fs::file_size(output), 4u);
 
+    // The driver is asked about the job's own settings: a job started on a handle opened with
+    // 300 dpi is held though the printer's own settings are 600 dpi now.
+    DEVMODEA low{};
+    low.dmSize = sizeof low;
+    low.dmSpecVersion = DM_SPECVERSION;
+    low.dmFields = DM_PRINTQUALITY;
+    low.dmPrintQuality = 300;
+    PRINTER_DEFAULTSA lowDefaults{nullptr, &low, PRINTER_ACCESS_USE};
+    HANDLE withLow = nullptr;
+    ASSERT_TRUE(OpenPrinter("Office", &withLow, &lowDefaults));
+    DOC_INFO_1A own{const_cast<LPSTR>("Own settings"), const_cast<LPSTR>(output.c_str()),
+                    const_cast<LPSTR>("RAW")};
+    const DWORD ownJob = StartDocPrinter(withLow, 1, reinterpret_cast<LPBYTE>(&own));
+    ASSERT_NE(ownJob, 0u);
+    ASSERT_TRUE(WritePrinter(withLow, bytes, 4, &written));
+    ASSERT_TRUE(EndDocPrinter(withLow));
+    const auto ownHeld = waitLog(ownJob, "held");
+    ASSERT_TRUE(ownHeld);
+    EXPECT_NE(ownHeld->detail.find("Invalid resolution"), std::string::npos) << ownHeld->detail;
+    EXPECT_TRUE(SetJob(admin, ownJob, 0, nullptr, JOB_CONTROL_DELETE));
+    ClosePrinter(withLow);
+
     // A configuration module that cannot be loaded cannot say the job may print: the next job
     // is held with the reason, not sent unchecked.
     fs::remove(folder / "libdrventry64.so");

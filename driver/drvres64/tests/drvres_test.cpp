@@ -1,15 +1,21 @@
 // The resource module as the driver's user interface finds its items: every string of each
 // subject's range by id, the dialog templates with their captions, sizes, styles and controls,
-// the pictures at their sizes and colour depths, ids never given twice, and the English texts
-// through the localisation layer when no language file lies beside the module.
+// the pictures, icons and cursor at their sizes and colour depths, ids never given twice, and the
+// English texts through the localisation layer when no language file lies beside the module.
 #include "driver/ui/panel/pages/localize.h"
 #include "platform/base/module.h"
 #include "platform/gdi/gdi.h"
+#include "platform/mfc/controls_impl.h"
+#include "platform/mfc/cursor.h"
+#include "platform/mfc/icon_file.h"
+#include "platform/mfc/icons.h"
 #include "platform/mfc/resources.h"
 #include "platform/testing/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -60,7 +66,7 @@ TEST_F(DriverResources, EveryStringOfEachSubjectResolves) {
         {4800, 4863, 21}, {5000, 5012, 7},  {5100, 5112, 6},    {5200, 5200, 1},   {5400, 5416, 13},
         {5500, 5527, 18}, {6000, 6051, 5},  {6200, 6245, 14},   {6300, 6314, 15},  {6400, 6400, 1},
         {6500, 6538, 17}, {7900, 7999, 5},  {8000, 8033, 32},   {8100, 8100, 1},   {8512, 8538, 26},
-        {9024, 9035, 9},  {9536, 9536, 1},  {10050, 10060, 11}, {20000, 20028, 23}};
+        {9024, 9035, 12}, {9536, 9536, 1},  {10050, 10060, 11}, {20000, 20028, 23}};
     std::set<UINT> ids, blocks;
     for (const StringResource& s : bundle->strings) {
         EXPECT_TRUE(ids.insert(s.id).second) << "string " << s.id << " twice";
@@ -75,7 +81,7 @@ TEST_F(DriverResources, EveryStringOfEachSubjectResolves) {
         EXPECT_EQ(n, g.count) << g.first << " to " << g.last;
         inGroups += n;
     }
-    EXPECT_EQ(ids.size(), 414u);
+    EXPECT_EQ(ids.size(), 417u);
     EXPECT_EQ(inGroups, ids.size()); // no string outside its subject's range
     EXPECT_EQ(blocks.size(), 72u);
 
@@ -254,14 +260,13 @@ TEST_F(DriverResources, PicturesAtTheirSizesAndDepths) {
         EXPECT_TRUE(shapes.emplace(b.id, shapeOf(b.bmpFile)).second)
             << "picture " << b.id << " twice";
     }
-    std::size_t bitmaps = 0, icons = 0;
+    std::size_t bitmaps = 0;
     for (const auto& [id, shape] : shapes) {
         bitmaps += id >= 2500;
-        icons += id >= 2100 && id < 2500;
         EXPECT_GT(shape.height, 0) << id; // bottom-up
     }
+    EXPECT_EQ(bitmaps, shapes.size()); // icons and the cursor are resources of their own kinds
     EXPECT_EQ(bitmaps, 123u);
-    EXPECT_EQ(icons, 127u);
     const BmpShape land{162, 108, 8}, port{116, 158, 8}, land16{162, 108, 4}, port16{116, 158, 4};
     const std::pair<UINT, BmpShape> expected[] = {
         {2500, {38, 63, 8}},   {2510, {260, 374, 8}}, {2511, {260, 338, 8}}, {2512, {215, 227, 8}},
@@ -273,8 +278,7 @@ TEST_F(DriverResources, PicturesAtTheirSizesAndDepths) {
         {2637, port},          {2645, port},          {2651, {33, 20, 8}},   {2654, {22, 32, 8}},
         {2671, {472, 283, 8}}, {2674, {311, 458, 8}}, {2680, {48, 48, 4}},   {2800, land16},
         {2809, port16},        {2810, land},          {2811, port},          {2851, land16},
-        {2868, port16},        {2100, {32, 32, 8}},   {2155, {32, 32, 4}},   {2174, {32, 32, 4}},
-        {2200, {48, 48, 8}},   {2205, {48, 48, 8}},   {2345, {32, 32, 8}},   {2000, {32, 32, 1}},
+        {2868, port16},
     };
     for (const auto& [id, shape] : expected) {
         ASSERT_TRUE(shapes.count(id)) << id;
@@ -285,6 +289,83 @@ TEST_F(DriverResources, PicturesAtTheirSizesAndDepths) {
     HBITMAP banner = LoadBitmap(s_module, MAKEINTRESOURCE(2521));
     EXPECT_NE(banner, nullptr);
     DeleteObject(banner);
+}
+
+// Every icon the pages, dialogs and the preview name, as they load it: an ICO whose images are
+// the standard size (the layout buttons' 48 pixels) in 32-bit colour and in 256 colours (the
+// halftone patterns in 16), and 16 pixels; LoadIcon gives the standard size, with transparency
+// around the picture and colour in it. The hand cursor 2000 is a two-colour 32 x 32 cursor.
+TEST_F(DriverResources, IconsAndTheCursorAsThePagesLoadThem) {
+    const std::pair<UINT, UINT> named[] = {{2100, 2105}, {2110, 2119}, {2130, 2134}, {2150, 2152},
+                                           {2155, 2157}, {2160, 2167}, {2170, 2174}, {2180, 2181},
+                                           {2190, 2191}, {2200, 2205}, {2210, 2218}, {2230, 2231},
+                                           {2240, 2248}, {2250, 2251}, {2261, 2265}, {2270, 2271},
+                                           {2273, 2296}, {2300, 2307}, {2320, 2329}, {2340, 2345}};
+    std::set<UINT> want;
+    for (auto [first, last] : named)
+        for (UINT id = first; id <= last; ++id)
+            want.insert(id);
+    std::set<UINT> have;
+    for (const IconResource& r : bundle->icons)
+        EXPECT_TRUE(have.insert(r.id).second) << "icon " << r.id << " twice";
+    EXPECT_EQ(have, want);
+    const std::set<UINT> sixteenColours{2155, 2156, 2157, 2172, 2173, 2174};
+    std::set<std::string> pictures;
+    for (const IconResource& r : bundle->icons) {
+        SCOPED_TRACE(r.id);
+        const bool layout = r.id >= 2200 && r.id <= 2205;
+        const int size = layout ? 48 : 32;
+        const auto images = orvia::mfc::iconFileImages(r.icoFile);
+        auto has = [&](int px, int bits) {
+            return std::any_of(images.begin(), images.end(), [&](const auto& i) {
+                return i.width == px && i.height == px && i.bitsPerPixel == bits;
+            });
+        };
+        EXPECT_TRUE(has(size, 32));
+        EXPECT_TRUE(has(size, sixteenColours.count(r.id) ? 4 : 8));
+        EXPECT_TRUE(has(16, 32));
+        HICON icon = LoadIcon(s_module, MAKEINTRESOURCE(r.id));
+        const QImage picture = orvia::mfc::iconImage(icon);
+        ASSERT_EQ(picture.size(), QSize(32, 32));
+        auto big =
+            static_cast<HICON>(LoadImage(s_module, MAKEINTRESOURCE(r.id), IMAGE_ICON, 0, 0, 0));
+        EXPECT_EQ(orvia::mfc::iconImage(big).size(), QSize(size, size));
+        DestroyIcon(big);
+        int clear = 0, drawn = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const QRgb p = picture.pixel(x, y);
+                clear += qAlpha(p) == 0;
+                drawn += qAlpha(p) == 255 && qRed(p) + qGreen(p) + qBlue(p) < 3 * 200;
+            }
+        EXPECT_GT(clear, 0);
+        EXPECT_GT(drawn, 20);
+        // Each id shows a picture of its own.
+        const QByteArray bits(reinterpret_cast<const char*>(picture.constBits()),
+                              int(picture.sizeInBytes()));
+        EXPECT_TRUE(pictures.insert(bits.toStdString()).second) << "same picture as another";
+    }
+    ASSERT_EQ(bundle->cursors.size(), 1u);
+    EXPECT_EQ(bundle->cursors[0].id, 2000u);
+    const auto cursorImages = orvia::mfc::iconFileImages(bundle->cursors[0].curFile);
+    ASSERT_EQ(cursorImages.size(), 1u);
+    EXPECT_EQ(cursorImages[0].width, 32);
+    EXPECT_EQ(cursorImages[0].bitsPerPixel, 1);
+    HCURSOR hand = LoadCursor(s_module, MAKEINTRESOURCE(2000));
+    ASSERT_NE(hand, nullptr);
+    EXPECT_NE(hand, LoadCursor(nullptr, IDC_HAND));
+    const auto cursor = orvia::mfc::decodeIconFile(bundle->cursors[0].curFile, 32, 32);
+    // The hot spot is the finger's tip: drawn, on the picture's topmost drawn row.
+    EXPECT_EQ(qAlpha(cursor.picture.pixel(cursor.hotspot)), 255);
+    int top = 0;
+    while (top < 32 && [&] {
+        for (int x = 0; x < 32; ++x)
+            if (qAlpha(cursor.picture.pixel(x, top)))
+                return false;
+        return true;
+    }())
+        ++top;
+    EXPECT_EQ(cursor.hotspot.y(), top);
 }
 
 TEST_F(DriverResources, EnglishTextsWithoutALanguageFile) {

@@ -1019,8 +1019,8 @@ std::string lighterCurve(int shift) {
 // contrast - 1 + 2 (1: curve 2, 64 levels darker; 2: curve 3; 5: none), added to the others.
 void addColourPrinter() {
     addEditedPrinter("Colour",
-                     {{"element 1 0 0 0 0 0 end element 2 0 1 0 0 0 end",
-                       "element 1 0 0 0x8000000 2 0 end element 2 0 1 0x8000000 3 0 end "
+                     {{"element 1 name_id=3288 0 0 0 0 end element 2 name_id=3287 1 0 0 0 end",
+                       "element 1 3288 0 0x8000000 2 0 end element 2 3287 1 0x8000000 3 0 end "
                        "element 3 0 0 0x8200000 2 4 end element 4 0 0 0x8400000 2 4 end"},
                       {"element id=1 8 8 0 bytes",
                        "element id=2 4 4 0 bytes \"08182838485868788898a8b8c8d8e8f8\" end "
@@ -1184,8 +1184,8 @@ TEST_F(DriverDc, HalftoneFlagsDecideWhetherTheDeviceTakesColour) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.printer);
         addEditedPrinter(c.printer,
-                         {{"element 2 0 1 0 0 0 end",
-                           std::string("element 2 0 1 ") + c.halftoneFlags + " 0 0 end"},
+                         {{"element 2 name_id=3287 1 0 0 0 end",
+                           std::string("element 2 3287 1 ") + c.halftoneFlags + " 0 0 end"},
                           {"element id=2 0 0 0 flags=0 ",
                            std::string("element id=2 0 0 0 flags=") + c.qualityFlags + " "}});
         auto host = orvia::ddi::DriverHost::open(c.printer, &dm.pub);

@@ -1,12 +1,15 @@
 // Dialogs from templates: where their controls land, how clicks reach the message map, how
 // modal loops end and nest.
 #include "mfc_test_support.h"
+#include "platform/mfc/controls_impl.h"
+#include "platform/mfc/icons.h"
 #include "platform/testing/modal_answer.h"
 #include "platform/window/user_input.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -271,7 +274,7 @@ TEST_F(DialogTest, MessageBoxesAreAnsweredThroughTheHook) {
 }
 
 // A real box, no hook: it must take the user's click and Return while its owner is disabled,
-// and come back to an owner that works again.
+// and come back to an owner that works again; it shows the layer's picture of its icon.
 TEST_F(DialogTest, MessageBoxOfAnOwnerTakesClicksAndReturn) {
     struct Case {
         UINT type;
@@ -302,6 +305,14 @@ TEST_F(DialogTest, MessageBoxOfAnOwnerTakesClicksAndReturn) {
                 EXPECT_TRUE(box->isEnabled());
                 ASSERT_NE(box->windowHandle(), nullptr);
                 EXPECT_EQ(box->windowHandle()->transientParent(), dlg.GetWidget()->windowHandle());
+                const UINT icon = c.type & MB_ICONMASK;
+                if (icon) {
+                    const QImage expected = orvia::mfc::systemIconPicture(
+                        icon == MB_ICONERROR ? IDI_ERROR : IDI_QUESTION, 32);
+                    EXPECT_EQ(box->iconPixmap().toImage(), QPixmap::fromImage(expected).toImage());
+                } else {
+                    EXPECT_TRUE(box->iconPixmap().isNull());
+                }
                 if (c.click) {
                     QAbstractButton* button = nullptr;
                     for (auto* b : box->buttons()) {
@@ -418,6 +429,66 @@ protected:
 BEGIN_MESSAGE_MAP(CReflectDialog, CTestDialog)
 ON_EN_CHANGE(IDC_EDIT, OnEditChange)
 END_MESSAGE_MAP()
+
+// A filter as the setup pages write one: the caret is read when the edit tells of the update,
+// and a refused text is put back with the caret where the refused character was.
+class CDigitsDialog : public CTestDialog {
+public:
+    std::vector<int> carets;
+
+protected:
+    afx_msg void OnEditUpdate() {
+        if (m_filling) {
+            return;
+        }
+        int from = 0, to = 0;
+        static_cast<CEdit*>(GetDlgItem(IDC_EDIT))->GetSel(from, to);
+        carets.push_back(to);
+    }
+    afx_msg void OnEditChange() {
+        if (m_filling) {
+            return;
+        }
+        CString text;
+        GetDlgItemText(IDC_EDIT, text);
+        const std::string now(text);
+        if (now.find_first_not_of("0123456789") == std::string::npos) {
+            m_previous = now;
+            return;
+        }
+        m_filling = true;
+        SetDlgItemText(IDC_EDIT, m_previous.c_str());
+        m_filling = false;
+        const int caret = carets.empty() ? 0 : std::max(carets.back() - 1, 0);
+        static_cast<CEdit*>(GetDlgItem(IDC_EDIT))->SetSel(caret, caret);
+    }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::string m_previous;
+    bool m_filling{false};
+};
+BEGIN_MESSAGE_MAP(CDigitsDialog, CTestDialog)
+ON_EN_UPDATE(IDC_EDIT, OnEditUpdate)
+ON_EN_CHANGE(IDC_EDIT, OnEditChange)
+END_MESSAGE_MAP()
+
+TEST_F(DialogTest, TypingTellsOfTheUpdateWithTheCaretAfterTheKeyThenOfTheChange) {
+    CDigitsDialog dlg;
+    ASSERT_TRUE(dlg.CreateIndirect(&kTemplate));
+    dlg.SetDlgItemText(IDC_EDIT, "");
+    dlg.carets.clear();
+    auto* edit = mfctest::widget<QLineEdit>(dlg.m_hWnd, IDC_EDIT);
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    QTest::keyClicks(edit, "12x34");
+    CString text;
+    dlg.GetDlgItemText(IDC_EDIT, text);
+    EXPECT_EQ(std::string(text), "1234");
+    EXPECT_EQ(dlg.carets, (std::vector<int>{1, 2, 3, 3, 4}));
+    EXPECT_EQ(edit->cursorPosition(), 4);
+    dlg.DestroyWindow();
+}
 
 // A control reached once through GetDlgItem (a temporary wrapper) can still be attached to an
 // object of the program's own.

@@ -1,5 +1,6 @@
 // A language module for the resource tests: strings, a dialog, a menu, an accelerator table,
-// two bitmaps (one whole, one cut short) and two data resources in one bundle.
+// two bitmaps (one whole, one cut short), two data resources, an icon (the system's question
+// icon file) and a cursor in one bundle.
 #include "platform/mfc/resources.h"
 #include "platform/window/menu.h"
 
@@ -51,7 +52,26 @@ constexpr std::array<unsigned char, 6> kNamedChime{'c', 'h', 'i', 'm', 'e', 0};
 const DataResource kData[] = {
     {"WAVE", 147, kChime}, {MAKEINTRESOURCE(10), 3, kRaw}, {"WAVE", 0, kNamedChime, "RCV"}};
 
-const ResourceBundle kBundle{kStrings, kDialogs, kMenus, kAccelerators, kBitmaps, kData};
+} // namespace
+
+extern const std::span<const unsigned char> kTestIconFile;
+
+namespace {
+
+const IconResource kIcons[] = {{160, kTestIconFile}};
+
+// 8 x 8 pixels, 1 bit: a black-edged white triangle, its hot spot at (3, 5).
+constexpr std::array<unsigned char, 134> kTriangle{
+    0,  0,  2, 0,  1,  0,   8, 8,  2, 0,   3, 0,  5, 0,   112, 0,   0, 0,  22, 0,  0,   0,   40,
+    0,  0,  0, 8,  0,  0,   0, 16, 0, 0,   0, 1,  0, 1,   0,   0,   0, 0,  0,  64, 0,   0,   0,
+    19, 11, 0, 0,  19, 11,  0, 0,  0, 0,   0, 0,  0, 0,   0,   0,   0, 0,  0,  0,  255, 255, 255,
+    0,  0,  0, 0,  0,  124, 0, 0,  0, 120, 0, 0,  0, 112, 0,   0,   0, 96, 0,  0,  0,   64,  0,
+    0,  0,  0, 0,  0,  0,   0, 0,  0, 0,   0, 0,  0, 0,   1,   0,   0, 0,  3,  0,  0,   0,   7,
+    0,  0,  0, 15, 0,  0,   0, 31, 0, 0,   0, 63, 0, 0,   0,   127, 0, 0,  0};
+const CursorResource kCursors[] = {{170, kTriangle}};
+
+const ResourceBundle kBundle{kStrings, kDialogs, kMenus, kAccelerators,
+                             kBitmaps, kData,    kIcons, kCursors};
 
 } // namespace
 

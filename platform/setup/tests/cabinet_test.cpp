@@ -181,6 +181,24 @@ TEST(Cabinet, ALinkAtTheTargetIsReplacedNotFollowedAndDamageIsReported) {
     EXPECT_FALSE(fs::is_symlink(work / "dest" / "a.txt"));
     EXPECT_EQ(readAll(work / "dest" / "a.txt"), "from the cabinet\n");
 
+    // A folder of an entry that is a link out of the destination: refused before anything is
+    // made through it; a link that stays inside is followed.
+    writeAll(work / "src" / "sub" / "made" / "x.txt", "deep\n");
+    fs::current_path(work / "src");
+    rc = runTool({"gcab", "-c", (work / "deep.cab").string(), "sub/made/x.txt"});
+    fs::current_path(cwd);
+    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(listCabinet(work / "deep.cab")->front().name, "sub\\made\\x.txt");
+    fs::create_directories(work / "elsewhere");
+    fs::create_directories(work / "out-dest");
+    fs::create_symlink(work / "elsewhere", work / "out-dest" / "sub");
+    EXPECT_FALSE(extractAll(work / "deep.cab", work / "out-dest", nullptr));
+    EXPECT_TRUE(fs::is_empty(work / "elsewhere"));
+    fs::create_directories(work / "in-dest" / "real");
+    fs::create_directory_symlink("real", work / "in-dest" / "sub");
+    ASSERT_TRUE(extractAll(work / "deep.cab", work / "in-dest", nullptr));
+    EXPECT_EQ(readAll(work / "in-dest" / "real" / "made" / "x.txt"), "deep\n");
+
     // A cabinet cut short: not a cabinet any more, or its data missing.
     std::string bytes = readAll(cab);
     writeAll(work / "short.cab", bytes.substr(0, bytes.size() - 8));

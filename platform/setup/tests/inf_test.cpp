@@ -157,3 +157,70 @@ TEST(InfReader, StylesEncodingsAndRefusals) {
     INFCONTEXT ctx{};
     EXPECT_FALSE(SetupFindFirstLine(INVALID_HANDLE_VALUE_HINF, "S", nullptr, &ctx));
 }
+
+TEST(InfReader, LongLinesSectionsWrittenTwiceAndStringsKeepTheirPlaces) {
+    std::string longLine = "Files=";
+    for (int i = 0; i < 40; ++i) {
+        longLine += (i ? "," : "") + (i % 3 ? "f" + std::to_string(i) : std::string());
+    }
+    const std::string text = "[Version]\nSignature=$Windows NT$\n"
+                             "[A]\nfirst = %NAME%, %name%x, %missing%, 50%%, %unclosed\n" +
+                             longLine +
+                             "\n[B]\nb=1\n[a]\nsecond\n[Strings]\nName=\"Orv\"\nNAME=later\n"
+                             "[A]\nthird=%Name%\n";
+    fs::path path = writeInf("shapes.inf", text);
+    HINF inf = SetupOpenInfFile(path.c_str(), nullptr, INF_STYLE_WIN4, nullptr);
+    ASSERT_NE(inf, INVALID_HANDLE_VALUE_HINF);
+    // The lines of [A] in the file's order, wherever its headers stand.
+    EXPECT_EQ(SetupGetLineCount(inf, "A"), 4);
+    const std::vector<std::vector<std::string>> lines = {
+        {"first", "Orv", "Orvx", "%missing%", "50%", "%unclosed"},
+        {},
+        {"second", "second"},
+        {"third", "Orv"},
+    };
+    for (DWORD i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        INFCONTEXT ctx{};
+        ASSERT_TRUE(SetupGetLineByIndex(inf, "a", i, &ctx));
+        if (i == 1) {
+            EXPECT_EQ(SetupGetFieldCount(&ctx), 40u);
+            char field[16] = {};
+            ASSERT_TRUE(SetupGetStringField(&ctx, 35, field, sizeof field, nullptr));
+            EXPECT_STREQ(field, "f34");
+            ASSERT_TRUE(SetupGetStringField(&ctx, 34, field, sizeof field, nullptr));
+            EXPECT_STREQ(field, "");
+            std::string all;
+            for (int n = 0; n < 40; ++n) {
+                if (n % 3) {
+                    all += "f" + std::to_string(n) + '\0';
+                }
+            }
+            EXPECT_EQ(multiSz(ctx, 30), all.substr(all.find("f29")) + '\0');
+            EXPECT_FALSE(SetupGetStringField(&ctx, 41, field, sizeof field, nullptr));
+        } else {
+            EXPECT_EQ(fieldsOf(ctx), lines[i]);
+        }
+    }
+    INFCONTEXT ctx{};
+    ASSERT_TRUE(SetupFindFirstLine(inf, "A", "THIRD", &ctx));
+    EXPECT_EQ(ctx.Line, 3u);
+    ASSERT_TRUE(SetupFindFirstLine(inf, "A", nullptr, &ctx));
+    ASSERT_TRUE(SetupFindNextMatchLine(&ctx, "third", &ctx));
+    EXPECT_EQ(ctx.Line, 3u);
+    EXPECT_FALSE(SetupGetLineByIndex(inf, "A", 4, &ctx));
+    // [Strings] itself stays as written.
+    ASSERT_TRUE(SetupFindFirstLine(inf, "Strings", "name", &ctx));
+    EXPECT_EQ(fieldsOf(ctx), (std::vector<std::string>{"Name", "Orv"}));
+    SetupCloseInfFile(inf);
+
+    // A few strings named many times would make more than a small multiple of the file.
+    std::string many = "[Strings]\nbig=\"" + std::string(4000, 'x') + "\"\n[S]\nk=";
+    for (int i = 0; i < 2000; ++i) {
+        many += "%big%";
+    }
+    path = writeInf("expands.inf", many + "\n");
+    EXPECT_EQ(SetupOpenInfFile(path.c_str(), nullptr, INF_STYLE_OLDNT, nullptr),
+              INVALID_HANDLE_VALUE_HINF);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_MEMORY));
+}

@@ -59,6 +59,9 @@ struct JobQueue::Job {
     DWORD id{0};
     int owner{-1};
     std::string printer, document, outputFile, user;
+    // The settings the job was started with (kept while the spooler runs; a job taken up from
+    // an earlier spooler is asked about with the printer's own).
+    std::string devmode;
     State state{State::Spooling};
     DWORD status{JOB_STATUS_SPOOLING};
     unsigned long long size{0};
@@ -296,7 +299,7 @@ void JobQueue::recover() {
 
 std::optional<DWORD> JobQueue::startDoc(int owner, const std::string& printer,
                                         const std::string& doc, const std::string& outputFile,
-                                        const std::string& user) {
+                                        const std::string& user, const std::string& devmode) {
     auto p = loadPrinter(printer);
     if (!p) {
         SetLastError(ERROR_INVALID_PRINTER_NAME);
@@ -316,6 +319,7 @@ std::optional<DWORD> JobQueue::startDoc(int owner, const std::string& printer,
         makeOutputFile(outputFile, j->createdOutput, j->outputDev, j->outputIno);
     }
     j->outputFile = outputFile;
+    j->devmode = devmode;
     std::lock_guard guard(m_lock);
     for (;; ++m_nextId) {
         j->id = m_nextId;
@@ -705,9 +709,9 @@ bool JobQueue::sendJob(Worker* w, Job& j, std::unique_lock<std::mutex>& lock) {
     if (printer->attributes & PRINTER_ATTRIBUTE_ENABLE_DEVQ) {
         // The driver says whether the job's devmode can print on the printer as it is set up;
         // a job it refuses is held (paused) with its message until it is resumed or deleted.
-        const std::string name = j.printer;
+        const std::string name = j.printer, devmode = j.devmode;
         lock.unlock();
-        std::optional<std::string> refusal = queryJobPrint(name);
+        std::optional<std::string> refusal = queryJobPrint(name, nullptr, devmode);
         lock.lock();
         Job* job = find(id);
         if (!job) {

@@ -26,8 +26,10 @@ public:
     void recover();
 
     // Requests of a client connection (`owner` names it, so only it writes its job).
+    // `devmode`: the narrow settings the job prints with (empty: the printer's).
     std::optional<DWORD> startDoc(int owner, const std::string& printer, const std::string& doc,
-                                  const std::string& outputFile, const std::string& user);
+                                  const std::string& outputFile, const std::string& user,
+                                  const std::string& devmode = {});
     bool write(int owner, DWORD job, const std::string& data);
     bool page(int owner, DWORD job, bool start);
     bool endDoc(int owner, DWORD job);

@@ -54,7 +54,7 @@ wire::Message handle(JobQueue& queue, int owner, const std::string& user, const 
     auto ok = [](bool b) { return b ? std::optional<DWORD>(0) : std::nullopt; };
     switch (wire::Op(r.op)) {
     case wire::Op::StartDoc:
-        return answer(queue.startDoc(owner, field(0), field(1), field(2), user));
+        return answer(queue.startDoc(owner, field(0), field(1), field(2), user, field(4)));
     case wire::Op::Write:
         return answer(queue.write(owner, r.job, field(0)) ? std::optional(DWORD(field(0).size()))
                                                           : std::nullopt);

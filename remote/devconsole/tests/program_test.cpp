@@ -30,6 +30,7 @@
 #include "remote/devconsole/tests/read_text.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <deque>
@@ -707,6 +708,12 @@ TEST_F(DevconsoleProgramTest, JournalOrderCallerIdRegisterAndRefresh) {
                 registerSeen = true;
                 fs::create_directories(ORVIA_PICTURES);
                 reg->GetWidget()->grab().save(ORVIA_PICTURES "/devconsole_register.png");
+                // The arrow between the fields and the key list is its picture, not a text.
+                auto* arrow =
+                    qobject_cast<QLabel*>(orvia::mfc::widgetOf(reg->GetDlgItem(2024)->m_hWnd));
+                ASSERT_NE(arrow, nullptr);
+                EXPECT_TRUE(arrow->text().isEmpty());
+                EXPECT_EQ(arrow->pixmap().size(), QSize(18, 14));
                 CString text;
                 reg->GetDlgItemText(1016, text);
                 registerName = text.GetString();

@@ -8,7 +8,7 @@
 #include <span>
 
 extern const std::span<const unsigned char> kArrow_normal, kArrow_pressed, kArrow_focused,
-    kArrow_disabled;
+    kArrow_disabled, kRegisterArrow;
 
 namespace orvia::devconsole::res {
 namespace {
@@ -195,7 +195,7 @@ const DialogTemplate kRegister = {
      {IDC_REG_NAME, WC_EDIT, "", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 55, 7, 100, 13},
      {IDC_REG_TELLABEL, WC_STATIC, "Tel No.:", SS_LEFT, 7, 27, 45, 9},
      {IDC_REG_NUMBER, WC_EDIT, "", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 55, 25, 100, 13},
-     {IDC_REG_ARROW, WC_STATIC, "->", SS_CENTER, 158, 17, 12, 9},
+     {IDC_REG_ARROW, WC_STATIC, MAKEINTRESOURCE(IDB_REGISTER_ARROW), SS_BITMAP, 158, 17, 12, 9},
      {IDC_REG_LABEL, WC_STATIC, "Register:", SS_LEFT, 173, 7, 50, 9},
      {IDC_REG_TARGET, WC_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 173, 18, 50, 60},
      {IDOK, WC_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 118, 67, 50, 14},
@@ -408,7 +408,8 @@ namespace {
 const BitmapResource kBitmaps[] = {{orvia::devconsole::res::IDB_ARROW, kArrow_normal},
                                    {orvia::devconsole::res::IDB_ARROW_PRESSED, kArrow_pressed},
                                    {orvia::devconsole::res::IDB_ARROW_FOCUSED, kArrow_focused},
-                                   {orvia::devconsole::res::IDB_ARROW_DISABLED, kArrow_disabled}};
+                                   {orvia::devconsole::res::IDB_ARROW_DISABLED, kArrow_disabled},
+                                   {orvia::devconsole::res::IDB_REGISTER_ARROW, kRegisterArrow}};
 const ResourceBundle kProgramResources{{}, {}, {}, {}, kBitmaps};
 } // namespace
 

@@ -63,7 +63,7 @@ inline constexpr int IDC_BC_NUMBER = 1028, IDC_BC_TELLABEL = 1002, IDC_BC_CANDID
                      IDC_BC_INGROUP = 1033, IDC_BC_OUTGROUP = 1034;
 // The arrow button's bitmaps: normal, pressed, focused, disabled.
 inline constexpr UINT IDB_ARROW = 147, IDB_ARROW_PRESSED = 148, IDB_ARROW_FOCUSED = 149,
-                      IDB_ARROW_DISABLED = 150;
+                      IDB_ARROW_DISABLED = 150, IDB_REGISTER_ARROW = 151;
 // The Setup page's check box, fields kept hidden, Modify; the Modify Feature dialog.
 inline constexpr int IDC_SETCLOCK = 2011, IDC_EDIT1 = 1016, IDC_EDIT2 = 1018, IDC_FUNCTION = 2012,
                      IDC_B_EDIT = 1099;

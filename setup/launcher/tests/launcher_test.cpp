@@ -116,6 +116,13 @@ TEST_F(Medium, InstallersGetTheLanguagesSwitchAndTheirWord) {
     EXPECT_TRUE(m_boxes.empty());
 }
 
+// The medium's installer as a Windows medium carries it: "Setup.exe", extension and all.
+TEST_F(Medium, AnInstallerNamedWithItsExtensionStarts) {
+    recorder("Setup/Setup.exe");
+    EXPECT_EQ(run("/L:DEU /O:I1"), (m_root / "Setup/Setup.exe").string() + "\n/l0x0007\n");
+    EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+}
+
 TEST_F(Medium, ToolsComeFromTheLanguagesFolder) {
     recorder("Tools/fwprep/Deutsch/fwtool");
     recorder("Tools/fwprep/Francais/fwtool");

@@ -7,6 +7,7 @@
 #include "platform/mfc/msgbox.h"
 #include "platform/spool/names.h"
 #include "platform/spool/winspool.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/private_cupsd.h"
 #include "platform/testing/run_tool.h"
 #include "platform/testing/test_support.h"
@@ -369,4 +370,19 @@ TEST_F(PrinterInstall, WithoutACupsServerThePrinterIsTheSpoolersAlone) {
     char printer[MAX_PATH] = "Alone";
     EXPECT_EQ(install("Orv MF4250", printer, "USB001"), 1);
     EXPECT_TRUE(m_boxes.empty());
+}
+
+// The installer script on a machine without a display: nobody could answer the failure's box,
+// so its text goes to the error stream and the call returns.
+TEST(PrinterInstallWithoutDisplay, TheFailureIsWrittenOutAndTheCallReturns) {
+    const fs::path sysroot = orvia::testing::makeTempDirectory("headless");
+    auto caller = orvia::testing::runProgram(
+        {(orvia::testing::binDirectory() / "setupkit_headless_caller").string(), ORVIA_SETUPKIT,
+         (sysroot / "missing.inf").string()},
+        {"ORVIA_SYSROOT=" + sysroot.string(), "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
+        std::chrono::seconds(120));
+    EXPECT_EQ(caller.exitCode, 0) << caller.output;
+    EXPECT_NE(caller.output.find("result 0"), std::string::npos) << caller.output;
+    EXPECT_NE(caller.output.find("Setup: Failed SetupOpenInfFile"), std::string::npos)
+        << caller.output;
 }

@@ -29,7 +29,11 @@ std::string fileText(const fs::path& path) {
 class Services : public ::testing::Test {
 protected:
     void SetUp() override { orvia::testing::useFreshSysroot(); }
-    void TearDown() override { Orv_MyDeleteService("Orv Spool Helper"); }
+    void TearDown() override {
+        for (const char* name : {"Orv Spool Helper", "Orv Helper", "orv-helper"}) {
+            Orv_MyDeleteService(name);
+        }
+    }
 };
 
 } // namespace
@@ -59,6 +63,31 @@ TEST_F(Services, ACreatedServiceRunsRestartsAndGoesWithItsUnit) {
     EXPECT_FALSE(fs::exists(unit));
     EXPECT_EQ(Orv_MyDeleteService("Orv Spool Helper"), 0);
     EXPECT_EQ(Orv_RestartService("Orv Spool Helper"), 0);
+}
+
+TEST_F(Services, NamesThatDifferOnlyInBlanksHaveUnitsOfTheirOwn) {
+    ASSERT_EQ(Orv_MyCreateService("Orv Helper", "Helper at 100% load", kProgram.c_str()), 1);
+    ASSERT_EQ(Orv_MyCreateService("orv-helper", "The other helper", kProgram.c_str()), 1);
+    EXPECT_EQ(Orv_MyCreateService("ORV HELPER", "Same name without case", "/bin/true"), 0);
+    const fs::path blank = serviceUnitPath("Orv Helper");
+    const fs::path hyphen = serviceUnitPath("orv-helper");
+    ASSERT_NE(blank, hyphen);
+    EXPECT_EQ(serviceUnitPath("ORV HELPER"), blank);
+    const std::string text = fileText(blank);
+    EXPECT_NE(text.find("Description=Helper at 100%% load\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("ORVIA_SERVICE_NAME=Orv Helper\""), std::string::npos) << text;
+    EXPECT_NE(fileText(hyphen).find("ORVIA_SERVICE_NAME=orv-helper\""), std::string::npos);
+    for (const fs::path& unit : {blank, hyphen}) {
+        auto verified = orvia::testing::runProgram({"systemd-analyze", "verify", unit.string()});
+        EXPECT_EQ(verified.exitCode, 0) << unit << verified.output;
+    }
+
+    EXPECT_EQ(Orv_MyDeleteService("orv-helper"), 1);
+    EXPECT_FALSE(fs::exists(hyphen));
+    EXPECT_TRUE(fs::exists(blank));
+    EXPECT_EQ(IsServiceRunning("Orv Helper"), 1);
+    EXPECT_EQ(Orv_MyDeleteService("Orv Helper"), 1);
+    EXPECT_FALSE(fs::exists(blank));
 }
 
 TEST_F(Services, AStoppedServiceIsStartedByTheRestart) {

@@ -16,12 +16,14 @@
 #include "platform/spool/winspool.h"
 
 #include "platform/mfc/msgbox.h"
+#include "platform/mfc/tests/mfc_test_support.h"
 #include "platform/testing/modal_answer.h"
 #include "platform/testing/test_support.h"
 #include "platform/window/message.h"
 #include "platform/window/window.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
@@ -116,15 +118,18 @@ TEST(PcName, AComputerNameThatFailsIsChangedInTheDialog) {
     });
     whenWindowShown("Setup PC Name for Network Scan", [&](HWND dialog, QWidget* w) {
         savePicture(w, "setupkit_pc_name.png");
-        HWND edit = GetDlgItem(dialog, 1083);
-        SetWindowText(edit, "");
-        press(dialog, IDOK);              // empty: refused with a message
-        SetWindowText(edit, "ANNA'S PC"); // a blank: beeps, the field keeps ""
-        SetWindowText(edit, "ANNA'S-PC");
-        press(dialog, IDOK);
+        auto* edit = mfctest::widget<QLineEdit>(dialog, 1083);
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        mfctest::click(dialog, IDOK); // empty: refused with a message
+        // The blank beeps and is undone; what follows goes on where it was typed.
+        QTest::keyClicks(edit, "ANNA'S PC-2");
+        mfctest::click(dialog, IDOK);
     });
     EXPECT_EQ(Orv_SetupPcName(nullptr, out), 1);
-    EXPECT_STREQ(out, "ANNA'S-PC");
+    EXPECT_STREQ(out, "ANNA'SPC-2");
     EXPECT_EQ(boxes,
               std::vector<std::string>{"Setup PC Name: The character string is not input. "});
     EXPECT_EQ(beeps, 1);
@@ -716,11 +721,15 @@ TEST_F(NetworkDevices, ThePageGivesTheChosenOrTypedDevice) {
     });
     whenWindowShown("InstallShield Wizard", [&](HWND page, QWidget* w) {
         savePicture(w, "setupkit_network_page_empty.png");
-        HWND edit = GetDlgItem(page, 1017);
-        SetWindowText(edit, "010.77.1.51");
-        press(page, 1049);
-        SetWindowText(edit, "10.77.1.51");
-        press(page, 1049);
+        auto* edit = mfctest::widget<QLineEdit>(page, 1017);
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClicks(edit, "010.77.1.51");
+        mfctest::click(page, 1049);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        // A letter beeps and is undone; the digits after it follow the ones before.
+        QTest::keyClicks(edit, "10.7x7.1.51");
+        mfctest::click(page, 1049);
     });
     button = Orv_DispSelectNetworkDevice(nullptr, "", "", "", "", "", model, name, address, mac);
     EXPECT_STREQ(button, "NEXT");

@@ -167,6 +167,14 @@ TEST_F(FirstSteps, TheReadmesCommandsWorkOnAFreshInstallation) {
     EXPECT_NE(installed.output.find("simulated device runs"), std::string::npos)
         << installed.output;
     ASSERT_TRUE(fs::exists(m_sysroot / "program" / "orvprint"));
+    // The suite only: none of the programs the build keeps for its tests.
+    for (const auto& entry : fs::directory_iterator(m_sysroot / "program")) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_FALSE(name.starts_with("orvia_test") || name.ends_with("_test") ||
+                     name.ends_with("_tests") || name.ends_with("_fuzz") ||
+                     name.ends_with("_bench") || name.starts_with("setupkit_"))
+            << name;
+    }
     // The scanner source is installed where scanning programs find it.
     auto sources =
         orvia::testing::runProgram({(m_sysroot / "program" / "twscan").string(), "--list"},

@@ -2,9 +2,11 @@
 // player's layouts and decorations reaches the simulated device as the layout makes it. The
 // device's stream is counted by the installed jobdump and its pictures decoded by jbgtopbm:
 // every side shows the pages (or parts of them) where the layout puts them. Last, 2-up chosen
-// by clicking through the printing preferences makes a plain orvprint of the document 2-up.
+// by clicking through the printing preferences makes a plain orvprint of the document 2-up, and
+// 2-up chosen on the sheet an application shows with its own settings prints its job 2-up.
 #include "driver/emfplay/tests/numbered_pages.h"
 #include "driver/emfplay/tests/sheet_pages.h"
+#include "driver/include/drvdevmode.h"
 #include "driver/rendercore/tests/driver_fixture.h"
 #include "driver/ui/tools/prefs/prefs.h"
 #include "platform/base/sysroot.h"
@@ -348,6 +350,98 @@ TEST_F(InstalledOrvprint, TwoUpChosenInThePreferencesLaysOutALaterPlainJob) {
     if (sides.size() == 3) {
         EXPECT_EQ(pagesOn(sides, 2), twoUp(5));
     }
+}
+
+// An application that knows only the public settings hands them to the printer's sheet (as its
+// print setup does): OK gives back the driver's whole devmode with the 2-up chosen on the
+// sheet, and the application's four pages printed with it come out on two sides.
+TEST_F(InstalledOrvprint, AnApplicationsPublicSettingsComeBackFromTheSheetWithTheChoicesMade) {
+    LPSTR name = const_cast<LPSTR>(InstalledSuite::printer());
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinter(name, &printer, nullptr));
+    DEVMODEA in{};
+    std::strncpy(reinterpret_cast<char*>(in.dmDeviceName), name, CCHDEVICENAME - 1);
+    in.dmSpecVersion = DM_SPECVERSION;
+    in.dmSize = sizeof in;
+    in.dmFields = DM_ORIENTATION | DM_COPIES;
+    in.dmOrientation = DMORIENT_PORTRAIT;
+    in.dmCopies = 1;
+    const LONG size = DocumentProperties(nullptr, printer, name, nullptr, nullptr, 0);
+    ASSERT_GE(size, LONG(sizeof(DEVMODEA) + sizeof(DRVPRIVATE)));
+    std::vector<BYTE> out(std::size_t(size), 0);
+
+    auto clickOn = [](HWND control) {
+        QWidget* w = orvia::mfc::widgetOf(control);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->isEnabled());
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    };
+    const std::string title = std::string(InstalledSuite::printer()) + " Properties";
+    bool chose = false;
+    orvia::testing::answerModalWhenShown(
+        [&](QWidget* shown) {
+            HWND sheet = orvia::mfc::hwndOfWidget(shown);
+            HWND button = nullptr;
+            ::EnumChildWindows(
+                sheet,
+                [](HWND child, LPARAM found) -> BOOL {
+                    if (::GetDlgCtrlID(child) == 134) {
+                        *reinterpret_cast<HWND*>(found) = child;
+                        return FALSE;
+                    }
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&button));
+            ASSERT_NE(button, nullptr) << "the Basic page's Pages per Sheet button";
+            orvia::testing::answerModalWhenShown(
+                [&](QWidget* dialog) {
+                    HWND d = orvia::mfc::hwndOfWidget(dialog);
+                    clickOn(::GetDlgItem(d, 762)); // 2 pages per sheet
+                    chose = true;
+                    clickOn(::GetDlgItem(d, IDOK));
+                },
+                []() -> QWidget* {
+                    HWND h = ::FindWindow(WC_DIALOG, "Pages per Sheet");
+                    return h && ::IsWindowVisible(h) ? orvia::mfc::widgetOf(h) : nullptr;
+                });
+            clickOn(button);
+            clickOn(::GetDlgItem(sheet, IDOK));
+        },
+        [title]() -> QWidget* {
+            HWND h = ::FindWindow(WC_DIALOG, title.c_str());
+            return h && ::IsWindowVisible(h) ? orvia::mfc::widgetOf(h) : nullptr;
+        });
+    EXPECT_EQ(DocumentProperties(nullptr, printer, name, reinterpret_cast<DEVMODEA*>(out.data()),
+                                 &in, DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER),
+              1)
+        << "OK";
+    ClosePrinter(printer);
+    ASSERT_TRUE(chose);
+    const auto* settings = reinterpret_cast<const DEVMODEA*>(out.data());
+    ASSERT_EQ(settings->dmDriverExtra, sizeof(DRVPRIVATE)) << "the driver's part came back";
+    DRVPRIVATE priv{};
+    std::memcpy(&priv, out.data() + settings->dmSize, sizeof priv);
+    EXPECT_EQ(priv.wLayout, 1);
+    EXPECT_EQ(priv.wNupPages, 2);
+
+    const std::size_t from = captured();
+    HDC dc = CreateDC("WINSPOOL", name, nullptr, settings);
+    ASSERT_NE(dc, nullptr);
+    DOCINFO di{sizeof(DOCINFO), "application 2-up", nullptr, nullptr, 0};
+    ASSERT_GT(StartDoc(dc, &di), 0);
+    for (int page = 1; page <= 4; ++page) {
+        ASSERT_GT(StartPage(dc), 0);
+        for (int box = 0; box < page; ++box) {
+            RECT r{300 + box * 400, 300, 600 + box * 400, 600};
+            FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        }
+        ASSERT_GT(EndPage(dc), 0);
+    }
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    const auto js = deviceStream(from, 2);
+    EXPECT_TRUE(js.error.empty()) << js.error;
+    EXPECT_EQ(js.pagesEnded, 2) << "four pages two to a side";
 }
 
 } // namespace

@@ -129,14 +129,9 @@ std::vector<WATERMARKRECORD> LoadWatermarkStore(const SpecBinding* binding) {
 }
 
 bool SaveWatermarkStore(const SpecBinding* binding, std::vector<WATERMARKRECORD>& records) {
+    // The whole store is written: one the reader does not take (another version, a damaged
+    // header) listed nothing and is replaced by what the user saved.
     const std::string path = WatermarkStorePath(binding);
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::uint32_t count = 0;
-        std::error_code error;
-        if (in && fs::file_size(path, error) > 0 && storeHead(in, count) != StoreHead::Ours)
-            return false;
-    }
     const std::string folder = GetDriverUserFolder(binding);
     if (!CreateDirectoryPath(folder))
         return false;

@@ -19,6 +19,7 @@
 
 #include "platform/base/text.h"
 #include "platform/mfc/accel.h"
+#include "platform/mfc/icons.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -183,6 +184,10 @@ BOOL CPaperSet::OnInitDialog() {
     ArrangeControlRows(m_hWnd, rows, 6, false);
     constexpr UINT texts[6] = {4400, 4600, 4550, 4500, 4450, 4650};
     for (int i = 0; i < 6; ++i) {
+        // The layout's picture above its text; without the picture the text alone.
+        if (HICON icon = ::LoadIcon(s.resources, MAKEINTRESOURCE(2200 + i))) {
+            m_layout[i].SendMessage(BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+        }
         const std::string text = localized(m_localize.get(), texts[i]);
         if (!text.empty()) {
             m_layout[i].SetWindowText(text.c_str());
@@ -201,7 +206,96 @@ BOOL CPaperSet::OnSetActive() {
     m_refreshing = true;
     UpdateControls(0, false);
     m_refreshing = false;
+    FitPageHeight();
     return UpdateStatusButton();
+}
+
+void CPaperSet::FitPageHeight() {
+    HWND sheet = ::GetParent(m_hWnd);
+    if (m_sized) {
+        RECT page{};
+        ::GetWindowRect(m_hWnd, &page);
+        if (page.bottom - page.top < m_pageHeight) {
+            ::SetWindowPos(m_hWnd, nullptr, 0, 0, page.right - page.left, m_pageHeight,
+                           SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        return;
+    }
+    m_sized = true;
+    if (!sheet) {
+        return;
+    }
+    auto* host = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
+    HWND tab = host ? host->GetTabControl()->m_hWnd : nullptr;
+    // A sheet that carries windows of someone else's beside its own buttons is not resized.
+    bool foreign = false;
+    for (HWND child = ::GetWindow(sheet, GW_CHILD); child && tab;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        const int id = ::GetDlgCtrlID(child);
+        const bool ours = id == 0 || id == IDOK || id == IDCANCEL || id == IDHELP ||
+                          id == ID_APPLY_NOW || child == tab ||
+                          dynamic_cast<CPropertyPage*>(CWnd::FromHandlePermanent(child));
+        foreign = foreign || !ours;
+    }
+    RECT preview{}, restore{}, client{};
+    m_preview.GetWindowRect(&preview);
+    m_restore.GetWindowRect(&restore);
+    ScreenToClient(&preview);
+    GetClientRect(&client);
+    const int restoreHeight = restore.bottom - restore.top;
+    const int growth = preview.bottom + restoreHeight + 12 - client.bottom;
+    bool resized = false;
+    if (growth > 0 && tab && !foreign) {
+        auto taller = [growth](HWND w, HWND parent) {
+            RECT r{};
+            ::GetWindowRect(w, &r);
+            if (parent) {
+                POINT origin{r.left, r.top};
+                ::ScreenToClient(parent, &origin);
+                r = RECT{origin.x, origin.y, origin.x + (r.right - r.left),
+                         origin.y + (r.bottom - r.top)};
+            }
+            ::SetWindowPos(w, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top + growth,
+                           SWP_NOZORDER | SWP_NOACTIVATE | (parent ? 0 : SWP_NOMOVE));
+        };
+        taller(sheet, nullptr);
+        taller(tab, sheet);
+        taller(m_hWnd, sheet);
+        RECT page{};
+        ::GetWindowRect(m_hWnd, &page);
+        m_pageHeight = page.bottom - page.top;
+        for (int id : {IDOK, IDCANCEL, ID_APPLY_NOW, IDHELP}) {
+            if (HWND button = ::GetDlgItem(sheet, id)) {
+                RECT r{};
+                ::GetWindowRect(button, &r);
+                POINT origin{r.left, r.top};
+                ::ScreenToClient(sheet, &origin);
+                ::SetWindowPos(button, nullptr, origin.x, origin.y + growth, 0, 0,
+                               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+        }
+        resized = true;
+    }
+    if (growth > 0) {
+        RECT r{};
+        m_restore.GetWindowRect(&r);
+        ScreenToClient(&r);
+        m_restore.MoveWindow(r.left, preview.bottom + 3, r.right - r.left, restoreHeight);
+    }
+    if (resized) {
+        RECT window{};
+        ::GetWindowRect(sheet, &window);
+        const RECT desktop{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+        RECT bar{};
+        HWND taskbar = ::FindWindow("Shell_traywnd", nullptr);
+        const bool hasBar = taskbar && ::GetWindowRect(taskbar, &bar);
+        const RECT before = window;
+        if (KeepAboveTaskbar(window, desktop, hasBar ? &bar : nullptr) &&
+            window.top != before.top) {
+            ::SetWindowPos(sheet, nullptr, window.left, window.top, 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
 }
 
 void CPaperSet::FillPaperSizeList() {

@@ -57,6 +57,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The first activation makes the page (and the sheet) tall enough for the preview and
+    // Restore All Defaults below it; later ones give it that height again.
+    void FitPageHeight();
     void commonTail(int changed = 0, bool force = false);
     void clampZoom();
     void focusLayoutButton();
@@ -78,6 +81,8 @@ private:
     bool m_duplexAvailable = false, m_marginByEntries = false;
     bool m_noticeOffered = false, m_typeOffered = false;
     std::uint16_t m_defaultMargin = 0;
+    bool m_sized = false; // FitPageHeight ran once
+    int m_pageHeight = 0; // the height it gave the page
     bool m_millimetres = false;
 };
 

@@ -3,6 +3,7 @@
 
 #include "driver/ui/panel/pages/draw_helpers.h"
 #include "driver/ui/panel/pages/localize.h"
+#include "platform/mfc/icons.h"
 
 #include <algorithm>
 #include <cstring>
@@ -148,39 +149,34 @@ void CPMIconCombo::DrawItem(LPDRAWITEMSTRUCT d) {
             const std::uint32_t icon =
                 m_callback ? m_callback(long(std::int32_t(item.value)), m_context) : item.iconId;
             RECT inner{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
-            if (HBITMAP bitmap =
-                    icon ? ::LoadBitmap(m_resources, MAKEINTRESOURCE(icon)) : nullptr) {
-                BITMAP info{};
-                GetObject(bitmap, sizeof info, &info);
-                HDC source = CreateCompatibleDC(dc);
-                HGDIOBJ old = SelectObject(source, bitmap);
-                // A disabled item shows its icon inverted and half transparent.
-                const DWORD rop = disabled ? NOTSRCCOPY : SRCCOPY;
+            if (HICON picture = icon ? ::LoadIcon(m_resources, MAKEINTRESOURCE(icon)) : nullptr) {
                 if (disabled) {
-                    HDC image = CreateCompatibleDC(dc);
-                    HBITMAP bits = CreateCompatibleBitmap(dc, info.bmWidth, info.bmHeight);
-                    HGDIOBJ oldImage = SelectObject(image, bits);
-                    BitBlt(image, 0, 0, info.bmWidth, info.bmHeight, source, 0, 0, rop);
+                    // A disabled item shows its icon inverted and half transparent.
+                    const int size = GetSystemMetrics(SM_CXICON);
                     const COLORREF face = GetSysColor(COLOR_BTNFACE);
-                    for (int y = 0; y < info.bmHeight; ++y) {
-                        for (int x = 0; x < info.bmWidth; ++x) {
+                    HDC image = CreateCompatibleDC(dc);
+                    HBITMAP bits = CreateCompatibleBitmap(dc, size, size);
+                    HGDIOBJ oldImage = SelectObject(image, bits);
+                    RECT all{0, 0, size, size};
+                    HBRUSH ground = CreateSolidBrush(face);
+                    FillRect(image, &all, ground);
+                    DeleteObject(ground);
+                    DrawIcon(image, 0, 0, picture);
+                    for (int y = 0; y < size; ++y) {
+                        for (int x = 0; x < size; ++x) {
                             const COLORREF c = GetPixel(image, x, y);
                             SetPixel(dc, inner.left + x, inner.top + 1 + y,
-                                     RGB((GetRValue(c) + GetRValue(face)) / 2,
-                                         (GetGValue(c) + GetGValue(face)) / 2,
-                                         (GetBValue(c) + GetBValue(face)) / 2));
+                                     RGB((255 - GetRValue(c) + GetRValue(face)) / 2,
+                                         (255 - GetGValue(c) + GetGValue(face)) / 2,
+                                         (255 - GetBValue(c) + GetBValue(face)) / 2));
                         }
                     }
                     SelectObject(image, oldImage);
                     DeleteObject(bits);
                     DeleteDC(image);
                 } else {
-                    BitBlt(dc, inner.left, inner.top + 1, info.bmWidth, info.bmHeight, source, 0, 0,
-                           rop);
+                    DrawIcon(dc, inner.left, inner.top + 1, picture);
                 }
-                SelectObject(source, old);
-                DeleteDC(source);
-                DeleteObject(bitmap);
             }
             std::string text = textOf(item.textId, m_resources, m_localize);
             if (text.size() > 60) {

@@ -12,6 +12,7 @@
 #include "driver/ui/panel/pages/ui_session.h"
 
 #include "platform/base/text.h"
+#include "platform/mfc/icons.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -78,8 +79,38 @@ void CLayoutDlg::selectOutputPaper() {
     SelectComboByData(&m_outputList, short(m_copy.priv.wOutputPaper));
 }
 
+void CLayoutDlg::setButtonIcon(int id, UINT icon) {
+    if (HICON picture = ::LoadIcon(m_session->resources, MAKEINTRESOURCE(icon))) {
+        ::SendMessage(::GetDlgItem(m_hWnd, id), BM_SETIMAGE, IMAGE_ICON,
+                      reinterpret_cast<LPARAM>(picture));
+    }
+}
+
+void CLayoutDlg::setButtonText(int id, const std::string& caption) {
+    setCaption(this, id, caption);
+    if (CWnd* button = GetDlgItem(id)) {
+        m_toolTip.AddTool(button, caption.c_str());
+    }
+}
+
+bool CLayoutDlg::growButtons(std::initializer_list<int> ids, int width, int height, GROWTH& last) {
+    bool grew = false;
+    for (int id : ids) {
+        GROWTH g;
+        grew = GrowControlToSize(m_hWnd, ::GetDlgItem(m_hWnd, id), width, height, &g, 0) != 0;
+        last = g;
+    }
+    return grew;
+}
+
+void CLayoutDlg::growGroup(int id, const GROWTH& growth) {
+    ShiftWindowRect(m_hWnd, ::GetDlgItem(m_hWnd, id), growth, 2);
+}
+
 BOOL CLayoutDlg::OnInitDialog() {
     CLocalDlg::OnInitDialog();
+    m_toolTip.Create(this);
+    m_toolTip.Activate(TRUE);
     m_outputList.SubclassDlgItem(673, this);
     m_preview.SubclassDlgItem(424, this);
     if (FollowUp()) {
@@ -136,8 +167,33 @@ void CPagesperSheetDlg::OpenLayout() {
     FillComboFromTable(m_session->resources, combo(this, 774), borders, 2);
     FillComboFromTable(m_session->resources, combo(this, 776), mixed, 3);
     constexpr UINT counts[6] = {4602, 4603, 4604, 4605, 4606, 4607};
+    const bool portrait = m_copy.dm.dmOrientation == DMORIENT_PORTRAIT;
+    const UINT icons[6] = {portrait ? 2210u : 2211u, 2212, portrait ? 2213u : 2214u,
+                           portrait ? 2216u : 2217u, 2215, 2218};
     for (int i = 0; i < 6; ++i) {
-        SetDlgItemText(762 + i, text(m_session->resources, counts[i]).c_str());
+        setButtonIcon(762 + i, icons[i]);
+        setButtonText(762 + i, text(m_session->resources, counts[i]));
+    }
+    GROWTH grown;
+    if (growButtons({762, 763, 764, 765, 766, 767}, 36, 39, grown)) {
+        growGroup(761, grown);
+        // The second row stays 2 pixels below the first.
+        RECT first{}, second{};
+        ::GetWindowRect(::GetDlgItem(m_hWnd, 762), &first);
+        ::GetWindowRect(::GetDlgItem(m_hWnd, 765), &second);
+        if (second.top < first.bottom + 2) {
+            const int down = first.bottom + 2 - second.top;
+            for (int id : {765, 766, 767}) {
+                HWND w = ::GetDlgItem(m_hWnd, id);
+                RECT r{};
+                ::GetWindowRect(w, &r);
+                ScreenToClient(&r);
+                ::MoveWindow(w, r.left, r.top + down, r.right - r.left, r.bottom - r.top, TRUE);
+            }
+        }
+    }
+    if (growButtons({769, 770, 771, 772}, 36, 39, grown)) {
+        growGroup(768, grown);
     }
     RECT a{}, b{};
     ::GetWindowRect(::GetDlgItem(m_hWnd, 769), &a);
@@ -188,11 +244,33 @@ void CPagesperSheetDlg::Refresh() {
     ::MoveWindow(third, first.left + (many ? 2 : 1) * m_pitch, r.top, r.right - r.left,
                  r.bottom - r.top, TRUE);
     constexpr int buttonOrder[4][2] = {{769, 0}, {770, 1}, {771, 3}, {772, 2}};
+    // The order pictures by pages per sheet: 769, 770, 771, 772.
+    constexpr struct {
+        int pages;
+        UINT icons[4];
+    } orderIcons[] = {{4, {2278, 2280, 2277, 2279}},
+                      {6, {2282, 2284, 2281, 2283}},
+                      {8, {2286, 2288, 2285, 2287}},
+                      {9, {2290, 2292, 2289, 2291}},
+                      {16, {2294, 2296, 2293, 2295}}};
+    const bool portrait = m_copy.dm.dmOrientation == DMORIENT_PORTRAIT;
+    for (int i = 0; i < 4; ++i) {
+        UINT icon = 0;
+        if (!many) {
+            icon = i == 0 ? (portrait ? 2273 : 2275) : i == 2 ? (portrait ? 2274 : 2276) : 0;
+        }
+        for (const auto& o : orderIcons) {
+            icon = many && o.pages == p.wNupPages ? o.icons[i] : icon;
+        }
+        if (icon) {
+            setButtonIcon(769 + i, icon);
+        }
+    }
     for (const auto& b : buttonOrder) {
         check(this, b[0], p.wNupOrder == b[1]);
         const int id = GetPageOrderStringId(m_copy.dm.dmOrientation, p.wNupPages, b[1]);
         if (id) {
-            setCaption(this, b[0], text(m_session->resources, UINT(id)));
+            setButtonText(b[0], text(m_session->resources, UINT(id)));
         }
     }
     SelectComboByData(combo(this, 774), p.wNupBorder);
@@ -240,8 +318,16 @@ void CBookletDlg::OpenLayout() {
                       limits.empty() ? 0 : ItemWord(limits, 5));
     m_gutter.Setup(this, 667, 668, 669, maximum, short(m_session->working.priv.wLayoutResolution),
                    m_session->working.priv.wBookletMargin, m_session->resources);
-    SetDlgItemText(662, text(m_session->resources, 4553).c_str());
-    SetDlgItemText(663, text(m_session->resources, 4554).c_str());
+    setButtonIcon(662, 2230);
+    if (::IsWindowVisible(::GetDlgItem(m_hWnd, 663))) {
+        setButtonIcon(663, 2231);
+    }
+    GROWTH grown;
+    if (growButtons({662, 663}, 36, 44, grown)) {
+        growGroup(661, grown);
+    }
+    setButtonText(662, text(m_session->resources, 4553));
+    setButtonText(663, text(m_session->resources, 4554));
 }
 
 void CBookletDlg::OnLeft() {
@@ -326,10 +412,31 @@ void CPosterDlg::OpenLayout() {
     m_overlap.Setup(this, 817, 818, 819, maximum, short(m_session->working.priv.wLayoutResolution),
                     m_session->working.priv.wPosterOverlap, m_session->resources);
     const bool portrait = m_copy.dm.dmOrientation == DMORIENT_PORTRAIT;
-    SetDlgItemText(812, text(m_session->resources, portrait ? 4651 : 4652).c_str());
-    SetDlgItemText(813, text(m_session->resources, 4653).c_str());
-    SetDlgItemText(814, text(m_session->resources, 4654).c_str());
-    SetDlgItemText(815, text(m_session->resources, 4655).c_str());
+    setButtonIcon(812, portrait ? 2261 : 2262);
+    setButtonIcon(813, 2263);
+    setButtonIcon(814, 2264);
+    setButtonIcon(815, 2265);
+    GROWTH grown;
+    if (growButtons({812, 813, 814, 815}, 43, 45, grown)) {
+        growGroup(811, grown);
+        // The grown buttons close up to 5 pixels apart.
+        RECT before{};
+        ::GetWindowRect(::GetDlgItem(m_hWnd, 812), &before);
+        ScreenToClient(&before);
+        for (int id : {813, 814, 815}) {
+            HWND w = ::GetDlgItem(m_hWnd, id);
+            RECT r{};
+            ::GetWindowRect(w, &r);
+            ScreenToClient(&r);
+            ::MoveWindow(w, before.right + 5, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+            ::GetWindowRect(w, &before);
+            ScreenToClient(&before);
+        }
+    }
+    setButtonText(812, text(m_session->resources, portrait ? 4651 : 4652));
+    setButtonText(813, text(m_session->resources, 4653));
+    setButtonText(814, text(m_session->resources, 4654));
+    setButtonText(815, text(m_session->resources, 4655));
 }
 
 void CPosterDlg::OnGrid(UINT id) {
@@ -416,7 +523,30 @@ void CScaleDlg::OpenLayout() {
     m_spin.SetBuddy(&m_zoom);
     m_zoom.SetLimitText(3);
     for (int i = 0; i < 9; ++i) {
-        SetDlgItemText(865 + i, text(m_session->resources, UINT(4452 + i)).c_str());
+        setButtonIcon(865 + i, UINT(2240 + i));
+    }
+    GROWTH grown;
+    if (growButtons({865, 866, 867, 868, 869, 870, 871, 872, 873}, 36, 39, grown)) {
+        growGroup(864, grown);
+        // Each row of the 3 x 3 grid stays 2 pixels below the one above.
+        for (int row = 1; row < 3; ++row) {
+            RECT above{}, first{};
+            ::GetWindowRect(::GetDlgItem(m_hWnd, 865 + 3 * (row - 1)), &above);
+            ::GetWindowRect(::GetDlgItem(m_hWnd, 865 + 3 * row), &first);
+            if (first.top >= above.bottom + 2)
+                continue;
+            const int down = above.bottom + 2 - first.top;
+            for (int id = 865 + 3 * row; id < 868 + 3 * row; ++id) {
+                HWND w = ::GetDlgItem(m_hWnd, id);
+                RECT r{};
+                ::GetWindowRect(w, &r);
+                ScreenToClient(&r);
+                ::MoveWindow(w, r.left, r.top + down, r.right - r.left, r.bottom - r.top, TRUE);
+            }
+        }
+    }
+    for (int i = 0; i < 9; ++i) {
+        setButtonText(865 + i, text(m_session->resources, UINT(4452 + i)));
     }
     m_opened = true;
 }

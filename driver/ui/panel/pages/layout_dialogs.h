@@ -3,9 +3,13 @@
 // Duplex Options, whose two values the page stores on OK.
 #pragma once
 
+#include "driver/ui/panel/pages/dialog_layout.h"
 #include "driver/ui/panel/pages/input_edits.h"
 #include "driver/ui/panel/pages/length_field.h"
 #include "driver/ui/panel/pages/page_bases.h"
+
+#include <initializer_list>
+#include <string>
 
 namespace orvia::panel {
 
@@ -36,12 +40,22 @@ protected:
     virtual void OutputPaperChanged() { Refresh(); }
     void fillOutputList();
     void selectOutputPaper();
+    // The button's picture from the resource module (the text alone while the module has none).
+    void setButtonIcon(int id, UINT icon);
+    // The button's caption and its tool tip, the same text.
+    void setButtonText(int id, const std::string& text);
+    // Grows each button to at least `width` x `height` pixels about its centre; whether the
+    // last one grew, and by how much on each side.
+    bool growButtons(std::initializer_list<int> ids, int width, int height, GROWTH& last);
+    // Grows the group box by the growth of its last button (its top and bottom).
+    void growGroup(int id, const GROWTH& growth);
 
     UISESSION* m_session;
     int m_layout;
     DRVDEVMODEW m_copy{};
     CComboBox m_outputList;
     CLeftBase m_preview;
+    CToolTipCtrl m_toolTip;
     DECLARE_MESSAGE_MAP()
 };
 

@@ -139,4 +139,17 @@ void ChooseOrientation(DRVDEVMODEW& dm, std::uint32_t data) {
     OrderPosterGrid(dm);
 }
 
+bool KeepAboveTaskbar(RECT& window, const RECT& desktop, const RECT* taskbar) {
+    LONG usableBottom = desktop.bottom;
+    if (taskbar && taskbar->left <= desktop.left && taskbar->right >= desktop.right &&
+        taskbar->bottom >= desktop.bottom && taskbar->top > desktop.top)
+        usableBottom = taskbar->top;
+    if (window.top <= desktop.top || window.bottom <= usableBottom)
+        return false;
+    const LONG height = window.bottom - window.top;
+    window.top = std::max(desktop.top, usableBottom - height - 2);
+    window.bottom = window.top + height;
+    return true;
+}
+
 } // namespace orvia::panel

@@ -26,6 +26,13 @@ int SpinPositionOf(double value, int scale);
 // whole-unit cut would make a limit below one unit 0.
 double MaximumLength(bool millimetres, int tenthMm, int hundredthInch);
 
+// Keeps a window above the taskbar: the usable area runs from the desktop's top to its bottom,
+// or to the taskbar's top when a taskbar (`taskbar`, may be null) spans the desktop's width at
+// its bottom. A rectangle whose top is at or above the desktop's top, or whose bottom lies in
+// the usable area, stays (false); otherwise it moves up to end 2 pixels above the usable
+// bottom, its top not above the desktop's, its height kept (true).
+bool KeepAboveTaskbar(RECT& window, const RECT& desktop, const RECT* taskbar);
+
 // The zoom typed in the edit limited to the maximum, then raised to the minimum.
 int ClampZoom(int typed, int minimum, int maximum);
 

@@ -233,6 +233,17 @@ void CPropPage::ShowPageHelp() {
     }
 }
 
+BOOL CPropPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    // WM_NOTIFY is only ever sent within the process (the window layer refuses it from others).
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header && (header->hwndFrom == m_hWnd || header->hwndFrom == ::GetParent(m_hWnd)) &&
+        header->code == PSN_HELP) {
+        ShowPageHelp();
+        return TRUE;
+    }
+    return CPropertyPage::OnNotify(wParam, lParam, result);
+}
+
 LRESULT CPropPage::OnHelpMessage(WPARAM, LPARAM lParam) {
     return m_session ? ShowRequestedHelp(lParam, m_session->helpFile, m_session->resources) : TRUE;
 }

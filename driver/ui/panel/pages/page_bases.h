@@ -72,6 +72,9 @@ public:
     int CallUrlJump(std::uint32_t mode);
 
 protected:
+    // The sheet's notifications to the page: PSN_HELP shows the page's topic. A child control's
+    // notification goes on to the page's message map.
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     afx_msg LRESULT OnHelpMessage(WPARAM, LPARAM lParam);
     afx_msg void OnContextMenu(CWnd* window, CPoint point);
     afx_msg LRESULT OnWinIniChange(WPARAM, LPARAM);

@@ -7,6 +7,7 @@
 #include "driver/ui/panel/pages/draw_helpers.h"
 #include "driver/ui/panel/pages/paper_controls.h"
 #include "driver/ui/panel/pages/ui_session.h"
+#include "platform/mfc/icons.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -493,18 +494,12 @@ void CLeftBase::drawIcons(HDC dc) {
         if (!slots[std::size_t(k)]) {
             continue;
         }
-        HBITMAP icon = load(slots[std::size_t(k)]);
-        const SIZE size = bitmapSize(icon);
+        HICON icon = ::LoadIcon(m_session->resources, MAKEINTRESOURCE(slots[std::size_t(k)]));
         if (!icon) {
             continue;
         }
-        const POINT at = PreviewIconSlot(k, size.cx ? size.cx : 32);
-        HDC source = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(source, icon);
-        BitBlt(dc, at.x, at.y, size.cx, size.cy, source, 0, 0, SRCCOPY);
-        SelectObject(source, old);
-        DeleteDC(source);
-        DeleteObject(icon);
+        const POINT at = PreviewIconSlot(k, GetSystemMetrics(SM_CXICON));
+        DrawIcon(dc, at.x, at.y, icon);
     }
 }
 

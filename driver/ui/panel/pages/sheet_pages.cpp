@@ -6,21 +6,6 @@
 
 namespace orvia::panel {
 
-namespace {
-
-// The model offers a job type (items 60, 61, 62, 73, 74: bit 0 of the first word) or a
-// department counter (item 63 bit 0): the Job Type page has something to edit.
-bool jobTypesOffered(const SpecBinding* b) {
-    for (int item : {60, 61, 62, 73, 74, 63}) {
-        std::vector<std::uint8_t> r;
-        if (querySpec(b, item, 0, 1, r) == 0 && !r.empty() && (r[0] & 1))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 std::vector<unsigned> SelectSheetPages(const SpecBinding* b, const DRVDEVMODEW& working,
                                        unsigned kind) {
     std::uint32_t flags = 0;
@@ -30,8 +15,8 @@ std::vector<unsigned> SelectSheetPages(const SpecBinding* b, const DRVDEVMODEW& 
         pages = {kPageBasic, kPageOutput, kPageQuality};
         if (!(flags & 0x10000) && (working.priv.dwCaps2 & 0xC0000))
             pages.push_back(kPageEffects);
-        if (jobTypesOffered(b))
-            pages.push_back(kPageJobType);
+        // The Job Type page is not one of the document sheet's pages: its fields are asked at
+        // printing time and revised there (a model's job types do not add it).
         if (!(flags & 0x20000))
             pages.push_back(kPageProfile);
         pages.push_back(kPageSupport);

@@ -308,7 +308,7 @@ BOOL CAboutDlg::OnInitDialog() {
     m_panel.background = 0x808080;
     m_product.Paint();
     m_panel.Paint();
-    // The resources' hand (cursor 2000), else the system's: resource bundles carry no cursors.
+    // The resources' hand (cursor 2000), else the system's.
     m_hand = ::LoadCursor(m_session->resources, MAKEINTRESOURCE(kHandCursor));
     if (!m_hand) {
         m_hand = ::LoadCursor(nullptr, IDC_HAND);

@@ -12,6 +12,7 @@
 #include "platform/mfc/color_dialog.h"
 #include "platform/mfc/font_dialog.h"
 #include "platform/mfc/msgbox.h"
+#include "platform/mfc/icons.h"
 
 #include <strings.h>
 
@@ -188,6 +189,11 @@ BOOL CWaterMarkDlg::OnInitDialog() {
         ::SetWindowLongPtr(c, GWL_EXSTYLE, ::GetWindowLongPtr(c, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
     }
     m_colour.Paint();
+    // The centre button shows icon 2180 (its text while the resources have no such icon).
+    if (HICON centre = ::LoadIcon(m_session->resources, MAKEINTRESOURCE(2180))) {
+        ::SendMessage(::GetDlgItem(m_hWnd, kCenter), BM_SETIMAGE, IMAGE_ICON,
+                      reinterpret_cast<LPARAM>(centre));
+    }
     // The centre button at least 36 x 40 pixels, grown left and up into the scroll bars' ends.
     GROWTH grown;
     if (GrowControlToSize(m_hWnd, ::GetDlgItem(m_hWnd, kCenter), 36, 40, &grown, 4)) {
@@ -352,8 +358,15 @@ void CWaterMarkDlg::OnAngleKillFocus() {
     if (held != m_edit.font.lfEscapement) {
         m_edit.font.lfEscapement = m_edit.font.lfOrientation = held;
     }
-    // The box shows the held angle once it is left.
     edited();
+    // The box shows the held angle once it is left: while this notification runs the focus may
+    // still be reported on the box, which UpdateControls leaves alone then.
+    const std::string shown = std::to_string(m_edit.font.lfEscapement / 10);
+    if (windowString(m_angle.m_hWnd) != shown) {
+        m_updating = true;
+        setBox(m_angle.m_hWnd, shown);
+        m_updating = false;
+    }
 }
 
 void CWaterMarkDlg::OnFont() {

@@ -143,7 +143,7 @@ END_MESSAGE_MAP()
 
 void CWMBmp::Attach(CWaterMarkDlg* dialog) {
     m_dialog = dialog;
-    // Cursor 2000 of the resources, else the system's hand: resource bundles carry no cursors.
+    // Cursor 2000 of the resources, else the system's hand.
     HINSTANCE resources = dialog && dialog->Session() ? dialog->Session()->resources : nullptr;
     m_dragCursor = ::LoadCursor(resources, MAKEINTRESOURCE(2000));
     if (!m_dragCursor) {

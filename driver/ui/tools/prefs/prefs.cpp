@@ -37,8 +37,8 @@ int EditPrintingPreferences(const std::string& printer, std::string& problem) {
     }
     std::vector<BYTE> devmode(std::size_t(size), 0);
     auto* out = reinterpret_cast<DEVMODEA*>(devmode.data());
-    const LONG shown =
-        DocumentProperties(nullptr, p.h, name.data(), out, nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
+    const LONG shown = DocumentProperties(nullptr, p.h, name.data(), out, nullptr,
+                                          DM_IN_PROMPT | DM_OUT_BUFFER | DM_USER_DEFAULT);
     if (shown == 2) {
         return kCancelled;
     }

@@ -671,6 +671,30 @@ TEST_F(BasicSheet, OutputPageHoldsCopiesToTheRangeAndItsOptionsWriteOnlyOnOk) {
     EXPECT_EQ(helpOpened, std::vector<std::string>{help.string()}) << "F1 on a control";
 }
 
+// The sheet's Help button opens the help of the page in front.
+TEST_F(BasicSheet, TheSheetsHelpButtonShowsThePagesHelp) {
+    std::vector<std::string> opened;
+    const fs::path help = folder / "MF4250.HLP";
+    std::ofstream(help) << "help";
+    base::setShellOpener([&](const std::string& target, const std::string&) {
+        opened.push_back(target);
+        return true;
+    });
+    bool buttonShown = false;
+    show([&](HWND sheet, HWND page) {
+        ASSERT_NE(page, nullptr);
+        static_cast<CPropPage*>(CWnd::FromHandlePermanent(page))->Session()->helpFile =
+            help.string();
+        HWND button = ::GetDlgItem(sheet, IDHELP);
+        buttonShown = button && ::IsWindowVisible(button);
+        if (buttonShown)
+            mouseClick(sheet, IDHELP);
+    });
+    base::setShellOpener(nullptr);
+    ASSERT_TRUE(buttonShown) << "the driver's pages have help";
+    EXPECT_EQ(opened, std::vector<std::string>{help.string()});
+}
+
 // The Quality page, the third of the document sheet: the rows the model offers are shown one
 // under the other; toner save reaches the caller's devmode on OK.
 TEST_F(BasicSheet, QualityPageShowsTheModelsRowsAndStoresTonerSave) {

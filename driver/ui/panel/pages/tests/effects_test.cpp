@@ -19,6 +19,7 @@
 #include <QCursor>
 #include <QFontDialog>
 #include <QMouseEvent>
+#include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -115,22 +116,19 @@ TEST_F(Effects, TheStoreIsReadAsFarAsItIsSoundAndWrittenWhole) {
         const char* name;
         std::vector<std::uint8_t> file;
         std::vector<std::string> listed;
-        bool savable; // a save may replace the file
     };
     std::vector<std::uint8_t> notOurs = storeBytes(1, 1, {a});
     std::memcpy(notOurs.data(), "XXXX", 4);
     const Case cases[] = {
         {"three records, the second with size 200",
          storeBytes(1, 3, {a, shortWord, c}),
-         {"Draft", "Copy"},
-         true},
-        {"a count past the end of the file", storeBytes(1, 1000, {a, c}), {"Draft", "Copy"}, true},
-        {"another version", storeBytes(2, 2, {a, c}), {}, false},
-        {"another signature", notOurs, {}, false},
+         {"Draft", "Copy"}},
+        {"a count past the end of the file", storeBytes(1, 1000, {a, c}), {"Draft", "Copy"}},
+        {"another version", storeBytes(2, 2, {a, c}), {}},
+        {"another signature", notOurs, {}},
         {"cut inside the header",
          std::vector<std::uint8_t>(notOurs.begin(), notOurs.begin() + 10),
-         {},
-         false},
+         {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -139,11 +137,14 @@ TEST_F(Effects, TheStoreIsReadAsFarAsItIsSoundAndWrittenWhole) {
         for (const WATERMARKRECORD& r : LoadWatermarkStore(&session->binding))
             listed.push_back(r.name);
         EXPECT_EQ(listed, k.listed);
+        EXPECT_EQ(fileBytes(storePath), k.file) << "reading leaves the store as it is";
+        // Saving replaces whatever the store held, one that listed nothing too.
         std::vector<WATERMARKRECORD> one{namedRecord("New", "NEW")};
-        EXPECT_EQ(SaveWatermarkStore(&session->binding, one), k.savable);
-        if (!k.savable) {
-            EXPECT_EQ(fileBytes(storePath), k.file) << "a store we cannot read is left alone";
-        }
+        EXPECT_TRUE(SaveWatermarkStore(&session->binding, one));
+        std::vector<WATERMARKRECORD> after;
+        ASSERT_TRUE(ReadWatermarkFile(storePath, after));
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_STREQ(after[0].name, "New");
     }
 
     // A written store, byte by byte, and nothing left beside it.
@@ -226,6 +227,7 @@ TEST_F(Effects, TheWatermarkChosenOnThePageReachesTheCallerAndItsStoredMark) {
     fs::remove(storePath);
     std::vector<std::string> labels;
     std::string sizeAfterTyping700, blankSaveEnabled, blankName;
+    std::string angleWhileTyping, angleAfterLeaving;
     std::size_t blankMessages = 0;
     DWORD switchesAfterCancel = 99;
     bool enabled = false, bordersOffered = false, noneChecked = false;
@@ -249,6 +251,21 @@ TEST_F(Effects, TheWatermarkChosenOnThePageReachesTheCallerAndItsStoredMark) {
                           LPARAM(::GetDlgItem(d, 472)));
             sizeAfterTyping700 = windowText(::GetDlgItem(d, 472));
             ::SetWindowText(::GetDlgItem(d, 472), "96");
+            // An angle typed past the range is held at its bound, and the box shows it once
+            // the focus moves on.
+            HWND angle = ::GetDlgItem(d, 476);
+            ::SetFocus(angle);
+            QWidget* angleBox = mfc::widgetOf(angle);
+            for (int i = 0; i < 3; ++i) {
+                QTest::keyClick(angleBox, Qt::Key_End);
+                QTest::keyClick(angleBox, Qt::Key_Backspace);
+            }
+            QTest::keyClicks(angleBox, "999");
+            angleWhileTyping = windowText(angle);
+            // Leaving the box: its notification may come while the focus is still reported
+            // on it.
+            ::SendMessage(d, WM_COMMAND, MAKEWPARAM(476, EN_KILLFOCUS), LPARAM(angle));
+            angleAfterLeaving = windowText(angle);
             // Borders are offered unless the halftone setting applies to the settings.
             bordersOffered = ::IsWindowEnabled(::GetDlgItem(d, 487));
             noneChecked = ::SendMessage(::GetDlgItem(d, 485), BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -283,6 +300,8 @@ TEST_F(Effects, TheWatermarkChosenOnThePageReachesTheCallerAndItsStoredMark) {
     EXPECT_EQ(messages[0].text, "String is blank. \r\nType a string.");
     EXPECT_EQ(blankName, "   ") << "an empty name takes the text first";
     EXPECT_EQ(sizeAfterTyping700, "500");
+    EXPECT_EQ(angleWhileTyping, "999");
+    EXPECT_EQ(angleAfterLeaving, "360") << "the box shows the angle held";
     EXPECT_EQ(labels, (std::vector<std::string>{"CONFIDENTIAL*", "CONFIDENTIAL", "CONFIDENTIAL"}));
     EXPECT_EQ(switchesAfterCancel & 2, 2u);
     WATERMARKRECORD chosen{};
@@ -291,6 +310,8 @@ TEST_F(Effects, TheWatermarkChosenOnThePageReachesTheCallerAndItsStoredMark) {
     EXPECT_STREQ(chosen.name, "CONFIDENTIAL");
     EXPECT_STREQ(chosen.text, "CONFIDENTIAL");
     EXPECT_EQ(chosen.points, 96);
+    EXPECT_EQ(chosen.font.lfEscapement, 3600);
+    EXPECT_EQ(chosen.font.lfOrientation, 3600);
     EXPECT_EQ(chosen.border, bordersOffered ? 2 : 0);
     EXPECT_TRUE(noneChecked);
     EXPECT_EQ(chosen.version, 1);
@@ -307,6 +328,7 @@ TEST_F(Effects, TheWatermarkChosenOnThePageReachesTheCallerAndItsStoredMark) {
 // halftone setting leaves borders out.
 TEST_F(Effects, WatermarkDialogAsksBeforeReplacingOrDeletingAndHoldsTheDrag) {
     std::vector<Qt::CursorShape> cursors;
+    QPoint dragHotSpot;
     WATERMARKRECORD draft = namedRecord("Draft", "DRAFT"), copy = namedRecord("Copy", "COPY");
     draft.border = 1;
     writeBytes(storePath, storeBytes(1, 2, {draft, copy}));
@@ -401,6 +423,8 @@ TEST_F(Effects, WatermarkDialogAsksBeforeReplacingOrDeletingAndHoldsTheDrag) {
                              Qt::NoModifier);
             QCoreApplication::sendEvent(previewWidget, &move);
             cursors.push_back(previewWidget->cursor().shape());
+            if (cursors.size() == 1)
+                dragHotSpot = previewWidget->cursor().hotSpot();
         }
         ::SendMessage(preview, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cx, cy));
         ::SendMessage(preview, WM_MOUSEMOVE, MK_LBUTTON,
@@ -446,7 +470,9 @@ TEST_F(Effects, WatermarkDialogAsksBeforeReplacingOrDeletingAndHoldsTheDrag) {
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(editAfterDelete, (std::vector<std::string>{"draft", "OTHER"}))
         << "the edit takes the first stored record";
-    EXPECT_EQ(cursors, (std::vector<Qt::CursorShape>{Qt::PointingHandCursor, Qt::ArrowCursor}));
+    // Over the page the resources' hand (cursor 2000, its finger's tip the hot spot).
+    EXPECT_EQ(cursors, (std::vector<Qt::CursorShape>{Qt::BitmapCursor, Qt::ArrowCursor}));
+    EXPECT_EQ(dragHotSpot, QPoint(12, 0));
     EXPECT_EQ(dragX, 50);
     EXPECT_EQ(dragY, 50);
     EXPECT_TRUE(borderedFound);

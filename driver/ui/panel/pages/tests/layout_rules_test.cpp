@@ -20,6 +20,33 @@ DRVDEVMODEW devmode(short orientation = DMORIENT_PORTRAIT) {
     return dm;
 }
 
+TEST(Sheet, KeepAboveTaskbarMovesOnlyASheetReachingUnderTheBar) {
+    const RECT desktop{0, 0, 1024, 768}, bar{0, 728, 1024, 768}, sideBar{0, 0, 60, 768};
+    struct Case {
+        const char* name;
+        RECT window;
+        const RECT* taskbar;
+        bool moved;
+        LONG top;
+    } cases[] = {
+        {"inside the usable area", {100, 100, 600, 700}, &bar, false, 100},
+        {"ending on the bar's top", {100, 128, 600, 728}, &bar, false, 128},
+        {"reaching under the bar", {100, 200, 600, 760}, &bar, true, 728 - 560 - 2},
+        {"no bar: the desktop's bottom", {100, 300, 600, 800}, nullptr, true, 768 - 500 - 2},
+        {"a bar at the side does not count", {100, 200, 600, 760}, &sideBar, false, 200},
+        {"taller than the usable area: at the top", {100, 50, 600, 850}, &bar, true, 0},
+        {"its top above the desktop's", {100, -10, 600, 790}, &bar, false, -10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RECT r = c.window;
+        EXPECT_EQ(KeepAboveTaskbar(r, desktop, c.taskbar), c.moved);
+        EXPECT_EQ(r.top, c.top);
+        EXPECT_EQ(r.bottom - r.top, c.window.bottom - c.window.top) << "the height stays";
+        EXPECT_EQ(r.left, c.window.left);
+    }
+}
+
 TEST(PagesPerSheet, CountButtonsKeepOrResetTheOrder) {
     struct Case {
         int fromPages, fromOrder, pages, order;

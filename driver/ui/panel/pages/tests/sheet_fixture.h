@@ -16,9 +16,12 @@
 #include "platform/testing/test_support.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QPixmap>
+#include <QRadioButton>
+#include <QTest>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -82,7 +85,7 @@ HWND pageWith(HWND sheet, int id) {
 }
 
 // Chooses the entry with that item data as a person does (the combo reports the change).
-bool chooseData(HWND dialog, int id, long data) {
+[[maybe_unused]] bool chooseData(HWND dialog, int id, long data) {
     HWND combo = ::GetDlgItem(dialog, id);
     const int count = int(::SendMessage(combo, CB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
@@ -98,7 +101,7 @@ bool chooseData(HWND dialog, int id, long data) {
     return false;
 }
 
-std::vector<long> comboData(HWND dialog, int id) {
+[[maybe_unused]] std::vector<long> comboData(HWND dialog, int id) {
     HWND combo = ::GetDlgItem(dialog, id);
     std::vector<long> out;
     const int count = int(::SendMessage(combo, CB_GETCOUNT, 0, 0));
@@ -113,6 +116,16 @@ void click(HWND dialog, int id) {
     ASSERT_NE(button, nullptr) << id;
     EXPECT_TRUE(button->isEnabled()) << id;
     button->click();
+}
+
+// Clicks the control with the mouse, as a person does.
+void mouseClick(HWND dialog, int id) {
+    QWidget* w = mfc::widgetOf(::GetDlgItem(dialog, id));
+    ASSERT_NE(w, nullptr) << id;
+    EXPECT_TRUE(w->isEnabled()) << id;
+    // A check box or radio button takes the click on its box, at the left.
+    const bool box = qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w);
+    QTest::mouseClick(w, Qt::LeftButton, {}, box ? QPoint(6, w->height() / 2) : w->rect().center());
 }
 
 // Acts on the dialog of that title once it is shown (the dialogs are modal by their own loop, not
@@ -192,7 +205,7 @@ protected:
     const WCHAR port[6] = {'F', 'I', 'L', 'E', ':', 0};
 };
 
-std::string windowText(HWND window) {
+[[maybe_unused]] std::string windowText(HWND window) {
     char buffer[4096] = {};
     ::GetWindowText(window, buffer, int(sizeof buffer));
     return buffer;

@@ -310,88 +310,63 @@ TEST_F(Preferences, QualityPageTonerSaveAndFontsAreStoredAndTonerSaveReachesTheP
     EXPECT_GT(after, before / 4);
 }
 
+// The printer folder's printing preferences offer the Font dialog's substitution table and open
+// it; an application's own print setup (its DocumentProperties) does not offer it.
+TEST_F(Preferences, ThePrintingPreferencesOpenTheFontSubstitutionTable) {
+    for (const bool preferences : {true, false}) {
+        SCOPED_TRACE(preferences ? "printing preferences" : "an application's sheet");
+        bool buttonShown = !preferences, tableShown = false;
+        whenSheetShown([&](HWND sheet) {
+            auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
+            ASSERT_NE(s, nullptr);
+            ASSERT_TRUE(s->SetActivePage(2));
+            HWND font = findChild(sheet, 221);
+            ASSERT_NE(font, nullptr) << "the Quality page's Font button";
+            whenDialogShown("Font", [&](HWND d) {
+                HWND table = ::GetDlgItem(d, 365);
+                buttonShown = ::IsWindowVisible(table) && ::IsWindowEnabled(table);
+                if (buttonShown) {
+                    whenDialogShown("Edit Substitution Table", [&](HWND t) {
+                        tableShown = ::IsWindowVisible(::GetDlgItem(t, 367));
+                        click(::GetDlgItem(t, IDCANCEL));
+                    });
+                    click(table);
+                }
+                click(::GetDlgItem(d, IDCANCEL));
+            });
+            click(font);
+            click(::GetDlgItem(sheet, IDCANCEL));
+        });
+        if (preferences) {
+            std::string problem;
+            EXPECT_EQ(orvia::drvprefs::EditPrintingPreferences("Office", problem),
+                      orvia::drvprefs::kCancelled)
+                << problem;
+        } else {
+            HANDLE h = nullptr;
+            ASSERT_TRUE(OpenPrinter(const_cast<LPSTR>("Office"), &h, nullptr));
+            std::vector<BYTE> out(4096, 0);
+            EXPECT_EQ(DocumentProperties(nullptr, h, const_cast<LPSTR>("Office"),
+                                         reinterpret_cast<DEVMODEA*>(out.data()), nullptr,
+                                         DM_IN_PROMPT | DM_OUT_BUFFER),
+                      2)
+                << "cancelled";
+            ClosePrinter(h);
+        }
+        EXPECT_EQ(buttonShown, preferences);
+        EXPECT_EQ(tableShown, preferences);
+    }
+}
+
 std::string fieldText(const char* field, std::size_t size) {
     return std::string(field, strnlen(field, size));
 }
 
-// The Job Type page, after Quality and Effects: the job type, the job information and the
-// department ID typed there are stored on OK (not on Cancel), and the next job carries the
-// department ID in the department counter's frame.
-TEST_F(Preferences, JobTypePageFieldsAreStoredAndReachTheJob) {
-    const auto first = printBlank("before-job-type");
-    ASSERT_TRUE(first.error.empty()) << first.error;
-    EXPECT_TRUE(firstCommand(first, 'H').empty()) << "no department ID yet";
-    for (const int ok : {0, 1}) {
-        SCOPED_TRACE(ok);
-        const DRVPRIVATE before = storedPrivate();
-        int type = 0;
-        whenSheetShown([&](HWND sheet) {
-            auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
-            ASSERT_NE(s, nullptr);
-            ASSERT_TRUE(s->SetActivePage(4));
-            HWND box = findChild(sheet, 262);
-            ASSERT_NE(box, nullptr) << "the Job Type page is the fifth";
-            HWND page = ::GetParent(box);
-            ASSERT_TRUE(::IsWindowEnabled(box)) << "the model offers job types";
-            click(box);
-            for (int id = 264; id <= 268; ++id) {
-                if (::SendMessage(::GetDlgItem(page, id), BM_GETCHECK, 0, 0) == BST_CHECKED) {
-                    type = id - 263;
-                }
-            }
-            ::SetWindowText(::GetDlgItem(page, 277), "Alice");
-            ::SetWindowText(::GetDlgItem(page, 279), "Quarterly report");
-            HWND dept = ::GetDlgItem(page, 283);
-            EXPECT_TRUE(::IsWindowVisible(dept) && ::IsWindowEnabled(dept))
-                << "the department counter is on";
-            ::SetWindowText(dept, "4321");
-            if (ok) {
-                const QImage image = orvia::mfc::widgetOf(sheet)->grab().toImage();
-                std::filesystem::create_directories(ORVIA_PICTURES);
-                EXPECT_TRUE(image.save(ORVIA_PICTURES "/driver-job-type-page.png"));
-            }
-            click(::GetDlgItem(sheet, ok ? IDOK : IDCANCEL));
-        });
-        std::string problem;
-        const int result = orvia::drvprefs::EditPrintingPreferences("Office", problem);
-        const DRVPRIVATE stored = storedPrivate();
-        if (!ok) {
-            EXPECT_EQ(result, orvia::drvprefs::kCancelled);
-            EXPECT_EQ(std::memcmp(&before, &stored, sizeof before), 0) << "Cancel stores nothing";
-            continue;
-        }
-        ASSERT_EQ(result, orvia::drvprefs::kSaved) << problem;
-        // Mailbox and secure mailbox need what this printer lacks: check then print comes next.
-        EXPECT_EQ(type, 1);
-        EXPECT_EQ(stored.wJobType, type);
-        EXPECT_EQ(fieldText(stored.szUserName, 32), "Alice");
-        EXPECT_EQ(fieldText(stored.szJobName, 84), "Quarterly report");
-        EXPECT_EQ(fieldText(stored.szDeptId, 32), "4321");
-        const auto job = printBlank("after-job-type");
-        ASSERT_TRUE(job.error.empty()) << job.error;
-        const auto frame = firstCommand(job, 'H');
-        ASSERT_EQ(frame.size(), 8u) << "the department counter's frame";
-        EXPECT_EQ(std::string(frame.begin(), frame.begin() + 4), "4321");
-    }
-}
-
-// "Input when printing" on the Job Type page: the stored settings ask for the job
-// information, and the print-time export the driver's module offers asks the user with them.
-TEST_F(Preferences, JobInformationAskedAtPrintTimeComesFromTheJobTypePage) {
-    whenSheetShown([&](HWND sheet) {
-        auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
-        ASSERT_NE(s, nullptr);
-        ASSERT_TRUE(s->SetActivePage(4));
-        HWND ask = findChild(sheet, 280);
-        ASSERT_NE(ask, nullptr) << "the Job Type page";
-        click(ask);
-        click(::GetDlgItem(sheet, IDOK));
-    });
-    std::string problem;
-    ASSERT_EQ(orvia::drvprefs::EditPrintingPreferences("Office", problem), orvia::drvprefs::kSaved)
-        << problem;
-    const DRVPRIVATE stored = storedPrivate();
-    ASSERT_EQ(stored.dwJobInfoFlags & 0x30000u, 0x30000u);
+// Settings that ask for the job information when printing (as an application hands them in):
+// the print-time export the driver's module offers asks the user with them.
+TEST_F(Preferences, JobInformationAskedAtPrintTime) {
+    DRVPRIVATE stored = storedPrivate();
+    stored.dwJobInfoFlags |= 0x30000u;
 
     // The record the rendering driver hands out for the job (its job-information escape).
     JOBINFORECORD record{};
@@ -1160,7 +1135,8 @@ TEST_F(Preferences, EveryPageOfBothSheetsOpensWithAPicture) {
              return orvia::drvprefs::EditPrintingPreferences("Office", problem);
          },
          orvia::drvprefs::kCancelled,
-         {"Basic", "Output", "Quality", "Effects", "Job Type", "Profile", "Support"}},
+         // No Job Type page: the job type and job information are asked when printing.
+         {"Basic", "Output", "Quality", "Effects", "Profile", "Support"}},
         {"device",
          [](std::string& problem) {
              return orvia::drvprefs::EditPrinterProperties("Office", problem);
