@@ -10,7 +10,11 @@
 #include "platform/base/module.h"
 #include "platform/ddi/engine.h"
 
+#include <algorithm>
+#include <deque>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 namespace orvia::rendercore {
 
@@ -104,6 +108,74 @@ int codingTemplate(PDEV& p) {
     auto r = queryInfo(p, MDITEM_LANGUAGE, 0, 4);
     BYTE t = u8At(r, 12);
     return (t == 2 || t == 3) ? t : 2; // a model value the codec cannot use keeps the default
+}
+
+// One image of a page as the codec coded it: from row `start`, at most kJbigMaxLines rows.
+struct CodedImage {
+    DWORD start{0};
+    DWORD rows{0};
+    INT_PTR result{0};
+    DWORD coded{0}; // the lines the image carries
+    std::vector<std::vector<BYTE>> blocks;
+};
+
+// Codes the image starting at `start` with a call block, buffers and output of its own, so that
+// images of a page can be coded side by side.
+CodedImage codeImage(PFN_CMPJDLL codec, const BYTE* top, LONG stride, DWORD width, DWORD height,
+                     DWORD start) {
+    CodedImage image;
+    image.start = start;
+    image.rows = std::min<DWORD>(kJbigMaxLines, height - start);
+    std::vector<BYTE> work(3 * kWorkBytes, 0), out(kWorkBytes);
+    JbigCodecBlock block{};
+    FlushContext ctx{nullptr, 0, false, {}};
+    block.state = kJbigStart;
+    block.options = 1;
+    block.reserved2 = 6;
+    block.reserved3 = 4;
+    block.output = out.data();
+    block.outputSize = DWORD(out.size());
+    block.input = top + std::size_t(start) * std::size_t(stride);
+    // Rows are the surface's row stride apart, padded to 4 bytes.
+    block.inputWidth = WORD(stride * 8);
+    block.inputRows = WORD(image.rows);
+    block.width = WORD(width);
+    block.height = image.rows;
+    block.work1 = work.data();
+    block.work2 = work.data() + kWorkBytes;
+    block.work3 = work.data() + 2 * kWorkBytes;
+    block.template_ = 3;
+    block.tpbon = 1;
+    block.l0 = 128;
+    block.callback = jbigFlush;
+    block.userBuffer = out.data();
+    block.userContext = &ctx;
+    INT_PTR result = codec(&block);
+    while (result == kJbigMoreLines || result == kJbigFlushing) {
+        result = codec(&block);
+    }
+    image.result = result;
+    image.coded = block.rowsCoded;
+    ctx.blocks.emplace_back(block.output, block.output + block.outputLength);
+    image.blocks = std::move(ctx.blocks);
+    return image;
+}
+
+// An image being coded on a thread of its own; it is waited for before it goes.
+struct ImageAhead {
+    CodedImage image;
+    std::thread worker;
+    ~ImageAhead() {
+        if (worker.joinable()) {
+            worker.join();
+        }
+    }
+};
+
+// Images coded at the same time: the processors there are, eight at most (each holds its
+// image's code until the images above it are written; an A4 page at 600 dpi has seven).
+unsigned codingThreads() {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
 
 void mirror(PDEV& p, SURFOBJ* so, BYTE* top, LONG stride) {
@@ -215,36 +287,52 @@ bool compressBandJbig(PDEV& p, SURFOBJ* so) {
     // One codec run per image; an image holds at most the codec's line limit, so a taller page
     // goes as several images one under the other. The codec may end an image early at a line
     // boundary: the image then states the lines it carries and the rest starts a new image.
-    std::vector<BYTE> out(kWorkBytes);
+    // Images are independent of each other, so the ones below are coded while the page is
+    // written in order; an image ended early moves the ones below it, which are coded again
+    // from where it ended.
+    std::deque<ImageAhead> ahead;
+    DWORD next = 0; // the first row of the next image to start coding
+    const unsigned threads = codingThreads();
     for (DWORD done = 0; done < height && !(p.flState & STATE_ABORTED);) {
-        DWORD rows = std::min<DWORD>(kJbigMaxLines, height - done);
-        setUp(out.data(), DWORD(out.size()), top + std::size_t(done) * std::size_t(stride), rows, 3,
-              128);
-        ctx.blocks.clear();
-        INT_PTR result = codec(block.get());
-        while (result == kJbigMoreLines || result == kJbigFlushing) {
-            result = codec(block.get());
+        while (ahead.size() < threads && next < height) {
+            ImageAhead& a = ahead.emplace_back();
+            try {
+                a.worker = std::thread([&a, codec, top, stride, width, height, start = next] {
+                    a.image = codeImage(codec, top, stride, width, height, start);
+                });
+            } catch (const std::system_error&) {
+                // No thread to be had: the image is coded here.
+                a.image = codeImage(codec, top, stride, width, height, next);
+            }
+            next += kJbigMaxLines;
         }
-        const DWORD coded = block->rowsCoded;
-        if (result != kJbigComplete || coded == 0 || coded > rows) {
+        if (ahead.front().worker.joinable()) {
+            ahead.front().worker.join();
+        }
+        CodedImage image = std::move(ahead.front().image);
+        ahead.pop_front();
+        const DWORD coded = image.coded;
+        if (image.result != kJbigComplete || coded == 0 || coded > image.rows) {
             setStickyError(p, ERROR_INVALID_DATA);
             return false;
         }
-        ctx.blocks.emplace_back(block->output, block->output + block->outputLength);
-        if (coded < rows) {
-            if (ctx.blocks.front().size() < kJbigHeaderBytes) {
+        auto& blocks = image.blocks;
+        if (coded < image.rows) {
+            if (blocks.front().size() < kJbigHeaderBytes) {
                 setStickyError(p, ERROR_INVALID_DATA);
                 return false;
             }
-            shortenImageHeader(ctx.blocks.front().data(), coded);
+            shortenImageHeader(blocks.front().data(), coded);
+            ahead.clear(); // started at rows that now belong to this image's successor
+            next = done + coded;
         }
         writeFrame(p, 'g', {BYTE(width), BYTE(width >> 8), BYTE(coded), BYTE(coded >> 8)});
-        for (std::size_t i = 0; i < ctx.blocks.size(); ++i) {
-            const bool first = i == 0, last = i + 1 == ctx.blocks.size();
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const bool first = i == 0, last = i + 1 == blocks.size();
             std::vector<BYTE> params;
-            params.reserve(ctx.blocks[i].size() + 1);
+            params.reserve(blocks[i].size() + 1);
             params.push_back(first && last ? 3 : first ? 2 : last ? 1 : 0);
-            params.insert(params.end(), ctx.blocks[i].begin(), ctx.blocks[i].end());
+            params.insert(params.end(), blocks[i].begin(), blocks[i].end());
             writeFrame(p, 'h', params);
         }
         done += coded;

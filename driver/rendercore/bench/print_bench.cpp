@@ -1,12 +1,14 @@
 // Printing speed, peak memory and job size: a 20-page text document and a 5-page photo document
 // (dithered to 1 bit) printed at 600 dpi by orvprint through a printer DC, the driver and the
-// spooler to a FILE: port, next to Ghostscript rendering the same pages to pbmraw and jbigkit's
-// pbmtojbg coding them. The text document is also printed on the device surface (--vector:
-// drawing commands and a downloaded font instead of page images) and compared with the raster
-// job and with Ghostscript's own vector output of the same pages (its pxlmono device). The two
-// routes run interleaved, several times (argument 1, default 5), on the same machine; the report
-// gives medians of seconds per page, of the largest resident set of any process of the route, and
-// bytes per page, with the load average before and after.
+// spooler to a FILE: port, next to two printing routes of Ghostscript for the same pages: its
+// pbmraw device with jbigkit's pbmtojbg coding each page, and its pbmraw output piped into
+// foo2zjs (a JBIG printer driver of its own). The text document is also printed on the device
+// surface (--vector: drawing commands and a downloaded font instead of page images) and compared
+// with the raster job and with Ghostscript's own vector output of the same pages (its pxlmono
+// device). The routes run interleaved, several times (argument 1, default 5), on the same
+// machine; the report gives medians of seconds per page, of the largest resident set of any
+// process of the route, and bytes per page, and our time over each peer's as the smallest and
+// the median ratio of the repetitions, with the load average before and after.
 #include "driver/tools/orvprint/print_job.h"
 #include "platform/base/sysroot.h"
 #include "platform/spool/job_log.h"
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -64,6 +67,54 @@ Run run(const std::vector<std::string>& argv) {
     if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
         return {};
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, double(usage.ru_maxrss) * 1024.0};
+}
+
+// Runs `from | to > output` (argument vectors, no shell) and waits for both; the larger peak.
+Run pipeline(const std::vector<std::string>& from, const std::vector<std::string>& to,
+             const fs::path& output) {
+    auto argvOf = [](const std::vector<std::string>& v) {
+        std::vector<char*> args;
+        for (const auto& a : v)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        return args;
+    };
+    std::vector<char*> first = argvOf(from), second = argvOf(to);
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    pid_t a = fork();
+    if (a == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        execv(first[0], first.data());
+        _exit(127);
+    }
+    pid_t b = fork();
+    if (b == 0) {
+        dup2(fds[0], 0);
+        dup2(out, 1);
+        close(fds[0]);
+        close(fds[1]);
+        execv(second[0], second.data());
+        _exit(127);
+    }
+    close(fds[0]);
+    close(fds[1]);
+    close(out);
+    Run r{0, 0};
+    for (pid_t pid : {a, b}) {
+        int status = 0;
+        rusage usage{};
+        if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
+            r.exitCode = -1;
+        }
+        r.peakBytes = std::max(r.peakBytes, double(usage.ru_maxrss) * 1024.0);
+    }
+    return r;
 }
 
 void install() {
@@ -181,6 +232,23 @@ Result ghostscript(const fs::path& ps, const std::string& name, int pages) {
     return r;
 }
 
+// Ghostscript's pages piped into foo2zjs, which codes them (JBIG) for its printers: A4 at 600 dpi.
+Result ghostscriptFoo2zjs(const fs::path& ps, const std::string& name) {
+    fs::path out = g_work / (name + ".zjs");
+    auto t0 = Clock::now();
+    Run r = pipeline({"/usr/bin/gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pbmraw",
+                      "-r600", "-sPAPERSIZE=a4", "-sOutputFile=-", ps.string()},
+                     {"/usr/bin/foo2zjs", "-r600x600", "-g4960x7016", "-p9"}, out);
+    if (r.exitCode != 0)
+        fail("gs | foo2zjs failed");
+    Result res;
+    res.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    res.peakBytes = r.peakBytes;
+    res.bytes = double(fs::file_size(out));
+    fs::remove(out);
+    return res;
+}
+
 // Ghostscript's vector output of the pages: drawing commands with its own font handling.
 Result ghostscriptVector(const fs::path& ps, const std::string& name) {
     fs::path out = g_work / (name + ".pxl");
@@ -212,14 +280,29 @@ struct Series {
     }
 };
 
-void report(const char* what, int pages, const Series& us, const Series& peer) {
-    double usS = median(us.seconds) / pages, peerS = median(peer.seconds) / pages;
-    double usM = median(us.peak) / kMiB, peerM = median(peer.peak) / kMiB;
-    std::printf("%-6s %2d pages  ours %6.3f s/page %6.1f MiB peak %9.0f bytes/page   "
-                "gs+pbmtojbg %6.3f s/page %6.1f MiB peak %9.0f bytes/page   "
-                "time ratio %.2f  memory ratio %.2f\n",
-                what, pages, usS, usM, median(us.bytes) / pages, peerS, peerM,
-                median(peer.bytes) / pages, usS / peerS, usM / peerM);
+// Our time over the peer's, repetition by repetition (the runs were interleaved): the smallest
+// and the median ratio.
+std::pair<double, double> timeRatios(const Series& us, const Series& peer) {
+    std::vector<double> r;
+    for (std::size_t i = 0; i < us.seconds.size() && i < peer.seconds.size(); ++i)
+        r.push_back(us.seconds[i] / peer.seconds[i]);
+    return {*std::min_element(r.begin(), r.end()), median(r)};
+}
+
+void report(const char* what, int pages, const Series& us, const Series& jbig,
+            const Series& foo2zjs) {
+    std::printf("%-6s %2d pages  ours %6.3f s/page %6.1f MiB peak %9.0f bytes/page\n", what, pages,
+                median(us.seconds) / pages, median(us.peak) / kMiB, median(us.bytes) / pages);
+    const std::pair<const char*, const Series*> peers[] = {{"gs+pbmtojbg", &jbig},
+                                                           {"gs|foo2zjs", &foo2zjs}};
+    for (const auto& [name, peer] : peers) {
+        const auto [least, middle] = timeRatios(us, *peer);
+        std::printf("       %-11s %6.3f s/page %6.1f MiB peak %9.0f bytes/page   ours/peer: time "
+                    "%.2f min %.2f median, memory %.2f\n",
+                    name, median(peer->seconds) / pages, median(peer->peak) / kMiB,
+                    median(peer->bytes) / pages, least, middle,
+                    median(us.peak) / median(peer->peak));
+    }
 }
 
 void reportVector(int pages, const Series& vec, const Series& raster, const Series& peer) {
@@ -339,28 +422,33 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::remove(g_work / "photo.pgm", ec);
 
+    if (access("/usr/bin/foo2zjs", X_OK) != 0)
+        fail("foo2zjs is missing (Debian's printer-driver-foo2zjs)");
     printLoad("before");
-    Series usText, gsText, usPhoto, gsPhoto, usVector, gsVector, usMixed, usMixedVector, gsMixed,
-        gsMixedVector;
+    Series usText, gsText, zjsText, usPhoto, gsPhoto, zjsPhoto, usVector, gsVector, usMixed,
+        usMixedVector, gsMixed, zjsMixed, gsMixedVector;
     for (int r = 0; r < repetitions; ++r) {
         const std::string n = std::to_string(r);
         usText.add(ours("text", g_work / "text.txt", "text" + n));
         gsText.add(ghostscript(g_work / "text.ps", "text", kTextPages));
+        zjsText.add(ghostscriptFoo2zjs(g_work / "text.ps", "text"));
         usVector.add(ours("text", g_work / "text.txt", "vector" + n, true));
         gsVector.add(ghostscriptVector(g_work / "text.ps", "vector"));
         usPhoto.add(ours("pbm", g_work / "photo.pbm", "photo" + n));
         gsPhoto.add(ghostscript(g_work / "photo.ps", "photo", kPhotoPages));
+        zjsPhoto.add(ghostscriptFoo2zjs(g_work / "photo.ps", "photo"));
         usMixed.add(ours("mixed", g_work / "mixed.txt", "mixed" + n));
         usMixedVector.add(ours("mixed", g_work / "mixed.txt", "mixedvec" + n, true));
         gsMixed.add(ghostscript(g_work / "mixed.ps", "mixed", kTextPages));
+        zjsMixed.add(ghostscriptFoo2zjs(g_work / "mixed.ps", "mixed"));
         gsMixedVector.add(ghostscriptVector(g_work / "mixed.ps", "mixedvec"));
     }
     printLoad("after");
     std::printf("medians of %d interleaved runs\n", repetitions);
-    report("text", kTextPages, usText, gsText);
-    report("photo", kPhotoPages, usPhoto, gsPhoto);
+    report("text", kTextPages, usText, gsText, zjsText);
+    report("photo", kPhotoPages, usPhoto, gsPhoto, zjsPhoto);
     reportVector(kTextPages, usVector, usText, gsVector);
-    report("mixed", kTextPages, usMixed, gsMixed);
+    report("mixed", kTextPages, usMixed, gsMixed, zjsMixed);
     std::printf("mixed (text, picture, shapes) on the device surface:\n");
     reportVector(kTextPages, usMixedVector, usMixed, gsMixedVector);
     orvia::spool::stopSpooler();

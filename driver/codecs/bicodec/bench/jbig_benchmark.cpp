@@ -10,6 +10,8 @@ extern "C" {
 #include <jbig.h>
 }
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -57,11 +59,39 @@ BitImage textPage() {
     return img;
 }
 
-const BitImage& page(Pattern pattern) {
+// A photograph as a printer page gets it: a smooth picture with detail and grain, error-diffused
+// (Floyd-Steinberg) to one bit, so nearly every pixel is hard to predict.
+BitImage photoPage() {
+    BitImage img(kWidth, kHeight);
+    std::mt19937 rng(3);
+    std::vector<float> error(static_cast<size_t>(kWidth) + 2, 0.0f), next(error.size(), 0.0f);
+    for (int y = 0; y < kHeight; ++y) {
+        std::fill(next.begin(), next.end(), 0.0f);
+        for (int x = 0; x < kWidth; ++x) {
+            const double tone = 128 + 90 * std::sin(x / 310.0) * std::cos(y / 270.0) +
+                                30 * std::sin((x + y) / 37.0) + static_cast<int>(rng() % 17) - 8;
+            const float v = static_cast<float>(tone) + error[static_cast<size_t>(x) + 1];
+            const bool black = v < 128;
+            const float e = v - (black ? 0.0f : 255.0f);
+            img.set(x, y, black);
+            error[static_cast<size_t>(x) + 2] += e * 7 / 16;
+            next[static_cast<size_t>(x)] += e * 3 / 16;
+            next[static_cast<size_t>(x) + 1] += e * 5 / 16;
+            next[static_cast<size_t>(x) + 2] += e / 16;
+        }
+        std::swap(error, next);
+    }
+    return img;
+}
+
+enum class Page { Text, Halftone, Photo };
+
+const BitImage& page(Page which) {
     static const BitImage text = textPage();
     static const BitImage halftone =
         orvia::bicodec::testing::makeImage(Pattern::Halftone, kWidth, kHeight, 3);
-    return pattern == Pattern::Text ? text : halftone;
+    static const BitImage photo = photoPage();
+    return which == Page::Text ? text : which == Page::Photo ? photo : halftone;
 }
 
 size_t encodeOurs(const BitImage& image, int templateLines, int imageLines, int l0) {
@@ -113,7 +143,7 @@ size_t encodeJbigkit(const BitImage& image, int templateLines, int l0) {
     return total;
 }
 
-void BM_Ours(benchmark::State& state, Pattern pattern, int templateLines, int imageLines, int l0) {
+void BM_Ours(benchmark::State& state, Page pattern, int templateLines, int imageLines, int l0) {
     const BitImage& image = page(pattern);
     size_t bytes = 0;
     for (auto _ : state)
@@ -122,7 +152,7 @@ void BM_Ours(benchmark::State& state, Pattern pattern, int templateLines, int im
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_Jbigkit(benchmark::State& state, Pattern pattern, int templateLines, int l0) {
+void BM_Jbigkit(benchmark::State& state, Page pattern, int templateLines, int l0) {
     const BitImage& image = page(pattern);
     size_t bytes = 0;
     for (auto _ : state)
@@ -131,21 +161,23 @@ void BM_Jbigkit(benchmark::State& state, Pattern pattern, int templateLines, int
     state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK_CAPTURE(BM_Ours, text_two_line, Pattern::Text, 2, 512, 512)
+BENCHMARK_CAPTURE(BM_Ours, text_two_line, Page::Text, 2, 512, 512)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Jbigkit, text_two_line, Page::Text, 2, 512)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Ours, halftone_two_line, Page::Halftone, 2, 512, 512)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Jbigkit, text_two_line, Pattern::Text, 2, 512)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Ours, halftone_two_line, Pattern::Halftone, 2, 512, 512)
+BENCHMARK_CAPTURE(BM_Jbigkit, halftone_two_line, Page::Halftone, 2, 512)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Jbigkit, halftone_two_line, Pattern::Halftone, 2, 512)
+BENCHMARK_CAPTURE(BM_Ours, text_three_line, Page::Text, 3, 1022, 128)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Ours, text_three_line, Pattern::Text, 3, 1022, 128)
+BENCHMARK_CAPTURE(BM_Jbigkit, text_three_line, Page::Text, 3, 128)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Ours, halftone_three_line, Page::Halftone, 3, 1022, 128)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Jbigkit, text_three_line, Pattern::Text, 3, 128)
+BENCHMARK_CAPTURE(BM_Jbigkit, halftone_three_line, Page::Halftone, 3, 128)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Ours, halftone_three_line, Pattern::Halftone, 3, 1022, 128)
+// The photograph coded as the driver codes a page (three-line template, 512-line images).
+BENCHMARK_CAPTURE(BM_Ours, photo_three_line, Page::Photo, 3, 512, 128)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Jbigkit, halftone_three_line, Pattern::Halftone, 3, 128)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Jbigkit, photo_three_line, Page::Photo, 3, 128)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
