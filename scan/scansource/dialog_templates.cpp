@@ -7,7 +7,6 @@
 namespace orvia::scan {
 namespace {
 
-constexpr DWORD kFrame = 0x8; // a static drawn as a white frame (SS_WHITEFRAME)
 constexpr DWORD kTab = WS_TABSTOP;
 constexpr DWORD kRadio = BS_AUTORADIOBUTTON | WS_TABSTOP;
 constexpr DWORD kPopup = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
@@ -36,7 +35,8 @@ const DialogTemplate& MainDialogTemplate() {
             {3042, WC_STATIC, "Scan file size:", 0, 7, 201, 69, 17},
             {IDC_TXTFILESIZE, WC_STATIC, "", 0, 76, 201, 48, 10},
             {3026, WC_BUTTON, "Scan Mode", BS_GROUPBOX, 125, 3, 168, 68},
-            {IDC_IMGSCANMODE, WC_STATIC, "", kFrame, 134, 14, 42, 50},
+            // A plain window, as the preview area is: it paints the mode's picture.
+            {IDC_IMGSCANMODE, "AfxWnd", "", WS_BORDER, 134, 14, 42, 50},
             {IDC_RADTEXT, WC_BUTTON, "Blac&k/White", kRadio | WS_GROUP, 181, 16, 100, 10},
             {IDC_RADHALFTONE, WC_BUTTON, "B&/W Graphic (Halftone)", kRadio, 180, 54, 100, 10, 0,
              true},

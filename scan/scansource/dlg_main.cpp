@@ -256,8 +256,9 @@ BOOL CDlgMain::OnInitDialog() {
             GetDlgItem(IDC_BTNSELECT)->ShowWindow(SW_HIDE);
         }
     }
-    // 16.
+    // 16. The frame paints the picture of the mode whenever it paints, from its first paint on.
     ShowContrastControls();
+    DrawScanModePicture();
     return TRUE;
 }
 

@@ -34,6 +34,17 @@ public:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 };
 
+// The scan-mode picture's frame: a plain window that paints the picture it is given over its
+// whole client area.
+class CScanModeFrame : public CWnd {
+public:
+    void Show(HBITMAP picture);
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    HBITMAP m_picture{nullptr}; // the dialog's; null: an empty frame
+};
+
 class CDlgMain : public CTwainDialog {
 public:
     CDlgMain(CTwainDS& ds, CWnd* parent);
@@ -119,6 +130,7 @@ private:
     std::unique_ptr<CHtmlHelpCtrl> m_help;
     CFont m_dialogFont;
     CPreviewArea m_previewArea;
+    CScanModeFrame m_modeFrame;
     CBitmap m_modePicture; // the picture of the scan mode last drawn
     SCAN_AREA m_area;
     std::unique_ptr<SCAN_AREA> m_dragCopy;

@@ -148,36 +148,47 @@ void CDlgMain::OnPaint() {
         memory.SelectObject(old);
         DrawSelection(m_area);
     }
-    // Drawn with every paint, preview or not, so the picture shows from the first paint on.
-    DrawScanModePicture();
 }
 
 void CDlgMain::DrawScanModePicture() {
-    m_modePicture.DeleteObject();
-    HINSTANCE module = orvia::base::instanceOf(reinterpret_cast<const void*>(&kScanModePicture));
-    if (!m_modePicture.Attach(
-            LoadBitmap(module, MAKEINTRESOURCE(kScanModePicture + std::clamp(m_scanMode, 0, 3))))) {
-        return; // no picture to show: the frame stays white
+    if (!m_modeFrame.GetSafeHwnd()) {
+        m_modeFrame.SubclassDlgItem(IDC_IMGSCANMODE, this);
     }
+    HINSTANCE module = orvia::base::instanceOf(reinterpret_cast<const void*>(&kScanModePicture));
+    // Without the picture (none in the module) the frame stays empty.
+    m_modePicture.Attach(
+        LoadBitmap(module, MAKEINTRESOURCE(kScanModePicture + std::clamp(m_scanMode, 0, 3))));
+    m_modeFrame.Show(m_modePicture);
+}
+
+void CScanModeFrame::Show(HBITMAP picture) {
+    m_picture = picture;
+    Invalidate(FALSE);
+}
+
+LRESULT CScanModeFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_PAINT) {
+        return CWnd::WindowProc(msg, wParam, lParam);
+    }
+    // Drawn whenever the frame paints, so that no repaint of the frame loses the picture.
+    CPaintDC dc(this);
     BITMAP bm{};
-    m_modePicture.GetBitmap(&bm);
-    CWnd* frame = GetDlgItem(IDC_IMGSCANMODE);
-    if (frame == nullptr) {
-        return;
+    if (m_picture == nullptr || GetObject(m_picture, sizeof bm, &bm) == 0) {
+        return 0;
     }
     RECT client{};
-    frame->GetClientRect(&client);
-    CClientDC dc(frame);
-    // The bitmap's own size in logical units, stretched over the control and 3 pixels past it,
-    // so that no frame line of the picture shows inside the control's border.
+    GetClientRect(&client);
+    // The bitmap's own size in logical units, stretched over the frame and 3 pixels past it,
+    // so that no edge line of the picture shows inside the frame's border.
     dc.SetMapMode(MM_ANISOTROPIC);
     SetWindowExtEx(dc, bm.bmWidth, bm.bmHeight, nullptr);
     SetViewportExtEx(dc, client.right + 3, client.bottom + 3, nullptr);
     CDC memory;
     memory.CreateCompatibleDC(&dc);
-    HGDIOBJ old = memory.SelectObject(m_modePicture);
+    HGDIOBJ old = memory.SelectObject(m_picture);
     dc.StretchBlt(0, 0, bm.bmWidth, bm.bmHeight, &memory, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
     memory.SelectObject(old);
+    return 0;
 }
 
 CPoint CDlgMain::ToPreview(CPoint p) const {

@@ -3,7 +3,9 @@
 // plain UDP socket of this process. The ratio is what the channel costs.
 //
 //     lanlink_bench [benchmark options]     (finds devsim, lpdadmin and lanlink in ../bin)
+// With ORVIA_BENCH_LOAD=busy every core is kept busy while both are timed.
 #include "devicelink/lanlink/lanlink.h"
+#include "devicelink/testing/cpu_load.h"
 #include "platform/base/errors.h"
 #include "platform/base/module.h"
 #include "platform/base/registry.h"
@@ -151,7 +153,10 @@ int main(int argc, char** argv) {
     const bool started = startPeers();
     if (started) {
         benchmark::Initialize(&argc, argv);
+        // Both sides run under the same load, when one is asked for.
+        auto load = orvia::devlink::testing::CpuLoad::fromEnvironment();
         benchmark::RunSpecifiedBenchmarks();
+        load.reset();
         benchmark::Shutdown();
     } else {
         std::fputs("lanlink_bench: devsim or lpdadmin did not start\n", stderr);

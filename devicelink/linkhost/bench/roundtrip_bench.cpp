@@ -5,10 +5,12 @@
 //               channel, lpdadmin, UDP to devsim and back);
 //   UnixSocket  a 23-byte message to an echo process over a Unix stream socket and back;
 //   UdpSocket   the same over UDP on loopback.
-// Runs in a sysroot of its own, from the build's bin folder beside the programs.
+// Runs in a sysroot of its own, from the build's bin folder beside the programs. With
+// ORVIA_BENCH_LOAD=busy every core is kept busy while all of them are timed.
 #include "devicelink/include/devman_records.h"
 #include "devicelink/linkhost/command_layer.h"
 #include "devicelink/linkhost/request_handlers.h"
+#include "devicelink/testing/cpu_load.h"
 #include "devicelink/testing/lan_device.h"
 #include "devicelink/testing/suite_printers.h"
 #include "platform/base/module.h"
@@ -255,7 +257,10 @@ int main(int argc, char** argv) {
     orvia::testing::useFreshSysroot();
     orvia::devlink::testing::installUsbPrinter("benchsim", "SER123456789");
     benchmark::Initialize(&argc, argv);
+    // Both sides run under the same load, when one is asked for.
+    auto load = orvia::devlink::testing::CpuLoad::fromEnvironment();
     benchmark::RunSpecifiedBenchmarks();
+    load.reset();
     benchmark::Shutdown();
     // Ends the linkhost unitlink started for this sysroot.
     if (HWND linkhost = FindWindow(kLinkhostWindowClass, nullptr)) {

@@ -285,8 +285,39 @@ TEST_F(SourceDialog, ShowUIOpensTheDialogAndItsMessagesAreTheSources) {
         SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_CMBPAPERSIZE, CBN_SELCHANGE), LPARAM(sizes));
         return text(dialog, IDC_TXTFILESIZE);
     };
+    // The scan-mode picture shows the mode chosen: a grey page, then a black and white one.
+    auto modePicture = [&] {
+        QApplication::processEvents();
+        HWND frame = GetDlgItem(dialog, IDC_IMGSCANMODE);
+        EXPECT_TRUE(IsWindowVisible(frame));
+        return CWnd::FromHandle(frame)->GetWidget()->grab().toImage().convertToFormat(
+            QImage::Format_RGB32);
+    };
+    // Whether a picture shows black and white and greys, and no colour.
+    struct Seen {
+        bool colour = false, grey = false, black = false;
+    };
+    auto seen = [](const QImage& picture) {
+        Seen s;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                QRgb p = picture.pixel(x, y);
+                int r = qRed(p), g = qGreen(p), b = qBlue(p);
+                s.colour |= std::abs(r - g) > 40 || std::abs(g - b) > 40;
+                s.grey |= r == g && g == b && r > 20 && r < 235;
+                s.black |= r < 20 && g < 20 && b < 20;
+            }
+        }
+        return s;
+    };
     EXPECT_EQ(choose(IDC_RADGRAYSCALE, "300 dpi"), "8.0 MB");
+    Seen grey = seen(modePicture());
+    EXPECT_TRUE(grey.grey);
+    EXPECT_FALSE(grey.colour);
     EXPECT_EQ(choose(IDC_RADTEXT, "75 dpi"), "64.2 KB");
+    Seen bw = seen(modePicture());
+    EXPECT_TRUE(bw.black);
+    EXPECT_FALSE(bw.colour);
     savePicture(dialog, "source-dialog-settings.png");
 
     // A message for the dialog's own control is the source's; one for another window is not.
