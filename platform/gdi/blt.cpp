@@ -4,6 +4,8 @@
 #include "platform/base/errors.h"
 #include "platform/gdi/internal.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace orvia::gdi {
@@ -354,50 +356,78 @@ PixelBlock stretchBlock(const RowSource& src, int sx, int sy, int sw, int sh, in
         }
         int y0 = reduceY ? sy + spanStart(j, sh, dh) : sy + centre(j, sh, dh);
         int y1 = reduceY ? sy + spanEnd(j, sh, dh) : y0 + 1;
+        // Only the source's own rows and columns are visited: a span that reaches beyond them
+        // (a record may claim a source of any size) counts its outside pixels at once, as the
+        // colour of pixel value 0 they read as, so a claim costs nothing it does not cover.
+        const std::int64_t rows = std::int64_t(y1) - y0;
+        const int iy0 = std::clamp(y0, 0, src.height), iy1 = std::clamp(y1, iy0, src.height);
+        const std::int64_t rowsOutside = rows - (iy1 - iy0);
+        const QRgb outside = toRgb(0);
+        auto columns = [&](int k, int& x0, int& x1, int& ix0, int& ix1) {
+            x0 = reduceX ? sx + spanStart(colOf(k), sw, dw) : mapX[size_t(k)];
+            x1 = reduceX ? sx + spanEnd(colOf(k), sw, dw) : x0 + 1;
+            ix0 = std::clamp(x0, 0, src.width);
+            ix1 = std::clamp(x1, ix0, src.width);
+        };
         if (merge) {
             bool andMode = mode == BLACKONWHITE;
             std::vector<std::uint32_t> acc(static_cast<size_t>(ww), andMode ? ~0u : 0u);
-            for (int y = y0; y < y1; ++y) {
+            auto combine = [&](size_t k, std::uint32_t v) {
+                acc[k] = andMode ? acc[k] & v : acc[k] | v;
+            };
+            for (int y = iy0; y < iy1; ++y) {
                 const std::uint32_t* r = fetch(y);
                 for (int k = 0; k < ww; ++k) {
-                    int x0 = reduceX ? sx + spanStart(colOf(k), sw, dw) : mapX[size_t(k)];
-                    int x1 = reduceX ? sx + spanEnd(colOf(k), sw, dw) : x0 + 1;
-                    for (int x = x0; x < x1; ++x) {
-                        std::uint32_t v = toRgb(pixel(r, x));
-                        acc[size_t(k)] = andMode ? acc[size_t(k)] & v : acc[size_t(k)] | v;
+                    int x0, x1, ix0, ix1;
+                    columns(k, x0, x1, ix0, ix1);
+                    for (int x = ix0; x < ix1; ++x) {
+                        combine(size_t(k), toRgb(pixel(r, x)));
+                    }
+                    if (std::int64_t(x1) - x0 > ix1 - ix0) {
+                        combine(size_t(k), outside);
                     }
                 }
             }
             for (int k = 0; k < ww; ++k) {
+                if (rowsOutside > 0) {
+                    combine(size_t(k), outside);
+                }
                 o[k] = acc[size_t(k)] & 0xFFFFFFu;
             }
             continue;
         }
-        std::vector<std::uint32_t> sr(static_cast<size_t>(ww)), sg(static_cast<size_t>(ww)),
+        // Sums in doubles: exact for any span a real source has, and no overflow for a claimed
+        // one.
+        std::vector<double> sr(static_cast<size_t>(ww)), sg(static_cast<size_t>(ww)),
             sb(static_cast<size_t>(ww)), n(static_cast<size_t>(ww));
-        for (int y = y0; y < y1; ++y) {
+        auto add = [&](size_t k, QRgb c, double count) {
+            sr[k] += qRed(c) * count;
+            sg[k] += qGreen(c) * count;
+            sb[k] += qBlue(c) * count;
+            n[k] += count;
+        };
+        for (int y = iy0; y < iy1; ++y) {
             const std::uint32_t* r = fetch(y);
             for (int k = 0; k < ww; ++k) {
-                int x0 = reduceX ? sx + spanStart(colOf(k), sw, dw) : mapX[size_t(k)];
-                int x1 = reduceX ? sx + spanEnd(colOf(k), sw, dw) : x0 + 1;
-                std::uint32_t ar = 0, ag = 0, ab = 0;
-                for (int x = x0; x < x1; ++x) {
-                    QRgb c = toRgb(pixel(r, x));
-                    ar += qRed(c);
-                    ag += qGreen(c);
-                    ab += qBlue(c);
+                int x0, x1, ix0, ix1;
+                columns(k, x0, x1, ix0, ix1);
+                for (int x = ix0; x < ix1; ++x) {
+                    add(size_t(k), toRgb(pixel(r, x)), 1);
                 }
-                sr[size_t(k)] += ar;
-                sg[size_t(k)] += ag;
-                sb[size_t(k)] += ab;
-                n[size_t(k)] += std::uint32_t(x1 - x0);
+                add(size_t(k), outside, double(std::int64_t(x1) - x0 - (ix1 - ix0)));
             }
         }
         for (int k = 0; k < ww; ++k) {
-            std::uint32_t c = n[size_t(k)] ? n[size_t(k)] : 1;
-            o[k] = qRgb(int((sr[size_t(k)] + c / 2) / c), int((sg[size_t(k)] + c / 2) / c),
-                        int((sb[size_t(k)] + c / 2) / c)) &
-                   0xFFFFFF;
+            if (rowsOutside > 0) {
+                int x0, x1, ix0, ix1;
+                columns(k, x0, x1, ix0, ix1);
+                add(size_t(k), outside, double(rowsOutside) * double(std::int64_t(x1) - x0));
+            }
+            const double c = n[size_t(k)] > 0 ? n[size_t(k)] : 1;
+            auto mean = [&](double sum) {
+                return int(std::min(255.0, std::floor((sum + std::floor(c / 2)) / c)));
+            };
+            o[k] = qRgb(mean(sr[size_t(k)]), mean(sg[size_t(k)]), mean(sb[size_t(k)])) & 0xFFFFFF;
         }
     }
     return out;

@@ -5,10 +5,14 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
+#include <mutex>
 #include <netinet/in.h>
+#include <random>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -52,17 +56,53 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     return true;
 }
 
-int freeLoopbackPort(bool udp) {
-    int fd = socket(AF_INET, udp ? SOCK_DGRAM : SOCK_STREAM, 0);
+namespace {
+
+// Whether a socket of the kind binds the port on every address (as the programs under test bind
+// it), with the options they use.
+bool bindsFree(int type, int port) {
+    int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    addr.sin_port = htons(std::uint16_t(port));
+    const bool free = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     close(fd);
-    return ntohs(addr.sin_port);
+    return free;
+}
+
+// The system's range for the ports it hands out itself.
+std::pair<int, int> ephemeralPorts() {
+    int low = 32768, high = 60999;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low >> high;
+    return {low, high};
+}
+
+} // namespace
+
+int freeLoopbackPort(bool) {
+    // Drawn from outside the range the system hands out for outgoing connections, datagram
+    // clients and binds to port 0: a port from there, free when looked at, can be taken by any
+    // process's next client socket before the program under test binds it. Here only another
+    // test's draw can meet it, and each is free for both protocols (several programs bind both).
+    const auto [low, high] = ephemeralPorts();
+    const int first = low > 12000 ? 10000 : high + 1;
+    const int last = low > 12000 ? low - 1 : 65535;
+    static std::mutex lock;
+    static std::minstd_rand random{std::random_device{}()};
+    std::lock_guard guard(lock);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const int port = first + int(random() % unsigned(last - first + 1));
+        if (bindsFree(SOCK_STREAM, port) && bindsFree(SOCK_DGRAM, port)) {
+            return port;
+        }
+    }
+    return 0;
 }
 
 } // namespace orvia::testing

@@ -22,7 +22,8 @@ std::filesystem::path useFreshSysroot();
 bool waitUntil(const std::function<bool()>& done,
                std::chrono::milliseconds limit = std::chrono::minutes(3));
 
-// A TCP or UDP port on 127.0.0.1 that was free a moment ago.
+// A port that was free a moment ago for TCP and UDP alike, on every address, outside the range
+// the system hands out by itself (`udp` says which the caller binds; both are looked at).
 int freeLoopbackPort(bool udp = false);
 
 } // namespace orvia::testing

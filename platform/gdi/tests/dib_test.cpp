@@ -143,6 +143,30 @@ TEST(Dib, AHugeDestinationCostsWhatIsSeen) {
     EXPECT_EQ(GetPixel(t.dc, 3, 3), RGB(255, 255, 255)); // wholly outside: nothing drawn
 }
 
+TEST(Dib, AHugeSourceSpanCostsWhatTheSourceHolds) {
+    // A damaged metafile can claim a source far larger than its bits: reduced onto 4 x 4, every
+    // target pixel spans 2^28 x 2^28 source pixels, of which at most the 2 x 2 real ones are
+    // visited; the rest read as pixel value 0 (white here). The source rectangle of a bottom-up
+    // DIB runs up from its bottom row, so only the bottom-left target pixel's span holds the
+    // black pixel: the AND mode keeps it, the average rounds it away.
+    auto dib = monoDib(2, 2, [](int x, int y) { return x == 0 && y == 0; });
+    const struct {
+        int mode;
+        COLORREF corner;
+    } cases[] = {{HALFTONE, RGB(255, 255, 255)},
+                 {BLACKONWHITE, RGB(0, 0, 0)},
+                 {WHITEONBLACK, RGB(255, 255, 255)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Target t(4, 4);
+        PatBlt(t.dc, 0, 0, 4, 4, BLACKNESS);
+        SetStretchBltMode(t.dc, c.mode);
+        ASSERT_GT(stretch(t.dc, dib, 0, 0, 4, 4, 1 << 30, 1 << 30), 0);
+        EXPECT_EQ(GetPixel(t.dc, 0, 3), c.corner);
+        EXPECT_EQ(GetPixel(t.dc, 3, 0), RGB(255, 255, 255));
+    }
+}
+
 TEST(Dib, SetDIBitsToDeviceDrawsOnlyTheScanLinesGiven) {
     // A 2 x 4 24-bit image; rows are numbered from the bottom. Hand over scan lines 1 and 2.
     int stride = 8;

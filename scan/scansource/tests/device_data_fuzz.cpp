@@ -178,10 +178,13 @@ void usbScan(const std::uint8_t* data, std::size_t size) {
     usb.EndScan();
 }
 
-// The LAN interface with the device's description set as SNMP would have given it.
+// The LAN interface with the device's description set as SNMP would have given it. It loads
+// no lanlink (none lies in the folder it is given): nothing is sent, and no instrumented module
+// is unloaded under the fuzzer.
 class Lan : public CTwImgIFNW {
 public:
-    Lan(ImageIFHost& host) : CTwImgIFNW(host, "fuzz", "127.0.0.1", "") {
+    Lan(ImageIFHost& host)
+        : CTwImgIFNW(host, "fuzz", "127.0.0.1", orvia::testing::useFuzzSysroot().string() + "/") {
         m_devInfo.minXRes = m_devInfo.minYRes = m_devInfo.commonMinXRes = m_devInfo.commonMinYRes =
             75;
         m_devInfo.maxXRes = m_devInfo.maxYRes = m_devInfo.commonMaxXRes = m_devInfo.commonMaxYRes =

@@ -58,7 +58,10 @@ int CUserPaper::Load() {
     if (head.headerSize > 16 && !in.ignore(head.headerSize - 16))
         return 1; // a short header extension: no entries to read
     m_nextId = head.nextId;
-    // A record shorter than ours is taken as far as it goes, the rest stays zero.
+    // A record shorter than ours is taken as far as it goes, the rest stays zero; records of no
+    // size hold no paper.
+    if (head.entrySize == 0)
+        return 1;
     std::vector<char> record(head.entrySize);
     for (std::uint16_t i = 0; i < head.count; ++i) {
         if (!in.read(record.data(), static_cast<std::streamsize>(record.size())))

@@ -41,7 +41,8 @@ protected:
         put(14, nextId);
         for (const auto& e : entries) {
             std::vector<char> rec(entrySize, '\x7f');
-            std::memcpy(rec.data(), &e, std::min<std::size_t>(entrySize, sizeof e));
+            if (entrySize > 0)
+                std::memcpy(rec.data(), &e, std::min<std::size_t>(entrySize, sizeof e));
             bytes.insert(bytes.end(), rec.begin(), rec.end());
         }
         std::ofstream(file(), std::ios::binary).write(bytes.data(), bytes.size());
@@ -114,6 +115,7 @@ TEST_F(UserPaperFile, HeaderVariantsAreReadAsStored) {
         {"16-byte header", "PDUK", 1, 16, 46, 1, 1, 2},
         {"records shorter than ours", "PDUK", 1, 32, 40, 1, 1, 2},
         {"entry format 0 drops entries", "PDUK", 1, 32, 46, 0, 1, 0},
+        {"records of no size hold no paper", "PDUK", 1, 32, 0, 1, 1, 0},
         {"version 2", "PDUK", 2, 32, 46, 1, 0, 0},
         {"entry format 2", "PDUK", 1, 32, 46, 2, 0, 0},
         {"header size 15", "PDUK", 1, 15, 46, 1, 0, 0},
