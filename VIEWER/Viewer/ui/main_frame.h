@@ -136,6 +136,9 @@ protected:
     afx_msg void OnOutsideEditor();
     afx_msg void OnOcr();
     afx_msg void OnSupportPage();
+    afx_msg void OnHelpContents();
+    afx_msg void OnHelpTopic();
+    afx_msg LRESULT OnHelpInfo(WPARAM, LPARAM);
     afx_msg void OnFileSaveAs();
     afx_msg void OnInsertFiles();
     afx_msg void OnCloseEntry();
