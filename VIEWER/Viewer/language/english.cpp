@@ -406,7 +406,7 @@ const MenuResource kMenus[] = {
        0,
        0,
        {{"&Contents", 57666},
-        {"&Working with Pages", 1053},
+        {"&Using the Viewer", 1053},
         {"&Support Web Page", 21105},
         kSeparator,
         {"&About Document Viewer...", 57664}}}}},

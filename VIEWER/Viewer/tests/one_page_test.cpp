@@ -10,7 +10,6 @@
 #include "VIEWER/Viewer/view_geometry.h"
 #include "VIEWER/Viewer/work_copies.h"
 #include "imaging/pictlib/tests/image_oracle.h"
-#include "platform/mfc/app.h"
 #include "platform/mfc/scroll_view.h"
 
 #include <QApplication>
@@ -427,25 +426,6 @@ TEST_F(OnePageTest, ToolbarsDockAtAnySideAndFloat) {
     pages.GetWindowRect(&placed);
     EXPECT_GT(placed.bottom - placed.top, placed.right - placed.left);
     EXPECT_LE(paneRect().right, placed.left);
-}
-
-// Help > Contents and the help topic ask the program for its help: the contents (0) and the
-// topic's context 1053.
-TEST_F(OnePageTest, TheHelpCommandsAskTheProgramForHelp) {
-    struct RecordingApp : CWinApp {
-        RecordingApp() : CWinApp("Viewer") {}
-        void WinHelp(DWORD_PTR data, UINT command) override { asked.emplace_back(data, command); }
-        std::vector<std::pair<DWORD_PTR, UINT>> asked;
-    } app;
-    EXPECT_TRUE(menuEnabled(57666));
-    EXPECT_TRUE(menuEnabled(1053));
-    command(57666);
-    command(1053);
-    const std::vector<std::pair<DWORD_PTR, UINT>> expected{{0, 0}, {1053, 15}};
-    EXPECT_EQ(app.asked, expected);
-    // The toolbar's help button is the same command.
-    frame->mainToolBar().ClickButton(frame->mainToolBar().CommandToIndex(57666));
-    EXPECT_EQ(app.asked.size(), 3u);
 }
 
 } // namespace

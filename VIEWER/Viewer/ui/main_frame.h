@@ -180,8 +180,6 @@ protected:
     afx_msg void OnScan();
     afx_msg void OnCopySelection();
     afx_msg void OnNewEntryFromSelection();
-    afx_msg void OnHelpContents();
-    afx_msg void OnHelpTopic();
     afx_msg LRESULT OnScanPage(WPARAM, LPARAM path);
     afx_msg LRESULT OnScanEnd(WPARAM result, LPARAM path);
     DECLARE_MESSAGE_MAP()

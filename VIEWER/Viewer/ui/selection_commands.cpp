@@ -1,5 +1,5 @@
-// The frame's commands on the selection rectangle of the shown page (onto the clipboard, or as
-// a new entry) and its help commands.
+// The frame's commands on the selection rectangle of the shown page: onto the clipboard, or as
+// a new entry.
 #include "VIEWER/Viewer/file_replace.h"
 #include "VIEWER/Viewer/page_export.h"
 #include "VIEWER/Viewer/ui/command_ids.h"
@@ -8,8 +8,6 @@
 #include "VIEWER/Viewer/ui/page_clipboard.h"
 #include "VIEWER/Viewer/ui/page_view.h"
 #include "imaging/pictlib/packed_dib.h"
-#include "platform/mfc/app.h"
-#include "platform/mfc/html_help.h"
 
 #include <filesystem>
 
@@ -94,14 +92,4 @@ void CMainFrame::OnNewEntryFromSelection() {
         return;
     }
     m_listView->EnsureVisible(added);
-}
-
-void CMainFrame::OnHelpContents() {
-    if (CWinApp* app = AfxGetApp())
-        app->WinHelp(0, 0);
-}
-
-void CMainFrame::OnHelpTopic() {
-    if (CWinApp* app = AfxGetApp())
-        app->WinHelp(kIdHelpTopic, HH_HELP_CONTEXT);
 }
