@@ -15,6 +15,7 @@
 #include "platform/gdi/packed_dib.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/clipboard.h"
+#include "platform/mfc/cursor.h"
 #include "platform/mfc/dc.h"
 #include "platform/mfc/msgmap_mouse.h"
 #include "platform/mfc/window_dc.h"
@@ -51,7 +52,10 @@ ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CDIRavovFPageView::CDIRavovFPageView(CDIRavovDoc& doc, CMainFrame& frame)
-    : m_doc(doc), m_frame(frame) {}
+    : m_doc(doc), m_frame(frame),
+      m_hIdleCursor(LoadCursor(AfxGetResourceHandle(), MAKEINTRESOURCE(137))),
+      m_hDragCursor(LoadCursor(AfxGetResourceHandle(), MAKEINTRESOURCE(138))),
+      m_hSelectCursor(LoadCursor(AfxGetResourceHandle(), MAKEINTRESOURCE(168))) {}
 
 CRect CDIRavovFPageView::MeasureClient() const {
     RECT r{};
@@ -222,9 +226,10 @@ void CDIRavovFPageView::OnLButtonDown(UINT flags, CPoint point) {
 }
 
 void CDIRavovFPageView::OnMouseMove(UINT flags, CPoint point) {
+    const bool selecting = m_doc.m_nSelectTool == kSelectRectangle && !(flags & MK_CONTROL);
+    SetCursor(selecting ? m_hSelectCursor : (flags & MK_LBUTTON) ? m_hDragCursor : m_hIdleCursor);
     if (!m_bDragging || !(flags & MK_LBUTTON))
         return;
-    const bool selecting = m_doc.m_nSelectTool == kSelectRectangle && !(flags & MK_CONTROL);
     if (!selecting) {
         CPoint before = m_ptScroll;
         ScrollTo(CPoint(m_ptDragAnchor.x - point.x, m_ptDragAnchor.y - point.y));
@@ -255,6 +260,8 @@ void CDIRavovFPageView::OnLButtonUp(UINT flags, CPoint point) {
         m_doc.m_bRegionValid[0] = TRUE;
         Invalidate(FALSE);
     }
+    if (m_doc.m_nSelectTool == 0)
+        SetCursor(m_hIdleCursor);
     m_bDragging = FALSE;
     ReleaseCapture();
 }
