@@ -30,6 +30,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -759,6 +760,32 @@ TEST_F(PageViewTest, SelectionRectangleFollowsTheZoom) {
     command(21100);
     EXPECT_EQ(doc().m_nSelectTool, 0);
     EXPECT_EQ(doc().m_regions[0].rect.right, 0);
+}
+
+// Over the page the pointer is the language module's cursor: the selection cross (168) with
+// the selection tool, the open hand (137) without it, the closed hand (138) while dragging.
+TEST_F(PageViewTest, ThePointerShowsTheResourceCursors) {
+    command(kModeActualSize);
+    const CPoint o = view->imageOrigin();
+    const CPoint at(o.x + 30, o.y + 40);
+    QWidget* pane = orvia::mfc::widgetOf(view->m_hWnd);
+    QCursor::setPos(pane->mapToGlobal(QPoint(at.x, at.y)));
+    auto shown = [&](WPARAM buttons) {
+        ::SendMessage(view->m_hWnd, WM_MOUSEMOVE, buttons, MAKELPARAM(at.x, at.y));
+        QWidget* under = QApplication::widgetAt(QCursor::pos());
+        return under ? under->cursor() : QCursor();
+    };
+    command(21099);
+    QCursor cross = shown(0);
+    EXPECT_EQ(cross.shape(), Qt::BitmapCursor);
+    EXPECT_EQ(cross.hotSpot(), QPoint(16, 16));
+    command(21100);
+    QCursor idle = shown(0);
+    EXPECT_EQ(idle.shape(), Qt::BitmapCursor);
+    EXPECT_EQ(idle.hotSpot(), QPoint(16, 14));
+    QCursor drag = shown(MK_LBUTTON);
+    EXPECT_EQ(drag.shape(), Qt::BitmapCursor);
+    EXPECT_NE(drag.pixmap().toImage(), idle.pixmap().toImage()) << "the hand closes";
 }
 
 TEST_F(PageViewTest, DocumentBlockAndReplacedPage) {

@@ -16,6 +16,7 @@
 #include "platform/gdi/packed_dib.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/clipboard.h"
+#include "platform/mfc/cursor.h"
 #include "platform/mfc/dc.h"
 #include "platform/mfc/msgmap_mouse.h"
 #include "platform/mfc/window_dc.h"
@@ -50,7 +51,10 @@ ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CDIRavovFPageView::CDIRavovFPageView(CDIRavovDoc& doc, CMainFrame& frame)
-    : m_doc(doc), m_frame(frame) {}
+    : m_doc(doc), m_frame(frame),
+      m_hIdleCursor(LoadCursor(AfxGetResourceHandle(), MAKEINTRESOURCE(137))),
+      m_hDragCursor(LoadCursor(AfxGetResourceHandle(), MAKEINTRESOURCE(138))),
+      m_hSelectCursor(LoadCursor(AfxGetResourceHandle(), MAKEINTRESOURCE(168))) {}
 
 CRect CDIRavovFPageView::MeasureClient() const {
     RECT r{};
@@ -228,9 +232,10 @@ void CDIRavovFPageView::OnLButtonDown(UINT flags, CPoint point) {
 }
 
 void CDIRavovFPageView::OnMouseMove(UINT flags, CPoint point) {
+    const bool selecting = m_doc.m_nSelectTool == kSelectRectangle && !(flags & MK_CONTROL);
+    SetCursor(selecting ? m_hSelectCursor : (flags & MK_LBUTTON) ? m_hDragCursor : m_hIdleCursor);
     if (!m_bDragging || !(flags & MK_LBUTTON))
         return;
-    const bool selecting = m_doc.m_nSelectTool == kSelectRectangle && !(flags & MK_CONTROL);
     if (!selecting) {
         ScrollToPosition(CPoint(m_ptDragAnchor.x - point.x, m_ptDragAnchor.y - point.y));
         return;
@@ -255,6 +260,8 @@ void CDIRavovFPageView::OnLButtonUp(UINT flags, CPoint point) {
         StoreSelection();
         Invalidate(FALSE);
     }
+    if (m_doc.m_nSelectTool == 0)
+        SetCursor(m_hIdleCursor);
     m_bDragging = FALSE;
     ReleaseCapture();
 }

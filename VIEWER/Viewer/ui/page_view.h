@@ -95,6 +95,10 @@ private:
     CPoint m_ptOrigin;
     CPoint m_ptDragAnchor;
     BOOL m_bDragging{FALSE};
+    // The resource module's cursors: over the page, while dragging it, with the selection tool.
+    HCURSOR m_hIdleCursor{};
+    HCURSOR m_hDragCursor{};
+    HCURSOR m_hSelectCursor{};
     BOOL m_bRefitSuppressed{TRUE};
     BOOL m_bTurnStop{FALSE};
     BOOL m_bAutoTurning{FALSE};
