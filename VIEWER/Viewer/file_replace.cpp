@@ -45,7 +45,8 @@ void TakeOverAccess(const std::string& fresh, const std::string& old) {
 
 } // namespace
 
-bool ReplaceFileContent(const std::string& source, const std::string& target) {
+bool ReplaceFileContent(const std::string& source, const std::string& target,
+                        const std::string& accessOf) {
     // A read-only file is the user's word that it stays as it is: it is never replaced.
     const DWORD attributes = GetFileAttributes(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
@@ -62,7 +63,9 @@ bool ReplaceFileContent(const std::string& source, const std::string& target) {
         SetLastError(error);
         return false;
     }
-    if (exists)
+    if (!accessOf.empty())
+        TakeOverAccess(sibling, accessOf);
+    else if (exists)
         TakeOverAccess(sibling, target);
     if (!MoveFileEx(sibling, target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         const DWORD error = GetLastError();

@@ -222,7 +222,8 @@ bool WorkCopies::WriteBack(int position) {
         target = e.szHomePath;
     // The work copy takes its place beside the home file by a rename over the target; the old
     // home file goes only once the new one is there.
-    if (!ReplaceFileContent(e.szPath, target)) {
+    // A file under the new name is still the user's file: it keeps the home file's access.
+    if (!ReplaceFileContent(e.szPath, target, e.szHomePath)) {
         m_host.ReportMessage(4, SaveFailureCode(GetLastError()));
         return false;
     }

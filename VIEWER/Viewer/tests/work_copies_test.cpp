@@ -182,9 +182,13 @@ TEST_F(WorkCopy, ARenamedEntryGoesBackUnderItsNewName) {
     fs::permissions(at("home.tif"), fs::perms::owner_write, fs::perm_options::add);
     edit();
     SetField(e().szName, "renamed.tif");
+    ASSERT_EQ(::chmod(at("home.tif").c_str(), 0664), 0);
     EXPECT_EQ(copies->WriteBackAll(), kAnswerYes);
     EXPECT_FALSE(fs::exists(at("home.tif")));
     EXPECT_EQ(tiffPages(at("renamed.tif")), 2);
+    struct stat st {};
+    ASSERT_EQ(::stat(at("renamed.tif").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0664u); // the home file's permissions, not the copy's
 }
 
 // A file of the new name that is there already is replaced only when the user says so;
