@@ -35,9 +35,10 @@ function(orvia_install_deliverables)
   # (tools/install/testing): they depend on it.
   add_custom_target(orvia_installation)
   add_dependencies(orvia_installation ${deliverables} ${data})
-  # Model data and the programs' layout files, written into the build's program folder, and
-  # the model folders there whole.
+  # Model data, the programs' layout files and the help books' indexes, written into the build's
+  # program folder, and the folders there whole (the models, the help books' pages).
   string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" bin "${CMAKE_BINARY_DIR}/bin/")
   install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/ DESTINATION .
-          FILES_MATCHING PATTERN "*.ndf" PATTERN "*.INI" PATTERN "*.ini" REGEX "^${bin}[^/]+/")
+          FILES_MATCHING PATTERN "*.ndf" PATTERN "*.INI" PATTERN "*.ini" PATTERN "*.chm"
+          PATTERN "*.hlp" PATTERN "*.HLP" REGEX "^${bin}[^/]+/")
 endfunction()

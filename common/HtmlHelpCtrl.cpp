@@ -1,11 +1,11 @@
 // CHtmlHelpCtrl: picks the help file (".chm" first, else the ".hlp" of the same name) and
-// hands it to the help system. The platform has neither HTML Help nor WinHelp: the default
-// help system opens the file with the desktop's viewer through ShellExecute. That viewer runs
-// as a process of its own, so there is no help window to report.
+// hands it to the help system: the platform's HTML Help and WinHelp, which open the suite's
+// help books on the topic asked for (platform/mfc/html_help.h).
 #include "common/HtmlHelpCtrl.h"
 
 #include "platform/base/files.h"
-#include "platform/base/process.h"
+#include "platform/mfc/html_help.h"
+#include "platform/window/window.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,21 +13,22 @@
 
 namespace {
 
-HWND openWithDesktop(HWND owner, const char* file, UINT command, DWORD_PTR) {
-    // Initialising, ending and window queries have nothing to do here.
-    if (command != HH_INITIALIZE && command != HH_UNINITIALIZE && command != HH_GET_WIN_HANDLE) {
-        ShellExecute(owner, "open", file, nullptr, nullptr, SW_SHOWNORMAL);
+HWND platformHtmlHelp(HWND owner, const char* file, UINT command, DWORD_PTR data) {
+    // Initialising and ending have nothing to do here.
+    if (command == HH_INITIALIZE || command == HH_UNINITIALIZE) {
+        return nullptr;
     }
-    return nullptr;
+    // A topic the desktop's browser shows leaves no window here to wait for (the hidden window
+    // standing for the viewer); a popup's window is shown.
+    HWND window = HtmlHelpA(owner, file, command, data);
+    return window && IsWindowVisible(window) ? window : nullptr;
 }
 
-BOOL openOlderHelp(HWND owner, const char* file, UINT, DWORD_PTR) {
-    auto result = reinterpret_cast<std::intptr_t>(
-        ShellExecute(owner, "open", file, nullptr, nullptr, SW_SHOWNORMAL));
-    return result > 32 ? TRUE : FALSE;
+BOOL platformWinHelp(HWND owner, const char* file, UINT command, DWORD_PTR data) {
+    return WinHelp(owner, file, command, data);
 }
 
-const orvia::common::HelpSystem kDesktopHelp{openWithDesktop, openOlderHelp};
+const orvia::common::HelpSystem kDesktopHelp{platformHtmlHelp, platformWinHelp};
 const orvia::common::HelpSystem* g_helpSystem = &kDesktopHelp;
 
 bool fileExists(const std::string& path) {

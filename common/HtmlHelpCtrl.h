@@ -1,7 +1,6 @@
 // CHtmlHelpCtrl: opens a program's help file. A compiled HTML help file (".chm") is preferred;
-// when it is missing, the older help file of the same name (".hlp") is opened instead. Here
-// both go to the desktop's viewer for the file (ShellExecute): a browser for HTML help pages,
-// a help viewer where one is installed for the other kinds.
+// when it is missing, the older help file of the same name (".hlp") is opened instead, through
+// the platform's HTML Help and WinHelp.
 #pragma once
 
 #include "platform/base/types.h"
@@ -36,7 +35,7 @@ private:
 namespace orvia::common {
 
 // The help system behind the wrapper: HTML Help for ".chm" files and WinHelp for the older
-// ones. The default hands the file to ShellExecute; tests put their own in place.
+// ones. The default is the platform's; tests put their own in place.
 struct HelpSystem {
     HWND (*htmlHelp)(HWND owner, const char* file, UINT command, DWORD_PTR data);
     BOOL (*winHelp)(HWND owner, const char* file, UINT command, DWORD_PTR data);

@@ -80,6 +80,10 @@ public:
     // entry's home file and is deleted when the entry closes. -1 when no name could be made or
     // the move failed (the file stays where it was), or the table is full (reported).
     int AddScannedEntry(const std::string& scanned);
+    // A file the Viewer made (a scan, a cut-out of a page) becomes a new last entry, as a scan
+    // does, under the next free name of string 3031's pattern, with `extension` (".bmp" ...) in
+    // place of the pattern's own when it is given. The selection stays. -1 as AddScannedEntry.
+    int AddMadeEntry(const std::string& made, const std::string& extension);
     // The second of two selected entries joins the current one and leaves the list.
     void JoinSelectedEntries();
     // Pages of the current entry dropped on another entry.

@@ -7,8 +7,11 @@
 namespace orvia::viewer {
 
 // Copies source over target through a file in the target's folder; the target keeps its old
-// content when anything fails. False on failure.
-bool ReplaceFileContent(const std::string& source, const std::string& target);
+// content when anything fails. A read-only target is never replaced (ERROR_ACCESS_DENIED). The
+// new file takes the permissions, owner and group of `accessOf` (the target itself when empty)
+// when that file exists. False on failure.
+bool ReplaceFileContent(const std::string& source, const std::string& target,
+                        const std::string& accessOf = {});
 
 // Whether a file exists (not a folder).
 bool FileExists(const std::string& path);

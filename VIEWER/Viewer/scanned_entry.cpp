@@ -1,4 +1,4 @@
-// A scan's pages as a new entry of the list.
+// A scan's pages, or a cut-out of a page, as a new entry of the list.
 #include "VIEWER/Viewer/entry_list.h"
 #include "VIEWER/Viewer/file_replace.h"
 #include "platform/base/files.h"
@@ -8,13 +8,13 @@
 
 namespace orvia::viewer {
 
-int EntryList::AddScannedEntry(const std::string& scanned) {
-    // The name is taken by creating its file exclusively; the scan's file then replaces it.
+int EntryList::AddMadeEntry(const std::string& made, const std::string& extension) {
+    // The name is taken by creating its file exclusively; the made file then replaces it.
     char name[MAX_PATH] = {};
-    if (m_workCopies.MakeTempEntryName(name) != 0)
+    if (m_workCopies.MakeTempEntryName(name, extension) != 0)
         return -1;
     std::error_code ec;
-    std::filesystem::rename(scanned, name, ec);
+    std::filesystem::rename(made, name, ec);
     if (ec) {
         DeleteFile(name);
         return -1;
@@ -25,17 +25,24 @@ int EntryList::AddScannedEntry(const std::string& scanned) {
     SetField(t.szName, DisplayNameOf(name));
     t.nFileDay = int(std::time(nullptr));
     m_doc.m_bScanBusy = 0;
-    // A full table keeps the scanned file under its new name; the user was told.
+    // A full table keeps the made file under its new name; the user was told.
     const int added = AddEntry(t, -1);
     if (added < 0)
         return -1;
     m_host.RefreshThumbnails();
+    SetField(m_doc.entry(added).szAuxPath, name);
+    return added;
+}
+
+int EntryList::AddScannedEntry(const std::string& scanned) {
+    const int added = AddMadeEntry(scanned, {});
+    if (added < 0)
+        return -1;
     for (int i = 0; i < m_doc.m_nEntryCount; ++i)
         if (i != added)
             m_host.DeselectItem(i);
     m_host.SelectItem(added);
     SelectionChanged();
-    SetField(m_doc.entry(added).szAuxPath, name);
     return added;
 }
 

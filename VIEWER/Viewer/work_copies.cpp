@@ -2,6 +2,7 @@
 #include "VIEWER/Viewer/work_copies.h"
 
 #include "VIEWER/Viewer/file_replace.h"
+#include "platform/base/errors.h"
 #include "platform/base/files.h"
 #include "platform/base/handles.h"
 #include "platform/base/system.h"
@@ -51,6 +52,10 @@ bool IsPlainName(const std::string& name) {
 }
 
 } // namespace
+
+DWORD SaveFailureCode(DWORD systemError) {
+    return systemError == DWORD(ERROR_ACCESS_DENIED) ? 1001 : 1013;
+}
 
 std::string FormatTempEntryName(const std::string& pattern, int n) {
     // The pattern comes from a language module: accept one %d (or %i, %u, with flags and width
@@ -178,19 +183,25 @@ bool WorkCopies::Save(int position) {
     if (position < 0 || position >= m_doc.m_nEntryCount)
         return false;
     PAGEENTRY& e = m_doc.entry(position);
-    if (e.szHomePath[0] == '\0')
-        return false;
     const int current = m_doc.m_nCurEntry;
     m_doc.m_nCurEntry = position;
     ApplyPendingEdits(1);
     m_doc.m_nCurEntry = current;
-    const int on = m_bWorkCopies;
-    m_bWorkCopies = 1;
-    const bool saved = MakeWorkCopy(position, kIdFileSave) == 1;
-    m_bWorkCopies = on;
-    if (saved)
-        e.dwFlags &= ~(kEntryUnsavedMask | kEntryAskName);
-    return saved;
+    // With work copies off (the save after a rotation or inversion) only the work copy is
+    // written: the user's file and the entry's state stay as they were.
+    if (!m_bWorkCopies)
+        return true;
+    if (e.szHomePath[0] == '\0') {
+        m_host.ReportMessage(9, 2014);
+        return false;
+    }
+    if (MakeWorkCopy(position, kIdFileSave) != 1) {
+        // The work copy stays: it holds the edits the user's file did not take.
+        m_host.ReportMessage(4, SaveFailureCode(GetLastError()));
+        return false;
+    }
+    e.dwFlags &= ~(kEntryUnsavedMask | kEntryAskName);
+    return true;
 }
 
 bool WorkCopies::WriteBack(int position) {
@@ -211,8 +222,9 @@ bool WorkCopies::WriteBack(int position) {
         target = e.szHomePath;
     // The work copy takes its place beside the home file by a rename over the target; the old
     // home file goes only once the new one is there.
-    if (!ReplaceFileContent(e.szPath, target)) {
-        m_host.ReportMessage(9, 2014);
+    // A file under the new name is still the user's file: it keeps the home file's access.
+    if (!ReplaceFileContent(e.szPath, target, e.szHomePath)) {
+        m_host.ReportMessage(4, SaveFailureCode(GetLastError()));
         return false;
     }
     if (target != e.szHomePath)
@@ -259,7 +271,7 @@ int WorkCopies::WriteBackEntry(LPCSTR workPath) {
     return kNothingToWriteBack;
 }
 
-int WorkCopies::MakeTempEntryName(char* buffer) {
+int WorkCopies::MakeTempEntryName(char* buffer, const std::string& extension) {
     char folder[MAX_PATH];
     DWORD n = GetTempPath(MAX_PATH, folder);
     if (n == 0 || n >= MAX_PATH)
@@ -267,7 +279,10 @@ int WorkCopies::MakeTempEntryName(char* buffer) {
     std::string pattern = m_host.LoadText(3031);
     // The name is taken by creating the file exclusively, so two Viewers never get one name.
     for (int k = m_nTempNameCounter;; ++k) {
-        std::string name = std::string(folder, n) + FormatTempEntryName(pattern, k);
+        std::string base = FormatTempEntryName(pattern, k);
+        if (!extension.empty())
+            base = base.substr(0, base.rfind('.')) + extension;
+        std::string name = std::string(folder, n) + base;
         HANDLE file = CreateFile(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             CloseHandle(file);

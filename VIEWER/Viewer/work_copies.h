@@ -26,16 +26,19 @@ public:
     void ApplyPendingEdits(int current = 1);
     int WriteBackAll();
     int WriteBackEntry(LPCSTR workPath);
-    // buffer holds at least MAX_PATH bytes; 0, or -1 when no temporary folder is known.
-    int MakeTempEntryName(char* buffer);
+    // buffer holds at least MAX_PATH bytes; 0, or -1 when no temporary folder is known. A given
+    // `extension` (with its dot) takes the place of the pattern's.
+    int MakeTempEntryName(char* buffer, const std::string& extension = {});
     void SetWorkCopyMode(int on) { m_bWorkCopies = on; }
+    int WorkCopyMode() const { return m_bWorkCopies; }
     void DeleteWorkCopies();
     // Saves (when edits are pending) and puts the work copy in the home file's place, under the
     // display name. False when that did not happen: the work copy is then still the only one.
     bool WriteBack(int position);
-    // The Save command's file part for an entry with a home file: its pending edits go into the
-    // work copy and the work copy replaces the home file whole. False (nothing replaced) when
-    // the entry has no home file or the copy fails.
+    // The Save command's file part: the entry's pending edits go into the work copy and, while
+    // work copies are on, the work copy replaces the home file whole. False (nothing replaced,
+    // the work copy kept; a failed copy reported) when the entry has no home file or the copy
+    // fails.
     bool Save(int position);
 
     // The fax program's hand-over command of this run (0 none, 1 send side, 2 received).
@@ -54,6 +57,10 @@ private:
     int m_bWorkCopies{1};
     int m_nTempNameCounter{0};
 };
+
+// The image library's file error a failed save of the user's file reports: 1001 when the
+// system refused access (a read-only file), otherwise 1013.
+DWORD SaveFailureCode(DWORD systemError);
 
 // The name string 3031 gives, for n; a built-in pattern when the text is not a name pattern
 // with exactly one integer conversion.

@@ -1,6 +1,7 @@
 #include "fax/engine/log_values.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,29 @@ size_t textLimit(const CDaoFieldInfo& column, const LOGFIELDINFO& d) {
     return n;
 }
 
+// "%d", and "%0*d" for a date's fields: every value of every row a log writes is formatted, so
+// without a printf each.
+std::string decimal(int value) {
+    char buf[16];
+    auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+    return std::string(buf, end);
+}
+
+void appendPadded(std::string& out, int value, int width) {
+    char buf[16];
+    auto end =
+        std::to_chars(buf, buf + sizeof buf,
+                      value < 0 ? -static_cast<long long>(value) : static_cast<long long>(value))
+            .ptr;
+    if (value < 0) {
+        out += '-';
+        --width;
+    }
+    for (int k = int(end - buf); k < width; ++k)
+        out += '0';
+    out.append(buf, end);
+}
+
 } // namespace
 
 CDaoFieldInfo MakeColumn(const LOGFIELDINFO& d) {
@@ -67,11 +91,9 @@ std::string FormatFieldValue(const CDaoFieldInfo& column, const LOGFIELDINFO& d,
     char buf[64];
     switch (column.m_nType) {
     case dbInteger:
-        std::snprintf(buf, sizeof buf, "%d", int(readNumber<std::int16_t>(place, d)));
-        return buf;
+        return decimal(int(readNumber<std::int16_t>(place, d)));
     case dbLong:
-        std::snprintf(buf, sizeof buf, "%d", int(readNumber<std::int32_t>(place, d)));
-        return buf;
+        return decimal(int(readNumber<std::int32_t>(place, d)));
     case dbSingle:
         std::snprintf(buf, sizeof buf, "%f", double(readNumber<float>(place, d)));
         return buf;
@@ -81,12 +103,22 @@ std::string FormatFieldValue(const CDaoFieldInfo& column, const LOGFIELDINFO& d,
     case dbDate: {
         LOGDATETIME t{};
         std::memcpy(&t, place, std::min(sizeof t, size_t(std::max(d.size, 0))));
-        if (t.year == 0)
-            std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-        else
-            std::snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d:%02d", t.year, t.month, t.day,
-                          t.hour, t.minute, t.second);
-        return buf;
+        std::string text;
+        text.reserve(20);
+        if (t.year != 0) {
+            appendPadded(text, t.year, 4);
+            text += '/';
+            appendPadded(text, t.month, 2);
+            text += '/';
+            appendPadded(text, t.day, 2);
+            text += ' ';
+        }
+        appendPadded(text, t.hour, 2);
+        text += ':';
+        appendPadded(text, t.minute, 2);
+        text += ':';
+        appendPadded(text, t.second, 2);
+        return text;
     }
     default:
         return readText(place, textLimit(column, d));

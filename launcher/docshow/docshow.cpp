@@ -75,7 +75,7 @@ std::optional<HelpRequest> ResolveDocShow(const std::string& option) {
         return HelpRequest{file, kHelpContext, 1};
     }
     if (is(option, "-c") || is(option, "-mf")) {
-        std::string file = std::string(info.GetInstPath()) + "\\orvia.chm";
+        std::string file = std::string(info.GetInstPath()) + "\\Orvia.chm";
         return HelpRequest{file, kHelpContext, is(option, "-c") ? 10050u : 10012u};
     }
     if (is(option, "-plorix")) {

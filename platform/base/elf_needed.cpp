@@ -83,7 +83,10 @@ std::optional<std::vector<std::string>> neededLibraries(std::span<const unsigned
     if (!tableOffset || *tableOffset > image.size()) {
         return std::nullopt;
     }
-    const std::uint64_t tableEnd = std::min<std::uint64_t>(image.size(), *tableOffset + strsz);
+    // The table's claimed size is held to the file before it is added: a size near 2^64
+    // would wrap the end to before the start.
+    const std::uint64_t tableEnd =
+        *tableOffset + std::min<std::uint64_t>(strsz, image.size() - *tableOffset);
     std::vector<std::string> needed;
     for (std::uint64_t offset : names) {
         if (offset >= tableEnd - *tableOffset) {

@@ -11,6 +11,14 @@
 namespace fs = std::filesystem;
 using namespace orvia::db;
 
+namespace {
+
+// A database object, as DAO's, is used by one thread at a time: its connection takes no lock of
+// its own around every call.
+constexpr int kOneThread = SQLITE_OPEN_NOMUTEX;
+
+} // namespace
+
 void CDaoWorkspace::BeginTrans() {
     sqlite3* db = m_db->handle();
     if (m_inTrans)
@@ -67,9 +75,10 @@ void CDaoDatabase::configure(bool exclusive, bool readOnly) {
     if (!readOnly)
         exec(m_db, "PRAGMA journal_mode = WAL");
     exec(m_db, "PRAGMA synchronous = NORMAL");
-    // The connection stays open while a log view searches again and again: up to 64 MB of
-    // pages stay in memory instead of being read anew for every search.
-    exec(m_db, "PRAGMA cache_size = -65536");
+    // A bounded page cache: what a connection holds does not grow with the rows it writes or
+    // reads (a log of a million rows appends in the same memory as one of a thousand); the
+    // system's file cache keeps the rest of a file that is searched again and again.
+    exec(m_db, "PRAGMA cache_size = -8192");
 }
 
 void CDaoDatabase::Create(const std::string& path, std::string_view, int) {
@@ -78,8 +87,8 @@ void CDaoDatabase::Create(const std::string& path, std::string_view, int) {
     std::error_code ec;
     if (fs::exists(path, ec))
         throwDao(jet::kDatabaseExists, path);
-    int rc =
-        sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &m_db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | kOneThread, nullptr);
     try {
         if (rc != SQLITE_OK)
             throwSqlite(m_db, rc);
@@ -98,7 +107,7 @@ void CDaoDatabase::Open(const std::string& path, bool exclusive, bool readOnly, 
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
         throwDao(jet::kFileNotFound, path);
-    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | kOneThread;
     int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
     try {
         if (rc != SQLITE_OK)

@@ -1,7 +1,7 @@
 #include "platform/db/ole_date.h"
 
 #include <cmath>
-#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -28,6 +28,26 @@ void civilFromDays(long long z, int& y, int& m, int& d) {
 }
 
 const long long kEpoch = daysFromCivil(1899, 12, 30);
+
+// What "%0*d" prints, without the cost of a printf per field: a date is formatted for every
+// value a log writes.
+void appendPadded(std::string& out, int value, int width) {
+    char digits[12];
+    int n = 0;
+    unsigned v = value < 0 ? 0u - unsigned(value) : unsigned(value);
+    do {
+        digits[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (value < 0) {
+        out += '-';
+        --width;
+    }
+    for (int k = n; k < width; ++k)
+        out += '0';
+    while (n)
+        out += digits[--n];
+}
 
 int daysInMonth(int y, int m) {
     static const int n[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -73,7 +93,7 @@ COleDateTime::Parts COleDateTime::parts() const {
 std::string COleDateTime::Format(std::string_view format) const {
     Parts p = parts();
     std::string out;
-    char buf[16];
+    out.reserve(format.size() + 8);
     for (size_t i = 0; i < format.size(); ++i) {
         if (format[i] != '%' || i + 1 == format.size()) {
             out += format[i];
@@ -86,11 +106,15 @@ std::string COleDateTime::Format(std::string_view format) const {
         } kFields[] = {{'Y', &Parts::year}, {'m', &Parts::month},  {'d', &Parts::day},
                        {'H', &Parts::hour}, {'M', &Parts::minute}, {'S', &Parts::second}};
         const char c = format[++i];
-        buf[0] = c, buf[1] = 0;
-        for (const auto& f : kFields)
-            if (f.code == c)
-                std::snprintf(buf, sizeof buf, c == 'Y' ? "%04d" : "%02d", p.*f.field);
-        out += buf;
+        bool field = false;
+        for (const auto& f : kFields) {
+            if (f.code == c) {
+                appendPadded(out, p.*f.field, c == 'Y' ? 4 : 2);
+                field = true;
+            }
+        }
+        if (!field)
+            out += c;
     }
     return out;
 }

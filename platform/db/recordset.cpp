@@ -143,6 +143,7 @@ void CDaoRecordset::Open(int type, const Query& query, int) {
     m_deleted.assign(m_keys.size(), false);
     m_live = long(m_keys.size());
     m_pos = 0;
+    m_addedPos = -1;
     m_row.reset();
     m_mode = Mode::None;
     m_open = true;
@@ -157,6 +158,7 @@ void CDaoRecordset::Close() {
     m_keys.clear();
     m_deleted.clear();
     m_live = 0;
+    m_addedPos = -1;
     m_row.reset();
     m_mode = Mode::None;
 }
@@ -315,6 +317,13 @@ COleVariant CDaoRecordset::GetFieldValue(int index) {
         return *m_pending[size_t(index)];
     if (m_mode == Mode::Add)
         return COleVariant::null();
+    // The counter of a row just added is its key: a log that adds a row and asks for its
+    // number does not read the row back.
+    if (index == m_keyField && m_pos == m_addedPos && !m_row &&
+        m_fields[size_t(index)].m_nType == dbLong) {
+        requireCurrent();
+        return COleVariant(std::int32_t(m_keys[size_t(m_pos)]));
+    }
     loadCurrent();
     return (*m_row)[size_t(index)];
 }
@@ -325,6 +334,10 @@ COleVariant CDaoRecordset::GetFieldValue(std::string_view name) {
 }
 
 void CDaoRecordset::SetFieldValue(int index, const COleVariant& value) {
+    SetFieldValue(index, COleVariant(value));
+}
+
+void CDaoRecordset::SetFieldValue(int index, COleVariant&& value) {
     requireOpen();
     if (m_mode == Mode::None)
         throwDao(jet::kUpdateWithoutEdit);
@@ -332,7 +345,7 @@ void CDaoRecordset::SetFieldValue(int index, const COleVariant& value) {
         throwDao(jet::kItemNotFound, "field " + std::to_string(index));
     if (index == m_keyField)
         throwDao(jet::kInvalidOperation, "the counter field cannot be set");
-    m_pending[size_t(index)] = value;
+    m_pending[size_t(index)] = std::move(value);
 }
 
 void CDaoRecordset::SetFieldValue(std::string_view name, const COleVariant& value) {
@@ -401,6 +414,7 @@ void CDaoRecordset::Update() {
         }
         s.reset();
         bool atEnd = size_t(m_pos) >= m_keys.size() && m_pos >= 0;
+        m_addedPos = long(m_keys.size());
         m_keys.push_back(sqlite3_last_insert_rowid(db));
         m_deleted.push_back(false);
         ++m_live;

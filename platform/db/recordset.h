@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/db/field_info.h"
+#include "platform/db/key_list.h"
 #include "platform/db/ole_variant.h"
 #include "platform/db/query.h"
 
@@ -55,6 +56,7 @@ public:
     COleVariant GetFieldValue(int index);
     COleVariant GetFieldValue(std::string_view name);
     void SetFieldValue(int index, const COleVariant& value);
+    void SetFieldValue(int index, COleVariant&& value);
     void SetFieldValue(std::string_view name, const COleVariant& value);
     void SetFieldValueNull(std::string_view name) { SetFieldValue(name, COleVariant::null()); }
 
@@ -80,10 +82,11 @@ private:
     std::string m_table;
     std::vector<CDaoFieldInfo> m_fields;
     int m_keyField{-1};
-    std::vector<std::int64_t> m_keys;
+    orvia::db::KeyList m_keys;
     std::vector<bool> m_deleted;
-    long m_live{0}; // keys not deleted: the record count, asked at every step of a walk
-    long m_pos{0};  // -1 before the first row, m_keys.size() after the last
+    long m_live{0};      // keys not deleted: the record count, asked at every step of a walk
+    long m_pos{0};       // -1 before the first row, m_keys.size() after the last
+    long m_addedPos{-1}; // the row this recordset added last, whose key it knows unread
     std::optional<std::vector<COleVariant>> m_row;
     Mode m_mode{Mode::None};
     std::vector<std::optional<COleVariant>> m_pending;

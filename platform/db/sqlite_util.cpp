@@ -1,5 +1,7 @@
 #include "platform/db/sqlite_util.h"
 
+#include <optional>
+
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -221,6 +223,53 @@ std::string storedDate(const COleDateTime& d) {
     return d.Format("%Y-%m-%d %H:%M:%S");
 }
 
+namespace {
+
+// The stored form of a date in the text a log writes ("2021/03/01 10:00:00", with "-" too, or a
+// time of day alone), made without the round trip through the date's number; nothing for any
+// other text, which takes that road.
+std::optional<std::string> storedDateOfText(std::string_view t) {
+    auto number = [&](size_t at, size_t n, int& v) {
+        v = 0;
+        for (size_t i = at; i < at + n; ++i) {
+            if (t[i] < '0' || t[i] > '9')
+                return false;
+            v = v * 10 + (t[i] - '0');
+        }
+        return true;
+    };
+    int y = 1899, mo = 12, d = 30, h = 0, mi = 0, se = 0;
+    if (t.size() == 19) {
+        if ((t[4] != '/' && t[4] != '-') || t[7] != t[4] || t[10] != ' ' || t[13] != ':' ||
+            t[16] != ':' || !number(0, 4, y) || !number(5, 2, mo) || !number(8, 2, d) ||
+            !number(11, 2, h) || !number(14, 2, mi) || !number(17, 2, se))
+            return std::nullopt;
+    } else if (t.size() == 8) {
+        if (t[2] != ':' || t[5] != ':' || !number(0, 2, h) || !number(3, 2, mi) ||
+            !number(6, 2, se))
+            return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    COleDateTime valid;
+    if (valid.SetDateTime(y, mo, d, h, mi, se) != 0)
+        return std::nullopt;
+    std::string out = "0000-00-00 00:00:00";
+    auto put = [&](size_t at, size_t n, int v) {
+        for (size_t i = at + n; i-- > at; v /= 10)
+            out[i] = char('0' + v % 10);
+    };
+    put(0, 4, y);
+    put(5, 2, mo);
+    put(8, 2, d);
+    put(11, 2, h);
+    put(14, 2, mi);
+    put(17, 2, se);
+    return out;
+}
+
+} // namespace
+
 void bindValue(Stmt& s, int index, const CDaoFieldInfo& f, const COleVariant& v) {
     if (v.isNull()) {
         s.bindNull(index);
@@ -293,6 +342,10 @@ void bindValue(Stmt& s, int index, const CDaoFieldInfo& f, const COleVariant& v)
         if (v.vt == VT_DATE) {
             d = COleDateTime(v.date);
         } else if (v.vt == VT_BSTR) {
+            if (auto stored = storedDateOfText(v.str)) {
+                s.bind(index, std::string_view(*stored));
+                return;
+            }
             auto p = COleDateTime::parse(v.str);
             if (!p)
                 fail();
@@ -306,7 +359,9 @@ void bindValue(Stmt& s, int index, const CDaoFieldInfo& f, const COleVariant& v)
         return;
     }
     default: {
-        std::string t = v.text();
+        // A text value is bound from its own string (the statement copies it).
+        std::string converted;
+        const std::string& t = v.vt == VT_BSTR ? v.str : (converted = v.text());
         if (f.m_nType == dbText && f.m_lSize > 0 && utf8Length(t) > size_t(f.m_lSize))
             throwDao(jet::kFieldTooSmall, f.m_strName);
         s.bind(index, std::string_view(t));

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -100,7 +101,11 @@ QRect deviceRect(DeviceContext& dc, int left, int top, int right, int bottom) {
     QPoint b = devicePoint(dc, right, bottom);
     int l = std::min(a.x(), b.x()), r = std::max(a.x(), b.x());
     int t = std::min(a.y(), b.y()), btm = std::max(a.y(), b.y());
-    return QRect(l, t, r - l, btm - t);
+    // Corners a metafile puts at both ends of the coordinates are wider apart than an int holds.
+    auto span = [](int from, int to) {
+        return int(std::min<long long>((long long)to - from, std::numeric_limits<int>::max()));
+    };
+    return QRect(l, t, span(l, r), span(t, btm));
 }
 
 double deviceScale(DeviceContext& dc) {

@@ -171,14 +171,14 @@ void drawShape(DeviceContext& dc, const QRect& bounds, bool usePen, bool useBrus
     s->pull();
     QRegion vis = visibleRegion(dc);
     const int reach = usePen ? penMargin(dc) : 2;
-    QRect area = vis.boundingRect().intersected(bounds.adjusted(-reach, -reach, reach, reach));
+    QRect area = vis.boundingRect().intersected(grownBy(bounds, reach));
     if (area.isEmpty()) {
         return;
     }
     QPen pen = usePen ? qpenFor(dc, *s) : QPen(Qt::NoPen);
     QBrush brush = useBrush ? qbrushFor(dc, *s, dc.st.brush) : QBrush(Qt::NoBrush);
     if (dc.kind == DcKind::Printer &&
-        printerRouteShape(dc, bounds.adjusted(-reach, -reach, reach, reach), pen, brush, draw)) {
+        printerRouteShape(dc, grownBy(bounds, reach), pen, brush, draw)) {
         return;
     }
     if (dc.st.rop2 == R2_COPYPEN) {

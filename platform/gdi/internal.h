@@ -12,8 +12,10 @@
 #include <QRegion>
 #include <QTransform>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -322,6 +324,17 @@ bool combine(DeviceContext& dc, const QRect& dest, PixelBlock* block, BYTE rop3,
 // faulted in) anew for every call.
 std::vector<std::uint32_t> takeScratch(std::size_t size);
 void giveScratch(std::vector<std::uint32_t>&& buffer);
+
+// The rectangle grown by `by` on every side, its edges held to the int range: shapes of a
+// metafile may reach to its ends.
+inline QRect grownBy(const QRect& r, int by) {
+    auto edge = [](long long v) {
+        return int(std::clamp<long long>(v, std::numeric_limits<int>::min(),
+                                         std::numeric_limits<int>::max()));
+    };
+    return QRect(QPoint(edge((long long)r.left() - by), edge((long long)r.top() - by)),
+                 QPoint(edge((long long)r.right() + by), edge((long long)r.bottom() + by)));
+}
 
 // How far the DC's pen can reach beyond the points it strokes, in device pixels.
 int penMargin(DeviceContext& dc);

@@ -323,7 +323,7 @@ static BOOL renderPath(HDC hdc, bool stroke, bool fill) {
     QPainterPath path = dc->pageTransform().map(*dc->path);
     path.setFillRule(dc->st.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
     dc->path.reset();
-    drawShape(*dc, path.boundingRect().toAlignedRect().adjusted(-4, -4, 4, 4), stroke, fill,
+    drawShape(*dc, grownBy(path.boundingRect().toAlignedRect(), 4), stroke, fill,
               [&](QPainter& p) { p.drawPath(path); });
     return TRUE;
 }

@@ -9,6 +9,11 @@
 #include "platform/mfc/toolbar.h"
 #include "platform/window/menu.h"
 
+#include "platform/mfc/control.h"
+
+#include <QWidget>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 const RECT CFrameWnd::rectDefault = {static_cast<LONG>(0x80000000), static_cast<LONG>(0x80000000),
@@ -188,4 +193,216 @@ LRESULT CFrameWnd::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
     }
     return CWnd::DefWindowProc(msg, wParam, lParam);
+}
+
+// Docking: bars along the frame's edges, or floating in a small window that hands their
+// commands to the frame.
+namespace {
+
+constexpr int kDockDistance = 24; // how near an edge a dropped bar docks there
+
+DWORD alignOf(UINT dockBar) {
+    switch (dockBar) {
+    case AFX_IDW_DOCKBAR_TOP:
+        return CBRS_ALIGN_TOP;
+    case AFX_IDW_DOCKBAR_LEFT:
+        return CBRS_ALIGN_LEFT;
+    case AFX_IDW_DOCKBAR_RIGHT:
+        return CBRS_ALIGN_RIGHT;
+    case AFX_IDW_DOCKBAR_BOTTOM:
+        return CBRS_ALIGN_BOTTOM;
+    default:
+        return 0;
+    }
+}
+
+bool vertical(UINT dockBar) {
+    return dockBar == AFX_IDW_DOCKBAR_LEFT || dockBar == AFX_IDW_DOCKBAR_RIGHT;
+}
+
+// The window a floating bar lives in: its title is the bar's, its commands and notifications
+// go to the frame, and closing it docks the bar again.
+class FloatingBarWnd : public CWnd {
+public:
+    FloatingBarWnd(CFrameWnd* frame, CToolBar* bar) : m_frame(frame), m_bar(bar) {}
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        m_frame->SendMessage(WM_COMMAND, wParam, lParam);
+        return TRUE;
+    }
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+        *result = m_frame->SendMessage(WM_NOTIFY, wParam, lParam);
+        return TRUE;
+    }
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg == WM_CLOSE) {
+            m_frame->DockControlBar(m_bar);
+            return 0;
+        }
+        if (msg == WM_SETMESSAGESTRING)
+            return m_frame->SendMessage(msg, wParam, lParam);
+        return CWnd::WindowProc(msg, wParam, lParam);
+    }
+    void PostNcDestroy() override { delete this; }
+
+private:
+    CFrameWnd* m_frame;
+    CToolBar* m_bar;
+};
+
+// Moves a child window, and the widget that shows it, under another parent.
+void reparent(CWnd* child, HWND parent) {
+    ::SetParent(child->m_hWnd, parent);
+    QWidget* w = orvia::mfc::hostWidget(child->m_hWnd);
+    QWidget* p = orvia::mfc::hostWidget(parent);
+    if (w && p) {
+        w->setParent(p);
+        if (child->GetStyle() & WS_VISIBLE)
+            w->show();
+    }
+}
+
+} // namespace
+
+void CFrameWnd::DockControlBar(CToolBar* bar, UINT dockBarId) {
+    if (bar == nullptr || bar->m_hWnd == nullptr)
+        return;
+    if (std::find(m_bars.begin(), m_bars.end(), bar) == m_bars.end())
+        m_bars.push_back(bar);
+    const DWORD allowed = m_dockStyle & bar->GetDockStyle();
+    if (dockBarId == 0)
+        dockBarId = bar->IsFloating() ? bar->m_lastDocked : bar->m_dockBar;
+    if (!(alignOf(dockBarId) & allowed)) {
+        for (UINT id : {AFX_IDW_DOCKBAR_TOP, AFX_IDW_DOCKBAR_LEFT, AFX_IDW_DOCKBAR_RIGHT,
+                        AFX_IDW_DOCKBAR_BOTTOM})
+            if (alignOf(id) & allowed) {
+                dockBarId = id;
+                break;
+            }
+    }
+    const bool turned = bar->IsFloating() || vertical(dockBarId) != vertical(bar->m_dockBar);
+    bar->m_pDockSite = this;
+    if (bar->m_pFloatWnd) {
+        CWnd* floating = bar->m_pFloatWnd;
+        bar->m_pFloatWnd = nullptr;
+        reparent(bar, m_hWnd);
+        floating->DestroyWindow();
+    }
+    // A bar that turns passes through the floating layout, as it does while it is dragged.
+    if (turned)
+        bar->CalcDynamicLayout(-1, 0);
+    bar->m_dockBar = dockBarId;
+    bar->m_lastDocked = dockBarId;
+    RECT client{};
+    GetClientRect(&client);
+    SendMessage(WM_SIZE, 0, MAKELPARAM(WORD(client.right), WORD(client.bottom)));
+}
+
+void CFrameWnd::FloatControlBar(CToolBar* bar, CPoint screenPoint) {
+    if (bar == nullptr || bar->m_hWnd == nullptr)
+        return;
+    if (std::find(m_bars.begin(), m_bars.end(), bar) == m_bars.end())
+        m_bars.push_back(bar);
+    bar->m_pDockSite = this;
+    if (!bar->IsFloating())
+        bar->m_lastDocked = bar->m_dockBar;
+    bar->m_dockBar = AFX_IDW_DOCKBAR_FLOAT;
+    const CSize size = bar->CalcDynamicLayout(-1, LM_HORZ);
+    if (bar->m_pFloatWnd == nullptr) {
+        auto* floating = new FloatingBarWnd(this, bar);
+        CString title;
+        bar->GetWindowText(title);
+        if (!floating->CreateEx(0, nullptr, title, WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                                int(screenPoint.x), int(screenPoint.y), int(size.cx), int(size.cy),
+                                m_hWnd, nullptr)) {
+            delete floating;
+            bar->m_dockBar = bar->m_lastDocked;
+            return;
+        }
+        bar->m_pFloatWnd = floating;
+        reparent(bar, floating->m_hWnd);
+        floating->ShowWindow(SW_SHOWNOACTIVATE);
+    }
+    bar->m_pFloatWnd->SetWindowPos(nullptr, int(screenPoint.x), int(screenPoint.y), int(size.cx),
+                                   int(size.cy), SWP_NOZORDER | SWP_NOACTIVATE);
+    bar->MoveWindow(0, 0, int(size.cx), int(size.cy));
+    RECT client{};
+    GetClientRect(&client);
+    SendMessage(WM_SIZE, 0, MAKELPARAM(WORD(client.right), WORD(client.bottom)));
+}
+
+void CFrameWnd::DropControlBar(CToolBar* bar, CPoint screenPoint) {
+    if (bar == nullptr)
+        return;
+    RECT client{};
+    GetClientRect(&client);
+    POINT at{screenPoint.x, screenPoint.y};
+    ScreenToClient(&at);
+    const DWORD allowed = m_dockStyle & bar->GetDockStyle();
+    const bool inside = at.x >= -kDockDistance && at.x <= client.right + kDockDistance &&
+                        at.y >= -kDockDistance && at.y <= client.bottom + kDockDistance;
+    struct Edge {
+        UINT id;
+        LONG distance;
+    };
+    const Edge edges[] = {{AFX_IDW_DOCKBAR_TOP, std::abs(at.y)},
+                          {AFX_IDW_DOCKBAR_LEFT, std::abs(at.x)},
+                          {AFX_IDW_DOCKBAR_RIGHT, std::abs(client.right - at.x)},
+                          {AFX_IDW_DOCKBAR_BOTTOM, std::abs(client.bottom - at.y)}};
+    const Edge* nearest = nullptr;
+    for (const Edge& e : edges)
+        if ((alignOf(e.id) & allowed) && e.distance <= kDockDistance &&
+            (!nearest || e.distance < nearest->distance))
+            nearest = &e;
+    if (inside && nearest)
+        DockControlBar(bar, nearest->id);
+    else
+        FloatControlBar(bar, screenPoint);
+}
+
+CRect CFrameWnd::RepositionBars(const CRect& client) {
+    CRect rest = client;
+    for (UINT side : {AFX_IDW_DOCKBAR_TOP, AFX_IDW_DOCKBAR_BOTTOM, AFX_IDW_DOCKBAR_LEFT,
+                      AFX_IDW_DOCKBAR_RIGHT}) {
+        const bool column = vertical(side);
+        LONG along = column ? rest.top : rest.left, thickness = 0;
+        for (CToolBar* bar : m_bars) {
+            if (bar->m_dockBar != side || !bar->m_hWnd || !(bar->GetStyle() & WS_VISIBLE))
+                continue;
+            const CSize size =
+                bar->CalcDynamicLayout(-1, column ? LM_VERTDOCK : (LM_HORZ | LM_HORZDOCK));
+            LONG x = along, y = rest.top;
+            if (column) {
+                x = side == AFX_IDW_DOCKBAR_LEFT ? rest.left : rest.right - size.cx;
+                y = along;
+                along += size.cy;
+                thickness = std::max(thickness, size.cx);
+            } else {
+                y = side == AFX_IDW_DOCKBAR_TOP ? rest.top : rest.bottom - size.cy;
+                along += size.cx;
+                thickness = std::max(thickness, size.cy);
+            }
+            bar->MoveWindow(int(x), int(y), int(size.cx), int(size.cy));
+        }
+        switch (side) {
+        case AFX_IDW_DOCKBAR_TOP:
+            rest.top += thickness;
+            break;
+        case AFX_IDW_DOCKBAR_BOTTOM:
+            rest.bottom -= thickness;
+            break;
+        case AFX_IDW_DOCKBAR_LEFT:
+            rest.left += thickness;
+            break;
+        default:
+            rest.right -= thickness;
+            break;
+        }
+    }
+    if (rest.right < rest.left)
+        rest.right = rest.left;
+    if (rest.bottom < rest.top)
+        rest.bottom = rest.top;
+    return rest;
 }

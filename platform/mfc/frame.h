@@ -3,7 +3,12 @@
 #pragma once
 
 #include "platform/mfc/accel.h"
+#include "platform/mfc/geometry.h"
 #include "platform/mfc/wnd.h"
+
+#include <vector>
+
+class CToolBar;
 
 // The first system command's prompt; the others follow, one for each 16 command ids.
 inline constexpr UINT AFX_IDS_SCFIRST = 0xEF00;
@@ -34,6 +39,20 @@ public:
     void ExitContextHelpMode();
     CString GetTitle() const { return m_title; }
 
+    // Docking of the frame's toolbars: the edges (CBRS_ALIGN_*) bars may dock at.
+    void EnableDocking(DWORD align) { m_dockStyle = align; }
+    // Docks the bar along an edge (AFX_IDW_DOCKBAR_TOP ...; 0: the first edge both allow) or
+    // back at the edge it last had when it floats; the frame lays it out at its next size.
+    void DockControlBar(CToolBar* bar, UINT dockBarId = 0);
+    // The bar in a small window of its own, its top-left corner at the screen point.
+    void FloatControlBar(CToolBar* bar, CPoint screenPoint);
+    // A bar let go at the screen point: docked at the frame edge within a few pixels of it
+    // that both allow, floating there otherwise.
+    void DropControlBar(CToolBar* bar, CPoint screenPoint);
+    // Places the visible docked bars along the edges of the client rectangle (top and bottom in
+    // rows, left and right in columns); the rest of the rectangle is left to the views.
+    CRect RepositionBars(const CRect& client);
+
     static const RECT rectDefault;
     HACCEL m_hAccelTable{};
     // The prompt the status line is to show (a string id), 0 for none, and the one it shows.
@@ -52,4 +71,6 @@ protected:
 private:
     void HelpModeClick(LPARAM clientPoint);
     bool m_helpMode{false};
+    DWORD m_dockStyle{0};
+    std::vector<CToolBar*> m_bars;
 };

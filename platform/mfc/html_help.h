@@ -1,6 +1,9 @@
-// HtmlHelpA: the HTML Help calls on this desktop. A help file goes to the desktop's viewer for
-// it (ShellExecute); the help window is a window of ours that stands for the viewer's: it has
-// the window type's place and caption and is what HH_GET_WIN_TYPE names and WM_CLOSE ends.
+// HtmlHelpA and WinHelp: the help calls on this desktop. A help book (help_book.h) opens on the
+// topic of the context asked for in the desktop's browser; any other help file goes whole to
+// the desktop's viewer for it (ShellExecute). The help window is a window of ours that stands
+// for the viewer's: it has the window type's place and caption and is what HH_GET_WIN_TYPE
+// names and WM_CLOSE ends; for a popup (a window type the caller gave a place) it shows the
+// topic's short text itself, and nothing opens in the browser.
 // Window types and help windows belong to the calling thread, as HTML Help keeps them.
 // The help window keeps the context it was asked to show as its property "HtmlHelpContext".
 // Commands other than the ones below answer null.
@@ -69,8 +72,21 @@ struct HH_WINTYPE {
 //     and (HWND)-1 when there is no such type.
 //   HH_SET_WIN_TYPE: data is an HH_WINTYPE*, kept (strings copied) under its pszType; a help
 //     window of the type takes the new place and caption. Answers null.
-//   HH_HELP_CONTEXT (data: the context id) and HH_DISPLAY_TOPIC (0): opens the help file with the
-//     desktop's viewer and answers the help window, null when the file is missing, is a program
-//     or nothing opened it. The viewer shows the file; the context's topic inside a compiled file
-//     is not reached.
+//   HH_HELP_CONTEXT (data: the context id) and HH_DISPLAY_TOPIC (0, the contents): a book's
+//     topic in the browser, or its text in the popup type's window; a file of another kind whole
+//     in its viewer (a topic inside it is not reached). Answers the help window, null when the
+//     file is missing, is a program or nothing opened it.
 HWND HtmlHelpA(HWND caller, LPCSTR file, UINT command, DWORD_PTR data);
+
+// WinHelp requests beyond those of message_ids.h.
+inline constexpr UINT HELP_CONTENTS = 0x0003;
+inline constexpr UINT HELP_CONTEXTPOPUP = 0x0008;
+inline constexpr UINT HELP_CONTEXTMENU = 0x000A;
+inline constexpr UINT HELP_WM_HELP = 0x000C;
+// WinHelp on a help book: HELP_CONTEXT (data: the context), HELP_CONTENTS and HELP_FINDER open
+// the topic or the contents in the browser; HELP_WM_HELP and HELP_CONTEXTMENU (the window: the
+// control; data: its control-help array, pairs of control id and context ended by a zero pair)
+// and HELP_CONTEXTPOPUP (data: the context) show the topic's short text in a help window below
+// the control or the pointer. A file of another kind opens whole in its viewer. FALSE when
+// nothing was shown.
+BOOL WinHelp(HWND window, LPCSTR file, UINT command, ULONG_PTR data);

@@ -4,6 +4,7 @@
 #include "platform/base/module.h"
 #include "platform/mfc/control.h"
 #include "platform/mfc/dc.h"
+#include "platform/mfc/frame.h"
 #include "platform/mfc/msgmap_mouse.h"
 #include "platform/mfc/resources.h"
 #include "platform/mfc/window_dc.h"
@@ -15,6 +16,7 @@
 namespace {
 constexpr int kSeparator = 8;
 constexpr int kBorder = 2;
+constexpr int kGripper = 8;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CToolBar, CWnd)
@@ -56,11 +58,25 @@ BOOL CToolBar::CreateEx(CWnd* parent, DWORD, DWORD style, UINT id) {
 }
 
 void CToolBar::OnMouseMove(UINT, CPoint point) {
-    SetHotButton(ButtonAt(point));
+    if (!m_gripping)
+        SetHotButton(ButtonAt(point));
+}
+
+CWnd* CToolBar::GetDockingFrame() const {
+    return m_pDockSite ? m_pDockSite : GetParent();
+}
+
+RECT CToolBar::GetGripperRect() const {
+    if (m_dockStyle == 0)
+        return RECT{};
+    RECT client{};
+    GetClientRect(const_cast<RECT*>(&client));
+    return m_vertical ? RECT{0, 0, client.right, kBorder + kGripper}
+                      : RECT{0, 0, kBorder + kGripper, client.bottom};
 }
 
 std::string CToolBar::GetToolTipText(int index) const {
-    CWnd* owner = GetParent();
+    CWnd* owner = GetDockingFrame();
     if (!owner || index < 0 || index >= GetCount() || m_buttons[std::size_t(index)].id == 0)
         return {};
     NMTTDISPINFO info{};
@@ -87,8 +103,8 @@ void CToolBar::SetHotButton(int index) {
         return;
     m_hot = index;
     const UINT id = index >= 0 ? m_buttons[std::size_t(index)].id : 0;
-    if ((m_barStyle & CBRS_FLYBY) && GetParent())
-        GetParent()->SendMessage(WM_SETMESSAGESTRING, id ? id : AFX_IDS_IDLEMESSAGE);
+    if ((m_barStyle & CBRS_FLYBY) && GetDockingFrame())
+        GetDockingFrame()->SendMessage(WM_SETMESSAGESTRING, id ? id : AFX_IDS_IDLEMESSAGE);
     if (m_barStyle & CBRS_TOOLTIPS)
         if (QWidget* w = orvia::mfc::widgetOf(m_hWnd))
             w->setToolTip(QString::fromStdString(id ? GetToolTipText(index) : std::string()));
@@ -192,7 +208,7 @@ void CToolBar::SetVertical(bool vertical) {
 
 void CToolBar::Relayout() {
     m_rects.clear();
-    int at = kBorder;
+    int at = kBorder + (m_dockStyle ? kGripper : 0);
     for (const Button& b : m_buttons) {
         const int extent = (b.style & TBBS_SEPARATOR) ? kSeparator
                            : m_vertical               ? int(m_button.cy)
@@ -214,7 +230,12 @@ CSize CToolBar::CalcLayout() const {
     return m_vertical ? CSize(across, extent) : CSize(extent, across);
 }
 
-CSize CToolBar::CalcDynamicLayout(int, DWORD) {
+CSize CToolBar::CalcDynamicLayout(int, DWORD mode) {
+    // Docked at a side the buttons stand in a column, elsewhere in a row.
+    if ((mode & LM_VERTDOCK) && !m_vertical)
+        SetVertical(true);
+    else if ((mode & (LM_HORZDOCK | LM_HORZ)) && !(mode & LM_VERTDOCK) && m_vertical)
+        SetVertical(false);
     return CalcLayout();
 }
 
@@ -234,17 +255,34 @@ void CToolBar::ClickButton(int index) {
     const Button& b = m_buttons[std::size_t(index)];
     if ((b.style & (TBBS_SEPARATOR | TBBS_DISABLED)) || b.id == 0)
         return;
-    if (CWnd* parent = GetParent())
-        parent->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(b.id), 0), 0);
+    if (CWnd* frame = GetDockingFrame())
+        frame->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(b.id), 0), 0);
 }
 
 void CToolBar::OnLButtonDown(UINT, CPoint point) {
+    const RECT grip = GetGripperRect();
+    if (point.x >= grip.left && point.x < grip.right && point.y >= grip.top &&
+        point.y < grip.bottom) {
+        m_gripping = true;
+        SetCapture(m_hWnd);
+        return;
+    }
     m_pressed = ButtonAt(point);
     if (m_pressed >= 0)
         SetCapture(m_hWnd);
 }
 
 void CToolBar::OnLButtonUp(UINT, CPoint point) {
+    if (m_gripping) {
+        // Let go near an edge of the frame: docked there; elsewhere floating.
+        m_gripping = false;
+        ReleaseCapture();
+        POINT at{point.x, point.y};
+        ClientToScreen(&at);
+        if (auto* frame = dynamic_cast<CFrameWnd*>(GetDockingFrame()))
+            frame->DropControlBar(this, CPoint(at.x, at.y));
+        return;
+    }
     const int pressed = m_pressed;
     m_pressed = -1;
     ReleaseCapture();
@@ -256,8 +294,8 @@ BOOL CToolBar::OnCommand(WPARAM wParam, LPARAM lParam) {
     // A child control's notification: its own object first, then the frame the bar serves.
     if (CWnd::OnCommand(wParam, lParam))
         return TRUE;
-    if (CWnd* parent = GetParent())
-        parent->SendMessage(WM_COMMAND, wParam, lParam);
+    if (CWnd* frame = GetDockingFrame())
+        frame->SendMessage(WM_COMMAND, wParam, lParam);
     return TRUE;
 }
 
@@ -267,6 +305,15 @@ void CToolBar::OnPaint() {
     GetClientRect(&client);
     dc.FillSolidRect(&client, RGB(240, 240, 240));
     dc.SetBkMode(TRANSPARENT);
+    if (m_dockStyle) {
+        // The gripper: two grooves along the leading edge.
+        const RECT g = GetGripperRect();
+        for (int k = 0; k < 2; ++k) {
+            CRect groove = m_vertical ? CRect(g.left + 3, 3 + 3 * k, g.right - 3, 4 + 3 * k)
+                                      : CRect(3 + 3 * k, g.top + 3, 4 + 3 * k, g.bottom - 3);
+            dc.FillSolidRect(&groove, RGB(150, 150, 150));
+        }
+    }
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
         const Button& b = m_buttons[i];
         const CRect r(m_rects[i]);

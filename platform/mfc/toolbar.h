@@ -1,7 +1,9 @@
-// CToolBar: a row (or column) of command buttons that a frame places along its top or left
-// edge. A click sends the button's command to the parent frame; child controls (a combo box
-// over placeholder buttons) send their notifications there too. The frame sets each button's
-// enabled and checked state; a button without a picture shows its command's short text.
+// CToolBar: a row (or column) of command buttons that a frame places along one of its edges. A
+// click sends the button's command to the frame; child controls (a combo box over placeholder
+// buttons) send their notifications there too. The frame sets each button's enabled and checked
+// state; a button without a picture shows its command's short text. A bar whose docking is
+// enabled has a gripper at its leading edge: dragged by it and let go near an edge of its
+// frame it docks there, anywhere else it floats in a small window of its own at that place.
 #pragma once
 
 #include "platform/mfc/image_list.h"
@@ -20,6 +22,15 @@ inline constexpr UINT TBBS_CHECKED = 0x0100;
 inline constexpr UINT TBBS_DISABLED = 0x0400;
 inline constexpr DWORD CBRS_ALIGN_TOP = 0x1000;
 inline constexpr DWORD CBRS_ALIGN_LEFT = 0x2000;
+inline constexpr DWORD CBRS_ALIGN_RIGHT = 0x4000;
+inline constexpr DWORD CBRS_ALIGN_BOTTOM = 0x8000;
+inline constexpr DWORD CBRS_ALIGN_ANY = 0xF000;
+// Where a bar is: docked along an edge of its frame, or floating.
+inline constexpr UINT AFX_IDW_DOCKBAR_TOP = 0xE81B;
+inline constexpr UINT AFX_IDW_DOCKBAR_LEFT = 0xE81C;
+inline constexpr UINT AFX_IDW_DOCKBAR_RIGHT = 0xE81D;
+inline constexpr UINT AFX_IDW_DOCKBAR_BOTTOM = 0xE81E;
+inline constexpr UINT AFX_IDW_DOCKBAR_FLOAT = 0xE81F;
 inline constexpr DWORD CBRS_GRIPPER = 0x00400000;
 inline constexpr DWORD CBRS_TOOLTIPS = 0x0010;
 inline constexpr DWORD CBRS_FLYBY = 0x0020;
@@ -57,8 +68,19 @@ public:
     bool IsButtonChecked(UINT id) const;
     DWORD GetBarStyle() const { return m_barStyle; }
     void SetBarStyle(DWORD style);
-    // This layer docks bars only: a bar never floats.
-    BOOL IsFloating() const { return FALSE; }
+    // The edges (CBRS_ALIGN_*) the bar may dock at; 0 keeps it where its frame puts it.
+    void EnableDocking(DWORD align) {
+        m_dockStyle = align;
+        Relayout();
+    }
+    DWORD GetDockStyle() const { return m_dockStyle; }
+    BOOL IsFloating() const { return m_dockBar == AFX_IDW_DOCKBAR_FLOAT; }
+    // AFX_IDW_DOCKBAR_TOP ... FLOAT.
+    UINT GetDockBarID() const { return m_dockBar; }
+    // The frame the bar serves, docked or floating (its commands go there).
+    CWnd* GetDockingFrame() const;
+    // The gripper in client coordinates (empty without docking).
+    RECT GetGripperRect() const;
     // Buttons in a column instead of a row (a bar docked at the left edge).
     void SetVertical(bool vertical);
     bool IsVertical() const { return m_vertical; }
@@ -91,7 +113,14 @@ private:
     int ButtonAt(CPoint point) const;
     void Relayout();
 
+    friend class CFrameWnd;
     std::vector<Button> m_buttons;
+    DWORD m_dockStyle{0};
+    UINT m_dockBar{AFX_IDW_DOCKBAR_TOP};
+    UINT m_lastDocked{AFX_IDW_DOCKBAR_TOP};
+    CWnd* m_pDockSite{};
+    CWnd* m_pFloatWnd{};
+    bool m_gripping{false};
     std::vector<RECT> m_rects;
     CSize m_button{24, 22};
     CSize m_image{16, 15};

@@ -458,7 +458,7 @@ void CDlgMain::OnBtnscan() {
 
 void CDlgMain::OnBtnhelp() {
     std::string path =
-        std::string(static_cast<const char*>(COrvInfo().GetInstPath())) + "\\orvia.chm";
+        std::string(static_cast<const char*>(COrvInfo().GetInstPath())) + "\\Orvia.chm";
     constexpr UINT kHelpContext = 15; // HH_HELP_CONTEXT
     m_help->ShowHelpFile(GetSafeHwnd(), kHelpContext, 10012, path.c_str());
 }

@@ -24,6 +24,9 @@ fs::path driverFolder() {
 }
 
 // `to` becomes a copy of `from`; what was there is replaced.
+constexpr char kDriverHelp[] = "drvhelpnt.chm";
+constexpr char kDriverHelpPages[] = "drvhelpnt.help";
+
 bool placeFile(const fs::path& from, const fs::path& to, std::string* problem) {
     std::error_code ec;
     if (!fs::exists(from, ec)) {
@@ -107,6 +110,17 @@ bool placeDriverFiles(const fs::path& from, const std::string& model, std::strin
             return false;
         }
     }
+    // The driver's help book: its index under the help file's name and the folder of its pages.
+    if (!placeFile(from / kDriverHelp, dir / kDriverHelp, problem)) {
+        return false;
+    }
+    std::error_code copied;
+    fs::copy(from / kDriverHelpPages, dir / kDriverHelpPages,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing, copied);
+    if (copied) {
+        *problem = "cannot place the driver's help pages: " + copied.message();
+        return false;
+    }
     std::string data = model + ".ndf";
     return placeFile(from / data, dir / data, problem);
 }
@@ -131,6 +145,7 @@ bool installPrinterDriver(const fs::path& from, const std::string& driver, const
     d.pDriverPath = const_cast<LPSTR>("rendercore64.DLL");
     d.pDataFile = data.data();
     d.pConfigFile = const_cast<LPSTR>("drventry64.DLL");
+    d.pHelpFile = const_cast<LPSTR>(kDriverHelp);
     d.pMonitorName = const_cast<LPSTR>(kLanguageMonitor);
     d.pDefaultDataType = const_cast<LPSTR>("RAW");
     if (!AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&d))) {

@@ -1,7 +1,8 @@
-// Scanning into the document on the installed suite, as a user does it on a desktop: the Viewer
-// opened on a TIFF file, Tools > Scan chosen with the keys, and the Scan button of the scanner
-// source's dialog pressed with the Enter key. The scanned page of the simulated device becomes
-// the document's new entry, whose file libtiff's tools read back.
+// The Viewer on the installed suite, as a user works with it on a desktop: scanning into the
+// document (the Viewer opened on a TIFF file, Tools > Scan chosen with the keys, and the Scan
+// button of the scanner source's dialog pressed with the Enter key; the scanned page of the
+// simulated device becomes the document's new entry, whose file libtiff's tools read back), and
+// Help > Contents opening the Viewer's help book in the desktop's browser.
 #include "platform/base/sysroot.h"
 #include "platform/testing/pnm.h"
 #include "platform/testing/run_tool.h"
@@ -30,10 +31,27 @@ std::string textOf(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(InstalledViewer, ToolsScanAddsTheDevicesPageToTheOpenDocument) {
-    InstalledSuite suite;
-    ASSERT_INSTALLED(suite);
-    ASSERT_TRUE(suite.startDesktop()) << "no X display (Xvfb)";
+// One installed suite on one desktop for the cases.
+class InstalledViewer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_suite = new InstalledSuite;
+        s_desktop = s_suite->ok() && s_suite->startDesktop();
+    }
+    static void TearDownTestSuite() {
+        delete s_suite;
+        s_suite = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_INSTALLED(*s_suite);
+        ASSERT_TRUE(s_desktop) << "no X display (Xvfb)";
+    }
+    static inline InstalledSuite* s_suite = nullptr;
+    static inline bool s_desktop = false;
+};
+
+TEST_F(InstalledViewer, ToolsScanAddsTheDevicesPageToTheOpenDocument) {
+    InstalledSuite& suite = *s_suite;
 
     // The user's document: one grey page, made by netpbm.
     orvia::testing::PnmImage picture;
@@ -91,6 +109,23 @@ TEST(InstalledViewer, ToolsScanAddsTheDevicesPageToTheOpenDocument) {
         }
     }
     EXPECT_EQ(wrong, 0u) << got.width << " x " << got.height << " at " << dpi << " dpi";
+    EXPECT_FALSE(viewer.waitExit(0ms).has_value()) << viewer.output();
+}
+
+TEST_F(InstalledViewer, HelpContentsOpensTheViewersBook) {
+    InstalledSuite& suite = *s_suite;
+    orvia::testing::ChildProcess viewer = suite.start({"Viewer"});
+    const std::string frame = suite.waitForDesktopWindow("Document Viewer");
+    ASSERT_FALSE(frame.empty()) << viewer.output();
+    const std::size_t before = suite.opened().size();
+    ASSERT_TRUE(suite.typeKeys(frame, {"alt+h", "c"}));
+    ASSERT_TRUE(waitUntil([&] { return suite.opened().size() > before; })) << viewer.output();
+    // The contents page of the book installed beside the Viewer, as a file URL.
+    const std::string url = suite.opened().back();
+    const fs::path contents = suite.programFolder() / "Viewer.help" / "index.html";
+    EXPECT_EQ(url, "file://" + contents.string()) << url;
+    EXPECT_TRUE(fs::exists(contents));
+    EXPECT_NE(textOf(contents).find("Using the Viewer"), std::string::npos);
     EXPECT_FALSE(viewer.waitExit(0ms).has_value()) << viewer.output();
 }
 

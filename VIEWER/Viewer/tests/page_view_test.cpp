@@ -11,6 +11,7 @@
 #include "VIEWER/Viewer/ui/thumbnail_view.h"
 #include "VIEWER/Viewer/ui/viewer_dialogs.h"
 #include "VIEWER/Viewer/view_geometry.h"
+#include "VIEWER/Viewer/work_copies.h"
 #include "driver/rendercore/tests/driver_fixture.h"
 #include "imaging/pictlib/dib.h"
 #include "imaging/pictlib/packed_dib.h"
@@ -29,6 +30,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -259,7 +261,8 @@ TEST_F(PageViewTest, RotateDeleteAndUndoChangeOnlyTheWorkCopy) {
     ASSERT_EQ(doc().m_nCurPage, 0);
     boxes.clear();
     command(21008);
-    EXPECT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Delete the page shown from the document?");
     sizes = tiffSizes(workCopy());
     ASSERT_EQ(sizes.size(), 2u);
     EXPECT_EQ(doc().entry(0).nPages, 2);
@@ -285,6 +288,83 @@ TEST_F(PageViewTest, RotateDeleteAndUndoChangeOnlyTheWorkCopy) {
     EXPECT_EQ(tiffSizes(workCopy()).size(), 2u);
 
     // None of it reached the home file.
+    EXPECT_EQ(pictlib::test::readBytes(home), homeBytes);
+}
+
+void clickButton(QWidget* dialog, const char* text);
+
+// A rotation's and an inversion's save runs inside the save bracket: while it runs the entry
+// asks no name, the save takes the whole entry and work copies are off, so it writes only the
+// work copy; afterwards the entry asks for a name again. An entry the Viewer made (a scan)
+// shows each step: a name question, a page-scope question or a changed home file would each
+// mean a step out of order.
+TEST_F(PageViewTest, RotationAndInversionGoThroughTheSaveBracket) {
+    PAGEENTRY& e = doc().entry(0);
+    e.dwFlags |= kEntryMadeByViewer | kEntryOwnsAuxFile | kEntryAskName;
+    int fileDialogs = 0, otherWindows = 0;
+    orvia::mfc::setFileDialogHook([&](const orvia::mfc::FileDialogRequest&) {
+        ++fileDialogs;
+        return std::optional<std::string>();
+    });
+    // A question that should not come is answered with Cancel, and counted; at the end the
+    // page-scope question is answered "whole entry".
+    bool answerWhole = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* modal = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != frame->GetWidget() &&
+                !w->findChildren<QPushButton*>().empty())
+                modal = w;
+        if (!modal)
+            return;
+        ++otherWindows;
+        if (answerWhole)
+            clickButton(modal, "All pages");
+        else
+            clickButton(modal, "Cancel");
+    });
+    watch.start(20);
+    struct Step {
+        const char* what;
+        UINT command;
+        std::function<Picture(const Picture&)> edited;
+    };
+    const Step steps[] = {
+        {"quarter turn", 21042, turnedClockwise},
+        {"inversion", 21036,
+         [](const Picture& p) {
+             Picture out = p;
+             for (std::uint8_t& v : out.rgb)
+                 v = std::uint8_t(255 - v);
+             return out;
+         }},
+    };
+    command(21014); // page 2
+    Picture expected = pages[1];
+    for (const Step& s : steps) {
+        command(s.command);
+        expected = s.edited(expected);
+        EXPECT_EQ(fileDialogs, 0) << s.what;
+        EXPECT_EQ(otherWindows, 0) << s.what;
+        EXPECT_TRUE(boxes.empty()) << s.what;
+        EXPECT_EQ(page(workCopy(), 2), expected) << s.what;
+        EXPECT_EQ(page(workCopy(), 1), pages[0]) << s.what;
+        EXPECT_EQ(e.abRotate[1] + e.abInvert[1], 0) << s.what;
+        EXPECT_EQ(e.dwFlags & (kEntryRotated | kEntryInverted), 0u) << s.what;
+        // After the bracket: the name question is back, the scope answer cleared, work copies on.
+        EXPECT_TRUE(e.dwFlags & kEntryAskName) << s.what;
+        EXPECT_EQ(doc().m_nScopeAnswer, 0) << s.what;
+        EXPECT_EQ(frame->entryList()->list().workCopies().WorkCopyMode(), 1) << s.what;
+        EXPECT_EQ(pictlib::test::readBytes(home), homeBytes) << s.what;
+    }
+    // The user's own Save of that entry (all its pages) asks for a name.
+    answerWhole = true;
+    command(kIdFileSave);
+    watch.stop();
+    orvia::mfc::setFileDialogHook(nullptr);
+    EXPECT_EQ(otherWindows, 1);
+    EXPECT_EQ(fileDialogs, 1);
     EXPECT_EQ(pictlib::test::readBytes(home), homeBytes);
 }
 
@@ -680,6 +760,32 @@ TEST_F(PageViewTest, SelectionRectangleFollowsTheZoom) {
     command(21100);
     EXPECT_EQ(doc().m_nSelectTool, 0);
     EXPECT_EQ(doc().m_regions[0].rect.right, 0);
+}
+
+// Over the page the pointer is the language module's cursor: the selection cross (168) with
+// the selection tool, the open hand (137) without it, the closed hand (138) while dragging.
+TEST_F(PageViewTest, ThePointerShowsTheResourceCursors) {
+    command(kModeActualSize);
+    const CPoint o = view->imageOrigin();
+    const CPoint at(o.x + 30, o.y + 40);
+    QWidget* pane = orvia::mfc::widgetOf(view->m_hWnd);
+    QCursor::setPos(pane->mapToGlobal(QPoint(at.x, at.y)));
+    auto shown = [&](WPARAM buttons) {
+        ::SendMessage(view->m_hWnd, WM_MOUSEMOVE, buttons, MAKELPARAM(at.x, at.y));
+        QWidget* under = QApplication::widgetAt(QCursor::pos());
+        return under ? under->cursor() : QCursor();
+    };
+    command(21099);
+    QCursor cross = shown(0);
+    EXPECT_EQ(cross.shape(), Qt::BitmapCursor);
+    EXPECT_EQ(cross.hotSpot(), QPoint(16, 16));
+    command(21100);
+    QCursor idle = shown(0);
+    EXPECT_EQ(idle.shape(), Qt::BitmapCursor);
+    EXPECT_EQ(idle.hotSpot(), QPoint(16, 14));
+    QCursor drag = shown(MK_LBUTTON);
+    EXPECT_EQ(drag.shape(), Qt::BitmapCursor);
+    EXPECT_NE(drag.pixmap().toImage(), idle.pixmap().toImage()) << "the hand closes";
 }
 
 TEST_F(PageViewTest, DocumentBlockAndReplacedPage) {

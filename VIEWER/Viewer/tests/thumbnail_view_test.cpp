@@ -277,8 +277,11 @@ TEST_F(ThumbnailViewTest, PageCommandsOnTheSelectedPagesAndUndo) {
     EXPECT_EQ(boxes.size(), 2u);
     EXPECT_EQ(order(workCopy(0)), (std::vector<int>{0, 1, 2, 3, 4}));
 
-    // Delete pages 2 and 4, undo puts them back.
+    // Delete pages 2 and 4 after the question of the selected pages; undo puts them back.
+    boxes.clear();
     command(21008);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Delete the selected pages from the document?");
     EXPECT_EQ(order(workCopy(0)), (std::vector<int>{0, 2, 4}));
     EXPECT_EQ(thumbs()->itemCount(), 3);
     command(21005);

@@ -26,7 +26,8 @@ protected:
         makePage("a", a, "tif");
         makePage("b", b, "tif");
         join({"a", "b"}, "home.tif");
-        fs::permissions(at("home.tif"), fs::perms::owner_read | fs::perms::group_read);
+        fs::permissions(at("home.tif"),
+                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
         original = readBytes(at("home.tif"));
         entry = open(at("home.tif"), 2);
         ASSERT_EQ(copies->MakeWorkCopy(entry, kIdFileOpen), 1);
@@ -61,6 +62,59 @@ TEST_F(WorkCopy, OpeningMakesAWritableNumberedCopyWithTheHomeFilesTime) {
     EXPECT_EQ(copies->WriteBackAll(), kAnswerYes);
     EXPECT_TRUE(host.shown.empty());
     EXPECT_EQ(copies->WriteBackEntry(e().szPath), kNothingToWriteBack);
+}
+
+// A read-only file is opened into a writable copy, but neither Save nor the closing question
+// ever changes it: the save fails with 1001 and the edits stay in the work copy.
+TEST_F(WorkCopy, AReadOnlyFileIsNeverReplaced) {
+    fs::permissions(at("home.tif"), fs::perms::owner_read | fs::perms::group_read);
+    SetField(e().szPath, at("home.tif").string());
+    ASSERT_EQ(copies->MakeWorkCopy(entry, kIdFileOpen), 1);
+    EXPECT_TRUE((fs::status(e().szPath).permissions() & fs::perms::owner_write) != fs::perms::none);
+    edit();
+    e().abRotate[1] = 1;
+    e().dwFlags |= kEntryRotated;
+    const std::string copy = e().szPath;
+
+    EXPECT_FALSE(copies->Save(entry));
+    ASSERT_EQ(host.reports.size(), 1u);
+    EXPECT_EQ(host.reports[0], std::make_pair(4, DWORD(1001)));
+    const auto edited = readBytes(copy);
+    EXPECT_EQ(tiffPages(copy), 2);
+    EXPECT_EQ(load(copy, 2).width, b.height); // the pending turn went into the copy
+
+    host.answers = {kAnswerYes};
+    EXPECT_EQ(copies->WriteBackEntry(copy.c_str()), kAnswerCancel);
+    EXPECT_EQ(host.reports.back(), std::make_pair(4, DWORD(1001)));
+    EXPECT_EQ(readBytes(copy), edited);
+    EXPECT_EQ(std::string(e().szPath), copy);
+    EXPECT_EQ(std::string(e().szHomePath), at("home.tif").string());
+
+    EXPECT_EQ(readBytes(at("home.tif")), original);
+    EXPECT_EQ(fs::status(at("home.tif")).permissions(),
+              fs::perms::owner_read | fs::perms::group_read);
+}
+
+// The saved file is the user's file still: its permissions and group stay, whatever the work
+// copy's were.
+TEST_F(WorkCopy, ASavedFileKeepsItsModeAndGroup) {
+    struct stat before {};
+    ASSERT_EQ(::stat(at("home.tif").c_str(), &before), 0);
+    for (mode_t mode : {mode_t(0644), mode_t(0664), mode_t(0600), mode_t(0755)}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(at("home.tif").c_str(), mode), 0);
+        ::chmod(e().szPath, 0600);
+        edit();
+        host.answers = {kAnswerYes};
+        EXPECT_TRUE(copies->Save(entry));
+        EXPECT_EQ(readBytes(at("home.tif")), readBytes(e().szPath));
+        struct stat after {};
+        ASSERT_EQ(::stat(at("home.tif").c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+    }
+    EXPECT_TRUE(host.reports.empty());
 }
 
 TEST_F(WorkCopy, ANumberInUseIsNeverOverwritten) {
@@ -128,9 +182,13 @@ TEST_F(WorkCopy, ARenamedEntryGoesBackUnderItsNewName) {
     fs::permissions(at("home.tif"), fs::perms::owner_write, fs::perm_options::add);
     edit();
     SetField(e().szName, "renamed.tif");
+    ASSERT_EQ(::chmod(at("home.tif").c_str(), 0664), 0);
     EXPECT_EQ(copies->WriteBackAll(), kAnswerYes);
     EXPECT_FALSE(fs::exists(at("home.tif")));
     EXPECT_EQ(tiffPages(at("renamed.tif")), 2);
+    struct stat st {};
+    ASSERT_EQ(::stat(at("renamed.tif").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0664u); // the home file's permissions, not the copy's
 }
 
 // A file of the new name that is there already is replaced only when the user says so;

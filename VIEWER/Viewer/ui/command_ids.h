@@ -21,6 +21,8 @@ inline constexpr UINT kIdOpen = 57601, kIdExit = 57665, kIdInsertFiles = 21065,
                       kIdToolBar = 59392, kIdPageToolBarToggle = 21103, kIdDisplaySettings = 21075,
                       kIdDocumentBlock = 21011, kIdPrintFitted = 21077, kIdPrintActual = 21078,
                       kIdPrint = 57607, kIdSendMail = 57612, kIdSendMailPdf = 40009;
+inline constexpr UINT kIdCopySelection = 21101, kIdNewEntryFromSelection = 21106,
+                      kIdHelpContents = 57666, kIdHelpTopic = 1053;
 inline constexpr int kSelectRectangle = 1109;
 
 } // namespace orvia::viewer

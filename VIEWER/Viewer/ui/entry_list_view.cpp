@@ -34,6 +34,7 @@ ON_WM_MOUSEWHEEL()
 ON_MESSAGE(WM_OPENFILES, OnOpenFiles)
 ON_MESSAGE(WM_LOADFAILURE, OnLoadFailure)
 ON_COMMAND(kIdPrint, OnFilePrint)
+ON_COMMAND(kIdFileSave, OnFileSave)
 END_MESSAGE_MAP()
 
 CDIRavovDocView::CDIRavovDocView(CDIRavovDoc& doc, DocumentHost& documentHost, CMainFrame& frame,
@@ -41,6 +42,10 @@ CDIRavovDocView::CDIRavovDocView(CDIRavovDoc& doc, DocumentHost& documentHost, C
     : m_doc(doc), m_frame(frame),
       m_list(doc, documentHost, *this, std::move(workFolder), startMode) {
     m_images.push_back(LoadBitmap(AfxGetResourceHandle(), MAKEINTRESOURCE(149)));
+}
+
+void CDIRavovDocView::OnFileSave() {
+    m_frame.SendMessage(WM_COMMAND, kIdFileSave, 0);
 }
 
 CDIRavovDocView::~CDIRavovDocView() {
@@ -141,6 +146,16 @@ void CDIRavovDocView::ScrollBy(int dy) {
         return;
     m_nScrollY = to;
     RefreshThumbnails();
+}
+
+void CDIRavovDocView::EnsureVisible(int index) {
+    RECT client{};
+    GetClientRect(&client);
+    const RECT cell = CellRect(index);
+    if (cell.top < 0)
+        ScrollBy(int(cell.top) - 4);
+    else if (cell.bottom + 2 + kTextHeight > client.bottom)
+        ScrollBy(int(cell.bottom + 2 + kTextHeight - client.bottom));
 }
 
 void CDIRavovDocView::DragScroll(CPoint point) {

@@ -21,6 +21,8 @@ public:
     ~CDIRavovDocView() override;
 
     orvia::viewer::EntryList& list() { return m_list; }
+    // Scrolls the list so that the item is in view.
+    void EnsureVisible(int index);
     // Selects an item the way a click does (extend: with Ctrl); -1 clears the selection.
     void ClickItem(int index, bool extend);
     static constexpr int kCell = 137;
@@ -78,6 +80,8 @@ protected:
     afx_msg LRESULT OnLoadFailure(WPARAM, LPARAM);
     // The print dialog over the current entry's pages, then the job.
     afx_msg void OnFilePrint();
+    // The document's Save of the current entry (the frame carries it out).
+    afx_msg void OnFileSave();
     DECLARE_MESSAGE_MAP()
 
 private:

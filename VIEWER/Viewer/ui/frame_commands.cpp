@@ -111,7 +111,12 @@ CMainFrame::CommandState CMainFrame::StateOf(UINT id) const {
         return is(!program.empty() && FileExists(program));
     }
     case kIdSupportPage:
+    case kIdHelpContents:
+    case kIdHelpTopic:
         return is(true);
+    case kIdCopySelection:
+    case kIdNewEntryFromSelection:
+        return is(HasSelectionRectangle());
     case kIdFileSave:
         return is(handOver == 0 && HasEntries());
     case kIdFileSaveAs:
@@ -267,7 +272,11 @@ void CMainFrame::OnToggleBar(UINT id) {
                                      : static_cast<CToolBar&>(m_wndPageBar);
     if (!bar.m_hWnd)
         return;
-    bar.ShowWindow((bar.GetStyle() & WS_VISIBLE) ? SW_HIDE : SW_SHOW);
+    const int show = (bar.GetStyle() & WS_VISIBLE) ? SW_HIDE : SW_SHOW;
+    bar.ShowWindow(show);
+    // A floating bar goes and comes with its window.
+    if (bar.IsFloating())
+        ::ShowWindow(::GetParent(bar.m_hWnd), show);
     RecalcLayout();
 }
 

@@ -45,6 +45,9 @@ ON_COMMAND(kIdFileSaveAs, OnFileSaveAs)
 ON_COMMAND(kIdOutsideEditor, OnOutsideEditor)
 ON_COMMAND(kIdOcr, OnOcr)
 ON_COMMAND(kIdSupportPage, OnSupportPage)
+ON_COMMAND(57666, OnHelpContents)
+ON_COMMAND(1053, OnHelpTopic)
+ON_MESSAGE(WM_HELP, OnHelpInfo)
 ON_COMMAND(kIdInsertFiles, OnInsertFiles)
 ON_COMMAND(kIdCloseEntry, OnCloseEntry)
 ON_COMMAND(kIdRemoveEntries, OnRemoveEntries)
@@ -81,6 +84,8 @@ ON_COMMAND(kIdDisplaySettings, OnDisplaySettings)
 ON_COMMAND(kIdDocumentBlock, OnDocumentBlock)
 ON_COMMAND(kIdPrint, OnFilePrint)
 ON_COMMAND(kCmdScan, OnScan)
+ON_COMMAND(kIdCopySelection, OnCopySelection)
+ON_COMMAND(kIdNewEntryFromSelection, OnNewEntryFromSelection)
 ON_MESSAGE(WM_SCANPAGE, OnScanPage)
 ON_MESSAGE(WM_SCANEND, OnScanEnd)
 ON_COMMAND(kIdSendMail, OnSendMail)
@@ -129,12 +134,14 @@ BOOL CMainFrame::CreateFrame() {
     }
     if (!m_wndToolBar.Create(this) || !m_wndPageBar.Create(this))
         return FALSE;
-    if (CWinApp* app = AfxGetApp()) {
-        if (app->GetProfileInt(kBarStateSection, "MainToolBar", 1) == 0)
-            m_wndToolBar.ShowWindow(SW_HIDE);
-        if (app->GetProfileInt(kBarStateSection, "PageToolBar", 1) == 0)
-            m_wndPageBar.ShowWindow(SW_HIDE);
+    // Both bars dock at any side of the frame or float; the last layout comes back.
+    EnableDocking(CBRS_ALIGN_ANY);
+    for (CToolBar* bar :
+         {static_cast<CToolBar*>(&m_wndToolBar), static_cast<CToolBar*>(&m_wndPageBar)}) {
+        bar->EnableDocking(CBRS_ALIGN_ANY);
+        DockControlBar(bar, AFX_IDW_DOCKBAR_TOP);
     }
+    LoadBarState();
     if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, 5))
         return FALSE;
     m_wndStatusBar.SetPaneText(3, LoadText(101).c_str());
@@ -176,20 +183,59 @@ void CMainFrame::RecalcLayout() {
     GetClientRect(&client);
     int bar = m_wndStatusBar.Height();
     m_wndStatusBar.MoveWindow(0, int(client.bottom) - bar, int(client.right), bar);
-    // Both toolbars docked along the top, side by side.
-    int x = 0, top = 0;
-    for (CToolBar* toolbar :
-         {static_cast<CToolBar*>(&m_wndToolBar), static_cast<CToolBar*>(&m_wndPageBar)}) {
-        if (!toolbar->m_hWnd || !(toolbar->GetStyle() & WS_VISIBLE))
-            continue;
-        const CSize size = toolbar->CalcDynamicLayout(-1, LM_HORZ | LM_HORZDOCK);
-        toolbar->MoveWindow(x, 0, int(size.cx), int(size.cy));
-        x += int(size.cx);
-        top = std::max(top, int(size.cy));
-    }
-    m_wndSplitter.MoveWindow(0, top, int(client.right),
-                             std::max(0, int(client.bottom) - bar - top));
+    // The docked toolbars along their edges; the panes take the rest.
+    const CRect rest =
+        RepositionBars(CRect(0, 0, client.right, std::max(0, int(client.bottom) - bar)));
+    m_wndSplitter.MoveWindow(int(rest.left), int(rest.top), int(rest.Width()), int(rest.Height()));
     m_wndSplitter.RecalcLayout();
+}
+
+namespace {
+struct BarKey {
+    CToolBar* bar;
+    const char* name;
+};
+} // namespace
+
+// Which bars were shown and where they were docked, or floated; the next start shows the same.
+void CMainFrame::SaveBarState() {
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr)
+        return;
+    for (const BarKey& b :
+         {BarKey{&m_wndToolBar, "MainToolBar"}, BarKey{&m_wndPageBar, "PageToolBar"}}) {
+        app->WriteProfileInt(kBarStateSection, b.name, (b.bar->GetStyle() & WS_VISIBLE) ? 1 : 0);
+        app->WriteProfileInt(kBarStateSection, (std::string(b.name) + "Dock").c_str(),
+                             int(b.bar->GetDockBarID()));
+        if (b.bar->IsFloating()) {
+            RECT r{};
+            ::GetWindowRect(::GetParent(b.bar->m_hWnd), &r);
+            app->WriteProfileInt(kBarStateSection, (std::string(b.name) + "X").c_str(),
+                                 int(r.left));
+            app->WriteProfileInt(kBarStateSection, (std::string(b.name) + "Y").c_str(), int(r.top));
+        }
+    }
+}
+
+void CMainFrame::LoadBarState() {
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr)
+        return;
+    for (const BarKey& b :
+         {BarKey{&m_wndToolBar, "MainToolBar"}, BarKey{&m_wndPageBar, "PageToolBar"}}) {
+        if (app->GetProfileInt(kBarStateSection, b.name, 1) == 0)
+            b.bar->ShowWindow(SW_HIDE);
+        const UINT dock = app->GetProfileInt(
+            kBarStateSection, (std::string(b.name) + "Dock").c_str(), AFX_IDW_DOCKBAR_TOP);
+        if (dock == AFX_IDW_DOCKBAR_FLOAT)
+            FloatControlBar(
+                b.bar, CPoint(int(app->GetProfileInt(kBarStateSection,
+                                                     (std::string(b.name) + "X").c_str(), 100)),
+                              int(app->GetProfileInt(kBarStateSection,
+                                                     (std::string(b.name) + "Y").c_str(), 100))));
+        else if (dock >= AFX_IDW_DOCKBAR_TOP && dock <= AFX_IDW_DOCKBAR_BOTTOM)
+            DockControlBar(b.bar, dock);
+    }
 }
 
 void CMainFrame::OnSize(UINT, int, int) {
@@ -210,11 +256,8 @@ std::string CMainFrame::LoadText(UINT id) {
 }
 
 bool CMainFrame::SaveEntry(int position) {
-    if (!m_listView || !m_listView->list().workCopies().Save(position)) {
-        ReportMessage(9, 2014);
-        return false;
-    }
-    return true;
+    // A failed save has already said why.
+    return m_listView && m_listView->list().workCopies().Save(position);
 }
 
 void CMainFrame::UpdateThumbnailFromImage(int entry) {
@@ -489,11 +532,7 @@ bool CMainFrame::ConfirmClose() {
         app->WriteProfileInt("UserDefault", "MainWndCY", int(r.bottom));
         app->WriteProfileInt("UserDefault", "showCmd", 1);
         app->WriteProfileInt("UserDefault", "PrintFitSize", m_doc.m_nPrintFitSize);
-        // Which bars were shown; the next start shows the same.
-        app->WriteProfileInt(kBarStateSection, "MainToolBar",
-                             (m_wndToolBar.GetStyle() & WS_VISIBLE) ? 1 : 0);
-        app->WriteProfileInt(kBarStateSection, "PageToolBar",
-                             (m_wndPageBar.GetStyle() & WS_VISIBLE) ? 1 : 0);
+        SaveBarState();
     }
     return true;
 }

@@ -86,6 +86,13 @@ public:
 
     // Services for the views.
     void RemoveOwnedTempFile(int entry);
+    // The save bracket around a view's automatic save of an entry: before it (`done` FALSE) the
+    // entry's save asks no name and the save takes the whole entry; after it the name question
+    // comes back for an entry with an auxiliary file and the whole-entry answer is cleared.
+    void MarkFileSaving(BOOL done, int entry);
+    // A rotation's or inversion's save: with work copies off, the Save command sent to the
+    // entry list inside the bracket writes the entry's pending edits into its work copy only.
+    void SavePendingIntoWorkCopy(int entry);
     void UpdateAllViews();
     void SetDocumentTitle(const std::string& title);
     void RestoreListPane();
@@ -129,6 +136,9 @@ protected:
     afx_msg void OnOutsideEditor();
     afx_msg void OnOcr();
     afx_msg void OnSupportPage();
+    afx_msg void OnHelpContents();
+    afx_msg void OnHelpTopic();
+    afx_msg LRESULT OnHelpInfo(WPARAM, LPARAM);
     afx_msg void OnFileSaveAs();
     afx_msg void OnInsertFiles();
     afx_msg void OnCloseEntry();
@@ -168,12 +178,22 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL PreTranslateMessage(MSG* msg) override;
     afx_msg void OnScan();
+    afx_msg void OnCopySelection();
+    afx_msg void OnNewEntryFromSelection();
     afx_msg LRESULT OnScanPage(WPARAM, LPARAM path);
     afx_msg LRESULT OnScanEnd(WPARAM result, LPARAM path);
     DECLARE_MESSAGE_MAP()
 
 private:
     void RecalcLayout();
+    // The toolbars' place (an edge or floating) and visibility, kept in the profile.
+    void SaveBarState();
+    void LoadBarState();
+    // A selection rectangle drawn on the shown page.
+    bool HasSelectionRectangle() const;
+    // The selection rectangle of the shown page cut out of the page image (freed by the
+    // caller); without one the user is told and the selection goes.
+    BITMAPINFOHEADER* CutSelection();
     // The close sequence up to the window's end; false when the user kept the Viewer open.
     bool ConfirmClose();
     bool HasEntries() const { return m_doc.m_nEntryCount > 0; }

@@ -6,6 +6,7 @@
 #include "VIEWER/Viewer/ui/main_frame.h"
 #include "VIEWER/Viewer/ui/page_view.h"
 #include "VIEWER/Viewer/ui/thumbnail_view.h"
+#include "VIEWER/Viewer/ui/viewer_app.h"
 #include "common/OrvCfgInfo.h"
 #include "common/OrvInfo.h"
 #include "platform/base/files.h"
@@ -62,6 +63,22 @@ void CMainFrame::OnSupportPage() {
     if (reinterpret_cast<INT_PTR>(
             ::ShellExecute(nullptr, "open", url, nullptr, nullptr, SW_SHOWNORMAL)) <= 32)
         Box(m_hWnd, "Exec Error", "Viewer", 0x40 | 0x1000);
+}
+
+// Help > Contents and F1 open the help file's contents; command 1053 its topic 1053.
+void CMainFrame::OnHelpContents() {
+    if (auto* app = dynamic_cast<CViewerApp*>(AfxGetApp()))
+        app->ShowHelpContents();
+}
+
+void CMainFrame::OnHelpTopic() {
+    if (CWinApp* app = AfxGetApp())
+        app->WinHelp(1053);
+}
+
+LRESULT CMainFrame::OnHelpInfo(WPARAM, LPARAM) {
+    OnHelpContents();
+    return TRUE;
 }
 
 void CMainFrame::RemoveOcrFiles() {

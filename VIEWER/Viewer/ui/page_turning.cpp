@@ -2,6 +2,7 @@
 // disabled frame, a timer that turns a page or an entry each period, and a local message loop
 // that runs until the box's button or an end of the document stops it.
 #include "VIEWER/Viewer/ui/app_dialogs.h"
+#include "VIEWER/Viewer/ui/command_ids.h"
 #include "VIEWER/Viewer/ui/entry_list_view.h"
 #include "VIEWER/Viewer/ui/main_frame.h"
 #include "VIEWER/Viewer/ui/page_view.h"
@@ -13,8 +14,6 @@
 using namespace orvia::viewer;
 
 namespace {
-constexpr UINT kCmdPreviousPage = 21013, kCmdNextPage = 21014, kCmdPreviousEntry = 21016,
-               kCmdNextEntry = 21017;
 constexpr UINT kStep = 300;    // milliseconds per slider step
 constexpr UINT kShortest = 10; // a slider at 0 turns as fast as the timer goes
 
@@ -69,7 +68,7 @@ void CDIRavovFPageView::TurnStep(UINT command) {
     }
     const int pages = m_doc.entry(cur).nPages;
     switch (command) {
-    case kCmdPreviousPage:
+    case kIdPreviousPage:
         if (page > 0) {
             if (TurnTo(page - 1))
                 ShowCurrentPage();
@@ -83,7 +82,7 @@ void CDIRavovFPageView::TurnStep(UINT command) {
             m_bTurnStop = TRUE;
         }
         break;
-    case kCmdNextPage:
+    case kIdNextPage:
         if (page + 1 < pages) {
             if (TurnTo(page + 1))
                 ShowCurrentPage();
@@ -92,13 +91,13 @@ void CDIRavovFPageView::TurnStep(UINT command) {
             break;
         }
         [[fallthrough]];
-    case kCmdNextEntry:
+    case kIdNextEntry:
         if (cur + 1 < m_doc.m_nEntryCount)
             list->ClickItem(cur + 1, false);
         else
             m_bTurnStop = TRUE;
         break;
-    case kCmdPreviousEntry:
+    case kIdPreviousEntry:
         if (cur > 0)
             list->ClickItem(cur - 1, false);
         else

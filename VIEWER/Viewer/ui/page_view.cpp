@@ -5,6 +5,7 @@
 #include "VIEWER/Viewer/dib_block.h"
 #include "VIEWER/Viewer/file_replace.h"
 #include "VIEWER/Viewer/ui/app_dialogs.h"
+#include "VIEWER/Viewer/ui/command_ids.h"
 #include "VIEWER/Viewer/ui/entry_list_view.h"
 #include "VIEWER/Viewer/ui/main_frame.h"
 #include "VIEWER/Viewer/ui/page_clipboard.h"
@@ -15,6 +16,7 @@
 #include "platform/gdi/packed_dib.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/clipboard.h"
+#include "platform/mfc/cursor.h"
 #include "platform/mfc/dc.h"
 #include "platform/mfc/msgmap_mouse.h"
 #include "platform/mfc/window_dc.h"
@@ -32,7 +34,6 @@ constexpr UINT kCmdPreviousPage = 21013, kCmdNextPage = 21014, kCmdGotoPage = 21
                kCmdPreviousEntry = 21016, kCmdNextEntry = 21017, kCmdRotateQuarter = 21042,
                kCmdRotateThreeQuarters = 21044, kCmdPasteBefore = 21001,
                kCmdAutomaticTurning = 21061;
-constexpr int kSelectRectangle = 1109;
 constexpr int kEdge = 17;
 
 // The pane's background around the page.
@@ -40,8 +41,7 @@ constexpr COLORREF kBackground = RGB(180, 180, 180);
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(CDIRavovFPageView, CWnd)
-ON_WM_PAINT()
+BEGIN_MESSAGE_MAP(CDIRavovFPageView, CScrollView)
 ON_WM_SIZE()
 ON_WM_LBUTTONDOWN()
 ON_WM_MOUSEMOVE()
@@ -51,7 +51,10 @@ ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CDIRavovFPageView::CDIRavovFPageView(CDIRavovDoc& doc, CMainFrame& frame)
-    : m_doc(doc), m_frame(frame) {}
+    : m_doc(doc), m_frame(frame),
+      m_hIdleCursor(LoadCursor(AfxGetResourceHandle(), MAKEINTRESOURCE(137))),
+      m_hDragCursor(LoadCursor(AfxGetResourceHandle(), MAKEINTRESOURCE(138))),
+      m_hSelectCursor(LoadCursor(AfxGetResourceHandle(), MAKEINTRESOURCE(168))) {}
 
 CRect CDIRavovFPageView::MeasureClient() const {
     RECT r{};
@@ -89,7 +92,12 @@ BOOL CDIRavovFPageView::ShowCurrentPage() {
         info.resolution = image.GetDIBResolution();
     }
     BOOL result = ApplyDisplayMode();
-    ScrollTo(m_ptScroll);
+    {
+        // The scroll bars this shows or hides change the pane's size: that only recentres.
+        m_bShowing = true;
+        SetScrollSizes(MM_TEXT, m_sizeShown);
+        m_bShowing = false;
+    }
     Invalidate();
     m_frame.PostMessage(WM_ZOOMBOXUPDATE, 0, reinterpret_cast<LPARAM>(&m_doc));
     return result;
@@ -137,23 +145,18 @@ BOOL CDIRavovFPageView::ApplyDisplayMode() {
     return TRUE;
 }
 
-void CDIRavovFPageView::ScrollTo(CPoint position) {
+void CDIRavovFPageView::OnDraw(CDC* dc) {
+    // The device context is in the page's scroll coordinates.
+    const CSize total = GetTotalSize();
     const CRect client = MeasureClient();
-    m_ptScroll.x =
-        std::clamp<LONG>(position.x, 0, std::max<LONG>(0, m_sizeShown.cx - client.Width()));
-    m_ptScroll.y =
-        std::clamp<LONG>(position.y, 0, std::max<LONG>(0, m_sizeShown.cy - client.Height()));
-}
-
-void CDIRavovFPageView::OnPaint() {
-    CPaintDC dc(this);
-    const CRect client = MeasureClient();
-    dc.FillSolidRect(&client, kBackground);
+    const CPoint scroll = GetScrollPosition();
+    const CRect all(scroll.x, scroll.y, scroll.x + std::max<LONG>(client.Width(), total.cx),
+                    scroll.y + std::max<LONG>(client.Height(), total.cy));
+    dc->FillSolidRect(&all, kBackground);
     // A page shown at its own size, or stretched as it is drawn, has no zoomed copy.
     if (m_doc.m_image.GetDIBAddress() == nullptr || m_sizeShown.cx == 0)
         return;
-    CPoint at(m_ptOrigin.x - m_ptScroll.x, m_ptOrigin.y - m_ptScroll.y);
-    m_doc.m_image.ShowDIB(&dc, at);
+    m_doc.m_image.ShowDIB(dc, m_ptOrigin);
     if (m_doc.m_nMarkEntry != m_doc.m_nCurEntry || m_doc.m_nMarkPage != m_doc.m_nCurPage)
         return;
     const std::pair<const CRect*, COLORREF> frames[] = {{&m_rcName, RGB(255, 0, 0)},
@@ -161,9 +164,10 @@ void CDIRavovFPageView::OnPaint() {
     for (const auto& [rect, colour] : frames) {
         if (rect->IsRectEmpty())
             continue;
-        CRect shownAt(rect->left + at.x, rect->top + at.y, rect->right + at.x, rect->bottom + at.y);
+        CRect shownAt(rect->left + m_ptOrigin.x, rect->top + m_ptOrigin.y,
+                      rect->right + m_ptOrigin.x, rect->bottom + m_ptOrigin.y);
         CBrush brush(colour);
-        FrameRect(dc.m_hDC, &shownAt, static_cast<HBRUSH>(brush.m_hObject));
+        FrameRect(dc->m_hDC, &shownAt, static_cast<HBRUSH>(brush.m_hObject));
     }
 }
 
@@ -185,7 +189,8 @@ void CDIRavovFPageView::RefreshRegionRect(int id) {
 }
 
 void CDIRavovFPageView::DragSelection(CPoint point) {
-    const CPoint at(point.x + m_ptScroll.x, point.y + m_ptScroll.y);
+    const CPoint scroll = GetScrollPosition();
+    const CPoint at(point.x + scroll.x, point.y + scroll.y);
     CRect r(std::min(m_ptDragAnchor.x, at.x), std::min(m_ptDragAnchor.y, at.y),
             std::max(m_ptDragAnchor.x, at.x), std::max(m_ptDragAnchor.y, at.y));
     r.OffsetRect(-m_ptOrigin.x, -m_ptOrigin.y);
@@ -193,21 +198,26 @@ void CDIRavovFPageView::DragSelection(CPoint point) {
     m_doc.m_bRegionValid[0] = CheckRegionRect(m_rcName, m_sizeShown);
 }
 
-void CDIRavovFPageView::OnSize(UINT, int, int) {
-    if (!m_bRefitSuppressed && IsFitMode(m_doc.m_nViewMode)) {
+void CDIRavovFPageView::OnSize(UINT type, int cx, int cy) {
+    // The scroll bars first follow the new size; a bar that comes or goes sends a size of its
+    // own, which recentres the page instead of fitting it again.
+    CScrollView::OnSize(type, cx, cy);
+    if (!m_bShowing && !m_bRefitSuppressed && IsFitMode(m_doc.m_nViewMode)) {
         ShowCurrentPage();
         m_bRefitSuppressed = FALSE;
         return;
     }
     m_rcClient = MeasureClient();
     m_ptOrigin = CentringOrigin(m_rcClient.Size(), m_sizeShown);
-    ScrollTo(m_ptScroll);
     Invalidate();
     m_bRefitSuppressed = FALSE;
 }
 
 void CDIRavovFPageView::OnLButtonDown(UINT flags, CPoint point) {
-    CPoint at(point.x + m_ptScroll.x, point.y + m_ptScroll.y);
+    // The keys scroll the page the user clicked.
+    SetFocus();
+    const CPoint scroll = GetScrollPosition();
+    CPoint at(point.x + scroll.x, point.y + scroll.y);
     // Only a press on the page starts a drag; a press beside it leaves nothing to scroll by.
     m_bDragging = at.x >= m_ptOrigin.x && at.y >= m_ptOrigin.y &&
                   at.x <= m_ptOrigin.x + m_sizeShown.cx && at.y <= m_ptOrigin.y + m_sizeShown.cy;
@@ -222,24 +232,22 @@ void CDIRavovFPageView::OnLButtonDown(UINT flags, CPoint point) {
 }
 
 void CDIRavovFPageView::OnMouseMove(UINT flags, CPoint point) {
+    const bool selecting = m_doc.m_nSelectTool == kSelectRectangle && !(flags & MK_CONTROL);
+    SetCursor(selecting ? m_hSelectCursor : (flags & MK_LBUTTON) ? m_hDragCursor : m_hIdleCursor);
     if (!m_bDragging || !(flags & MK_LBUTTON))
         return;
-    const bool selecting = m_doc.m_nSelectTool == kSelectRectangle && !(flags & MK_CONTROL);
     if (!selecting) {
-        CPoint before = m_ptScroll;
-        ScrollTo(CPoint(m_ptDragAnchor.x - point.x, m_ptDragAnchor.y - point.y));
-        if (!(before == m_ptScroll))
-            Invalidate(FALSE);
+        ScrollToPosition(CPoint(m_ptDragAnchor.x - point.x, m_ptDragAnchor.y - point.y));
         return;
     }
     // Near an edge of a page larger than the pane, the selection scrolls the page along.
     const CRect client = MeasureClient();
-    CPoint scroll = m_ptScroll;
+    CPoint scroll = GetScrollPosition();
     if (m_sizeShown.cx > client.Width())
         scroll.x += point.x > client.right - kEdge ? kEdge : point.x < kEdge ? -kEdge : 0;
     if (m_sizeShown.cy > client.Height())
         scroll.y += point.y > client.bottom - kEdge ? kEdge : point.y < kEdge ? -kEdge : 0;
-    ScrollTo(scroll);
+    ScrollToPosition(scroll);
     if (m_doc.m_nMarkEntry == m_doc.m_nCurEntry && m_doc.m_nMarkPage == m_doc.m_nCurPage)
         DragSelection(point);
     Invalidate(FALSE);
@@ -249,14 +257,20 @@ void CDIRavovFPageView::OnLButtonUp(UINT flags, CPoint point) {
     if (m_bDragging && m_doc.m_nSelectTool == kSelectRectangle && !(flags & MK_CONTROL) &&
         m_doc.m_nMarkEntry == m_doc.m_nCurEntry && m_doc.m_nMarkPage == m_doc.m_nCurPage) {
         DragSelection(point);
-        PAGEREGION& region = m_doc.m_regions[0];
-        region.rect = ViewToImageRect(m_rcName, m_sizeImage, m_sizeShown);
-        region.resolution = m_doc.m_image.GetDIBResolution();
-        m_doc.m_bRegionValid[0] = TRUE;
+        StoreSelection();
         Invalidate(FALSE);
     }
+    if (m_doc.m_nSelectTool == 0)
+        SetCursor(m_hIdleCursor);
     m_bDragging = FALSE;
     ReleaseCapture();
+}
+
+void CDIRavovFPageView::StoreSelection() {
+    PAGEREGION& region = m_doc.m_regions[0];
+    region.rect = ViewToImageRect(m_rcName, m_sizeImage, m_sizeShown);
+    region.resolution = m_doc.m_image.GetDIBResolution();
+    m_doc.m_bRegionValid[0] = TRUE;
 }
 
 void CDIRavovFPageView::ClearSelection() {
@@ -349,31 +363,41 @@ void CDIRavovFPageView::MovePage(UINT command) {
     }
 }
 
-void CDIRavovFPageView::SavePendingEdits() {
-    // The change goes into the work copy at once: the home file is written only on save.
-    const int cur = m_doc.m_nCurEntry, page = m_doc.m_nCurPage;
-    if (CDIRavovDocView* list = m_frame.entryList())
-        list->ReloadThumbnail(cur);
-    TurnTo(page);
+void CDIRavovFPageView::SaveIntoWorkCopy() {
+    // The page image already shows the change; the entry's first page is its thumbnail.
+    const int cur = m_doc.m_nCurEntry;
+    if (m_doc.m_nCurPage == 0)
+        if (CDIRavovDocView* list = m_frame.entryList())
+            list->UpdateThumbnailFromImage(cur);
+    m_frame.SavePendingIntoWorkCopy(cur);
 }
 
 BOOL CDIRavovFPageView::RotatePage(UINT command) {
     const int cur = m_doc.m_nCurEntry, page = m_doc.m_nCurPage;
-    if (cur < 0 || page < 0 || command < kCmdRotateQuarter || command > kCmdRotateThreeQuarters)
+    if (cur < 0 || page < 0 || page >= kMaxPages || command < kCmdRotateQuarter ||
+        command > kCmdRotateThreeQuarters)
         return FALSE;
     m_doc.m_nMarkEntry = m_doc.m_nMarkPage = -1;
+    Invalidate(FALSE);
     m_nRotationStep = int(command - kCmdRotateQuarter) + 1;
-    m_doc.RotatePage(m_doc.entry(cur).szPath, page + 1, m_nRotationStep);
-    SavePendingEdits();
+    PAGEENTRY& e = m_doc.entry(cur);
+    e.abRotate[page] = std::uint8_t((e.abRotate[page] + m_nRotationStep) % 4);
+    e.dwFlags |= kEntryRotated;
+    m_doc.m_image.Rotate(m_nRotationStep);
+    SaveIntoWorkCopy();
     return ShowCurrentPage();
 }
 
 BOOL CDIRavovFPageView::InvertPage() {
     const int cur = m_doc.m_nCurEntry, page = m_doc.m_nCurPage;
-    if (cur < 0 || page < 0)
+    if (cur < 0 || page < 0 || page >= kMaxPages)
         return FALSE;
-    m_doc.InvertPage(m_doc.entry(cur).szPath, page + 1);
-    SavePendingEdits();
+    PAGEENTRY& e = m_doc.entry(cur);
+    e.abInvert[page] = e.abInvert[page] ? 0 : 1;
+    if (e.abInvert[page])
+        e.dwFlags |= kEntryInverted;
+    m_doc.m_image.Invert();
+    SaveIntoWorkCopy();
     return ShowCurrentPage();
 }
 
@@ -389,15 +413,15 @@ void CDIRavovFPageView::DeletePage() {
     if (m_frame.ReportMessage(1, 2015) != IDYES)
         return;
     WaitCursor wait(m_frame);
+    const std::string before = ExtensionOf(e.szPath);
     const DWORD pages[] = {DWORD(page + 1), 0};
     if (!m_doc.DeletePages(e.szPath, pages))
         return;
     if (page == e.nPages - 1)
         m_doc.m_nCurPage = page - 1;
     --e.nPages;
-    m_doc.m_nMarkEntry = m_doc.m_nMarkPage = -1;
-    SavePendingEdits();
-    ShowCurrentPage();
+    FollowExtension(before);
+    ShowAfterPageChange();
 }
 
 void CDIRavovFPageView::FollowExtension(const std::string& before) {

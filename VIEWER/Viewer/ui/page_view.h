@@ -7,14 +7,14 @@
 
 #include "VIEWER/Viewer/document.h"
 #include "platform/mfc/geometry.h"
+#include "platform/mfc/scroll_view.h"
 #include "platform/mfc/size.h"
-#include "platform/mfc/wnd.h"
 
 #include <string>
 
 class CMainFrame;
 
-class CDIRavovFPageView : public CWnd {
+class CDIRavovFPageView : public CScrollView {
 public:
     CDIRavovFPageView(CDIRavovDoc& doc, CMainFrame& frame);
 
@@ -42,17 +42,21 @@ public:
     void CutPage();
     void CopyPage();
 
+    // The name region takes the selection rectangle, in the page image's pixels.
+    void StoreSelection();
     // Recomputes the name (1109) or code (1110) region's rectangle for the page as shown.
     void RefreshRegionRect(int id);
     // The selection rectangle goes (the selection tool was switched off).
     void ClearSelection();
 
     CSize shownSize() const { return m_sizeShown; }
+    // The selection rectangle in shown-image pixels (empty without one).
+    CRect selectionRect() const { return m_rcName; }
     CPoint imageOrigin() const { return m_ptOrigin; }
-    CPoint scrollPosition() const { return m_ptScroll; }
+    CPoint scrollPosition() const { return GetScrollPosition(); }
 
 protected:
-    afx_msg void OnPaint();
+    void OnDraw(CDC* dc) override;
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnMouseMove(UINT flags, CPoint point);
@@ -66,15 +70,15 @@ private:
     // Loads page `page` (0-based) of the current entry; on failure reports it, reloads the page
     // that was current and returns false.
     bool TurnTo(int page);
-    void ScrollTo(CPoint position);
     // One step of automatic turning; sets the stop flag at an end.
     void TurnStep(UINT command);
     // The regions in shown pixels, checked against the shown image.
     void RefreshRegions();
     // The name region's rectangle from a selection drag at the client point.
     void DragSelection(CPoint point);
-    // Writes the current page's pending rotation and inversion into the work copy.
-    void SavePendingEdits();
+    // After a rotation or inversion of the page image: the entry's thumbnail and the save that
+    // writes the page's pending edits into the work copy.
+    void SaveIntoWorkCopy();
     // After a page operation that may have turned the work file into a TIFF file: the display
     // name takes the new extension.
     void FollowExtension(const std::string& before);
@@ -89,12 +93,16 @@ private:
     CSize m_sizeImage;
     CSize m_sizeShown;
     CPoint m_ptOrigin;
-    CPoint m_ptScroll;
     CPoint m_ptDragAnchor;
     BOOL m_bDragging{FALSE};
+    // The resource module's cursors: over the page, while dragging it, with the selection tool.
+    HCURSOR m_hIdleCursor{};
+    HCURSOR m_hDragCursor{};
+    HCURSOR m_hSelectCursor{};
     BOOL m_bRefitSuppressed{TRUE};
     BOOL m_bTurnStop{FALSE};
     BOOL m_bAutoTurning{FALSE};
+    bool m_bShowing{false};
     // The name and code regions in shown-image pixels.
     CRect m_rcName;
     CRect m_rcCode;

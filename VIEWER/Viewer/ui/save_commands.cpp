@@ -160,13 +160,43 @@ void CMainFrame::OnFileSaveAs() {
     RunSaveAs();
 }
 
-// An entry without a home file gets a name first; any other is written back whole, pending
-// edits included, or reduced to the chosen pages.
+void CMainFrame::MarkFileSaving(BOOL done, int entry) {
+    if (entry < 0 || entry >= m_doc.m_nTotalEntries)
+        return;
+    PAGEENTRY& e = m_doc.entry(entry);
+    if (!done) {
+        e.dwFlags &= ~kEntryAskName;
+        m_doc.m_nScopeAnswer = 1;
+        return;
+    }
+    if (e.dwFlags & kEntryOwnsAuxFile)
+        e.dwFlags |= kEntryAskName;
+    m_doc.m_nScopeAnswer = 0;
+}
+
+void CMainFrame::SavePendingIntoWorkCopy(int entry) {
+    if (!m_listView)
+        return;
+    WorkCopies& copies = m_listView->list().workCopies();
+    copies.SetWorkCopyMode(0);
+    m_doc.m_nScopeAnswer = 1;
+    MarkFileSaving(FALSE, entry);
+    m_listView->SendMessage(WM_COMMAND, kIdFileSave, 0);
+    MarkFileSaving(TRUE, entry);
+    copies.SetWorkCopyMode(1);
+}
+
+// A new entry that asks for a name, or one without a home file, gets a name first (unless the
+// save only writes the work copy); any other is written back whole, pending edits included, or
+// reduced to the chosen pages.
 void CMainFrame::OnFileSave() {
     const int cur = m_doc.m_nCurEntry;
     if (cur < 0 || cur >= m_doc.m_nEntryCount)
         return;
-    if (m_doc.entry(cur).szHomePath[0] == '\0') {
+    const PAGEENTRY& e = m_doc.entry(cur);
+    const bool workCopiesOn = m_listView && m_listView->list().workCopies().WorkCopyMode() != 0;
+    if (((e.dwFlags & kEntryMadeByViewer) && (e.dwFlags & kEntryAskName)) ||
+        (e.szHomePath[0] == '\0' && workCopiesOn)) {
         RunSaveAs();
         return;
     }

@@ -374,15 +374,13 @@ void CDIRavovTPageView::RotatePages(UINT command) {
         return;
     WaitCursor wait(m_frame);
     const int turns = int(command - kThumbCmdRotateQuarter) + 1;
-    // Each turn goes into the work copy at once, as in the full-page view.
-    for (DWORD page : pages) {
-        m_doc.RotatePage(m_doc.entry(cur).szPath, int(page), turns);
-        m_cache[page - 1] = 0;
-    }
+    PAGEENTRY& e = m_doc.entry(cur);
+    for (DWORD page : pages)
+        if (page >= 1 && page <= DWORD(kMaxPages))
+            e.abRotate[page - 1] = std::uint8_t((e.abRotate[page - 1] + turns) % 4);
+    e.dwFlags |= kEntryRotated;
     m_doc.m_nMarkEntry = m_doc.m_nMarkPage = -1;
-    if (CDIRavovDocView* list = m_frame.entryList())
-        list->ReloadThumbnail(cur);
-    DrawVisibleThumbnails();
+    SavedIntoWorkCopy(pages);
 }
 
 void CDIRavovTPageView::InvertPages() {
@@ -391,12 +389,29 @@ void CDIRavovTPageView::InvertPages() {
     if (cur < 0 || pages.empty())
         return;
     WaitCursor wait(m_frame);
+    PAGEENTRY& e = m_doc.entry(cur);
     for (DWORD page : pages) {
-        m_doc.InvertPage(m_doc.entry(cur).szPath, int(page));
-        m_cache[page - 1] = 0;
+        if (page < 1 || page > DWORD(kMaxPages))
+            continue;
+        std::uint8_t& mark = e.abInvert[page - 1];
+        mark = mark ? 0 : 1;
+        if (mark)
+            e.dwFlags |= kEntryInverted;
     }
+    SavedIntoWorkCopy(pages);
+}
+
+void CDIRavovTPageView::SavedIntoWorkCopy(const std::vector<DWORD>& pages) {
+    const int cur = m_doc.m_nCurEntry;
+    // The save bracket writes the pending edits into the work copy; the pictures of the pages
+    // are then made again from it.
+    m_frame.SavePendingIntoWorkCopy(cur);
+    for (DWORD page : pages)
+        if (page >= 1 && page <= m_cache.size())
+            m_cache[page - 1] = 0;
     if (CDIRavovDocView* list = m_frame.entryList())
         list->ReloadThumbnail(cur);
+    Invalidate(FALSE);
     DrawVisibleThumbnails();
 }
 

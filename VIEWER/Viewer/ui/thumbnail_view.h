@@ -84,6 +84,8 @@ private:
     void AfterPagesRemoved(int removed, const std::string& before);
     void FollowExtension(const std::string& before);
     std::string CurrentPath() const;
+    // After rotating or inverting the pages: the save into the work copy and their pictures.
+    void SavedIntoWorkCopy(const std::vector<DWORD>& pages);
 
     CDIRavovDoc& m_doc;
     CMainFrame& m_frame;

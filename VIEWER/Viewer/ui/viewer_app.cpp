@@ -6,6 +6,7 @@
 #include "VIEWER/Viewer/ui/main_frame.h"
 #include "VIEWER/Viewer/ui/scan_library.h"
 #include "VIEWER/Viewer/work_folder.h"
+#include "common/OrvInfo.h"
 #include "platform/base/errors.h"
 #include "platform/base/handles.h"
 #include "platform/base/module.h"
@@ -74,6 +75,7 @@ BOOL CViewerApp::InitInstance() {
         m_bScanAtStart = 1;
     }
     SetRegistryKey("Arventa\\Orvia");
+    m_help.SetHelpFile((std::string(COrvInfo().GetInstPath()) + "\\Viewer.chm").c_str());
     m_nHandOverCommand = TakeHandOver(m_cmdInfo);
     std::vector<char*> argv;
     for (auto& a : m_arguments)
@@ -103,6 +105,19 @@ BOOL CViewerApp::InitInstance() {
     SetProp(frame->m_hWnd, kInstanceName, reinterpret_cast<HANDLE>(1));
     m_bWindowMarked = 1;
     return TRUE;
+}
+
+void CViewerApp::WinHelp(DWORD_PTR data, UINT) {
+    HWND main = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
+    if (data == 0x20064) {
+        m_help.ShowHelpFile(main, HH_DISPLAY_TOPIC, 0, nullptr);
+    } else if (data != 0x200D2) {
+        m_help.ShowHelpFile(main, 15 /* HH_HELP_CONTEXT */, data, nullptr);
+    }
+}
+
+void CViewerApp::ShowHelpContents() {
+    m_help.ShowHelpFile(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, HH_DISPLAY_TOPIC, 0, nullptr);
 }
 
 int CViewerApp::ExitInstance() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "VIEWER/Viewer/command_line.h"
+#include "common/HtmlHelpCtrl.h"
 #include "platform/mfc/app.h"
 
 #include <string>
@@ -20,6 +21,11 @@ public:
     void SetArguments(int argc, char** argv);
     BOOL InitInstance() override;
     int ExitInstance() override;
+    // Help the frame and the class library ask for: 0x20064 (the About box) shows the help
+    // file's contents, 0x200D2 (the main window) nothing, any other datum that topic.
+    void WinHelp(DWORD_PTR data, UINT command = HELP_CONTEXT) override;
+    // The help file's contents (Help > Contents, F1 in the main window).
+    void ShowHelpContents();
 
     // The language module beside the program; FALSE when there is none.
     BOOL LoadLanguageResource(const std::string& programFolder);
@@ -33,6 +39,7 @@ public:
     int m_bWindowMarked{0};
     HANDLE m_hInstanceMutex{};
     HMODULE m_hLanguage{};
+    CHtmlHelpCtrl m_help;
 
 private:
     std::vector<std::string> m_arguments;

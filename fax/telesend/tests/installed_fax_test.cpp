@@ -8,6 +8,7 @@
 #include "fax/engine/send_form.h"
 #include "fax/engine/tests/fax_page_support.h"
 #include "platform/db/tests/dao_fixture.h"
+#include "platform/spool/winspool.h"
 #include "platform/testing/test_support.h"
 #include "platform/window/message.h"
 #include "platform/window/user_input.h"
@@ -140,7 +141,9 @@ protected:
         ASSERT_TRUE(waitUntil([&] {
             send = ::FindWindow(nullptr, kSendTitle);
             return send && ::IsWindowVisible(send);
-        })) << program.output();
+        })) << "exit "
+            << program.exitCode().value_or(-1) << "\n"
+            << program.output() << suite().deviceLogText();
         ASSERT_TRUE(window::ClickControl(send, kNumberBox));
         ASSERT_TRUE(window::TypeText(send, number));
         ASSERT_TRUE(window::ClickControl(send, kOk));
@@ -240,6 +243,56 @@ TEST_F(InstalledFaxTest, AProgramKilledWhileItAwaitsTheResultDoesNotSendTheFaxAg
                !fs::exists(handedOver);
     }));
     EXPECT_EQ(occurrences(suite().deviceLogText(), "dest=/0711 6 "), 1u) << suite().deviceLogText();
+}
+
+// The user has paused the fax printer's queue: the fax's print job waits there, and the program
+// waits with it rather than logging the job as without a result and dropping it. Once the queue
+// goes on, the device gets the fax and its result closes the job.
+TEST_F(InstalledFaxTest, AFaxWaitingInAPausedQueueIsSentWhenTheQueueGoesOn) {
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(::OpenPrinter(suite().printer(), &printer, nullptr));
+    struct Resume {
+        HANDLE printer;
+        ~Resume() {
+            ::SetPrinter(printer, 0, nullptr, PRINTER_CONTROL_RESUME);
+            ::ClosePrinter(printer);
+        }
+    } resume{printer};
+    ASSERT_TRUE(::SetPrinter(printer, 0, nullptr, PRINTER_CONTROL_PAUSE));
+    auto queuedJobs = [&] {
+        DWORD needed = 0, count = 0;
+        ::EnumJobs(printer, 0, 16, 1, nullptr, 0, &needed, &count);
+        std::vector<BYTE> jobs(needed ? needed : 1);
+        if (!::EnumJobs(printer, 0, 16, 1, jobs.data(), DWORD(jobs.size()), &needed, &count))
+            return DWORD(0);
+        return count;
+    };
+
+    const fs::path doc = folder / "order.tif";
+    ASSERT_NO_FATAL_FAILURE(
+        writeSendDocument(doc, folder, {faxengine::test::faxLikePage(1728, 60, 4)}, "Order"));
+    program = suite().start({"telesend", doc.string()});
+    ASSERT_NO_FATAL_FAILURE(sendTo("0711 7"));
+    ASSERT_TRUE(waitUntil([&] { return queuedJobs() > 0; })) << program.output();
+    // Longer than the program gives a device that has nothing left to send (5 s once its
+    // queue is empty): the job stays in the outbox and nothing is logged.
+    const fs::path log = logFile();
+    ASSERT_FALSE(log.empty());
+    const std::string sent = "SELECT count(*) FROM SENDLOG WHERE [Recipient Telephone Number] = "
+                             "'0711 7'";
+    EXPECT_FALSE(waitUntil([&] { return sqliteTool(log, sent) != "0\n"; }, 8s));
+    EXPECT_FALSE(deviceSaid("dest=/0711 7 "));
+
+    ASSERT_TRUE(::SetPrinter(printer, 0, nullptr, PRINTER_CONTROL_RESUME));
+    ASSERT_TRUE(waitUntil([&] { return deviceSaid("faxjob complete dest=/0711 7 pages=1"); }))
+        << suite().deviceLogText() << program.output();
+    ASSERT_TRUE(waitUntil([&] {
+        suite().deviceCommand("event 36 01 ea070c150c0000003c0001000000");
+        return sqliteTool(log, sent) == "1\n";
+    })) << program.output();
+    EXPECT_EQ(sqliteTool(log, "SELECT Date, [Communication Result] FROM SENDLOG WHERE "
+                              "[Recipient Telephone Number] = '0711 7'"),
+              "2026-12-21 12:00:00|0\n");
 }
 
 // A fax the device holds for the PC, announced from the device's side, is taken by the running

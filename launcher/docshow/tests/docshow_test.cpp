@@ -48,7 +48,7 @@ protected:
         orvia::common::SetHelpSystem(&kRecorder);
         m_dir = orvia::testing::makeTempDirectory("docshow");
         devlink::testing::setMachineText(kProduct, "DefaultDir", (m_dir / "inst").string());
-        touch(m_dir / "inst" / "orvia.chm");
+        touch(m_dir / "inst" / "Orvia.chm");
     }
     void TearDown() override { orvia::common::SetHelpSystem(nullptr); }
 
@@ -64,7 +64,7 @@ protected:
 
 TEST_F(DocShow, SuiteHelpOptions) {
     using V = std::vector<std::string>;
-    const std::string chm = (m_dir / "inst" / "orvia.chm").string();
+    const std::string chm = (m_dir / "inst" / "Orvia.chm").string();
     EXPECT_EQ(run("-c"), V{"html " + chm + " 15 10050"});
     EXPECT_EQ(run("-C"), V{"html " + chm + " 15 10050"});
     EXPECT_EQ(run("-mf"), V{"html " + chm + " 15 10012"});

@@ -77,7 +77,7 @@ BOOL CHubstartApp::InitInstance() {
 
     COrvInfo info;
     m_context.installFolder = std::string(info.GetInstPath()) + "\\";
-    std::string help = m_context.installFolder + "orvia.chm";
+    std::string help = m_context.installFolder + "Orvia.chm";
     m_help.SetHelpFile(help.c_str());
     m_context.help = &m_help;
 

@@ -9,6 +9,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/base/registry.h"
+#include "platform/mfc/html_help.h"
 #include "platform/mfc/menu.h"
 #include "platform/window/menu.h"
 #include "platform/window/message.h"
@@ -17,10 +18,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 namespace orvia::launcher::sitecfg {
 
 namespace {
+
+constexpr UINT kHelpCommand = 57670; // ID_HELP, which F1 gives
 
 constexpr UINT kFirstSearchTimer = 1;
 constexpr UINT kStatusTimer = 2;
@@ -136,8 +140,8 @@ bool CMainFrame::onCreate() {
         std::string t(title);
         SetWindowText(t.substr(0, t.find(',')).c_str());
     }
-    // No help file is installed here, so F1 is not bound.
-    const ACCEL keys[] = {{FVIRTKEY, VK_F1 + 4, ID_MAIN_REFRESH},
+    const ACCEL keys[] = {{FVIRTKEY, VK_F1, kHelpCommand},
+                          {FVIRTKEY, VK_F1 + 4, ID_MAIN_REFRESH},
                           {FVIRTKEY, VK_RETURN, ID_MAIN_OPEN}};
     LoadAccelTable(keys, int(std::size(keys)));
     orvia::window::acceptRemoteMessage(m_hWnd, m_commandMessage);
@@ -427,6 +431,11 @@ void CMainFrame::onCommand(UINT id) {
     }
     case ID_APP_EXIT:
         PostMessage(WM_CLOSE);
+        break;
+    case kHelpCommand: // F1: the help file's contents
+        ::WinHelp(m_hWnd,
+                  (std::filesystem::path(m_app.settings().folder) / "sitecfg.HLP").string().c_str(),
+                  HELP_CONTENTS, 0);
         break;
     case ID_MAIN_SEARCH:
         OnSearch();

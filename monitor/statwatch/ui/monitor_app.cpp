@@ -13,10 +13,12 @@
 #include "platform/base/registry.h"
 #include "platform/base/system.h"
 #include "platform/kernel/sync_objects.h"
+#include "platform/mfc/html_help.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/window/message.h"
 #include "platform/window/window.h"
 
+#include <cctype>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -311,8 +313,15 @@ std::string CDeviceMonitorApp::helpFile() const {
 
 void CDeviceMonitorApp::openHelp() const {
     const std::string file = helpFile();
-    if (!file.empty()) {
-        ShellExecute(nullptr, "open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    if (file.size() < 3) {
+        return;
+    }
+    // An HTML help file (its third-last character a "c") opens at its contents in HTML Help,
+    // any other with WinHelp.
+    if (std::tolower(static_cast<unsigned char>(file[file.size() - 3])) == 'c') {
+        HtmlHelpA(nullptr, file.c_str(), 0 /* HH_DISPLAY_TOPIC */, 0);
+    } else {
+        ::WinHelp(m_frame ? m_frame->m_hWnd : nullptr, file.c_str(), HELP_CONTENTS, 0);
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QFontMetricsF>
 #include <cmath>
 #include <cstring>
@@ -100,6 +102,19 @@ TEST(Drawing, ClipRegionsLimitEveryOperation) {
     for (HRGN h : {clip, a, b, c}) {
         DeleteObject(h);
     }
+}
+
+TEST(Drawing, ShapesReachingTheCoordinatesEndsAreDrawn) {
+    // A metafile's path or line may run to the last coordinate: the room left around it for the
+    // pen stops there instead of running past the int range.
+    MemDc m(8, 8);
+    PatBlt(m.dc, 0, 0, 8, 8, WHITENESS);
+    ASSERT_TRUE(BeginPath(m.dc));
+    MoveToEx(m.dc, 0, 0, nullptr);
+    LineTo(m.dc, std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+    ASSERT_TRUE(EndPath(m.dc));
+    EXPECT_TRUE(StrokePath(m.dc));
+    EXPECT_EQ(GetPixel(m.dc, 0, 0), RGB(0, 0, 0));
 }
 
 TEST(Drawing, MappingModesAndOrigins) {

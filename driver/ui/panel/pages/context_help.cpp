@@ -1,8 +1,10 @@
-// The help-id table and the two ways of opening help. The platform has no help viewer of its
-// own: the file goes to the desktop's opener, which shows the file, not a context's topic.
+// The help-id table and the two ways of opening help: a page's or dialog's topic in the help
+// viewer, a control's topic in a small help window of the type "popupuse" next to the control
+// (HTML help files), or WinHelp's own popup with the table as its control-help array.
 #include "driver/ui/panel/pages/context_help.h"
 
-#include "platform/base/process.h"
+#include "platform/mfc/html_help.h"
+#include "platform/mfc/work_area.h"
 #include "platform/window/menu.h"
 #include "platform/window/window.h"
 
@@ -14,6 +16,8 @@
 namespace orvia::panel {
 
 namespace {
+
+constexpr HWND kDesktop = nullptr; // the desktop as owner and caller
 
 struct HelpId {
     UINT id;
@@ -138,14 +142,62 @@ constexpr HelpId kHelpIds[] = {
     {1111, 528},
     {1112, 528},
     {516, 529},
+    // The array doubles as WinHelp's control-help array, which ends with a zero pair.
+    {0, 0},
+    {0, 0},
 };
+static_assert(sizeof(HelpId) == 2 * sizeof(DWORD), "WinHelp reads the table as DWORD pairs");
 
-bool openHelpFile(const std::string& helpFile) {
-    if (helpFile.empty() || !std::filesystem::exists(helpFile)) {
-        return false;
+std::string loadText(HINSTANCE resources, UINT id, const char* fallback) {
+    char text[256] = {};
+    return ::LoadString(resources, id, text, sizeof text) > 0 ? std::string(text) : fallback;
+}
+
+// Steps 5 to 7 of a control's HTML help: the window type "popupuse" (the file's own, else one
+// built at the cursor), placed by the control, then the control's topic in it.
+bool showInHelpWindow(HWND window, const std::string& helpFile, std::uint32_t context,
+                      const RECT& control, POINT cursor, HINSTANCE resources) {
+    const std::string typeName = loadText(resources, 7901, "popupuse");
+    const std::string caption = loadText(resources, 7902, "Arventa Printer Driver Help");
+    const std::string joined = helpFile + ">" + typeName;
+    HH_WINTYPE* known = nullptr;
+    const HWND answer =
+        HtmlHelpA(nullptr, joined.c_str(), HH_GET_WIN_TYPE, reinterpret_cast<DWORD_PTR>(&known));
+    const bool noType = reinterpret_cast<std::intptr_t>(answer) == -1 || known == nullptr;
+    if (noType || answer == nullptr) {
+        HH_WINTYPE type{};
+        if (noType) {
+            type.cbStruct = int(sizeof type);
+            type.pszType = typeName.c_str();
+            type.pszCaption = caption.c_str();
+            type.fsValidMembers = 0xD1E;
+            type.fsWinProperties = 0x2000;
+            type.dwStyles = 0x440000;
+            type.dwExStyles = 0x80;
+            type.rcWindowPos = RECT{cursor.x, cursor.y, cursor.x + 500, cursor.y + 500};
+        } else {
+            type = *known;
+        }
+        type.nShowState = 5;
+        type.hwndHelp = nullptr;
+        type.hwndCaller = kDesktop;
+        type.fsValidMembers |= 0x12;
+        RECT& r = type.rcWindowPos;
+        const LONG width = r.right - r.left, height = r.bottom - r.top;
+        r.left = control.left - width / 2;
+        r.right = r.left + width;
+        r.top = control.top + 10;
+        r.bottom = r.top + height;
+        RECT work{};
+        if (SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) && r.bottom > work.bottom) {
+            const LONG up = r.bottom - work.bottom;
+            r.top -= up;
+            r.bottom -= up;
+        }
+        HtmlHelpA(nullptr, joined.c_str(), HH_SET_WIN_TYPE, reinterpret_cast<DWORD_PTR>(&type));
     }
-    return reinterpret_cast<std::intptr_t>(ShellExecute(nullptr, "open", helpFile.c_str(), nullptr,
-                                                        nullptr, SW_SHOWNORMAL)) > 32;
+    return HtmlHelpA(window, joined.c_str(), HH_HELP_CONTEXT,
+                     context ? context : kDefaultControlHelp) != nullptr;
 }
 
 bool contains(HWND window, POINT p) {
@@ -203,14 +255,25 @@ std::uint32_t ControlHelpContext(int controlId) {
     return context ? context : kDefaultControlHelp;
 }
 
-bool ShowHelpTopic(HWND, const std::string& helpFile, UINT, std::uint32_t context) {
-    return context != 0 && openHelpFile(helpFile);
+bool ShowHelpTopic(HWND window, const std::string& helpFile, UINT, std::uint32_t context) {
+    if (helpFile.empty()) {
+        return false;
+    }
+    if (IsChmFile(helpFile)) {
+        return HtmlHelpA(kDesktop, helpFile.c_str(), HH_HELP_CONTEXT, context) != nullptr;
+    }
+    return ::WinHelp(window, helpFile.c_str(), HELP_CONTEXT, context) != FALSE;
 }
 
 bool ShowControlHelp(HWND window, const std::string& helpFile, UINT command, POINT point,
                      HINSTANCE resources) {
     if ((command != kHelpWmHelp && command != kHelpContextMenu) || !window) {
         return false;
+    }
+    if (!IsChmFile(helpFile)) {
+        // WinHelp shows its own popup, finding the control's context in the table.
+        return ::WinHelp(window, helpFile.c_str(), command,
+                         reinterpret_cast<ULONG_PTR>(kHelpIds)) != FALSE;
     }
     HWND control = window;
     if (::GetDlgCtrlID(window) == 0) {
@@ -219,9 +282,12 @@ bool ShowControlHelp(HWND window, const std::string& helpFile, UINT command, POI
             return false;
         }
     }
-    if (ControlHelpContext(::GetDlgCtrlID(control)) == 0) {
+    const std::uint32_t context = ControlHelpContext(::GetDlgCtrlID(control));
+    if (context == 0) {
         return false;
     }
+    RECT place{};
+    ::GetWindowRect(control, &place);
     if (command == kHelpContextMenu) {
         char text[64] = "&What's this?";
         ::LoadString(resources, 7900, text, sizeof text);
@@ -234,7 +300,7 @@ bool ShowControlHelp(HWND window, const std::string& helpFile, UINT command, POI
             return false;
         }
     }
-    return openHelpFile(helpFile);
+    return showInHelpWindow(window, helpFile, context, place, point, resources);
 }
 
 LRESULT ShowRequestedHelp(LPARAM helpInfo, const std::string& helpFile, HINSTANCE resources) {

@@ -1,6 +1,7 @@
 // Help of the pages and dialogs: the topic of a page or dialog (its Help button, the sheet's
 // Help), and the topic of one control (F1, or "What's this?" from a right-click). The help file
-// is the driver's, kept in the session; it opens in the desktop's viewer for its kind.
+// is the driver's, kept in the session: an HTML help file (".chm") through HTML Help, any other
+// through WinHelp.
 #pragma once
 
 #include "platform/mfc/mfc.h"

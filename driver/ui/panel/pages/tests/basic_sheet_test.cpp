@@ -20,6 +20,7 @@
 #include "platform/base/process.h"
 #include "platform/mfc/common_sheet.h"
 #include "platform/mfc/control.h"
+#include "platform/mfc/help_book.h"
 #include "platform/mfc/msgbox.h"
 #include "platform/testing/modal_answer.h"
 #include "platform/testing/test_support.h"
@@ -64,6 +65,60 @@ TEST_F(BasicSheet, ChoicesOnThePageReachTheCallersDevmodeOnOk) {
     EXPECT_EQ(destination.dm.dmOrientation, DMORIENT_LANDSCAPE);
     EXPECT_EQ(destination.dm.dmPaperSize, short(paper));
     EXPECT_EQ(destination.priv.dwSignature, DRVPRIVATE_SIGNATURE);
+}
+
+// F1 on a control of the Basic page shows the control's topic text from the driver's help book
+// in the small help window "popupuse", placed by the control, and opens nothing in the browser;
+// a layout dialog's Help button opens the dialog's topic in the browser, at its anchor.
+TEST_F(BasicSheet, F1ShowsTheControlsHelpBesideItAndHelpOpensThePagesTopic) {
+    const fs::path book = orvia::testing::binDirectory() / "drvhelpnt.chm";
+    const auto topics = mfc::readHelpBook(book);
+    ASSERT_TRUE(topics.has_value()) << book;
+    std::vector<std::string> opened;
+    base::setShellOpener([&](const std::string& target, const std::string&) {
+        opened.push_back(target);
+        return true;
+    });
+    std::string popupText, popupCaption;
+    bool popupShown = false;
+    RECT control{}, popup{};
+    show([&](HWND sheet, HWND page) {
+        ASSERT_NE(page, nullptr);
+        UISESSION* session = static_cast<CPropPage*>(CWnd::FromHandlePermanent(page))->Session();
+        session->helpFile = book.string();
+        HWND paper = ::GetDlgItem(page, 112);
+        ::SetFocus(paper);
+        QTest::keyClick(mfc::widgetOf(paper), Qt::Key_F1);
+        ::GetWindowRect(paper, &control);
+        HWND help = ::FindWindow("OrviaHtmlHelpWindow", nullptr);
+        ASSERT_NE(help, nullptr);
+        popupShown = ::IsWindowVisible(help);
+        popupText = windowText(::GetDlgItem(help, 100));
+        popupCaption = windowText(help);
+        ::GetWindowRect(help, &popup);
+        writePicture(mfc::widgetOf(help), "driver-basic-page-f1.png");
+        ::SendMessage(help, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(opened.empty()) << "a control's help opens nothing in the browser";
+        whenShown("Zoom", [&](HWND dialog) {
+            click(dialog, 23);
+            click(dialog, IDCANCEL);
+        });
+        click(page, 137);
+        click(sheet, IDCANCEL);
+    });
+    base::setShellOpener(nullptr);
+    EXPECT_TRUE(popupShown);
+    EXPECT_EQ(popupText, mfc::helpTopicText(*topics, 501)) << "the Paper Size topic";
+    EXPECT_EQ(popupCaption, "Arventa Printer Driver Help");
+    // Half its width left of the control's left edge, 10 pixels below the control's top (or
+    // moved up to stay on the work area).
+    EXPECT_EQ(popup.right - popup.left, 500);
+    EXPECT_EQ(popup.left, control.left - 250);
+    EXPECT_LE(popup.top, control.top + 10);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("drvhelpnt.help/topic-12.html#topic-12"), std::string::npos)
+        << opened[0];
+    EXPECT_EQ(opened[0].rfind("file://", 0), 0u) << opened[0];
 }
 
 TEST_F(BasicSheet, CancelLeavesTheCallersDevmodeAlone) {
