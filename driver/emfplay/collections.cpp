@@ -4,6 +4,7 @@
 
 #include "driver/emfplay/job_reader.h"
 #include "driver/emfplay/messages.h"
+#include "driver/ui/panel/pages/layout_rules.h"
 
 #include <algorithm>
 #include <cstring>
@@ -321,32 +322,9 @@ bool PageCollection::needsDuplexPad(const DevmodeBytes* d) const {
 }
 
 void PageCollection::grid(int& columns, int& rows) const {
-    const bool portrait = wOrientation == DMORIENT_PORTRAIT;
-    switch (wNup) {
-    case 2:
-        columns = portrait ? 2 : 1;
-        rows = portrait ? 1 : 2;
-        break;
-    case 4:
-        columns = rows = 2;
-        break;
-    case 6:
-        columns = portrait ? 3 : 2;
-        rows = portrait ? 2 : 3;
-        break;
-    case 8:
-        columns = portrait ? 4 : 2;
-        rows = portrait ? 2 : 4;
-        break;
-    case 9:
-        columns = rows = 3;
-        break;
-    case 16:
-        columns = rows = 4;
-        break;
-    default:
+    panel::PagesPerSheetGrid(wNup, wOrientation == DMORIENT_PORTRAIT, columns, rows);
+    if (columns == 0) {
         columns = rows = 1;
-        break;
     }
 }
 

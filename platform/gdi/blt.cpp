@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 namespace orvia::gdi {
 
@@ -319,6 +321,13 @@ PixelBlock stretchBlock(const RowSource& src, int sx, int sy, int sw, int sh, in
     auto pixel = [&](const std::uint32_t* r, int x) -> std::uint32_t {
         return (r && x >= 0 && x < src.width) ? r[x] : 0;
     };
+    // A source position: the rectangle's origin and an offset into it, held to the int range
+    // (a metafile may put the origin near its end).
+    auto at = [](int base, int offset) {
+        return int(std::clamp<std::int64_t>(std::int64_t(base) + offset,
+                                            std::numeric_limits<int>::min(),
+                                            std::numeric_limits<int>::max()));
+    };
     // Span of source columns/rows for each destination column/row.
     auto spanStart = [](int i, int s, int d) { return int(std::int64_t(i) * s / d); };
     auto spanEnd = [](int i, int s, int d) {
@@ -334,7 +343,7 @@ PixelBlock stretchBlock(const RowSource& src, int sx, int sy, int sw, int sh, in
     auto colOf = [&](int k) { return flipX ? dw - 1 - (window.x() + k) : window.x() + k; };
     std::vector<int> mapX(static_cast<size_t>(ww));
     for (int k = 0; k < ww; ++k) {
-        mapX[size_t(k)] = sx + centre(colOf(k), sw, dw);
+        mapX[size_t(k)] = at(sx, centre(colOf(k), sw, dw));
     }
     auto toRgb = [&](std::uint32_t v) -> QRgb {
         return src.bpp <= 8
@@ -348,14 +357,14 @@ PixelBlock stretchBlock(const RowSource& src, int sx, int sy, int sw, int sh, in
         int j = flipY ? dh - 1 - oj : oj;
         std::uint32_t* o = out.px.data() + size_t(oy) * size_t(ww);
         if (!average && !merge) {
-            const std::uint32_t* r = fetch(sy + centre(j, sh, dh));
+            const std::uint32_t* r = fetch(at(sy, centre(j, sh, dh)));
             for (int k = 0; k < ww; ++k) {
                 o[k] = pixel(r, mapX[size_t(k)]);
             }
             continue;
         }
-        int y0 = reduceY ? sy + spanStart(j, sh, dh) : sy + centre(j, sh, dh);
-        int y1 = reduceY ? sy + spanEnd(j, sh, dh) : y0 + 1;
+        int y0 = reduceY ? at(sy, spanStart(j, sh, dh)) : at(sy, centre(j, sh, dh));
+        int y1 = reduceY ? at(sy, spanEnd(j, sh, dh)) : at(y0, 1);
         // Only the source's own rows and columns are visited: a span that reaches beyond them
         // (a record may claim a source of any size) counts its outside pixels at once, as the
         // colour of pixel value 0 they read as, so a claim costs nothing it does not cover.
@@ -364,8 +373,8 @@ PixelBlock stretchBlock(const RowSource& src, int sx, int sy, int sw, int sh, in
         const std::int64_t rowsOutside = rows - (iy1 - iy0);
         const QRgb outside = toRgb(0);
         auto columns = [&](int k, int& x0, int& x1, int& ix0, int& ix1) {
-            x0 = reduceX ? sx + spanStart(colOf(k), sw, dw) : mapX[size_t(k)];
-            x1 = reduceX ? sx + spanEnd(colOf(k), sw, dw) : x0 + 1;
+            x0 = reduceX ? at(sx, spanStart(colOf(k), sw, dw)) : mapX[size_t(k)];
+            x1 = reduceX ? at(sx, spanEnd(colOf(k), sw, dw)) : at(x0, 1);
             ix0 = std::clamp(x0, 0, src.width);
             ix1 = std::clamp(x1, ix0, src.width);
         };

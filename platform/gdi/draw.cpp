@@ -159,7 +159,11 @@ int penMargin(DeviceContext& dc) {
     if (p->extended && (p->extStyle & PS_JOIN_MASK) == PS_JOIN_MITER) {
         reach = std::max(1.0, double(dc.st.miterLimit) / 2);
     }
-    return int(std::ceil(p->pen.lopnWidth.x * deviceScale(dc) * reach)) + 2;
+    // A degenerate or extreme transform gives no width a page can hold (or none at all): the
+    // margin is then as wide as any page.
+    constexpr double kWidest = 1 << 20;
+    const double margin = std::ceil(p->pen.lopnWidth.x * deviceScale(dc) * reach);
+    return int(std::isnan(margin) ? kWidest : std::clamp(margin, -kWidest, kWidest)) + 2;
 }
 
 void drawShape(DeviceContext& dc, const QRect& bounds, bool usePen, bool useBrush,

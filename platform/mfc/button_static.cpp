@@ -283,6 +283,11 @@ StaticControl::StaticControl(HWND hwnd, QWidget* parent, const CREATESTRUCT& cs)
         label->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     } else if (cs.style & SS_SUNKEN) {
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    } else if (cs.style & WS_BORDER) {
+        // The one-pixel outline the style asks for: a gauge drawn inside it shows how full it
+        // is only against its outline.
+        label->setFrameStyle(QFrame::Box | QFrame::Plain);
+        label->setLineWidth(1);
     }
     if (kind == SS_OWNERDRAW) {
         installOwnerDrawnPaint(hwnd, widget(), ODT_STATIC);

@@ -70,6 +70,7 @@ public:
         const DWORD flags = sim::openFlags(result.data);
         m_readAhead = m_canRead && (flags & sim::kOpenReadAhead);
         m_streamed = m_readAhead && (flags & sim::kOpenStream);
+        m_posted = m_canWrite && (flags & sim::kOpenPosted);
         if (m_readAhead) {
             postReadAhead();
         }
@@ -111,6 +112,9 @@ public:
         // The time limit covers the whole buffer, as a single USB write would.
         Deadline deadline(kWriteTimeoutMs);
         const BYTE* bytes = static_cast<const BYTE*>(buffer);
+        if (m_posted) {
+            return post(bytes, size, deadline, transferred);
+        }
         DWORD done = 0;
         do {
             DWORD chunk = size - done;
@@ -203,6 +207,37 @@ private:
         [[maybe_unused]] auto n = ::read(m_wakeFd, &value, sizeof value);
     }
 
+    // Writes the device takes without a Result: the call ends once the bytes are sent, so the
+    // caller goes on to read the answer while the device is still making it.
+    BOOL post(const BYTE* bytes, DWORD size, const Deadline& deadline, DWORD* transferred) {
+        std::lock_guard call(m_callLock);
+        {
+            std::lock_guard state(m_stateLock);
+            if (m_closed) {
+                return fail(ERROR_OPERATION_ABORTED);
+            }
+        }
+        if (m_lost) {
+            return fail(ERROR_DEVICE_NOT_CONNECTED);
+        }
+        DWORD done = 0;
+        while (done < size) {
+            DWORD chunk = size - done;
+            if (chunk > sim::kMaxFramePayload) {
+                chunk = DWORD(sim::kMaxFramePayload);
+            }
+            // A frame cut short leaves the connection out of step: it is not used again.
+            if (!sendAll(sim::postedRequest(bytes + done, chunk), deadline)) {
+                breakStream();
+                *transferred = done;
+                return fail(deadline.expired() ? ERROR_SEM_TIMEOUT : ERROR_DEVICE_NOT_CONNECTED);
+            }
+            done += chunk;
+        }
+        *transferred = done;
+        return TRUE;
+    }
+
     // One request and its Result; returns 0 with *result filled, or the call's error.
     DWORD exchange(const Bytes& request, const Deadline& deadline, sim::Result* result) {
         std::lock_guard call(m_callLock);
@@ -269,7 +304,7 @@ private:
         Deadline deadline(kReadTimeoutMs);
         for (bool first = true;; first = false) {
             sim::Result result;
-            switch (awaitResult(deadline, true, &result, first)) {
+            switch (awaitResult(deadline, true, &result, first && m_readFirst)) {
             case Wait::Answered:
                 // A Stream stays waiting after its lists; anything else ends with its Result.
                 if (!m_streamed || result.error) {
@@ -477,10 +512,16 @@ private:
 
     // With readFirst the socket is read once before any wait: for an answer that is likely
     // there already (read ahead while the caller wrote), one call less than a poll and a read.
+    // Whether that paid is kept for the next time: after a write the device answers only once
+    // it has the bytes, and a read that finds nothing is a call more. Answers that come faster
+    // than they are taken (frames waiting here) make it worth trying again.
     Wait awaitResult(const Deadline& deadline, bool wakeable, sim::Result* result,
                      bool readFirst = false) {
         for (bool readNow = readFirst;; readNow = false) {
             if (auto frame = m_reader.next()) {
+                if (m_reader.buffered()) {
+                    m_readFirst = true;
+                }
                 auto parsed = sim::parseResult(*frame);
                 if (!parsed) {
                     return Wait::Garbled;
@@ -515,6 +556,9 @@ private:
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
                 return Wait::Lost;
             }
+            if (readNow) {
+                m_readFirst = n > 0;
+            }
         }
     }
 
@@ -528,6 +572,8 @@ private:
     bool m_streamBroken{false}; // nothing more can be said on the connection
     bool m_readAhead{false};    // the pipe takes ReadAhead
     bool m_streamed{false};     // and Stream, which is used instead
+    bool m_posted{false};       // writes go as Posted, without a Result
+    bool m_readFirst{true};     // the last read before a wait found an answer
     bool m_aheadPosted{false};  // a ReadAhead or Stream waits at the device
     DWORD m_ungranted{0};       // bytes of the Stream's lists taken and not granted again
     std::deque<Bytes> m_ahead;  // transfers read ahead, not yet given to a caller

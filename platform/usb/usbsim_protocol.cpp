@@ -26,7 +26,7 @@ DWORD getU32(const BYTE* p) {
 bool knownType(BYTE type) {
     return type == kOpen || type == kControl || type == kWrite || type == kRead ||
            type == kCancel || type == kReturn || type == kReadAhead || type == kStream ||
-           type == kCredit || type == kResult;
+           type == kCredit || type == kPosted || type == kResult;
 }
 
 bool socketAddress(const std::filesystem::path& path, sockaddr_un& addr) {
@@ -71,6 +71,10 @@ Bytes controlRequest(DWORD code, DWORD outSize, const BYTE* input, size_t inputS
 
 Bytes writeRequest(const BYTE* data, size_t size) {
     return encodeFrame(kWrite, data, size);
+}
+
+Bytes postedRequest(const BYTE* data, size_t size) {
+    return encodeFrame(kPosted, data, size);
 }
 
 Bytes readRequest(DWORD maxBytes) {

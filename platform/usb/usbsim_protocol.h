@@ -37,14 +37,19 @@
 //                  answer offered it.
 //     Credit  (9)  u32 bytes (1 or more) added to the grant of the waiting Stream. No answer;
 //                  with no Stream waiting it changes nothing.
+//     Posted  (10) the bytes for the bulk OUT pipe, as Write, but with no answer: the device
+//                  takes all of them, as it takes a Write's. Only where Open's answer offered
+//                  it; then no request waits on the device, and the next one may follow at once.
 //     Result  (0x81, device to PC)  u32 Win32 error (0 = success), then the data.
 //
 // Open's answer may carry u32 flags: kOpenReadAhead says that the pipe takes ReadAhead and
-// Return, kOpenStream that it also takes Stream and Credit. A handle on such a pipe keeps a
-// ReadAhead (or one Stream) waiting between its reads, so an answer reaches the PC while the
-// caller is still on its way to read it, and gives back what it did not use when it closes. A
-// Stream spares the request per answer; the grant bounds what the PC holds unread, and the PC
-// adds to it as its caller takes the bytes. A transfer list is a run of (u32 length of 1 or
+// Return, kOpenStream that it also takes Stream and Credit, kOpenPosted that it takes Posted.
+// A write on such a pipe ends when its bytes are on their way: the answer it asks for then
+// reaches the PC without the wait for a Write's Result and the device's send of it. A handle on
+// such a pipe keeps a ReadAhead (or one Stream) waiting between its reads, so an answer reaches the
+// PC while the caller is still on its way to read it, and gives back what it did not use when it
+// closes. A Stream spares the request per answer; the grant bounds what the PC holds unread, and
+// the PC adds to it as its caller takes the bytes. A transfer list is a run of (u32 length of 1 or
 // more, the bytes).
 //
 // A malformed frame ends the connection. When the device program ends, its connections close
@@ -80,12 +85,14 @@ enum FrameType : BYTE {
     kReadAhead = 7,
     kStream = 8,
     kCredit = 9,
+    kPosted = 10,
     kResult = 0x81,
 };
 
 // Flags in Open's answer.
 inline constexpr DWORD kOpenReadAhead = 1;
 inline constexpr DWORD kOpenStream = 2;
+inline constexpr DWORD kOpenPosted = 4;
 
 struct Frame {
     BYTE type{0};
@@ -96,6 +103,7 @@ Bytes encodeFrame(BYTE type, const BYTE* payload, size_t size);
 Bytes openRequest(DWORD target);
 Bytes controlRequest(DWORD code, DWORD outSize, const BYTE* input, size_t inputSize);
 Bytes writeRequest(const BYTE* data, size_t size);
+Bytes postedRequest(const BYTE* data, size_t size);
 Bytes readRequest(DWORD maxBytes);
 Bytes cancelRequest();
 Bytes readAheadRequest(DWORD maxBytes);
@@ -121,6 +129,8 @@ public:
     // (unknown type, non-zero reserved bytes, too long a payload), which failed() then reports.
     std::optional<Frame> next();
     bool failed() const { return m_failed; }
+    // Whether bytes of a frame not yet taken are here.
+    bool buffered() const { return m_start != m_end; }
 
 private:
     // Room for `size` more bytes behind the data, which move to the front first if need be.

@@ -102,10 +102,12 @@ bool SimulatedUsb::handle(ConnectionId id, const sim::Frame& frame, std::vector<
         } else {
             c.opened = true;
             c.target = open->target;
-            // Reading ahead only where the pipe's data comes in whole transfers.
+            // Reading ahead only where the pipe's data comes in whole transfers; writes without
+            // a Result where the device takes every byte at once.
             answer(ERROR_SUCCESS, c.target == kBulkInPipe
                                       ? countBytes(sim::kOpenReadAhead | sim::kOpenStream)
-                                      : Bytes{});
+                                  : c.target == kBulkOutPipe ? countBytes(sim::kOpenPosted)
+                                                             : Bytes{});
         }
         return true;
     }
@@ -153,12 +155,14 @@ bool SimulatedUsb::handle(ConnectionId id, const sim::Frame& frame, std::vector<
             answer(ERROR_INVALID_FUNCTION, {});
             return true;
         }
-        m_bulkOut.insert(m_bulkOut.end(), frame.payload.begin(), frame.payload.end());
-        takePackets();
-        // A read that was already waiting gets its answer before the write its Result: the
-        // writer then finds the answer there when it goes on to read, without a wait of its own.
-        serveWaiting(out);
+        takeBulkOut(frame.payload, out);
         answer(ERROR_SUCCESS, countBytes(DWORD(frame.payload.size())));
+        return true;
+    case sim::kPosted:
+        if (c.target != kBulkOutPipe) {
+            return false; // offered only there
+        }
+        takeBulkOut(frame.payload, out);
         return true;
     case sim::kReturn:
         if (c.target != kBulkInPipe) {
@@ -190,6 +194,14 @@ bool SimulatedUsb::handle(ConnectionId id, const sim::Frame& frame, std::vector<
     default:
         return false;
     }
+}
+
+void SimulatedUsb::takeBulkOut(const Bytes& data, std::vector<Outgoing>* out) {
+    m_bulkOut.insert(m_bulkOut.end(), data.begin(), data.end());
+    takePackets();
+    // A read that was already waiting gets its answer before the write its Result: the writer
+    // then finds the answer there when it goes on to read, without a wait of its own.
+    serveWaiting(out);
 }
 
 Bytes SimulatedUsb::control(const Connection& c, const sim::ControlRequest& r, DWORD* error) {

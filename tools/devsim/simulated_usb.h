@@ -86,6 +86,8 @@ private:
     };
 
     Bytes control(const Connection& c, const orvia::usb::sim::ControlRequest& r, DWORD* error);
+    // Bytes for the bulk OUT pipe, from a Write or a Posted.
+    void takeBulkOut(const Bytes& data, std::vector<Outgoing>* out);
     void takePackets();
     Bytes takeBulkIn(DWORD wanted);
     // Whole transfers as far as `wanted` data bytes go; *taken says how many it holds.

@@ -320,6 +320,23 @@ TEST_F(StatlistWindow, AddressFieldTypingArrowsAndDisabling) {
         EXPECT_TRUE(f.octet(0)->IsWindowEnabled());
         EXPECT_FALSE(dialog.m_direct.octet(0)->IsWindowEnabled());
         EXPECT_TRUE(writePicture(dialog, "statlist_search_settings.png"));
+        // Between two octets the field shows its dot: a pixel of the text's colour in the
+        // separator's cell.
+        {
+            const QImage image = dialog.GetWidget()->grab().toImage();
+            RECT left, right;
+            f.octet(0)->GetWindowRect(&left);
+            f.octet(1)->GetWindowRect(&right);
+            dialog.ScreenToClient(&left);
+            dialog.ScreenToClient(&right);
+            int darkest = 255;
+            for (int y = left.top; y < left.bottom; ++y) {
+                for (int x = left.right; x < right.left; ++x) {
+                    darkest = std::min(darkest, qGray(image.pixel(x, y)));
+                }
+            }
+            EXPECT_LT(darkest, 128) << "the dot between the first two octets";
+        }
         dialog.CheckDlgButton(IDC_CHECK_IPRANGE, BST_UNCHECKED);
         dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CHECK_IPRANGE, BN_CLICKED),
                            LPARAM(dialog.GetDlgItem(IDC_CHECK_IPRANGE)->m_hWnd));

@@ -167,9 +167,11 @@ BOOL CIpAddressEdit::CreateFields() {
         octet->SetLimitText(3);
         const RECT dot{left + d - kDotWidth, r.top, left + d, r.bottom};
         m_dots[std::size_t(i)].m_host = this;
-        if (!m_dots[std::size_t(i)].CreateEx(0, WC_EDIT, i < 3 ? "." : "",
-                                             WS_CHILD | WS_VISIBLE | ES_CENTER | ES_READONLY, dot,
-                                             this, kFirstChildId + 4 + UINT(i))) {
+        // The separator is a label: an edit's frame and margins leave no room for the dot in
+        // a cell this narrow.
+        if (!m_dots[std::size_t(i)].CreateEx(0, WC_STATIC, i < 3 ? "." : "",
+                                             WS_CHILD | WS_VISIBLE | SS_CENTER, dot, this,
+                                             kFirstChildId + 4 + UINT(i))) {
             return FALSE;
         }
         if (font) {

@@ -126,6 +126,23 @@ TEST_F(StatwatchWindow, ShowsTheDeviceFollowsTheAgentHandsOverAndStops) {
     EXPECT_FALSE(dlgText(pages[0], kStatusText).empty());
     EXPECT_EQ(dlgText(pages[0], kTonerName[0]), "Black toner");
     EXPECT_EQ(dlgText(pages[0], kTonerRatio[0]), "OK"); // the level text the model maps 30 % to
+    // The gauge's outline shows beyond its fill: 30 % leaves the right part of the outlined bar
+    // empty, so a fuller toner looks fuller.
+    {
+        EXPECT_TRUE(writePicture(*pages[0], "statwatch_toner_gauge.png"));
+        const QImage image = pages[0]->GetWidget()->grab().toImage();
+        RECT bar;
+        pages[0]->GetDlgItem(kTonerBar[0])->GetWindowRect(&bar);
+        pages[0]->ScreenToClient(&bar);
+        const int middle = (bar.top + bar.bottom) / 2;
+        const QRgb face = image.pixel(bar.right + 2, middle) & 0xFFFFFF;
+        EXPECT_NE(image.pixel(bar.right - 1, middle) & 0xFFFFFF, face)
+            << "the outline's right edge";
+        EXPECT_NE(image.pixel((bar.left + bar.right) / 2, bar.top) & 0xFFFFFF, face)
+            << "the outline's top";
+        EXPECT_EQ(image.pixel(bar.right - 3, middle) & 0xFFFFFF, face) << "the empty part";
+        EXPECT_NE(image.pixel(bar.left + 3, middle) & 0xFFFFFF, face) << "the fill";
+    }
     // The status's picture from the model's image folder, drawn in the picture frame.
     EXPECT_TRUE(static_cast<StatusPage*>(pages[0])->pictureShown());
     EXPECT_TRUE(pictureInFrame(*pages[0]));

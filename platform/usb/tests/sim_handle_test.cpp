@@ -241,6 +241,50 @@ TEST(SimHandle, APeerWithoutStreamIsAskedAheadForEachAnswer) {
     EXPECT_EQ(*transfers, std::vector<sim::Bytes>{sim::Bytes(20, 4)}) << "the unread fourth";
 }
 
+// A peer that offers Posted gets each write as Posted frames, at most a frame's payload each,
+// and answers none of them: the writes end at once, and the next request still meets its own
+// Result.
+TEST(SimHandle, WritesToAPeerThatOffersPostedWaitForNoResult) {
+    SeenFrames seen;
+    ScriptedPeer peer("posted", [&](int fd, const sim::Frame& frame) {
+        seen.add(fd, frame);
+        if (frame.type == sim::kOpen) {
+            replyOk(fd, flagsAnswer(sim::kOpenPosted));
+        } else if (frame.type == sim::kControl) {
+            replyOk(fd, {7});
+        } else if (frame.type != sim::kPosted) {
+            reply(fd, sim::resultFrame(ERROR_INVALID_FUNCTION, nullptr, 0));
+        }
+    });
+    HANDLE pipe = openPipe("posted");
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE) << GetLastError();
+    const std::vector<BYTE> small{1, 2, 3};
+    const std::vector<BYTE> large(sim::kMaxFramePayload + 1000, 9);
+    for (const auto* data : {&small, &large}) {
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(pipe, data->data(), DWORD(data->size()), &written, nullptr))
+            << GetLastError();
+        EXPECT_EQ(written, data->size());
+    }
+    BYTE out = 0;
+    DWORD returned = 0;
+    ASSERT_TRUE(DeviceIoControl(pipe, STILL_IOCTL_GET_PIPE_CONFIGURATION, nullptr, 0, &out, 1,
+                                &returned, nullptr))
+        << GetLastError();
+    EXPECT_EQ(returned, 1u);
+    EXPECT_EQ(out, 7);
+    std::lock_guard g(seen.lock);
+    std::vector<size_t> posted;
+    for (const sim::Frame& f : seen.frames) {
+        EXPECT_NE(f.type, sim::kWrite);
+        if (f.type == sim::kPosted) {
+            posted.push_back(f.payload.size());
+        }
+    }
+    EXPECT_EQ(posted, (std::vector<size_t>{3, sim::kMaxFramePayload, 1000}));
+    CloseHandle(pipe);
+}
+
 TEST(SimHandle, APeerThatIsNotADeviceIsLeftAtOnce) {
     ScriptedPeer peer("impostor", [](int fd, const sim::Frame&) {
         const BYTE junk[] = {0x55, 1, 2, 3, 4, 5, 6, 7, 8};

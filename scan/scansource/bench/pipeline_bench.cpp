@@ -2,6 +2,7 @@
 // 600 dpi (read and copy into DIB order) and at 300 dpi expanded to 600 (both resize stages).
 // Lines per second is the figure; pipeline_vs_imagemagick.sh sets it beside ImageMagick.
 #include "scan/scansource/pattern_if.h"
+#include "scan/scansource/tests/quiet_image_host.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,21 +13,9 @@ using namespace orvia::scan;
 
 namespace {
 
-class BenchHost : public ImageIFHost {
-public:
-    const TWIF_IMAGEPARAM& GetImageRequest() override { return request; }
-    BOOL IsCancelled() override { return FALSE; }
-    TW_UINT16 SetConditionCode(TW_UINT16) override { return TWRC_FAILURE; }
-    void UpdateProgress(DWORD, DWORD) override {}
-    void StartScanStandbyThread() override {}
-    void PumpMessages() override {}
-    BOOL AbortScan() override { return TRUE; }
-    TWIF_IMAGEPARAM request{};
-};
-
 void scanA4(benchmark::State& state, const char* device) {
     setenv("ORVIA_SCAN_PATTERN", device, 1);
-    BenchHost host;
+    orvia::scantest::QuietImageHost host;
     CTwImgIFPattern pattern(host, "bench", 0);
     TWIF_IMAGEPARAM& r = host.request;
     r.xRes = r.yRes = 600;

@@ -107,7 +107,9 @@ public:
         std::lock_guard guard(g_device.lock);
         // A bulk read gives at most a packet's worth, as the device's endpoint does.
         std::size_t n = std::min<std::size_t>({size, 512, g_device.bytes.size() - g_device.at});
-        std::memcpy(buffer, g_device.bytes.data() + g_device.at, n);
+        if (n > 0) {
+            std::memcpy(buffer, g_device.bytes.data() + g_device.at, n);
+        }
         g_device.at += n;
         *transferred = DWORD(n);
         return TRUE;

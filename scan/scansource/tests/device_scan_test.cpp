@@ -5,6 +5,7 @@
 #include "platform/testing/child_process.h"
 #include "platform/testing/pnm.h"
 #include "platform/testing/test_support.h"
+#include "scan/scansource/tests/quiet_image_host.h"
 #include "scan/scansource/tests/scan_pages.h"
 #include "scan/scansource/tests/source_session.h"
 #include "scan/scansource/usb_if.h"
@@ -184,19 +185,7 @@ TEST_F(DeviceScans, AFeederJobGivesEveryPage) {
 }
 
 // What the image interface asks of its data source; nothing of it matters here.
-class QuietHost : public orvia::scan::ImageIFHost {
-public:
-    const orvia::scan::TWIF_IMAGEPARAM& GetImageRequest() override { return m_request; }
-    BOOL IsCancelled() override { return FALSE; }
-    TW_UINT16 SetConditionCode(TW_UINT16) override { return TWRC_FAILURE; }
-    void UpdateProgress(DWORD, DWORD) override {}
-    void StartScanStandbyThread() override {}
-    void PumpMessages() override {}
-    BOOL AbortScan() override { return TRUE; }
-
-private:
-    orvia::scan::TWIF_IMAGEPARAM m_request{};
-};
+using QuietHost = orvia::scantest::QuietImageHost;
 
 // Between the pages of a feeder job the scan closes the device and opens it again while the
 // standby thread keeps the device ready: every standby reaches the device and none becomes the

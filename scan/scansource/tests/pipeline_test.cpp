@@ -4,6 +4,7 @@
 #include "scan/scansource/line_procs.h"
 #include "scan/scansource/line_queue.h"
 #include "scan/scansource/pattern_if.h"
+#include "scan/scansource/tests/quiet_image_host.h"
 
 #include <gtest/gtest.h>
 
@@ -18,24 +19,7 @@ using namespace orvia::scan;
 
 namespace {
 
-class TestHost : public ImageIFHost {
-public:
-    const TWIF_IMAGEPARAM& GetImageRequest() override { return request; }
-    BOOL IsCancelled() override { return cancelled; }
-    TW_UINT16 SetConditionCode(TW_UINT16 code) override {
-        condition = code;
-        return TWRC_FAILURE;
-    }
-    void UpdateProgress(DWORD, DWORD) override {}
-    void StartScanStandbyThread() override { ++standbyStarts; }
-    void PumpMessages() override {}
-    BOOL AbortScan() override { return TRUE; }
-
-    TWIF_IMAGEPARAM request{};
-    BOOL cancelled{FALSE};
-    TW_UINT16 condition{0};
-    int standbyStarts{0};
-};
+using TestHost = orvia::scantest::QuietImageHost;
 
 struct Stage {
     TestHost host;

@@ -7,6 +7,7 @@
 #include "platform/kernel/file_mapping.h"
 #include "platform/kernel/sync_objects.h"
 #include "scan/scansource/net_if.h"
+#include "scan/scansource/tests/quiet_image_host.h"
 
 #include <gtest/gtest.h>
 
@@ -19,22 +20,7 @@ namespace {
 using namespace orvia::scan;
 using namespace orvia::devlink;
 
-class RingHost : public ImageIFHost {
-public:
-    const TWIF_IMAGEPARAM& GetImageRequest() override { return request; }
-    BOOL IsCancelled() override { return FALSE; }
-    TW_UINT16 SetConditionCode(TW_UINT16 code) override {
-        condition = code;
-        return TWRC_FAILURE;
-    }
-    void UpdateProgress(DWORD, DWORD) override {}
-    void StartScanStandbyThread() override {}
-    void PumpMessages() override {}
-    BOOL AbortScan() override { return TRUE; }
-
-    TWIF_IMAGEPARAM request{};
-    TW_UINT16 condition{0};
-};
+using RingHost = orvia::scantest::QuietImageHost;
 
 // The push server's and the LAN manager's writes, done directly on the ring.
 struct Writer {

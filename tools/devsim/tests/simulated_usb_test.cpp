@@ -139,6 +139,27 @@ TEST_F(UsbSide, AWaitingReadIsAnsweredByTheNextCommand) {
     EXPECT_EQ(resultOf(out[1]).data, (sim::Bytes{20, 0, 0, 0}));
 }
 
+TEST_F(UsbSide, APostedWriteIsTakenWithoutAResultAndOnlyOnTheBulkOutPipe) {
+    usb.connect(9);
+    EXPECT_EQ(sim::openFlags(request(9, sim::openRequest(kBulkOutPipe)).data), sim::kOpenPosted);
+    leavePending(2, sim::readRequest(100));
+    sim::Bytes p = packet(MFPP_APP_SETTINGS, MFPP_CMD_SERVICE_STATUS, {});
+    // In pieces, as a Write may come: only the waiting read is answered, once the packet is whole.
+    sim::Bytes first(p.begin(), p.begin() + 5), rest(p.begin() + 5, p.end());
+    leavePending(1, sim::postedRequest(first.data(), first.size()));
+    std::vector<SimulatedUsb::Outgoing> out;
+    ASSERT_TRUE(usb.handle(1, frameOf(sim::postedRequest(rest.data(), rest.size())), &out));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].connection, 2);
+    EXPECT_EQ(resultOf(out[0]).data.size(), 20u);
+    EXPECT_EQ(commands.size(), 1u);
+    // Pipes that did not offer it end the connection.
+    out.clear();
+    EXPECT_FALSE(usb.handle(2, frameOf(sim::postedRequest(p.data(), p.size())), &out));
+    EXPECT_FALSE(usb.handle(3, frameOf(sim::postedRequest(p.data(), p.size())), &out));
+    EXPECT_TRUE(out.empty());
+}
+
 // The sizes of the transfers in the Result of a ReadAhead or Stream.
 std::vector<size_t> transferSizes(const SimulatedUsb::Outgoing& out) {
     sim::Result r = resultOf(out);

@@ -33,6 +33,35 @@ void ChoosePageOrder(DRVDEVMODEW& dm, int order) {
     dm.priv.wNupOrder = WORD(order);
 }
 
+void PagesPerSheetGrid(int pages, bool wide, int& columns, int& rows) {
+    columns = rows = 0;
+    switch (pages) {
+    case 2:
+        columns = wide ? 2 : 1;
+        rows = wide ? 1 : 2;
+        break;
+    case 4:
+        columns = rows = 2;
+        break;
+    case 6:
+        columns = wide ? 3 : 2;
+        rows = wide ? 2 : 3;
+        break;
+    case 8:
+        columns = wide ? 4 : 2;
+        rows = wide ? 2 : 4;
+        break;
+    case 9:
+        columns = rows = 3;
+        break;
+    case 16:
+        columns = rows = 4;
+        break;
+    default:
+        break;
+    }
+}
+
 double ClampTypedLength(double value, double minimum, double maximum) {
     value += 0.00001;
     return std::clamp(value, minimum, std::max(minimum, maximum));

@@ -15,6 +15,10 @@ class CUserPaper;
 void ChoosePagesPerSheet(DRVDEVMODEW& dm, int pages);
 // An order button: 0, 1, 2 or 3.
 void ChoosePageOrder(DRVDEVMODEW& dm, int order);
+// The columns and rows of a pages-per-sheet grid of `pages` (2, 4, 6, 8, 9 or 16); `wide` puts
+// more columns than rows (2 x 1 rather than 1 x 2). 0 x 0 for any other count. The preview's
+// frames and the player's placement both use it, so what the page shows is what prints.
+void PagesPerSheetGrid(int pages, bool wide, int& columns, int& rows);
 
 // A typed length (gutter, overlap, duplex margin) in the current unit, clamped as on leaving the
 // edit: value + 0.00001 into minimum .. maximum.

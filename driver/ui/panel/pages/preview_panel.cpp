@@ -5,6 +5,7 @@
 #include "driver/ui/panel/core/feature_tests.h"
 #include "driver/ui/panel/core/model_answers.h"
 #include "driver/ui/panel/pages/draw_helpers.h"
+#include "driver/ui/panel/pages/layout_rules.h"
 #include "driver/ui/panel/pages/paper_controls.h"
 #include "driver/ui/panel/pages/ui_session.h"
 #include "platform/mfc/icons.h"
@@ -82,36 +83,6 @@ UINT zoomPicture(int step) {
         return 2673;
     default:
         return 2562;
-    }
-}
-
-// Columns and rows of the pages-per-sheet grid; 0 without one.
-void nupGrid(int pages, bool turned, int& columns, int& rows) {
-    columns = rows = 0;
-    switch (pages) {
-    case 2:
-        columns = turned ? 2 : 1;
-        rows = turned ? 1 : 2;
-        break;
-    case 4:
-        columns = rows = 2;
-        break;
-    case 6:
-        columns = turned ? 3 : 2;
-        rows = turned ? 2 : 3;
-        break;
-    case 8:
-        columns = turned ? 4 : 2;
-        rows = turned ? 2 : 4;
-        break;
-    case 9:
-        columns = rows = 3;
-        break;
-    case 16:
-        columns = rows = 4;
-        break;
-    default:
-        break;
     }
 }
 
@@ -594,7 +565,7 @@ void CLeftBase::drawPicture(HDC dc) {
         const auto& p = dm.priv;
         if (p.wLayout == 1 && p.wNupBorder) {
             int columns = 0, rows = 0;
-            nupGrid(p.wNupPages, pic.turned, columns, rows);
+            PagesPerSheetGrid(p.wNupPages, pic.turned, columns, rows);
             if (columns) {
                 int style = PS_SOLID;
                 switch (p.wNupBorder) {
