@@ -29,22 +29,33 @@ namespace {
 constexpr int ESC_SETJOBINFO = 32762;
 constexpr int ESC_SETDEPTCODE = 32758;
 
-// The spooler's job of ours, if it is still queued: its status, else nothing.
-std::optional<DWORD> queuedJobStatus(HANDLE printer, DWORD jobId, const std::string& document) {
+// What the spooler says of our job: still queued (with its status), gone, or nothing this time
+// (the spooler did not answer).
+struct QueuedJob {
+    enum class State { Queued, Gone, Unknown } state{State::Unknown};
+    DWORD status{0};
+};
+
+QueuedJob queuedJobStatus(HANDLE printer, DWORD jobId, const std::string& document) {
+    auto failed = [] {
+        // Only "no such job" means the job has left the queue.
+        return QueuedJob{GetLastError() == DWORD(ERROR_INVALID_PARAMETER)
+                             ? QueuedJob::State::Gone
+                             : QueuedJob::State::Unknown};
+    };
     DWORD needed = 0;
-    GetJob(printer, jobId, 1, nullptr, 0, &needed);
-    if (needed == 0) {
-        return std::nullopt;
+    if (!GetJob(printer, jobId, 1, nullptr, 0, &needed) && needed == 0) {
+        return failed();
     }
     std::vector<BYTE> buffer(needed);
     if (!GetJob(printer, jobId, 1, buffer.data(), needed, &needed)) {
-        return std::nullopt;
+        return failed();
     }
     const auto* job = reinterpret_cast<const JOB_INFO_1A*>(buffer.data());
     if (!job->pDocument || document != job->pDocument) {
-        return std::nullopt; // another job under that number: ours has gone
+        return {QueuedJob::State::Gone}; // another job under that number: ours has gone
     }
-    return job->Status;
+    return {QueuedJob::State::Queued, job->Status};
 }
 
 // The spooler tried to open the port for our job and could not: the job waits for the device.
@@ -64,16 +75,35 @@ bool portDidNotOpen(const Options& o, DWORD jobId) {
 int waitForDevice(const Options& o, DWORD jobId) {
     HANDLE printer = nullptr;
     if (!OpenPrinter(o.printer.c_str(), &printer, nullptr)) {
-        return 0;
+        std::fprintf(stderr,
+                     "orvprint: job %u was handed to the printer \"%s\", which cannot be "
+                     "asked about it (error %u)\n",
+                     unsigned(jobId), o.printer.c_str(), unsigned(GetLastError()));
+        return 1;
     }
     int result = 0;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.waitSeconds);
     for (;;) {
-        auto status = queuedJobStatus(printer, jobId, o.document);
-        if (!status || (*status & (JOB_STATUS_PRINTED | JOB_STATUS_DELETED))) {
+        auto job = queuedJobStatus(printer, jobId, o.document);
+        if (job.state == QueuedJob::State::Gone ||
+            (job.state == QueuedJob::State::Queued &&
+             (job.status & (JOB_STATUS_PRINTED | JOB_STATUS_DELETED)))) {
             break;
         }
-        if (*status & JOB_STATUS_ERROR) {
+        if (job.state == QueuedJob::State::Unknown) {
+            // The spooler did not answer this time: ask again until the bound.
+            if (std::chrono::steady_clock::now() >= deadline) {
+                std::fprintf(stderr,
+                             "orvprint: the spooler does not say what became of job %u on the "
+                             "printer \"%s\"\n",
+                             unsigned(jobId), o.printer.c_str());
+                result = 1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
+        if (job.status & JOB_STATUS_ERROR) {
             std::fprintf(stderr,
                          "orvprint: the printer \"%s\" does not answer: job %u is held until "
                          "it is resumed or deleted\n",
