@@ -123,7 +123,6 @@ private:
     PageCollections m_collections;
     HENHMETAFILE m_overlay{};
     std::string m_overlayName;
-    bool m_overlayTried{false};
     std::vector<HANDLE> m_fonts;
     std::vector<std::string> m_fontFiles;
 };

@@ -23,10 +23,9 @@ int DevpickerPortInfo(const char* printer, orvia::devlink::DEVPORTINFO* info) {
 }
 
 FaxDeviceAccess::FaxDeviceAccess(CFaxDevice& device, orvia::faxengine::FaxDeviceHost& host,
-                                 FaxDialTables& tables, FaxMessages& messages, TextLoader texts,
-                                 DeviceAccessHooks hooks)
-    : m_device(device), m_host(host), m_tables(tables), m_messages(messages),
-      m_texts(std::move(texts)), m_hooks(std::move(hooks)) {
+                                 FaxDialTables& tables, TextLoader texts, DeviceAccessHooks hooks)
+    : m_device(device), m_host(host), m_tables(tables), m_texts(std::move(texts)),
+      m_hooks(std::move(hooks)) {
     if (!m_hooks.portInfo)
         m_hooks.portInfo = DevpickerPortInfo;
 }

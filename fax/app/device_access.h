@@ -26,8 +26,7 @@ struct DeviceAccessHooks {
 class FaxDeviceAccess {
 public:
     FaxDeviceAccess(CFaxDevice& device, orvia::faxengine::FaxDeviceHost& host,
-                    FaxDialTables& tables, FaxMessages& messages, TextLoader texts,
-                    DeviceAccessHooks hooks);
+                    FaxDialTables& tables, TextLoader texts, DeviceAccessHooks hooks);
 
     // 0 when the device's block was read into the host's system record, else the device's
     // result (after telling the user).
@@ -41,7 +40,6 @@ private:
     CFaxDevice& m_device;
     orvia::faxengine::FaxDeviceHost& m_host;
     FaxDialTables& m_tables;
-    FaxMessages& m_messages;
     TextLoader m_texts;
     DeviceAccessHooks m_hooks;
     bool m_addressNoticeShown{false};

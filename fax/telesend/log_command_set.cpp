@@ -126,7 +126,7 @@ TelesendCommands::TelesendCommands(CTelesendApp& app, CMainFrame& frame, CTelese
                          [this] { m_view.OnReceptionNotice(0); },
                          [this](const std::vector<BYTE>& data) { putDragDataOnClipboard(data); },
                          waitCursorSwitch()}),
-      m_access(app.Device(), app.DeviceHost(), m_tables, app.Messages(), &commandText,
+      m_access(app.Device(), app.DeviceHost(), m_tables, &commandText,
                DeviceAccessHooks{{},
                                  [this] {
                                      CAddressNoticeDlg notice(&m_frame);

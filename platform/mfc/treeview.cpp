@@ -37,7 +37,7 @@ TreeViewControl::TreeViewControl(HWND hwnd, QWidget* parent, const CREATESTRUCT&
                      });
     // The user's expansion or collapse is asked of the parent first (TVN_ITEMEXPANDING); a
     // non-zero answer undoes it.
-    auto expanding = [this, tree](QTreeWidgetItem* it, UINT action) {
+    auto expanding = [this](QTreeWidgetItem* it, UINT action) {
         if (m_programmatic || !ready()) {
             return;
         }

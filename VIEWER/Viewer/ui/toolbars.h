@@ -26,6 +26,7 @@ public:
 
 class CMainToolBar : public CToolBar {
 public:
+    using CToolBar::Create;
     BOOL Create(CMainFrame* parent);
     BOOL SetHorizontalLayout();
     BOOL SetVerticalLayout();
@@ -47,6 +48,7 @@ private:
 
 class CPageToolBar : public CToolBar {
 public:
+    using CToolBar::Create;
     BOOL Create(CMainFrame* parent);
 
 private:

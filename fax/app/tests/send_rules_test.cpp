@@ -333,12 +333,11 @@ TEST(DeviceAccess, WhyTheDeviceCouldNotBeReached) {
     unreachable.close = [](HANDLE) { return LONG(0); };
     CFaxDevice device(&host, unreachable);
     FaxDialTables tables;
-    FaxMessages messages{FaxMessageText};
     int notices = 0;
     DWORD kind = 2;
     int status = 0;
     FaxDeviceAccess access(
-        device, host, tables, messages, FaxMessageText,
+        device, host, tables, FaxMessageText,
         DeviceAccessHooks{[&](const char* printer, orvia::devlink::DEVPORTINFO* info) {
                               EXPECT_STREQ(printer, "Office Fax");
                               info->kind = kind;
@@ -391,9 +390,8 @@ TEST(DeviceAccess, ANetworkDeviceThatDoesNotAnswerGetsTheAddressNotice) {
     silent.readDBItem = [](HANDLE, DWORD, BYTE*, DWORD) { return LONG(1); };
     CFaxDevice device(&host, silent);
     FaxDialTables tables;
-    FaxMessages messages{FaxMessageText};
     int notices = 0;
-    FaxDeviceAccess access(device, host, tables, messages, FaxMessageText,
+    FaxDeviceAccess access(device, host, tables, FaxMessageText,
                            DeviceAccessHooks{[](const char*, orvia::devlink::DEVPORTINFO* info) {
                                                  info->kind = 2;
                                                  return 0;

@@ -21,7 +21,7 @@ public:
 
     BOOL OnInitDialog() override;
     // Opens the help file in the sheet's help context.
-    void WinHelp(DWORD_PTR data, UINT command);
+    void WinHelp(DWORD_PTR data, UINT command) override;
     // Shows the page (and tab and device) a request asks for.
     void ShowRequest(const SETTINGREQUEST& request);
 

@@ -77,7 +77,6 @@ private:
     ProgramStarter m_starter;
     CResIni m_ini;
     HANDLE m_mutex{};
-    bool m_searchUsed{false};
     CMainFrame* m_frame{};
 };
 

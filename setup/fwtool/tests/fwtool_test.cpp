@@ -224,8 +224,7 @@ TEST(FwtoolDialog, ListsThePresentGroupsAndDoesTheChosenAction) {
         return result;
     };
     std::vector<std::string> rows;
-    bool enableChecked = false, bandBrush = false;
-    COLORREF bandText = 0;
+    bool enableChecked = false;
     EXPECT_EQ(
         runAnswering([&](HWND dialog) {
             HWND list = GetDlgItem(dialog, 1007);

@@ -82,7 +82,6 @@ private:
     CMultiByteLimitEdit m_name;
     CComboBox m_pageCombo, m_layerCombo;
     COverlayPreview m_preview;
-    bool m_drawingFailed = false;
 };
 
 } // namespace orvia::panel
