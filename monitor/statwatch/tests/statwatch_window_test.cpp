@@ -157,6 +157,14 @@ TEST_F(StatwatchWindow, ShowsTheDeviceFollowsTheAgentHandsOverAndStops) {
     frame->switchToSmallView();
     EXPECT_EQ(frame->shownView(), frame->smallView());
     EXPECT_TRUE(writePicture(*frame, "statwatch_small.png"));
+    // The small page's panel text ends inside the tab control's frame, not under it.
+    {
+        MonitorView* small = frame->smallView();
+        RECT tabs, panel;
+        small->GetDlgItem(kTabs)->GetWindowRect(&tabs);
+        small->pages()[0]->GetDlgItem(kPanel)->GetWindowRect(&panel);
+        EXPECT_LE(panel.bottom + 2, tabs.bottom) << "the panel edit is cut at its bottom";
+    }
     frame->switchToLargeView();
 
     // Each new error plays the program's warning sound (a wave from its resources).

@@ -14,7 +14,9 @@ constexpr DWORD kReadOnlyMulti = WS_BORDER | ES_READONLY | ES_MULTILINE | WS_VSC
 constexpr DWORD kReport = WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | WS_TABSTOP;
 
 std::vector<DialogItem> viewItems(bool small) {
-    const short tabHeight = small ? 150 : 235;
+    // Tall enough for its status page below the tab row: the small page's panel text ends
+    // inside the tab's frame.
+    const short tabHeight = small ? 156 : 235;
     const short below = short(tabHeight + 11);
     return {
         {kTabs, WC_TABCONTROL, "", WS_TABSTOP, 7, 7, 316, tabHeight},
@@ -39,7 +41,7 @@ const DialogTemplate& fullViewTemplate() {
 }
 
 const DialogTemplate& smallViewTemplate() {
-    static const DialogTemplate t{kChild, 0, 0, 0, 330, 205, "", nullptr, 0, viewItems(true)};
+    static const DialogTemplate t{kChild, 0, 0, 0, 330, 211, "", nullptr, 0, viewItems(true)};
     return t;
 }
 
