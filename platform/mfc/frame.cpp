@@ -221,7 +221,7 @@ bool vertical(UINT dockBar) {
 }
 
 // The window a floating bar lives in: its title is the bar's, its commands and notifications
-// go to the frame, and closing it docks the bar again.
+// go to the frame, and closing it hides the bar (showing the bar brings it back there).
 class FloatingBarWnd : public CWnd {
 public:
     FloatingBarWnd(CFrameWnd* frame, CToolBar* bar) : m_frame(frame), m_bar(bar) {}
@@ -237,7 +237,7 @@ protected:
     }
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
         if (msg == WM_CLOSE) {
-            m_frame->DockControlBar(m_bar);
+            m_frame->ShowControlBar(m_bar, FALSE);
             return 0;
         }
         if (msg == WM_SETMESSAGESTRING)
@@ -294,6 +294,17 @@ void CFrameWnd::DockControlBar(CToolBar* bar, UINT dockBarId) {
         bar->CalcDynamicLayout(-1, 0);
     bar->m_dockBar = dockBarId;
     bar->m_lastDocked = dockBarId;
+    RECT client{};
+    GetClientRect(&client);
+    SendMessage(WM_SIZE, 0, MAKELPARAM(WORD(client.right), WORD(client.bottom)));
+}
+
+void CFrameWnd::ShowControlBar(CToolBar* bar, BOOL show) {
+    if (bar == nullptr || bar->m_hWnd == nullptr)
+        return;
+    bar->ShowWindow(show ? SW_SHOW : SW_HIDE);
+    if (bar->IsFloating())
+        ::ShowWindow(::GetParent(bar->m_hWnd), show ? SW_SHOWNOACTIVATE : SW_HIDE);
     RECT client{};
     GetClientRect(&client);
     SendMessage(WM_SIZE, 0, MAKELPARAM(WORD(client.right), WORD(client.bottom)));

@@ -44,6 +44,8 @@ public:
     // Docks the bar along an edge (AFX_IDW_DOCKBAR_TOP ...; 0: the first edge both allow) or
     // back at the edge it last had when it floats; the frame lays it out at its next size.
     void DockControlBar(CToolBar* bar, UINT dockBarId = 0);
+    // Shows or hides the bar, a floating one with its window; the frame lays out the rest.
+    void ShowControlBar(CToolBar* bar, BOOL show);
     // The bar in a small window of its own, its top-left corner at the screen point.
     void FloatControlBar(CToolBar* bar, CPoint screenPoint);
     // A bar let go at the screen point: docked at the frame edge within a few pixels of it

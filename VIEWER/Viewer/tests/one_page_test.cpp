@@ -4,6 +4,7 @@
 // position the view reports. Saving a rotated page over a read-only file and over a 0644 one.
 // A rectangle dragged with the mouse copied to the clipboard and made a new entry.
 #include "VIEWER/Viewer/tests/window_fixture.h"
+#include "VIEWER/Viewer/ui/command_ids.h"
 #include "VIEWER/Viewer/ui/main_frame.h"
 #include "VIEWER/Viewer/ui/page_view.h"
 #include "VIEWER/Viewer/ui/toolbars.h"
@@ -11,6 +12,7 @@
 #include "VIEWER/Viewer/work_copies.h"
 #include "imaging/pictlib/tests/image_oracle.h"
 #include "platform/mfc/scroll_view.h"
+#include "platform/window/menu.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -346,7 +348,8 @@ TEST_F(OnePageTest, ADrawnSelectionGoesToTheClipboardAndBecomesAnEntry) {
 
 // The toolbars are dragged by their grippers as a user drags them: let go near an edge of the
 // window they dock there (the main toolbar in a column without its zoom box at a side), let go
-// elsewhere they float in a window of their own whose buttons still work.
+// elsewhere they float in a window of their own whose buttons still work and whose close box
+// hides them.
 TEST_F(OnePageTest, ToolbarsDockAtAnySideAndFloat) {
     CMainToolBar& bar = frame->mainToolBar();
     CToolBar& pages = frame->pageToolBar();
@@ -410,6 +413,13 @@ TEST_F(OnePageTest, ToolbarsDockAtAnySideAndFloat) {
     press(bar, QEvent::MouseButtonPress, centre, Qt::LeftButton);
     press(bar, QEvent::MouseButtonRelease, centre, Qt::NoButton);
     EXPECT_NE(frame->document().m_nZoomPercent, ratio);
+    // Its close box hides it; the View command shows it where it floated.
+    ::SendMessage(floating, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(::IsWindowVisible(floating));
+    EXPECT_FALSE(bar.GetStyle() & WS_VISIBLE);
+    frame->SendMessage(WM_COMMAND, kIdToolBar);
+    EXPECT_TRUE(::IsWindowVisible(floating));
+    EXPECT_TRUE(bar.IsFloating());
 
     // Onto the bottom edge: docked there, above the status bar, in a row again.
     dragTo(bar, POINT{client.right / 3, client.bottom - 8});

@@ -272,12 +272,7 @@ void CMainFrame::OnToggleBar(UINT id) {
                                      : static_cast<CToolBar&>(m_wndPageBar);
     if (!bar.m_hWnd)
         return;
-    const int show = (bar.GetStyle() & WS_VISIBLE) ? SW_HIDE : SW_SHOW;
-    bar.ShowWindow(show);
-    // A floating bar goes and comes with its window.
-    if (bar.IsFloating())
-        ::ShowWindow(::GetParent(bar.m_hWnd), show);
-    RecalcLayout();
+    ShowControlBar(&bar, !(bar.GetStyle() & WS_VISIBLE));
 }
 
 void CMainFrame::OnDisplaySettings() {

@@ -742,7 +742,8 @@ BOOL recordWinHelp(HWND, const char* file, UINT command, DWORD_PTR) {
 // compiled one first), and the about box's version line.
 // The toolbar dragged by its gripper as a user drags it: let go near an edge it docks there
 // (a column at a side, the list beside it), elsewhere it floats in a window of its own whose
-// buttons still reach the frame, and the View commands resize or hide that window.
+// buttons still reach the frame; the View commands resize or hide that window, and so does
+// its close box.
 TEST_F(StatlistWindow, ToolbarDocksAtAnySideAndFloats) {
     CSetupForDeviceMonitorApp app;
     startApp(app);
@@ -845,8 +846,21 @@ TEST_F(StatlistWindow, ToolbarDocksAtAnySideAndFloats) {
     EXPECT_EQ(frame->statusText(), "Refreshes the contents of the current window.");
     view->hide();
     ASSERT_TRUE(orvia::testing::pumpUntil([&] { return frame->statusText().empty(); }));
+
+    // The close box of the floating window hides the toolbar: None is checked, and the program
+    // closed now keeps no toolbar for its next start.
+    dragTo(POINT{client.right / 2, client.bottom / 2});
+    ASSERT_TRUE(bar.IsFloating());
+    const HWND again = ::GetParent(bar.m_hWnd);
+    ::SendMessage(again, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(::IsWindowVisible(again));
+    EXPECT_FALSE(frame->toolbarVisible());
+    EXPECT_TRUE(frame->isChecked(IDM_NO_ICON));
+    EXPECT_FALSE(frame->isChecked(IDM_BIG_ICON));
     frame->SendMessage(WM_CLOSE);
     app.ExitInstance();
+    EXPECT_EQ(StatlistProfile("Arventa").readInt("MonitorSetting", "ToolBar", -1), 0);
+    EXPECT_EQ(StatlistProfile("Arventa").readInt("MonitorSetting\\ToolBarState", "Visible", -1), 0);
 }
 
 TEST_F(StatlistWindow, ToolbarModeAtStartHelpAndVersion) {

@@ -162,19 +162,11 @@ std::string CMainFrame::statusText() const {
 }
 
 bool CMainFrame::toolbarVisible() const {
-    return m_toolbar.m_hWnd && m_toolbarShown;
+    return m_toolbar.m_hWnd && (m_toolbar.GetStyle() & WS_VISIBLE);
 }
 
 void CMainFrame::setToolbarMode(int mode) {
-    m_toolbarShown = mode != kNone;
-    // A floating toolbar hides and shows with its window.
-    const HWND floating = m_toolbar.IsFloating() ? ::GetParent(m_toolbar.m_hWnd) : nullptr;
-    if (mode == kNone) {
-        m_toolbar.ShowWindow(SW_HIDE);
-        if (floating) {
-            ::ShowWindow(floating, SW_HIDE);
-        }
-    } else {
+    if (mode != kNone) {
         const bool large = mode == kLarge;
         m_toolbar.SetImageList(large ? &m_large : &m_small);
         m_toolbar.SetSizes(large ? SIZE{39, 38} : SIZE{23, 22},
@@ -185,15 +177,14 @@ void CMainFrame::setToolbarMode(int mode) {
             m_toolbar.GetButtonInfo(i, id, style, old);
             m_toolbar.SetButtonInfo(i, id, style, id ? image++ : -1);
         }
-        m_toolbar.ShowWindow(SW_SHOW);
-        if (floating) {
+        if (m_toolbar.IsFloating()) {
             // Its window takes the size of the other icons, where it is.
             RECT at{};
-            ::GetWindowRect(floating, &at);
+            ::GetWindowRect(::GetParent(m_toolbar.m_hWnd), &at);
             FloatControlBar(&m_toolbar, CPoint(int(at.left), int(at.top)));
-            ::ShowWindow(floating, SW_SHOWNOACTIVATE);
         }
     }
+    ShowControlBar(&m_toolbar, mode != kNone);
     m_mode = mode;
     RecalcLayout();
     if (HMENU menu = ::GetMenu(m_hWnd)) {
