@@ -3,8 +3,8 @@
 // Add rules and clamps with what OK and Cancel store, the monitor settings dialog with its
 // product list, and the main window: the first search lists the devices, a heading sorts, Open
 // asks a network device for its traps and starts the monitor, Refresh, Abort, the toolbar mode
-// kept at close. Pictures of every window are written. The program itself hands a second start
-// over and obeys the stop broadcast.
+// kept at close, the toolbar dragged to the sides and floating. Pictures of every window are
+// written. The program itself hands a second start over and obeys the stop broadcast.
 #include "monitor/statlist/tests/dotted_address.h"
 #include "monitor/statlist/ui/list_app.h"
 #include "monitor/statlist/ui/main_frame.h"
@@ -30,6 +30,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTest>
 #include <QWidget>
@@ -739,6 +740,115 @@ BOOL recordWinHelp(HWND, const char* file, UINT command, DWORD_PTR) {
 
 // The toolbar mode a start finds in the profile, help from whichever help file is there (the
 // compiled one first), and the about box's version line.
+// The toolbar dragged by its gripper as a user drags it: let go near an edge it docks there
+// (a column at a side, the list beside it), elsewhere it floats in a window of its own whose
+// buttons still reach the frame, and the View commands resize or hide that window.
+TEST_F(StatlistWindow, ToolbarDocksAtAnySideAndFloats) {
+    CSetupForDeviceMonitorApp app;
+    startApp(app);
+    CMainFrame* frame = app.frame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(orvia::testing::pumpUntil([&] { return app.results().count() == 3; }, 60s));
+    CToolBar& bar = frame->toolbar();
+    auto press = [&](QEvent::Type type, POINT at, Qt::MouseButtons held) {
+        QWidget* w = bar.GetWidget();
+        const QPointF local(at.x, at.y);
+        QMouseEvent e(type, local, w->mapToGlobal(local), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+        QApplication::processEvents();
+    };
+    auto dragTo = [&](POINT frameClient) {
+        const RECT g = bar.GetGripperRect();
+        ASSERT_GT(g.right, g.left);
+        press(QEvent::MouseButtonPress, POINT{(g.left + g.right) / 2, (g.top + g.bottom) / 2},
+              Qt::LeftButton);
+        POINT at = frameClient;
+        ::ClientToScreen(frame->m_hWnd, &at);
+        ::ScreenToClient(bar.m_hWnd, &at);
+        press(QEvent::MouseButtonRelease, at, Qt::NoButton);
+    };
+    auto listRect = [&] {
+        RECT r{};
+        ::GetWindowRect(frame->view().list().m_hWnd, &r);
+        return r;
+    };
+    RECT client{};
+    ::GetClientRect(frame->m_hWnd, &client);
+    EXPECT_EQ(bar.GetDockBarID(), AFX_IDW_DOCKBAR_TOP);
+    const RECT before = listRect();
+    RECT placed{};
+
+    dragTo(POINT{4, client.bottom / 3});
+    EXPECT_EQ(bar.GetDockBarID(), AFX_IDW_DOCKBAR_LEFT);
+    bar.GetWindowRect(&placed);
+    EXPECT_GT(placed.bottom - placed.top, placed.right - placed.left);
+    EXPECT_GE(listRect().left, placed.right);
+    EXPECT_LT(listRect().top, before.top); // the list has the top of the window now
+
+    dragTo(POINT{client.right / 2, client.bottom / 2});
+    ASSERT_TRUE(bar.IsFloating());
+    const HWND floating = ::GetParent(bar.m_hWnd);
+    ASSERT_NE(floating, frame->m_hWnd);
+    EXPECT_FALSE(GetWindowLongPtr(floating, GWL_STYLE) & WS_CHILD);
+    EXPECT_EQ(listRect().left, before.left);
+    EXPECT_LT(listRect().top, before.top);
+    // Refresh on the floating bar reaches the frame: a device that stopped answering says so.
+    {
+        std::lock_guard lock(m_fake.mutex);
+        m_fake.levels[address("10.0.0.2")] = 0;
+    }
+    RECT button{};
+    bar.GetItemRect(bar.CommandToIndex(IDM_REFRESH), &button);
+    const POINT centre{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    press(QEvent::MouseButtonPress, centre, Qt::LeftButton);
+    press(QEvent::MouseButtonRelease, centre, Qt::NoButton);
+    CListCtrl& list = frame->view().list();
+    std::string answer;
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        if (std::string(LPCSTR(list.GetItemText(row, kAddress))) == "10.0.0.2")
+            answer = LPCSTR(list.GetItemText(row, kStatus));
+    EXPECT_EQ(answer, "No Response");
+    // Small icons: the floating window shrinks; None hides it, Large shows it again.
+    RECT large{};
+    ::GetWindowRect(floating, &large);
+    frame->SendMessage(WM_COMMAND, IDM_SMALL_ICON);
+    RECT small{};
+    ::GetWindowRect(floating, &small);
+    EXPECT_LT(small.bottom - small.top, large.bottom - large.top);
+    EXPECT_EQ(small.left, large.left);
+    frame->SendMessage(WM_COMMAND, IDM_NO_ICON);
+    EXPECT_FALSE(::IsWindowVisible(floating));
+    EXPECT_TRUE(frame->isChecked(IDM_NO_ICON));
+    frame->SendMessage(WM_COMMAND, IDM_BIG_ICON);
+    EXPECT_TRUE(::IsWindowVisible(floating));
+    EXPECT_TRUE(bar.IsFloating());
+
+    // Onto the right edge: docked there in a column, its floating window gone.
+    dragTo(POINT{client.right - 4, client.bottom / 3});
+    EXPECT_EQ(bar.GetDockBarID(), AFX_IDW_DOCKBAR_RIGHT);
+    EXPECT_EQ(::GetParent(bar.m_hWnd), frame->m_hWnd);
+    EXPECT_FALSE(::IsWindow(floating));
+    bar.GetWindowRect(&placed);
+    EXPECT_LE(listRect().right, placed.left);
+
+    // The keyboard in the open "View" menu: Down twice passes the ToolBar submenu and the
+    // separator to Refresh, whose prompt the status line shows.
+    auto* menuBar = frame->GetWidget()->findChild<QMenuBar*>();
+    ASSERT_TRUE(menuBar);
+    QMenu* view = menuBar->actions()[1]->menu();
+    ASSERT_TRUE(view);
+    view->popup(frame->GetWidget()->mapToGlobal(QPoint(0, GetSystemMetrics(SM_CYMENU))));
+    QApplication::processEvents();
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(frame->statusText(), "Refreshes the contents of the current window.");
+    view->hide();
+    ASSERT_TRUE(orvia::testing::pumpUntil([&] { return frame->statusText().empty(); }));
+    frame->SendMessage(WM_CLOSE);
+    app.ExitInstance();
+}
+
 TEST_F(StatlistWindow, ToolbarModeAtStartHelpAndVersion) {
     struct Case {
         int stored;

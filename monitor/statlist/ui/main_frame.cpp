@@ -91,6 +91,10 @@ bool CMainFrame::onCreate() {
         !m_toolbar.SetButtons(kButtons, int(std::size(kButtons))) || !m_statusBar.Create(this)) {
         return false;
     }
+    // The toolbar docks at any side of the frame or floats; it starts at the top.
+    EnableDocking(CBRS_ALIGN_ANY);
+    m_toolbar.EnableDocking(CBRS_ALIGN_ANY);
+    DockControlBar(&m_toolbar, AFX_IDW_DOCKBAR_TOP);
     const UINT pane = ID_SEPARATOR;
     m_statusBar.SetIndicators(&pane, 1);
     if (!m_dialogBar.Create(IDD_DIALOGBAR, this)) {
@@ -163,8 +167,13 @@ bool CMainFrame::toolbarVisible() const {
 
 void CMainFrame::setToolbarMode(int mode) {
     m_toolbarShown = mode != kNone;
+    // A floating toolbar hides and shows with its window.
+    const HWND floating = m_toolbar.IsFloating() ? ::GetParent(m_toolbar.m_hWnd) : nullptr;
     if (mode == kNone) {
         m_toolbar.ShowWindow(SW_HIDE);
+        if (floating) {
+            ::ShowWindow(floating, SW_HIDE);
+        }
     } else {
         const bool large = mode == kLarge;
         m_toolbar.SetImageList(large ? &m_large : &m_small);
@@ -177,6 +186,13 @@ void CMainFrame::setToolbarMode(int mode) {
             m_toolbar.SetButtonInfo(i, id, style, id ? image++ : -1);
         }
         m_toolbar.ShowWindow(SW_SHOW);
+        if (floating) {
+            // Its window takes the size of the other icons, where it is.
+            RECT at{};
+            ::GetWindowRect(floating, &at);
+            FloatControlBar(&m_toolbar, CPoint(int(at.left), int(at.top)));
+            ::ShowWindow(floating, SW_SHOWNOACTIVATE);
+        }
     }
     m_mode = mode;
     RecalcLayout();
@@ -292,15 +308,12 @@ void CMainFrame::RecalcLayout() {
     const int barHeight = int(bar.bottom);
     m_dialogBar.MoveWindow(0, int(client.bottom) - status - barHeight, int(client.right),
                            barHeight);
-    int top = 0;
-    if (toolbarVisible()) {
-        const CSize size = m_toolbar.CalcDynamicLayout(-1, LM_HORZ | LM_HORZDOCK);
-        m_toolbar.MoveWindow(0, 0, int(client.right), int(size.cy));
-        top = int(size.cy);
-    }
+    // The docked toolbar along its edge; the list takes the rest above the dialog bar.
+    const CRect rest = RepositionBars(
+        CRect(0, 0, client.right, std::max(0, int(client.bottom) - status - barHeight)));
     if (m_view) {
-        m_view->list().MoveWindow(0, top, int(client.right),
-                                  std::max(0, int(client.bottom) - status - barHeight - top));
+        m_view->list().MoveWindow(int(rest.left), int(rest.top), int(rest.Width()),
+                                  int(rest.Height()));
     }
 }
 

@@ -78,7 +78,7 @@ private:
     CFont m_font;
     bool m_haveFont{false};
     int m_mode{kLarge};
-    // Bars are docked here and only the View commands hide the toolbar.
+    // Only the View commands hide the toolbar (a floating one's close box docks it again).
     bool m_toolbarShown{false};
     UINT m_commandMessage{0};
     HACCEL m_iniAccelerators{};
