@@ -84,13 +84,28 @@ LRESULT CTwainCtl::OnContScan(WPARAM scanCtl, LPARAM fileName) {
     m_nMode = 2;
     if (m_nPageNumber + 1 < kMaxDocumentPages + 1) {
         m_bShowUI = TRUE;
+        m_nFailedStep = -1;
+        m_failedCode = 0;
         if (!Acquire(this))
-            ::PostMessage(m_pOwner->GetSafeHwnd(), WM_SCANEND, 0, 0);
+            ReportStartFailure();
     } else {
         ShowErrMsg(5, 1001, 0, m_pOwner);
         ::PostMessage(m_pOwner->GetSafeHwnd(), WM_SCANEND, 0, 0);
     }
     return 1;
+}
+
+void CTwainCtl::ReportStartFailure() {
+    // Everything the end notice needs is taken before the box: while it runs, the owner may be
+    // closed and this engine freed, so nothing of it is touched after the box.
+    CWnd* owner = m_pOwner;
+    const HWND to = owner ? owner->GetSafeHwnd() : nullptr;
+    // The failed call's code: closing down to the earlier state made calls of its own since.
+    const WPARAM code = m_failedCode;
+    // No source manager or no source to open: the scanner is missing; any later step failed.
+    const int error = m_nFailedStep == 0 || m_nFailedStep == 1 ? 7001 : 7002;
+    ShowErrMsg(5, error, 0, owner);
+    ::PostMessage(to, WM_SCANEND, code, 0);
 }
 
 LRESULT CTwainCtl::OnPageScan(WPARAM scanCtl, LPARAM fileName) {

@@ -38,6 +38,12 @@ protected:
     void OnScanEnd(int reason) override;
     void PumpMessages() override;
     void OnBatchEnd() override;
+    // Only notes which step failed and its result code: a box here would run a message loop
+    // inside the session's calls, where the owner may close and free this engine under them.
+    void OnError(int step) override {
+        m_nFailedStep = step;
+        m_failedCode = LastReturnCode();
+    }
 
     afx_msg LRESULT OnContScan(WPARAM scanCtl, LPARAM fileName);
     afx_msg LRESULT OnPageScan(WPARAM scanCtl, LPARAM fileName);
@@ -47,4 +53,9 @@ protected:
 private:
     void TakeRequest(WPARAM scanCtl, LPARAM fileName);
     void ShutDownManager();
+    // Tells the person why the request could not start and ends it for the owner.
+    void ReportStartFailure();
+
+    int m_nFailedStep{-1};
+    TW_UINT16 m_failedCode{0};
 };

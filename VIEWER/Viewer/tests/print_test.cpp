@@ -9,6 +9,7 @@
 #include "VIEWER/Viewer/page_printing.h"
 #include "driver/rendercore/tests/driver_fixture.h"
 #include "viewer_fixture.h"
+#include "white_page_tiff.h"
 
 #include "platform/gdi/gdi.h"
 #include "platform/spool/names.h"
@@ -287,6 +288,20 @@ TEST_F(PrintTest, AnUnreadablePageIsReportedAndTheJobGoesOn) {
     EXPECT_NE(host.reports[0].second, 0u);
     // The second sheet is left empty.
     EXPECT_EQ(differing(printed[1], PnmImage{}), 0u);
+}
+
+// The biggest page a TIFF names (65535 x 65535 pixels, 109 inches a side at 600 dpi) prints at
+// its size (its top left corner on the sheet), as any page does. Fitted to the sheet it prints
+// too, but the reduction reads every one of its 4.3 billion pixels, which the sanitizer build
+// takes minutes for.
+TEST_F(PrintTest, TheBiggestPagePrints) {
+    orvia::viewertest::writeWhiteG4Page(at("big.tif"), 65535, 600);
+    open(at("big.tif"), 1);
+    ASSERT_EQ(PrintCurrentEntry(*doc, host, settings("big", 1, 1), "big", 0), PrintEnd::Printed);
+    const auto printed = printedPages("big");
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(differing(printed[0], PnmImage{}), 0u); // white, all of it
+    EXPECT_TRUE(host.reports.empty());
 }
 
 TEST_F(PrintTest, APrinterThatFailsLosesNothing) {

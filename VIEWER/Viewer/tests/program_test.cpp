@@ -3,10 +3,13 @@
 // scan start while it runs hands over and ends; WM_CLOSE ends it and its work folder goes.
 #include "VIEWER/Viewer/ui/main_frame.h"
 #include "imaging/pictlib/tests/image_oracle.h"
+#include "platform/base/errors.h"
+#include "platform/base/registry.h"
 #include "platform/base/system.h"
 #include "platform/mfc/control.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/test_support.h"
+#include "platform/twain/dsm.h"
 
 #include <gtest/gtest.h>
 
@@ -58,9 +61,23 @@ TEST(ViewerProgram, ThreeFilesThenOneHandedOverThenClosed) {
                    (dir / "c.dcx").string()}),
               0);
 
+    // The hand-over's scan finds a source whose dialog is closed at once, so the scan ends
+    // without pages and without a box (a scan that cannot start says why in a box that a
+    // person dismisses).
+    fs::create_directories(orvia::twain::sourceFolder() / "acqtest");
+    fs::create_symlink(fs::canonical(orvia::testing::binDirectory() / "libacqtestsource.so"),
+                       orvia::twain::sourceFolder() / "acqtest" / "libacqtestsource.so");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvia", 0, nullptr, 0,
+                             KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const char source[] = "Acquire Test Source";
+    RegSetValueEx(key, "TwainName", 0, REG_SZ, reinterpret_cast<const BYTE*>(source),
+                  sizeof source);
+    RegCloseKey(key);
     orvia::testing::ChildProcess viewer(
         "Viewer", {(dir / "a.tif").string(), (dir / "b.bmp").string(), (dir / "c.dcx").string()},
-        {{}, dir / "viewer.log"});
+        {{"ORVIA_ACQ_SCRIPT=close=first"}, dir / "viewer.log"});
     ASSERT_TRUE(viewer.started());
     HWND frame = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (frame = FindWindow(kFrameClass, nullptr)) != nullptr; }))

@@ -17,9 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace orvia::acquire::testing;
@@ -170,6 +172,69 @@ TEST_F(AcquireLib, RequestsThatCannotStart) {
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"text 2081", "text 20010", "text 20024"}));
     ASSERT_EQ(owner.notices.size(), 1u);
     EXPECT_EQ(owner.notices[0].path, "");
+}
+
+TEST_F(AcquireLib, AContinuousScanThatCannotStartSaysWhyAndEnds) {
+    const struct {
+        const char* what;
+        const char* script;
+        const char* box;
+    } cases[] = {
+        {"the source will not open", "refuse=open", "text 20024"},
+        {"the source will not show its dialog", "refuse=enable", "text 20025"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        owner.notices.clear();
+        setScript(c.script);
+        CScanCtl ctl;
+        ASSERT_TRUE(ctl.InitScanCtl(&owner));
+        CDIB image;
+        ASSERT_TRUE(ctl.ExecContScan(&owner, &image, FALSE, 0, 1));
+        ASSERT_TRUE(pumpUntil(ctl, [&] { return owner.count(WM_SCANEND) == 1; }));
+        pumpIdle(ctl);
+        EXPECT_EQ(boxTexts(), std::vector<std::string>{c.box});
+        ASSERT_EQ(owner.notices.size(), 1u);
+        // The end carries the engine's result code and no file.
+        EXPECT_EQ(owner.notices[0].wParam, WPARAM(TWRC_FAILURE));
+        EXPECT_EQ(owner.notices[0].path, "");
+        EXPECT_EQ(ctl.m_pTwain->GetState(), 2);
+    }
+
+    // The owner closes while the box is up and frees the scan control with its engine: the end
+    // still reaches the owner's window (here it stays), and nothing freed is touched.
+    boxes.clear();
+    owner.notices.clear();
+    setScript("refuse=open");
+    auto* ctl = new CScanCtl;
+    ASSERT_TRUE(ctl->InitScanCtl(&owner));
+    CTwainCtl* engine = ctl->m_pTwain;
+    orvia::mfc::setMessageBoxHook([&](const orvia::mfc::MessageBoxRequest& r) {
+        boxes.push_back({r.owner != nullptr, r.text, r.type});
+        delete ctl;
+        ctl = nullptr;
+        return IDOK;
+    });
+    CDIB image;
+    ASSERT_TRUE(ctl->ExecContScan(&owner, &image, FALSE, 0, 1));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (owner.count(WM_SCANEND) == 0 && std::chrono::steady_clock::now() < deadline) {
+        MSG msg{};
+        if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        if (ctl == nullptr || !engine->PreTranslateMessage(&msg)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
+    EXPECT_EQ(ctl, nullptr);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"text 20024"});
+    ASSERT_EQ(owner.notices.size(), 1u);
+    EXPECT_EQ(owner.notices[0].path, "");
+    delete ctl;
 }
 
 TEST_F(AcquireLib, UnitScanStopsAtAHundredDocumentsAndListsItsFiles) {

@@ -5,6 +5,8 @@
 //   close=after   asks to be closed after the last page of the batch
 //   cancel=K      the K-th transfer (from 1) is cancelled
 //   broken=K      the K-th page comes with a block too short for its header
+//   refuse=open   will not be opened (read at MSG_OPENDS too)
+//   refuse=enable will not show its dialog
 // AcqTestSourceClose asks to be closed, as a person closing its dialog; AcqTestSourceOffer
 // offers another batch, as a person pressing Scan again.
 #include "platform/base/memory.h"
@@ -27,6 +29,8 @@ int g_cancelAt = 0;
 int g_brokenAt = 0;
 bool g_closeFirst = false;
 bool g_closeAfter = false;
+bool g_refuseOpen = false;
+bool g_refuseEnable = false;
 TW_BOOL g_shownUI = 0;
 int g_xferCount = 0;
 
@@ -44,6 +48,7 @@ void readScript() {
     g_images = 3;
     g_cancelAt = g_brokenAt = 0;
     g_closeFirst = g_closeAfter = false;
+    g_refuseOpen = g_refuseEnable = false;
     const char* text = std::getenv("ORVIA_ACQ_SCRIPT");
     std::string script = text ? text : "";
     std::size_t start = 0;
@@ -63,6 +68,8 @@ void readScript() {
             g_brokenAt = std::atoi(value.c_str());
         else if (key == "close")
             (value == "first" ? g_closeFirst : g_closeAfter) = true;
+        else if (key == "refuse")
+            (value == "open" ? g_refuseOpen : g_refuseEnable) = true;
     }
 }
 
@@ -144,6 +151,9 @@ extern "C" ORVIA_EXPORT TW_UINT16 DS_Entry(pTW_IDENTITY origin, TW_UINT32 dg, TW
             return TWRC_SUCCESS;
         }
         if (msg == MSG_OPENDS) {
+            readScript();
+            if (g_refuseOpen)
+                return TWRC_FAILURE;
             g_self = *static_cast<TW_IDENTITY*>(data);
             g_app = *origin;
             g_transfers = 0;
@@ -165,6 +175,8 @@ extern "C" ORVIA_EXPORT TW_UINT16 DS_Entry(pTW_IDENTITY origin, TW_UINT32 dg, TW
         if (msg == MSG_ENABLEDS) {
             g_shownUI = static_cast<TW_USERINTERFACE*>(data)->ShowUI;
             readScript();
+            if (g_refuseEnable)
+                return TWRC_FAILURE;
             if (g_closeFirst)
                 notifyApp(MSG_CLOSEDSREQ);
             else
