@@ -50,6 +50,52 @@ PnmImage crop(const PnmImage& s, int x0, int y0, int x1, int y1) {
     return part;
 }
 
+void clickOn(HWND control) {
+    QWidget* w = orvia::mfc::widgetOf(control);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isEnabled());
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+// When the printer's sheet of this title shows, the user opens the Basic page's Pages per
+// Sheet dialog, clicks 2 pages per sheet (`chose` then holds) and OK, then OK on the sheet.
+void chooseTwoUpWhenTheSheetShows(const std::string& title, bool& chose) {
+    orvia::testing::answerModalWhenShown(
+        // Run later, when the sheet shows: `chose` is the caller's, which outlives the sheet.
+        [&chose](QWidget* shown) {
+            HWND sheet = orvia::mfc::hwndOfWidget(shown);
+            HWND button = nullptr;
+            ::EnumChildWindows(
+                sheet,
+                [](HWND child, LPARAM found) -> BOOL {
+                    if (::GetDlgCtrlID(child) == 134) {
+                        *reinterpret_cast<HWND*>(found) = child;
+                        return FALSE;
+                    }
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&button));
+            ASSERT_NE(button, nullptr) << "the Basic page's Pages per Sheet button";
+            orvia::testing::answerModalWhenShown(
+                [&chose](QWidget* dialog) {
+                    HWND d = orvia::mfc::hwndOfWidget(dialog);
+                    clickOn(::GetDlgItem(d, 762)); // 2 pages per sheet
+                    chose = true;
+                    clickOn(::GetDlgItem(d, IDOK));
+                },
+                []() -> QWidget* {
+                    HWND h = ::FindWindow(WC_DIALOG, "Pages per Sheet");
+                    return h && ::IsWindowVisible(h) ? orvia::mfc::widgetOf(h) : nullptr;
+                });
+            clickOn(button);
+            clickOn(::GetDlgItem(sheet, IDOK));
+        },
+        [title]() -> QWidget* {
+            HWND h = ::FindWindow(WC_DIALOG, title.c_str());
+            return h && ::IsWindowVisible(h) ? orvia::mfc::widgetOf(h) : nullptr;
+        });
+}
+
 class InstalledOrvprint : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -300,46 +346,8 @@ TEST_F(InstalledOrvprint, TwoUpChosenInThePreferencesLaysOutALaterPlainJob) {
         EXPECT_EQ(prefs.waitExit(60s), std::optional<int>(1)) << "cancelled";
     }
 
-    auto clickOn = [](HWND control) {
-        QWidget* w = orvia::mfc::widgetOf(control);
-        ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(w->isEnabled());
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    };
     bool chose = false;
-    orvia::testing::answerModalWhenShown(
-        [&](QWidget* shown) {
-            HWND sheet = orvia::mfc::hwndOfWidget(shown);
-            HWND button = nullptr;
-            ::EnumChildWindows(
-                sheet,
-                [](HWND child, LPARAM found) -> BOOL {
-                    if (::GetDlgCtrlID(child) == 134) {
-                        *reinterpret_cast<HWND*>(found) = child;
-                        return FALSE;
-                    }
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&button));
-            ASSERT_NE(button, nullptr) << "the Basic page's Pages per Sheet button";
-            orvia::testing::answerModalWhenShown(
-                [&](QWidget* dialog) {
-                    HWND d = orvia::mfc::hwndOfWidget(dialog);
-                    clickOn(::GetDlgItem(d, 762)); // 2 pages per sheet
-                    chose = true;
-                    clickOn(::GetDlgItem(d, IDOK));
-                },
-                []() -> QWidget* {
-                    HWND h = ::FindWindow(WC_DIALOG, "Pages per Sheet");
-                    return h && ::IsWindowVisible(h) ? orvia::mfc::widgetOf(h) : nullptr;
-                });
-            clickOn(button);
-            clickOn(::GetDlgItem(sheet, IDOK));
-        },
-        [title]() -> QWidget* {
-            HWND h = ::FindWindow(WC_DIALOG, title.c_str());
-            return h && ::IsWindowVisible(h) ? orvia::mfc::widgetOf(h) : nullptr;
-        });
+    chooseTwoUpWhenTheSheetShows(title, chose);
     std::string problem;
     ASSERT_EQ(orvia::drvprefs::EditPrintingPreferences(InstalledSuite::printer(), problem),
               orvia::drvprefs::kSaved)
@@ -370,47 +378,9 @@ TEST_F(InstalledOrvprint, AnApplicationsPublicSettingsComeBackFromTheSheetWithTh
     ASSERT_GE(size, LONG(sizeof(DEVMODEA) + sizeof(DRVPRIVATE)));
     std::vector<BYTE> out(std::size_t(size), 0);
 
-    auto clickOn = [](HWND control) {
-        QWidget* w = orvia::mfc::widgetOf(control);
-        ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(w->isEnabled());
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    };
     const std::string title = std::string(InstalledSuite::printer()) + " Properties";
     bool chose = false;
-    orvia::testing::answerModalWhenShown(
-        [&](QWidget* shown) {
-            HWND sheet = orvia::mfc::hwndOfWidget(shown);
-            HWND button = nullptr;
-            ::EnumChildWindows(
-                sheet,
-                [](HWND child, LPARAM found) -> BOOL {
-                    if (::GetDlgCtrlID(child) == 134) {
-                        *reinterpret_cast<HWND*>(found) = child;
-                        return FALSE;
-                    }
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&button));
-            ASSERT_NE(button, nullptr) << "the Basic page's Pages per Sheet button";
-            orvia::testing::answerModalWhenShown(
-                [&](QWidget* dialog) {
-                    HWND d = orvia::mfc::hwndOfWidget(dialog);
-                    clickOn(::GetDlgItem(d, 762)); // 2 pages per sheet
-                    chose = true;
-                    clickOn(::GetDlgItem(d, IDOK));
-                },
-                []() -> QWidget* {
-                    HWND h = ::FindWindow(WC_DIALOG, "Pages per Sheet");
-                    return h && ::IsWindowVisible(h) ? orvia::mfc::widgetOf(h) : nullptr;
-                });
-            clickOn(button);
-            clickOn(::GetDlgItem(sheet, IDOK));
-        },
-        [title]() -> QWidget* {
-            HWND h = ::FindWindow(WC_DIALOG, title.c_str());
-            return h && ::IsWindowVisible(h) ? orvia::mfc::widgetOf(h) : nullptr;
-        });
+    chooseTwoUpWhenTheSheetShows(title, chose);
     EXPECT_EQ(DocumentProperties(nullptr, printer, name, reinterpret_cast<DEVMODEA*>(out.data()),
                                  &in, DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER),
               1)
