@@ -475,9 +475,12 @@ TEST_F(ProcessTest, WindowsOfAKilledProcessAreNotFoundAndTheirRecordGoes) {
     auto record = orvia::window::publishedFile(helper.pid);
     ASSERT_TRUE(std::filesystem::exists(record));
     ASSERT_EQ(kill(helper.pid, SIGKILL), 0);
-    // Not waited for: the helper stays a zombie, which still answers kill(pid, 0).
-    EXPECT_TRUE(
-        orvia::testing::waitUntil([&] { return !IsWindow(peer); }, std::chrono::seconds(30)));
+    // Not waited for: the helper stays a zombie, which still answers kill(pid, 0). While it is
+    // still ending its windows are already not found; once it has ended, the next look takes
+    // its record away.
+    EXPECT_TRUE(orvia::testing::waitUntil(
+        [&] { return !IsWindow(peer) && !std::filesystem::exists(record); },
+        std::chrono::seconds(30)));
     EXPECT_NE(FindWindow(orvia::window::peer::kClass, nullptr), peer);
     EXPECT_FALSE(std::filesystem::exists(record));
     EXPECT_FALSE(std::filesystem::exists(orvia::window::socketFile(helper.pid)));
