@@ -458,15 +458,25 @@ using namespace orvia::gdi;
 namespace orvia::gdi {
 // A destination of negative width or height runs back from its origin, which stays inside.
 QRect mirroredRect(DeviceContext& dc, int x, int y, int width, int height) {
-    if (width < 0) {
-        x += width + 1;
-        width = -width;
-    }
-    if (height < 0) {
-        y += height + 1;
-        height = -height;
-    }
-    return deviceRect(dc, x, y, x + width, y + height);
+    // A negative extent covers the pixels from start + extent + 1 up to start; the sums are made
+    // wide, since a metafile may put both at the ends of the coordinates.
+    auto span = [](int start, int extent, int& from, int& to) {
+        long long a = start, b = (long long)start + extent;
+        if (extent < 0) {
+            a = b + 1;
+            b = (long long)start + 1;
+        }
+        auto fit = [](long long v) {
+            return int(std::clamp<long long>(v, std::numeric_limits<int>::min(),
+                                             std::numeric_limits<int>::max()));
+        };
+        from = fit(a);
+        to = fit(b);
+    };
+    int l, r, t, b;
+    span(x, width, l, r);
+    span(y, height, t, b);
+    return deviceRect(dc, l, t, r, b);
 }
 
 QRect seenPart(DeviceContext& dc, const QRect& r) {
@@ -492,7 +502,7 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    QRect r = deviceRect(*dc, x, y, x + width, y + height);
+    QRect r = deviceRect(*dc, x, y, farEdge(x, width), farEdge(y, height));
     return combine(*dc, r, nullptr, code) ? TRUE : FALSE;
 }
 
@@ -507,7 +517,7 @@ bool orvia::gdi::sourceBlock(HDC src, int xSrc, int ySrc, int wSrc, int hSrc, in
         return false;
     }
     ss->pull();
-    QRect sr = deviceRect(*sdc, xSrc, ySrc, xSrc + wSrc, ySrc + hSrc);
+    QRect sr = deviceRect(*sdc, xSrc, ySrc, farEdge(xSrc, wSrc), farEdge(ySrc, hSrc));
     RowSource rows = surfaceRows(*ss, sdc->st.bkColor);
     out = stretchBlock(rows, sr.left(), sr.top(), sr.width(), sr.height(), dw, dh, window, mode,
                        flipX, flipY);
@@ -539,7 +549,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
         PixelBlock own;
         int ow = std::abs(wSrc), oh = std::abs(hSrc);
         if (DeviceContext* sdc = dcOf(src)) {
-            QRect sr = deviceRect(*sdc, sx, sy, sx + ow, sy + oh);
+            QRect sr = deviceRect(*sdc, sx, sy, farEdge(sx, ow), farEdge(sy, oh));
             ow = sr.width();
             oh = sr.height();
         }
@@ -573,7 +583,7 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, in
         return FALSE;
     }
     BYTE code = ropCode(rop);
-    QRect r = deviceRect(*dc, x, y, x + width, y + height);
+    QRect r = deviceRect(*dc, x, y, farEdge(x, width), farEdge(y, height));
     if (!usesSource(code)) {
         return combine(*dc, r, nullptr, code) ? TRUE : FALSE;
     }
@@ -583,7 +593,7 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, in
         return FALSE;
     }
     // The source rectangle has the destination's device size, in the source's mapping.
-    QRect sr = deviceRect(*sdc, xSrc, ySrc, xSrc + width, ySrc + height);
+    QRect sr = deviceRect(*sdc, xSrc, ySrc, farEdge(xSrc, width), farEdge(ySrc, height));
     Surface* ss = sdc->surface();
     if (!ss) {
         return FALSE;
@@ -618,7 +628,7 @@ BOOL MaskBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, i
         return FALSE;
     }
     BYTE fore = ropCode(rop4), back = BYTE((rop4 >> 24) & 0xFF);
-    QRect r = deviceRect(*dc, x, y, x + width, y + height);
+    QRect r = deviceRect(*dc, x, y, farEdge(x, width), farEdge(y, height));
     QRect seen = seenPart(*dc, r);
     if (seen.isEmpty()) {
         return TRUE;
@@ -638,7 +648,7 @@ BOOL MaskBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, i
             return FALSE;
         }
         ss->pull();
-        QRect sr = deviceRect(*sdc, xSrc, ySrc, xSrc + width, ySrc + height);
+        QRect sr = deviceRect(*sdc, xSrc, ySrc, farEdge(xSrc, width), farEdge(ySrc, height));
         block = stretchBlock(surfaceRows(*ss, sdc->st.bkColor), sr.left(), sr.top(), r.width(),
                              r.height(), r.width(), r.height(), window, COLORONCOLOR, false, false);
     }

@@ -107,8 +107,8 @@ BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int 
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    QRect area = deviceRect(*dc, x, y, x + width, y + height);
-    QRect sr = deviceRect(*sdc, xSrc, ySrc, xSrc + wSrc, ySrc + hSrc);
+    QRect area = deviceRect(*dc, x, y, farEdge(x, width), farEdge(y, height));
+    QRect sr = deviceRect(*sdc, xSrc, ySrc, farEdge(xSrc, wSrc), farEdge(ySrc, hSrc));
     if (area.isEmpty() || sr.isEmpty()) {
         return TRUE;
     }

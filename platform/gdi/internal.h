@@ -271,6 +271,13 @@ void paintOnMono(Surface& s, const QRegion& vis, QRect area,
 Surface* windowSurface(HWND hwnd);
 Surface* screenSurface();
 
+// The far edge of a span that starts at `start`: a metafile may put a start and an extent at
+// both ends of the coordinates, so the sum stops at the ends of an int instead of wrapping.
+inline int farEdge(int start, int extent) {
+    long long edge = (long long)start + extent;
+    return int(std::clamp<long long>(edge, std::numeric_limits<int>::min(),
+                                     std::numeric_limits<int>::max()));
+}
 // Device-space rectangle of a logical one (normalised).
 QRect deviceRect(DeviceContext& dc, int left, int top, int right, int bottom);
 QPoint devicePoint(DeviceContext& dc, int x, int y);

@@ -9,13 +9,17 @@ namespace orvia::gdi {
 
 // Moves (ex, ey) back one step towards (px, py); false when nothing is left to draw.
 inline bool openLineEnd(int px, int py, int& ex, int& ey) {
-    int dx = ex - px, dy = ey - py;
-    if (std::abs(dx) >= std::abs(dy) && dx != 0) {
+    // Wide differences: the two ends may lie at opposite ends of the coordinates. The moved end
+    // stays between the two, so it fits an int again.
+    long long dx = (long long)ex - px, dy = (long long)ey - py;
+    if (std::llabs(dx) >= std::llabs(dy) && dx != 0) {
         ex -= dx > 0 ? 1 : -1;
-        ey = py + int(std::lround(double(dy) * (std::abs(dx) - 1) / std::abs(dx)));
+        ey = int(py +
+                 std::llround(double(dy) * double(std::llabs(dx) - 1) / double(std::llabs(dx))));
     } else if (dy != 0) {
         ey -= dy > 0 ? 1 : -1;
-        ex = px + int(std::lround(double(dx) * (std::abs(dy) - 1) / std::abs(dy)));
+        ex = int(px +
+                 std::llround(double(dx) * double(std::llabs(dy) - 1) / double(std::llabs(dy))));
     }
     return !(ex == px && ey == py);
 }

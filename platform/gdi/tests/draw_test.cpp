@@ -115,6 +115,30 @@ TEST(Drawing, ShapesReachingTheCoordinatesEndsAreDrawn) {
     ASSERT_TRUE(EndPath(m.dc));
     EXPECT_TRUE(StrokePath(m.dc));
     EXPECT_EQ(GetPixel(m.dc, 0, 0), RGB(0, 0, 0));
+
+    // Spans and lines whose ends lie at opposite ends of the coordinates, drawn plainly and
+    // scaled up, cover the surface instead of wrapping round to nothing.
+    constexpr int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    for (bool scaled : {false, true}) {
+        SCOPED_TRACE(scaled ? "scaled" : "plain");
+        SetMapMode(m.dc, scaled ? MM_ANISOTROPIC : MM_TEXT);
+        SetWindowExtEx(m.dc, 1, 1, nullptr);
+        SetViewportExtEx(m.dc, 1000, 1000, nullptr);
+        PatBlt(m.dc, 0, 0, 8, 8, WHITENESS);
+        EXPECT_TRUE(PatBlt(m.dc, lo, lo, hi, hi, BLACKNESS));
+        EXPECT_TRUE(PatBlt(m.dc, hi, hi, hi, hi, BLACKNESS));
+        EXPECT_TRUE(PatBlt(m.dc, hi, hi, lo, lo, BLACKNESS));
+        EXPECT_EQ(GetPixel(m.dc, 0, 0), RGB(0, 0, 0));
+        PatBlt(m.dc, 0, 0, 8, 8, WHITENESS);
+        MoveToEx(m.dc, lo, 0, nullptr);
+        EXPECT_TRUE(LineTo(m.dc, hi, 0));
+        MoveToEx(m.dc, 0, hi, nullptr);
+        EXPECT_TRUE(LineTo(m.dc, 0, lo));
+        EXPECT_EQ(GetPixel(m.dc, 0, 0), RGB(0, 0, 0));
+        MemDc src(2, 2);
+        EXPECT_TRUE(StretchBlt(m.dc, hi, hi, lo, lo, src.dc, 0, 0, 2, 2, SRCCOPY));
+    }
+    SetMapMode(m.dc, MM_TEXT);
 }
 
 TEST(Drawing, MappingModesAndOrigins) {
