@@ -3,7 +3,9 @@
 # (DEVMAN_GetDevInfo through unitlink, linkhost and devsim) against a Unix-socket echo, and over
 # the LAN (the handlers through lanlink and lpdadmin; lanlink alone) against a UDP echo; once on
 # the machine as it is and once with every core kept busy (both sides under the same load).
-# Prints each request's time in echoes: minimum / median over the repetitions.
+# The repetitions of a request and of its echo take turns, so that a change in the machine's
+# load meets both alike. Prints each request's time in echoes: minimum / median over the
+# repetitions.
 # Usage: requests_vs_echo.sh BUILD_DIR [REPETITIONS]   (a Release build with benchmarks)
 set -eu
 build=${1:?build folder}
@@ -13,7 +15,8 @@ trap 'rm -rf "$work"' EXIT
 
 run() { # LOAD NAME BENCHMARK FILTER
     ORVIA_BENCH_LOAD=$1 "$build/$3" --benchmark_filter="$4" \
-        --benchmark_repetitions="$reps" --benchmark_format=json >"$work/$2.json" 2>"$work/$2.err" ||
+        --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
+        --benchmark_format=json >"$work/$2.json" 2>"$work/$2.err" ||
         { cat "$work/$2.err" >&2; exit 1; }
 }
 
