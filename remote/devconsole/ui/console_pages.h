@@ -40,6 +40,28 @@ protected:
     BOOL saveList(int kind);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
+    // The device lets the PC change what it holds (its password was given).
+    bool changesAllowed();
+    void enable(int id, bool enabled);
+    // Only `row` selected and focused, none for -1: the list layer does not drop the others by
+    // itself.
+    void selectOnly(int row);
+    // An entry's name and number fields: the device's characters, the number grouped, each as
+    // long as the device takes.
+    void attachEntryFields(CFilterEdit& name, int nameId, CFilterEdit& number, int numberId);
+    // An edit of the one-touch keys or the directory: the page and the sheet hold changes, and
+    // the one-touch page shows its keys again on its next paint.
+    void setListModified();
+    // What a notification from the page's list says: a column header clicked, a row double
+    // clicked or becoming selected, with the column or row.
+    struct ListNotice {
+        enum Kind { kNone, kColumnClick, kDoubleClick, kRowSelected } kind{kNone};
+        int index{-1};
+    };
+    ListNotice listNotice(LPARAM lParam) const;
+    // The row whose entry is `entry` in the order the rows show; -1 for none.
+    static int rowOf(const std::vector<int>& order, int entry);
+
     CListCtrl m_list;
     CFont m_pageFont;
     // The list the page's Save... button saves (4 journal, 5 caller IDs); 0: no such button.
@@ -72,12 +94,10 @@ protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    bool changesAllowed();
     void fill();
     void showKey();
-    void selectCurrent();
-    void enable(int id, bool enabled);
-    void setPageModified();
+    // The rows, the fields and the selection again after the keys changed.
+    void showKeys();
     // The members of key k as the list shows them, each invalid one reported.
     std::string memberTexts(int k, bool cut);
 
@@ -114,14 +134,10 @@ protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    bool changesAllowed();
     void fill();
     void showEntry(bool keepTexts);
-    void selectCurrent();
     void setFieldsWritable(bool writable);
-    void enable(int id, bool enabled);
     void leaveNewMode();
-    void setPageModified();
 
     CFilterEdit m_name, m_number;
     std::vector<int> m_order;
@@ -158,10 +174,8 @@ protected:
 
 private:
     SETUPITEM* item(int row);
-    bool changesAllowed();
     void load();
     void setModifyState();
-    void selectCurrent();
     void setPageModified(BOOL modified);
     void setFromPcClock(bool checked);
     void showPcClock();
@@ -206,7 +220,8 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     void fillSorted();
-    void selectCurrent();
+    // The rows in entry order, the first selected.
+    void showFromFirstRow();
 
     int m_nListKind; // 4 journal, 5 caller IDs
     std::vector<int> m_order;
