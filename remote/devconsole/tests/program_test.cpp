@@ -157,14 +157,19 @@ void enterPassword(CCheckPasswordDlg* check) {
     mfctest::click(check->m_hWnd, IDOK);
 }
 
-// A setup item dialog gets the next of the scripted answers, once for each window.
-void answerSetupDialog(CSetupOneDlg* dlg, std::set<HWND>& handled,
+// A setup item dialog gets the next of the scripted answers, once for each window; false for
+// any other window.
+bool answerSetupDialog(CWnd* w, std::set<HWND>& handled,
                        std::deque<std::function<void(CSetupOneDlg*)>>& dialogs) {
-    if (!handled.insert(dlg->m_hWnd).second || dialogs.empty())
-        return;
-    auto next = dialogs.front();
-    dialogs.pop_front();
-    next(dlg);
+    auto* dlg = dynamic_cast<CSetupOneDlg*>(w);
+    if (!dlg)
+        return false;
+    if (handled.insert(dlg->m_hWnd).second && !dialogs.empty()) {
+        auto next = dialogs.front();
+        dialogs.pop_front();
+        next(dlg);
+    }
+    return true;
 }
 
 // The first time `w` is the program's sheet, `script` runs from the event loop.
@@ -173,6 +178,22 @@ void scriptOnSheet(CWnd* w, bool& sheetSeen, const std::function<void()>& script
         sheetSeen = true;
         QTimer::singleShot(0, script);
     }
+}
+
+// The program run to its end with `script` on its sheet: `other` sees each window first (true:
+// it took it), the password check is answered with the device's password. What the start
+// answered.
+BOOL runOnSheet(CDevconsoleApp& app, bool& sheetSeen, const std::function<void()>& script,
+                const std::function<bool(CWnd*)>& other = nullptr) {
+    Watcher watcher([&](CWnd* w) {
+        if (other && other(w))
+            return;
+        if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w))
+            enterPassword(check);
+        else
+            scriptOnSheet(w, sheetSeen, script);
+    });
+    return runConsole(app, {});
 }
 
 class DevconsoleProgramTest : public ::testing::Test {
@@ -818,14 +839,7 @@ TEST_F(DevconsoleProgramTest, DirectoryEntriesChangedAddedAndDeleted) {
             mfctest::click(sheet->m_hWnd, ID_APPLY_NOW);
             mfctest::click(sheet->m_hWnd, IDCANCEL);
         };
-        Watcher watcher([&](CWnd* w) {
-            if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
-                enterPassword(check);
-            } else {
-                scriptOnSheet(w, sheetSeen, script);
-            }
-        });
-        EXPECT_FALSE(runConsole(app, {}));
+        EXPECT_FALSE(runOnSheet(app, sheetSeen, script));
     }
     const std::vector<std::string> texts = boxTexts();
     ASSERT_TRUE(sheetSeen) << ::testing::PrintToString(texts);
@@ -933,18 +947,15 @@ TEST_F(DevconsoleProgramTest, OneTouchKeysAndBroadcastMembers) {
             members = column(dlg->GetMembers(), 1);
             mfctest::click(dlg->m_hWnd, IDOK);
         };
-        Watcher watcher([&](CWnd* w) {
-            if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
-                enterPassword(check);
-            } else if (auto* dlg = dynamic_cast<CBroadcastDlg*>(w)) {
+        EXPECT_FALSE(runOnSheet(app, sheetSeen, script, [&](CWnd* w) {
+            auto* dlg = dynamic_cast<CBroadcastDlg*>(w);
+            if (dlg) {
                 const bool manual = dialogSeen;
                 dialogSeen = true;
                 QTimer::singleShot(0, [=] { manual ? manualDialog(dlg) : listDialog(dlg); });
-            } else {
-                scriptOnSheet(w, sheetSeen, script);
             }
-        });
-        EXPECT_FALSE(runConsole(app, {}));
+            return dlg != nullptr;
+        }));
     }
     const std::vector<std::string> texts = boxTexts();
     ASSERT_TRUE(sheetSeen) << ::testing::PrintToString(texts);
@@ -1224,16 +1235,8 @@ TEST_F(DevconsoleProgramTest, SetupItemsModifiedAndApplied) {
             mfctest::click(sheet->m_hWnd, ID_APPLY_NOW);
             mfctest::click(sheet->m_hWnd, IDCANCEL);
         };
-        Watcher watcher([&](CWnd* w) {
-            if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
-                enterPassword(check);
-            } else if (auto* dlg = dynamic_cast<CSetupOneDlg*>(w)) {
-                answerSetupDialog(dlg, handled, dialogs);
-            } else {
-                scriptOnSheet(w, sheetSeen, script);
-            }
-        });
-        EXPECT_FALSE(runConsole(app, {}));
+        EXPECT_FALSE(runOnSheet(app, sheetSeen, script,
+                                [&](CWnd* w) { return answerSetupDialog(w, handled, dialogs); }));
     }
     orvia::window::setBeepHandler(nullptr);
     const std::vector<std::string> texts = boxTexts();
@@ -1401,16 +1404,9 @@ TEST_F(DevconsoleProgramTest, SetupPageShapesAndDisabledEditors) {
                 mfctest::click(sheet->m_hWnd, ID_APPLY_NOW);
                 mfctest::click(sheet->m_hWnd, IDCANCEL);
             };
-            Watcher watcher([&](CWnd* w) {
-                if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
-                    enterPassword(check);
-                } else if (auto* dlg = dynamic_cast<CSetupOneDlg*>(w)) {
-                    answerSetupDialog(dlg, handled, dialogs);
-                } else {
-                    scriptOnSheet(w, sheetSeen, script);
-                }
-            });
-            EXPECT_FALSE(runConsole(app, {}));
+            EXPECT_FALSE(runOnSheet(app, sheetSeen, script, [&](CWnd* w) {
+                return answerSetupDialog(w, handled, dialogs);
+            }));
         }
         ASSERT_TRUE(sheetSeen);
         EXPECT_EQ(layout, shape.setup.size() == base.size()
