@@ -16,6 +16,25 @@
 
 using namespace orvia::devconsole;
 
+void AttachEntryFields(CWnd* parent, CFilterEdit& name, int nameId, CFilterEdit& number,
+                       int numberId) {
+    CDevconsoleApp* app = ConsoleApp();
+    CDeviceData* data = app ? &app->GetData() : nullptr;
+    auto device = [data](FilterRules& f) {
+        f.charList = [data] { return data ? data->GetCharList() : std::string(); };
+        f.codeType = [data] { return data ? data->GetCodeType() : 0; };
+    };
+    name.m_nKind = FilterRules::kDeviceText;
+    name.m_nMaximum = data ? data->GetNameLength() : 0;
+    device(name);
+    name.SubclassDlgItem(nameId, parent);
+    number.m_nKind = FilterRules::kPhone;
+    number.m_bGroupedLength = 1;
+    number.m_nMaximum = data ? data->GetNumberLength() : 0;
+    device(number);
+    number.SubclassDlgItem(numberId, parent);
+}
+
 CConsoleListPage::CConsoleListPage(UINT templateId, const char* section, int listId,
                                    std::vector<Column> columns)
     : CPropertyPage(templateId), m_section(section), m_listId(listId),
@@ -129,25 +148,6 @@ void CConsoleListPage::selectOnly(int row) {
         m_list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
-void CConsoleListPage::attachEntryFields(CFilterEdit& name, int nameId, CFilterEdit& number,
-                                         int numberId) {
-    CDevconsoleApp* app = ConsoleApp();
-    CDeviceData* data = app ? &app->GetData() : nullptr;
-    auto device = [data](FilterRules& f) {
-        f.charList = [data] { return data ? data->GetCharList() : std::string(); };
-        f.codeType = [data] { return data ? data->GetCodeType() : 0; };
-    };
-    name.m_nKind = FilterRules::kDeviceText;
-    name.m_nMaximum = data ? data->GetNameLength() : 0;
-    device(name);
-    name.SubclassDlgItem(nameId, this);
-    number.m_nKind = FilterRules::kPhone;
-    number.m_bGroupedLength = 1;
-    number.m_nMaximum = data ? data->GetNumberLength() : 0;
-    device(number);
-    number.SubclassDlgItem(numberId, this);
-}
-
 void CConsoleListPage::setListModified() {
     if (CDevconsoleApp* app = ConsoleApp()) {
         app->SetModified(1);
@@ -156,19 +156,20 @@ void CConsoleListPage::setListModified() {
     SetModified(TRUE);
 }
 
-CConsoleListPage::ListNotice CConsoleListPage::listNotice(LPARAM lParam) const {
+BOOL CConsoleListPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-    if (!header || int(header->idFrom) != m_listId)
-        return {};
-    const auto* item = reinterpret_cast<const NMLISTVIEW*>(lParam);
-    if (header->code == LVN_COLUMNCLICK)
-        return {ListNotice::kColumnClick, item->iSubItem};
-    if (header->code == NM_DBLCLK)
-        return {ListNotice::kDoubleClick, reinterpret_cast<const NMITEMACTIVATE*>(lParam)->iItem};
-    if ((header->code == LVN_ITEMCHANGING || header->code == LVN_ITEMCHANGED) &&
-        (item->uNewState & LVIS_SELECTED))
-        return {ListNotice::kRowSelected, item->iItem};
-    return {};
+    if (header && int(header->idFrom) == m_listId) {
+        const auto* item = reinterpret_cast<const NMLISTVIEW*>(lParam);
+        if (header->code == LVN_COLUMNCLICK && columnClicked(item->iSubItem))
+            return TRUE;
+        if (header->code == NM_DBLCLK &&
+            rowDoubleClicked(reinterpret_cast<const NMITEMACTIVATE*>(lParam)->iItem))
+            return TRUE;
+        if ((header->code == LVN_ITEMCHANGING || header->code == LVN_ITEMCHANGED) &&
+            (item->uNewState & LVIS_SELECTED))
+            rowSelected(item->iItem);
+    }
+    return CPropertyPage::OnNotify(wParam, lParam, result);
 }
 
 int CConsoleListPage::rowOf(const std::vector<int>& order, int entry) {
@@ -205,7 +206,7 @@ BOOL CJogDialPage::OnInitDialog() {
                     {res::IDC_JG_CHANGE, "IDC_B_UPDATE"},
                     {res::IDC_JG_CANCEL, "IDC_B_NEWCANCEL"}},
                    m_pageFont);
-    attachEntryFields(m_name, res::IDC_JG_NAME, m_number, res::IDC_JG_NUMBER);
+    AttachEntryFields(this, m_name, res::IDC_JG_NAME, m_number, res::IDC_JG_NUMBER);
     m_nSortKey = 1;
     if (!changesAllowed()) {
         // The device holds no password: the entries are shown, not changed.
@@ -461,17 +462,6 @@ BOOL CJogDialPage::OnCommand(WPARAM wParam, LPARAM lParam) {
     return CConsoleListPage::OnCommand(wParam, lParam);
 }
 
-BOOL CJogDialPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    const ListNotice notice = listNotice(lParam);
-    if (notice.kind == ListNotice::kColumnClick) {
-        SortByColumn(notice.index);
-        return TRUE;
-    }
-    if (notice.kind == ListNotice::kRowSelected)
-        SelectRow(notice.index);
-    return CConsoleListPage::OnNotify(wParam, lParam, result);
-}
-
 LRESULT CJogDialPage::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_PAINT) {
         // A call registered into the directory shows on the next paint.
@@ -586,19 +576,12 @@ BOOL CLogListPage::OnCommand(WPARAM wParam, LPARAM lParam) {
     return CConsoleListPage::OnCommand(wParam, lParam);
 }
 
-BOOL CLogListPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    const ListNotice notice = listNotice(lParam);
-    if (notice.kind == ListNotice::kColumnClick) {
-        SortByColumn(notice.index);
-        return TRUE;
-    }
-    if (notice.kind == ListNotice::kRowSelected && notice.index >= 0 &&
-        notice.index < m_list.GetItemCount() && notice.index != m_nCurrentRow) {
-        m_nCurrentRow = notice.index;
+void CLogListPage::rowSelected(int row) {
+    if (row >= 0 && row < m_list.GetItemCount() && row != m_nCurrentRow) {
+        m_nCurrentRow = row;
         m_nCurrentEntry = EntryOfRow(m_nCurrentRow);
         setButtons();
     }
-    return CConsoleListPage::OnNotify(wParam, lParam, result);
 }
 
 CJournalPage::CJournalPage()
@@ -765,19 +748,7 @@ BOOL CRegisterDlg::OnInitDialog() {
         m_targets.push_back(kRegisterDirectory);
     }
     m_target.SetCurSel(0);
-    auto device = [data](FilterRules& f) {
-        f.charList = [data] { return data ? data->GetCharList() : std::string(); };
-        f.codeType = [data] { return data ? data->GetCodeType() : 0; };
-    };
-    m_name.m_nKind = FilterRules::kDeviceText;
-    m_name.m_nMaximum = data ? data->GetNameLength() : 0;
-    device(m_name);
-    m_name.SubclassDlgItem(res::IDC_REG_NAME, this);
-    m_number.m_nKind = FilterRules::kPhone;
-    m_number.m_bGroupedLength = 1;
-    m_number.m_nMaximum = data ? data->GetNumberLength() : 0;
-    device(m_number);
-    m_number.SubclassDlgItem(res::IDC_REG_NUMBER, this);
+    AttachEntryFields(this, m_name, res::IDC_REG_NAME, m_number, res::IDC_REG_NUMBER);
     // A longer name arrives cut to its first 16 characters.
     SetDlgItemText(res::IDC_REG_NAME, m_sourceName.substr(0, 16).c_str());
     *m_sourceNumber = UsableNumber(*m_sourceNumber);

@@ -15,6 +15,11 @@
 #include <utility>
 #include <vector>
 
+// The name and number fields of an entry the user types for the device, in `parent`: the
+// device's characters, the number grouped, each as long as the device takes.
+void AttachEntryFields(CWnd* parent, CFilterEdit& name, int nameId, CFilterEdit& number,
+                       int numberId);
+
 // A list page: its INI section, list control and columns.
 class CConsoleListPage : public CPropertyPage {
 public:
@@ -46,19 +51,15 @@ protected:
     // Only `row` selected and focused, none for -1: the list layer does not drop the others by
     // itself.
     void selectOnly(int row);
-    // An entry's name and number fields: the device's characters, the number grouped, each as
-    // long as the device takes.
-    void attachEntryFields(CFilterEdit& name, int nameId, CFilterEdit& number, int numberId);
     // An edit of the one-touch keys or the directory: the page and the sheet hold changes, and
     // the one-touch page shows its keys again on its next paint.
     void setListModified();
-    // What a notification from the page's list says: a column header clicked, a row double
-    // clicked or becoming selected, with the column or row.
-    struct ListNotice {
-        enum Kind { kNone, kColumnClick, kDoubleClick, kRowSelected } kind{kNone};
-        int index{-1};
-    };
-    ListNotice listNotice(LPARAM lParam) const;
+    // The page's list told of a header click (false: the page does not sort, and the
+    // notification goes on), a double click (likewise), a row becoming selected.
+    virtual bool columnClicked(int) { return false; }
+    virtual bool rowDoubleClicked(int) { return false; }
+    virtual void rowSelected(int) {}
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     // The row whose entry is `entry` in the order the rows show; -1 for none.
     static int rowOf(const std::vector<int>& order, int entry);
 
@@ -90,7 +91,11 @@ public:
 protected:
     std::vector<std::vector<std::string>> rows() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    bool columnClicked(int column) override {
+        SortByColumn(column);
+        return true;
+    }
+    void rowSelected(int row) override { SelectRow(row); }
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
@@ -130,7 +135,11 @@ public:
 protected:
     std::vector<std::vector<std::string>> rows() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    bool columnClicked(int column) override {
+        SortByColumn(column);
+        return true;
+    }
+    void rowSelected(int row) override { SelectRow(row); }
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
@@ -170,6 +179,11 @@ protected:
     std::vector<std::vector<std::string>> rows() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    bool rowDoubleClicked(int) override {
+        Modify();
+        return true;
+    }
+    void rowSelected(int row) override { SelectRow(row); }
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
@@ -218,7 +232,11 @@ protected:
     virtual void setButtons();
     std::vector<std::vector<std::string>> rows() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    bool columnClicked(int column) override {
+        SortByColumn(column);
+        return true;
+    }
+    void rowSelected(int row) override;
     void fillSorted();
     // The rows in entry order, the first selected.
     void showFromFirstRow();

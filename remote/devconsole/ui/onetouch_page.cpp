@@ -52,7 +52,7 @@ BOOL COneTouchPage::OnInitDialog() {
                     {res::IDC_OT_CLEAR, "IDC_B_CLEAR"},
                     {res::IDC_OT_BROAD, "IDC_B_BROAD"}},
                    m_pageFont);
-    attachEntryFields(m_name, res::IDC_OT_NAME, m_number, res::IDC_OT_NUMBER);
+    AttachEntryFields(this, m_name, res::IDC_OT_NAME, m_number, res::IDC_OT_NUMBER);
     if (m_labels.empty())
         if (CWnd* broad = GetDlgItem(res::IDC_OT_BROAD))
             broad->ShowWindow(SW_HIDE);
@@ -258,17 +258,6 @@ BOOL COneTouchPage::OnCommand(WPARAM wParam, LPARAM lParam) {
         }
     }
     return CConsoleListPage::OnCommand(wParam, lParam);
-}
-
-BOOL COneTouchPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    const ListNotice notice = listNotice(lParam);
-    if (notice.kind == ListNotice::kColumnClick) {
-        SortByColumn(notice.index);
-        return TRUE;
-    }
-    if (notice.kind == ListNotice::kRowSelected)
-        SelectRow(notice.index);
-    return CConsoleListPage::OnNotify(wParam, lParam, result);
 }
 
 LRESULT COneTouchPage::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

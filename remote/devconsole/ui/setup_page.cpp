@@ -301,13 +301,6 @@ BOOL CBasicPage::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CBasicPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    const ListNotice notice = listNotice(lParam);
-    if (notice.kind == ListNotice::kDoubleClick) {
-        Modify();
-        return TRUE;
-    }
-    if (notice.kind == ListNotice::kRowSelected)
-        SelectRow(notice.index);
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
     if (header && header->code == DTN_DATETIMECHANGE &&
         (int(header->idFrom) == res::IDC_DATEPICKER || int(header->idFrom) == res::IDC_TIMEPICKER))
