@@ -30,9 +30,11 @@
 #include "remote/devconsole/tests/read_text.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <QTreeWidget>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -132,6 +134,30 @@ std::string column(CListCtrl& list, int c) {
     for (int row = 0; row < list.GetItemCount(); ++row)
         out += std::string(list.GetItemText(row, c).GetString()) + "|";
     return out;
+}
+
+// A person's click on a column's header of a list.
+void clickHeader(CListCtrl& list, int c) {
+    auto* tree = qobject_cast<QTreeWidget*>(orvia::mfc::widgetOf(list.m_hWnd));
+    ASSERT_NE(tree, nullptr);
+    QHeaderView* header = tree->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(c) + header->sectionSize(c) / 2,
+                             header->height() / 2));
+}
+
+// A person's click (or double click) in the middle of a list's row.
+void clickRow(CListCtrl& list, int row, bool twice = false) {
+    auto* tree = qobject_cast<QTreeWidget*>(orvia::mfc::widgetOf(list.m_hWnd));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(tree->topLevelItem(row), nullptr);
+    const QPoint at = tree->visualItemRect(tree->topLevelItem(row)).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    if (twice) {
+        // The second press arrives as the double click.
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at);
+    }
 }
 
 // What an earlier program in this process left in the thread's queue (its quit) would end the
@@ -683,9 +709,9 @@ TEST_F(DevconsoleProgramTest, JournalOrderCallerIdRegisterAndRefresh) {
             sheet->SetActivePage(&sheet->m_journalPage);
             CListCtrl& journal = sheet->m_journalPage.GetList();
             journalOrders.push_back(column(journal, 1));
-            sheet->m_journalPage.SortByColumn(1);
+            clickHeader(journal, 1);
             journalOrders.push_back(column(journal, 1));
-            sheet->m_journalPage.SortByColumn(1);
+            clickHeader(journal, 1);
             journalOrders.push_back(column(journal, 1));
             journalOrders.push_back(column(journal, 0));
             fs::create_directories(ORVIA_PICTURES);
@@ -811,10 +837,10 @@ TEST_F(DevconsoleProgramTest, DirectoryEntriesChangedAddedAndDeleted) {
             CJogDialPage& page = sheet->m_directoryPage;
             CListCtrl& list = page.GetList();
             orders.push_back(column(list, 0));
-            page.SortByColumn(0);
+            clickHeader(list, 0);
             orders.push_back(column(list, 0));
             // Lab (row 1) gets a new name.
-            page.SelectRow(1);
+            clickRow(list, 1);
             page.SetDlgItemText(1003, "Labor");
             page.Change();
             // A new entry goes to the first free place.
@@ -1397,10 +1423,8 @@ TEST_F(DevconsoleProgramTest, SetupPageShapesAndDisabledEditors) {
                     layout += ", " + std::to_string(t.wYear) + "-" + std::to_string(t.wMonth) +
                               "-" + std::to_string(t.wDay);
                 }
-                for (int row : {1, 2, 3}) {
-                    page.SelectRow(row);
-                    page.Modify();
-                }
+                for (int row : {1, 2, 3})
+                    clickRow(page.GetList(), row, true);
                 mfctest::click(sheet->m_hWnd, ID_APPLY_NOW);
                 mfctest::click(sheet->m_hWnd, IDCANCEL);
             };
