@@ -139,11 +139,7 @@ DWORD item37(const Query& q) {
     }
     if (q.key != 0 && !matched)
         return q.setCount(0), ERROR_NOT_FOUND;
-    if (recs.records() == 0) {
-        *q.size = 0;
-        return q.setCount(0), ERROR_SUCCESS;
-    }
-    return recs.finish();
+    return recs.finishOr(ERROR_SUCCESS);
 }
 
 } // namespace orvia::devmode::paper

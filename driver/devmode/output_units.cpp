@@ -336,11 +336,7 @@ DWORD item27(const Query& q) {
         if (q.key != 0 && recs.records() > before)
             break;
     }
-    if (recs.records() == 0) {
-        *q.size = 0;
-        return q.setCount(0), ERROR_NOT_FOUND;
-    }
-    return recs.finish();
+    return recs.finishOr(ERROR_NOT_FOUND);
 }
 namespace {
 
@@ -434,12 +430,7 @@ DWORD item34(const Query& q) {
             return q.setCount(0), ERROR_INVALID_DATA;
         if (q.key != 0 && !matched)
             return q.setCount(0), ERROR_NOT_FOUND;
-        if (recs.records() == 0) {
-            *q.size = 0;
-            q.setCount(0);
-            return q.out ? ERROR_NOT_FOUND : ERROR_SUCCESS;
-        }
-        return recs.finish();
+        return recs.finishOr(q.out ? ERROR_NOT_FOUND : ERROR_SUCCESS);
     }
     return answerElements(
         q, head, n, kSize[q.infoType], true, KeyMatch::SignExtended,

@@ -332,11 +332,7 @@ DWORD item26(const Query& q) {
     }
     if (head.failed())
         return q.setCount(0), ERROR_INVALID_DATA;
-    if (recs.records() == 0) {
-        *q.size = 0;
-        return q.setCount(0), ERROR_NOT_FOUND;
-    }
-    return recs.finish();
+    return recs.finishOr(ERROR_NOT_FOUND);
 }
 
 } // namespace orvia::devmode::paper
