@@ -106,9 +106,12 @@ bool CMainFrame::onCreate() {
         return false;
     }
 
+    // Where the toolbar was docked or floated, and whether it showed; then its icons.
+    LoadBarState(kBarState);
+    const bool shown = toolbarVisible();
     const int stored = m_app.profile().readInt(kSection, "ToolBar", 1);
     setToolbarMode(stored == kSmall ? kSmall : kLarge);
-    if (stored == kNone || m_app.profile().readInt(kBarState, "Visible", 1) == 0) {
+    if (stored == kNone || !shown) {
         setToolbarMode(kNone);
     }
 
@@ -362,7 +365,7 @@ void CMainFrame::onClose() {
     p.writeInt(kSection, "FrameHeight", int(m_normal.bottom - m_normal.top));
     p.writeInt(kSection, "FrameWidth", int(m_normal.right - m_normal.left));
     p.writeInt(kSection, "BarStyle", int(m_toolbar.GetBarStyle()));
-    p.writeInt(kBarState, "Visible", toolbarVisible() ? 1 : 0);
+    SaveBarState(kBarState);
     p.writeInt(kSection, "ToolBar", m_mode);
     if (m_iniAccelerators) {
         DestroyAcceleratorTable(m_iniAccelerators);
