@@ -188,9 +188,11 @@ private:
     void RecalcLayout();
     // A selection rectangle drawn on the shown page.
     bool HasSelectionRectangle() const;
-    // The selection rectangle of the shown page cut out of the page image (freed by the
-    // caller); without one the user is told and the selection goes.
-    BITMAPINFOHEADER* CutSelection();
+    // The selection rectangle of the shown page cut out of the page image into `cut`, at the
+    // page's resolution. Without a selection the user is told and the selection goes (None);
+    // Failed when the cut could not become an image (its error is in `cut`).
+    enum class SelectionCut { None, Failed, Made };
+    SelectionCut CutSelection(CDIB& cut);
     // The close sequence up to the window's end; false when the user kept the Viewer open.
     bool ConfirmClose();
     bool HasEntries() const { return m_doc.m_nEntryCount > 0; }
