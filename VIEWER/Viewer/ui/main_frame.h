@@ -186,9 +186,6 @@ protected:
 
 private:
     void RecalcLayout();
-    // The toolbars' place (an edge or floating) and visibility, kept in the profile.
-    void SaveBarState();
-    void LoadBarState();
     // A selection rectangle drawn on the shown page.
     bool HasSelectionRectangle() const;
     // The selection rectangle of the shown page cut out of the page image (freed by the
