@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <strings.h>
 #include <system_error>
+#include <type_traits>
 
 namespace orvia::faxapp {
 
@@ -642,36 +643,85 @@ void LogRecordActions::CollectSelectedDocuments(std::vector<std::string>& names,
     }
 }
 
+namespace {
+
+// What a drag reads of a log: the result row and the log row it names, and the texts that name
+// the row's document when that is missing.
+template <class Record, auto field> std::string fieldTextOf(const Record& r) {
+    return ActionFieldText(r.*field, sizeof(r.*field));
+}
+template <class Found, class Record> struct DraggedLog {
+    using FoundRow = Found;
+    int (LogRecordActions::*readFound)(long, Found*);
+    int (LogRecordActions::*readRecord)(long, Record*);
+    std::int32_t Found::*logKey;
+    UINT caption, fileMissing, noFile;
+    std::string (*party)(const Record&);
+    LOGDATETIME Record::*date;
+};
+constexpr DraggedLog<S_SENDLOGRECORD, SENDLOGRECORD> kSentDrag{
+    &LogRecordActions::ReadSentResult,
+    &LogRecordActions::ReadSentRecord,
+    &S_SENDLOGRECORD::sendKey,
+    kChangeDestinationCaption,
+    kSentFileMissingText,
+    kSentNoFileText,
+    fieldTextOf<SENDLOGRECORD, &SENDLOGRECORD::name>,
+    &SENDLOGRECORD::date};
+constexpr DraggedLog<S_RECEIVELOGRECORD, RECEIVELOGRECORD> kReceivedDrag{
+    &LogRecordActions::ReadReceivedResult,
+    &LogRecordActions::ReadReceivedRecord,
+    &S_RECEIVELOGRECORD::reseveKey,
+    kForwardCaption,
+    kReceivedFileMissingText,
+    kReceivedNoFileText,
+    fieldTextOf<RECEIVELOGRECORD, &RECEIVELOGRECORD::senderInfo>,
+    &RECEIVELOGRECORD::date};
+constexpr DraggedLog<S_UNSENDLOGRECORD, UNSENDLOGRECORD> kOutboxDrag{
+    &LogRecordActions::ReadOutboxResult,
+    &LogRecordActions::ReadOutboxRecord,
+    &S_UNSENDLOGRECORD::unsendKey,
+    kChangeDestinationCaption,
+    kSentFileMissingText,
+    kSentNoFileText,
+    fieldTextOf<UNSENDLOGRECORD, &UNSENDLOGRECORD::name>,
+    &UNSENDLOGRECORD::start};
+
+} // namespace
+
 DragData LogRecordActions::WriteDragData(std::vector<BYTE>& data, bool clipboardMode) {
     const int shown = folder();
     data = DragMarkerBytes();
     int first = 0;
     const long firstKey = NextSelectedKey(first);
-    auto missing = [&](const std::string& file, UINT withFile, UINT withoutFile,
-                       const std::string& name, const std::string& date) {
-        return file.empty() ? FormatWithTexts(text(withoutFile), {name, date})
-                            : FormatWithTexts(text(withFile), {name, date, file});
+    const bool results =
+        shown == kFolderFoundSent || shown == kFolderFoundReceived || shown == kFolderFoundOutbox;
+    // The log record a shown row stands for (a result row names it) read into `r`, its document
+    // checked: the record's key, or -1 when a read fails or the user gave up on the document.
+    auto readDragged = [&](const auto& log, long key, auto& r) -> long {
+        if (key < 0)
+            return -1;
+        if (results) {
+            typename std::remove_cvref_t<decltype(log)>::FoundRow found{};
+            if (!(this->*log.readFound)(key, &found))
+                return -1;
+            key = found.*log.logKey;
+        }
+        if (!(this->*log.readRecord)(key, &r))
+            return -1;
+        const std::string file = ActionFieldText(r.fileName, sizeof r.fileName);
+        const std::string party = log.party(r), date = FormatRecordDate(r.*log.date);
+        const std::string missing =
+            file.empty() ? FormatWithTexts(text(log.noFile), {party, date})
+                         : FormatWithTexts(text(log.fileMissing), {party, date, file});
+        return CheckDocumentExists(file, text(log.caption), missing) ? key : -1;
     };
     switch (shown) {
     case kFolderSent:
     case kFolderFoundSent: {
-        if (firstKey < 0)
-            return DragData::Failed;
-        long key = firstKey;
-        if (shown == kFolderFoundSent) {
-            S_SENDLOGRECORD found{};
-            if (!ReadSentResult(firstKey, &found))
-                return DragData::Failed;
-            key = found.sendKey;
-        }
         SENDLOGRECORD r{};
-        if (!ReadSentRecord(key, &r))
-            return DragData::Failed;
-        const std::string file = ActionFieldText(r.fileName, sizeof r.fileName);
-        if (!CheckDocumentExists(file, text(kChangeDestinationCaption),
-                                 missing(file, kSentFileMissingText, kSentNoFileText,
-                                         ActionFieldText(r.name, sizeof r.name),
-                                         FormatRecordDate(r.date))))
+        const long key = readDragged(kSentDrag, firstKey, r);
+        if (key < 0)
             return DragData::Failed;
         data = DragDataBytes({kDragSent, {std::int32_t(key)}});
         const int retry = CheckRetryInOutbox(true, r);
@@ -690,21 +740,9 @@ DragData LogRecordActions::WriteDragData(std::vector<BYTE>& data, bool clipboard
         for (int row = 0; row < int(m_model.Rows().size()); ++row) {
             if (!m_selection.IsSelected(row))
                 continue;
-            long key = m_model.Rows()[std::size_t(row)].key;
-            if (shown == kFolderFoundReceived) {
-                S_RECEIVELOGRECORD found{};
-                if (!ReadReceivedResult(key, &found))
-                    return DragData::Failed;
-                key = found.reseveKey;
-            }
             RECEIVELOGRECORD r{};
-            if (!ReadReceivedRecord(key, &r))
-                return DragData::Failed;
-            const std::string file = ActionFieldText(r.fileName, sizeof r.fileName);
-            if (!CheckDocumentExists(file, text(kForwardCaption),
-                                     missing(file, kReceivedFileMissingText, kReceivedNoFileText,
-                                             ActionFieldText(r.senderInfo, sizeof r.senderInfo),
-                                             FormatRecordDate(r.date))))
+            const long key = readDragged(kReceivedDrag, m_model.Rows()[std::size_t(row)].key, r);
+            if (key < 0)
                 return DragData::Failed;
             rows.keys.push_back(std::int32_t(key));
         }
@@ -715,23 +753,9 @@ DragData LogRecordActions::WriteDragData(std::vector<BYTE>& data, bool clipboard
     }
     case kFolderOutbox:
     case kFolderFoundOutbox: {
-        if (firstKey < 0)
-            return DragData::Failed;
-        long key = firstKey;
-        if (shown == kFolderFoundOutbox) {
-            S_UNSENDLOGRECORD found{};
-            if (!ReadOutboxResult(firstKey, &found))
-                return DragData::Failed;
-            key = found.unsendKey;
-        }
         UNSENDLOGRECORD r{};
-        if (!ReadOutboxRecord(key, &r))
-            return DragData::Failed;
-        const std::string file = ActionFieldText(r.fileName, sizeof r.fileName);
-        if (!CheckDocumentExists(file, text(kChangeDestinationCaption),
-                                 missing(file, kSentFileMissingText, kSentNoFileText,
-                                         ActionFieldText(r.name, sizeof r.name),
-                                         FormatRecordDate(r.start))))
+        const long key = readDragged(kOutboxDrag, firstKey, r);
+        if (key < 0)
             return DragData::Failed;
         data = DragDataBytes({kDragOutbox, {std::int32_t(key)}});
         return DragData::Complete;

@@ -251,19 +251,7 @@ TEST_F(PrintThroughDriver, OrvprintSaysWhyNothingPrinted) {
     }
     // The job stays queued for the device.
     EXPECT_EQ(waitJob("held"), "retry");
-    // Then deleted: the spooler's end would otherwise wait its while for a job the port never
-    // takes.
-    HANDLE printer = nullptr;
-    ASSERT_TRUE(OpenPrinter(const_cast<LPSTR>("Switched Off"), &printer, nullptr));
-    DWORD needed = 0, count = 0;
-    EnumJobs(printer, 0, 10, 1, nullptr, 0, &needed, &count);
-    std::vector<BYTE> jobs(needed);
-    ASSERT_TRUE(EnumJobs(printer, 0, 10, 1, jobs.data(), needed, &needed, &count));
-    ASSERT_EQ(count, 1u);
-    const auto* job = reinterpret_cast<JOB_INFO_1A*>(jobs.data());
-    EXPECT_STREQ(job->pDocument, "held");
-    EXPECT_TRUE(SetJob(printer, job->JobId, 0, nullptr, JOB_CONTROL_DELETE));
-    ClosePrinter(printer);
+    deleteHeldJob("Switched Off", "held");
 }
 
 // A model whose job header holds formats of the wrong kind (a text conversion for the copies, a

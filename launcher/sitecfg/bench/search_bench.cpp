@@ -3,8 +3,8 @@
 // things (the printer probe as a GETNEXT of the description and the Printer MIB, then the
 // location), both in one run: wall time and CPU time (ours: this process; the sweep's: its
 // processes). Needs root for the namespace.
-#include "launcher/sitecfg/device_search.h"
 #include "status/mibwire/tests/search_bench.h"
+#include "launcher/sitecfg/device_search.h"
 
 #include "site_agents.h"
 
@@ -25,9 +25,6 @@ sitecfgtest::SiteAgents* agents() {
 }
 
 void BM_SitecfgSearch255(benchmark::State& state) {
-    if (!orvia::mibwire::testing::agentsReady(state, agents())) {
-        return;
-    }
     MODEL_ENTRY model{};
     std::strcpy(model.name, "Orvalis");
     ADDRESS_ENTRY range{{127, 0, 0, 1}, {127, 0, 0, 255}, kEntryRange};
@@ -39,10 +36,9 @@ void BM_SitecfgSearch255(benchmark::State& state) {
     settings.totalAddresses = 255;
     settings.models = &model;
     settings.modelCount = 1;
-    orvia::mibwire::testing::SearchClock clock(RUSAGE_SELF);
-    LPARAM found = 0;
-    for (auto _ : state) {
-        agents()->lan().inNamespace("pc", [&] {
+    orvia::mibwire::testing::runSearch(
+        state, agents(), [&](orvia::mibwire::testing::SearchClock& clock) {
+            LPARAM found = 0;
             clock.start();
             CDeviceSearch search([&](UINT m, WPARAM w, LPARAM l) {
                 if (m == WM_SEARCH_RESULT) {
@@ -56,10 +52,9 @@ void BM_SitecfgSearch255(benchmark::State& state) {
                 return true;
             });
             search.Search(settings);
-            clock.stop(state);
+            clock.stop();
+            return double(found);
         });
-    }
-    clock.report(state, double(found));
 }
 
 void BM_SnmpgetSweep255(benchmark::State& state) {

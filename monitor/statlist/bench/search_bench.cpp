@@ -24,27 +24,20 @@ statlisttest::LoopbackAgents* agents() {
 }
 
 void BM_StatlistSearch255(benchmark::State& state) {
-    if (!orvia::mibwire::testing::agentsReady(state, agents())) {
-        return;
-    }
-    orvia::mibwire::testing::SearchClock clock(RUSAGE_SELF);
-    std::size_t found = 0;
-    for (auto _ : state) {
-        agents()->lan().inNamespace("pc", [&] {
-            SearchResults results;
-            DeviceSearch search(statapiCalls(), results);
-            SEARCH_OPTIONS options;
-            options.broadCast = 0;
-            options.ipSearch = 1;
-            options.timeOut = 3;
-            std::strcpy(options.community, "zadado");
-            clock.start();
-            search.run(options, {"127.0.0.1,127.0.0.255"}, "");
-            clock.stop(state);
-            found = results.count();
-        });
-    }
-    clock.report(state, double(found));
+    orvia::mibwire::testing::runSearch(state, agents(),
+                                       [](orvia::mibwire::testing::SearchClock& clock) {
+                                           SearchResults results;
+                                           DeviceSearch search(statapiCalls(), results);
+                                           SEARCH_OPTIONS options;
+                                           options.broadCast = 0;
+                                           options.ipSearch = 1;
+                                           options.timeOut = 3;
+                                           std::strcpy(options.community, "zadado");
+                                           clock.start();
+                                           search.run(options, {"127.0.0.1,127.0.0.255"}, "");
+                                           clock.stop();
+                                           return double(results.count());
+                                       });
 }
 
 void BM_SnmpgetSweep255(benchmark::State& state) {

@@ -30,9 +30,11 @@
 #include "remote/devconsole/tests/read_text.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <QTreeWidget>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -134,6 +136,30 @@ std::string column(CListCtrl& list, int c) {
     return out;
 }
 
+// A person's click on a column's header of a list.
+void clickHeader(CListCtrl& list, int c) {
+    auto* tree = qobject_cast<QTreeWidget*>(orvia::mfc::widgetOf(list.m_hWnd));
+    ASSERT_NE(tree, nullptr);
+    QHeaderView* header = tree->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(c) + header->sectionSize(c) / 2,
+                             header->height() / 2));
+}
+
+// A person's click (or double click) in the middle of a list's row.
+void clickRow(CListCtrl& list, int row, bool twice = false) {
+    auto* tree = qobject_cast<QTreeWidget*>(orvia::mfc::widgetOf(list.m_hWnd));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(tree->topLevelItem(row), nullptr);
+    const QPoint at = tree->visualItemRect(tree->topLevelItem(row)).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    if (twice) {
+        // The second press arrives as the double click.
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at);
+    }
+}
+
 // What an earlier program in this process left in the thread's queue (its quit) would end the
 // next one's sheet at once; a process runs one program, a test several.
 void dropQueuedMessages() {
@@ -157,14 +183,19 @@ void enterPassword(CCheckPasswordDlg* check) {
     mfctest::click(check->m_hWnd, IDOK);
 }
 
-// A setup item dialog gets the next of the scripted answers, once for each window.
-void answerSetupDialog(CSetupOneDlg* dlg, std::set<HWND>& handled,
+// A setup item dialog gets the next of the scripted answers, once for each window; false for
+// any other window.
+bool answerSetupDialog(CWnd* w, std::set<HWND>& handled,
                        std::deque<std::function<void(CSetupOneDlg*)>>& dialogs) {
-    if (!handled.insert(dlg->m_hWnd).second || dialogs.empty())
-        return;
-    auto next = dialogs.front();
-    dialogs.pop_front();
-    next(dlg);
+    auto* dlg = dynamic_cast<CSetupOneDlg*>(w);
+    if (!dlg)
+        return false;
+    if (handled.insert(dlg->m_hWnd).second && !dialogs.empty()) {
+        auto next = dialogs.front();
+        dialogs.pop_front();
+        next(dlg);
+    }
+    return true;
 }
 
 // The first time `w` is the program's sheet, `script` runs from the event loop.
@@ -173,6 +204,22 @@ void scriptOnSheet(CWnd* w, bool& sheetSeen, const std::function<void()>& script
         sheetSeen = true;
         QTimer::singleShot(0, script);
     }
+}
+
+// The program run to its end with `script` on its sheet: `other` sees each window first (true:
+// it took it), the password check is answered with the device's password. What the start
+// answered.
+BOOL runOnSheet(CDevconsoleApp& app, bool& sheetSeen, const std::function<void()>& script,
+                const std::function<bool(CWnd*)>& other = nullptr) {
+    Watcher watcher([&](CWnd* w) {
+        if (other && other(w))
+            return;
+        if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w))
+            enterPassword(check);
+        else
+            scriptOnSheet(w, sheetSeen, script);
+    });
+    return runConsole(app, {});
 }
 
 class DevconsoleProgramTest : public ::testing::Test {
@@ -662,9 +709,9 @@ TEST_F(DevconsoleProgramTest, JournalOrderCallerIdRegisterAndRefresh) {
             sheet->SetActivePage(&sheet->m_journalPage);
             CListCtrl& journal = sheet->m_journalPage.GetList();
             journalOrders.push_back(column(journal, 1));
-            sheet->m_journalPage.SortByColumn(1);
+            clickHeader(journal, 1);
             journalOrders.push_back(column(journal, 1));
-            sheet->m_journalPage.SortByColumn(1);
+            clickHeader(journal, 1);
             journalOrders.push_back(column(journal, 1));
             journalOrders.push_back(column(journal, 0));
             fs::create_directories(ORVIA_PICTURES);
@@ -790,10 +837,10 @@ TEST_F(DevconsoleProgramTest, DirectoryEntriesChangedAddedAndDeleted) {
             CJogDialPage& page = sheet->m_directoryPage;
             CListCtrl& list = page.GetList();
             orders.push_back(column(list, 0));
-            page.SortByColumn(0);
+            clickHeader(list, 0);
             orders.push_back(column(list, 0));
             // Lab (row 1) gets a new name.
-            page.SelectRow(1);
+            clickRow(list, 1);
             page.SetDlgItemText(1003, "Labor");
             page.Change();
             // A new entry goes to the first free place.
@@ -818,14 +865,7 @@ TEST_F(DevconsoleProgramTest, DirectoryEntriesChangedAddedAndDeleted) {
             mfctest::click(sheet->m_hWnd, ID_APPLY_NOW);
             mfctest::click(sheet->m_hWnd, IDCANCEL);
         };
-        Watcher watcher([&](CWnd* w) {
-            if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
-                enterPassword(check);
-            } else {
-                scriptOnSheet(w, sheetSeen, script);
-            }
-        });
-        EXPECT_FALSE(runConsole(app, {}));
+        EXPECT_FALSE(runOnSheet(app, sheetSeen, script));
     }
     const std::vector<std::string> texts = boxTexts();
     ASSERT_TRUE(sheetSeen) << ::testing::PrintToString(texts);
@@ -933,18 +973,15 @@ TEST_F(DevconsoleProgramTest, OneTouchKeysAndBroadcastMembers) {
             members = column(dlg->GetMembers(), 1);
             mfctest::click(dlg->m_hWnd, IDOK);
         };
-        Watcher watcher([&](CWnd* w) {
-            if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
-                enterPassword(check);
-            } else if (auto* dlg = dynamic_cast<CBroadcastDlg*>(w)) {
+        EXPECT_FALSE(runOnSheet(app, sheetSeen, script, [&](CWnd* w) {
+            auto* dlg = dynamic_cast<CBroadcastDlg*>(w);
+            if (dlg) {
                 const bool manual = dialogSeen;
                 dialogSeen = true;
                 QTimer::singleShot(0, [=] { manual ? manualDialog(dlg) : listDialog(dlg); });
-            } else {
-                scriptOnSheet(w, sheetSeen, script);
             }
-        });
-        EXPECT_FALSE(runConsole(app, {}));
+            return dlg != nullptr;
+        }));
     }
     const std::vector<std::string> texts = boxTexts();
     ASSERT_TRUE(sheetSeen) << ::testing::PrintToString(texts);
@@ -1224,16 +1261,8 @@ TEST_F(DevconsoleProgramTest, SetupItemsModifiedAndApplied) {
             mfctest::click(sheet->m_hWnd, ID_APPLY_NOW);
             mfctest::click(sheet->m_hWnd, IDCANCEL);
         };
-        Watcher watcher([&](CWnd* w) {
-            if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
-                enterPassword(check);
-            } else if (auto* dlg = dynamic_cast<CSetupOneDlg*>(w)) {
-                answerSetupDialog(dlg, handled, dialogs);
-            } else {
-                scriptOnSheet(w, sheetSeen, script);
-            }
-        });
-        EXPECT_FALSE(runConsole(app, {}));
+        EXPECT_FALSE(runOnSheet(app, sheetSeen, script,
+                                [&](CWnd* w) { return answerSetupDialog(w, handled, dialogs); }));
     }
     orvia::window::setBeepHandler(nullptr);
     const std::vector<std::string> texts = boxTexts();
@@ -1394,23 +1423,14 @@ TEST_F(DevconsoleProgramTest, SetupPageShapesAndDisabledEditors) {
                     layout += ", " + std::to_string(t.wYear) + "-" + std::to_string(t.wMonth) +
                               "-" + std::to_string(t.wDay);
                 }
-                for (int row : {1, 2, 3}) {
-                    page.SelectRow(row);
-                    page.Modify();
-                }
+                for (int row : {1, 2, 3})
+                    clickRow(page.GetList(), row, true);
                 mfctest::click(sheet->m_hWnd, ID_APPLY_NOW);
                 mfctest::click(sheet->m_hWnd, IDCANCEL);
             };
-            Watcher watcher([&](CWnd* w) {
-                if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
-                    enterPassword(check);
-                } else if (auto* dlg = dynamic_cast<CSetupOneDlg*>(w)) {
-                    answerSetupDialog(dlg, handled, dialogs);
-                } else {
-                    scriptOnSheet(w, sheetSeen, script);
-                }
-            });
-            EXPECT_FALSE(runConsole(app, {}));
+            EXPECT_FALSE(runOnSheet(app, sheetSeen, script, [&](CWnd* w) {
+                return answerSetupDialog(w, handled, dialogs);
+            }));
         }
         ASSERT_TRUE(sheetSeen);
         EXPECT_EQ(layout, shape.setup.size() == base.size()

@@ -26,23 +26,24 @@ inline double cpuSeconds(int who) {
 // Times what runs between start() and stop() in each iteration.
 class SearchClock {
 public:
-    explicit SearchClock(int who) : m_who(who) {}
+    SearchClock(benchmark::State& state, int who) : m_state(state), m_who(who) {}
 
     void start() {
         m_cpu0 = cpuSeconds(m_who);
         m_t0 = std::chrono::steady_clock::now();
     }
-    void stop(benchmark::State& state) {
+    void stop() {
         const auto t1 = std::chrono::steady_clock::now();
         m_cpu += cpuSeconds(m_who) - m_cpu0;
-        state.SetIterationTime(std::chrono::duration<double>(t1 - m_t0).count());
+        m_state.SetIterationTime(std::chrono::duration<double>(t1 - m_t0).count());
     }
-    void report(benchmark::State& state, double found) const {
-        state.counters["cpu_s"] = m_cpu / double(state.iterations());
-        state.counters["found"] = found;
+    void report(double found) const {
+        m_state.counters["cpu_s"] = m_cpu / double(m_state.iterations());
+        m_state.counters["found"] = found;
     }
 
 private:
+    benchmark::State& m_state;
     int m_who;
     double m_cpu{0};
     double m_cpu0{0};
@@ -58,6 +59,21 @@ template <class Agents> bool agentsReady(benchmark::State& state, Agents* agents
     return true;
 }
 
+// The search: `search(clock)` runs once an iteration in the "pc" namespace, starts and stops the
+// clock around what it times and gives the number of devices found.
+template <class Agents, class Search>
+void runSearch(benchmark::State& state, Agents* agents, Search search) {
+    if (!agentsReady(state, agents)) {
+        return;
+    }
+    SearchClock clock(state, RUSAGE_SELF);
+    double found = 0;
+    for (auto _ : state) {
+        agents->lan().inNamespace("pc", [&] { found = search(clock); });
+    }
+    clock.report(found);
+}
+
 // The sweep: `sweep`, a shell pipe that prints how many devices answered, run in the "pc"
 // namespace with the environment net-snmp's tools run with there.
 template <class Agents>
@@ -65,16 +81,16 @@ void runSweep(benchmark::State& state, Agents* agents, const std::string& sweep)
     if (!agentsReady(state, agents)) {
         return;
     }
-    SearchClock clock(RUSAGE_CHILDREN);
+    SearchClock clock(state, RUSAGE_CHILDREN);
     std::string found;
     for (auto _ : state) {
         clock.start();
         auto r = runProgram({"ip", "netns", "exec", agents->lan().ns("pc"), "sh", "-c", sweep},
                             agents->toolEnvironment(), 120000);
-        clock.stop(state);
+        clock.stop();
         found = r.output;
     }
-    clock.report(state, std::atof(found.c_str()));
+    clock.report(std::atof(found.c_str()));
 }
 
 } // namespace orvia::mibwire::testing
