@@ -206,6 +206,17 @@ void scriptOnSheet(CWnd* w, bool& sheetSeen, const std::function<void()>& script
     }
 }
 
+// The connection error dialog closed with its button, noted in `seen`; false for any other
+// window.
+bool closeCommError(CWnd* w, bool& seen) {
+    auto* failure = dynamic_cast<CCommErrDlg*>(w);
+    if (!failure)
+        return false;
+    seen = true;
+    mfctest::click(failure->m_hWnd, 2016);
+    return true;
+}
+
 // The program run to its end with `script` on its sheet: `other` sees each window first (true:
 // it took it), the password check is answered with the device's password. What the start
 // answered.
@@ -614,18 +625,12 @@ TEST_F(DevconsoleProgramTest, SaveHelpClockAndARefusedNumber) {
             keptAfterRefusal = pages->changed == 1 && pages->value == 100 && app.IsModified();
             mfctest::click(sheet->m_hWnd, IDCANCEL); // the change stays unsaved: No
         };
-        Watcher watcher([&](CWnd* w) {
-            if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
+        EXPECT_FALSE(runOnSheet(app, sheetSeen, script, [&](CWnd* w) {
+            // Counted here, answered by the run.
+            if (dynamic_cast<CCheckPasswordDlg*>(w))
                 ++passwordsAsked;
-                enterPassword(check);
-            } else if (auto* failure = dynamic_cast<CCommErrDlg*>(w)) {
-                commErrorSeen = true;
-                mfctest::click(failure->m_hWnd, 2016);
-            } else {
-                scriptOnSheet(w, sheetSeen, script);
-            }
-        });
-        EXPECT_FALSE(runConsole(app, {}));
+            return closeCommError(w, commErrorSeen);
+        }));
     }
     orvia::mfc::setFileDialogHook(nullptr);
     orvia::common::SetHelpSystem(nullptr);
@@ -748,35 +753,32 @@ TEST_F(DevconsoleProgramTest, JournalOrderCallerIdRegisterAndRefresh) {
             mfctest::click(calls.m_hWnd, 1022); // its entry is empty now
             mfctest::click(sheet->m_hWnd, IDCANCEL);
         };
-        Watcher watcher([&](CWnd* w) {
+        auto seeRegister = [&](CRegisterDlg* reg) {
+            if (registerSeen)
+                return;
+            registerSeen = true;
+            fs::create_directories(ORVIA_PICTURES);
+            reg->GetWidget()->grab().save(ORVIA_PICTURES "/devconsole_register.png");
+            // The arrow between the fields and the key list is its picture, not a text.
+            auto* arrow =
+                qobject_cast<QLabel*>(orvia::mfc::widgetOf(reg->GetDlgItem(2024)->m_hWnd));
+            ASSERT_NE(arrow, nullptr);
+            EXPECT_TRUE(arrow->text().isEmpty());
+            EXPECT_EQ(arrow->pixmap().size(), QSize(18, 14));
+            CString text;
+            reg->GetDlgItemText(1016, text);
+            registerName = text.GetString();
+            reg->GetDlgItemText(1018, text);
+            registerNumber = text.GetString();
+            mfctest::click(reg->m_hWnd, IDOK);
+        };
+        EXPECT_FALSE(runOnSheet(app, sheetSeen, script, [&](CWnd* w) {
             if (auto* reg = dynamic_cast<CRegisterDlg*>(w)) {
-                if (registerSeen)
-                    return;
-                registerSeen = true;
-                fs::create_directories(ORVIA_PICTURES);
-                reg->GetWidget()->grab().save(ORVIA_PICTURES "/devconsole_register.png");
-                // The arrow between the fields and the key list is its picture, not a text.
-                auto* arrow =
-                    qobject_cast<QLabel*>(orvia::mfc::widgetOf(reg->GetDlgItem(2024)->m_hWnd));
-                ASSERT_NE(arrow, nullptr);
-                EXPECT_TRUE(arrow->text().isEmpty());
-                EXPECT_EQ(arrow->pixmap().size(), QSize(18, 14));
-                CString text;
-                reg->GetDlgItemText(1016, text);
-                registerName = text.GetString();
-                reg->GetDlgItemText(1018, text);
-                registerNumber = text.GetString();
-                mfctest::click(reg->m_hWnd, IDOK);
-            } else if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
-                enterPassword(check);
-            } else if (auto* failure = dynamic_cast<CCommErrDlg*>(w)) {
-                commErrorSeen = true;
-                mfctest::click(failure->m_hWnd, 2016);
-            } else {
-                scriptOnSheet(w, sheetSeen, script);
+                seeRegister(reg);
+                return true;
             }
-        });
-        EXPECT_FALSE(runConsole(app, {}));
+            return closeCommError(w, commErrorSeen);
+        }));
     }
     const std::vector<std::string> texts = boxTexts();
     ASSERT_TRUE(sheetSeen) << ::testing::PrintToString(texts);
