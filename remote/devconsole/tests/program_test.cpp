@@ -245,6 +245,16 @@ protected:
         });
     }
     void TearDown() override { orvia::mfc::setMessageBoxHook(nullptr); }
+    // The program's next start talks to the device the test plays, without the first-use
+    // notice.
+    static void useFakeDevice() {
+        SetDeviceName("Fake");
+        HideFirstConfirm();
+    }
+    // Setup items of only the device's password.
+    static std::vector<orvia::devsim::SetupGroup> passwordOnly(const char* password) {
+        return {{"Security", {{{"#155", "Password", password, "W"}, {}}}}};
+    }
 };
 
 // A second start while the first one's sheet is minimised restores it. First in this file: the
@@ -553,8 +563,7 @@ TEST_F(DevconsoleProgramTest, SaveHelpClockAndARefusedNumber) {
     static const orvia::common::HelpSystem recording{recordHtmlHelp, recordWinHelp};
     orvia::common::SetHelpSystem(&recording);
     g_helpShown.clear();
-    SetDeviceName("Fake");
-    HideFirstConfirm();
+    useFakeDevice();
     fakes::FakeDevice device;
     using Item = orvia::devsim::SetupItem;
     device.data.setup = {{"Clock",
@@ -686,11 +695,9 @@ TEST_F(DevconsoleProgramTest, SaveHelpClockAndARefusedNumber) {
 // key, which Apply writes to the device; Refresh reading a new call, and a failed Refresh
 // reported with the old rows kept and their entries emptied.
 TEST_F(DevconsoleProgramTest, JournalOrderCallerIdRegisterAndRefresh) {
-    SetDeviceName("Fake");
-    HideFirstConfirm();
+    useFakeDevice();
     fakes::FakeDevice device;
-    using Item = orvia::devsim::SetupItem;
-    device.data.setup = {{"Security", {Item{{"#155", "Password", "1234", "W"}, {}}}}};
+    device.data.setup = passwordOnly("1234");
     device.data.oneTouch = {{"Office", "0123456"}, {"Lab", ""}, {"", ""}};
     device.data.directory = {{"Zoë", "123"}, {"", ""}};
     device.data.journalSize = 3;
@@ -816,11 +823,9 @@ TEST_F(DevconsoleProgramTest, JournalOrderCallerIdRegisterAndRefresh) {
 // the directory is full), one deleted and taken out of the broadcast list that held it, an
 // empty number refused; Apply writes exactly these changes to the device.
 TEST_F(DevconsoleProgramTest, DirectoryEntriesChangedAddedAndDeleted) {
-    SetDeviceName("Fake");
-    HideFirstConfirm();
+    useFakeDevice();
     fakes::FakeDevice device;
-    using Item = orvia::devsim::SetupItem;
-    device.data.setup = {{"Security", {Item{{"#155", "Password", "1234", "W"}, {}}}}};
+    device.data.setup = passwordOnly("1234");
     device.data.oneTouch = {{"", ""}, {"Office", "0123"}};
     device.data.members = 3;
     device.data.lists = {{259, 261, 0}}; // directory entries 1 and 3 (256 + 2 keys + entry)
@@ -891,11 +896,9 @@ TEST_F(DevconsoleProgramTest, DirectoryEntriesChangedAddedAndDeleted) {
 // list edited in the Broadcast dialog: a typed number, the same number refused, a candidate
 // added until the list is full, a member removed. Apply writes exactly these changes.
 TEST_F(DevconsoleProgramTest, OneTouchKeysAndBroadcastMembers) {
-    SetDeviceName("Fake");
-    HideFirstConfirm();
+    useFakeDevice();
     fakes::FakeDevice device;
-    using Item = orvia::devsim::SetupItem;
-    device.data.setup = {{"Security", {Item{{"#155", "Password", "1234", "W"}, {}}}}};
+    device.data.setup = passwordOnly("1234");
     device.data.oneTouch = {{"", ""}, {"", ""}, {"Anna", "011"}, {"Ben", "012"}};
     device.data.members = 3;
     // Codes: keys 256..259, the directory entry 260, typed numbers from 261.
@@ -1014,11 +1017,9 @@ TEST_F(DevconsoleProgramTest, OneTouchKeysAndBroadcastMembers) {
 // Change and Delete disabled; Broadcast... still shows the members, with nothing to add, remove
 // or confirm.
 TEST_F(DevconsoleProgramTest, OneTouchKeysReadOnlyWithoutThePassword) {
-    SetDeviceName("Fake");
-    HideFirstConfirm();
+    useFakeDevice();
     fakes::FakeDevice device;
-    using Item = orvia::devsim::SetupItem;
-    device.data.setup = {{"Security", {Item{{"#155", "Password", "", "W"}, {}}}}};
+    device.data.setup = passwordOnly("");
     device.data.oneTouch = {{"", ""}, {"Anna", "011"}};
     device.data.members = 2;
     device.data.lists = {{257, 0}};
@@ -1096,8 +1097,7 @@ TEST_F(DevconsoleProgramTest, OneTouchKeysReadOnlyWithoutThePassword) {
 // back restores the device's time. Apply writes exactly the changed items (the three addresses
 // with the one changed); item 443 is looked at and never written.
 TEST_F(DevconsoleProgramTest, SetupItemsModifiedAndApplied) {
-    SetDeviceName("Fake");
-    HideFirstConfirm();
+    useFakeDevice();
     fakes::FakeDevice device;
     using Item = orvia::devsim::SetupItem;
     device.data.setup = {
@@ -1303,8 +1303,7 @@ TEST_F(DevconsoleProgramTest, SetupItemsModifiedAndApplied) {
 // Without the device's password the setup items are shown, not changed: the clock's pickers
 // and its check box disabled, and in the Modify Feature dialog every editor and OK.
 TEST_F(DevconsoleProgramTest, SetupItemsReadOnlyWithoutThePassword) {
-    SetDeviceName("Fake");
-    HideFirstConfirm();
+    useFakeDevice();
     fakes::FakeDevice device;
     using Item = orvia::devsim::SetupItem;
     device.data.setup = {
@@ -1351,8 +1350,7 @@ TEST_F(DevconsoleProgramTest, SetupItemsReadOnlyWithoutThePassword) {
 // past 32767 shows its value without a usable spin; a choice whose code is not 1 disables the
 // code field.
 TEST_F(DevconsoleProgramTest, SetupPageShapesAndDisabledEditors) {
-    SetDeviceName("Fake");
-    HideFirstConfirm();
+    useFakeDevice();
     using Item = orvia::devsim::SetupItem;
     struct Shape {
         const char* name;
