@@ -450,6 +450,13 @@ void CMainFrame::OnInsertPosition(UINT id) {
 }
 
 void CMainFrame::OnClose() {
+    // The scan engine lives in this frame and dispatches messages while the scan ends: a close
+    // carried out then would free the engine under its own feet. The frame is disabled while
+    // it scans, so such a close comes from another program and waits for the scan's end.
+    if (m_bScanRequested) {
+        m_bCloseAfterScan = 1;
+        return;
+    }
     if (++m_nCloseCounter > 1)
         return;
     m_nCloseCounter = 0;

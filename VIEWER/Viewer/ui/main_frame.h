@@ -254,6 +254,8 @@ private:
     std::unique_ptr<orvia::viewer::ScanControl> m_scan;
     // From the scan command until its end notice was handled.
     int m_bScanRequested{0};
+    // A close that came during the scan: it is carried out once the scan has ended.
+    int m_bCloseAfterScan{0};
     // The scan switched the right pane from the thumbnails to the page.
     int m_bReturnToThumbs{0};
 
