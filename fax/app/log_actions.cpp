@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <strings.h>
 #include <system_error>
 #include <type_traits>
@@ -187,6 +188,60 @@ template <class R> int LogRecordActions::updateByKey(LogTable table, long key, c
     return updated == 1 && error == 0 && closed ? 1 : 0;
 }
 
+namespace {
+
+// The table each kind of row is read from and written to.
+template <class R> constexpr bool kNoLogTable = false;
+template <class R>
+constexpr LogTable kTableOf = [] {
+    static_assert(kNoLogTable<R>, "a row of no log table");
+    return LogTable::Send;
+}();
+template <> constexpr LogTable kTableOf<SENDLOGRECORD> = LogTable::Send;
+template <> constexpr LogTable kTableOf<RECEIVELOGRECORD> = LogTable::Receive;
+template <> constexpr LogTable kTableOf<UNSENDLOGRECORD> = LogTable::Unsend;
+template <> constexpr LogTable kTableOf<S_SENDLOGRECORD> = LogTable::WorkSend;
+template <> constexpr LogTable kTableOf<S_RECEIVELOGRECORD> = LogTable::WorkReceive;
+template <> constexpr LogTable kTableOf<S_UNSENDLOGRECORD> = LogTable::WorkUnsend;
+
+// The log's row a row stands for: a result row holds it.
+template <class R> const auto& logRowOf(const R& r) {
+    if constexpr (requires { r.row; })
+        return r.row;
+    else
+        return r;
+}
+
+} // namespace
+
+template <bool withResults, class Use> bool LogRecordActions::withShownRecord(long key, Use use) {
+    auto read = [&](auto record) {
+        return readByKey(kTableOf<decltype(record)>, key, &record) && use(record);
+    };
+    auto readResult = [&](auto record) {
+        if constexpr (withResults)
+            return read(record);
+        else
+            return false;
+    };
+    switch (folder()) {
+    case kFolderSent:
+        return read(SENDLOGRECORD{});
+    case kFolderReceived:
+        return read(RECEIVELOGRECORD{});
+    case kFolderOutbox:
+        return read(UNSENDLOGRECORD{});
+    case kFolderFoundSent:
+        return readResult(S_SENDLOGRECORD{});
+    case kFolderFoundReceived:
+        return readResult(S_RECEIVELOGRECORD{});
+    case kFolderFoundOutbox:
+        return readResult(S_UNSENDLOGRECORD{});
+    default:
+        return false;
+    }
+}
+
 int LogRecordActions::ReadSentRecord(long key, SENDLOGRECORD* r) {
     return readByKey(LogTable::Send, key, r);
 }
@@ -241,34 +296,28 @@ long LogRecordActions::countNaming(LogTable table, const char* path) {
 
 LogRecordActions::DocumentPlan LogRecordActions::planDocument(long key) {
     DocumentPlan plan;
+    // The document goes with the last row of its log that names it, and not while a row of
+    // `other` (the sent log for the outbox, the outbox for the sent log) still names it.
+    auto planFor = [&](auto record, std::optional<LogTable> other) {
+        constexpr LogTable own = kTableOf<decltype(record)>;
+        if (!readByKey(own, key, &record))
+            return;
+        plan.path = ActionFieldText(record.fileName, sizeof record.fileName);
+        if constexpr (own == LogTable::Receive)
+            plan.wasUnread = record.condition == 0;
+        plan.removeFile = countNaming(own, plan.path.c_str()) == 1 &&
+                          (!other || countNaming(*other, plan.path.c_str()) == 0);
+    };
     switch (MainFolderOf(folder())) {
-    case kFolderSent: {
-        SENDLOGRECORD r{};
-        if (!ReadSentRecord(key, &r))
-            return plan;
-        plan.path = ActionFieldText(r.fileName, sizeof r.fileName);
-        plan.removeFile = countNaming(LogTable::Send, plan.path.c_str()) == 1 &&
-                          countNaming(LogTable::Unsend, plan.path.c_str()) == 0;
+    case kFolderSent:
+        planFor(SENDLOGRECORD{}, LogTable::Unsend);
         break;
-    }
-    case kFolderOutbox: {
-        UNSENDLOGRECORD r{};
-        if (!ReadOutboxRecord(key, &r))
-            return plan;
-        plan.path = ActionFieldText(r.fileName, sizeof r.fileName);
-        plan.removeFile = countNaming(LogTable::Unsend, plan.path.c_str()) == 1 &&
-                          countNaming(LogTable::Send, plan.path.c_str()) == 0;
+    case kFolderOutbox:
+        planFor(UNSENDLOGRECORD{}, LogTable::Send);
         break;
-    }
-    case kFolderReceived: {
-        RECEIVELOGRECORD r{};
-        if (!ReadReceivedRecord(key, &r))
-            return plan;
-        plan.path = ActionFieldText(r.fileName, sizeof r.fileName);
-        plan.wasUnread = r.condition == 0;
-        plan.removeFile = countNaming(LogTable::Receive, plan.path.c_str()) == 1;
+    case kFolderReceived:
+        planFor(RECEIVELOGRECORD{}, std::nullopt);
         break;
-    }
     default:
         break;
     }
@@ -490,57 +539,20 @@ bool LogRecordActions::CheckDocumentExists(const std::string& path, const std::s
 }
 
 std::string LogRecordActions::GetSubject(long key) {
-    switch (folder()) {
-    case kFolderSent: {
-        SENDLOGRECORD r{};
-        return ReadSentRecord(key, &r) ? ActionFieldText(r.subject, sizeof r.subject)
-                                       : std::string();
-    }
-    case kFolderReceived: {
-        RECEIVELOGRECORD r{};
-        return ReadReceivedRecord(key, &r) ? ActionFieldText(r.subject, sizeof r.subject)
-                                           : std::string();
-    }
-    case kFolderOutbox: {
-        UNSENDLOGRECORD r{};
-        return ReadOutboxRecord(key, &r) ? ActionFieldText(r.subject, sizeof r.subject)
-                                         : std::string();
-    }
-    default:
-        return {};
-    }
+    std::string subject;
+    withShownRecord<false>(key, [&](const auto& r) {
+        subject = ActionFieldText(r.subject, sizeof r.subject);
+        return true;
+    });
+    return subject;
 }
 
 bool LogRecordActions::SetSubject(long key, int row, const std::string& subject) {
-    bool done = false;
-    switch (folder()) {
-    case kFolderSent: {
-        SENDLOGRECORD r{};
-        if (ReadSentRecord(key, &r)) {
-            ActionCopyField(r.subject, sizeof r.subject, subject);
-            done = UpdateSentRecord(key, &r) && m_model.RefreshRow(row, r);
-        }
-        break;
-    }
-    case kFolderReceived: {
-        RECEIVELOGRECORD r{};
-        if (ReadReceivedRecord(key, &r)) {
-            ActionCopyField(r.subject, sizeof r.subject, subject);
-            done = UpdateReceivedRecord(key, &r) && m_model.RefreshRow(row, r);
-        }
-        break;
-    }
-    case kFolderOutbox: {
-        UNSENDLOGRECORD r{};
-        if (ReadOutboxRecord(key, &r)) {
-            ActionCopyField(r.subject, sizeof r.subject, subject);
-            done = UpdateOutboxRecord(key, &r) && m_model.RefreshRow(row, r);
-        }
-        break;
-    }
-    default:
-        break;
-    }
+    const bool done = withShownRecord<false>(key, [&](auto& r) {
+        ActionCopyField(r.subject, sizeof r.subject, subject);
+        return updateByKey(kTableOf<std::remove_cvref_t<decltype(r)>>, key, &r) &&
+               m_model.RefreshRow(row, r);
+    });
     if (done)
         m_selection.RowChanged(row);
     return done;
@@ -591,55 +603,15 @@ void LogRecordActions::MarkReceivedAsRead(bool firstOnly) {
 
 void LogRecordActions::CollectSelectedDocuments(std::vector<std::string>& names,
                                                 std::vector<int>& pages) {
-    const int shown = folder();
     for (int row = 0; row < int(m_model.Rows().size()); ++row) {
         if (!m_selection.IsSelected(row))
             continue;
-        const long key = m_model.Rows()[std::size_t(row)].key;
-        auto add = [&](const char* file, std::size_t size, std::int32_t count) {
-            names.push_back(ActionFieldText(file, size));
-            pages.push_back(count);
-        };
-        switch (shown) {
-        case kFolderSent: {
-            SENDLOGRECORD r{};
-            if (ReadSentRecord(key, &r))
-                add(r.fileName, sizeof r.fileName, r.pages);
-            break;
-        }
-        case kFolderReceived: {
-            RECEIVELOGRECORD r{};
-            if (ReadReceivedRecord(key, &r))
-                add(r.fileName, sizeof r.fileName, r.pages);
-            break;
-        }
-        case kFolderOutbox: {
-            UNSENDLOGRECORD r{};
-            if (ReadOutboxRecord(key, &r))
-                add(r.fileName, sizeof r.fileName, r.pages);
-            break;
-        }
-        case kFolderFoundSent: {
-            S_SENDLOGRECORD r{};
-            if (ReadSentResult(key, &r))
-                add(r.row.fileName, sizeof r.row.fileName, r.row.pages);
-            break;
-        }
-        case kFolderFoundReceived: {
-            S_RECEIVELOGRECORD r{};
-            if (ReadReceivedResult(key, &r))
-                add(r.row.fileName, sizeof r.row.fileName, r.row.pages);
-            break;
-        }
-        case kFolderFoundOutbox: {
-            S_UNSENDLOGRECORD r{};
-            if (ReadOutboxResult(key, &r))
-                add(r.row.fileName, sizeof r.row.fileName, r.row.pages);
-            break;
-        }
-        default:
-            return;
-        }
+        withShownRecord<true>(m_model.Rows()[std::size_t(row)].key, [&](const auto& r) {
+            const auto& logRow = logRowOf(r);
+            names.push_back(ActionFieldText(logRow.fileName, sizeof logRow.fileName));
+            pages.push_back(logRow.pages);
+            return true;
+        });
     }
 }
 
