@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <strings.h>
 #include <system_error>
 #include <type_traits>
@@ -295,34 +296,28 @@ long LogRecordActions::countNaming(LogTable table, const char* path) {
 
 LogRecordActions::DocumentPlan LogRecordActions::planDocument(long key) {
     DocumentPlan plan;
+    // The document goes with the last row of its log that names it, and not while a row of
+    // `other` (the sent log for the outbox, the outbox for the sent log) still names it.
+    auto planFor = [&](auto record, std::optional<LogTable> other) {
+        constexpr LogTable own = kTableOf<decltype(record)>;
+        if (!readByKey(own, key, &record))
+            return;
+        plan.path = ActionFieldText(record.fileName, sizeof record.fileName);
+        if constexpr (own == LogTable::Receive)
+            plan.wasUnread = record.condition == 0;
+        plan.removeFile = countNaming(own, plan.path.c_str()) == 1 &&
+                          (!other || countNaming(*other, plan.path.c_str()) == 0);
+    };
     switch (MainFolderOf(folder())) {
-    case kFolderSent: {
-        SENDLOGRECORD r{};
-        if (!ReadSentRecord(key, &r))
-            return plan;
-        plan.path = ActionFieldText(r.fileName, sizeof r.fileName);
-        plan.removeFile = countNaming(LogTable::Send, plan.path.c_str()) == 1 &&
-                          countNaming(LogTable::Unsend, plan.path.c_str()) == 0;
+    case kFolderSent:
+        planFor(SENDLOGRECORD{}, LogTable::Unsend);
         break;
-    }
-    case kFolderOutbox: {
-        UNSENDLOGRECORD r{};
-        if (!ReadOutboxRecord(key, &r))
-            return plan;
-        plan.path = ActionFieldText(r.fileName, sizeof r.fileName);
-        plan.removeFile = countNaming(LogTable::Unsend, plan.path.c_str()) == 1 &&
-                          countNaming(LogTable::Send, plan.path.c_str()) == 0;
+    case kFolderOutbox:
+        planFor(UNSENDLOGRECORD{}, LogTable::Send);
         break;
-    }
-    case kFolderReceived: {
-        RECEIVELOGRECORD r{};
-        if (!ReadReceivedRecord(key, &r))
-            return plan;
-        plan.path = ActionFieldText(r.fileName, sizeof r.fileName);
-        plan.wasUnread = r.condition == 0;
-        plan.removeFile = countNaming(LogTable::Receive, plan.path.c_str()) == 1;
+    case kFolderReceived:
+        planFor(RECEIVELOGRECORD{}, std::nullopt);
         break;
-    }
     default:
         break;
     }

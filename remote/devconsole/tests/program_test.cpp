@@ -206,6 +206,17 @@ void scriptOnSheet(CWnd* w, bool& sheetSeen, const std::function<void()>& script
     }
 }
 
+// The connection error dialog closed with its button, noted in `seen`; false for any other
+// window.
+bool closeCommError(CWnd* w, bool& seen) {
+    auto* failure = dynamic_cast<CCommErrDlg*>(w);
+    if (!failure)
+        return false;
+    seen = true;
+    mfctest::click(failure->m_hWnd, 2016);
+    return true;
+}
+
 // The program run to its end with `script` on its sheet: `other` sees each window first (true:
 // it took it), the password check is answered with the device's password. What the start
 // answered.
@@ -234,6 +245,16 @@ protected:
         });
     }
     void TearDown() override { orvia::mfc::setMessageBoxHook(nullptr); }
+    // The program's next start talks to the device the test plays, without the first-use
+    // notice.
+    static void useFakeDevice() {
+        SetDeviceName("Fake");
+        HideFirstConfirm();
+    }
+    // Setup items of only the device's password.
+    static std::vector<orvia::devsim::SetupGroup> passwordOnly(const char* password) {
+        return {{"Security", {{{"#155", "Password", password, "W"}, {}}}}};
+    }
 };
 
 // A second start while the first one's sheet is minimised restores it. First in this file: the
@@ -542,8 +563,7 @@ TEST_F(DevconsoleProgramTest, SaveHelpClockAndARefusedNumber) {
     static const orvia::common::HelpSystem recording{recordHtmlHelp, recordWinHelp};
     orvia::common::SetHelpSystem(&recording);
     g_helpShown.clear();
-    SetDeviceName("Fake");
-    HideFirstConfirm();
+    useFakeDevice();
     fakes::FakeDevice device;
     using Item = orvia::devsim::SetupItem;
     device.data.setup = {{"Clock",
@@ -614,18 +634,12 @@ TEST_F(DevconsoleProgramTest, SaveHelpClockAndARefusedNumber) {
             keptAfterRefusal = pages->changed == 1 && pages->value == 100 && app.IsModified();
             mfctest::click(sheet->m_hWnd, IDCANCEL); // the change stays unsaved: No
         };
-        Watcher watcher([&](CWnd* w) {
-            if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
+        EXPECT_FALSE(runOnSheet(app, sheetSeen, script, [&](CWnd* w) {
+            // Counted here, answered by the run.
+            if (dynamic_cast<CCheckPasswordDlg*>(w))
                 ++passwordsAsked;
-                enterPassword(check);
-            } else if (auto* failure = dynamic_cast<CCommErrDlg*>(w)) {
-                commErrorSeen = true;
-                mfctest::click(failure->m_hWnd, 2016);
-            } else {
-                scriptOnSheet(w, sheetSeen, script);
-            }
-        });
-        EXPECT_FALSE(runConsole(app, {}));
+            return closeCommError(w, commErrorSeen);
+        }));
     }
     orvia::mfc::setFileDialogHook(nullptr);
     orvia::common::SetHelpSystem(nullptr);
@@ -681,11 +695,9 @@ TEST_F(DevconsoleProgramTest, SaveHelpClockAndARefusedNumber) {
 // key, which Apply writes to the device; Refresh reading a new call, and a failed Refresh
 // reported with the old rows kept and their entries emptied.
 TEST_F(DevconsoleProgramTest, JournalOrderCallerIdRegisterAndRefresh) {
-    SetDeviceName("Fake");
-    HideFirstConfirm();
+    useFakeDevice();
     fakes::FakeDevice device;
-    using Item = orvia::devsim::SetupItem;
-    device.data.setup = {{"Security", {Item{{"#155", "Password", "1234", "W"}, {}}}}};
+    device.data.setup = passwordOnly("1234");
     device.data.oneTouch = {{"Office", "0123456"}, {"Lab", ""}, {"", ""}};
     device.data.directory = {{"Zoë", "123"}, {"", ""}};
     device.data.journalSize = 3;
@@ -748,35 +760,32 @@ TEST_F(DevconsoleProgramTest, JournalOrderCallerIdRegisterAndRefresh) {
             mfctest::click(calls.m_hWnd, 1022); // its entry is empty now
             mfctest::click(sheet->m_hWnd, IDCANCEL);
         };
-        Watcher watcher([&](CWnd* w) {
+        auto seeRegister = [&](CRegisterDlg* reg) {
+            if (registerSeen)
+                return;
+            registerSeen = true;
+            fs::create_directories(ORVIA_PICTURES);
+            reg->GetWidget()->grab().save(ORVIA_PICTURES "/devconsole_register.png");
+            // The arrow between the fields and the key list is its picture, not a text.
+            auto* arrow =
+                qobject_cast<QLabel*>(orvia::mfc::widgetOf(reg->GetDlgItem(2024)->m_hWnd));
+            ASSERT_NE(arrow, nullptr);
+            EXPECT_TRUE(arrow->text().isEmpty());
+            EXPECT_EQ(arrow->pixmap().size(), QSize(18, 14));
+            CString text;
+            reg->GetDlgItemText(1016, text);
+            registerName = text.GetString();
+            reg->GetDlgItemText(1018, text);
+            registerNumber = text.GetString();
+            mfctest::click(reg->m_hWnd, IDOK);
+        };
+        EXPECT_FALSE(runOnSheet(app, sheetSeen, script, [&](CWnd* w) {
             if (auto* reg = dynamic_cast<CRegisterDlg*>(w)) {
-                if (registerSeen)
-                    return;
-                registerSeen = true;
-                fs::create_directories(ORVIA_PICTURES);
-                reg->GetWidget()->grab().save(ORVIA_PICTURES "/devconsole_register.png");
-                // The arrow between the fields and the key list is its picture, not a text.
-                auto* arrow =
-                    qobject_cast<QLabel*>(orvia::mfc::widgetOf(reg->GetDlgItem(2024)->m_hWnd));
-                ASSERT_NE(arrow, nullptr);
-                EXPECT_TRUE(arrow->text().isEmpty());
-                EXPECT_EQ(arrow->pixmap().size(), QSize(18, 14));
-                CString text;
-                reg->GetDlgItemText(1016, text);
-                registerName = text.GetString();
-                reg->GetDlgItemText(1018, text);
-                registerNumber = text.GetString();
-                mfctest::click(reg->m_hWnd, IDOK);
-            } else if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
-                enterPassword(check);
-            } else if (auto* failure = dynamic_cast<CCommErrDlg*>(w)) {
-                commErrorSeen = true;
-                mfctest::click(failure->m_hWnd, 2016);
-            } else {
-                scriptOnSheet(w, sheetSeen, script);
+                seeRegister(reg);
+                return true;
             }
-        });
-        EXPECT_FALSE(runConsole(app, {}));
+            return closeCommError(w, commErrorSeen);
+        }));
     }
     const std::vector<std::string> texts = boxTexts();
     ASSERT_TRUE(sheetSeen) << ::testing::PrintToString(texts);
@@ -814,11 +823,9 @@ TEST_F(DevconsoleProgramTest, JournalOrderCallerIdRegisterAndRefresh) {
 // the directory is full), one deleted and taken out of the broadcast list that held it, an
 // empty number refused; Apply writes exactly these changes to the device.
 TEST_F(DevconsoleProgramTest, DirectoryEntriesChangedAddedAndDeleted) {
-    SetDeviceName("Fake");
-    HideFirstConfirm();
+    useFakeDevice();
     fakes::FakeDevice device;
-    using Item = orvia::devsim::SetupItem;
-    device.data.setup = {{"Security", {Item{{"#155", "Password", "1234", "W"}, {}}}}};
+    device.data.setup = passwordOnly("1234");
     device.data.oneTouch = {{"", ""}, {"Office", "0123"}};
     device.data.members = 3;
     device.data.lists = {{259, 261, 0}}; // directory entries 1 and 3 (256 + 2 keys + entry)
@@ -889,11 +896,9 @@ TEST_F(DevconsoleProgramTest, DirectoryEntriesChangedAddedAndDeleted) {
 // list edited in the Broadcast dialog: a typed number, the same number refused, a candidate
 // added until the list is full, a member removed. Apply writes exactly these changes.
 TEST_F(DevconsoleProgramTest, OneTouchKeysAndBroadcastMembers) {
-    SetDeviceName("Fake");
-    HideFirstConfirm();
+    useFakeDevice();
     fakes::FakeDevice device;
-    using Item = orvia::devsim::SetupItem;
-    device.data.setup = {{"Security", {Item{{"#155", "Password", "1234", "W"}, {}}}}};
+    device.data.setup = passwordOnly("1234");
     device.data.oneTouch = {{"", ""}, {"", ""}, {"Anna", "011"}, {"Ben", "012"}};
     device.data.members = 3;
     // Codes: keys 256..259, the directory entry 260, typed numbers from 261.
@@ -1012,11 +1017,9 @@ TEST_F(DevconsoleProgramTest, OneTouchKeysAndBroadcastMembers) {
 // Change and Delete disabled; Broadcast... still shows the members, with nothing to add, remove
 // or confirm.
 TEST_F(DevconsoleProgramTest, OneTouchKeysReadOnlyWithoutThePassword) {
-    SetDeviceName("Fake");
-    HideFirstConfirm();
+    useFakeDevice();
     fakes::FakeDevice device;
-    using Item = orvia::devsim::SetupItem;
-    device.data.setup = {{"Security", {Item{{"#155", "Password", "", "W"}, {}}}}};
+    device.data.setup = passwordOnly("");
     device.data.oneTouch = {{"", ""}, {"Anna", "011"}};
     device.data.members = 2;
     device.data.lists = {{257, 0}};
@@ -1094,8 +1097,7 @@ TEST_F(DevconsoleProgramTest, OneTouchKeysReadOnlyWithoutThePassword) {
 // back restores the device's time. Apply writes exactly the changed items (the three addresses
 // with the one changed); item 443 is looked at and never written.
 TEST_F(DevconsoleProgramTest, SetupItemsModifiedAndApplied) {
-    SetDeviceName("Fake");
-    HideFirstConfirm();
+    useFakeDevice();
     fakes::FakeDevice device;
     using Item = orvia::devsim::SetupItem;
     device.data.setup = {
@@ -1301,8 +1303,7 @@ TEST_F(DevconsoleProgramTest, SetupItemsModifiedAndApplied) {
 // Without the device's password the setup items are shown, not changed: the clock's pickers
 // and its check box disabled, and in the Modify Feature dialog every editor and OK.
 TEST_F(DevconsoleProgramTest, SetupItemsReadOnlyWithoutThePassword) {
-    SetDeviceName("Fake");
-    HideFirstConfirm();
+    useFakeDevice();
     fakes::FakeDevice device;
     using Item = orvia::devsim::SetupItem;
     device.data.setup = {
@@ -1349,8 +1350,7 @@ TEST_F(DevconsoleProgramTest, SetupItemsReadOnlyWithoutThePassword) {
 // past 32767 shows its value without a usable spin; a choice whose code is not 1 disables the
 // code field.
 TEST_F(DevconsoleProgramTest, SetupPageShapesAndDisabledEditors) {
-    SetDeviceName("Fake");
-    HideFirstConfirm();
+    useFakeDevice();
     using Item = orvia::devsim::SetupItem;
     struct Shape {
         const char* name;
