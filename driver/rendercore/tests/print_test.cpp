@@ -160,6 +160,41 @@ TEST_F(PrintThroughDriver, PbmPagesComeBackFromTheJobStreamDotForDot) {
     }
 }
 
+// Each page of a job is drawn in the one band the driver reuses from page to page and goes out
+// from it; no page keeps anything of the one before.
+TEST_F(PrintThroughDriver, EveryPageOfAJobComesBackAsPrinted) {
+    const PnmImage pages[] = {samplePage(1200, 1500, 11), samplePage(1100, 1400, 12)};
+    {
+        std::ofstream all(m_dir / "two.pbm", std::ios::binary);
+        for (int i = 0; i < 2; ++i) {
+            fs::path one = m_dir / ("page" + std::to_string(i) + ".pbm");
+            orvia::testing::writePnm(one, pages[i]);
+            const auto bytes = readBytes(one);
+            all.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+    }
+    for (bool landscape : {false, true}) {
+        SCOPED_TRACE(landscape ? "landscape" : "portrait");
+        std::vector<std::string> args{
+            "--printer", "Office", "--pbm", (m_dir / "two.pbm").string(), "--resolution", "300"};
+        if (landscape)
+            args.push_back("--landscape");
+        auto js = print(args, landscape ? "two-landscape" : "two-portrait");
+        ASSERT_TRUE(js.error.empty()) << js.error;
+        ASSERT_EQ(js.pages, 2);
+        for (int page = 1; page <= 2; ++page) {
+            SCOPED_TRACE(page);
+            PnmImage decoded = stackPage(js, page, m_dir);
+            ASSERT_GT(decoded.width, 0);
+            const PnmImage& input = pages[page - 1];
+            PnmImage expected =
+                landscape ? pamflip(onPage(input, decoded.height, decoded.width), {"-r90"}, m_dir)
+                          : onPage(input, decoded.width, decoded.height);
+            EXPECT_EQ(differingPixels(decoded, expected), 0);
+        }
+    }
+}
+
 TEST_F(PrintThroughDriver, UsbPortCarriesTheJobToTheSimulatedDevice) {
     fs::path capture = m_dir / "usb-capture.bin";
     orvia::testing::ChildProcess devsim("devsim", {"--usb", "drvsim", "--print-capture", capture});
