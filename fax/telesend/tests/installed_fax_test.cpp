@@ -226,14 +226,13 @@ TEST_F(InstalledFaxTest, AProgramKilledWhileItAwaitsTheResultDoesNotSendTheFaxAg
     program = suite().start({"telesend"});
     ASSERT_TRUE(waitUntil([&] { return ::FindWindow(kFrameClass, nullptr) != nullptr; }))
         << program.output();
-    // 2026-12-20 11:00:00, 60 s, 1 page, result 0, reported until the job is logged with it.
+    // 2026-12-20 11:00:00, 60 s, 1 page, result 0, reported once, as the program starts: the
+    // device tells a result once, whenever it comes, and the program must not miss it.
+    ASSERT_TRUE(suite().deviceCommand("event 36 01 ea070c140b0000003c0001000000"));
     const std::string sent = "SELECT count(*) FROM SENDLOG WHERE [Recipient Telephone Number] = "
                              "'0711 6'";
-    ASSERT_TRUE(waitUntil([&] {
-        suite().deviceCommand("event 36 01 ea070c140b0000003c0001000000");
-        return sqliteTool(log, sent) == "1\n";
-    })) << suite().deviceLogText()
-        << program.output();
+    ASSERT_TRUE(waitUntil([&] { return sqliteTool(log, sent) == "1\n"; }))
+        << suite().deviceLogText() << program.output();
     EXPECT_EQ(sqliteTool(log, "SELECT Date, [Page number], [Communication Result] FROM SENDLOG "
                               "WHERE [Recipient Telephone Number] = '0711 6'"),
               "2026-12-20 11:00:00|1|0\n");
@@ -286,10 +285,8 @@ TEST_F(InstalledFaxTest, AFaxWaitingInAPausedQueueIsSentWhenTheQueueGoesOn) {
     ASSERT_TRUE(::SetPrinter(printer, 0, nullptr, PRINTER_CONTROL_RESUME));
     ASSERT_TRUE(waitUntil([&] { return deviceSaid("faxjob complete dest=/0711 7 pages=1"); }))
         << suite().deviceLogText() << program.output();
-    ASSERT_TRUE(waitUntil([&] {
-        suite().deviceCommand("event 36 01 ea070c150c0000003c0001000000");
-        return sqliteTool(log, sent) == "1\n";
-    })) << program.output();
+    ASSERT_TRUE(suite().deviceCommand("event 36 01 ea070c150c0000003c0001000000"));
+    ASSERT_TRUE(waitUntil([&] { return sqliteTool(log, sent) == "1\n"; })) << program.output();
     EXPECT_EQ(sqliteTool(log, "SELECT Date, [Communication Result] FROM SENDLOG WHERE "
                               "[Recipient Telephone Number] = '0711 7'"),
               "2026-12-21 12:00:00|0\n");
