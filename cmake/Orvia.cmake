@@ -174,8 +174,12 @@ function(orvia_test name)
   # The suite's modules each export the common classes they are built with, so a program that
   # loads two has two identical definitions of each (the dynamic linker binds one): the check
   # of one definition per name reports only definitions that differ in size.
+  # The sanitizer runtime of this compiler takes some thread-local blocks for an old C library's
+  # header and reads past them while the leak check stops the threads at exit; its tracer then
+  # dies now and then ("Tracer caught signal 11") and the program exits 1 with no leak found.
+  # Not intercepting __tls_get_addr avoids that misreading.
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVIA_BIN=${CMAKE_BINARY_DIR}/bin;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=1;UBSAN_OPTIONS=print_stacktrace=1"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVIA_BIN=${CMAKE_BINARY_DIR}/bin;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=1:intercept_tls_get_addr=0;UBSAN_OPTIONS=print_stacktrace=1"
     LABELS "${A_LABELS}")
 endfunction()
 

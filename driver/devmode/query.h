@@ -164,6 +164,16 @@ public:
         m_q.setCount(m_written);
         return ERROR_SUCCESS;
     }
+    // The close of an answer that may hold no record: with none, a size and count of 0 and the
+    // answer `none`; else as finish().
+    DWORD finishOr(DWORD none) const {
+        if (m_records == 0) {
+            *m_q.size = 0;
+            m_q.setCount(0);
+            return none;
+        }
+        return finish();
+    }
 
 private:
     const Query& m_q;

@@ -416,21 +416,39 @@ LONG minimumDown(const FilterState& s) {
     return minimumAlong(s, s.current.xform.eM21, s.current.xform.eM22);
 }
 
-void widenExtent(LONG& origin, LONG& extent, LONG m) {
-    const LONG size = std::labs(extent);
+namespace {
+
+// A record may put its coordinates at the ends of the range: the sums are made wide and a
+// widened span stops at the ends.
+LONG fitLong(long long v) {
+    return LONG(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+}
+
+void widenWide(long long& origin, long long& extent, LONG m) {
+    const long long size = extent < 0 ? -extent : extent;
     if (size >= m) {
         return;
     }
-    const LONG sign = extent < 0 ? -1 : 1;
+    const long long sign = extent < 0 ? -1 : 1;
     origin -= sign * ((m - size) / 2);
     extent = sign * m;
 }
 
+} // namespace
+
+void widenExtent(LONG& origin, LONG& extent, LONG m) {
+    long long o = origin, e = extent;
+    widenWide(o, e, m);
+    origin = fitLong(o);
+    extent = fitLong(e);
+}
+
 void widenRect(RECT& r, LONG mx, LONG my) {
     auto side = [](LONG& a, LONG& b, LONG m) {
-        LONG e = b - a;
-        widenExtent(a, e, m);
-        b = a + e;
+        long long from = a, e = (long long)b - a;
+        widenWide(from, e, m);
+        a = fitLong(from);
+        b = fitLong(from + e);
     };
     side(r.left, r.right, mx);
     side(r.top, r.bottom, my);

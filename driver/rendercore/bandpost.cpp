@@ -56,8 +56,15 @@ SURFOBJ* ensureSurface(HSURF& h, LONG width, LONG height, ULONG format) {
     return EngLockSurface(h);
 }
 
+void countRows(PDEV& p, LONG rows, std::size_t bytes) {
+    LONG counted = rows - p.textOverhangAbove - p.textOverhangBelow;
+    if (counted > 0) {
+        p.pageByteCount += DWORD(counted) * DWORD(bytes);
+    }
+}
+
 void copyRows(PDEV& p, const SURFOBJ* band) {
-    SURFOBJ* page = EngLockSurface(p.pageBitmap);
+    SURFOBJ* page = pageImage(p);
     if (!page || !band->pvScan0) {
         return;
     }
@@ -69,10 +76,7 @@ void copyRows(PDEV& p, const SURFOBJ* band) {
             static_cast<BYTE*>(page->pvScan0) + std::ptrdiff_t(p.bandTop + r) * page->lDelta,
             static_cast<const BYTE*>(band->pvScan0) + std::ptrdiff_t(r) * band->lDelta, bytes);
     }
-    LONG counted = rows - p.textOverhangAbove - p.textOverhangBelow;
-    if (counted > 0) {
-        p.pageByteCount += DWORD(counted) * DWORD(bytes);
-    }
+    countRows(p, rows, bytes);
 }
 
 // Band dumps: BMP files of each stage, written as the page goes. They go to a folder of the
@@ -266,9 +270,8 @@ void beginBandPage(PDEV& p) {
             }
         }
     }
-    if (SURFOBJ* page = EngLockSurface(p.pageBitmap)) {
-        std::memset(page->pvBits, 0xFF, page->cjBits);
-    }
+    // Cleared when the first band reaches it: a page drawn in one band never does.
+    p.bPageBitmapStale = true;
 }
 
 void endBandPage(PDEV& p) {
@@ -283,6 +286,27 @@ void endBandPage(PDEV& p) {
     closeDump(p.dumps[kDumpSource], false);
     closeDump(p.dumps[kDumpGray], true);
     closeDump(p.dumps[kDumpBilevel], true);
+}
+
+SURFOBJ* pageImage(PDEV& p) {
+    SURFOBJ* page = EngLockSurface(p.pageBitmap);
+    if (page && p.bPageBitmapStale) {
+        std::memset(page->pvBits, 0xFF, page->cjBits);
+        p.bPageBitmapStale = false;
+    }
+    return page;
+}
+
+bool bandIsPage(PDEV& p, const SURFOBJ* band, LONG nextTop) {
+    const SURFOBJ* page = EngLockSurface(p.pageBitmap);
+    return page && band && band->pvBits && band->iBitmapFormat == BMF_1BPP && p.bandTop == 0 &&
+           nextTop >= p.pageHeight && band->sizlBitmap.cx == page->sizlBitmap.cx &&
+           band->sizlBitmap.cy == page->sizlBitmap.cy && band->lDelta == page->lDelta &&
+           band->cjBits == page->cjBits;
+}
+
+void keepBandAsPage(PDEV& p, const SURFOBJ* band) {
+    countRows(p, p.pageHeight, std::size_t(band->lDelta));
 }
 
 void foldBand(PDEV& p, SURFOBJ* band) {

@@ -115,6 +115,7 @@ struct PDEV {
     LONG pageWidth, pageHeight, bandWidth, bandHeight, bandLeft, bandTop;
     LONG textOverhangAbove, textOverhangBelow;
     HSURF pageBitmap;
+    bool bPageBitmapStale; // it still holds an earlier page
     DWORD bRaster;
     // output buffer
     DWORD cbBufferCapacity;
@@ -283,6 +284,13 @@ bool compressBandJbig(PDEV& p, SURFOBJ* so);
 bool rotateBitmap(const SURFOBJ* src, SURFOBJ* dst);
 bool sendMonoImage(PDEV& p, SURFOBJ* so);
 void foldBand(PDEV& p, SURFOBJ* band);
+// The last band of a page that is all of it, 1 bit and laid out as the page bitmap: it goes out
+// as the page image itself, and the page bitmap (the same bits again) is never written.
+bool bandIsPage(PDEV& p, const SURFOBJ* band, LONG nextTop);
+// Counts such a band's rows as folding it would.
+void keepBandAsPage(PDEV& p, const SURFOBJ* band);
+// The page bitmap, cleared first when no band of this page has reached it yet.
+SURFOBJ* pageImage(PDEV& p);
 void beginBandPage(PDEV& p);
 void endBandPage(PDEV& p);
 void readDebugSettings(PDEV& p);

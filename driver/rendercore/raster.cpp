@@ -471,13 +471,20 @@ extern "C" ORVIA_EXPORT BOOL DrvNextBand(SURFOBJ* so, POINTL* origin) {
     if (!p) {
         return result;
     }
-    foldBand(*p, so);
-    if (so->pvBits) {
-        std::memset(so->pvBits, 0xFF, so->cjBits);
-    }
     LONG next = p->bandTop + p->bandHeight - p->textOverhangBelow - p->textOverhangAbove;
     if (next <= p->bandTop) {
         next = p->bandTop + 1; // a band always moves the page on
+    }
+    // A page in one band is sent from the band: a copy in the page bitmap would hold the page
+    // twice for the same bytes.
+    const bool whole = bandIsPage(*p, so, next);
+    if (whole) {
+        keepBandAsPage(*p, so);
+    } else {
+        foldBand(*p, so);
+        if (so->pvBits) {
+            std::memset(so->pvBits, 0xFF, so->cjBits);
+        }
     }
     if (next < p->pageHeight) {
         *origin = {0, next};
@@ -486,8 +493,11 @@ extern "C" ORVIA_EXPORT BOOL DrvNextBand(SURFOBJ* so, POINTL* origin) {
         return TRUE;
     }
     *origin = {-1, -1};
-    if (SURFOBJ* page = EngLockSurface(p->pageBitmap)) {
+    if (SURFOBJ* page = whole ? so : pageImage(*p)) {
         sendMonoImage(*p, page);
+    }
+    if (whole) {
+        std::memset(so->pvBits, 0xFF, so->cjBits);
     }
     endBandPage(*p);
     if (p->flState & STATE_PAGE_OPEN) {

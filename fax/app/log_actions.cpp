@@ -10,8 +10,10 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <strings.h>
 #include <system_error>
+#include <type_traits>
 
 namespace orvia::faxapp {
 
@@ -186,6 +188,60 @@ template <class R> int LogRecordActions::updateByKey(LogTable table, long key, c
     return updated == 1 && error == 0 && closed ? 1 : 0;
 }
 
+namespace {
+
+// The table each kind of row is read from and written to.
+template <class R> constexpr bool kNoLogTable = false;
+template <class R>
+constexpr LogTable kTableOf = [] {
+    static_assert(kNoLogTable<R>, "a row of no log table");
+    return LogTable::Send;
+}();
+template <> constexpr LogTable kTableOf<SENDLOGRECORD> = LogTable::Send;
+template <> constexpr LogTable kTableOf<RECEIVELOGRECORD> = LogTable::Receive;
+template <> constexpr LogTable kTableOf<UNSENDLOGRECORD> = LogTable::Unsend;
+template <> constexpr LogTable kTableOf<S_SENDLOGRECORD> = LogTable::WorkSend;
+template <> constexpr LogTable kTableOf<S_RECEIVELOGRECORD> = LogTable::WorkReceive;
+template <> constexpr LogTable kTableOf<S_UNSENDLOGRECORD> = LogTable::WorkUnsend;
+
+// The log's row a row stands for: a result row holds it.
+template <class R> const auto& logRowOf(const R& r) {
+    if constexpr (requires { r.row; })
+        return r.row;
+    else
+        return r;
+}
+
+} // namespace
+
+template <bool withResults, class Use> bool LogRecordActions::withShownRecord(long key, Use use) {
+    auto read = [&](auto record) {
+        return readByKey(kTableOf<decltype(record)>, key, &record) && use(record);
+    };
+    auto readResult = [&](auto record) {
+        if constexpr (withResults)
+            return read(record);
+        else
+            return false;
+    };
+    switch (folder()) {
+    case kFolderSent:
+        return read(SENDLOGRECORD{});
+    case kFolderReceived:
+        return read(RECEIVELOGRECORD{});
+    case kFolderOutbox:
+        return read(UNSENDLOGRECORD{});
+    case kFolderFoundSent:
+        return readResult(S_SENDLOGRECORD{});
+    case kFolderFoundReceived:
+        return readResult(S_RECEIVELOGRECORD{});
+    case kFolderFoundOutbox:
+        return readResult(S_UNSENDLOGRECORD{});
+    default:
+        return false;
+    }
+}
+
 int LogRecordActions::ReadSentRecord(long key, SENDLOGRECORD* r) {
     return readByKey(LogTable::Send, key, r);
 }
@@ -240,34 +296,28 @@ long LogRecordActions::countNaming(LogTable table, const char* path) {
 
 LogRecordActions::DocumentPlan LogRecordActions::planDocument(long key) {
     DocumentPlan plan;
+    // The document goes with the last row of its log that names it, and not while a row of
+    // `other` (the sent log for the outbox, the outbox for the sent log) still names it.
+    auto planFor = [&](auto record, std::optional<LogTable> other) {
+        constexpr LogTable own = kTableOf<decltype(record)>;
+        if (!readByKey(own, key, &record))
+            return;
+        plan.path = ActionFieldText(record.fileName, sizeof record.fileName);
+        if constexpr (own == LogTable::Receive)
+            plan.wasUnread = record.condition == 0;
+        plan.removeFile = countNaming(own, plan.path.c_str()) == 1 &&
+                          (!other || countNaming(*other, plan.path.c_str()) == 0);
+    };
     switch (MainFolderOf(folder())) {
-    case kFolderSent: {
-        SENDLOGRECORD r{};
-        if (!ReadSentRecord(key, &r))
-            return plan;
-        plan.path = ActionFieldText(r.fileName, sizeof r.fileName);
-        plan.removeFile = countNaming(LogTable::Send, plan.path.c_str()) == 1 &&
-                          countNaming(LogTable::Unsend, plan.path.c_str()) == 0;
+    case kFolderSent:
+        planFor(SENDLOGRECORD{}, LogTable::Unsend);
         break;
-    }
-    case kFolderOutbox: {
-        UNSENDLOGRECORD r{};
-        if (!ReadOutboxRecord(key, &r))
-            return plan;
-        plan.path = ActionFieldText(r.fileName, sizeof r.fileName);
-        plan.removeFile = countNaming(LogTable::Unsend, plan.path.c_str()) == 1 &&
-                          countNaming(LogTable::Send, plan.path.c_str()) == 0;
+    case kFolderOutbox:
+        planFor(UNSENDLOGRECORD{}, LogTable::Send);
         break;
-    }
-    case kFolderReceived: {
-        RECEIVELOGRECORD r{};
-        if (!ReadReceivedRecord(key, &r))
-            return plan;
-        plan.path = ActionFieldText(r.fileName, sizeof r.fileName);
-        plan.wasUnread = r.condition == 0;
-        plan.removeFile = countNaming(LogTable::Receive, plan.path.c_str()) == 1;
+    case kFolderReceived:
+        planFor(RECEIVELOGRECORD{}, std::nullopt);
         break;
-    }
     default:
         break;
     }
@@ -489,57 +539,20 @@ bool LogRecordActions::CheckDocumentExists(const std::string& path, const std::s
 }
 
 std::string LogRecordActions::GetSubject(long key) {
-    switch (folder()) {
-    case kFolderSent: {
-        SENDLOGRECORD r{};
-        return ReadSentRecord(key, &r) ? ActionFieldText(r.subject, sizeof r.subject)
-                                       : std::string();
-    }
-    case kFolderReceived: {
-        RECEIVELOGRECORD r{};
-        return ReadReceivedRecord(key, &r) ? ActionFieldText(r.subject, sizeof r.subject)
-                                           : std::string();
-    }
-    case kFolderOutbox: {
-        UNSENDLOGRECORD r{};
-        return ReadOutboxRecord(key, &r) ? ActionFieldText(r.subject, sizeof r.subject)
-                                         : std::string();
-    }
-    default:
-        return {};
-    }
+    std::string subject;
+    withShownRecord<false>(key, [&](const auto& r) {
+        subject = ActionFieldText(r.subject, sizeof r.subject);
+        return true;
+    });
+    return subject;
 }
 
 bool LogRecordActions::SetSubject(long key, int row, const std::string& subject) {
-    bool done = false;
-    switch (folder()) {
-    case kFolderSent: {
-        SENDLOGRECORD r{};
-        if (ReadSentRecord(key, &r)) {
-            ActionCopyField(r.subject, sizeof r.subject, subject);
-            done = UpdateSentRecord(key, &r) && m_model.RefreshRow(row, r);
-        }
-        break;
-    }
-    case kFolderReceived: {
-        RECEIVELOGRECORD r{};
-        if (ReadReceivedRecord(key, &r)) {
-            ActionCopyField(r.subject, sizeof r.subject, subject);
-            done = UpdateReceivedRecord(key, &r) && m_model.RefreshRow(row, r);
-        }
-        break;
-    }
-    case kFolderOutbox: {
-        UNSENDLOGRECORD r{};
-        if (ReadOutboxRecord(key, &r)) {
-            ActionCopyField(r.subject, sizeof r.subject, subject);
-            done = UpdateOutboxRecord(key, &r) && m_model.RefreshRow(row, r);
-        }
-        break;
-    }
-    default:
-        break;
-    }
+    const bool done = withShownRecord<false>(key, [&](auto& r) {
+        ActionCopyField(r.subject, sizeof r.subject, subject);
+        return updateByKey(kTableOf<std::remove_cvref_t<decltype(r)>>, key, &r) &&
+               m_model.RefreshRow(row, r);
+    });
     if (done)
         m_selection.RowChanged(row);
     return done;
@@ -590,88 +603,97 @@ void LogRecordActions::MarkReceivedAsRead(bool firstOnly) {
 
 void LogRecordActions::CollectSelectedDocuments(std::vector<std::string>& names,
                                                 std::vector<int>& pages) {
-    const int shown = folder();
     for (int row = 0; row < int(m_model.Rows().size()); ++row) {
         if (!m_selection.IsSelected(row))
             continue;
-        const long key = m_model.Rows()[std::size_t(row)].key;
-        auto add = [&](const char* file, std::size_t size, std::int32_t count) {
-            names.push_back(ActionFieldText(file, size));
-            pages.push_back(count);
-        };
-        switch (shown) {
-        case kFolderSent: {
-            SENDLOGRECORD r{};
-            if (ReadSentRecord(key, &r))
-                add(r.fileName, sizeof r.fileName, r.pages);
-            break;
-        }
-        case kFolderReceived: {
-            RECEIVELOGRECORD r{};
-            if (ReadReceivedRecord(key, &r))
-                add(r.fileName, sizeof r.fileName, r.pages);
-            break;
-        }
-        case kFolderOutbox: {
-            UNSENDLOGRECORD r{};
-            if (ReadOutboxRecord(key, &r))
-                add(r.fileName, sizeof r.fileName, r.pages);
-            break;
-        }
-        case kFolderFoundSent: {
-            S_SENDLOGRECORD r{};
-            if (ReadSentResult(key, &r))
-                add(r.row.fileName, sizeof r.row.fileName, r.row.pages);
-            break;
-        }
-        case kFolderFoundReceived: {
-            S_RECEIVELOGRECORD r{};
-            if (ReadReceivedResult(key, &r))
-                add(r.row.fileName, sizeof r.row.fileName, r.row.pages);
-            break;
-        }
-        case kFolderFoundOutbox: {
-            S_UNSENDLOGRECORD r{};
-            if (ReadOutboxResult(key, &r))
-                add(r.row.fileName, sizeof r.row.fileName, r.row.pages);
-            break;
-        }
-        default:
-            return;
-        }
+        withShownRecord<true>(m_model.Rows()[std::size_t(row)].key, [&](const auto& r) {
+            const auto& logRow = logRowOf(r);
+            names.push_back(ActionFieldText(logRow.fileName, sizeof logRow.fileName));
+            pages.push_back(logRow.pages);
+            return true;
+        });
     }
 }
+
+namespace {
+
+// What a drag reads of a log: the result row and the log row it names, and the texts that name
+// the row's document when that is missing.
+template <class Record, auto field> std::string fieldTextOf(const Record& r) {
+    return ActionFieldText(r.*field, sizeof(r.*field));
+}
+template <class Found, class Record> struct DraggedLog {
+    using FoundRow = Found;
+    int (LogRecordActions::*readFound)(long, Found*);
+    int (LogRecordActions::*readRecord)(long, Record*);
+    std::int32_t Found::*logKey;
+    UINT caption, fileMissing, noFile;
+    std::string (*party)(const Record&);
+    LOGDATETIME Record::*date;
+};
+constexpr DraggedLog<S_SENDLOGRECORD, SENDLOGRECORD> kSentDrag{
+    &LogRecordActions::ReadSentResult,
+    &LogRecordActions::ReadSentRecord,
+    &S_SENDLOGRECORD::sendKey,
+    kChangeDestinationCaption,
+    kSentFileMissingText,
+    kSentNoFileText,
+    fieldTextOf<SENDLOGRECORD, &SENDLOGRECORD::name>,
+    &SENDLOGRECORD::date};
+constexpr DraggedLog<S_RECEIVELOGRECORD, RECEIVELOGRECORD> kReceivedDrag{
+    &LogRecordActions::ReadReceivedResult,
+    &LogRecordActions::ReadReceivedRecord,
+    &S_RECEIVELOGRECORD::reseveKey,
+    kForwardCaption,
+    kReceivedFileMissingText,
+    kReceivedNoFileText,
+    fieldTextOf<RECEIVELOGRECORD, &RECEIVELOGRECORD::senderInfo>,
+    &RECEIVELOGRECORD::date};
+constexpr DraggedLog<S_UNSENDLOGRECORD, UNSENDLOGRECORD> kOutboxDrag{
+    &LogRecordActions::ReadOutboxResult,
+    &LogRecordActions::ReadOutboxRecord,
+    &S_UNSENDLOGRECORD::unsendKey,
+    kChangeDestinationCaption,
+    kSentFileMissingText,
+    kSentNoFileText,
+    fieldTextOf<UNSENDLOGRECORD, &UNSENDLOGRECORD::name>,
+    &UNSENDLOGRECORD::start};
+
+} // namespace
 
 DragData LogRecordActions::WriteDragData(std::vector<BYTE>& data, bool clipboardMode) {
     const int shown = folder();
     data = DragMarkerBytes();
     int first = 0;
     const long firstKey = NextSelectedKey(first);
-    auto missing = [&](const std::string& file, UINT withFile, UINT withoutFile,
-                       const std::string& name, const std::string& date) {
-        return file.empty() ? FormatWithTexts(text(withoutFile), {name, date})
-                            : FormatWithTexts(text(withFile), {name, date, file});
+    const bool results =
+        shown == kFolderFoundSent || shown == kFolderFoundReceived || shown == kFolderFoundOutbox;
+    // The log record a shown row stands for (a result row names it) read into `r`, its document
+    // checked: the record's key, or -1 when a read fails or the user gave up on the document.
+    auto readDragged = [&](const auto& log, long key, auto& r) -> long {
+        if (key < 0)
+            return -1;
+        if (results) {
+            typename std::remove_cvref_t<decltype(log)>::FoundRow found{};
+            if (!(this->*log.readFound)(key, &found))
+                return -1;
+            key = found.*log.logKey;
+        }
+        if (!(this->*log.readRecord)(key, &r))
+            return -1;
+        const std::string file = ActionFieldText(r.fileName, sizeof r.fileName);
+        const std::string party = log.party(r), date = FormatRecordDate(r.*log.date);
+        const std::string missing =
+            file.empty() ? FormatWithTexts(text(log.noFile), {party, date})
+                         : FormatWithTexts(text(log.fileMissing), {party, date, file});
+        return CheckDocumentExists(file, text(log.caption), missing) ? key : -1;
     };
     switch (shown) {
     case kFolderSent:
     case kFolderFoundSent: {
-        if (firstKey < 0)
-            return DragData::Failed;
-        long key = firstKey;
-        if (shown == kFolderFoundSent) {
-            S_SENDLOGRECORD found{};
-            if (!ReadSentResult(firstKey, &found))
-                return DragData::Failed;
-            key = found.sendKey;
-        }
         SENDLOGRECORD r{};
-        if (!ReadSentRecord(key, &r))
-            return DragData::Failed;
-        const std::string file = ActionFieldText(r.fileName, sizeof r.fileName);
-        if (!CheckDocumentExists(file, text(kChangeDestinationCaption),
-                                 missing(file, kSentFileMissingText, kSentNoFileText,
-                                         ActionFieldText(r.name, sizeof r.name),
-                                         FormatRecordDate(r.date))))
+        const long key = readDragged(kSentDrag, firstKey, r);
+        if (key < 0)
             return DragData::Failed;
         data = DragDataBytes({kDragSent, {std::int32_t(key)}});
         const int retry = CheckRetryInOutbox(true, r);
@@ -690,21 +712,9 @@ DragData LogRecordActions::WriteDragData(std::vector<BYTE>& data, bool clipboard
         for (int row = 0; row < int(m_model.Rows().size()); ++row) {
             if (!m_selection.IsSelected(row))
                 continue;
-            long key = m_model.Rows()[std::size_t(row)].key;
-            if (shown == kFolderFoundReceived) {
-                S_RECEIVELOGRECORD found{};
-                if (!ReadReceivedResult(key, &found))
-                    return DragData::Failed;
-                key = found.reseveKey;
-            }
             RECEIVELOGRECORD r{};
-            if (!ReadReceivedRecord(key, &r))
-                return DragData::Failed;
-            const std::string file = ActionFieldText(r.fileName, sizeof r.fileName);
-            if (!CheckDocumentExists(file, text(kForwardCaption),
-                                     missing(file, kReceivedFileMissingText, kReceivedNoFileText,
-                                             ActionFieldText(r.senderInfo, sizeof r.senderInfo),
-                                             FormatRecordDate(r.date))))
+            const long key = readDragged(kReceivedDrag, m_model.Rows()[std::size_t(row)].key, r);
+            if (key < 0)
                 return DragData::Failed;
             rows.keys.push_back(std::int32_t(key));
         }
@@ -715,23 +725,9 @@ DragData LogRecordActions::WriteDragData(std::vector<BYTE>& data, bool clipboard
     }
     case kFolderOutbox:
     case kFolderFoundOutbox: {
-        if (firstKey < 0)
-            return DragData::Failed;
-        long key = firstKey;
-        if (shown == kFolderFoundOutbox) {
-            S_UNSENDLOGRECORD found{};
-            if (!ReadOutboxResult(firstKey, &found))
-                return DragData::Failed;
-            key = found.unsendKey;
-        }
         UNSENDLOGRECORD r{};
-        if (!ReadOutboxRecord(key, &r))
-            return DragData::Failed;
-        const std::string file = ActionFieldText(r.fileName, sizeof r.fileName);
-        if (!CheckDocumentExists(file, text(kChangeDestinationCaption),
-                                 missing(file, kSentFileMissingText, kSentNoFileText,
-                                         ActionFieldText(r.name, sizeof r.name),
-                                         FormatRecordDate(r.start))))
+        const long key = readDragged(kOutboxDrag, firstKey, r);
+        if (key < 0)
             return DragData::Failed;
         data = DragDataBytes({kDragOutbox, {std::int32_t(key)}});
         return DragData::Complete;

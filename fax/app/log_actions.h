@@ -112,6 +112,10 @@ private:
     int slotOf(orvia::faxengine::LogTable table) const;
     template <class R> int readByKey(orvia::faxengine::LogTable table, long key, R* record);
     template <class R> int updateByKey(orvia::faxengine::LogTable table, long key, const R* record);
+    // Reads the shown folder's row by key and hands it to `use`, which says whether it did its
+    // part: a log's own row, or `withResults` also a result folder's row. false when the folder
+    // holds no such row or the read fails.
+    template <bool withResults, class Use> bool withShownRecord(long key, Use use);
     // Whether the row's document goes with it, worked out while the row still counts.
     DocumentPlan planDocument(long key);
     void finishDocument(const DocumentPlan& plan);

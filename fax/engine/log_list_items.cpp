@@ -82,6 +82,67 @@ unsigned idOfColumn(const unsigned* table, size_t count, int column) {
     return column >= 0 && size_t(column) < count ? table[column] : 0;
 }
 
+// How an item sorts by a column: the column's header id, the kind of its value and where the
+// value stands in the item (a text's collation keys by their index).
+template <class Item> struct SortColumn {
+    unsigned id;
+    Kind kind;
+    std::string Item::*text;
+    LOGDATETIME Item::*time;
+    size_t key;
+};
+
+// Compares two items by the column with the header id; 0 for a column that does not sort.
+template <class Item, size_t N, size_t K>
+int compareByColumn(const SortColumn<Item> (&columns)[N], unsigned id, const Item& a,
+                    const std::array<LogTextKey, K>& aKeys, const Item& b,
+                    const std::array<LogTextKey, K>& bKeys) {
+    for (const SortColumn<Item>& c : columns) {
+        if (c.id != id)
+            continue;
+        switch (c.kind) {
+        case Kind::Date:
+            return compareDates(a.*c.time, b.*c.time);
+        case Kind::Duration:
+            return compareDurations(a.*c.time, b.*c.time);
+        case Kind::Number:
+            return compareNumbers(a.*c.text, b.*c.text);
+        case Kind::Text:
+            return aKeys[c.key].Compare(a.*c.text, bKeys[c.key], b.*c.text);
+        }
+    }
+    return 0;
+}
+
+using Sent = CSendLogData;
+using Received = CRecvLogData;
+using Outbox = CUnsendLogData;
+constexpr SortColumn<Sent> kSentSorts[] = {
+    {8100, Kind::Date, nullptr, &Sent::m_date, 0},
+    {8101, Kind::Text, &Sent::m_strName, nullptr, 0},
+    {8103, Kind::Duration, nullptr, &Sent::m_duration, 0},
+    {8104, Kind::Text, &Sent::m_strNumber, nullptr, 1},
+    {8105, Kind::Number, &Sent::m_strPages, nullptr, 0},
+    {8106, Kind::Text, &Sent::m_strSubject, nullptr, 2},
+    {8107, Kind::Number, &Sent::m_strResult, nullptr, 0},
+};
+constexpr SortColumn<Received> kReceivedSorts[] = {
+    {8100, Kind::Date, nullptr, &Received::m_date, 0},
+    {8106, Kind::Text, &Received::m_strSubject, nullptr, 1},
+    {8107, Kind::Number, &Received::m_strResult, nullptr, 0},
+    {8108, Kind::Text, &Received::m_strSender, nullptr, 0},
+    {8110, Kind::Duration, nullptr, &Received::m_duration, 0},
+    {8111, Kind::Number, &Received::m_strPages, nullptr, 0},
+};
+constexpr SortColumn<Outbox> kOutboxSorts[] = {
+    {8100, Kind::Date, nullptr, &Outbox::m_date, 0},
+    {8101, Kind::Text, &Outbox::m_strName, nullptr, 0},
+    {8104, Kind::Text, &Outbox::m_strNumber, nullptr, 1},
+    {8105, Kind::Number, &Outbox::m_strPages, nullptr, 0},
+    {8106, Kind::Text, &Outbox::m_strSubject, nullptr, 2},
+    {8119, Kind::Number, &Outbox::m_strStatus, nullptr, 0},
+};
+
 void copyToField(char* field, const std::string& text, int width) {
     if (!field || width <= 0)
         return;
@@ -166,24 +227,8 @@ CSendLogData::CSendLogData(const SENDLOGRECORD& r, LogItemOwner owner)
 int CSendLogData::Compare(const CSendLogData* o, int column) const {
     if (!o)
         return 0;
-    switch (idOfColumn(kSentColumns, std::size(kSentColumns), column)) {
-    case 8100:
-        return compareDates(m_date, o->m_date);
-    case 8101:
-        return m_keys[0].Compare(m_strName, o->m_keys[0], o->m_strName);
-    case 8103:
-        return compareDurations(m_duration, o->m_duration);
-    case 8104:
-        return m_keys[1].Compare(m_strNumber, o->m_keys[1], o->m_strNumber);
-    case 8105:
-        return compareNumbers(m_strPages, o->m_strPages);
-    case 8106:
-        return m_keys[2].Compare(m_strSubject, o->m_keys[2], o->m_strSubject);
-    case 8107:
-        return compareNumbers(m_strResult, o->m_strResult);
-    default:
-        return 0;
-    }
+    return compareByColumn(kSentSorts, idOfColumn(kSentColumns, std::size(kSentColumns), column),
+                           *this, m_keys, *o, o->m_keys);
 }
 
 CRecvLogData::CRecvLogData(const RECEIVELOGRECORD& r, std::int32_t condition, LogItemOwner owner)
@@ -196,22 +241,9 @@ CRecvLogData::CRecvLogData(const RECEIVELOGRECORD& r, std::int32_t condition, Lo
 int CRecvLogData::Compare(const CRecvLogData* o, int column) const {
     if (!o)
         return 0;
-    switch (idOfColumn(kReceivedColumns, std::size(kReceivedColumns), column)) {
-    case 8100:
-        return compareDates(m_date, o->m_date);
-    case 8106:
-        return m_keys[1].Compare(m_strSubject, o->m_keys[1], o->m_strSubject);
-    case 8107:
-        return compareNumbers(m_strResult, o->m_strResult);
-    case 8108:
-        return m_keys[0].Compare(m_strSender, o->m_keys[0], o->m_strSender);
-    case 8110:
-        return compareDurations(m_duration, o->m_duration);
-    case 8111:
-        return compareNumbers(m_strPages, o->m_strPages);
-    default:
-        return 0;
-    }
+    return compareByColumn(kReceivedSorts,
+                           idOfColumn(kReceivedColumns, std::size(kReceivedColumns), column), *this,
+                           m_keys, *o, o->m_keys);
 }
 
 CUnsendLogData::CUnsendLogData(const UNSENDLOGRECORD& r, LogItemOwner owner)
@@ -224,20 +256,7 @@ CUnsendLogData::CUnsendLogData(const UNSENDLOGRECORD& r, LogItemOwner owner)
 int CUnsendLogData::Compare(const CUnsendLogData* o, int column) const {
     if (!o)
         return 0;
-    switch (idOfColumn(kOutboxColumns, std::size(kOutboxColumns), column)) {
-    case 8100:
-        return compareDates(m_date, o->m_date);
-    case 8101:
-        return m_keys[0].Compare(m_strName, o->m_keys[0], o->m_strName);
-    case 8104:
-        return m_keys[1].Compare(m_strNumber, o->m_keys[1], o->m_strNumber);
-    case 8105:
-        return compareNumbers(m_strPages, o->m_strPages);
-    case 8106:
-        return m_keys[2].Compare(m_strSubject, o->m_keys[2], o->m_strSubject);
-    case 8119:
-        return compareNumbers(m_strStatus, o->m_strStatus);
-    default:
-        return 0;
-    }
+    return compareByColumn(kOutboxSorts,
+                           idOfColumn(kOutboxColumns, std::size(kOutboxColumns), column), *this,
+                           m_keys, *o, o->m_keys);
 }

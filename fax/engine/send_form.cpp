@@ -8,6 +8,7 @@
 #include <set>
 
 #include "fax/engine/fax_document.h"
+#include "imaging/pictlib/tiff_bytes.h"
 
 namespace orvia::faxengine {
 namespace {
@@ -17,45 +18,11 @@ constexpr std::size_t kMaxSendFormPages = 10000;
 constexpr std::uint16_t kFormTagNewSubfileType = 254, kFormTagStripOffsets = 273,
                         kFormTagStripByteCounts = 279;
 
-std::uint16_t formGet16(const BYTE* p) {
-    return std::uint16_t(p[0] | p[1] << 8);
-}
-std::uint32_t formGet32(const BYTE* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-void formPut16(std::vector<BYTE>& b, std::size_t at, std::uint16_t v) {
-    b[at] = BYTE(v);
-    b[at + 1] = BYTE(v >> 8);
-}
-void formPut32(std::vector<BYTE>& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + std::size_t(i)] = BYTE(v >> (8 * i));
-}
-
-// Bytes of one value of a TIFF field type; 0 for a type this layout does not know.
-std::size_t formTypeSize(std::uint16_t type) {
-    switch (type) {
-    case 1:
-    case 2:
-    case 6:
-    case 7:
-        return 1;
-    case 3:
-    case 8:
-        return 2;
-    case 4:
-    case 9:
-    case 11:
-        return 4;
-    case 5:
-    case 10:
-    case 12:
-        return 8;
-    default:
-        return 0;
-    }
-}
+using pictlib::tiff::fieldTypeSize;
+using pictlib::tiff::le16;
+using pictlib::tiff::le32;
+using pictlib::tiff::storeLe16;
+using pictlib::tiff::storeLe32;
 
 // Fields that hold offsets this layout would not move along.
 bool formUnfollowable(std::uint16_t tag) {
@@ -91,14 +58,13 @@ public:
     FormLayout(const BYTE* doc, std::size_t length) : m_doc(doc), m_length(length) {}
 
     std::optional<std::vector<BYTE>> run() {
-        if (m_length < kMinimumBlock || m_doc[0] != 'I' || m_doc[1] != 'I' ||
-            formGet16(m_doc + 2) != 42)
+        if (m_length < kMinimumBlock || m_doc[0] != 'I' || m_doc[1] != 'I' || le16(m_doc + 2) != 42)
             return std::nullopt;
         m_out.assign(m_doc, m_doc + kMinimumBlock);
         m_out.resize(kSendFormFirstDirectory, 0);
         std::size_t link = 4; // where the next directory's offset goes
         std::set<std::uint32_t> seen;
-        for (std::uint32_t at = formGet32(m_doc + 4); at != 0;) {
+        for (std::uint32_t at = le32(m_doc + 4); at != 0;) {
             if (!seen.insert(at).second || seen.size() > kMaxSendFormPages)
                 return std::nullopt; // a chain that loops or never ends
             auto next = page(at, link);
@@ -133,8 +99,8 @@ private:
     }
     // The i-th value of a SHORT or LONG list in the output.
     std::uint32_t listValue(const FormListPlace& l, std::uint32_t i) const {
-        return l.type == 3 ? formGet16(m_out.data() + l.at + 2 * i)
-                           : formGet32(m_out.data() + l.at + 4 * std::size_t(i));
+        return l.type == 3 ? le16(m_out.data() + l.at + 2 * i)
+                           : le32(m_out.data() + l.at + 4 * std::size_t(i));
     }
 
     // Lays out the page whose directory is at `at`, linked from `link`; the next directory's
@@ -142,15 +108,14 @@ private:
     std::optional<std::uint32_t> page(std::uint32_t at, std::size_t& link) {
         if (at < 8 || !inside(at, 2))
             return std::nullopt;
-        const int n = formGet16(m_doc + at);
+        const int n = le16(m_doc + at);
         if (n == 0 || n > kMaxSendFormEntries || !inside(at, 2 + 12ull * std::uint32_t(n) + 4))
             return std::nullopt;
         std::vector<FormEntry> entries;
         for (int i = 0; i < n; ++i) {
             const BYTE* e = m_doc + at + 2 + 12 * i;
-            FormEntry entry{
-                formGet16(e), formGet16(e + 2), formGet32(e + 4), {e[8], e[9], e[10], e[11]}, 0};
-            const std::size_t size = formTypeSize(entry.type);
+            FormEntry entry{le16(e), le16(e + 2), le32(e + 4), {e[8], e[9], e[10], e[11]}, 0};
+            const std::size_t size = fieldTypeSize(entry.type);
             if (size == 0 || formUnfollowable(entry.tag))
                 return std::nullopt;
             entry.bytes = size * entry.count;
@@ -158,45 +123,44 @@ private:
                 return std::nullopt;
             // A NewSubfileType of 0 says what a page without it says: the fax printer
             // writes none.
-            if (entry.tag == kFormTagNewSubfileType && entry.count == 1 &&
-                formGet32(entry.value) == 0)
+            if (entry.tag == kFormTagNewSubfileType && entry.count == 1 && le32(entry.value) == 0)
                 continue;
             entries.push_back(entry);
         }
-        const std::uint32_t next = formGet32(m_doc + at + 2 + 12 * std::size_t(n));
+        const std::uint32_t next = le32(m_doc + at + 2 + 12 * std::size_t(n));
 
         ++m_values;
         align();
         const std::size_t directory = m_out.size();
         if (!room(2 + 12 * entries.size() + 4 + 1))
             return std::nullopt;
-        formPut32(m_out, link, std::uint32_t(directory));
+        storeLe32(m_out, link, std::uint32_t(directory));
         m_out.resize(directory + 2 + 12 * entries.size() + 4, 0);
-        formPut16(m_out, directory, std::uint16_t(entries.size()));
+        storeLe16(m_out, directory, std::uint16_t(entries.size()));
         link = directory + 2 + 12 * entries.size();
         FormListPlace offsets, counts;
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const FormEntry& e = entries[i];
             const std::size_t field = directory + 2 + 12 * i;
-            formPut16(m_out, field, e.tag);
-            formPut16(m_out, field + 2, e.type);
-            formPut32(m_out, field + 4, e.count);
+            storeLe16(m_out, field, e.tag);
+            storeLe16(m_out, field + 2, e.type);
+            storeLe32(m_out, field + 4, e.count);
             std::size_t valueAt = field + 8;
             if (e.bytes <= 4) {
                 std::memcpy(m_out.data() + valueAt, e.value, 4);
             } else {
-                const std::uint32_t from = formGet32(e.value);
+                const std::uint32_t from = le32(e.value);
                 if (!inside(from, e.bytes))
                     return std::nullopt;
                 if (from >= kPrivateAreaOffset && from + e.bytes <= kMinimumBlock) {
                     // In the private area, which keeps its place.
                     valueAt = from;
-                    formPut32(m_out, field + 8, from);
+                    storeLe32(m_out, field + 8, from);
                 } else {
                     if (!room(e.bytes + 1))
                         return std::nullopt;
                     valueAt = append(m_doc + from, e.bytes);
-                    formPut32(m_out, field + 8, std::uint32_t(valueAt));
+                    storeLe32(m_out, field + 8, std::uint32_t(valueAt));
                 }
             }
             if (e.tag == kFormTagStripOffsets || e.tag == kFormTagStripByteCounts) {
@@ -221,7 +185,7 @@ private:
             const std::size_t to = bytes ? append(m_doc + from, bytes) : m_out.size();
             if (to > 0xFFFFFFFFu)
                 return false;
-            formPut32(m_out, offsets.at + 4 * std::size_t(i), std::uint32_t(to));
+            storeLe32(m_out, offsets.at + 4 * std::size_t(i), std::uint32_t(to));
         }
         return true;
     }
@@ -236,7 +200,7 @@ private:
 
 bool IsInSendForm(const BYTE* document, std::size_t length) {
     return document && length >= 8 && document[0] == 'I' && document[1] == 'I' &&
-           formGet16(document + 2) == 42 && formGet32(document + 4) == kSendFormFirstDirectory;
+           le16(document + 2) == 42 && le32(document + 4) == kSendFormFirstDirectory;
 }
 
 std::optional<std::vector<BYTE>> LayOutInSendForm(const BYTE* document, std::size_t length) {

@@ -1,96 +1,41 @@
-// The language code table and the choice by primary language and sublanguage.
+// telesend's language codes and the languages' choices of module.
 #include "fax/telesend/language.h"
 
-#include "platform/base/module.h"
-
-#include <utility>
+#include "common/LanguageModules.h"
 
 namespace orvia::telesend {
 namespace {
 
-constexpr std::pair<int, const char*> kLanguageCodes[] = {
+constexpr common::LanguageCode kLanguageCodes[] = {
     {0, "ENU"},  {1, "ENG"},  {2, "ENC"},  {5, "FRA"},  {6, "FRC"},  {9, "DEU"},
     {12, "ESP"}, {26, "ESM"}, {34, "PTG"}, {35, "PTB"}, {36, "ITA"}, {38, "RUS"},
     {39, "CHS"}, {40, "CHT"}, {41, "JPN"}, {44, "PLK"}, {45, "FIN"}, {50, "CSY"},
     {53, "TRK"}, {54, "ARA"}, {55, "ELL"}, {56, "ROM"},
 };
 
-// Preferred and fallback index for the language; -1 for none.
-std::pair<int, int> preferredLanguages(LANGID language) {
-    WORD sub = SUBLANGID(language);
-    switch (PRIMARYLANGID(language)) {
-    case 0x01:
-        return {54, 54};
-    case 0x04:
-        return {sub == 2 ? 39 : 40, 40};
-    case 0x05:
-        return {50, 50};
-    case 0x07:
-        return {9, 9};
-    case 0x08:
-        return {55, 55};
-    case 0x09:
-        return {sub == 2 ? 1 : sub == 4 ? 2 : 0, 0};
-    case 0x0A:
-        return {sub == 2 ? 26 : 12, 12};
-    case 0x0B:
-        return {45, 45};
-    case 0x0C:
-        return {sub == 1 ? 5 : 6, 6};
-    case 0x10:
-        return {36, 36};
-    case 0x11:
-        return {41, 41};
-    case 0x15:
-        return {44, 44};
-    case 0x16:
-        return {sub == 1 ? 35 : 34, 34};
-    case 0x18:
-        return {56, 56};
-    case 0x19:
-        return {38, 38};
-    case 0x1F:
-        return {53, 53};
-    default:
-        return {-1, -1};
-    }
-}
+constexpr common::LanguageRule kPreferences[] = {
+    {0x01, 0, 54, 54}, {0x04, 2, 39, 40}, {0x04, 0, 40, 40}, {0x05, 0, 50, 50}, {0x07, 0, 9, 9},
+    {0x08, 0, 55, 55}, {0x09, 2, 1, 0},   {0x09, 4, 2, 0},   {0x09, 0, 0, 0},   {0x0A, 2, 26, 12},
+    {0x0A, 0, 12, 12}, {0x0B, 0, 45, 45}, {0x0C, 1, 5, 6},   {0x0C, 0, 6, 6},   {0x10, 0, 36, 36},
+    {0x11, 0, 41, 41}, {0x15, 0, 44, 44}, {0x16, 1, 35, 34}, {0x16, 0, 34, 34}, {0x18, 0, 56, 56},
+    {0x19, 0, 38, 38}, {0x1F, 0, 53, 53},
+};
+
+constexpr common::LanguageModuleSet kModules{"Zuv", kLanguageCodes, kPreferences};
 
 } // namespace
 
 std::string LanguageModuleName(int index) {
-    for (const auto& [i, code] : kLanguageCodes) {
-        if (i == index)
-            return std::string("Zuv") + code + ".dll";
-    }
-    return {};
+    return common::LanguageModuleName(kModules, index);
 }
 
 int ChooseLanguageModule(const std::array<bool, kLanguageIndexes>& present, LANGID language) {
-    int count = 0, lowest = -1;
-    for (int i = kLanguageIndexes - 1; i >= 0; --i) {
-        if (present[std::size_t(i)]) {
-            ++count;
-            lowest = i;
-        }
-    }
-    if (count <= 1)
-        return lowest;
-    auto [preferred, fallback] = preferredLanguages(language);
-    if (preferred >= 0 && present[std::size_t(preferred)])
-        return preferred;
-    if (fallback >= 0 && present[std::size_t(fallback)])
-        return fallback;
-    return lowest;
+    return common::ChooseLanguageModule(kModules, present, language);
 }
 
 std::array<bool, kLanguageIndexes> PresentLanguageModules(const std::string& folder) {
     std::array<bool, kLanguageIndexes> present{};
-    for (int i = 0; i < kLanguageIndexes; ++i) {
-        std::string name = LanguageModuleName(i);
-        present[std::size_t(i)] =
-            !name.empty() && !base::findModule(folder + "/" + name, folder).empty();
-    }
+    common::FindLanguageModules(kModules, folder, present);
     return present;
 }
 

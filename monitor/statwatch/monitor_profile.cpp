@@ -79,7 +79,7 @@ std::optional<STATAPI_DEVICE> readEntry(const MonitorProfile& profile, int index
 } // namespace
 
 MonitorProfile::MonitorProfile(std::string company)
-    : m_root("Software\\" + company + "\\DeviceMonitor") {}
+    : m_root("Software\\" + company + "\\" + kMonitorProfileName) {}
 
 int MonitorProfile::readInt(const char* section, const char* name, int defaultValue) const {
     Key key(m_root + "\\" + section, false);

@@ -10,6 +10,10 @@
 
 namespace orvia::monitor::statwatch {
 
+// The key under "Software\<company>" (a program's CWinApp profile name where it keeps its own
+// values there too).
+inline constexpr const char* kMonitorProfileName = "DeviceMonitor";
+
 class MonitorProfile {
 public:
     explicit MonitorProfile(std::string company);

@@ -5,14 +5,19 @@
 #include "platform/ddi/winddi.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 namespace orvia::ddi {
 
+struct FreeBits {
+    void operator()(BYTE* bits) const { std::free(bits); }
+};
+
 struct EngSurface {
     SURFOBJ so{}; // first: a SURFOBJ* is the surface's address
-    std::unique_ptr<BYTE[]> owned;
+    std::unique_ptr<BYTE, FreeBits> owned;
     FLONG hooks{0};
     bool banding{false};
     int bpp{0};

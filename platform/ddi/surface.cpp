@@ -133,14 +133,14 @@ HBM EngCreateBitmap(SIZEL size, LONG width, ULONG format, FLONG flags, void* bit
     }
     std::size_t bytes = std::size_t(stride) * std::size_t(size.cy);
     if (!bits) {
-        s->owned.reset(new (std::nothrow) BYTE[bytes]);
+        // calloc: a large bitmap comes zeroed from the system and takes memory only where it is
+        // written (a page bitmap a driver does not use costs nothing).
+        s->owned.reset(static_cast<BYTE*>((flags & BMF_NOZEROINIT) ? std::malloc(bytes)
+                                                                   : std::calloc(bytes, 1)));
         if (!s->owned) {
             delete s;
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return nullptr;
-        }
-        if (!(flags & BMF_NOZEROINIT)) {
-            std::memset(s->owned.get(), 0, bytes);
         }
         bits = s->owned.get();
     }

@@ -1,294 +1,24 @@
 // The recording DC: the graphics layer hands it every drawing call made on the DC; before each
 // one the recorder writes the records that bring the picture's state (objects, colours, modes,
 // transforms, clip, current position) to the DC's own, then the call's record.
-#include "platform/emf/metafile.h"
-#include "platform/emf/writer.h"
-
-#include "platform/gdi/internal.h"
+#include "platform/emf/recorder.h"
 
 #include <QString>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <map>
-#include <optional>
 #include <string_view>
 
-namespace orvia::emf {
+namespace orvia::emf::recording {
+
 namespace {
-
-using gdi::DcState;
-using gdi::DeviceContext;
-using gdi::RecordedCall;
-using gdi::RecordedOp;
-
-template <class T> std::span<const BYTE> bytesOf(const T& v) {
-    return {reinterpret_cast<const BYTE*>(&v), sizeof v};
-}
-
-void append(std::vector<BYTE>& out, const void* p, std::size_t n) {
-    const BYTE* b = static_cast<const BYTE*>(p);
-    out.insert(out.end(), b, b + n);
-}
-template <class T> void append(std::vector<BYTE>& out, const T& v) {
-    append(out, &v, sizeof v);
-}
-void pad4(std::vector<BYTE>& out) {
-    out.resize((out.size() + 3) / 4 * 4, 0);
-}
 
 bool sameXform(const QTransform& a, const QTransform& b) {
     return a == b;
 }
 
-// What the picture's records have set so far.
-struct PictureState {
-    DcState st;
-    QTransform world;
-    DWORD pen{STOCK_OBJECT_FLAG | BLACK_PEN};
-    DWORD brush{STOCK_OBJECT_FLAG | WHITE_BRUSH};
-    DWORD font{STOCK_OBJECT_FLAG | SYSTEM_FONT};
-};
-
-class Recorder final : public gdi::DcRecorder {
-public:
-    Recorder(SIZE device, SIZE mm, SIZE um, std::optional<RECT> frame, std::u16string description,
-             std::string fileName)
-        : writer_(device, um, frame.value_or(RECT{0, 0, 0, 0}), std::move(description)),
-          frame_(frame), fileName_(std::move(fileName)), device_(device), um_(um) {
-        state_.st = DcState{};
-        state_.st.mapMode = MM_TEXT;
-    }
-
-    BOOL record(HDC hdc, const RecordedCall& c) override;
-    std::vector<BYTE> finish();
-    const std::string& fileName() const { return fileName_; }
-
-private:
-    void sync(HDC hdc, DeviceContext& dc, bool position);
-    void syncObjects(DeviceContext& dc);
-    DWORD indexFor(HGDIOBJ object, DeviceContext& dc);
-    DWORD newIndex();
-    void selectIndex(DWORD index, DWORD& current);
-    void syncClip(DeviceContext& dc);
-    void touchLogical(DeviceContext& dc, QRectF logical);
-    void touchPoints(DeviceContext& dc, const POINT* pts, int n);
-    void polyRecord(DWORD type32, DWORD type16, const POINT* pts, int n);
-    void bitsRecord(DeviceContext& dc, const RecordedCall& c);
-    bool sourceRecord(DeviceContext& dc, const RecordedCall& c);
-    bool maskRecord(DeviceContext& dc, const RecordedCall& c);
-    bool transparentRecord(DeviceContext& dc, const RecordedCall& c);
-    // A record of a fixed part followed by a DIB's header and bits.
-    template <class T>
-    void recordWithDib(DWORD type, const T& fixed, const std::vector<BYTE>& header,
-                       const std::vector<BYTE>& data) {
-        std::vector<BYTE> body;
-        append(body, fixed);
-        append(body, header.data(), header.size());
-        append(body, data.data(), data.size());
-        writer_.record(type, body);
-    }
-    void gradientRecord(DeviceContext& dc, const RecordedCall& c);
-    void textRecord(DeviceContext& dc, const RecordedCall& c);
-
-    EmfWriter writer_;
-    std::optional<RECT> frame_;
-    std::string fileName_;
-    SIZE device_;
-    SIZE um_;
-    PictureState state_;
-    bool stateWritten_{false};
-    std::optional<QRegion> clip_;
-    POINT current_{0, 0};
-    struct Recorded {
-        DWORD index;
-        std::vector<BYTE> content;
-    };
-    std::map<HGDIOBJ, Recorded> objects_;
-    std::vector<DWORD> freeIndices_;
-    DWORD lastIndex_{0};
-};
-
-DWORD stockIndexOf(HGDIOBJ h) {
-    for (int i = 0; i <= DC_PEN; ++i) {
-        if (GetStockObject(i) == h) {
-            return STOCK_OBJECT_FLAG | DWORD(i);
-        }
-    }
-    return 0;
-}
-
-DWORD Recorder::newIndex() {
-    if (!freeIndices_.empty()) {
-        DWORD i = freeIndices_.back();
-        freeIndices_.pop_back();
-        return i;
-    }
-    return ++lastIndex_;
-}
-
-// The object's creation record (without its index) as its content: an object whose content
-// changed under the same handle is recorded again.
-std::vector<BYTE> creation(HGDIOBJ h, DWORD& type) {
-    std::vector<BYTE> out;
-    gdi::GdiObject* o = gdi::objectOf(h);
-    if (!o) {
-        return out;
-    }
-    switch (o->kind) {
-    case gdi::Kind::Pen: {
-        auto* p = static_cast<gdi::PenObject*>(o);
-        if (!p->extended) {
-            type = EMR_CREATEPEN;
-            append(out, p->pen);
-            break;
-        }
-        // No bitmap; the style word, width, brush and the dash lengths (one zero entry when
-        // there are none).
-        type = EMR_EXTCREATEPEN;
-        EmrExtCreatePen e{};
-        e.style = p->extStyle;
-        e.width = DWORD(p->pen.lopnWidth.x);
-        e.brushStyle = p->extBrush.lbStyle;
-        e.color = p->extBrush.lbColor;
-        e.hatch = DWORD(p->extBrush.lbHatch);
-        e.numEntries = DWORD(p->userStyle.size());
-        append(out, reinterpret_cast<const BYTE*>(&e) + 4, sizeof e - 4);
-        if (p->userStyle.empty()) {
-            append(out, DWORD(0));
-        } else {
-            append(out, p->userStyle.data(), p->userStyle.size() * sizeof(DWORD));
-        }
-        break;
-    }
-    case gdi::Kind::Brush: {
-        auto* b = static_cast<gdi::BrushObject*>(o);
-        if (b->pattern.empty()) {
-            type = EMR_CREATEBRUSHINDIRECT;
-            DWORD v[3] = {b->brush.lbStyle == BS_HATCHED || b->brush.lbStyle == BS_NULL
-                              ? b->brush.lbStyle
-                              : BS_SOLID,
-                          b->brush.lbColor, DWORD(b->brush.lbHatch)};
-            append(out, v);
-            break;
-        }
-        // A pattern: a monochrome pattern keeps its 0 and 1 for the DC's colours, any other
-        // becomes a 32-bit pattern.
-        int w = b->patternWidth, hgt = b->patternHeight;
-        BITMAPINFOHEADER bh{};
-        bh.biSize = sizeof bh;
-        bh.biWidth = w;
-        bh.biHeight = hgt;
-        bh.biPlanes = 1;
-        bh.biBitCount = b->patternMono ? 1 : 32;
-        std::size_t stride = b->patternMono ? std::size_t((w + 31) / 32 * 4) : std::size_t(w) * 4;
-        bh.biSizeImage = DWORD(stride * std::size_t(hgt));
-        std::vector<BYTE> bits(bh.biSizeImage, 0);
-        for (int y = 0; y < hgt; ++y) {
-            BYTE* row = bits.data() + std::size_t(hgt - 1 - y) * stride;
-            for (int x = 0; x < w; ++x) {
-                std::uint32_t px = b->pattern[std::size_t(y) * std::size_t(w) + std::size_t(x)];
-                if (b->patternMono) {
-                    if (px & 1) {
-                        row[x / 8] |= BYTE(0x80 >> (x % 8));
-                    }
-                } else {
-                    std::memcpy(row + x * 4, &px, 4);
-                }
-            }
-        }
-        DWORD headerSize = DWORD(sizeof bh + (b->patternMono ? 8 : 0));
-        type = b->patternMono ? EMR_CREATEMONOBRUSH : EMR_CREATEDIBPATTERNBRUSHPT;
-        // usage, header offset and size, bits offset and size (offsets from the record start)
-        DWORD fixed[5] = {DIB_RGB_COLORS, 32, headerSize, 32 + headerSize, DWORD(bits.size())};
-        append(out, fixed);
-        append(out, bh);
-        if (b->patternMono) {
-            RGBQUAD table[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
-            append(out, table);
-        }
-        append(out, bits.data(), bits.size());
-        break;
-    }
-    case gdi::Kind::Font: {
-        auto* f = static_cast<gdi::FontObject*>(o);
-        type = EMR_EXTCREATEFONTINDIRECTW;
-        const LOGFONT& lf = f->logFont;
-        LogFontW w{};
-        w.height = lf.lfHeight;
-        w.width = lf.lfWidth;
-        w.escapement = lf.lfEscapement;
-        w.orientation = lf.lfOrientation;
-        w.weight = lf.lfWeight;
-        w.italic = lf.lfItalic;
-        w.underline = lf.lfUnderline;
-        w.strikeOut = lf.lfStrikeOut;
-        w.charSet = lf.lfCharSet;
-        w.outPrecision = lf.lfOutPrecision;
-        w.clipPrecision = lf.lfClipPrecision;
-        w.quality = lf.lfQuality;
-        w.pitchAndFamily = lf.lfPitchAndFamily;
-        QString face =
-            QString::fromUtf8(lf.lfFaceName, qsizetype(strnlen(lf.lfFaceName, LF_FACESIZE)));
-        std::memcpy(w.faceName, face.utf16(), std::min<std::size_t>(face.size(), 31) * 2);
-        append(out, w);
-        // The rest of the extended logical font (full name, style, version, panose) is empty.
-        out.resize(out.size() + 228, 0);
-        break;
-    }
-    default:
-        break;
-    }
-    return out;
-}
-
-DWORD Recorder::indexFor(HGDIOBJ h, DeviceContext&) {
-    if (DWORD stock = stockIndexOf(h)) {
-        return stock;
-    }
-    DWORD type = 0;
-    std::vector<BYTE> content = creation(h, type);
-    if (content.empty()) {
-        return 0;
-    }
-    auto it = objects_.find(h);
-    if (it != objects_.end() && it->second.content == content) {
-        return it->second.index;
-    }
-    DWORD index = newIndex();
-    std::vector<BYTE> body;
-    append(body, index);
-    append(body, content.data(), content.size());
-    writer_.record(type, body);
-    if (it != objects_.end()) {
-        // The handle's old object is no longer reachable from the program: free its index
-        // unless a selection still names it.
-        DWORD old = it->second.index;
-        if (old != state_.pen && old != state_.brush && old != state_.font) {
-            writer_.record(EMR_DELETEOBJECT, {std::int32_t(old)});
-            freeIndices_.push_back(old);
-        }
-        it->second = {index, std::move(content)};
-    } else {
-        objects_.emplace(h, Recorded{index, std::move(content)});
-    }
-    writer_.setHandles(WORD(std::min<DWORD>(lastIndex_ + 1, 0xFFFF)));
-    return index;
-}
-
-void Recorder::selectIndex(DWORD index, DWORD& current) {
-    if (index && index != current) {
-        writer_.record(EMR_SELECTOBJECT, {std::int32_t(index)});
-        current = index;
-    }
-}
-
-void Recorder::syncObjects(DeviceContext& dc) {
-    selectIndex(indexFor(dc.st.pen, dc), state_.pen);
-    selectIndex(indexFor(dc.st.brush, dc), state_.brush);
-    selectIndex(indexFor(dc.st.font, dc), state_.font);
-}
+} // namespace
 
 void Recorder::syncClip(DeviceContext& dc) {
     if (dc.st.clip == clip_) {
@@ -405,6 +135,8 @@ void Recorder::touchPoints(DeviceContext& dc, const POINT* pts, int n) {
     touchLogical(dc, poly.boundingRect());
 }
 
+namespace {
+
 RECT logicalBounds(const POINT* pts, int n) {
     RECT b{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
     for (int i = 1; i < n; ++i) {
@@ -422,6 +154,8 @@ bool fits16(const POINT* pts, int n) {
     });
 }
 
+} // namespace
+
 void Recorder::polyRecord(DWORD type32, DWORD type16, const POINT* pts, int n) {
     std::vector<BYTE> body;
     append(body, logicalBounds(pts, n));
@@ -436,230 +170,6 @@ void Recorder::polyRecord(DWORD type32, DWORD type16, const POINT* pts, int n) {
         }
     }
     writer_.record(small ? type16 : type32, body);
-}
-
-// A packed copy of the caller's bitmap: header and colour table, then `rows` rows of bits.
-bool packDib(const BITMAPINFO* info, const void* bits, UINT usage, std::uint64_t rows,
-             std::vector<BYTE>& header, std::vector<BYTE>& data) {
-    if (!info || !bits || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) {
-        return false;
-    }
-    const BITMAPINFOHEADER& h = info->bmiHeader;
-    if (h.biWidth <= 0 || h.biWidth > 65535 || h.biBitCount == 0 || h.biBitCount > 32 ||
-        (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS)) {
-        return false;
-    }
-    std::size_t table = 0;
-    if (h.biBitCount <= 8) {
-        DWORD colors =
-            h.biClrUsed && h.biClrUsed <= (1u << h.biBitCount) ? h.biClrUsed : (1u << h.biBitCount);
-        table = colors * (usage == DIB_PAL_COLORS ? 2 : 4);
-    } else if (h.biCompression == BI_BITFIELDS) {
-        table = 12;
-    }
-    header.assign(reinterpret_cast<const BYTE*>(info),
-                  reinterpret_cast<const BYTE*>(info) + sizeof(BITMAPINFOHEADER) + table);
-    reinterpret_cast<BITMAPINFOHEADER*>(header.data())->biSize = sizeof(BITMAPINFOHEADER);
-    pad4(header);
-    std::uint64_t stride = (std::uint64_t(h.biWidth) * h.biBitCount + 31) / 32 * 4;
-    data.assign(static_cast<const BYTE*>(bits), static_cast<const BYTE*>(bits) + stride * rows);
-    return true;
-}
-
-void Recorder::bitsRecord(DeviceContext& dc, const RecordedCall& c) {
-    const BITMAPINFOHEADER& h = c.info->bmiHeader;
-    LONG fullRows = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-    bool toDevice = c.op == RecordedOp::SetDIBitsToDevice;
-    std::uint64_t rows =
-        toDevice ? std::min<std::uint64_t>(DWORD(c.v[7]), DWORD(fullRows)) : DWORD(fullRows);
-    std::vector<BYTE> header, data;
-    if (!packDib(c.info, c.bits, UINT(c.v[8]), rows, header, data)) {
-        return;
-    }
-    if (toDevice) {
-        // bounds, x, y, xSrc, ySrc, cx, cy, dib refs, usage, start scan, scans
-        DWORD fixedSize = 8 + sizeof(EmrSetDiBitsToDevice);
-        EmrSetDiBitsToDevice s{};
-        s.xDest = c.v[0], s.yDest = c.v[1], s.cxSrc = c.v[2], s.cySrc = c.v[3];
-        s.xSrc = c.v[4], s.ySrc = c.v[5];
-        s.iStartScan = DWORD(c.v[6]);
-        s.cScans = DWORD(rows);
-        s.usage = DWORD(c.v[8]);
-        s.dib = {fixedSize, DWORD(header.size()), DWORD(fixedSize + header.size()),
-                 DWORD(data.size())};
-        QRectF r(c.v[0], c.v[1], c.v[2], c.v[3]);
-        s.bounds = {LONG(r.left()), LONG(r.top()), LONG(r.right()) - 1, LONG(r.bottom()) - 1};
-        touchLogical(dc, r);
-        recordWithDib(EMR_SETDIBITSTODEVICE, s, header, data);
-        return;
-    }
-    DWORD fixedSize = 8 + sizeof(EmrStretchDiBits);
-    EmrStretchDiBits s{};
-    s.xDest = c.v[0], s.yDest = c.v[1], s.cxDest = c.v[2], s.cyDest = c.v[3];
-    s.xSrc = c.v[4], s.ySrc = c.v[5], s.cxSrc = c.v[6], s.cySrc = c.v[7];
-    s.usage = DWORD(c.v[8]);
-    s.rop = DWORD(c.v[9]);
-    s.dib = {fixedSize, DWORD(header.size()), DWORD(fixedSize + header.size()), DWORD(data.size())};
-    QRectF r = QRectF(c.v[0], c.v[1], c.v[2], c.v[3]).normalized();
-    s.bounds = {LONG(r.left()), LONG(r.top()), LONG(r.right()) - 1, LONG(r.bottom()) - 1};
-    touchLogical(dc, r);
-    recordWithDib(EMR_STRETCHDIBITS, s, header, data);
-}
-
-// BitBlt and StretchBlt: the source's pixels go with the record as a 24-bit bitmap.
-namespace {
-
-// A part of a DC's surface as a bottom-up 24-bit DIB: its header and its bits.
-bool surfaceDib(DeviceContext& sdc, const QRect& part, std::vector<BYTE>& header,
-                std::vector<BYTE>& data) {
-    gdi::Surface* ss = sdc.surface();
-    if (!ss || part.isEmpty()) {
-        return false;
-    }
-    ss->pull();
-    BITMAPINFOHEADER bh{};
-    bh.biSize = sizeof bh;
-    bh.biWidth = part.width();
-    bh.biHeight = part.height();
-    bh.biPlanes = 1;
-    bh.biBitCount = 24;
-    std::size_t stride = (std::size_t(part.width()) * 3 + 3) / 4 * 4;
-    bh.biSizeImage = DWORD(stride * std::size_t(part.height()));
-    header.clear();
-    append(header, bh);
-    data.assign(bh.biSizeImage, 0);
-    std::vector<QRgb> row(std::size_t(part.width()));
-    for (int yy = 0; yy < part.height(); ++yy) {
-        ss->readRow(part.top() + yy, part.left(), part.width(), row.data());
-        BYTE* out = data.data() + std::size_t(part.height() - 1 - yy) * stride;
-        for (int xx = 0; xx < part.width(); ++xx) {
-            out[xx * 3] = BYTE(qBlue(row[std::size_t(xx)]));
-            out[xx * 3 + 1] = BYTE(qGreen(row[std::size_t(xx)]));
-            out[xx * 3 + 2] = BYTE(qRed(row[std::size_t(xx)]));
-        }
-    }
-    return true;
-}
-
-// The part of a source DC's surface a transfer reads.
-QRect sourcePart(DeviceContext& sdc, gdi::Surface& ss, int xs, int ys, int ws, int hs) {
-    return gdi::deviceRect(sdc, xs, ys, xs + ws, ys + hs)
-        .intersected(QRect(0, 0, ss.width(), ss.height()));
-}
-
-// A monochrome bitmap as a bottom-up 1-bit DIB (black, white).
-bool monoDib(gdi::Surface& s, std::vector<BYTE>& header, std::vector<BYTE>& data) {
-    s.pull();
-    if (s.width() <= 0 || s.height() <= 0) {
-        return false;
-    }
-    BITMAPINFOHEADER bh{};
-    bh.biSize = sizeof bh;
-    bh.biWidth = s.width();
-    bh.biHeight = s.height();
-    bh.biPlanes = 1;
-    bh.biBitCount = 1;
-    bh.biClrUsed = 2;
-    const std::size_t stride = (std::size_t(s.width()) + 31) / 32 * 4;
-    bh.biSizeImage = DWORD(stride * std::size_t(s.height()));
-    header.clear();
-    append(header, bh);
-    const DWORD colours[2] = {0x000000, 0xFFFFFF};
-    append(header, colours);
-    data.assign(bh.biSizeImage, 0);
-    std::vector<QRgb> row(std::size_t(s.width()));
-    for (int y = 0; y < s.height(); ++y) {
-        s.readRow(y, 0, s.width(), row.data());
-        BYTE* out = data.data() + std::size_t(s.height() - 1 - y) * stride;
-        for (int x = 0; x < s.width(); ++x) {
-            if (qGray(row[std::size_t(x)]) >= 128) {
-                out[x >> 3] = BYTE(out[x >> 3] | (0x80 >> (x & 7)));
-            }
-        }
-    }
-    return true;
-}
-
-} // namespace
-
-// MASKBLT: the source's part and the whole mask, each as a DIB behind the record.
-bool Recorder::maskRecord(DeviceContext& dc, const RecordedCall& c) {
-    auto* mb = gdi::objectAs<gdi::BitmapObject>(c.object, gdi::Kind::Bitmap);
-    if (!mb || mb->surface.bpp != 1) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return false;
-    }
-    const int x = c.v[0], y = c.v[1], w = c.v[2], h = c.v[3];
-    EmrMaskBlt m{};
-    m.xDest = x, m.yDest = y, m.cxDest = w, m.cyDest = h;
-    m.rop = DWORD(c.v[8]);
-    m.source.xformSrc = {1, 0, 0, 1, 0, 0};
-    m.source.xMask = c.v[6], m.source.yMask = c.v[7];
-    QRectF r = QRectF(x, y, w, h).normalized();
-    m.bounds = {LONG(r.left()), LONG(r.top()), LONG(r.right()) - 1, LONG(r.bottom()) - 1};
-    std::vector<BYTE> srcHeader, srcData, maskHeader, maskData;
-    if (DeviceContext* sdc = gdi::dcOf(c.source)) {
-        gdi::Surface* ss = sdc->surface();
-        QRect sr = ss ? gdi::deviceRect(*sdc, c.v[4], c.v[5], c.v[4] + w, c.v[5] + h)
-                            .intersected(QRect(0, 0, ss->width(), ss->height()))
-                      : QRect();
-        if (!surfaceDib(*sdc, sr, srcHeader, srcData)) {
-            return false;
-        }
-        m.source.bkColorSrc = sdc->st.bkColor;
-        m.source.usageSrc = DIB_RGB_COLORS;
-    }
-    if (!monoDib(mb->surface, maskHeader, maskData)) {
-        return false;
-    }
-    DWORD at = DWORD(8 + sizeof m);
-    if (!srcHeader.empty()) {
-        m.source.dib = {at, DWORD(srcHeader.size()), DWORD(at + srcHeader.size()),
-                        DWORD(srcData.size())};
-        at += DWORD(srcHeader.size() + srcData.size());
-    }
-    m.source.usageMask = DIB_RGB_COLORS;
-    m.source.mask = {at, DWORD(maskHeader.size()), DWORD(at + maskHeader.size()),
-                     DWORD(maskData.size())};
-    touchLogical(dc, r);
-    std::vector<BYTE> body;
-    append(body, m);
-    append(body, srcHeader.data(), srcHeader.size());
-    append(body, srcData.data(), srcData.size());
-    append(body, maskHeader.data(), maskHeader.size());
-    append(body, maskData.data(), maskData.size());
-    writer_.record(EMR_MASKBLT, body);
-    return true;
-}
-
-// TRANSPARENTBLT: the source's part as a DIB behind the record.
-bool Recorder::transparentRecord(DeviceContext& dc, const RecordedCall& c) {
-    const int xs = c.v[4], ys = c.v[5], ws = c.v[6], hs = c.v[7];
-    DeviceContext* sdc = gdi::dcOf(c.source);
-    gdi::Surface* ss = sdc ? sdc->surface() : nullptr;
-    if (!ss) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return false;
-    }
-    QRect sr = sourcePart(*sdc, *ss, xs, ys, ws, hs);
-    std::vector<BYTE> header, data;
-    if (!surfaceDib(*sdc, sr, header, data)) {
-        return true; // nothing of the source exists: nothing is drawn
-    }
-    EmrTransparentBlt t{};
-    t.xDest = c.v[0], t.yDest = c.v[1], t.cxDest = c.v[2], t.cyDest = c.v[3];
-    t.transparent = COLORREF(c.v[8]) & 0xFFFFFF;
-    t.xformSrc = {1, 0, 0, 1, 0, 0};
-    t.bkColorSrc = sdc->st.bkColor;
-    t.usageSrc = DIB_RGB_COLORS;
-    t.cxSrc = sr.width(), t.cySrc = sr.height();
-    const DWORD at = DWORD(8 + sizeof t);
-    t.dib = {at, DWORD(header.size()), DWORD(at + header.size()), DWORD(data.size())};
-    QRectF r(c.v[0], c.v[1], c.v[2], c.v[3]);
-    t.bounds = {LONG(r.left()), LONG(r.top()), LONG(r.right()) - 1, LONG(r.bottom()) - 1};
-    touchLogical(dc, r);
-    recordWithDib(EMR_TRANSPARENTBLT, t, header, data);
-    return true;
 }
 
 // GRADIENTFILL: the vertices, then the meshes (a triangle's three indexes, a rectangle's two).
@@ -684,58 +194,6 @@ void Recorder::gradientRecord(DeviceContext& dc, const RecordedCall& c) {
     append(body, c.mesh, meshCount * meshSize);
     writer_.record(EMR_GRADIENTFILL, body);
     touchLogical(dc, area);
-}
-
-bool Recorder::sourceRecord(DeviceContext& dc, const RecordedCall& c) {
-    int x = c.v[0], y = c.v[1], w = c.v[2], h = c.v[3];
-    int xs = c.v[4], ys = c.v[5], ws = c.v[6], hs = c.v[7];
-    DWORD rop = DWORD(c.v[8]);
-    BYTE code = BYTE(rop >> 16);
-    bool usesSource = ((code >> 2) ^ code) & 0x33;
-    bool stretch = ws != w || hs != h;
-    EmrStretchBlt s{};
-    EmrBitBlt& b = s.blt;
-    b.xDest = x, b.yDest = y, b.cxDest = w, b.cyDest = h;
-    b.rop = rop;
-    b.xformSrc = {1, 0, 0, 1, 0, 0};
-    QRectF r = QRectF(x, y, w, h).normalized();
-    b.bounds = {LONG(r.left()), LONG(r.top()), LONG(r.right()) - 1, LONG(r.bottom()) - 1};
-    s.cxSrc = ws, s.cySrc = hs;
-    std::vector<BYTE> header, data;
-    if (usesSource) {
-        DeviceContext* sdc = gdi::dcOf(c.source);
-        gdi::Surface* ss = sdc ? sdc->surface() : nullptr;
-        if (!ss) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return false;
-        }
-        QRect sr = sourcePart(*sdc, *ss, xs, ys, ws, hs);
-        if (!surfaceDib(*sdc, sr, header, data)) {
-            return false;
-        }
-        b.bkColorSrc = sdc->st.bkColor;
-        b.usageSrc = DIB_RGB_COLORS;
-        if (!stretch && (sr.width() != w || sr.height() != h)) {
-            stretch = false; // the bitmap is the part of the source that exists
-        }
-        s.cxSrc = sr.width(), s.cySrc = sr.height();
-    }
-    DWORD fixedSize = DWORD(8 + (stretch ? sizeof(EmrStretchBlt) : sizeof(EmrBitBlt)));
-    if (!header.empty()) {
-        b.dib = {fixedSize, DWORD(header.size()), DWORD(fixedSize + header.size()),
-                 DWORD(data.size())};
-    }
-    touchLogical(dc, r);
-    std::vector<BYTE> body;
-    if (stretch) {
-        append(body, s);
-    } else {
-        append(body, b);
-    }
-    append(body, header.data(), header.size());
-    append(body, data.data(), data.size());
-    writer_.record(stretch ? EMR_STRETCHBLT : EMR_BITBLT, body);
-    return true;
 }
 
 void Recorder::textRecord(DeviceContext& dc, const RecordedCall& c) {
@@ -1022,6 +480,8 @@ std::vector<BYTE> Recorder::finish() {
     return writer_.finish();
 }
 
+namespace {
+
 // Two strings, each with its terminating zero, and a second zero at the end.
 template <class Char, class ToUtf16>
 std::u16string descriptionOf(const Char* text, ToUtf16 toUtf16) {
@@ -1086,9 +546,11 @@ HDC createRecording(HDC reference, LPCSTR fileName, const RECT* frame, std::u16s
 }
 
 } // namespace
-} // namespace orvia::emf
+
+} // namespace orvia::emf::recording
 
 using namespace orvia::emf;
+using namespace orvia::emf::recording;
 
 HDC CreateEnhMetaFile(HDC reference, LPCSTR fileName, const RECT* frame, LPCSTR description) {
     return createRecording(reference, fileName, frame,

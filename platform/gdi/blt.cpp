@@ -466,12 +466,8 @@ QRect mirroredRect(DeviceContext& dc, int x, int y, int width, int height) {
             a = b + 1;
             b = (long long)start + 1;
         }
-        auto fit = [](long long v) {
-            return int(std::clamp<long long>(v, std::numeric_limits<int>::min(),
-                                             std::numeric_limits<int>::max()));
-        };
-        from = fit(a);
-        to = fit(b);
+        from = fitInt(a);
+        to = fitInt(b);
     };
     int l, r, t, b;
     span(x, width, l, r);
@@ -542,20 +538,21 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
         return combine(*dc, r, nullptr, code) ? TRUE : FALSE;
     }
     bool flipX = (width < 0) != (wSrc < 0), flipY = (height < 0) != (hSrc < 0);
-    int sx = wSrc < 0 ? xSrc + wSrc : xSrc, sy = hSrc < 0 ? ySrc + hSrc : ySrc;
+    int sx = wSrc < 0 ? farEdge(xSrc, wSrc) : xSrc, sy = hSrc < 0 ? farEdge(ySrc, hSrc) : ySrc;
+    const int sw = fitInt(std::llabs(wSrc)), sh = fitInt(std::llabs(hSrc));
     PixelBlock block;
     // A printer whose driver stretches gets the source at its own size.
     if (dc->kind == DcKind::Printer && code == 0xCC && !flipX && !flipY && dc->surface()) {
         PixelBlock own;
-        int ow = std::abs(wSrc), oh = std::abs(hSrc);
+        int ow = sw, oh = sh;
         if (DeviceContext* sdc = dcOf(src)) {
             QRect sr = deviceRect(*sdc, sx, sy, farEdge(sx, ow), farEdge(sy, oh));
             ow = sr.width();
             oh = sr.height();
         }
         if (ow > 0 && oh > 0 && (ow != r.width() || oh != r.height()) &&
-            sourceBlock(src, sx, sy, std::abs(wSrc), std::abs(hSrc), ow, oh, QRect(0, 0, ow, oh),
-                        COLORONCOLOR, false, false, own) &&
+            sourceBlock(src, sx, sy, sw, sh, ow, oh, QRect(0, 0, ow, oh), COLORONCOLOR, false,
+                        false, own) &&
             printerStretchOwnSize(*dc, r, own)) {
             return TRUE;
         }
@@ -564,8 +561,8 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
     if (seen.isEmpty()) {
         return TRUE;
     }
-    if (!sourceBlock(src, sx, sy, std::abs(wSrc), std::abs(hSrc), r.width(), r.height(),
-                     seen.translated(-r.topLeft()), dc->st.stretchMode, flipX, flipY, block)) {
+    if (!sourceBlock(src, sx, sy, sw, sh, r.width(), r.height(), seen.translated(-r.topLeft()),
+                     dc->st.stretchMode, flipX, flipY, block)) {
         return FALSE;
     }
     return combine(*dc, seen, &block, code) ? TRUE : FALSE;

@@ -64,8 +64,9 @@ void monoDibToMonoPage(DeviceContext& dc, Surface& s, QPoint at, int sw, int jFi
         visibleRegion(dc).intersected(QRect(at.x(), at.y() + jFirst, sw, jEnd - jFirst));
     for (const QRect& r : vis) {
         // Destination columns whose source column lies inside the picture.
-        const int inFirst = std::max(r.left(), at.x() - xSrc);
-        const int inEnd = std::min(r.right() + 1, at.x() - xSrc + rows.width);
+        const int inFirst = fitInt(std::max<long long>(r.left(), (long long)at.x() - xSrc));
+        const int inEnd =
+            fitInt(std::min<long long>(r.right() + 1, (long long)at.x() - xSrc + rows.width));
         for (int y = r.top(); y <= r.bottom(); ++y) {
             uchar* row = s.image.scanLine(y);
             if (inFirst >= inEnd) {
@@ -216,7 +217,7 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSrc, int yS
                           .v = {x, y, width, height, xSrc, ySrc, wSrc, hSrc, int(usage), int(rop)},
                           .bits = bits,
                           .info = info})
-                   ? std::abs(hSrc)
+                   ? fitInt(std::llabs(hSrc))
                    : 0;
     }
     DeviceContext* dc = dcOf(hdc);
@@ -226,10 +227,11 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSrc, int yS
     }
     RowSource rows = dibRows(info, bits, usage, dc);
     // Source coordinates count rows from the bottom of a bottom-up DIB.
-    int sx = wSrc < 0 ? xSrc + wSrc : xSrc;
-    int sh = std::abs(hSrc), sw = std::abs(wSrc);
-    int syBottom = hSrc < 0 ? ySrc + hSrc : ySrc;
-    int sy = info->bmiHeader.biHeight > 0 ? rows.height - syBottom - sh : syBottom;
+    int sx = wSrc < 0 ? farEdge(xSrc, wSrc) : xSrc;
+    int sh = fitInt(std::llabs(hSrc)), sw = fitInt(std::llabs(wSrc));
+    int syBottom = hSrc < 0 ? farEdge(ySrc, hSrc) : ySrc;
+    int sy =
+        info->bmiHeader.biHeight > 0 ? fitInt((long long)rows.height - syBottom - sh) : syBottom;
     QRect r = mirroredRect(*dc, x, y, width, height);
     bool flipX = (width < 0) != (wSrc < 0), flipY = (height < 0) != (hSrc < 0);
     // A printer whose driver stretches gets the picture at its own size.
@@ -287,8 +289,18 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int xSrc
     RowSource rows = dibRows(pinfo, bits, usage, dc);
     // Rows of the full image: bottom-up index b lives at part row (scanLines - 1 - (b - start)).
     int sw = int(width), sh = int(height);
-    int srcTopFull = fullHeight - ySrc - sh; // top-down index of the first source row
-    int offset = fullHeight - int(startScan) - int(scanLines);
+    // Destination row j shows the held part's row j - heldFirst (the top-down index of the first
+    // source row is fullHeight - ySrc - sh). Made wide: a record may put ySrc anywhere.
+    const long long srcTopFull = (long long)fullHeight - ySrc - sh;
+    const long long offset = (long long)fullHeight - startScan - scanLines;
+    const long long heldFirst = (h.biHeight < 0 ? (long long)startScan : offset) - srcTopFull;
+    // Past 28 bits of rows or columns nothing lies on a device, and the sums with the device
+    // point stay within an int.
+    constexpr int kDeviceSpan = 1 << 28;
+    sw = std::min(sw, kDeviceSpan);
+    const int shown = std::clamp(sh, 0, kDeviceSpan);
+    const int jFirst = int(std::clamp<long long>(heldFirst, 0, shown));
+    const int jEnd = int(std::clamp<long long>(heldFirst + scanLines, jFirst, shown));
     QPoint p = devicePoint(*dc, x, y);
     Surface* page = dc->surface();
     // Bits straight onto a 1-bit page, unless the page halftones one of the two colours.
@@ -299,16 +311,12 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int xSrc
     if (page && page->mono() && h.biBitCount == 1 && sw > 0 && sh > 0 && !halftonesColour(0) &&
         !halftonesColour(1)) {
         // The held rows are one run of destination rows.
-        const int heldFirst = (h.biHeight < 0 ? int(startScan) : offset) - srcTopFull;
-        const int jFirst = std::clamp(heldFirst, 0, sh);
-        const int jEnd = std::clamp(heldFirst + int(scanLines), jFirst, sh);
         const auto* base = static_cast<const BYTE*>(bits);
         const std::size_t stride = std::size_t(DIBRowBytes(std::uint64_t(h.biWidth), 1));
         monoDibToMonoPage(
             *dc, *page, p, sw, jFirst, jEnd, xSrc, rows,
             [&](int j) {
-                int partRow =
-                    h.biHeight < 0 ? srcTopFull + j - int(startScan) : srcTopFull + j - offset;
+                int partRow = int(j - heldFirst);
                 int stored = h.biHeight < 0 ? partRow : int(scanLines) - 1 - partRow;
                 return base + stride * std::size_t(stored);
             },
@@ -321,9 +329,6 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int xSrc
     if (!s || sw <= 0 || sh <= 0) {
         return s ? int(scanLines) : 0;
     }
-    const int heldFirst = (h.biHeight < 0 ? int(startScan) : offset) - srcTopFull;
-    const int jFirst = std::clamp(heldFirst, 0, sh);
-    const int jEnd = std::clamp(heldFirst + int(scanLines), jFirst, sh);
     const QRect held(p.x(), p.y() + jFirst, sw, jEnd - jFirst);
     const QRect seen = seenPart(*dc, held);
     if (seen.isEmpty()) {
@@ -339,12 +344,11 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int xSrc
     std::vector<std::uint32_t> line(static_cast<size_t>(rows.width));
     for (int k = 0; k < seen.height(); ++k) {
         const int j = seen.top() - p.y() + k;
-        int full = srcTopFull + j;
-        int partRow = h.biHeight < 0 ? full - int(startScan) : full - offset;
+        int partRow = int(j - heldFirst);
         rows.row(partRow, line.data());
         std::uint32_t* out = block.px.data() + size_t(k) * size_t(seen.width());
         for (int i = 0; i < seen.width(); ++i) {
-            int sx = xSrc + seen.left() - p.x() + i;
+            long long sx = (long long)xSrc + seen.left() - p.x() + i;
             out[i] = sx >= 0 && sx < rows.width ? line[size_t(sx)] : 0;
         }
     }

@@ -271,12 +271,15 @@ void paintOnMono(Surface& s, const QRegion& vis, QRect area,
 Surface* windowSurface(HWND hwnd);
 Surface* screenSurface();
 
-// The far edge of a span that starts at `start`: a metafile may put a start and an extent at
-// both ends of the coordinates, so the sum stops at the ends of an int instead of wrapping.
+// A coordinate made wide stops at the ends of an int: a metafile may put starts and extents at
+// both ends of the coordinates, so their sums are made in 64 bits and fitted back.
+inline int fitInt(long long v) {
+    return int(
+        std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+// The far edge of a span that starts at `start`.
 inline int farEdge(int start, int extent) {
-    long long edge = (long long)start + extent;
-    return int(std::clamp<long long>(edge, std::numeric_limits<int>::min(),
-                                     std::numeric_limits<int>::max()));
+    return fitInt((long long)start + extent);
 }
 // Device-space rectangle of a logical one (normalised).
 QRect deviceRect(DeviceContext& dc, int left, int top, int right, int bottom);

@@ -100,6 +100,8 @@ BOOL CWinApp::ParseCommandLineArgs(int argc, char** argv) {
 void CWinApp::SetRegistryKey(LPCSTR key) {
     m_registryKey = key ? key : "";
     m_pszRegistryKey = m_registryKey;
+    // The profile is then the key named for the program, which a program may rename.
+    m_pszProfileName = m_pszAppName;
 }
 
 namespace {
@@ -111,10 +113,10 @@ std::string profileFile(const CWinApp& app) {
     return std::string(app.m_pszExeName ? app.m_pszExeName : "program") + ".ini";
 }
 
-// HKEY_CURRENT_USER\Software\<key>\<app>\<section>, made on writing.
+// HKEY_CURRENT_USER\Software\<key>\<profile>\<section>, made on writing.
 HKEY sectionKey(const CWinApp& app, LPCSTR section, bool create) {
     std::string path = std::string("Software\\") + app.m_pszRegistryKey + "\\" +
-                       (app.m_pszAppName ? app.m_pszAppName : "") + "\\" + section;
+                       (app.m_pszProfileName ? app.m_pszProfileName : "") + "\\" + section;
     HKEY key = nullptr;
     LONG rc = create ? RegCreateKey(HKEY_CURRENT_USER, path.c_str(), &key)
                      : RegOpenKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key);

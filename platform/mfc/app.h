@@ -1,6 +1,7 @@
 // CWinApp: the program object. AfxWinMain makes the Qt application, runs InitInstance and,
 // if that says so, the message loop; the profile functions read and write the program's INI
-// file (m_pszProfileName) or, after SetRegistryKey, its key under HKEY_CURRENT_USER.
+// file (m_pszProfileName) or, after SetRegistryKey, its key under HKEY_CURRENT_USER
+// (Software\<registry key>\<m_pszProfileName>, the program's name unless it sets another).
 #pragma once
 
 #include "platform/mfc/cstring.h"

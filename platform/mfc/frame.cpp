@@ -9,12 +9,14 @@
 #include "platform/mfc/toolbar.h"
 #include "platform/window/menu.h"
 
+#include "platform/mfc/app.h"
 #include "platform/mfc/control.h"
 
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 const RECT CFrameWnd::rectDefault = {static_cast<LONG>(0x80000000), static_cast<LONG>(0x80000000),
                                      0, 0};
@@ -416,4 +418,53 @@ CRect CFrameWnd::RepositionBars(const CRect& client) {
     if (rest.bottom < rest.top)
         rest.bottom = rest.top;
     return rest;
+}
+
+namespace {
+
+std::string barKey(const CToolBar* bar, const char* value) {
+    const UINT id = UINT(::GetDlgCtrlID(bar->m_hWnd));
+    return (id == AFX_IDW_TOOLBAR ? std::string() : "Bar" + std::to_string(id)) + value;
+}
+
+} // namespace
+
+void CFrameWnd::SaveBarState(LPCSTR profileName) const {
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr || profileName == nullptr)
+        return;
+    for (const CToolBar* bar : m_bars) {
+        if (bar->m_hWnd == nullptr)
+            continue;
+        app->WriteProfileInt(profileName, barKey(bar, "Visible").c_str(),
+                             (bar->GetStyle() & WS_VISIBLE) ? 1 : 0);
+        app->WriteProfileInt(profileName, barKey(bar, "Docking").c_str(), int(bar->GetDockBarID()));
+        if (bar->IsFloating()) {
+            RECT r{};
+            ::GetWindowRect(::GetParent(bar->m_hWnd), &r);
+            app->WriteProfileInt(profileName, barKey(bar, "XPos").c_str(), int(r.left));
+            app->WriteProfileInt(profileName, barKey(bar, "YPos").c_str(), int(r.top));
+        }
+    }
+}
+
+void CFrameWnd::LoadBarState(LPCSTR profileName) {
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr || profileName == nullptr)
+        return;
+    for (CToolBar* bar : m_bars) {
+        if (bar->m_hWnd == nullptr)
+            continue;
+        const UINT dock = app->GetProfileInt(profileName, barKey(bar, "Docking").c_str(),
+                                             int(bar->GetDockBarID()));
+        if (dock == AFX_IDW_DOCKBAR_FLOAT)
+            FloatControlBar(
+                bar,
+                CPoint(int(app->GetProfileInt(profileName, barKey(bar, "XPos").c_str(), 100)),
+                       int(app->GetProfileInt(profileName, barKey(bar, "YPos").c_str(), 100))));
+        else if (dock >= AFX_IDW_DOCKBAR_TOP && dock <= AFX_IDW_DOCKBAR_BOTTOM)
+            DockControlBar(bar, dock);
+        if (app->GetProfileInt(profileName, barKey(bar, "Visible").c_str(), 1) == 0)
+            ShowControlBar(bar, FALSE);
+    }
 }

@@ -54,6 +54,13 @@ public:
     // Places the visible docked bars along the edges of the client rectangle (top and bottom in
     // rows, left and right in columns); the rest of the rectangle is left to the views.
     CRect RepositionBars(const CRect& client);
+    // The toolbars' layout in the program's profile (CWinApp), under the section `profileName`:
+    // for each bar the frame docks or floats, whether it shows, the edge it docks at and, for a
+    // floating bar, where its window stands. The frame's standard bar (AFX_IDW_TOOLBAR) keeps
+    // "Visible", "Docking", "XPos" and "YPos"; another bar the same after "Bar<id>".
+    void SaveBarState(LPCSTR profileName) const;
+    // Gives the bars what SaveBarState kept; a bar nothing was kept for stays as it is.
+    void LoadBarState(LPCSTR profileName);
 
     static const RECT rectDefault;
     HACCEL m_hAccelTable{};

@@ -140,6 +140,10 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     if (disabled) {
         EnableWindow(disabled, FALSE);
     }
+    // The program's log says what it stopped to ask: a program that waits on a box that
+    // nobody at its screen notices shows why in its error stream.
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), text ? text : "");
+    std::fflush(stderr);
     box.exec();
     if (disabled) {
         EnableWindow(disabled, TRUE);

@@ -218,6 +218,16 @@ TW_UINT16 managerTriplet(Manager& m, std::unique_lock<std::mutex>& held, pTW_IDE
     }
 }
 
+// No message at all (an application that polls), or the WM_NULL the manager posts to wake
+// the application for a notice.
+bool isWakeUp(TW_MEMREF message, HWND parent) {
+    if (message == nullptr) {
+        return true;
+    }
+    const MSG* posted = static_cast<const MSG*>(message);
+    return posted->message == WM_NULL && posted->hwnd == parent;
+}
+
 } // namespace
 } // namespace orvia::twain
 
@@ -252,6 +262,7 @@ extern "C" TW_UINT16 DSM_Entry(pTW_IDENTITY origin, pTW_IDENTITY dest, TW_UINT32
     }
     TW_UINT32 id = s->id;
     DSENTRYPROC entry = s->entry;
+    HWND parent = m.parent;
     auto* event = static_cast<TW_EVENT*>(data);
     bool processEvent = dg == DG_CONTROL && dat == DAT_EVENT && msg == MSG_PROCESSEVENT;
     if (processEvent && event != nullptr) {
@@ -264,7 +275,12 @@ extern "C" TW_UINT16 DSM_Entry(pTW_IDENTITY origin, pTW_IDENTITY dest, TW_UINT32
         if (OpenSource* again = findOpen(m, id); again && !again->notices.empty()) {
             event->TWMessage = again->notices.front();
             again->notices.pop_front();
-            return TWRC_DSEVENT;
+            // The notice rides on whatever message comes first, but only a poll or the wake-up
+            // posted above is the manager's to keep: the application's own message (a close,
+            // a key) may come before the wake-up and must still reach its window.
+            if (isWakeUp(event->pEvent, parent)) {
+                return TWRC_DSEVENT;
+            }
         }
     }
     return rc;

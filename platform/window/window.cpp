@@ -1,4 +1,5 @@
-// Window classes, creation and destruction, and the attributes of windows of this process.
+// Creation and destruction, the window tree, text, focus and window longs of this process's
+// windows.
 // State lives in the window table; a peer (a Qt widget) mirrors it on the window's thread.
 #include "platform/base/errors.h"
 #include "platform/base/text.h"
@@ -7,6 +8,7 @@
 #include "platform/window/mouse.h"
 #include "platform/window/queue.h"
 #include "platform/window/update_region.h"
+#include "platform/window/window_access.h"
 #include "platform/window/window_internal.h"
 #include "platform/window/window_table.h"
 
@@ -24,50 +26,7 @@ namespace {
 
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 
-WindowTable& table() {
-    return WindowTable::instance();
-}
-
 thread_local HWND t_focus = nullptr;
-
-// The part of a window outside its client area, from its style.
-RECT nonClientInsets(DWORD style, DWORD exStyle, bool menu = false) {
-    int frame = 0;
-    if (style & WS_THICKFRAME) {
-        frame = GetSystemMetrics(SM_CXSIZEFRAME);
-    } else if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME)) {
-        frame = GetSystemMetrics(SM_CXFIXEDFRAME);
-    } else if (style & WS_BORDER) {
-        frame = GetSystemMetrics(SM_CXBORDER);
-    }
-    if (exStyle & WS_EX_CLIENTEDGE) {
-        frame += GetSystemMetrics(SM_CXEDGE);
-    }
-    int caption = (style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) : 0;
-    int bar = menu && !(style & WS_CHILD) ? GetSystemMetrics(SM_CYMENU) : 0;
-    return RECT{frame, frame + caption + bar, frame, frame};
-}
-
-// The screen position of a window's client origin; lock held.
-POINT clientOriginLocked(Window* w) {
-    POINT origin{0, 0};
-    while (w) {
-        RECT in = nonClientInsets(w->style, w->exStyle, w->menu != nullptr);
-        origin.x += w->rect.left + in.left;
-        origin.y += w->rect.top + in.top;
-        w = (w->style & WS_CHILD) ? table().find(w->parent) : nullptr;
-    }
-    return origin;
-}
-
-bool isTopLevel(const Window* w) {
-    return !(w->style & WS_CHILD);
-}
-
-// Truncates UTF-8 text to at most `max` bytes without splitting a character.
-std::size_t utf8Cut(const std::string& s, std::size_t max) {
-    return orvia::base::truncatedUtf8Length(s, max);
-}
 
 std::string currentText(HWND hwnd) {
     WindowPeer* peer = nullptr;
@@ -122,16 +81,6 @@ void collectSubtree(HWND hwnd, std::vector<HWND>& out) {
     for (HWND c : children) {
         collectSubtree(c, out);
     }
-}
-
-template <class F> auto withWindow(HWND hwnd, F&& f) -> decltype(f(std::declval<Window&>())) {
-    std::lock_guard g(table().lock());
-    Window* w = table().find(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return {};
-    }
-    return f(*w);
 }
 
 } // namespace
@@ -260,59 +209,6 @@ void notePeerRect(HWND hwnd, const RECT& rect) {
 }
 
 } // namespace orvia::window
-
-ATOM RegisterClass(const WNDCLASS* wndClass) {
-    if (!wndClass || !wndClass->lpszClassName || !*wndClass->lpszClassName) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    static std::atomic<ATOM> nextAtom{0xC000};
-    std::lock_guard g(table().lock());
-    if (!table().addClass(WindowClass{wndClass->lpszClassName, *wndClass})) {
-        SetLastError(ERROR_CLASS_ALREADY_EXISTS);
-        return 0;
-    }
-    return nextAtom++;
-}
-
-BOOL UnregisterClass(LPCSTR className, HINSTANCE) {
-    std::lock_guard g(table().lock());
-    if (!className || !table().removeClass(className)) {
-        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL GetClassInfo(HINSTANCE, LPCSTR className, WNDCLASS* wndClass) {
-    std::lock_guard g(table().lock());
-    const WindowClass* c = className ? table().findClass(className) : nullptr;
-    if (!c) {
-        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
-        return FALSE;
-    }
-    *wndClass = c->info;
-    return TRUE;
-}
-
-int GetClassName(HWND hwnd, LPSTR buffer, int size) {
-    if (!buffer || size <= 0) {
-        return 0;
-    }
-    std::string name;
-    if (isLocalWindow(hwnd)) {
-        name = withWindow(hwnd, [](Window& w) { return w.className; });
-    } else if (auto published = publishedClass(hwnd)) {
-        name = *published; // another process's top-level window
-    } else {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
-    std::size_t n = utf8Cut(name, static_cast<std::size_t>(size - 1));
-    std::memcpy(buffer, name.data(), n);
-    buffer[n] = 0;
-    return static_cast<int>(n);
-}
 
 HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
@@ -663,252 +559,6 @@ int GetWindowTextLength(HWND hwnd) {
     return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
 }
 
-BOOL GetWindowRect(HWND hwnd, RECT* rect) {
-    std::lock_guard g(table().lock());
-    Window* w = table().find(hwnd);
-    if (!w || !rect) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    POINT origin{0, 0};
-    if (w->style & WS_CHILD) {
-        if (Window* p = table().find(w->parent)) {
-            origin = clientOriginLocked(p);
-        }
-    }
-    *rect = RECT{w->rect.left + origin.x, w->rect.top + origin.y, w->rect.right + origin.x,
-                 w->rect.bottom + origin.y};
-    return TRUE;
-}
-
-BOOL GetClientRect(HWND hwnd, RECT* rect) {
-    return withWindow(hwnd, [&](Window& w) {
-        RECT in = nonClientInsets(w.style, w.exStyle, w.menu != nullptr);
-        LONG width = (w.rect.right - w.rect.left) - in.left - in.right;
-        LONG height = (w.rect.bottom - w.rect.top) - in.top - in.bottom;
-        *rect = RECT{0, 0, std::max<LONG>(width, 0), std::max<LONG>(height, 0)};
-        return TRUE;
-    });
-}
-
-BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
-    if (!rect) {
-        return FALSE;
-    }
-    RECT in = nonClientInsets(style, exStyle);
-    rect->left -= in.left;
-    rect->top -= in.top + (menu ? GetSystemMetrics(SM_CYMENU) : 0);
-    rect->right += in.right;
-    rect->bottom += in.bottom;
-    return TRUE;
-}
-
-BOOL ClientToScreen(HWND hwnd, POINT* point) {
-    std::lock_guard g(table().lock());
-    Window* w = table().find(hwnd);
-    if (!w) {
-        return FALSE;
-    }
-    POINT o = clientOriginLocked(w);
-    point->x += o.x;
-    point->y += o.y;
-    return TRUE;
-}
-
-BOOL ScreenToClient(HWND hwnd, POINT* point) {
-    std::lock_guard g(table().lock());
-    Window* w = table().find(hwnd);
-    if (!w) {
-        return FALSE;
-    }
-    POINT o = clientOriginLocked(w);
-    point->x -= o.x;
-    point->y -= o.y;
-    return TRUE;
-}
-
-BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
-    if (!isLocalWindow(hwnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    runOnOwner(hwnd, [&] {
-        WindowPeer* peer = nullptr;
-        RECT r{};
-        bool moved = false, sized = false;
-        {
-            std::lock_guard g(table().lock());
-            Window* w = table().find(hwnd);
-            if (!w) {
-                return;
-            }
-            r = w->rect;
-            if (!(flags & SWP_NOMOVE)) {
-                moved = r.left != x || r.top != y;
-                r = RECT{x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
-            }
-            if (!(flags & SWP_NOSIZE)) {
-                sized = (r.right - r.left) != cx || (r.bottom - r.top) != cy;
-                r.right = r.left + std::max(cx, 0);
-                r.bottom = r.top + std::max(cy, 0);
-            }
-            w->rect = r;
-            peer = w->peer;
-        }
-        if (peer && (moved || sized)) {
-            peer->rectChanged(r);
-        }
-        if (moved) {
-            SendMessage(hwnd, WM_MOVE, 0, MAKELONG(WORD(x), WORD(y)));
-        }
-        if (sized) {
-            RECT c{};
-            GetClientRect(hwnd, &c);
-            SendMessage(hwnd, WM_SIZE, 0, MAKELONG(WORD(c.right), WORD(c.bottom)));
-        }
-    });
-    if (flags & SWP_SHOWWINDOW) {
-        ShowWindow(hwnd, SW_SHOWNA);
-    } else if (flags & SWP_HIDEWINDOW) {
-        ShowWindow(hwnd, SW_HIDE);
-    }
-    return TRUE;
-}
-
-BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
-    return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-namespace {
-bool minimizing(int cmd) {
-    return cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE ||
-           cmd == SW_FORCEMINIMIZE;
-}
-bool restoring(int cmd) {
-    return cmd == SW_SHOWNORMAL || cmd == SW_SHOWMAXIMIZED || cmd == SW_RESTORE;
-}
-
-// Asks the process that owns another process's window to change its state.
-BOOL requestState(HWND hwnd, WPARAM request) {
-    if (windowProcess(hwnd) == getpid() || !publishedWindow(hwnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    return PostMessage(hwnd, kStateRequestMessage, request, 0);
-}
-} // namespace
-
-BOOL ShowWindow(HWND hwnd, int cmd) {
-    bool was = false;
-    if (!isLocalWindow(hwnd)) {
-        auto published = publishedWindow(hwnd);
-        if (!published) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
-        requestState(hwnd, WPARAM(cmd));
-        return published->visible ? TRUE : FALSE;
-    }
-    runOnOwner(hwnd, [&] {
-        bool show = cmd != SW_HIDE;
-        WindowPeer* peer = nullptr;
-        bool top = false;
-        std::optional<bool> minimized; // the minimised state, when it changes
-        {
-            std::lock_guard g(table().lock());
-            Window* w = table().find(hwnd);
-            if (!w) {
-                return;
-            }
-            was = (w->style & WS_VISIBLE) != 0;
-            bool wasMinimized = (w->style & WS_MINIMIZE) != 0;
-            if (minimizing(cmd) && !wasMinimized) {
-                minimized = true;
-            } else if (restoring(cmd) && wasMinimized) {
-                minimized = false;
-            }
-            if (was == show && !minimized) {
-                return;
-            }
-            w->style = show ? (w->style | WS_VISIBLE) : (w->style & ~WS_VISIBLE);
-            if (minimized) {
-                w->style = *minimized ? (w->style | WS_MINIMIZE) : (w->style & ~WS_MINIMIZE);
-            }
-            peer = w->peer;
-            top = isTopLevel(w);
-        }
-        if (was != show) {
-            SendMessage(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
-            if (peer) {
-                peer->visibleChanged(show);
-            }
-        }
-        if (minimized && peer) {
-            peer->minimizedChanged(*minimized);
-        }
-        if (top) {
-            publishWindows();
-        }
-    });
-    return was ? TRUE : FALSE;
-}
-
-BOOL IsIconic(HWND hwnd) {
-    if (!isLocalWindow(hwnd)) {
-        auto published = publishedWindow(hwnd);
-        return published && published->iconic ? TRUE : FALSE;
-    }
-    return withWindow(hwnd, [](Window& w) { return (w.style & WS_MINIMIZE) ? TRUE : FALSE; });
-}
-
-BOOL IsWindowVisible(HWND hwnd) {
-    if (!isLocalWindow(hwnd)) {
-        auto visible = publishedVisible(hwnd);
-        return visible && *visible ? TRUE : FALSE;
-    }
-    std::lock_guard g(table().lock());
-    Window* w = table().find(hwnd);
-    while (w) {
-        if (!(w->style & WS_VISIBLE)) {
-            return FALSE;
-        }
-        if (!(w->style & WS_CHILD)) {
-            return TRUE;
-        }
-        w = table().find(w->parent);
-    }
-    return FALSE;
-}
-
-BOOL EnableWindow(HWND hwnd, BOOL enable) {
-    bool wasDisabled = false;
-    runOnOwner(hwnd, [&] {
-        WindowPeer* peer = nullptr;
-        {
-            std::lock_guard g(table().lock());
-            Window* w = table().find(hwnd);
-            if (!w) {
-                return;
-            }
-            wasDisabled = (w->style & WS_DISABLED) != 0;
-            if (wasDisabled == !enable) {
-                return;
-            }
-            w->style = enable ? (w->style & ~WS_DISABLED) : (w->style | WS_DISABLED);
-            peer = w->peer;
-        }
-        SendMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
-        if (peer) {
-            peer->enabledChanged(enable != FALSE);
-        }
-    });
-    return wasDisabled ? TRUE : FALSE;
-}
-
-BOOL IsWindowEnabled(HWND hwnd) {
-    return withWindow(hwnd, [](Window& w) { return (w.style & WS_DISABLED) ? FALSE : TRUE; });
-}
-
 HWND SetFocus(HWND hwnd) {
     HWND old = t_focus;
     if (hwnd == old) {
@@ -933,52 +583,6 @@ HWND SetFocus(HWND hwnd) {
 
 HWND GetFocus() {
     return t_focus;
-}
-
-namespace {
-std::atomic<HWND> g_foreground{nullptr};
-}
-
-BOOL SetForegroundWindow(HWND hwnd) {
-    if (!isLocalWindow(hwnd)) {
-        return requestState(hwnd, kForegroundRequest);
-    }
-    WindowPeer* peer = nullptr;
-    bool ok = withWindow(hwnd, [&](Window& w) {
-        peer = w.peer;
-        return true;
-    });
-    if (!ok) {
-        return FALSE;
-    }
-    g_foreground = hwnd;
-    if (peer) {
-        peer->activated();
-    }
-    return TRUE;
-}
-
-HWND GetForegroundWindow() {
-    HWND hwnd = g_foreground;
-    return hwnd && IsWindow(hwnd) ? hwnd : nullptr;
-}
-
-HWND GetLastActivePopup(HWND hwnd) {
-    if (!isLocalWindow(hwnd)) {
-        return IsWindow(hwnd) ? hwnd : nullptr;
-    }
-    std::lock_guard g(table().lock());
-    if (!table().find(hwnd)) {
-        return nullptr;
-    }
-    // The newest shown and enabled window it owns: a dialog or message box in front of it.
-    for (HWND top : table().topLevel()) {
-        Window* w = table().find(top);
-        if (w && w->owner == hwnd && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED)) {
-            return top;
-        }
-    }
-    return hwnd;
 }
 
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
@@ -1040,69 +644,4 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
         }
         return old;
     });
-}
-
-namespace {
-// A top-level window's properties are published, so others can find the window by its mark.
-void publishIfTopLevel(HWND hwnd) {
-    bool top = withWindow(hwnd, [](Window& w) { return isTopLevel(&w); });
-    if (top) {
-        publishWindows();
-    }
-}
-} // namespace
-
-BOOL SetProp(HWND hwnd, LPCSTR name, HANDLE data) {
-    if (!name) {
-        return FALSE;
-    }
-    BOOL ok = withWindow(hwnd, [&](Window& w) {
-        w.props[upperAscii(name)] = data;
-        return TRUE;
-    });
-    if (ok) {
-        publishIfTopLevel(hwnd);
-    }
-    return ok;
-}
-
-HANDLE GetProp(HWND hwnd, LPCSTR name) {
-    if (!name) {
-        return nullptr;
-    }
-    if (!isLocalWindow(hwnd)) {
-        if (auto w = publishedWindow(hwnd)) {
-            for (const auto& [key, value] : w->props) {
-                if (key == upperAscii(name)) {
-                    return reinterpret_cast<HANDLE>(value);
-                }
-            }
-        }
-        return nullptr;
-    }
-    return withWindow(hwnd, [&](Window& w) -> HANDLE {
-        auto it = w.props.find(upperAscii(name));
-        return it == w.props.end() ? nullptr : it->second;
-    });
-}
-
-HANDLE RemoveProp(HWND hwnd, LPCSTR name) {
-    if (!name) {
-        return nullptr;
-    }
-    bool removed = false;
-    HANDLE h = withWindow(hwnd, [&](Window& w) -> HANDLE {
-        auto it = w.props.find(upperAscii(name));
-        if (it == w.props.end()) {
-            return nullptr;
-        }
-        HANDLE old = it->second;
-        w.props.erase(it);
-        removed = true;
-        return old;
-    });
-    if (removed) {
-        publishIfTopLevel(hwnd);
-    }
-    return h;
 }

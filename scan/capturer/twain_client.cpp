@@ -142,14 +142,15 @@ TW_UINT16 CScanTwain::waitForNotice(bool showDialog) {
                 return MSG_CLOSEDSREQ;
             }
             TW_EVENT event{&msg, MSG_NULL};
-            if (ds(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event) == TWRC_DSEVENT) {
-                if (event.TWMessage != MSG_NULL) {
-                    return event.TWMessage;
-                }
-                continue;
+            // A notice may come with one of this program's own messages, which then still goes to
+            // its window.
+            if (ds(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event) != TWRC_DSEVENT) {
+                TranslateMessage(&msg);
+                DispatchMessage(&msg);
             }
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
+            if (event.TWMessage != MSG_NULL) {
+                return event.TWMessage;
+            }
         }
         TW_EVENT poll{nullptr, MSG_NULL};
         if (ds(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &poll) == TWRC_DSEVENT &&

@@ -1,5 +1,7 @@
 #include "scan/pagesend/tiff_join.h"
 
+#include "imaging/pictlib/tiff_bytes.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,45 +14,13 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 std::uint16_t get16(const Bytes& b, std::size_t at) {
-    return std::uint16_t(b[at] | (b[at + 1] << 8));
+    return orvia::pictlib::tiff::le16(b.data() + at);
 }
 std::uint32_t get32(const Bytes& b, std::size_t at) {
-    return std::uint32_t(b[at]) | (std::uint32_t(b[at + 1]) << 8) |
-           (std::uint32_t(b[at + 2]) << 16) | (std::uint32_t(b[at + 3]) << 24);
+    return orvia::pictlib::tiff::le32(b.data() + at);
 }
-void put16(Bytes& b, std::size_t at, std::uint16_t v) {
-    b[at] = std::uint8_t(v);
-    b[at + 1] = std::uint8_t(v >> 8);
-}
-void put32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        b[at + i] = std::uint8_t(v >> (8 * i));
-    }
-}
-
-// Bytes per value of a TIFF field type; 0 for a type this reader does not know.
-std::uint32_t typeSize(std::uint16_t type) {
-    switch (type) {
-    case 1:
-    case 2:
-    case 6:
-    case 7:
-        return 1;
-    case 3:
-    case 8:
-        return 2;
-    case 4:
-    case 9:
-    case 11:
-        return 4;
-    case 5:
-    case 10:
-    case 12:
-        return 8;
-    default:
-        return 0;
-    }
-}
+using orvia::pictlib::tiff::storeLe16;
+using orvia::pictlib::tiff::storeLe32;
 
 bool isOffsetArray(std::uint16_t tag) {
     return tag == 273 || tag == 324 || tag == 288; // StripOffsets, TileOffsets, FreeOffsets
@@ -98,7 +68,7 @@ bool relocate(Bytes& page, std::size_t skip, std::int64_t delta, std::uint32_t& 
         std::uint16_t tag = get16(original, e);
         std::uint16_t type = get16(original, e + 2);
         std::uint32_t count = get32(original, e + 4);
-        std::uint32_t size = typeSize(type);
+        std::size_t size = orvia::pictlib::tiff::fieldTypeSize(type);
         if (size == 0) {
             return false;
         }
@@ -110,7 +80,7 @@ bool relocate(Bytes& page, std::size_t skip, std::int64_t delta, std::uint32_t& 
             if (!inPage(value, length) || !moved(value, 0xFFFFFFFFu, at)) {
                 return false;
             }
-            put32(page, e + 8, at);
+            storeLe32(page, e + 8, at);
         }
         if (!isOffsetArray(tag)) {
             continue;
@@ -126,12 +96,12 @@ bool relocate(Bytes& page, std::size_t skip, std::int64_t delta, std::uint32_t& 
                 if (!moved(get16(original, at), 0xFFFF, v)) {
                     return false;
                 }
-                put16(page, at, std::uint16_t(v));
+                storeLe16(page, at, std::uint16_t(v));
             } else {
                 if (!moved(get32(original, at), 0xFFFFFFFFu, v)) {
                     return false;
                 }
-                put32(page, at, v);
+                storeLe32(page, at, v);
             }
         }
     }

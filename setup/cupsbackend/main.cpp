@@ -8,7 +8,7 @@
 // through the suite's printer named by DEVICE_URI, in the sysroot the URI names, and the backend
 // waits for the suite's spooler to finish that job. SIGTERM (a cancelled CUPS job) deletes it.
 #include "platform/base/sysroot.h"
-#include "setup/cupsbackend/device_uri.h"
+#include "setup/cupsbackend/backend_start.h"
 #include "setup/cupsbackend/job_follow.h"
 #include "setup/cupsbackend/pdf_pages.h"
 
@@ -32,10 +32,7 @@ void onTerm(int) {
     g_cancelled = true;
 }
 
-void say(const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
-}
+using orvia::cupsbackend::say;
 
 // The job's document (the file, else standard input) copied into a private temporary file.
 std::string spoolDocument(const char* file) {
@@ -90,21 +87,10 @@ int usage(bool asked) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::string(argv[1]) == "--help") {
-        return usage(true);
-    }
-    if (argc == 2 && std::strncmp(argv[1], "--", 2) == 0) {
-        return usage(false);
-    }
-    if (argc < 6 || argc > 7) {
-        usage(false);
-        return CUPS_BACKEND_FAILED;
-    }
-    const char* uri = std::getenv("DEVICE_URI");
-    auto queue = orvia::cupsbackend::parseDeviceUri(uri ? uri : "");
+    int exitCode = 0;
+    auto queue = orvia::cupsbackend::jobQueue(argc, argv, &usage, exitCode);
     if (!queue) {
-        say("ERROR: The device URI does not name a printer of the suite");
-        return CUPS_BACKEND_STOP;
+        return exitCode;
     }
     // Only the sysroot's owner works in it: a backend started as anybody else (root included)
     // would write into another account's folder, or find nothing there.

@@ -9,6 +9,7 @@ what the build embeds, so a changed drawing is run again by hand and the files c
 The look follows the freedesktop icon theme: soft top-to-bottom gradients, a darker outline of
 the same hue, a light inner highlight and rounded corners."""
 
+import math
 import struct
 
 SS = 4  # samples per pixel along each axis
@@ -184,6 +185,34 @@ def plain_sheet(c, x0, y0, x1, y1, paper=(255, 255, 255), edge=(136, 138, 133)):
     c.rect(x0 + 1, y0 + 1, x1 - 1, y1 - 1, vgradient(y0, y1, paper, mix(paper, (222, 224, 220), 0.5)))
 
 
+def question_hook(c, cx, cy, r, w, colour):
+    """The hook of a question mark: the upper part of a ring of radius r and width w round
+    (cx, cy), from the left round to below its centre."""
+
+    def hook(x, y):
+        d = math.hypot(x - cx, y - cy)
+        if not (r - w / 2 <= d <= r + w / 2):
+            return False
+        a = math.degrees(math.atan2(y - cy, x - cx))
+        return a <= 90 or a >= 165
+
+    c.shape(hook, (cx - r - w, cy - r - w, cx + r + w, cy + r + w), colour)
+
+
+def two_colours(c):
+    """Hard edges for a picture of two colours (a 1-bit cursor): every pixel becomes opaque black
+    or white by its brightness, or fully transparent."""
+    for row in c.px:
+        for p in row:
+            if p[3] >= 128:
+                v = 255 if sum(p[:3]) > 3 * 128 else 0
+                p[0] = p[1] = p[2] = v
+                p[3] = 255
+            else:
+                p[0] = p[1] = p[2] = p[3] = 0
+    return c
+
+
 BLUE = (52, 101, 164)
 SKY = (114, 159, 207)
 RED = (204, 0, 0)
@@ -240,6 +269,22 @@ def _palette_of(canvas, bits):
     return colours + [(0, 0, 0)] * (limit - len(colours)), index
 
 
+def _packed_row(values, bits):
+    """Values of `bits` bits each, packed from the high bits of each byte, padded to 4 bytes."""
+    out = bytearray()
+    acc, n = 0, 0
+    for v in values:
+        acc = (acc << bits) | v
+        n += bits
+        if n == 8:
+            out.append(acc)
+            acc, n = 0, 0
+    if n:
+        out.append(acc << (8 - n))
+    out += b"\0" * ((4 - len(out) % 4) % 4)
+    return bytes(out)
+
+
 def _rows_of(canvas, bits, background=None):
     """The DIB rows, bottom-up, padded to 4 bytes; and the palette (empty above 8 bits)."""
     w, h = canvas.w, canvas.h
@@ -268,18 +313,7 @@ def _rows_of(canvas, bits, background=None):
                 flat.blend(x, y, canvas.px[y][x], 1.0)
     palette, index = _palette_of(flat, bits)
     for y in range(h - 1, -1, -1):
-        out = bytearray()
-        acc, n = 0, 0
-        for v in index[y]:
-            acc = (acc << bits) | v
-            n += bits
-            if n == 8:
-                out.append(acc)
-                acc, n = 0, 0
-        if n:
-            out.append(acc << (8 - n))
-        out += b"\0" * ((4 - len(out) % 4) % 4)
-        rows.append(bytes(out))
+        rows.append(_packed_row(index[y], bits))
     return rows, palette
 
 
@@ -287,18 +321,7 @@ def _mask_rows(canvas):
     """The AND mask, bottom-up: 1 where the picture is transparent."""
     rows = []
     for y in range(canvas.h - 1, -1, -1):
-        out = bytearray()
-        acc, n = 0, 0
-        for p in canvas.px[y]:
-            acc = (acc << 1) | (1 if p[3] < 128 else 0)
-            n += 1
-            if n == 8:
-                out.append(acc)
-                acc, n = 0, 0
-        if n:
-            out.append(acc << (8 - n))
-        out += b"\0" * ((4 - len(out) % 4) % 4)
-        rows.append(bytes(out))
+        rows.append(_packed_row([1 if p[3] < 128 else 0 for p in canvas.px[y]], 1))
     return rows
 
 

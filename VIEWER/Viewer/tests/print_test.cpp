@@ -320,18 +320,7 @@ TEST_F(PrintTest, APrinterThatFailsLosesNothing) {
     held.output = (dir / "missing" / "held.prn").string();
     EXPECT_EQ(PrintCurrentEntry(*doc, host, held, "held", 1), PrintEnd::Printed);
     EXPECT_EQ(rendertest::waitJob("held"), "retry");
-    HANDLE h = nullptr;
-    ASSERT_TRUE(OpenPrinter("Office", &h, nullptr));
-    DWORD needed = 0, count = 0;
-    EnumJobs(h, 0, 10, 1, nullptr, 0, &needed, &count);
-    std::vector<BYTE> jobs(needed);
-    ASSERT_TRUE(EnumJobs(h, 0, 10, 1, jobs.data(), needed, &needed, &count));
-    ASSERT_EQ(count, 1u);
-    const auto* job = reinterpret_cast<JOB_INFO_1A*>(jobs.data());
-    EXPECT_STREQ(job->pDocument, "held");
-    // Gone, or the spooler's end would wait its while for a job its port never takes.
-    EXPECT_TRUE(SetJob(h, job->JobId, 0, nullptr, JOB_CONTROL_DELETE));
-    ClosePrinter(h);
+    ASSERT_NO_FATAL_FAILURE(rendertest::deleteHeldJob("Office", "held"));
     // The entry's file and its pending edit are as they were.
     EXPECT_EQ(readBytes(at("one.tif")), before);
     EXPECT_EQ(doc->entry(entry).abInvert[0], 1);

@@ -37,6 +37,19 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     return done();
 }
 
+// The boxes a program showed: each one's caption and text is a line of its log.
+std::string boxesShown(const std::string& log, const std::string& caption) {
+    std::string shown;
+    for (std::size_t at = 0; at < log.size();) {
+        std::size_t end = log.find('\n', at);
+        end = end == std::string::npos ? log.size() : end;
+        if (log.compare(at, caption.size() + 2, caption + ": ") == 0)
+            shown += log.substr(at, end - at) + "\n";
+        at = end + 1;
+    }
+    return shown;
+}
+
 int workCopies(const fs::path& folder) {
     std::error_code ec;
     int n = 0;
@@ -63,7 +76,7 @@ TEST(ViewerProgram, ThreeFilesThenOneHandedOverThenClosed) {
 
     // The hand-over's scan finds a source whose dialog is closed at once, so the scan ends
     // without pages and without a box (a scan that cannot start says why in a box that a
-    // person dismisses).
+    // person dismisses; nobody does here, so the test stops waiting at the first box).
     fs::create_directories(orvia::twain::sourceFolder() / "acqtest");
     fs::create_symlink(fs::canonical(orvia::testing::binDirectory() / "libacqtestsource.so"),
                        orvia::twain::sourceFolder() / "acqtest" / "libacqtestsource.so");
@@ -97,10 +110,16 @@ TEST(ViewerProgram, ThreeFilesThenOneHandedOverThenClosed) {
 
     orvia::testing::ChildProcess scan("Viewer", {"-b"}, {{}, dir / "scan.log"});
     EXPECT_TRUE(scan.waitExit(30s).has_value()) << scan.output();
+    EXPECT_EQ(boxesShown(scan.output(), "Viewer"), "");
     EXPECT_TRUE(IsWindow(frame));
 
+    // The close may come while the scan is still starting: it ends the Viewer all the same.
     PostMessage(frame, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(viewer.waitExit(30s).has_value()) << viewer.output();
+    waitUntil([&] {
+        return viewer.waitExit(0ms).has_value() || !boxesShown(viewer.output(), "Viewer").empty();
+    });
+    ASSERT_EQ(boxesShown(viewer.output(), "Viewer"), "") << "the Viewer waits on a box";
+    EXPECT_TRUE(viewer.exitCode().has_value()) << viewer.output();
     std::string left;
     std::error_code ec;
     for (const auto& f : fs::directory_iterator(work, ec))

@@ -1,7 +1,7 @@
 // Scanning into the document end to end: the frame's Scan command, the scan library's engine
 // and the suite's TWAIN source reading the simulated device's feeder over the USB stand-in. The
 // person presses Scan in the source's dialog; the pages become one new entry (tiffinfo reads
-// its file back).
+// its file back). A close that another program sends during a scan waits for the scan's end.
 #include "VIEWER/Viewer/tests/window_fixture.h"
 #include "VIEWER/Viewer/ui/main_frame.h"
 #include "VIEWER/Viewer/ui/scan_library.h"
@@ -11,6 +11,7 @@
 #include "platform/mfc/control.h"
 #include "platform/testing/pnm.h"
 #include "platform/testing/test_support.h"
+#include "platform/twain/dsm.h"
 #include "platform/window/message.h"
 #include "scan/scansource/dialog_templates.h"
 #include "scan/scansource/tests/source_session.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -152,6 +154,62 @@ TEST_F(ScanIntoDocument, FeederPagesFromTheDeviceBecomeANewEntry) {
             EXPECT_GT(std::stoi(m[2]), 100);
         }
     EXPECT_EQ(pages, 3);
+}
+
+// The scan library's scripted source, whose dialog is closed as soon as it is enabled.
+class ScanClosedAtOnce : public ScanIntoDocument {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(ScanIntoDocument::SetUp());
+        fs::create_directories(orvia::twain::sourceFolder() / "acqtest");
+        fs::create_symlink(fs::canonical(orvia::testing::binDirectory() / "libacqtestsource.so"),
+                           orvia::twain::sourceFolder() / "acqtest" / "libacqtestsource.so");
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvia", 0, nullptr, 0,
+                                 KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        const char name[] = "Acquire Test Source";
+        RegSetValueEx(key, "TwainName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name),
+                      sizeof name);
+        RegCloseKey(key);
+        setenv("ORVIA_ACQ_SCRIPT", "close=first", 1);
+    }
+    void TearDown() override {
+        unsetenv("ORVIA_ACQ_SCRIPT");
+        ScanIntoDocument::TearDown();
+    }
+};
+
+TEST_F(ScanClosedAtOnce, ACloseThatComesDuringTheScanClosesTheFrameOnceTheScanEnded) {
+    // Another program closes the Viewer just after handing it a scan: the close is queued
+    // before the source's notice wakes the engine, or behind it, so that it is dispatched
+    // while the scan ends.
+    struct Case {
+        const char* what;
+        bool behindTheNotice;
+    } cases[] = {{"before the notice", false}, {"behind the notice", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        frame = new CMainFrame(FrameStart{work, START_NONE, 0, &none, MakeScanLibraryControl});
+        ASSERT_TRUE(frame->CreateFrame());
+        frame->ShowWindow(SW_SHOW);
+        const HWND hwnd = frame->m_hWnd;
+        ::SendMessage(hwnd, WM_COMMAND, kCmdScan, 0);
+        if (c.behindTheNotice) {
+            // The source's notice wakes the engine with an empty message.
+            ASSERT_TRUE(pumpUntil([] {
+                MSG next{};
+                return PeekMessage(&next, nullptr, 0, 0, PM_NOREMOVE) && next.message == WM_NULL;
+            }));
+        }
+        ::PostMessage(hwnd, WM_CLOSE, 0, 0);
+        const bool closed = pumpUntil([&] { return !IsWindow(hwnd); });
+        if (closed)
+            frame = nullptr; // the frame deleted itself
+        ASSERT_TRUE(closed) << ::testing::PrintToString(boxes);
+        EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+    }
 }
 
 } // namespace

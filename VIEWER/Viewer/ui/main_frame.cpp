@@ -141,7 +141,7 @@ BOOL CMainFrame::CreateFrame() {
         bar->EnableDocking(CBRS_ALIGN_ANY);
         DockControlBar(bar, AFX_IDW_DOCKBAR_TOP);
     }
-    LoadBarState();
+    LoadBarState(kBarStateSection);
     if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, 5))
         return FALSE;
     m_wndStatusBar.SetPaneText(3, LoadText(101).c_str());
@@ -188,54 +188,6 @@ void CMainFrame::RecalcLayout() {
         RepositionBars(CRect(0, 0, client.right, std::max(0, int(client.bottom) - bar)));
     m_wndSplitter.MoveWindow(int(rest.left), int(rest.top), int(rest.Width()), int(rest.Height()));
     m_wndSplitter.RecalcLayout();
-}
-
-namespace {
-struct BarKey {
-    CToolBar* bar;
-    const char* name;
-};
-} // namespace
-
-// Which bars were shown and where they were docked, or floated; the next start shows the same.
-void CMainFrame::SaveBarState() {
-    CWinApp* app = AfxGetApp();
-    if (app == nullptr)
-        return;
-    for (const BarKey& b :
-         {BarKey{&m_wndToolBar, "MainToolBar"}, BarKey{&m_wndPageBar, "PageToolBar"}}) {
-        app->WriteProfileInt(kBarStateSection, b.name, (b.bar->GetStyle() & WS_VISIBLE) ? 1 : 0);
-        app->WriteProfileInt(kBarStateSection, (std::string(b.name) + "Dock").c_str(),
-                             int(b.bar->GetDockBarID()));
-        if (b.bar->IsFloating()) {
-            RECT r{};
-            ::GetWindowRect(::GetParent(b.bar->m_hWnd), &r);
-            app->WriteProfileInt(kBarStateSection, (std::string(b.name) + "X").c_str(),
-                                 int(r.left));
-            app->WriteProfileInt(kBarStateSection, (std::string(b.name) + "Y").c_str(), int(r.top));
-        }
-    }
-}
-
-void CMainFrame::LoadBarState() {
-    CWinApp* app = AfxGetApp();
-    if (app == nullptr)
-        return;
-    for (const BarKey& b :
-         {BarKey{&m_wndToolBar, "MainToolBar"}, BarKey{&m_wndPageBar, "PageToolBar"}}) {
-        if (app->GetProfileInt(kBarStateSection, b.name, 1) == 0)
-            b.bar->ShowWindow(SW_HIDE);
-        const UINT dock = app->GetProfileInt(
-            kBarStateSection, (std::string(b.name) + "Dock").c_str(), AFX_IDW_DOCKBAR_TOP);
-        if (dock == AFX_IDW_DOCKBAR_FLOAT)
-            FloatControlBar(
-                b.bar, CPoint(int(app->GetProfileInt(kBarStateSection,
-                                                     (std::string(b.name) + "X").c_str(), 100)),
-                              int(app->GetProfileInt(kBarStateSection,
-                                                     (std::string(b.name) + "Y").c_str(), 100))));
-        else if (dock >= AFX_IDW_DOCKBAR_TOP && dock <= AFX_IDW_DOCKBAR_BOTTOM)
-            DockControlBar(b.bar, dock);
-    }
 }
 
 void CMainFrame::OnSize(UINT, int, int) {
@@ -498,6 +450,13 @@ void CMainFrame::OnInsertPosition(UINT id) {
 }
 
 void CMainFrame::OnClose() {
+    // The scan engine lives in this frame and dispatches messages while the scan ends: a close
+    // carried out then would free the engine under its own feet. The frame is disabled while
+    // it scans, so such a close comes from another program and waits for the scan's end.
+    if (m_bScanRequested) {
+        m_bCloseAfterScan = 1;
+        return;
+    }
     if (++m_nCloseCounter > 1)
         return;
     m_nCloseCounter = 0;
@@ -532,7 +491,7 @@ bool CMainFrame::ConfirmClose() {
         app->WriteProfileInt("UserDefault", "MainWndCY", int(r.bottom));
         app->WriteProfileInt("UserDefault", "showCmd", 1);
         app->WriteProfileInt("UserDefault", "PrintFitSize", m_doc.m_nPrintFitSize);
-        SaveBarState();
+        SaveBarState(kBarStateSection);
     }
     return true;
 }

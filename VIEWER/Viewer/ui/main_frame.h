@@ -186,14 +186,13 @@ protected:
 
 private:
     void RecalcLayout();
-    // The toolbars' place (an edge or floating) and visibility, kept in the profile.
-    void SaveBarState();
-    void LoadBarState();
     // A selection rectangle drawn on the shown page.
     bool HasSelectionRectangle() const;
-    // The selection rectangle of the shown page cut out of the page image (freed by the
-    // caller); without one the user is told and the selection goes.
-    BITMAPINFOHEADER* CutSelection();
+    // The selection rectangle of the shown page cut out of the page image into `cut`, at the
+    // page's resolution. Without a selection the user is told and the selection goes (None);
+    // Failed when the cut could not become an image (its error is in `cut`).
+    enum class SelectionCut { None, Failed, Made };
+    SelectionCut CutSelection(CDIB& cut);
     // The close sequence up to the window's end; false when the user kept the Viewer open.
     bool ConfirmClose();
     bool HasEntries() const { return m_doc.m_nEntryCount > 0; }
@@ -255,6 +254,8 @@ private:
     std::unique_ptr<orvia::viewer::ScanControl> m_scan;
     // From the scan command until its end notice was handled.
     int m_bScanRequested{0};
+    // A close that came during the scan: it is carried out once the scan has ended.
+    int m_bCloseAfterScan{0};
     // The scan switched the right pane from the thumbnails to the page.
     int m_bReturnToThumbs{0};
 

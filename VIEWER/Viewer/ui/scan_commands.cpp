@@ -59,6 +59,11 @@ LRESULT CMainFrame::OnScanPage(WPARAM, LPARAM path) {
 }
 
 LRESULT CMainFrame::OnScanEnd(WPARAM, LPARAM path) {
+    if (m_bCloseAfterScan) {
+        // Posted, so that it comes after this notice has been taken.
+        m_bCloseAfterScan = 0;
+        PostMessage(WM_CLOSE);
+    }
     ::SetForegroundWindow(m_hWnd);
     EnableWindow(TRUE);
     WaitCursor wait(*this);

@@ -25,7 +25,7 @@ bool CMainFrame::HasSelectionRectangle() const {
     return r.Width() > 0 && r.Height() > 0;
 }
 
-BITMAPINFOHEADER* CMainFrame::CutSelection() {
+CMainFrame::SelectionCut CMainFrame::CutSelection(CDIB& cut) {
     BITMAPINFOHEADER* part = nullptr;
     if (HasSelectionRectangle()) {
         m_pageView->StoreSelection();
@@ -37,22 +37,21 @@ BITMAPINFOHEADER* CMainFrame::CutSelection() {
         m_doc.m_nMarkEntry = m_doc.m_nMarkPage = -1;
         if (m_pageView)
             m_pageView->Invalidate(FALSE);
+        return SelectionCut::None;
     }
-    return part;
+    RESOLUTION resolution = m_doc.m_image.GetDIBResolution();
+    const bool made = cut.SetDIBObject(part, resolution) != FALSE;
+    orvia::pictlib::FreeDIBBlock(part);
+    return made ? SelectionCut::Made : SelectionCut::Failed;
 }
 
 void CMainFrame::OnCopySelection() {
-    BITMAPINFOHEADER* part = CutSelection();
-    if (part == nullptr)
-        return;
-    RESOLUTION resolution = m_doc.m_image.GetDIBResolution();
     CDIB cut;
-    const bool made = cut.SetDIBObject(part, resolution) != FALSE;
-    orvia::pictlib::FreeDIBBlock(part);
-    if (!made) {
+    const SelectionCut result = CutSelection(cut);
+    if (result == SelectionCut::Failed)
         ReportMessage(4, cut.GetErrorInformation());
+    if (result != SelectionCut::Made)
         return;
-    }
     cut.SetCOPYDIBResolution();
     PutImageOnClipboard(m_hWnd, cut, *this);
 }
@@ -69,15 +68,9 @@ void CMainFrame::OnNewEntryFromSelection() {
         extension = ".tif";
         kind = ExportKind::Tiff;
     }
-    BITMAPINFOHEADER* part = CutSelection();
-    if (part == nullptr)
-        return;
-    RESOLUTION resolution = m_doc.m_image.GetDIBResolution();
     CDIB cut;
-    const bool made = cut.SetDIBObject(part, resolution) != FALSE;
-    orvia::pictlib::FreeDIBBlock(part);
     char temp[MAX_PATH] = {};
-    if (!made || !m_doc.MakeTempFile(temp))
+    if (CutSelection(cut) != SelectionCut::Made || !m_doc.MakeTempFile(temp))
         return;
     std::error_code ec;
     std::filesystem::remove(temp, ec);

@@ -14,7 +14,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tools", "art"))
 
 from orvart import (ALUMINIUM, BLUE, BROWN, DARK, GREEN, GREY, LIGHTGREEN, ORANGE, PLUM, RED,  # noqa: E402
                     SKY, YELLOW, Canvas, cur_bytes, darker, ico_bytes, lighter, mix, plain_sheet,
-                    sheet, vgradient, write)
+                    sheet, two_colours, vgradient, write)
 
 # ---- pieces, drawn on a unit square scaled to the icon's size ----
 
@@ -687,15 +687,7 @@ def hand_cursor():
                 else:
                     c.polygon([(x + 0.0, y + 0.0) for x, y in a], colour)
     # Hard edges: a cursor of two colours has no half-covered pixels.
-    for row in c.px:
-        for px in row:
-            if px[3] >= 128:
-                v = 255 if sum(px[:3]) > 3 * 128 else 0
-                px[0] = px[1] = px[2] = v
-                px[3] = 255
-            else:
-                px[0] = px[1] = px[2] = px[3] = 0
-    return cur_bytes(c, (12, 0), bits=1)
+    return cur_bytes(two_colours(c), (12, 0), bits=1)
 
 
 def main():

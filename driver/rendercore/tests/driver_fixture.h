@@ -98,6 +98,22 @@ inline std::string waitJob(const std::string& document, std::chrono::millisecond
     return {};
 }
 
+// Deletes the one job the printer holds, which must be the document's: a job held for a port
+// that never takes it would keep the spooler's end waiting its while.
+inline void deleteHeldJob(const std::string& printerName, const std::string& document) {
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinter(const_cast<LPSTR>(printerName.c_str()), &printer, nullptr));
+    DWORD needed = 0, count = 0;
+    EnumJobs(printer, 0, 10, 1, nullptr, 0, &needed, &count);
+    std::vector<BYTE> jobs(needed);
+    ASSERT_TRUE(EnumJobs(printer, 0, 10, 1, jobs.data(), needed, &needed, &count));
+    ASSERT_EQ(count, 1u);
+    const auto* job = reinterpret_cast<JOB_INFO_1A*>(jobs.data());
+    EXPECT_STREQ(job->pDocument, document.c_str());
+    EXPECT_TRUE(SetJob(printer, job->JobId, 0, nullptr, JOB_CONTROL_DELETE));
+    ClosePrinter(printer);
+}
+
 // What jbgtopbm made of a picture: the image, or what the tool said when it refused it.
 struct DecodedBie {
     std::optional<orvia::testing::PnmImage> image;

@@ -160,6 +160,41 @@ TEST_F(PrintThroughDriver, PbmPagesComeBackFromTheJobStreamDotForDot) {
     }
 }
 
+// Each page of a job is drawn in the one band the driver reuses from page to page and goes out
+// from it; no page keeps anything of the one before.
+TEST_F(PrintThroughDriver, EveryPageOfAJobComesBackAsPrinted) {
+    const PnmImage pages[] = {samplePage(1200, 1500, 11), samplePage(1100, 1400, 12)};
+    {
+        std::ofstream all(m_dir / "two.pbm", std::ios::binary);
+        for (int i = 0; i < 2; ++i) {
+            fs::path one = m_dir / ("page" + std::to_string(i) + ".pbm");
+            orvia::testing::writePnm(one, pages[i]);
+            const auto bytes = readBytes(one);
+            all.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+    }
+    for (bool landscape : {false, true}) {
+        SCOPED_TRACE(landscape ? "landscape" : "portrait");
+        std::vector<std::string> args{
+            "--printer", "Office", "--pbm", (m_dir / "two.pbm").string(), "--resolution", "300"};
+        if (landscape)
+            args.push_back("--landscape");
+        auto js = print(args, landscape ? "two-landscape" : "two-portrait");
+        ASSERT_TRUE(js.error.empty()) << js.error;
+        ASSERT_EQ(js.pages, 2);
+        for (int page = 1; page <= 2; ++page) {
+            SCOPED_TRACE(page);
+            PnmImage decoded = stackPage(js, page, m_dir);
+            ASSERT_GT(decoded.width, 0);
+            const PnmImage& input = pages[page - 1];
+            PnmImage expected =
+                landscape ? pamflip(onPage(input, decoded.height, decoded.width), {"-r90"}, m_dir)
+                          : onPage(input, decoded.width, decoded.height);
+            EXPECT_EQ(differingPixels(decoded, expected), 0);
+        }
+    }
+}
+
 TEST_F(PrintThroughDriver, UsbPortCarriesTheJobToTheSimulatedDevice) {
     fs::path capture = m_dir / "usb-capture.bin";
     orvia::testing::ChildProcess devsim("devsim", {"--usb", "drvsim", "--print-capture", capture});
@@ -216,19 +251,7 @@ TEST_F(PrintThroughDriver, OrvprintSaysWhyNothingPrinted) {
     }
     // The job stays queued for the device.
     EXPECT_EQ(waitJob("held"), "retry");
-    // Then deleted: the spooler's end would otherwise wait its while for a job the port never
-    // takes.
-    HANDLE printer = nullptr;
-    ASSERT_TRUE(OpenPrinter(const_cast<LPSTR>("Switched Off"), &printer, nullptr));
-    DWORD needed = 0, count = 0;
-    EnumJobs(printer, 0, 10, 1, nullptr, 0, &needed, &count);
-    std::vector<BYTE> jobs(needed);
-    ASSERT_TRUE(EnumJobs(printer, 0, 10, 1, jobs.data(), needed, &needed, &count));
-    ASSERT_EQ(count, 1u);
-    const auto* job = reinterpret_cast<JOB_INFO_1A*>(jobs.data());
-    EXPECT_STREQ(job->pDocument, "held");
-    EXPECT_TRUE(SetJob(printer, job->JobId, 0, nullptr, JOB_CONTROL_DELETE));
-    ClosePrinter(printer);
+    deleteHeldJob("Switched Off", "held");
 }
 
 // A model whose job header holds formats of the wrong kind (a text conversion for the copies, a

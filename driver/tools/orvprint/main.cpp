@@ -148,7 +148,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         PbmReader reader(pbm);
-        return printImages(o, pages, [&](int, Bilevel& b) { return reader.next(b, &error); });
+        ImageSource source;
+        source.begin = [&](int, int& width, int& height) {
+            return reader.header(width, height, &error);
+        };
+        source.rows = [&](std::uint8_t* out, std::size_t stride, int count) {
+            return reader.rows(out, stride, count, &error);
+        };
+        return printImages(o, pages, source);
     }
     if (!text.empty()) {
         std::ifstream in(text, std::ios::binary);

@@ -227,7 +227,8 @@ bool PbmReader::token(std::string& tok) {
     return !tok.empty();
 }
 
-bool PbmReader::next(Bilevel& b, std::string* error) {
+bool PbmReader::header(int& width, int& height, std::string* error) {
+    m_rowsLeft = 0;
     int c = m_in.peek();
     while (c != EOF && std::isspace(c))
         c = (m_in.get(), m_in.peek());
@@ -238,24 +239,36 @@ bool PbmReader::next(Bilevel& b, std::string* error) {
         *error = "not a PBM image";
         return false;
     }
-    b.width = std::atoi(w.c_str());
-    b.height = std::atoi(h.c_str());
-    if (b.width <= 0 || b.height <= 0 || b.width > 32767 || b.height > 32767) {
+    width = std::atoi(w.c_str());
+    height = std::atoi(h.c_str());
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767) {
         *error = "PBM size out of range";
         return false;
     }
-    std::size_t stride = std::size_t(b.width + 7) / 8;
-    b.bits.assign(stride * std::size_t(b.height), 0);
-    if (magic == "P4") {
+    m_plain = magic == "P1";
+    if (!m_plain)
         m_in.get(); // the one blank after the height
-        if (!m_in.read(reinterpret_cast<char*>(b.bits.data()), std::streamsize(b.bits.size()))) {
-            *error = "PBM data cut short";
-            return false;
-        }
-        return true;
+    m_width = width;
+    m_rowsLeft = height;
+    return true;
+}
+
+bool PbmReader::rows(std::uint8_t* out, std::size_t stride, int count, std::string* error) {
+    if (count > m_rowsLeft) {
+        *error = "PBM data cut short";
+        return false;
     }
-    for (int y = 0; y < b.height; ++y) {
-        for (int x = 0; x < b.width; ++x) {
+    const std::size_t bytes = std::size_t(m_width + 7) / 8;
+    for (int y = 0; y < count; ++y, out += stride) {
+        if (!m_plain) {
+            if (!m_in.read(reinterpret_cast<char*>(out), std::streamsize(bytes))) {
+                *error = "PBM data cut short";
+                return false;
+            }
+            continue;
+        }
+        std::memset(out, 0, bytes);
+        for (int x = 0; x < m_width; ++x) {
             int v = m_in.get();
             while (v != EOF && v != '0' && v != '1')
                 v = m_in.get();
@@ -264,10 +277,19 @@ bool PbmReader::next(Bilevel& b, std::string* error) {
                 return false;
             }
             if (v == '1')
-                b.bits[std::size_t(y) * stride + std::size_t(x / 8)] |= BYTE(0x80 >> (x % 8));
+                out[x / 8] |= BYTE(0x80 >> (x % 8));
         }
     }
+    m_rowsLeft -= count;
     return true;
+}
+
+bool PbmReader::next(Bilevel& b, std::string* error) {
+    if (!header(b.width, b.height, error))
+        return false;
+    const std::size_t stride = std::size_t(b.width + 7) / 8;
+    b.bits.assign(stride * std::size_t(b.height), 0);
+    return rows(b.bits.data(), stride, b.height, error);
 }
 
 std::vector<Bilevel> readPbm(const std::string& path, std::string* error) {
@@ -286,11 +308,17 @@ std::vector<Bilevel> readPbm(const std::string& path, std::string* error) {
 
 int countPbmPages(const std::string& path, std::string* error) {
     PbmReader reader(path);
-    Bilevel b;
     int pages = 0;
     error->clear();
-    while (reader.next(b, error))
-        ++pages;
+    // Row by row: checking a file holds no more than a row of it.
+    std::vector<std::uint8_t> row;
+    for (int width = 0, height = 0; reader.header(width, height, error); ++pages) {
+        row.resize(std::size_t(width + 7) / 8);
+        for (int y = 0; y < height; ++y) {
+            if (!reader.rows(row.data(), row.size(), 1, error))
+                return 0;
+        }
+    }
     if (!error->empty())
         return 0;
     if (pages == 0)
@@ -500,49 +528,62 @@ std::vector<BYTE> buildDevmode(const Options& o, std::string* problem) {
 }
 
 int printImages(const Options& o, const std::vector<Bilevel>& pages) {
-    return printImages(o, int(pages.size()), [&](int n, Bilevel& b) {
-        b = pages[std::size_t(n)];
+    const Bilevel* current = nullptr;
+    int next = 0;
+    ImageSource source;
+    source.begin = [&](int n, int& width, int& height) {
+        current = &pages[std::size_t(n)];
+        next = 0;
+        width = current->width;
+        height = current->height;
         return true;
-    });
+    };
+    source.rows = [&](std::uint8_t* out, std::size_t stride, int count) {
+        const std::size_t in = std::size_t(current->width + 7) / 8;
+        for (int y = 0; y < count; ++y, ++next)
+            std::memcpy(out + std::size_t(y) * stride, &current->bits[std::size_t(next) * in], in);
+        return true;
+    };
+    return printImages(o, int(pages.size()), source);
 }
 
-int printImages(const Options& o, int pages, const std::function<bool(int, Bilevel&)>& next) {
-    Bilevel b;
+int printImages(const Options& o, int pages, const ImageSource& source) {
     bool unread = false;
     int result = draw(o, pages, [&](HDC dc, int n) {
-        if (!next(n, b)) {
+        int width = 0, height = 0;
+        if (!source.begin(n, width, height)) {
             unread = true;
             return;
         }
-        // A top-down 1-bit DIB: rows padded to 4 bytes, colour 0 white, 1 black (as PBM). It
-        // goes in bands of scan lines, so that only a band is copied at a time.
+        // A top-down 1-bit DIB: rows padded to 4 bytes, colour 0 white, 1 black (as PBM). It is
+        // read and drawn in bands of scan lines, so that only a band of the image is held.
         constexpr int kBandRows = 512;
-        int stride = ((b.width + 31) / 32) * 4;
-        std::vector<BYTE> rows(std::size_t(stride) * std::size_t(std::min(b.height, kBandRows)), 0);
-        std::size_t in = std::size_t(b.width + 7) / 8;
+        int stride = ((width + 31) / 32) * 4;
+        std::vector<BYTE> rows(std::size_t(stride) * std::size_t(std::min(height, kBandRows)), 0);
         std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD), 0);
         auto* h = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
         h->biSize = sizeof(BITMAPINFOHEADER);
-        h->biWidth = b.width;
-        h->biHeight = -b.height;
+        h->biWidth = width;
+        h->biHeight = -height;
         h->biPlanes = 1;
         h->biBitCount = 1;
         auto* colors = reinterpret_cast<RGBQUAD*>(info.data() + sizeof(BITMAPINFOHEADER));
         colors[0] = {255, 255, 255, 0};
         colors[1] = {0, 0, 0, 0};
-        for (int top = 0; top < b.height; top += kBandRows) {
-            int count = std::min(kBandRows, b.height - top);
-            for (int y = 0; y < count; ++y) {
-                std::memcpy(&rows[std::size_t(y) * std::size_t(stride)],
-                            &b.bits[std::size_t(top + y) * in], in);
+        for (int top = 0; top < height; top += kBandRows) {
+            int count = std::min(kBandRows, height - top);
+            if (!source.rows(rows.data(), std::size_t(stride), count)) {
+                unread = true; // the rows below stay blank
+                return;
             }
-            SetDIBitsToDevice(dc, 0, 0, DWORD(b.width), DWORD(b.height), 0, 0, UINT(top),
-                              UINT(count), rows.data(), reinterpret_cast<BITMAPINFO*>(info.data()),
+            SetDIBitsToDevice(dc, 0, 0, DWORD(width), DWORD(height), 0, 0, UINT(top), UINT(count),
+                              rows.data(), reinterpret_cast<BITMAPINFO*>(info.data()),
                               DIB_RGB_COLORS);
         }
     });
     if (unread) {
-        std::fprintf(stderr, "orvprint: a page could not be read; it printed blank\n");
+        std::fprintf(stderr,
+                     "orvprint: a page could not be read; what was not read printed blank\n");
         return 1;
     }
     return result;

@@ -52,10 +52,18 @@ public:
     explicit PbmReader(const std::string& path);
     // The next image; false at the end of the file or, with *error set, on a bad image.
     bool next(Bilevel& image, std::string* error);
+    // The next image's size, its rows to follow with rows(); false at the end of the file or,
+    // with *error set, on a bad header.
+    bool header(int& width, int& height, std::string* error);
+    // The next `count` rows of that image, each (width + 7) / 8 bytes, `stride` bytes apart.
+    bool rows(std::uint8_t* out, std::size_t stride, int count, std::string* error);
 
 private:
     bool token(std::string& tok);
     std::ifstream m_in;
+    bool m_plain{false};
+    int m_width{0};
+    int m_rowsLeft{0};
 };
 
 // Every image of a PBM file; empty on a bad file.
@@ -72,9 +80,14 @@ std::vector<BYTE> buildDevmode(const Options& o, std::string* problem);
 // Prints and follows the spooled job until the device has it; 0 on success, else a message on
 // stderr and 1 (also when the job is held because the device does not answer).
 int printImages(const Options& o, const std::vector<Bilevel>& pages);
-// Pages that `next` reads as they are printed; a page it cannot read prints blank and the
+// Page images read as they are printed: a page's size, then its rows top-down a band at a
+// time, so that a page of any size holds a band of it. What cannot be read prints blank and the
 // result is 1.
-int printImages(const Options& o, int pages, const std::function<bool(int, Bilevel&)>& next);
+struct ImageSource {
+    std::function<bool(int page, int& width, int& height)> begin;
+    std::function<bool(std::uint8_t* out, std::size_t stride, int count)> rows;
+};
+int printImages(const Options& o, int pages, const ImageSource& source);
 int printText(const Options& o, const std::string& text);
 int printTestPage(const Options& o);
 // Mixed pages: 30 lines of the text each, a grey picture stretched four times and shapes.

@@ -306,6 +306,27 @@ TEST_F(LogActionsTest, SubjectsAreStoredBeforeTheListShowsThem) {
     EXPECT_EQ(model.Rows()[0].cells[3], "twolines");
 }
 
+TEST_F(LogActionsTest, SelectedDocumentsComeFromTheLogRowsOrTheRowsAResultHolds) {
+    Sql("INSERT INTO SENDLOG (Name, [Transmission and Reception file name], [Page number]) "
+        "VALUES ('a', 'one.tif', 2), ('b', 'two.tif', 5);");
+    std::vector<std::string> names;
+    std::vector<int> pages;
+    Show(kFolderSent);
+    Select({1});
+    actions.CollectSelectedDocuments(names, pages);
+    EXPECT_EQ(names, std::vector<std::string>{"two.tif"});
+    EXPECT_EQ(pages, std::vector<int>{5});
+
+    Search(kFolderFoundSent);
+    Show(kFolderFoundSent);
+    Select({0, 1});
+    names.clear();
+    pages.clear();
+    actions.CollectSelectedDocuments(names, pages);
+    EXPECT_EQ(names, (std::vector<std::string>{"one.tif", "two.tif"}));
+    EXPECT_EQ(pages, (std::vector<int>{2, 5}));
+}
+
 TEST_F(LogActionsTest, DragDataNamesTheMainRowsAndReadsBack) {
     const std::string a = Doc("a.tif"), b = Doc("b.tif");
     Sql("INSERT INTO RECEIVELOG ([Sender Information], [Transmission and Reception file name]) "

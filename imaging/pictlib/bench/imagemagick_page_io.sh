@@ -6,19 +6,7 @@ set -euo pipefail
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 runs=${RUNS:-3}
-
-best_ms() { # command...
-  local best=999999
-  for _ in $(seq "$runs"); do
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s%N)
-    local ms=$(( (end - start) / 1000000 ))
-    (( ms < best )) && best=$ms
-  done
-  echo "$best"
-}
+. "$(dirname "$0")/../../../tools/bench/timing.sh"
 
 # The same page pattern as the benchmark, drawn by ImageMagick: text-like strokes, a colour area.
 convert -size 2480x3508 xc:'rgb(250,250,250)' \

@@ -7,6 +7,8 @@
 #include "launcher/sitecfg/ui/web_launcher_app.h"
 #include "monitor/statlist/ui/pictures.h"
 
+#include "common/MenuTexts.h"
+
 #include "platform/base/errors.h"
 #include "platform/base/registry.h"
 #include "platform/mfc/html_help.h"
@@ -172,41 +174,28 @@ bool CMainFrame::onCreate() {
 }
 
 void CMainFrame::buildMenu() {
-    CResIni& ini = m_app.ini();
-    auto caption = [&](const char* key, const char* fallback) {
-        char text[256] = {};
-        ini.GetIniString("IDR_MAINFRAME", key, "", text, sizeof text);
-        return std::string(text[0] ? text : fallback);
-    };
-    auto item = [&](HMENU menu, UINT id, const char* key, const char* fallback) {
-        AppendMenu(menu, MF_STRING, id, caption(key, fallback).c_str());
-    };
+    const orvia::common::MenuTexts texts(m_app.ini(), "IDR_MAINFRAME");
     HMENU device = CreatePopupMenu();
-    item(device, ID_MAIN_OPEN, "ID_MAIN_OPEN", "&Open\tEnter");
+    texts.Item(device, ID_MAIN_OPEN, "ID_MAIN_OPEN", "&Open\tEnter");
     AppendMenu(device, MF_SEPARATOR, 0, nullptr);
-    item(device, ID_MAIN_SETTING, "ID_MAIN_SETTING", "Se&tting...");
-    item(device, ID_MAIN_SEARCH, "ID_MAIN_SEARCH", "&Search");
+    texts.Item(device, ID_MAIN_SETTING, "ID_MAIN_SETTING", "Se&tting...");
+    texts.Item(device, ID_MAIN_SEARCH, "ID_MAIN_SEARCH", "&Search");
     AppendMenu(device, MF_SEPARATOR, 0, nullptr);
-    item(device, ID_APP_EXIT, "ID_APP_EXIT", "E&xit");
+    texts.Item(device, ID_APP_EXIT, "ID_APP_EXIT", "E&xit");
     HMENU toolbar = CreatePopupMenu();
-    item(toolbar, ID_MAIN_ID_BIG_ICON, "ID_MAIN_ID_BIG_ICON", "&Large Icons");
-    item(toolbar, ID_MAIN_ID_SMALL_ICON, "ID_MAIN_ID_SMALL_ICON", "&Small Icons");
-    item(toolbar, ID_MAIN_ID_NO_ICON, "ID_MAIN_ID_NO_ICON", "&Hide");
+    texts.Item(toolbar, ID_MAIN_ID_BIG_ICON, "ID_MAIN_ID_BIG_ICON", "&Large Icons");
+    texts.Item(toolbar, ID_MAIN_ID_SMALL_ICON, "ID_MAIN_ID_SMALL_ICON", "&Small Icons");
+    texts.Item(toolbar, ID_MAIN_ID_NO_ICON, "ID_MAIN_ID_NO_ICON", "&Hide");
     HMENU view = CreatePopupMenu();
-    AppendMenu(view, MF_POPUP, UINT_PTR(toolbar),
-               caption("ID_POPUPMENU_TOOLBAR", "&Toolbar").c_str());
-    item(view, ID_MAIN_REFRESH, "ID_MAIN_REFRESH", "&Refresh\tF5");
+    texts.Popup(view, toolbar, "ID_POPUPMENU_TOOLBAR", "&Toolbar");
+    texts.Item(view, ID_MAIN_REFRESH, "ID_MAIN_REFRESH", "&Refresh\tF5");
     HMENU help = CreatePopupMenu();
-    item(help, ID_APP_ABOUT, "ID_APP_ABOUT", "&About...");
+    texts.Item(help, ID_APP_ABOUT, "ID_APP_ABOUT", "&About...");
     HMENU bar = CreateMenu();
-    AppendMenu(bar, MF_POPUP, UINT_PTR(device), caption("ID_POPUPMENU_DEVICE", "&Device").c_str());
-    AppendMenu(bar, MF_POPUP, UINT_PTR(view), caption("ID_POPUPMENU_VIEW", "&View").c_str());
-    AppendMenu(bar, MF_POPUP, UINT_PTR(help), caption("ID_POPUPMENU_HELP", "&Help").c_str());
-    HMENU old = ::GetMenu(m_hWnd);
-    ::SetMenu(m_hWnd, bar);
-    if (old) {
-        DestroyMenu(old);
-    }
+    texts.Popup(bar, device, "ID_POPUPMENU_DEVICE", "&Device");
+    texts.Popup(bar, view, "ID_POPUPMENU_VIEW", "&View");
+    texts.Popup(bar, help, "ID_POPUPMENU_HELP", "&Help");
+    orvia::common::ReplaceMenuBar(m_hWnd, bar);
     setToolbarMode(m_mode);
 }
 
@@ -215,15 +204,7 @@ void CMainFrame::setToolbarMode(int mode) {
         m_toolbar.ShowWindow(SW_HIDE);
     } else {
         const bool large = mode == kLarge;
-        m_toolbar.SetImageList(large ? &m_large : &m_small);
-        m_toolbar.SetSizes(large ? SIZE{39, 38} : SIZE{23, 22},
-                           large ? SIZE{32, 32} : SIZE{16, 16});
-        for (int i = 0, image = 0; i < m_toolbar.GetCount(); ++i) {
-            UINT id = 0, style = 0;
-            int old = 0;
-            m_toolbar.GetButtonInfo(i, id, style, old);
-            m_toolbar.SetButtonInfo(i, id, style, id ? image++ : -1);
-        }
+        orvia::monitor::statlist::useToolbarImages(m_toolbar, large ? m_large : m_small, large);
         m_toolbar.ShowWindow(SW_SHOW);
     }
     m_mode = mode;

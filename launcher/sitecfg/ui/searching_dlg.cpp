@@ -2,22 +2,22 @@
 
 #include "launcher/sitecfg/setting_rules.h"
 #include "launcher/sitecfg/ui/resources.h"
-#include "monitor/statlist/ui/pictures.h"
 
 #include "platform/base/memory.h"
 #include "platform/mfc/controls.h"
-#include "platform/mfc/window_dc.h"
 #include "platform/window/message.h"
+
+#include <algorithm>
 
 namespace orvia::launcher::sitecfg {
 
 namespace {
 constexpr UINT kProgressTimer = 257;
-constexpr UINT kAnimationTimer = 258;
 } // namespace
 
 CSearchingDlg::CSearchingDlg(const SEARCH_SETTINGS* settings, CResIni& ini, CWnd* parent)
-    : CDialog(IDD_SEARCHING, parent), m_settings(settings), m_ini(ini) {}
+    : CDialog(IDD_SEARCHING, parent), m_settings(settings), m_ini(ini),
+      m_animation(IDC_STC_SEARCH_IMG) {}
 
 CSearchingDlg::~CSearchingDlg() {
     if (m_worker) {
@@ -38,7 +38,7 @@ BOOL CSearchingDlg::OnInitDialog() {
     bar->SetPos(0);
     m_expected = ExpectedTicks(*m_settings);
     SetTimer(kProgressTimer, 500);
-    SetTimer(kAnimationTimer, 500);
+    m_animation.start(*this);
     GetDlgItem(IDC_STC_SEARCH_IMG)->ShowWindow(SW_HIDE); // marks where the frames are drawn
     const HWND self = m_hWnd;
     m_worker = std::make_unique<CDeviceSearch>(
@@ -58,7 +58,7 @@ void CSearchingDlg::onAbort() {
     GetDlgItem(IDC_BTN_ABORT)->EnableWindow(FALSE);
     Invalidate(FALSE);
     KillTimer(kProgressTimer);
-    KillTimer(kAnimationTimer);
+    m_animation.stop(*this);
     m_aborting = true;
 }
 
@@ -106,29 +106,15 @@ LRESULT CSearchingDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             ++m_tick;
             return 0;
         }
-        if (wParam == kAnimationTimer) {
-            m_frame = (m_frame + 1) % 6;
-            Invalidate(FALSE);
-            return 0;
-        }
         break;
-    case WM_PAINT: {
-        CPaintDC dc(this);
-        if (CWnd* picture = GetDlgItem(IDC_STC_SEARCH_IMG)) {
-            RECT r{};
-            picture->GetWindowRect(&r);
-            ScreenToClient(&r);
-            orvia::monitor::statlist::drawSearchFrame(dc.GetSafeHdc(), int(r.left), int(r.top),
-                                                      m_frame);
-        }
-        return 0;
-    }
     case WM_DESTROY:
         KillTimer(kProgressTimer);
-        KillTimer(kAnimationTimer);
         break;
     default:
         break;
+    }
+    if (m_animation.handle(*this, msg, wParam)) {
+        return 0;
     }
     return CDialog::WindowProc(msg, wParam, lParam);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "launcher/sitecfg/device_search.h"
+#include "monitor/statlist/ui/search_animation.h"
 
 #include "common/ResIni.h"
 #include "platform/mfc/dialog.h"
@@ -22,7 +23,7 @@ public:
     // After DoModal: the records and their count; the caller takes the array over.
     DEVICE_RECORD* TakeResult() { return std::exchange(m_records, nullptr); }
     LPARAM Count() const { return m_count; }
-    int Frame() const { return m_frame; }
+    int Frame() const { return m_animation.frame(); }
     bool Aborting() const { return m_aborting; }
 
 protected:
@@ -43,7 +44,7 @@ private:
     int m_tick{1};
     int m_expected{1};
     int m_lastPosition{0};
-    int m_frame{0};
+    orvia::monitor::statlist::SearchAnimation m_animation;
     bool m_aborting{false};
     std::string m_wait;
 };

@@ -67,6 +67,9 @@ bool CSetupForDeviceMonitorApp::start(const std::vector<std::string>& args,
         return false;
     }
     m_profile = std::make_unique<StatlistProfile>(m_setup.company);
+    // The framework's profile is the same key: the frame keeps its toolbar layout there.
+    SetRegistryKey(m_setup.company.c_str());
+    m_pszProfileName = statwatch::kMonitorProfileName;
     m_options = m_profile->loadSearchOptions(m_setup);
     m_ipList = m_profile->loadIpList();
     m_monitor = m_profile->loadMonitorSetting();

@@ -5,6 +5,7 @@
 #include "monitor/statlist/ui/resources.h"
 
 #include "common/HtmlHelpCtrl.h"
+#include "common/MenuTexts.h"
 #include "platform/mfc/control.h"
 #include "platform/mfc/menu.h"
 #include "platform/window/menu.h"
@@ -105,9 +106,12 @@ bool CMainFrame::onCreate() {
         return false;
     }
 
+    // Where the toolbar was docked or floated, and whether it showed; then its icons.
+    LoadBarState(kBarState);
+    const bool shown = toolbarVisible();
     const int stored = m_app.profile().readInt(kSection, "ToolBar", 1);
     setToolbarMode(stored == kSmall ? kSmall : kLarge);
-    if (stored == kNone || m_app.profile().readInt(kBarState, "Visible", 1) == 0) {
+    if (stored == kNone || !shown) {
         setToolbarMode(kNone);
     }
 
@@ -168,15 +172,7 @@ bool CMainFrame::toolbarVisible() const {
 void CMainFrame::setToolbarMode(int mode) {
     if (mode != kNone) {
         const bool large = mode == kLarge;
-        m_toolbar.SetImageList(large ? &m_large : &m_small);
-        m_toolbar.SetSizes(large ? SIZE{39, 38} : SIZE{23, 22},
-                           large ? SIZE{32, 32} : SIZE{16, 16});
-        for (int i = 0, image = 0; i < m_toolbar.GetCount(); ++i) {
-            UINT id = 0, style = 0;
-            int old = 0;
-            m_toolbar.GetButtonInfo(i, id, style, old);
-            m_toolbar.SetButtonInfo(i, id, style, id ? image++ : -1);
-        }
+        useToolbarImages(m_toolbar, large ? m_large : m_small, large);
         if (m_toolbar.IsFloating()) {
             // Its window takes the size of the other icons, where it is.
             RECT at{};
@@ -227,47 +223,34 @@ bool CMainFrame::helpAvailable() const {
 }
 
 void CMainFrame::buildMenu() {
-    CResIni& ini = m_app.ini();
-    auto caption = [&](const char* key, const char* fallback) {
-        char text[256] = {};
-        ini.GetIniString("IDR_MAINFRAME", key, "", text, sizeof text);
-        return std::string(text[0] ? text : fallback);
-    };
-    auto item = [&](HMENU menu, UINT id, const char* key, const char* fallback) {
-        AppendMenu(menu, MF_STRING, id, caption(key, fallback).c_str());
-    };
+    const orvia::common::MenuTexts texts(m_app.ini(), "IDR_MAINFRAME");
     HMENU device = CreatePopupMenu();
-    item(device, IDM_OPENAPP, "IDM_OPENAPP", "&Open Device Monitor");
+    texts.Item(device, IDM_OPENAPP, "IDM_OPENAPP", "&Open Device Monitor");
     AppendMenu(device, MF_SEPARATOR, 0, nullptr);
-    item(device, IDM_SEARCHSETTING, "IDM_SEARCHSETTING", "Search &Settings...");
-    item(device, IDM_SEARCH, "IDM_SEARCH", "&Search");
+    texts.Item(device, IDM_SEARCHSETTING, "IDM_SEARCHSETTING", "Search &Settings...");
+    texts.Item(device, IDM_SEARCH, "IDM_SEARCH", "&Search");
     AppendMenu(device, MF_SEPARATOR, 0, nullptr);
-    item(device, ID_APP_EXIT, "ID_APP_EXIT", "E&xit");
+    texts.Item(device, ID_APP_EXIT, "ID_APP_EXIT", "E&xit");
     HMENU toolbar = CreatePopupMenu();
-    item(toolbar, IDM_BIG_ICON, "IDM_BIG_ICON", "&Large");
-    item(toolbar, IDM_SMALL_ICON, "IDM_SMALL_ICON", "&Small");
-    item(toolbar, IDM_NO_ICON, "IDM_NO_ICON", "&None");
+    texts.Item(toolbar, IDM_BIG_ICON, "IDM_BIG_ICON", "&Large");
+    texts.Item(toolbar, IDM_SMALL_ICON, "IDM_SMALL_ICON", "&Small");
+    texts.Item(toolbar, IDM_NO_ICON, "IDM_NO_ICON", "&None");
     HMENU view = CreatePopupMenu();
-    AppendMenu(view, MF_POPUP, UINT_PTR(toolbar),
-               caption("IDM_MENU_POPUPTOOLVAR", "&ToolBar").c_str());
+    texts.Popup(view, toolbar, "IDM_MENU_POPUPTOOLVAR", "&ToolBar");
     AppendMenu(view, MF_SEPARATOR, 0, nullptr);
-    item(view, IDM_REFRESH, "IDM_REFRESH", "&Refresh\tF5");
+    texts.Item(view, IDM_REFRESH, "IDM_REFRESH", "&Refresh\tF5");
     HMENU option = CreatePopupMenu();
-    item(option, IDM_STATWATCHSETTING, "IDM_STATWATCHSETTING", "Setting &Device Monitor...");
+    texts.Item(option, IDM_STATWATCHSETTING, "IDM_STATWATCHSETTING", "Setting &Device Monitor...");
     HMENU help = CreatePopupMenu();
-    item(help, IDM_HELP, "IDM_HELP", "&Help\tF1");
+    texts.Item(help, IDM_HELP, "IDM_HELP", "&Help\tF1");
     AppendMenu(help, MF_SEPARATOR, 0, nullptr);
-    item(help, ID_APP_ABOUT, "ID_APP_ABOUT", "&About...");
+    texts.Item(help, ID_APP_ABOUT, "ID_APP_ABOUT", "&About...");
     HMENU bar = CreateMenu();
-    AppendMenu(bar, MF_POPUP, UINT_PTR(device), caption("IDM_MENU_POPUPDEVICE", "&Device").c_str());
-    AppendMenu(bar, MF_POPUP, UINT_PTR(view), caption("IDM_MENU_POPUPVIEW", "&View").c_str());
-    AppendMenu(bar, MF_POPUP, UINT_PTR(option), caption("IDM_MENU_POPUPOPTION", "&Option").c_str());
-    AppendMenu(bar, MF_POPUP, UINT_PTR(help), caption("IDM_MENU_POPUPHELP", "&Help").c_str());
-    HMENU old = ::GetMenu(m_hWnd);
-    ::SetMenu(m_hWnd, bar);
-    if (old) {
-        DestroyMenu(old);
-    }
+    texts.Popup(bar, device, "IDM_MENU_POPUPDEVICE", "&Device");
+    texts.Popup(bar, view, "IDM_MENU_POPUPVIEW", "&View");
+    texts.Popup(bar, option, "IDM_MENU_POPUPOPTION", "&Option");
+    texts.Popup(bar, help, "IDM_MENU_POPUPHELP", "&Help");
+    orvia::common::ReplaceMenuBar(m_hWnd, bar);
     EnableMenuItem(bar, IDM_HELP, MF_BYCOMMAND | (helpAvailable() ? MF_ENABLED : MF_GRAYED));
     for (UINT id : {IDM_BIG_ICON, IDM_SMALL_ICON, IDM_NO_ICON}) {
         CheckMenuItem(bar, id, MF_BYCOMMAND | (isChecked(id) ? MF_CHECKED : MF_UNCHECKED));
@@ -382,7 +365,7 @@ void CMainFrame::onClose() {
     p.writeInt(kSection, "FrameHeight", int(m_normal.bottom - m_normal.top));
     p.writeInt(kSection, "FrameWidth", int(m_normal.right - m_normal.left));
     p.writeInt(kSection, "BarStyle", int(m_toolbar.GetBarStyle()));
-    p.writeInt(kBarState, "Visible", toolbarVisible() ? 1 : 0);
+    SaveBarState(kBarState);
     p.writeInt(kSection, "ToolBar", m_mode);
     if (m_iniAccelerators) {
         DestroyAcceleratorTable(m_iniAccelerators);

@@ -102,6 +102,17 @@ bool makeToolbarImages(CImageList& list, int s) {
     });
 }
 
+void useToolbarImages(CToolBar& bar, CImageList& images, bool large) {
+    bar.SetImageList(&images);
+    bar.SetSizes(large ? SIZE{39, 38} : SIZE{23, 22}, large ? SIZE{32, 32} : SIZE{16, 16});
+    for (int i = 0, image = 0; i < bar.GetCount(); ++i) {
+        UINT id = 0, style = 0;
+        int old = 0;
+        bar.GetButtonInfo(i, id, style, old);
+        bar.SetButtonInfo(i, id, style, id ? image++ : -1);
+    }
+}
+
 bool makeStatusImages(CImageList& list) {
     constexpr int s = 16;
     if (!list.Create(s, s, ILC_COLOR24 | ILC_MASK, 7, 0)) {

@@ -5,12 +5,16 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/mfc/image_list.h"
+#include "platform/mfc/toolbar.h"
 #include "platform/mfc/tray.h"
 
 namespace orvia::monitor::statlist {
 
 // Images 0 to 3 of the toolbar at that size.
 bool makeToolbarImages(CImageList& list, int size);
+// Shows the toolbar's buttons with the images of `images` (made at 32 pixels for large, at 16
+// otherwise), one a button in order, the separators passed over.
+void useToolbarImages(CToolBar& bar, CImageList& images, bool large);
 // Images 0 to 6 of the list: a device, then ready, warning, error, power save, unknown and no
 // response.
 bool makeStatusImages(CImageList& list);

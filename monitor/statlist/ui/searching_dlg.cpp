@@ -1,19 +1,15 @@
 #include "monitor/statlist/ui/searching_dlg.h"
 
 #include "monitor/statlist/ui/list_app.h"
-#include "monitor/statlist/ui/pictures.h"
 #include "monitor/statlist/ui/resources.h"
 
 #include "platform/mfc/controls.h"
-#include "platform/mfc/window_dc.h"
 
 namespace orvia::monitor::statlist {
 
 namespace {
 
 constexpr UINT kProgressTimer = 1000;
-constexpr UINT kAnimationTimer = 1002;
-constexpr UINT kAnimationMs = 500;
 
 } // namespace
 
@@ -25,7 +21,7 @@ int expectedSearchMilliseconds(const SEARCH_OPTIONS& o) {
 }
 
 CSearchingDlg::CSearchingDlg(CSetupForDeviceMonitorApp& app, CWnd* parent)
-    : CDialog(IDD_SEARCHING, parent), m_app(app) {}
+    : CDialog(IDD_SEARCHING, parent), m_app(app), m_animation(IDC_LABEL_SEARCHBITMAP) {}
 
 CSearchingDlg::~CSearchingDlg() {
     join();
@@ -47,7 +43,7 @@ BOOL CSearchingDlg::OnInitDialog() {
     bar->SetPos(0);
     const SEARCH_OPTIONS options = m_app.GetSearchOptions();
     SetTimer(kProgressTimer, UINT(std::max(expectedSearchMilliseconds(options) / 100, 1)));
-    SetTimer(kAnimationTimer, kAnimationMs);
+    m_animation.start(*this);
     GetDlgItem(IDC_LABEL_SEARCHBITMAP)->ShowWindow(SW_HIDE); // marks the picture's place
     const std::vector<std::string> list = m_app.ipList();
     const std::string maker = m_app.setup().manufacturer;
@@ -74,7 +70,7 @@ void CSearchingDlg::onProgressTick() {
 
 void CSearchingDlg::finish(int result) {
     KillTimer(kProgressTimer);
-    KillTimer(kAnimationTimer);
+    m_animation.stop(*this);
     join();
     if (result == IDCANCEL) {
         m_app.results().clear();
@@ -104,29 +100,15 @@ LRESULT CSearchingDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             onProgressTick();
             return 0;
         }
-        if (wParam == kAnimationTimer) {
-            m_frame = (m_frame + 1) % 6;
-            Invalidate(FALSE);
-            return 0;
-        }
         break;
-    case WM_PAINT: {
-        // The frame is drawn where the picture control stands.
-        CPaintDC dc(this);
-        if (CWnd* picture = GetDlgItem(IDC_LABEL_SEARCHBITMAP)) {
-            RECT r{};
-            picture->GetWindowRect(&r);
-            ScreenToClient(&r);
-            drawSearchFrame(dc.GetSafeHdc(), int(r.left), int(r.top), m_frame);
-        }
-        return 0;
-    }
     case WM_DESTROY:
         KillTimer(kProgressTimer);
-        KillTimer(kAnimationTimer);
         break;
     default:
         break;
+    }
+    if (m_animation.handle(*this, msg, wParam)) {
+        return 0;
     }
     return CDialog::WindowProc(msg, wParam, lParam);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "monitor/statlist/search_options.h"
+#include "monitor/statlist/ui/search_animation.h"
 
 #include "platform/mfc/dialog.h"
 #include "platform/mfc/font.h"
@@ -23,7 +24,7 @@ public:
     CSearchingDlg(CSetupForDeviceMonitorApp& app, CWnd* parent);
     ~CSearchingDlg() override;
 
-    int frame() const { return m_frame; }
+    int frame() const { return m_animation.frame(); }
     bool searchEnded() const { return m_ended.load(); }
 
 protected:
@@ -41,7 +42,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_ended{false};
     bool m_aborting{false};
-    int m_frame{0};
+    SearchAnimation m_animation;
 };
 
 } // namespace orvia::monitor::statlist

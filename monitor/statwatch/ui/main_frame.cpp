@@ -3,6 +3,8 @@
 #include "monitor/statwatch/ui/about_box.h"
 #include "monitor/statwatch/ui/templates.h"
 
+#include "common/MenuTexts.h"
+
 #include "platform/base/timing.h"
 #include "platform/mfc/control.h"
 #include "platform/mfc/menu.h"
@@ -99,11 +101,7 @@ void CMainFrame::buildMenu() {
     AppendMenu(bar, MF_POPUP, UINT_PTR(device), text("IDM_MENU_POPUPFILE", "Device(&D)").c_str());
     AppendMenu(bar, MF_POPUP, UINT_PTR(view), text("IDM_MENU_POPUPVIEW", "View(&V)").c_str());
     AppendMenu(bar, MF_POPUP, UINT_PTR(help), text("IDM_MENU_POPUPHELP", "Help(&H)").c_str());
-    HMENU old = ::GetMenu(m_hWnd);
-    ::SetMenu(m_hWnd, bar);
-    if (old) {
-        DestroyMenu(old);
-    }
+    orvia::common::ReplaceMenuBar(m_hWnd, bar);
 }
 
 void CMainFrame::fitClient(SIZE client) {

@@ -6,19 +6,7 @@ set -euo pipefail
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 runs=${RUNS:-5}
-
-best_ms() {
-  local best=999999
-  for _ in $(seq "$runs"); do
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s%N)
-    local ms=$(( (end - start) / 1000000 ))
-    (( ms < best )) && best=$ms
-  done
-  echo "$best"
-}
+. "$(dirname "$0")/../../../tools/bench/timing.sh"
 
 convert -size 2480x3508 xc:white -fill black \
   -draw "$(for y in $(seq 300 80 3200); do echo "rectangle 250,$y 2229,$((y+39)) "; done)" \

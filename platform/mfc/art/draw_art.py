@@ -4,21 +4,18 @@
 48, 32 and 16 pixels in 32-bit colour with transparency and at 32 pixels in 256 colours. Run it
 again after changing a drawing; the files it writes are what the build embeds."""
 
-import math
 import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tools", "art"))
 
-from orvart import Canvas, darker, ico_bytes, lighter, mix, vgradient, write  # noqa: E402
+from orvart import (BLUE, DARK, RED, Canvas, darker, ico_bytes, lighter, mix,  # noqa: E402
+                    question_hook, vgradient, write)
 
-RED = (204, 0, 0)
-BLUE = (52, 101, 164)
 YELLOW = (252, 233, 79)
 AMBER = (196, 160, 0)
 WHITE = (255, 255, 255)
-DARK = (46, 52, 54)
 
 
 def badge(c, colour):
@@ -47,16 +44,7 @@ def information(c):
 def question(c):
     k = badge(c, BLUE)
     # The hook: the upper part of a ring from the left round to below its centre.
-    cx, cy, r, w = 16 * k, 12.5 * k, 5.2 * k, 3.0 * k
-
-    def hook(x, y):
-        d = math.hypot(x - cx, y - cy)
-        if not (r - w / 2 <= d <= r + w / 2):
-            return False
-        a = math.degrees(math.atan2(y - cy, x - cx))
-        return a <= 90 or a >= 165
-
-    c.shape(hook, (cx - r - w, cy - r - w, cx + r + w, cy + r + w), WHITE)
+    question_hook(c, 16 * k, 12.5 * k, 5.2 * k, 3.0 * k, WHITE)
     c.rect(14.5 * k, 17 * k, 17.5 * k, 20.5 * k, WHITE)
     c.disc(16 * k, 24 * k, 2 * k, WHITE)
 

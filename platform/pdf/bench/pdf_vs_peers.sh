@@ -8,19 +8,7 @@ build=${1:?build folder}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 runs=${RUNS:-3}
-
-best_ms() {
-  local best=999999
-  for _ in $(seq "$runs"); do
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s%N)
-    local ms=$(( (end - start) / 1000000 ))
-    (( ms < best )) && best=$ms
-  done
-  echo "$best"
-}
+. "$(dirname "$0")/../../../tools/bench/timing.sh"
 
 mkdir "$work/pages"
 for i in $(seq -w 1 20); do

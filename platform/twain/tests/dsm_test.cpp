@@ -1,8 +1,9 @@
 // The source manager against two small sources installed in the test's sysroot: the walk over
 // the installed sources, opening by product name, forwarding, and the DAT_NULL notice handed to
-// the application by its next MSG_PROCESSEVENT.
+// the application by its next MSG_PROCESSEVENT, which takes only its own wake-up message.
 #include "platform/testing/test_support.h"
 #include "platform/twain/dsm.h"
+#include "platform/window/message.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,22 @@ TEST_F(SourceManager, WalksOpensAndForwards) {
     EXPECT_EQ(DSM_Entry(&app, &source, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event),
               TWRC_NOTDSEVENT);
     EXPECT_EQ(event.TWMessage, MSG_NULL);
+
+    // The notice comes with the application's next message, whichever it is; one of the
+    // application's own stays its own (the source's answer), the manager's wake-up is taken.
+    MSG key{nullptr, WM_KEYDOWN, 'A', 0, 0, {}};
+    MSG wakeUp{nullptr, WM_NULL, 0, 0, 0, {}};
+    for (MSG* message : {&key, &wakeUp}) {
+        SCOPED_TRACE(message->message);
+        ASSERT_EQ(DSM_Entry(&app, &source, DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui),
+                  TWRC_SUCCESS);
+        TW_EVENT withMessage{message, MSG_NULL};
+        EXPECT_EQ(DSM_Entry(&app, &source, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &withMessage),
+                  message == &key ? TWRC_NOTDSEVENT : TWRC_DSEVENT);
+        EXPECT_EQ(withMessage.TWMessage, MSG_XFERREADY);
+        EXPECT_EQ(DSM_Entry(&app, &source, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event),
+                  TWRC_NOTDSEVENT);
+    }
 
     // A notice from a source that is not open, or to another application, is refused.
     TW_IDENTITY stranger{};

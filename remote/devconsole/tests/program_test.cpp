@@ -30,9 +30,11 @@
 #include "remote/devconsole/tests/read_text.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <QTreeWidget>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -134,6 +136,30 @@ std::string column(CListCtrl& list, int c) {
     return out;
 }
 
+// A person's click on a column's header of a list.
+void clickHeader(CListCtrl& list, int c) {
+    auto* tree = qobject_cast<QTreeWidget*>(orvia::mfc::widgetOf(list.m_hWnd));
+    ASSERT_NE(tree, nullptr);
+    QHeaderView* header = tree->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(c) + header->sectionSize(c) / 2,
+                             header->height() / 2));
+}
+
+// A person's click (or double click) in the middle of a list's row.
+void clickRow(CListCtrl& list, int row, bool twice = false) {
+    auto* tree = qobject_cast<QTreeWidget*>(orvia::mfc::widgetOf(list.m_hWnd));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(tree->topLevelItem(row), nullptr);
+    const QPoint at = tree->visualItemRect(tree->topLevelItem(row)).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    if (twice) {
+        // The second press arrives as the double click.
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at);
+    }
+}
+
 // What an earlier program in this process left in the thread's queue (its quit) would end the
 // next one's sheet at once; a process runs one program, a test several.
 void dropQueuedMessages() {
@@ -157,14 +183,19 @@ void enterPassword(CCheckPasswordDlg* check) {
     mfctest::click(check->m_hWnd, IDOK);
 }
 
-// A setup item dialog gets the next of the scripted answers, once for each window.
-void answerSetupDialog(CSetupOneDlg* dlg, std::set<HWND>& handled,
+// A setup item dialog gets the next of the scripted answers, once for each window; false for
+// any other window.
+bool answerSetupDialog(CWnd* w, std::set<HWND>& handled,
                        std::deque<std::function<void(CSetupOneDlg*)>>& dialogs) {
-    if (!handled.insert(dlg->m_hWnd).second || dialogs.empty())
-        return;
-    auto next = dialogs.front();
-    dialogs.pop_front();
-    next(dlg);
+    auto* dlg = dynamic_cast<CSetupOneDlg*>(w);
+    if (!dlg)
+        return false;
+    if (handled.insert(dlg->m_hWnd).second && !dialogs.empty()) {
+        auto next = dialogs.front();
+        dialogs.pop_front();
+        next(dlg);
+    }
+    return true;
 }
 
 // The first time `w` is the program's sheet, `script` runs from the event loop.
@@ -173,6 +204,33 @@ void scriptOnSheet(CWnd* w, bool& sheetSeen, const std::function<void()>& script
         sheetSeen = true;
         QTimer::singleShot(0, script);
     }
+}
+
+// The connection error dialog closed with its button, noted in `seen`; false for any other
+// window.
+bool closeCommError(CWnd* w, bool& seen) {
+    auto* failure = dynamic_cast<CCommErrDlg*>(w);
+    if (!failure)
+        return false;
+    seen = true;
+    mfctest::click(failure->m_hWnd, 2016);
+    return true;
+}
+
+// The program run to its end with `script` on its sheet: `other` sees each window first (true:
+// it took it), the password check is answered with the device's password. What the start
+// answered.
+BOOL runOnSheet(CDevconsoleApp& app, bool& sheetSeen, const std::function<void()>& script,
+                const std::function<bool(CWnd*)>& other = nullptr) {
+    Watcher watcher([&](CWnd* w) {
+        if (other && other(w))
+            return;
+        if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w))
+            enterPassword(check);
+        else
+            scriptOnSheet(w, sheetSeen, script);
+    });
+    return runConsole(app, {});
 }
 
 class DevconsoleProgramTest : public ::testing::Test {
@@ -187,6 +245,16 @@ protected:
         });
     }
     void TearDown() override { orvia::mfc::setMessageBoxHook(nullptr); }
+    // The program's next start talks to the device the test plays, without the first-use
+    // notice.
+    static void useFakeDevice() {
+        SetDeviceName("Fake");
+        HideFirstConfirm();
+    }
+    // Setup items of only the device's password.
+    static std::vector<orvia::devsim::SetupGroup> passwordOnly(const char* password) {
+        return {{"Security", {{{"#155", "Password", password, "W"}, {}}}}};
+    }
 };
 
 // A second start while the first one's sheet is minimised restores it. First in this file: the
@@ -495,8 +563,7 @@ TEST_F(DevconsoleProgramTest, SaveHelpClockAndARefusedNumber) {
     static const orvia::common::HelpSystem recording{recordHtmlHelp, recordWinHelp};
     orvia::common::SetHelpSystem(&recording);
     g_helpShown.clear();
-    SetDeviceName("Fake");
-    HideFirstConfirm();
+    useFakeDevice();
     fakes::FakeDevice device;
     using Item = orvia::devsim::SetupItem;
     device.data.setup = {{"Clock",
@@ -567,18 +634,12 @@ TEST_F(DevconsoleProgramTest, SaveHelpClockAndARefusedNumber) {
             keptAfterRefusal = pages->changed == 1 && pages->value == 100 && app.IsModified();
             mfctest::click(sheet->m_hWnd, IDCANCEL); // the change stays unsaved: No
         };
-        Watcher watcher([&](CWnd* w) {
-            if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
+        EXPECT_FALSE(runOnSheet(app, sheetSeen, script, [&](CWnd* w) {
+            // Counted here, answered by the run.
+            if (dynamic_cast<CCheckPasswordDlg*>(w))
                 ++passwordsAsked;
-                enterPassword(check);
-            } else if (auto* failure = dynamic_cast<CCommErrDlg*>(w)) {
-                commErrorSeen = true;
-                mfctest::click(failure->m_hWnd, 2016);
-            } else {
-                scriptOnSheet(w, sheetSeen, script);
-            }
-        });
-        EXPECT_FALSE(runConsole(app, {}));
+            return closeCommError(w, commErrorSeen);
+        }));
     }
     orvia::mfc::setFileDialogHook(nullptr);
     orvia::common::SetHelpSystem(nullptr);
@@ -634,11 +695,9 @@ TEST_F(DevconsoleProgramTest, SaveHelpClockAndARefusedNumber) {
 // key, which Apply writes to the device; Refresh reading a new call, and a failed Refresh
 // reported with the old rows kept and their entries emptied.
 TEST_F(DevconsoleProgramTest, JournalOrderCallerIdRegisterAndRefresh) {
-    SetDeviceName("Fake");
-    HideFirstConfirm();
+    useFakeDevice();
     fakes::FakeDevice device;
-    using Item = orvia::devsim::SetupItem;
-    device.data.setup = {{"Security", {Item{{"#155", "Password", "1234", "W"}, {}}}}};
+    device.data.setup = passwordOnly("1234");
     device.data.oneTouch = {{"Office", "0123456"}, {"Lab", ""}, {"", ""}};
     device.data.directory = {{"Zoë", "123"}, {"", ""}};
     device.data.journalSize = 3;
@@ -662,9 +721,9 @@ TEST_F(DevconsoleProgramTest, JournalOrderCallerIdRegisterAndRefresh) {
             sheet->SetActivePage(&sheet->m_journalPage);
             CListCtrl& journal = sheet->m_journalPage.GetList();
             journalOrders.push_back(column(journal, 1));
-            sheet->m_journalPage.SortByColumn(1);
+            clickHeader(journal, 1);
             journalOrders.push_back(column(journal, 1));
-            sheet->m_journalPage.SortByColumn(1);
+            clickHeader(journal, 1);
             journalOrders.push_back(column(journal, 1));
             journalOrders.push_back(column(journal, 0));
             fs::create_directories(ORVIA_PICTURES);
@@ -701,35 +760,32 @@ TEST_F(DevconsoleProgramTest, JournalOrderCallerIdRegisterAndRefresh) {
             mfctest::click(calls.m_hWnd, 1022); // its entry is empty now
             mfctest::click(sheet->m_hWnd, IDCANCEL);
         };
-        Watcher watcher([&](CWnd* w) {
+        auto seeRegister = [&](CRegisterDlg* reg) {
+            if (registerSeen)
+                return;
+            registerSeen = true;
+            fs::create_directories(ORVIA_PICTURES);
+            reg->GetWidget()->grab().save(ORVIA_PICTURES "/devconsole_register.png");
+            // The arrow between the fields and the key list is its picture, not a text.
+            auto* arrow =
+                qobject_cast<QLabel*>(orvia::mfc::widgetOf(reg->GetDlgItem(2024)->m_hWnd));
+            ASSERT_NE(arrow, nullptr);
+            EXPECT_TRUE(arrow->text().isEmpty());
+            EXPECT_EQ(arrow->pixmap().size(), QSize(18, 14));
+            CString text;
+            reg->GetDlgItemText(1016, text);
+            registerName = text.GetString();
+            reg->GetDlgItemText(1018, text);
+            registerNumber = text.GetString();
+            mfctest::click(reg->m_hWnd, IDOK);
+        };
+        EXPECT_FALSE(runOnSheet(app, sheetSeen, script, [&](CWnd* w) {
             if (auto* reg = dynamic_cast<CRegisterDlg*>(w)) {
-                if (registerSeen)
-                    return;
-                registerSeen = true;
-                fs::create_directories(ORVIA_PICTURES);
-                reg->GetWidget()->grab().save(ORVIA_PICTURES "/devconsole_register.png");
-                // The arrow between the fields and the key list is its picture, not a text.
-                auto* arrow =
-                    qobject_cast<QLabel*>(orvia::mfc::widgetOf(reg->GetDlgItem(2024)->m_hWnd));
-                ASSERT_NE(arrow, nullptr);
-                EXPECT_TRUE(arrow->text().isEmpty());
-                EXPECT_EQ(arrow->pixmap().size(), QSize(18, 14));
-                CString text;
-                reg->GetDlgItemText(1016, text);
-                registerName = text.GetString();
-                reg->GetDlgItemText(1018, text);
-                registerNumber = text.GetString();
-                mfctest::click(reg->m_hWnd, IDOK);
-            } else if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
-                enterPassword(check);
-            } else if (auto* failure = dynamic_cast<CCommErrDlg*>(w)) {
-                commErrorSeen = true;
-                mfctest::click(failure->m_hWnd, 2016);
-            } else {
-                scriptOnSheet(w, sheetSeen, script);
+                seeRegister(reg);
+                return true;
             }
-        });
-        EXPECT_FALSE(runConsole(app, {}));
+            return closeCommError(w, commErrorSeen);
+        }));
     }
     const std::vector<std::string> texts = boxTexts();
     ASSERT_TRUE(sheetSeen) << ::testing::PrintToString(texts);
@@ -767,11 +823,9 @@ TEST_F(DevconsoleProgramTest, JournalOrderCallerIdRegisterAndRefresh) {
 // the directory is full), one deleted and taken out of the broadcast list that held it, an
 // empty number refused; Apply writes exactly these changes to the device.
 TEST_F(DevconsoleProgramTest, DirectoryEntriesChangedAddedAndDeleted) {
-    SetDeviceName("Fake");
-    HideFirstConfirm();
+    useFakeDevice();
     fakes::FakeDevice device;
-    using Item = orvia::devsim::SetupItem;
-    device.data.setup = {{"Security", {Item{{"#155", "Password", "1234", "W"}, {}}}}};
+    device.data.setup = passwordOnly("1234");
     device.data.oneTouch = {{"", ""}, {"Office", "0123"}};
     device.data.members = 3;
     device.data.lists = {{259, 261, 0}}; // directory entries 1 and 3 (256 + 2 keys + entry)
@@ -790,10 +844,10 @@ TEST_F(DevconsoleProgramTest, DirectoryEntriesChangedAddedAndDeleted) {
             CJogDialPage& page = sheet->m_directoryPage;
             CListCtrl& list = page.GetList();
             orders.push_back(column(list, 0));
-            page.SortByColumn(0);
+            clickHeader(list, 0);
             orders.push_back(column(list, 0));
             // Lab (row 1) gets a new name.
-            page.SelectRow(1);
+            clickRow(list, 1);
             page.SetDlgItemText(1003, "Labor");
             page.Change();
             // A new entry goes to the first free place.
@@ -818,14 +872,7 @@ TEST_F(DevconsoleProgramTest, DirectoryEntriesChangedAddedAndDeleted) {
             mfctest::click(sheet->m_hWnd, ID_APPLY_NOW);
             mfctest::click(sheet->m_hWnd, IDCANCEL);
         };
-        Watcher watcher([&](CWnd* w) {
-            if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
-                enterPassword(check);
-            } else {
-                scriptOnSheet(w, sheetSeen, script);
-            }
-        });
-        EXPECT_FALSE(runConsole(app, {}));
+        EXPECT_FALSE(runOnSheet(app, sheetSeen, script));
     }
     const std::vector<std::string> texts = boxTexts();
     ASSERT_TRUE(sheetSeen) << ::testing::PrintToString(texts);
@@ -849,11 +896,9 @@ TEST_F(DevconsoleProgramTest, DirectoryEntriesChangedAddedAndDeleted) {
 // list edited in the Broadcast dialog: a typed number, the same number refused, a candidate
 // added until the list is full, a member removed. Apply writes exactly these changes.
 TEST_F(DevconsoleProgramTest, OneTouchKeysAndBroadcastMembers) {
-    SetDeviceName("Fake");
-    HideFirstConfirm();
+    useFakeDevice();
     fakes::FakeDevice device;
-    using Item = orvia::devsim::SetupItem;
-    device.data.setup = {{"Security", {Item{{"#155", "Password", "1234", "W"}, {}}}}};
+    device.data.setup = passwordOnly("1234");
     device.data.oneTouch = {{"", ""}, {"", ""}, {"Anna", "011"}, {"Ben", "012"}};
     device.data.members = 3;
     // Codes: keys 256..259, the directory entry 260, typed numbers from 261.
@@ -933,18 +978,15 @@ TEST_F(DevconsoleProgramTest, OneTouchKeysAndBroadcastMembers) {
             members = column(dlg->GetMembers(), 1);
             mfctest::click(dlg->m_hWnd, IDOK);
         };
-        Watcher watcher([&](CWnd* w) {
-            if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
-                enterPassword(check);
-            } else if (auto* dlg = dynamic_cast<CBroadcastDlg*>(w)) {
+        EXPECT_FALSE(runOnSheet(app, sheetSeen, script, [&](CWnd* w) {
+            auto* dlg = dynamic_cast<CBroadcastDlg*>(w);
+            if (dlg) {
                 const bool manual = dialogSeen;
                 dialogSeen = true;
                 QTimer::singleShot(0, [=] { manual ? manualDialog(dlg) : listDialog(dlg); });
-            } else {
-                scriptOnSheet(w, sheetSeen, script);
             }
-        });
-        EXPECT_FALSE(runConsole(app, {}));
+            return dlg != nullptr;
+        }));
     }
     const std::vector<std::string> texts = boxTexts();
     ASSERT_TRUE(sheetSeen) << ::testing::PrintToString(texts);
@@ -975,11 +1017,9 @@ TEST_F(DevconsoleProgramTest, OneTouchKeysAndBroadcastMembers) {
 // Change and Delete disabled; Broadcast... still shows the members, with nothing to add, remove
 // or confirm.
 TEST_F(DevconsoleProgramTest, OneTouchKeysReadOnlyWithoutThePassword) {
-    SetDeviceName("Fake");
-    HideFirstConfirm();
+    useFakeDevice();
     fakes::FakeDevice device;
-    using Item = orvia::devsim::SetupItem;
-    device.data.setup = {{"Security", {Item{{"#155", "Password", "", "W"}, {}}}}};
+    device.data.setup = passwordOnly("");
     device.data.oneTouch = {{"", ""}, {"Anna", "011"}};
     device.data.members = 2;
     device.data.lists = {{257, 0}};
@@ -1057,8 +1097,7 @@ TEST_F(DevconsoleProgramTest, OneTouchKeysReadOnlyWithoutThePassword) {
 // back restores the device's time. Apply writes exactly the changed items (the three addresses
 // with the one changed); item 443 is looked at and never written.
 TEST_F(DevconsoleProgramTest, SetupItemsModifiedAndApplied) {
-    SetDeviceName("Fake");
-    HideFirstConfirm();
+    useFakeDevice();
     fakes::FakeDevice device;
     using Item = orvia::devsim::SetupItem;
     device.data.setup = {
@@ -1224,16 +1263,8 @@ TEST_F(DevconsoleProgramTest, SetupItemsModifiedAndApplied) {
             mfctest::click(sheet->m_hWnd, ID_APPLY_NOW);
             mfctest::click(sheet->m_hWnd, IDCANCEL);
         };
-        Watcher watcher([&](CWnd* w) {
-            if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
-                enterPassword(check);
-            } else if (auto* dlg = dynamic_cast<CSetupOneDlg*>(w)) {
-                answerSetupDialog(dlg, handled, dialogs);
-            } else {
-                scriptOnSheet(w, sheetSeen, script);
-            }
-        });
-        EXPECT_FALSE(runConsole(app, {}));
+        EXPECT_FALSE(runOnSheet(app, sheetSeen, script,
+                                [&](CWnd* w) { return answerSetupDialog(w, handled, dialogs); }));
     }
     orvia::window::setBeepHandler(nullptr);
     const std::vector<std::string> texts = boxTexts();
@@ -1272,8 +1303,7 @@ TEST_F(DevconsoleProgramTest, SetupItemsModifiedAndApplied) {
 // Without the device's password the setup items are shown, not changed: the clock's pickers
 // and its check box disabled, and in the Modify Feature dialog every editor and OK.
 TEST_F(DevconsoleProgramTest, SetupItemsReadOnlyWithoutThePassword) {
-    SetDeviceName("Fake");
-    HideFirstConfirm();
+    useFakeDevice();
     fakes::FakeDevice device;
     using Item = orvia::devsim::SetupItem;
     device.data.setup = {
@@ -1320,8 +1350,7 @@ TEST_F(DevconsoleProgramTest, SetupItemsReadOnlyWithoutThePassword) {
 // past 32767 shows its value without a usable spin; a choice whose code is not 1 disables the
 // code field.
 TEST_F(DevconsoleProgramTest, SetupPageShapesAndDisabledEditors) {
-    SetDeviceName("Fake");
-    HideFirstConfirm();
+    useFakeDevice();
     using Item = orvia::devsim::SetupItem;
     struct Shape {
         const char* name;
@@ -1394,23 +1423,14 @@ TEST_F(DevconsoleProgramTest, SetupPageShapesAndDisabledEditors) {
                     layout += ", " + std::to_string(t.wYear) + "-" + std::to_string(t.wMonth) +
                               "-" + std::to_string(t.wDay);
                 }
-                for (int row : {1, 2, 3}) {
-                    page.SelectRow(row);
-                    page.Modify();
-                }
+                for (int row : {1, 2, 3})
+                    clickRow(page.GetList(), row, true);
                 mfctest::click(sheet->m_hWnd, ID_APPLY_NOW);
                 mfctest::click(sheet->m_hWnd, IDCANCEL);
             };
-            Watcher watcher([&](CWnd* w) {
-                if (auto* check = dynamic_cast<CCheckPasswordDlg*>(w)) {
-                    enterPassword(check);
-                } else if (auto* dlg = dynamic_cast<CSetupOneDlg*>(w)) {
-                    answerSetupDialog(dlg, handled, dialogs);
-                } else {
-                    scriptOnSheet(w, sheetSeen, script);
-                }
-            });
-            EXPECT_FALSE(runConsole(app, {}));
+            EXPECT_FALSE(runOnSheet(app, sheetSeen, script, [&](CWnd* w) {
+                return answerSetupDialog(w, handled, dialogs);
+            }));
         }
         ASSERT_TRUE(sheetSeen);
         EXPECT_EQ(layout, shape.setup.size() == base.size()

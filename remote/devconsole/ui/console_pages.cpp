@@ -16,6 +16,25 @@
 
 using namespace orvia::devconsole;
 
+void AttachEntryFields(CWnd* parent, CFilterEdit& name, int nameId, CFilterEdit& number,
+                       int numberId) {
+    CDevconsoleApp* app = ConsoleApp();
+    CDeviceData* data = app ? &app->GetData() : nullptr;
+    auto device = [data](FilterRules& f) {
+        f.charList = [data] { return data ? data->GetCharList() : std::string(); };
+        f.codeType = [data] { return data ? data->GetCodeType() : 0; };
+    };
+    name.m_nKind = FilterRules::kDeviceText;
+    name.m_nMaximum = data ? data->GetNameLength() : 0;
+    device(name);
+    name.SubclassDlgItem(nameId, parent);
+    number.m_nKind = FilterRules::kPhone;
+    number.m_bGroupedLength = 1;
+    number.m_nMaximum = data ? data->GetNumberLength() : 0;
+    device(number);
+    number.SubclassDlgItem(numberId, parent);
+}
+
 CConsoleListPage::CConsoleListPage(UINT templateId, const char* section, int listId,
                                    std::vector<Column> columns)
     : CPropertyPage(templateId), m_section(section), m_listId(listId),
@@ -113,6 +132,54 @@ BOOL CConsoleListPage::saveList(int kind) {
     return app->GetData().SaveListAs(kind, host);
 }
 
+bool CConsoleListPage::changesAllowed() {
+    CDevconsoleApp* app = ConsoleApp();
+    return app && app->GetLink().IsChangesAllowed();
+}
+
+void CConsoleListPage::enable(int id, bool enabled) {
+    if (CWnd* w = GetDlgItem(id))
+        w->EnableWindow(enabled);
+}
+
+void CConsoleListPage::selectOnly(int row) {
+    m_list.SetItemState(-1, 0, LVIS_SELECTED);
+    if (row >= 0)
+        m_list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+void CConsoleListPage::setListModified() {
+    if (CDevconsoleApp* app = ConsoleApp()) {
+        app->SetModified(1);
+        app->m_nRefreshOneTouch = 1;
+    }
+    SetModified(TRUE);
+}
+
+BOOL CConsoleListPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header && int(header->idFrom) == m_listId) {
+        const auto* item = reinterpret_cast<const NMLISTVIEW*>(lParam);
+        if (header->code == LVN_COLUMNCLICK && columnClicked(item->iSubItem))
+            return TRUE;
+        if (header->code == NM_DBLCLK &&
+            rowDoubleClicked(reinterpret_cast<const NMITEMACTIVATE*>(lParam)->iItem))
+            return TRUE;
+        if ((header->code == LVN_ITEMCHANGING || header->code == LVN_ITEMCHANGED) &&
+            (item->uNewState & LVIS_SELECTED))
+            rowSelected(item->iItem);
+    }
+    return CPropertyPage::OnNotify(wParam, lParam, result);
+}
+
+int CConsoleListPage::rowOf(const std::vector<int>& order, int entry) {
+    int row = -1;
+    for (size_t r = 0; r < order.size(); ++r)
+        if (order[r] == entry)
+            row = int(r);
+    return row;
+}
+
 // ---- OneTouch ----
 
 // ---- Directory ----
@@ -120,16 +187,6 @@ BOOL CConsoleListPage::saveList(int kind) {
 CJogDialPage::CJogDialPage()
     : CConsoleListPage(res::IDD_JOGDIAL, "IDD_PROPPAGE_JOGDIAL", res::IDC_L_JOGDIAL,
                        {{"IDC_LIST_NAME", "Name", 200}, {"IDC_LIST_TELNUM", "Tel No.", 210}}) {}
-
-bool CJogDialPage::changesAllowed() {
-    CDevconsoleApp* app = ConsoleApp();
-    return app && app->GetLink().IsChangesAllowed();
-}
-
-void CJogDialPage::enable(int id, bool enabled) {
-    if (CWnd* w = GetDlgItem(id))
-        w->EnableWindow(enabled);
-}
 
 void CJogDialPage::setFieldsWritable(bool writable) {
     m_name.SetReadOnly(!writable);
@@ -149,21 +206,7 @@ BOOL CJogDialPage::OnInitDialog() {
                     {res::IDC_JG_CHANGE, "IDC_B_UPDATE"},
                     {res::IDC_JG_CANCEL, "IDC_B_NEWCANCEL"}},
                    m_pageFont);
-    CDevconsoleApp* app = ConsoleApp();
-    CDeviceData* data = app ? &app->GetData() : nullptr;
-    auto device = [data](FilterRules& f) {
-        f.charList = [data] { return data ? data->GetCharList() : std::string(); };
-        f.codeType = [data] { return data ? data->GetCodeType() : 0; };
-    };
-    m_name.m_nKind = FilterRules::kDeviceText;
-    m_name.m_nMaximum = data ? data->GetNameLength() : 0;
-    device(m_name);
-    m_name.SubclassDlgItem(res::IDC_JG_NAME, this);
-    m_number.m_nKind = FilterRules::kPhone;
-    m_number.m_bGroupedLength = 1;
-    m_number.m_nMaximum = data ? data->GetNumberLength() : 0;
-    device(m_number);
-    m_number.SubclassDlgItem(res::IDC_JG_NUMBER, this);
+    AttachEntryFields(this, m_name, res::IDC_JG_NAME, m_number, res::IDC_JG_NUMBER);
     m_nSortKey = 1;
     if (!changesAllowed()) {
         // The device holds no password: the entries are shown, not changed.
@@ -205,14 +248,6 @@ void CJogDialPage::fill() {
     Fill();
     for (size_t row = 0; row < m_order.size(); ++row)
         m_list.SetItemData(int(row), DWORD_PTR(m_order[row]));
-}
-
-void CJogDialPage::selectCurrent() {
-    // One row selected: the list layer does not drop the others by itself.
-    m_list.SetItemState(-1, 0, LVIS_SELECTED);
-    if (m_nCurrentRow >= 0)
-        m_list.SetItemState(m_nCurrentRow, LVIS_SELECTED | LVIS_FOCUSED,
-                            LVIS_SELECTED | LVIS_FOCUSED);
 }
 
 void CJogDialPage::showEntry(bool keepTexts) {
@@ -272,7 +307,7 @@ BOOL CJogDialPage::OnSetActive() {
         m_nSortKey = sortKey;
     }
     showEntry(false);
-    selectCurrent();
+    selectOnly(m_nCurrentRow);
     return CConsoleListPage::OnSetActive();
 }
 
@@ -284,7 +319,7 @@ void CJogDialPage::SelectRow(int row) {
     enable(res::IDC_JG_CHANGE, false);
     enable(res::IDC_B_DELETE, changesAllowed());
     showEntry(false);
-    selectCurrent();
+    selectOnly(m_nCurrentRow);
 }
 
 void CJogDialPage::New() {
@@ -308,15 +343,7 @@ void CJogDialPage::New() {
 void CJogDialPage::CancelNew() {
     leaveNewMode();
     showEntry(false);
-    selectCurrent();
-}
-
-void CJogDialPage::setPageModified() {
-    if (CDevconsoleApp* app = ConsoleApp()) {
-        app->SetModified(1);
-        app->m_nRefreshOneTouch = 1;
-    }
-    SetModified(TRUE);
+    selectOnly(m_nCurrentRow);
 }
 
 void CJogDialPage::Change() {
@@ -364,8 +391,8 @@ void CJogDialPage::Change() {
         m_list.SetItemText(m_nCurrentRow, 1, number.c_str());
     }
     showEntry(false);
-    selectCurrent();
-    setPageModified();
+    selectOnly(m_nCurrentRow);
+    setListModified();
 }
 
 void CJogDialPage::Delete() {
@@ -388,8 +415,8 @@ void CJogDialPage::Delete() {
         m_nCurrentRow = m_nCurrentEntry = -1;
     }
     showEntry(false);
-    selectCurrent();
-    setPageModified();
+    selectOnly(m_nCurrentRow);
+    setListModified();
 }
 
 void CJogDialPage::SortByColumn(int column) {
@@ -401,11 +428,8 @@ void CJogDialPage::SortByColumn(int column) {
     std::stable_sort(m_order.begin(), m_order.end(),
                      [&](int a, int b) { return CompareDirectory(entries, a, b, m_nSortKey) < 0; });
     fill();
-    m_nCurrentRow = -1;
-    for (size_t row = 0; row < m_order.size(); ++row)
-        if (m_order[row] == m_nCurrentEntry)
-            m_nCurrentRow = int(row);
-    selectCurrent();
+    m_nCurrentRow = rowOf(m_order, m_nCurrentEntry);
+    selectOnly(m_nCurrentRow);
 }
 
 BOOL CJogDialPage::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -438,21 +462,6 @@ BOOL CJogDialPage::OnCommand(WPARAM wParam, LPARAM lParam) {
     return CConsoleListPage::OnCommand(wParam, lParam);
 }
 
-BOOL CJogDialPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-    if (header && int(header->idFrom) == res::IDC_L_JOGDIAL) {
-        const auto* item = reinterpret_cast<const NMLISTVIEW*>(lParam);
-        if (header->code == LVN_COLUMNCLICK) {
-            SortByColumn(item->iSubItem);
-            return TRUE;
-        }
-        if ((header->code == LVN_ITEMCHANGING || header->code == LVN_ITEMCHANGED) &&
-            (item->uNewState & LVIS_SELECTED))
-            SelectRow(item->iItem);
-    }
-    return CConsoleListPage::OnNotify(wParam, lParam, result);
-}
-
 LRESULT CJogDialPage::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_PAINT) {
         // A call registered into the directory shows on the next paint.
@@ -463,7 +472,7 @@ LRESULT CJogDialPage::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             fill();
             m_nSortKey = sortKey;
             showEntry(false);
-            selectCurrent();
+            selectOnly(m_nCurrentRow);
         }
     }
     return CConsoleListPage::WindowProc(msg, wParam, lParam);
@@ -490,15 +499,17 @@ BOOL CLogListPage::OnInitDialog() {
     ApplyIniLayout(*this, GetSection(),
                    {{res::IDC_B_DOWNLOAD, "IDC_B_DOWNLOAD"}, {res::IDC_B_DELETE, "IDC_B_DELETE"}},
                    m_pageFont);
-    m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT |
-                            LVS_EX_HEADERDRAGDROP);
+    showFromFirstRow();
+    return TRUE;
+}
+
+void CLogListPage::showFromFirstRow() {
     m_nSortKey = 0;
     fillSorted();
     m_nCurrentRow = m_list.GetItemCount() > 0 ? 0 : -1;
     m_nCurrentEntry = EntryOfRow(m_nCurrentRow);
     setButtons();
-    selectCurrent();
-    return TRUE;
+    selectOnly(m_nCurrentRow);
 }
 
 std::vector<std::vector<std::string>> CLogListPage::rows() {
@@ -526,14 +537,6 @@ int CLogListPage::EntryOfRow(int row) {
     return row >= 0 && row < m_list.GetItemCount() ? int(m_list.GetItemData(row)) : -1;
 }
 
-void CLogListPage::selectCurrent() {
-    // One row selected: the list layer does not drop the others by itself.
-    m_list.SetItemState(-1, 0, LVIS_SELECTED);
-    if (m_nCurrentRow >= 0)
-        m_list.SetItemState(m_nCurrentRow, LVIS_SELECTED | LVIS_FOCUSED,
-                            LVIS_SELECTED | LVIS_FOCUSED);
-}
-
 void CLogListPage::setButtons() {
     if (CWnd* save = GetDlgItem(res::IDC_B_SAVEAS))
         save->EnableWindow(m_nCurrentEntry >= 0);
@@ -547,7 +550,7 @@ void CLogListPage::SortByColumn(int column) {
     for (int row = 0; row < m_list.GetItemCount(); ++row)
         if (EntryOfRow(row) == m_nCurrentEntry)
             m_nCurrentRow = row;
-    selectCurrent();
+    selectOnly(m_nCurrentRow);
 }
 
 BOOL CLogListPage::Refresh() {
@@ -559,12 +562,7 @@ BOOL CLogListPage::Refresh() {
         app->ReportDeviceError(app->GetLink().GetLastResult());
         return FALSE;
     }
-    m_nSortKey = 0;
-    fillSorted();
-    m_nCurrentRow = m_list.GetItemCount() > 0 ? 0 : -1;
-    m_nCurrentEntry = EntryOfRow(m_nCurrentRow);
-    setButtons();
-    selectCurrent();
+    showFromFirstRow();
     return TRUE;
 }
 
@@ -578,23 +576,12 @@ BOOL CLogListPage::OnCommand(WPARAM wParam, LPARAM lParam) {
     return CConsoleListPage::OnCommand(wParam, lParam);
 }
 
-BOOL CLogListPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-    if (header && int(header->idFrom) == m_list.GetDlgCtrlID()) {
-        const auto* item = reinterpret_cast<const NMLISTVIEW*>(lParam);
-        if (header->code == LVN_COLUMNCLICK) {
-            SortByColumn(item->iSubItem);
-            return TRUE;
-        }
-        if ((header->code == LVN_ITEMCHANGING || header->code == LVN_ITEMCHANGED) &&
-            (item->uNewState & LVIS_SELECTED) && item->iItem >= 0 &&
-            item->iItem < m_list.GetItemCount() && item->iItem != m_nCurrentRow) {
-            m_nCurrentRow = item->iItem;
-            m_nCurrentEntry = EntryOfRow(m_nCurrentRow);
-            setButtons();
-        }
+void CLogListPage::rowSelected(int row) {
+    if (row >= 0 && row < m_list.GetItemCount() && row != m_nCurrentRow) {
+        m_nCurrentRow = row;
+        m_nCurrentEntry = EntryOfRow(m_nCurrentRow);
+        setButtons();
     }
-    return CConsoleListPage::OnNotify(wParam, lParam, result);
 }
 
 CJournalPage::CJournalPage()
@@ -721,7 +708,7 @@ void CCallerIdPage::Register() {
         }
     }
     fillSorted();
-    selectCurrent();
+    selectOnly(m_nCurrentRow);
 }
 
 BOOL CCallerIdPage::OnApply() {
@@ -761,19 +748,7 @@ BOOL CRegisterDlg::OnInitDialog() {
         m_targets.push_back(kRegisterDirectory);
     }
     m_target.SetCurSel(0);
-    auto device = [data](FilterRules& f) {
-        f.charList = [data] { return data ? data->GetCharList() : std::string(); };
-        f.codeType = [data] { return data ? data->GetCodeType() : 0; };
-    };
-    m_name.m_nKind = FilterRules::kDeviceText;
-    m_name.m_nMaximum = data ? data->GetNameLength() : 0;
-    device(m_name);
-    m_name.SubclassDlgItem(res::IDC_REG_NAME, this);
-    m_number.m_nKind = FilterRules::kPhone;
-    m_number.m_bGroupedLength = 1;
-    m_number.m_nMaximum = data ? data->GetNumberLength() : 0;
-    device(m_number);
-    m_number.SubclassDlgItem(res::IDC_REG_NUMBER, this);
+    AttachEntryFields(this, m_name, res::IDC_REG_NAME, m_number, res::IDC_REG_NUMBER);
     // A longer name arrives cut to its first 16 characters.
     SetDlgItemText(res::IDC_REG_NAME, m_sourceName.substr(0, 16).c_str());
     *m_sourceNumber = UsableNumber(*m_sourceNumber);

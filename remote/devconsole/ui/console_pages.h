@@ -15,6 +15,11 @@
 #include <utility>
 #include <vector>
 
+// The name and number fields of an entry the user types for the device, in `parent`: the
+// device's characters, the number grouped, each as long as the device takes.
+void AttachEntryFields(CWnd* parent, CFilterEdit& name, int nameId, CFilterEdit& number,
+                       int numberId);
+
 // A list page: its INI section, list control and columns.
 class CConsoleListPage : public CPropertyPage {
 public:
@@ -39,6 +44,24 @@ protected:
     // Save...: the journal (4) or the caller-ID list (5) into a text or CSV file the user names.
     BOOL saveList(int kind);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+    // The device lets the PC change what it holds (its password was given).
+    bool changesAllowed();
+    void enable(int id, bool enabled);
+    // Only `row` selected and focused, none for -1: the list layer does not drop the others by
+    // itself.
+    void selectOnly(int row);
+    // An edit of the one-touch keys or the directory: the page and the sheet hold changes, and
+    // the one-touch page shows its keys again on its next paint.
+    void setListModified();
+    // The page's list told of a header click (false: the page does not sort, and the
+    // notification goes on), a double click (likewise), a row becoming selected.
+    virtual bool columnClicked(int) { return false; }
+    virtual bool rowDoubleClicked(int) { return false; }
+    virtual void rowSelected(int) {}
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    // The row whose entry is `entry` in the order the rows show; -1 for none.
+    static int rowOf(const std::vector<int>& order, int entry);
 
     CListCtrl m_list;
     CFont m_pageFont;
@@ -68,16 +91,18 @@ public:
 protected:
     std::vector<std::vector<std::string>> rows() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    bool columnClicked(int column) override {
+        SortByColumn(column);
+        return true;
+    }
+    void rowSelected(int row) override { SelectRow(row); }
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    bool changesAllowed();
     void fill();
     void showKey();
-    void selectCurrent();
-    void enable(int id, bool enabled);
-    void setPageModified();
+    // The rows, the fields and the selection again after the keys changed.
+    void showKeys();
     // The members of key k as the list shows them, each invalid one reported.
     std::string memberTexts(int k, bool cut);
 
@@ -110,18 +135,18 @@ public:
 protected:
     std::vector<std::vector<std::string>> rows() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    bool columnClicked(int column) override {
+        SortByColumn(column);
+        return true;
+    }
+    void rowSelected(int row) override { SelectRow(row); }
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    bool changesAllowed();
     void fill();
     void showEntry(bool keepTexts);
-    void selectCurrent();
     void setFieldsWritable(bool writable);
-    void enable(int id, bool enabled);
     void leaveNewMode();
-    void setPageModified();
 
     CFilterEdit m_name, m_number;
     std::vector<int> m_order;
@@ -154,14 +179,17 @@ protected:
     std::vector<std::vector<std::string>> rows() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    bool rowDoubleClicked(int) override {
+        Modify();
+        return true;
+    }
+    void rowSelected(int row) override { SelectRow(row); }
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
     SETUPITEM* item(int row);
-    bool changesAllowed();
     void load();
     void setModifyState();
-    void selectCurrent();
     void setPageModified(BOOL modified);
     void setFromPcClock(bool checked);
     void showPcClock();
@@ -204,9 +232,14 @@ protected:
     virtual void setButtons();
     std::vector<std::vector<std::string>> rows() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    bool columnClicked(int column) override {
+        SortByColumn(column);
+        return true;
+    }
+    void rowSelected(int row) override;
     void fillSorted();
-    void selectCurrent();
+    // The rows in entry order, the first selected.
+    void showFromFirstRow();
 
     int m_nListKind; // 4 journal, 5 caller IDs
     std::vector<int> m_order;

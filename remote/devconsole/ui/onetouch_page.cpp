@@ -20,16 +20,6 @@ COneTouchPage::COneTouchPage()
                         {"IDC_LIST_NAME", "Name", 170},
                         {"IDC_LIST_TELNUM", "Tel No.", 190}}) {}
 
-bool COneTouchPage::changesAllowed() {
-    CDevconsoleApp* app = ConsoleApp();
-    return app && app->GetLink().IsChangesAllowed();
-}
-
-void COneTouchPage::enable(int id, bool enabled) {
-    if (CWnd* w = GetDlgItem(id))
-        w->EnableWindow(enabled);
-}
-
 std::string COneTouchPage::memberTexts(int k, bool cut) {
     CDevconsoleApp* app = ConsoleApp();
     if (!app)
@@ -62,28 +52,14 @@ BOOL COneTouchPage::OnInitDialog() {
                     {res::IDC_OT_CLEAR, "IDC_B_CLEAR"},
                     {res::IDC_OT_BROAD, "IDC_B_BROAD"}},
                    m_pageFont);
-    auto device = [data](FilterRules& f) {
-        f.charList = [data] { return data ? data->GetCharList() : std::string(); };
-        f.codeType = [data] { return data ? data->GetCodeType() : 0; };
-    };
-    m_name.m_nKind = FilterRules::kDeviceText;
-    m_name.m_nMaximum = data ? data->GetNameLength() : 0;
-    device(m_name);
-    m_name.SubclassDlgItem(res::IDC_OT_NAME, this);
-    m_number.m_nKind = FilterRules::kPhone;
-    m_number.m_bGroupedLength = 1;
-    m_number.m_nMaximum = data ? data->GetNumberLength() : 0;
-    device(m_number);
-    m_number.SubclassDlgItem(res::IDC_OT_NUMBER, this);
-    m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT |
-                            LVS_EX_HEADERDRAGDROP);
+    AttachEntryFields(this, m_name, res::IDC_OT_NAME, m_number, res::IDC_OT_NUMBER);
     if (m_labels.empty())
         if (CWnd* broad = GetDlgItem(res::IDC_OT_BROAD))
             broad->ShowWindow(SW_HIDE);
     fill();
     m_nCurrentKey = m_nCurrentRow = 0;
     showKey();
-    selectCurrent();
+    selectOnly(m_nCurrentRow);
     if (!changesAllowed()) {
         // The device holds no password: the keys are shown, not changed.
         m_name.SetReadOnly(TRUE);
@@ -131,17 +107,13 @@ void COneTouchPage::fill() {
     Fill();
     for (size_t row = 0; row < m_order.size(); ++row)
         m_list.SetItemData(int(row), DWORD_PTR(m_order[row]));
-    m_nCurrentRow = -1;
-    for (size_t row = 0; row < m_order.size(); ++row)
-        if (m_order[row] == m_nCurrentKey)
-            m_nCurrentRow = int(row);
+    m_nCurrentRow = rowOf(m_order, m_nCurrentKey);
 }
 
-void COneTouchPage::selectCurrent() {
-    m_list.SetItemState(-1, 0, LVIS_SELECTED);
-    if (m_nCurrentRow >= 0)
-        m_list.SetItemState(m_nCurrentRow, LVIS_SELECTED | LVIS_FOCUSED,
-                            LVIS_SELECTED | LVIS_FOCUSED);
+void COneTouchPage::showKeys() {
+    fill();
+    showKey();
+    selectOnly(m_nCurrentRow);
 }
 
 void COneTouchPage::showKey() {
@@ -189,15 +161,7 @@ void COneTouchPage::SelectRow(int row) {
     m_nCurrentRow = row;
     m_nCurrentKey = k;
     showKey();
-    selectCurrent();
-}
-
-void COneTouchPage::setPageModified() {
-    if (CDevconsoleApp* app = ConsoleApp()) {
-        app->SetModified(1);
-        app->m_nRefreshOneTouch = 1;
-    }
-    SetModified(TRUE);
+    selectOnly(m_nCurrentRow);
 }
 
 void COneTouchPage::Change() {
@@ -225,7 +189,7 @@ void COneTouchPage::Change() {
         m_list.SetItemText(m_nCurrentRow, 1, name.c_str());
         m_list.SetItemText(m_nCurrentRow, 2, number.c_str());
         showKey();
-        setPageModified();
+        setListModified();
         return;
     }
     // A refused or unchanged input: the fields show the stored key again.
@@ -237,10 +201,8 @@ void COneTouchPage::Delete() {
     if (!app)
         return;
     ClearOneTouchKey(app->GetData(), m_nCurrentKey);
-    fill();
-    showKey();
-    selectCurrent();
-    setPageModified();
+    showKeys();
+    setListModified();
 }
 
 void COneTouchPage::Broadcast() {
@@ -251,10 +213,8 @@ void COneTouchPage::Broadcast() {
     if (dialog.DoModal() != IDOK)
         return;
     app->GetData().GetOneTouchKeys()[size_t(m_nCurrentKey)].changed = 1;
-    fill();
-    showKey();
-    selectCurrent();
-    setPageModified();
+    showKeys();
+    setListModified();
 }
 
 void COneTouchPage::SortByColumn(int column) {
@@ -266,7 +226,7 @@ void COneTouchPage::SortByColumn(int column) {
     std::stable_sort(m_order.begin(), m_order.end(),
                      [&](int a, int b) { return CompareOneTouch(keys, a, b, m_nSortKey) < 0; });
     fill();
-    selectCurrent();
+    selectOnly(m_nCurrentRow);
 }
 
 BOOL COneTouchPage::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -300,30 +260,13 @@ BOOL COneTouchPage::OnCommand(WPARAM wParam, LPARAM lParam) {
     return CConsoleListPage::OnCommand(wParam, lParam);
 }
 
-BOOL COneTouchPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-    if (header && int(header->idFrom) == res::IDC_L_ONETOUCH) {
-        const auto* item = reinterpret_cast<const NMLISTVIEW*>(lParam);
-        if (header->code == LVN_COLUMNCLICK) {
-            SortByColumn(item->iSubItem);
-            return TRUE;
-        }
-        if ((header->code == LVN_ITEMCHANGING || header->code == LVN_ITEMCHANGED) &&
-            (item->uNewState & LVIS_SELECTED))
-            SelectRow(item->iItem);
-    }
-    return CConsoleListPage::OnNotify(wParam, lParam, result);
-}
-
 LRESULT COneTouchPage::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_PAINT) {
         // A key registered from the caller-ID page, or a list the directory page shortened,
         // shows on the next paint.
         if (CDevconsoleApp* app = ConsoleApp(); app && app->m_nRefreshOneTouch) {
             app->m_nRefreshOneTouch = 0;
-            fill();
-            showKey();
-            selectCurrent();
+            showKeys();
         }
     }
     return CConsoleListPage::WindowProc(msg, wParam, lParam);

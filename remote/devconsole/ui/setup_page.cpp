@@ -89,11 +89,6 @@ void CBasicPage::DoDataExchange(CDataExchange* dx) {
     DDX_Check(dx, res::IDC_SETCLOCK, m_bSetFromPc);
 }
 
-bool CBasicPage::changesAllowed() {
-    CDevconsoleApp* app = ConsoleApp();
-    return app && app->GetLink().IsChangesAllowed();
-}
-
 BOOL CBasicPage::OnInitDialog() {
     CConsoleListPage::OnInitDialog();
     ApplyIniLayout(*this, GetSection(),
@@ -184,7 +179,7 @@ void CBasicPage::load() {
         m_current = {-1, -1};
     }
     setModifyState();
-    selectCurrent();
+    selectOnly(m_nCurrentRow);
 }
 
 std::vector<std::vector<std::string>> CBasicPage::rows() {
@@ -212,20 +207,13 @@ void CBasicPage::setModifyState() {
         modify->EnableWindow(m_current.first >= 0);
 }
 
-void CBasicPage::selectCurrent() {
-    m_list.SetItemState(-1, 0, LVIS_SELECTED);
-    if (m_nCurrentRow >= 0)
-        m_list.SetItemState(m_nCurrentRow, LVIS_SELECTED | LVIS_FOCUSED,
-                            LVIS_SELECTED | LVIS_FOCUSED);
-}
-
 void CBasicPage::SelectRow(int row) {
     if (row < 0 || row >= m_nListed || row == m_nCurrentRow)
         return;
     m_nCurrentRow = row;
     m_current = m_rowIndex[size_t(row)];
     setModifyState();
-    selectCurrent();
+    selectOnly(m_nCurrentRow);
 }
 
 void CBasicPage::setPageModified(BOOL modified) {
@@ -314,16 +302,6 @@ BOOL CBasicPage::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 BOOL CBasicPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-    if (header && int(header->idFrom) == res::IDC_L_BASIC) {
-        const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
-        if (header->code == NM_DBLCLK) {
-            Modify();
-            return TRUE;
-        }
-        if ((header->code == LVN_ITEMCHANGING || header->code == LVN_ITEMCHANGED) &&
-            (change->uNewState & LVIS_SELECTED))
-            SelectRow(change->iItem);
-    }
     if (header && header->code == DTN_DATETIMECHANGE &&
         (int(header->idFrom) == res::IDC_DATEPICKER || int(header->idFrom) == res::IDC_TIMEPICKER))
         setPageModified(TRUE);

@@ -61,6 +61,10 @@ LRESULT ScanOwner::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         notices.push_back({msg, wParam, lParam ? reinterpret_cast<const char*>(lParam) : ""});
         return 1;
     }
+    if (msg == WM_APP) { // a message of the program's own
+        notices.push_back({msg, wParam});
+        return 1;
+    }
     if (msg == WM_UNITSCANEND) {
         Notice n{msg, wParam};
         if (lParam != 0) {

@@ -1,6 +1,7 @@
 // What the scan library's tests share: the scripted source installed as the suite's TWAIN
 // source, the host's texts ("text <id>"), the boxes shown, an owner window that records the
-// scan control's notices, and a message loop that offers every message to the engine first.
+// scan control's notices (and WM_APP, as a message of the program's own), and a message loop that
+// offers every message to the engine first.
 #pragma once
 
 #include "scan/acquirelib/scan_ctl.h"

@@ -121,6 +121,38 @@ TEST_F(AcquireLib, ContinuousScansFromTheSourcesDialog) {
     }
 }
 
+TEST_F(AcquireLib, AMessageOfTheProgramAheadOfTheSourcesNoticeStillReachesItsWindow) {
+    // The program's message is queued before the scan starts, so it comes before the wake-up
+    // that the source's notice posts: the notice rides on it, and it is still the program's.
+    struct Case {
+        const char* what;
+        const char* script;
+        int pages;
+    } cases[] = {
+        {"the source asks to be closed", "close=first", 0},
+        {"the source has pages ready", "images=2,close=after", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        owner.notices.clear();
+        setScript(c.script);
+        CScanCtl ctl;
+        ASSERT_TRUE(ctl.InitScanCtl(&owner));
+        CDIB image;
+        ASSERT_TRUE(ctl.ExecContScan(&owner, &image, FALSE, 0, 1));
+        ASSERT_TRUE(::PostMessage(owner.GetSafeHwnd(), WM_APP, 7, 0));
+        ASSERT_TRUE(pumpUntil(ctl, [&] { return owner.count(WM_SCANEND) == 1; }));
+        pumpIdle(ctl);
+        EXPECT_EQ(owner.count(WM_APP), 1);
+        EXPECT_EQ(owner.count(WM_PAGESTORED), c.pages);
+        EXPECT_EQ(ctl.m_pTwain->GetState(), 2);
+        EXPECT_TRUE(owner.IsWindowEnabled());
+        EXPECT_EQ(boxTexts(), std::vector<std::string>{});
+        if (c.pages > 0)
+            fs::remove(ctl.ContScanName());
+    }
+}
+
 TEST_F(AcquireLib, TheSourceIsAskedForItsDialogAndAnyNumberOfImages) {
     // Read while the source's dialog stays open after its batch.
     setScript("images=1");

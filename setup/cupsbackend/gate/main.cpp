@@ -7,7 +7,7 @@
 //
 //     orviacups-backend                                    names its scheme for lpinfo
 //     orviacups-backend job user title copies options [file]
-#include "setup/cupsbackend/device_uri.h"
+#include "setup/cupsbackend/backend_start.h"
 #include "setup/cupsbackend/gate/sysroot_owner.h"
 
 #include <cerrno>
@@ -24,10 +24,7 @@ extern char** environ;
 
 namespace {
 
-void say(const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
-}
+using orvia::cupsbackend::say;
 
 int usage(bool asked) {
     std::fprintf(asked ? stdout : stderr,
@@ -74,23 +71,12 @@ int main(int argc, char** argv) {
         std::printf("direct orvia \"Unknown\" \"Printers of the Orvia suite\"\n");
         return CUPS_BACKEND_OK;
     }
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        return usage(true);
-    }
-    if (argc == 2 && std::strncmp(argv[1], "--", 2) == 0) {
-        return usage(false);
-    }
-    if (argc < 6 || argc > 7) {
-        usage(false);
-        return CUPS_BACKEND_FAILED;
-    }
     // What is wrong with the queue itself stops it, with the reason, until an administrator
     // mends it; every job would fail the same way.
-    const char* uri = std::getenv("DEVICE_URI");
-    auto queue = orvia::cupsbackend::parseDeviceUri(uri ? uri : "");
+    int exitCode = 0;
+    auto queue = orvia::cupsbackend::jobQueue(argc, argv, &usage, exitCode);
     if (!queue) {
-        say("ERROR: The device URI does not name a printer of the suite");
-        return CUPS_BACKEND_STOP;
+        return exitCode;
     }
     std::string why;
     auto owner = orvia::cupsbackend::openSysroot(queue->sysroot, &why);

@@ -18,8 +18,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "..", "tools", "art"))
 
 from orvart import (ALUMINIUM, BLUE, BROWN, DARK, GREEN, GREY, ORANGE, RED, SKY, YELLOW,  # noqa: E402
-                    Canvas, bmp_bytes, cur_bytes, darker, lighter, mix, plain_sheet, sheet,
-                    vgradient, write)
+                    Canvas, bmp_bytes, cur_bytes, darker, lighter, mix, plain_sheet,
+                    question_hook, sheet, two_colours, vgradient, write)
 
 S = 28
 MAGENTA = (255, 0, 255)
@@ -197,16 +197,7 @@ def rotate_cw(c):
 def help_(c):
     c.disc(k(14), k(14), k(13), darker(BLUE, 0.7))
     c.disc(k(14), k(14), k(12), vgradient(k(2), k(26), lighter(BLUE, 0.35), BLUE))
-    cx, cy, r, w = k(14), k(11), k(4.6), k(2.8)
-
-    def hook(x, y):
-        d = math.hypot(x - cx, y - cy)
-        if not (r - w / 2 <= d <= r + w / 2):
-            return False
-        a = math.degrees(math.atan2(y - cy, x - cx))
-        return a <= 90 or a >= 165
-
-    c.shape(hook, (cx - r - w, cy - r - w, cx + r + w, cy + r + w), (255, 255, 255))
+    question_hook(c, k(14), k(11), k(4.6), k(2.8), (255, 255, 255))
     c.rect(k(12.6), k(15), k(15.4), k(18), (255, 255, 255))
     c.disc(k(14), k(21.2), k(1.8), (255, 255, 255))
 
@@ -305,18 +296,6 @@ def cross_cursor():
         c.rect(15 - grow, 2 - grow, 17 + grow, 30 + grow, colour)
         c.rect(2 - grow, 15 - grow, 30 + grow, 17 + grow, colour)
     return c, (16, 16)
-
-
-def two_colours(c):
-    for row in c.px:
-        for p in row:
-            if p[3] >= 128:
-                v = 255 if sum(p[:3]) > 3 * 128 else 0
-                p[0] = p[1] = p[2] = v
-                p[3] = 255
-            else:
-                p[0] = p[1] = p[2] = p[3] = 0
-    return c
 
 
 def placeholder():

@@ -3,8 +3,9 @@
 // (HTML help files), or WinHelp's own popup with the table as its control-help array.
 #include "driver/ui/panel/pages/context_help.h"
 
+#include "driver/ui/panel/core/help_window_type.h"
+
 #include "platform/mfc/html_help.h"
-#include "platform/mfc/work_area.h"
 #include "platform/window/menu.h"
 #include "platform/window/window.h"
 
@@ -154,9 +155,9 @@ std::string loadText(HINSTANCE resources, UINT id, const char* fallback) {
 }
 
 // Steps 5 to 7 of a control's HTML help: the window type "popupuse" (the file's own, else one
-// built at the cursor), placed by the control, then the control's topic in it.
+// built), placed by the control, then the control's topic in it.
 bool showInHelpWindow(HWND window, const std::string& helpFile, std::uint32_t context,
-                      const RECT& control, POINT cursor, HINSTANCE resources) {
+                      const RECT& control, HINSTANCE resources) {
     const std::string typeName = loadText(resources, 7901, "popupuse");
     const std::string caption = loadText(resources, 7902, "Arventa Printer Driver Help");
     const std::string joined = helpFile + ">" + typeName;
@@ -164,36 +165,10 @@ bool showInHelpWindow(HWND window, const std::string& helpFile, std::uint32_t co
     const HWND answer =
         HtmlHelpA(nullptr, joined.c_str(), HH_GET_WIN_TYPE, reinterpret_cast<DWORD_PTR>(&known));
     const bool noType = reinterpret_cast<std::intptr_t>(answer) == -1 || known == nullptr;
+    // A window of the file's own type that is open already keeps its place.
     if (noType || answer == nullptr) {
-        HH_WINTYPE type{};
-        if (noType) {
-            type.cbStruct = int(sizeof type);
-            type.pszType = typeName.c_str();
-            type.pszCaption = caption.c_str();
-            type.fsValidMembers = 0xD1E;
-            type.fsWinProperties = 0x2000;
-            type.dwStyles = 0x440000;
-            type.dwExStyles = 0x80;
-            type.rcWindowPos = RECT{cursor.x, cursor.y, cursor.x + 500, cursor.y + 500};
-        } else {
-            type = *known;
-        }
-        type.nShowState = 5;
-        type.hwndHelp = nullptr;
-        type.hwndCaller = kDesktop;
-        type.fsValidMembers |= 0x12;
-        RECT& r = type.rcWindowPos;
-        const LONG width = r.right - r.left, height = r.bottom - r.top;
-        r.left = control.left - width / 2;
-        r.right = r.left + width;
-        r.top = control.top + 10;
-        r.bottom = r.top + height;
-        RECT work{};
-        if (SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) && r.bottom > work.bottom) {
-            const LONG up = r.bottom - work.bottom;
-            r.top -= up;
-            r.bottom -= up;
-        }
+        HH_WINTYPE type = HelpWindowTypeUnder(noType ? nullptr : known, typeName.c_str(),
+                                              caption.c_str(), POINT{control.left, control.top});
         HtmlHelpA(nullptr, joined.c_str(), HH_SET_WIN_TYPE, reinterpret_cast<DWORD_PTR>(&type));
     }
     return HtmlHelpA(window, joined.c_str(), HH_HELP_CONTEXT,
@@ -300,7 +275,7 @@ bool ShowControlHelp(HWND window, const std::string& helpFile, UINT command, POI
             return false;
         }
     }
-    return showInHelpWindow(window, helpFile, context, place, point, resources);
+    return showInHelpWindow(window, helpFile, context, place, resources);
 }
 
 LRESULT ShowRequestedHelp(LPARAM helpInfo, const std::string& helpFile, HINSTANCE resources) {

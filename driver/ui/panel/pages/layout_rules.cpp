@@ -34,31 +34,18 @@ void ChoosePageOrder(DRVDEVMODEW& dm, int order) {
 }
 
 void PagesPerSheetGrid(int pages, bool wide, int& columns, int& rows) {
+    // Each count's grid by its longer and shorter side; `wide` lays the longer one across.
+    struct Grid {
+        int pages, longer, shorter;
+    };
+    constexpr Grid kGrids[] = {{2, 2, 1}, {4, 2, 2}, {6, 3, 2}, {8, 4, 2}, {9, 3, 3}, {16, 4, 4}};
     columns = rows = 0;
-    switch (pages) {
-    case 2:
-        columns = wide ? 2 : 1;
-        rows = wide ? 1 : 2;
-        break;
-    case 4:
-        columns = rows = 2;
-        break;
-    case 6:
-        columns = wide ? 3 : 2;
-        rows = wide ? 2 : 3;
-        break;
-    case 8:
-        columns = wide ? 4 : 2;
-        rows = wide ? 2 : 4;
-        break;
-    case 9:
-        columns = rows = 3;
-        break;
-    case 16:
-        columns = rows = 4;
-        break;
-    default:
-        break;
+    for (const Grid& grid : kGrids) {
+        if (grid.pages == pages) {
+            columns = wide ? grid.longer : grid.shorter;
+            rows = wide ? grid.shorter : grid.longer;
+            return;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 // the model's address; the check before a job, switched on in the Output Options, asks the
 // device and tells the user what it found.
 #include "driver/ui/tools/prefs/prefs.h"
+#include "driver/ui/tools/prefs/tests/list_box_text.h"
 #include "tools/install/testing/installed_suite.h"
 
 #include "platform/base/process.h"
@@ -25,6 +26,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using orvia::testing::InstalledSuite;
+using prefstest::listLines;
+using prefstest::listsLineStarting;
+using prefstest::windowText;
 
 HWND findChild(HWND parent, int id) {
     struct Search {
@@ -43,31 +47,6 @@ HWND findChild(HWND parent, int id) {
         },
         reinterpret_cast<LPARAM>(&search));
     return search.found;
-}
-
-std::string windowText(HWND w) {
-    char buffer[256] = {};
-    ::GetWindowText(w, buffer, sizeof buffer);
-    return buffer;
-}
-
-std::vector<std::string> listLines(HWND list) {
-    std::vector<std::string> lines;
-    for (int i = 0; i < int(::SendMessage(list, LB_GETCOUNT, 0, 0)); ++i) {
-        char buffer[256] = {};
-        ::SendMessage(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(buffer));
-        lines.push_back(buffer);
-    }
-    return lines;
-}
-
-bool listsLineStarting(HWND list, const std::string& start) {
-    for (const std::string& line : listLines(list)) {
-        if (line.rfind(start, 0) == 0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // A left click in the middle of the control, as a person makes it.

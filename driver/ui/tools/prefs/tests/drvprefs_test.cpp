@@ -17,6 +17,7 @@
 #include "driver/ui/panel/pages/overlay_dialog.h"
 #include "driver/ui/panel/pages/ui_session.h"
 #include "driver/ui/tools/prefs/prefs.h"
+#include "driver/ui/tools/prefs/tests/list_box_text.h"
 
 #include "platform/driverhelpers/tintlab64/colour_request.h"
 #include "platform/driverhelpers/urlhop64/url_jump_request.h"
@@ -48,6 +49,8 @@
 namespace {
 
 using namespace rendertest;
+using prefstest::listLines;
+using prefstest::windowText;
 
 HWND findChild(HWND parent, int id) {
     struct Search {
@@ -119,7 +122,8 @@ void whenDialogWith(const char* title, int control, std::function<void(HWND dial
         });
 }
 
-DEVMODEA storedDevmode() {
+// Office's PRINTER_INFO_2 with the strings and the devmode behind it.
+std::vector<BYTE> storedPrinterInfo() {
     HANDLE h = nullptr;
     EXPECT_TRUE(OpenPrinter("Office", &h, nullptr));
     DWORD needed = 0;
@@ -127,6 +131,11 @@ DEVMODEA storedDevmode() {
     std::vector<BYTE> info(needed);
     EXPECT_TRUE(GetPrinter(h, 2, info.data(), needed, &needed));
     ClosePrinter(h);
+    return info;
+}
+
+DEVMODEA storedDevmode() {
+    const std::vector<BYTE> info = storedPrinterInfo();
     const auto* i = reinterpret_cast<const PRINTER_INFO_2A*>(info.data());
     DEVMODEA dm{};
     if (i->pDevMode) {
@@ -142,8 +151,8 @@ protected:
         DriverTest::SetUp();
     }
     // One blank page on the printer's own settings; the job read back.
-    orvia::jobdump::JobStream printBlank(const std::string& doc) {
-        HDC dc = CreateDC("WINSPOOL", "Office", nullptr, nullptr);
+    orvia::jobdump::JobStream printBlank(const std::string& doc, const char* printer = "Office") {
+        HDC dc = CreateDC("WINSPOOL", printer, nullptr, nullptr);
         EXPECT_NE(dc, nullptr);
         const std::string out = (m_dir / (doc + ".prn")).string();
         DOCINFO di{sizeof(DOCINFO), doc.c_str(), out.c_str(), nullptr, 0};
@@ -238,13 +247,7 @@ TEST_F(Preferences, CopiesFromTheOutputPageReachTheJob) {
 
 // The stored devmode's private part (the driver's own settings behind the public fields).
 DRVPRIVATE storedPrivate() {
-    HANDLE h = nullptr;
-    EXPECT_TRUE(OpenPrinter("Office", &h, nullptr));
-    DWORD needed = 0;
-    GetPrinter(h, 2, nullptr, 0, &needed);
-    std::vector<BYTE> info(needed);
-    EXPECT_TRUE(GetPrinter(h, 2, info.data(), needed, &needed));
-    ClosePrinter(h);
+    const std::vector<BYTE> info = storedPrinterInfo();
     const auto* i = reinterpret_cast<const PRINTER_INFO_2A*>(info.data());
     DRVPRIVATE p{};
     if (i->pDevMode && i->pDevMode->dmDriverExtra >= sizeof p) {
@@ -614,12 +617,6 @@ void typeTrayCount(HWND page, const std::string& text, bool leave) {
     }
 }
 
-std::string windowText(HWND w) {
-    char buffer[128] = {};
-    ::GetWindowText(w, buffer, sizeof buffer);
-    return buffer;
-}
-
 // The Device page on the delivered model: the tray count's range and its clamp when the box is
 // left, the added option tray listed at once by the Form / Tray page of the same sheet, the
 // options stored on OK and not on Cancel; its picture.
@@ -807,16 +804,6 @@ HWND activatePageWith(HWND sheet, int id) {
         }
     }
     return nullptr;
-}
-
-std::vector<std::string> listLines(HWND list) {
-    std::vector<std::string> lines;
-    for (int i = 0; i < int(::SendMessage(list, LB_GETCOUNT, 0, 0)); ++i) {
-        char buffer[256] = {};
-        ::SendMessage(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(buffer));
-        lines.push_back(buffer);
-    }
-    return lines;
 }
 
 std::string selectedLine(HWND list) {
@@ -1025,17 +1012,8 @@ TEST_F(Preferences, FinishingFromTheOutputPageReachesTheJob) {
             << problem;
         ASSERT_TRUE(chose);
 
-        HDC dc = CreateDC("WINSPOOL", "Finisher", nullptr, nullptr);
-        ASSERT_NE(dc, nullptr);
-        const std::string doc = std::string("finishing-") + (&c == cases ? "1" : "2");
-        const std::string out = (m_dir / (doc + ".prn")).string();
-        DOCINFO di{sizeof(DOCINFO), doc.c_str(), out.c_str(), nullptr, 0};
-        ASSERT_GT(StartDoc(dc, &di), 0);
-        ASSERT_GT(StartPage(dc), 0);
-        ASSERT_GT(EndPage(dc), 0);
-        ASSERT_GT(EndDoc(dc), 0);
-        DeleteDC(dc);
-        const auto job = readJob(doc);
+        const auto job =
+            printBlank(std::string("finishing-") + (&c == cases ? "1" : "2"), "Finisher");
         ASSERT_TRUE(job.error.empty()) << job.error;
         std::string lines;
         for (const auto& l : job.pjl) {
@@ -1065,16 +1043,7 @@ TEST_F(Preferences, ColourModeFromTheQualityPageReachesTheJob) {
     }
     addPrinter("Finisher", "FILE:", "Orvia MF4260");
     const auto headerLine = [&](const std::string& doc) {
-        HDC dc = CreateDC("WINSPOOL", "Finisher", nullptr, nullptr);
-        EXPECT_NE(dc, nullptr);
-        const std::string out = (m_dir / (doc + ".prn")).string();
-        DOCINFO di{sizeof(DOCINFO), doc.c_str(), out.c_str(), nullptr, 0};
-        EXPECT_GT(StartDoc(dc, &di), 0);
-        EXPECT_GT(StartPage(dc), 0);
-        EXPECT_GT(EndPage(dc), 0);
-        EXPECT_GT(EndDoc(dc), 0);
-        DeleteDC(dc);
-        const auto job = readJob(doc);
+        const auto job = printBlank(doc, "Finisher");
         EXPECT_TRUE(job.error.empty()) << job.error;
         std::string line;
         for (const auto& l : job.pjl) {
@@ -1286,6 +1255,56 @@ protected:
         }
         return js;
     }
+    // Desk's sheet: `open` gives the sheet's button that opens the dialog of that title, which
+    // must be enabled (`offered` says what the model offers there); `choose` acts in the dialog
+    // before its OK, and the sheet's OK stores the settings.
+    void chooseInDialog(const std::function<HWND(HWND sheet)>& open, const char* offered,
+                        const char* dialog, const std::function<void(HWND)>& choose) {
+        bool chose = false;
+        whenSheetShown(
+            [&](HWND sheet) {
+                HWND button = open(sheet);
+                ASSERT_NE(button, nullptr) << offered;
+                ASSERT_TRUE(::IsWindowEnabled(button)) << offered;
+                whenDialogShown(dialog, [&](HWND d) {
+                    choose(d);
+                    chose = true;
+                    click(::GetDlgItem(d, IDOK));
+                });
+                click(button);
+                click(::GetDlgItem(sheet, IDOK));
+            },
+            "Desk Properties");
+        std::string problem;
+        ASSERT_EQ(orvia::drvprefs::EditPrintingPreferences("Desk", problem),
+                  orvia::drvprefs::kSaved)
+            << problem;
+        ASSERT_TRUE(chose);
+    }
+    // A job of `pages` pages on Desk from an application that brings no settings of its own;
+    // `draw` draws page k (from 1).
+    static void printJob(const char* name, int pages, const std::function<void(HDC, int)>& draw) {
+        HDC dc = CreateDC("WINSPOOL", "Desk", nullptr, nullptr);
+        ASSERT_NE(dc, nullptr);
+        DOCINFO di{sizeof(DOCINFO), name, nullptr, nullptr, 0};
+        ASSERT_GT(StartDoc(dc, &di), 0);
+        for (int k = 1; k <= pages; ++k) {
+            ASSERT_GT(StartPage(dc), 0);
+            draw(dc, k);
+            ASSERT_GT(EndPage(dc), 0);
+        }
+        EXPECT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+    }
+    // The Effects page's button `id`, the page made the active one.
+    static HWND effectsButton(HWND sheet, int id) {
+        auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
+        if (!s || !s->SetActivePage(3)) {
+            return nullptr;
+        }
+        return findChild(sheet, id);
+    }
+
     fs::path m_capture;
     orvia::testing::ChildProcess m_devsim;
 };
@@ -1294,38 +1313,10 @@ class LayoutRoad : public DeviceRoad, public ::testing::WithParamInterface<Layou
 
 TEST_P(LayoutRoad, TheDialogsChoiceReachesTheDevice) {
     const LayoutRoadCase& c = GetParam();
-    bool chose = false;
-    whenSheetShown(
-        [&](HWND sheet) {
-            HWND button = findChild(sheet, c.button);
-            ASSERT_NE(button, nullptr);
-            ASSERT_TRUE(::IsWindowEnabled(button)) << "the model offers the layout";
-            whenDialogShown(c.dialog, [&](HWND dialog) {
-                c.choose(dialog);
-                chose = true;
-                click(::GetDlgItem(dialog, IDOK));
-            });
-            click(button);
-            click(::GetDlgItem(sheet, IDOK));
-        },
-        "Desk Properties");
-    std::string problem;
-    ASSERT_EQ(orvia::drvprefs::EditPrintingPreferences("Desk", problem), orvia::drvprefs::kSaved)
-        << problem;
-    ASSERT_TRUE(chose);
-
-    // An application that brings no settings of its own.
-    HDC dc = CreateDC("WINSPOOL", "Desk", nullptr, nullptr);
-    ASSERT_NE(dc, nullptr);
-    DOCINFO di{sizeof(DOCINFO), c.name, nullptr, nullptr, 0};
-    ASSERT_GT(StartDoc(dc, &di), 0);
-    for (int k = 1; k <= c.pages; ++k) {
-        ASSERT_GT(StartPage(dc), 0);
-        drawPage(dc, c.pages == 1 ? 0 : k);
-        ASSERT_GT(EndPage(dc), 0);
-    }
-    EXPECT_GT(EndDoc(dc), 0);
-    DeleteDC(dc);
+    ASSERT_NO_FATAL_FAILURE(chooseInDialog([&](HWND sheet) { return findChild(sheet, c.button); },
+                                           "the model offers the layout", c.dialog, c.choose));
+    ASSERT_NO_FATAL_FAILURE(
+        printJob(c.name, c.pages, [&](HDC dc, int k) { drawPage(dc, c.pages == 1 ? 0 : k); }));
 
     const auto js = deviceStream(c.sheets);
     ASSERT_TRUE(js.error.empty()) << js.error;
@@ -1402,51 +1393,27 @@ INSTANTIATE_TEST_SUITE_P(
 // A watermark chosen on the Effects page is stored with the settings and printed by the player
 // on a page the application left blank: level text, moved right by a fifth of the page.
 TEST_F(DeviceRoad, TheWatermarkFromTheEffectsPageIsPrintedWhereItIsPlaced) {
-    bool chose = false;
-    whenSheetShown(
-        [&](HWND sheet) {
-            auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
-            ASSERT_NE(s, nullptr);
-            ASSERT_TRUE(s->SetActivePage(3));
-            HWND box = findChild(sheet, 962);
-            ASSERT_NE(box, nullptr) << "the Effects page";
-            ASSERT_TRUE(::IsWindowEnabled(box)) << "the model offers watermarks";
-            whenDialogShown("Watermark", [&](HWND d) {
-                ::SetWindowText(::GetDlgItem(d, 464), "Road");
-                ::SetWindowText(::GetDlgItem(d, 467), "CONFIDENTIAL");
-                ::SetWindowText(::GetDlgItem(d, 472), "48");
-                ::SetWindowText(::GetDlgItem(d, 476), "0");
-                ::SendMessage(d, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 20),
-                              LPARAM(::GetDlgItem(d, 495)));
-                // Black from the colour dialog (the default light grey leaves no dots on the
-                // device's black and white page).
-                orvia::testing::answerModalWhenShown([](QWidget* shown) {
-                    auto* colours = qobject_cast<QColorDialog*>(shown);
-                    ASSERT_NE(colours, nullptr);
-                    colours->setCurrentColor(Qt::black);
-                    QMetaObject::invokeMethod(colours, "accept");
-                });
-                click(::GetDlgItem(d, 481));
-                chose = true;
-                click(::GetDlgItem(d, IDOK));
-            });
-            click(box);
-            click(::GetDlgItem(sheet, IDOK));
-        },
-        "Desk Properties");
-    std::string problem;
-    ASSERT_EQ(orvia::drvprefs::EditPrintingPreferences("Desk", problem), orvia::drvprefs::kSaved)
-        << problem;
-    ASSERT_TRUE(chose);
-
-    HDC dc = CreateDC("WINSPOOL", "Desk", nullptr, nullptr);
-    ASSERT_NE(dc, nullptr);
-    DOCINFO di{sizeof(DOCINFO), "watermark", nullptr, nullptr, 0};
-    ASSERT_GT(StartDoc(dc, &di), 0);
-    ASSERT_GT(StartPage(dc), 0);
-    ASSERT_GT(EndPage(dc), 0);
-    EXPECT_GT(EndDoc(dc), 0);
-    DeleteDC(dc);
+    ASSERT_NO_FATAL_FAILURE(
+        chooseInDialog([](HWND sheet) { return effectsButton(sheet, 962); },
+                       "the Effects page offers watermarks", "Watermark",
+                       [](HWND d) {
+                           ::SetWindowText(::GetDlgItem(d, 464), "Road");
+                           ::SetWindowText(::GetDlgItem(d, 467), "CONFIDENTIAL");
+                           ::SetWindowText(::GetDlgItem(d, 472), "48");
+                           ::SetWindowText(::GetDlgItem(d, 476), "0");
+                           ::SendMessage(d, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 20),
+                                         LPARAM(::GetDlgItem(d, 495)));
+                           // Black from the colour dialog (the default light grey leaves no dots on
+                           // the device's black and white page).
+                           orvia::testing::answerModalWhenShown([](QWidget* shown) {
+                               auto* colours = qobject_cast<QColorDialog*>(shown);
+                               ASSERT_NE(colours, nullptr);
+                               colours->setCurrentColor(Qt::black);
+                               QMetaObject::invokeMethod(colours, "accept");
+                           });
+                           click(::GetDlgItem(d, 481));
+                       }));
+    ASSERT_NO_FATAL_FAILURE(printJob("watermark", 1, [](HDC, int) {}));
 
     const auto js = deviceStream(1);
     ASSERT_TRUE(js.error.empty()) << js.error;
@@ -1464,45 +1431,19 @@ TEST_F(DeviceRoad, TheWatermarkFromTheEffectsPageIsPrintedWhereItIsPlaced) {
 // box is recorded into the user's overlay file, and the second job, blank itself, shows it.
 TEST_F(DeviceRoad, AnOverlayMadeFromOneJobIsPrintedWithTheNext) {
     // The sheet's Effects page with its Overlay dialog, `choose` acting in the dialog.
-    const auto chooseOverlay = [&](int button, std::function<void(HWND)> choose) {
-        bool chose = false;
-        whenSheetShown(
-            [&](HWND sheet) {
-                auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
-                ASSERT_NE(s, nullptr);
-                ASSERT_TRUE(s->SetActivePage(3));
-                HWND page = ::GetParent(findChild(sheet, 966));
-                ASSERT_NE(page, nullptr) << "the Effects page";
-                whenDialogShown("Overlay", [&](HWND d) {
-                    choose(d);
-                    chose = true;
-                    click(::GetDlgItem(d, IDOK));
-                });
-                click(::GetDlgItem(page, button));
-                click(::GetDlgItem(sheet, IDOK));
-            },
-            "Desk Properties");
-        std::string problem;
-        EXPECT_EQ(orvia::drvprefs::EditPrintingPreferences("Desk", problem),
-                  orvia::drvprefs::kSaved)
-            << problem;
-        EXPECT_TRUE(chose);
+    const auto chooseOverlay = [&](int button, const std::function<void(HWND)>& choose) {
+        chooseInDialog([button](HWND sheet) { return effectsButton(sheet, button); },
+                       "the Effects page", "Overlay", choose);
     };
     const auto printOne = [&](const char* name, bool box) {
-        HDC dc = CreateDC("WINSPOOL", "Desk", nullptr, nullptr);
-        ASSERT_NE(dc, nullptr);
-        DOCINFO di{sizeof(DOCINFO), name, nullptr, nullptr, 0};
-        ASSERT_GT(StartDoc(dc, &di), 0);
-        ASSERT_GT(StartPage(dc), 0);
-        if (box) {
-            const int cx = GetDeviceCaps(dc, HORZRES), cy = GetDeviceCaps(dc, VERTRES);
-            HGDIOBJ old = SelectObject(dc, GetStockObject(BLACK_BRUSH));
-            Rectangle(dc, cx / 10, cy / 10, cx * 3 / 10, cy * 2 / 10);
-            SelectObject(dc, old);
-        }
-        ASSERT_GT(EndPage(dc), 0);
-        EXPECT_GT(EndDoc(dc), 0);
-        DeleteDC(dc);
+        printJob(name, 1, [box](HDC dc, int) {
+            if (box) {
+                const int cx = GetDeviceCaps(dc, HORZRES), cy = GetDeviceCaps(dc, VERTRES);
+                HGDIOBJ old = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+                Rectangle(dc, cx / 10, cy / 10, cx * 3 / 10, cy * 2 / 10);
+                SelectObject(dc, old);
+            }
+        });
     };
 
     chooseOverlay(966, [](HWND d) {
