@@ -132,6 +132,30 @@ protected:
                 return e.path();
         return {};
     }
+    // The program's top-level windows, for a failure: a box it shows (an error at its start)
+    // holds it up, and says why.
+    std::string programWindows() const {
+        struct Found {
+            DWORD pid;
+            std::string text;
+        } found{DWORD(program.pid()), "windows of the program:"};
+        ::EnumWindows(
+            [](HWND hwnd, LPARAM param) -> BOOL {
+                auto* f = reinterpret_cast<Found*>(param);
+                DWORD pid = 0;
+                ::GetWindowThreadProcessId(hwnd, &pid);
+                if (pid != f->pid)
+                    return TRUE;
+                char cls[128] = {}, title[256] = {};
+                ::GetClassName(hwnd, cls, sizeof cls);
+                ::GetWindowText(hwnd, title, sizeof title);
+                f->text += std::string(" [") + cls + (::IsWindowVisible(hwnd) ? " shown" : "") +
+                           ": " + title + "]";
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        return found.text + "\n";
+    }
     bool deviceSaid(const std::string& text) {
         return suite().deviceLogText().find(text) != std::string::npos;
     }
@@ -232,7 +256,7 @@ TEST_F(InstalledFaxTest, AProgramKilledWhileItAwaitsTheResultDoesNotSendTheFaxAg
     const std::string sent = "SELECT count(*) FROM SENDLOG WHERE [Recipient Telephone Number] = "
                              "'0711 6'";
     ASSERT_TRUE(waitUntil([&] { return sqliteTool(log, sent) == "1\n"; }))
-        << suite().deviceLogText() << program.output();
+        << suite().deviceLogText() << program.output() << programWindows();
     EXPECT_EQ(sqliteTool(log, "SELECT Date, [Page number], [Communication Result] FROM SENDLOG "
                               "WHERE [Recipient Telephone Number] = '0711 6'"),
               "2026-12-20 11:00:00|1|0\n");
@@ -319,7 +343,7 @@ TEST_F(InstalledFaxTest, AFaxFromTheDeviceIsReceivedIntoTheLog) {
         log = logFile();
         return !log.empty() && sqliteTool(log, "SELECT count(*) FROM RECEIVELOG") == "1\n";
     })) << suite().deviceLogText()
-        << program.output();
+        << program.output() << programWindows();
     EXPECT_EQ(sqliteTool(log, "SELECT Date, [Sender Information], [Page Number], "
                               "[Communication Result], [Reception Condition] FROM RECEIVELOG"),
               "2026-12-19 08:00:00|Branch office|2|0|0\n");
