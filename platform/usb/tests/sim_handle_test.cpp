@@ -1,6 +1,7 @@
 // A handle on the simulated device against a scripted peer that misbehaves: a write the device
 // never finishes ends after the write time limit and leaves the handle in step; answers that
 // do not fit the request, or are not frames at all, fail instead of being guessed at.
+#include "platform/base/device_io.h"
 #include "platform/base/errors.h"
 #include "platform/base/files.h"
 #include "platform/base/handles.h"
