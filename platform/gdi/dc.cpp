@@ -93,11 +93,9 @@ QTransform DeviceContext::pageTransform() const {
 
 QPoint devicePoint(DeviceContext& dc, int x, int y) {
     QPointF p = dc.pageTransform().map(QPointF(x, y));
-    // Device coordinates hold 28 bits, as the system's own do: a point beyond stops at their
-    // ends, which leaves the sums and widths made from device points room within an int.
+    // A point beyond the device coordinates stops at their ends (fitCoord).
     auto fit = [](double v) {
-        constexpr double lo = -(1 << 27), hi = (1 << 27) - 1;
-        return std::isnan(v) ? 0 : int(std::clamp(std::round(v), lo, hi));
+        return std::isnan(v) ? 0 : int(std::clamp<double>(std::round(v), kCoordMin, kCoordMax));
     };
     return QPoint(fit(p.x()), fit(p.y()));
 }

@@ -588,7 +588,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
         return FALSE;
     }
     if (recordPath(*dc, [&](QPainterPath& p) {
-            p.addRect(QRectF(left, top, right - left, bottom - top));
+            p.addRect(QRectF(QPointF(left, top), QPointF(right, bottom)));
         })) {
         return TRUE;
     }
@@ -642,7 +642,7 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
         return FALSE;
     }
     if (recordPath(*dc, [&](QPainterPath& p) {
-            p.addEllipse(QRectF(left, top, right - left, bottom - top));
+            p.addEllipse(QRectF(QPointF(left, top), QPointF(right, bottom)));
         })) {
         return TRUE;
     }
@@ -731,8 +731,8 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
 }
 
 BOOL InvertRect(HDC hdc, const RECT* rect) {
-    return rect ? PatBlt(hdc, rect->left, rect->top, rect->right - rect->left,
-                         rect->bottom - rect->top, DSTINVERT)
+    return rect ? PatBlt(hdc, rect->left, rect->top, fitInt((long long)rect->right - rect->left),
+                         fitInt((long long)rect->bottom - rect->top), DSTINVERT)
                 : FALSE;
 }
 

@@ -277,6 +277,17 @@ inline int fitInt(long long v) {
     return int(
         std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
+// Device and region coordinates hold 28 bits, as the system's own do: beyond, a coordinate
+// stops at the ends, which leaves sums and widths made from them room within an int.
+constexpr int kCoordMin = -(1 << 27), kCoordMax = (1 << 27) - 1;
+inline int fitCoord(long long v) {
+    return int(std::clamp<long long>(v, kCoordMin, kCoordMax));
+}
+// The rectangle of the pixels from (left, top) up to, not including, (right, bottom).
+inline QRect spanRect(int left, int top, int right, int bottom) {
+    const int l = fitCoord(left), t = fitCoord(top), r = fitCoord(right), b = fitCoord(bottom);
+    return QRect(l, t, r - l, b - t);
+}
 // The far edge of a span that starts at `start`.
 inline int farEdge(int start, int extent) {
     return fitInt((long long)start + extent);

@@ -43,14 +43,14 @@ QRegion qregionOf(HRGN region) {
 using namespace orvia::gdi;
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {
-    return newRegion(QRegion(QRect(QPoint(std::min(left, right), std::min(top, bottom)),
-                                   QPoint(std::max(left, right) - 1, std::max(top, bottom) - 1))));
+    return newRegion(QRegion(spanRect(std::min(left, right), std::min(top, bottom),
+                                      std::max(left, right), std::max(top, bottom))));
 }
 HRGN CreateRectRgnIndirect(const RECT* r) {
     return r ? CreateRectRgn(r->left, r->top, r->right, r->bottom) : nullptr;
 }
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
-    return newRegion(QRegion(QRect(left, top, right - left, bottom - top), QRegion::Ellipse));
+    return newRegion(QRegion(spanRect(left, top, right, bottom), QRegion::Ellipse));
 }
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) {
     if (!points || count < 3) {
@@ -94,12 +94,19 @@ BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom) {
     if (!r) {
         return FALSE;
     }
-    r->region = QRegion(QRect(left, top, right - left, bottom - top));
+    r->region = QRegion(spanRect(left, top, right, bottom));
     return TRUE;
 }
 int OffsetRgn(HRGN region, int dx, int dy) {
     RegionObject* r = regionOf(region);
     if (!r) {
+        return ERROR;
+    }
+    // A region moved past the coordinates' ends is refused, as it cannot be held.
+    const QRect box = r->region.boundingRect();
+    if (!box.isEmpty() &&
+        ((long long)box.left() + dx < kCoordMin || (long long)box.right() + dx > kCoordMax ||
+         (long long)box.top() + dy < kCoordMin || (long long)box.bottom() + dy > kCoordMax)) {
         return ERROR;
     }
     r->region.translate(dx, dy);
@@ -122,8 +129,7 @@ BOOL PtInRegion(HRGN region, int x, int y) {
 BOOL RectInRegion(HRGN region, const RECT* rect) {
     RegionObject* r = regionOf(region);
     return r && rect &&
-           r->region.intersects(
-               QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
+           r->region.intersects(spanRect(rect->left, rect->top, rect->right, rect->bottom));
 }
 BOOL EqualRgn(HRGN a, HRGN b) {
     RegionObject* ra = regionOf(a);
@@ -151,10 +157,13 @@ BOOL FrameRgn(HDC hdc, HRGN region, HBRUSH brush, int width, int height) {
         return FALSE;
     }
     // The frame is the region less the region shrunk by the frame's size on every side.
+    // A frame wider than the coordinates leaves nothing inside: the shifts stop at their range.
+    width = std::min(width, kCoordMax);
+    height = std::min(height, kCoordMax);
     QRegion inner = r->region;
-    for (int dx = -width; dx <= width; dx += std::max(1, width)) {
-        for (int dy = -height; dy <= height; dy += std::max(1, height)) {
-            inner = inner.intersected(r->region.translated(dx, dy));
+    for (long long dx = -(long long)width; dx <= width; dx += std::max(1, width)) {
+        for (long long dy = -(long long)height; dy <= height; dy += std::max(1, height)) {
+            inner = inner.intersected(r->region.translated(int(dx), int(dy)));
         }
     }
     fillDeviceRegion(*dc, r->region.subtracted(inner), brush);

@@ -520,7 +520,7 @@ int DrawText(HDC hdc, LPCSTR text, int length, RECT* rect, UINT format) {
     if (format & DT_EXPANDTABS) {
         s.replace('\t', QString(8, ' '));
     }
-    double avail = rect->right - rect->left;
+    double avail = double(rect->right) - rect->left;
     QStringList lines;
     const QStringList paragraphs = (format & DT_SINGLELINE)
                                        ? QStringList{QString(s).replace('\n', ' ').remove('\r')}

@@ -137,8 +137,27 @@ TEST(Drawing, ShapesReachingTheCoordinatesEndsAreDrawn) {
         EXPECT_EQ(GetPixel(m.dc, 0, 0), RGB(0, 0, 0));
         MemDc src(2, 2);
         EXPECT_TRUE(StretchBlt(m.dc, hi, hi, lo, lo, src.dc, 0, 0, 2, 2, SRCCOPY));
+        ASSERT_TRUE(BeginPath(m.dc));
+        EXPECT_TRUE(Rectangle(m.dc, lo, lo, hi, hi));
+        EXPECT_TRUE(Ellipse(m.dc, hi, hi, lo, lo));
+        ASSERT_TRUE(EndPath(m.dc));
+        AbortPath(m.dc);
     }
     SetMapMode(m.dc, MM_TEXT);
+    // Regions at the ends hold the pixels they can; one moved past them is refused unchanged.
+    HRGN whole = CreateRectRgn(lo, lo, hi, hi);
+    EXPECT_TRUE(PtInRegion(whole, 0, 0));
+    EXPECT_EQ(OffsetRgn(whole, hi, 0), ERROR);
+    EXPECT_TRUE(PtInRegion(whole, 0, 0));
+    HRGN other = CreateRectRgn(0, 0, 1, 1);
+    EXPECT_TRUE(SetRectRgn(other, lo, lo, hi, hi));
+    EXPECT_TRUE(PtInRegion(other, 0, 0));
+    RECT all{lo, lo, hi, hi};
+    EXPECT_TRUE(RectInRegion(whole, &all));
+    EXPECT_TRUE(InvertRect(m.dc, &all));
+    for (HRGN h : {whole, other}) {
+        DeleteObject(h);
+    }
 }
 
 TEST(Drawing, MappingModesAndOrigins) {
