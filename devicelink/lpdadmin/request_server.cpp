@@ -49,17 +49,25 @@ void RequestServer::run() {
             serial = m_objects.serials()->request;
         }
         serve(*work);
-        lanlink::MutexHold lock(m_objects.blockLock(), INFINITE);
-        if (m_objects.serials()->request != serial) {
-            continue; // its client gave up and another request took the block
+        if (writeBack(*work, serial)) {
+            // Signalled after the lock is let go: the client's first step on waking is to take
+            // it, and finding it still held would cost the round trip another sleep and wake.
+            SetEvent(m_objects.responseEvent());
         }
-        NETFUNC_REQUEST* block = m_objects.block();
-        block->result = work->result;
-        block->answerLength = work->answerLength;
-        std::memcpy(block->answer, work->answer, sizeof block->answer);
-        m_objects.serials()->response = serial;
-        SetEvent(m_objects.responseEvent());
     }
+}
+
+bool RequestServer::writeBack(const NETFUNC_REQUEST& work, DWORD serial) {
+    lanlink::MutexHold lock(m_objects.blockLock(), INFINITE);
+    if (m_objects.serials()->request != serial) {
+        return false; // its client gave up and another request took the block
+    }
+    NETFUNC_REQUEST* block = m_objects.block();
+    block->result = work.result;
+    block->answerLength = work.answerLength;
+    std::memcpy(block->answer, work.answer, sizeof block->answer);
+    m_objects.serials()->response = serial;
+    return true;
 }
 
 void RequestServer::serve(NETFUNC_REQUEST& r) {

@@ -27,6 +27,9 @@ public:
 private:
     void run();
     void serve(devlink::NETFUNC_REQUEST& request);
+    // The result into the block while it still holds the request served; false when its
+    // client gave up and another request took the block.
+    bool writeBack(const devlink::NETFUNC_REQUEST& work, DWORD serial);
 
     DevicePorts m_ports;
     // The worker's socket, kept while the channel is served.

@@ -79,6 +79,7 @@ int menuOfFolder(int folder) {
 } // namespace
 
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+ON_WM_CREATE()
 ON_WM_SIZE()
 ON_WM_DESTROY()
 ON_WM_CLOSE()
@@ -117,6 +118,19 @@ CMainFrame::CMainFrame(CTelesendApp& app) : m_app(app), m_uiThread(GetCurrentThr
 
 CMainFrame::~CMainFrame() = default;
 
+int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
+    // Other processes send these with numbers only: linkhost's notices, a second instance's.
+    // They are taken from the moment the frame can be found, which is as soon as its creation
+    // ends: linkhost sends a device's notice the moment it finds the frame, and one the frame
+    // does not take yet is refused and lost. Taken notices wait in the queue until the frame
+    // is made and its transfer runs.
+    for (UINT msg :
+         {WM_FAXNOTICE_RECEIVE, WM_FAXNOTICE_SENDRESULT, WM_PCFAX_CHECK_SENDING,
+          orvia::telesend::WM_PCFAX_INSTANCE_COMMAND, orvia::telesend::WM_PCFAX_INSTANCE_ACTIVATE})
+        orvia::window::acceptRemoteMessage(m_hWnd, msg);
+    return CFrameWnd::OnCreate(cs);
+}
+
 BOOL CMainFrame::CreateFrame() {
     // The frame class under the name linkhost and a second instance look for.
     WNDCLASS wc{};
@@ -133,11 +147,6 @@ BOOL CMainFrame::CreateFrame() {
     if (!Create(kTelesendFrameClass, title.substr(0, title.find('\n')).c_str(), WS_OVERLAPPEDWINDOW,
                 place))
         return FALSE;
-    // Other processes send these with numbers only: linkhost's notices, a second instance's.
-    for (UINT msg :
-         {WM_FAXNOTICE_RECEIVE, WM_FAXNOTICE_SENDRESULT, WM_PCFAX_CHECK_SENDING,
-          orvia::telesend::WM_PCFAX_INSTANCE_COMMAND, orvia::telesend::WM_PCFAX_INSTANCE_ACTIVATE})
-        orvia::window::acceptRemoteMessage(m_hWnd, msg);
     // Shift+F1 (which the keyboard filter lets through, as all F1 keys) starts pointer help.
     const ACCEL keys[] = {{FVIRTKEY | FSHIFT, VK_F1, WORD(orvia::telesend::kContextHelpCommand)}};
     LoadAccelTable(keys, int(std::size(keys)));

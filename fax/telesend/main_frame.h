@@ -91,6 +91,7 @@ public:
     std::optional<bool> PrinterHasJobs(const std::string& printer) override;
 
 protected:
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnDestroy();
     afx_msg void OnClose();

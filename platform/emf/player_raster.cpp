@@ -114,7 +114,9 @@ void playBlt(Playback& pb, const RecordView& r) {
         return;
     }
     // Source coordinates count from the bitmap's top row; the DIB call counts from its bottom.
-    int ySrc = dib.bmi()->bmiHeader.biHeight > 0 ? int(dib.height() - b.ySrc - s.cySrc) : b.ySrc;
+    int ySrc = dib.bmi()->bmiHeader.biHeight > 0
+                   ? orvia::gdi::fitInt((long long)dib.height() - b.ySrc - s.cySrc)
+                   : b.ySrc;
     StretchDIBits(pb.hdc, b.xDest, b.yDest, b.cxDest, b.cyDest, b.xSrc, ySrc, s.cxSrc, s.cySrc,
                   dib.bits.data(), dib.bmi(), b.usageSrc, b.rop);
 }
@@ -152,15 +154,18 @@ void playPlgBlt(Playback& pb, const RecordView& r) {
         !readDib(r, g.source.dib, g.source.usageSrc, dib)) {
         return;
     }
-    XFORM onto{float(g.dest[1].x - g.dest[0].x) / float(g.cxSrc),
-               float(g.dest[1].y - g.dest[0].y) / float(g.cxSrc),
-               float(g.dest[2].x - g.dest[0].x) / float(g.cySrc),
-               float(g.dest[2].y - g.dest[0].y) / float(g.cySrc),
+    // The corners' differences are made wide: a record may put them at the ends of the range.
+    auto across = [](LONG to, LONG from) { return float(double(to) - double(from)); };
+    XFORM onto{across(g.dest[1].x, g.dest[0].x) / float(g.cxSrc),
+               across(g.dest[1].y, g.dest[0].y) / float(g.cxSrc),
+               across(g.dest[2].x, g.dest[0].x) / float(g.cySrc),
+               across(g.dest[2].y, g.dest[0].y) / float(g.cySrc),
                float(g.dest[0].x),
                float(g.dest[0].y)};
     ModifyWorldTransform(pb.hdc, &onto, MWT_LEFTMULTIPLY);
-    const int ySrc =
-        dib.bmi()->bmiHeader.biHeight > 0 ? int(dib.height() - g.ySrc - g.cySrc) : g.ySrc;
+    const int ySrc = dib.bmi()->bmiHeader.biHeight > 0
+                         ? orvia::gdi::fitInt((long long)dib.height() - g.ySrc - g.cySrc)
+                         : g.ySrc;
     StretchDIBits(pb.hdc, 0, 0, g.cxSrc, g.cySrc, g.xSrc, ySrc, g.cxSrc, g.cySrc, dib.bits.data(),
                   dib.bmi(), g.source.usageSrc, SRCCOPY);
     pb.applyTransform();

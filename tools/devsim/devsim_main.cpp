@@ -541,6 +541,7 @@ int main(int argc, char** argv) {
             }
             break;
         }
+        output().hold(); // what this round says goes out after its answers
         for (const pollfd& p : fds) {
             if (p.fd == lan.fd() && (p.revents & POLLIN)) {
                 lan.handleReadable();
@@ -592,6 +593,7 @@ int main(int argc, char** argv) {
                 server.serveWaiting(); // the result answers a waiting interrupt read
             }
         }
+        output().release();
     }
 
     agent.stop();

@@ -22,13 +22,20 @@ void LogOutput::line(const std::string& text) {
     if (m_pending.size() + text.size() >= kMaxPending) {
         dropWaitingLines(text.size() + 1);
     }
-    // Lines already waiting mean the pipe was full at the last try: this one joins them and
-    // goes when the main loop's poll says the reader has made room, without a write per line
-    // that the full pipe would refuse.
+    // Lines already waiting mean the pipe was full at the last try or the lines are held:
+    // this one joins them and goes with them, without a write per line that a full pipe would
+    // refuse.
     const bool waiting = !m_pending.empty();
     m_pending += text;
     m_pending += '\n';
-    if (!waiting) {
+    if (!waiting && !m_held) {
+        flush();
+    }
+}
+
+void LogOutput::release() {
+    m_held = false;
+    if (!m_full) {
         flush();
     }
 }
@@ -64,15 +71,17 @@ void LogOutput::flush() {
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && m_nonBlocking) {
+            m_full = true;
             return; // the main loop's poll says when the reader has caught up
         }
         m_pending.clear(); // nobody reads any more
         return;
     }
+    m_full = false;
 }
 
 void LogOutput::addPollFds(std::vector<pollfd>* fds) const {
-    if (!m_pending.empty()) {
+    if (m_full && !m_pending.empty()) {
         fds->push_back({m_fd, POLLOUT, 0});
     }
 }
@@ -80,7 +89,10 @@ void LogOutput::addPollFds(std::vector<pollfd>* fds) const {
 void LogOutput::handlePoll(const std::vector<pollfd>& fds) {
     for (const pollfd& p : fds) {
         if (p.fd == m_fd && (p.revents & (POLLOUT | POLLERR | POLLHUP))) {
-            flush();
+            m_full = false;
+            if (!m_held) {
+                flush();
+            }
         }
     }
 }

@@ -18,6 +18,11 @@ public:
     explicit LogOutput(int fd);
 
     void line(const std::string& text);
+    // Lines said between hold() and release() go out at release(). The main loop holds them
+    // while it serves what one wake-up brought, so that writing the log never stands between
+    // a request and its answer: a device answers first and reports after.
+    void hold() { m_held = true; }
+    void release();
     // A POLLOUT entry while lines wait, for the main loop's poll.
     void addPollFds(std::vector<pollfd>* fds) const;
     // Writes what the pipe takes now.
@@ -34,6 +39,8 @@ private:
 
     int m_fd;
     bool m_nonBlocking{false};
+    bool m_held{false};
+    bool m_full{false}; // the pipe refused the last write; POLLOUT says when it takes more
     std::string m_pending;
     size_t m_dropped{0};
 };

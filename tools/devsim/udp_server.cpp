@@ -41,67 +41,65 @@ bool UdpCommandServer::listen(std::uint16_t port) {
 }
 
 void UdpCommandServer::handleReadable() {
-    for (;;) {
-        BYTE buffer[2048];
-        sockaddr_in from{};
-        socklen_t fromLength = sizeof from;
-        ssize_t n = ::recvfrom(m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from),
-                               &fromLength);
-        if (n < 0) {
-            return; // nothing more waiting
-        }
-        Bytes packet(buffer, buffer + n);
-        if (n >= 20 && packet[14] == 0x31 && (packet[15] == 3 || packet[15] == 5)) {
-            // The PC's registration at this device, and its release.
-            Bytes record(packet.begin() + 20, packet.end());
-            if (onRegistration) {
-                onRegistration(packet[15], from.sin_addr.s_addr, record);
-            }
-            int status = 0xC4;
-            if (!m_registerAnswers.empty()) {
-                status = m_registerAnswers.front();
-                m_registerAnswers.erase(m_registerAnswers.begin());
-            }
-            if (packet[15] == 3 && status >= 0 && !m_silent) {
-                Bytes answer(packet.begin(), packet.begin() + 20);
-                answer[15] = BYTE(status);
-                answer[16] = 0;
-                ::sendto(m_fd, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from),
-                         fromLength);
-            }
-            continue;
-        }
-        if (onScanPacket && n >= 20 && packet[14] == MFPP_APP_SCAN) {
-            std::optional<Bytes> answer = m_silent ? std::nullopt : onScanPacket(packet);
-            if (answer) {
-                ::sendto(m_fd, answer->data(), answer->size(), 0,
-                         reinterpret_cast<sockaddr*>(&from), fromLength);
-            }
-            continue;
-        }
-        std::size_t before = m_model.receivedCount();
-        std::optional<Bytes> answer = m_model.handlePacket(packet, DeviceModel::Transport::Lan);
-        if (onCommand && m_model.receivedCount() > before) {
-            if (auto command = m_model.lastReceived()) {
-                onCommand(*command);
-            }
-        }
-        if (auto push = m_model.takeLanData()) {
-            if (!m_silent && onDataRequest) {
-                onDataRequest(*push);
-            }
-            continue;
-        }
-        if (!answer || m_silent) {
-            continue;
-        }
-        if (m_wrongSequence > 0) {
-            --m_wrongSequence;
-            (*answer)[12] ^= 0x5A;
-        }
-        ::sendto(m_fd, answer->data(), answer->size(), 0, reinterpret_cast<sockaddr*>(&from),
-                 fromLength);
+    BYTE buffer[2048];
+    sockaddr_in from{};
+    socklen_t fromLength = sizeof from;
+    ssize_t n =
+        ::recvfrom(m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (n < 0) {
+        return; // nothing waiting
     }
+    Bytes packet(buffer, buffer + n);
+    if (n >= 20 && packet[14] == 0x31 && (packet[15] == 3 || packet[15] == 5)) {
+        // The PC's registration at this device, and its release.
+        Bytes record(packet.begin() + 20, packet.end());
+        if (onRegistration) {
+            onRegistration(packet[15], from.sin_addr.s_addr, record);
+        }
+        int status = 0xC4;
+        if (!m_registerAnswers.empty()) {
+            status = m_registerAnswers.front();
+            m_registerAnswers.erase(m_registerAnswers.begin());
+        }
+        if (packet[15] == 3 && status >= 0 && !m_silent) {
+            Bytes answer(packet.begin(), packet.begin() + 20);
+            answer[15] = BYTE(status);
+            answer[16] = 0;
+            ::sendto(m_fd, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                     fromLength);
+        }
+        return;
+    }
+    if (onScanPacket && n >= 20 && packet[14] == MFPP_APP_SCAN) {
+        std::optional<Bytes> answer = m_silent ? std::nullopt : onScanPacket(packet);
+        if (answer) {
+            ::sendto(m_fd, answer->data(), answer->size(), 0, reinterpret_cast<sockaddr*>(&from),
+                     fromLength);
+        }
+        return;
+    }
+    std::size_t before = m_model.receivedCount();
+    std::optional<Bytes> answer = m_model.handlePacket(packet, DeviceModel::Transport::Lan);
+    if (onCommand && m_model.receivedCount() > before) {
+        if (auto command = m_model.lastReceived()) {
+            onCommand(*command);
+        }
+    }
+    if (auto push = m_model.takeLanData()) {
+        if (!m_silent && onDataRequest) {
+            onDataRequest(*push);
+        }
+        return;
+    }
+    if (!answer || m_silent) {
+        return;
+    }
+    if (m_wrongSequence > 0) {
+        --m_wrongSequence;
+        (*answer)[12] ^= 0x5A;
+    }
+    ::sendto(m_fd, answer->data(), answer->size(), 0, reinterpret_cast<sockaddr*>(&from),
+             fromLength);
 }
 
 std::optional<ControlOutcome> UdpCommandServer::runControl(const std::string& line) {

@@ -33,7 +33,8 @@ public:
     bool listen(std::uint16_t port);
     std::uint16_t port() const { return m_port; }
     int fd() const { return m_fd; }
-    // Reads and answers every datagram waiting on the socket.
+    // Reads and answers one datagram waiting on the socket. The main loop's poll is level
+    // triggered and comes back at once for the next: no read per wake-up that finds nothing.
     void handleReadable();
 
     // A LAN control line; nothing when the line is not one of this server's.

@@ -1,11 +1,13 @@
 // One device command with its answer, timed two ways against the same devsim on loopback:
 // through lanlink, the network request channel and the LAN manager (lpdadmin), and through a
-// plain UDP socket of this process. The ratio is what the channel costs.
+// plain UDP socket of this process. The ratio is what the channel costs; BM_LanlinkInTurns
+// times the two in turns.
 //
 //     lanlink_bench [benchmark options]     (finds devsim, lpdadmin and lanlink in ../bin)
 // With ORVIA_BENCH_LOAD=busy every core is kept busy while both are timed.
 #include "devicelink/lanlink/lanlink.h"
 #include "devicelink/testing/cpu_load.h"
+#include "devicelink/testing/in_turns.h"
 #include "platform/base/errors.h"
 #include "platform/base/module.h"
 #include "platform/base/registry.h"
@@ -93,53 +95,83 @@ bool startPeers() {
 constexpr BYTE kApplication = 0x36;
 constexpr BYTE kCommand = 0x41;
 
-void BM_LanlinkRoundTrip(benchmark::State& state) {
+bool lanlinkRoundTrip() {
     orvia::devlink::NETFUNC_TARGET target{};
     std::strcpy(target.host, "127.0.0.1");
+    DEVCMD_RECORD request{};
+    request.code = kCommand;
+    request.application = kApplication;
+    BYTE buffer[255];
+    DEVCMD_RECORD answer{};
+    answer.length = sizeof buffer;
+    answer.data = buffer;
+    bool ok = peers().sendResponse(&target, &request, &answer) == 0;
+    benchmark::DoNotOptimize(buffer);
+    return ok;
+}
+
+// The same command from a UDP socket of this process straight to devsim.
+class PlainUdp {
+public:
+    PlainUdp() : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in device{};
+        device.sin_family = AF_INET;
+        device.sin_port = htons(peers().port);
+        device.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(m_fd, reinterpret_cast<sockaddr*>(&device), sizeof device);
+        timeval limit{3, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    }
+    ~PlainUdp() { ::close(m_fd); }
+    PlainUdp(const PlainUdp&) = delete;
+    PlainUdp& operator=(const PlainUdp&) = delete;
+
+    bool roundTrip() {
+        ++m_sequence;
+        std::memcpy(m_packet + 12, &m_sequence, 2);
+        BYTE answer[1536];
+        bool ok = ::send(m_fd, m_packet, sizeof m_packet, 0) == sizeof m_packet &&
+                  ::recv(m_fd, answer, sizeof answer, 0) >= 20;
+        benchmark::DoNotOptimize(answer);
+        return ok;
+    }
+
+private:
+    int m_fd;
+    WORD m_sequence{1};
+    BYTE m_packet[20] = {'M', 'F', 'P', 'P', '0',          '2',      '0', '0', 'M', 'L',
+                         '0', '1', 0,   0,   kApplication, kCommand, 0,   0,   0,   0};
+};
+
+void BM_LanlinkRoundTrip(benchmark::State& state) {
     for (auto _ : state) {
-        DEVCMD_RECORD request{};
-        request.code = kCommand;
-        request.application = kApplication;
-        BYTE buffer[255];
-        DEVCMD_RECORD answer{};
-        answer.length = sizeof buffer;
-        answer.data = buffer;
-        if (peers().sendResponse(&target, &request, &answer) != 0) {
+        if (!lanlinkRoundTrip()) {
             state.SkipWithError("no answer");
             break;
         }
-        benchmark::DoNotOptimize(buffer);
     }
 }
 
 void BM_PlainUdpRoundTrip(benchmark::State& state) {
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in device{};
-    device.sin_family = AF_INET;
-    device.sin_port = htons(peers().port);
-    device.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::connect(fd, reinterpret_cast<sockaddr*>(&device), sizeof device);
-    timeval limit{3, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    BYTE packet[20] = {'M', 'F', 'P', 'P', '0',          '2',      '0', '0', 'M', 'L',
-                       '0', '1', 0,   0,   kApplication, kCommand, 0,   0,   0,   0};
-    WORD sequence = 1;
+    PlainUdp plain;
     for (auto _ : state) {
-        ++sequence;
-        std::memcpy(packet + 12, &sequence, 2);
-        BYTE answer[1536];
-        if (::send(fd, packet, sizeof packet, 0) != sizeof packet ||
-            ::recv(fd, answer, sizeof answer, 0) < 20) {
+        if (!plain.roundTrip()) {
             state.SkipWithError("no answer");
             break;
         }
-        benchmark::DoNotOptimize(answer);
     }
-    ::close(fd);
+}
+
+// Both in turns (devicelink/testing/in_turns.h): the ratio from one machine state.
+void BM_LanlinkInTurns(benchmark::State& state) {
+    PlainUdp plain;
+    orvia::devlink::testing::timeInTurns(state, lanlinkRoundTrip,
+                                         [&] { return plain.roundTrip(); });
 }
 
 BENCHMARK(BM_LanlinkRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PlainUdpRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_LanlinkInTurns)->Iterations(20000)->UseRealTime();
 
 } // namespace
 

@@ -1,9 +1,11 @@
 #!/bin/sh
-# A device request against a plain socket echo, each pair timed in one run: over USB
-# (DEVMAN_GetDevInfo through unitlink, linkhost and devsim) against a Unix-socket echo, and over
-# the LAN (the handlers through lanlink and lpdadmin; lanlink alone) against a UDP echo; once on
-# the machine as it is and once with every core kept busy (both sides under the same load).
-# Prints each request's time in echoes: minimum / median over the repetitions.
+# A device request against a plain socket echo: over USB (DEVMAN_GetDevInfo through unitlink,
+# linkhost and devsim) against a Unix-socket echo, and over the LAN (the handlers through
+# lanlink and lpdadmin) against a UDP echo, and lanlink alone against the same command sent to
+# devsim from a plain UDP socket; once on the machine as it is and once with every core kept
+# busy. Each request and its echo are timed in turns, one of each per iteration, so that both
+# meet the same load however it changes during the run. Prints each request's median time and
+# its echo's, and the ratio in echoes: minimum / median over the repetitions.
 # Usage: requests_vs_echo.sh BUILD_DIR [REPETITIONS]   (a Release build with benchmarks)
 set -eu
 build=${1:?build folder}
@@ -11,41 +13,40 @@ reps=${2:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-run() { # LOAD NAME BENCHMARK FILTER
-    ORVIA_BENCH_LOAD=$1 "$build/$3" --benchmark_filter="$4" \
+run() { # LOAD NAME BENCHMARK
+    ORVIA_BENCH_LOAD=$1 "$build/$3" --benchmark_filter=InTurns \
         --benchmark_repetitions="$reps" --benchmark_format=json >"$work/$2.json" 2>"$work/$2.err" ||
         { cat "$work/$2.err" >&2; exit 1; }
 }
 
 for load in idle busy; do
-    run "$load" "usb-$load" bin/devlink_roundtrip_bench 'BM_DevmanUsb|BM_UnixSocket|BM_LanCommand|BM_UdpSocket'
-    run "$load" "lan-$load" bench/lanlink_bench 'BM_LanlinkRoundTrip|BM_PlainUdpRoundTrip'
+    run "$load" "usb-$load" bin/devlink_roundtrip_bench
+    run "$load" "lan-$load" bench/lanlink_bench
 done
 
-python3 - "$work" <<'EOF'
+python3 - "$work" <<'PY'
 import json, statistics, sys
 work = sys.argv[1]
 
-def times(name):
+def turns(name):
     runs = {}
     for b in json.load(open(f"{work}/{name}.json"))["benchmarks"]:
-        if b.get("run_type") == "iteration":
-            runs.setdefault(b["run_name"].split("/")[0], []).append(b["real_time"])
+        if b.get("run_type") == "iteration" and "echoes" in b:
+            runs.setdefault(b["run_name"].split("/")[0], []).append(b)
     return runs
 
+labels = [("USB: unitlink, linkhost, devsim", "usb", "BM_DevmanUsbInTurns"),
+          ("LAN: handlers, lanlink, lpdadmin", "usb", "BM_LanCommandInTurns"),
+          ("LAN: lanlink, lpdadmin", "lan", "BM_LanlinkInTurns")]
 print(f"{'load':5} {'request':34} {'ours us':>9} {'echo us':>9} {'echoes min / median':>20}")
 for load in ("idle", "busy"):
-    usb, lan = times(f"usb-{load}"), times(f"lan-{load}")
-    pairs = [("USB: unitlink, linkhost, devsim", usb, "BM_DevmanUsb", usb, "BM_UnixSocket"),
-             ("LAN: handlers, lanlink, lpdadmin", usb, "BM_LanCommand", usb, "BM_UdpSocket"),
-             ("LAN: lanlink, lpdadmin", lan, "BM_LanlinkRoundTrip", lan, "BM_PlainUdpRoundTrip")]
-    for label, a, an, b, bn in pairs:
-        ours, echo = a.get(an), b.get(bn)
-        if not ours or not echo:
+    runs = {"usb": turns(f"usb-{load}"), "lan": turns(f"lan-{load}")}
+    for label, program, name in labels:
+        reps = runs[program].get(name)
+        if not reps:
             print(f"{load:5} {label:34} missing")
             continue
-        lo = min(ours) / min(echo)
-        mid = statistics.median(ours) / statistics.median(echo)
-        print(f"{load:5} {label:34} {statistics.median(ours):9.1f} {statistics.median(echo):9.1f}"
-              f" {lo:9.2f} / {mid:.2f}")
-EOF
+        med = lambda key: statistics.median(r[key] for r in reps)
+        print(f"{load:5} {label:34} {med('ours_us'):9.1f} {med('echo_us'):9.1f}"
+              f" {min(r['echoes'] for r in reps):9.2f} / {med('echoes'):.2f}")
+PY

@@ -4,13 +4,15 @@
 //   LanCommand  the same request run by the handlers over the LAN (lanlink, the request
 //               channel, lpdadmin, UDP to devsim and back);
 //   UnixSocket  a 23-byte message to an echo process over a Unix stream socket and back;
-//   UdpSocket   the same over UDP on loopback.
+//   UdpSocket   the same over UDP on loopback;
+//   ...InTurns  a request and its echo in turns, their medians and ratio as counters.
 // Runs in a sysroot of its own, from the build's bin folder beside the programs. With
 // ORVIA_BENCH_LOAD=busy every core is kept busy while all of them are timed.
 #include "devicelink/include/devman_records.h"
 #include "devicelink/linkhost/command_layer.h"
 #include "devicelink/linkhost/request_handlers.h"
 #include "devicelink/testing/cpu_load.h"
+#include "devicelink/testing/in_turns.h"
 #include "devicelink/testing/lan_device.h"
 #include "devicelink/testing/suite_printers.h"
 #include "platform/base/module.h"
@@ -149,8 +151,13 @@ struct LanSide {
         layer, [](LONG) -> std::optional<std::string> { return std::string("LanPrinter"); }};
 };
 
-void BM_LanCommand(benchmark::State& state) {
+LanSide& lanSide() {
     static LanSide side;
+    return side;
+}
+
+void BM_LanCommand(benchmark::State& state) {
+    LanSide& side = lanSide();
     if (!side.lan.ready()) {
         state.SkipWithError("devsim or lpdadmin did not start");
         return;
@@ -198,54 +205,137 @@ pid_t startEcho(int fd, bool datagram, int parentEnd = -1) {
     return pid;
 }
 
-void BM_UnixSocket(benchmark::State& state) {
-    int fds[2];
-    socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
-    pid_t echo = startEcho(fds[1], false, fds[0]);
-    close(fds[1]);
-    char message[kMessage] = {};
-    for (auto _ : state) {
-        if (write(fds[0], message, kMessage) != ssize_t(kMessage)) {
-            break;
+// A 23-byte message to an echo process over a Unix stream socket and back.
+class UnixEcho {
+public:
+    UnixEcho() {
+        int fds[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
+            return;
+        }
+        m_fd = fds[0];
+        m_echo = startEcho(fds[1], false, fds[0]);
+        close(fds[1]);
+    }
+    ~UnixEcho() {
+        if (m_fd >= 0) {
+            close(m_fd);
+            waitpid(m_echo, nullptr, 0);
+        }
+    }
+    UnixEcho(const UnixEcho&) = delete;
+    UnixEcho& operator=(const UnixEcho&) = delete;
+
+    bool roundTrip() {
+        if (write(m_fd, m_message, kMessage) != ssize_t(kMessage)) {
+            return false;
         }
         size_t got = 0;
         while (got < kMessage) {
-            ssize_t n = read(fds[0], message + got, kMessage - got);
+            ssize_t n = read(m_fd, m_message + got, kMessage - got);
             if (n <= 0) {
-                break;
+                return false;
             }
             got += size_t(n);
         }
+        return true;
     }
-    close(fds[0]);
-    waitpid(echo, nullptr, 0);
+
+private:
+    int m_fd{-1};
+    pid_t m_echo{-1};
+    char m_message[kMessage] = {};
+};
+
+// The same over UDP on loopback.
+class UdpEcho {
+public:
+    UdpEcho() {
+        int server = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t size = sizeof address;
+        getsockname(server, reinterpret_cast<sockaddr*>(&address), &size);
+        m_echo = startEcho(server, true);
+        close(server);
+        m_fd = socket(AF_INET, SOCK_DGRAM, 0);
+        connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    ~UdpEcho() {
+        close(m_fd);
+        kill(m_echo, SIGTERM);
+        waitpid(m_echo, nullptr, 0);
+    }
+    UdpEcho(const UdpEcho&) = delete;
+    UdpEcho& operator=(const UdpEcho&) = delete;
+
+    bool roundTrip() {
+        return send(m_fd, m_message, kMessage, 0) == ssize_t(kMessage) &&
+               recv(m_fd, m_message, sizeof m_message, 0) > 0;
+    }
+
+private:
+    int m_fd{-1};
+    pid_t m_echo{-1};
+    char m_message[kMessage] = {};
+};
+
+void BM_UnixSocket(benchmark::State& state) {
+    UnixEcho echo;
+    for (auto _ : state) {
+        if (!echo.roundTrip()) {
+            break;
+        }
+    }
 }
 BENCHMARK(BM_UnixSocket)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 
 void BM_UdpSocket(benchmark::State& state) {
-    int server = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    getsockname(server, reinterpret_cast<sockaddr*>(&address), &size);
-    pid_t echo = startEcho(server, true);
-    close(server);
-    int client = socket(AF_INET, SOCK_DGRAM, 0);
-    connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    char message[kMessage] = {};
+    UdpEcho echo;
     for (auto _ : state) {
-        if (send(client, message, kMessage, 0) != ssize_t(kMessage) ||
-            recv(client, message, sizeof message, 0) <= 0) {
+        if (!echo.roundTrip()) {
             break;
         }
     }
-    close(client);
-    kill(echo, SIGTERM);
-    waitpid(echo, nullptr, 0);
 }
 BENCHMARK(BM_UdpSocket)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+
+// A request and an echo in turns (devicelink/testing/in_turns.h): the ratio from one machine
+// state, whatever the load does meanwhile.
+void BM_DevmanUsbInTurns(benchmark::State& state) {
+    UsbSide& side = usbSide();
+    if (!side.devInfo) {
+        state.SkipWithError("unitlink did not load");
+        return;
+    }
+    UnixEcho echo;
+    BYTE buffer[3] = {};
+    orvia::devlink::testing::timeInTurns(
+        state, [&] { return side.devInfo(side.handle, buffer, 3, 0x36, 0x41) == 0; },
+        [&] { return echo.roundTrip(); });
+}
+BENCHMARK(BM_DevmanUsbInTurns)->Iterations(5000)->UseRealTime();
+
+void BM_LanCommandInTurns(benchmark::State& state) {
+    LanSide& side = lanSide();
+    if (!side.lan.ready()) {
+        state.SkipWithError("devsim or lpdadmin did not start");
+        return;
+    }
+    UdpEcho echo;
+    BYTE buffer[3] = {};
+    DEVMANREQUEST request{0, DEVMAN_CMD_GETDEVINFO, 0x4136, buffer, 3};
+    orvia::devlink::testing::timeInTurns(
+        state,
+        [&] {
+            return side.handlers.run(request, {reinterpret_cast<std::byte*>(buffer), 3}, 1) == 0;
+        },
+        [&] { return echo.roundTrip(); });
+}
+// A fixed count, as BM_LanCommand's.
+BENCHMARK(BM_LanCommandInTurns)->Iterations(3000)->UseRealTime();
 
 } // namespace
 

@@ -132,6 +132,30 @@ protected:
                 return e.path();
         return {};
     }
+    // The program's top-level windows, for a failure: a box it shows (an error at its start)
+    // holds it up, and says why.
+    std::string programWindows() const {
+        struct Found {
+            DWORD pid;
+            std::string text;
+        } found{DWORD(program.pid()), "windows of the program:"};
+        ::EnumWindows(
+            [](HWND hwnd, LPARAM param) -> BOOL {
+                auto* f = reinterpret_cast<Found*>(param);
+                DWORD pid = 0;
+                ::GetWindowThreadProcessId(hwnd, &pid);
+                if (pid != f->pid)
+                    return TRUE;
+                char cls[128] = {}, title[256] = {};
+                ::GetClassName(hwnd, cls, sizeof cls);
+                ::GetWindowText(hwnd, title, sizeof title);
+                f->text += std::string(" [") + cls + (::IsWindowVisible(hwnd) ? " shown" : "") +
+                           ": " + title + "]";
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        return found.text + "\n";
+    }
     bool deviceSaid(const std::string& text) {
         return suite().deviceLogText().find(text) != std::string::npos;
     }
@@ -226,14 +250,13 @@ TEST_F(InstalledFaxTest, AProgramKilledWhileItAwaitsTheResultDoesNotSendTheFaxAg
     program = suite().start({"telesend"});
     ASSERT_TRUE(waitUntil([&] { return ::FindWindow(kFrameClass, nullptr) != nullptr; }))
         << program.output();
-    // 2026-12-20 11:00:00, 60 s, 1 page, result 0, reported until the job is logged with it.
+    // 2026-12-20 11:00:00, 60 s, 1 page, result 0, reported once, as the program starts: the
+    // device tells a result once, whenever it comes, and the program must not miss it.
+    ASSERT_TRUE(suite().deviceCommand("event 36 01 ea070c140b0000003c0001000000"));
     const std::string sent = "SELECT count(*) FROM SENDLOG WHERE [Recipient Telephone Number] = "
                              "'0711 6'";
-    ASSERT_TRUE(waitUntil([&] {
-        suite().deviceCommand("event 36 01 ea070c140b0000003c0001000000");
-        return sqliteTool(log, sent) == "1\n";
-    })) << suite().deviceLogText()
-        << program.output();
+    ASSERT_TRUE(waitUntil([&] { return sqliteTool(log, sent) == "1\n"; }))
+        << suite().deviceLogText() << program.output() << programWindows();
     EXPECT_EQ(sqliteTool(log, "SELECT Date, [Page number], [Communication Result] FROM SENDLOG "
                               "WHERE [Recipient Telephone Number] = '0711 6'"),
               "2026-12-20 11:00:00|1|0\n");
@@ -286,10 +309,8 @@ TEST_F(InstalledFaxTest, AFaxWaitingInAPausedQueueIsSentWhenTheQueueGoesOn) {
     ASSERT_TRUE(::SetPrinter(printer, 0, nullptr, PRINTER_CONTROL_RESUME));
     ASSERT_TRUE(waitUntil([&] { return deviceSaid("faxjob complete dest=/0711 7 pages=1"); }))
         << suite().deviceLogText() << program.output();
-    ASSERT_TRUE(waitUntil([&] {
-        suite().deviceCommand("event 36 01 ea070c150c0000003c0001000000");
-        return sqliteTool(log, sent) == "1\n";
-    })) << program.output();
+    ASSERT_TRUE(suite().deviceCommand("event 36 01 ea070c150c0000003c0001000000"));
+    ASSERT_TRUE(waitUntil([&] { return sqliteTool(log, sent) == "1\n"; })) << program.output();
     EXPECT_EQ(sqliteTool(log, "SELECT Date, [Communication Result] FROM SENDLOG WHERE "
                               "[Recipient Telephone Number] = '0711 7'"),
               "2026-12-21 12:00:00|0\n");
@@ -322,7 +343,7 @@ TEST_F(InstalledFaxTest, AFaxFromTheDeviceIsReceivedIntoTheLog) {
         log = logFile();
         return !log.empty() && sqliteTool(log, "SELECT count(*) FROM RECEIVELOG") == "1\n";
     })) << suite().deviceLogText()
-        << program.output();
+        << program.output() << programWindows();
     EXPECT_EQ(sqliteTool(log, "SELECT Date, [Sender Information], [Page Number], "
                               "[Communication Result], [Reception Condition] FROM RECEIVELOG"),
               "2026-12-19 08:00:00|Branch office|2|0|0\n");

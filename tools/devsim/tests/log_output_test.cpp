@@ -70,4 +70,63 @@ TEST(LogOutput, ASilentReaderCostsBoundedMemoryAndGetsWholeLines) {
     }
 }
 
+std::string readWaiting(int fd) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    std::string got = readAll(fd);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return got;
+}
+
+// The main loop holds what a round says until its answers are out: nothing is written while
+// held, everything goes at the release in the order said, and behind a full pipe the held
+// lines wait for the reader like any other.
+TEST(LogOutput, HeldLinesGoAtTheReleaseInOrder) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    orvia::devsim::LogOutput log(fds[1]);
+    log.line("ready");
+    EXPECT_EQ(readWaiting(fds[0]), "ready\n");
+
+    log.hold();
+    log.line("recv app=36 code=41 params=");
+    log.line("ok devinfo");
+    EXPECT_EQ(readWaiting(fds[0]), "");
+    std::vector<pollfd> poll;
+    log.addPollFds(&poll);
+    EXPECT_TRUE(poll.empty()) << "held lines are no reason to wake for the pipe";
+    log.release();
+    EXPECT_EQ(readWaiting(fds[0]), "recv app=36 code=41 params=\nok devinfo\n");
+
+    // The reader stops until the pipe is full; a held line joins the waiting ones.
+    const std::string filler(999, 'f');
+    for (;;) {
+        log.line(filler);
+        poll.clear();
+        log.addPollFds(&poll);
+        if (!poll.empty()) {
+            break;
+        }
+    }
+    log.hold();
+    log.line("last");
+    log.release();
+    std::string all;
+    for (int round = 0; round < 10000; ++round) {
+        all += readWaiting(fds[0]);
+        poll.clear();
+        log.addPollFds(&poll);
+        if (poll.empty()) {
+            break;
+        }
+        poll[0].revents = POLLOUT;
+        log.handlePoll(poll);
+    }
+    all += readWaiting(fds[0]);
+    ::close(fds[1]);
+    ::close(fds[0]);
+    ASSERT_GE(all.size(), 5u);
+    EXPECT_EQ(all.substr(all.size() - 5), "last\n");
+    EXPECT_EQ(all.find("dropped"), std::string::npos);
+}
+
 } // namespace

@@ -159,12 +159,15 @@ protected:
     static bool setDeviceId(bool thirdTray, int error) {
         const std::string done = "ok device-id-hex";
         const int before = count(s_suite->deviceLogText(), done);
-        if (!s_suite->deviceCommand(deviceIdCommand(thirdTray, error))) {
-            return false;
-        }
+        return s_suite->deviceCommand(deviceIdCommand(thirdTray, error)) &&
+               logCountPasses(done, before);
+    }
+    // The device logs what it served after its answer, so the line may follow the answer by
+    // a moment: wait for more than `before` of them.
+    static bool logCountPasses(const std::string& text, int before) {
         for (auto until = std::chrono::steady_clock::now() + 30s;
              std::chrono::steady_clock::now() < until;) {
-            if (count(s_suite->deviceLogText(), done) > before) {
+            if (count(s_suite->deviceLogText(), text) > before) {
                 return true;
             }
             QTest::qWait(10);
@@ -251,8 +254,7 @@ TEST_F(InstalledSheet, DevicePageTraysReachTheFormTrayPageAndAutoConfigurationRe
         EXPECT_EQ(boxes[0].first, "Auto Configuration");
         EXPECT_EQ(boxes[0].second,
                   "The machine configuration has changed.\r\nPress OK to configure the options.");
-        EXPECT_GT(count(s_suite->deviceLogText(), "device-id read"), readsBefore)
-            << s_suite->deviceLogText();
+        EXPECT_TRUE(logCountPasses("device-id read", readsBefore)) << s_suite->deviceLogText();
         EXPECT_EQ(windowText(box), "2") << "Tray 1 and the device's option tray";
 
         clickTab(sheet, "Form / Tray");
@@ -339,9 +341,8 @@ TEST_F(InstalledSheet, TheCheckBeforeAJobAsksTheDevice) {
                   c.asked)
             << job.output;
         EXPECT_EQ(job.output.find("Printing Error") != std::string::npos, c.asked) << job.output;
-        const std::string after = s_suite->deviceLogText();
-        EXPECT_GT(count(after, "device-id read"), count(before, "device-id read"));
-        EXPECT_GT(count(after, "\nprint "), count(before, "\nprint ")) << "the job went out";
+        EXPECT_TRUE(logCountPasses("device-id read", count(before, "device-id read")));
+        EXPECT_TRUE(logCountPasses("\nprint ", count(before, "\nprint "))) << "the job went out";
     }
 }
 
