@@ -338,6 +338,14 @@ SIZEL DriverHost::surfaceSize() const {
     return so ? so->sizlBitmap : SIZEL{0, 0};
 }
 
+SIZEL DriverHost::pageSize() const {
+    SIZEL size = surfaceSize();
+    if (m_surface && surfaceOf(m_surface)->banding) {
+        size.cy = std::max(size.cy, LONG(m_gdiInfo.ulVertRes));
+    }
+    return size;
+}
+
 int DriverHost::surfaceBitsPerPixel() const {
     SURFOBJ* so = EngLockSurface(m_surface);
     switch (so ? so->iBitmapFormat : 0) {

@@ -82,6 +82,10 @@ public:
     const DEVINFO& devInfo() const { return m_devInfo; }
     // The drawing surface: its size and bits per pixel (1, 8, 24).
     SIZEL surfaceSize() const;
+    // The page the driver's bands cover: a banding surface may hold fewer rows than the page
+    // (the driver moves it down the page band by band), so the page is at least as tall as the
+    // device's printable height.
+    SIZEL pageSize() const;
     int surfaceBitsPerPixel() const;
     bool banding() const;
 

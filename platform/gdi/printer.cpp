@@ -107,7 +107,7 @@ std::string pngName(const std::string& path, int page) {
 // The driver's view of the device replaces the page set from the devmode.
 void applyDriver(DeviceContext& dc, PrintJob& job) {
     const GDIINFO& gi = job.driver->gdiInfo();
-    SIZEL size = job.driver->surfaceSize();
+    SIZEL size = job.driver->pageSize();
     dc.dpiX = int(gi.ulLogPixelsX);
     dc.dpiY = int(gi.ulLogPixelsY);
     job.pageW = int(size.cx);

@@ -136,6 +136,7 @@ std::optional<ScanPage> readPnmPage(const std::string& path, std::string* proble
 bool SimulatedScanner::load(const std::string& spec, DWORD imageDpi, std::string* problem) {
     std::lock_guard guard(m_lock);
     m_pages.clear();
+    m_pending.reset();
     m_imageDpi = imageDpi == 0 ? 300 : imageDpi;
     if (spec.rfind("pattern", 0) == 0) {
         unsigned long n = 1;
@@ -168,10 +169,35 @@ bool SimulatedScanner::load(const std::string& spec, DWORD imageDpi, std::string
 }
 
 void SimulatedScanner::queue(Bytes piece) {
+    // An answer queued while a page is still being scanned goes after the whole page.
+    while (m_pending) {
+        scanNextPiece();
+    }
     if (m_in.empty()) {
         m_frontStarted = false;
     }
     m_in.push_back(std::move(piece));
+}
+
+void SimulatedScanner::scanNextPiece() {
+    PendingPage& p = *m_pending;
+    if (m_in.empty()) {
+        m_frontStarted = false;
+    }
+    if (p.nextLine >= p.lines) {
+        m_in.push_back(std::move(p.trailer));
+        m_pending.reset();
+        return;
+    }
+    const ScanPage& page = m_pages[p.page];
+    DWORD n = std::min(p.perBlock, p.lines - p.nextLine);
+    Bytes block = blockHeader(DWORD(n * p.lineBytes), 1, 0);
+    for (DWORD k = 0; k < n; ++k) {
+        Bytes line = rawLine(page, p.sent, p.nextLine + k);
+        block.insert(block.end(), line.begin(), line.end());
+    }
+    p.nextLine += n;
+    m_in.push_back(std::move(block));
 }
 
 void SimulatedScanner::write(const Bytes& data) {
@@ -341,7 +367,8 @@ std::optional<SimulatedScanner::LanAnswer> SimulatedScanner::command(BYTE code,
         // What is queued of the page goes; a piece already begun ends first, so the stream
         // stays whole. The page was open when anything of it was still queued (taken before
         // the queue is cut: a cancel between two pieces leaves nothing queued).
-        bool pageOpen = !m_in.empty() || m_lanPage.has_value();
+        bool pageOpen = !m_in.empty() || m_pending.has_value() || m_lanPage.has_value();
+        m_pending.reset();
         while (m_in.size() > (m_frontStarted ? 1u : 0u)) {
             m_in.pop_back();
         }
@@ -430,16 +457,14 @@ void SimulatedScanner::queuePage(bool usb) {
     DWORD lines = m_fault == Fault::Short ? r.height / 2 : r.height;
     size_t lineBytes = rawLine(page, sent, 0).size();
     DWORD perBlock = std::max<DWORD>(1, DWORD(kBlockBytes / std::max<size_t>(1, lineBytes)));
-    for (DWORD y = 0; y < lines; y += perBlock) {
-        DWORD n = std::min(perBlock, lines - y);
-        Bytes block = blockHeader(DWORD(n * lineBytes), 1, 0);
-        for (DWORD k = 0; k < n; ++k) {
-            Bytes line = rawLine(page, sent, y + k);
-            block.insert(block.end(), line.begin(), line.end());
-        }
-        queue(std::move(block));
-    }
-    queue(m_fault == Fault::Check ? blockHeader(0, 3, 0) : blockHeader(0, 2, another ? 1 : 0));
+    m_pending = PendingPage{m_nextPage - 1,
+                            sent,
+                            0,
+                            lines,
+                            perBlock,
+                            lineBytes,
+                            m_fault == Fault::Check ? blockHeader(0, 3, 0)
+                                                    : blockHeader(0, 2, another ? 1 : 0)};
     if (!another) {
         m_jobOpen = false;
     }
@@ -503,6 +528,9 @@ Bytes SimulatedScanner::queryAnswer(DWORD item) const {
 
 Bytes SimulatedScanner::take(size_t max) {
     std::lock_guard guard(m_lock);
+    if (m_in.empty() && m_pending && max > 0) {
+        scanNextPiece();
+    }
     if (m_in.empty() || max == 0) {
         return {};
     }
@@ -521,7 +549,7 @@ Bytes SimulatedScanner::take(size_t max) {
 
 bool SimulatedScanner::hasData() const {
     std::lock_guard guard(m_lock);
-    return !m_in.empty();
+    return !m_in.empty() || m_pending.has_value();
 }
 
 std::optional<ControlOutcome> SimulatedScanner::runControl(const std::string& line) {

@@ -106,12 +106,25 @@ private:
         DWORD kind{0}, xRes{0}, yRes{0}, left{0}, top{0}, width{0}, height{0};
     };
     enum class Fault { None, Wide, LyingLength, Short, Silent, Check };
+    // A page's blocks still to be scanned: made as the host reads, as the device scans while
+    // it sends, so a page request is taken at once however large the page.
+    struct PendingPage {
+        DWORD page{0};
+        Request sent;
+        DWORD nextLine{0};
+        DWORD lines{0};
+        DWORD perBlock{1};
+        size_t lineBytes{0};
+        Bytes trailer; // the page's end header
+    };
 
     std::optional<LanAnswer> command(BYTE code, const Bytes& parameters);
     void queuePage(bool usb);
     Bytes rawLine(const ScanPage& page, const Request& r, DWORD y) const;
     Bytes queryAnswer(DWORD item) const;
     void queue(Bytes piece);
+    // The pending page's next block, or its end header once every line went.
+    void scanNextPiece();
 
     mutable std::mutex m_lock;
     std::vector<ScanPage> m_pages;
@@ -123,10 +136,11 @@ private:
     unsigned m_busy{0};
     unsigned m_noDocument{0};
     Fault m_fault{Fault::None};
-    DWORD m_margins[4]{};       // top, bottom, left, right
-    Bytes m_out;                // bulk OUT bytes of a packet still coming in
-    std::deque<Bytes> m_in;     // pieces for the bulk IN pipe
-    bool m_frontStarted{false}; // part of the front piece has gone out
+    DWORD m_margins[4]{};                 // top, bottom, left, right
+    Bytes m_out;                          // bulk OUT bytes of a packet still coming in
+    std::deque<Bytes> m_in;               // pieces for the bulk IN pipe
+    std::optional<PendingPage> m_pending; // follows what m_in holds
+    bool m_frontStarted{false};           // part of the front piece has gone out
     std::optional<LanPage> m_lanPage;
 };
 

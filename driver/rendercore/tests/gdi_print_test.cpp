@@ -1079,6 +1079,56 @@ TEST_F(DriverDc, ColourBandsAreHalftonedIntoThePage) {
     EXPECT_EQ(blackShare(page, 1000, 700, 1400, 1100), 0.0);
 }
 
+// A colour page halftoned in one band or in many comes back dot for dot the same: each band
+// is filled from its own rows of the page and halftoned in the page's phase, down to the last
+// rows of the page.
+TEST_F(DriverDc, ColourPagesComeBackAlikeInOneBandOrMany) {
+    addColourPrinter();
+    const fs::path ini = driverFolder() / "DOVARIVU.INI";
+    struct BandCase {
+        const char* name;
+        const char* maxBandSize;
+    };
+    // 64 MB hold the whole 300 dpi page at 24 bits; 200,000 bytes are 24 of its rows.
+    const BandCase cases[] = {{"one-band", "67108864"}, {"bands", "200000"}};
+    PnmImage pages[2];
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        std::ofstream(ini) << "[DEBUG]\nMaxBandSize=" << cases[i].maxBandSize << "\n";
+        const std::string doc = std::string("alike-") + cases[i].name;
+        Devmode dm = rasterDevmode(300);
+        dm.priv.wHalftone = 1;
+        dm.priv.wQuality = 2;
+        dm.priv.wContrast = 5;
+        HDC dc = CreateDC("WINSPOOL", "Colour", nullptr, &dm.pub);
+        ASSERT_NE(dc, nullptr);
+        const int height = GetDeviceCaps(dc, VERTRES);
+        DOCINFO di = docInfo(doc);
+        ASSERT_GT(StartDoc(dc, &di), 0);
+        ASSERT_GT(StartPage(dc), 0);
+        HBRUSH gray = CreateSolidBrush(RGB(128, 128, 128));
+        RECT column{100, 3, 600, height};
+        FillRect(dc, &column, gray);
+        DeleteObject(gray);
+        RECT bottom{700, height - 200, 900, height};
+        FillRect(dc, &bottom, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        ASSERT_GT(EndPage(dc), 0);
+        ASSERT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+        auto js = readJob(doc);
+        ASSERT_TRUE(js.error.empty()) << js.error;
+        pages[i] = stackPage(js, 1, m_dir);
+        ASSERT_GT(pages[i].height, height - 1);
+        EXPECT_EQ(blackShare(pages[i], 700, height - 200, 900, height), 1.0);
+        EXPECT_NEAR(blackShare(pages[i], 100, height - 400, 600, height), 0.5, 0.01);
+    }
+    std::error_code ec;
+    fs::remove(ini, ec);
+    ASSERT_EQ(pages[0].width, pages[1].width);
+    ASSERT_EQ(pages[0].height, pages[1].height);
+    EXPECT_TRUE(pages[0].samples == pages[1].samples);
+}
+
 // The halftone setting chooses the threshold matrix; the quality, the halftone and the
 // contrast choose the tone curves moved into it. Gray 128 against the thresholds 8, 24 ... 248
 // leaves half the dots black; a curve 64 levels lighter moves the thresholds down by 64 (a

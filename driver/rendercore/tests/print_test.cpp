@@ -160,8 +160,9 @@ TEST_F(PrintThroughDriver, PbmPagesComeBackFromTheJobStreamDotForDot) {
     }
 }
 
-// Each page of a job is drawn in the one band the driver reuses from page to page and goes out
-// from it; no page keeps anything of the one before.
+// A page is drawn in one band when it fits the largest band, else in several that are put
+// together in the page bitmap; either way every page of a job comes back as it was printed, and
+// no page keeps anything of the one before.
 TEST_F(PrintThroughDriver, EveryPageOfAJobComesBackAsPrinted) {
     const PnmImage pages[] = {samplePage(1200, 1500, 11), samplePage(1100, 1400, 12)};
     {
@@ -173,13 +174,32 @@ TEST_F(PrintThroughDriver, EveryPageOfAJobComesBackAsPrinted) {
             all.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         }
     }
-    for (bool landscape : {false, true}) {
-        SCOPED_TRACE(landscape ? "landscape" : "portrait");
+    const fs::path ini = driverFolder() / "DOVARIVU.INI";
+    struct BandCase {
+        const char* name;
+        const char* maxBandSize; // null: the default, a page's worth and more
+        bool landscape;
+    };
+    // 20,000 bytes are 64 rows of a 300 dpi sheet: the pictures cross many bands.
+    const BandCase cases[] = {
+        {"one-band", nullptr, false},
+        {"one-band-landscape", nullptr, true},
+        {"bands", "20000", false},
+        {"bands-landscape", "20000", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove(ini, ec);
+        if (c.maxBandSize) {
+            std::ofstream(ini) << "[DEBUG]\nMaxBandSize=" << c.maxBandSize << "\n";
+        }
         std::vector<std::string> args{
             "--printer", "Office", "--pbm", (m_dir / "two.pbm").string(), "--resolution", "300"};
-        if (landscape)
+        if (c.landscape)
             args.push_back("--landscape");
-        auto js = print(args, landscape ? "two-landscape" : "two-portrait");
+        auto js = print(args, c.name);
+        fs::remove(ini, ec);
         ASSERT_TRUE(js.error.empty()) << js.error;
         ASSERT_EQ(js.pages, 2);
         for (int page = 1; page <= 2; ++page) {
@@ -188,8 +208,8 @@ TEST_F(PrintThroughDriver, EveryPageOfAJobComesBackAsPrinted) {
             ASSERT_GT(decoded.width, 0);
             const PnmImage& input = pages[page - 1];
             PnmImage expected =
-                landscape ? pamflip(onPage(input, decoded.height, decoded.width), {"-r90"}, m_dir)
-                          : onPage(input, decoded.width, decoded.height);
+                c.landscape ? pamflip(onPage(input, decoded.height, decoded.width), {"-r90"}, m_dir)
+                            : onPage(input, decoded.width, decoded.height);
             EXPECT_EQ(differingPixels(decoded, expected), 0);
         }
     }

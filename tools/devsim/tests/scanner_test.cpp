@@ -1,5 +1,5 @@
-// The scanner's USB stream when the PC cancels a page: the stream stays whole and ends with
-// the zero-length block header, wherever in the page the cancel comes.
+// The scanner's USB stream of a page: it stays whole and in order when the PC asks for
+// something else midway, and ends with the zero-length block header wherever a cancel comes.
 #include "devicelink/packet/mfpp_packet.h"
 #include "tools/devsim/scanner.h"
 
@@ -30,6 +30,59 @@ void put32(Bytes& b, size_t at, DWORD v) {
     std::memcpy(b.data() + at, &v, 4);
 }
 
+// Loads the pattern and asks for a grey 600x600 page of several blocks; the job's handle.
+Bytes requestPage(SimulatedScanner& scanner) {
+    std::string problem;
+    EXPECT_TRUE(scanner.load("pattern", 300, &problem)) << problem;
+    Bytes request(128, 0);
+    put32(request, 0, 2); // grey
+    put32(request, 12, 300);
+    put32(request, 16, 300);
+    put32(request, 28, 600);
+    put32(request, 32, 600);
+    send(scanner, 0x41, request);
+    Bytes answer = scanner.take(SIZE_MAX);
+    EXPECT_EQ(answer.size(), orvia::mfpp::kHeaderSize + 8);
+    if (answer.size() != orvia::mfpp::kHeaderSize + 8) {
+        return {};
+    }
+    EXPECT_EQ(answer[15], 0x43);
+    return Bytes(answer.begin() + long(orvia::mfpp::kHeaderSize), answer.end());
+}
+
+TEST(ScannerPage, AnAnswerAskedForMidPageComesAfterTheWholePage) {
+    SimulatedScanner scanner;
+    Bytes job = requestPage(scanner);
+    ASSERT_EQ(job.size(), 8u);
+    send(scanner, 0x62, job);
+    ASSERT_EQ(scanner.take(SIZE_MAX).size(), 128u); // the image header
+    Bytes first = scanner.take(SIZE_MAX);
+    ASSERT_GT(first.size(), 8u);
+    Bytes item(4, 0);
+    put32(item, 0, 0xA201);
+    send(scanner, 0x22, item);
+    // Every line of the page, then its end, then the query's answer.
+    size_t lineBytes = first.size() - 8;
+    for (Bytes block = scanner.take(SIZE_MAX);; block = scanner.take(SIZE_MAX)) {
+        ASSERT_GE(block.size(), 8u);
+        DWORD length = 0;
+        std::memcpy(&length, block.data(), 4);
+        ASSERT_EQ(block.size(), 8 + length);
+        if (length == 0) {
+            EXPECT_EQ(block[5], 2);
+            break;
+        }
+        lineBytes += length;
+    }
+    EXPECT_EQ(lineBytes, 600u * 600u);
+    Bytes head = scanner.take(SIZE_MAX);
+    ASSERT_EQ(head.size(), 8u);
+    DWORD n = 0;
+    std::memcpy(&n, head.data() + 2, 4);
+    EXPECT_EQ(scanner.take(SIZE_MAX).size(), n);
+    EXPECT_FALSE(scanner.hasData());
+}
+
 TEST(ScannerCancel, TheStreamEndsWithTheEndBlockWhereverTheCancelComes) {
     struct Case {
         const char* where;
@@ -38,19 +91,8 @@ TEST(ScannerCancel, TheStreamEndsWithTheEndBlockWhereverTheCancelComes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
         SimulatedScanner scanner;
-        std::string problem;
-        ASSERT_TRUE(scanner.load("pattern", 300, &problem)) << problem;
-        Bytes request(128, 0);
-        put32(request, 0, 2); // grey
-        put32(request, 12, 300);
-        put32(request, 16, 300);
-        put32(request, 28, 600);
-        put32(request, 32, 600); // several blocks of lines
-        send(scanner, 0x41, request);
-        Bytes answer = scanner.take(SIZE_MAX);
-        ASSERT_EQ(answer.size(), orvia::mfpp::kHeaderSize + 8);
-        ASSERT_EQ(answer[15], 0x43);
-        Bytes job(answer.begin() + long(orvia::mfpp::kHeaderSize), answer.end());
+        Bytes job = requestPage(scanner);
+        ASSERT_EQ(job.size(), 8u);
         send(scanner, 0x62, job);
         ASSERT_EQ(scanner.take(SIZE_MAX).size(), 128u); // the image header
         size_t rest = 0;
