@@ -455,7 +455,8 @@ void widenRect(RECT& r, LONG mx, LONG my) {
 }
 
 LOGFONT replacementLogFont(int mapMode, SIZE windowExt, SIZE viewportExt, int dpi) {
-    LONG u;
+    // Wide: a record's extents may ask for a unit no LONG holds; the height stops at the ends.
+    long long u;
     switch (mapMode) {
     case MM_LOMETRIC:
         u = 254;
@@ -474,15 +475,14 @@ LOGFONT replacementLogFont(int mapMode, SIZE windowExt, SIZE viewportExt, int dp
         break;
     case MM_ISOTROPIC:
     case MM_ANISOTROPIC:
-        u = viewportExt.cy ? std::labs(LONG(std::int64_t(dpi) * windowExt.cy / viewportExt.cy))
-                           : dpi;
+        u = viewportExt.cy ? std::llabs(std::int64_t(dpi) * windowExt.cy / viewportExt.cy) : dpi;
         break;
     default:
         u = dpi;
         break;
     }
     LOGFONT lf{};
-    lf.lfHeight = (u * 10 + 36) / -72;
+    lf.lfHeight = fitLong((std::min<long long>(u, INT32_MAX) * 10 + 36) / -72);
     lf.lfWeight = 400;
     lf.lfCharSet = DEFAULT_CHARSET;
     lf.lfPitchAndFamily = kFixedModern;
