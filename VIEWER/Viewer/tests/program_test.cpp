@@ -10,6 +10,7 @@
 #include "platform/testing/child_process.h"
 #include "platform/testing/test_support.h"
 #include "platform/twain/dsm.h"
+#include "scan/scansource/tests/source_session.h"
 
 #include <gtest/gtest.h>
 
@@ -77,17 +78,8 @@ TEST(ViewerProgram, ThreeFilesThenOneHandedOverThenClosed) {
     // The hand-over's scan finds a source whose dialog is closed at once, so the scan ends
     // without pages and without a box (a scan that cannot start says why in a box that a
     // person dismisses; nobody does here, so the test stops waiting at the first box).
-    fs::create_directories(orvia::twain::sourceFolder() / "acqtest");
-    fs::create_symlink(fs::canonical(orvia::testing::binDirectory() / "libacqtestsource.so"),
-                       orvia::twain::sourceFolder() / "acqtest" / "libacqtestsource.so");
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvia", 0, nullptr, 0,
-                             KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    const char source[] = "Acquire Test Source";
-    RegSetValueEx(key, "TwainName", 0, REG_SZ, reinterpret_cast<const BYTE*>(source),
-                  sizeof source);
-    RegCloseKey(key);
+    orvia::scan::testing::installScriptedSource();
+    ASSERT_NO_FATAL_FAILURE(orvia::scan::testing::chooseSource("Acquire Test Source"));
     orvia::testing::ChildProcess viewer(
         "Viewer", {(dir / "a.tif").string(), (dir / "b.bmp").string(), (dir / "c.dcx").string()},
         {{"ORVIA_ACQ_SCRIPT=close=first"}, dir / "viewer.log"});

@@ -67,14 +67,7 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
         orvia::scan::testing::installSource();
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvia", 0, nullptr, 0,
-                                 KEY_ALL_ACCESS, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        const char name[] = "Arventa Orvia Scan";
-        RegSetValueEx(key, "TwainName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name),
-                      sizeof name);
-        RegCloseKey(key);
+        ASSERT_NO_FATAL_FAILURE(orvia::scan::testing::chooseSource("Arventa Orvia Scan"));
     }
     void TearDown() override {
         if (frame)
@@ -161,17 +154,8 @@ class ScanClosedAtOnce : public ScanIntoDocument {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(ScanIntoDocument::SetUp());
-        fs::create_directories(orvia::twain::sourceFolder() / "acqtest");
-        fs::create_symlink(fs::canonical(orvia::testing::binDirectory() / "libacqtestsource.so"),
-                           orvia::twain::sourceFolder() / "acqtest" / "libacqtestsource.so");
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvia", 0, nullptr, 0,
-                                 KEY_ALL_ACCESS, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        const char name[] = "Acquire Test Source";
-        RegSetValueEx(key, "TwainName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name),
-                      sizeof name);
-        RegCloseKey(key);
+        orvia::scan::testing::installScriptedSource();
+        ASSERT_NO_FATAL_FAILURE(orvia::scan::testing::chooseSource("Acquire Test Source"));
         setenv("ORVIA_ACQ_SCRIPT", "close=first", 1);
     }
     void TearDown() override {

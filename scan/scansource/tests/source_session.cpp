@@ -1,9 +1,13 @@
 #include "scan/scansource/tests/source_session.h"
 
+#include "platform/base/errors.h"
 #include "platform/base/memory.h"
+#include "platform/base/registry.h"
 #include "platform/base/sysroot.h"
 #include "platform/testing/test_support.h"
 #include "platform/twain/dsm.h"
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
@@ -21,6 +25,24 @@ fs::path installSource() {
     std::error_code ec;
     fs::create_symlink(lib, folder / "libscansource.so", ec);
     return lib;
+}
+
+void installScriptedSource() {
+    fs::path folder = orvia::twain::sourceFolder() / "acqtest";
+    fs::create_directories(folder);
+    std::error_code ec;
+    fs::create_symlink(fs::canonical(orvia::testing::binDirectory() / "libacqtestsource.so"),
+                       folder / "libacqtestsource.so", ec);
+}
+
+void chooseSource(const char* productName) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvia", 0, nullptr, 0,
+                             KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueEx(key, "TwainName", 0, REG_SZ, reinterpret_cast<const BYTE*>(productName),
+                  DWORD(std::strlen(productName) + 1));
+    RegCloseKey(key);
 }
 
 TW_UINT32 fix32(float v) {

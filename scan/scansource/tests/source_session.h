@@ -12,6 +12,10 @@ namespace orvia::scan::testing {
 
 // Links the built source into the sysroot's source folder; its real path.
 std::filesystem::path installSource();
+// Links the scan library's scripted test source (ORVIA_ACQ_SCRIPT) into the source folder.
+void installScriptedSource();
+// Makes the source of this product name the one the suite's programs open ("TwainName").
+void chooseSource(const char* productName);
 
 class SourceSession {
 public:
