@@ -475,8 +475,8 @@ HGDIOBJ extPen(const RecordView& r) {
     // The pen as written: style word, brush and the dash lengths that follow the fixed part.
     std::vector<DWORD> entries;
     const std::size_t at = 8 + sizeof e;
-    if ((e.style & PS_STYLE_MASK) == DWORD(PS_USERSTYLE) && e.numEntries <= 16 &&
-        r.holds(at, e.numEntries, 4)) {
+    if ((e.style & PS_STYLE_MASK) == DWORD(PS_USERSTYLE) && e.numEntries > 0 &&
+        e.numEntries <= 16 && r.holds(at, e.numEntries, 4)) {
         entries.resize(e.numEntries);
         std::memcpy(entries.data(), r.at(at), entries.size() * 4);
     }
