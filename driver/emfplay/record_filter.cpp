@@ -398,11 +398,12 @@ namespace {
 LONG minimumAlong(const FilterState& s, float a, float b) {
     const FilterSaved& c = s.current;
     const double len = std::sqrt(double(a) * a + double(b) * b);
-    if (!c.hasXform || len == 0) {
+    // A transform with no length, or none a number can give (a record's NaN), keeps the size.
+    if (!c.hasXform || !(len > 0) || !std::isfinite(len)) {
         return minimumSize(s);
     }
     const LONG scale = s.setup.scale > 0 ? s.setup.scale : 100;
-    const double v = (double(LONG(s.setup.lineBase) * 99 / scale) * 0.005 + 1) * 2 / len;
+    const double v = (double((long long)LONG(s.setup.lineBase) * 99 / scale) * 0.005 + 1) * 2 / len;
     // A transform that all but collapses the line asks for more than any coordinate can hold.
     return LONG(std::clamp(std::floor(v + 0.5), double(INT32_MIN), double(INT32_MAX)));
 }
