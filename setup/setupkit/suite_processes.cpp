@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -19,8 +20,12 @@ namespace {
 // The variables of a running process; empty when its environment cannot be read.
 std::map<std::string, std::string> processEnvironment(DWORD pid) {
     std::map<std::string, std::string> vars;
+    // Read through the stream, which turns a read error into a short text: a process that ends
+    // while it is read fails the read with ESRCH, which the stream buffer throws.
     std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
-    std::string block((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string block = text.str();
     size_t start = 0;
     while (start < block.size()) {
         size_t end = block.find('\0', start);

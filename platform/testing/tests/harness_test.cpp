@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -159,8 +160,11 @@ pid_t startDetached(const fs::path& area) {
 }
 
 bool running(pid_t pid) {
+    // Through the stream: a process that ends while it is read fails the read with ESRCH.
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    std::ostringstream read;
+    read << stat.rdbuf();
+    const std::string text = read.str();
     auto close = text.rfind(')');
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
 }

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -49,8 +50,12 @@ std::vector<int> childrenOf(int parent) {
         const std::string name = it->path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
+        // Read through the stream, which turns a read error into an empty text: a process that
+        // ends between the listing and the read fails the read with ESRCH.
         std::ifstream in(it->path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ostringstream text;
+        text << in.rdbuf();
+        const std::string stat = text.str();
         // pid (name) state ppid ...: the name may hold blanks and parentheses.
         const auto close = stat.rfind(')');
         char state = 0;
