@@ -68,25 +68,13 @@ bool waitUntil(const std::function<bool()>& done) {
     return true;
 }
 
-// The TWAIN name the installation records, which the source reports and the scan application
-// looks for.
-void setTwainName(const char* name) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvia", 0, nullptr, 0,
-                             KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueEx(key, "TwainName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name),
-                  DWORD(std::strlen(name) + 1));
-    RegCloseKey(key);
-}
-
 class Acquisition : public ::testing::Test {
 protected:
     void SetUp() override {
         // The program's toolkit first, as the scan application has it.
         orvia::mfc::ensureMfc();
         orvia::scan::testing::installSource();
-        setTwainName("Arventa Orvia Scan");
+        ASSERT_NO_FATAL_FAILURE(orvia::scan::testing::chooseSource("Arventa Orvia Scan"));
         dir = orvia::testing::makeTempDirectory("capture");
         orvia::mfc::setMessageBoxHook([this](const orvia::mfc::MessageBoxRequest& box) {
             boxes.push_back(box.text);
