@@ -126,11 +126,14 @@ int fit(long long v) {
 }
 
 // The part of the whole w x h bitmap that the strips copy onto shown pixels; false when no
-// strip reaches a shown pixel. A strip's blit copies the source one device pixel to one, from
-// the source's (0, srcY) to the device rectangle of the strip's destination: the shown part of
-// that rectangle, moved to that origin, is what it reads. What it reads beyond the whole bitmap
-// is the value 0 of an untouched pixel, which a memory bitmap of any part gives there too; so a
-// strip that shows only such pixels still draws, from a part no shown pixel reads.
+// strip reaches a shown pixel. A strip's blit stretches the source rectangle of the strip's
+// logical size at (0, srcY) onto the device rectangle of the strip's destination, which a page's
+// mapping scales or turns: the shown part of that rectangle reads the source columns and rows
+// its share of the rectangle covers, taken whole (a stretch reads from the pixel under a
+// destination pixel's centre, or averages all the pixels under it). What it reads beyond the
+// whole bitmap is the value 0 of an untouched pixel, which a memory bitmap of any part gives
+// there too; so a strip that shows only such pixels still draws, from a part no shown pixel
+// reads.
 bool partShown(HDC hdc, const Transfer& t, long long w, long long h, Box& part) {
     const Box shown = shownOnDevice(hdc);
     const Box whole{0, 0, w, h};
@@ -139,6 +142,13 @@ bool partShown(HDC hdc, const Transfer& t, long long w, long long h, Box& part) 
     if (shown.empty()) {
         return false;
     }
+    // The source span [from, to) of the destination span [from, to) of `extent` pixels out of a
+    // `device`-pixel rectangle; the products fit, as both spans fit an int.
+    auto sourceSpan = [](long long from, long long to, long long device, long long extent,
+                         long long& sFrom, long long& sTo) {
+        sFrom = from * extent / device;
+        sTo = (to * extent + device - 1) / device;
+    };
     for (const StripBlt& b : planStrips(t.x, t.y, t.cx, t.cy, t.rop)) {
         POINT p[2] = {{b.x, b.y}, {fit((long long)b.x + b.cx), fit((long long)b.y + b.cy)}};
         LPtoDP(hdc, p, 2);
@@ -149,8 +159,13 @@ bool partShown(HDC hdc, const Transfer& t, long long w, long long h, Box& part) 
             continue;
         }
         seenAny = true;
-        const long long dx = -device.left, dy = b.srcY - device.top;
-        const Box read{seen.left + dx, seen.top + dy, seen.right + dx, seen.bottom + dy};
+        Box read{};
+        sourceSpan(seen.left - device.left, seen.right - device.left, device.right - device.left,
+                   b.cx, read.left, read.right);
+        sourceSpan(seen.top - device.top, seen.bottom - device.top, device.bottom - device.top,
+                   b.cy, read.top, read.bottom);
+        read.top += b.srcY;
+        read.bottom += b.srcY;
         part = part.join(read.cut(whole));
     }
     if (seenAny && part.empty()) {

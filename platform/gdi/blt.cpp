@@ -569,42 +569,19 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
 }
 
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop) {
-    if (auto* r = recorderOf(dest)) {
-        return r->record(dest, {.op = RecordedOp::StretchBlt,
-                                .v = {x, y, width, height, xSrc, ySrc, width, height, int(rop)},
-                                .source = src});
+    // A copy is a stretch with the same logical extents on both sides: where the two DCs map
+    // them to different device sizes (a scaling mapping mode, a reduced or turned page), the
+    // picture is stretched to the destination's device rectangle, not copied pixel for pixel.
+    if (!recorderOf(dest) && usesSource(ropCode(rop))) {
+        // A source that is turned or sheared has no rectangle to copy from.
+        DeviceContext* sdc = dcOf(src);
+        if (sdc && sdc->st.graphicsMode == GM_ADVANCED &&
+            (sdc->st.world.m12() != 0 || sdc->st.world.m21() != 0)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
     }
-    DeviceContext* dc = dcOf(dest);
-    if (!dc) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    BYTE code = ropCode(rop);
-    QRect r = deviceRect(*dc, x, y, farEdge(x, width), farEdge(y, height));
-    if (!usesSource(code)) {
-        return combine(*dc, r, nullptr, code) ? TRUE : FALSE;
-    }
-    DeviceContext* sdc = dcOf(src);
-    if (!sdc) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    // The source rectangle has the destination's device size, in the source's mapping.
-    QRect sr = deviceRect(*sdc, xSrc, ySrc, farEdge(xSrc, width), farEdge(ySrc, height));
-    Surface* ss = sdc->surface();
-    if (!ss) {
-        return FALSE;
-    }
-    ss->pull();
-    RowSource rows = surfaceRows(*ss, sdc->st.bkColor);
-    QRect seen = seenPart(*dc, r);
-    if (seen.isEmpty()) {
-        return TRUE;
-    }
-    PixelBlock block =
-        stretchBlock(rows, sr.left(), sr.top(), r.width(), r.height(), r.width(), r.height(),
-                     seen.translated(-r.topLeft()), COLORONCOLOR, false, false);
-    return combine(*dc, seen, &block, code) ? TRUE : FALSE;
+    return StretchBlt(dest, x, y, width, height, src, xSrc, ySrc, width, height, rop);
 }
 
 BOOL MaskBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,

@@ -467,4 +467,54 @@ TEST(RecordFilter, ADestinationFarBeyondThePageDrawsWhatThePageShows) {
     }
 }
 
+TEST(RecordFilter, TurnedAndReducedPagesShowTheMemoryBitmapWhereTheyShowTheDirectDraw) {
+    // The page's mapping turns it (a landscape page) or also halves it (two pages to a sheet):
+    // the strips copied from the memory bitmap must be scaled and placed as the direct draw is.
+    struct Case {
+        const char* name;
+        XFORM turn;
+        RECT place; // the page's rectangle in its own, turned, coordinates
+    } cases[] = {
+        {"turned", {0, 1, -1, 0, float(W), 0}, {0, 0, H, W}},
+        {"turned and halved", {0, 1, -1, 0, float(W) / 2, 0}, {0, 0, H / 2, W / 2}},
+        {"halved, not turned", {1, 0, 0, 1, 0, 0}, {0, 0, W / 2, H / 2}},
+    };
+    HENHMETAFILE emf = metafile([&](EmfWriter& w) { stretchPicture(w, 24); });
+    ASSERT_NE(emf, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page direct, through;
+        FilterSetup memory;
+        memory.memoryBitmaps = true;
+        for (Page* p : {&direct, &through}) {
+            SetGraphicsMode(p->dc, GM_ADVANCED);
+            SetWorldTransform(p->dc, &c.turn);
+            playPage(p->dc, emf, c.place, p == &direct ? FilterSetup{} : memory);
+        }
+        // Two stretches round a cell's edge apart by up to a pixel; inside the cells every
+        // pixel must agree.
+        auto nearEdge = [&](int x, int y) {
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = std::clamp(x + dx, 0, W - 1), ny = std::clamp(y + dy, 0, H - 1);
+                    if (direct.black(nx, ny) != direct.black(x, y)) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        int differing = 0;
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                differing += !nearEdge(x, y) && direct.black(x, y) != through.black(x, y);
+            }
+        }
+        EXPECT_GT(direct.blackPixels(), 200);
+        EXPECT_NEAR(through.blackPixels(), direct.blackPixels(), direct.blackPixels() / 10);
+        EXPECT_EQ(differing, 0);
+    }
+    DeleteEnhMetaFile(emf);
+}
+
 } // namespace
