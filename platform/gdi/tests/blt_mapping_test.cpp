@@ -5,31 +5,43 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 
 namespace {
 
 constexpr int kSrcW = 16, kSrcH = 12, kDestW = 64, kDestH = 64;
 
-// A memory DC holding a 32-bit bitmap.
-struct Canvas {
+// A memory DC holding a 32-bit picture.
+struct BltCanvas {
     HDC dc{};
     HBITMAP bmp{};
     HGDIOBJ old{};
-    Canvas(int w, int h) {
+    const std::uint32_t* px{};
+    int width{0};
+    BltCanvas(int w, int h) {
         dc = CreateCompatibleDC(nullptr);
-        bmp = CreateCompatibleBitmap(dc, w, h);
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        bmp = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        px = static_cast<const std::uint32_t*>(bits);
+        width = w;
         old = SelectObject(dc, bmp);
         PatBlt(dc, 0, 0, w, h, WHITENESS);
     }
-    ~Canvas() {
+    ~BltCanvas() {
         SelectObject(dc, old);
         DeleteObject(bmp);
         DeleteDC(dc);
     }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
-    COLORREF at(int x, int y) const { return GetPixel(dc, x, y) & 0xFFFFFF; }
+    BltCanvas(const BltCanvas&) = delete;
+    BltCanvas& operator=(const BltCanvas&) = delete;
+    // The pixel as a COLORREF, read from the picture's memory (the DC's mapping set aside).
+    COLORREF at(int x, int y) const {
+        const std::uint32_t v = px[y * width + x];
+        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    }
 };
 
 // A colour of its own for every source pixel, so a pixel copied from the wrong place shows.
@@ -37,7 +49,7 @@ COLORREF sourceColour(int x, int y) {
     return RGB(x * 15, y * 20, 100 + x + y);
 }
 
-void paintSource(Canvas& c) {
+void paintSource(BltCanvas& c) {
     for (int y = 0; y < kSrcH; ++y) {
         for (int x = 0; x < kSrcW; ++x) {
             SetPixel(c.dc, x, y, sourceColour(x, y));
@@ -45,19 +57,19 @@ void paintSource(Canvas& c) {
     }
 }
 
-using Setup = std::function<void(HDC)>;
+using Mapping = std::function<void(HDC)>;
 
-void none(HDC) {}
+void unmapped(HDC) {}
 
 // Logical (wx, wy) maps to device (vx, vy), the logical origin to device (ox, oy).
-void scaled(HDC dc, int vx, int vy, int ox = 0, int oy = 0, int wx = 1, int wy = 1) {
+void mapScaled(HDC dc, int vx, int vy, int ox = 0, int oy = 0, int wx = 1, int wy = 1) {
     SetMapMode(dc, MM_ANISOTROPIC);
     SetWindowExtEx(dc, wx, wy, nullptr);
     SetViewportExtEx(dc, vx, vy, nullptr);
     SetViewportOrgEx(dc, ox, oy, nullptr);
 }
 
-void world(HDC dc, XFORM x) {
+void mapWorld(HDC dc, XFORM x) {
     SetGraphicsMode(dc, GM_ADVANCED);
     SetWorldTransform(dc, &x);
 }
@@ -65,31 +77,31 @@ void world(HDC dc, XFORM x) {
 TEST(BitBltMapping, CopiesAsStretchBltWithTheSameExtentsOnBothSides) {
     struct Case {
         const char* name;
-        Setup dest, src;
+        Mapping dest, src;
         int x, y, w, h, xs, ys;
     } cases[] = {
-        {"same mapping", none, none, 5, 7, 12, 9, 2, 1},
-        {"destination enlarged", [](HDC d) { scaled(d, 3, 2); }, none, 2, 3, 12, 9, 1, 2},
-        {"destination reduced", [](HDC d) { scaled(d, 1, 1, 0, 0, 2, 3); }, none, 4, 6, 16, 12, 0,
-         0},
-        {"source enlarged", none, [](HDC s) { scaled(s, 2, 2); }, 3, 3, 8, 6, 0, 0},
-        {"extents running back", none, none, 30, 30, -12, -9, 14, 10},
-        {"destination mapping running up", [](HDC d) { scaled(d, 2, -2, 0, 60); }, none, 1, 2, 12,
-         9, 0, 0},
+        {"same mapping", unmapped, unmapped, 5, 7, 12, 9, 2, 1},
+        {"destination enlarged", [](HDC d) { mapScaled(d, 3, 2); }, unmapped, 2, 3, 12, 9, 1, 2},
+        {"destination reduced", [](HDC d) { mapScaled(d, 1, 1, 0, 0, 2, 3); }, unmapped, 4, 6, 16,
+         12, 0, 0},
+        {"source enlarged", unmapped, [](HDC s) { mapScaled(s, 2, 2); }, 3, 3, 8, 6, 0, 0},
+        {"extents running back", unmapped, unmapped, 30, 30, -12, -9, 14, 10},
+        {"destination mapping running up", [](HDC d) { mapScaled(d, 2, -2, 0, 60); }, unmapped, 1,
+         2, 12, 9, 0, 0},
         {"destination turned a quarter",
          [](HDC d) {
-             world(d, {0, 1, -1, 0, 40, 0});
+             mapWorld(d, {0, 1, -1, 0, 40, 0});
          },
-         none, 2, 3, 12, 9, 1, 1},
+         unmapped, 2, 3, 12, 9, 1, 1},
         {"destination turned and halved",
          [](HDC d) {
-             world(d, {0, 0.5f, -0.5f, 0, 40, 4});
+             mapWorld(d, {0, 0.5f, -0.5f, 0, 40, 4});
          },
-         none, 2, 3, 16, 12, 0, 0},
+         unmapped, 2, 3, 16, 12, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Canvas src(kSrcW, kSrcH), bit(kDestW, kDestH), stretch(kDestW, kDestH);
+        BltCanvas src(kSrcW, kSrcH), bit(kDestW, kDestH), stretch(kDestW, kDestH);
         paintSource(src);
         c.src(src.dc);
         c.dest(bit.dc);
@@ -112,11 +124,10 @@ TEST(BitBltMapping, CopiesAsStretchBltWithTheSameExtentsOnBothSides) {
 TEST(BitBltMapping, AScaledDestinationGetsTheSourceStretchedToItsDeviceRectangle) {
     // Three device pixels across and two down for each logical one: the 12 x 9 source pixels
     // fill 36 x 18 device pixels from (6, 6), each source pixel a 3 x 2 block.
-    Canvas src(kSrcW, kSrcH), dest(kDestW, kDestH);
+    BltCanvas src(kSrcW, kSrcH), dest(kDestW, kDestH);
     paintSource(src);
-    scaled(dest.dc, 3, 2);
+    mapScaled(dest.dc, 3, 2);
     ASSERT_TRUE(BitBlt(dest.dc, 2, 3, 12, 9, src.dc, 1, 2, SRCCOPY));
-    SetMapMode(dest.dc, MM_TEXT);
     for (int y = 0; y < kDestH; ++y) {
         for (int x = 0; x < kDestW; ++x) {
             const bool inside = x >= 6 && x < 42 && y >= 6 && y < 24;
@@ -128,7 +139,7 @@ TEST(BitBltMapping, AScaledDestinationGetsTheSourceStretchedToItsDeviceRectangle
 }
 
 TEST(BitBltMapping, ASameSizedCopyMovesEveryPixelOneForOne) {
-    Canvas src(kSrcW, kSrcH), dest(kDestW, kDestH);
+    BltCanvas src(kSrcW, kSrcH), dest(kDestW, kDestH);
     paintSource(src);
     ASSERT_TRUE(BitBlt(dest.dc, 20, 30, 10, 8, src.dc, 3, 2, SRCCOPY));
     for (int y = 0; y < kDestH; ++y) {
@@ -143,9 +154,9 @@ TEST(BitBltMapping, ASameSizedCopyMovesEveryPixelOneForOne) {
 TEST(BitBltMapping, ATurnedOrShearedSourceFailsAndDrawsNothing) {
     const XFORM turns[] = {{0, 1, -1, 0, 16, 0}, {1, 0.5f, 0, 1, 0, 0}};
     for (const XFORM& t : turns) {
-        Canvas src(kSrcW, kSrcH), dest(kDestW, kDestH);
+        BltCanvas src(kSrcW, kSrcH), dest(kDestW, kDestH);
         paintSource(src);
-        world(src.dc, t);
+        mapWorld(src.dc, t);
         EXPECT_FALSE(BitBlt(dest.dc, 0, 0, 8, 8, src.dc, 0, 0, SRCCOPY));
         for (int y = 0; y < kDestH; ++y) {
             for (int x = 0; x < kDestW; ++x) {
