@@ -423,6 +423,9 @@ bool printerRouteLine(DeviceContext& dc, QPoint from, QPoint to);
 // (null for a code without a source); a mask's 1 takes `rop3`, its 0 `backRop3`.
 bool printerRouteBlit(DeviceContext& dc, const QRect& dest, const QRegion& vis,
                       const std::uint32_t* src, BYTE rop3, const PixelBlock* mask, BYTE backRop3);
+// Whether the DC's printer driver takes transfers onto a surface without bits (one that records
+// drawing commands): a transfer cut in parts would go out as several pictures there.
+bool printerRecordsBlits(DeviceContext& dc);
 // A source copy of `block` (its own size, in the surface's values) stretched onto `dest`.
 bool printerRouteStretch(DeviceContext& dc, const QRect& dest, const PixelBlock& block);
 // TransparentBlt and GradientFill to a driver that hooks them: the source at its own size as

@@ -2,10 +2,10 @@
 // from Qt's metrics of the same font, TextOut, ExtTextOut and DrawText.
 #include "platform/base/errors.h"
 #include "platform/gdi/internal.h"
+#include "platform/window/application.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStringList>
@@ -32,21 +32,10 @@ bool drawnFromOutlines(const QFont& f) {
            kLargestCachedGlyph;
 }
 
-// Qt's fonts need a QGuiApplication. A program without one (a printing back end, a test) gets
-// one here; without a display it uses the offscreen platform.
+// Qt's fonts need a graphics application: one is made on the first font a program asks for
+// (offscreen without a display).
 void ensureGuiApplication() {
-    if (QCoreApplication::instance()) {
-        return;
-    }
-    static int argc = 1;
-    static char name[] = "orvia";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY") &&
-        !qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static auto* app = new QGuiApplication(argc, argv);
-    (void)app;
+    window::needApplication(window::ApplicationKind::Gui);
 }
 
 LOGFONT stockLogFont(int index) {
