@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -106,6 +108,46 @@ template <class T> bool parseNumber(const std::string& s, T& out, int base = 10)
 // gone and its parent has waited for it.
 constexpr unsigned long kExitingFlag = 0x4;
 
+constexpr std::uint64_t signalBit(int signal) {
+    return std::uint64_t(1) << (signal - 1);
+}
+
+// Signals whose default action does not end a process: it ignores them, stops or goes on.
+constexpr std::uint64_t kSparingSignals =
+    signalBit(SIGCHLD) | signalBit(SIGCONT) | signalBit(SIGSTOP) | signalBit(SIGTSTP) |
+    signalBit(SIGTTIN) | signalBit(SIGTTOU) | signalBit(SIGURG) | signalBit(SIGWINCH);
+
+// Whether the process holds a signal that ends it the next time the kernel runs it. A killed
+// process begins to end only once it runs again, which on a busy machine, in a long disk write
+// or while it is stopped can be seconds after the sender went on: until then only the pending
+// signal tells. SIGKILL ends it whatever it does (a signal that ends it by default becomes
+// SIGKILL at once); another pending signal does when the process neither blocks, ignores nor
+// handles it, and no debugger decides about it first.
+bool fatalSignalPending(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::uint64_t pending = 0, masked = 0;
+    bool traced = false;
+    for (std::string line; std::getline(status, line);) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos) {
+            continue;
+        }
+        const std::string name = line.substr(0, colon);
+        const char* value = line.c_str() + colon + 1;
+        if (name == "SigPnd" || name == "ShdPnd") {
+            pending |= std::strtoull(value, nullptr, 16);
+        } else if (name == "SigBlk" || name == "SigIgn" || name == "SigCgt") {
+            masked |= std::strtoull(value, nullptr, 16);
+        } else if (name == "TracerPid") {
+            traced = std::strtol(value, nullptr, 10) != 0;
+        }
+    }
+    if ((pending & signalBit(SIGKILL)) != 0) {
+        return true;
+    }
+    return !traced && (pending & ~masked & ~kSparingSignals) != 0;
+}
+
 } // namespace
 
 ProcessState processState(pid_t pid) {
@@ -130,7 +172,8 @@ ProcessState processState(pid_t pid) {
     if (state == "Z" || state == "X" || state == "x") {
         return ProcessState::Gone;
     }
-    return (flags & kExitingFlag) != 0 ? ProcessState::Ending : ProcessState::Running;
+    return (flags & kExitingFlag) != 0 || fatalSignalPending(pid) ? ProcessState::Ending
+                                                                  : ProcessState::Running;
 }
 
 std::string formatPublished(const PublishedProcess& p) {
