@@ -117,15 +117,20 @@ constexpr std::uint64_t kSparingSignals =
     signalBit(SIGCHLD) | signalBit(SIGCONT) | signalBit(SIGSTOP) | signalBit(SIGTSTP) |
     signalBit(SIGTTIN) | signalBit(SIGTTOU) | signalBit(SIGURG) | signalBit(SIGWINCH);
 
+// The signals a user or a service manager sends to end a program.
+constexpr std::uint64_t kEndRequests = signalBit(SIGTERM) | signalBit(SIGINT) | signalBit(SIGHUP);
+
 // Whether the process holds a signal that ends it the next time the kernel runs it. A killed
 // process begins to end only once it runs again, which on a busy machine, in a long disk write
 // or while it is stopped can be seconds after the sender went on: until then only the pending
 // signal tells. SIGKILL ends it whatever it does (a signal that ends it by default becomes
-// SIGKILL at once); another pending signal does when the process neither blocks, ignores nor
-// handles it, and no debugger decides about it first.
+// SIGKILL at once); another pending signal does when the process neither ignores nor handles
+// it, and no debugger decides about it first. A blocked request to end counts too: a thread
+// blocks every signal for a moment while it starts a thread or a program, and the suite's
+// programs that block those signals take them to stop.
 bool fatalSignalPending(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::uint64_t pending = 0, masked = 0;
+    std::uint64_t pending = 0, blocked = 0, spared = kSparingSignals;
     bool traced = false;
     for (std::string line; std::getline(status, line);) {
         const auto colon = line.find(':');
@@ -136,8 +141,10 @@ bool fatalSignalPending(pid_t pid) {
         const char* value = line.c_str() + colon + 1;
         if (name == "SigPnd" || name == "ShdPnd") {
             pending |= std::strtoull(value, nullptr, 16);
-        } else if (name == "SigBlk" || name == "SigIgn" || name == "SigCgt") {
-            masked |= std::strtoull(value, nullptr, 16);
+        } else if (name == "SigBlk") {
+            blocked = std::strtoull(value, nullptr, 16);
+        } else if (name == "SigIgn" || name == "SigCgt") {
+            spared |= std::strtoull(value, nullptr, 16);
         } else if (name == "TracerPid") {
             traced = std::strtol(value, nullptr, 10) != 0;
         }
@@ -145,7 +152,7 @@ bool fatalSignalPending(pid_t pid) {
     if ((pending & signalBit(SIGKILL)) != 0) {
         return true;
     }
-    return !traced && (pending & ~masked & ~kSparingSignals) != 0;
+    return !traced && (pending & ~spared & (~blocked | kEndRequests)) != 0;
 }
 
 } // namespace

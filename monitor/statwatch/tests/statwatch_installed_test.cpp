@@ -10,6 +10,7 @@
 #include "platform/testing/recording_window.h"
 
 #include "platform/testing/test_support.h"
+#include "platform/window/message.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -129,6 +130,9 @@ TEST_F(InstalledStatwatch, AMonitorStartedRightAfterTheFirstWasEndedBySigtermWat
     for (const auto& ending : endings) {
         SCOPED_TRACE(ending.how);
         if (ending.heldStopped) {
+            // Not while it starts: a monitor stopped in its start sequence holds off every other
+            // start until it ends, as it should.
+            ASSERT_EQ(orvia::window::waitForInputIdle(monitor.pid(), 60000), 0u);
             monitor.kill(SIGSTOP);
             ASSERT_TRUE(orvia::testing::waitUntil([&] { return stopped(monitor.pid()); }, 60s));
         }

@@ -502,7 +502,9 @@ TEST_F(ProcessTest, WindowsOfAProcessSignalledToEndAreNotFoundBeforeItRunsAgain)
         const char* how;
         std::vector<std::string> args;
         bool stillFound;
-    } cases[] = {{"dies of the signal", {}, false}, {"handles the signal", {"term"}, true}};
+    } cases[] = {{"dies of the signal", {}, false},
+                 {"blocks the signal for now", {"blockterm"}, false},
+                 {"handles the signal", {"term"}, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
         Helper helper(c.args);
