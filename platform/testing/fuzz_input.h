@@ -13,17 +13,21 @@
 namespace orvia::testing {
 
 inline const std::filesystem::path& fuzzInputFolder() {
-    static const std::filesystem::path folder = [] {
+    // Never destroyed: a static path would be destroyed before the exit handler that removes
+    // the folder runs (the handler is registered while the path is still being made), and the
+    // folder would stay behind.
+    static const std::filesystem::path* const folder = [] {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/fuzz-XXXXXX";
-        std::filesystem::path made = ::mkdtemp(pattern.data()) ? pattern : std::string();
+        auto* made = new std::filesystem::path(::mkdtemp(pattern.data()) ? pattern : std::string());
         std::atexit([] {
             std::error_code ignored;
-            std::filesystem::remove_all(fuzzInputFolder(), ignored);
+            if (!fuzzInputFolder().empty())
+                std::filesystem::remove_all(fuzzInputFolder(), ignored);
         });
         return made;
     }();
-    return folder;
+    return *folder;
 }
 
 // Writes the input to the file `name` of the process's folder and returns its path.

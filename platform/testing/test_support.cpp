@@ -13,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -28,6 +29,37 @@ fs::path binDirectory() {
     return fs::path(self).parent_path();
 }
 
+namespace {
+
+// Folders made in /tmp by a process that has no test area (a benchmark's own main), removed
+// when that process exits. Never destroyed, so the exit handler still finds them; a forked
+// child that exits leaves its parent's folders alone.
+struct LooseFolders {
+    std::mutex lock;
+    std::vector<fs::path> made;
+    pid_t owner = getpid();
+};
+
+LooseFolders& looseFolders() {
+    static LooseFolders* const folders = [] {
+        auto* made = new LooseFolders;
+        std::atexit([] {
+            LooseFolders& f = looseFolders();
+            if (getpid() != f.owner)
+                return;
+            std::lock_guard<std::mutex> hold(f.lock);
+            for (const fs::path& dir : f.made) {
+                std::error_code ignored;
+                fs::remove_all(dir, ignored);
+            }
+        });
+        return made;
+    }();
+    return *folders;
+}
+
+} // namespace
+
 fs::path makeTempDirectory(const std::string& hint) {
     static std::atomic<int> counter{0};
     const char* base = std::getenv("ORVIA_TEST_TMP");
@@ -35,6 +67,11 @@ fs::path makeTempDirectory(const std::string& hint) {
                    (hint + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
     fs::remove_all(dir);
     fs::create_directories(dir);
+    if (base == nullptr) {
+        LooseFolders& loose = looseFolders();
+        std::lock_guard<std::mutex> hold(loose.lock);
+        loose.made.push_back(dir);
+    }
     return dir;
 }
 

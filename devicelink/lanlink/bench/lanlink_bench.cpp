@@ -1,13 +1,16 @@
 // One device command with its answer, timed two ways against the same devsim on loopback:
 // through lanlink, the network request channel and the LAN manager (lpdadmin), and through a
 // plain UDP socket of this process. The ratio is what the channel costs; BM_LanlinkInTurns
-// times the two in turns.
+// times the two in turns. BM_RelayToDeviceInTurns times the plain command through a relay
+// process against it straight: the ratio of four plain crossings, the floor of lanlink's.
 //
 //     lanlink_bench [benchmark options]     (finds devsim, lpdadmin and lanlink in ../bin)
 // With ORVIA_BENCH_LOAD=busy every core is kept busy while both are timed.
 #include "devicelink/lanlink/lanlink.h"
 #include "devicelink/testing/cpu_load.h"
 #include "devicelink/testing/in_turns.h"
+#include "devicelink/testing/logging_devsim.h"
+#include "devicelink/testing/plain_sockets.h"
 #include "platform/base/errors.h"
 #include "platform/base/module.h"
 #include "platform/base/registry.h"
@@ -17,7 +20,6 @@
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +28,8 @@
 #include <fstream>
 #include <memory>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -36,13 +38,11 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 struct Peers {
-    std::unique_ptr<orvia::testing::ChildProcess> devsim;
+    std::unique_ptr<orvia::devlink::testing::LoggingDevsim> devsim;
     std::unique_ptr<orvia::testing::ChildProcess> lpdadmin;
     std::uint16_t port{0};
     HMODULE lanlink{nullptr};
     decltype(&::UdpCommandSendResponse) sendResponse{nullptr};
-    std::thread drain;
-    std::atomic<bool> stopDrain{false};
 };
 
 Peers& peers() {
@@ -53,20 +53,14 @@ Peers& peers() {
 bool startPeers() {
     Peers& p = peers();
     const fs::path root = orvia::testing::useFreshSysroot();
-    // devsim keeps running while its input is open; its output (a line per command) is
-    // drained by a thread so that it never waits for the pipe.
-    p.devsim = std::make_unique<orvia::testing::ChildProcess>(
-        "devsim", std::vector<std::string>{"--udp", "0"});
-    auto udp = p.devsim->waitFor("udp ", 10s);
-    if (!udp || !p.devsim->waitFor("ready", 30s)) {
+    // devsim keeps running while its input is open.
+    p.devsim = std::make_unique<orvia::devlink::testing::LoggingDevsim>(
+        std::vector<std::string>{"--udp", "0"}, root / "devsim.log");
+    auto udp = p.devsim->waitForLine("udp ", 10s);
+    if (!udp || !p.devsim->waitForLine("ready", 30s)) {
         return false;
     }
     p.port = static_cast<std::uint16_t>(std::stoi(udp->substr(4)));
-    p.drain = std::thread([&p] {
-        while (!p.stopDrain) {
-            p.devsim->readLine(100ms);
-        }
-    });
     HKEY key = nullptr;
     RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Arventa\\Orvalis", 0, nullptr, 0, KEY_ALL_ACCESS,
                    nullptr, &key, nullptr);
@@ -110,19 +104,35 @@ bool lanlinkRoundTrip() {
     return ok;
 }
 
-// The same command from a UDP socket of this process straight to devsim.
+// A UDP socket connected to devsim's command port.
+int deviceSocket() {
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in device{};
+    device.sin_family = AF_INET;
+    device.sin_port = htons(peers().port);
+    device.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&device), sizeof device);
+    return fd;
+}
+
+// The same command from a UDP socket of this process to devsim, straight or through a relay
+// process (devicelink/testing/plain_sockets.h): four crossings with nothing else on the way,
+// the floor of lanlink's.
 class PlainUdp {
 public:
-    PlainUdp() : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in device{};
-        device.sin_family = AF_INET;
-        device.sin_port = htons(peers().port);
-        device.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::connect(m_fd, reinterpret_cast<sockaddr*>(&device), sizeof device);
-        timeval limit{3, 0};
-        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    explicit PlainUdp(bool relayed = false) {
+        if (relayed) {
+            m_trip.emplace(deviceSocket());
+            return;
+        }
+        m_fd = deviceSocket();
+        orvia::devlink::testing::limitAnswerWait(m_fd);
     }
-    ~PlainUdp() { ::close(m_fd); }
+    ~PlainUdp() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
     PlainUdp(const PlainUdp&) = delete;
     PlainUdp& operator=(const PlainUdp&) = delete;
 
@@ -130,14 +140,16 @@ public:
         ++m_sequence;
         std::memcpy(m_packet + 12, &m_sequence, 2);
         BYTE answer[1536];
-        bool ok = ::send(m_fd, m_packet, sizeof m_packet, 0) == sizeof m_packet &&
-                  ::recv(m_fd, answer, sizeof answer, 0) >= 20;
+        bool ok = m_trip ? m_trip->roundTrip(m_packet, sizeof m_packet, answer, sizeof answer) >= 20
+                         : ::send(m_fd, m_packet, sizeof m_packet, 0) == sizeof m_packet &&
+                               ::recv(m_fd, answer, sizeof answer, 0) >= 20;
         benchmark::DoNotOptimize(answer);
         return ok;
     }
 
 private:
-    int m_fd;
+    std::optional<orvia::devlink::testing::PlainRoundTrip> m_trip;
+    int m_fd{-1};
     WORD m_sequence{1};
     BYTE m_packet[20] = {'M', 'F', 'P', 'P', '0',          '2',      '0', '0', 'M', 'L',
                          '0', '1', 0,   0,   kApplication, kCommand, 0,   0,   0,   0};
@@ -169,9 +181,18 @@ void BM_LanlinkInTurns(benchmark::State& state) {
                                          [&] { return plain.roundTrip(); });
 }
 
+// The floor: the command through a relay process against the command straight, in turns.
+void BM_RelayToDeviceInTurns(benchmark::State& state) {
+    PlainUdp relayed(true);
+    PlainUdp plain;
+    orvia::devlink::testing::timeInTurns(
+        state, [&] { return relayed.roundTrip(); }, [&] { return plain.roundTrip(); });
+}
+
 BENCHMARK(BM_LanlinkRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PlainUdpRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_LanlinkInTurns)->Iterations(20000)->UseRealTime();
+BENCHMARK(BM_RelayToDeviceInTurns)->Iterations(20000)->UseRealTime();
 
 } // namespace
 
@@ -200,10 +221,6 @@ int main(int argc, char** argv) {
     // lpdadmin leaves its push server running, as at a log-off.
     orvia::testing::runProgram(
         {(orvia::testing::binDirectory() / "pushserve").string(), "-remove"});
-    peers().stopDrain = true;
-    if (peers().drain.joinable()) {
-        peers().drain.join();
-    }
     peers().devsim.reset();
     return started ? 0 : 1;
 }

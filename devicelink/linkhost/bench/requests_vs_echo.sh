@@ -5,7 +5,9 @@
 # devsim from a plain UDP socket; once on the machine as it is and once with every core kept
 # busy. Each request and its echo are timed in turns, one of each per iteration, so that both
 # meet the same load however it changes during the run. Prints each request's median time and
-# its echo's, and the ratio in echoes: minimum / median over the repetitions.
+# its echo's, and the ratio in echoes: minimum / median over the repetitions. Below each request
+# its floor: the same echo through a relay process, which crosses processes four times as the
+# request does and does nothing else (for lanlink alone, the command to devsim through a relay).
 # Usage: requests_vs_echo.sh BUILD_DIR [REPETITIONS]   (a Release build with benchmarks)
 set -eu
 build=${1:?build folder}
@@ -32,12 +34,16 @@ def turns(name):
     runs = {}
     for b in json.load(open(f"{work}/{name}.json"))["benchmarks"]:
         if b.get("run_type") == "iteration" and "echoes" in b:
-            runs.setdefault(b["run_name"].split("/")[0], []).append(b)
+            name = "/".join(p for p in b["run_name"].split("/") if not p.startswith(("iter", "real")))
+            runs.setdefault(name, []).append(b)
     return runs
 
 labels = [("USB: unitlink, linkhost, devsim", "usb", "BM_DevmanUsbInTurns"),
+          ("  floor: Unix socket relay", "usb", "BM_RelayInTurns/udp:0"),
           ("LAN: handlers, lanlink, lpdadmin", "usb", "BM_LanCommandInTurns"),
-          ("LAN: lanlink, lpdadmin", "lan", "BM_LanlinkInTurns")]
+          ("  floor: UDP relay", "usb", "BM_RelayInTurns/udp:1"),
+          ("LAN: lanlink, lpdadmin", "lan", "BM_LanlinkInTurns"),
+          ("  floor: UDP relay to devsim", "lan", "BM_RelayToDeviceInTurns")]
 print(f"{'load':5} {'request':34} {'ours us':>9} {'echo us':>9} {'echoes min / median':>20}")
 for load in ("idle", "busy"):
     runs = {"usb": turns(f"usb-{load}"), "lan": turns(f"lan-{load}")}

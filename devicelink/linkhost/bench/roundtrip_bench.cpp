@@ -5,7 +5,9 @@
 //               channel, lpdadmin, UDP to devsim and back);
 //   UnixSocket  a 23-byte message to an echo process over a Unix stream socket and back;
 //   UdpSocket   the same over UDP on loopback;
-//   ...InTurns  a request and its echo in turns, their medians and ratio as counters.
+//   ...InTurns  a request and its echo in turns, their medians and ratio as counters;
+//   RelayInTurns the message through a relay process to the echo against the echo: what four
+//               crossings of plain sockets cost, the floor of a request's ratio.
 // Runs in a sysroot of its own, from the build's bin folder beside the programs. With
 // ORVIA_BENCH_LOAD=busy every core is kept busy while all of them are timed.
 #include "devicelink/include/devman_records.h"
@@ -14,6 +16,8 @@
 #include "devicelink/testing/cpu_load.h"
 #include "devicelink/testing/in_turns.h"
 #include "devicelink/testing/lan_device.h"
+#include "devicelink/testing/logging_devsim.h"
+#include "devicelink/testing/plain_sockets.h"
 #include "devicelink/testing/suite_printers.h"
 #include "platform/base/module.h"
 #include "platform/base/registry.h"
@@ -25,15 +29,10 @@
 #include "platform/window/message.h"
 #include "platform/window/window.h"
 
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -45,10 +44,12 @@ constexpr size_t kMessage = 23; // a 20-byte header and 3 payload bytes, as the 
 
 // Started once: a device killed between runs would leave linkhost a stale device object.
 struct UsbSide {
-    UsbSide() : devsim("devsim", {"--usb", "benchsim", "--serial", "SER123456789"}) {
-        devsim.waitFor("ready", 10s);
-        devsim.writeLine("devinfo 36 41 0a0b0c");
-        devsim.waitFor("ok", 5s);
+    UsbSide()
+        : devsim({"--usb", "benchsim", "--serial", "SER123456789"},
+                 fs::path(std::getenv("ORVIA_SYSROOT")) / "devsim.log") {
+        if (!devsim.waitForLine("ready", 10s) || !devsim.control("devinfo 36 41 0a0b0c", 5s)) {
+            return;
+        }
         HMODULE unitlink = LoadLibrary((orvia::testing::binDirectory() / "unitlink.dll").c_str());
         if (!unitlink) {
             return;
@@ -66,7 +67,7 @@ struct UsbSide {
     using DevInfo = LONG (*)(HANDLE, BYTE*, DWORD, BYTE, BYTE);
     using Open = HANDLE (*)(const char*);
     using Close = LONG (*)(HANDLE);
-    orvia::testing::ChildProcess devsim;
+    orvia::devlink::testing::LoggingDevsim devsim;
     DevInfo devInfo{nullptr};
     Open open{nullptr};
     Close close{nullptr};
@@ -178,112 +179,25 @@ void BM_LanCommand(benchmark::State& state) {
 // log pipe holds while nobody reads it (~2,300 lines), which once stopped the device.
 BENCHMARK(BM_LanCommand)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
-// An echo process on the other end of the socket: the peer of the plain round trips.
-pid_t startEcho(int fd, bool datagram, int parentEnd = -1) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (parentEnd >= 0) {
-            close(parentEnd); // so the parent's close ends the echo
-        }
-        char buffer[64];
-        sockaddr_in from{};
-        for (;;) {
-            socklen_t size = sizeof from;
-            ssize_t n = datagram ? recvfrom(fd, buffer, sizeof buffer, 0,
-                                            reinterpret_cast<sockaddr*>(&from), &size)
-                                 : read(fd, buffer, sizeof buffer);
-            if (n <= 0) {
-                _exit(0);
-            }
-            if (datagram) {
-                sendto(fd, buffer, size_t(n), 0, reinterpret_cast<sockaddr*>(&from), size);
-            } else if (write(fd, buffer, size_t(n)) != n) {
-                _exit(0);
-            }
-        }
-    }
-    return pid;
-}
-
-// A 23-byte message to an echo process over a Unix stream socket and back.
-class UnixEcho {
+// A 23-byte message to an echo process over a plain socket and back, straight or through a
+// relay process (devicelink/testing/plain_sockets.h).
+class PlainTrip {
 public:
-    UnixEcho() {
-        int fds[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
-            return;
-        }
-        m_fd = fds[0];
-        m_echo = startEcho(fds[1], false, fds[0]);
-        close(fds[1]);
-    }
-    ~UnixEcho() {
-        if (m_fd >= 0) {
-            close(m_fd);
-            waitpid(m_echo, nullptr, 0);
-        }
-    }
-    UnixEcho(const UnixEcho&) = delete;
-    UnixEcho& operator=(const UnixEcho&) = delete;
-
+    PlainTrip(orvia::devlink::testing::SocketKind kind, bool relayed) : m_trip(kind, relayed) {}
     bool roundTrip() {
-        if (write(m_fd, m_message, kMessage) != ssize_t(kMessage)) {
-            return false;
-        }
-        size_t got = 0;
-        while (got < kMessage) {
-            ssize_t n = read(m_fd, m_message + got, kMessage - got);
-            if (n <= 0) {
-                return false;
-            }
-            got += size_t(n);
-        }
-        return true;
+        return m_trip.roundTrip(m_message, kMessage, m_message, sizeof m_message) ==
+               ssize_t(kMessage);
     }
 
 private:
-    int m_fd{-1};
-    pid_t m_echo{-1};
+    orvia::devlink::testing::PlainRoundTrip m_trip;
     char m_message[kMessage] = {};
 };
 
-// The same over UDP on loopback.
-class UdpEcho {
-public:
-    UdpEcho() {
-        int server = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t size = sizeof address;
-        getsockname(server, reinterpret_cast<sockaddr*>(&address), &size);
-        m_echo = startEcho(server, true);
-        close(server);
-        m_fd = socket(AF_INET, SOCK_DGRAM, 0);
-        connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
-    ~UdpEcho() {
-        close(m_fd);
-        kill(m_echo, SIGTERM);
-        waitpid(m_echo, nullptr, 0);
-    }
-    UdpEcho(const UdpEcho&) = delete;
-    UdpEcho& operator=(const UdpEcho&) = delete;
-
-    bool roundTrip() {
-        return send(m_fd, m_message, kMessage, 0) == ssize_t(kMessage) &&
-               recv(m_fd, m_message, sizeof m_message, 0) > 0;
-    }
-
-private:
-    int m_fd{-1};
-    pid_t m_echo{-1};
-    char m_message[kMessage] = {};
-};
+using orvia::devlink::testing::SocketKind;
 
 void BM_UnixSocket(benchmark::State& state) {
-    UnixEcho echo;
+    PlainTrip echo(SocketKind::UnixStream, false);
     for (auto _ : state) {
         if (!echo.roundTrip()) {
             break;
@@ -293,7 +207,7 @@ void BM_UnixSocket(benchmark::State& state) {
 BENCHMARK(BM_UnixSocket)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 
 void BM_UdpSocket(benchmark::State& state) {
-    UdpEcho echo;
+    PlainTrip echo(SocketKind::Udp, false);
     for (auto _ : state) {
         if (!echo.roundTrip()) {
             break;
@@ -310,7 +224,7 @@ void BM_DevmanUsbInTurns(benchmark::State& state) {
         state.SkipWithError("unitlink did not load");
         return;
     }
-    UnixEcho echo;
+    PlainTrip echo(SocketKind::UnixStream, false);
     BYTE buffer[3] = {};
     orvia::devlink::testing::timeInTurns(
         state, [&] { return side.devInfo(side.handle, buffer, 3, 0x36, 0x41) == 0; },
@@ -324,7 +238,7 @@ void BM_LanCommandInTurns(benchmark::State& state) {
         state.SkipWithError("devsim or lpdadmin did not start");
         return;
     }
-    UdpEcho echo;
+    PlainTrip echo(SocketKind::Udp, false);
     BYTE buffer[3] = {};
     DEVMANREQUEST request{0, DEVMAN_CMD_GETDEVINFO, 0x4136, buffer, 3};
     orvia::devlink::testing::timeInTurns(
@@ -336,6 +250,18 @@ void BM_LanCommandInTurns(benchmark::State& state) {
 }
 // A fixed count, as BM_LanCommand's.
 BENCHMARK(BM_LanCommandInTurns)->Iterations(3000)->UseRealTime();
+
+// The floor of a request's four crossings: the same message through a relay process to the
+// echo, against the echo straight, in turns. Over a Unix stream socket as a USB request to
+// linkhost, over UDP as the LAN's datagrams.
+void BM_RelayInTurns(benchmark::State& state) {
+    const auto kind = state.range(0) == 0 ? SocketKind::UnixStream : SocketKind::Udp;
+    PlainTrip relayed(kind, true);
+    PlainTrip echo(kind, false);
+    orvia::devlink::testing::timeInTurns(
+        state, [&] { return relayed.roundTrip(); }, [&] { return echo.roundTrip(); });
+}
+BENCHMARK(BM_RelayInTurns)->ArgName("udp")->Arg(0)->Arg(1)->Iterations(5000)->UseRealTime();
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "driver/emfplay/tests/job_writer.h"
 
 #include "platform/mfc/msgbox.h"
+#include "platform/testing/fuzz_input.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -50,11 +51,11 @@ std::vector<BYTE> withJobFolder(const std::uint8_t* data, std::size_t size,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string work = [] {
         orvia::mfc::setMessageBoxHook([](const orvia::mfc::MessageBoxRequest&) { return IDOK; });
-        char tmpl[] = "/tmp/emfplay-fuzz-XXXXXX";
-        if (!mkdtemp(tmpl)) {
+        const std::filesystem::path& folder = orvia::testing::fuzzInputFolder();
+        if (folder.empty()) {
             std::abort();
         }
-        return std::string(tmpl) + "/";
+        return folder.string() + "/";
     }();
     emfplaytest::writeFile(orvia::emfplay::jobFilePath(work, 50001),
                            withJobFolder(data, size, orvia::emfplay::jobFolderPath(work, 50001)));

@@ -409,7 +409,13 @@ TEST(PrintImage, PlacesThePageOnAFilePrintersPage) {
         DeleteDC(printer);
         const fs::path png = dir / (std::string(c.name) + "-1.png");
         const fs::path pbm = dir / (std::string(c.name) + ".pbm");
-        ASSERT_EQ(run({"convert", png.string(), "-threshold", "50%", pbm.string()}), 0);
+        // netpbm rather than ImageMagick: a whole printer page through convert takes seconds
+        // each, which a loaded machine turns into minutes.
+        const fs::path ppm = dir / (std::string(c.name) + ".ppm");
+        const fs::path pgm = dir / (std::string(c.name) + ".pgm");
+        ASSERT_EQ(run({"pngtopnm", png.string()}, ppm), 0);
+        ASSERT_EQ(run({"ppmtopgm", ppm.string()}, pgm), 0);
+        ASSERT_EQ(run({"pgmtopbm", "-threshold", pgm.string()}, pbm), 0);
         const RECT got = blackBounds(readPbm(pbm));
         EXPECT_EQ(got.left, 0);
         EXPECT_EQ(got.top, 0);

@@ -91,62 +91,78 @@ SiteAgents::SiteAgents(const std::string& prefix) {
     if (!m_lan->addNamespace("pc")) {
         return;
     }
-    // The simulator drops root for "nobody", who must reach the data and write the cache, so
-    // its folder is its own (the test's temporary folder is the owner's only).
+    // The simulators drop root for "nobody", who must reach the data and write the cache, so
+    // their folder is their own (the test's temporary folder is the owner's only).
     char folder[] = "/tmp/orvia-snmpsim-XXXXXX";
     if (mkdtemp(folder) == nullptr) {
         return;
     }
     m_state = folder;
-    const fs::path data = m_state / "data" / kCommunity;
-    const fs::path cache = m_state / "cache";
-    fs::create_directories(data);
-    fs::create_directories(cache);
-    for (const fs::path& p : {m_state, m_state / "data", data, cache}) {
-        fs::permissions(p, fs::perms::all);
-    }
-    // Endpoint i (0-based, in argument order) is transport 1.3.6.1.6.1.1.i and reads the data
-    // file of that name. A record past the Printer MIB ends every walk of it as on a real agent.
-    std::vector<std::string> argv = {"ip",
-                                     "netns",
-                                     "exec",
-                                     m_lan->ns("pc"),
-                                     "snmpsimd",
-                                     "--v2c-arch",
-                                     "--data-dir=" + (m_state / "data").string(),
-                                     "--cache-dir=" + cache.string(),
-                                     "--process-user=nobody",
-                                     "--process-group=nogroup"};
-    const int endpoints = int(agentKinds().size()) * kPerAgent;
-    for (int i = 0; i < endpoints; ++i) {
-        const int index = i / kPerAgent;
-        const AgentKind& kind = agentKinds()[std::size_t(index)];
+    fs::permissions(m_state, fs::perms::all);
+    // One simulator per kind, as a site's devices answer each on their own: the search asks
+    // every address at once and waits 3 s for each, and a single process answering all 250
+    // one after another took longer than that on a loaded machine. A data file named after
+    // the community answers on every endpoint of its process. A record past the Printer MIB
+    // ends every walk of it as on a real agent.
+    const std::vector<AgentKind>& kinds = agentKinds();
+    for (std::size_t index = 0; index < kinds.size(); ++index) {
+        const fs::path own = m_state / ("kind" + std::to_string(index));
+        const fs::path data = own / "data";
+        const fs::path cache = own / "cache";
+        fs::create_directories(data);
+        fs::create_directories(cache);
+        for (const fs::path& p : {own, data, cache}) {
+            fs::permissions(p, fs::perms::all);
+        }
         std::ostringstream records;
         records << "1.3.6.1.2.1.1.6.0|4|Floor" << index << "\n"
-                << "1.3.6.1.2.1.25.3.2.1.3.1|4|" << kind.description << "\n"
-                << kind.records << "1.3.6.1.6.3.1.1.6.1.0|2|1\n";
-        std::ofstream(data / ("1.3.6.1.6.1.1." + std::to_string(i) + ".snmprec"))
+                << "1.3.6.1.2.1.25.3.2.1.3.1|4|" << kinds[index].description << "\n"
+                << kinds[index].records << "1.3.6.1.6.3.1.1.6.1.0|2|1\n";
+        std::ofstream(data / (std::string(kCommunity) + ".snmprec"))
             << sortedRecords(records.str());
-        argv.push_back("--agent-udpv4-endpoint=127.0.0." + std::to_string(i + 1) + ":161");
+        std::vector<std::string> argv = {"ip",
+                                         "netns",
+                                         "exec",
+                                         m_lan->ns("pc"),
+                                         "snmpsimd",
+                                         "--v2c-arch",
+                                         "--data-dir=" + data.string(),
+                                         "--cache-dir=" + cache.string(),
+                                         "--process-user=nobody",
+                                         "--process-group=nogroup"};
+        for (int i = 1; i <= kPerAgent; ++i) {
+            argv.push_back("--agent-udpv4-endpoint=127.0.0." +
+                           std::to_string(int(index) * kPerAgent + i) + ":161");
+        }
+        auto simulator = std::make_unique<PeerProcess>();
+        if (!simulator->start(argv, {"HOME=" + own.string(), "PATH=/usr/bin:/bin"},
+                              own / "snmpsim.log")) {
+            return;
+        }
+        m_simulators.push_back(std::move(simulator));
     }
-    m_simulator = std::make_unique<PeerProcess>();
-    m_ready = m_simulator->start(argv, {"HOME=" + m_state.string(), "PATH=/usr/bin:/bin"},
-                                 m_state / "snmpsim.log") &&
-              m_simulator->waitForOutput("127.0.0." + std::to_string(endpoints), 60000);
-    // The last endpoint is listed before the process serves; ask it until it answers.
-    for (int attempt = 0; m_ready && attempt < 60; ++attempt) {
-        auto r =
-            m_lan->runIn("pc", {"snmpget", "-v1", "-c", kCommunity, "-t", "1", "-r", "0", "-Oqv",
-                                "127.0.0." + std::to_string(endpoints), "1.3.6.1.2.1.1.6.0"});
-        if (r.exitCode == 0) {
+    // A simulator lists its last endpoint before it serves; ask it until it answers.
+    for (std::size_t index = 0; index < m_simulators.size(); ++index) {
+        const std::string last = "127.0.0." + std::to_string((int(index) + 1) * kPerAgent);
+        if (!m_simulators[index]->waitForOutput(last, 60000)) {
+            return;
+        }
+        bool answered = false;
+        for (int attempt = 0; !answered && attempt < 60; ++attempt) {
+            answered = m_lan
+                           ->runIn("pc", {"snmpget", "-v1", "-c", kCommunity, "-t", "1", "-r", "0",
+                                          "-Oqv", last, "1.3.6.1.2.1.1.6.0"})
+                           .exitCode == 0;
+        }
+        if (!answered) {
             return;
         }
     }
-    m_ready = false;
+    m_ready = true;
 }
 
 SiteAgents::~SiteAgents() {
-    m_simulator.reset();
+    m_simulators.clear();
     m_lan.reset();
     if (!m_state.empty()) {
         fs::remove_all(m_state);
@@ -154,7 +170,11 @@ SiteAgents::~SiteAgents() {
 }
 
 std::string SiteAgents::log() const {
-    return m_simulator ? m_simulator->output() : std::string();
+    std::string all;
+    for (const auto& simulator : m_simulators) {
+        all += simulator->output();
+    }
+    return all;
 }
 
 std::vector<std::string> SiteAgents::toolEnvironment() const {

@@ -1,7 +1,7 @@
-// Devices on loopback for sitecfg's search: one snmpsim process in a private network namespace
-// ("pc") answering on 127.0.0.1 to 127.0.0.250 from a data file per address, ten kinds of
-// device of 25 addresses each (description, status items, alerts and location); 251 to 255 stay
-// silent. Needs root for the namespace.
+// Devices on loopback for sitecfg's search: in a private network namespace ("pc"), ten kinds of
+// device of 25 addresses each on 127.0.0.1 to 127.0.0.250 (description, status items, alerts
+// and location), one snmpsim process per kind; 251 to 255 stay silent. Needs root for the
+// namespace.
 #pragma once
 
 #include "status/mibwire/tests/lan.h"
@@ -37,7 +37,7 @@ public:
 
 private:
     std::unique_ptr<orvia::mibwire::testing::Lan> m_lan;
-    std::unique_ptr<orvia::mibwire::testing::PeerProcess> m_simulator;
+    std::vector<std::unique_ptr<orvia::mibwire::testing::PeerProcess>> m_simulators;
     std::filesystem::path m_state;
     bool m_ready = false;
 };

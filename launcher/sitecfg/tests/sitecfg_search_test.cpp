@@ -88,10 +88,6 @@ protected:
 };
 
 TEST_F(SitecfgSearch, ListsEveryAnsweringPrinterOnceWithItsStatus) {
-    // One simulator answers all 250 addresses, one request after another, where a network's
-    // devices answer at once: on a loaded machine the last answers of the range come seconds
-    // late. The time-out lets them all come (the silent addresses wait it out once).
-    m_settings.timeOut = 10;
     // A single address inside the range and a range over the same agents ask nothing twice.
     setEntries({{{127, 0, 0, 1}, {127, 0, 0, 255}, kEntryRange},
                 {{127, 0, 0, 5}, {127, 0, 0, 5}, kEntrySingle},
