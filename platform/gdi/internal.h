@@ -385,6 +385,13 @@ struct MonoText {
 };
 bool drawTextOnMonoPage(Surface& s, const QRegion& vis, QRect area, const MonoText& text);
 
+// Glyphs up to this size in pixels are drawn from glyph images (the painter's cache, the 1-bit
+// masks); larger ones are filled from their outlines, since a glyph image of a character as
+// tall as a metafile may ask for would take gigabytes.
+constexpr int kLargestCachedGlyph = 1024;
+// Whether the font's glyphs are larger than that (its pixel size widened by its stretch).
+bool drawnFromOutlines(const QFont& f);
+
 // Fonts
 // Qt's fonts need a QGuiApplication; a program without one gets one (offscreen without a display).
 void ensureGuiApplication();
