@@ -261,91 +261,6 @@ bool widenedPolygon16(const ENHMETARECORD* r, const FilterState& s, std::vector<
     return true;
 }
 
-// The bitmap's header, colour table and rows all lie in the record, uncompressed, and the source
-// rectangle lies in the bitmap: only then is it drawn by hand.
-bool wholeBitmap(const BYTE* bmi, DWORD cbBmi, DWORD cbBits, LONG sx, LONG sy, LONG scx, LONG scy) {
-    DWORD size = 0, compression = 0, used = 0;
-    LONG width = 0, height = 0;
-    WORD planes = 0, bits = 0;
-    std::memcpy(&size, bmi, 4);
-    std::memcpy(&width, bmi + 4, 4);
-    std::memcpy(&height, bmi + 8, 4);
-    std::memcpy(&planes, bmi + 12, 2);
-    std::memcpy(&bits, bmi + 14, 2);
-    std::memcpy(&compression, bmi + 16, 4);
-    std::memcpy(&used, bmi + 32, 4);
-    if (size < 40 || size > cbBmi || planes != 1 || compression != 0 || width <= 0 || height == 0 ||
-        height == LONG(0x80000000) ||
-        (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)) {
-        return false;
-    }
-    const std::uint64_t table = bits <= 8 ? 4ull * (used ? used : (1u << bits)) : 0;
-    const std::uint64_t row = (std::uint64_t(width) * bits + 31) / 32 * 4;
-    const std::uint64_t rows = std::uint64_t(std::labs(height));
-    if (size + table > cbBmi || (bits <= 8 && used > (1u << bits)) || row * rows > cbBits) {
-        return false;
-    }
-    return sx >= 0 && sy >= 0 && scx > 0 && scy > 0 && std::int64_t(sx) + scx <= width &&
-           std::int64_t(sy) + scy <= std::int64_t(rows);
-}
-
-// A blit record's source bitmap drawn into a memory bitmap of the destination's size, then
-// copied to the page in strips with the record's own raster operation.
-bool throughMemoryBitmap(HDC hdc, const ENHMETARECORD* r) {
-    LONG x, y, cx, cy, sx, sy, scx, scy;
-    DWORD offBmi, cbBmi, offBits, cbBits, usage, rop;
-    if (r->iType == 81) {
-        if (r->nSize < 80) {
-            return false;
-        }
-        x = get<LONG>(r, 24), y = get<LONG>(r, 28);
-        sx = get<LONG>(r, 32), sy = get<LONG>(r, 36), scx = get<LONG>(r, 40),
-        scy = get<LONG>(r, 44);
-        offBmi = get<DWORD>(r, 48), cbBmi = get<DWORD>(r, 52), offBits = get<DWORD>(r, 56);
-        cbBits = get<DWORD>(r, 60), usage = get<DWORD>(r, 64), rop = get<DWORD>(r, 68);
-        cx = get<LONG>(r, 72), cy = get<LONG>(r, 76);
-    } else {
-        if (r->nSize < (r->iType == 77 ? 108u : 100u)) {
-            return false;
-        }
-        x = get<LONG>(r, 24), y = get<LONG>(r, 28), cx = get<LONG>(r, 32), cy = get<LONG>(r, 36);
-        rop = get<DWORD>(r, 40), sx = get<LONG>(r, 44), sy = get<LONG>(r, 48);
-        usage = get<DWORD>(r, 80), offBmi = get<DWORD>(r, 84), cbBmi = get<DWORD>(r, 88);
-        offBits = get<DWORD>(r, 92), cbBits = get<DWORD>(r, 96);
-        scx = r->iType == 77 ? get<LONG>(r, 100) : cx;
-        scy = r->iType == 77 ? get<LONG>(r, 104) : cy;
-    }
-    if (cbBmi < 40 || std::uint64_t(offBmi) + cbBmi > r->nSize ||
-        std::uint64_t(offBits) + cbBits > r->nSize ||
-        !wholeBitmap(reinterpret_cast<const BYTE*>(r) + offBmi, cbBmi, cbBits, sx, sy, scx, scy)) {
-        return false;
-    }
-    const int w = std::abs(cx), h = std::abs(cy);
-    if (w == 0 || h == 0) {
-        return true;
-    }
-    HDC mem = CreateCompatibleDC(hdc);
-    HBITMAP bmp = mem ? CreateCompatibleBitmap(hdc, w, h) : nullptr;
-    if (!bmp) {
-        if (mem) {
-            DeleteDC(mem);
-        }
-        return false;
-    }
-    HGDIOBJ old = SelectObject(mem, bmp);
-    SetStretchBltMode(mem, HALFTONE);
-    SetBrushOrgEx(mem, x, y, nullptr);
-    const auto* base = reinterpret_cast<const BYTE*>(r);
-    const auto* info = reinterpret_cast<const BITMAPINFO*>(base + offBmi);
-    StretchDIBits(mem, cx < 0 ? w - 1 : 0, cy < 0 ? h - 1 : 0, cx, cy, sx, sy, scx, scy,
-                  base + offBits, info, usage, SRCCOPY);
-    blitInStrips(hdc, x, y, cx, cy, mem, rop);
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-    DeleteDC(mem);
-    return true;
-}
-
 } // namespace
 
 SHORT lineBaseFor(SHORT scale, int dcDpi, int layoutResolution) {
@@ -597,21 +512,24 @@ int needsMemoryBitmap(const ENHMETARECORD* r) {
 
 std::vector<StripBlt> planStrips(int x, int y, int cx, int cy, DWORD rop) {
     std::vector<StripBlt> out;
-    if (cy < 0) {
-        y += cy;
-        cy = -cy;
+    // Wide sums: a record may put the destination at the ends of the coordinates.
+    long long top = y, rows = cy;
+    if (rows < 0) {
+        top += rows;
+        rows = -rows;
     }
-    const int w = std::abs(cx);
-    if (w == 0 || cy == 0) {
+    const long long w = std::llabs(cx);
+    if (w == 0 || rows == 0) {
         return out;
     }
     // A bitmap wider than the strip budget still moves on by one row per strip.
-    const int s = std::max(1, 3668000 / w);
-    const int overlap = usesDestination(rop) ? 1 : 5;
-    const int left = cx < 0 ? x + cx : x;
-    for (int start = y; start < y + cy; start += s) {
-        const int remaining = y + cy - start;
-        out.push_back({left, start, w, std::min(remaining, s + overlap), start - y});
+    const long long s = std::max(1LL, 3668000 / w);
+    const long long overlap = usesDestination(rop) ? 1 : 5;
+    const long long left = cx < 0 ? (long long)x + cx : x;
+    for (long long start = top; start < top + rows; start += s) {
+        const long long remaining = top + rows - start;
+        out.push_back({fitLong(left), fitLong(start), fitLong(w),
+                       fitLong(std::min(remaining, s + overlap)), fitLong(start - top)});
     }
     return out;
 }
@@ -713,7 +631,7 @@ int filterRecordNT(HDC hdc, HANDLETABLE* table, const ENHMETARECORD* r, int obje
         break;
     case 76:
     case 77:
-        if (s.setup.memoryBitmaps && needsMemoryBitmap(r) && throughMemoryBitmap(hdc, r)) {
+        if (s.setup.memoryBitmaps && needsMemoryBitmap(r) && drawThroughMemoryBitmap(hdc, r)) {
             return 1;
         }
         if (r->iType == 76 && s.setup.scale <= 99 && widenedPatBlt(r, s, copy)) {
@@ -722,7 +640,7 @@ int filterRecordNT(HDC hdc, HANDLETABLE* table, const ENHMETARECORD* r, int obje
         }
         break;
     case 81:
-        if (s.setup.memoryBitmaps && needsMemoryBitmap(r) && throughMemoryBitmap(hdc, r)) {
+        if (s.setup.memoryBitmaps && needsMemoryBitmap(r) && drawThroughMemoryBitmap(hdc, r)) {
             return 1;
         }
         if (nt4 && s.setup.scale < 100 && widenedPatBlt(r, s, copy, kStretchDibFields)) {

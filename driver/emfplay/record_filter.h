@@ -75,6 +75,11 @@ HFONT replacementFont(HDC hdc, FilterState& s);
 int clipRegionToDevice(const BYTE* region, BYTE* copy, DWORD size, const FilterState& s);
 // 1 when a blit record's source bitmap must go through a memory bitmap.
 int needsMemoryBitmap(const ENHMETARECORD* record);
+// Draws a BITBLT, STRETCHBLT or STRETCHDIBITS record's source bitmap into a memory bitmap with
+// SRCCOPY and HALFTONE and copies it to the page in strips with the record's raster operation.
+// False (the caller plays the record itself) when the record's bitmap is not whole in the record
+// or the destination is larger than any bitmap can be.
+bool drawThroughMemoryBitmap(HDC hdc, const ENHMETARECORD* record);
 
 // The blits of a bitmap copied in strips: rows per strip 3,668,000 / |cx| (at least 1).
 struct StripBlt {

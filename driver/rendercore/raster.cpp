@@ -8,6 +8,7 @@
 #include "driver/codecs/flipper/mirror_image.h"
 #include "platform/base/errors.h"
 #include "platform/base/module.h"
+#include "platform/base/page_memory.h"
 #include "platform/ddi/engine.h"
 
 #include <algorithm>
@@ -497,7 +498,9 @@ extern "C" ORVIA_EXPORT BOOL DrvNextBand(SURFOBJ* so, POINTL* origin) {
         sendMonoImage(*p, page);
     }
     if (whole) {
-        std::memset(so->pvBits, 0xFF, so->cjBits);
+        // The band held the page and has sent it: its memory goes back to the system until the
+        // next page, whose first band starts white (DrvStartBanding).
+        orvia::base::discardPages(so->pvBits, so->cjBits);
     }
     endBandPage(*p);
     if (p->flState & STATE_PAGE_OPEN) {

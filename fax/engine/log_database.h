@@ -128,6 +128,10 @@ public:
     bool LastFailureWasLock() const;
     // How long an operation waits for another program's lock.
     static constexpr int kLockWaitMs = 250;
+    // How long opening the file or a table waits for one: a program that opens the log starts
+    // or reopens on it, and a moment's lock (a reader that ends, a tool's write) must not end it
+    // with an error.
+    static constexpr int kOpenLockWaitMs = orvia::db::kBusyTimeoutMs;
 
 private:
     struct Slot {

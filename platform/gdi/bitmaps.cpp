@@ -9,8 +9,8 @@
 namespace orvia::gdi {
 
 bool makeSurface(Surface& s, int width, int height, int bpp, const std::vector<QRgb>& colors) {
-    if (width <= 0 || height <= 0 || width > 65535 || height > 65535 ||
-        std::uint64_t(width) * std::uint64_t(height) > (std::uint64_t(1) << 28)) {
+    if (width <= 0 || height <= 0 || width > kLargestBitmapSide || height > kLargestBitmapSide ||
+        (long long)width * height > kLargestBitmapPixels) {
         return false;
     }
     s.image = QImage(width, height, QImage::Format_RGB32);
@@ -27,7 +27,7 @@ bool makeSurface(Surface& s, int width, int height, int bpp, const std::vector<Q
 }
 
 bool makeMonoSurface(Surface& s, int width, int height) {
-    if (width <= 0 || height <= 0 || width > 65535 || height > 65535) {
+    if (width <= 0 || height <= 0 || width > kLargestBitmapSide || height > kLargestBitmapSide) {
         return false;
     }
     s.image = QImage(width, height, QImage::Format_Mono);

@@ -209,6 +209,11 @@ RowSource dibRows(const BITMAPINFO* info, const void* bits, UINT usage, DeviceCo
 
 using namespace orvia::gdi;
 
+namespace {
+// The colours of a stretched picture worked out at once, at most (1 MB of them).
+constexpr int kStretchStripPixels = 1 << 18;
+} // namespace
+
 int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSrc, int ySrc, int wSrc,
                   int hSrc, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
     if (auto* r = recorderOf(hdc)) {
@@ -246,11 +251,21 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSrc, int yS
     if (seen.isEmpty()) {
         return sh;
     }
-    PixelBlock block =
-        stretchBlock(rows, sx, sy, sw, sh, r.width(), r.height(), seen.translated(-r.topLeft()),
-                     dc->st.stretchMode, flipX, flipY);
-    if (!combine(*dc, seen, &block, BYTE((rop >> 16) & 0xFF))) {
-        return 0;
+    // Each pixel's result depends only on its own place, so the stretch is worked out in strips
+    // of rows: a picture stretched over much of a page then never holds a page's worth of
+    // colours. A driver that records the transfer as a picture gets it whole.
+    const bool whole = dc->kind == DcKind::Printer && printerRecordsBlits(*dc);
+    const int stripRows =
+        whole ? seen.height() : std::max(1, int(kStretchStripPixels / seen.width()));
+    for (int top = seen.top(); top <= seen.bottom(); top += stripRows) {
+        const QRect strip(seen.left(), top, seen.width(),
+                          std::min(stripRows, seen.bottom() + 1 - top));
+        PixelBlock block =
+            stretchBlock(rows, sx, sy, sw, sh, r.width(), r.height(),
+                         strip.translated(-r.topLeft()), dc->st.stretchMode, flipX, flipY);
+        if (!combine(*dc, strip, &block, BYTE((rop >> 16) & 0xFF))) {
+            return 0;
+        }
     }
     return sh;
 }

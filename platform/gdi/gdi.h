@@ -245,6 +245,9 @@ BOOL EqualRect(const RECT* a, const RECT* b);
 BOOL CopyRect(RECT* dest, const RECT* src);
 
 namespace orvia::gdi {
+// The largest bitmap the layer makes: no side over 65,535 pixels, no more than 2^28 in all.
+inline constexpr int kLargestBitmapSide = 65535;
+inline constexpr long long kLargestBitmapPixels = 1LL << 28;
 // The screen as the layer reports it: bits per pixel 32 (true colour, the default) or 8 (a
 // palette device with RC_PALETTE, for programs that dither for 256-colour displays).
 void setScreenBitsPerPixel(int bits);

@@ -385,6 +385,13 @@ struct MonoText {
 };
 bool drawTextOnMonoPage(Surface& s, const QRegion& vis, QRect area, const MonoText& text);
 
+// Glyphs up to this size in pixels are drawn from glyph images (the painter's cache, the 1-bit
+// masks); larger ones are filled from their outlines, since a glyph image of a character as
+// tall as a metafile may ask for would take gigabytes.
+constexpr int kLargestCachedGlyph = 1024;
+// Whether the font's glyphs are larger than that (its pixel size widened by its stretch).
+bool drawnFromOutlines(const QFont& f);
+
 // Fonts
 // Qt's fonts need a QGuiApplication; a program without one gets one (offscreen without a display).
 void ensureGuiApplication();
@@ -416,6 +423,9 @@ bool printerRouteLine(DeviceContext& dc, QPoint from, QPoint to);
 // (null for a code without a source); a mask's 1 takes `rop3`, its 0 `backRop3`.
 bool printerRouteBlit(DeviceContext& dc, const QRect& dest, const QRegion& vis,
                       const std::uint32_t* src, BYTE rop3, const PixelBlock* mask, BYTE backRop3);
+// Whether the DC's printer driver takes transfers onto a surface without bits (one that records
+// drawing commands): a transfer cut in parts would go out as several pictures there.
+bool printerRecordsBlits(DeviceContext& dc);
 // A source copy of `block` (its own size, in the surface's values) stretched onto `dest`.
 bool printerRouteStretch(DeviceContext& dc, const QRect& dest, const PixelBlock& block);
 // TransparentBlt and GradientFill to a driver that hooks them: the source at its own size as

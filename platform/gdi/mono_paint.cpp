@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace orvia::gdi {
 
@@ -66,20 +68,26 @@ void paintOnMono(Surface& s, const QRegion& vis, QRect area,
         return;
     }
     const int rows = int(std::clamp<qsizetype>(kLayerPixels / area.width(), 1, area.height()));
-    // One layer per thread, grown as needed: a fresh one per call costs more than its drawing.
-    thread_local QImage layer;
-    if (layer.width() < area.width() || layer.height() < rows) {
-        layer = QImage(QSize(area.width(), rows).expandedTo(layer.size()),
-                       QImage::Format_ARGB32_Premultiplied);
-        if (layer.isNull()) {
+    // One layer's memory per thread, grown as needed: a fresh one per call costs more than its
+    // drawing. Each strip lays its own rows over it, so the memory is the largest strip's, not
+    // the widest shape's width times the tallest one's height.
+    thread_local std::unique_ptr<QRgb[]> memory;
+    thread_local std::size_t capacity = 0;
+    const std::size_t need = std::size_t(area.width()) * std::size_t(rows);
+    if (capacity < need) {
+        memory.reset();
+        capacity = 0;
+        memory.reset(new (std::nothrow) QRgb[need]);
+        if (!memory) {
             return;
         }
+        capacity = need;
     }
     for (int top = area.top(); top <= area.bottom(); top += rows) {
         const QRect strip(area.left(), top, area.width(), std::min(rows, area.bottom() + 1 - top));
-        for (int y = 0; y < strip.height(); ++y) {
-            std::memset(layer.scanLine(y), 0, std::size_t(strip.width()) * 4);
-        }
+        std::memset(memory.get(), 0, std::size_t(strip.width()) * std::size_t(strip.height()) * 4);
+        QImage layer(reinterpret_cast<uchar*>(memory.get()), strip.width(), strip.height(),
+                     qsizetype(strip.width()) * 4, QImage::Format_ARGB32_Premultiplied);
         {
             QPainter q(&layer);
             q.setClipRect(QRect(QPoint(0, 0), strip.size()));

@@ -5,6 +5,7 @@
 // the output file is the job's output name, else the DC's output, else a file in the spool
 // folder.
 #include "platform/base/errors.h"
+#include "platform/base/page_memory.h"
 #include "platform/base/paths.h"
 #include "platform/base/sysroot.h"
 #include "platform/base/text.h"
@@ -123,6 +124,13 @@ int documentEvent(PrintJob& job, HDC hdc, int event, ULONG inSize = 0, void* in 
     return job.events ? job.events->send(hdc, event, inSize, in) : 0;
 }
 
+// The page's rows [from, to) back to the system: the driver holds them, every page starts white
+// (clearPage) and nothing reads a page between pages.
+void releasePageRows(const Surface& page, int from, int to) {
+    const uchar* first = page.image.constScanLine(from);
+    base::discardPages(first, std::size_t(page.image.bytesPerLine()) * std::size_t(to - from));
+}
+
 // Rows of the page from `top` into the driver's band, in the band's format: 1 bit (a set bit is
 // white, as the band's palette says) or 24-bit BGR.
 void fillBand(const Surface& page, LONG top, SURFOBJ* band) {
@@ -131,6 +139,10 @@ void fillBand(const Surface& page, LONG top, SURFOBJ* band) {
     std::memset(band->pvBits, 0xFF, band->cjBits);
     if (page.mono() && band->iBitmapFormat == BMF_1BPP) {
         // The page keeps the band's own bits (1 white); the columns past the page stay white.
+        // A band that holds the whole page takes it over: the rows copied go back to the system
+        // as it fills, so the page is never in memory twice.
+        const bool takesPage = top == 0 && band->sizlBitmap.cy >= page.height();
+        constexpr LONG kReleaseRows = 256;
         const LONG whole = width / 8;
         for (LONG r = 0; r < rows; ++r) {
             const uchar* in = page.image.constScanLine(int(top + r));
@@ -139,6 +151,12 @@ void fillBand(const Surface& page, LONG top, SURFOBJ* band) {
             if (width % 8) {
                 out[whole] = BYTE(in[whole] | (0xFF >> (width % 8)));
             }
+            if (takesPage && (r + 1) % kReleaseRows == 0) {
+                releasePageRows(page, int(r + 1 - kReleaseRows), int(r + 1));
+            }
+        }
+        if (takesPage) {
+            releasePageRows(page, 0, page.height());
         }
         return;
     }
@@ -453,6 +471,9 @@ int EndPage(HDC hdc) {
     if (job.driver) {
         const Surface& page = job.page;
         bool ok = job.driver->endPage([&](LONG top, SURFOBJ* band) { fillBand(page, top, band); });
+        // What the driver needed only while the page went out (its coding threads' blocks) is not
+        // kept while the next page is drawn.
+        orvia::base::returnFreeMemory();
         return ok ? 1 : -1;
     }
     if (job.png) {

@@ -358,6 +358,12 @@ QRegion maskRegion(const PixelBlock& mask, QPoint origin, bool on) {
 
 } // namespace
 
+bool printerRecordsBlits(DeviceContext& dc) {
+    DriverHost* host = routingHost(dc, HOOK_BITBLT);
+    SURFOBJ* so = host ? host->surface() : nullptr;
+    return so && !so->pvScan0;
+}
+
 bool printerRouteBlit(DeviceContext& dc, const QRect& dest, const QRegion& vis,
                       const std::uint32_t* src, BYTE rop3, const PixelBlock* mask, BYTE backRop3) {
     DriverHost* host = routingHost(dc, HOOK_BITBLT);

@@ -2,11 +2,12 @@
 // from Qt's metrics of the same font, TextOut, ExtTextOut and DrawText.
 #include "platform/base/errors.h"
 #include "platform/gdi/internal.h"
+#include "platform/window/application.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
-#include <QGuiApplication>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStringList>
 #include <QTextLayout>
 #include <algorithm>
@@ -26,21 +27,15 @@ namespace {
 constexpr int kLargestPixelSize = 16383;
 } // namespace
 
-// Qt's fonts need a QGuiApplication. A program without one (a printing back end, a test) gets
-// one here; without a display it uses the offscreen platform.
+bool drawnFromOutlines(const QFont& f) {
+    return std::int64_t(std::max(f.pixelSize(), 1)) * std::max(f.stretch(), 100) / 100 >
+           kLargestCachedGlyph;
+}
+
+// Qt's fonts need a graphics application: one is made on the first font a program asks for
+// (offscreen without a display).
 void ensureGuiApplication() {
-    if (QCoreApplication::instance()) {
-        return;
-    }
-    static int argc = 1;
-    static char name[] = "orvia";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY") &&
-        !qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static auto* app = new QGuiApplication(argc, argv);
-    (void)app;
+    window::needApplication(window::ApplicationKind::Gui);
 }
 
 LOGFONT stockLogFont(int index) {
@@ -235,14 +230,30 @@ void drawLine(DeviceContext& dc, QPoint ref, UINT options, const QRect* rect, co
         q.setFont(f);
         q.setPen(ink);
         q.setRenderHint(QPainter::TextAntialiasing, !s->indexed());
+        const bool outlines = drawnFromOutlines(f);
+        if (outlines) {
+            // As the painter fills the outlines of large glyphs itself.
+            q.setRenderHint(QPainter::Antialiasing,
+                            !s->indexed() && !(f.styleStrategy() & QFont::NoAntialias));
+        }
+        auto draw = [&](QPointF at, const QString& piece) {
+            if (outlines) {
+                QPainterPath path;
+                path.setFillRule(Qt::WindingFill);
+                path.addText(at, f, piece);
+                q.fillPath(path, ink);
+            } else {
+                q.drawText(at, piece);
+            }
+        };
         if (dx) {
             double cx = x;
             for (int i = 0; i < text.size(); ++i) {
-                q.drawText(QPointF(cx, baseline), QString(text[i]));
+                draw(QPointF(cx, baseline), QString(text[i]));
                 cx += dx[i] * scale;
             }
         } else {
-            q.drawText(QPointF(x, baseline), text);
+            draw(QPointF(x, baseline), text);
         }
     };
     if (s->mono()) {

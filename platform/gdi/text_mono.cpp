@@ -67,6 +67,11 @@ std::uint32_t faceId(const QFont& font, const QRawFont& raw) {
 // reached the edge of its canvas even at the largest one tried.
 bool renderMask(const QRawFont& raw, quint32 glyph, int fx, int fy, GlyphMask& out) {
     const QRectF box = raw.boundingRect(glyph);
+    // A mask is painted on a 32-bit canvas of the glyph's size: large glyphs are filled on the
+    // page instead.
+    if (!(box.width() <= kLargestCachedGlyph && box.height() <= kLargestCachedGlyph)) {
+        return false;
+    }
     for (int pad = 4 + int(raw.pixelSize() / 8); pad < 4096; pad *= 4) {
         const int left = int(std::floor(box.left())) - pad;
         const int top = int(std::floor(box.top())) - pad;

@@ -6,8 +6,8 @@
 #include "platform/base/registry.h"
 #include "platform/mfc/control.h"
 #include "platform/mfc/keys.h"
+#include "platform/window/application.h"
 
-#include <QApplication>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -210,9 +210,7 @@ BOOL CWinApp::WriteProfileInt(LPCSTR section, LPCSTR entry, int value) {
 int AfxWinMain(int argc, char** argv) {
     static int qtArgc;
     qtArgc = argc;
-    if (QCoreApplication::instance() == nullptr) {
-        new QApplication(qtArgc, argv); // lives for the whole process
-    }
+    orvia::window::needApplication(orvia::window::ApplicationKind::Widgets, qtArgc, argv);
     orvia::mfc::ensureMfc();
     CWinApp* app = AfxGetApp();
     if (!app) {

@@ -4,6 +4,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/base/memory.h"
+#include "platform/window/application.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -19,8 +20,9 @@ namespace {
 bool g_open = false;
 HGLOBAL g_handedOut = nullptr;
 
+// The desktop's clipboard; a program without an application yet gets one here.
 QClipboard* board() {
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+    return orvia::window::needApplication(orvia::window::ApplicationKind::Gui)
                ? QGuiApplication::clipboard()
                : nullptr;
 }

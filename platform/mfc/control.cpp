@@ -5,6 +5,7 @@
 #include "platform/base/text.h"
 #include "platform/mfc/font.h"
 #include "platform/mfc/keys.h"
+#include "platform/window/application.h"
 #include "platform/window/message.h"
 
 #include <QAbstractScrollArea>
@@ -58,17 +59,20 @@ void trackFocus() {
 }
 } // namespace
 
+namespace {
+// Loaded with this layer, widgets become a kind the process can make.
+QCoreApplication* makeWidgetsApplication(int& argc, char** argv) {
+    return new QApplication(argc, argv); // lives for the whole process
+}
+const bool kWidgetsOffered = (window::offerWidgetsApplication(&makeWidgetsApplication), true);
+} // namespace
+
 void ensureMfc() {
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "orvia";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv); // lives for the whole process
-    }
+    (void)kWidgetsOffered;
     static std::once_flag once;
     std::call_once(once, [] {
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            qFatal("The MFC layer needs a QApplication; this program made a QCoreApplication.");
+        if (!window::needApplication(window::ApplicationKind::Widgets)) {
+            qFatal("The MFC layer needs a QApplication; this program made a lesser application.");
         }
         registerStandardClasses();
         installKeyFilter();

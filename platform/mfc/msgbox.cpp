@@ -9,8 +9,7 @@
 
 #include "platform/mfc/keys.h"
 #include "platform/mfc/offscreen.h"
-
-#include <QApplication>
+#include "platform/window/application.h"
 
 #include <QMessageBox>
 #include <QPixmap>
@@ -81,12 +80,13 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     if (hook()) {
         return hook()(orvia::mfc::MessageBoxRequest{owner, text ? text : "", title, type});
     }
-    auto* app = QCoreApplication::instance();
-    if ((app && !qobject_cast<QApplication*>(app)) || orvia::mfc::withoutDisplay()) {
-        // A program whose Qt application has no widgets (one that only draws and prints, a
-        // driver's host) cannot show the box, nor can one that no person sees (a library's
-        // caller without a display): the message goes to its error stream and the default
-        // button answers, as nobody could.
+    orvia::window::ApplicationKind kind{};
+    if (orvia::window::withoutWindows() || orvia::mfc::withoutDisplay() ||
+        (orvia::window::applicationKind(kind) && kind != orvia::window::ApplicationKind::Widgets)) {
+        // A program that shows no windows (a command-line tool, a driver's host), one that no
+        // person sees (a library's caller without a display) and one whose application has no
+        // widgets cannot show the box: the message goes to its error stream and the default
+        // button answers, as nobody could. No application is made for it.
         std::fprintf(stderr, "%s: %s\n", title.c_str(), text ? text : "");
         const auto specs = buttonsFor(type);
         const std::size_t def = (type & MB_DEFMASK) >> 8;

@@ -3,6 +3,7 @@
 
 #include "platform/mfc/control.h"
 #include "platform/mfc/wnd.h"
+#include "platform/window/application.h"
 #include "platform/window/mouse.h"
 
 #include <QApplication>
@@ -193,8 +194,8 @@ HGLOBAL MakeDropFiles(const std::vector<std::string>& paths) {
 }
 
 BOOL COleDataObject::AttachClipboard() {
-    QClipboard* board = qobject_cast<QApplication*>(QCoreApplication::instance())
-                            ? QApplication::clipboard()
+    QClipboard* board = orvia::window::needApplication(orvia::window::ApplicationKind::Gui)
+                            ? QGuiApplication::clipboard()
                             : nullptr;
     m_data = board ? board->mimeData() : nullptr;
     return m_data != nullptr;
@@ -261,8 +262,8 @@ QMimeData* COleDataSource::MakeMimeData() const {
 }
 
 BOOL COleDataSource::SetClipboard() {
-    QClipboard* board = qobject_cast<QApplication*>(QCoreApplication::instance())
-                            ? QApplication::clipboard()
+    QClipboard* board = orvia::window::needApplication(orvia::window::ApplicationKind::Gui)
+                            ? QGuiApplication::clipboard()
                             : nullptr;
     if (!board)
         return FALSE;

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -106,6 +108,53 @@ template <class T> bool parseNumber(const std::string& s, T& out, int base = 10)
 // gone and its parent has waited for it.
 constexpr unsigned long kExitingFlag = 0x4;
 
+constexpr std::uint64_t signalBit(int signal) {
+    return std::uint64_t(1) << (signal - 1);
+}
+
+// Signals whose default action does not end a process: it ignores them, stops or goes on.
+constexpr std::uint64_t kSparingSignals =
+    signalBit(SIGCHLD) | signalBit(SIGCONT) | signalBit(SIGSTOP) | signalBit(SIGTSTP) |
+    signalBit(SIGTTIN) | signalBit(SIGTTOU) | signalBit(SIGURG) | signalBit(SIGWINCH);
+
+// The signals a user or a service manager sends to end a program.
+constexpr std::uint64_t kEndRequests = signalBit(SIGTERM) | signalBit(SIGINT) | signalBit(SIGHUP);
+
+// Whether the process holds a signal that ends it the next time the kernel runs it. A killed
+// process begins to end only once it runs again, which on a busy machine, in a long disk write
+// or while it is stopped can be seconds after the sender went on: until then only the pending
+// signal tells. SIGKILL ends it whatever it does (a signal that ends it by default becomes
+// SIGKILL at once); another pending signal does when the process neither ignores nor handles
+// it, and no debugger decides about it first. A blocked request to end counts too: a thread
+// blocks every signal for a moment while it starts a thread or a program, and the suite's
+// programs that block those signals take them to stop.
+bool fatalSignalPending(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::uint64_t pending = 0, blocked = 0, spared = kSparingSignals;
+    bool traced = false;
+    for (std::string line; std::getline(status, line);) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos) {
+            continue;
+        }
+        const std::string name = line.substr(0, colon);
+        const char* value = line.c_str() + colon + 1;
+        if (name == "SigPnd" || name == "ShdPnd") {
+            pending |= std::strtoull(value, nullptr, 16);
+        } else if (name == "SigBlk") {
+            blocked = std::strtoull(value, nullptr, 16);
+        } else if (name == "SigIgn" || name == "SigCgt") {
+            spared |= std::strtoull(value, nullptr, 16);
+        } else if (name == "TracerPid") {
+            traced = std::strtol(value, nullptr, 10) != 0;
+        }
+    }
+    if ((pending & signalBit(SIGKILL)) != 0) {
+        return true;
+    }
+    return !traced && (pending & ~spared & (~blocked | kEndRequests)) != 0;
+}
+
 } // namespace
 
 ProcessState processState(pid_t pid) {
@@ -130,7 +179,8 @@ ProcessState processState(pid_t pid) {
     if (state == "Z" || state == "X" || state == "x") {
         return ProcessState::Gone;
     }
-    return (flags & kExitingFlag) != 0 ? ProcessState::Ending : ProcessState::Running;
+    return (flags & kExitingFlag) != 0 || fatalSignalPending(pid) ? ProcessState::Ending
+                                                                  : ProcessState::Running;
 }
 
 std::string formatPublished(const PublishedProcess& p) {

@@ -4,6 +4,7 @@
 // messages; posted ones wait for that loop, unless a nested Qt loop (a message box) runs.
 #include "platform/window/queue.h"
 
+#include "platform/window/application.h"
 #include "platform/window/delivery.h"
 #include "platform/window/window_table.h"
 
@@ -76,12 +77,7 @@ private:
 };
 
 void ensureApplication() {
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "orvia";
-        static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv); // lives for the whole process
-    }
+    needApplication(ApplicationKind::Core);
 }
 
 ThreadQueue::ThreadQueue(DWORD threadId)

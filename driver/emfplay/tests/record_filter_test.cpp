@@ -321,10 +321,25 @@ TEST(RecordFilter, StripsCoverTheBitmapWhateverItsWidth) {
             EXPECT_EQ(plan[i].srcY, c.starts[i] - c.starts[0]);
         }
     }
+    // A destination at the end of the coordinates: the sums do not wrap, and a strip past the
+    // end stops there with its source row kept.
+    constexpr int kEnd = 2147483647;
+    auto plan = planStrips(kEnd - 100, kEnd - 100, -1000, 5000, 0x00CC0020);
+    ASSERT_EQ(plan.size(), 2u);
+    EXPECT_EQ(plan[0].x, kEnd - 1100);
+    EXPECT_EQ(plan[0].y, kEnd - 100);
+    EXPECT_EQ(plan[1].y, kEnd);
+    EXPECT_EQ(plan[1].srcY, 3668);
 }
 
-// A STRETCHDIBITS record of a 24-bit (or 1-bit black and white) 4 x 4 picture over 80 x 60.
-void stretchPicture(EmfWriter& w, int bits) {
+// Where a picture is stretched to: origin and extents, either of which may be negative.
+struct Destination {
+    LONG x, y, cx, cy;
+};
+
+// A STRETCHDIBITS record of a 24-bit (or 1-bit black and white) 4 x 4 picture, over 80 x 60
+// unless told.
+void stretchPicture(EmfWriter& w, int bits, Destination to = {10, 10, 80, 60}) {
     std::vector<BYTE> header(40 + (bits == 1 ? 8 : 0), 0);
     const std::int32_t width = 4, height = 4;
     const DWORD headerSize = 40;
@@ -350,8 +365,8 @@ void stretchPicture(EmfWriter& w, int bits) {
         }
     }
     orvia::emf::EmrStretchDiBits f{};
-    f.bounds = {10, 10, 89, 69};
-    f.xDest = 10, f.yDest = 10, f.cxSrc = 4, f.cySrc = 4, f.cxDest = 80, f.cyDest = 60;
+    f.bounds = {to.x, to.y, to.x + to.cx - 1, to.y + to.cy - 1};
+    f.xDest = to.x, f.yDest = to.y, f.cxSrc = 4, f.cySrc = 4, f.cxDest = to.cx, f.cyDest = to.cy;
     f.dib = {80, DWORD(header.size()), DWORD(80 + header.size()), DWORD(pixels.size())};
     f.rop = 0x00CC0020;
     std::vector<BYTE> body(reinterpret_cast<BYTE*>(&f), reinterpret_cast<BYTE*>(&f) + sizeof f);
@@ -383,6 +398,71 @@ TEST(RecordFilter, BitmapsOfTurnedPagesDrawThroughAMemoryBitmapAsTheyWouldDirect
         }
         EXPECT_GT(direct.blackPixels(), 1000);
         EXPECT_EQ(differing, 0);
+        DeleteEnhMetaFile(emf);
+    }
+}
+
+TEST(RecordFilter, ADestinationFarBeyondThePageDrawsWhatThePageShows) {
+    // The picture's cells are a quarter of the destination: the cases put cell corners on the
+    // page, so a wrong part of the picture shows as wrong cells. The memory bitmap of a whole
+    // destination of these sizes would take gigabytes.
+    struct Case {
+        const char* name;
+        Destination to;
+        bool throughMemory; // false: larger than any bitmap, played directly
+        bool someBlack, someWhite;
+        // Strips of a destination that runs back from its origin start at origin + extent: the
+        // picture lies one pixel up or left of the direct draw, so cell edges are not compared.
+        int edge;
+    } cases[] = {
+        {"cell corners in the middle of the page",
+         {-9904, -1428, 40000, 6000},
+         true,
+         true,
+         true,
+         0},
+        {"mirrored both ways", {10095, 1571, -40000, -6000}, true, true, true, 1},
+        {"thin and reaching far up", {-296, 36, 1576, -65310}, true, true, true, 1},
+        {"wholly beside the page", {-50000, 0, 40000, 6000}, true, false, true, 0},
+        {"larger than any bitmap", {-14904, -14928, 60000, 60000}, false, true, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HENHMETAFILE emf = metafile([&](EmfWriter& w) { stretchPicture(w, 24, c.to); });
+        ASSERT_NE(emf, nullptr);
+        std::vector<BYTE> bytes(GetEnhMetaFileBits(emf, 0, nullptr));
+        GetEnhMetaFileBits(emf, UINT(bytes.size()), bytes.data());
+        std::size_t off = reinterpret_cast<const ENHMETAHEADER*>(bytes.data())->nSize;
+        const auto* rec = reinterpret_cast<const ENHMETARECORD*>(bytes.data() + off);
+        Page direct, through;
+        play(direct, emf, FilterSetup{});
+        EXPECT_EQ(drawThroughMemoryBitmap(through.dc, rec), c.throughMemory);
+        if (!c.throughMemory) {
+            PlayEnhMetaFileRecord(through.dc, nullptr, rec, 0);
+        }
+        auto nearEdge = [&](int x, int y) {
+            for (int dy = -c.edge; dy <= c.edge; ++dy) {
+                for (int dx = -c.edge; dx <= c.edge; ++dx) {
+                    const int nx = std::clamp(x + dx, 0, W - 1), ny = std::clamp(y + dy, 0, H - 1);
+                    if (direct.black(nx, ny) != direct.black(x, y)) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        int differing = 0, black = 0, white = 0;
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                if (!nearEdge(x, y)) {
+                    differing += direct.black(x, y) != through.black(x, y);
+                    (through.black(x, y) ? black : white) += 1;
+                }
+            }
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(black > 0, c.someBlack);
+        EXPECT_EQ(white > 0, c.someWhite);
         DeleteEnhMetaFile(emf);
     }
 }

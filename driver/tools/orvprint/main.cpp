@@ -2,7 +2,9 @@
 // printer of the sysroot, with devmode settings from the command line.
 #include "driver/tools/orvprint/print_job.h"
 
-#include <QGuiApplication>
+#include "platform/window/application.h"
+
+#include <QByteArray>
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,12 +52,12 @@ bool pagesPerSheet(const std::string& text, int& n) {
 
 int main(int argc, char** argv) {
     // A program without windows: the driver's messages (a missing driver file, a failed job) go
-    // to the error stream instead of waiting in a box nobody may see.
+    // to the error stream instead of waiting in a box nobody may see. The toolkit's application
+    // is made only if the page needs it (fonts), and then draws offscreen.
+    orvia::window::setWithoutWindows(true);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    int qtArgc = 1;
-    QGuiApplication app(qtArgc, argv);
     Options o;
     std::string pbm, text, mixed;
     bool testPage = false;

@@ -556,8 +556,9 @@ int printImages(const Options& o, int pages, const ImageSource& source) {
             return;
         }
         // A top-down 1-bit DIB: rows padded to 4 bytes, colour 0 white, 1 black (as PBM). It is
-        // read and drawn in bands of scan lines, so that only a band of the image is held.
-        constexpr int kBandRows = 512;
+        // read and drawn in bands of scan lines, so that only a band of the image is held (a few
+        // dozen kilobytes: the page itself is already in memory twice, here and in the driver).
+        constexpr int kBandRows = 64;
         int stride = ((width + 31) / 32) * 4;
         std::vector<BYTE> rows(std::size_t(stride) * std::size_t(std::min(height, kBandRows)), 0);
         std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD), 0);

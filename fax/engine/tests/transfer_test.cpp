@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "fax/engine/engine_strings.h"
 #include "fax/engine/fax_document.h"
@@ -477,6 +478,41 @@ TEST_F(TransferTest, ALogLockedByAnotherProgramDuringAReceptionIsWaitedForAndKep
     }
     for (const auto& e : fs::directory_iterator(dir / "rig" / "RECVFILE"))
         EXPECT_NE(e.path().extension(), ".pending") << e.path();
+}
+
+// Another program that holds the whole log for a moment as the program starts (a reader that
+// ends, a tool's write): the start waits for it rather than failing with an error box, and the
+// worker runs on the log as usual.
+TEST_F(TransferTest, AStartWhileAnotherProgramHoldsTheLogForAMomentWaitsForIt) {
+    {
+        Rig first(dir / "rig");
+        first.start(); // makes the log
+    }
+    orvia::testing::ChildProcess holder("sqlite3", {(dir / "rig" / "FaxLogENU.mdb").string()});
+    ASSERT_TRUE(holder.writeLine("PRAGMA locking_mode = EXCLUSIVE;"));
+    ASSERT_TRUE(holder.writeLine("BEGIN EXCLUSIVE;"));
+    ASSERT_TRUE(holder.writeLine("COMMIT;"));
+    ASSERT_TRUE(holder.writeLine("SELECT 'locked';"));
+    ASSERT_TRUE(holder.waitFor("locked", std::chrono::seconds(30)));
+    // Longer than a single statement waits for a lock on the window's thread, well short of
+    // what a start waits; the holder ends, which frees the file.
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        holder.closeInput();
+    });
+
+    Rig rig(dir / "rig");
+    const int started = rig.transfer.Start();
+    release.join();
+    {
+        std::lock_guard g(rig.host.lock);
+        ASSERT_EQ(started, 1) << (rig.host.messages.empty() ? "" : rig.host.messages.front());
+        EXPECT_TRUE(rig.host.messages.empty()) << rig.host.messages.front();
+    }
+    rig.device.waiting.push_back(receivedDocument(dir / "s.tif", "After the lock", 0, 1, 1));
+    rig.transfer.OnFaxNoticeReceive();
+    ASSERT_TRUE(rig.host.serveUntil([&] { return rig.notices(kLogReceived) == 1; }));
+    EXPECT_EQ(rig.sql("SELECT [Sender Information] FROM RECEIVELOG"), "After the lock\n");
 }
 
 // The device announces a second fax while the worker is still taking the first (the run was

@@ -132,8 +132,8 @@ protected:
                 return e.path();
         return {};
     }
-    // The program's top-level windows, for a failure: a box it shows (an error at its start)
-    // holds it up, and says why.
+    // The program's top-level windows and its threads' stacks, for a failure: a box it shows
+    // (an error at its start) holds it up, and the stacks say where it waits.
     std::string programWindows() const {
         struct Found {
             DWORD pid;
@@ -154,7 +154,15 @@ protected:
                 return TRUE;
             },
             reinterpret_cast<LPARAM>(&found));
-        return found.text + "\n";
+        return found.text + "\n" + threads();
+    }
+    // Where each of the program's threads stands, for a wait that gave up on it.
+    std::string threads() const {
+        if (program.pid() <= 0)
+            return {};
+        return orvia::testing::runProgram({"gdb", "-batch", "-p", std::to_string(program.pid()),
+                                           "-ex", "thread apply all bt"})
+            .output;
     }
     bool deviceSaid(const std::string& text) {
         return suite().deviceLogText().find(text) != std::string::npos;

@@ -10,12 +10,14 @@
 #include "platform/testing/recording_window.h"
 
 #include "platform/testing/test_support.h"
+#include "platform/window/message.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -70,6 +72,15 @@ HWND monitorWindowOf(pid_t pid, std::chrono::milliseconds timeout) {
     }
 }
 
+// Whether process `pid` is stopped (by SIGSTOP): the state after its name in /proc.
+bool stopped(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(") ");
+    return close != std::string::npos && line.compare(close + 2, 1, "T") == 0;
+}
+
 // The window records of processes of the sysroot that are gone.
 std::vector<std::string> recordsOfEndedProcesses(const InstalledSuite& suite) {
     std::vector<std::string> stale;
@@ -109,13 +120,33 @@ TEST_F(InstalledStatwatch, AMonitorStartedRightAfterTheFirstWasEndedBySigtermWat
 
     auto monitor = suite.start(argv);
     ASSERT_NE(monitorWindowOf(monitor.pid(), 120s), nullptr) << monitor.output();
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
+    // On a busy machine an ended monitor may not run again for a while after the signal (no
+    // core free, or in the middle of a disk write). Held stopped, it has the signal but has not
+    // begun to end when the next one looks for the device's monitor.
+    const struct {
+        const char* how;
+        bool heldStopped;
+    } endings[] = {{"ended", false}, {"ended but not run since", true}, {"ended", false}};
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.how);
+        if (ending.heldStopped) {
+            // Not while it starts: a monitor stopped in its start sequence holds off every other
+            // start until it ends, as it should.
+            ASSERT_EQ(orvia::window::waitForInputIdle(monitor.pid(), 60000), 0u);
+            monitor.kill(SIGSTOP);
+            ASSERT_TRUE(orvia::testing::waitUntil([&] { return stopped(monitor.pid()); }, 60s));
+        }
         monitor.kill(SIGTERM);
         auto next = suite.start(argv);
-        EXPECT_NE(monitorWindowOf(next.pid(), 120s), nullptr)
-            << "exit " << next.exitCode().value_or(-1) << ": " << next.output();
-        EXPECT_FALSE(next.exitCode().has_value()) << "the new monitor runs";
+        // Its pid kept: once reaped, the child no longer has one. Reaped here, not only
+        // remembered: a monitor that handed over and left has ended.
+        const pid_t started = next.pid();
+        EXPECT_TRUE(orvia::testing::waitUntil(
+            [&] { return monitorWindowOf(started, 0ms) || next.waitExit(0ms); }, 120s));
+        EXPECT_NE(monitorWindowOf(started, 0ms), nullptr)
+            << "exit " << next.waitExit(0ms).value_or(-1) << ": " << next.output();
+        EXPECT_FALSE(next.waitExit(0ms).has_value()) << "the new monitor runs";
+        monitor.kill(SIGCONT);
         EXPECT_TRUE(monitor.waitExit(60s).has_value());
         monitor = std::move(next);
     }

@@ -350,6 +350,62 @@ TEST(Text, FontsOfExtremeSizesAndAnglesDraw) {
     }
 }
 
+// Dark pixels of an "H" drawn at `em` pixels on a DIB section of `bitsPerPixel`.
+long inkOfLetter(int bitsPerPixel, LONG em) {
+    const int w = int(em), h = int(em * 5 / 4);
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[2];
+    } info{};
+    info.header = {sizeof(BITMAPINFOHEADER), w, -h, 1, WORD(bitsPerPixel), BI_RGB, 0, 0, 0, 0, 0};
+    info.colours[1] = {255, 255, 255, 0};
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                   &bits, nullptr, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldBitmap = SelectObject(dc, bmp);
+    RECT all{0, 0, w, h};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    LOGFONT lf{};
+    lf.lfHeight = -em;
+    std::strcpy(lf.lfFaceName, "DejaVu Sans");
+    HFONT f = CreateFontIndirect(&lf);
+    HGDIOBJ oldFont = SelectObject(dc, f);
+    SetBkMode(dc, TRANSPARENT);
+    TextOut(dc, 0, 0, "H", 1);
+    GdiFlush();
+    const int stride = ((w * bitsPerPixel + 31) / 32) * 4;
+    long ink = 0;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = static_cast<const BYTE*>(bits) + std::size_t(y) * stride;
+        for (int x = 0; x < w; ++x) {
+            if (bitsPerPixel == 1)
+                ink += (row[x / 8] & (0x80 >> (x % 8))) == 0;
+            else
+                ink += row[x * 3] + row[x * 3 + 1] + row[x * 3 + 2] < 384;
+        }
+    }
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(f);
+    DeleteDC(dc);
+    DeleteObject(bmp);
+    return ink;
+}
+
+// Characters larger than the glyph images are filled from their outlines (a glyph image of a
+// huge character would take gigabytes): they still draw as the same letter, a tenth larger
+// each way than one just under that size.
+TEST(Text, CharactersLargerThanTheGlyphImagesAreFilledFromTheirOutlines) {
+    for (int bitsPerPixel : {1, 24}) {
+        SCOPED_TRACE(bitsPerPixel);
+        const long under = inkOfLetter(bitsPerPixel, 1000);
+        const long over = inkOfLetter(bitsPerPixel, 1100);
+        ASSERT_GT(under, 1000L * 1000 / 20);
+        EXPECT_NEAR(double(over) / double(under), 1.21, 0.04);
+    }
+}
+
 TEST(Objects, StockObjectsSurviveDeletionAndSelectedObjectsWait) {
     HGDIOBJ white = GetStockObject(WHITE_BRUSH);
     EXPECT_TRUE(DeleteObject(white));

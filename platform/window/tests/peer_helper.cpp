@@ -11,8 +11,10 @@
 
 #include <QCoreApplication>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fstream>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -110,6 +112,11 @@ int main(int argc, char** argv) {
     orvia::window::acceptRemoteMessage(hwnd, g_broadcast);
     if (argc > 1 && std::string(argv[1]) == "term") {
         orvia::window::closeOnTerminationSignals(hwnd, {SIGTERM});
+    } else if (argc > 1 && std::string(argv[1]) == "blockterm") {
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &term, nullptr);
     } else if (argc > 2) {
         std::ofstream(argv[2]) << "ready\n";
     }

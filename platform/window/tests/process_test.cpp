@@ -486,6 +486,43 @@ TEST_F(ProcessTest, WindowsOfAKilledProcessAreNotFoundAndTheirRecordGoes) {
     EXPECT_FALSE(std::filesystem::exists(orvia::window::socketFile(helper.pid)));
 }
 
+// A killed process begins to end only when the kernel runs it again, on a busy machine long
+// after the signal was sent. Held stopped, the helper has a termination signal it has not acted
+// on yet: a process that dies of it is already not found, one that handles the signal still is
+// (it takes its windows away itself once it runs).
+TEST_F(ProcessTest, WindowsOfAProcessSignalledToEndAreNotFoundBeforeItRunsAgain) {
+    auto stopped = [](pid_t pid) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(") ");
+        return close != std::string::npos && line.compare(close + 2, 1, "T") == 0;
+    };
+    const struct {
+        const char* how;
+        std::vector<std::string> args;
+        bool stillFound;
+    } cases[] = {{"dies of the signal", {}, false},
+                 {"blocks the signal for now", {"blockterm"}, false},
+                 {"handles the signal", {"term"}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        Helper helper(c.args);
+        HWND peer = startPeer(helper);
+        ASSERT_NE(peer, nullptr);
+        ASSERT_EQ(kill(helper.pid, SIGSTOP), 0);
+        ASSERT_TRUE(orvia::testing::waitUntil([&] { return stopped(helper.pid); },
+                                              std::chrono::seconds(30)));
+        ASSERT_EQ(kill(helper.pid, SIGTERM), 0);
+        EXPECT_EQ(IsWindow(peer) != FALSE, c.stillFound);
+        EXPECT_EQ(FindWindow(orvia::window::peer::kClass, nullptr) == peer, c.stillFound);
+        EXPECT_EQ(orvia::window::processState(helper.pid),
+                  c.stillFound ? orvia::window::ProcessState::Running
+                               : orvia::window::ProcessState::Ending);
+        kill(helper.pid, SIGCONT);
+    }
+}
+
 TEST_F(ProcessTest, TerminationSignalWithdrawsWindowsBeforeTheProcessEnds) {
     Helper helper({"term"});
     HWND peer = startPeer(helper);
