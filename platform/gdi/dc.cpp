@@ -422,9 +422,24 @@ BOOL GdiFlush() {
 
 DC_ATTR(COLORREF, GetTextColor, SetTextColor, textColor, CLR_INVALID)
 DC_ATTR(COLORREF, GetBkColor, SetBkColor, bkColor, CLR_INVALID)
-DC_ATTR(int, GetROP2, SetROP2, rop2, 0)
 DC_ATTR(UINT, GetTextAlign, SetTextAlign, textAlign, UINT(GDI_ERROR))
 #undef DC_ATTR
+
+int GetROP2(HDC hdc) {
+    DeviceContext* dc = dcOf(hdc);
+    return dc ? dc->st.rop2 : 0;
+}
+
+// A mix mode from a metafile may be any number: only the sixteen codes are taken.
+int SetROP2(HDC hdc, int rop2) {
+    DeviceContext* dc = dcOf(hdc);
+    if (!dc || rop2 < R2_BLACK || rop2 > R2_WHITE) {
+        return 0;
+    }
+    int old = dc->st.rop2;
+    dc->st.rop2 = rop2;
+    return old;
+}
 
 int SetBkMode(HDC hdc, int mode) {
     DeviceContext* dc = dcOf(hdc);

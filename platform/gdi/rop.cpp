@@ -39,7 +39,7 @@ std::uint32_t rop3Apply(BYTE code, std::uint32_t p, std::uint32_t s, std::uint32
 
 std::uint32_t rop2Apply(int rop2, std::uint32_t p, std::uint32_t d) {
     // R2 codes minus one are the truth table over (pen, dest) with the pen as the high bit.
-    int table = (rop2 - 1) & 15;
+    const unsigned table = (unsigned(rop2) - 1u) & 15u;
     std::uint32_t r = 0;
     for (int i = 0; i < 4; ++i) {
         if ((table >> i) & 1) {

@@ -110,8 +110,19 @@ bool SnmpAgent::launch(std::string* problem) {
                                     "SNMP_PERSISTENT_DIR=" + (m_folder / "persist").string(),
                                     "MIBS=", "MIBDIRS=/nonexistent",
                                     "PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
-    std::vector<std::string> args = {program, "-C",  "-c", conf.string(),
-                                     "-f",    "-Lo", "-M", "/nonexistent"};
+    // The agent's state lives only as long as this folder, so it keeps none: snmpd would
+    // otherwise write and fsync its store line by line as it starts and stops, and on a busy
+    // disk that alone took longer than the start's time-out.
+    std::vector<std::string> args = {program,
+                                     "-C",
+                                     "-c",
+                                     conf.string(),
+                                     "-f",
+                                     "-Lo",
+                                     "-M",
+                                     "/nonexistent",
+                                     "--noPersistentLoad=yes",
+                                     "--noPersistentSave=yes"};
     const pid_t parent = ::getpid();
     pid_t pid = ::fork();
     if (pid < 0) {

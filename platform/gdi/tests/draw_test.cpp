@@ -8,6 +8,7 @@
 #include <limits>
 
 #include <QFontMetricsF>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -64,6 +65,11 @@ TEST(Drawing, XorPenDrawnTwiceRestoresTheSurface) {
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
     SelectObject(m.dc, pen);
     SetROP2(m.dc, R2_XORPEN);
+    // Numbers that are no mix mode (a metafile's) are refused and keep the mode.
+    for (int bad : {0, 17, -1, INT_MIN, INT_MAX}) {
+        EXPECT_EQ(SetROP2(m.dc, bad), 0) << bad;
+        EXPECT_EQ(GetROP2(m.dc), R2_XORPEN) << bad;
+    }
     MoveToEx(m.dc, 0, 5, nullptr);
     LineTo(m.dc, 16, 5);
     EXPECT_EQ(GetPixel(m.dc, 5, 5), RGB(245, 55, 225));
