@@ -463,7 +463,9 @@ HGDIOBJ patternBrush(const RecordView& r, bool mono) {
         (sizeof(BITMAPINFOHEADER) + tableBytes + dib.bits.size() + 3) / 4);
     auto* p = reinterpret_cast<BYTE*>(packed.data());
     std::memcpy(p, dib.info.data(), sizeof(BITMAPINFOHEADER) + tableBytes);
-    std::memcpy(p + sizeof(BITMAPINFOHEADER) + tableBytes, dib.bits.data(), dib.bits.size());
+    if (!dib.bits.empty()) { // a pattern of no rows has no bits to copy
+        std::memcpy(p + sizeof(BITMAPINFOHEADER) + tableBytes, dib.bits.data(), dib.bits.size());
+    }
     return CreateDIBPatternBrushPt(packed.data(), usage);
 }
 
