@@ -48,8 +48,9 @@ void playTransparentBlt(HDC hdc, const EmrTransparentBlt& t, const BITMAPINFO* i
     HDC source = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateBitmap(w, h, 1, 32, nullptr);
     HGDIOBJ old = SelectObject(source, bitmap);
+    // Worked out wide: a record's source row and height may be any numbers.
     int ySrc = info->bmiHeader.biHeight > 0
-                   ? int(std::abs(info->bmiHeader.biHeight) - t.ySrc - t.cySrc)
+                   ? gdi::fitInt((long long)info->bmiHeader.biHeight - t.ySrc - t.cySrc)
                    : t.ySrc;
     SetStretchBltMode(source, COLORONCOLOR);
     StretchDIBits(source, 0, 0, w, h, t.xSrc, ySrc, t.cxSrc, t.cySrc, bits, info, t.usageSrc,
