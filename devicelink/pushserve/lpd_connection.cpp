@@ -309,7 +309,6 @@ void LpdConnection::run() {
     }
     // A refusal closes without a reply; a job a manager was handed still ends for it (a
     // refused data count, a sink that cannot open or refuses bytes), so it removes its file.
-    ::shutdown(m_socket, SHUT_RDWR);
     if (m_jobOpen && !m_stop) {
         if (m_sink) {
             m_sink->Close();
@@ -318,7 +317,10 @@ void LpdConnection::run() {
     }
     m_sink.reset();
     m_control.clear();
+    // The place is free before the peer sees the close: a peer that connects again at once
+    // must not find its own closed connection still holding it.
     m_finished = true;
+    ::shutdown(m_socket, SHUT_RDWR);
 }
 
 bool LpdConnection::route() {
