@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace clip_path_cases {
 
 constexpr int kSide = 64;
 
@@ -73,10 +73,10 @@ std::vector<Outline> outlines() {
     };
 }
 
-struct MemDc {
+struct Page {
     HDC dc{};
     HBITMAP bmp{};
-    MemDc() {
+    Page() {
         HDC screen = GetDC(nullptr);
         dc = CreateCompatibleDC(screen);
         bmp = CreateCompatibleBitmap(screen, kSide, kSide);
@@ -84,7 +84,7 @@ struct MemDc {
         SelectObject(dc, bmp);
         PatBlt(dc, 0, 0, kSide, kSide, WHITENESS);
     }
-    ~MemDc() {
+    ~Page() {
         DeleteDC(dc);
         DeleteObject(bmp);
     }
@@ -123,7 +123,7 @@ TEST(Outlines, PolygonRegionsHoldThePixelsInside) {
 }
 
 TEST(Outlines, ClipPathsLetDrawingOnlyInside) {
-    MemDc m;
+    Page m;
     for (const Outline& o : outlines()) {
         SCOPED_TRACE(o.name);
         PatBlt(m.dc, 0, 0, kSide, kSide, WHITENESS);
@@ -153,4 +153,4 @@ TEST(Outlines, ClipPathsLetDrawingOnlyInside) {
     }
 }
 
-} // namespace
+} // namespace clip_path_cases
