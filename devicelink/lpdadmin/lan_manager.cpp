@@ -23,6 +23,15 @@ constexpr UINT PBT_APMRESUMESTANDBY = 8;
 LanManager* g_manager = nullptr;
 
 LRESULT CALLBACK managerWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_CREATE) {
+        // The neighbours' notices carry numbers only; the window's other messages (records by
+        // address among them) come from this process alone. Taken from the moment the window
+        // can be found: a neighbour sends its notice as soon as it finds the window, and one the
+        // window does not take yet is refused and lost.
+        orvia::window::acceptRemoteMessage(hwnd, WM_LPDMANAGER_DRVCHANGE);
+        orvia::window::acceptRemoteMessage(hwnd, WM_SETTINGS_CHANGED);
+        return 0;
+    }
     if (g_manager && g_manager->window() == hwnd) {
         return g_manager->handle(msg, wParam, lParam);
     }
@@ -67,10 +76,6 @@ bool LanManager::create(bool& channelServed) {
     if (!m_window) {
         return false;
     }
-    // The neighbours' notices carry numbers only; the window's other messages (records by
-    // address among them) come from this process alone.
-    orvia::window::acceptRemoteMessage(m_window, WM_LPDMANAGER_DRVCHANGE);
-    orvia::window::acceptRemoteMessage(m_window, WM_SETTINGS_CHANGED);
     SendMessage(m_window, WM_OLM_PUSHSERVE_CREATE, 0, 0);
     ShowWindow(m_window, SW_HIDE);
     channelServed = m_channelServed;

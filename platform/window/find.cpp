@@ -36,7 +36,8 @@ void removeOwnFiles() {
     }
 }
 
-PublishedProcess localRecord() {
+// `published`: what other processes may see, without the windows still being created.
+PublishedProcess localRecord(bool published) {
     PublishedProcess p;
     p.pid = getpid();
     p.inputIdle = g_inputIdle;
@@ -44,6 +45,9 @@ PublishedProcess localRecord() {
     std::lock_guard g(table.lock());
     for (HWND h : table.topLevel()) {
         Window* w = table.find(h);
+        if (published && !w->created) {
+            continue;
+        }
         PublishedWindow record{reinterpret_cast<std::uint64_t>(h),
                                w->threadId,
                                w->createdNs,
@@ -62,7 +66,7 @@ PublishedProcess localRecord() {
 
 // All top-level windows of this user and sysroot, newest first.
 std::vector<PublishedWindow> allTopLevel() {
-    std::vector<PublishedWindow> all = localRecord().windows;
+    std::vector<PublishedWindow> all = localRecord(false).windows;
     for (auto& p : readOtherProcesses()) {
         for (auto& w : p.windows) {
             all.push_back(std::move(w));
@@ -98,7 +102,7 @@ void publishWindows() {
     if (g_publishedBy.exchange(getpid()) != getpid()) {
         std::atexit(removeOwnFiles);
     }
-    std::string text = formatPublished(localRecord());
+    std::string text = formatPublished(localRecord(true));
     auto path = publishedFile(getpid());
     auto tmp = path;
     tmp += ".tmp";

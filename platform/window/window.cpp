@@ -266,6 +266,10 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    withWindow(hwnd, [](Window& created) {
+        created.created = true;
+        return true;
+    });
     if (!(style & WS_CHILD)) {
         startTransport();
         publishWindows();

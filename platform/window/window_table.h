@@ -40,6 +40,9 @@ struct Window {
     std::map<std::string, HANDLE> props; // names upper-cased
     WindowPeer* peer{};
     bool destroying{false};
+    // Set once WM_CREATE has returned: other processes find a window only from then on, so
+    // what its creation declares (the messages it takes from them) holds when they first see it.
+    bool created{false};
     std::vector<RECT> update; // the update region: disjoint, client coordinates
     bool eraseUpdate{false};
     std::vector<UINT> remoteAccepted; // program messages other processes may send it

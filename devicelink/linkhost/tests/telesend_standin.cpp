@@ -22,6 +22,12 @@ void say(const char* text) {
 
 LRESULT CALLBACK telesendProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
+    case WM_CREATE:
+        // linkhost's two notices carry no parameters. Taken before the window can be found, as
+        // telesend takes them: linkhost sends a notice the moment it finds the window.
+        orvia::window::acceptRemoteMessage(hwnd, 0x8010);
+        orvia::window::acceptRemoteMessage(hwnd, 0x8011);
+        return 0;
     case 0x8010:
         say("receive");
         return 0;
@@ -66,9 +72,6 @@ int main(int argc, char** argv) {
     if (!hwnd) {
         return 1;
     }
-    // linkhost's two notices carry no parameters.
-    orvia::window::acceptRemoteMessage(hwnd, 0x8010);
-    orvia::window::acceptRemoteMessage(hwnd, 0x8011);
     say("ready");
     MSG msg{};
     while (GetMessage(&msg, nullptr, 0, 0)) {

@@ -332,3 +332,29 @@ TEST_F(LanManager, F_ShutdownReleasesThePc) {
     orvia::testing::runProgram({(orvia::testing::binDirectory() / "lpdadmin").string(), "-remove"});
     EXPECT_TRUE(s_devsim->waitForLine("release 127.0.0.1 ", 10000).has_value());
 }
+
+// A neighbour sends its notice the moment it finds the window, which may be the moment the
+// window appears: lpdadmin must take it then already.
+TEST_F(LanManager, G_TakesADriverChangeAsSoonAsItsWindowCanBeFound) {
+    // The shutdown case ended lpdadmin.
+    ASSERT_TRUE(orvia::testing::waitUntil(
+        [] { return FindWindow(kManagerWindowClass, nullptr) == nullptr; }, 30s));
+    ChildProcess lpdadmin("lpdadmin", {},
+                          {{"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}, {}, {}});
+    // Looked for without a pause, so that the notice follows the window's appearance as
+    // closely as another process can make it.
+    HWND found = nullptr;
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (!(found = FindWindow(kManagerWindowClass, nullptr)) &&
+           std::chrono::steady_clock::now() < end) {
+    }
+    ASSERT_NE(found, nullptr);
+    ASSERT_TRUE(PostMessage(found, WM_LPDMANAGER_DRVCHANGE, 0, 0));
+    // The notice restarts the registration: the PC is released and registered again, where a
+    // start alone only registers it.
+    EXPECT_TRUE(s_devsim->waitForLine("release 127.0.0.1 ", 30000).has_value());
+    EXPECT_TRUE(s_devsim->waitForLine("register 127.0.0.1 ", 30000).has_value());
+    orvia::testing::runProgram({(orvia::testing::binDirectory() / "lpdadmin").string(), "-remove"});
+    EXPECT_TRUE(s_devsim->waitForLine("release 127.0.0.1 ", 10000).has_value());
+    EXPECT_TRUE(lpdadmin.waitExit(10s).has_value());
+}

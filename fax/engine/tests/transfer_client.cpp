@@ -46,6 +46,12 @@ void say(const std::string& line) {
 
 LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
+    case WM_CREATE:
+        // linkhost's two notices carry no parameters. Taken before the window can be found, as
+        // telesend takes them: linkhost sends a notice the moment it finds the window.
+        orvia::window::acceptRemoteMessage(hwnd, 0x8010);
+        orvia::window::acceptRemoteMessage(hwnd, 0x8011);
+        return 0;
     case 0x8010:
         g_transfer->OnFaxNoticeReceive();
         return 0;
@@ -147,9 +153,6 @@ int main(int argc, char** argv) {
                     : nullptr;
     if (!hwnd)
         return 1;
-    // linkhost's two notices carry no parameters.
-    orvia::window::acceptRemoteMessage(hwnd, 0x8010);
-    orvia::window::acceptRemoteMessage(hwnd, 0x8011);
 
     // A test may have put a file where a folder goes.
     std::error_code ec;
