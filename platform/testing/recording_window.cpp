@@ -40,15 +40,13 @@ RecordingWindow::RecordingWindow(const char* title, Setup setup)
     if (!registered) {
         throw std::runtime_error("the recording window class could not be registered");
     }
+    m_remote = std::move(setup.remote);
     t_creating = this;
     const RECT& r = setup.rect;
     m_hwnd = CreateWindowEx(
         0, kClassName, title, setup.style, r.left, r.top, r.right - r.left, r.bottom - r.top,
         setup.parent, reinterpret_cast<HMENU>(static_cast<intptr_t>(setup.id)), nullptr, nullptr);
     t_creating = nullptr;
-    for (UINT msg : setup.remote) {
-        window::acceptRemoteMessage(m_hwnd, msg);
-    }
 }
 
 RecordingWindow::RecordingWindow(const char* title) : RecordingWindow(title, Setup{}) {}
@@ -87,8 +85,15 @@ LRESULT CALLBACK RecordingWindow::proc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
     if (!self && t_creating) {
         self = t_creating;
         self->m_hwnd = hwnd;
-        std::lock_guard g(g_lock);
-        recorders()[hwnd] = self;
+        {
+            std::lock_guard g(g_lock);
+            recorders()[hwnd] = self;
+        }
+        // Declared on the first message, before the window can be found: a peer that sends
+        // the moment it finds the window must not be refused.
+        for (UINT remote : self->m_remote) {
+            window::acceptRemoteMessage(hwnd, remote);
+        }
     }
     if (!self) {
         return DefWindowProc(hwnd, msg, wParam, lParam);

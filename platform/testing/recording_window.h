@@ -71,6 +71,7 @@ private:
     HWND m_hwnd{};
     std::map<UINT, Answer> m_answers;
     std::vector<UINT> m_only;
+    std::vector<UINT> m_remote;
     std::vector<RecordedMessage> m_messages;
 };
 

@@ -7,11 +7,13 @@
 #include "platform/window/queue.h"
 #include "platform/window/window.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -184,6 +186,32 @@ TEST_F(WindowTest, FindWindowSeesHiddenTopLevelWindowsNewestFirst) {
 }
 
 } // namespace
+
+// What another process reads of this one's windows: the published record.
+bool publishedToOthers(HWND hwnd) {
+    auto record = orvia::window::readProcess(getpid());
+    return record && std::ranges::any_of(record->windows, [hwnd](const auto& w) {
+               return w.hwnd == reinterpret_cast<std::uint64_t>(hwnd);
+           });
+}
+
+TEST_F(WindowTest, OtherProcessesFindAWindowOnlyOnceItsCreationHasReturned) {
+    // A title set while the window is created publishes the windows again; the new one stays
+    // out of the record until its creation (and what it declares there) is done.
+    std::optional<bool> seenWhileCreated;
+    RecordingWindow::Setup setup{0, nullptr, 0, {0, 0, 100, 100}, {}};
+    setup.answers[WM_CREATE] = [&](const orvia::testing::RecordedMessage& m, bool&) -> LRESULT {
+        SetWindowText(m.hwnd, "Renamed");
+        seenWhileCreated = publishedToOthers(m.hwnd);
+        return 0;
+    };
+    RecordingWindow window("Created", std::move(setup));
+    ASSERT_TRUE(seenWhileCreated.has_value());
+    EXPECT_FALSE(*seenWhileCreated);
+    // This process itself finds it all the while.
+    EXPECT_EQ(FindWindow(nullptr, "Renamed"), window.hwnd());
+    EXPECT_TRUE(publishedToOthers(window.hwnd()));
+}
 
 TEST_F(WindowTest, TheProcessSocketGetsItsModeWithoutTheUmask) {
     HWND hwnd = make("socket");
