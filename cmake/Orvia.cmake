@@ -161,8 +161,11 @@ function(orvia_test name)
   orvia_sources_reach_qt("${A_SOURCES}" qt)
   set_property(TARGET ${name} PROPERTY ORVIA_TEST_REACHES_QT ${qt})
   set_property(GLOBAL APPEND PROPERTY ORVIA_TESTS ${name})
+  # The limit is there to end a hung program, not to time one: the longest programs take one to
+  # three minutes in a whole run on a loaded machine (twice as many tests as cores, sanitizers
+  # on), and under heavier load they passed 300 s while every case was still making progress.
   if(NOT A_TIMEOUT)
-    set(A_TIMEOUT 300)
+    set(A_TIMEOUT 600)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   list(FIND ORVIA_TEST_COSTS ${name} at)

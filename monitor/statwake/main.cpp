@@ -117,6 +117,11 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     switch (msg) {
+    case WM_CREATE:
+        // Accepted before the window is published: a stop broadcast sent the moment another
+        // process finds the window would otherwise be refused and lost.
+        orvia::window::acceptRemoteMessage(hwnd, g_client.command);
+        return 0;
     case WM_STATWAKE_TRAP: {
         std::deque<std::vector<std::uint8_t>> traps;
         {
@@ -196,6 +201,7 @@ int main(int argc, char** argv) {
     wc.lpfnWndProc = windowProc;
     wc.lpszClassName = kWindowClass;
     const std::string title = g_client.texts.text(128);
+    g_client.command = RegisterWindowMessage("Tvk command message");
     HWND hwnd = RegisterClass(&wc)
                     ? CreateWindow(kWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
                                    nullptr, nullptr, nullptr, nullptr)
@@ -204,8 +210,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     g_client.window = hwnd;
-    g_client.command = RegisterWindowMessage("Tvk command message");
-    orvia::window::acceptRemoteMessage(hwnd, g_client.command);
     orvia::window::closeOnTerminationSignals(hwnd, {SIGTERM, SIGHUP});
 
     sw::PollerSink sink;

@@ -230,6 +230,9 @@ struct Dispatcher {
     std::mutex lock;
     std::string name;
     LPHANDLER_FUNCTION handler{nullptr};
+    // Reports come from the control handler and the service's main at once, and each writes the
+    // status through the same temporary file: one at a time, or a rename finds its file gone.
+    std::mutex reportLock;
     std::atomic<bool> stopped{false};
 };
 
@@ -470,12 +473,22 @@ BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (!writeStatus(d.name, *status, getpid())) {
-        SetLastError(ERROR_CANTWRITE);
+    std::lock_guard guard(d.reportLock);
+    if (d.stopped) {
+        // A handler that answered a control late would make a stopped service look stopping,
+        // and, once its process ended, aborted.
+        SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    const bool stored = writeStatus(d.name, *status, getpid());
+    // The dispatcher ends once the service said it stopped, stored or not: else its process
+    // would never end.
     if (status->dwCurrentState == SERVICE_STOPPED) {
         d.stopped = true;
+    }
+    if (!stored) {
+        SetLastError(ERROR_CANTWRITE);
+        return FALSE;
     }
     return TRUE;
 }

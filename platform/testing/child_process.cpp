@@ -287,4 +287,12 @@ RunResult runProgram(const std::vector<std::string>& argv, std::vector<std::stri
     return result;
 }
 
+std::string threadBacktraces(pid_t pid) {
+    if (pid <= 0)
+        return {};
+    return "threads of process " + std::to_string(pid) + ":\n" +
+           runProgram({"gdb", "-batch", "-p", std::to_string(pid), "-ex", "thread apply all bt"})
+               .output;
+}
+
 } // namespace orvia::testing

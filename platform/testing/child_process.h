@@ -80,4 +80,8 @@ RunResult runProgram(const std::vector<std::string>& argv,
                      std::vector<std::string> environment = {},
                      std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
+// Where each thread of a running program stands (gdb's backtraces), for a test whose wait gave
+// up on the program: a failure in CI then says where it hangs.
+std::string threadBacktraces(pid_t pid);
+
 } // namespace orvia::testing

@@ -157,13 +157,7 @@ protected:
         return found.text + "\n" + threads();
     }
     // Where each of the program's threads stands, for a wait that gave up on it.
-    std::string threads() const {
-        if (program.pid() <= 0)
-            return {};
-        return orvia::testing::runProgram({"gdb", "-batch", "-p", std::to_string(program.pid()),
-                                           "-ex", "thread apply all bt"})
-            .output;
-    }
+    std::string threads() const { return orvia::testing::threadBacktraces(program.pid()); }
     bool deviceSaid(const std::string& text) {
         return suite().deviceLogText().find(text) != std::string::npos;
     }

@@ -136,7 +136,10 @@ TEST(Alertsvc, RunsAsItsSystemdUnitSaysAndStopsOnTheManagersSignal) {
             return client->receive(50ms).has_value();
         })) << run;
         relay.kill(SIGTERM);
-        EXPECT_EQ(relay.waitExit(30s), 0) << run;
+        const auto exitCode = relay.waitExit(30s);
+        // A relay that stays says where it waits.
+        EXPECT_EQ(exitCode, 0) << run << "\n"
+                               << (exitCode ? "" : orvia::testing::threadBacktraces(relay.pid()));
         EXPECT_TRUE(client->closedByPeer(20s)) << run;
     }
     for (const auto& [name, value] : unit.environment) {

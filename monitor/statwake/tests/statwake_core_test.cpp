@@ -421,10 +421,13 @@ TEST(StatwakePollers, TheWatchListsFirstTenArePolledAndOnlyNewEntriesGoOn) {
     EXPECT_EQ(calls.calls("GetCurrentJobNum", devices[10].ipAddress), 0);
     EXPECT_EQ(trackers.lastLogNumber(devices[0]), 2u);
 
-    // New entries of the first device: the next job number and fax number go on; the job's
-    // status changing goes on once.
+    // New entries of the first device, each after the one before as the device numbers them:
+    // the next job number and fax number go on; the job's status changing goes on once. (Fax
+    // and job entries share their numbers, so a fax entry made before the job entry below it
+    // was polled would hide that job entry.)
+    calls.change(first, [](FakeDevice& d) { d.jobLog.push_back(logEntry(1, "OFFICE-PC", 3)); });
+    ASSERT_TRUE(polled.waitFor([&] { return polled.logs.size() == 1; }));
     calls.change(first, [](FakeDevice& d) {
-        d.jobLog.push_back(logEntry(1, "OFFICE-PC", 3));
         d.faxLog.push_back(faxEntry(4));
         d.jobs[0].tag127.value = 41;
     });

@@ -30,14 +30,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Waits for a condition, with a generous bound.
-bool waitUntil(const std::function<bool()>& condition) {
+// Waits for a condition, with a generous bound; a pause of zero looks again at once.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds pause = 5ms) {
     const auto end = std::chrono::steady_clock::now() + 30s;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) {
             return false;
         }
-        std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(pause);
     }
     return true;
 }
@@ -193,6 +193,18 @@ TEST(Statwake, ProgramRunsOnceAndEndsOnTheStopBroadcast) {
     const UINT command = RegisterWindowMessage("Tvk command message");
     PostMessage(HWND_BROADCAST, command, 1, 0x00020002); // another low word: nothing
     PostMessage(HWND_BROADCAST, command, 0x80000001, 1); // another command: nothing
+    PostMessage(HWND_BROADCAST, command, 1, 0x00020001);
+    EXPECT_EQ(client.waitExit(30s), 0);
+}
+
+TEST(Statwake, ProgramTakesTheStopBroadcastAsSoonAsItsWindowCanBeFound) {
+    orvia::testing::useFreshSysroot();
+    const UINT command = RegisterWindowMessage("Tvk command message");
+    orvia::testing::ChildProcess client("statwake");
+    // Looked for without a pause, so that the broadcast follows the window's appearance as
+    // closely as another process can make it.
+    ASSERT_TRUE(
+        waitUntil([] { return FindWindow("Statwake Main Frame", nullptr) != nullptr; }, 0ms));
     PostMessage(HWND_BROADCAST, command, 1, 0x00020001);
     EXPECT_EQ(client.waitExit(30s), 0);
 }
