@@ -122,7 +122,15 @@ BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int 
         printerRouteTransparent(*dc, area, sr.width(), sr.height(), colours, transparent)) {
         return TRUE;
     }
-    EngImage from(sr.width(), sr.height()), to(area.width(), area.height());
+    // Only the part of the destination on the surface is worked on: a metafile's rectangle may
+    // be far larger than the page. The engine maps the whole rectangle and keeps the pixels
+    // that fall on the image, so they are the ones the whole transfer would give. Device
+    // rectangles hold 28 bits, so the offsets below stay within a LONG.
+    const QRect shown = area.intersected(QRect(0, 0, s->width(), s->height()));
+    if (shown.isEmpty()) {
+        return TRUE;
+    }
+    EngImage from(sr.width(), sr.height()), to(shown.width(), shown.height());
     if (!from.so() || !to.so()) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
@@ -135,13 +143,15 @@ BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int 
         }
     }
     s->pull();
-    readArea(*s, area, to);
-    RECTL d{0, 0, area.width(), area.height()}, sRect{0, 0, sr.width(), sr.height()};
+    readArea(*s, shown, to);
+    RECTL d{area.left() - shown.left(), area.top() - shown.top(),
+            area.left() - shown.left() + area.width(), area.top() - shown.top() + area.height()};
+    RECTL sRect{0, 0, sr.width(), sr.height()};
     const ULONG key = toQRgb(transparent & 0xFFFFFF) & 0xFFFFFFu;
     if (!EngTransparentBlt(to.so(), from.so(), nullptr, nullptr, &d, &sRect, key, 0)) {
         return FALSE;
     }
-    return copyBack(*dc, area, to) ? TRUE : FALSE;
+    return copyBack(*dc, shown, to) ? TRUE : FALSE;
 }
 
 BOOL GradientFill(HDC hdc, const TRIVERTEX* vertices, ULONG vertexCount, const void* mesh,

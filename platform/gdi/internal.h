@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QRegion>
 #include <QTransform>
 
@@ -301,6 +302,9 @@ double deviceScale(DeviceContext& dc);
 
 // The visible part of the surface for drawing: clip region and surface bounds.
 QRegion visibleRegion(DeviceContext& dc);
+// The pixels inside a polygon in device coordinates, under the fill rule; parts no surface
+// can show may be left out.
+QRegion polygonRegion(const QPolygonF& polygon, Qt::FillRule rule);
 
 // Raster transfers. A block of pixels in one representation: indices into `colors` (bpp <= 8)
 // or RGB.

@@ -482,8 +482,8 @@ bool printerRouteShape(DeviceContext& dc, const QRect& bounds, const QPen& pen, 
             (host->drawingHooks() & HOOK_BITBLT)) {
             // A patterned fill the path entries decline: the brush's blit under the shape's
             // area, then the outline alone.
-            QRegion area = QRegion(shape.path.toFillPolygon().toPolygon(), shape.path.fillRule())
-                               .intersected(vis);
+            QRegion area =
+                polygonRegion(shape.path.toFillPolygon(), shape.path.fillRule()).intersected(vis);
             QRect b = area.boundingRect();
             BYTE code = patternRopOf(mixOf(dc));
             ok = area.isEmpty() || code == 0xAA ||

@@ -23,14 +23,6 @@ RegionObject* regionOf(HRGN h) {
     return objectAs<RegionObject>(h, Kind::Region);
 }
 
-QRegion polygonRegion(const POINT* pts, int n, int mode) {
-    QPolygon poly;
-    for (int i = 0; i < n; ++i) {
-        poly << QPoint(pts[i].x, pts[i].y);
-    }
-    return QRegion(poly, mode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-}
-
 } // namespace
 
 QRegion qregionOf(HRGN region) {
@@ -57,7 +49,13 @@ HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return newRegion(polygonRegion(points, count, fillMode));
+    QPolygonF outline;
+    outline.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        outline << QPointF(points[i].x, points[i].y);
+    }
+    return newRegion(
+        polygonRegion(outline, fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill));
 }
 
 int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
@@ -363,8 +361,7 @@ HRGN PathToRegion(HDC hdc) {
     QPainterPath path = dc->pageTransform().map(*dc->path);
     path.setFillRule(dc->st.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
     dc->path.reset();
-    return newRegion(QRegion(path.toFillPolygon().toPolygon(),
-                             dc->st.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill));
+    return newRegion(polygonRegion(path.toFillPolygon(), path.fillRule()));
 }
 
 BOOL SelectClipPath(HDC hdc, int mode) {

@@ -197,6 +197,7 @@ TEST(TransparentBlt, KeyColouredPixelsLeaveTheDestinationAndOthersAreCopied) {
         {"three times wide", 1, 30, 12, 3},
         {"shrunk", 40, 40, 2, 2},
         {"partly off the bitmap", 58, 44, 8, 6},
+        {"starting above and left of the bitmap", -6, -5, 16, 12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,6 +248,22 @@ TEST(TransparentBlt, KeyColouredPixelsLeaveTheDestinationAndOthersAreCopied) {
         for (int x = 0; x < 8; ++x) {
             COLORREF s = kSource[y / 2][x / 2];
             EXPECT_EQ(GetPixel(dst.dc, 10 + x, 4 + y), s == kKey ? kBack : s) << x << "," << y;
+        }
+    }
+}
+
+TEST(TransparentBlt, ADestinationFarLargerThanTheBitmapDrawsWhatFallsOnIt) {
+    // Two source pixels, the right one keyed, stretched over two million pixels each way so
+    // that the line between them falls on column 32.
+    Canvas src(2, 1, RGB(200, 0, 0));
+    SetPixel(src.dc, 1, 0, kKey);
+    Canvas dst(kW, kH, kBack);
+    constexpr int kFar = 1000000;
+    ASSERT_TRUE(TransparentBlt(dst.dc, -kFar, -kFar, 2 * (kFar + 32), 2 * kFar + kH, src.dc, 0, 0,
+                               2, 1, kKey));
+    for (int y : {0, kH / 2, kH - 1}) {
+        for (int x = 0; x < kW; ++x) {
+            EXPECT_EQ(GetPixel(dst.dc, x, y), x < 32 ? RGB(200, 0, 0) : kBack) << x << "," << y;
         }
     }
 }
