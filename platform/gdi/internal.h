@@ -303,8 +303,13 @@ double deviceScale(DeviceContext& dc);
 // The visible part of the surface for drawing: clip region and surface bounds.
 QRegion visibleRegion(DeviceContext& dc);
 // The pixels inside a polygon in device coordinates, under the fill rule; parts no surface
-// can show may be left out.
+// can show may be left out. Given a reach, only the pixels within it are sure to be kept (the
+// toolkit's work grows with the rows it converts).
 QRegion polygonRegion(const QPolygonF& polygon, Qt::FillRule rule);
+QRegion polygonRegion(const QPolygonF& polygon, Qt::FillRule rule, const QRect& reach);
+// How far beyond the pixels that show a region made for them keeps its own (for a clip moved
+// afterwards, and so that cutting an outline moves no edge pixel that shows).
+constexpr int kClipPathSlack = 1024;
 
 // Raster transfers. A block of pixels in one representation: indices into `colors` (bpp <= 8)
 // or RGB.

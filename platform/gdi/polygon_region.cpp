@@ -44,30 +44,44 @@ QPointF atY(const QPointF& a, const QPointF& b, double y) {
     return {a.x() + (b.x() - a.x()) * (y - a.y()) / (b.y() - a.y()), y};
 }
 
-QPolygonF cutToSquare(QPolygonF p) {
+QPolygonF cutTo(QPolygonF p, const QRectF& reach) {
+    const double left = reach.left(), right = reach.right();
+    const double top = reach.top(), bottom = reach.bottom();
     p = cutBy(
-        p, [](const QPointF& q) { return q.x() >= kLow; },
-        [](const QPointF& a, const QPointF& b) { return atX(a, b, kLow); });
+        p, [&](const QPointF& q) { return q.x() >= left; },
+        [&](const QPointF& a, const QPointF& b) { return atX(a, b, left); });
     p = cutBy(
-        p, [](const QPointF& q) { return q.x() <= kHigh; },
-        [](const QPointF& a, const QPointF& b) { return atX(a, b, kHigh); });
+        p, [&](const QPointF& q) { return q.x() <= right; },
+        [&](const QPointF& a, const QPointF& b) { return atX(a, b, right); });
     p = cutBy(
-        p, [](const QPointF& q) { return q.y() >= kLow; },
-        [](const QPointF& a, const QPointF& b) { return atY(a, b, kLow); });
+        p, [&](const QPointF& q) { return q.y() >= top; },
+        [&](const QPointF& a, const QPointF& b) { return atY(a, b, top); });
     return cutBy(
-        p, [](const QPointF& q) { return q.y() <= kHigh; },
-        [](const QPointF& a, const QPointF& b) { return atY(a, b, kHigh); });
+        p, [&](const QPointF& q) { return q.y() <= bottom; },
+        [&](const QPointF& a, const QPointF& b) { return atY(a, b, bottom); });
 }
 
 } // namespace
 
 QRegion polygonRegion(const QPolygonF& polygon, Qt::FillRule rule) {
+    return polygonRegion(polygon, rule,
+                         QRect(QPoint(int(kLow), int(kLow)), QPoint(int(kHigh), int(kHigh))));
+}
+
+QRegion polygonRegion(const QPolygonF& polygon, Qt::FillRule rule, const QRect& reach) {
+    const QRectF square(QPointF(kLow, kLow), QPointF(kHigh, kHigh));
+    const QRectF within = QRectF(reach.left(), reach.top(), reach.right() - reach.left(),
+                                 reach.bottom() - reach.top())
+                              .intersected(square);
+    if (within.isEmpty()) {
+        return {};
+    }
+    // An outline inside the reach goes to the toolkit as it is, so ordinary shapes keep exactly
+    // the pixels they always had.
     const QRectF bounds = polygon.boundingRect();
-    const bool within = bounds.left() >= kLow && bounds.right() <= kHigh && bounds.top() >= kLow &&
-                        bounds.bottom() <= kHigh;
-    // An outline inside the square goes to the toolkit as it is, so ordinary shapes keep
-    // exactly the pixels they always had.
-    const QPolygonF fitted = within ? polygon : cutToSquare(polygon);
+    const bool inside = bounds.left() >= within.left() && bounds.right() <= within.right() &&
+                        bounds.top() >= within.top() && bounds.bottom() <= within.bottom();
+    const QPolygonF fitted = inside ? polygon : cutTo(polygon, within);
     if (fitted.size() < 3) {
         return {};
     }

@@ -483,7 +483,10 @@ bool printerRouteShape(DeviceContext& dc, const QRect& bounds, const QPen& pen, 
             // A patterned fill the path entries decline: the brush's blit under the shape's
             // area, then the outline alone.
             QRegion area =
-                polygonRegion(shape.path.toFillPolygon(), shape.path.fillRule()).intersected(vis);
+                polygonRegion(shape.path.toFillPolygon(), shape.path.fillRule(),
+                              vis.boundingRect().adjusted(-kClipPathSlack, -kClipPathSlack,
+                                                          kClipPathSlack, kClipPathSlack))
+                    .intersected(vis);
             QRect b = area.boundingRect();
             BYTE code = patternRopOf(mixOf(dc));
             ok = area.isEmpty() || code == 0xAA ||

@@ -353,25 +353,43 @@ BOOL StrokeAndFillPath(HDC hdc) {
     return renderPath(hdc, true, true);
 }
 
-HRGN PathToRegion(HDC hdc) {
-    DeviceContext* dc = dcOf(hdc);
+namespace {
+
+// The closed path's inside in device pixels, the path used up; none without a closed path.
+std::optional<QRegion> takePathRegion(DeviceContext* dc, const std::optional<QRect>& reach) {
     if (!dc || dc->pathOpen || !dc->path) {
-        return nullptr;
+        return std::nullopt;
     }
     QPainterPath path = dc->pageTransform().map(*dc->path);
     path.setFillRule(dc->st.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
     dc->path.reset();
-    return newRegion(polygonRegion(path.toFillPolygon(), path.fillRule()));
+    return reach ? polygonRegion(path.toFillPolygon(), path.fillRule(), *reach)
+                 : polygonRegion(path.toFillPolygon(), path.fillRule());
+}
+
+} // namespace
+
+HRGN PathToRegion(HDC hdc) {
+    std::optional<QRegion> region = takePathRegion(dcOf(hdc), std::nullopt);
+    return region ? newRegion(*region) : nullptr;
 }
 
 BOOL SelectClipPath(HDC hdc, int mode) {
     if (auto* r = recorderOf(hdc)) {
         return r->record(hdc, {.op = RecordedOp::SelectClipPath, .v = {mode}});
     }
-    HRGN r = PathToRegion(hdc);
-    if (!r) {
+    // A clip only shows on this surface: a path reaching far beyond it is converted no further
+    // than a little past its edges.
+    DeviceContext* dc = dcOf(hdc);
+    const QRect reach =
+        dc ? QRect(0, 0, dc->widthPx(), dc->heightPx())
+                 .adjusted(-kClipPathSlack, -kClipPathSlack, kClipPathSlack, kClipPathSlack)
+           : QRect();
+    std::optional<QRegion> region = takePathRegion(dc, reach);
+    if (!region) {
         return FALSE;
     }
+    HRGN r = newRegion(*region);
     int res = ExtSelectClipRgn(hdc, r, mode);
     DeleteObject(r);
     return res != ERROR;
