@@ -44,6 +44,9 @@ namespace {
 
 constexpr auto kAttach = 30s;
 constexpr auto kAnswer = 20s;
+// A request to a device that hears it and never answers ends with the USB read's time-out; the
+// rest is a margin for a loaded machine.
+constexpr auto kSilentRead = std::chrono::milliseconds(orvia::usb::kReadTimeoutMs) + 30s;
 constexpr const char* kPrinter = orvia::devlink::testing::kUsbPrinter;
 // No language monitor in these tests: the status text's mapping is named by the port alone.
 constexpr const char* kMonitor = "";
@@ -388,9 +391,15 @@ TEST_F(DeviceLinkTest, SilentDeviceTimesOutAndAKilledClientLeavesTheLinkUsable) 
     ASSERT_EQ(ask(dying, std::string("open ") + kPrinter), "handle 0");
     ASSERT_EQ(ask(next, std::string("open ") + kPrinter), "handle 0");
 
+    // linkhost announces itself to the device it detects before it takes any request; silenced
+    // before that, the device would make the read wait out the announcement's time-out first.
+    ASSERT_TRUE(device->waitFor("recv app=34 code=30", 10s)); // linkhost has the device
+
     control("silent on");
     // The device hears the query and never answers: the read's time-out answers 1.
-    EXPECT_EQ(ask(next, "read 0 5 8", 60s), "result 1 0000000000000000");
+    EXPECT_EQ(ask(next, "read 0 5 8", kSilentRead), "result 1 0000000000000000");
+    // Taken here, so that the wait below sees the killed client's own query.
+    ASSERT_TRUE(device->waitFor("recv app=34 code=28", 10s));
 
     // A client killed while its request waits on the silent device.
     ASSERT_TRUE(dying.writeLine("read 0 5 8"));
@@ -398,7 +407,7 @@ TEST_F(DeviceLinkTest, SilentDeviceTimesOutAndAKilledClientLeavesTheLinkUsable) 
     dying.kill();
     control("silent off");
     // The next client's request runs once the dead one's has timed out.
-    EXPECT_EQ(ask(next, "read 0 5 8", 90s), "result 0 0102030405000000");
+    EXPECT_EQ(ask(next, "read 0 5 8", kSilentRead + kAnswer), "result 0 0102030405000000");
 }
 
 // The peak of a process's resident memory, in kB (0 when it cannot be read).
