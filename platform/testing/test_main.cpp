@@ -22,6 +22,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     setenv("ORVIA_TEST_TMP", dir, 1);
+    // GoogleTest's TempDir() is the machine's /tmp otherwise, shared by every test program that
+    // runs at once: two runs of one program wrote and converted the same file names there (and
+    // left them behind).
+    setenv("TEST_TMPDIR", dir, 1);
     const bool keep = std::getenv("ORVIA_KEEP_TEST_TMP") != nullptr;
     fs::path root = fs::path(dir) / "sysroot";
     orvia::testing::sweepStaleObjectFolders();
