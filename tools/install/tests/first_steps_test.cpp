@@ -276,10 +276,14 @@ TEST_F(FirstSteps, TheReadmesCommandsWorkOnAFreshInstallation) {
             auto& console = startInClone(line);
             // It reads the device's lists through the device manager, shows a notice on its
             // first start and then the lists.
+            // The box can be seen a moment before its caption is set, so the wait is for the
+            // box with its caption.
             HWND notice = nullptr;
-            ASSERT_TRUE(waitUntil([&] { return (notice = findWindowOf(nullptr, console.pid())); }))
-                << console.output();
-            EXPECT_EQ(windowText(notice), kConsoleNotice);
+            ASSERT_TRUE(waitUntil([&] {
+                notice = findWindowOf(nullptr, console.pid());
+                return notice && windowText(notice) == kConsoleNotice;
+            })) << console.output()
+                << (notice ? " (its window is titled \"" + windowText(notice) + "\")" : "");
             ASSERT_TRUE(orvia::window::ClickControl(notice, kOk));
             HWND sheet = nullptr;
             EXPECT_TRUE(waitUntil([&] {
