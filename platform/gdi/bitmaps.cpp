@@ -192,6 +192,13 @@ RowSource surfaceRows(Surface& s, COLORREF bkColor) {
             out[x] = lastI;
         }
     };
+    // Equal bytes give equal values; the unused bits at the end of a 1-bit row may differ and
+    // only make the answer a cautious false.
+    r.sameRows = [sp](int a, int b) {
+        const int w = sp->width();
+        const size_t bytes = sp->mono() ? size_t((w + 7) / 8) : size_t(w) * sizeof(QRgb);
+        return std::memcmp(sp->image.constScanLine(a), sp->image.constScanLine(b), bytes) == 0;
+    };
     return r;
 }
 

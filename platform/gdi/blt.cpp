@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace orvia::gdi {
@@ -19,6 +20,9 @@ bool usesPattern(BYTE code) {
 }
 bool usesSource(BYTE code) {
     return ((code >> 2) & 0x33) != (code & 0x33);
+}
+bool usesDestination(BYTE code) {
+    return ((code >> 1) & 0x55) != (code & 0x55);
 }
 
 const BYTE kHatch[6][8] = {
@@ -148,12 +152,25 @@ void blockToDest(PixelBlock& b, const Surface& s, DeviceContext& dc) {
         return s.indexed() ? s.indexOf(c) : (c & 0xFFFFFF);
     };
     std::uint32_t lastIn = 0, lastOut = convert(0);
-    for (size_t i = 0; i < out.size(); ++i) {
-        if (out[i] != lastIn) {
-            lastIn = out[i];
-            lastOut = convert(lastIn);
+    // A row equal to the one before it as it came (a stretched picture repeats its rows) becomes
+    // that row as converted.
+    const size_t width = b.width > 0 ? size_t(b.width) : out.size();
+    std::vector<std::uint32_t> before(width);
+    for (size_t start = 0; start < out.size(); start += width) {
+        std::uint32_t* line = out.data() + start;
+        const size_t n = std::min(width, out.size() - start);
+        if (start > 0 && n == width && std::equal(line, line + width, before.begin())) {
+            std::copy_n(line - width, width, line);
+            continue;
         }
-        out[i] = lastOut;
+        std::copy_n(line, n, before.begin());
+        for (size_t i = 0; i < n; ++i) {
+            if (line[i] != lastIn) {
+                lastIn = line[i];
+                lastOut = convert(lastIn);
+            }
+            line[i] = lastOut;
+        }
     }
 }
 
@@ -209,10 +226,41 @@ bool combine(DeviceContext& dc, const QRect& dest, PixelBlock* block, BYTE rop3,
     size_t ncolors = s->colors.size();
     const bool mono = s->mono();
     PageBits srcBits{*s}, patBits{*s};
+    // Where a pixel's result depends on its source pixel alone (no mask, no destination, no
+    // pattern or screen that changes down the surface), a row whose source row is the one above's
+    // is the row above: a stretched picture's rows repeat, and are copied rather than worked out.
+    const bool rowsStandAlone =
+        !mask && !srcRgb && !patRgb && !usesDestination(rop3) && (!needP || pat.w == 0);
+    auto repeatsRowAbove = [&](const QRect& r, int y) {
+        if (!rowsStandAlone || y == r.top()) {
+            return false;
+        }
+        if (!src) {
+            return true;
+        }
+        const std::uint32_t* in =
+            src + size_t(y - dest.top()) * size_t(block->width) + size_t(r.left() - dest.left());
+        return std::equal(in, in + r.width(), in - block->width);
+    };
+    auto copyRowAbove = [&](const QRect& r, int y) {
+        if (mono) {
+            static const std::uint8_t same[2] = {0, 1};
+            copyMonoBits(s->image.scanLine(y), r.left(), s->image.constScanLine(y - 1),
+                         int(s->image.bytesPerLine()), r.left(), r.width(), same);
+            return;
+        }
+        const auto* above = reinterpret_cast<const QRgb*>(s->image.constScanLine(y - 1));
+        std::copy(above + r.left(), above + r.right() + 1,
+                  reinterpret_cast<QRgb*>(s->image.scanLine(y)) + r.left());
+    };
     if (mono && src && !mask && rop3 == 0xCC) {
         // A copy onto a 1-bit page (a page-sized picture): the source's indexes are the bits.
         for (const QRect& r : vis) {
             for (int y = r.top(); y <= r.bottom(); ++y) {
+                if (repeatsRowAbove(r, y)) {
+                    copyRowAbove(r, y);
+                    continue;
+                }
                 uchar* bits = s->image.scanLine(y);
                 const std::uint32_t* in = src + size_t(y - dest.top()) * size_t(block->width);
                 for (int x = r.left(); x <= r.right(); ++x) {
@@ -227,6 +275,10 @@ bool combine(DeviceContext& dc, const QRect& dest, PixelBlock* block, BYTE rop3,
     }
     for (const QRect& r : vis) {
         for (int y = r.top(); y <= r.bottom(); ++y) {
+            if (repeatsRowAbove(r, y)) {
+                copyRowAbove(r, y);
+                continue;
+            }
             uchar* bits = s->image.scanLine(y);
             auto* line = reinterpret_cast<QRgb*>(bits);
             int by = y - dest.top();
@@ -352,19 +404,34 @@ PixelBlock stretchBlock(const RowSource& src, int sx, int sy, int sw, int sh, in
                          0xFFFFFF
                    : v;
     };
+    // The source rows the previous output row was made of: an output row made of the same rows
+    // is the same row (an enlargement repeats each source row), and is copied.
+    int lastY0 = 0, lastY1 = 0;
     for (int oy = 0; oy < wh; ++oy) {
         int oj = window.y() + oy;
         int j = flipY ? dh - 1 - oj : oj;
         std::uint32_t* o = out.px.data() + size_t(oy) * size_t(ww);
+        int y0, y1;
         if (!average && !merge) {
-            const std::uint32_t* r = fetch(at(sy, centre(j, sh, dh)));
+            y0 = at(sy, centre(j, sh, dh));
+            y1 = at(y0, 1);
+        } else {
+            y0 = reduceY ? at(sy, spanStart(j, sh, dh)) : at(sy, centre(j, sh, dh));
+            y1 = reduceY ? at(sy, spanEnd(j, sh, dh)) : at(y0, 1);
+        }
+        if (oy > 0 && y0 == lastY0 && y1 == lastY1) {
+            std::copy_n(o - ww, ww, o);
+            continue;
+        }
+        lastY0 = y0;
+        lastY1 = y1;
+        if (!average && !merge) {
+            const std::uint32_t* r = fetch(y0);
             for (int k = 0; k < ww; ++k) {
                 o[k] = pixel(r, mapX[size_t(k)]);
             }
             continue;
         }
-        int y0 = reduceY ? at(sy, spanStart(j, sh, dh)) : at(sy, centre(j, sh, dh));
-        int y1 = reduceY ? at(sy, spanEnd(j, sh, dh)) : at(y0, 1);
         // Only the source's own rows and columns are visited: a span that reaches beyond them
         // (a record may claim a source of any size) counts its outside pixels at once, as the
         // colour of pixel value 0 they read as, so a claim costs nothing it does not cover.
@@ -378,14 +445,26 @@ PixelBlock stretchBlock(const RowSource& src, int sx, int sy, int sw, int sh, in
             ix0 = std::clamp(x0, 0, src.width);
             ix1 = std::clamp(x1, ix0, src.width);
         };
+        // The span's rows in runs of equal rows, each run read once with the number of rows it
+        // stands for: the sums are those of every row, at the cost of the distinct ones.
+        auto eachRun = [&](auto&& take) {
+            for (int y = iy0; y < iy1;) {
+                int end = y + 1;
+                while (end < iy1 && src.sameRows && src.sameRows(end - 1, end)) {
+                    ++end;
+                }
+                take(fetch(y), double(end - y));
+                y = end;
+            }
+        };
         if (merge) {
             bool andMode = mode == BLACKONWHITE;
             std::vector<std::uint32_t> acc(static_cast<size_t>(ww), andMode ? ~0u : 0u);
             auto combine = [&](size_t k, std::uint32_t v) {
                 acc[k] = andMode ? acc[k] & v : acc[k] | v;
             };
-            for (int y = iy0; y < iy1; ++y) {
-                const std::uint32_t* r = fetch(y);
+            // AND and OR take a repeated row as once.
+            eachRun([&](const std::uint32_t* r, double) {
                 for (int k = 0; k < ww; ++k) {
                     int x0, x1, ix0, ix1;
                     columns(k, x0, x1, ix0, ix1);
@@ -396,7 +475,7 @@ PixelBlock stretchBlock(const RowSource& src, int sx, int sy, int sw, int sh, in
                         combine(size_t(k), outside);
                     }
                 }
-            }
+            });
             for (int k = 0; k < ww; ++k) {
                 if (rowsOutside > 0) {
                     combine(size_t(k), outside);
@@ -415,17 +494,16 @@ PixelBlock stretchBlock(const RowSource& src, int sx, int sy, int sw, int sh, in
             sb[k] += qBlue(c) * count;
             n[k] += count;
         };
-        for (int y = iy0; y < iy1; ++y) {
-            const std::uint32_t* r = fetch(y);
+        eachRun([&](const std::uint32_t* r, double run) {
             for (int k = 0; k < ww; ++k) {
                 int x0, x1, ix0, ix1;
                 columns(k, x0, x1, ix0, ix1);
                 for (int x = ix0; x < ix1; ++x) {
-                    add(size_t(k), toRgb(pixel(r, x)), 1);
+                    add(size_t(k), toRgb(pixel(r, x)), run);
                 }
-                add(size_t(k), outside, double(std::int64_t(x1) - x0 - (ix1 - ix0)));
+                add(size_t(k), outside, run * double(std::int64_t(x1) - x0 - (ix1 - ix0)));
             }
-        }
+        });
         for (int k = 0; k < ww; ++k) {
             if (rowsOutside > 0) {
                 int x0, x1, ix0, ix1;

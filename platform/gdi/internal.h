@@ -333,6 +333,10 @@ struct RowSource {
     bool monoBitmap{false};
     bool dibData{false};
     std::function<void(int y, std::uint32_t* out)> row; // top row = 0
+    // True when rows a and b give the same values; false when they differ or the answer is not
+    // known cheaply (no function: never known). Lets a reduction weight a run of equal rows (an
+    // enlarged picture's rows come in runs) instead of reading each row again.
+    std::function<bool(int a, int b)> sameRows;
 };
 RowSource surfaceRows(Surface& s, COLORREF bkColor);
 // Scales the source rectangle (sx, sy, sw, sh) to dw x dh with the stretch mode; negative sizes
