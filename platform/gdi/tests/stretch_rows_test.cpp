@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace stretch_rows_test {
 
 // A 32-bit memory bitmap whose pixels are read from its memory.
 struct Canvas {
@@ -183,4 +183,4 @@ TEST(StretchRows, ARowMadeOfTheSameSourceRowStillTakesItsOwnPatternAndDestinatio
     }
 }
 
-} // namespace
+} // namespace stretch_rows_test
