@@ -412,6 +412,35 @@ void drawPictures(HDC dc) {
     DeleteObject(clip);
 }
 
+// Monochrome bitmaps enlarged onto a ground striped by rows: an enlarged row repeats the row
+// above, and is copied into the page at every bit offset while the stripes beside it keep their
+// own rows.
+void drawEnlargedBitmaps(HDC dc) {
+    for (int y = 100; y < 400; y += 2)
+        PatBlt(dc, 50, y, 1200, 1, BLACKNESS);
+    std::mt19937 rng(11);
+    HDC mem = CreateCompatibleDC(dc);
+    for (int w = 1; w <= 12; ++w) {
+        std::vector<BYTE> bits(std::size_t((w + 15) / 16) * 2 * 3);
+        for (auto& b : bits)
+            b = BYTE(rng());
+        HBITMAP bmp = CreateBitmap(w, 3, 1, 1, bits.data());
+        HGDIOBJ old = SelectObject(mem, bmp);
+        for (int dx = 0; dx < 8; ++dx)
+            StretchBlt(dc, 60 + (w - 1) * 90 + dx, 110 + dx * 35, w * 3 + dx % 3, 27, mem, 0, 0, w,
+                       3, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteObject(bmp);
+    }
+    DeleteDC(mem);
+}
+
+TEST_F(DriverDc, EnlargedBitmapsReachThePageAsTheMemoryDcDrawsThem) {
+    Comparison c = pageAgainstMemoryDc(300, drawEnlargedBitmaps);
+    EXPECT_GT(c.black, 30000);
+    EXPECT_EQ(c.differing, 0);
+}
+
 TEST_F(DriverDc, OneBitPicturesReachThePageAsTheMemoryDcDrawsThem) {
     Comparison c = printedAgainstMemoryDc("pictures", 300, drawPictures);
     EXPECT_GT(c.black, 100000);

@@ -124,22 +124,24 @@ TEST(StretchRows, AReductionWeightsEachRunOfRepeatedRowsByItsLength) {
 
 TEST(StretchRows, AnEnlargementOnA1BitBitmapKeepsTheBitsBesideIt) {
     // A 3 x 2 picture enlarged 3 times across and 15 times down into columns 3..11 and rows
-    // 4..33 of a black 13 x 40 bitmap: the copied rows start and end inside bytes, and the bits
-    // beside them stay black.
+    // 4..33 of a 1-bit 13 x 40 bitmap striped black and white by rows: the copied rows take
+    // only their own columns, and the pixels beside them keep their own row's stripe.
     const COLORREF w = RGB(255, 255, 255), k = RGB(0, 0, 0);
     const std::vector<COLORREF> picture{w, k, w, k, w, w};
     const auto dib = colourDib(3, 2, picture);
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bmp = CreateBitmap(13, 40, 1, 1, nullptr);
     HGDIOBJ old = SelectObject(dc, bmp);
-    PatBlt(dc, 0, 0, 13, 40, BLACKNESS);
+    for (int y = 0; y < 40; ++y) {
+        PatBlt(dc, 0, y, 13, 1, y % 2 ? WHITENESS : BLACKNESS);
+    }
     SetStretchBltMode(dc, COLORONCOLOR);
     ASSERT_GT(stretchDib(dc, dib, 3, 4, 9, 30, 3, 2), 0);
     for (int y = 0; y < 40; ++y) {
         for (int x = 0; x < 13; ++x) {
             const bool inside = x >= 3 && x < 12 && y >= 4 && y < 34;
             const COLORREF want =
-                inside ? picture[size_t((y - 4) / 15) * 3 + size_t((x - 3) / 3)] : k;
+                inside ? picture[size_t((y - 4) / 15) * 3 + size_t((x - 3) / 3)] : (y % 2 ? w : k);
             ASSERT_EQ(GetPixel(dc, x, y), want) << x << "," << y;
         }
     }
