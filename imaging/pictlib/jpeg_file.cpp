@@ -110,14 +110,17 @@ bool decode(ReadState& state, RESOLUTION& resolution) {
     // The DIB's own sample order, so libjpeg writes the rows as they stand.
     if (bits == 24)
         cinfo.out_color_space = JCS_EXT_BGR;
-    // libjpeg keeps the whole picture's coefficients for a progressive or multi-scan file; that
-    // store is held to the limit of the picture itself, so a header's size cannot drive it.
-    cinfo.mem->max_memory_to_use = long(kMaxDibBytes);
     jpeg_calc_output_dimensions(&cinfo);
     state.dib = NewPackedDIB(static_cast<WORD>(cinfo.output_width),
                              static_cast<WORD>(cinfo.output_height), bits, 0);
     if (state.dib == nullptr)
         ERREXIT(&cinfo, JERR_OUT_OF_MEMORY);
+    // libjpeg keeps the whole picture's coefficients for a progressive or multi-scan file; the
+    // picture and that store together stay within the picture limit, so a header's size
+    // cannot drive an allocation past it (libjpeg has no store on disk to fall back on, so it
+    // refuses). 0 would mean no limit.
+    cinfo.mem->max_memory_to_use =
+        long(std::max<std::uint64_t>(kMaxDibBytes - DIBBlockSize(state.dib), 1));
 
     if (cinfo.density_unit == 1) {
         resolution = RESOLUTION{cinfo.X_density, cinfo.Y_density, 2};

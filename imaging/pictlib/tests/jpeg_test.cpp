@@ -77,6 +77,8 @@ TEST_F(JpegFiles, CjpegFilesLoadWithDjpegsPixelsAndTheirDensity) {
         {"gray 200 dpi", "-grayscale", 8, 7874, {198, 198, 2}}, // 78 per cm
         {"colour no density", "", 24, 0, {0, 0, 1}},
         {"progressive", "-progressive -optimize", 24, 11811, {300, 300, 2}},
+        // An RGB file has no JFIF header, so no density either.
+        {"stored as RGB", "-rgb", 24, 11811, {0, 0, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,21 +241,36 @@ TEST_F(JpegFiles, PicturesWhoseDataEndEarlyLoadAsDjpegShowsThem) {
 }
 
 // libjpeg holds a progressive file's coefficients for the whole picture before it shows a row;
-// a header that claims a picture whose store passes the picture limit is refused as out of
-// memory, as a picture over the limit is, not allocated.
+// a header that claims a picture whose store and rows together pass the picture limit is
+// refused as out of memory, as a picture over the limit is, not allocated.
 TEST_F(JpegFiles, ProgressiveStoresPastThePictureLimitAreRefused) {
+    const struct {
+        const char* name;
+        const char* options;
+        int size;
+    } cases[] = {
+        // 972 MB of rows fit the limit; three full-size planes of coefficients (1.9 GB) do not.
+        {"colour", "-sample 1x1", 18000},
+        // 400 MB of rows and 800 MB of coefficients: each fits, together they do not.
+        {"gray", "-grayscale", 20000},
+    };
     fs::path ppm = at("in.ppm"), small = at("small.jpg"), claimed = at("claimed.jpg");
     writePpm(ppm, smoothPicture(32, 32));
-    ASSERT_EQ(run({"cjpeg", "-progressive", "-sample", "1x1", "-outfile", small, ppm}), 0);
-    // 18000 x 18000 at 24 bits fits a picture (972 MB); three full-size planes of
-    // coefficients (1.9 GB) do not.
-    writeBytes(claimed, withFrameSize(readBytes(small), 18000, 18000));
-    CDIB image;
-    EXPECT_FALSE(image.LoadDIBObject(claimed.c_str(), 1));
-    EXPECT_EQ(image.GetErrorInformation(), kErrorMemory);
-    EXPECT_EQ(image.GetDIBAddress(), nullptr);
-    // The same file at its own size loads.
-    EXPECT_TRUE(image.LoadDIBObject(small.c_str(), 1)) << image.GetErrorInformation();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> cjpeg{"cjpeg", "-progressive"};
+        for (const std::string& option : words(c.options))
+            cjpeg.push_back(option);
+        cjpeg.insert(cjpeg.end(), {"-outfile", small, ppm});
+        ASSERT_EQ(run(cjpeg), 0);
+        writeBytes(claimed, withFrameSize(readBytes(small), c.size, c.size));
+        CDIB image;
+        EXPECT_FALSE(image.LoadDIBObject(claimed.c_str(), 1));
+        EXPECT_EQ(image.GetErrorInformation(), kErrorMemory);
+        EXPECT_EQ(image.GetDIBAddress(), nullptr);
+        // The same file at its own size loads.
+        EXPECT_TRUE(image.LoadDIBObject(small.c_str(), 1)) << image.GetErrorInformation();
+    }
 }
 
 } // namespace
