@@ -7,6 +7,7 @@
 #include "imaging/codecs/fax/mmr_encode.h"
 #include "imaging/codecs/limited_file_source.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -28,8 +29,10 @@ bool failsThePage(const fax::Result& result) {
 
 int CFaxImage::DecodeFaxStrip(CFile& file, BYTE* firstRow, std::uint32_t width, std::uint32_t rows,
                               int compression, BOOL msbFirst, bool twoDimensional,
-                              std::uint64_t byteLimit) {
+                              std::uint64_t byteLimit, std::uint32_t* rowsReached) {
     m_szMessage[0] = '\0';
+    if (rowsReached != nullptr)
+        *rowsReached = 0;
     fax::Coding coding;
     switch (compression) {
     case 2:
@@ -53,6 +56,9 @@ int CFaxImage::DecodeFaxStrip(CFile& file, BYTE* firstRow, std::uint32_t width, 
     const std::ptrdiff_t stride = DIBStride(width, 1);
     const fax::Result result =
         fax::decode(source, coding, msbFirst != FALSE, fax::Rows{firstRow, -stride, width, rows});
+    // A line that stopped part way may have dots in its row.
+    if (rowsReached != nullptr)
+        *rowsReached = std::min(rows, result.linesDone + (result.linesDone < rows ? 1u : 0u));
     if (result.status == fax::Status::Ok && !result.cutShort)
         return 0;
     // This decoding's own fault, never one of another page or thread.

@@ -74,9 +74,11 @@ public:
     // 3 T.4 (two-dimensional when twoDimensional), 4 T.6. -1 with the code stored when the
     // damage fails the page; 0 otherwise. Damage, or the end of the data, that ends the page
     // quietly keeps the rows decoded before it and stores 2003, so the caller learns of it.
+    // rowsReached, when given, receives how many rows from the top the decoding wrote into (a
+    // row cut short counts); the rows below it are as they were.
     int DecodeFaxStrip(CFile& file, BYTE* firstRow, std::uint32_t width, std::uint32_t rows,
                        int compression, BOOL msbFirst, bool twoDimensional = false,
-                       std::uint64_t byteLimit = UINT64_MAX);
+                       std::uint64_t byteLimit = UINT64_MAX, std::uint32_t* rowsReached = nullptr);
     // Decodes length bytes of coded data (kind 0 rows, 1 T.4 one-dimensional, 2 T.4
     // two-dimensional, 3 T.6) into a new 1-bit DIB, white first; none with the code stored. A
     // page cut short is kept with 2003 stored.

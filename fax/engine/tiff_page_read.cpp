@@ -35,6 +35,15 @@ void invertRow(BYTE* row, std::uint32_t bytes) {
         row[i] = BYTE(~row[i]);
 }
 
+// Rows first..end (from the top) of a 1-bit page whose table has black first become white. The
+// rows lie bottom-up in one block, so they are filled at once.
+void fillWhiteRows(BITMAPINFOHEADER* dib, std::uint32_t first, std::uint32_t end,
+                   std::uint32_t stride) {
+    if (first >= end)
+        return;
+    std::fill_n(DIBRowFromTop(dib, end - 1), std::size_t(stride) * (end - first), BYTE(0xFF));
+}
+
 } // namespace
 
 BOOL CFaxImage::ReadStrips(CFile& file, const TiffPageTags& tags, BITMAPINFOHEADER* dib) {
@@ -75,14 +84,21 @@ BOOL CFaxImage::ReadStrips(CFile& file, const TiffPageTags& tags, BITMAPINFOHEAD
             break;
         case 2:
         case 3:
-        case 4:
+        case 4: {
+            std::uint32_t reached = 0;
             if (DecodeFaxStrip(file, top, width, rows, int(tags.compression),
-                               tags.msbFirst ? TRUE : FALSE, tags.twoDimensional, limit) != 0)
+                               tags.msbFirst ? TRUE : FALSE, tags.twoDimensional, limit,
+                               &reached) != 0)
                 return FALSE;
-            if (tags.photometric == 1)
-                for (std::uint32_t y = 0; y < rows; ++y)
+            // Only the rows the data reached are turned around; the rest of the strip is white
+            // as it stands, however many rows the page claims for a few bytes of data.
+            if (tags.photometric == 1) {
+                for (std::uint32_t y = 0; y < reached; ++y)
                     invertRow(top - std::ptrdiff_t(stride) * y, stride);
+                fillWhiteRows(dib, done + reached, done + rows, stride);
+            }
             break;
+        }
         case 5: {
             // The codec undoes the predictor and turns RGB into BGR as each row comes out.
             using orvia::codecs::lzw::RowFinish;
@@ -112,8 +128,7 @@ BOOL CFaxImage::ReadStrips(CFile& file, const TiffPageTags& tags, BITMAPINFOHEAD
     }
     // Rows that no strip reaches are white: 1 bits when the table has black first.
     if (bilevel && tags.photometric == 1)
-        for (std::uint32_t y = done; y < height; ++y)
-            std::fill_n(DIBRowFromTop(dib, y), stride, BYTE(0xFF));
+        fillWhiteRows(dib, done, height, stride);
     return TRUE;
 }
 

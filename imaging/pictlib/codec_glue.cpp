@@ -78,10 +78,10 @@ BITMAPINFOHEADER* FaxDecodeMemory(const BYTE* data, std::size_t length, LONG wid
 }
 
 DWORD MmrEncodeDIB(const BYTE* topRow, DWORD rowBits, DWORD firstColumn, DWORD firstRow,
-                   DWORD width, DWORD rows, std::vector<BYTE>& output) {
+                   DWORD width, DWORD rows, std::vector<BYTE>& output, bool zeroIsBlack) {
     const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(rowBits / 8);
     output = fax::encodeMmr(topRow - stride * std::ptrdiff_t(firstRow), -stride, firstColumn, width,
-                            rows, true);
+                            rows, true, zeroIsBlack);
     return static_cast<DWORD>(output.size());
 }
 

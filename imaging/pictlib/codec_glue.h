@@ -32,10 +32,11 @@ int FaxDecodeFile(CFile& file, BYTE* topRow, LONG width, DWORD lines, int coding
 BITMAPINFOHEADER* FaxDecodeMemory(const BYTE* data, std::size_t length, LONG width, DWORD lines,
                                   int type, int bitOrder);
 
-// Codes 1-bit rows (bit 1 black) as one T.6 strip with the first pixel of each byte in its least
-// significant bit; the output grows as needed and its length is a multiple of 4.
+// Codes 1-bit rows (bit 1 black, or bit 0 with zeroIsBlack) as one T.6 strip with the first
+// pixel of each byte in its least significant bit; the output grows as needed and its length is
+// a multiple of 4.
 DWORD MmrEncodeDIB(const BYTE* topRow, DWORD rowBits, DWORD firstColumn, DWORD firstRow,
-                   DWORD width, DWORD rows, std::vector<BYTE>& output);
+                   DWORD width, DWORD rows, std::vector<BYTE>& output, bool zeroIsBlack = false);
 
 // LZW strip of `rows` rows of a DIB at `bits` per pixel, decoded from the file's position,
 // reading at most byteLimit bytes; horizontal differencing undone when `differenced`, and 24-bit

@@ -3,6 +3,7 @@
 // its directory, and the link last, so a failure leaves the file's chain as it was.
 #include "imaging/pictlib/tiff_write.h"
 
+#include "imaging/codecs/lzw/predictor.h"
 #include "imaging/pictlib/codec_glue.h"
 #include "imaging/pictlib/last_error.h"
 #include "imaging/pictlib/packed_dib.h"
@@ -15,6 +16,7 @@ namespace orvia::pictlib {
 namespace {
 
 using namespace orvia::pictlib::tiff;
+namespace lzw = orvia::codecs::lzw;
 
 struct Strip {
     std::vector<BYTE> data;
@@ -26,13 +28,6 @@ struct Strip {
     std::vector<WORD> colorMap;
 };
 
-void invertRows(BITMAPINFOHEADER* dib) {
-    BYTE* rows = DIBBitsAddress(dib);
-    const std::uint64_t count = DIBRowBytes(dib->biWidth, 1) * dib->biHeight;
-    for (std::uint64_t i = 0; i < count; ++i)
-        rows[i] = static_cast<BYTE>(~rows[i]);
-}
-
 Strip encodeStrip(const BITMAPINFOHEADER* dib, int compressMode) {
     Strip strip;
     const LONG width = dib->biWidth, height = dib->biHeight;
@@ -40,24 +35,13 @@ Strip encodeStrip(const BITMAPINFOHEADER* dib, int compressMode) {
     const std::uint64_t stride = DIBRowBytes(width, bits);
     const BYTE* rows = DIBBitsAddress(dib);
     if (bits == 1) {
-        // White is 0 in the file; a table with black first is turned around for the coding and
-        // back again, so the held image is unchanged.
+        // White is 0 in the file; a table with black first is coded with 0 as black, so the
+        // held image is only read.
         const RGBQUAD first = DIBColorTable(dib)[0];
         const bool blackFirst = first.rgbBlue == 0 && first.rgbGreen == 0 && first.rgbRed == 0 &&
                                 first.rgbReserved == 0;
-        auto* writable = const_cast<BITMAPINFOHEADER*>(dib);
-        if (blackFirst)
-            invertRows(writable);
-        try {
-            MmrEncodeDIB(DIBBitsAddress(dib) + stride * (height - 1), DWORD(stride * 8), 0, 0,
-                         DWORD(width), DWORD(height), strip.data);
-        } catch (...) {
-            if (blackFirst)
-                invertRows(writable);
-            throw;
-        }
-        if (blackFirst)
-            invertRows(writable);
+        MmrEncodeDIB(DIBBitsAddress(dib) + stride * (height - 1), DWORD(stride * 8), 0, 0,
+                     DWORD(width), DWORD(height), strip.data, blackFirst);
         strip.compression = 4;
         strip.photometric = 0;
         return strip;
@@ -71,12 +55,11 @@ Strip encodeStrip(const BITMAPINFOHEADER* dib, int compressMode) {
             strip.compression = 5;
             strip.predictor = true;
         } else {
-            strip.data.reserve(std::size_t(width) * 3 * height);
-            for (LONG y = height - 1; y >= 0; --y)
-                for (LONG x = 0; x < width; ++x) {
-                    const BYTE* p = rows + stride * y + 3 * x;
-                    strip.data.insert(strip.data.end(), {p[2], p[1], p[0]});
-                }
+            const std::size_t rowBytes = std::size_t(width) * 3;
+            strip.data.resize(rowBytes * height);
+            BYTE* out = strip.data.data();
+            for (LONG y = height - 1; y >= 0; --y, out += rowBytes)
+                lzw::finishRow(out, rows + stride * y, rowBytes, lzw::RowFinish::Bgr);
         }
         return strip;
     }
@@ -113,8 +96,6 @@ BOOL WriteTIFFPage(CFile& file, const BITMAPINFOHEADER* dib, const RESOLUTION& r
         setLastImageError(kErrorFormat);
         return FALSE;
     }
-    Strip strip = encodeStrip(dib, compressMode);
-
     // Where the page goes: a new file, or after the last directory of a little-endian one.
     std::uint64_t link = 4;
     std::uint64_t start = 8;
@@ -153,6 +134,9 @@ BOOL WriteTIFFPage(CFile& file, const BITMAPINFOHEADER* dib, const RESOLUTION& r
         }
         start = length;
     }
+    // Coded only once the file is known to take it: a page can be as large as its 16-bit sides
+    // allow.
+    Strip strip = encodeStrip(dib, compressMode);
     if (start + strip.data.size() + documentLength + 4096 > 0xFFFFFFFFull) {
         setLastImageError(kErrorFileBase + CFileException::diskFull);
         return FALSE;

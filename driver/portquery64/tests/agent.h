@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace orvia::portquery::test {
 
@@ -27,9 +28,9 @@ public:
                             << "rocommunity zadado 127.0.0.1\n"
                             << lines << "override 1.3.6.1.4.1.3471.999.1 integer 0\n";
         m_process = std::make_unique<orvia::mibwire::testing::PeerProcess>();
-        m_process->start({"snmpd", "-C", "-c", conf.string(), "-f", "-Lo", "-M", "/nonexistent",
-                          "-I", "override,snmpv3mibs"},
-                         orvia::mibwire::testing::netSnmpEnvironment(m_state),
+        std::vector<std::string> argv = orvia::mibwire::testing::agentCommand(conf);
+        argv.insert(argv.end(), {"-I", "override,snmpv3mibs"});
+        m_process->start(argv, orvia::mibwire::testing::netSnmpEnvironment(m_state),
                          m_state / "snmpd.log");
         return m_process->waitForOutput("NET-SNMP version", 20000);
     }

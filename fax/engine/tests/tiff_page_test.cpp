@@ -338,6 +338,51 @@ TEST_F(TiffPages, BlackIsZeroCodedPageShowsBlackWhereTheDataCodeBlack) {
     EXPECT_TRUE(bilevelOf(holder.GetImage()) == page);
 }
 
+// A page may claim far more rows than its few bytes code: the rows the data reach read as
+// coded, the row the data end in keeps what was decoded of it, and every row below is white.
+TEST_F(TiffPages, BlackIsZeroPageTallerThanItsDataIsWhiteBelowTheData) {
+    const std::vector<std::uint8_t> g4 = codedStrip("g4", 40);
+    const std::vector<std::uint8_t> half(g4.begin(), g4.begin() + std::ptrdiff_t(g4.size() / 2));
+    const int claimed = 6000;
+    const struct {
+        const char* name;
+        const std::vector<std::uint8_t>& strip;
+        DWORD error;
+    } cases[] = {
+        {"whole strip", g4, kImageErrorNone},
+        {"strip cut in half", half, kImageErrorCorrupt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TiffBuilder tiff;
+        tiff.entry(256, 4, 1, page.width);
+        tiff.entry(257, 4, 1, claimed);
+        tiff.entry(259, 3, 1, 4);
+        tiff.entry(262, 3, 1, 1);
+        tiff.strip(c.strip);
+        Read read = readFile(tiff.build());
+        ASSERT_TRUE(read.ok) << read.error;
+        EXPECT_EQ(read.error, c.error);
+        ASSERT_EQ(read.image.height, claimed);
+        const int kept = rowsKept(read.image, page);
+        if (c.error == kImageErrorNone)
+            EXPECT_EQ(kept, page.height);
+        else
+            EXPECT_GE(kept, 10);
+        if (kept < page.height) {
+            // The row the data end in: the page's dots up to where the data stop, white after,
+            // with the dots it got kept (this cut falls inside a row that has black).
+            int x = 0, black = 0;
+            for (; x < page.width && read.image.at(x, kept) == page.at(x, kept); ++x)
+                black += page.at(x, kept);
+            EXPECT_GT(black, 0);
+            for (; x < page.width; ++x)
+                ASSERT_FALSE(read.image.at(x, kept)) << x;
+        }
+        EXPECT_TRUE(whiteFrom(read.image, kept + 1));
+    }
+}
+
 TEST_F(TiffPages, RefusedDirectories) {
     const std::vector<std::uint8_t> rows(((1001 + 7) / 8) * 2, 0);
     struct Case {

@@ -5,6 +5,7 @@
 #include "imaging/codecs/fax/fax_tables.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace orvia::codecs::fax {
 namespace {
@@ -44,9 +45,9 @@ void putRun(BitWriter& out, const RunCodeSet& codes, std::uint32_t run) {
 }
 
 // Positions where the colour changes from the pixel before (white before the first pixel),
-// followed by three closing entries at the width.
+// followed by three closing entries at the width. With zeroIsBlack a 0 bit is black.
 void changesOf(const std::uint8_t* row, std::uint32_t firstColumn, std::uint32_t width,
-               std::vector<std::uint32_t>& changes) {
+               bool zeroIsBlack, std::vector<std::uint32_t>& changes) {
     changes.clear();
     bool black = false;
     std::uint32_t x = 0;
@@ -54,7 +55,19 @@ void changesOf(const std::uint8_t* row, std::uint32_t firstColumn, std::uint32_t
         // Byte by byte: the next change is the first bit that differs from the current colour.
         const std::uint8_t* bytes = row + firstColumn / 8;
         while (x < width) {
-            std::uint32_t differing = (bytes[x >> 3] ^ (black ? 0xFF : 0x00)) & (0xFFu >> (x & 7));
+            // Eight bytes of the current colour go by at once: most of a page is long runs.
+            const std::uint64_t same = black != zeroIsBlack ? ~std::uint64_t(0) : 0;
+            while ((x & 7) == 0 && width - x >= 64) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes + (x >> 3), sizeof word);
+                if (word != same)
+                    break;
+                x += 64;
+            }
+            if (x >= width)
+                break;
+            std::uint32_t differing =
+                (bytes[x >> 3] ^ (black != zeroIsBlack ? 0xFF : 0x00)) & (0xFFu >> (x & 7));
             if (differing == 0) {
                 x = (x | 7) + 1;
                 continue;
@@ -69,7 +82,7 @@ void changesOf(const std::uint8_t* row, std::uint32_t firstColumn, std::uint32_t
     } else {
         for (; x < width; ++x) {
             std::uint32_t bit = firstColumn + x;
-            bool pixel = (row[bit >> 3] >> (7 - (bit & 7))) & 1;
+            bool pixel = (((row[bit >> 3] >> (7 - (bit & 7))) & 1) != 0) != zeroIsBlack;
             if (pixel != black) {
                 changes.push_back(x);
                 black = pixel;
@@ -126,7 +139,7 @@ std::uint8_t reverseBits(std::uint8_t b) {
 
 std::vector<std::uint8_t> encodeMmr(const std::uint8_t* rows, std::ptrdiff_t step,
                                     std::uint32_t firstColumn, std::uint32_t width,
-                                    std::uint32_t height, bool lsbFirst) {
+                                    std::uint32_t height, bool lsbFirst, bool zeroIsBlack) {
     std::vector<std::uint8_t> out;
     out.reserve(std::size_t(height) * (width / 64 + 4));
     BitWriter writer(out);
@@ -134,7 +147,7 @@ std::vector<std::uint8_t> encodeMmr(const std::uint8_t* rows, std::ptrdiff_t ste
     std::vector<std::uint32_t> coding;
     coding.reserve(width + 4);
     for (std::uint32_t y = 0; y < height && width > 0; ++y) {
-        changesOf(rows + step * std::ptrdiff_t(y), firstColumn, width, coding);
+        changesOf(rows + step * std::ptrdiff_t(y), firstColumn, width, zeroIsBlack, coding);
         encodeLine(writer, coding, reference, width);
         reference.swap(coding);
     }

@@ -117,7 +117,7 @@ protected:
         if (geteuid() != 0) {
             GTEST_SKIP() << "network namespaces need root";
         }
-        ASSERT_TRUE(s_ready);
+        ASSERT_TRUE(s_ready) << "the LAN of devices is not there: " << s_lan->failure();
         orvia::testing::useFreshSysroot();
         useEmptyDesktop();
         installSuiteDriver();

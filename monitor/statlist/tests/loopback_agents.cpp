@@ -54,10 +54,10 @@ bool LoopbackAgents::startAgent(int first) {
          << "override -rw " << kJobTrap << " integer 0\n";
     std::ofstream(state / "snmpd.conf") << conf.str();
     m_agents.push_back(std::make_unique<PeerProcess>());
-    return m_agents.back()->start({"ip", "netns", "exec", m_lan->ns("pc"), "snmpd", "-C", "-c",
-                                   (state / "snmpd.conf").string(), "-f", "-Lo", "-M",
-                                   "/nonexistent"},
-                                  netSnmpEnvironment(state), state / "snmpd.log");
+    std::vector<std::string> argv = {"ip", "netns", "exec", m_lan->ns("pc")};
+    const std::vector<std::string> agent = agentCommand(state / "snmpd.conf");
+    argv.insert(argv.end(), agent.begin(), agent.end());
+    return m_agents.back()->start(argv, netSnmpEnvironment(state), state / "snmpd.log");
 }
 
 std::string LoopbackAgents::log() const {

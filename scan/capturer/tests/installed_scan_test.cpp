@@ -215,6 +215,8 @@ TEST_F(InstalledScan, AScanAskedForAtTheDeviceWhileTheSourceDialogIsOpenStartsTh
     ASSERT_TRUE(suite->typeKeys(window, {"alt+s", "Up", "Return"}));
     EXPECT_TRUE(
         waitUntil([] { return FindWindow("OrvScan_wndClass_R7Q", nullptr) == nullptr; }, 1min));
+    // Off the desktop too, or the next scan program's window could be mistaken for this one.
+    EXPECT_TRUE(suite->waitForDesktopWindowGone(window));
     twscan.stop();
 }
 
@@ -233,6 +235,7 @@ TEST_F(InstalledScan, AScanAfterAFailedPageWorksOnTheSameDevice) {
         const std::string notice = suite->waitForDesktopWindow("^Arventa Orvalis$");
         ASSERT_FALSE(notice.empty()) << capturer.output() << suite->deviceLogText();
         ASSERT_TRUE(suite->typeKeys(notice, {"Return"}));
+        ASSERT_TRUE(suite->waitForDesktopWindowGone(notice)) << "the next notice is another";
         EXPECT_EQ(filesIn(saveFolder, ".jpg"), before);
 
         // The same device, not restarted, and the same scan program: the next scan gives its

@@ -51,7 +51,7 @@ void LanSuite::SetUp() {
     if (geteuid() != 0) {
         GTEST_SKIP() << "network namespaces need root";
     }
-    ASSERT_TRUE(s_ready);
+    ASSERT_TRUE(s_ready) << "the LAN of devices is not there: " << s_lan->failure();
 }
 
 void installSuiteDriver() {

@@ -5,17 +5,15 @@
 #include <sstream>
 #include <unistd.h>
 
-using orvia::mibwire::testing::ip;
-
 namespace setuptest {
 
 DeviceLan::DeviceLan(const std::string& prefix)
     : m_lan(std::make_unique<orvia::mibwire::testing::Lan>(prefix)) {
     const std::string pc = m_lan->ns("pc");
     m_usable = m_lan->addNamespace("pc") &&
-               ip({"-n", pc, "link", "add", "br0", "type", "bridge"}) &&
-               ip({"-n", pc, "addr", "add", "10.77.1.1/24", "dev", "br0"}) &&
-               ip({"-n", pc, "link", "set", "br0", "up"});
+               m_lan->ip({"-n", pc, "link", "add", "br0", "type", "bridge"}) &&
+               m_lan->ip({"-n", pc, "addr", "add", "10.77.1.1/24", "dev", "br0"}) &&
+               m_lan->ip({"-n", pc, "link", "set", "br0", "up"});
 }
 
 bool DeviceLan::add(const LanDevice& d) {

@@ -33,6 +33,8 @@ public:
     // Runs work on a thread inside the PC's namespace.
     void inPc(const std::function<void()>& work) { m_lan->inNamespace("pc", work); }
     bool usable() const { return m_usable; }
+    // Which step of building the LAN failed and why; empty while every step worked.
+    const std::string& failure() const { return m_lan->failure(); }
 
 private:
     std::unique_ptr<orvia::mibwire::testing::Lan> m_lan;

@@ -39,7 +39,7 @@ protected:
         if (geteuid() != 0) {
             GTEST_SKIP() << "network namespaces need root";
         }
-        ASSERT_TRUE(s_ready);
+        ASSERT_TRUE(s_ready) << "the LAN of devices is not there: " << s_lan->failure();
     }
     static inline DeviceLan* s_lan = nullptr;
     static inline bool s_ready = false;

@@ -657,7 +657,7 @@ protected:
         if (geteuid() != 0) {
             GTEST_SKIP() << "network namespaces need root";
         }
-        ASSERT_TRUE(s_ready);
+        ASSERT_TRUE(s_ready) << "the LAN of devices is not there: " << s_lan->failure();
         const fs::path ini = orvia::testing::makeTempDirectory("adddrv") / "AddDrvInfoI.ini";
         std::ofstream(ini) << "[MODEL1]\nSeriesProductIdStr=QV-MRW\n";
         ASSERT_EQ(Orv_SetAddDrvInfoIniPath(ini.c_str()), 1);

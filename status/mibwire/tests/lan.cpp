@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sched.h>
 #include <sstream>
 #include <thread>
@@ -18,10 +19,29 @@ namespace orvia::mibwire::testing {
 
 namespace fs = std::filesystem;
 
-bool ip(const std::vector<std::string>& args) {
+namespace {
+
+constexpr int kCommandTimeoutMs = 10000;
+constexpr auto kAgentStart = std::chrono::seconds(10);
+
+std::vector<std::string> ipCommand(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"ip"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return runProgram(argv, {}).exitCode == 0;
+    return argv;
+}
+
+std::string commandLine(const std::vector<std::string>& argv) {
+    std::string line;
+    for (const std::string& a : argv) {
+        line += (line.empty() ? "" : " ") + a;
+    }
+    return line;
+}
+
+} // namespace
+
+bool ip(const std::vector<std::string>& args) {
+    return runProgram(ipCommand(args), {}, kCommandTimeoutMs).exitCode == 0;
 }
 
 Lan::Lan(const std::string& prefix) : m_base(prefix), m_prefix(prefix + std::to_string(getpid())) {
@@ -31,7 +51,7 @@ Lan::Lan(const std::string& prefix) : m_base(prefix), m_prefix(prefix + std::to_
 Lan::~Lan() {
     m_agents.clear(); // stops the agents before their namespaces go
     for (const auto& name : m_namespaces) {
-        ip({"netns", "del", name});
+        orvia::mibwire::testing::ip({"netns", "del", name});
     }
     if (!m_state.empty()) {
         fs::remove_all(m_state);
@@ -78,23 +98,56 @@ bool Lan::addDevice(const std::string& name, const std::string& pcSide, const st
     fs::path conf = m_state / (name + ".conf");
     std::ofstream(conf) << "agentaddress udp:161\nrocommunity zadado\nsysName " << name << "\n"
                         << agentConfig;
-    auto agent = std::make_unique<PeerProcess>();
-    if (!agent->start({"ip", "netns", "exec", ns(name), "snmpd", "-C", "-c", conf.string(), "-f",
-                       "-Lo", "-M", "/nonexistent"},
-                      netSnmpEnvironment(m_state / name), m_state / (name + ".log"))) {
-        return false;
+    std::vector<std::string> argv = {"ip", "netns", "exec", ns(name)};
+    const std::vector<std::string> agent = agentCommand(conf);
+    argv.insert(argv.end(), agent.begin(), agent.end());
+    auto process = std::make_unique<PeerProcess>();
+    if (!process->start(argv, netSnmpEnvironment(m_state / name), m_state / (name + ".log"))) {
+        return fail("`" + commandLine(argv) + "` could not be started");
     }
-    m_agents.push_back(std::move(agent));
+    m_agents.push_back({ns(name), std::move(process)});
     return true;
 }
 
 bool Lan::agentsReady() {
-    for (const auto& agent : m_agents) {
-        if (!agent->waitForOutput("NET-SNMP version", 10000)) {
-            return false;
+    for (Agent& agent : m_agents) {
+        const auto serves = [&] {
+            return agent.process->output().find("NET-SNMP version") != std::string::npos;
+        };
+        std::optional<int> ended;
+        // An agent that ended says so at once instead of after the whole wait.
+        orvia::testing::waitUntil(
+            [&] { return serves() || (ended = agent.process->ended()).has_value(); }, kAgentStart);
+        if (!serves()) {
+            return fail(
+                "the agent in " + agent.ns + " " +
+                (ended ? "ended with " + std::to_string(*ended)
+                       : "did not serve within " + std::to_string(kAgentStart.count()) + " s") +
+                "; its output:\n" + agent.process->output());
         }
     }
     return true;
+}
+
+bool Lan::ip(const std::vector<std::string>& args) {
+    const std::vector<std::string> argv = ipCommand(args);
+    const RunResult run = runProgram(argv, {}, kCommandTimeoutMs);
+    if (run.exitCode == 0) {
+        return true;
+    }
+    return fail("`" + commandLine(argv) + "` " +
+                (run.exitCode < 0
+                     ? "did not end within " + std::to_string(kCommandTimeoutMs / 1000) +
+                           " s (or could not start)"
+                     : "exited with " + std::to_string(run.exitCode)) +
+                ": " + run.output);
+}
+
+bool Lan::fail(const std::string& what) {
+    if (m_failure.empty()) {
+        m_failure = what;
+    }
+    return false;
 }
 
 bool Lan::join(const std::string& name) const {
@@ -134,7 +187,7 @@ void Lan::removeStaleNamespaces() const {
         }
         pid_t owner = static_cast<pid_t>(std::atol(digits));
         if (owner > 0 && kill(owner, 0) != 0 && errno == ESRCH) {
-            ip({"netns", "del", name});
+            orvia::mibwire::testing::ip({"netns", "del", name});
         }
     }
 }

@@ -44,7 +44,15 @@ public:
                    const std::string& agentConfig = "", bool withAgent = true,
                    const std::string& mac = "");
 
+    // Waits until every agent serves.
     bool agentsReady();
+
+    // Runs ip with the arguments; a failure is kept in failure().
+    bool ip(const std::vector<std::string>& args);
+    // The first step that failed (the command with its exit code and output, or the wait that
+    // gave up with what the agent wrote), so that a test that cannot build its LAN says why;
+    // empty while every step worked.
+    const std::string& failure() const { return m_failure; }
 
     // Moves the calling thread into one of the namespaces for good (what it starts then lives
     // there too); false when it cannot.
@@ -58,13 +66,20 @@ public:
     const std::filesystem::path& stateFolder() const { return m_state; }
 
 private:
+    struct Agent {
+        std::string ns;
+        std::unique_ptr<PeerProcess> process;
+    };
+
     void removeStaleNamespaces() const;
+    bool fail(const std::string& what);
 
     std::string m_base;
     std::string m_prefix;
     std::vector<std::string> m_namespaces;
-    std::vector<std::unique_ptr<PeerProcess>> m_agents;
+    std::vector<Agent> m_agents;
     std::filesystem::path m_state;
+    std::string m_failure;
 };
 
 } // namespace orvia::mibwire::testing

@@ -83,8 +83,7 @@ protected:
                             << "rwcommunity private 127.0.0.1\n"
                             << "sysName mibwire-test-agent\n";
         s_agent = new PeerProcess;
-        s_agent->start({"snmpd", "-C", "-c", conf.string(), "-f", "-Lo", "-M", "/nonexistent"},
-                       netSnmpEnvironment(*s_state), *s_state / "snmpd.log");
+        s_agent->start(agentCommand(conf), netSnmpEnvironment(*s_state), *s_state / "snmpd.log");
         s_ready = s_agent->waitForOutput("NET-SNMP version", kAnswerMs);
     }
     static void TearDownTestSuite() {

@@ -9,6 +9,11 @@ std::vector<std::string> netSnmpEnvironment(const std::filesystem::path& stateDi
             "SNMPCONFPATH=" + (stateDir / "conf").string(), "MIBS=", "MIBDIRS=/nonexistent"};
 }
 
+std::vector<std::string> agentCommand(const std::filesystem::path& config) {
+    return {"snmpd", "-C", "-c",           config.string(),          "-f",
+            "-Lo",   "-M", "/nonexistent", "--noPersistentLoad=yes", "--noPersistentSave=yes"};
+}
+
 bool PeerProcess::start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                         const std::filesystem::path& output) {
     if (argv.empty())

@@ -7,6 +7,7 @@
 #include "platform/testing/child_process.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -18,6 +19,12 @@ using orvia::testing::RunResult;
 // Environment for net-snmp programs: no system configuration, no MIB files, state in dir.
 std::vector<std::string> netSnmpEnvironment(const std::filesystem::path& stateDir);
 
+// snmpd in the foreground on this configuration file alone, logging to its output, where
+// "NET-SNMP version" says it serves. It keeps no state: its folder lives only as long as the
+// test, and snmpd would otherwise write and fsync its store line by line as it starts and
+// stops, which on a busy disk outlasted the waits for its start.
+std::vector<std::string> agentCommand(const std::filesystem::path& config);
+
 // A started program whose standard output and error go to a file; stopped on destruction.
 class PeerProcess {
 public:
@@ -28,6 +35,8 @@ public:
         return m_child.waitForOutput(text, std::chrono::milliseconds(timeoutMs));
     }
     std::string output() const { return m_child.output(); }
+    // The exit code once the program has ended.
+    std::optional<int> ended() { return m_child.waitExit(std::chrono::milliseconds(0)); }
     void stop() { m_child.stop(); }
     pid_t pid() const { return m_child.pid(); }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -27,6 +28,10 @@ namespace {
 // stand-in in place of a device; nothing of a user's shell has them.
 const std::vector<std::string> kBuildVariables = {"ORVIA_BIN", "LD_LIBRARY_PATH",
                                                   "ORVIA_SCAN_PATTERN"};
+
+// How long a shown window may take to hold the keyboard focus: far more than it takes on a
+// loaded machine, so that only a window that cannot take it fails.
+constexpr auto kFocusLimit = 30s;
 
 } // namespace
 
@@ -157,41 +162,120 @@ std::vector<std::string> InstalledSuite::opened() const {
     return lines;
 }
 
-std::vector<std::string> InstalledSuite::desktopTool(std::vector<std::string> argv,
-                                                     bool* ok) const {
-    RunResult r = runProgram(argv, {"DISPLAY=" + m_displayName}, 90s);
-    *ok = r.exitCode == 0 && !m_displayName.empty();
-    std::vector<std::string> lines;
-    std::istringstream in(r.output);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
+InstalledSuite::ToolRun InstalledSuite::desktopTool(const std::vector<std::string>& argv,
+                                                    std::chrono::milliseconds timeout) const {
+    ToolRun run;
+    if (m_displayName.empty()) {
+        run.failure = "no desktop: startDesktop() was not called or failed";
+        return run;
     }
-    return lines;
+    RunResult r = runProgram(argv, {"DISPLAY=" + m_displayName}, timeout);
+    run.output = r.output;
+    run.ok = r.exitCode == 0;
+    if (!run.ok) {
+        std::string command;
+        for (const std::string& a : argv) {
+            command += (command.empty() ? "" : " ") + a;
+        }
+        run.failure = "`" + command + "` " +
+                      (r.exitCode < 0 ? "did not end within " + std::to_string(timeout.count()) +
+                                            " ms or could not start"
+                                      : "exited with " + std::to_string(r.exitCode)) +
+                      (r.output.empty() ? ", writing nothing" : ", writing:\n" + r.output);
+    }
+    return run;
 }
 
 std::string InstalledSuite::waitForDesktopWindow(const std::string& title,
                                                  std::chrono::milliseconds timeout) const {
-    // xdotool waits for the window itself (--sync); the run's time-out bounds the wait.
-    RunResult r = runProgram({"xdotool", "search", "--sync", "--onlyvisible", "--name", title},
-                             {"DISPLAY=" + m_displayName}, timeout);
-    if (r.exitCode != 0 || m_displayName.empty()) {
-        return {};
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        // xdotool waits for the window itself (--sync); the run's time-out bounds the wait.
+        ToolRun r =
+            left.count() > 0
+                ? desktopTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", title},
+                              left)
+                : ToolRun{false, {}, "no window came within the time-out"};
+        if (r.ok) {
+            std::istringstream in(r.output);
+            std::string id;
+            in >> id;
+            return id;
+        }
+        // The search walks the window tree and ends on an X error when a window it listed is
+        // destroyed before it asks about that window: a program closing one at that moment.
+        // Only that failure is worth another search.
+        if (left.count() <= 0 || r.output.find("X Error of failed request") == std::string::npos) {
+            // The caller's failure message is about the window; what the tool said goes beside it.
+            std::cerr << r.failure << std::endl;
+            return {};
+        }
     }
-    std::istringstream in(r.output);
-    std::string id;
-    in >> id;
-    return id;
 }
 
-bool InstalledSuite::typeKeys(const std::string& window,
-                              const std::vector<std::string>& keys) const {
-    bool ok = false;
-    desktopTool({"xdotool", "windowfocus", "--sync", window}, &ok);
+bool InstalledSuite::waitForDesktopWindowGone(const std::string& window,
+                                              std::chrono::milliseconds timeout) const {
+    return waitUntil(
+        [&] {
+            // Every shown window matches the empty pattern.
+            ToolRun shown = desktopTool({"xdotool", "search", "--onlyvisible", "--name", ""});
+            if (!shown.ok && !shown.output.empty()) {
+                return false; // a failure, not an empty result
+            }
+            std::istringstream in(shown.output);
+            for (std::string id; in >> id;) {
+                if (id == window) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        timeout);
+}
+
+::testing::AssertionResult InstalledSuite::typeKeys(const std::string& window,
+                                                    const std::vector<std::string>& keys) const {
+    // The keys go to whichever window has the focus. With no window manager on this display
+    // nothing settles it: the server refuses the focus to a window that is not viewable at that
+    // moment (BadMatch) and tells nobody when it becomes so. So the focus is asked for and read
+    // back until the server reports it on the window; a window that no longer exists ends the
+    // wait.
+    std::string why;
+    bool gone = false;
+    const bool settled = waitUntil(
+        [&] {
+            ToolRun set = desktopTool({"xdotool", "windowfocus", window});
+            if (set.ok) {
+                ToolRun now = desktopTool({"xdotool", "getwindowfocus", "-f"});
+                std::istringstream in(now.output);
+                std::string id;
+                in >> id;
+                if (now.ok && id == window) {
+                    return true;
+                }
+                why = now.ok ? "the server reports the focus on window " + id : now.failure;
+            } else {
+                why = set.failure;
+            }
+            gone = !desktopTool({"xdotool", "getwindowname", window}).ok;
+            return gone;
+        },
+        kFocusLimit);
+    if (!settled || gone) {
+        return ::testing::AssertionFailure()
+               << "the focus did not go to window " << window
+               << (gone ? ", which no longer exists" : "") << ": " << why;
+    }
     std::vector<std::string> argv = {"xdotool", "key", "--clearmodifiers", "--delay", "150"};
     argv.insert(argv.end(), keys.begin(), keys.end());
-    bool typed = false;
-    desktopTool(argv, &typed);
-    return ok && typed;
+    ToolRun typed = desktopTool(argv);
+    if (!typed.ok) {
+        return ::testing::AssertionFailure()
+               << "the keys did not reach window " << window << ": " << typed.failure;
+    }
+    return ::testing::AssertionSuccess();
 }
 
 std::string InstalledSuite::deviceLogText() const {

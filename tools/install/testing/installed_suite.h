@@ -8,6 +8,8 @@
 #include "platform/testing/child_process.h"
 #include "platform/window/message_ids.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -81,14 +83,31 @@ public:
     std::string
     waitForDesktopWindow(const std::string& title,
                          std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
+    // Waits until the window is no longer shown on the desktop (taken off or destroyed); false
+    // when it still is after the time-out. A program's own account that a window is gone
+    // (FindWindow) can come before the display takes it off, so a test that looks for another
+    // window of the same title next waits for this first.
+    bool
+    waitForDesktopWindowGone(const std::string& window,
+                             std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
     // A person's keys: the window gets the keyboard focus, then each key ("alt+s", "Down",
-    // "Return", as xdotool names them) is pressed and released in turn.
-    bool typeKeys(const std::string& window, const std::vector<std::string>& keys) const;
+    // "Return", as xdotool names them) is pressed and released in turn. A failure says which
+    // step failed and what xdotool wrote.
+    ::testing::AssertionResult typeKeys(const std::string& window,
+                                        const std::vector<std::string>& keys) const;
 
 private:
     RunResult runScript(const std::vector<std::string>& arguments,
                         std::chrono::milliseconds timeout) const;
-    std::vector<std::string> desktopTool(std::vector<std::string> argv, bool* ok) const;
+    // A desktop tool (xdotool) run on the display; on failure, `failure` names the command,
+    // its exit and what it wrote.
+    struct ToolRun {
+        bool ok{false};
+        std::string output;
+        std::string failure;
+    };
+    ToolRun desktopTool(const std::vector<std::string>& argv,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(90)) const;
 
     std::filesystem::path m_sysroot;
     std::string m_transcript;

@@ -196,22 +196,54 @@ TEST(MmrEncode, CodesFollowTheModes) {
 }
 
 TEST(MmrEncode, RoundTripsThroughTheDecoder) {
-    const std::uint32_t width = 301, height = 67;
-    const std::uint32_t stride = (width + 7) / 8;
-    std::vector<std::uint8_t> image(std::size_t(stride) * height, 0);
-    for (std::uint32_t y = 0; y < height; ++y)
-        for (std::uint32_t x = 0; x < width; ++x)
-            if ((x * x + y * 3) % 11 < 4 || (x / 9 + y / 5) % 3 == 0 || x % 2 == y % 2)
-                image[y * stride + x / 8] |= std::uint8_t(0x80 >> (x % 8));
-    auto coded = encodeMmr(image.data(), stride, 0, width, height, true);
-    Page page{width, height, {}};
-    Result result = decodeInto(page, coded, Coding::Mmr, false);
-    EXPECT_EQ(result.status, Status::Ok);
-    EXPECT_EQ(result.linesDone, height);
-    for (std::uint32_t y = 0; y < height; ++y)
-        for (std::uint32_t x = 0; x < width; ++x)
-            ASSERT_EQ(page.black(x, y), bool((image[y * stride + x / 8] >> (7 - x % 8)) & 1))
-                << x << "," << y;
+    // A busy pattern, and wide rows of long runs whose changes fall just before, on and after
+    // the 64-dot steps the encoder skips runs by (and a row that ends inside such a step).
+    auto busy = [](std::uint32_t x, std::uint32_t y) {
+        return (x * x + y * 3) % 11 < 4 || (x / 9 + y / 5) % 3 == 0 || x % 2 == y % 2;
+    };
+    auto longRuns = [](std::uint32_t x, std::uint32_t y) {
+        static const std::uint32_t kChanges[] = {63, 64, 65, 127, 128, 129, 192, 320, 447, 1000};
+        const std::uint32_t shift = y % 3; // some rows move every change by a dot or two
+        bool black = y % 4 == 3;           // and some start black
+        for (std::uint32_t at : kChanges)
+            if (x >= at + shift)
+                black = !black;
+        return y % 7 == 0 ? false : black; // every seventh row all white
+    };
+    const struct {
+        const char* name;
+        std::uint32_t width, height;
+        bool (*pattern)(std::uint32_t, std::uint32_t);
+        std::uint32_t firstColumn;
+        bool zeroIsBlack;
+    } cases[] = {
+        {"busy", 301, 67, +busy, 0, false},
+        {"busy, zero is black", 301, 67, +busy, 0, true},
+        {"long runs", 1100, 30, +longRuns, 0, false},
+        {"long runs, zero is black", 1100, 30, +longRuns, 0, true},
+        {"long runs ending in a step", 1001, 30, +longRuns, 0, false},
+        {"long runs from an odd column", 1100, 30, +longRuns, 5, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint32_t stride = (c.firstColumn + c.width + 7) / 8;
+        std::vector<std::uint8_t> image(std::size_t(stride) * c.height, 0);
+        for (std::uint32_t y = 0; y < c.height; ++y)
+            for (std::uint32_t x = 0; x < c.width; ++x)
+                if (c.pattern(x, y) != c.zeroIsBlack) {
+                    const std::uint32_t bit = c.firstColumn + x;
+                    image[y * stride + bit / 8] |= std::uint8_t(0x80 >> (bit % 8));
+                }
+        auto coded =
+            encodeMmr(image.data(), stride, c.firstColumn, c.width, c.height, true, c.zeroIsBlack);
+        Page page{c.width, c.height, {}};
+        Result result = decodeInto(page, coded, Coding::Mmr, false);
+        EXPECT_EQ(result.status, Status::Ok);
+        EXPECT_EQ(result.linesDone, c.height);
+        for (std::uint32_t y = 0; y < c.height; ++y)
+            for (std::uint32_t x = 0; x < c.width; ++x)
+                ASSERT_EQ(page.black(x, y), c.pattern(x, y)) << x << "," << y;
+    }
 }
 
 } // namespace
