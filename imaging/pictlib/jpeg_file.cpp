@@ -8,6 +8,7 @@
 #include "imaging/pictlib/packed_dib.h"
 #include "platform/mfc/file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -16,7 +17,6 @@
 #include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
-#include <utility>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -42,6 +42,7 @@ DWORD errorFromJpeg(int code, bool reading) {
     switch (code) {
     case JERR_BAD_ALLOC_CHUNK:
     case JERR_OUT_OF_MEMORY:
+    case JERR_NO_BACKING_STORE: // libjpeg's working memory would pass its limit
         return kErrorMemory;
     case JERR_FILE_READ:
     case JERR_TFILE_CREATE:
@@ -73,6 +74,27 @@ struct ReadState {
     BITMAPINFOHEADER* dib;
 };
 
+// True once the one scan's data have ended for good: libjpeg has stopped at a marker it will
+// not move past (any marker with no restart interval, else any but a restart marker, which it
+// resumes at), and decodes every further block as empty, which comes out as samples of 128.
+// Arithmetic decoding does not end so: fed nothing, it still decodes values of its own.
+bool scanDataEnded(jpeg_decompress_struct& cinfo) {
+    const int marker = cinfo.unread_marker;
+    if (marker == 0 || cinfo.arith_code || jpeg_has_multiple_scans(&cinfo))
+        return false;
+    const bool restart = marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7;
+    return cinfo.restart_interval == 0 || (marker >= 0xC0 && !restart);
+}
+
+// How many more rows can still hold decoded data once the scan's data have ended: the bit
+// reader stops at the marker with up to 64 bits not yet decoded (at least two bits a block,
+// so 32 blocks at most), the main buffer decodes one row of MCUs ahead and smooth upsampling
+// takes one row from each side; a margin of whole MCU rows covers all of it.
+JDIMENSION rowsAfterDataEnd(const jpeg_decompress_struct& cinfo) {
+    const JDIMENSION mcuRows = 64 / std::max<JDIMENSION>(cinfo.MCUs_per_row, 1) + 1;
+    return (mcuRows + 3) * JDIMENSION(cinfo.max_v_samp_factor * cinfo.min_DCT_scaled_size);
+}
+
 // Decodes into state.dib; false when the colour space is not gray or RGB.
 bool decode(ReadState& state, RESOLUTION& resolution) {
     jpeg_decompress_struct& cinfo = state.cinfo;
@@ -82,14 +104,23 @@ bool decode(ReadState& state, RESOLUTION& resolution) {
     if (cinfo.out_color_space == JCS_GRAYSCALE)
         bits = 8;
     else if (cinfo.out_color_space == JCS_RGB)
-        bits = cinfo.quantize_colors ? 8 : 24;
+        bits = 24;
     else
         return false;
+    // The DIB's own sample order, so libjpeg writes the rows as they stand.
+    if (bits == 24)
+        cinfo.out_color_space = JCS_EXT_BGR;
     jpeg_calc_output_dimensions(&cinfo);
     state.dib = NewPackedDIB(static_cast<WORD>(cinfo.output_width),
                              static_cast<WORD>(cinfo.output_height), bits, 0);
     if (state.dib == nullptr)
         ERREXIT(&cinfo, JERR_OUT_OF_MEMORY);
+    // libjpeg keeps the whole picture's coefficients for a progressive or multi-scan file; the
+    // picture and that store together stay within the picture limit, so a header's size
+    // cannot drive an allocation past it (libjpeg has no store on disk to fall back on, so it
+    // refuses). 0 would mean no limit.
+    cinfo.mem->max_memory_to_use =
+        long(std::max<std::uint64_t>(kMaxDibBytes - DIBBlockSize(state.dib), 1));
 
     if (cinfo.density_unit == 1) {
         resolution = RESOLUTION{cinfo.X_density, cinfo.Y_density, 2};
@@ -102,31 +133,25 @@ bool decode(ReadState& state, RESOLUTION& resolution) {
     BITMAPINFOHEADER* dib = state.dib;
     if (bits == 8) {
         RGBQUAD* table = DIBColorTable(dib);
-        for (int i = 0; i < 256; ++i) {
-            if (cinfo.colormap != nullptr && i < cinfo.actual_number_of_colors) {
-                if (cinfo.out_color_components == 3)
-                    table[i] = RGBQUAD{cinfo.colormap[2][i], cinfo.colormap[1][i],
-                                       cinfo.colormap[0][i], 0};
-                else
-                    table[i] = RGBQUAD{cinfo.colormap[0][i], cinfo.colormap[0][i],
-                                       cinfo.colormap[0][i], 0};
-            } else {
-                table[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
-            }
-        }
+        for (int i = 0; i < 256; ++i)
+            table[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
     }
     const std::uint64_t stride = DIBRowBytes(dib->biWidth, bits);
     BYTE* rows = DIBBitsAddress(dib);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        BYTE* row = rows + stride * (dib->biHeight - 1 - LONG(cinfo.output_scanline));
-        JSAMPROW target = row;
+    // A file cut short (or ended early by a marker) still loads, its missing part gray; those
+    // rows are filled here rather than decoded, so the work follows the file's data, not the
+    // picture size its header gives.
+    JDIMENSION lastDataRow = cinfo.output_height;
+    while (cinfo.output_scanline < std::min(lastDataRow, cinfo.output_height)) {
+        JSAMPROW target = rows + stride * (dib->biHeight - 1 - LONG(cinfo.output_scanline));
         if (jpeg_read_scanlines(&cinfo, &target, 1) != 1)
             break;
-        if (bits == 24) {
-            for (LONG x = 0; x < dib->biWidth; ++x)
-                std::swap(row[3 * x], row[3 * x + 2]);
-        }
+        if (lastDataRow == cinfo.output_height && scanDataEnded(cinfo))
+            lastDataRow = cinfo.output_scanline + rowsAfterDataEnd(cinfo);
     }
+    const std::size_t rowSamples = std::size_t(dib->biWidth) * (bits / 8);
+    for (JDIMENSION y = cinfo.output_scanline; y < cinfo.output_height; ++y)
+        std::memset(rows + stride * (dib->biHeight - 1 - LONG(y)), CENTERJSAMPLE, rowSamples);
     return true;
 }
 

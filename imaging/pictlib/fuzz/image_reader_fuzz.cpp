@@ -14,9 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string in = orvia::testing::writeFuzzInput(data, size, "input" FUZZ_EXTENSION);
     std::string out = in + ".out", second = in + ".second";
     const bool tiff = size >= 2 && (data[0] == 'I' || data[0] == 'M');
+    // A JPEG file is one picture whatever page is asked for, so a second load would only
+    // repeat the first.
+    const int pages = size >= 2 && data[0] == 0xFF ? 1 : 2;
     CDIB image;
     image.GetTotalPage(in.c_str());
-    for (int page : {1, 2}) {
+    for (int page = 1; page <= pages; ++page) {
         if (!image.LoadDIBObject(in.c_str(), page))
             continue;
         // Writing back is only worth its time for images of ordinary size.

@@ -44,6 +44,19 @@ struct Jfif {
     int y;
 };
 
+// The file with the picture size its frame header gives replaced.
+std::vector<std::uint8_t> withFrameSize(std::vector<std::uint8_t> bytes, int width, int height) {
+    for (std::size_t i = 2; i + 9 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) {
+            bytes[i + 5] = std::uint8_t(height >> 8), bytes[i + 6] = std::uint8_t(height);
+            bytes[i + 7] = std::uint8_t(width >> 8), bytes[i + 8] = std::uint8_t(width);
+            return bytes;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return bytes;
+}
+
 Jfif jfifOf(const fs::path& jpeg) {
     auto b = readBytes(jpeg);
     if (b.size() < 18 || b[2] != 0xFF || b[3] != 0xE0 || std::memcmp(&b[6], "JFIF", 5) != 0)
@@ -64,6 +77,8 @@ TEST_F(JpegFiles, CjpegFilesLoadWithDjpegsPixelsAndTheirDensity) {
         {"gray 200 dpi", "-grayscale", 8, 7874, {198, 198, 2}}, // 78 per cm
         {"colour no density", "", 24, 0, {0, 0, 1}},
         {"progressive", "-progressive -optimize", 24, 11811, {300, 300, 2}},
+        // An RGB file has no JFIF header, so no density either.
+        {"stored as RGB", "-rgb", 24, 11811, {0, 0, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,6 +194,83 @@ TEST_F(JpegFiles, FailuresMapToTheLibrarysCodes) {
     ASSERT_TRUE(image.LoadDIBObject(good.c_str(), 1));
     EXPECT_FALSE(image.StoreJPEGFile((dir / "missing" / "x.jpg").c_str()));
     EXPECT_EQ(image.GetErrorInformation(), kErrorFileBase + 3);
+}
+
+// A picture whose data end early is gray from there on; those rows are filled rather than
+// decoded, and must still come out as libjpeg decodes them (smoothing across the last rows
+// with data included), whatever size the header claims.
+TEST_F(JpegFiles, PicturesWhoseDataEndEarlyLoadAsDjpegShowsThem) {
+    const struct {
+        const char* name;
+        const char* options;
+        int width;
+        int height;
+        int keptPercent;
+        int claimedHeight;
+    } cases[] = {
+        {"colour cut", "", 64, 200, 40, 0},
+        {"gray cut", "-grayscale", 64, 200, 60, 0},
+        {"restart every row, cut", "-restart 1", 64, 200, 50, 0},
+        // Eight pixels wide: the data still waiting in the bit reader span many rows.
+        {"narrow gray cut", "-grayscale", 8, 900, 70, 0},
+        {"whole data, header says taller", "", 48, 40, 100, 20000},
+        {"cut, header says taller", "-sample 1x1", 48, 40, 80, 20000},
+        {"progressive cut", "-progressive", 64, 200, 50, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path ppm = at("in.ppm"), full = at("full.jpg"), jpeg = at("cut.jpg"),
+                 viaDjpeg = at("djpeg.pnm");
+        writePpm(ppm, smoothPicture(c.width, c.height));
+        std::vector<std::string> cjpeg{"cjpeg"};
+        for (const std::string& option : words(c.options))
+            cjpeg.push_back(option);
+        cjpeg.insert(cjpeg.end(), {"-outfile", full, ppm});
+        ASSERT_EQ(run(cjpeg), 0);
+        auto bytes = readBytes(full);
+        bytes.resize(bytes.size() * c.keptPercent / 100);
+        if (c.claimedHeight != 0)
+            bytes = withFrameSize(bytes, c.width, c.claimedHeight);
+        writeBytes(jpeg, bytes);
+        // djpeg warns of the missing data (exit code 2) and writes the whole picture.
+        ASSERT_NE(run({"djpeg", "-pnm", "-outfile", viaDjpeg, jpeg}), 1);
+        CDIB image;
+        ASSERT_TRUE(image.LoadDIBObject(jpeg.c_str(), 1)) << image.GetErrorInformation();
+        EXPECT_EQ(pictureOf(image.GetDIBAddress()), readPnm(viaDjpeg));
+    }
+}
+
+// libjpeg holds a progressive file's coefficients for the whole picture before it shows a row;
+// a header that claims a picture whose store and rows together pass the picture limit is
+// refused as out of memory, as a picture over the limit is, not allocated.
+TEST_F(JpegFiles, ProgressiveStoresPastThePictureLimitAreRefused) {
+    const struct {
+        const char* name;
+        const char* options;
+        int size;
+    } cases[] = {
+        // 972 MB of rows fit the limit; three full-size planes of coefficients (1.9 GB) do not.
+        {"colour", "-sample 1x1", 18000},
+        // 400 MB of rows and 800 MB of coefficients: each fits, together they do not.
+        {"gray", "-grayscale", 20000},
+    };
+    fs::path ppm = at("in.ppm"), small = at("small.jpg"), claimed = at("claimed.jpg");
+    writePpm(ppm, smoothPicture(32, 32));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> cjpeg{"cjpeg", "-progressive"};
+        for (const std::string& option : words(c.options))
+            cjpeg.push_back(option);
+        cjpeg.insert(cjpeg.end(), {"-outfile", small, ppm});
+        ASSERT_EQ(run(cjpeg), 0);
+        writeBytes(claimed, withFrameSize(readBytes(small), c.size, c.size));
+        CDIB image;
+        EXPECT_FALSE(image.LoadDIBObject(claimed.c_str(), 1));
+        EXPECT_EQ(image.GetErrorInformation(), kErrorMemory);
+        EXPECT_EQ(image.GetDIBAddress(), nullptr);
+        // The same file at its own size loads.
+        EXPECT_TRUE(image.LoadDIBObject(small.c_str(), 1)) << image.GetErrorInformation();
+    }
 }
 
 } // namespace
