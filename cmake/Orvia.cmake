@@ -144,6 +144,9 @@ function(orvia_program name)
   endif()
 endfunction()
 
+# How long a test program may run before it is taken for hung (see orvia_test).
+set(ORVIA_TEST_TIMEOUT 600)
+
 # orvia_test(name SOURCES ... [DEPS ...] [LABELS ...] [TIMEOUT s])
 # A GoogleTest executable registered with ctest. Every test gets a private sysroot through
 # ORVIA_TEST_TMP, so tests never touch the real machine and can run in parallel.
@@ -165,7 +168,7 @@ function(orvia_test name)
   # three minutes in a whole run on a loaded machine (twice as many tests as cores, sanitizers
   # on), and under heavier load they passed 300 s while every case was still making progress.
   if(NOT A_TIMEOUT)
-    set(A_TIMEOUT 600)
+    set(A_TIMEOUT ${ORVIA_TEST_TIMEOUT})
   endif()
   add_test(NAME ${name} COMMAND ${name})
   list(FIND ORVIA_TEST_COSTS ${name} at)
@@ -184,6 +187,16 @@ function(orvia_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVIA_BIN=${CMAKE_BINARY_DIR}/bin;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=1:intercept_tls_get_addr=0;UBSAN_OPTIONS=print_stacktrace=1"
     LABELS "${A_LABELS}")
+endfunction()
+
+# orvia_test_under_umockdev(name program): runs an orvia_test program again under umockdev's
+# wrapper (UMOCKDEV_WRAPPER, found by the caller), whose preload plays recorded devices to it; the
+# plain run skips those cases. The preload comes before the sanitizer's runtime, which is told not
+# to mind. The limit is the one every test program has.
+function(orvia_test_under_umockdev name program)
+  add_test(NAME ${name} COMMAND ${UMOCKDEV_WRAPPER} $<TARGET_FILE:${program}>)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ORVIA_TEST_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVIA_BIN=${CMAKE_BINARY_DIR}/bin;ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()
 
 function(orvia_test_compile_options name)

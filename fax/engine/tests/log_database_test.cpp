@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <vector>
 
 namespace orvia::faxengine::test {
@@ -399,8 +400,21 @@ TEST_F(ManagerTest, TwoProcessesAppendAtOnceAndNoRowIsLost) {
                 int s = mine.OpenTable(&info, sizeof info, &err);
                 for (int i = 0; i < kRows; ++i) {
                     std::string name = (c ? "b" : "a") + std::to_string(i);
-                    failures +=
-                        mine.AddRecordOnce(s, makeRecord(name, i).b, kTestRecordSize, &err) <= 0;
+                    // The other program's lock is waited for only briefly, so a row may be
+                    // refused for it; the engine keeps such a row and adds it later, and so does
+                    // this writer. Any other failure, or a lock that outlasts the deadline, counts.
+                    const auto deadline =
+                        std::chrono::steady_clock::now() + std::chrono::minutes(1);
+                    bool added = false;
+                    for (;;) {
+                        mine.m_nLastError = 0;
+                        added =
+                            mine.AddRecordOnce(s, makeRecord(name, i).b, kTestRecordSize, &err) > 0;
+                        if (added || !mine.LastFailureWasLock() ||
+                            std::chrono::steady_clock::now() > deadline)
+                            break;
+                    }
+                    failures += !added;
                 }
             }
             _exit(failures);

@@ -14,6 +14,9 @@ namespace orvia::faxengine::test {
 #define SERVE_SECONDS 60
 #endif
 constexpr int kServeSeconds = SERVE_SECONDS;
+// A worker that keeps asking is not hung, however long a loaded machine makes its way to the
+// condition; one that goes round without reaching it is ended after this.
+constexpr int kServeAllSeconds = 6 * SERVE_SECONDS;
 
 DevmanApi ScriptedFaxDevice::api() {
     DevmanApi a;
@@ -153,17 +156,30 @@ void TestTransferHost::PumpMessages() {
         transfer->HandleRequest(RequestOperation(r->wParam), RequestKey(r->wParam), r->record);
     g.lock();
     r->done = true;
+    ++m_servedCount;
     m_served.notify_all();
 }
 
 bool TestTransferHost::serveUntil(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kServeSeconds);
-    while (std::chrono::steady_clock::now() < end) {
+    using Clock = std::chrono::steady_clock;
+    const auto last = Clock::now() + std::chrono::seconds(kServeAllSeconds);
+    auto end = Clock::now() + std::chrono::seconds(kServeSeconds);
+    long served = servedCount();
+    while (Clock::now() < end && Clock::now() < last) {
         if (condition())
             return true;
         PumpMessages();
+        if (const long now = servedCount(); now != served) {
+            served = now;
+            end = Clock::now() + std::chrono::seconds(kServeSeconds);
+        }
     }
     return condition();
+}
+
+long TestTransferHost::servedCount() {
+    std::lock_guard g(lock);
+    return m_servedCount;
 }
 
 void TestTransferHost::PostLogChanged(WPARAM wParam, LPARAM lParam) {

@@ -91,8 +91,8 @@ public:
     std::chrono::milliseconds Wait(unsigned ms) override;
 
     void setNow(const LOGDATETIME& t);
-    // Serves the worker's requests until the condition holds (checked between requests) or
-    // 60 s pass; whether it held.
+    // Serves the worker's requests until the condition holds (checked between requests), the
+    // worker has asked for nothing for 60 s, or 6 minutes pass; whether it held.
     bool serveUntil(const std::function<bool()>& condition);
 
     TransferSettings settings;
@@ -119,8 +119,11 @@ private:
         bool done{false};
     };
 
+    long servedCount();
+
     std::condition_variable m_served;
     std::deque<Request*> m_requests;
+    long m_servedCount{0};
     LOGDATETIME m_now{2026, 12, 18, 10, 0, 0};
     HANDLE m_mapping{nullptr};
     void* m_view{nullptr};

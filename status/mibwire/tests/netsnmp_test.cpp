@@ -33,6 +33,13 @@ constexpr const char* kSysContact = "1.3.6.1.2.1.1.4.0";
 constexpr const char* kSysName = "1.3.6.1.2.1.1.5.0";
 constexpr const char* kSysLocation = "1.3.6.1.2.1.1.6.0";
 
+// How long an answer, a peer's start or its output is waited for. On a machine loaded far over
+// its cores snmpd and the tools take seconds to answer (net-snmp's own one second and the few
+// seconds of the library's callers were seen to run out there); the limit only ends a wait for a
+// peer that never answers.
+constexpr int kAnswerSeconds = 20;
+constexpr int kAnswerMs = kAnswerSeconds * 1000;
+
 // A UDP socket on a free loopback port, for receiving what net-snmp's tools send.
 class Listener {
 public:
@@ -77,7 +84,7 @@ protected:
                             << "sysName mibwire-test-agent\n";
         s_agent = new PeerProcess;
         s_agent->start(agentCommand(conf), netSnmpEnvironment(*s_state), *s_state / "snmpd.log");
-        s_ready = s_agent->waitForOutput("NET-SNMP version", 10000);
+        s_ready = s_agent->waitForOutput("NET-SNMP version", kAnswerMs);
     }
     static void TearDownTestSuite() {
         delete s_agent;
@@ -94,10 +101,12 @@ protected:
 
     static std::vector<Binding> tool(const std::string& program, const std::string& community,
                                      std::vector<std::string> args) {
+        const std::string wait = std::to_string(kAnswerSeconds);
         std::vector<std::string> argv = {program, "-v1", "-c", community, "-m", "",      "-On",
-                                         "-Ox",   "-t",  "2",  "-r",      "1",  target()};
+                                         "-Ox",   "-t",  wait, "-r",      "1",  target()};
         argv.insert(argv.end(), args.begin(), args.end());
-        RunResult run = runProgram(argv, netSnmpEnvironment(*s_state));
+        // Its two tries and its start, before it is taken for hung.
+        RunResult run = runProgram(argv, netSnmpEnvironment(*s_state), 3 * kAnswerMs);
         EXPECT_EQ(run.exitCode, 0) << program << ": " << run.output;
         return parseNetSnmpVariables(run.output);
     }
@@ -122,7 +131,7 @@ protected:
         SNMP_SIMPLE_PDU answer{};
         answer.count = static_cast<DWORD>(answerVars.size());
         answer.vars = answerVars.data();
-        EXPECT_EQ(requestOneSimple("127.0.0.1", s_port, 3, &pdu, &answer), 0);
+        EXPECT_EQ(requestOneSimple("127.0.0.1", s_port, kAnswerSeconds, &pdu, &answer), 0);
         if (errorStatus) {
             *errorStatus = answer.errorStatus;
         }
@@ -287,7 +296,7 @@ TEST_F(NetSnmp, SnmptrapdDecodesOurTrapWithEveryValueType) {
                              "-M", "/nonexistent", "-F", "TRAP %w %q %N %a|%V~%v\n",
                              "udp:127.0.0.1:" + std::to_string(port)},
                             netSnmpEnvironment(*s_state), *s_state / "snmptrapd.log"));
-    ASSERT_TRUE(trapd.waitForOutput("NET-SNMP version", 10000)) << trapd.output();
+    ASSERT_TRUE(trapd.waitForOutput("NET-SNMP version", kAnswerMs)) << trapd.output();
 
     const DWORD oidValue[] = {1, 3, 6, 1, 4, 1, 99999, 0, 4294967295u};
     const std::vector<Binding> bindings = {
@@ -327,7 +336,7 @@ TEST_F(NetSnmp, SnmptrapdDecodesOurTrapWithEveryValueType) {
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     sendto(fd, message, std::size_t(length), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     close(fd);
-    ASSERT_TRUE(trapd.waitForOutput("TRAP ", 5000)) << trapd.output();
+    ASSERT_TRUE(trapd.waitForOutput("TRAP ", kAnswerMs)) << trapd.output();
     std::string out = trapd.output();
     std::string line = out.substr(out.find("TRAP "));
     std::string header = line.substr(0, line.find('|'));
@@ -380,9 +389,9 @@ TEST_F(NetSnmp, WeDecodeSnmptrapWithEveryValueType) {
                                 "1.3.6.1.4.1.99999.2.9",
                                 "s",
                                 std::string(200, 'S')},
-                               netSnmpEnvironment(*s_state));
+                               netSnmpEnvironment(*s_state), kAnswerMs);
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    Bytes datagram = listener.receive(3000);
+    Bytes datagram = listener.receive(kAnswerMs);
     ASSERT_FALSE(datagram.empty());
     SNMP_PDU* pdu = snmp_parse(datagram.data(), int(datagram.size()), 0x0900007F);
     ASSERT_NE(pdu, nullptr);
