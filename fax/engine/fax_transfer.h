@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -94,7 +95,9 @@ public:
 
     // Operations run on the user-interface thread.
     int FetchOutboxJob();
-    int AddSentLog(SENDLOGRECORD* record);
+    // patient: another program's lock is waited for as long as opening waits (the last try
+    // before a row would be given up).
+    int AddSentLog(SENDLOGRECORD* record, bool patient = false);
     int AddOutboxJob(UNSENDLOGRECORD* record);
     int AddReceivedLog(RECEIVELOGRECORD* record);
     int DeleteOutboxJob(long key);
@@ -196,6 +199,13 @@ private:
     std::string handOverPath() const;
     void RecordHandOver(HandOver state, const SENDRESULTINFO* result = nullptr);
     void ForgetHandOver();
+    // Operation 5 for one sent row, with its notice when added.
+    enum class SentRow { Added, Locked, Failed };
+    SentRow logSentRow(SENDLOGRECORD& row, bool patient);
+    // The sent rows that another program's lock kept out of the log, added in the order sent
+    // until the lock refuses one again; false when one was refused. Patient: the last try as
+    // the worker stops; what is refused then is given up.
+    bool addPendingSentRows(bool patient);
     // The wait for a job the device took: the result code (264 for a group job sent well).
     int awaitResult(BOOL group, SENDRESULTINFO* result);
     // Whether the device still works on what it was handed: its printer queue holds a job or
@@ -244,6 +254,12 @@ private:
     // Rows of received faxes wait beside their documents for the log (another program held it).
     std::atomic<bool> m_bRowsPending{false};
     std::atomic<int> m_bSendPending{0};
+    // Whether operation 5 failed for another program's lock (set on the user-interface thread
+    // while the worker waits for the operation).
+    std::atomic<bool> m_bSentLocked{false};
+    // Sent rows such a lock refused: their outbox rows are gone, so these are the only record
+    // of the faxes. Only the worker touches them.
+    std::deque<SENDLOGRECORD> m_pendingSent;
     char m_dial[46]{};
     long m_nUnreadAtStart{0};
 

@@ -345,7 +345,30 @@ void CFaxTransfer::FinishSentJob(SENDRESULTINFO* result) {
     if (!result)
         return;
     MakeSentLogRecord(result);
-    if (request(5, 0, &m_sent) == 0)
-        m_pHost->SendLogChanged(WPARAM(m_nSentKey) << 16 | kLogSent, 0);
+    // Behind rows that still wait, the row waits too: the log keeps the order of sending.
+    if (!m_pendingSent.empty() || logSentRow(m_sent, false) == SentRow::Locked)
+        m_pendingSent.push_back(m_sent);
+    // The outbox row goes all the same: the fax has been sent and must not be sent again.
     request(8, m_nJobKey, nullptr);
+}
+
+CFaxTransfer::SentRow CFaxTransfer::logSentRow(SENDLOGRECORD& row, bool patient) {
+    if (request(5, patient ? 1 : 0, &row) == 0) {
+        m_pHost->SendLogChanged(WPARAM(m_nSentKey) << 16 | kLogSent, 0);
+        return SentRow::Added;
+    }
+    return m_bSentLocked ? SentRow::Locked : SentRow::Failed;
+}
+
+bool CFaxTransfer::addPendingSentRows(bool patient) {
+    while (!m_pendingSent.empty()) {
+        // Any failure but a lock is handled as for a row added at once: no notice, row dropped.
+        if (logSentRow(m_pendingSent.front(), patient) == SentRow::Locked) {
+            if (patient)
+                m_pendingSent.clear();
+            return false;
+        }
+        m_pendingSent.pop_front();
+    }
+    return true;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
 #include "fax/engine/engine_strings.h"
 #include "fax/engine/fax_device.h"
@@ -190,6 +191,8 @@ void CFaxTransfer::workerMain() {
             ReceiveFaxes();
         } else if (cycle > 4) {
             cycle = 0;
+            if (!m_pendingSent.empty())
+                addPendingSentRows(false);
             if (m_bRowsPending)
                 AddPendingReceptions(true);
             SENDRESULTINFO result{};
@@ -212,6 +215,10 @@ void CFaxTransfer::workerMain() {
         m_nState = kStateIdle;
         ++cycle;
     }
+    // A stop must not lose a sent row: one patient try, and a refusal is reported like any
+    // failure of the log.
+    if (m_bStop && !m_bDatabaseFailed && !addPendingSentRows(true))
+        m_pHost->ReportDatabaseError(kContextTransfer, m_pDb->m_nLastError, m_pDb->m_strLastError);
     if (m_bDatabaseFailed) {
         m_pHost->ReportDatabaseError(kContextTransfer, m_pDb->m_nLastError, m_pDb->m_strLastError);
         request(13, 0, nullptr);
@@ -240,7 +247,7 @@ LRESULT CFaxTransfer::HandleRequest(int operation, long argument, void* record) 
     case 4:
         return FetchOutboxJob();
     case 5:
-        return AddSentLog(static_cast<SENDLOGRECORD*>(record));
+        return AddSentLog(static_cast<SENDLOGRECORD*>(record), argument == 1);
     case 6:
         return AddOutboxJob(static_cast<UNSENDLOGRECORD*>(record));
     case 7:
@@ -295,17 +302,23 @@ int CFaxTransfer::FetchOutboxJob() {
     return IsJobDue(m_job.timeMode) ? 0 : 4;
 }
 
-int CFaxTransfer::AddSentLog(SENDLOGRECORD* record) {
+int CFaxTransfer::AddSentLog(SENDLOGRECORD* record, bool patient) {
+    m_bSentLocked = false;
     if (!record)
         return 1;
+    std::optional<CFaxLogDatabase::OpeningWait> wait;
+    if (patient && m_pDb)
+        wait.emplace(*m_pDb);
+    SHORT error = 0;
     int r = onRecordset(m_slots[kSlotSent], 1, [&] {
-        SHORT error = 0;
         long key = m_pDb->AddRecord(m_slots[kSlotSent], record, sizeof *record, &error);
         if (key <= 0)
             return 1;
         m_nSentKey = key;
         return 0;
     });
+    if (r != 0)
+        m_bSentLocked = error == 3 && m_pDb->LastFailureWasLock();
     return r == 0 ? 0 : 1;
 }
 

@@ -28,21 +28,6 @@ std::string fixedText(const char* field, size_t width) {
     return std::string(field, strnlen(field, width));
 }
 
-// While a table is opened or made, locks are waited for as long as an open may take; every
-// other operation gets the brief wait again.
-class OpeningWait {
-public:
-    explicit OpeningWait(CDaoDatabase& database) : m_database(database) {
-        m_database.SetBusyTimeout(CFaxLogDatabase::kOpenLockWaitMs);
-    }
-    ~OpeningWait() { m_database.SetBusyTimeout(CFaxLogDatabase::kLockWaitMs); }
-    OpeningWait(const OpeningWait&) = delete;
-    OpeningWait& operator=(const OpeningWait&) = delete;
-
-private:
-    CDaoDatabase& m_database;
-};
-
 bool isJet(long number, long jetNumber) {
     return (number | jet::kStatusBits) == (jetNumber | jet::kStatusBits);
 }
@@ -59,6 +44,14 @@ CFaxLogDatabase::CFaxLogDatabase(std::string databaseFolder)
     // Every operation runs on the window's thread: another program's lock fails it quickly
     // (3218) rather than freezing the window, and the caller keeps what it could not write.
     // Opening waits longer (OpeningWait).
+    m_database.SetBusyTimeout(kLockWaitMs);
+}
+
+CFaxLogDatabase::OpeningWait::OpeningWait(CFaxLogDatabase& log) : m_database(log.m_database) {
+    m_database.SetBusyTimeout(kOpenLockWaitMs);
+}
+
+CFaxLogDatabase::OpeningWait::~OpeningWait() {
     m_database.SetBusyTimeout(kLockWaitMs);
 }
 
@@ -152,7 +145,7 @@ int CFaxLogDatabase::CreateTable(const LOGTABLEINFO* info, int size, SHORT* erro
     int slot = takeSlot(info, size, error, 1, 2);
     if (slot < 0)
         return -1;
-    OpeningWait patient(m_database);
+    OpeningWait patient(*this);
     if (!m_database.IsOpen()) {
         const std::string path = pathOf(info->databaseFile);
         try {
@@ -196,7 +189,7 @@ int CFaxLogDatabase::OpenTable(const LOGTABLEINFO* info, int size, SHORT* error)
     int slot = takeSlot(info, size, error, 6, 1);
     if (slot < 0)
         return -1;
-    OpeningWait patient(m_database);
+    OpeningWait patient(*this);
     if (!m_database.IsOpen()) {
         std::error_code ec;
         if (!fs::exists(pathOf(info->databaseFile), ec)) {

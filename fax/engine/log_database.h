@@ -132,6 +132,18 @@ public:
     // or reopens on it, and a moment's lock (a reader that ends, a tool's write) must not end it
     // with an error.
     static constexpr int kOpenLockWaitMs = orvia::db::kBusyTimeoutMs;
+    // While it lives, locks are waited for as long as an open may take (a table is opened or
+    // made, or a row must not be given up); then every operation gets the brief wait again.
+    class OpeningWait {
+    public:
+        explicit OpeningWait(CFaxLogDatabase& log);
+        ~OpeningWait();
+        OpeningWait(const OpeningWait&) = delete;
+        OpeningWait& operator=(const OpeningWait&) = delete;
+
+    private:
+        CDaoDatabase& m_database;
+    };
 
 private:
     struct Slot {

@@ -480,6 +480,108 @@ TEST_F(TransferTest, ALogLockedByAnotherProgramDuringAReceptionIsWaitedForAndKep
         EXPECT_NE(e.path().extension(), ".pending") << e.path();
 }
 
+// Another program's write lock on the log, taken as the worker adds a sent row and given back
+// as it deletes the outbox row (the fax is sent, so that row goes whatever the log says).
+struct SentRowLock {
+    explicit SentRowLock(Rig& rig) : rig(rig), holder("sqlite3", {rig.database().string()}) {}
+    ~SentRowLock() {
+        if (release.joinable())
+            release.join();
+    }
+    void lock() {
+        ASSERT_TRUE(holder.writeLine("BEGIN IMMEDIATE;"));
+        ASSERT_TRUE(holder.writeLine("SELECT 'locked';"));
+        ASSERT_TRUE(holder.waitFor("locked", std::chrono::seconds(30)));
+    }
+    void unlock() {
+        ASSERT_TRUE(holder.writeLine("COMMIT;"));
+        ASSERT_TRUE(holder.writeLine("SELECT 'free';"));
+        ASSERT_TRUE(holder.waitFor("free", std::chrono::seconds(30)));
+    }
+    // The first `lockedAdds` additions of a sent row meet the lock; each deletion frees it.
+    // What the log holds at the first request after the first deletion is kept.
+    void install(int lockedAdds) {
+        rig.host.beforeRequest = [this, lockedAdds](int operation) {
+            if (deleted && snapshot.empty())
+                snapshot =
+                    rig.sql("SELECT Name FROM UNSENDLOG") + rig.sql("SELECT count(*) FROM SENDLOG");
+            if (operation == 5 && adds++ < lockedAdds && !locked) {
+                lock();
+                locked = true;
+            } else if (operation == 8 && locked) {
+                unlock();
+                locked = false;
+                deleted = true;
+            } else if (operation == 4 && adds >= lockedAdds) {
+                polledAfterLockedAdds = true;
+            } else if (operation == 5 && releaseOnNextAdd && !release.joinable()) {
+                // Longer than the brief wait, well short of an opening's wait.
+                release = std::thread([this] {
+                    std::this_thread::sleep_for(std::chrono::seconds(1));
+                    unlock();
+                });
+            }
+        };
+    }
+
+    Rig& rig;
+    orvia::testing::ChildProcess holder;
+    std::thread release;
+    // Touched by the worker's requests only while the test serves them.
+    int adds{0};
+    std::atomic<bool> locked{false};
+    bool deleted{false};
+    std::string snapshot;
+    std::atomic<bool> polledAfterLockedAdds{false};
+    // The next addition frees the lock a moment after it began.
+    std::atomic<bool> releaseOnNextAdd{false};
+};
+
+// Sent rows that another program's lock refused are not lost: the outbox rows are gone at once,
+// the rows are added in the order sent once the lock is gone, each with one notice.
+TEST_F(TransferTest, SentRowsRefusedByAnotherProgramsLockAreAddedOnceItIsGone) {
+    Rig rig(dir / "rig");
+    rig.device.resultPages = 2;
+    rig.start({makeJob("First", "0456", document("a.tif", 2)),
+               makeJob("Second", "0789", document("b.tif", 2))});
+    SentRowLock held(rig);
+    // The second job ends while the first's row still waits: the retry before its poll meets
+    // the lock again.
+    held.install(2);
+    ASSERT_TRUE(rig.host.serveUntil([&] { return rig.notices(kLogSent) == 2; }));
+    EXPECT_EQ(held.snapshot, "Second\n0\n") << "after the first send: its outbox row is gone, its "
+                                               "sent row not yet in the log";
+    EXPECT_EQ(rig.sql("SELECT Name, [Recipient Telephone Number], [Page number], "
+                      "[Communication Result], [Untransmission Record Key], [Device Name] "
+                      "FROM SENDLOG ORDER BY AutoNo"),
+              "First|0456|2|0|1|Fax printer\nSecond|0789|2|0|2|Fax printer\n");
+    EXPECT_EQ(rig.sql("SELECT count(*) FROM UNSENDLOG"), "0\n");
+    rig.transfer.Stop();
+    EXPECT_EQ(rig.notices(kLogSent), 2);
+    EXPECT_EQ(rig.sql("SELECT count(*) FROM SENDLOG"), "2\n");
+    std::lock_guard g(rig.host.lock);
+    EXPECT_TRUE(rig.host.messages.empty()) << rig.host.messages.front();
+}
+
+// A stop while a sent row still waits for the lock waits for it as long as opening the log
+// would, rather than the brief wait of the window's thread, and the row is kept.
+TEST_F(TransferTest, AStopWhileASentRowWaitsForTheLockWaitsForItAndKeepsTheRow) {
+    Rig rig(dir / "rig");
+    rig.start({makeJob("Stopped", "0456", document("a.tif"))});
+    SentRowLock held(rig);
+    held.install(2);
+    ASSERT_TRUE(rig.host.serveUntil([&] { return held.polledAfterLockedAdds.load(); }));
+    ASSERT_TRUE(held.locked);
+    EXPECT_EQ(rig.notices(kLogSent), 0);
+    held.releaseOnNextAdd = true;
+    rig.transfer.Stop();
+    EXPECT_EQ(rig.notices(kLogSent), 1);
+    EXPECT_EQ(rig.sql("SELECT Name, [Untransmission Record Key] FROM SENDLOG"), "Stopped|1\n");
+    EXPECT_EQ(rig.sql("SELECT count(*) FROM UNSENDLOG"), "0\n");
+    std::lock_guard g(rig.host.lock);
+    EXPECT_TRUE(rig.host.messages.empty()) << rig.host.messages.front();
+}
+
 // Another program that holds the whole log for a moment as the program starts (a reader that
 // ends, a tool's write): the start waits for it rather than failing with an error box, and the
 // worker runs on the log as usual.
