@@ -548,7 +548,10 @@ TEST_F(TransferTest, SentRowsRefusedByAnotherProgramsLockAreAddedOnceItIsGone) {
     // The second job ends while the first's row still waits: the retry before its poll meets
     // the lock again.
     held.install(2);
-    ASSERT_TRUE(rig.host.serveUntil([&] { return rig.notices(kLogSent) == 2; }));
+    // Both jobs end in the first two polls and the rows go in before the third fetches.
+    ASSERT_TRUE(
+        rig.host.serveUntil([&] { return rig.notices(kLogSent) == 2 || rig.host.fetches >= 5; }));
+    ASSERT_EQ(rig.notices(kLogSent), 2);
     EXPECT_EQ(held.snapshot, "Second\n0\n") << "after the first send: its outbox row is gone, its "
                                                "sent row not yet in the log";
     EXPECT_EQ(rig.sql("SELECT Name, [Recipient Telephone Number], [Page number], "
@@ -564,22 +567,40 @@ TEST_F(TransferTest, SentRowsRefusedByAnotherProgramsLockAreAddedOnceItIsGone) {
 }
 
 // A stop while a sent row still waits for the lock waits for it as long as opening the log
-// would, rather than the brief wait of the window's thread, and the row is kept.
-TEST_F(TransferTest, AStopWhileASentRowWaitsForTheLockWaitsForItAndKeepsTheRow) {
-    Rig rig(dir / "rig");
-    rig.start({makeJob("Stopped", "0456", document("a.tif"))});
-    SentRowLock held(rig);
-    held.install(2);
-    ASSERT_TRUE(rig.host.serveUntil([&] { return held.polledAfterLockedAdds.load(); }));
-    ASSERT_TRUE(held.locked);
-    EXPECT_EQ(rig.notices(kLogSent), 0);
-    held.releaseOnNextAdd = true;
-    rig.transfer.Stop();
-    EXPECT_EQ(rig.notices(kLogSent), 1);
-    EXPECT_EQ(rig.sql("SELECT Name, [Untransmission Record Key] FROM SENDLOG"), "Stopped|1\n");
-    EXPECT_EQ(rig.sql("SELECT count(*) FROM UNSENDLOG"), "0\n");
-    std::lock_guard g(rig.host.lock);
-    EXPECT_TRUE(rig.host.messages.empty()) << rig.host.messages.front();
+// would, rather than the brief wait of the window's thread, and the row is kept; a lock that
+// outlasts even that wait is reported as a failure of the log.
+TEST_F(TransferTest, AStopWhileASentRowWaitsForTheLockWaitsForItOnceMore) {
+    const struct {
+        const char* name;
+        bool released;
+        const char* rows;
+    } cases[] = {{"released", true, "Stopped|1\n"}, {"kept", false, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(dir / c.name);
+        rig.start({makeJob("Stopped", "0456", document("a.tif"))});
+        SentRowLock held(rig);
+        held.install(2);
+        ASSERT_TRUE(rig.host.serveUntil(
+            [&] { return held.polledAfterLockedAdds.load() || rig.host.fetches >= 5; }));
+        ASSERT_TRUE(held.polledAfterLockedAdds) << "the row was not tried again";
+        ASSERT_TRUE(held.locked);
+        EXPECT_EQ(rig.notices(kLogSent), 0);
+        held.releaseOnNextAdd = c.released;
+        rig.transfer.Stop();
+        EXPECT_EQ(rig.notices(kLogSent), c.released ? 1 : 0);
+        EXPECT_EQ(rig.sql("SELECT Name, [Untransmission Record Key] FROM SENDLOG"), c.rows);
+        EXPECT_EQ(rig.sql("SELECT count(*) FROM UNSENDLOG"), "0\n");
+        std::lock_guard g(rig.host.lock);
+        if (c.released) {
+            EXPECT_TRUE(rig.host.messages.empty()) << rig.host.messages.front();
+        } else {
+            ASSERT_EQ(rig.host.messages.size(), 1u);
+            EXPECT_EQ(rig.host.messages[0].rfind("database " + std::to_string(kContextTransfer), 0),
+                      0u)
+                << rig.host.messages[0];
+        }
+    }
 }
 
 // Another program that holds the whole log for a moment as the program starts (a reader that
