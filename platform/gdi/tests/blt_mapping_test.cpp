@@ -2,6 +2,7 @@
 // copy is the stretch of the source's device rectangle onto the destination's, as StretchBlt with
 // the same extents on both sides draws it; a turned source has no rectangle and fails.
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/tests/dib_canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -10,46 +11,16 @@
 
 namespace {
 
-constexpr int kSrcW = 16, kSrcH = 12, kDestW = 64, kDestH = 64;
+using gditest::DibCanvas;
 
-// A memory DC holding a 32-bit picture.
-struct BltCanvas {
-    HDC dc{};
-    HBITMAP bmp{};
-    HGDIOBJ old{};
-    const std::uint32_t* px{};
-    int width{0};
-    BltCanvas(int w, int h) {
-        dc = CreateCompatibleDC(nullptr);
-        BITMAPINFO info{};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void* bits = nullptr;
-        bmp = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        px = static_cast<const std::uint32_t*>(bits);
-        width = w;
-        old = SelectObject(dc, bmp);
-        PatBlt(dc, 0, 0, w, h, WHITENESS);
-    }
-    ~BltCanvas() {
-        SelectObject(dc, old);
-        DeleteObject(bmp);
-        DeleteDC(dc);
-    }
-    BltCanvas(const BltCanvas&) = delete;
-    BltCanvas& operator=(const BltCanvas&) = delete;
-    // The pixel as a COLORREF, read from the picture's memory (the DC's mapping set aside).
-    COLORREF at(int x, int y) const {
-        const std::uint32_t v = px[y * width + x];
-        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-    }
-};
+constexpr int kSrcW = 16, kSrcH = 12, kDestW = 64, kDestH = 64;
 
 // A colour of its own for every source pixel, so a pixel copied from the wrong place shows.
 COLORREF sourceColour(int x, int y) {
     return RGB(x * 15, y * 20, 100 + x + y);
 }
 
-void paintSource(BltCanvas& c) {
+void paintSource(DibCanvas& c) {
     for (int y = 0; y < kSrcH; ++y) {
         for (int x = 0; x < kSrcW; ++x) {
             SetPixel(c.dc, x, y, sourceColour(x, y));
@@ -101,7 +72,7 @@ TEST(BitBltMapping, CopiesAsStretchBltWithTheSameExtentsOnBothSides) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        BltCanvas src(kSrcW, kSrcH), bit(kDestW, kDestH), stretch(kDestW, kDestH);
+        DibCanvas src(kSrcW, kSrcH), bit(kDestW, kDestH), stretch(kDestW, kDestH);
         paintSource(src);
         c.src(src.dc);
         c.dest(bit.dc);
@@ -124,7 +95,7 @@ TEST(BitBltMapping, CopiesAsStretchBltWithTheSameExtentsOnBothSides) {
 TEST(BitBltMapping, AScaledDestinationGetsTheSourceStretchedToItsDeviceRectangle) {
     // Three device pixels across and two down for each logical one: the 12 x 9 source pixels
     // fill 36 x 18 device pixels from (6, 6), each source pixel a 3 x 2 block.
-    BltCanvas src(kSrcW, kSrcH), dest(kDestW, kDestH);
+    DibCanvas src(kSrcW, kSrcH), dest(kDestW, kDestH);
     paintSource(src);
     mapScaled(dest.dc, 3, 2);
     ASSERT_TRUE(BitBlt(dest.dc, 2, 3, 12, 9, src.dc, 1, 2, SRCCOPY));
@@ -139,7 +110,7 @@ TEST(BitBltMapping, AScaledDestinationGetsTheSourceStretchedToItsDeviceRectangle
 }
 
 TEST(BitBltMapping, ASameSizedCopyMovesEveryPixelOneForOne) {
-    BltCanvas src(kSrcW, kSrcH), dest(kDestW, kDestH);
+    DibCanvas src(kSrcW, kSrcH), dest(kDestW, kDestH);
     paintSource(src);
     ASSERT_TRUE(BitBlt(dest.dc, 20, 30, 10, 8, src.dc, 3, 2, SRCCOPY));
     for (int y = 0; y < kDestH; ++y) {
@@ -154,7 +125,7 @@ TEST(BitBltMapping, ASameSizedCopyMovesEveryPixelOneForOne) {
 TEST(BitBltMapping, ATurnedOrShearedSourceFailsAndDrawsNothing) {
     const XFORM turns[] = {{0, 1, -1, 0, 16, 0}, {1, 0.5f, 0, 1, 0, 0}};
     for (const XFORM& t : turns) {
-        BltCanvas src(kSrcW, kSrcH), dest(kDestW, kDestH);
+        DibCanvas src(kSrcW, kSrcH), dest(kDestW, kDestH);
         paintSource(src);
         mapWorld(src.dc, t);
         EXPECT_FALSE(BitBlt(dest.dc, 0, 0, 8, 8, src.dc, 0, 0, SRCCOPY));

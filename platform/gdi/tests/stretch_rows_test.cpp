@@ -2,6 +2,7 @@
 // when the picture is reduced again, weighted by their length instead of read row by row. The
 // pixels must be those of working every row out.
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/tests/dib_canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -13,36 +14,7 @@
 
 namespace stretch_rows_test {
 
-// A 32-bit memory bitmap whose pixels are read from its memory.
-struct Canvas {
-    HDC dc{};
-    HBITMAP bmp{};
-    HGDIOBJ old{};
-    const std::uint32_t* px{};
-    int width{0};
-    Canvas(int w, int h) {
-        dc = CreateCompatibleDC(nullptr);
-        BITMAPINFO info{};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void* bits = nullptr;
-        bmp = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        px = static_cast<const std::uint32_t*>(bits);
-        width = w;
-        old = SelectObject(dc, bmp);
-        PatBlt(dc, 0, 0, w, h, WHITENESS);
-    }
-    ~Canvas() {
-        SelectObject(dc, old);
-        DeleteObject(bmp);
-        DeleteDC(dc);
-    }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
-    COLORREF at(int x, int y) const {
-        const std::uint32_t v = px[size_t(y) * size_t(width) + size_t(x)];
-        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-    }
-};
+using gditest::DibCanvas;
 
 // A top-down 24-bit packed DIB of w x h from colours given row by row.
 std::vector<BYTE> colourDib(int w, int h, const std::vector<COLORREF>& colours) {
@@ -88,7 +60,7 @@ TEST(StretchRows, AReductionWeightsEachRunOfRepeatedRowsByItsLength) {
     const COLORREF b0 = RGB(0x7F, 0xFF, 0x3E), b1 = RGB(0xFF, 0x7E, 0xBF);
     const COLORREF c0 = RGB(0x1C, 0x2D, 0x3E), c1 = RGB(0x9C, 0xAD, 0xBE);
     const auto dib = colourDib(2, 3, {a0, a1, b0, b1, c0, c1});
-    Canvas big(4, 30000);
+    DibCanvas big(4, 30000);
     SetStretchBltMode(big.dc, COLORONCOLOR);
     ASSERT_GT(stretchDib(big.dc, dib, 0, -15000, 4, 60000, 2, 3), 0);
     const struct {
@@ -114,7 +86,7 @@ TEST(StretchRows, AReductionWeightsEachRunOfRepeatedRowsByItsLength) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
-        Canvas small(1, 2);
+        DibCanvas small(1, 2);
         SetStretchBltMode(small.dc, c.mode);
         ASSERT_TRUE(StretchBlt(small.dc, 0, 0, 1, 2, big.dc, 0, 0, 4, 30000, SRCCOPY));
         EXPECT_EQ(small.at(0, 0), c.top);
@@ -164,10 +136,10 @@ TEST(StretchRows, ARowMadeOfTheSameSourceRowStillTakesItsOwnPatternAndDestinatio
         {"pattern and source", MERGECOPY, true, false, {0, 0, 0, 0, 0, 0, 0, 1}},
         {"source and destination", SRCINVERT, false, true, {0, 1, 0, 1, 0, 1, 0, 1}},
     };
-    Canvas one(1, 1);
+    DibCanvas one(1, 1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Canvas t(8, 8);
+        DibCanvas t(8, 8);
         for (int y = 0; c.stripes && y < 8; y += 2) {
             PatBlt(t.dc, 0, y, 8, 1, BLACKNESS);
         }
