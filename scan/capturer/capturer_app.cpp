@@ -8,6 +8,8 @@
 #include "scan/capturer/devices.h"
 #include "scan/capturer/texts.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 namespace {
@@ -35,6 +37,42 @@ HWND findInstance(const std::string& name) {
         },
         reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+// How long a second start waits for an instance that holds the mutex but shows no window:
+// one that is still starting, or one whose window is closed and whose process is still
+// ending (which can take seconds on a loaded machine). Long enough for either; bounded so
+// that an instance that hangs never leaves a hidden second process waiting with it.
+constexpr std::chrono::milliseconds kFirstInstanceWait{10000};
+// Between two looks for the first instance's window; the wait itself is on the mutex.
+constexpr DWORD kWindowLookMs = 100;
+
+// Shown: its window appeared; Ended: it let go of the mutex; NotSeen: neither within the wait
+// (or the mutex could not be waited on).
+enum class FirstInstance { Shown, Ended, NotSeen };
+
+// Looks for the first instance's window between waits on the mutex, which the first instance
+// lets go of when it ends (abandoned, as it never releases it); `window` is set for Shown.
+FirstInstance awaitFirstInstance(HANDLE mutex, const std::string& name, HWND& window) {
+    const auto deadline = std::chrono::steady_clock::now() + kFirstInstanceWait;
+    for (;;) {
+        if ((window = findInstance(name)) != nullptr) {
+            return FirstInstance::Shown;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return FirstInstance::NotSeen;
+        }
+        DWORD result =
+            WaitForSingleObject(mutex, std::min<DWORD>(kWindowLookMs, DWORD(left.count())));
+        if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) {
+            return FirstInstance::Ended;
+        }
+        if (result != WAIT_TIMEOUT) {
+            return FirstInstance::NotSeen;
+        }
+    }
 }
 
 } // namespace
@@ -72,19 +110,25 @@ BOOL CCapturerApp::InitInstance() {
         return FALSE;
     }
     if (!start.pushScan) {
-        // One interactive instance: a second start brings the first one up and ends.
+        // One interactive instance: a second start brings the first one up and ends. A first
+        // instance without a window is starting or ending: this start waits to see which,
+        // and goes on as the only instance (holding the mutex) when the first one has ended.
         HANDLE mutex = CreateMutex(nullptr, TRUE, start.programName.c_str());
         if (mutex != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
-            if (HWND first = findInstance(start.programName)) {
-                if (IsIconic(first)) {
-                    ShowWindow(first, SW_RESTORE);
+            HWND first = nullptr;
+            const FirstInstance found = awaitFirstInstance(mutex, start.programName, first);
+            if (found != FirstInstance::Ended) {
+                if (found == FirstInstance::Shown) {
+                    if (IsIconic(first)) {
+                        ShowWindow(first, SW_RESTORE);
+                    }
+                    SetForegroundWindow(first);
+                    SetForegroundWindow(GetLastActivePopup(first));
+                    SendMessage(first, WM_ACTIVATE_INSTANCE, 0, 0);
                 }
-                SetForegroundWindow(first);
-                SetForegroundWindow(GetLastActivePopup(first));
-                SendMessage(first, WM_ACTIVATE_INSTANCE, 0, 0);
+                CloseHandle(mutex);
+                return FALSE;
             }
-            CloseHandle(mutex);
-            return FALSE;
         }
     }
     LoadCapturerTexts(CapturerIniPath());

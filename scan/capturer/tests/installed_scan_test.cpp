@@ -5,6 +5,7 @@
 // on the desktop.
 #include "common/ProductKey.h"
 #include "platform/base/sysroot.h"
+#include "platform/kernel/object_names.h"
 #include "platform/testing/pnm.h"
 #include "platform/testing/run_tool.h"
 #include "platform/testing/test_support.h"
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -65,6 +67,25 @@ std::vector<int> childrenOf(int parent) {
             children.push_back(std::stoi(name));
     }
     return children;
+}
+
+// Whether the process has the file open (one of its descriptors is that file).
+bool holdsOpen(int pid, const fs::path& file) {
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fd", ec);
+         !ec && it != fs::directory_iterator(); ++it) {
+        std::error_code same;
+        if (fs::equivalent(it->path(), file, same))
+            return true;
+    }
+    return false;
+}
+
+// The scan program's window that carries its instance mark, the one a second start hands
+// over to; null when none does.
+HWND markedScanWindow() {
+    HWND window = FindWindow("OrvScan_wndClass_R7Q", nullptr);
+    return window != nullptr && GetProp(window, "capturer") != nullptr ? window : nullptr;
 }
 
 class InstalledScan : public ::testing::Test {
@@ -247,6 +268,56 @@ TEST_F(InstalledScan, AScanAfterAFailedPageWorksOnTheSameDevice) {
             << capturer.output() << suite->deviceLogText();
         EXPECT_EQ(filesIn(saveFolder, ".jpg").size(), before.size() + 1);
     }
+}
+
+// A user closes the scan program and at once starts it again, while the closed one is still
+// ending: here it is held at its end by another program's write lock on the user's registry,
+// where it stores its window's place. The new start waits for the old one to end and then
+// opens its own window, which from then on is the one instance.
+TEST_F(InstalledScan, StartedAgainWhileTheClosedOneIsStillEndingItOpensItsWindow) {
+    orvia::testing::ChildProcess first = suite->start({"capturer"});
+    const std::string firstWindow = suite->waitForDesktopWindow("^Orvia Scan$");
+    ASSERT_FALSE(firstWindow.empty()) << first.output();
+    const fs::path hive =
+        suite->sysroot() / "registry" / ("HKCU-" + orvia::base::currentUserName() + ".db");
+    ASSERT_TRUE(fs::exists(hive));
+    orvia::testing::ChildProcess holder("sqlite3", {hive.string()});
+    ASSERT_TRUE(holder.writeLine("BEGIN IMMEDIATE;"));
+    ASSERT_TRUE(holder.writeLine("SELECT 'locked';"));
+    ASSERT_TRUE(holder.waitFor("locked", std::chrono::seconds(30)));
+
+    // Scan to > Exit, the menu's last entry: the window gives up its mark and then waits to
+    // store its place.
+    ASSERT_TRUE(suite->typeKeys(firstWindow, {"alt+s", "Up", "Return"}));
+    ASSERT_TRUE(waitUntil([] { return markedScanWindow() == nullptr; }, 1min)) << first.output();
+    ASSERT_FALSE(first.waitExit(0ms)) << "the closed program is no longer ending";
+    orvia::testing::ChildProcess second = suite->start({"capturer"});
+    // The new start has met the one-instance mutex (it holds the object open) before the old
+    // instance may end.
+    const std::optional<fs::path> mutex = orvia::kernel::sharedObjectPath("capturer");
+    ASSERT_TRUE(mutex);
+    ASSERT_TRUE(waitUntil(
+        [&] { return holdsOpen(second.pid(), *mutex) || second.waitExit(0ms).has_value(); }, 1min));
+    ASSERT_TRUE(holder.writeLine("COMMIT;"));
+    ASSERT_TRUE(holder.writeLine("SELECT 'free';"));
+    ASSERT_TRUE(holder.waitFor("free", std::chrono::seconds(30)));
+
+    ASSERT_TRUE(first.waitExit(1min)) << first.output();
+    ASSERT_TRUE(suite->waitForDesktopWindowGone(firstWindow));
+    const std::string secondWindow = suite->waitForDesktopWindow("^Orvia Scan$");
+    ASSERT_FALSE(secondWindow.empty()) << "exit " << second.waitExit(0ms).value_or(-1) << "\n"
+                                       << second.output();
+    EXPECT_NE(secondWindow, firstWindow);
+    EXPECT_TRUE(waitUntil([] { return markedScanWindow() != nullptr; }, 1min));
+
+    // It is the one instance now: a third start hands over to it and ends.
+    orvia::testing::ChildProcess third = suite->start({"capturer"});
+    EXPECT_TRUE(third.waitExit(1min)) << third.output();
+    EXPECT_FALSE(second.waitExit(0ms)) << second.output();
+
+    ASSERT_TRUE(suite->typeKeys(secondWindow, {"alt+s", "Up", "Return"}));
+    EXPECT_TRUE(second.waitExit(1min)) << second.output();
+    EXPECT_TRUE(suite->waitForDesktopWindowGone(secondWindow));
 }
 
 } // namespace
