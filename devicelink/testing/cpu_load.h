@@ -25,7 +25,9 @@ public:
             pid_t pid = ::fork();
             if (pid == 0) {
                 ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a benchmark that died
-                for (volatile unsigned long n = 0;; n = n + 1) {
+                volatile unsigned long n = 0;
+                for (;;) {
+                    n = n + 1;
                 }
             }
             if (pid > 0) {

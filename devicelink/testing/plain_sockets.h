@@ -3,6 +3,10 @@
 // the next process and the answer back. A round trip through a relay and an echo crosses
 // processes four times, as a device request does through linkhost or lpdadmin, with nothing
 // else on its way: each process waits in a blocking read, no other thread, no other call.
+// With Waits::Watching every wait also watches a second source, as each wait on a device
+// request's way must (the caller serves its thread's messages, linkhost's worker watches its
+// other connections and keeps the device read cancellable, the device watches its control
+// input): a poll on the socket and an eventfd, then the read.
 // Both kinds the device link uses: a Unix stream socket and UDP on loopback.
 #pragma once
 
@@ -10,6 +14,8 @@
 #include <csignal>
 #include <cstddef>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -21,6 +27,27 @@
 namespace orvia::devlink::testing {
 
 enum class SocketKind { UnixStream, Udp };
+enum class Waits { Blocking, Watching };
+
+// How long a wait that watches two sources gives a datagram that may be lost.
+inline constexpr int kWatchedWaitMs = 3000;
+
+// Reads `fd` as a blocking read would; with `other` (an eventfd) >= 0, after a poll that also
+// watches it. Nothing writes that eventfd: it stands for the second source a real wait has.
+inline ssize_t readWaiting(int fd, int other, void* buffer, size_t size) {
+    if (other >= 0) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {other, POLLIN, 0}};
+        if (::poll(fds, 2, kWatchedWaitMs) <= 0) {
+            return -1;
+        }
+    }
+    return ::read(fd, buffer, size);
+}
+
+// The eventfd a watching wait polls beside its socket, or -1 for plain blocking reads.
+inline int secondSource(Waits waits) {
+    return waits == Waits::Watching ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1;
+}
 
 // Two sockets connected to each other: a Unix stream socket pair, or two UDP sockets on
 // loopback, each connected to the other's address so that plain read and write carry datagrams.
@@ -64,11 +91,12 @@ public:
     PlainProcesses& operator=(const PlainProcesses&) = delete;
 
     // Answers each message read from `fd` with the same bytes.
-    void echo(int fd) {
-        start([fd] {
+    void echo(int fd, Waits waits = Waits::Blocking) {
+        start([fd, waits] {
+            const int other = secondSource(waits);
             char buffer[2048];
             for (;;) {
-                ssize_t n = ::read(fd, buffer, sizeof buffer);
+                ssize_t n = readWaiting(fd, other, buffer, sizeof buffer);
                 if (n <= 0 || ::write(fd, buffer, size_t(n)) != n) {
                     return;
                 }
@@ -78,17 +106,19 @@ public:
 
     // Passes each message read from `up` to `down`, and the one answer read from `down` back:
     // a stream answer as long as the message, a datagram whole.
-    void relay(int up, int down, bool stream) {
-        start([up, down, stream] {
+    void relay(int up, int down, bool stream, Waits waits = Waits::Blocking) {
+        start([up, down, stream, waits] {
+            const int other = secondSource(waits);
             char buffer[2048];
             for (;;) {
-                ssize_t n = ::read(up, buffer, sizeof buffer);
+                ssize_t n = readWaiting(up, other, buffer, sizeof buffer);
                 if (n <= 0 || ::write(down, buffer, size_t(n)) != n) {
                     return;
                 }
                 ssize_t back = 0;
                 do {
-                    ssize_t m = ::read(down, buffer + back, sizeof buffer - size_t(back));
+                    ssize_t m =
+                        readWaiting(down, other, buffer + back, sizeof buffer - size_t(back));
                     if (m <= 0) {
                         return;
                     }
@@ -121,7 +151,9 @@ private:
 class PlainRoundTrip {
 public:
     // An echo at the other end of one pair; with `relayed`, a relay between two pairs first.
-    PlainRoundTrip(SocketKind kind, bool relayed) : m_stream(kind == SocketKind::UnixStream) {
+    // `waits` is how every process of the chain, this one's answer read included, waits.
+    PlainRoundTrip(SocketKind kind, bool relayed, Waits waits = Waits::Blocking)
+        : m_stream(kind == SocketKind::UnixStream), m_other(secondSource(waits)) {
         int near[2] = {-1, -1};
         if (!connectedPair(kind, near)) {
             closeAll(near);
@@ -132,7 +164,7 @@ public:
             limitAnswerWait(m_fd);
         }
         if (!relayed) {
-            m_processes.echo(near[1]);
+            m_processes.echo(near[1], waits);
             ::close(near[1]);
             return;
         }
@@ -145,8 +177,8 @@ public:
         if (!m_stream) {
             limitAnswerWait(far[0]);
         }
-        m_processes.relay(near[1], far[0], m_stream);
-        m_processes.echo(far[1]);
+        m_processes.relay(near[1], far[0], m_stream, waits);
+        m_processes.echo(far[1], waits);
         ::close(near[1]);
         closeAll(far);
     }
@@ -165,8 +197,10 @@ public:
         ::close(device);
     }
     ~PlainRoundTrip() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
+        for (int fd : {m_fd, m_other}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
         }
     }
     PlainRoundTrip(const PlainRoundTrip&) = delete;
@@ -179,11 +213,12 @@ public:
             return -1;
         }
         if (!m_stream) {
-            return ::read(m_fd, answer, capacity);
+            return readWaiting(m_fd, m_other, answer, capacity);
         }
         size_t got = 0;
         while (got < size && got < capacity) {
-            ssize_t n = ::read(m_fd, static_cast<char*>(answer) + got, capacity - got);
+            ssize_t n =
+                readWaiting(m_fd, m_other, static_cast<char*>(answer) + got, capacity - got);
             if (n <= 0) {
                 return -1;
             }
@@ -202,6 +237,7 @@ private:
     }
 
     bool m_stream;
+    int m_other{-1}; // the second source this process's answer wait watches, if any
     int m_fd{-1};
     PlainProcesses m_processes;
 };

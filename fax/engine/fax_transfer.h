@@ -100,7 +100,8 @@ public:
     int AddSentLog(SENDLOGRECORD* record, bool patient = false);
     int AddOutboxJob(UNSENDLOGRECORD* record);
     int AddReceivedLog(RECEIVELOGRECORD* record);
-    int DeleteOutboxJob(long key);
+    // patient: as for AddSentLog.
+    int DeleteOutboxJob(long key, bool patient = false);
     int UpdateOutboxJob(long key, UNSENDLOGRECORD* record);
     int CloseLogDatabase();
     int ReopenLogTables();
@@ -199,13 +200,22 @@ private:
     std::string handOverPath() const;
     void RecordHandOver(HandOver state, const SENDRESULTINFO* result = nullptr);
     void ForgetHandOver();
+    // A write the worker asks for: done, refused for another program's lock, or failed.
+    enum class LogWrite { Done, Locked, Failed };
     // Operation 5 for one sent row, with its notice when added.
-    enum class SentRow { Added, Locked, Failed };
-    SentRow logSentRow(SENDLOGRECORD& row, bool patient);
+    LogWrite logSentRow(SENDLOGRECORD& row, bool patient);
     // The sent rows that another program's lock kept out of the log, added in the order sent
     // until the lock refuses one again; false when one was refused. Patient: the last try as
     // the worker stops; what is refused then is given up.
     bool addPendingSentRows(bool patient);
+    // Operation 8 for a finished job's outbox row.
+    LogWrite deleteOutboxRow(long key, bool patient);
+    // The outbox rows of finished jobs that such a lock kept, deleted in the order finished
+    // until the lock refuses one again; false when one was refused. Patient: as for the sent
+    // rows.
+    bool deletePendingOutboxRows(bool patient);
+    // Whether the job of the key has finished and only its outbox row is left to delete.
+    bool isFinishedJob(long key) const;
     // The wait for a job the device took: the result code (264 for a group job sent well).
     int awaitResult(BOOL group, SENDRESULTINFO* result);
     // Whether the device still works on what it was handed: its printer queue holds a job or
@@ -260,6 +270,14 @@ private:
     // Sent rows such a lock refused: their outbox rows are gone, so these are the only record
     // of the faxes. Only the worker touches them.
     std::deque<SENDLOGRECORD> m_pendingSent;
+    // Whether operation 8 failed for such a lock, and whether the worker asked it to wait as
+    // long as opening waits (both written by one side while the other waits for the request).
+    std::atomic<bool> m_bDeleteLocked{false};
+    std::atomic<bool> m_bPatientDelete{false};
+    // Keys of finished jobs whose outbox rows such a lock kept: the rows stay until it goes,
+    // and the pick passes them by, or their faxes would be sent again. The worker changes the
+    // keys; FetchOutboxJob reads them while the worker waits for it.
+    std::deque<long> m_pendingDeletes;
     char m_dial[46]{};
     long m_nUnreadAtStart{0};
 

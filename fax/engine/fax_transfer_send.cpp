@@ -1,6 +1,7 @@
 // The send side of the transfer worker: every fifth cycle the first outbox job is fetched and
 // tested for its time, checked against the device, read into a send block, handed to the
 // device, and its result awaited; then it is logged and removed, or kept for a retry.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -346,24 +347,26 @@ void CFaxTransfer::FinishSentJob(SENDRESULTINFO* result) {
         return;
     MakeSentLogRecord(result);
     // Behind rows that still wait, the row waits too: the log keeps the order of sending.
-    if (!m_pendingSent.empty() || logSentRow(m_sent, false) == SentRow::Locked)
+    if (!m_pendingSent.empty() || logSentRow(m_sent, false) == LogWrite::Locked)
         m_pendingSent.push_back(m_sent);
-    // The outbox row goes all the same: the fax has been sent and must not be sent again.
-    request(8, m_nJobKey, nullptr);
+    // The outbox row goes all the same: the fax has been sent and must not be sent again. A
+    // row that a lock keeps waits like a sent row, and the pick passes it by meanwhile.
+    if (!m_pendingDeletes.empty() || deleteOutboxRow(m_nJobKey, false) == LogWrite::Locked)
+        m_pendingDeletes.push_back(m_nJobKey);
 }
 
-CFaxTransfer::SentRow CFaxTransfer::logSentRow(SENDLOGRECORD& row, bool patient) {
+CFaxTransfer::LogWrite CFaxTransfer::logSentRow(SENDLOGRECORD& row, bool patient) {
     if (request(5, patient ? 1 : 0, &row) == 0) {
         m_pHost->SendLogChanged(WPARAM(m_nSentKey) << 16 | kLogSent, 0);
-        return SentRow::Added;
+        return LogWrite::Done;
     }
-    return m_bSentLocked ? SentRow::Locked : SentRow::Failed;
+    return m_bSentLocked ? LogWrite::Locked : LogWrite::Failed;
 }
 
 bool CFaxTransfer::addPendingSentRows(bool patient) {
     while (!m_pendingSent.empty()) {
         // Any failure but a lock is handled as for a row added at once: no notice, row dropped.
-        if (logSentRow(m_pendingSent.front(), patient) == SentRow::Locked) {
+        if (logSentRow(m_pendingSent.front(), patient) == LogWrite::Locked) {
             if (patient)
                 m_pendingSent.clear();
             return false;
@@ -371,4 +374,32 @@ bool CFaxTransfer::addPendingSentRows(bool patient) {
         m_pendingSent.pop_front();
     }
     return true;
+}
+
+CFaxTransfer::LogWrite CFaxTransfer::deleteOutboxRow(long key, bool patient) {
+    // The request's argument is the key, so how long to wait goes beside the request.
+    m_bPatientDelete = patient;
+    const LRESULT r = request(8, key, nullptr);
+    m_bPatientDelete = false;
+    if (r == 0)
+        return LogWrite::Done;
+    return m_bDeleteLocked ? LogWrite::Locked : LogWrite::Failed;
+}
+
+bool CFaxTransfer::deletePendingOutboxRows(bool patient) {
+    while (!m_pendingDeletes.empty()) {
+        // Any failure but a lock is handled as for a row deleted at once: the row is left.
+        if (deleteOutboxRow(m_pendingDeletes.front(), patient) == LogWrite::Locked) {
+            if (patient)
+                m_pendingDeletes.clear();
+            return false;
+        }
+        m_pendingDeletes.pop_front();
+    }
+    return true;
+}
+
+bool CFaxTransfer::isFinishedJob(long key) const {
+    return std::find(m_pendingDeletes.begin(), m_pendingDeletes.end(), key) !=
+           m_pendingDeletes.end();
 }

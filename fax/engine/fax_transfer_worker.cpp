@@ -193,6 +193,8 @@ void CFaxTransfer::workerMain() {
             cycle = 0;
             if (!m_pendingSent.empty())
                 addPendingSentRows(false);
+            if (!m_pendingDeletes.empty())
+                deletePendingOutboxRows(false);
             if (m_bRowsPending)
                 AddPendingReceptions(true);
             SENDRESULTINFO result{};
@@ -215,10 +217,14 @@ void CFaxTransfer::workerMain() {
         m_nState = kStateIdle;
         ++cycle;
     }
-    // A stop must not lose a sent row: one patient try, and a refusal is reported like any
-    // failure of the log.
-    if (m_bStop && !m_bDatabaseFailed && !addPendingSentRows(true))
+    // A stop must not lose a sent row nor leave a sent fax in the outbox: one patient try, and
+    // a refusal is reported like any failure of the log. A lock that outlasted the wait for a
+    // sent row is not waited for again.
+    if (m_bStop && !m_bDatabaseFailed &&
+        !(addPendingSentRows(true) && deletePendingOutboxRows(true))) {
+        m_pendingDeletes.clear();
         m_pHost->ReportDatabaseError(kContextTransfer, m_pDb->m_nLastError, m_pDb->m_strLastError);
+    }
     if (m_bDatabaseFailed) {
         m_pHost->ReportDatabaseError(kContextTransfer, m_pDb->m_nLastError, m_pDb->m_strLastError);
         request(13, 0, nullptr);
@@ -253,7 +259,7 @@ LRESULT CFaxTransfer::HandleRequest(int operation, long argument, void* record) 
     case 7:
         return AddReceivedLog(static_cast<RECEIVELOGRECORD*>(record));
     case 8:
-        return DeleteOutboxJob(argument);
+        return DeleteOutboxJob(argument, m_bPatientDelete);
     case 9:
         return UpdateOutboxJob(argument, static_cast<UNSENDLOGRECORD*>(record));
     case 11:
@@ -289,9 +295,15 @@ int CFaxTransfer::FetchOutboxJob() {
     m_nJobKey = 0;
     int r = onRecordset(m_slots[kSlotOutbox], 6, [&] {
         SHORT error = 0;
-        long key = m_pDb->ReadRecord(m_slots[kSlotOutbox], &m_job, sizeof m_job, &error, 0);
-        if (key <= 0)
+        long key = 0;
+        // A job that has finished is passed by while a lock keeps its row: its fax has gone.
+        do {
+            key = m_pDb->ReadRecord(m_slots[kSlotOutbox], &m_job, sizeof m_job, &error, 0);
+        } while (key > 0 && isFinishedJob(key));
+        if (key <= 0) {
+            std::memset(&m_job, 0, sizeof m_job);
             return 6;
+        }
         m_nJobKey = key;
         return 0;
     });
@@ -363,14 +375,22 @@ int CFaxTransfer::AddReceivedLog(RECEIVELOGRECORD* record) {
     return 1;
 }
 
-int CFaxTransfer::DeleteOutboxJob(long key) {
+int CFaxTransfer::DeleteOutboxJob(long key, bool patient) {
+    m_bDeleteLocked = false;
+    std::optional<CFaxLogDatabase::OpeningWait> wait;
+    if (patient && m_pDb)
+        wait.emplace(*m_pDb);
+    SHORT error = 0;
     int r = onRecordset(m_slots[kSlotOutbox], 1, [&] {
-        SHORT error = 0;
         return m_pDb->DeleteRecord(m_slots[kSlotOutbox], key, &error) < 0 ? 1 : 0;
     });
-    if (r != 1 && m_pHost)
+    if (r == 1) {
+        m_bDeleteLocked = error == 3 && m_pDb->LastFailureWasLock();
+        return 1;
+    }
+    if (m_pHost)
         m_pHost->PostLogChanged(kLogOutbox, kOutboxReload);
-    return r == 1 ? 1 : 0;
+    return 0;
 }
 
 int CFaxTransfer::UpdateOutboxJob(long key, UNSENDLOGRECORD* record) {

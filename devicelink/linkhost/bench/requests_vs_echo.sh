@@ -7,7 +7,9 @@
 # meet the same load however it changes during the run. Prints each request's median time and
 # its echo's, and the ratio in echoes: minimum / median over the repetitions. Below each request
 # its floor: the same echo through a relay process, which crosses processes four times as the
-# request does and does nothing else (for lanlink alone, the command to devsim through a relay).
+# request does and does nothing else (for lanlink alone, the command to devsim through a relay),
+# and the same relay whose every wait also watches a second source, as each wait on a request's
+# way does (a poll, then the read).
 # Usage: requests_vs_echo.sh BUILD_DIR [REPETITIONS]   (a Release build with benchmarks)
 set -eu
 build=${1:?build folder}
@@ -39,9 +41,11 @@ def turns(name):
     return runs
 
 labels = [("USB: unitlink, linkhost, devsim", "usb", "BM_DevmanUsbInTurns"),
-          ("  floor: Unix socket relay", "usb", "BM_RelayInTurns/udp:0"),
+          ("  floor: Unix socket relay", "usb", "BM_RelayInTurns/udp:0/watching:0"),
+          ("  with waits watching two sources", "usb", "BM_RelayInTurns/udp:0/watching:1"),
           ("LAN: handlers, lanlink, lpdadmin", "usb", "BM_LanCommandInTurns"),
-          ("  floor: UDP relay", "usb", "BM_RelayInTurns/udp:1"),
+          ("  floor: UDP relay", "usb", "BM_RelayInTurns/udp:1/watching:0"),
+          ("  with waits watching two sources", "usb", "BM_RelayInTurns/udp:1/watching:1"),
           ("LAN: lanlink, lpdadmin", "lan", "BM_LanlinkInTurns"),
           ("  floor: UDP relay to devsim", "lan", "BM_RelayToDeviceInTurns")]
 print(f"{'load':5} {'request':34} {'ours us':>9} {'echo us':>9} {'echoes min / median':>20}")

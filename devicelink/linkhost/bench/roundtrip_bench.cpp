@@ -7,7 +7,8 @@
 //   UdpSocket   the same over UDP on loopback;
 //   ...InTurns  a request and its echo in turns, their medians and ratio as counters;
 //   RelayInTurns the message through a relay process to the echo against the echo: what four
-//               crossings of plain sockets cost, the floor of a request's ratio.
+//               crossings of plain sockets cost, the floor of a request's ratio; with
+//               watching:1 every wait on the way polls a second source first, as a request's do.
 // Runs in a sysroot of its own, from the build's bin folder beside the programs. With
 // ORVIA_BENCH_LOAD=busy every core is kept busy while all of them are timed.
 #include "devicelink/include/devman_records.h"
@@ -183,7 +184,9 @@ BENCHMARK(BM_LanCommand)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 // relay process (devicelink/testing/plain_sockets.h).
 class PlainTrip {
 public:
-    PlainTrip(orvia::devlink::testing::SocketKind kind, bool relayed) : m_trip(kind, relayed) {}
+    PlainTrip(orvia::devlink::testing::SocketKind kind, bool relayed,
+              orvia::devlink::testing::Waits waits = orvia::devlink::testing::Waits::Blocking)
+        : m_trip(kind, relayed, waits) {}
     bool roundTrip() {
         return m_trip.roundTrip(m_message, kMessage, m_message, sizeof m_message) ==
                ssize_t(kMessage);
@@ -253,15 +256,23 @@ BENCHMARK(BM_LanCommandInTurns)->Iterations(3000)->UseRealTime();
 
 // The floor of a request's four crossings: the same message through a relay process to the
 // echo, against the echo straight, in turns. Over a Unix stream socket as a USB request to
-// linkhost, over UDP as the LAN's datagrams.
+// linkhost, over UDP as the LAN's datagrams. With `watching`, every wait of the relayed trip
+// (the caller's, the relay's, the far echo's) polls a second source before it reads, as the
+// waits on a request's way do; the echo it is measured against stays the plain one.
 void BM_RelayInTurns(benchmark::State& state) {
     const auto kind = state.range(0) == 0 ? SocketKind::UnixStream : SocketKind::Udp;
-    PlainTrip relayed(kind, true);
+    const auto waits = state.range(1) == 0 ? orvia::devlink::testing::Waits::Blocking
+                                           : orvia::devlink::testing::Waits::Watching;
+    PlainTrip relayed(kind, true, waits);
     PlainTrip echo(kind, false);
     orvia::devlink::testing::timeInTurns(
         state, [&] { return relayed.roundTrip(); }, [&] { return echo.roundTrip(); });
 }
-BENCHMARK(BM_RelayInTurns)->ArgName("udp")->Arg(0)->Arg(1)->Iterations(5000)->UseRealTime();
+BENCHMARK(BM_RelayInTurns)
+    ->ArgNames({"udp", "watching"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Iterations(5000)
+    ->UseRealTime();
 
 } // namespace
 

@@ -480,11 +480,10 @@ TEST_F(TransferTest, ALogLockedByAnotherProgramDuringAReceptionIsWaitedForAndKep
         EXPECT_NE(e.path().extension(), ".pending") << e.path();
 }
 
-// Another program's write lock on the log, taken as the worker adds a sent row and given back
-// as it deletes the outbox row (the fax is sent, so that row goes whatever the log says).
-struct SentRowLock {
-    explicit SentRowLock(Rig& rig) : rig(rig), holder("sqlite3", {rig.database().string()}) {}
-    ~SentRowLock() {
+// Another program's write lock on the log (a second sqlite3 process in a write transaction).
+struct LogLock {
+    explicit LogLock(Rig& rig) : rig(rig), holder("sqlite3", {rig.database().string()}) {}
+    ~LogLock() {
         if (release.joinable())
             release.join();
     }
@@ -498,6 +497,25 @@ struct SentRowLock {
         ASSERT_TRUE(holder.writeLine("SELECT 'free';"));
         ASSERT_TRUE(holder.waitFor("free", std::chrono::seconds(30)));
     }
+    // Frees the lock a moment after this: longer than the brief wait, well short of an
+    // opening's wait.
+    void unlockSoon() {
+        if (release.joinable())
+            return;
+        release = std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            unlock();
+        });
+    }
+
+    Rig& rig;
+    orvia::testing::ChildProcess holder;
+    std::thread release;
+};
+
+// The lock taken as the worker adds a sent row and given back as it deletes the outbox row.
+struct SentRowLock : LogLock {
+    using LogLock::LogLock;
     // The first `lockedAdds` additions of a sent row meet the lock; each deletion frees it.
     // What the log holds at the first request after the first deletion is kept.
     void install(int lockedAdds) {
@@ -514,19 +532,12 @@ struct SentRowLock {
                 deleted = true;
             } else if (operation == 4 && adds >= lockedAdds) {
                 polledAfterLockedAdds = true;
-            } else if (operation == 5 && releaseOnNextAdd && !release.joinable()) {
-                // Longer than the brief wait, well short of an opening's wait.
-                release = std::thread([this] {
-                    std::this_thread::sleep_for(std::chrono::seconds(1));
-                    unlock();
-                });
+            } else if (operation == 5 && releaseOnNextAdd) {
+                unlockSoon();
             }
         };
     }
 
-    Rig& rig;
-    orvia::testing::ChildProcess holder;
-    std::thread release;
     // Touched by the worker's requests only while the test serves them.
     int adds{0};
     std::atomic<bool> locked{false};
@@ -591,6 +602,96 @@ TEST_F(TransferTest, AStopWhileASentRowWaitsForTheLockWaitsForItOnceMore) {
         EXPECT_EQ(rig.notices(kLogSent), c.released ? 1 : 0);
         EXPECT_EQ(rig.sql("SELECT Name, [Untransmission Record Key] FROM SENDLOG"), c.rows);
         EXPECT_EQ(rig.sql("SELECT count(*) FROM UNSENDLOG"), "0\n");
+        std::lock_guard g(rig.host.lock);
+        if (c.released) {
+            EXPECT_TRUE(rig.host.messages.empty()) << rig.host.messages.front();
+        } else {
+            ASSERT_EQ(rig.host.messages.size(), 1u);
+            EXPECT_EQ(rig.host.messages[0].rfind("database " + std::to_string(kContextTransfer), 0),
+                      0u)
+                << rig.host.messages[0];
+        }
+    }
+}
+
+// The lock taken as the worker deletes the outbox row of the first job it finished, and held
+// over the next `heldPolls` fetches of the outbox; then freed when `freed`.
+struct OutboxRowLock : LogLock {
+    using LogLock::LogLock;
+    void install(int heldPolls, bool freed) {
+        rig.host.beforeRequest = [this, heldPolls, freed](int operation) {
+            if (operation == 8 && !taken) {
+                lock();
+                taken = locked = true;
+            } else if (operation == 4 && locked && ++pollsHeld == heldPolls) {
+                outboxWhileHeld = rig.sql("SELECT Name FROM UNSENDLOG ORDER BY AutoNo");
+                if (freed) {
+                    unlock();
+                    locked = false;
+                }
+            } else if (operation == 8 && locked && releaseOnNextDelete) {
+                unlockSoon();
+            }
+        };
+    }
+
+    // Touched by the worker's requests only while the test serves them.
+    bool taken{false};
+    std::string outboxWhileHeld;
+    std::atomic<bool> locked{false};
+    std::atomic<int> pollsHeld{0};
+    // The next deletion frees the lock a moment after it began.
+    std::atomic<bool> releaseOnNextDelete{false};
+};
+
+// A sent fax whose outbox row another program's lock kept is not sent again: the row stays in
+// the outbox as the user sees it, the jobs behind it go out, and once the lock is gone the rows
+// go, each with one notice.
+TEST_F(TransferTest, AnOutboxRowALockKeptIsDeletedLaterAndItsFaxIsNotSentAgain) {
+    Rig rig(dir / "rig");
+    rig.start({makeJob("First", "0456", document("a.tif")),
+               makeJob("Second", "0789", document("b.tif"))});
+    OutboxRowLock held(rig);
+    // Held while the second job is sent (its sent row and outbox row wait too) and over one
+    // more poll.
+    held.install(2, true);
+    ASSERT_TRUE(rig.host.serveUntil(
+        [&] { return rig.notices(kLogOutbox, kOutboxReload) == 2 || rig.host.fetches >= 6; }));
+    EXPECT_EQ(held.outboxWhileHeld, "First\nSecond\n");
+    EXPECT_EQ(rig.sql("SELECT count(*) FROM UNSENDLOG"), "0\n");
+    EXPECT_EQ(rig.sql("SELECT Name, [Untransmission Record Key] FROM SENDLOG ORDER BY AutoNo"),
+              "First|1\nSecond|2\n");
+    rig.transfer.Stop();
+    EXPECT_EQ(rig.device.numbers, (std::vector<std::string>{"0456", "0789"}));
+    EXPECT_EQ(rig.notices(kLogOutbox, kOutboxReload), 2);
+    EXPECT_EQ(rig.notices(kLogSent), 2);
+    std::lock_guard g(rig.host.lock);
+    EXPECT_TRUE(rig.host.messages.empty()) << rig.host.messages.front();
+}
+
+// A stop while an outbox row still waits for the lock tries once more with an opening's wait;
+// a lock that outlasts it is reported as a failure of the log. The fax goes out once either way.
+TEST_F(TransferTest, AStopWhileAnOutboxRowWaitsForTheLockTriesOnceMore) {
+    const struct {
+        const char* name;
+        bool released;
+        const char* outbox;
+    } cases[] = {{"released", true, ""}, {"kept", false, "Stopped\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(dir / c.name);
+        rig.start({makeJob("Stopped", "0456", document(std::string(c.name) + ".tif"))});
+        OutboxRowLock held(rig);
+        held.install(2, false);
+        ASSERT_TRUE(
+            rig.host.serveUntil([&] { return held.pollsHeld >= 2 || rig.host.fetches >= 6; }));
+        ASSERT_EQ(held.pollsHeld, 2);
+        held.releaseOnNextDelete = c.released;
+        rig.transfer.Stop();
+        EXPECT_EQ(rig.device.sent.size(), 1u);
+        EXPECT_EQ(rig.sql("SELECT Name, [Untransmission Record Key] FROM SENDLOG"), "Stopped|1\n");
+        EXPECT_EQ(rig.sql("SELECT Name FROM UNSENDLOG"), c.outbox);
+        EXPECT_EQ(rig.notices(kLogOutbox, kOutboxReload), c.released ? 1 : 0);
         std::lock_guard g(rig.host.lock);
         if (c.released) {
             EXPECT_TRUE(rig.host.messages.empty()) << rig.host.messages.front();
