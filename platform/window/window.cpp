@@ -83,6 +83,28 @@ void collectSubtree(HWND hwnd, std::vector<HWND>& out) {
     }
 }
 
+// A closed window leaves the screen before its program hears of the closing: whatever it
+// then spends in WM_DESTROY and WM_NCDESTROY (storing its placement, joining threads) or in
+// ending the process is not spent in front of the user. Only the top-level window is hidden;
+// its children go off the screen with it and hear nothing, and no WM_SHOWWINDOW is sent, so
+// the window's rectangle and its minimized or maximized state stay what the user left.
+void hideForDestruction(HWND hwnd) {
+    WindowPeer* peer = nullptr;
+    {
+        std::lock_guard g(table().lock());
+        Window* w = table().find(hwnd);
+        if (!w || !isTopLevel(w) || !(w->style & WS_VISIBLE)) {
+            return;
+        }
+        w->style &= ~WS_VISIBLE;
+        peer = w->peer;
+    }
+    if (peer) {
+        peer->visibleChanged(false);
+    }
+    publishWindows();
+}
+
 } // namespace
 
 namespace orvia::window {
@@ -300,6 +322,7 @@ BOOL DestroyWindow(HWND hwnd) {
         }
         w->destroying = true;
     }
+    hideForDestruction(hwnd);
     std::vector<HWND> subtree;
     collectSubtree(hwnd, subtree);
     bool top = false;

@@ -98,6 +98,98 @@ TEST_F(WindowTest, CreateAndDestroyInWindowsOrder) {
     EXPECT_EQ(events(), expected);
 }
 
+// What the toolkit side of a window is told, in the order of the window's own messages.
+class JournalPeer : public orvia::window::WindowPeer {
+public:
+    explicit JournalPeer(std::vector<std::string>& journal) : m_journal(journal) {}
+    void visibleChanged(bool visible) override {
+        m_journal.push_back(visible ? "peer:show" : "peer:hide");
+    }
+    void minimizedChanged(bool minimized) override {
+        m_journal.push_back(minimized ? "peer:minimize" : "peer:restore");
+    }
+    void windowDestroyed() override { m_journal.push_back("peer:destroyed"); }
+
+private:
+    std::vector<std::string>& m_journal;
+};
+
+TEST_F(WindowTest, DestroyingTakesAShownWindowOffTheScreenFirstAndKeepsItsPlacement) {
+    struct Case {
+        const char* name;
+        int show; // -1: never shown
+        DWORD style;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"normal",
+         SW_SHOW,
+         0,
+         {"peer:hide", "destroy:top visible=0 child=0 iconic=0 zoomed=0 at=10,20,310,220",
+          "destroy:child visible=0 shown=1", "peer:destroyed"}},
+        {"maximized",
+         SW_SHOW,
+         WS_MAXIMIZE,
+         {"peer:hide", "destroy:top visible=0 child=0 iconic=0 zoomed=1 at=10,20,310,220",
+          "destroy:child visible=0 shown=1", "peer:destroyed"}},
+        {"minimized",
+         SW_SHOWMINIMIZED,
+         0,
+         {"peer:hide", "destroy:top visible=0 child=0 iconic=1 zoomed=0 at=10,20,310,220",
+          "destroy:child visible=0 shown=1", "peer:destroyed"}},
+        // A hidden window has nothing to take off the screen.
+        {"hidden",
+         -1,
+         0,
+         {"destroy:top visible=0 child=0 iconic=0 zoomed=0 at=10,20,310,220",
+          "destroy:child visible=0 shown=1", "peer:destroyed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> journal;
+        HWND top = make("top", c.style);
+        HWND child = make("child", WS_CHILD | WS_VISIBLE, top, 7);
+        ASSERT_TRUE(top && child);
+        if (c.show >= 0) {
+            ShowWindow(top, c.show);
+        }
+        JournalPeer peer(journal);
+        orvia::window::setWindowPeer(top, &peer);
+        // What a program that stores its placement on the way out reads.
+        auto record = [&](HWND hwnd) -> RecordingWindow::Answer {
+            return [&journal, hwnd, top, child](const auto&, bool& handled) -> LRESULT {
+                handled = false;
+                if (hwnd == child) {
+                    const bool shown = (GetWindowLongPtr(child, GWL_STYLE) & WS_VISIBLE) != 0;
+                    journal.push_back(
+                        "destroy:child visible=" + std::to_string(IsWindowVisible(child)) +
+                        " shown=" + std::to_string(shown));
+                    return 0;
+                }
+                RECT r{};
+                GetWindowRect(top, &r);
+                const bool zoomed = (GetWindowLongPtr(top, GWL_STYLE) & WS_MAXIMIZE) != 0;
+                journal.push_back("destroy:top visible=" + std::to_string(IsWindowVisible(top)) +
+                                  " child=" + std::to_string(IsWindowVisible(child)) +
+                                  " iconic=" + std::to_string(IsIconic(top)) +
+                                  " zoomed=" + std::to_string(zoomed) +
+                                  " at=" + std::to_string(r.left) + "," + std::to_string(r.top) +
+                                  "," + std::to_string(r.right) + "," + std::to_string(r.bottom));
+                return 0;
+            };
+        };
+        m_windows[m_windows.size() - 2]->answer(WM_DESTROY, record(top));
+        m_windows.back()->answer(WM_DESTROY, record(child));
+        RecordingWindow::journal().clear();
+        EXPECT_TRUE(DestroyWindow(top));
+        EXPECT_EQ(journal, c.expected);
+        // The platform hides the window without telling it, and its children not at all.
+        for (const auto& m : RecordingWindow::journal()) {
+            EXPECT_NE(m.msg, WM_SHOWWINDOW) << (m.hwnd == top ? "top" : "child");
+        }
+    }
+}
+
 TEST_F(WindowTest, CreateFailsWhenCreateHandlerRefuses) {
     EXPECT_EQ(make("refuse"), nullptr);
 }

@@ -79,10 +79,10 @@ std::vector<std::string> InstalledSuite::environment(const std::vector<std::stri
     env.push_back("ORVIA_SYSROOT=" + m_sysroot.string());
     const char* path = std::getenv("PATH");
     std::string folders = programFolder().string();
-    if (!m_displayName.empty()) {
+    if (!m_display.name().empty()) {
         // On the desktop the programs show their windows on its display, as the toolkit
         // chooses for a display, and open documents with its opener.
-        env.push_back("DISPLAY=" + m_displayName);
+        env.push_back("DISPLAY=" + m_display.name());
         env.push_back("QT_QPA_PLATFORM");
         folders += ":" + (m_sysroot / "desktop").string();
     }
@@ -130,7 +130,7 @@ bool InstalledSuite::deviceCommand(const std::string& line) const {
 }
 
 bool InstalledSuite::startDesktop() {
-    if (!m_displayName.empty()) {
+    if (!m_display.name().empty()) {
         return true;
     }
     fs::path desktop = m_sysroot / "desktop";
@@ -141,16 +141,7 @@ bool InstalledSuite::startDesktop() {
                << "'\n";
     }
     fs::permissions(desktop / "xdg-open", fs::perms::owner_all);
-    // Xvfb picks a free display and writes its number once it takes clients.
-    m_display = ChildProcess("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24",
-                                      "-nolisten", "tcp", "-noreset"});
-    std::optional<std::string> number = m_display.readLine(60s);
-    if (!number || number->empty()) {
-        m_display = ChildProcess();
-        return false;
-    }
-    m_displayName = ":" + *number;
-    return true;
+    return m_display.start();
 }
 
 std::vector<std::string> InstalledSuite::opened() const {
@@ -165,11 +156,11 @@ std::vector<std::string> InstalledSuite::opened() const {
 InstalledSuite::ToolRun InstalledSuite::desktopTool(const std::vector<std::string>& argv,
                                                     std::chrono::milliseconds timeout) const {
     ToolRun run;
-    if (m_displayName.empty()) {
+    if (m_display.name().empty()) {
         run.failure = "no desktop: startDesktop() was not called or failed";
         return run;
     }
-    RunResult r = runProgram(argv, {"DISPLAY=" + m_displayName}, timeout);
+    RunResult r = runProgram(argv, {"DISPLAY=" + m_display.name()}, timeout);
     run.output = r.output;
     run.ok = r.exitCode == 0;
     if (!run.ok) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/testing/child_process.h"
+#include "platform/testing/x_display.h"
 #include "platform/window/message_ids.h"
 
 #include <gtest/gtest.h>
@@ -113,8 +114,7 @@ private:
     std::string m_transcript;
     bool m_ok{false};
     mutable int m_started{0};
-    ChildProcess m_display;
-    std::string m_displayName;
+    XDisplay m_display;
 };
 
 } // namespace orvia::testing

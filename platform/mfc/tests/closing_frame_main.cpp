@@ -1,0 +1,87 @@
+// A program whose frame takes its time over WM_DESTROY, for the tests that look at the display
+// while a closed window's program is still busy. It talks on its standard input and output:
+//   argument: "normal" or "maximized", the state the frame is left in;
+//   out "shown <left> <top> <right> <bottom> <iconic> <zoomed>" once the frame is on the screen;
+//   in  "close": the frame gets WM_CLOSE, as from its close box;
+//   out "destroying <visible> <left> <top> <right> <bottom> <iconic> <zoomed>" from WM_DESTROY,
+//       which then waits for "go" on the input before it returns.
+#include "platform/mfc/mfc.h"
+
+#include <QSocketNotifier>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// One line of the standard input, read without buffering so that the event loop's notifier
+// and the blocking read share the stream.
+std::string readLine() {
+    std::string line;
+    char c;
+    while (::read(0, &c, 1) == 1 && c != '\n') {
+        line += c;
+    }
+    return line;
+}
+
+void report(const char* what, HWND hwnd, const char* prefix) {
+    RECT r{};
+    ::GetWindowRect(hwnd, &r);
+    const bool zoomed = (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_MAXIMIZE) != 0;
+    std::printf("%s%s%ld %ld %ld %ld %d %d\n", what, prefix, long(r.left), long(r.top),
+                long(r.right), long(r.bottom), IsIconic(hwnd) ? 1 : 0, zoomed ? 1 : 0);
+    std::fflush(stdout);
+}
+
+class CClosingFrame : public CFrameWnd {
+protected:
+    afx_msg void OnDestroy() {
+        const std::string visible = ::IsWindowVisible(m_hWnd) ? " 1 " : " 0 ";
+        report("destroying", m_hWnd, visible.c_str());
+        // As a program storing its settings or joining its threads here: busy, the event loop
+        // not running.
+        while (readLine() != "go") {
+        }
+        CFrameWnd::OnDestroy();
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CClosingFrame, CFrameWnd)
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+class CClosingApp : public CWinApp {
+public:
+    CClosingApp() : CWinApp("Closing frame") {}
+    BOOL InitInstance() override {
+        const bool maximized = std::string(m_lpCmdLine) == "maximized";
+        auto* frame = new CClosingFrame;
+        const DWORD style = WS_OVERLAPPEDWINDOW | (maximized ? WS_MAXIMIZE : 0);
+        const RECT at{100, 120, 500, 420};
+        if (!frame->Create(nullptr, "Closing frame", style, at)) {
+            return FALSE;
+        }
+        m_pMainWnd = frame;
+        frame->ShowWindow(SW_SHOW);
+        frame->UpdateWindow();
+        report("shown", frame->m_hWnd, " ");
+        HWND hwnd = frame->m_hWnd;
+        auto* input = new QSocketNotifier(0, QSocketNotifier::Read, frame->GetWidget());
+        QObject::connect(input, &QSocketNotifier::activated, [input, hwnd] {
+            if (readLine() == "close") {
+                input->setEnabled(false);
+                ::PostMessage(hwnd, WM_CLOSE, 0, 0);
+            }
+        });
+        return TRUE;
+    }
+};
+CClosingApp theApp;
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return AfxWinMain(argc, argv);
+}
