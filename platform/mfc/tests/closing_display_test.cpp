@@ -66,12 +66,19 @@ TEST_P(ClosingDisplayTest, TheWindowLeavesTheDisplayBeforeItsProgramHearsOfTheCl
     ASSERT_TRUE(destroying) << "no WM_DESTROY";
     // Hidden, in the place and state the user left it.
     EXPECT_EQ(*destroying, "destroying 0 " + shown->substr(std::string("shown ").size()));
-    // The program is still in WM_DESTROY, its event loop not running: off the display already.
-    EXPECT_EQ(mapState(id), "IsUnMapped");
+    // The program is still in WM_DESTROY, its event loop not running, and stays there until
+    // told to go on: the window leaves the display meanwhile or not at all.
+    std::string state;
+    EXPECT_TRUE(
+        orvia::testing::waitUntil([&] { return (state = mapState(id)) == "IsUnMapped"; }, 30s))
+        << state;
 
     ASSERT_TRUE(frame.writeLine("go"));
     EXPECT_EQ(frame.waitExit(60s), 0);
-    EXPECT_NE(mapState(id).rfind("no window", 0), std::string::npos) << "the window stayed";
+    // The server lets the window go once it sees the program's connection end.
+    EXPECT_TRUE(orvia::testing::waitUntil(
+        [&] { return (state = mapState(id)).rfind("no window", 0) == 0; }, 30s))
+        << state;
 }
 
 INSTANTIATE_TEST_SUITE_P(LeftStates, ClosingDisplayTest, ::testing::Values("normal", "maximized"));
