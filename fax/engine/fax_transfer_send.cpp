@@ -363,17 +363,32 @@ CFaxTransfer::LogWrite CFaxTransfer::logSentRow(SENDLOGRECORD& row, bool patient
     return m_bSentLocked ? LogWrite::Locked : LogWrite::Failed;
 }
 
-bool CFaxTransfer::addPendingSentRows(bool patient) {
-    while (!m_pendingSent.empty()) {
-        // Any failure but a lock is handled as for a row added at once: no notice, row dropped.
-        if (logSentRow(m_pendingSent.front(), patient) == LogWrite::Locked) {
+namespace {
+
+// Writes the waiting items in order until another program's lock refuses one again (`refused`
+// writes one and says so); false when one was refused. Any other failure is handled as for an
+// item written at once: the item goes. Patient: the last try as the worker stops; what is
+// refused then is given up.
+template <class Item, class Write>
+bool writeWaiting(std::deque<Item>& waiting, bool patient, Write refused) {
+    while (!waiting.empty()) {
+        if (refused(waiting.front())) {
             if (patient)
-                m_pendingSent.clear();
+                waiting.clear();
             return false;
         }
-        m_pendingSent.pop_front();
+        waiting.pop_front();
     }
     return true;
+}
+
+} // namespace
+
+bool CFaxTransfer::addPendingSentRows(bool patient) {
+    // A sent row that failed otherwise is dropped without a notice.
+    return writeWaiting(m_pendingSent, patient, [&](SENDLOGRECORD& row) {
+        return logSentRow(row, patient) == LogWrite::Locked;
+    });
 }
 
 CFaxTransfer::LogWrite CFaxTransfer::deleteOutboxRow(long key, bool patient) {
@@ -387,16 +402,10 @@ CFaxTransfer::LogWrite CFaxTransfer::deleteOutboxRow(long key, bool patient) {
 }
 
 bool CFaxTransfer::deletePendingOutboxRows(bool patient) {
-    while (!m_pendingDeletes.empty()) {
-        // Any failure but a lock is handled as for a row deleted at once: the row is left.
-        if (deleteOutboxRow(m_pendingDeletes.front(), patient) == LogWrite::Locked) {
-            if (patient)
-                m_pendingDeletes.clear();
-            return false;
-        }
-        m_pendingDeletes.pop_front();
-    }
-    return true;
+    // An outbox row whose deletion failed otherwise stays in the outbox.
+    return writeWaiting(m_pendingDeletes, patient, [&](long key) {
+        return deleteOutboxRow(key, patient) == LogWrite::Locked;
+    });
 }
 
 bool CFaxTransfer::isFinishedJob(long key) const {

@@ -577,6 +577,19 @@ TEST_F(TransferTest, SentRowsRefusedByAnotherProgramsLockAreAddedOnceItIsGone) {
     EXPECT_TRUE(rig.host.messages.empty()) << rig.host.messages.front();
 }
 
+// After a stop's last try for a row a lock kept: no message when the lock was freed in time,
+// else one report of a failure of the log.
+void expectStopReport(Rig& rig, bool released) {
+    std::lock_guard g(rig.host.lock);
+    if (released) {
+        EXPECT_TRUE(rig.host.messages.empty()) << rig.host.messages.front();
+        return;
+    }
+    ASSERT_EQ(rig.host.messages.size(), 1u);
+    EXPECT_EQ(rig.host.messages[0].rfind("database " + std::to_string(kContextTransfer), 0), 0u)
+        << rig.host.messages[0];
+}
+
 // A stop while a sent row still waits for the lock waits for it as long as opening the log
 // would, rather than the brief wait of the window's thread, and the row is kept; a lock that
 // outlasts even that wait is reported as a failure of the log.
@@ -602,15 +615,7 @@ TEST_F(TransferTest, AStopWhileASentRowWaitsForTheLockWaitsForItOnceMore) {
         EXPECT_EQ(rig.notices(kLogSent), c.released ? 1 : 0);
         EXPECT_EQ(rig.sql("SELECT Name, [Untransmission Record Key] FROM SENDLOG"), c.rows);
         EXPECT_EQ(rig.sql("SELECT count(*) FROM UNSENDLOG"), "0\n");
-        std::lock_guard g(rig.host.lock);
-        if (c.released) {
-            EXPECT_TRUE(rig.host.messages.empty()) << rig.host.messages.front();
-        } else {
-            ASSERT_EQ(rig.host.messages.size(), 1u);
-            EXPECT_EQ(rig.host.messages[0].rfind("database " + std::to_string(kContextTransfer), 0),
-                      0u)
-                << rig.host.messages[0];
-        }
+        expectStopReport(rig, c.released);
     }
 }
 
@@ -692,15 +697,7 @@ TEST_F(TransferTest, AStopWhileAnOutboxRowWaitsForTheLockTriesOnceMore) {
         EXPECT_EQ(rig.sql("SELECT Name, [Untransmission Record Key] FROM SENDLOG"), "Stopped|1\n");
         EXPECT_EQ(rig.sql("SELECT Name FROM UNSENDLOG"), c.outbox);
         EXPECT_EQ(rig.notices(kLogOutbox, kOutboxReload), c.released ? 1 : 0);
-        std::lock_guard g(rig.host.lock);
-        if (c.released) {
-            EXPECT_TRUE(rig.host.messages.empty()) << rig.host.messages.front();
-        } else {
-            ASSERT_EQ(rig.host.messages.size(), 1u);
-            EXPECT_EQ(rig.host.messages[0].rfind("database " + std::to_string(kContextTransfer), 0),
-                      0u)
-                << rig.host.messages[0];
-        }
+        expectStopReport(rig, c.released);
     }
 }
 
