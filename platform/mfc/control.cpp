@@ -57,6 +57,28 @@ void trackFocus() {
         }
     });
 }
+
+// A minimise, maximise or restore the window manager made (the user's title-bar buttons)
+// becomes the window's state; the ones ShowWindow asked for already are.
+class WindowStateWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::WindowStateChange || !watched->isWidgetType()) {
+            return false;
+        }
+        auto* widget = static_cast<QWidget*>(watched);
+        const QVariant v = widget->property("orviaHwnd");
+        if (!widget->isWindow() || !v.isValid()) {
+            return false;
+        }
+        HWND hwnd = reinterpret_cast<HWND>(v.toULongLong());
+        const Qt::WindowStates state = widget->windowState();
+        window::notePeerShowState(hwnd, (state & Qt::WindowMinimized) != 0,
+                                  (state & Qt::WindowMaximized) != 0);
+        return false;
+    }
+};
 } // namespace
 
 namespace {
@@ -77,6 +99,7 @@ void ensureMfc() {
         registerStandardClasses();
         installKeyFilter();
         trackFocus();
+        qApp->installEventFilter(new WindowStateWatch(qApp));
         installMenus();
     });
 }
@@ -155,6 +178,9 @@ void Control::syncFromWindow() {
     textChanged(text);
     m_widget->setEnabled(!(style() & WS_DISABLED));
     m_widget->setFont(qfontOf(nullptr));
+    if (style() & (WS_MINIMIZE | WS_MAXIMIZE)) {
+        showStateChanged((style() & WS_MINIMIZE) != 0, (style() & WS_MAXIMIZE) != 0);
+    }
     if (style() & WS_VISIBLE) {
         m_widget->show();
     } else {
@@ -212,10 +238,16 @@ void Control::visibleChanged(bool visible) {
     }
 }
 
-void Control::minimizedChanged(bool minimized) {
+void Control::showStateChanged(bool minimized, bool maximized) {
     if (m_widget && m_widget->isWindow()) {
-        m_widget->setWindowState(minimized ? (m_widget->windowState() | Qt::WindowMinimized)
-                                           : (m_widget->windowState() & ~Qt::WindowMinimized));
+        Qt::WindowStates state =
+            m_widget->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+        if (minimized) {
+            state |= Qt::WindowMinimized;
+        } else if (maximized) {
+            state |= Qt::WindowMaximized;
+        }
+        m_widget->setWindowState(state);
     }
 }
 

@@ -35,7 +35,7 @@ public:
     void textChanged(const std::string& text) override;
     void rectChanged(const RECT& rect) override;
     void visibleChanged(bool visible) override;
-    void minimizedChanged(bool minimized) override;
+    void showStateChanged(bool minimized, bool maximized) override;
     void activated() override;
     void enabledChanged(bool enabled) override;
     void invalidated() override;

@@ -55,7 +55,8 @@ PublishedProcess localRecord(bool published) {
                                w->className,
                                w->text,
                                {},
-                               (w->style & WS_MINIMIZE) != 0};
+                               (w->style & WS_MINIMIZE) != 0,
+                               (w->style & WS_MAXIMIZE) != 0};
         for (const auto& [name, value] : w->props) {
             record.props.emplace_back(name, reinterpret_cast<std::uint64_t>(value));
         }

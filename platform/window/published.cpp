@@ -188,8 +188,8 @@ std::string formatPublished(const PublishedProcess& p) {
     out << kHeader << '\t' << p.pid << '\t' << (p.inputIdle ? 1 : 0) << '\n';
     for (const auto& w : p.windows) {
         out << std::hex << w.hwnd << std::dec << '\t' << w.threadId << '\t' << w.createdNs << '\t'
-            << ((w.visible ? 1 : 0) | (w.iconic ? 2 : 0)) << '\t' << escape(w.className) << '\t'
-            << escape(w.title);
+            << ((w.visible ? 1 : 0) | (w.iconic ? 2 : 0) | (w.zoomed ? 4 : 0)) << '\t'
+            << escape(w.className) << '\t' << escape(w.title);
         // Properties as an optional last field: "NAME=hex" entries separated by ';'. A name
         // that holds either separator stays private to its process.
         std::string props;
@@ -232,7 +232,7 @@ std::optional<PublishedProcess> parsePublished(const std::string& text) {
         unsigned visible = 0;
         if ((f.size() != 6 && f.size() != 7) || !parseNumber(f[0], w.hwnd, 16) ||
             !parseNumber(f[1], w.threadId) || !parseNumber(f[2], w.createdNs) ||
-            !parseNumber(f[3], visible) || visible > 3) {
+            !parseNumber(f[3], visible) || visible > 7) {
             return std::nullopt;
         }
         // A process publishes only its own handles (they carry its pid).
@@ -262,8 +262,9 @@ std::optional<PublishedProcess> parsePublished(const std::string& text) {
                 start = end + 1;
             }
         }
-        w.visible = (visible & 1) != 0; // bit 1: minimised
+        w.visible = (visible & 1) != 0; // bit 2: minimised, bit 4: maximised
         w.iconic = (visible & 2) != 0;
+        w.zoomed = (visible & 4) != 0;
         w.className = std::move(*cls);
         w.title = std::move(*title);
         p.windows.push_back(std::move(w));

@@ -25,6 +25,7 @@ struct PublishedWindow {
     // The window's properties (SetProp), names upper-cased, so another process can ask for one.
     std::vector<std::pair<std::string, std::uint64_t>> props;
     bool iconic{}; // minimised
+    bool zoomed{}; // maximised
 };
 
 struct PublishedProcess {

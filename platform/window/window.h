@@ -49,6 +49,7 @@ BOOL ScreenToClient(HWND hwnd, POINT* point);
 BOOL ShowWindow(HWND hwnd, int cmd);
 BOOL IsWindowVisible(HWND hwnd);
 BOOL IsIconic(HWND hwnd);
+BOOL IsZoomed(HWND hwnd);
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);
 // The update region (update_region.h): InvalidateRect adds to it (null: the whole client
@@ -93,7 +94,8 @@ public:
     virtual void textChanged(const std::string& text) {}
     virtual void rectChanged(const RECT& windowRect) {}
     virtual void visibleChanged(bool visible) {}
-    virtual void minimizedChanged(bool minimized) {}
+    // The window was minimised, maximised or restored (both false: its normal state).
+    virtual void showStateChanged(bool minimized, bool maximized) {}
     // The window was brought to the front.
     virtual void activated() {}
     virtual void enabledChanged(bool enabled) {}
@@ -113,6 +115,9 @@ void notePeerText(HWND hwnd, const std::string& text);
 void notePeerFocus(HWND hwnd);
 // Records a rectangle the peer changed itself, without calling the peer back.
 void notePeerRect(HWND hwnd, const RECT& windowRect);
+// Records a minimise, maximise or restore the peer went through itself (the user's title-bar
+// buttons): the style follows and the window gets WM_SIZE, without calling the peer back.
+void notePeerShowState(HWND hwnd, bool minimized, bool maximized);
 
 // The calling thread's id as the window functions report it (the kernel's thread id).
 DWORD currentThreadId();

@@ -6,6 +6,7 @@
 #include "platform/window/window_table.h"
 
 #include <atomic>
+#include <optional>
 
 using namespace orvia::window;
 
@@ -14,8 +15,49 @@ bool minimizing(int cmd) {
     return cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE ||
            cmd == SW_FORCEMINIMIZE;
 }
-bool restoring(int cmd) {
-    return cmd == SW_SHOWNORMAL || cmd == SW_SHOWMAXIMIZED || cmd == SW_RESTORE;
+
+struct ShowState {
+    bool minimized{};
+    bool maximized{};
+    bool operator==(const ShowState&) const = default;
+};
+
+ShowState showStateOf(const Window& w) {
+    return {(w.style & WS_MINIMIZE) != 0, (w.style & WS_MAXIMIZE) != 0};
+}
+
+// The state `cmd` leaves the window in; commands that only show or hide keep it.
+ShowState nextShowState(const Window& w, int cmd) {
+    const ShowState now = showStateOf(w);
+    if (minimizing(cmd)) {
+        return {true, false};
+    }
+    if (cmd == SW_SHOWMAXIMIZED) { // also SW_MAXIMIZE
+        return {false, true};
+    }
+    if (cmd == SW_RESTORE) {
+        // Out of the minimised state it goes back to the state it had before.
+        return {false, now.minimized && w.restoreMaximized};
+    }
+    if (cmd == SW_SHOWNORMAL) {
+        return {};
+    }
+    return now;
+}
+
+// Needs the table's lock held.
+void applyShowState(Window& w, ShowState next) {
+    const ShowState now = showStateOf(w);
+    if (next.minimized && !now.minimized) {
+        w.restoreMaximized = now.maximized || next.maximized;
+    }
+    // A minimised window is not maximised; restoreMaximized remembers that it was.
+    w.style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+    if (next.minimized) {
+        w.style |= WS_MINIMIZE;
+    } else if (next.maximized) {
+        w.style |= WS_MAXIMIZE;
+    }
 }
 
 // Asks the process that owns another process's window to change its state.
@@ -43,7 +85,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         bool show = cmd != SW_HIDE;
         WindowPeer* peer = nullptr;
         bool top = false;
-        std::optional<bool> minimized; // the minimised state, when it changes
+        std::optional<ShowState> state; // the new state, when it changes
         {
             std::lock_guard g(table().lock());
             Window* w = table().find(hwnd);
@@ -51,30 +93,26 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
                 return;
             }
             was = (w->style & WS_VISIBLE) != 0;
-            bool wasMinimized = (w->style & WS_MINIMIZE) != 0;
-            if (minimizing(cmd) && !wasMinimized) {
-                minimized = true;
-            } else if (restoring(cmd) && wasMinimized) {
-                minimized = false;
+            if (ShowState next = nextShowState(*w, cmd); !(next == showStateOf(*w))) {
+                applyShowState(*w, next);
+                state = showStateOf(*w);
             }
-            if (was == show && !minimized) {
+            if (was == show && !state) {
                 return;
             }
             w->style = show ? (w->style | WS_VISIBLE) : (w->style & ~WS_VISIBLE);
-            if (minimized) {
-                w->style = *minimized ? (w->style | WS_MINIMIZE) : (w->style & ~WS_MINIMIZE);
-            }
             peer = w->peer;
             top = isTopLevel(w);
+        }
+        // The state first, so that a window being shown comes on the screen in it.
+        if (state && peer) {
+            peer->showStateChanged(state->minimized, state->maximized);
         }
         if (was != show) {
             SendMessage(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
             if (peer) {
                 peer->visibleChanged(show);
             }
-        }
-        if (minimized && peer) {
-            peer->minimizedChanged(*minimized);
         }
         if (top) {
             publishWindows();
@@ -90,6 +128,46 @@ BOOL IsIconic(HWND hwnd) {
     }
     return withWindow(hwnd, [](Window& w) { return (w.style & WS_MINIMIZE) ? TRUE : FALSE; });
 }
+
+BOOL IsZoomed(HWND hwnd) {
+    if (!isLocalWindow(hwnd)) {
+        auto published = publishedWindow(hwnd);
+        return published && published->zoomed ? TRUE : FALSE;
+    }
+    return withWindow(hwnd, [](Window& w) { return (w.style & WS_MAXIMIZE) ? TRUE : FALSE; });
+}
+
+namespace orvia::window {
+
+void notePeerShowState(HWND hwnd, bool minimized, bool maximized) {
+    bool top = false;
+    std::optional<ShowState> state;
+    {
+        std::lock_guard g(table().lock());
+        Window* w = table().find(hwnd);
+        if (!w) {
+            return;
+        }
+        const ShowState before = showStateOf(*w);
+        applyShowState(*w, {minimized, maximized});
+        if (showStateOf(*w) == before) {
+            return;
+        }
+        state = showStateOf(*w);
+        top = isTopLevel(w);
+    }
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    const WPARAM type = state->minimized   ? SIZE_MINIMIZED
+                        : state->maximized ? SIZE_MAXIMIZED
+                                           : SIZE_RESTORED;
+    SendMessage(hwnd, WM_SIZE, type, MAKELONG(WORD(client.right), WORD(client.bottom)));
+    if (top) {
+        publishWindows();
+    }
+}
+
+} // namespace orvia::window
 
 BOOL IsWindowVisible(HWND hwnd) {
     if (!isLocalWindow(hwnd)) {

@@ -27,6 +27,7 @@ struct Window {
     HWND parent{};
     HWND owner{};
     DWORD style{};
+    bool restoreMaximized{false}; // minimised from maximised: a restore maximises it again
     DWORD exStyle{};
     LONG_PTR id{};
     LONG_PTR userData{};

@@ -60,6 +60,17 @@ TEST_P(ClosingDisplayTest, TheWindowLeavesTheDisplayBeforeItsProgramHearsOfTheCl
     std::string id;
     std::istringstream(found.output) >> id;
     ASSERT_EQ(mapState(id), "IsViewable");
+    // Iconic, zoomed and the toolkit's own maximised state agree.
+    const std::string param = GetParam();
+    const std::string state = param == "normal" ? "0 0 0" : "0 1 1";
+    EXPECT_EQ(shown->substr(shown->size() - state.size()), state) << *shown;
+    if (param != "normal") {
+        // The toolkit asks the window manager (there is none here) for a maximised window.
+        orvia::testing::RunResult props =
+            runProgram({"xprop", "-id", id, "_NET_WM_STATE"}, {display()}, 30s);
+        EXPECT_NE(props.output.find("_NET_WM_STATE_MAXIMIZED_VERT"), std::string::npos)
+            << props.output;
+    }
 
     ASSERT_TRUE(frame.writeLine("close"));
     std::optional<std::string> destroying = frame.waitFor("destroying ", 60s);
@@ -68,19 +79,20 @@ TEST_P(ClosingDisplayTest, TheWindowLeavesTheDisplayBeforeItsProgramHearsOfTheCl
     EXPECT_EQ(*destroying, "destroying 0 " + shown->substr(std::string("shown ").size()));
     // The program is still in WM_DESTROY, its event loop not running, and stays there until
     // told to go on: the window leaves the display meanwhile or not at all.
-    std::string state;
+    std::string mapped;
     EXPECT_TRUE(
-        orvia::testing::waitUntil([&] { return (state = mapState(id)) == "IsUnMapped"; }, 30s))
-        << state;
+        orvia::testing::waitUntil([&] { return (mapped = mapState(id)) == "IsUnMapped"; }, 30s))
+        << mapped;
 
     ASSERT_TRUE(frame.writeLine("go"));
     EXPECT_EQ(frame.waitExit(60s), 0);
     // The server lets the window go once it sees the program's connection end.
     EXPECT_TRUE(orvia::testing::waitUntil(
-        [&] { return (state = mapState(id)).rfind("no window", 0) == 0; }, 30s))
-        << state;
+        [&] { return (mapped = mapState(id)).rfind("no window", 0) == 0; }, 30s))
+        << mapped;
 }
 
-INSTANTIATE_TEST_SUITE_P(LeftStates, ClosingDisplayTest, ::testing::Values("normal", "maximized"));
+INSTANTIATE_TEST_SUITE_P(LeftStates, ClosingDisplayTest,
+                         ::testing::Values("normal", "maximized", "showmaximized"));
 
 } // namespace

@@ -1,13 +1,17 @@
 // A program whose frame takes its time over WM_DESTROY, for the tests that look at the display
 // while a closed window's program is still busy. It talks on its standard input and output:
-//   argument: "normal" or "maximized", the state the frame is left in;
-//   out "shown <left> <top> <right> <bottom> <iconic> <zoomed>" once the frame is on the screen;
+//   argument: "normal" or "maximized", the state the frame is created in, or "showmaximized":
+//       created normal and shown with SW_SHOWMAXIMIZED;
+//   out "shown <left> <top> <right> <bottom> <iconic> <zoomed> <toolkit maximized>" once the
+//       frame is on the screen;
 //   in  "close": the frame gets WM_CLOSE, as from its close box;
-//   out "destroying <visible> <left> <top> <right> <bottom> <iconic> <zoomed>" from WM_DESTROY,
+//   out "destroying <visible> <left> <top> <right> <bottom> <iconic> <zoomed> <toolkit maximized>"
+//       from WM_DESTROY,
 //       which then waits for "go" on the input before it returns.
 #include "platform/mfc/mfc.h"
 
 #include <QSocketNotifier>
+#include <QWidget>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -29,8 +33,11 @@ void report(const char* what, HWND hwnd, const char* prefix) {
     RECT r{};
     ::GetWindowRect(hwnd, &r);
     const bool zoomed = (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_MAXIMIZE) != 0;
-    std::printf("%s%s%ld %ld %ld %ld %d %d\n", what, prefix, long(r.left), long(r.top),
-                long(r.right), long(r.bottom), IsIconic(hwnd) ? 1 : 0, zoomed ? 1 : 0);
+    QWidget* widget = CWnd::FromHandle(hwnd)->GetWidget();
+    const bool toolkitMaximized = widget && (widget->windowState() & Qt::WindowMaximized);
+    std::printf("%s%s%ld %ld %ld %ld %d %d %d\n", what, prefix, long(r.left), long(r.top),
+                long(r.right), long(r.bottom), IsIconic(hwnd) ? 1 : 0, zoomed ? 1 : 0,
+                toolkitMaximized ? 1 : 0);
     std::fflush(stdout);
 }
 
@@ -64,7 +71,7 @@ public:
             return FALSE;
         }
         m_pMainWnd = frame;
-        frame->ShowWindow(SW_SHOW);
+        frame->ShowWindow(std::string(m_lpCmdLine) == "showmaximized" ? SW_SHOWMAXIMIZED : SW_SHOW);
         frame->UpdateWindow();
         report("shown", frame->m_hWnd, " ");
         HWND hwnd = frame->m_hWnd;

@@ -108,3 +108,72 @@ TEST(FrameTest, MessageMapEntriesAndTheProgramLoop) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<UINT> g_sizeTypes;
+
+class CStateFrame : public CFrameWnd {
+protected:
+    afx_msg void OnSize(UINT type, int cx, int cy) {
+        g_sizeTypes.push_back(type);
+        CFrameWnd::OnSize(type, cx, cy);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CStateFrame, CFrameWnd)
+ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+// What ShowWindow asks for reaches the toolkit's window, and what the window manager does to
+// that window (the user's title-bar buttons, here the toolkit's state set on the widget)
+// becomes the window's state, with WM_SIZE saying which.
+TEST(FrameTest, ShowStatesReachTheToolkitAndTheWindowManagersComeBack) {
+    orvia::mfc::ensureMfc();
+    auto* frame = new CStateFrame;
+    ASSERT_TRUE(frame->Create(nullptr, "States"));
+    HWND hwnd = frame->GetSafeHwnd();
+    QWidget* w = frame->GetWidget();
+    ASSERT_TRUE(w);
+    struct Step {
+        const char* name;
+        int show;                 // ShowWindow's command, or -1: the window manager sets `toolkit`
+        Qt::WindowStates toolkit; // the toolkit's state afterwards
+        bool iconic, zoomed;
+        std::vector<UINT> sizes; // WM_SIZE types the frame got
+    };
+    const Qt::WindowStates normal = Qt::WindowNoState;
+    const std::vector<Step> steps{
+        {"show maximized", SW_SHOWMAXIMIZED, Qt::WindowMaximized, false, true, {}},
+        {"the user minimizes",
+         -1,
+         Qt::WindowMinimized | Qt::WindowMaximized,
+         true,
+         false,
+         {UINT(SIZE_MINIMIZED)}},
+        {"restore", SW_RESTORE, Qt::WindowMaximized, false, true, {}},
+        {"the user restores", -1, normal, false, false, {UINT(SIZE_RESTORED)}},
+        {"the user maximizes", -1, Qt::WindowMaximized, false, true, {UINT(SIZE_MAXIMIZED)}},
+        {"show normal", SW_SHOWNORMAL, normal, false, false, {}},
+        {"minimize", SW_MINIMIZE, Qt::WindowMinimized, true, false, {}},
+        {"restore from minimized", SW_RESTORE, normal, false, false, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        g_sizeTypes.clear();
+        if (step.show >= 0) {
+            ::ShowWindow(hwnd, step.show);
+        } else {
+            w->setWindowState(step.toolkit);
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), step.toolkit);
+        EXPECT_EQ(::IsIconic(hwnd) != FALSE, step.iconic);
+        EXPECT_EQ(::IsZoomed(hwnd) != FALSE, step.zoomed);
+        EXPECT_EQ(g_sizeTypes, step.sizes);
+    }
+    frame->DestroyWindow();
+}
+
+} // namespace

@@ -105,8 +105,10 @@ public:
     void visibleChanged(bool visible) override {
         m_journal.push_back(visible ? "peer:show" : "peer:hide");
     }
-    void minimizedChanged(bool minimized) override {
-        m_journal.push_back(minimized ? "peer:minimize" : "peer:restore");
+    void showStateChanged(bool minimized, bool maximized) override {
+        m_journal.push_back(minimized   ? "peer:minimize"
+                            : maximized ? "peer:maximize"
+                                        : "peer:restore");
     }
     void windowDestroyed() override { m_journal.push_back("peer:destroyed"); }
 
@@ -187,6 +189,97 @@ TEST_F(WindowTest, DestroyingTakesAShownWindowOffTheScreenFirstAndKeepsItsPlacem
         for (const auto& m : RecordingWindow::journal()) {
             EXPECT_NE(m.msg, WM_SHOWWINDOW) << (m.hwnd == top ? "top" : "child");
         }
+    }
+}
+
+TEST_F(WindowTest, ShowStatesFollowShowWindowAndTheToolkitsOwnChanges) {
+    // One step: ShowWindow(show), or (show -1) the toolkit side reporting a state it went
+    // through itself, as when the user clicks a title-bar button.
+    struct Step {
+        int show;
+        bool minimized, maximized; // what the toolkit reports
+        std::string expected;      // the state afterwards, then what the peer and the window got
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases{
+        {"show maximized, then normal",
+         {{SW_SHOWMAXIMIZED, false, false, "visible=1 iconic=0 zoomed=1 peer:maximize peer:show"},
+          {SW_SHOWNORMAL, false, false, "visible=1 iconic=0 zoomed=0 peer:restore"}}},
+        {"maximize, then restore",
+         {{SW_SHOW, false, false, "visible=1 iconic=0 zoomed=0 peer:show"},
+          {SW_MAXIMIZE, false, false, "visible=1 iconic=0 zoomed=1 peer:maximize"},
+          {SW_MAXIMIZE, false, false, "visible=1 iconic=0 zoomed=1"},
+          {SW_RESTORE, false, false, "visible=1 iconic=0 zoomed=0 peer:restore"},
+          {SW_RESTORE, false, false, "visible=1 iconic=0 zoomed=0"}}},
+        {"minimize from maximized, then restore",
+         {{SW_SHOWMAXIMIZED, false, false, "visible=1 iconic=0 zoomed=1 peer:maximize peer:show"},
+          {SW_MINIMIZE, false, false, "visible=1 iconic=1 zoomed=0 peer:minimize"},
+          {SW_RESTORE, false, false, "visible=1 iconic=0 zoomed=1 peer:maximize"},
+          {SW_RESTORE, false, false, "visible=1 iconic=0 zoomed=0 peer:restore"}}},
+        {"minimize from normal, then restore",
+         {{SW_SHOWMINIMIZED, false, false, "visible=1 iconic=1 zoomed=0 peer:minimize peer:show"},
+          {SW_RESTORE, false, false, "visible=1 iconic=0 zoomed=0 peer:restore"}}},
+        {"minimize from maximized, then show normal",
+         {{SW_SHOWMAXIMIZED, false, false, "visible=1 iconic=0 zoomed=1 peer:maximize peer:show"},
+          {SW_SHOWMINNOACTIVE, false, false, "visible=1 iconic=1 zoomed=0 peer:minimize"},
+          {SW_SHOWNORMAL, false, false, "visible=1 iconic=0 zoomed=0 peer:restore"}}},
+        // The toolkit keeps "maximised" beside "minimised"; a restore then maximises again.
+        {"reported by the toolkit",
+         {{SW_SHOW, false, false, "visible=1 iconic=0 zoomed=0 peer:show"},
+          {-1, false, true, "visible=1 iconic=0 zoomed=1 size:maximized"},
+          {-1, false, true, "visible=1 iconic=0 zoomed=1"},
+          {-1, true, true, "visible=1 iconic=1 zoomed=0 size:minimized"},
+          {SW_RESTORE, false, false, "visible=1 iconic=0 zoomed=1 peer:maximize"},
+          {-1, false, false, "visible=1 iconic=0 zoomed=0 size:restored"},
+          {-1, true, false, "visible=1 iconic=1 zoomed=0 size:minimized"},
+          {-1, false, false, "visible=1 iconic=0 zoomed=0 size:restored"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> journal;
+        JournalPeer peer(journal);
+        HWND top = make("top");
+        ASSERT_TRUE(top);
+        orvia::window::setWindowPeer(top, &peer);
+        RECT before{};
+        GetWindowRect(top, &before);
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.show);
+            journal.clear();
+            RecordingWindow::journal().clear();
+            if (step.show >= 0) {
+                ShowWindow(top, step.show);
+            } else {
+                orvia::window::notePeerShowState(top, step.minimized, step.maximized);
+            }
+            const DWORD style = DWORD(GetWindowLongPtr(top, GWL_STYLE));
+            EXPECT_EQ(IsZoomed(top) != FALSE, (style & WS_MAXIMIZE) != 0);
+            std::string got = "visible=" + std::to_string(IsWindowVisible(top)) +
+                              " iconic=" + std::to_string(IsIconic(top)) +
+                              " zoomed=" + std::to_string(IsZoomed(top));
+            for (const auto& j : journal) {
+                got += " " + j;
+            }
+            for (const auto& m : RecordingWindow::journal()) {
+                if (m.msg == WM_SIZE) {
+                    got += m.wParam == SIZE_MAXIMIZED   ? " size:maximized"
+                           : m.wParam == SIZE_MINIMIZED ? " size:minimized"
+                           : m.wParam == SIZE_RESTORED  ? " size:restored"
+                                                        : " size:other";
+                }
+            }
+            EXPECT_EQ(got, step.expected);
+            // Without a window manager the rectangle stays the one the program gave it.
+            RECT now{};
+            GetWindowRect(top, &now);
+            EXPECT_EQ(std::vector<LONG>({now.left, now.top, now.right, now.bottom}),
+                      std::vector<LONG>({before.left, before.top, before.right, before.bottom}));
+        }
+        orvia::window::setWindowPeer(top, nullptr);
+        DestroyWindow(top);
     }
 }
 
