@@ -230,6 +230,10 @@ private:
     void printerQueueThread(std::string printer);
     // Operations 5 to 9: open the table's recordset in AutoNo order, run, close.
     template <class Op> int onRecordset(int slot, int failure, Op op);
+    // A write through onRecordset (failure 1; `write` gets the error the database gives)
+    // whose refusal for another program's lock sets m_bWriteLocked; patient: locks are waited
+    // for as long as an open may take.
+    template <class Write> int lockAwareWrite(int slot, bool patient, Write write);
     LOGDATETIME now();
 
     orvia::faxengine::TransferHost* m_pHost{nullptr};
@@ -264,15 +268,15 @@ private:
     // Rows of received faxes wait beside their documents for the log (another program held it).
     std::atomic<bool> m_bRowsPending{false};
     std::atomic<int> m_bSendPending{0};
-    // Whether operation 5 failed for another program's lock (set on the user-interface thread
-    // while the worker waits for the operation).
-    std::atomic<bool> m_bSentLocked{false};
+    // Whether the last add of a sent row or delete of an outbox row (operations 5 and 8) failed
+    // for another program's lock (set on the user-interface thread while the worker waits for
+    // the operation).
+    std::atomic<bool> m_bWriteLocked{false};
     // Sent rows such a lock refused: their outbox rows are gone, so these are the only record
     // of the faxes. Only the worker touches them.
     std::deque<SENDLOGRECORD> m_pendingSent;
-    // Whether operation 8 failed for such a lock, and whether the worker asked it to wait as
-    // long as opening waits (both written by one side while the other waits for the request).
-    std::atomic<bool> m_bDeleteLocked{false};
+    // Whether the worker asked operation 8 to wait for a lock as long as opening waits (set by
+    // the worker before it asks for the operation, read by the side that runs it).
     std::atomic<bool> m_bPatientDelete{false};
     // Keys of finished jobs whose outbox rows such a lock kept: the rows stay until it goes,
     // and the pick passes them by, or their faxes would be sent again. The worker changes the

@@ -360,7 +360,7 @@ CFaxTransfer::LogWrite CFaxTransfer::logSentRow(SENDLOGRECORD& row, bool patient
         m_pHost->SendLogChanged(WPARAM(m_nSentKey) << 16 | kLogSent, 0);
         return LogWrite::Done;
     }
-    return m_bSentLocked ? LogWrite::Locked : LogWrite::Failed;
+    return m_bWriteLocked ? LogWrite::Locked : LogWrite::Failed;
 }
 
 namespace {
@@ -398,7 +398,7 @@ CFaxTransfer::LogWrite CFaxTransfer::deleteOutboxRow(long key, bool patient) {
     m_bPatientDelete = false;
     if (r == 0)
         return LogWrite::Done;
-    return m_bDeleteLocked ? LogWrite::Locked : LogWrite::Failed;
+    return m_bWriteLocked ? LogWrite::Locked : LogWrite::Failed;
 }
 
 bool CFaxTransfer::deletePendingOutboxRows(bool patient) {

@@ -314,23 +314,30 @@ int CFaxTransfer::FetchOutboxJob() {
     return IsJobDue(m_job.timeMode) ? 0 : 4;
 }
 
-int CFaxTransfer::AddSentLog(SENDLOGRECORD* record, bool patient) {
-    m_bSentLocked = false;
-    if (!record)
-        return 1;
+template <class Write> int CFaxTransfer::lockAwareWrite(int slot, bool patient, Write write) {
+    m_bWriteLocked = false;
     std::optional<CFaxLogDatabase::OpeningWait> wait;
     if (patient && m_pDb)
         wait.emplace(*m_pDb);
     SHORT error = 0;
-    int r = onRecordset(m_slots[kSlotSent], 1, [&] {
-        long key = m_pDb->AddRecord(m_slots[kSlotSent], record, sizeof *record, &error);
+    int r = onRecordset(slot, 1, [&] { return write(&error); });
+    if (r != 0)
+        m_bWriteLocked = error == 3 && m_pDb->LastFailureWasLock();
+    return r;
+}
+
+int CFaxTransfer::AddSentLog(SENDLOGRECORD* record, bool patient) {
+    if (!record) {
+        m_bWriteLocked = false;
+        return 1;
+    }
+    int r = lockAwareWrite(m_slots[kSlotSent], patient, [&](SHORT* error) {
+        long key = m_pDb->AddRecord(m_slots[kSlotSent], record, sizeof *record, error);
         if (key <= 0)
             return 1;
         m_nSentKey = key;
         return 0;
     });
-    if (r != 0)
-        m_bSentLocked = error == 3 && m_pDb->LastFailureWasLock();
     return r == 0 ? 0 : 1;
 }
 
@@ -376,18 +383,11 @@ int CFaxTransfer::AddReceivedLog(RECEIVELOGRECORD* record) {
 }
 
 int CFaxTransfer::DeleteOutboxJob(long key, bool patient) {
-    m_bDeleteLocked = false;
-    std::optional<CFaxLogDatabase::OpeningWait> wait;
-    if (patient && m_pDb)
-        wait.emplace(*m_pDb);
-    SHORT error = 0;
-    int r = onRecordset(m_slots[kSlotOutbox], 1, [&] {
-        return m_pDb->DeleteRecord(m_slots[kSlotOutbox], key, &error) < 0 ? 1 : 0;
+    int r = lockAwareWrite(m_slots[kSlotOutbox], patient, [&](SHORT* error) {
+        return m_pDb->DeleteRecord(m_slots[kSlotOutbox], key, error) < 0 ? 1 : 0;
     });
-    if (r == 1) {
-        m_bDeleteLocked = error == 3 && m_pDb->LastFailureWasLock();
+    if (r == 1)
         return 1;
-    }
     if (m_pHost)
         m_pHost->PostLogChanged(kLogOutbox, kOutboxReload);
     return 0;
