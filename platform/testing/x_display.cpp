@@ -1,3 +1,4 @@
+// Starting a test's own X server (see x_display.h).
 #include "platform/testing/x_display.h"
 
 using namespace std::chrono_literals;

@@ -2,6 +2,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/base/handles.h"
+#include "platform/base/timing.h"
 #include "platform/kernel/sync_objects.h"
 #include "platform/window/message.h"
 #include "platform/window/window.h"
@@ -9,7 +10,6 @@
 #include "scan/capturer/texts.h"
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 
 namespace {
@@ -43,7 +43,7 @@ HWND findInstance(const std::string& name) {
 // one that is still starting, or one whose window is closed and whose process is still
 // ending (which can take seconds on a loaded machine). Long enough for either; bounded so
 // that an instance that hangs never leaves a hidden second process waiting with it.
-constexpr std::chrono::milliseconds kFirstInstanceWait{10000};
+constexpr DWORD kFirstInstanceWaitMs = 10000;
 // Between two looks for the first instance's window; the wait itself is on the mutex.
 constexpr DWORD kWindowLookMs = 100;
 
@@ -54,18 +54,15 @@ enum class FirstInstance { Shown, Ended, NotSeen };
 // Looks for the first instance's window between waits on the mutex, which the first instance
 // lets go of when it ends (abandoned, as it never releases it); `window` is set for Shown.
 FirstInstance awaitFirstInstance(HANDLE mutex, const std::string& name, HWND& window) {
-    const auto deadline = std::chrono::steady_clock::now() + kFirstInstanceWait;
+    orvia::base::Deadline deadline(kFirstInstanceWaitMs);
     for (;;) {
         if ((window = findInstance(name)) != nullptr) {
             return FirstInstance::Shown;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+        if (deadline.expired()) {
             return FirstInstance::NotSeen;
         }
-        DWORD result =
-            WaitForSingleObject(mutex, std::min<DWORD>(kWindowLookMs, DWORD(left.count())));
+        DWORD result = WaitForSingleObject(mutex, std::min(kWindowLookMs, deadline.remaining()));
         if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) {
             return FirstInstance::Ended;
         }
@@ -117,15 +114,15 @@ BOOL CCapturerApp::InitInstance() {
         if (mutex != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
             HWND first = nullptr;
             const FirstInstance found = awaitFirstInstance(mutex, start.programName, first);
-            if (found != FirstInstance::Ended) {
-                if (found == FirstInstance::Shown) {
-                    if (IsIconic(first)) {
-                        ShowWindow(first, SW_RESTORE);
-                    }
-                    SetForegroundWindow(first);
-                    SetForegroundWindow(GetLastActivePopup(first));
-                    SendMessage(first, WM_ACTIVATE_INSTANCE, 0, 0);
+            if (found == FirstInstance::Shown) {
+                if (IsIconic(first)) {
+                    ShowWindow(first, SW_RESTORE);
                 }
+                SetForegroundWindow(first);
+                SetForegroundWindow(GetLastActivePopup(first));
+                SendMessage(first, WM_ACTIVATE_INSTANCE, 0, 0);
+            }
+            if (found != FirstInstance::Ended) {
                 CloseHandle(mutex);
                 return FALSE;
             }
