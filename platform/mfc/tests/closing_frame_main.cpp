@@ -4,7 +4,7 @@
 //       created normal and shown with SW_SHOWMAXIMIZED;
 //   out "shown <left> <top> <right> <bottom> <iconic> <zoomed> <toolkit maximized>" once the
 //       frame is on the screen;
-//   in  "close": the frame gets WM_CLOSE, as from its close box;
+//   in  "close": the frame gets WM_CLOSE, as from its close box (the input's end does the same);
 //   out "destroying <visible> <left> <top> <right> <bottom> <iconic> <zoomed> <toolkit maximized>"
 //       from WM_DESTROY,
 //       which then waits for "go" on the input before it returns.
@@ -12,21 +12,33 @@
 
 #include <QSocketNotifier>
 #include <QWidget>
+#include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
 // One line of the standard input, read without buffering so that the event loop's notifier
-// and the blocking read share the stream.
-std::string readLine() {
+// and the blocking read share the stream; none once the input has ended (the test is gone).
+std::optional<std::string> readLine() {
     std::string line;
     char c;
-    while (::read(0, &c, 1) == 1 && c != '\n') {
-        line += c;
+    for (;;) {
+        ssize_t n = ::read(0, &c, 1);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n == 1 && c != '\n') {
+            line += c;
+            continue;
+        }
+        if (n == 1 || !line.empty()) {
+            return line;
+        }
+        return std::nullopt;
     }
-    return line;
 }
 
 void report(const char* what, HWND hwnd, const char* prefix) {
@@ -48,7 +60,7 @@ protected:
         report("destroying", m_hWnd, visible.c_str());
         // As a program storing its settings or joining its threads here: busy, the event loop
         // not running.
-        while (readLine() != "go") {
+        for (auto line = readLine(); line && *line != "go"; line = readLine()) {
         }
         CFrameWnd::OnDestroy();
     }
@@ -77,7 +89,9 @@ public:
         HWND hwnd = frame->m_hWnd;
         auto* input = new QSocketNotifier(0, QSocketNotifier::Read, frame->GetWidget());
         QObject::connect(input, &QSocketNotifier::activated, [input, hwnd] {
-            if (readLine() == "close") {
+            // The input's end (the test went away) closes the frame too.
+            const std::optional<std::string> line = readLine();
+            if (!line || *line == "close") {
                 input->setEnabled(false);
                 ::PostMessage(hwnd, WM_CLOSE, 0, 0);
             }
